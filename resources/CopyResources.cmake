@@ -1,0 +1,7 @@
+file(GLOB children LIST_DIRECTORIES true "${SRC}/*")
+foreach(child IN LISTS children)
+  if(IS_DIRECTORY "${child}")
+    get_filename_component(name "${child}" NAME)
+    file(COPY "${child}" DESTINATION "${DST}")
+  endif()
+endforeach()

@@ -1,0 +1,1 @@
+#include "Xqv.Svr.Services.h"
