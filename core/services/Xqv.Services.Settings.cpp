@@ -168,9 +168,8 @@ bool NeedsQuoting(const QString& s, TIniToken aKind) {
   if (s.isEmpty()) return aKind != TIniToken::Value;
   const QChar first = s.front();
   const QChar last = s.back();
-  if (first == QLatin1Char(' ') || first == QLatin1Char('\t') || last == QLatin1Char(' ') ||
-      last == QLatin1Char('\t') || first == QLatin1Char('"'))
-    return true;
+  // Readers trim every kind of white space at both ends.
+  if (first.isSpace() || last.isSpace() || first == QLatin1Char('"')) return true;
   for (QChar ch : s) {
     if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) return true;
     if (aKind == TIniToken::Key && (ch == QLatin1Char('=') || ch == QLatin1Char(':'))) return true;

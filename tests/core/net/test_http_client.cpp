@@ -15,6 +15,9 @@ class HttpClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!xqvtest::haveTool(QStringLiteral("python3"))) return;
+    // A proxy of the environment must not take the loopback requests.
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
     sServer = new QProcess;
     sServer->start(QStringLiteral("python3"),
                    {QString::fromUtf8(XQV_TEST_DATA_DIR) + QStringLiteral("/http_test_server.py")});
