@@ -195,6 +195,19 @@ TXqvFatalErrorPresenter& Presenter() {
   return p;
 }
 
+// Moves the item to the desktop's trash. The trash lives in the user's data
+// folder, which is made first: without it Qt's trash "succeeds" by moving the
+// item into "files/" below the current folder, which is put right again.
+bool MoveToTrash(const QString& aPath) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!data.isEmpty()) QDir().mkpath(data);
+  QString inTrash;
+  if (!QFile::moveToTrash(aPath, &inTrash)) return false;
+  if (QFileInfo(inTrash).isAbsolute()) return true;
+  QFile::rename(inTrash, aPath);
+  return false;
+}
+
 // The recently-used list of the desktop (XBEL, freedesktop.org). The file is
 // rewritten atomically with the entry for aUri moved to the end; a file that
 // cannot be parsed is left alone.
@@ -391,7 +404,7 @@ bool TXqvServiceFiles::DeleteFileOrDirectory(const QString& Path, bool doSendToR
     const QString p = WithoutDelimiter(Path);
     struct stat st;
     if (::lstat(Native(p).constData(), &st) != 0) return false;
-    if (doSendToRecycleBin) return QFile::moveToTrash(p);
+    if (doSendToRecycleBin) return MoveToTrash(p);
     return RemoveTree(Native(p));
   } catch (...) {
     return false;
