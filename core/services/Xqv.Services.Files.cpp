@@ -214,10 +214,10 @@ bool MoveToTrash(const QString& aPath) {
 const QLatin1String kBookmarkNs("http://www.freedesktop.org/standards/desktop-bookmarks");
 const QLatin1String kMimeNs("http://www.freedesktop.org/standards/shared-mime-info");
 
-void WriteBookmark(QXmlStreamWriter& w, const QString& aUri, const QString& aNow) {
+void WriteBookmark(QXmlStreamWriter& w, const QString& aUri, const QString& aNow, const QString& anAdded) {
   w.writeStartElement(QStringLiteral("bookmark"));
   w.writeAttribute(QStringLiteral("href"), aUri);
-  w.writeAttribute(QStringLiteral("added"), aNow);
+  w.writeAttribute(QStringLiteral("added"), anAdded.isEmpty() ? aNow : anAdded);
   w.writeAttribute(QStringLiteral("modified"), aNow);
   w.writeAttribute(QStringLiteral("visited"), aNow);
   w.writeStartElement(QStringLiteral("info"));
@@ -258,25 +258,28 @@ void AddToRecentlyUsed(const QString& aUri) {
     w.writeNamespace(kMimeNs, QStringLiteral("mime"));
     w.writeStartElement(QStringLiteral("xbel"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    WriteBookmark(w, aUri, now);
+    WriteBookmark(w, aUri, now, QString());
     w.writeEndElement();
     w.writeEndDocument();
   } else {
     QXmlStreamReader r(old);
     int depth = 0;
     int skipDepth = -1;  // depth of the old entry for aUri being dropped
+    QString added;       // when the old entry was first added
     while (!r.atEnd()) {
       r.readNext();
       if (r.hasError()) return;
       if (r.isStartElement()) {
         ++depth;
         if (skipDepth < 0 && depth == 2 && r.name() == QLatin1String("bookmark") &&
-            r.attributes().value(QLatin1String("href")) == aUri)
+            r.attributes().value(QLatin1String("href")) == aUri) {
           skipDepth = depth;
+          added = r.attributes().value(QLatin1String("added")).toString();
+        }
       }
       const bool skipping = skipDepth >= 0;
       if (r.isEndElement()) {
-        if (depth == 1 && !skipping) WriteBookmark(w, aUri, now);
+        if (depth == 1 && !skipping) WriteBookmark(w, aUri, now, added);
         if (skipDepth == depth) skipDepth = -1;
         --depth;
       }

@@ -222,6 +222,11 @@ TEST_F(FilesService, RecentDocuments) {
   FFiles->AddFilePathToRecentDocs(project);
   QString text = QString::fromUtf8(xqvtest::readFile(xbel));
   EXPECT_EQ(text.count(uri), 1) << text.toStdString();
+  const QString added = QRegularExpression(QStringLiteral("added=\"([^\"]+)\"")).match(text).captured(1);
+  QThread::msleep(5);
+  FFiles->AddFilePathToRecentDocs(project);
+  EXPECT_TRUE(QString::fromUtf8(xqvtest::readFile(xbel)).contains(QStringLiteral("added=\"") + added))
+      << "a repeated entry keeps the time it was first added";
 
   // Entries of other programs stay as they were.
   xqvtest::writeFile(xbel,
