@@ -11,8 +11,7 @@
 #include <QString>
 
 #include "Xqv.Cli.Services.h"
-
-enum TXqvSymmetricEncryptionAlgorithm { seaAes256 = 0 };
+#include "Xqv.Cli.Types.h"  // TXqvSymmetricEncryptionAlgorithm
 
 class IXqvCliServiceSymmetricCrypto : public virtual IXqvCliService {
  public:
