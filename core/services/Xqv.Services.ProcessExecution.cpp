@@ -336,7 +336,7 @@ class TXqvServiceProcessExecution : public TXqvService, public IXqvServiceProces
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   TXqvEvent<QString> FOnOutput;
-  TXqvProcessExecutionOption FOptions;
+  TXqvProcessExecutionOption FOptions{true, -1};
   QStringList FProcessArguments;
   QString FProcessFileName;
   QString FProcessOutput;
