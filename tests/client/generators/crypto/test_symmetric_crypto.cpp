@@ -78,6 +78,18 @@ TEST_F(SymmetricCryptoTest, DeterministicAndEqualToTheStandardAlgorithms) {
       text.toUtf8());
   ASSERT_EQ(cipher.exitCode, 0) << cipher.err.toStdString();
   EXPECT_EQ(Enc(text), QString::fromLatin1(cipher.out.trimmed()));
+
+  // Bytes that decipher with a valid padding but are not UTF-8 (what a
+  // wrong password gives now and then) are refused, not handed on as text.
+  const auto notText = xqvtest::runProcess(
+      QStringLiteral("openssl"),
+      {QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"), QStringLiteral("-K"), QString::fromLatin1(key.out.trimmed()),
+       QStringLiteral("-iv"), QString(32, QLatin1Char('0')), QStringLiteral("-a"), QStringLiteral("-A")},
+      QByteArray("\xff\xfe\xc3", 3));
+  ASSERT_EQ(notText.exitCode, 0);
+  FLog->Lines.clear();
+  EXPECT_EQ(Dec(QString::fromLatin1(notText.out.trimmed())), QString());
+  EXPECT_EQ(FLog->Lines, QStringList{QStringLiteral("Decryption problem or Incorrect password")});
 }
 
 TEST_F(SymmetricCryptoTest, FailuresGiveAnEmptyTextAndALogLine) {
