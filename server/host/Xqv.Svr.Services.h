@@ -1,6 +1,9 @@
 #pragma once
-// Base of the server library's services.
+// Base of the server library's services and the server's own log levels
+// (separate from the debug-logging levels).
 #include "Xqv.Services.h"
+
+enum TXqvSvrLogLevel { slvDebug = 0, slvVerbose, slvInfo, slvWarning, slvError };
 
 class IXqvSvrService : public virtual IXqvService {};
 

@@ -1,0 +1,436 @@
+#include "Xqv.Svr.Data.SQLite.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QString EngineMessage(sqlite3* aDb, int aResult) {
+  if (aDb) {
+    const void* m = sqlite3_errmsg16(aDb);
+    if (m) return QString::fromUtf16(static_cast<const char16_t*>(m));
+  }
+  return QString::fromUtf8(sqlite3_errstr(aResult));
+}
+
+[[noreturn]] void Raise(sqlite3* aDb, int aResult, const QString& aContext = {}) {
+  const int extended = aDb ? sqlite3_extended_errcode(aDb) : aResult;
+  QString message = EngineMessage(aDb, aResult);
+  if (!aContext.isEmpty()) message += QStringLiteral(" (") + aContext + QLatin1Char(')');
+  throw EXqvSQLiteException(message, aResult & 0xFF, extended);
+}
+
+QString NormalizedParamName(const QString& aName) {
+  QString n = aName.trimmed();
+  if (n.startsWith(QLatin1Char(':')) || n.startsWith(QLatin1Char('@')) || n.startsWith(QLatin1Char('$')))
+    n = n.mid(1);
+  return n.toLower();
+}
+
+// Parameter names of a compiled statement; positional parameters are refused.
+QStringList StatementParamNames(sqlite3_stmt* aStmt) {
+  QStringList names;
+  const int n = sqlite3_bind_parameter_count(aStmt);
+  for (int i = 1; i <= n; ++i) {
+    const char* name = sqlite3_bind_parameter_name(aStmt, i);
+    if (!name || !*name || name[0] == '?')
+      throw EXqvSQLiteException(QStringLiteral("Statement parameters must be named"), SQLITE_MISUSE, SQLITE_MISUSE);
+    names << QString::fromUtf8(name + 1);
+  }
+  return names;
+}
+
+void BindValue(sqlite3* aDb, sqlite3_stmt* aStmt, int aIndex, const QVariant& aValue) {
+  int rc = SQLITE_OK;
+  const int type = aValue.typeId();
+  if (!aValue.isValid() || aValue.isNull()) {
+    rc = sqlite3_bind_null(aStmt, aIndex);
+  } else if (type == QMetaType::Bool) {
+    rc = sqlite3_bind_int64(aStmt, aIndex, aValue.toBool() ? -1 : 0);
+  } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+             type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Char ||
+             type == QMetaType::SChar || type == QMetaType::UChar || type == QMetaType::Long) {
+    rc = sqlite3_bind_int64(aStmt, aIndex, aValue.toLongLong());
+  } else if (type == QMetaType::ULongLong || type == QMetaType::ULong) {
+    rc = sqlite3_bind_int64(aStmt, aIndex, static_cast<sqlite3_int64>(aValue.toULongLong()));
+  } else if (type == QMetaType::Double || type == QMetaType::Float) {
+    rc = sqlite3_bind_double(aStmt, aIndex, aValue.toDouble());
+  } else if (type == QMetaType::QByteArray) {
+    const QByteArray bytes = aValue.toByteArray();
+    if (bytes.isNull())
+      rc = sqlite3_bind_null(aStmt, aIndex);
+    else
+      rc = sqlite3_bind_blob64(aStmt, aIndex, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                               SQLITE_TRANSIENT);
+  } else if (type == QMetaType::QDateTime) {
+    const QByteArray text = aValue.toDateTime().toString(kDateTimeFormat).toUtf8();
+    rc = sqlite3_bind_text64(aStmt, aIndex, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                             SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else {
+    const QString text = aValue.toString();
+    if (text.isNull() && type == QMetaType::QString) {
+      rc = sqlite3_bind_null(aStmt, aIndex);
+    } else {
+      rc = sqlite3_bind_text64(aStmt, aIndex, reinterpret_cast<const char*>(text.utf16()),
+                               static_cast<sqlite3_uint64>(text.size()) * 2, SQLITE_TRANSIENT, SQLITE_UTF16);
+    }
+  }
+  if (rc != SQLITE_OK) Raise(aDb, rc);
+}
+
+QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex) {
+  switch (sqlite3_column_type(aStmt, aIndex)) {
+    case SQLITE_INTEGER:
+      return QVariant(static_cast<qlonglong>(sqlite3_column_int64(aStmt, aIndex)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(aStmt, aIndex));
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_column_blob(aStmt, aIndex);
+      const int size = sqlite3_column_bytes(aStmt, aIndex);
+      return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+    }
+    case SQLITE_TEXT: {
+      const void* data = sqlite3_column_text16(aStmt, aIndex);
+      const int bytes = sqlite3_column_bytes16(aStmt, aIndex);
+      const QString text =
+          data ? QString::fromUtf16(static_cast<const char16_t*>(data), bytes / 2) : QString(QLatin1String(""));
+      const char* decl = sqlite3_column_decltype(aStmt, aIndex);
+      if (decl && qstricmp(decl, "DATETIME") == 0) {
+        QDateTime dt = QDateTime::fromString(text, kDateTimeFormat);
+        if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (dt.isValid()) return QVariant(dt);
+      }
+      return QVariant(text);
+    }
+    default:
+      return QVariant();
+  }
+}
+
+}  // namespace
+
+bool IsSQLiteProvider(const QString& aProviderName) {
+  return aProviderName.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+}
+
+TXqvSqlDriverType XqvSqlDriverTypeOf(const QString& aProviderName) {
+  return IsSQLiteProvider(aProviderName) ? dauSQLite : dauUnknown;
+}
+
+EXqvSQLiteException::EXqvSQLiteException(const QString& aMessage, int aErrorCode, int aExtendedErrorCode)
+    : Exception(aMessage), FErrorCode(aErrorCode), FExtendedErrorCode(aExtendedErrorCode) {}
+
+bool EXqvSQLiteException::IsNotADatabase() const {
+  return FErrorCode == SQLITE_NOTADB || FErrorCode == SQLITE_CORRUPT;
+}
+
+// --- connection ---------------------------------------------------------
+
+TXqvSqlConnection::~TXqvSqlConnection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  // Commands that outlive their connection fail cleanly instead of
+  // reaching a freed one.
+  for (TXqvSqlCommand* c : FCommands) c->FConnection = nullptr;
+}
+
+void TXqvSqlConnection::Open(const QString& aDatabase, TXqvSqlOpenMode aMode) {
+  Close();
+  int flags = SQLITE_OPEN_FULLMUTEX;
+  switch (aMode) {
+    case TXqvSqlOpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case TXqvSqlOpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case TXqvSqlOpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(aDatabase.toUtf8().constData(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString message = EngineMessage(db, rc);
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    sqlite3_close_v2(db);
+    throw EXqvSQLiteException(message + QStringLiteral(" (") + aDatabase + QLatin1Char(')'), rc & 0xFF, extended);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // A project file comes from outside: its schema may hold views or
+  // triggers, which must not reach functions with side effects.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  FDb = db;
+  FDatabase = aDatabase;
+}
+
+void TXqvSqlConnection::Close() {
+  for (TXqvSqlCommand* c : FCommands) c->Finalize();
+  if (FDb) {
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  }
+  FDatabase.clear();
+}
+
+void TXqvSqlConnection::Check(int aResult) const {
+  if (aResult != SQLITE_OK && aResult != SQLITE_DONE && aResult != SQLITE_ROW) Raise(FDb, aResult);
+}
+
+void TXqvSqlConnection::SetExclusiveLockingMode() { ExecSql(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")); }
+
+int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams) {
+  if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
+  QHash<QString, QVariant> values;
+  for (const auto& p : aParams) values.insert(NormalizedParamName(p.first), p.second);
+  QSet<QString> used;
+  const QByteArray sql = aSql.toUtf8();
+  const char* tail = sql.constData();
+  const char* end = tail + sql.size();
+  int changes = 0;
+  while (tail && tail < end) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* next = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, tail, static_cast<int>(end - tail), &stmt, &next);
+    if (rc != SQLITE_OK) Raise(FDb, rc);
+    tail = next;
+    if (!stmt) continue;  // blank text or a comment
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    const QStringList names = StatementParamNames(stmt);
+    for (int i = 0; i < names.size(); ++i) {
+      const QString key = names[i].toLower();
+      auto it = values.constFind(key);
+      if (it == values.constEnd())
+        throw EXqvSQLiteException(QStringLiteral("Parameter \"%1\" has no value").arg(names[i]), SQLITE_RANGE,
+                                  SQLITE_RANGE);
+      BindValue(FDb, stmt, i + 1, it.value());
+      used.insert(key);
+    }
+    // A value no statement asks for is a mistake of the caller: refuse it
+    // before the last statement runs.
+    if (QByteArray(tail, static_cast<int>(end - tail)).trimmed().isEmpty()) {
+      for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!used.contains(it.key()))
+          throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(it.key()), SQLITE_RANGE,
+                                    SQLITE_RANGE);
+      }
+    }
+    do {
+      rc = sqlite3_step(stmt);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) Raise(FDb, rc);
+    changes = sqlite3_changes(FDb);
+  }
+  return changes;
+}
+
+QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams& aParams) {
+  TXqvSqlCommand cmd(*this, aSql);
+  cmd.SetParams(aParams);
+  if (!cmd.Open() || cmd.FieldCount() < 1) return {};
+  return cmd.Field(0);
+}
+
+std::unique_ptr<TXqvSqlCommand> TXqvSqlConnection::NewCommand(const QString& aSql) {
+  return std::make_unique<TXqvSqlCommand>(*this, aSql);
+}
+
+void TXqvSqlConnection::StartTransaction() { ExecSql(QStringLiteral("BEGIN")); }
+void TXqvSqlConnection::Commit() { ExecSql(QStringLiteral("COMMIT")); }
+void TXqvSqlConnection::Rollback() {
+  if (InTransaction()) ExecSql(QStringLiteral("ROLLBACK"));
+}
+bool TXqvSqlConnection::InTransaction() const { return FDb && sqlite3_get_autocommit(FDb) == 0; }
+
+qint64 TXqvSqlConnection::LastInsertId() const { return FDb ? sqlite3_last_insert_rowid(FDb) : -1; }
+
+QStringList TXqvSqlConnection::TableNames() {
+  QStringList names;
+  TXqvSqlCommand cmd(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                           "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  for (bool row = cmd.Open(); row; row = cmd.Next()) names << cmd.Field(0).toString();
+  return names;
+}
+
+bool TXqvSqlConnection::TableExists(const QString& aTable) {
+  return SelectValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :name"),
+                     {{QStringLiteral("name"), aTable}})
+             .toLongLong() > 0;
+}
+
+QString TXqvSqlConnection::EngineVersion() const { return QString::fromUtf8(sqlite3_libversion()); }
+
+void TXqvSqlConnection::Attach(TXqvSqlCommand* aCommand) { FCommands.append(aCommand); }
+void TXqvSqlConnection::Detach(TXqvSqlCommand* aCommand) { FCommands.removeOne(aCommand); }
+
+// --- command ------------------------------------------------------------
+
+TXqvSqlCommand::TXqvSqlCommand(TXqvSqlConnection& aConnection, const QString& aSql)
+    : FConnection(&aConnection), FSql(aSql) {
+  FConnection->Attach(this);
+}
+
+TXqvSqlCommand::~TXqvSqlCommand() {
+  Finalize();
+  if (FConnection) FConnection->Detach(this);
+}
+
+void TXqvSqlCommand::Finalize() {
+  if (FStmt) sqlite3_finalize(FStmt);
+  FStmt = nullptr;
+  FActive = false;
+  FEof = true;
+}
+
+void TXqvSqlCommand::SetSql(const QString& aSql) {
+  Finalize();
+  FSql = aSql;
+  FParams.clear();
+}
+
+void TXqvSqlCommand::Prepare() {
+  if (FStmt) return;
+  sqlite3* db = FConnection ? FConnection->Handle() : nullptr;
+  if (!db) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
+  const QByteArray sql = FSql.toUtf8();
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &FStmt, &tail);
+  if (rc != SQLITE_OK) {
+    FStmt = nullptr;
+    Raise(db, rc);
+  }
+  if (!FStmt) throw EXqvSQLiteException(QStringLiteral("Empty statement"), SQLITE_MISUSE, SQLITE_MISUSE);
+  if (tail && QByteArray(tail).trimmed().size() > 0) {
+    Finalize();
+    throw EXqvSQLiteException(QStringLiteral("A command holds one statement"), SQLITE_MISUSE, SQLITE_MISUSE);
+  }
+  StatementParamNames(FStmt);
+}
+
+QStringList TXqvSqlCommand::ParamNames() {
+  Prepare();
+  return StatementParamNames(FStmt);
+}
+
+void TXqvSqlCommand::SetParam(const QString& aName, const QVariant& aValue) {
+  const QString key = NormalizedParamName(aName);
+  bool known = false;
+  for (const QString& n : ParamNames()) known = known || n.toLower() == key;
+  if (!known)
+    throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(aName), SQLITE_RANGE, SQLITE_RANGE);
+  FParams.insert(key, aValue);
+}
+
+void TXqvSqlCommand::SetParams(const TXqvSqlParams& aParams) {
+  for (const auto& p : aParams) SetParam(p.first, p.second);
+}
+
+void TXqvSqlCommand::ClearParams() { FParams.clear(); }
+
+void TXqvSqlCommand::BindAll() {
+  Prepare();
+  sqlite3_reset(FStmt);
+  sqlite3_clear_bindings(FStmt);
+  const QStringList names = StatementParamNames(FStmt);
+  for (int i = 0; i < names.size(); ++i) {
+    auto it = FParams.constFind(names[i].toLower());
+    if (it == FParams.constEnd())
+      throw EXqvSQLiteException(QStringLiteral("Parameter \"%1\" has no value").arg(names[i]), SQLITE_RANGE,
+                                SQLITE_RANGE);
+    BindValue(FConnection->Handle(), FStmt, i + 1, it.value());
+  }
+}
+
+bool TXqvSqlCommand::Step() {
+  const int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) {
+    FEof = false;
+    return true;
+  }
+  FEof = true;
+  FActive = false;
+  sqlite3_reset(FStmt);
+  if (rc != SQLITE_DONE) Raise(FConnection->Handle(), rc);
+  return false;
+}
+
+int TXqvSqlCommand::Execute() {
+  BindAll();
+  FActive = true;
+  while (Step()) {
+  }
+  return sqlite3_changes(FConnection->Handle());
+}
+
+bool TXqvSqlCommand::Open() {
+  BindAll();
+  FActive = true;
+  return Step();
+}
+
+bool TXqvSqlCommand::Next() {
+  if (!FActive || FEof) return false;
+  return Step();
+}
+
+void TXqvSqlCommand::Close() {
+  if (FStmt) sqlite3_reset(FStmt);
+  FActive = false;
+  FEof = true;
+}
+
+int TXqvSqlCommand::FieldCount() const { return FStmt ? sqlite3_column_count(FStmt) : 0; }
+
+QString TXqvSqlCommand::FieldName(int aIndex) const {
+  if (!FStmt || aIndex < 0 || aIndex >= FieldCount()) return {};
+  const void* n = sqlite3_column_name16(FStmt, aIndex);
+  return n ? QString::fromUtf16(static_cast<const char16_t*>(n)) : QString();
+}
+
+QString TXqvSqlCommand::FieldDeclaredType(int aIndex) const {
+  if (!FStmt || aIndex < 0 || aIndex >= FieldCount()) return {};
+  const char* t = sqlite3_column_decltype(FStmt, aIndex);
+  return t ? QString::fromUtf8(t) : QString();
+}
+
+int TXqvSqlCommand::FieldIndex(const QString& aName) const {
+  for (int i = 0; i < FieldCount(); ++i)
+    if (FieldName(i).compare(aName, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant TXqvSqlCommand::Field(int aIndex) const {
+  if (!FStmt || FEof || aIndex < 0 || aIndex >= FieldCount())
+    throw EArgumentOutOfRangeException(QStringLiteral("No field %1 on the current row").arg(aIndex));
+  return ColumnValue(FStmt, aIndex);
+}
+
+QVariant TXqvSqlCommand::FieldByName(const QString& aName) const {
+  const int i = FieldIndex(aName);
+  if (i < 0) throw EArgumentException(QStringLiteral("Field \"%1\" not found").arg(aName));
+  return Field(i);
+}
+
+bool TXqvSqlCommand::FieldIsNull(int aIndex) const {
+  return !FStmt || FEof || sqlite3_column_type(FStmt, aIndex) == SQLITE_NULL;
+}
+
+// --- transaction guard --------------------------------------------------
+
+TXqvSqlTransaction::TXqvSqlTransaction(TXqvSqlConnection& aConnection) : FConnection(aConnection) {
+  FConnection.StartTransaction();
+}
+
+TXqvSqlTransaction::~TXqvSqlTransaction() {
+  if (FDone) return;
+  try {
+    FConnection.Rollback();
+  } catch (...) {
+  }
+}
+
+void TXqvSqlTransaction::Commit() {
+  FConnection.Commit();
+  FDone = true;
+}

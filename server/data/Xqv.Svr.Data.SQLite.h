@@ -1,0 +1,168 @@
+#pragma once
+// The server's data-access driver: a thin layer over the SQLite C API.
+//
+// Values always travel as named parameters (":name"), never as SQL text:
+// every parameter a statement names must be given a value before it runs,
+// and a value for a name the statement does not have is refused. Text is
+// UTF-16, blobs are QByteArray, Booleans are stored as -1 and 0, date and
+// time values as "yyyy-MM-dd HH:mm:ss.zzz" text.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+#include "Xqv.SysUtils.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The provider route of a connection: only SQLite is known.
+enum TXqvSqlDriverType { dauUnknown = 0, dauSQLite = 1 };
+// "sqlite" in any letter case.
+bool IsSQLiteProvider(const QString& aProviderName);
+TXqvSqlDriverType XqvSqlDriverTypeOf(const QString& aProviderName);
+
+// An error of the database engine, with its primary and extended codes.
+class EXqvSQLiteException : public Exception {
+ public:
+  EXqvSQLiteException(const QString& aMessage, int aErrorCode, int aExtendedErrorCode);
+  int ErrorCode() const { return FErrorCode; }
+  int ExtendedErrorCode() const { return FExtendedErrorCode; }
+  // The file is not a database or its content is damaged.
+  bool IsNotADatabase() const;
+
+ private:
+  int FErrorCode;
+  int FExtendedErrorCode;
+};
+
+using TXqvSqlParams = QList<QPair<QString, QVariant>>;
+
+enum class TXqvSqlOpenMode {
+  ReadWriteCreate,  // creates a missing file
+  ReadWrite,
+  ReadOnly,
+};
+
+class TXqvSqlCommand;
+
+class TXqvSqlConnection {
+ public:
+  TXqvSqlConnection() = default;
+  ~TXqvSqlConnection();
+  TXqvSqlConnection(const TXqvSqlConnection&) = delete;
+  TXqvSqlConnection& operator=(const TXqvSqlConnection&) = delete;
+
+  void Open(const QString& aDatabase, TXqvSqlOpenMode aMode = TXqvSqlOpenMode::ReadWriteCreate);
+  // Finalises the open commands of this connection first.
+  void Close();
+  bool Connected() const { return FDb != nullptr; }
+  const QString& Database() const { return FDatabase; }
+
+  // Switches the connection to SQLite's exclusive locking mode: the file
+  // locks it takes are kept until the connection is closed.
+  void SetExclusiveLockingMode();
+
+  // Runs every statement of aSql in turn, each with the parameters it names
+  // from aParams; returns the rows changed by the last one.
+  int ExecSql(const QString& aSql, const TXqvSqlParams& aParams = {});
+  // The first field of the first row (invalid when there is none).
+  QVariant SelectValue(const QString& aSql, const TXqvSqlParams& aParams = {});
+  std::unique_ptr<TXqvSqlCommand> NewCommand(const QString& aSql = {});
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  qint64 LastInsertId() const;
+  QStringList TableNames();
+  bool TableExists(const QString& aTable);
+  QString EngineVersion() const;
+
+  sqlite3* Handle() const { return FDb; }
+  // Raises the engine's error when aResult is not a success code.
+  void Check(int aResult) const;
+
+ private:
+  friend class TXqvSqlCommand;
+  void Attach(TXqvSqlCommand* aCommand);
+  void Detach(TXqvSqlCommand* aCommand);
+
+  sqlite3* FDb = nullptr;
+  QString FDatabase;
+  QList<TXqvSqlCommand*> FCommands;
+};
+
+// One statement on a connection: set the SQL, give every parameter a value,
+// then Execute (changes) or Open and walk the rows. A command can be run
+// again with new parameter values.
+class TXqvSqlCommand {
+ public:
+  explicit TXqvSqlCommand(TXqvSqlConnection& aConnection, const QString& aSql = {});
+  ~TXqvSqlCommand();
+  TXqvSqlCommand(const TXqvSqlCommand&) = delete;
+  TXqvSqlCommand& operator=(const TXqvSqlCommand&) = delete;
+
+  void SetSql(const QString& aSql);
+  const QString& Sql() const { return FSql; }
+  // Compiles the statement (done on first use otherwise).
+  void Prepare();
+  // The parameter names of the statement, without their ":" marker.
+  QStringList ParamNames();
+
+  // aName with or without its ":"; letter case is ignored.
+  void SetParam(const QString& aName, const QVariant& aValue);
+  void SetParams(const TXqvSqlParams& aParams);
+  void ClearParams();
+
+  // Runs the statement to its end and returns the rows changed.
+  int Execute();
+  // Runs the statement up to its first row; false when there is none.
+  bool Open();
+  bool Next();
+  bool Eof() const { return FEof; }
+  void Close();
+
+  int FieldCount() const;
+  QString FieldName(int aIndex) const;
+  QString FieldDeclaredType(int aIndex) const;
+  int FieldIndex(const QString& aName) const;
+  // The current row's value: qlonglong, double, QString, QByteArray, a
+  // QDateTime for text in a DATETIME column, invalid for NULL.
+  QVariant Field(int aIndex) const;
+  QVariant FieldByName(const QString& aName) const;
+  bool FieldIsNull(int aIndex) const;
+
+ private:
+  friend class TXqvSqlConnection;
+  void Finalize();
+  void BindAll();
+  bool Step();
+
+  TXqvSqlConnection* FConnection;
+  QString FSql;
+  sqlite3_stmt* FStmt = nullptr;
+  QHash<QString, QVariant> FParams;  // by lower-case name without marker
+  bool FActive = false;
+  bool FEof = true;
+};
+
+// Begins a transaction and rolls it back on the way out unless committed.
+class TXqvSqlTransaction {
+ public:
+  explicit TXqvSqlTransaction(TXqvSqlConnection& aConnection);
+  ~TXqvSqlTransaction();
+  TXqvSqlTransaction(const TXqvSqlTransaction&) = delete;
+  TXqvSqlTransaction& operator=(const TXqvSqlTransaction&) = delete;
+  void Commit();
+
+ private:
+  TXqvSqlConnection& FConnection;
+  bool FDone = false;
+};

@@ -1,0 +1,5 @@
+#include "Xqv.Svr.Services.Events.h"
+
+void RegisterSvrServiceEvents(xqv::di::Container& aContainer) {
+  aContainer.RegisterSingleton<IXqvSvrServiceEvents, TXqvSvrServiceEvents>();
+}

@@ -1,0 +1,376 @@
+#include "Xqv.Svr.Services.Migrations.h"
+
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Svr.Data.SQLite.h"
+#include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Utils.h"
+#include "Xqv.Svr.Variables.h"
+#include "Xqv.SysUtils.h"
+
+namespace {
+
+QString Id(const char* aId) { return QString::fromLatin1(aId); }
+
+// The version text written into new files: the one the application service
+// set at start, else this library's own.
+QString VersionText() {
+  const QString v = ProgramVersion();
+  return v.isEmpty() ? GetFileVersionString(QString(), QStringLiteral("%d.%d.%d.%d")) : v;
+}
+
+}  // namespace
+
+// --- step base ------------------------------------------------------------
+
+TXqvSvrMigration::TXqvSvrMigration()
+    : FSvcDebugLogging(xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>()) {}
+
+void TXqvSvrMigration::LogException(const QString& aTitle) {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTitle);
+}
+
+void TXqvSvrMigration::ExecuteSql(TXqvSqlConnection& aConnection, const QString& aStatement) {
+  try {
+    TXqvSqlCommand cmd(aConnection, aStatement);
+    cmd.Execute();
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrMigration.ExecuteSql(\"") + aStatement + QStringLiteral("\")"));
+    throw;
+  }
+}
+
+void TXqvSvrMigration::ExecuteSql(TXqvSqlConnection& aConnection, const QString& aFormat, const QVariantList& aArgs) {
+  ExecuteSql(aConnection, Format(aFormat, aArgs));
+}
+
+void TXqvSvrMigration::SaveSchemaVersion(TXqvSqlConnection& aConnection, int aVersion) {
+  try {
+    aConnection.ExecSql(QStringLiteral("INSERT OR REPLACE INTO `xqvmeta` (`key`, `value`) VALUES (:key, :value)"),
+                        {{QStringLiteral("key"), QStringLiteral("SchemaVersion")}, {QStringLiteral("value"), aVersion}});
+  } catch (...) {
+    LogException(Format(QStringLiteral("TXqvSvrMigration.SaveSchemaVersion(CONNECTION, %d)"), {aVersion}));
+    throw;
+  }
+}
+
+void TXqvSvrMigration::VacuumDb(TXqvSqlConnection& aConnection) {
+  try {
+    aConnection.ExecSql(QStringLiteral("VACUUM"));
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrMigration.VacuumDb"));
+    throw;
+  }
+}
+
+bool TXqvSvrMigration::RunSubStep(TXqvSqlConnection& aConnection, int aSchemaVersion, int aThreshold,
+                                  const QString& aTitle, const std::function<void()>& aWork) {
+  if (aSchemaVersion >= aThreshold) return false;
+  try {
+    TXqvSqlTransaction transaction(aConnection);
+    try {
+      aWork();
+      SaveSchemaVersion(aConnection, aThreshold);
+      transaction.Commit();
+    } catch (...) {
+      if (FSvcDebugLogging) FSvcDebugLogging->LogError(QStringLiteral("Migration failed"));
+      throw;  // the guard rolls back
+    }
+  } catch (...) {
+    LogException(Format(aTitle + QStringLiteral("(CONNECTION, %d)"), {aSchemaVersion}));
+    throw;
+  }
+  return true;
+}
+
+// --- migrations service -----------------------------------------------------
+
+void TXqvSvrServiceMigrations::Inject(xqv::di::Container& aContainer) {
+  FContainer = &aContainer;
+  FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
+}
+
+void TXqvSvrServiceMigrations::LogException(const QString& aTitle, const QVariantList& aArgs) {
+  if (!FSvcDebugLogging) return;
+  if (aArgs.isEmpty())
+    FSvcDebugLogging->LogException(aTitle);
+  else
+    FSvcDebugLogging->LogException(aTitle, aArgs);
+}
+
+void TXqvSvrServiceMigrations::CreateTable(TXqvSqlConnection& aConnection, const QString& aTable,
+                                           const char* aOperation) {
+  try {
+    const TXqvSvrTable* table = XqvSvrFindTable(aTable);
+    if (!table) throw EArgumentException(QStringLiteral("Unknown table \"%1\"").arg(aTable));
+    aConnection.ExecSql(XqvSvrCreateTableSql(*table));
+    aConnection.ExecSql(XqvSvrCreateIndexSql(*table));
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.") + QLatin1String(aOperation));
+    throw;
+  }
+}
+
+#define XQV_DEFINE_CREATOR(NAME, TABLE)                                               \
+  void TXqvSvrServiceMigrations::CreateTable_##NAME(TXqvSqlConnection& aConnection) { \
+    CreateTable(aConnection, QStringLiteral(TABLE), "CreateTable_" #NAME);             \
+  }
+XQV_SVR_TABLE_CREATORS(XQV_DEFINE_CREATOR)
+#undef XQV_DEFINE_CREATOR
+
+void TXqvSvrServiceMigrations::CreateSchema(TXqvSqlConnection& aConnection) {
+  try {
+#define XQV_CALL_CREATOR(NAME, TABLE) CreateTable_##NAME(aConnection);
+    XQV_SVR_TABLE_CREATORS(XQV_CALL_CREATOR)
+#undef XQV_CALL_CREATOR
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.CreateSchema"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_XqvMeta(TXqvSqlConnection& aConnection) {
+  try {
+    TXqvSqlCommand cmd(aConnection, QStringLiteral("INSERT INTO `xqvmeta` (`key`, `value`) VALUES (:key, :value)"));
+    cmd.SetParams({{QStringLiteral("key"), QStringLiteral("SchemaVersion")},
+                   {QStringLiteral("value"), XQV_SCHEMA_VERSION}});
+    cmd.Execute();
+    cmd.SetParams({{QStringLiteral("key"), QStringLiteral("XqvVersion")}, {QStringLiteral("value"), VersionText()}});
+    cmd.Execute();
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_XqvMeta"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Projects(TXqvSqlConnection& aConnection, QString& aProjectId) {
+  try {
+    aProjectId = NewCompactId(32);
+    aConnection.ExecSql(
+        QStringLiteral("INSERT INTO `projects` (`idproject`, `copyright`, `version`) "
+                       "VALUES (:idproject, :copyright, :version)"),
+        {{QStringLiteral("idproject"), aProjectId},
+         {QStringLiteral("copyright"), XqvTr("Copyright \u00a9 <Dates> by <Authors>. All Rights Reserved.")},
+         {QStringLiteral("version"), QStringLiteral("1.0")}});
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Projects"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Builds(TXqvSqlConnection& aConnection, const QString& aProjectId) {
+  try {
+    static const char* const kinds[] = {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown"};
+    TXqvSqlCommand cmd(aConnection,
+                       QStringLiteral("INSERT INTO `builds` (`idbuilds`, `order`, `name`, `kind`, `enabled`, "
+                                      "`idproject`) VALUES (:idbuilds, :order, :name, :kind, :enabled, :idproject)"));
+    for (int i = 0; i < 8; ++i) {
+      cmd.SetParams({{QStringLiteral("idbuilds"), NewCompactId(32)},
+                     {QStringLiteral("order"), i},
+                     {QStringLiteral("name"), QString(QLatin1String(""))},
+                     {QStringLiteral("kind"), QString::fromLatin1(kinds[i])},
+                     {QStringLiteral("enabled"), -1},
+                     {QStringLiteral("idproject"), aProjectId}});
+      cmd.Execute();
+    }
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Builds"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Keywords(TXqvSqlConnection& aConnection, const QString& aProjectId) {
+  try {
+    aConnection.ExecSql(QStringLiteral("INSERT INTO `keywords` (`idkeywords`, `idparent`, `caption`, `idproject`) "
+                                       "VALUES (:idkeywords, :idparent, :caption, :idproject)"),
+                        {{QStringLiteral("idkeywords"), Id(XQV_ID_PROJECT_KEYWORD)},
+                         {QStringLiteral("idparent"), Id(XQV_ID_TREE_ROOT)},
+                         {QStringLiteral("caption"), XqvTr("Project keywords")},
+                         {QStringLiteral("idproject"), aProjectId}});
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Keywords"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnection, const QString& aProjectId) {
+  try {
+    struct Item {
+      const char* id;
+      QString caption;
+    };
+    const Item variables[] = {
+        {"B9235B49A5C64DEEAD6502F78F73EC3D", XqvTr("Project Title")},
+        {"AC51F826D7DC46FE87CA564F5541A6B7", XqvTr("Project Copyright")},
+        {"CF7150479D3B46889E6D1C41742D7173", XqvTr("Project Author")},
+        {"EEAE286DB25D4A9AB26A596ED5E76F39", XqvTr("Project Version")},
+        {"3F8D1A5F6D97428C86FFC2BF75EA047C", XqvTr("Project Summary")},
+        {"76216A9BE275454EA7B940F39655BE9E", XqvTr("Project Comment")},
+        {"6B1CCA8480784B0DA83E2D173605ACEC", XqvTr("Date")},
+        {"8A6A46D3C9D34B558D829A3EBDF9440D", XqvTr("Date - long")},
+        {"AE9B94E597074036869BD4F5F6E43ED5", XqvTr("Day")},
+        {"476707ED1F624EE48FF896D15DD5211A", XqvTr("Day - long")},
+        {"3E656C47DBA342D8B1459F4A62A38956", XqvTr("Month")},
+        {"D0BCC520090046CB9857363166EEB75C", XqvTr("Month - long")},
+        {"48024B1A532C487987F5A4AC6F9F5148", XqvTr("Current Date/Time")},
+        {"F8E10321CC6B4D6D981EB13776E2AA16", XqvTr("Current Page Number")},
+        {"0A564A207AD24A2C8FA189CD7D5094E5", XqvTr("Total Number of Pages")},
+        {"CA58D6C455B54579BB715B5963A94A82", XqvTr("Time")},
+        {"BF107718A22A4A838A8BCBFB6939F484", XqvTr("Time - long")},
+        {"28B12790AD814335B259D5BF8DC67AD1", XqvTr("Topic Title")},
+        {"7F954CA9E198407099F1CF5A85D20F09", XqvTr("Year")},
+        {"09911E0E49C44D75A706105FB8797E5A", XqvTr("Year - long")},
+    };
+    TXqvSqlCommand cmd(aConnection,
+                       QStringLiteral("INSERT INTO `libraryitems` (`idlibraryitems`, `idparent`, `caption`, `kind`, "
+                                      "`source`, `idproject`) VALUES (:idlibraryitems, :idparent, :caption, :kind, "
+                                      ":source, :idproject)"));
+    auto insert = [&](const QString& aId, const QString& aParent, const QString& aCaption, int aKind) {
+      cmd.SetParams({{QStringLiteral("idlibraryitems"), aId},
+                     {QStringLiteral("idparent"), aParent},
+                     {QStringLiteral("caption"), aCaption},
+                     {QStringLiteral("kind"), aKind},
+                     {QStringLiteral("source"), 1},
+                     {QStringLiteral("idproject"), aProjectId}});
+      cmd.Execute();
+    };
+    insert(Id(XQV_ID_LIBRARY_ROOT), Id(XQV_ID_TREE_ROOT), XqvTr("Library items"), -1);
+    for (const Item& v : variables) insert(Id(v.id), Id(XQV_ID_LIBRARY_ROOT), v.caption, 4);
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Library"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Status(TXqvSqlConnection& aConnection, const QString& aProjectId) {
+  try {
+    struct Row {
+      QString id;
+      QString caption;
+      int color;
+    };
+    const Row rows[] = {{Id(XQV_ID_STATUS_COMPLETE), XqvTr("Complete"), 16777215},
+                        {NewCompactId(32), XqvTr("Needs Review"), 15057820},
+                        {NewCompactId(32), XqvTr("In Progress"), 6674943},
+                        {NewCompactId(32), XqvTr("Out of Date"), 255}};
+    TXqvSqlCommand cmd(aConnection,
+                       QStringLiteral("INSERT INTO `status` (`idstatus`, `caption`, `order`, `color`, `idproject`) "
+                                      "VALUES (:idstatus, :caption, :order, :color, :idproject)"));
+    int order = 0;
+    for (const Row& r : rows) {
+      cmd.SetParams({{QStringLiteral("idstatus"), r.id},
+                     {QStringLiteral("caption"), r.caption},
+                     {QStringLiteral("order"), order++},
+                     {QStringLiteral("color"), r.color},
+                     {QStringLiteral("idproject"), aProjectId}});
+      cmd.Execute();
+    }
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Status"));
+    throw;
+  }
+}
+
+void TXqvSvrServiceMigrations::InsertContent_Topics(TXqvSqlConnection& aConnection, const QString& aProjectId) {
+  try {
+    aConnection.ExecSql(QStringLiteral("INSERT INTO `topics` (`idtopics`, `idparent`, `order`, `caption`, "
+                                       "`idproject`) VALUES (:idtopics, :idparent, :order, :caption, :idproject)"),
+                        {{QStringLiteral("idtopics"), Id(XQV_ID_PROJECT_TOPIC)},
+                         {QStringLiteral("idparent"), Id(XQV_ID_TREE_ROOT)},
+                         {QStringLiteral("order"), -9999},
+                         {QStringLiteral("caption"), XqvTr("Title of this help project")},
+                         {QStringLiteral("idproject"), aProjectId}});
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Topics"));
+    throw;
+  }
+}
+
+QString TXqvSvrServiceMigrations::InsertInitialContent(TXqvSqlConnection& aConnection) {
+  try {
+    QString projectId;
+    InsertContent_XqvMeta(aConnection);
+    InsertContent_Projects(aConnection, projectId);
+    InsertContent_Builds(aConnection, projectId);
+    InsertContent_Keywords(aConnection, projectId);
+    InsertContent_Library(aConnection, projectId);
+    InsertContent_Status(aConnection, projectId);
+    InsertContent_Topics(aConnection, projectId);
+    return projectId;
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertInitialContent"));
+    throw;
+  }
+}
+
+int TXqvSvrServiceMigrations::GetSchemaVersionFromDb(TXqvSqlConnection& aConnection) {
+  try {
+    const QVariant v = aConnection.SelectValue(
+        QStringLiteral("SELECT `value` FROM `xqvmeta` WHERE `key` = :key LIMIT 1"),
+        {{QStringLiteral("key"), QStringLiteral("SchemaVersion")}});
+    bool ok = false;
+    const int version = v.toString().trimmed().toInt(&ok);
+    return ok ? version : -1;
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.GetSchemaVersionFromDb"));
+    throw;
+  }
+}
+
+QString TXqvSvrServiceMigrations::GetProjectIdFromDb(TXqvSqlConnection& aConnection) {
+  try {
+    const QVariant v = aConnection.SelectValue(QStringLiteral("SELECT `idproject` FROM `projects` LIMIT 1"));
+    return v.isValid() ? v.toString() : QString();
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.GetProjectIdFromDb"));
+    throw;
+  }
+}
+
+bool TXqvSvrServiceMigrations::IsMigrationFromV4Needed(TXqvSqlConnection& aConnection) {
+  try {
+    const QVariant v = aConnection.SelectValue(QStringLiteral("SELECT `key` FROM `projectsmeta` WHERE `key` = :key LIMIT 1"),
+                                               {{QStringLiteral("key"), QStringLiteral("XqvMig_LH42")}});
+    return !v.isValid();
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.IsMigrationFromV4Needed"));
+    throw;
+  }
+}
+
+namespace {
+template <class I>
+std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer, const char* aName) {
+  std::shared_ptr<I> step = aContainer.TryResolve<I>();
+  if (!step) throw EInvalidOperation(QStringLiteral("The migration step %1 is not available").arg(QLatin1String(aName)));
+  return step;
+}
+}  // namespace
+
+void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, int aSchemaVersion) {
+  try {
+    if (aSchemaVersion > XQV_SCHEMA_VERSION)
+      throw Exception(XqvTr("This project can't be opened as it has been edited with a newer version of Scrivane. "
+                            "Please use a newer version of Scrivane to open this project."));
+    xqv::di::Container& c = FContainer ? *FContainer : xqv::di::GlobalContainer();
+    // Each step is resolved just before it runs: a new instance per call.
+    using Resolver = std::function<std::shared_ptr<IXqvSvrServiceMigration>()>;
+    const Resolver steps[] = {
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5>(c, "V4ToV5"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6>(c, "V5ToV6"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7>(c, "V6ToV7"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8>(c, "V7ToV8"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1>(c, "V8_0ToV8_1"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6>(c, "V8_5ToV8_6"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9>(c, "V8_6ToV9"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7>(c, "V9_0ToV9_7"); },
+    };
+    for (const Resolver& resolve : steps) resolve()->ApplyMigration(aConnection, aSchemaVersion, *this);
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrServiceMigrations.ApplyMigrations"));
+    throw;
+  }
+}
+
+void RegisterServiceMigrations(xqv::di::Container& aContainer) {
+  aContainer.RegisterTransient<IXqvSvrServiceMigrations, TXqvSvrServiceMigrations>();
+}

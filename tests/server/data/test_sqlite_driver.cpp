@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "XqvTestSupport.h"
+#include "Xqv.Svr.Data.SQLite.h"
+
+namespace {
+
+class SqliteDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dir.file(QStringLiteral("t.db")));
+    db.ExecSql(QStringLiteral("CREATE TABLE `t` (`id` INT, `txt` NTEXT, `bin` BLOB, `dt` DATETIME)"));
+  }
+  xqvtest::TempDir dir;
+  TXqvSqlConnection db;
+};
+
+QVariant Select(TXqvSqlConnection& aDb, const char* aColumn, int aId) {
+  return aDb.SelectValue(QStringLiteral("SELECT `%1` FROM `t` WHERE `id` = :id").arg(QLatin1String(aColumn)),
+                         {{QStringLiteral("id"), aId}});
+}
+
+}  // namespace
+
+TEST(SqliteDriverProvider, OnlySqliteInAnyCaseSelectsTheSqliteRoute) {
+  for (const char* name : {"SQLite", "sqlite", "SQLITE"}) EXPECT_EQ(XqvSqlDriverTypeOf(QLatin1String(name)), dauSQLite);
+  for (const char* name : {"SQLite3", "", "MySQL"}) EXPECT_EQ(XqvSqlDriverTypeOf(QLatin1String(name)), dauUnknown);
+}
+
+TEST_F(SqliteDriver, ValuesRoundTripThroughNamedParameters) {
+  // Text that would break a statement built by concatenation, text outside
+  // Latin-1, bytes with NULs, an empty blob and a Boolean.
+  const QString hostile = QStringLiteral("x'); DROP TABLE `t`; --\u00e9\u4e2d\U0001F600");
+  const QByteArray bytes("\0\1\2\xff", 4);
+  const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15, 678));
+  TXqvSqlCommand ins(db, QStringLiteral("INSERT INTO `t` VALUES (:id, :txt, :bin, :dt)"));
+  ins.SetParams({{QStringLiteral("id"), 1}, {QStringLiteral(":TXT"), hostile}, {QStringLiteral("bin"), bytes},
+                 {QStringLiteral("dt"), when}});
+  EXPECT_EQ(ins.Execute(), 1);
+  ins.SetParams({{QStringLiteral("id"), 2}, {QStringLiteral("txt"), QVariant()},
+                 {QStringLiteral("bin"), QByteArray("")}, {QStringLiteral("dt"), true}});
+  ins.Execute();
+
+  EXPECT_TRUE(db.TableExists(QStringLiteral("t")));
+  EXPECT_EQ(Select(db, "txt", 1).toString(), hostile);
+  EXPECT_EQ(Select(db, "bin", 1).toByteArray(), bytes);
+  EXPECT_EQ(Select(db, "dt", 1).toDateTime(), when);
+  EXPECT_FALSE(Select(db, "txt", 2).isValid());  // NULL
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT typeof(`bin`) FROM `t` WHERE `id` = 2")).toString(),
+            QStringLiteral("blob"));
+  EXPECT_EQ(Select(db, "dt", 2).toLongLong(), -1);  // Booleans are stored as -1 and 0
+}
+
+TEST_F(SqliteDriver, ParametersMustAllBeNamedAndBound) {
+  TXqvSqlCommand cmd(db, QStringLiteral("INSERT INTO `t` (`id`, `txt`) VALUES (:id, :txt)"));
+  cmd.SetParam(QStringLiteral("id"), 1);
+  EXPECT_THROW(cmd.Execute(), EXqvSQLiteException);  // :txt has no value
+  EXPECT_THROW(cmd.SetParam(QStringLiteral("other"), 1), EXqvSQLiteException);
+  EXPECT_THROW(db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`) VALUES (?)")), EXqvSQLiteException);
+  EXPECT_THROW(db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`) VALUES (:id)"),
+                          {{QStringLiteral("id"), 1}, {QStringLiteral("unused"), 2}}),
+               EXqvSQLiteException);
+  EXPECT_THROW(TXqvSqlCommand(db, QStringLiteral("SELECT 1; SELECT 2")).Execute(), EXqvSQLiteException);
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT count(*) FROM `t` WHERE `id` = 1")).toInt(), 0);
+}
+
+TEST_F(SqliteDriver, CommandsRerunAndWalkRows) {
+  TXqvSqlCommand ins(db, QStringLiteral("INSERT INTO `t` (`id`) VALUES (:id)"));
+  for (int i = 0; i < 5; ++i) {
+    ins.SetParam(QStringLiteral("id"), i);
+    ins.Execute();
+  }
+  TXqvSqlCommand sel(db, QStringLiteral("SELECT `id`, `txt` FROM `t` WHERE `id` >= :min ORDER BY `id`"));
+  sel.SetParam(QStringLiteral("min"), 2);
+  QList<int> seen;
+  for (bool row = sel.Open(); row; row = sel.Next()) seen << sel.FieldByName(QStringLiteral("ID")).toInt();
+  EXPECT_EQ(seen, (QList<int>{2, 3, 4}));
+  EXPECT_TRUE(sel.Eof());
+  EXPECT_EQ(sel.FieldName(1), QStringLiteral("txt"));
+  EXPECT_EQ(sel.FieldDeclaredType(1), QStringLiteral("NTEXT"));
+  EXPECT_THROW(sel.Field(0), EArgumentOutOfRangeException);  // past the last row
+}
+
+TEST_F(SqliteDriver, TransactionGuardRollsBackUnlessCommitted) {
+  {
+    TXqvSqlTransaction tr(db);
+    db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`) VALUES (1)"));
+    db.ExecSql(QStringLiteral("CREATE TABLE `u` (`a` INT)"));
+  }
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_FALSE(db.TableExists(QStringLiteral("u")));
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT count(*) FROM `t`")).toInt(), 0);
+  {
+    TXqvSqlTransaction tr(db);
+    db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`) VALUES (1)"));
+    tr.Commit();
+  }
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT count(*) FROM `t`")).toInt(), 1);
+}
+
+TEST_F(SqliteDriver, ExclusiveModeKeepsOtherConnectionsOutUntilClose) {
+  db.SetExclusiveLockingMode();
+  db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`) VALUES (1)"));  // takes and keeps the write lock
+  TXqvSqlConnection other;
+  other.Open(db.Database(), TXqvSqlOpenMode::ReadWrite);
+  try {
+    other.SelectValue(QStringLiteral("SELECT count(*) FROM `t`"));
+    ADD_FAILURE() << "read through a second connection";
+  } catch (const EXqvSQLiteException& e) {
+    EXPECT_EQ(e.ErrorCode(), 5);  // SQLITE_BUSY
+  }
+  db.Close();
+  EXPECT_EQ(other.SelectValue(QStringLiteral("SELECT count(*) FROM `t`")).toInt(), 1);
+}
+
+TEST_F(SqliteDriver, CommandOutlivingItsConnectionFailsCleanly) {
+  auto conn = std::make_unique<TXqvSqlConnection>();
+  conn->Open(dir.file(QStringLiteral("u.db")));
+  auto cmd = conn->NewCommand(QStringLiteral("SELECT 1"));
+  ASSERT_TRUE(cmd->Open());
+  conn.reset();
+  EXPECT_THROW(cmd->Open(), EInvalidOperation);
+}
+
+TEST(SqliteDriverOpen, MissingFileWithoutCreateAndNonDatabaseFail) {
+  xqvtest::TempDir dir;
+  TXqvSqlConnection db;
+  EXPECT_THROW(db.Open(dir.file(QStringLiteral("missing.db")), TXqvSqlOpenMode::ReadWrite), EXqvSQLiteException);
+  EXPECT_FALSE(db.Connected());
+  xqvtest::writeFile(dir.file(QStringLiteral("junk.db")), QByteArray(4096, 'j'));
+  db.Open(dir.file(QStringLiteral("junk.db")), TXqvSqlOpenMode::ReadWrite);
+  try {
+    db.TableNames();
+    ADD_FAILURE() << "junk read as a database";
+  } catch (const EXqvSQLiteException& e) {
+    EXPECT_TRUE(e.IsNotADatabase());
+  }
+}
