@@ -4,6 +4,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.WrappedErrors.h"
 
 namespace {
@@ -248,8 +249,23 @@ QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
   }
 }
 QString TXqvSvrRemotingXqv5Project::GetDbVersion() { NotYet("GetDbVersion"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() { NotYet("GetMemoryUsed_FastMM"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() { NotYet("GetMemoryUsed_PageFile"); }
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() {
+  try {
+    return static_cast<qint64>(GetMemoryManagerUsage());
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_FastMM"));
+    throw;
+  }
+}
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() {
+  try {
+    return static_cast<qint64>(GetProcessPageFileUsage());
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_PageFile"));
+    throw;
+  }
+}
 
 bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, const QString& aResourceId,
                                                   QString& isLockedBy, QDateTime& aLockedDateTime) {
