@@ -127,14 +127,17 @@ QString TXqvRoValue::AsText(const QString& aWhat) const {
   return S;
 }
 bool TXqvRoValue::AsBoolean(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return false;
   if (Type != TXqvRoType::Boolean) WrongType(*this, TXqvRoType::Boolean, aWhat);
   return B;
 }
 qint32 TXqvRoValue::AsInt32(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return 0;
   if (Type != TXqvRoType::Int32) WrongType(*this, TXqvRoType::Int32, aWhat);
   return static_cast<qint32>(I);
 }
 qint64 TXqvRoValue::AsInt64(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return 0;
   if (Type != TXqvRoType::Int64 && Type != TXqvRoType::Int32) WrongType(*this, TXqvRoType::Int64, aWhat);
   return I;
 }

@@ -89,7 +89,8 @@ struct TXqvRoValue {
   static TXqvRoValue Array(const QString& aElementType);
   static TXqvRoValue Array(const QString& aElementType, std::vector<TXqvRoValue> aItems);
 
-  // Typed reads; a value of another type raises EXqvRoMessageError naming aWhat.
+  // Typed reads; null reads as the type's empty value (a record field the
+  // peer left out), a value of another type raises EXqvRoMessageError.
   QString AsText(const QString& aWhat = {}) const;
   bool AsBoolean(const QString& aWhat = {}) const;
   qint32 AsInt32(const QString& aWhat = {}) const;
