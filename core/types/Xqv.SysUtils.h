@@ -48,6 +48,7 @@ XQV_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 XQV_DECLARE_EXCEPTION(EFileNotFoundException, Exception);
 XQV_DECLARE_EXCEPTION(EInOutError, Exception);
 XQV_DECLARE_EXCEPTION(ENotSupportedException, Exception);
+XQV_DECLARE_EXCEPTION(EListError, Exception);
 // Silent cancellation of an operation (never shown to the user).
 XQV_DECLARE_EXCEPTION(EAbort, Exception);
 

@@ -1,0 +1,52 @@
+#pragma once
+// Rows of another project's file as the read-only direct project reader
+// returns them.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct TXqvSPModelTopic {
+  QString idtopics;
+  QString idparent;
+  qint32 order = 0;
+  qint32 kind = 0;
+  QString caption;
+  QString description;
+  QString urllink;
+  QString urlfile;
+  QString urlcontent;
+  QString headertext;
+  qint32 headerkind = 0;
+  QString footertext;
+  qint32 footerkind = 0;
+  QString helpid;
+  qint32 helpcontext = 0;
+  qint32 visibility = 0;
+  qint32 iconindex = 0;
+  QString idstatus;
+  QDateTime datecreated;
+  QDateTime datemodified;
+  QString idproject;
+  QString lockedby;
+};
+
+struct TXqvSPModelKeyword {
+  QString idkeywords;
+  QString idparent;
+  QString caption;
+  QString idproject;
+  QString lockedby;
+};
+
+struct TXqvSPModelLibraryItem {
+  QString idlibraryitems;
+  QString idparent;
+  QString caption;
+  QString extension;
+  QString urllink;
+  QString urlfile;
+  qint32 kind = 0;
+  qint32 source = 0;
+  QString idproject;
+  QString lockedby;
+};

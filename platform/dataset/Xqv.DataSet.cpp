@@ -1,0 +1,653 @@
+#include "Xqv.DataSet.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "Xqv.DataSet.Filter.h"
+
+// --- store ------------------------------------------------------------------
+
+TXqvMemTableStore::TXqvMemTableStore(const QString& aLogicalName) : FLogicalName(aLogicalName) {}
+TXqvMemTableStore::~TXqvMemTableStore() = default;
+
+void TXqvMemTableStore::SetColumns(const QList<TXqvDataColumnDef>& aColumns) {
+  if (!FRows.empty()) throw EXqvDataSetError(QStringLiteral("Cannot change the columns of a table that holds rows"));
+  FColumns = aColumns;
+  Touch();
+}
+
+int TXqvMemTableStore::ColumnIndex(const QString& aName) const {
+  for (int i = 0; i < FColumns.size(); ++i)
+    if (FColumns[i].Name.compare(aName, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void TXqvMemTableStore::Touch() {
+  ++FVersion;
+  NotifyChanged();
+}
+
+void TXqvMemTableStore::NotifyChanged() {
+  if (ControlsDisabledCount > 0) return;
+  const auto listeners = FListeners;
+  for (auto& [id, f] : listeners)
+    if (f) f();
+}
+
+int TXqvMemTableStore::AddChangeListener(std::function<void()> aListener) {
+  FListeners.emplace_back(++FNextListener, std::move(aListener));
+  return FNextListener;
+}
+
+void TXqvMemTableStore::RemoveChangeListener(int aId) {
+  FListeners.erase(std::remove_if(FListeners.begin(), FListeners.end(), [&](const auto& p) { return p.first == aId; }),
+                   FListeners.end());
+}
+
+QVariant TXqvMemTableStore::Coerce(int aColumn, const QVariant& aValue) const {
+  if (!aValue.isValid() || aValue.isNull()) return QVariant();
+  bool ok = true;
+  switch (FColumns[aColumn].DataType) {
+    case TXqvDataType::ftString:
+    case TXqvDataType::ftMemo:
+      return aValue.toString();
+    case TXqvDataType::ftShortInt: {
+      const qlonglong v = aValue.typeId() == QMetaType::Bool ? (aValue.toBool() ? -1 : 0) : aValue.toLongLong(&ok);
+      if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid integer").arg(aValue.toString()));
+      return static_cast<qlonglong>(static_cast<qint8>(v));
+    }
+    case TXqvDataType::ftSmallInt: {
+      const qlonglong v = aValue.toLongLong(&ok);
+      if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid integer").arg(aValue.toString()));
+      return static_cast<qlonglong>(static_cast<qint16>(v));
+    }
+    case TXqvDataType::ftInteger: {
+      const qlonglong v = aValue.toLongLong(&ok);
+      if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid integer").arg(aValue.toString()));
+      return static_cast<qlonglong>(static_cast<qint32>(v));
+    }
+    case TXqvDataType::ftLargeInt: {
+      const qlonglong v = aValue.toLongLong(&ok);
+      if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid integer").arg(aValue.toString()));
+      return v;
+    }
+    case TXqvDataType::ftFloat: {
+      const double v = aValue.toDouble(&ok);
+      if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid number").arg(aValue.toString()));
+      return v;
+    }
+    case TXqvDataType::ftDateTime:
+      if (aValue.typeId() == QMetaType::QDateTime) return aValue;
+      if (aValue.canConvert<QDateTime>()) return aValue.toDateTime();
+      throw EXqvDataSetError(QStringLiteral("'%1' is not a valid date and time").arg(aValue.toString()));
+    case TXqvDataType::ftBlob:
+      return aValue.toByteArray();
+  }
+  return aValue;
+}
+
+void TXqvMemTableStore::SetActive(bool aActive) {
+  if (FActive == aActive) return;
+  FActive = aActive;
+  if (!aActive) {
+    FRows.clear();
+    FRowPos.clear();
+    FChanges.clear();
+    FChangeOrder.clear();
+  }
+  Touch();
+}
+
+void TXqvMemTableStore::LoadRows(const QList<QVariantList>& aRows) {
+  FRows.clear();
+  FRows.reserve(aRows.size());
+  FRowPos.clear();
+  for (const QVariantList& r : aRows) {
+    auto row = std::make_unique<TXqvMemRow>();
+    row->Id = FNextRowId++;
+    row->Values.reserve(FColumns.size());
+    for (int c = 0; c < FColumns.size(); ++c) row->Values.append(Coerce(c, c < r.size() ? r[c] : QVariant()));
+    FRows.push_back(std::move(row));
+  }
+  FRowPosValid = false;
+  FChanges.clear();
+  FChangeOrder.clear();
+  FActive = true;
+  Touch();
+}
+
+void TXqvMemTableStore::Clear() {
+  FRows.clear();
+  FRowPos.clear();
+  FRowPosValid = true;
+  FChanges.clear();
+  FChangeOrder.clear();
+  Touch();
+}
+
+int TXqvMemTableStore::PosOf(qint64 aRowId) const {
+  if (!FRowPosValid) {
+    FRowPos.clear();
+    FRowPos.reserve(static_cast<qsizetype>(FRows.size()));
+    for (int i = 0; i < static_cast<int>(FRows.size()); ++i) FRowPos.insert(FRows[i]->Id, i);
+    FRowPosValid = true;
+  }
+  return FRowPos.value(aRowId, -1);
+}
+
+const TXqvMemRow* TXqvMemTableStore::FindRow(qint64 aRowId) const {
+  const int p = PosOf(aRowId);
+  return p < 0 ? nullptr : FRows[p].get();
+}
+
+void TXqvMemTableStore::Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantList& aOld, const QVariantList& aNew) {
+  auto it = FChanges.find(aRowId);
+  if (it == FChanges.end()) {
+    FChanges.insert(aRowId, Pending{aKind, aOld, aNew, ++FChangeSeq});
+    FChangeOrder.push_back(aRowId);
+    return;
+  }
+  Pending& p = it.value();
+  if (p.Kind == TXqvChangeKind::ckInsert) {
+    if (aKind == TXqvChangeKind::ckDelete) {
+      // Inserted and deleted before the server saw it: nothing to send.
+      FChanges.erase(it);
+      FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), aRowId), FChangeOrder.end());
+    } else {
+      p.New = aNew;
+    }
+    return;
+  }
+  if (p.Kind == TXqvChangeKind::ckUpdate) {
+    if (aKind == TXqvChangeKind::ckDelete) {
+      p.Kind = TXqvChangeKind::ckDelete;
+      p.New.clear();
+    } else {
+      p.New = aNew;
+    }
+  }
+}
+
+const TXqvMemRow* TXqvMemTableStore::InsertRow(const QVariantList& aValues) {
+  auto row = std::make_unique<TXqvMemRow>();
+  row->Id = FNextRowId++;
+  row->Values = aValues;
+  const TXqvMemRow* r = row.get();
+  if (FRowPosValid) FRowPos.insert(r->Id, static_cast<int>(FRows.size()));
+  FRows.push_back(std::move(row));
+  Log(r->Id, TXqvChangeKind::ckInsert, {}, aValues);
+  Touch();
+  return r;
+}
+
+void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
+  const int p = PosOf(aRowId);
+  if (p < 0) throw EXqvDataSetError(QStringLiteral("Record not found"));
+  TXqvMemRow& row = *FRows[p];
+  if (row.Values == aValues) return;
+  Log(aRowId, TXqvChangeKind::ckUpdate, row.Values, aValues);
+  row.Values = aValues;
+  Touch();
+}
+
+void TXqvMemTableStore::DeleteRow(qint64 aRowId) {
+  const int p = PosOf(aRowId);
+  if (p < 0) throw EXqvDataSetError(QStringLiteral("Record not found"));
+  Log(aRowId, TXqvChangeKind::ckDelete, FRows[p]->Values, {});
+  FRows.erase(FRows.begin() + p);
+  FRowPosValid = false;
+  Touch();
+}
+
+QList<TXqvDeltaChange> TXqvMemTableStore::GetChanges() const {
+  QList<TXqvDeltaChange> out;
+  out.reserve(static_cast<qsizetype>(FChangeOrder.size()));
+  for (qint64 id : FChangeOrder) {
+    const Pending& p = FChanges[id];
+    TXqvDeltaChange c;
+    c.RowId = id;
+    c.Kind = p.Kind;
+    c.OldValues = p.Old;
+    c.NewValues = p.New;
+    out.append(c);
+  }
+  return out;
+}
+
+void TXqvMemTableStore::CommitChanges() {
+  FChanges.clear();
+  FChangeOrder.clear();
+}
+
+void TXqvMemTableStore::RevertChanges() {
+  for (auto it = FChangeOrder.rbegin(); it != FChangeOrder.rend(); ++it) {
+    const Pending& p = FChanges[*it];
+    const int pos = PosOf(*it);
+    switch (p.Kind) {
+      case TXqvChangeKind::ckInsert:
+        if (pos >= 0) {
+          FRows.erase(FRows.begin() + pos);
+          FRowPosValid = false;
+        }
+        break;
+      case TXqvChangeKind::ckUpdate:
+        if (pos >= 0) FRows[pos]->Values = p.Old;
+        break;
+      case TXqvChangeKind::ckDelete: {
+        auto row = std::make_unique<TXqvMemRow>();
+        row->Id = *it;
+        row->Values = p.Old;
+        FRows.push_back(std::move(row));
+        FRowPosValid = false;
+        break;
+      }
+    }
+  }
+  CommitChanges();
+  Touch();
+}
+
+const QMultiHash<QString, const TXqvMemRow*>& TXqvMemTableStore::EqualityIndex(int aColumn, bool aCaseInsensitive) {
+  IndexCache& c = FIndexCache[aColumn];
+  if (c.Version != FVersion || c.CaseInsensitive != aCaseInsensitive) {
+    c.Map.clear();
+    c.Map.reserve(static_cast<qsizetype>(FRows.size()));
+    // Insert in reverse so that values() lists rows in store order.
+    for (auto it = FRows.rbegin(); it != FRows.rend(); ++it) {
+      const QVariant& v = (*it)->Values[aColumn];
+      if (v.isNull() || !v.isValid()) continue;
+      c.Map.insert(aCaseInsensitive ? v.toString().toLower() : v.toString(), it->get());
+    }
+    c.Version = FVersion;
+    c.CaseInsensitive = aCaseInsensitive;
+  }
+  return c.Map;
+}
+
+// --- cursor -----------------------------------------------------------------
+
+TXqvMemDataTable::TXqvMemDataTable(std::shared_ptr<TXqvMemTableStore> aStore, const QString& aName)
+    : Name(aName), FStore(std::move(aStore)) {}
+
+TXqvMemDataTable::~TXqvMemDataTable() = default;
+
+std::unique_ptr<TXqvMemDataTable> TXqvMemDataTable::Clone(const QString& aName) const {
+  return std::make_unique<TXqvMemDataTable>(FStore, aName);
+}
+
+TXqvDataSetState TXqvMemDataTable::State() const {
+  return FStore->Active() ? FState : TXqvDataSetState::dsInactive;
+}
+
+void TXqvMemDataTable::EnsureView() const {
+  if (!FViewDirty && FViewVersion == FStore->Version()) return;
+  const qint64 keep = FPosRowId;
+  FView.clear();
+  const int n = FStore->RowCount();
+  std::shared_ptr<TXqvCompiledFilter> filter = FFiltered ? FCompiled : nullptr;
+  if (filter && filter->IsPureEquality() && !filter->EqualityTerms().empty()) {
+    // "field = 'value'" filters are answered from the column's hash index,
+    // so walking a tree by parent id stays linear overall.
+    const auto& first = filter->EqualityTerms().front();
+    const auto& index = FStore->EqualityIndex(first.first, false);
+    const QString key = first.second.toString();
+    // The index lists a key's rows in store order.
+    auto range = index.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+      if (filter->Matches(it.value()->Values.constData())) FView.push_back(it.value());
+  } else {
+    FView.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const TXqvMemRow* r = FStore->RowAt(i);
+      if (!filter || filter->Matches(r->Values.constData())) FView.push_back(r);
+    }
+  }
+  if (!FSortFields.isEmpty()) {
+    std::vector<int> cols;
+    for (const QString& f : FSortFields) cols.push_back(FStore->ColumnIndex(f));
+    std::stable_sort(FView.begin(), FView.end(), [&](const TXqvMemRow* a, const TXqvMemRow* b) {
+      for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k] < 0) continue;
+        int c = XqvCompareValues(a->Values[cols[k]], b->Values[cols[k]]);
+        if (k < static_cast<size_t>(FSortDirs.size()) && FSortDirs[static_cast<int>(k)] == TXqvSortDirection::sdDescending)
+          c = -c;
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+  }
+  FViewVersion = FStore->Version();
+  FViewDirty = false;
+  // Stay on the same row when it is still visible; else keep the position.
+  int pos = -1;
+  if (keep != 0) {
+    for (size_t i = 0; i < FView.size(); ++i)
+      if (FView[i]->Id == keep) {
+        pos = static_cast<int>(i);
+        break;
+      }
+  }
+  if (pos < 0 && !FView.empty()) pos = qBound(0, FPos, static_cast<int>(FView.size()) - 1);
+  FPos = FView.empty() ? -1 : pos;
+  FPosRowId = FPos >= 0 ? FView[FPos]->Id : 0;
+  if (FView.empty()) FEof = FBof = true;
+}
+
+const TXqvMemRow* TXqvMemDataTable::CurrentRow() const {
+  EnsureView();
+  return FPos >= 0 ? FView[FPos] : nullptr;
+}
+
+void TXqvMemDataTable::RequireBrowse(const char* aWhat) const {
+  if (!FStore->Active()) throw EXqvDataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  (void)aWhat;
+}
+
+void TXqvMemDataTable::First() {
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  EnsureView();
+  FPos = FView.empty() ? -1 : 0;
+  FPosRowId = FPos >= 0 ? FView[0]->Id : 0;
+  FBof = true;
+  FEof = FView.empty();
+}
+
+void TXqvMemDataTable::Last() {
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  EnsureView();
+  FPos = static_cast<int>(FView.size()) - 1;
+  FPosRowId = FPos >= 0 ? FView[FPos]->Id : 0;
+  FEof = true;
+  FBof = FView.empty();
+}
+
+void TXqvMemDataTable::Next() {
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  EnsureView();
+  if (FPos + 1 < static_cast<int>(FView.size())) {
+    ++FPos;
+    FPosRowId = FView[FPos]->Id;
+    FBof = false;
+    FEof = false;
+  } else {
+    FEof = true;
+  }
+}
+
+void TXqvMemDataTable::Prior() {
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  EnsureView();
+  if (FPos > 0) {
+    --FPos;
+    FPosRowId = FView[FPos]->Id;
+    FEof = false;
+    FBof = false;
+  } else {
+    FBof = true;
+  }
+}
+
+bool TXqvMemDataTable::Eof() const {
+  EnsureView();
+  return FEof || FView.empty();
+}
+
+bool TXqvMemDataTable::Bof() const {
+  EnsureView();
+  return FBof || FView.empty();
+}
+
+int TXqvMemDataTable::RecordCount() const {
+  if (!FStore->Active()) return 0;
+  EnsureView();
+  return static_cast<int>(FView.size());
+}
+
+int TXqvMemDataTable::RecNo() const {
+  if (FState == TXqvDataSetState::dsInsert) return 0;
+  EnsureView();
+  return FPos + 1;
+}
+
+void TXqvMemDataTable::SetRecNo(int aRecNo) {
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  EnsureView();
+  if (FView.empty()) return;
+  FPos = qBound(0, aRecNo - 1, static_cast<int>(FView.size()) - 1);
+  FPosRowId = FView[FPos]->Id;
+  FEof = FBof = false;
+}
+
+QVariant TXqvMemDataTable::ValueAt(int aIndex, int aColumn) const {
+  EnsureView();
+  if (aIndex < 0 || aIndex >= static_cast<int>(FView.size()) || aColumn < 0 || aColumn >= FStore->Columns().size())
+    return QVariant();
+  return FView[aIndex]->Values[aColumn];
+}
+
+qint64 TXqvMemDataTable::CurrentRowId() const {
+  const TXqvMemRow* r = CurrentRow();
+  return r ? r->Id : 0;
+}
+
+bool TXqvMemDataTable::GotoRowId(qint64 aRowId) {
+  EnsureView();
+  for (size_t i = 0; i < FView.size(); ++i) {
+    if (FView[i]->Id == aRowId) {
+      FPos = static_cast<int>(i);
+      FPosRowId = aRowId;
+      FEof = FBof = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValues, bool aCaseInsensitive) {
+  if (!FStore->Active()) return false;
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  const QStringList names = aFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  std::vector<int> cols;
+  for (const QString& n : names) cols.push_back(FieldIndex(n.trimmed()));
+  if (cols.empty() || static_cast<int>(cols.size()) != aValues.size())
+    throw EXqvDataSetError(QStringLiteral("Locate needs one value per field"));
+  EnsureView();
+  const Qt::CaseSensitivity cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  QStringList wanted;
+  for (const QVariant& v : aValues) wanted << v.toString();
+  for (size_t i = 0; i < FView.size(); ++i) {
+    const TXqvMemRow* r = FView[i];
+    bool ok = true;
+    for (size_t k = 0; k < cols.size() && ok; ++k) {
+      const QVariant& have = r->Values[cols[k]];
+      const QVariant& want = aValues[static_cast<int>(k)];
+      const bool hn = have.isNull() || !have.isValid(), wn = want.isNull() || !want.isValid();
+      if (hn || wn) {
+        ok = hn && wn;
+      } else if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString) {
+        ok = have.toString().compare(wanted[static_cast<int>(k)], cs) == 0;
+      } else {
+        ok = XqvCompareValues(have, want) == 0;
+      }
+    }
+    if (ok) {
+      FPos = static_cast<int>(i);
+      FPosRowId = r->Id;
+      FEof = FBof = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TXqvMemDataTable::SetFilter(const QString& aFilter) {
+  if (aFilter == FFilterText) return;
+  std::shared_ptr<TXqvCompiledFilter> f = TXqvCompiledFilter::Compile(aFilter);
+  f->Bind([this](const QString& n) { return FStore->ColumnIndex(n); });
+  FFilterText = aFilter;
+  FCompiled = std::move(f);
+  if (FFiltered) FViewDirty = true;
+}
+
+void TXqvMemDataTable::SetFiltered(bool aFiltered) {
+  if (aFiltered == FFiltered) return;
+  if (aFiltered && !FCompiled) {
+    FCompiled = TXqvCompiledFilter::Compile(FFilterText);
+    FCompiled->Bind([this](const QString& n) { return FStore->ColumnIndex(n); });
+  }
+  FFiltered = aFiltered;
+  FViewDirty = true;
+}
+
+void TXqvMemDataTable::Sort(const QStringList& aFields, const QList<TXqvSortDirection>& aDirections) {
+  for (const QString& f : aFields) FieldIndex(f);
+  FSortFields = aFields;
+  FSortDirs = aDirections;
+  while (FSortDirs.size() < FSortFields.size()) FSortDirs.append(TXqvSortDirection::sdAscending);
+  FViewDirty = true;
+}
+
+int TXqvMemDataTable::FieldIndex(const QString& aName) const {
+  const int i = FStore->ColumnIndex(aName);
+  if (i < 0) throw EXqvDataSetError(QStringLiteral("Field '%1' not found").arg(aName));
+  return i;
+}
+
+QVariant TXqvMemDataTable::Value(int aColumn) const {
+  if (aColumn < 0 || aColumn >= FStore->Columns().size())
+    throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
+  if (FState != TXqvDataSetState::dsBrowse) return FBuffer[aColumn];
+  const TXqvMemRow* r = CurrentRow();
+  return r ? r->Values[aColumn] : QVariant();
+}
+
+QString TXqvMemDataTable::AsString(const QString& aField) const {
+  const QVariant v = Value(aField);
+  if (v.isNull() || !v.isValid()) return QString();
+  if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+  return v.toString();
+}
+
+qint64 TXqvMemDataTable::AsInteger(const QString& aField) const {
+  const QVariant v = Value(aField);
+  if (v.isNull() || !v.isValid()) return 0;
+  bool ok = false;
+  const qint64 n = v.toLongLong(&ok);
+  if (!ok) throw EXqvDataSetError(QStringLiteral("'%1' is not a valid integer").arg(v.toString()));
+  return n;
+}
+
+bool TXqvMemDataTable::AsBoolean(const QString& aField) const {
+  const QVariant v = Value(aField);
+  if (v.isNull() || !v.isValid()) return false;
+  if (v.typeId() == QMetaType::QString) {
+    const QString s = v.toString();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    return s.toLongLong() != 0;
+  }
+  return v.toLongLong() != 0;
+}
+
+double TXqvMemDataTable::AsFloat(const QString& aField) const {
+  const QVariant v = Value(aField);
+  return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
+}
+
+bool TXqvMemDataTable::IsNull(const QString& aField) const {
+  const QVariant v = Value(aField);
+  return v.isNull() || !v.isValid();
+}
+
+void TXqvMemDataTable::SetValue(int aColumn, const QVariant& aValue) {
+  if (FState == TXqvDataSetState::dsBrowse)
+    throw EXqvDataSetError(QStringLiteral("Dataset not in edit or insert mode"));
+  if (aColumn < 0 || aColumn >= FBuffer.size())
+    throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
+  const QVariant coerced = FStore->Coerce(aColumn, aValue);
+  const QVariant old = FBuffer[aColumn];
+  FBuffer[aColumn] = coerced;
+  const bool changed = old.isNull() != coerced.isNull() || old != coerced;
+  if (changed && FStore->Rules) FStore->Rules->OnColumnChange(*this, aColumn, old, coerced);
+}
+
+void TXqvMemDataTable::Edit() {
+  RequireBrowse("Edit");
+  if (FState == TXqvDataSetState::dsEdit || FState == TXqvDataSetState::dsInsert) return;
+  const TXqvMemRow* r = CurrentRow();
+  if (!r) throw EXqvDataSetError(QStringLiteral("Cannot edit: the dataset is empty"));
+  FBuffer = r->Values;
+  FEditRowId = r->Id;
+  FState = TXqvDataSetState::dsEdit;
+  if (AfterEdit) AfterEdit(*this);
+}
+
+void TXqvMemDataTable::Append() {
+  RequireBrowse("Append");
+  if (FState != TXqvDataSetState::dsBrowse) Post();
+  FBuffer.clear();
+  const auto& cols = FStore->Columns();
+  for (int c = 0; c < cols.size(); ++c) FBuffer.append(FStore->Coerce(c, cols[c].DefaultValue));
+  FEditRowId = 0;
+  FState = TXqvDataSetState::dsInsert;
+  if (FStore->Rules) FStore->Rules->OnNewRecord(*this);
+  if (AfterInsert) AfterInsert(*this);
+}
+
+void TXqvMemDataTable::Post() {
+  if (FState == TXqvDataSetState::dsBrowse) return;
+  if (FStore->Rules) FStore->Rules->BeforePost(*this);
+  const auto& cols = FStore->Columns();
+  for (int c = 0; c < cols.size(); ++c)
+    if (cols[c].Required && (FBuffer[c].isNull() || !FBuffer[c].isValid()))
+      throw EXqvDataSetError(QStringLiteral("Field '%1' must have a value").arg(cols[c].Name));
+  if (FState == TXqvDataSetState::dsInsert) {
+    const TXqvMemRow* r = FStore->InsertRow(FBuffer);
+    FPosRowId = r->Id;
+  } else {
+    FStore->UpdateRow(FEditRowId, FBuffer);
+    FPosRowId = FEditRowId;
+  }
+  FState = TXqvDataSetState::dsBrowse;
+  FBuffer.clear();
+  FEditRowId = 0;
+  FViewDirty = true;
+  EnsureView();
+  FEof = FBof = false;
+  if (FStore->Rules) FStore->Rules->AfterPost(*this);
+  if (AfterPost) AfterPost(*this);
+}
+
+void TXqvMemDataTable::Cancel() {
+  if (FState == TXqvDataSetState::dsBrowse) return;
+  FState = TXqvDataSetState::dsBrowse;
+  FBuffer.clear();
+  FEditRowId = 0;
+  if (AfterCancel) AfterCancel(*this);
+}
+
+void TXqvMemDataTable::Delete() {
+  RequireBrowse("Delete");
+  if (FState == TXqvDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (FState == TXqvDataSetState::dsEdit) Cancel();
+  const TXqvMemRow* r = CurrentRow();
+  if (!r) throw EXqvDataSetError(QStringLiteral("Cannot delete: the dataset is empty"));
+  if (FStore->Rules) FStore->Rules->BeforeDelete(*this);
+  const int pos = FPos;
+  const qint64 id = r->Id;
+  FStore->DeleteRow(id);
+  // The next row becomes current (the previous one when the last was deleted).
+  FPosRowId = 0;
+  FPos = pos;
+  FViewDirty = true;
+  EnsureView();
+  if (FStore->Rules) FStore->Rules->AfterDelete(*this);
+  if (AfterDelete) AfterDelete(*this);
+}
+
+void TXqvMemDataTable::EnableControls() {
+  if (FStore->ControlsDisabledCount > 0 && --FStore->ControlsDisabledCount == 0) FStore->NotifyChanged();
+}

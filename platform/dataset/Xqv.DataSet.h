@@ -1,0 +1,233 @@
+#pragma once
+// Client memory tables. A TXqvMemTableStore holds one table's rows (with
+// stable ids, states and original values), its change log, a version counter
+// and its rule hooks; any number of TXqvMemDataTable cursors work over one
+// store, each with its own position, filter and sort. A clone is a new cursor
+// over the same store, so clones share rows and change log.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Xqv.DataSet.Types.h"
+
+class TXqvMemDataTable;
+class TXqvCompiledFilter;
+
+struct TXqvMemRow {
+  qint64 Id = 0;
+  QVariantList Values;
+};
+
+// Hooks a table's business rules attach to every cursor of a store.
+class IXqvTableRules {
+ public:
+  virtual ~IXqvTableRules() = default;
+  virtual void OnNewRecord(TXqvMemDataTable& aTable) { (void)aTable; }
+  virtual void BeforePost(TXqvMemDataTable& aTable) { (void)aTable; }
+  virtual void AfterPost(TXqvMemDataTable& aTable) { (void)aTable; }
+  virtual void BeforeDelete(TXqvMemDataTable& aTable) { (void)aTable; }
+  virtual void AfterDelete(TXqvMemDataTable& aTable) { (void)aTable; }
+  // A column's value changed in the edit buffer.
+  virtual void OnColumnChange(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew) {
+    (void)aTable, (void)aColumn, (void)aOld, (void)aNew;
+  }
+};
+
+class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore> {
+ public:
+  explicit TXqvMemTableStore(const QString& aLogicalName = QString());
+  ~TXqvMemTableStore();
+
+  const QString& LogicalName() const { return FLogicalName; }
+  // Columns can be set while the store holds no rows.
+  void SetColumns(const QList<TXqvDataColumnDef>& aColumns);
+  const QList<TXqvDataColumnDef>& Columns() const { return FColumns; }
+  TXqvDataColumnDef& Column(int aIndex) { return FColumns[aIndex]; }
+  int ColumnIndex(const QString& aName) const;  // -1 when unknown; case-insensitive
+  void AddIndex(const TXqvIndexDef& aIndex) { FIndexes.append(aIndex); }
+  const QList<TXqvIndexDef>& Indexes() const { return FIndexes; }
+
+  QString BusinessRulesId;
+  std::shared_ptr<IXqvTableRules> Rules;
+
+  // Replaces every row (as read from the server) and clears the change log.
+  void LoadRows(const QList<QVariantList>& aRows);
+  // Drops every row and the change log.
+  void Clear();
+  bool Active() const { return FActive; }
+  void SetActive(bool aActive);
+
+  int RowCount() const { return static_cast<int>(FRows.size()); }
+  const TXqvMemRow* RowAt(int aIndex) const { return FRows[aIndex].get(); }
+  const TXqvMemRow* FindRow(qint64 aRowId) const;
+  quint64 Version() const { return FVersion; }
+
+  // The change log, in the order of first change per row.
+  QList<TXqvDeltaChange> GetChanges() const;
+  bool HasChanges() const { return !FChangeOrder.empty(); }
+  // Forgets the log (after the server took it).
+  void CommitChanges();
+  // Puts every logged change back (rows return to their original values).
+  void RevertChanges();
+
+  // Equality index of one column, valid for the current version.
+  const QMultiHash<QString, const TXqvMemRow*>& EqualityIndex(int aColumn, bool aCaseInsensitive);
+
+  // Bound controls: while disabled, change notifications are held back.
+  int ControlsDisabledCount = 0;
+  // Listeners called after every change while controls are enabled (and once
+  // when they are enabled again).
+  int AddChangeListener(std::function<void()> aListener);
+  void RemoveChangeListener(int aId);
+  void NotifyChanged();
+
+  // Changes through cursors.
+  const TXqvMemRow* InsertRow(const QVariantList& aValues);
+  void UpdateRow(qint64 aRowId, const QVariantList& aValues);
+  void DeleteRow(qint64 aRowId);
+
+  // Coerces a value to a column's type (8-bit columns wrap, as the 8-bit
+  // storage does).
+  QVariant Coerce(int aColumn, const QVariant& aValue) const;
+
+ private:
+  void Touch();
+  void Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantList& aOld, const QVariantList& aNew);
+
+  QString FLogicalName;
+  QList<TXqvDataColumnDef> FColumns;
+  QList<TXqvIndexDef> FIndexes;
+  std::vector<std::unique_ptr<TXqvMemRow>> FRows;
+  mutable QHash<qint64, int> FRowPos;  // row id -> position in FRows, rebuilt lazily
+  mutable bool FRowPosValid = true;
+  qint64 FNextRowId = 1;
+  quint64 FVersion = 1;
+  bool FActive = false;
+  struct Pending {
+    TXqvChangeKind Kind;
+    QVariantList Old;
+    QVariantList New;
+    quint64 Seq;
+  };
+  QHash<qint64, Pending> FChanges;
+  std::vector<qint64> FChangeOrder;
+  quint64 FChangeSeq = 0;
+  struct IndexCache {
+    quint64 Version = 0;
+    bool CaseInsensitive = false;
+    QMultiHash<QString, const TXqvMemRow*> Map;
+  };
+  QHash<int, IndexCache> FIndexCache;
+  std::vector<std::pair<int, std::function<void()>>> FListeners;
+  int FNextListener = 0;
+
+  int PosOf(qint64 aRowId) const;
+};
+
+// A cursor over a store.
+class TXqvMemDataTable {
+ public:
+  explicit TXqvMemDataTable(std::shared_ptr<TXqvMemTableStore> aStore, const QString& aName = QString());
+  ~TXqvMemDataTable();
+  TXqvMemDataTable(const TXqvMemDataTable&) = delete;
+  TXqvMemDataTable& operator=(const TXqvMemDataTable&) = delete;
+
+  // A new cursor over the same rows and change log.
+  std::unique_ptr<TXqvMemDataTable> Clone(const QString& aName = QString()) const;
+  const std::shared_ptr<TXqvMemTableStore>& Store() const { return FStore; }
+  QString Name;
+
+  bool Active() const { return FStore->Active(); }
+  TXqvDataSetState State() const;
+
+  // Navigation.
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  bool Eof() const;
+  bool Bof() const;
+  int RecordCount() const;
+  int RecNo() const;  // 1-based; 0 when there is no current row
+  void SetRecNo(int aRecNo);
+  bool IsEmpty() const { return RecordCount() == 0; }
+  // The current row's id, 0 when none.
+  qint64 CurrentRowId() const;
+  // A value of the visible row at a 0-based index (for views).
+  QVariant ValueAt(int aIndex, int aColumn) const;
+  bool GotoRowId(qint64 aRowId);
+
+  // Fields joined with ";"; values in the same order.
+  bool Locate(const QString& aFields, const QVariantList& aValues, bool aCaseInsensitive = false);
+
+  // Filter and sort.
+  QString Filter() const { return FFilterText; }
+  void SetFilter(const QString& aFilter);
+  bool Filtered() const { return FFiltered; }
+  void SetFiltered(bool aFiltered);
+  QStringList SortFieldNames() const { return FSortFields; }
+  QList<TXqvSortDirection> SortDirections() const { return FSortDirs; }
+  void Sort(const QStringList& aFields, const QList<TXqvSortDirection>& aDirections);
+
+  // Field access on the current row (the edit buffer while editing).
+  int FieldIndex(const QString& aName) const;  // raises for an unknown field
+  int FieldCount() const { return FStore->Columns().size(); }
+  QVariant Value(const QString& aField) const { return Value(FieldIndex(aField)); }
+  QVariant Value(int aColumn) const;
+  QString AsString(const QString& aField) const;
+  qint64 AsInteger(const QString& aField) const;
+  bool AsBoolean(const QString& aField) const;
+  double AsFloat(const QString& aField) const;
+  bool IsNull(const QString& aField) const;
+  void SetValue(const QString& aField, const QVariant& aValue) { SetValue(FieldIndex(aField), aValue); }
+  void SetValue(int aColumn, const QVariant& aValue);
+  void SetNull(const QString& aField) { SetValue(aField, QVariant()); }
+
+  // Editing.
+  void Edit();
+  void Append();
+  void Insert() { Append(); }
+  void Post();
+  void Cancel();
+  void Delete();
+
+  // Events of this cursor.
+  std::function<void(TXqvMemDataTable&)> AfterEdit, AfterInsert, AfterDelete, AfterPost, AfterCancel;
+
+  // Bound controls, with a nesting count (shared by every cursor of a store).
+  void DisableControls() { ++FStore->ControlsDisabledCount; }
+  void EnableControls();
+  bool ControlsDisabled() const { return FStore->ControlsDisabledCount > 0; }
+
+ private:
+  void EnsureView() const;
+  void RequireBrowse(const char* aWhat) const;
+  const TXqvMemRow* CurrentRow() const;
+
+  std::shared_ptr<TXqvMemTableStore> FStore;
+  QString FFilterText;
+  bool FFiltered = false;
+  std::shared_ptr<TXqvCompiledFilter> FCompiled;
+  QStringList FSortFields;
+  QList<TXqvSortDirection> FSortDirs;
+
+  // The visible rows, rebuilt when the store's version, the filter or the
+  // sort changed.
+  mutable std::vector<const TXqvMemRow*> FView;
+  mutable quint64 FViewVersion = 0;
+  mutable bool FViewDirty = true;
+  mutable int FPos = -1;  // index into FView
+  mutable qint64 FPosRowId = 0;
+  mutable bool FEof = true;
+  mutable bool FBof = true;
+
+  TXqvDataSetState FState = TXqvDataSetState::dsBrowse;
+  QVariantList FBuffer;
+  qint64 FEditRowId = 0;
+};

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "Xqv.DataSet.Filter.h"
+#include "Xqv.DataSet.h"
+
+namespace {
+
+std::shared_ptr<TXqvMemTableStore> Topics() {
+  auto s = std::make_shared<TXqvMemTableStore>(QStringLiteral("topics"));
+  s->SetColumns({{QStringLiteral("idtopics"), TXqvDataType::ftString},
+                 {QStringLiteral("idparent"), TXqvDataType::ftString},
+                 {QStringLiteral("caption"), TXqvDataType::ftString},
+                 {QStringLiteral("order"), TXqvDataType::ftInteger},
+                 {QStringLiteral("visible"), TXqvDataType::ftShortInt}});
+  s->LoadRows({{QStringLiteral("A"), QVariant(), QStringLiteral("Alpha"), 2, -1},
+               {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("beta"), 1, 0},
+               {QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("Gamma"), QVariant(), -1},
+               {QStringLiteral("D"), QStringLiteral("B"), QStringLiteral("it's"), 3, 0}});
+  return s;
+}
+
+QStringList Walk(TXqvMemDataTable& t, const char* field = "idtopics") {
+  QStringList r;
+  for (t.First(); !t.Eof(); t.Next()) r << t.AsString(QString::fromLatin1(field));
+  return r;
+}
+
+}  // namespace
+
+TEST(DataSet, ClonesShareRowsButNotCursors) {
+  auto store = Topics();
+  TXqvMemDataTable ui(store);
+  auto api = ui.Clone();
+  api->SetFilter(XqvFilterEquals(QStringLiteral("idparent"), QStringLiteral("A")));
+  api->SetFiltered(true);
+  api->Sort({QStringLiteral("order")}, {TXqvSortDirection::sdDescending});
+  ui.SetRecNo(4);
+  EXPECT_EQ(Walk(*api), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));  // null sorts first ascending
+  EXPECT_EQ(ui.RecNo(), 4);
+  EXPECT_EQ(ui.RecordCount(), 4);
+  // A row changed through one cursor is seen by the other.
+  api->First();
+  api->Edit();
+  api->SetValue(QStringLiteral("caption"), QStringLiteral("Beta!"));
+  api->Post();
+  ui.Locate(QStringLiteral("idtopics"), {QStringLiteral("B")});
+  EXPECT_EQ(ui.AsString(QStringLiteral("caption")), QStringLiteral("Beta!"));
+  EXPECT_EQ(store->GetChanges().size(), 1);
+}
+
+TEST(DataSet, SortNullsAndTypes) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  t.Sort({QStringLiteral("order")}, {TXqvSortDirection::sdAscending});
+  EXPECT_EQ(Walk(t), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("D")}));
+  t.Sort({QStringLiteral("caption")}, {TXqvSortDirection::sdAscending});
+  EXPECT_EQ(Walk(t, "caption"),
+            (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Gamma"), QStringLiteral("it's")}));
+  // 8-bit columns wrap like the storage they stand for.
+  t.First();
+  t.Edit();
+  t.SetValue(QStringLiteral("visible"), 200);
+  EXPECT_EQ(t.AsInteger(QStringLiteral("visible")), -56);
+  t.SetValue(QStringLiteral("visible"), true);
+  EXPECT_EQ(t.AsInteger(QStringLiteral("visible")), -1);
+  EXPECT_THROW(t.SetValue(QStringLiteral("order"), QStringLiteral("x")), EXqvDataSetError);
+  t.Cancel();
+}
+
+TEST(DataSet, DeletesAppendsAndChangeLog) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  t.SetRecNo(2);
+  t.Delete();  // the next row becomes current
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("C"));
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Last();
+  t.Delete();  // the last row: the previous one becomes current
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("C"));
+  t.SetRecNo(9);  // clamped
+  EXPECT_EQ(t.RecNo(), 2);
+
+  t.Append();
+  t.SetValue(QStringLiteral("idtopics"), QStringLiteral("N"));
+  t.Post();
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("N"));
+  t.Edit();
+  t.SetValue(QStringLiteral("caption"), QStringLiteral("new"));
+  t.Post();
+  const auto changes = store->GetChanges();
+  ASSERT_EQ(changes.size(), 3);
+  EXPECT_EQ(changes[0].Kind, TXqvChangeKind::ckDelete);
+  EXPECT_EQ(changes[0].OldValues[0].toString(), QStringLiteral("B"));
+  EXPECT_EQ(changes[2].Kind, TXqvChangeKind::ckInsert);  // insert then update stays one insert
+  EXPECT_EQ(changes[2].NewValues[2].toString(), QStringLiteral("new"));
+  t.Delete();  // inserted and deleted before saving: nothing to send
+  EXPECT_EQ(store->GetChanges().size(), 2);
+  store->RevertChanges();
+  EXPECT_EQ(TXqvMemDataTable(store).RecordCount(), 4);
+  EXPECT_FALSE(store->HasChanges());
+}
+
+TEST(DataSet, FiltersParseAndQuoteHostileValues) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  const struct {
+    const char* filter;
+    const char* ids;
+  } cases[] = {
+      {"idparent = 'A'", "B,C"},
+      {"[idparent] = 'A' AND order > 1", ""},
+      {"order >= 2 OR caption LIKE 'g%'", "A,C,D"},
+      {"NOT (idparent = 'A')", "A,D"},
+      {"order IS NULL", "C"},
+      {"idparent IS NOT NULL AND visible = TRUE", "C"},
+      {"idtopics IN ('A', 'D')", "A,D"},
+      {"caption = 'it''s'", "D"},
+      {"caption <> 'Alpha'", "B,C,D"},
+  };
+  for (const auto& c : cases) {
+    t.SetFilter(QString::fromUtf8(c.filter));
+    t.SetFiltered(true);
+    EXPECT_EQ(Walk(t).join(QLatin1Char(',')), QString::fromUtf8(c.ids)) << c.filter;
+    EXPECT_EQ(t.Filter(), QString::fromUtf8(c.filter));
+  }
+  // A hostile value stays one literal.
+  for (const QString& hostile : {QStringLiteral("x' OR '1'='1"), QStringLiteral("'"), QStringLiteral("A'' OR ''")}) {
+    t.SetFilter(XqvFilterEquals(QStringLiteral("idparent"), hostile));
+    EXPECT_EQ(t.RecordCount(), 0) << hostile.toStdString();
+  }
+  t.SetFilter(XqvFilterEquals(QStringLiteral("caption"), QStringLiteral("it's")));
+  EXPECT_EQ(Walk(t), QStringList{QStringLiteral("D")});
+  for (const char* bad : {"idparent = ", "(a = 'x'", "nosuchfield = 1", "caption = 'open"}) {
+    EXPECT_THROW(t.SetFilter(QString::fromLatin1(bad)), EXqvDataSetError) << bad;
+  }
+  EXPECT_EQ(t.Filter(), XqvFilterEquals(QStringLiteral("caption"), QStringLiteral("it's")));  // unchanged
+}
+
+TEST(DataSet, LocateOnSeveralFieldsAndCase) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  EXPECT_TRUE(t.Locate(QStringLiteral("idparent;caption"), {QStringLiteral("A"), QStringLiteral("Gamma")}));
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("C"));
+  EXPECT_FALSE(t.Locate(QStringLiteral("caption"), {QStringLiteral("gamma")}));
+  EXPECT_TRUE(t.Locate(QStringLiteral("caption"), {QStringLiteral("gamma")}, true));
+  EXPECT_TRUE(t.Locate(QStringLiteral("order"), {QVariant()}));  // null matches null
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("C"));
+  EXPECT_THROW(t.Locate(QStringLiteral("nosuch"), {1}), EXqvDataSetError);
+}
+
+TEST(DataSet, IndexedEqualityFilterAgreesWithScan) {
+  auto store = std::make_shared<TXqvMemTableStore>();
+  store->SetColumns({{QStringLiteral("id"), TXqvDataType::ftString}, {QStringLiteral("parent"), TXqvDataType::ftString}});
+  QList<QVariantList> rows;
+  for (int i = 0; i < 500; ++i) rows.append({QString::number(i), QString::number(i % 7)});
+  store->LoadRows(rows);
+  TXqvMemDataTable indexed(store), scanned(store);
+  indexed.SetFilter(QStringLiteral("parent = '3'"));
+  indexed.SetFiltered(true);
+  scanned.SetFilter(QStringLiteral("parent = '3' OR parent = 'none'"));  // not a pure equality
+  scanned.SetFiltered(true);
+  EXPECT_EQ(Walk(indexed, "id"), Walk(scanned, "id"));
+  indexed.First();
+  indexed.Edit();
+  indexed.SetValue(QStringLiteral("parent"), QStringLiteral("4"));
+  indexed.Post();  // the index follows the store's version
+  EXPECT_EQ(Walk(indexed, "id"), Walk(scanned, "id"));
+}
