@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "Xqv.Di.h"
+#include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.FileLocking.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Version.h"
 
 namespace {
@@ -29,7 +33,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   xqv::di::Container& container = xqv::di::GlobalContainer();
   RegisterServiceDebugLogging(container, TXqvLogIdentity::Client);
+  RegisterServiceFiles(container);
+  RegisterServiceFileLocking(container);
+  RegisterServiceResourceLocking(container);
+  RegisterServiceCancellationToken(container);
   container.Build();
+  // The temporary tree is made before anything else runs: without it the
+  // process reports why and ends with exit code 99.
+  container.Resolve<IXqvServiceFiles>();
 
   QTextStream out(stdout);
   out << "Scrivane " << XqvProgramVersion() << "\n";

@@ -28,6 +28,15 @@ bool ParseLevel(const QString& aText, TSiLevel& aLevel) {
   return false;
 }
 
+// A title is one line: a line break in an argument must not start what
+// looks like an entry of its own.
+QString OneLine(QString s) {
+  s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return s;
+}
+
 // The file sink: disabled unless a configuration file enables it and names a
 // file connection. Writes one UTF-8 line per entry (continuation lines of a
 // body indented), serialised by a mutex.
@@ -78,6 +87,8 @@ class TXqvLogSink {
     FFile.setFileName(fileName);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     if (!FFile.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate))) return;
+    // Traces name files, queries and projects: readable by the user only.
+    FFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     FEnabled = true;
   }
 
@@ -88,7 +99,7 @@ class TXqvLogSink {
     if (!FEnabled || aLevel < FLevel) return;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
                    QStringLiteral(" [") + QLatin1String(kLevelNames[aLevel]) + QStringLiteral("] ") + aSession +
-                   QStringLiteral(": ") + aTitle + QLatin1Char('\n');
+                   QStringLiteral(": ") + OneLine(aTitle) + QLatin1Char('\n');
     if (!aBody.isEmpty()) {
       const QStringList bodyLines = aBody.split(QLatin1Char('\n'));
       for (const QString& b : bodyLines) line += QStringLiteral("    ") + b + QLatin1Char('\n');
@@ -128,13 +139,6 @@ QString SafeFormat(const QString& aFmt, const QVariantList& aArgs) {
   } catch (...) {
     return aFmt;
   }
-}
-
-QString OneLine(QString s) {
-  s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-  s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return s;
 }
 
 QString ExceptionText(const std::exception& e, QString& aClassName) {

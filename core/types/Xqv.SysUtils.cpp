@@ -252,12 +252,20 @@ QString Format(const QString& aFormat, const QVariantList& aArgs) {
 QString XqvTr(const char* aText) { return QCoreApplication::translate("Xqv", aText); }
 
 QStringList XqvSplitDelimitedStrict(const QString& aText, QChar aDelimiter, QChar aQuote) {
+  return XqvDelimitedTextParse(aText, aDelimiter, aQuote, true);
+}
+
+QStringList XqvDelimitedTextParse(const QString& aText, QChar aDelimiter, QChar aQuote, bool aStrict) {
   QStringList items;
   const qsizetype n = aText.size();
   qsizetype i = 0;
+  auto isBlank = [&](qsizetype k) { return k < n && aText[k].unicode() >= 1 && aText[k].unicode() <= ' '; };
+  if (!aStrict)
+    while (isBlank(i)) ++i;
   while (i < n) {
     QString item;
     if (aText[i] == aQuote) {
+      // A quoted item runs to the matching quote; a doubled quote is one.
       ++i;
       while (i < n) {
         if (aText[i] == aQuote) {
@@ -271,16 +279,43 @@ QStringList XqvSplitDelimitedStrict(const QString& aText, QChar aDelimiter, QCha
         }
         item += aText[i++];
       }
-      // Anything between the closing quote and the delimiter is kept.
-      while (i < n && aText[i] != aDelimiter) item += aText[i++];
     } else {
-      while (i < n && aText[i] != aDelimiter) item += aText[i++];
+      const qsizetype start = i;
+      while (i < n && aText[i] != aDelimiter && (aStrict || aText[i].unicode() > ' ')) ++i;
+      item = aText.mid(start, i - start);
     }
     items.append(item);
+    if (!aStrict)
+      while (isBlank(i)) ++i;
     if (i < n && aText[i] == aDelimiter) {
-      ++i;
-      if (i == n) items.append(QString());
+      if (i + 1 == n) items.append(QString());
+      do {
+        ++i;
+      } while (!aStrict && isBlank(i));
     }
   }
   return items;
+}
+
+QString XqvDelimitedTextBuild(const QStringList& aItems, QChar aDelimiter, QChar aQuote, bool aStrict) {
+  if (aItems.size() == 1 && aItems[0].isEmpty()) return QString(2, aQuote);
+  QStringList out;
+  out.reserve(aItems.size());
+  for (const QString& s : aItems) {
+    bool quote = false;
+    for (QChar c : s) {
+      if (c == aQuote || c == aDelimiter || (!aStrict && c.unicode() <= ' ')) {
+        quote = true;
+        break;
+      }
+    }
+    if (quote) {
+      QString q = s;
+      q.replace(aQuote, QString(2, aQuote));
+      out.append(aQuote + q + aQuote);
+    } else {
+      out.append(s);
+    }
+  }
+  return out.join(aDelimiter);
 }

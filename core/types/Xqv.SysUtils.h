@@ -78,3 +78,11 @@ QString XqvTr(const char* aText);
 // trailing empty item.
 QStringList XqvSplitDelimitedStrict(const QString& aText, QChar aDelimiter,
                                     QChar aQuote = QLatin1Char('"'));
+
+// A string list's delimited text, read and written. Without strict
+// delimiting, blanks and control characters also end an item (and leading
+// ones are skipped); an item is quoted on writing when it holds the
+// delimiter, the quote or (not strict) a character up to the blank; a list of
+// one empty item is written as two quotes.
+QStringList XqvDelimitedTextParse(const QString& aText, QChar aDelimiter, QChar aQuote, bool aStrict);
+QString XqvDelimitedTextBuild(const QStringList& aItems, QChar aDelimiter, QChar aQuote, bool aStrict);

@@ -1,0 +1,127 @@
+#pragma once
+// Bases of the function layer. Each function object works on one API table
+// and leaves that table's cursor, filter and sort as it found them: an
+// operation saves the state first and restores it on every way out
+// (TXqvFuncStateGuard), unless the object is locked for a batch.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "Xqv.DataSet.h"
+
+class IXqvServiceDebugLogging;
+
+struct TXqvFuncTableState {
+  TXqvMemDataTable* DataTable = nullptr;
+  int RecNo = 0;
+  QString Filter;
+  bool Filtered = false;
+  QList<TXqvSortDirection> SortDirections;
+  QStringList SortFieldNames;
+};
+
+class TXqvFuncBase {
+ public:
+  explicit TXqvFuncBase(TXqvMemDataTable* aDataTable);
+  virtual ~TXqvFuncBase();
+  TXqvFuncBase(const TXqvFuncBase&) = delete;
+  TXqvFuncBase& operator=(const TXqvFuncBase&) = delete;
+
+  void LockState() { ++FLockStateCount; }
+  void UnlockState() { FLockStateCount = FLockStateCount > 0 ? FLockStateCount - 1 : 0; }
+  int LockStateCount() const { return FLockStateCount; }
+  TXqvMemDataTable* DataTable() const { return FDataTable; }
+
+  bool SaveTableState(TXqvFuncTableState& aState, TXqvMemDataTable* aTable = nullptr) const;
+  void RestoreTableState(const TXqvFuncTableState& aState) const;
+  static bool SortDiffers(const TXqvFuncTableState& aState);
+
+ protected:
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  TXqvMemDataTable* FDataTable;
+  int FLockStateCount = 0;
+  // Logs the exception being handled under a trace title (inside catch).
+  void LogFailure(const QString& aTitleFmt, const QVariantList& aArgs = {}) const;
+};
+
+// Saves a table state on construction and restores it on every way out.
+class TXqvFuncStateGuard {
+ public:
+  explicit TXqvFuncStateGuard(const TXqvFuncBase& aOwner, TXqvMemDataTable* aTable = nullptr)
+      : FOwner(aOwner), FSaved(aOwner.SaveTableState(FState, aTable)) {}
+  ~TXqvFuncStateGuard() {
+    if (FSaved) FOwner.RestoreTableState(FState);
+  }
+  TXqvFuncStateGuard(const TXqvFuncStateGuard&) = delete;
+  TXqvFuncStateGuard& operator=(const TXqvFuncStateGuard&) = delete;
+  // False when the table is missing or closed: the operation returns its
+  // empty result.
+  bool Saved() const { return FSaved; }
+
+ private:
+  const TXqvFuncBase& FOwner;
+  TXqvFuncTableState FState;
+  bool FSaved;
+};
+
+// Every function object, in creation order.
+std::vector<TXqvFuncBase*>& GlobalFuncInstanceList();
+bool SaveAllFuncTableStates(std::vector<TXqvFuncTableState>& aStates);
+void RestoreAllFuncTableStates(const std::vector<TXqvFuncTableState>& aStates);
+
+// Meta value encodings.
+QString XqvMetaBoolText(bool aValue);
+bool XqvMetaTextToBool(const QString& aText, bool aDefault);
+
+// Key/value rows of one table ("key", "value").
+class TXqvFuncBaseMeta : public TXqvFuncBase {
+ public:
+  using TXqvFuncBase::TXqvFuncBase;
+
+  QString GetItemMetaStringValue(const QString& aKey, const QString& aDefaultValue = QString()) const;
+  bool GetItemMetaBoolValue(const QString& aKey, bool aDefaultValue) const;
+  int GetItemMetaIntValue(const QString& aKey, int aDefaultValue) const;
+  // A new list owned by the caller.
+  QStringList GetItemMetaListValue(const QString& aKey, const QStringList& aDefaultValue = {}) const;
+  void SetItemMetaStringValue(const QString& aKey, const QString& aStringValue);
+  void SetItemMetaBoolValue(const QString& aKey, bool aBoolValue);
+  void SetItemMetaIntValue(const QString& aKey, int anIntValue);
+  void SetItemMetaListValue(const QString& aKey, const QStringList& aListValue, bool aStrictDelimiter = false);
+
+ protected:
+  QVariant GetItemMetaRawValue(const QString& aKey) const;
+  void SetItemMetaRawValue(const QString& aKey, const QVariant& aValue);
+};
+
+// Key/value rows that belong to an owner entity.
+class TXqvFuncBaseMetaWithId : public TXqvFuncBase {
+ public:
+  using TXqvFuncBase::TXqvFuncBase;
+  virtual QString GetItemIdFieldName() const = 0;
+
+  QString GetItemMetaStringValue(const QString& anItemId, const QString& aKey,
+                                 const QString& aDefaultValue = QString()) const;
+  bool GetItemMetaBoolValue(const QString& anItemId, const QString& aKey, bool aDefaultValue) const;
+  int GetItemMetaIntValue(const QString& anItemId, const QString& aKey, int aDefaultValue) const;
+  // Parses with the delimiting mode the default list brings (aStrictDelimiter).
+  QStringList GetItemMetaListValue(const QString& anItemId, const QString& aKey, const QStringList& aDefaultValue = {},
+                                   bool aStrictDelimiter = false) const;
+  void SetItemMetaStringValue(const QString& anItemId, const QString& aKey, const QString& aStringValue);
+  void SetItemMetaBoolValue(const QString& anItemId, const QString& aKey, bool aBoolValue);
+  void SetItemMetaIntValue(const QString& anItemId, const QString& aKey, int anIntValue);
+  void SetItemMetaListValue(const QString& anItemId, const QString& aKey, const QStringList& aListValue,
+                            bool aStrictDelimiter = false);
+  void DeleteAllKeysForItemId(const QString& anItemId);
+  void DeleteKeyForItemId(const QString& anItemId, const QString& aKey);
+  void DuplicateAllKeysToItemId(const QString& aSourceItemId, const QString& aDestItemId);
+  QHash<QString, QString> ListAllKeyValuesForItemId(const QString& anItemId) const;
+
+ protected:
+  QVariant GetItemMetaRawValue(const QString& anItemId, const QString& aKey) const;
+  void SetItemMetaRawValue(const QString& anItemId, const QString& aKey, const QVariant& aValue);
+};

@@ -1,0 +1,478 @@
+#include "Xqv.Services.Files.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Xqv.SysUtils.h"
+
+namespace {
+
+QString WithDelimiter(const QString& aPath) {
+  return aPath.endsWith(QLatin1Char('/')) ? aPath : aPath + QLatin1Char('/');
+}
+
+QString WithoutDelimiter(QString aPath) {
+  while (aPath.size() > 1 && aPath.endsWith(QLatin1Char('/'))) aPath.chop(1);
+  return aPath;
+}
+
+QByteArray Native(const QString& aPath) { return QFile::encodeName(aPath); }
+
+QString SystemMessage(int aErrno) { return QString::fromLocal8Bit(std::strerror(aErrno)); }
+
+QString NewGuidDigits() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+
+// Removes a file, a link (never what it points to) or a folder with all its
+// content; folders that lack write or search permission for the owner get it
+// first, as a locked-down folder of our own would otherwise stay behind.
+bool RemoveTree(const QByteArray& aPath) {
+  struct stat st;
+  if (::lstat(aPath.constData(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(aPath.constData()) == 0;
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(aPath.constData(), st.st_mode | S_IRWXU);
+  bool ok = true;
+  if (DIR* d = ::opendir(aPath.constData())) {
+    std::vector<QByteArray> names;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    for (const QByteArray& n : names) ok = RemoveTree(aPath + '/' + n) && ok;
+  } else {
+    ok = false;
+  }
+  return ::rmdir(aPath.constData()) == 0 && ok;
+}
+
+// Paths whose deletion is refused outright: nothing and the file-system root.
+bool IsDeletablePath(const QString& aPath) {
+  const QString p = WithoutDelimiter(aPath.trimmed());
+  return !p.isEmpty() && p != QLatin1String("/");
+}
+
+QRegularExpression MaskRegex(const QString& aMask) {
+  if (aMask.isEmpty()) return QRegularExpression();  // matches no name (see MaskMatches)
+  return QRegularExpression(QRegularExpression::wildcardToRegularExpression(aMask),
+                            QRegularExpression::CaseInsensitiveOption);
+}
+
+bool MaskMatches(const QRegularExpression& aRx, const QString& aName) {
+  return !aRx.pattern().isEmpty() && aRx.isValid() && aRx.match(aName).hasMatch();
+}
+
+// Entries of a folder (hidden ones and broken links included) in the order
+// the file system gives them.
+QFileInfoList RawEntries(const QString& aDir) {
+  QFileInfoList list;
+  QDirIterator it(aDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    it.next();
+    list.append(it.fileInfo());
+  }
+  return list;
+}
+
+void CollectFiles(const QString& aPath, const QList<QRegularExpression>& aMasks, bool doRecursive,
+                  QStringList& aResult) {
+  const QString dir = WithDelimiter(aPath);
+  for (const QFileInfo& fi : RawEntries(aPath)) {
+    if (fi.isDir()) {
+      // Linked folders are not descended into: a link loop would never end.
+      if (doRecursive && !fi.isSymLink()) CollectFiles(dir + fi.fileName(), aMasks, true, aResult);
+      continue;
+    }
+    for (const QRegularExpression& rx : aMasks) {
+      if (MaskMatches(rx, fi.fileName())) {
+        aResult.append(dir + fi.fileName());
+        break;
+      }
+    }
+  }
+}
+
+// Creates a file with a fresh name in the folder and removes it again.
+bool ProbeWritable(const QString& aDirectory) {
+  const QByteArray probe = Native(WithDelimiter(aDirectory) + NewGuidDigits());
+  const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.constData());
+  return true;
+}
+
+TXqvDirectoryInfo ComputeDirectoryInfo(const QString& aDirectory, bool doCheckIfWritable) {
+  TXqvDirectoryInfo info;
+  try {
+    const QFileInfo fi(aDirectory);
+    info.Exists = fi.isDir();
+    if (!info.Exists) return info;
+    info.Attributes.Include(TXqvFileAttribute::Directory);
+    if (fi.isSymLink()) {
+      info.Attributes.Include(TXqvFileAttribute::SymbolicLink);
+      info.Attributes.Include(TXqvFileAttribute::ReparsePoint);
+    }
+    if (fi.fileName().startsWith(QLatin1Char('.'))) info.Attributes.Include(TXqvFileAttribute::Hidden);
+    if (!(fi.permissions() & QFileDevice::WriteOwner)) info.Attributes.Include(TXqvFileAttribute::ReadOnly);
+    DIR* d = ::opendir(Native(aDirectory).constData());
+    if (!d) throw EInOutError(SystemMessage(errno));
+    bool empty = true;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        empty = false;
+        break;
+      }
+    }
+    ::closedir(d);
+    info.IsEmpty = empty;
+    if (doCheckIfWritable) info.IsWritable = ProbeWritable(aDirectory);
+  } catch (const Exception& e) {
+    info.Error = e.Message();
+  } catch (const std::exception& e) {
+    info.Error = QString::fromUtf8(e.what());
+  }
+  return info;
+}
+
+// A sub-path below one of our temporary folders: plain names joined by "/";
+// empty, "." and ".." steps are dropped so that the result stays inside.
+QString CleanSubPath(const QString& aSubPath) {
+  QStringList parts;
+  for (const QString& p : aSubPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (p != QLatin1String(".") && p != QLatin1String("..")) parts.append(p);
+  }
+  return parts.join(QLatin1Char('/'));
+}
+
+QString TempPathBelow(const QString& aRoot, const QString& aSubPath) {
+  QString path = aRoot;
+  const QString sub = CleanSubPath(aSubPath);
+  if (!sub.isEmpty()) path += sub + QLatin1Char('/');
+  QDir().mkpath(path);
+  return path;
+}
+
+bool MakePrivateDir(const QString& aPath) {
+  if (::mkdir(Native(aPath).constData(), 0700) == 0) return true;
+  return errno == EEXIST && QFileInfo(aPath).isDir();
+}
+
+std::mutex& PresenterLock() {
+  static std::mutex m;
+  return m;
+}
+TXqvFatalErrorPresenter& Presenter() {
+  static TXqvFatalErrorPresenter p = [](const QString& aMessage) {
+    std::fputs(aMessage.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+  };
+  return p;
+}
+
+// Moves the item to the desktop's trash. The trash lives in the user's data
+// folder, which is made first: without it Qt's trash "succeeds" by moving the
+// item into "files/" below the current folder, which is put right again.
+bool MoveToTrash(const QString& aPath) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!data.isEmpty()) QDir().mkpath(data);
+  QString inTrash;
+  if (!QFile::moveToTrash(aPath, &inTrash)) return false;
+  if (QFileInfo(inTrash).isAbsolute()) return true;
+  QFile::rename(inTrash, aPath);
+  return false;
+}
+
+// The recently-used list of the desktop (XBEL, freedesktop.org). The file is
+// rewritten atomically with the entry for aUri moved to the end; a file that
+// cannot be parsed is left alone.
+const QLatin1String kBookmarkNs("http://www.freedesktop.org/standards/desktop-bookmarks");
+const QLatin1String kMimeNs("http://www.freedesktop.org/standards/shared-mime-info");
+
+void WriteBookmark(QXmlStreamWriter& w, const QString& aUri, const QString& aNow, const QString& anAdded) {
+  w.writeStartElement(QStringLiteral("bookmark"));
+  w.writeAttribute(QStringLiteral("href"), aUri);
+  w.writeAttribute(QStringLiteral("added"), anAdded.isEmpty() ? aNow : anAdded);
+  w.writeAttribute(QStringLiteral("modified"), aNow);
+  w.writeAttribute(QStringLiteral("visited"), aNow);
+  w.writeStartElement(QStringLiteral("info"));
+  w.writeStartElement(QStringLiteral("metadata"));
+  w.writeAttribute(QStringLiteral("owner"), QStringLiteral("http://freedesktop.org"));
+  w.writeEmptyElement(kMimeNs, QStringLiteral("mime-type"));
+  w.writeAttribute(QStringLiteral("type"), QStringLiteral("application/octet-stream"));
+  w.writeStartElement(kBookmarkNs, QStringLiteral("applications"));
+  w.writeEmptyElement(kBookmarkNs, QStringLiteral("application"));
+  w.writeAttribute(QStringLiteral("name"), QStringLiteral("Scrivane"));
+  w.writeAttribute(QStringLiteral("exec"), QStringLiteral("'xqv10 %u'"));
+  w.writeAttribute(QStringLiteral("modified"), aNow);
+  w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
+  w.writeEndElement();  // applications
+  w.writeEndElement();  // metadata
+  w.writeEndElement();  // info
+  w.writeEndElement();  // bookmark
+}
+
+void AddToRecentlyUsed(const QString& aUri) {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  const QString fileName = dir + QStringLiteral("/recently-used.xbel");
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+
+  QByteArray old;
+  {
+    QFile f(fileName);
+    if (f.exists() && f.open(QIODevice::ReadOnly)) old = f.readAll();
+  }
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  if (old.trimmed().isEmpty()) {
+    w.writeStartDocument();
+    w.writeNamespace(kBookmarkNs, QStringLiteral("bookmark"));
+    w.writeNamespace(kMimeNs, QStringLiteral("mime"));
+    w.writeStartElement(QStringLiteral("xbel"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    WriteBookmark(w, aUri, now, QString());
+    w.writeEndElement();
+    w.writeEndDocument();
+  } else {
+    QXmlStreamReader r(old);
+    int depth = 0;
+    int skipDepth = -1;  // depth of the old entry for aUri being dropped
+    QString added;       // when the old entry was first added
+    while (!r.atEnd()) {
+      r.readNext();
+      if (r.hasError()) return;
+      if (r.isStartElement()) {
+        ++depth;
+        if (skipDepth < 0 && depth == 2 && r.name() == QLatin1String("bookmark") &&
+            r.attributes().value(QLatin1String("href")) == aUri) {
+          skipDepth = depth;
+          added = r.attributes().value(QLatin1String("added")).toString();
+        }
+      }
+      const bool skipping = skipDepth >= 0;
+      if (r.isEndElement()) {
+        if (depth == 1 && !skipping) WriteBookmark(w, aUri, now, added);
+        if (skipDepth == depth) skipDepth = -1;
+        --depth;
+      }
+      if (!skipping && !r.isWhitespace()) w.writeCurrentToken(r);
+    }
+    if (r.hasError()) return;
+  }
+  QSaveFile sf(fileName);
+  if (!sf.open(QIODevice::WriteOnly)) return;
+  sf.write(out);
+  sf.commit();
+}
+
+}  // namespace
+
+TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresenter) {
+  std::lock_guard<std::mutex> g(PresenterLock());
+  TXqvFatalErrorPresenter old = std::move(Presenter());
+  Presenter() = std::move(aPresenter);
+  return old;
+}
+
+bool XqvMatchesMask(const QString& aFileName, const QString& aMask) {
+  return MaskMatches(MaskRegex(aMask), aFileName);
+}
+
+TXqvServiceFiles::TXqvServiceFiles() {
+  // Qt answers an empty path when TMPDIR names no existing folder; the
+  // message then shows what TMPDIR says.
+  QString root = QDir::tempPath();
+  if (root.isEmpty()) root = qEnvironmentVariable("TMPDIR");
+  try {
+    CreateTree(root);
+  } catch (...) {
+    const QString message =
+        Format(XqvTr("Unable to create or access the operating system's temporary directory \"%s\". Make "
+                     "sure that this directory is available and writable."),
+               {QDir::toNativeSeparators(root)}) +
+        QStringLiteral("\n\n") + XqvTr("Error details:") + QLatin1Char('\n') +
+        XqvExceptionMessage(std::current_exception());
+    {
+      std::lock_guard<std::mutex> g(PresenterLock());
+      if (Presenter()) Presenter()(message);
+    }
+    std::fflush(nullptr);
+    // Nothing else can run without the temporary tree; end at once, without
+    // running destructors of half-built services.
+    std::_Exit(XqvExitCodeNoTempFolder);
+  }
+}
+
+TXqvServiceFiles::TXqvServiceFiles(const QString& aTempRoot) { CreateTree(aTempRoot); }
+
+void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
+  // The temporary folder itself belongs to the system: it must exist, only
+  // our own tree inside it is created (mode 0700, private to the user).
+  if (aTempRoot.trimmed().isEmpty()) throw EInOutError(XqvTr("Unable to create directory"));
+  const QString root = WithDelimiter(QDir::cleanPath(aTempRoot));
+  FTempPathBase = root + NewGuidDigits() + QLatin1Char('/');
+  FTempPathSession = FTempPathBase + QStringLiteral("session/");
+  FTempPathVolatile = FTempPathBase + QStringLiteral("volatile/");
+  const QString failure = XqvTr("Unable to create directory");
+  if (!QFileInfo(root).isDir() || !MakePrivateDir(FTempPathBase)) {
+    FTempPathBase.clear();
+    throw EInOutError(failure);
+  }
+  if (!MakePrivateDir(FTempPathSession) || !MakePrivateDir(FTempPathVolatile)) {
+    RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+    FTempPathBase.clear();
+    throw EInOutError(failure);
+  }
+}
+
+TXqvServiceFiles::~TXqvServiceFiles() {
+  if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+}
+
+void TXqvServiceFiles::AddFilePathToRecentDocs(const QString& aFilePath) {
+  try {
+    const QString trimmed = aFilePath.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("\\\\")) || trimmed.startsWith(QLatin1String("//")))
+      return;
+    const QFileInfo fi(trimmed);
+    if (!fi.isFile()) return;
+    AddToRecentlyUsed(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded));
+  } catch (...) {
+    // The recent-documents list is a convenience; a failure changes nothing else.
+  }
+}
+
+bool TXqvServiceFiles::DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) {
+  try {
+    const QString dir = WithDelimiter(Path);
+    if (!IsDeletablePath(Path)) return true;
+    for (const QFileInfo& fi : RawEntries(dir)) {
+      if (fi.isDir() && !fi.isSymLink())
+        DeleteDirectory(dir + fi.fileName(), doSendToRecycleBin);
+      else
+        DeleteFile(dir + fi.fileName(), doSendToRecycleBin);
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
+bool TXqvServiceFiles::DeleteFile(const QString& Path, bool doSendToRecycleBin) {
+  if (doSendToRecycleBin) return DeleteFileOrDirectory(Path, true);
+  try {
+    const QByteArray p = Native(WithoutDelimiter(Path));
+    struct stat st;
+    if (Path.isEmpty() || ::lstat(p.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(p.constData()) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TXqvServiceFiles::DeleteDirectory(const QString& Path, bool doSendToRecycleBin) {
+  return DeleteFileOrDirectory(Path, doSendToRecycleBin);
+}
+
+bool TXqvServiceFiles::DeleteFileOrDirectory(const QString& Path, bool doSendToRecycleBin) {
+  try {
+    if (!IsDeletablePath(Path)) return false;
+    const QString p = WithoutDelimiter(Path);
+    struct stat st;
+    if (::lstat(Native(p).constData(), &st) != 0) return false;
+    if (doSendToRecycleBin) return MoveToTrash(p);
+    return RemoveTree(Native(p));
+  } catch (...) {
+    return false;
+  }
+}
+
+QStringList TXqvServiceFiles::Directory_GetFiles(const QString& Path, const QString& Masks, bool doRecursive) {
+  if (Path.isEmpty()) throw EArgumentException(XqvTr("The path is empty"));
+  if (Path.contains(QChar(0))) throw EArgumentException(XqvTr("The path holds invalid characters"));
+  if (!QFileInfo(Path).isDir())
+    throw EInOutError(Format(XqvTr("The directory \"%s\" does not exist"), {Path}));
+  QList<QRegularExpression> masks;
+  for (const QString& m : Masks.split(QLatin1Char(';'), Qt::KeepEmptyParts)) masks.append(MaskRegex(m));
+  QStringList result;
+  CollectFiles(Path, masks, doRecursive, result);
+  return result;
+}
+
+QString TXqvServiceFiles::FindFirstFileMatching(const QString& aPath, const QString& aMask) {
+  const QString dir = WithDelimiter(aPath);
+  const QRegularExpression rx = MaskRegex(aMask);
+  for (const QFileInfo& fi : RawEntries(dir)) {
+    if (MaskMatches(rx, fi.fileName())) return dir + fi.fileName();
+  }
+  return QString();
+}
+
+TXqvDirectoryInfo TXqvServiceFiles::GetDirectoryInfo(const QString& aDirectory, bool doCheckIfWritable) {
+  return ComputeDirectoryInfo(aDirectory, doCheckIfWritable);
+}
+
+void TXqvServiceFiles::GetDirectoryInfo_Async(const QString& aDirectory, const QString& aId, bool doCheckIfWritable,
+                                              TXqvGetDirectoryInfoCallback aCallBack, bool doSynchronize) {
+  if (!aCallBack) return;
+  // A detached thread: the request never outlives the process, and a caller
+  // that ends first is not held up by a slow folder (a network mount).
+  std::thread([aDirectory, aId, doCheckIfWritable, cb = std::move(aCallBack), doSynchronize]() {
+    const TXqvDirectoryInfo info = ComputeDirectoryInfo(aDirectory, doCheckIfWritable);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (doSynchronize && app) {
+      QMetaObject::invokeMethod(app, [&]() { cb(aId, info); }, Qt::BlockingQueuedConnection);
+    } else {
+      cb(aId, info);
+    }
+  }).detach();
+}
+
+bool TXqvServiceFiles::PathIsAnExistentDirectory(const QString& aPath) { return QFileInfo(aPath).isDir(); }
+
+void TXqvServiceFiles::TempPath_CleanSession() {
+  if (!FTempPathSession.isEmpty()) DeleteDirectoryContent(FTempPathSession, false);
+}
+
+void TXqvServiceFiles::TempPath_CleanVolatile() {
+  if (!FTempPathVolatile.isEmpty()) DeleteDirectoryContent(FTempPathVolatile, false);
+}
+
+QString TXqvServiceFiles::TempPath_GetSession(const QString& aSubPath) {
+  return TempPathBelow(FTempPathSession, aSubPath);
+}
+
+QString TXqvServiceFiles::TempPath_GetVolatile(const QString& aSubPath) {
+  return TempPathBelow(FTempPathVolatile, aSubPath);
+}
+
+void RegisterServiceFiles(xqv::di::Container& aContainer) {
+  aContainer.RegisterSingleton<IXqvServiceFiles, TXqvServiceFiles>();
+}

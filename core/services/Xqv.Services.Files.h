@@ -1,0 +1,135 @@
+#pragma once
+// The process's private temporary tree and the file-system operations the
+// rest of the system uses.
+//
+// Every instance owns one folder named by a new GUID (32 upper-case
+// hexadecimal digits) inside the user's temporary folder (QDir::tempPath(),
+// which honours TMPDIR), with the sub-folders "session" and "volatile"; the
+// tree is removed when the instance ends. When the tree cannot be created the
+// process reports it and ends with exit code 99.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "Xqv.Services.h"
+
+// The attributes of a folder, as a set.
+enum class TXqvFileAttribute : unsigned {
+  ReadOnly,
+  Hidden,
+  System,
+  Directory,
+  Archive,
+  Device,
+  Normal,
+  Temporary,
+  SparseFile,
+  ReparsePoint,
+  Compressed,
+  Offline,
+  NotContentIndexed,
+  Encrypted,
+  SymbolicLink
+};
+
+class TXqvFileAttributes {
+ public:
+  bool Contains(TXqvFileAttribute a) const { return (FBits & Bit(a)) != 0; }
+  void Include(TXqvFileAttribute a) { FBits |= Bit(a); }
+  bool IsEmpty() const { return FBits == 0; }
+  bool operator==(const TXqvFileAttributes&) const = default;
+
+ private:
+  static unsigned Bit(TXqvFileAttribute a) { return 1u << static_cast<unsigned>(a); }
+  unsigned FBits = 0;
+};
+
+struct TXqvDirectoryInfo {
+  bool Exists = false;
+  bool IsEmpty = false;
+  TXqvFileAttributes Attributes;
+  bool IsWritable = false;
+  QString Error;
+};
+
+using TXqvGetDirectoryInfoCallback = std::function<void(const QString& aId, const TXqvDirectoryInfo& aInfo)>;
+
+class IXqvServiceFiles : public virtual IXqvService {
+ public:
+  virtual void AddFilePathToRecentDocs(const QString& aFilePath) = 0;
+  virtual bool DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) = 0;
+  virtual bool DeleteFile(const QString& Path, bool doSendToRecycleBin) = 0;
+  virtual bool DeleteDirectory(const QString& Path, bool doSendToRecycleBin) = 0;
+  virtual bool DeleteFileOrDirectory(const QString& Path, bool doSendToRecycleBin) = 0;
+  // Files (never folders) whose names match one of the ";"-separated masks
+  // (case-insensitive wildcards), in file-system order; with doRecursive a
+  // sub-folder's files come where the sub-folder is met. Raises when Path is
+  // empty or names no folder.
+  virtual QStringList Directory_GetFiles(const QString& Path, const QString& Masks, bool doRecursive) = 0;
+  // The first entry of any kind that matches the mask, or empty text.
+  virtual QString FindFirstFileMatching(const QString& aPath, const QString& aMask) = 0;
+  virtual TXqvDirectoryInfo GetDirectoryInfo(const QString& aDirectory, bool doCheckIfWritable) = 0;
+  // Computes the info on a worker thread; with doSynchronize the callback
+  // runs on the main thread (which must be running its event loop).
+  virtual void GetDirectoryInfo_Async(const QString& aDirectory, const QString& aId, bool doCheckIfWritable,
+                                      TXqvGetDirectoryInfoCallback aCallBack, bool doSynchronize) = 0;
+  virtual bool PathIsAnExistentDirectory(const QString& aPath) = 0;
+  virtual void TempPath_CleanSession() = 0;
+  virtual void TempPath_CleanVolatile() = 0;
+  // The session (volatile) folder, or the sub-folder aSubPath inside it,
+  // created when missing; always ends with "/".
+  virtual QString TempPath_GetSession(const QString& aSubPath = QString()) = 0;
+  virtual QString TempPath_GetVolatile(const QString& aSubPath = QString()) = 0;
+};
+
+class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
+ public:
+  // Creates the temporary tree; ends the process with exit code 99 when it
+  // cannot (after showing the reason through the fatal-error presenter).
+  TXqvServiceFiles();
+  // The tree under aTempRoot instead of the user's temporary folder; raises
+  // EInOutError when it cannot be created (no exit).
+  explicit TXqvServiceFiles(const QString& aTempRoot);
+  ~TXqvServiceFiles() override;
+  QString ServiceName() const override { return TXqvService::ServiceName(); }
+
+  void AddFilePathToRecentDocs(const QString& aFilePath) override;
+  bool DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) override;
+  bool DeleteFile(const QString& Path, bool doSendToRecycleBin) override;
+  bool DeleteDirectory(const QString& Path, bool doSendToRecycleBin) override;
+  bool DeleteFileOrDirectory(const QString& Path, bool doSendToRecycleBin) override;
+  QStringList Directory_GetFiles(const QString& Path, const QString& Masks, bool doRecursive) override;
+  QString FindFirstFileMatching(const QString& aPath, const QString& aMask) override;
+  TXqvDirectoryInfo GetDirectoryInfo(const QString& aDirectory, bool doCheckIfWritable) override;
+  void GetDirectoryInfo_Async(const QString& aDirectory, const QString& aId, bool doCheckIfWritable,
+                              TXqvGetDirectoryInfoCallback aCallBack, bool doSynchronize) override;
+  bool PathIsAnExistentDirectory(const QString& aPath) override;
+  void TempPath_CleanSession() override;
+  void TempPath_CleanVolatile() override;
+  QString TempPath_GetSession(const QString& aSubPath = QString()) override;
+  QString TempPath_GetVolatile(const QString& aSubPath = QString()) override;
+
+  QString TempPathBase() const { return FTempPathBase; }
+
+ private:
+  void CreateTree(const QString& aTempRoot);
+
+  QString FTempPathBase;
+  QString FTempPathSession;
+  QString FTempPathVolatile;
+};
+
+// Shows a message that ends the process (the console prints it to standard
+// error; the GUI installs a message box). Returns the previous presenter.
+using TXqvFatalErrorPresenter = std::function<void(const QString& aMessage)>;
+TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresenter);
+
+// The exit code of a process that cannot create its temporary folders.
+constexpr int XqvExitCodeNoTempFolder = 99;
+
+// Registers TXqvServiceFiles as the singleton for IXqvServiceFiles.
+void RegisterServiceFiles(xqv::di::Container& aContainer);
+
+// Case-insensitive wildcard match of a file name ("*", "?", "[set]").
+bool XqvMatchesMask(const QString& aFileName, const QString& aMask);
