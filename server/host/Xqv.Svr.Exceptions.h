@@ -6,11 +6,11 @@
 
 XQV_DECLARE_EXCEPTION(EXqvServerException, Exception);
 
-#define XQV_DECLARE_SERVER_EXCEPTION(NAME)  \
-  class NAME : public EXqvServerException { \
-   public:                                  \
+#define XQV_DECLARE_SERVER_EXCEPTION(NAME)          \
+  class NAME : public EXqvServerException {         \
+   public:                                          \
     using EXqvServerException::EXqvServerException; \
-    NAME();                                 \
+    NAME();                                         \
   }
 
 // Each default constructor gives the exception's own message.

@@ -1,40 +1,69 @@
-// The four C entry points of the project server library. An exchange block
-// is a 4-byte little-endian length followed by the message; a block that the
-// library returns is freed by the caller with DLLFreeMessage.
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+// The four C entry points of the project server library and its load and
+// unload handlers. An exchange block is a 4-byte little-endian length
+// followed by one message; a block that the library returns is freed by the
+// caller with DLLFreeMessage.
+#include <QByteArray>
+#include <QUuid>
+
+#include "Xqv.Ro.Server.h"
+#include "Xqv.Svr.Init.h"
 
 #define XQV_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The event callback a client hands to DLLRegisterEventHandler: Dispatch
+// receives each event block (valid during the call only).
+struct XqvDllEventCallback {
+  void* Context;
+  void (*Dispatch)(void* aContext, const void* aEventBlock);
+};
+
 namespace {
-// Until the message dispatcher is in place every request gets an empty
-// response block, which the caller reads as "no answer".
-void* MakeBlock(const void* aData, std::uint32_t aSize) {
-  auto* block = static_cast<unsigned char*>(std::malloc(4 + aSize));
-  if (!block) return nullptr;
-  block[0] = static_cast<unsigned char>(aSize & 0xFF);
-  block[1] = static_cast<unsigned char>((aSize >> 8) & 0xFF);
-  block[2] = static_cast<unsigned char>((aSize >> 16) & 0xFF);
-  block[3] = static_cast<unsigned char>((aSize >> 24) & 0xFF);
-  if (aSize) std::memcpy(block + 4, aData, aSize);
-  return block;
+__attribute__((constructor)) void LibraryLoaded() { XqvSvrLibraryAttach(); }
+__attribute__((destructor)) void LibraryUnloaded() { XqvSvrLibraryDetach(); }
+
+QUuid SessionIdOf(const void* aSessionId) {
+  return aSessionId ? QUuid::fromRfc4122(QByteArrayView(static_cast<const char*>(aSessionId), 16)) : QUuid();
 }
 }  // namespace
 
+// Never raises: server failures travel inside the response; null only when
+// no memory is left for the response block.
 XQV_EXPORT void* DLLProcessMessage(const void* aRequest) {
-  (void)aRequest;
-  return MakeBlock(nullptr, 0);
+  try {
+    QByteArray request;
+    if (!XqvRoReadBlock(aRequest, request, TXqvRoLimits{}.MaxMessageSize)) request.clear();
+    return XqvRoMakeBlock(XqvRoInProcessServer().ProcessMessage(request));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
-XQV_EXPORT int DLLRegisterEventHandler(void* aHandler) {
-  (void)aHandler;
-  return 0;
+// aSessionId: 16 bytes of the session's GUID (RFC 4122 order). With a null
+// callback it only answers whether events can be registered.
+XQV_EXPORT int DLLRegisterEventHandler(const void* aSessionId, const XqvDllEventCallback* aCallback) {
+  try {
+    TXqvRoEventRepository* repo = XqvRoInProcessServer().EventRepository();
+    if (!repo) return 0;
+    if (aCallback && aCallback->Dispatch) {
+      const XqvDllEventCallback cb = *aCallback;
+      repo->RegisterSink(SessionIdOf(aSessionId), [cb](const QByteArray& aEvent) {
+        void* block = XqvRoMakeBlock(aEvent);
+        if (!block) return;
+        cb.Dispatch(cb.Context, block);
+        XqvRoFreeBlock(block);
+      });
+    }
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
-XQV_EXPORT int DLLUnRegisterEventHandler(void* aHandler) {
-  (void)aHandler;
-  return 0;
+XQV_EXPORT void DLLUnRegisterEventHandler(const void* aSessionId) {
+  try {
+    if (TXqvRoEventRepository* repo = XqvRoInProcessServer().EventRepository()) repo->UnregisterSink(SessionIdOf(aSessionId));
+  } catch (...) {
+  }
 }
 
-XQV_EXPORT void DLLFreeMessage(void* aBlock) { std::free(aBlock); }
+XQV_EXPORT void DLLFreeMessage(void* aBlock) { XqvRoFreeBlock(aBlock); }

@@ -1,0 +1,67 @@
+#include "Xqv.Cli.Services.OpenAiSettings.h"
+
+#include "Xqv.Cli.Services.SymmetricCrypto.h"
+#include "Xqv.Services.Settings.h"
+
+namespace {
+
+QString Section() { return QString::fromLatin1(cXqvOpenAiSettingsSection); }
+
+QString Decipher(const QString& aStored) {
+  return xqv::di::Resolve<IXqvCliServiceSymmetricCrypto>()->Decrypt(aStored, QString(), seaAes256);
+}
+
+}  // namespace
+
+void TXqvOpenAiSettings::Reset() {
+  FBaseURL = QString::fromLatin1(cXqvOpenAiDefaultBaseURL);
+  FConnectionTimeOut = 60000;
+  FModel.clear();
+  FOrganisation.clear();
+  FProxyEnabled = false;
+  FProxyIp.clear();
+  FProxyPort = 0;
+  FProxyUserName.clear();
+  FProxyPassword_Encrypted.clear();
+  FResponseTimeout = 60000;
+  FSendTimeOut = 60000;
+  FToken_Encrypted.clear();
+}
+
+void TXqvOpenAiSettings::LoadSettings() {
+  Reset();
+  const auto settings = xqv::di::Resolve<IXqvServiceSettings>();
+  const QString s = Section();
+  FBaseURL = settings->GetSettingValueAsString(s, QStringLiteral("BaseURL"), FBaseURL);
+  FConnectionTimeOut = settings->GetSettingValueAsInteger(s, QStringLiteral("ConnectionTimeOut"), FConnectionTimeOut);
+  FOrganisation = settings->GetSettingValueAsString(s, QStringLiteral("Organisation"), FOrganisation);
+  FModel = settings->GetSettingValueAsString(s, QStringLiteral("Model"), FModel);
+  FResponseTimeout = settings->GetSettingValueAsInteger(s, QStringLiteral("ResponseTimeOut"), FResponseTimeout);
+  FSendTimeOut = settings->GetSettingValueAsInteger(s, QStringLiteral("SendTimeOut"), FSendTimeOut);
+  FToken_Encrypted = settings->GetSettingValueAsString(s, QStringLiteral("Token"), FToken_Encrypted);
+}
+
+void TXqvOpenAiSettings::SaveSettings() const {
+  const auto settings = xqv::di::Resolve<IXqvServiceSettings>();
+  const QString s = Section();
+  settings->BeginUpdate();
+  struct EndGuard {
+    IXqvServiceSettings* svc;
+    ~EndGuard() { svc->EndUpdate(); }
+  } guard{settings.get()};
+  settings->SetSettingValue(s, QStringLiteral("BaseURL"), FBaseURL);
+  settings->SetSettingValue(s, QStringLiteral("ConnectionTimeOut"), FConnectionTimeOut);
+  settings->SetSettingValue(s, QStringLiteral("Organisation"), FOrganisation);
+  settings->SetSettingValue(s, QStringLiteral("Model"), FModel);
+  settings->SetSettingValue(s, QStringLiteral("ResponseTimeOut"), FResponseTimeout);
+  settings->SetSettingValue(s, QStringLiteral("SendTimeOut"), FSendTimeOut);
+  settings->SetSettingValue(s, QStringLiteral("Token"), FToken_Encrypted);
+}
+
+QString TXqvOpenAiSettings::GetToken() const { return Decipher(FToken_Encrypted); }
+
+void TXqvOpenAiSettings::SetToken(const QString& aValue) {
+  FToken_Encrypted = xqv::di::Resolve<IXqvCliServiceSymmetricCrypto>()->Encrypt(aValue, QString(), seaAes256);
+}
+
+QString TXqvOpenAiSettings::GetProxyPassword() const { return Decipher(FProxyPassword_Encrypted); }

@@ -1,0 +1,157 @@
+#include "Xqv.Types.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+// Red, green, blue of the system colours by index: a fixed light scheme, so
+// that output written on any desktop is the same.
+constexpr quint32 kSystemColors[] = {
+    0xC8C8C8,  // 0 scroll bar
+    0x000000,  // 1 desktop background
+    0x99B4D1,  // 2 active caption
+    0xBFCDDB,  // 3 inactive caption
+    0xF0F0F0,  // 4 menu
+    0xFFFFFF,  // 5 window
+    0x646464,  // 6 window frame
+    0x000000,  // 7 menu text
+    0x000000,  // 8 window text
+    0x000000,  // 9 caption text
+    0xB4B4B4,  // 10 active border
+    0xF4F7FC,  // 11 inactive border
+    0xABABAB,  // 12 application workspace
+    0x0078D7,  // 13 highlight
+    0xFFFFFF,  // 14 highlight text
+    0xF0F0F0,  // 15 button face
+    0xA0A0A0,  // 16 button shadow
+    0x6D6D6D,  // 17 grey text
+    0x000000,  // 18 button text
+    0x000000,  // 19 inactive caption text
+    0xFFFFFF,  // 20 button highlight
+    0x696969,  // 21 3-D dark shadow
+    0xE3E3E3,  // 22 3-D light
+    0x000000,  // 23 tooltip text
+    0xFFFFE1,  // 24 tooltip background
+    0x000000,  // 25 (unused)
+    0x0066CC,  // 26 hot-tracked item
+    0xB9D1EA,  // 27 active caption gradient
+    0xD7E4F2,  // 28 inactive caption gradient
+    0x3399FF,  // 29 menu highlight
+    0xF0F0F0,  // 30 menu bar
+};
+
+}  // namespace
+
+TColor XqvColorToRGB(TColor aColor) {
+  if (!XqvIsSystemColor(aColor)) return aColor & 0xFFFFFF;
+  const quint32 index = aColor & 0xFF;
+  if (index >= sizeof(kSystemColors) / sizeof(kSystemColors[0])) return clBlack;
+  const quint32 rgb = kSystemColors[index];
+  return XqvRGB(int(rgb >> 16), int(rgb >> 8), int(rgb));
+}
+
+QString XqvColorToHex(TColor aColor, bool aNeedPound) {
+  const TColor c = XqvColorToRGB(aColor);
+  const QString hex = QStringLiteral("%1%2%3")
+                          .arg(XqvColorRed(c), 2, 16, QLatin1Char('0'))
+                          .arg(XqvColorGreen(c), 2, 16, QLatin1Char('0'))
+                          .arg(XqvColorBlue(c), 2, 16, QLatin1Char('0'))
+                          .toUpper();
+  return aNeedPound ? QLatin1Char('#') + hex : hex;
+}
+
+// --- TXqvPairList ----------------------------------------------------------
+
+namespace {
+bool SameAsciiCaseless(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int TXqvPairList::IndexOf(const QString& aKey) const {
+  for (int i = 0; i < FKeys.size(); ++i)
+    if (SameAsciiCaseless(FKeys[i], aKey)) return i;
+  return -1;
+}
+
+QVariant TXqvPairList::GetValue(const QString& aKey, const QVariant& aDefaultValue) const {
+  const int i = IndexOf(aKey);
+  return i < 0 ? aDefaultValue : FValues[i];
+}
+
+void TXqvPairList::SetValue(const QString& aKey, const QVariant& aValue) {
+  const int i = IndexOf(aKey);
+  if (i >= 0) {
+    FValues[i] = aValue;
+  } else {
+    FKeys.append(aKey);
+    FValues.append(aValue);
+  }
+}
+
+void TXqvPairList::DeleteValue(const QString& aKey) {
+  const int i = IndexOf(aKey);
+  if (i < 0) return;
+  FKeys.removeAt(i);
+  FValues.removeAt(i);
+}
+
+// --- TXqvPEInfo ------------------------------------------------------------
+
+quint32 XqvReadLittleEndian(const QByteArray& aData, int aOffset, int aSize) {
+  quint32 v = 0;
+  for (int i = aSize - 1; i >= 0; --i) {
+    const qint64 at = qint64(aOffset) + i;
+    v = (v << 8) | (at >= 0 && at < aData.size() ? quint8(aData[at]) : 0u);
+  }
+  return v;
+}
+
+void TXqvPEInfo::UpdateFromHeaders(const QByteArray& aDosHeader, const QByteArray& aPEHeader) {
+  FCheckSum = int(XqvReadLittleEndian(aDosHeader, 18, 2));
+  FIs64Bit = false;
+  switch (XqvReadLittleEndian(aPEHeader, 0, 2)) {
+    case 0x014C: FArchitecture = QStringLiteral("Intel 386"); break;
+    case 0x0162: FArchitecture = QStringLiteral("MIPS little-endian, 0x160 big-endian"); break;
+    case 0x0166:
+    case 0x0168: FArchitecture = QStringLiteral("MIPS little-endian"); break;
+    case 0x0184: FArchitecture = QStringLiteral("Alpha_AXP"); break;
+    case 0x01F0: FArchitecture = QStringLiteral("IBM PowerPC Little-Endian"); break;
+    case 0x0200: FArchitecture = QStringLiteral("Intel 64"); FIs64Bit = true; break;
+    case 0x0284: FArchitecture = QStringLiteral("Alpha 64"); FIs64Bit = true; break;
+    case 0x8664: FArchitecture = QStringLiteral("AMD64"); FIs64Bit = true; break;
+    default: FArchitecture = QStringLiteral("UNKNOWN"); break;
+  }
+  FTimeStamp = QDateTime::fromSecsSinceEpoch(qint64(XqvReadLittleEndian(aPEHeader, 4, 4)), QTimeZone::utc());
+}
+
+void TXqvPEInfo::UpdateFromHeaders(const QByteArray& aDosHeader, const QByteArray& aPEHeader,
+                                   const QByteArray& aOptionalHeader) {
+  UpdateFromHeaders(aDosHeader, aPEHeader);
+  FIsGui = XqvReadLittleEndian(aOptionalHeader, 68, 2) == 2;
+}
+
+// --- Dates -----------------------------------------------------------------
+
+QDateTime XqvZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0), QTimeZone::utc()); }
+
+double XqvDateTimeToDays(const QDateTime& aValue) {
+  if (!aValue.isValid()) return 0;
+  const QDateTime utc(aValue.date(), aValue.time(), QTimeZone::utc());
+  const qint64 ms = XqvZeroDateTime().msecsTo(utc);
+  return double(ms) / 86400000.0;
+}
+
+QDateTime XqvDaysToDateTime(double aDays) {
+  if (!std::isfinite(aDays)) return XqvZeroDateTime();
+  return XqvZeroDateTime().addMSecs(qint64(std::llround(aDays * 86400000.0)));
+}

@@ -1,0 +1,530 @@
+#include "Xqv.Ro.DataAccess.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace {
+constexpr char kMagic[4] = {'X', 'Q', 'D', 'A'};
+constexpr quint8 kVersion = 1;
+enum class PayloadKind : quint8 { Schema = 1, Requests = 2, Streams = 3, Deltas = 4 };
+constexpr int kMaxInValues = 1000;
+
+[[noreturn]] void Fail(const QString& aText) { throw EXqvRoMessageError(aText); }
+
+void Header(TXqvRoWriter& w, PayloadKind k) {
+  w.Raw(kMagic, 4);
+  w.U8(kVersion);
+  w.U8(static_cast<quint8>(k));
+}
+void ExpectHeader(TXqvRoReader& r, PayloadKind k) {
+  if (r.Remaining() < 6 || std::memcmp(r.Take(4), kMagic, 4) != 0) Fail(QStringLiteral("Not a data-access payload"));
+  const quint8 v = r.U8();
+  if (v != kVersion) Fail(QStringLiteral("Unsupported data-access payload version %1").arg(v));
+  if (r.U8() != static_cast<quint8>(k)) Fail(QStringLiteral("Unexpected data-access payload kind"));
+}
+void ExpectEnd(const TXqvRoReader& r) {
+  if (r.Remaining() != 0) Fail(QStringLiteral("%1 bytes after the end of the payload").arg(r.Remaining()));
+}
+
+// Scalar values: the remoting type tag, then the value.
+void WriteVariant(TXqvRoWriter& w, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    w.U8(static_cast<quint8>(TXqvRoType::Null));
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      w.U8(static_cast<quint8>(TXqvRoType::Boolean));
+      w.U8(v.toBool() ? 1 : 0);
+      return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+      w.U8(static_cast<quint8>(TXqvRoType::Int32));
+      w.U32(static_cast<quint32>(v.toInt()));
+      return;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      w.U8(static_cast<quint8>(TXqvRoType::Int64));
+      w.I64(v.toLongLong());
+      return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      w.U8(static_cast<quint8>(TXqvRoType::Double));
+      w.F64(v.toDouble());
+      return;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+      w.U8(static_cast<quint8>(TXqvRoType::DateTime));
+      w.F64(XqvRoDateTimeToDays(v.toDateTime()));
+      return;
+    case QMetaType::QByteArray:
+      w.U8(static_cast<quint8>(TXqvRoType::Binary));
+      w.Bytes(v.toByteArray());
+      return;
+    default:
+      w.U8(static_cast<quint8>(TXqvRoType::Text));
+      w.Text(v.toString());
+      return;
+  }
+}
+
+QVariant ReadVariant(TXqvRoReader& r) {
+  const quint8 t = r.U8();
+  switch (static_cast<TXqvRoType>(t)) {
+    case TXqvRoType::Null: return QVariant();
+    case TXqvRoType::Text: return r.Text();
+    case TXqvRoType::Boolean: {
+      const quint8 b = r.U8();
+      if (b > 1) Fail(QStringLiteral("Invalid Boolean %1").arg(b));
+      return b == 1;
+    }
+    case TXqvRoType::Int32: return r.I32();
+    case TXqvRoType::Int64: return r.I64();
+    case TXqvRoType::Double: return r.F64();
+    case TXqvRoType::DateTime: return XqvRoDaysToDateTime(r.F64());
+    case TXqvRoType::Binary: return r.Bytes();
+    default: Fail(QStringLiteral("Invalid value type %1 in a data-access payload").arg(t));
+  }
+}
+
+void WriteValues(TXqvRoWriter& w, const QVariantList& l) {
+  w.U32(static_cast<quint32>(l.size()));
+  for (const auto& v : l) WriteVariant(w, v);
+}
+QVariantList ReadValues(TXqvRoReader& r) {
+  const quint32 n = r.Count(1);
+  QVariantList l;
+  l.reserve(n);
+  for (quint32 i = 0; i < n; ++i) l.append(ReadVariant(r));
+  return l;
+}
+void WriteStrings(TXqvRoWriter& w, const QStringList& l) {
+  w.U32(static_cast<quint32>(l.size()));
+  for (const auto& s : l) w.Text(s);
+}
+QStringList ReadNames(TXqvRoReader& r) {
+  const quint32 n = r.Count(4);
+  QStringList l;
+  l.reserve(n);
+  for (quint32 i = 0; i < n; ++i) l.append(r.Name());
+  return l;
+}
+
+void WriteFields(TXqvRoWriter& w, const QList<TXqvDaField>& fields) {
+  w.U32(static_cast<quint32>(fields.size()));
+  for (const auto& f : fields) {
+    w.Text(f.Name);
+    w.U8(static_cast<quint8>(f.Type));
+    w.U32(static_cast<quint32>(f.Size));
+    w.U8((f.Required ? 1 : 0) | (f.InPrimaryKey ? 2 : 0));
+    WriteVariant(w, f.Default);
+  }
+}
+QList<TXqvDaField> ReadFields(TXqvRoReader& r) {
+  const quint32 n = r.Count(11);
+  QList<TXqvDaField> fields;
+  fields.reserve(n);
+  for (quint32 i = 0; i < n; ++i) {
+    TXqvDaField f;
+    f.Name = r.Name();
+    const quint8 t = r.U8();
+    if (t < 1 || t > static_cast<quint8>(TXqvDaFieldType::Blob)) Fail(QStringLiteral("Unknown field type %1").arg(t));
+    f.Type = static_cast<TXqvDaFieldType>(t);
+    f.Size = r.I32();
+    if (f.Size < 0) Fail(QStringLiteral("Negative field size"));
+    const quint8 flags = r.U8();
+    if (flags > 3) Fail(QStringLiteral("Invalid field flags %1").arg(flags));
+    f.Required = flags & 1;
+    f.InPrimaryKey = flags & 2;
+    f.Default = ReadVariant(r);
+    fields.append(f);
+  }
+  return fields;
+}
+
+void WriteCondition(TXqvRoWriter& w, const TXqvDaCondition& c) {
+  w.U8(static_cast<quint8>(c.NodeKind));
+  switch (c.NodeKind) {
+    case TXqvDaCondition::Kind::None: break;
+    case TXqvDaCondition::Kind::Compare:
+      w.Text(c.Field);
+      w.U8(static_cast<quint8>(c.Op));
+      WriteValues(w, c.Values);
+      break;
+    default:
+      w.U32(static_cast<quint32>(c.Children.size()));
+      for (const auto& ch : c.Children) WriteCondition(w, ch);
+  }
+}
+TXqvDaCondition ReadCondition(TXqvRoReader& r, int aDepth) {
+  if (aDepth > r.Limits().MaxDepth) Fail(QStringLiteral("Condition nested too deeply"));
+  TXqvDaCondition c;
+  const quint8 k = r.U8();
+  if (k > static_cast<quint8>(TXqvDaCondition::Kind::Not)) Fail(QStringLiteral("Unknown condition kind %1").arg(k));
+  c.NodeKind = static_cast<TXqvDaCondition::Kind>(k);
+  switch (c.NodeKind) {
+    case TXqvDaCondition::Kind::None: break;
+    case TXqvDaCondition::Kind::Compare: {
+      c.Field = r.Name();
+      const quint8 op = r.U8();
+      if (op < 1 || op > static_cast<quint8>(TXqvDaOperator::In)) Fail(QStringLiteral("Unknown operator %1").arg(op));
+      c.Op = static_cast<TXqvDaOperator>(op);
+      c.Values = ReadValues(r);
+      break;
+    }
+    default: {
+      const quint32 n = r.Count(1);
+      for (quint32 i = 0; i < n; ++i) c.Children.append(ReadCondition(r, aDepth + 1));
+    }
+  }
+  return c;
+}
+}  // namespace
+
+// ---- model ----
+
+bool TXqvDaField::operator==(const TXqvDaField& o) const {
+  return Name == o.Name && Type == o.Type && Size == o.Size && Required == o.Required &&
+         InPrimaryKey == o.InPrimaryKey && Default == o.Default;
+}
+int TXqvDaTableSchema::IndexOf(const QString& aField) const {
+  for (int i = 0; i < Fields.size(); ++i)
+    if (Fields[i].Name.compare(aField, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+QStringList TXqvDaTableSchema::FieldNames() const {
+  QStringList l;
+  for (const auto& f : Fields) l.append(f.Name);
+  return l;
+}
+QStringList TXqvDaTableSchema::KeyFields() const {
+  QStringList l;
+  for (const auto& f : Fields)
+    if (f.InPrimaryKey) l.append(f.Name);
+  return l;
+}
+const TXqvDaTableSchema* TXqvDaSchema::Find(const QString& aTable) const {
+  for (const auto& t : Tables)
+    if (t.Name.compare(aTable, Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+TXqvDaCondition TXqvDaCondition::Compare(const QString& aField, TXqvDaOperator aOp, QVariantList aValues) {
+  TXqvDaCondition c;
+  c.NodeKind = Kind::Compare;
+  c.Field = aField;
+  c.Op = aOp;
+  c.Values = std::move(aValues);
+  return c;
+}
+TXqvDaCondition TXqvDaCondition::And(QList<TXqvDaCondition> aChildren) {
+  TXqvDaCondition c;
+  c.NodeKind = Kind::And;
+  c.Children = std::move(aChildren);
+  return c;
+}
+TXqvDaCondition TXqvDaCondition::Or(QList<TXqvDaCondition> aChildren) {
+  TXqvDaCondition c;
+  c.NodeKind = Kind::Or;
+  c.Children = std::move(aChildren);
+  return c;
+}
+TXqvDaCondition TXqvDaCondition::Not(TXqvDaCondition aChild) {
+  TXqvDaCondition c;
+  c.NodeKind = Kind::Not;
+  c.Children = {std::move(aChild)};
+  return c;
+}
+bool TXqvDaCondition::operator==(const TXqvDaCondition& o) const {
+  return NodeKind == o.NodeKind && Field == o.Field && Op == o.Op && Values == o.Values && Children == o.Children;
+}
+bool TXqvDaTableRequest::operator==(const TXqvDaTableRequest& o) const {
+  return TableName == o.TableName && FieldNames == o.FieldNames && Where == o.Where && OrderBy == o.OrderBy &&
+         MaxRecords == o.MaxRecords;
+}
+bool TXqvDaDataStream::operator==(const TXqvDaDataStream& o) const {
+  return TableName == o.TableName && Fields == o.Fields && Rows == o.Rows;
+}
+bool TXqvDaChange::operator==(const TXqvDaChange& o) const {
+  return RecId == o.RecId && Kind == o.Kind && OldValues == o.OldValues && NewValues == o.NewValues &&
+         Status == o.Status && Message == o.Message;
+}
+bool TXqvDaDelta::operator==(const TXqvDaDelta& o) const {
+  return TableName == o.TableName && FieldNames == o.FieldNames && KeyFields == o.KeyFields && Changes == o.Changes;
+}
+
+// ---- codecs ----
+
+QByteArray XqvDaEncodeSchema(const TXqvDaSchema& aSchema) {
+  QByteArray out;
+  TXqvRoWriter w(out);
+  Header(w, PayloadKind::Schema);
+  w.U32(static_cast<quint32>(aSchema.Tables.size()));
+  for (const auto& t : aSchema.Tables) {
+    w.Text(t.Name);
+    WriteFields(w, t.Fields);
+  }
+  return out;
+}
+TXqvDaSchema XqvDaDecodeSchema(const QByteArray& aData, const TXqvRoLimits& aLimits) {
+  if (aData.size() > aLimits.MaxMessageSize) Fail(QStringLiteral("Payload exceeds the size limit"));
+  TXqvRoReader r(aData.constData(), aData.size(), aLimits);
+  ExpectHeader(r, PayloadKind::Schema);
+  TXqvDaSchema s;
+  const quint32 n = r.Count(8);
+  for (quint32 i = 0; i < n; ++i) {
+    TXqvDaTableSchema t;
+    t.Name = r.Name();
+    t.Fields = ReadFields(r);
+    s.Tables.append(t);
+  }
+  ExpectEnd(r);
+  return s;
+}
+
+QByteArray XqvDaEncodeRequests(const QList<TXqvDaTableRequest>& aRequests) {
+  QByteArray out;
+  TXqvRoWriter w(out);
+  Header(w, PayloadKind::Requests);
+  w.U32(static_cast<quint32>(aRequests.size()));
+  for (const auto& q : aRequests) {
+    w.Text(q.TableName);
+    WriteStrings(w, q.FieldNames);
+    WriteCondition(w, q.Where);
+    w.U32(static_cast<quint32>(q.OrderBy.size()));
+    for (const auto& o : q.OrderBy) {
+      w.Text(o.Field);
+      w.U8(o.Descending ? 1 : 0);
+    }
+    w.U32(static_cast<quint32>(q.MaxRecords));
+  }
+  return out;
+}
+QList<TXqvDaTableRequest> XqvDaDecodeRequests(const QByteArray& aData, const TXqvRoLimits& aLimits) {
+  if (aData.size() > aLimits.MaxMessageSize) Fail(QStringLiteral("Payload exceeds the size limit"));
+  TXqvRoReader r(aData.constData(), aData.size(), aLimits);
+  ExpectHeader(r, PayloadKind::Requests);
+  QList<TXqvDaTableRequest> l;
+  const quint32 n = r.Count(17);
+  for (quint32 i = 0; i < n; ++i) {
+    TXqvDaTableRequest q;
+    q.TableName = r.Name();
+    q.FieldNames = ReadNames(r);
+    q.Where = ReadCondition(r, 0);
+    const quint32 no = r.Count(5);
+    for (quint32 j = 0; j < no; ++j) {
+      TXqvDaOrder o;
+      o.Field = r.Name();
+      const quint8 d = r.U8();
+      if (d > 1) Fail(QStringLiteral("Invalid sort direction"));
+      o.Descending = d == 1;
+      q.OrderBy.append(o);
+    }
+    q.MaxRecords = r.I32();
+    if (q.MaxRecords < -1) Fail(QStringLiteral("Invalid record limit"));
+    l.append(q);
+  }
+  ExpectEnd(r);
+  return l;
+}
+
+QByteArray XqvDaEncodeDataStreams(const QList<TXqvDaDataStream>& aStreams) {
+  QByteArray out;
+  TXqvRoWriter w(out);
+  Header(w, PayloadKind::Streams);
+  w.U32(static_cast<quint32>(aStreams.size()));
+  for (const auto& s : aStreams) {
+    w.Text(s.TableName);
+    WriteFields(w, s.Fields);
+    w.U32(static_cast<quint32>(s.Rows.size()));
+    for (const auto& row : s.Rows) {
+      // Every row holds exactly one value per field; short rows are padded
+      // with nulls so that the reader can rely on the shape.
+      for (int i = 0; i < s.Fields.size(); ++i) WriteVariant(w, i < row.size() ? row[i] : QVariant());
+    }
+  }
+  return out;
+}
+QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TXqvRoLimits& aLimits) {
+  if (aData.size() > aLimits.MaxMessageSize) Fail(QStringLiteral("Payload exceeds the size limit"));
+  TXqvRoReader r(aData.constData(), aData.size(), aLimits);
+  ExpectHeader(r, PayloadKind::Streams);
+  QList<TXqvDaDataStream> l;
+  const quint32 n = r.Count(12);
+  for (quint32 i = 0; i < n; ++i) {
+    TXqvDaDataStream s;
+    s.TableName = r.Name();
+    s.Fields = ReadFields(r);
+    const qsizetype width = s.Fields.size();
+    const quint32 rows = r.Count(width > 0 ? width : 1);
+    if (width == 0 && rows > 0) Fail(QStringLiteral("Rows without fields"));
+    s.Rows.reserve(rows);
+    for (quint32 k = 0; k < rows; ++k) {
+      QVariantList row;
+      row.reserve(width);
+      for (qsizetype f = 0; f < width; ++f) row.append(ReadVariant(r));
+      s.Rows.append(std::move(row));
+    }
+    l.append(std::move(s));
+  }
+  ExpectEnd(r);
+  return l;
+}
+
+QByteArray XqvDaEncodeDeltas(const QList<TXqvDaDelta>& aDeltas) {
+  QByteArray out;
+  TXqvRoWriter w(out);
+  Header(w, PayloadKind::Deltas);
+  w.U32(static_cast<quint32>(aDeltas.size()));
+  for (const auto& d : aDeltas) {
+    w.Text(d.TableName);
+    WriteStrings(w, d.FieldNames);
+    WriteStrings(w, d.KeyFields);
+    w.U32(static_cast<quint32>(d.Changes.size()));
+    for (const auto& c : d.Changes) {
+      w.U32(static_cast<quint32>(c.RecId));
+      w.U8(static_cast<quint8>(c.Kind));
+      WriteValues(w, c.OldValues);
+      WriteValues(w, c.NewValues);
+      w.U8(static_cast<quint8>(c.Status));
+      w.Text(c.Message);
+    }
+  }
+  return out;
+}
+QList<TXqvDaDelta> XqvDaDecodeDeltas(const QByteArray& aData, const TXqvRoLimits& aLimits) {
+  if (aData.size() > aLimits.MaxMessageSize) Fail(QStringLiteral("Payload exceeds the size limit"));
+  TXqvRoReader r(aData.constData(), aData.size(), aLimits);
+  ExpectHeader(r, PayloadKind::Deltas);
+  QList<TXqvDaDelta> l;
+  const quint32 n = r.Count(16);
+  for (quint32 i = 0; i < n; ++i) {
+    TXqvDaDelta d;
+    d.TableName = r.Name();
+    d.FieldNames = ReadNames(r);
+    d.KeyFields = ReadNames(r);
+    for (const auto& k : d.KeyFields)
+      if (!d.FieldNames.contains(k, Qt::CaseInsensitive)) Fail(QStringLiteral("Key field \"%1\" is not a field of the delta").arg(k));
+    const quint32 nc = r.Count(18);
+    for (quint32 j = 0; j < nc; ++j) {
+      TXqvDaChange c;
+      c.RecId = r.I32();
+      const quint8 k = r.U8();
+      if (k < 1 || k > 3) Fail(QStringLiteral("Unknown change kind %1").arg(k));
+      c.Kind = static_cast<TXqvDaChangeKind>(k);
+      c.OldValues = ReadValues(r);
+      c.NewValues = ReadValues(r);
+      for (const QVariantList* vals : {&c.OldValues, &c.NewValues})
+        if (!vals->isEmpty() && vals->size() != d.FieldNames.size())
+          Fail(QStringLiteral("A change of \"%1\" has %2 values for %3 fields").arg(d.TableName).arg(vals->size()).arg(d.FieldNames.size()));
+      const quint8 st = r.U8();
+      if (st > 2) Fail(QStringLiteral("Unknown change status %1").arg(st));
+      c.Status = static_cast<TXqvDaChangeStatus>(st);
+      c.Message = r.Text();
+      d.Changes.append(std::move(c));
+    }
+    l.append(std::move(d));
+  }
+  ExpectEnd(r);
+  return l;
+}
+
+// ---- SQL clauses ----
+
+namespace {
+QString QuotedField(const QString& aField, const TXqvDaTableSchema& aTable) {
+  const int i = aTable.IndexOf(aField);
+  if (i < 0) Fail(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(aField, aTable.Name));
+  // The schema's own spelling, never the peer's text.
+  return QLatin1Char('`') + aTable.Fields[i].Name + QLatin1Char('`');
+}
+
+void BuildWhere(const TXqvDaCondition& c, const TXqvDaTableSchema& t, int aDepth, int aMaxDepth, QString& sql,
+                QVariantList& binds) {
+  if (aDepth > aMaxDepth) Fail(QStringLiteral("Condition nested too deeply"));
+  using K = TXqvDaCondition::Kind;
+  switch (c.NodeKind) {
+    case K::None: sql += QStringLiteral("1"); return;
+    case K::Not:
+      if (c.Children.size() != 1) Fail(QStringLiteral("NOT needs exactly one condition"));
+      sql += QStringLiteral("NOT (");
+      BuildWhere(c.Children[0], t, aDepth + 1, aMaxDepth, sql, binds);
+      sql += QLatin1Char(')');
+      return;
+    case K::And:
+    case K::Or: {
+      if (c.Children.isEmpty()) {
+        sql += c.NodeKind == K::And ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+      }
+      const QString glue = c.NodeKind == K::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+      sql += QLatin1Char('(');
+      for (int i = 0; i < c.Children.size(); ++i) {
+        if (i) sql += glue;
+        BuildWhere(c.Children[i], t, aDepth + 1, aMaxDepth, sql, binds);
+      }
+      sql += QLatin1Char(')');
+      return;
+    }
+    case K::Compare: break;
+  }
+  const QString field = QuotedField(c.Field, t);
+  auto one = [&](const char* op) {
+    if (c.Values.size() != 1) Fail(QStringLiteral("Comparison of \"%1\" needs one value").arg(c.Field));
+    sql += field + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?");
+    binds.append(c.Values[0]);
+  };
+  switch (c.Op) {
+    case TXqvDaOperator::Equal: one("="); break;
+    case TXqvDaOperator::NotEqual: one("<>"); break;
+    case TXqvDaOperator::Less: one("<"); break;
+    case TXqvDaOperator::LessOrEqual: one("<="); break;
+    case TXqvDaOperator::Greater: one(">"); break;
+    case TXqvDaOperator::GreaterOrEqual: one(">="); break;
+    case TXqvDaOperator::Like:
+      if (c.Values.size() != 1 || c.Values[0].typeId() != QMetaType::QString)
+        Fail(QStringLiteral("LIKE on \"%1\" needs one text value").arg(c.Field));
+      one("LIKE");
+      break;
+    case TXqvDaOperator::IsNull:
+    case TXqvDaOperator::IsNotNull:
+      if (!c.Values.isEmpty()) Fail(QStringLiteral("A null test of \"%1\" takes no value").arg(c.Field));
+      sql += field + (c.Op == TXqvDaOperator::IsNull ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"));
+      break;
+    case TXqvDaOperator::In:
+      if (c.Values.isEmpty() || c.Values.size() > kMaxInValues)
+        Fail(QStringLiteral("IN on \"%1\" needs 1 to %2 values").arg(c.Field).arg(kMaxInValues));
+      sql += field + QStringLiteral(" IN (");
+      for (int i = 0; i < c.Values.size(); ++i) {
+        sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        binds.append(c.Values[i]);
+      }
+      sql += QLatin1Char(')');
+      break;
+  }
+}
+}  // namespace
+
+TXqvDaSqlClause XqvDaBuildWhere(const TXqvDaCondition& aCondition, const TXqvDaTableSchema& aTable, int aMaxDepth) {
+  TXqvDaSqlClause r;
+  if (aCondition.IsEmpty()) return r;
+  BuildWhere(aCondition, aTable, 0, aMaxDepth, r.Sql, r.Binds);
+  return r;
+}
+
+QString XqvDaBuildOrderBy(const QList<TXqvDaOrder>& aOrder, const TXqvDaTableSchema& aTable) {
+  QString s;
+  for (const auto& o : aOrder) {
+    if (!s.isEmpty()) s += QStringLiteral(", ");
+    s += QuotedField(o.Field, aTable) + (o.Descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+  }
+  return s;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// "Xqv.RO.Service.Xqv5": the project-data service of the session's open
+// project. One object for the library's lifetime, one request at a time,
+// a session required. The operations' names, parameters and results are
+// fixed here; each runs on the session of the request being served.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "Xqv.Ro.DataAccess.h"
+#include "Xqv.Ro.Server.h"
+#include "Xqv.Svr.Remoting.Types.h"
+
+class IXqvServiceDebugLogging;
+
+class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
+ public:
+  TXqvSvrRemotingXqv5Project();
+  void Invoke(TXqvRoCallContext& aContext, const TXqvRoParams& aIn, TXqvRoParams& aOut) override;
+
+  // Data access. Conditions and order arrive structured; SQL text from the
+  // peer is never run (the SQL operations of the interface are refused).
+  virtual TXqvDaSchema GetSchema(const QString& aFilter);
+  virtual QList<TXqvDaDataStream> GetData(const QStringList& aTableNames, const QList<TXqvDaTableRequest>& aRequests);
+  virtual QList<TXqvDaDelta> UpdateData(const QList<TXqvDaDelta>& aDeltas);
+  virtual QString GetDatasetScripts(const QString& aDatasetNames);
+
+  virtual void _GenerateException();
+  virtual bool BackupProject(const QString& aBackupLocation);
+  virtual bool CloseProject();
+  virtual bool CopyProject(const QString& aNewProjectName, bool OpenNewOne);
+  virtual bool DeleteProject(const QString& aProjectName);
+  virtual QDateTime GetDateTime();
+  virtual QString GetDbVersion();
+  virtual qint64 GetMemoryUsed_FastMM();
+  virtual qint64 GetMemoryUsed_PageFile();
+  virtual bool IsResourceLocked(const QString& aResourceType, const QString& aResourceId, QString& isLockedBy,
+                                QDateTime& aLockedDateTime);
+  virtual bool LockResource(const QString& aResourceType, const QString& aResourceId, bool doForceLock);
+  virtual void UnlockResource(const QString& aResourceType, const QString& aResourceId);
+  virtual QStringList MigrateDirectory(const QString& aDirectory);
+  virtual bool MoveProject(const QString& aNewProjectName);
+  virtual QString NewProject(const QString& aProjectName);
+  virtual QString OpenProject(const QString& aProjectName, bool doApplyMigrations);
+  virtual bool VacuumProject();
+  virtual QByteArray GetBuildAssetContent(const QString& aBuildAssetId);
+  virtual QString GetBuildAssetContentChecksum(const QString& aBuildAssetId);
+  virtual bool SetBuildAssetContent(const QString& aBuildAssetId, const QByteArray& aBuildAssetContent);
+  virtual bool Delete_Library_Overrides_Content(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual QByteArray GetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual QString GetBuilds_Library_Overrides_Content_Checksum(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual bool SetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aLibraryItemId,
+                                                   const QByteArray& aContent);
+  virtual bool Delete_Library_Overrides_Source(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual QByteArray GetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual QString GetBuilds_Library_Overrides_Source_Checksum(const QString& aBuildId, const QString& aLibraryItemId);
+  virtual bool SetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aLibraryItemId,
+                                                  const QByteArray& aContent);
+  virtual QByteArray GetLibraryItemContent(const QString& anItemId);
+  virtual bool SetLibraryItemContent(const QString& anItemId, const QByteArray& anItemContent);
+  virtual QString GetLibraryItemContentChecksum(const QString& anItemId);
+  virtual bool DeleteLibraryItemContent(const QString& anItemId);
+  virtual QStringList GetLibraryItemsWithSameContent(const QString& anItemId, const QStringList& anExclustionList);
+  virtual QByteArray GetLibraryItemSourceContent(const QString& anItemId);
+  virtual bool SetLibraryItemSourceContent(const QString& anItemId, const QByteArray& anItemContent);
+  virtual QString GetLibraryItemSourceContentChecksum(const QString& anItemId);
+  virtual bool DeleteLibraryItemSourceContent(const QString& anItemId);
+  virtual QByteArray GetTopicContent(const QString& aTopicId);
+  virtual QString GetTopicContentChecksum(const QString& aTopicId);
+  virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent);
+
+ protected:
+  // The context of the request being served (valid inside an operation).
+  TXqvRoCallContext& Context() const { return *FContext; }
+  QString SessionValue(const QString& aKey) const;
+  void SetSessionValue(const QString& aKey, const QString& aValue) const;
+
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+
+ private:
+  void RegisterOperations();
+  TXqvRoCallContext* FContext = nullptr;
+};
+
+void XqvSvrRegisterRemotingXqv5Project(TXqvRoClassFactories& aFactories);

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include "RVZip.h"
+#include "XqvTestSupport.h"
+
+using namespace xqvtest;
+
+namespace {
+
+QByteArray RandomBytes(int aSize, quint32 aSeed) {
+  QRandomGenerator gen(aSeed);
+  QByteArray r(aSize, '\0');
+  for (char& c : r) c = char(gen.bounded(256));
+  return r;
+}
+
+uint32_t Le32(const QByteArray& a, int p) {
+  return uint8_t(a[p]) | (uint8_t(a[p + 1]) << 8) | (uint8_t(a[p + 2]) << 16) | (uint32_t(uint8_t(a[p + 3])) << 24);
+}
+void SetLe32(QByteArray& a, int p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) a[p + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+QByteArray Pack(const QList<QPair<QByteArray, QByteArray>>& aEntries) {
+  QBuffer buf;
+  buf.open(QIODevice::ReadWrite);
+  TRVZipPacker zip;
+  zip.CreateZipInStream(&buf);
+  for (const auto& e : aEntries) EXPECT_TRUE(zip.Add(e.first, e.second)) << e.first.constData();
+  EXPECT_TRUE(zip.Close());
+  return buf.data();
+}
+
+// Opens an archive held in memory; the buffer must outlive the reader.
+struct MemoryZip {
+  QBuffer buf;
+  TRVZipUnpacker zip;
+  explicit MemoryZip(const QByteArray& aData) {
+    buf.setData(aData);
+    buf.open(QIODevice::ReadOnly);
+  }
+  bool Open() { return zip.OpenZipStream(&buf); }
+};
+
+const QList<QPair<QByteArray, QByteArray>> kSample = {
+    {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+    {"word/document.xml", QByteArray(5000, 'a') + "tail"},
+    {"word/media/empty.bin", QByteArray()},
+    {"word/media/noise.bin", RandomBytes(300000, 7)},
+};
+
+}  // namespace
+
+TEST(ZipPacker, ArchiveIsReadByStandardTools) {
+  if (!haveTool("unzip") || !haveTool("zipinfo") || !haveTool("python3")) GTEST_SKIP() << "zip tools missing";
+  TempDir dir;
+  const QString path = dir.file("out.zip");
+  TRVZipPacker zip;
+  ASSERT_TRUE(zip.CreateZipFile(path));
+  for (const auto& e : kSample) ASSERT_TRUE(zip.Add(e.first, e.second));
+  ASSERT_TRUE(zip.Close());
+  EXPECT_FALSE(zip.Close()) << "a second close has no stream";
+
+  ProcessResult t = runProcess("unzip", {"-t", path});
+  EXPECT_EQ(t.exitCode, 0) << t.out.constData() << t.err.constData();
+  EXPECT_TRUE(t.out.contains("No errors detected"));
+  ProcessResult info = runProcess("zipinfo", {"-v", path});
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_TRUE(info.out.contains("compression method:                             deflated")) << info.out.constData();
+
+  const QByteArray script =
+      "import sys, zipfile, json\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "print(json.dumps({i.filename: [z.read(i).hex(), i.compress_type, i.flag_bits] for i in z.infolist()}))\n";
+  ProcessResult py = runProcess("python3", {"-c", QString::fromLatin1(script), path});
+  ASSERT_EQ(py.exitCode, 0) << py.err.constData();
+  const QJsonObject read = QJsonDocument::fromJson(py.out).object();
+  ASSERT_EQ(read.size(), kSample.size());
+  for (const auto& e : kSample) {
+    const QJsonArray v = read.value(QString::fromLatin1(e.first)).toArray();
+    EXPECT_EQ(QByteArray::fromHex(v[0].toString().toLatin1()), e.second) << e.first.constData();
+    EXPECT_EQ(v[1].toInt(), 8);
+    EXPECT_EQ(v[2].toInt(), 0) << "no data descriptor, no UTF-8 flag";
+  }
+}
+
+TEST(ZipPacker, EmptyArchiveAndEmptyEntryLayout) {
+  QBuffer buf;
+  buf.open(QIODevice::ReadWrite);
+  buf.write("abc");  // the archive begins after what the stream already holds
+  {
+    TRVZipPacker zip;
+    zip.CreateZipInStream(&buf);
+    ASSERT_TRUE(zip.Close());
+  }
+  const QByteArray a = buf.data();
+  ASSERT_EQ(a.size(), 3 + 22);
+  EXPECT_EQ(Le32(a, 3), 0x06054B50u);
+  EXPECT_EQ(Le32(a, 3 + 12), 0u) << "directory size";
+  EXPECT_EQ(Le32(a, 3 + 16), 3u) << "directory offset = where the archive began";
+
+  const QByteArray e = Pack({{"e", QByteArray()}});
+  EXPECT_EQ(Le32(e, 14), 0u) << "CRC of nothing";
+  EXPECT_EQ(Le32(e, 18), 2u) << "the empty final deflate block";
+  EXPECT_EQ(Le32(e, 22), 0u);
+  EXPECT_EQ(e.mid(31, 2), QByteArray("\x03\x00", 2));
+}
+
+TEST(ZipPacker, Crc32IsTheStandardOne) {
+  EXPECT_EQ(ZipCrc32("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(ZipCrc32("", 0), 0u);
+}
+
+TEST(ZipPacker, DosDateTime) {
+  EXPECT_EQ(ZipDosDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 10))),
+            (uint32_t(5 | (3 << 5) | (44 << 9)) << 16) | uint32_t(5 | (8 << 5) | (7 << 11)));
+  EXPECT_EQ(ZipDosDateTime(QDateTime(QDate(1979, 12, 31), QTime(23, 0))), 0u);
+  EXPECT_EQ(ZipDosDateTime(QDateTime(QDate(2108, 1, 1), QTime(0, 0))), 0u);
+}
+
+TEST(ZipPacker, OverflowIsAReportedFailureNeverATruncatedArchive) {
+  TempDir dir;
+  const QString path = dir.file("big.zip");
+  {
+    TRVZipPacker zip;
+    ASSERT_TRUE(zip.CreateZipFile(path));
+    ASSERT_TRUE(zip.Add("a.txt", QByteArray("first")));
+    static const char dummy = 0;  // never read: the size is refused first
+    EXPECT_FALSE(zip.Add("huge.bin", &dummy, int64_t(1) << 32));
+    EXPECT_TRUE(zip.Failed());
+    EXPECT_FALSE(zip.LastError().isEmpty());
+    EXPECT_FALSE(zip.Add("b.txt", QByteArray("later entries are refused")));
+    EXPECT_FALSE(zip.Close());
+  }
+  EXPECT_FALSE(QFile::exists(path)) << "a failed archive of our own is deleted";
+
+  QBuffer buf;
+  buf.open(QIODevice::ReadWrite);
+  TRVZipPacker zip;
+  zip.CreateZipInStream(&buf);
+  int added = 0;
+  while (zip.Add(QByteArray::number(added), QByteArray())) ++added;
+  EXPECT_EQ(added, 65534) << "0xFFFF would mean Zip64 to every reader";
+  EXPECT_FALSE(zip.Close());
+}
+
+TEST(ZipPacker, WriteErrorFailsTheEntry) {
+  QBuffer buf;
+  buf.open(QIODevice::ReadOnly);
+  TRVZipPacker zip;
+  zip.CreateZipInStream(&buf);
+  EXPECT_FALSE(zip.Add("a", QByteArray("x")));
+  EXPECT_FALSE(zip.Close());
+  TRVZipPacker none;
+  EXPECT_FALSE(none.Add("a", QByteArray("x")));
+  EXPECT_FALSE(none.Close());
+}
+
+TEST(ZipUnpacker, ReadsItsOwnArchives) {
+  MemoryZip m(Pack(kSample + QList<QPair<QByteArray, QByteArray>>{{"Dir\\Sub\\Name.TXT", "back"}}));
+  ASSERT_TRUE(m.Open()) << m.zip.LastError().toStdString();
+  ASSERT_EQ(m.zip.FileCount(), kSample.size() + 1);
+  EXPECT_EQ(m.zip.FileNames(kSample.size()), QByteArray("Dir/Sub/Name.TXT"));
+  EXPECT_EQ(m.zip.FileNames(99), QByteArray());
+  EXPECT_TRUE(m.zip.FileExists("dir/sub/name.txt"));
+  EXPECT_FALSE(m.zip.FileExists("missing"));
+  EXPECT_EQ(m.zip.ExtractFile("missing"), nullptr);
+  for (const auto& e : kSample) {
+    auto s = m.zip.ExtractFile(e.first);
+    ASSERT_NE(s, nullptr) << m.zip.LastError().toStdString();
+    EXPECT_EQ(s->data(), e.second);
+    EXPECT_EQ(s->pos(), s->size());
+  }
+  EXPECT_EQ(m.zip.ExtractFileByIndex(-1), nullptr);
+}
+
+TEST(ZipUnpacker, ReadsArchivesOfZipAndLibreOffice) {
+  TempDir dir;
+  if (haveTool("zip")) {
+    writeFile(dir.file("stored.txt"), "stored content");
+    writeFile(dir.file("deflated.txt"), QByteArray(20000, 'z') + "end");
+    const QString archive = dir.file("a.zip");
+    ASSERT_EQ(runProcess("zip", {"-q", "-j", "-0", archive, dir.file("stored.txt")}).exitCode, 0);
+    ASSERT_EQ(runProcess("zip", {"-q", "-j", "-9", archive, dir.file("deflated.txt")}).exitCode, 0);
+    // A streamed entry: its sizes follow the data in a data descriptor.
+    ASSERT_EQ(runProcess("zip", {"-q", archive, "-"}, "from a pipe").exitCode, 0);
+    TRVZipUnpacker zip;
+    ASSERT_TRUE(zip.OpenZipFile(dir.file("a.zip"))) << zip.LastError().toStdString();
+    ASSERT_EQ(zip.FileCount(), 3);
+    EXPECT_EQ(zip.ExtractFile("stored.txt")->data(), QByteArray("stored content"));
+    EXPECT_EQ(zip.ExtractFile("DEFLATED.txt")->data(), QByteArray(20000, 'z') + "end");
+    EXPECT_EQ(zip.ExtractFile("-")->data(), QByteArray("from a pipe"));
+  }
+  TRVZipUnpacker docx;
+  ASSERT_TRUE(docx.OpenZipFile(QStringLiteral(XQV_TEST_DATA_DIR "/libreoffice-sample.docx")))
+      << docx.LastError().toStdString();
+  auto types = docx.ExtractFile("[Content_Types].xml");
+  ASSERT_NE(types, nullptr) << docx.LastError().toStdString();
+  EXPECT_TRUE(types->data().contains("wordprocessingml.document.main+xml"));
+  auto body = docx.ExtractFile("word/document.xml");
+  ASSERT_NE(body, nullptr) << docx.LastError().toStdString();
+  EXPECT_TRUE(body->data().contains(QStringLiteral("Second paragraph with é and €.").toUtf8()));
+}
+
+TEST(ZipUnpacker, HostileArchivesAreRefusedWithAReason) {
+  const QByteArray good = Pack(kSample);
+  struct Case {
+    const char* what;
+    QByteArray data;
+    bool opens;  // the directory reads, the entry does not
+    QByteArray entry;
+    const char* reason;
+  };
+  QList<Case> cases;
+  cases.append({"empty", QByteArray(), false, {}, "empty"});
+  cases.append({"not a zip", QByteArray(1000, 'x'), false, {}, "no end of central directory"});
+  cases.append({"truncated", good.left(good.size() / 2), false, {}, "no end of central directory"});
+  {
+    QByteArray cut = good;
+    cut.remove(good.size() - 22 - 100, 50);  // the directory no longer fits
+    cases.append({"directory cut", cut, false, {}, ""});
+  }
+  {
+    QByteArray bad = good;
+    const int data = 30 + 19 + 10;  // inside the first entry's deflate data
+    bad[data] = char(bad[data] ^ 0x55);
+    cases.append({"corrupted entry", bad, true, "[Content_Types].xml", ""});
+  }
+  {
+    // A bomb: 20 MB of zeros that claim to be 1000 bytes.
+    QByteArray bomb = Pack({{"bomb.bin", QByteArray(20 << 20, '\0')}});
+    const int central = int(Le32(bomb, bomb.size() - 22 + 16));
+    SetLe32(bomb, central + 24, 1000);
+    cases.append({"zip bomb", bomb, true, "bomb.bin", "beyond its declared size"});
+  }
+  {
+    QByteArray lying = good;
+    const int central = int(Le32(lying, lying.size() - 22 + 16));
+    SetLe32(lying, central + 24, Le32(lying, central + 24) + 1);
+    cases.append({"declared size too long", lying, true, "[Content_Types].xml", "bytes instead of"});
+  }
+  cases.append({"parent folder", Pack({{"ok.txt", "a"}, {"../x", "escape"}}), false, {}, "leaves its folder"});
+  cases.append({"absolute", Pack({{"/etc/x", "escape"}}), false, {}, "leaves its folder"});
+  cases.append({"backslashes", Pack({{"a\\..\\..\\x", "escape"}}), false, {}, "leaves its folder"});
+  {
+    QByteArray comment = good;
+    comment[comment.size() - 2] = char(0xFF);
+    comment[comment.size() - 1] = char(0xFF);
+    comment += QByteArray(65535, 'c');
+    cases.append({"end record too far from the end", comment, false, {}, ""});
+  }
+  for (const Case& c : cases) {
+    MemoryZip m(c.data);
+    const bool opened = m.Open();
+    EXPECT_EQ(opened, c.opens) << c.what;
+    if (opened) {
+      EXPECT_EQ(m.zip.ExtractFile(c.entry), nullptr) << c.what;
+    }
+    EXPECT_FALSE(m.zip.LastError().isEmpty()) << c.what;
+    EXPECT_TRUE(m.zip.LastError().contains(QLatin1String(c.reason))) << c.what << ": " << m.zip.LastError().toStdString();
+  }
+
+  MemoryZip big(good);
+  ASSERT_TRUE(big.Open());
+  big.zip.SetMaxEntrySize(1000);
+  EXPECT_EQ(big.zip.ExtractFile("word/document.xml"), nullptr);
+  EXPECT_TRUE(big.zip.LastError().contains(QLatin1String("larger than")));
+  EXPECT_NE(big.zip.ExtractFile("[Content_Types].xml"), nullptr) << "small entries still read";
+}
+
+TEST(ZipUnpacker, SafeEntryNames) {
+  for (const char* ok : {"word/document.xml", "a/./b", "x..y", "..a/b"}) EXPECT_TRUE(TRVZipUnpacker::IsSafeEntryName(ok)) << ok;
+  for (const char* bad : {"", "/abs", "..", "../x", "a/../../x", "a/..", "C:/x", "c:x"})
+    EXPECT_FALSE(TRVZipUnpacker::IsSafeEntryName(bad)) << bad;
+  EXPECT_FALSE(TRVZipUnpacker::IsSafeEntryName(QByteArray("a\0b", 3)));
+}
