@@ -137,6 +137,7 @@ QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     path = folder + NewCompactId(32) + QStringLiteral(".xqv");
   }
+  const QString previous = FSession.ProjectName();
   bool locked = false;
   bool created = false;
   try {
@@ -164,6 +165,11 @@ QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
     // transaction): remove it, so that the name can be used again.
     if (created) QFile::remove(path);
     if (locked) FFileLocking->Unlock(path);
+    // The session's values are gone, so its previous project goes too.
+    if (!previous.isEmpty()) {
+      FFileLocking->Unlock(previous);
+      FConnections.Close(previous);
+    }
     throw;
   }
 }
