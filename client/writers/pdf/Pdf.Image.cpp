@@ -93,6 +93,7 @@ TPdfImage* TPdfImage::CreateJpeg(TPdfDocument* aDoc, const QByteArray& aJpegFile
 
 TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, bool DontAddToFXref, const QColor& aTransparent)
     : TPdfXObject(aDoc, DontAddToFXref) {
+  if (aImage.isNull()) throw EPdfInvalidValue(QStringLiteral("TPdfImage"));
   fPixelWidth = aImage.width();
   fPixelHeight = aImage.height();
   fAttributes->AddItem("Type", "XObject");

@@ -338,6 +338,7 @@ TEST(PdfImages, BitmapsBecomeIndexedOrRgbSamples) {
   EXPECT_EQ(m->Writer().Position(), 33 * 10) << "one index byte per pixel";
   EXPECT_EQ(rgb->Writer().Position(), 17 * 9 * 3) << "alpha dropped";
   EXPECT_EQ(idx->Writer().Position(), 20 * 10);
+  EXPECT_THROW(TPdfImage(&doc, QImage(), true), EPdfInvalidValue);
   AddPage(doc, "mono", m);
   AddPage(doc, "rgb", rgb);
   AddPage(doc, "indexed", idx);
