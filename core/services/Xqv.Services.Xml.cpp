@@ -254,6 +254,8 @@ QString TXqvXmlValueMap::ValueText(const QVariant& aValue) {
 }
 
 void TXqvXmlValueMap::AddFromXml(const QString& aXml) {
+  // A value never saved (an empty column) holds no values; it is no error.
+  if (aXml.trimmed().isEmpty()) return;
   pugi::xml_document doc;
   XqvXmlLoad(doc, aXml);
   const pugi::xml_node root = doc.document_element();

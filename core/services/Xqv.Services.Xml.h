@@ -88,8 +88,9 @@ class TXqvXmlValueMap {
   void Clear();
   int Count() const { return int(FKeys.size()); }
   const QStringList& Keys() const { return FKeys; }
-  // Adds every child of the root (any name) as a text value. Raises
-  // EXqvXmlException for text that is not well-formed or not accepted.
+  // Adds every child of the root (any name) as a text value; empty text adds
+  // nothing. Raises EXqvXmlException for text that is not well-formed or not
+  // accepted.
   void AddFromXml(const QString& aXml);
   // Raises EXqvXmlException for a key that is no XML name.
   QString SaveToXml(const QString& aRootName) const;

@@ -228,6 +228,12 @@ TEST_F(TXmlRecordsTest, BuildActionContentRoundTrip) {
   EXPECT_EQ(none.SaveToXml(), QString());
   EXPECT_TRUE(Log().Contains(QStringLiteral("TXqvBuildActionContent.SaveToXml(): Unknown action template ID")));
 
+  // An empty column holds no values and is no error.
+  Log().Lines.clear();
+  back.LoadFromXml(QString());
+  EXPECT_EQ(back.Count(), 4);
+  EXPECT_TRUE(Log().Lines.isEmpty());
+
   // Malformed content: logged without its text, values kept.
   back.LoadFromXml(QStringLiteral("<FtpUpload><Password>secret</Password>"));
   EXPECT_EQ(back.Count(), 4);
