@@ -295,6 +295,7 @@ class TRVHTMLSavingData {
   // note of the root in the document's note list.
   int CheckpointNo = 0;
   QHash<const void*, int> NoteIndexes;
+  QHash<const void*, int> NoteNumbers;   // shown number within its kind
 
   void AssignHTMLOptions(TRVSaveOptions aOptions);
   void AssignProps(const TRVHTMLSaveProperties& aProps);
