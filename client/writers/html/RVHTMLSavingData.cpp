@@ -263,6 +263,25 @@ QByteArray TRVHTMLSavingData::CloseFontTag(const TFontInfo& s, const TFontInfo& 
   return out;
 }
 
+QString TRVHTMLSavingData::OpenFontTag2(const TFontInfo& f, TRVColor aColor, const TFontInfo& n,
+                                        bool aCompareName) const {
+  FontTagFacts facts = Facts(f);
+  facts.Color = aColor;
+  const quint8 sb = f.Style & 0xF, nb = n.Style & 0xF;
+  return FontAttributes(*this, facts, Facts(n), true, aCompareName) +
+         QString::fromLatin1(SwitchStyleTags(nb & ~sb, sb & ~nb));
+}
+
+QByteArray TRVHTMLSavingData::CloseFontTag2(const TFontInfo& f, TRVColor aColor, const TFontInfo& n,
+                                            bool aCompareName) const {
+  FontTagFacts facts = Facts(f);
+  facts.Color = aColor;
+  const quint8 sb = f.Style & 0xF, nb = n.Style & 0xF;
+  QByteArray out = SwitchStyleTags(sb & ~nb, nb & ~sb);
+  if (FontDiffers(facts, Facts(n), aCompareName)) out += "</font>";
+  return out;
+}
+
 QString TRVHTMLSavingData::OpenFontTag3(const TRVMarkerFont& f, const TFontInfo& n, bool aCompareName) const {
   QString out = FontAttributes(*this, Facts(f), Facts(n), true, aCompareName);
   const quint8 sb = f.Style & 0xF, nb = n.Style & 0xF;

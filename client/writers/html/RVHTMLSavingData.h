@@ -322,6 +322,11 @@ class TRVHTMLSavingData {
   // Font and style tags of simplified HTML.
   QString OpenFontTag(const TFontInfo& aStyle, const TFontInfo& aNormalStyle, bool aRelative) const;
   QByteArray CloseFontTag(const TFontInfo& aStyle, const TFontInfo& aNormalStyle, bool aRelative) const;
+  // A font with a separate colour against the normal style; always relative,
+  // without sub- and superscript; the name counts when aCompareName.
+  QString OpenFontTag2(const TFontInfo& aFont, TRVColor aColor, const TFontInfo& aNormalStyle, bool aCompareName) const;
+  QByteArray CloseFontTag2(const TFontInfo& aFont, TRVColor aColor, const TFontInfo& aNormalStyle,
+                           bool aCompareName) const;
   // A list marker's font against the normal style; always relative.
   QString OpenFontTag3(const TRVMarkerFont& aFont, const TFontInfo& aNormalStyle, bool aCompareName) const;
   QByteArray CloseFontTag3(const TRVMarkerFont& aFont, const TFontInfo& aNormalStyle, bool aCompareName) const;

@@ -91,7 +91,7 @@ inline void AddStyles(TRVStyle& st) {
 // One topic of about 1.4 KB: a heading, paragraphs, a list, a link and a table.
 inline void AddTopic(TCustomRVData& d, int aNo) {
   d.AddNL(QStringLiteral("Topic %1 & its <title>").arg(aNo), 0, 1);
-  d.GetItem(d.ItemCount() - 1)->Checkpoint = std::make_unique<TRVCheckpoint>(TRVCheckpoint{QStringLiteral("t%1").arg(aNo)});
+  d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("t%1").arg(aNo), false);
   d.AddNL(QStringLiteral("This is the first paragraph of the topic. It explains what the user does  and why, "
                          "with some bold words: "),
           0, 0);

@@ -220,7 +220,9 @@ TEST(HtmlWriter, GoldenCases) {
     bool ok = false;
     const QByteArray html = Save(doc, c.Options, c.Simplified, &sd, &ok);
     EXPECT_TRUE(ok) << c.Name;
-    if (c.Options == rvsoLastOnly) EXPECT_EQ(html, QByteArray("</body></html>\r\n")) << c.Name;
+    if (c.Options == rvsoLastOnly) {
+      EXPECT_EQ(html, QByteArray("</body></html>\r\n")) << c.Name;
+    }
     for (const QByteArray& e : c.Expected)
       EXPECT_TRUE(html.contains(e)) << c.Name << "\nmissing: " << e.constData() << "\nin:\n" << html.constData();
     for (const QByteArray& f : c.Forbidden) EXPECT_FALSE(html.contains(f)) << c.Name << ": " << f.constData();
@@ -465,4 +467,28 @@ TEST(HtmlWriter, CssOfTheMainRoad) {
   css.open(QIODevice::WriteOnly);
   SaveCSSToStream(doc.Style(), css, 0, TRVHTMLEncoding::rvhtmleUTF8, " ");
   EXPECT_TRUE(css.data().contains(".list0 {"));
+}
+
+TEST(HtmlWriter, FontTagsRelativeToTheNormalStyle) {
+  TRVStyle st;
+  AddStyles(st);
+  TRVHTMLSavingData sd;
+  const TFontInfo& normal = st.TextStyles[0];
+  TFontInfo boldNormal = normal;
+  boldNormal.Style = fsBold;
+  TFontInfo italic = normal;
+  italic.Style = fsItalic;
+  // Leaving bold, entering italic; closing restores the surrounding state.
+  EXPECT_EQ(sd.OpenFontTag(italic, boldNormal, true), QString("</b><i>"));
+  EXPECT_EQ(sd.CloseFontTag(italic, boldNormal, true), QByteArray("</i><b>"));
+  EXPECT_EQ(sd.OpenFontTag(st.TextStyles[4], normal, true), QString("<sup>"));
+  EXPECT_EQ(sd.CloseFontTag(st.TextStyles[4], normal, true), QByteArray("</sup>"));
+  EXPECT_EQ(sd.OpenFontTag2(normal, 0x0000FF, normal, false), QString("<font color=\"#ff0000\">"));
+  EXPECT_EQ(sd.CloseFontTag2(normal, 0x0000FF, normal, false), QByteArray("</font>"));
+  TRVMarkerFont marker;
+  marker.FontName = "Symbol";
+  marker.Color = normal.Color;
+  EXPECT_EQ(sd.OpenFontTag3(marker, normal, false), QString());
+  EXPECT_EQ(sd.OpenFontTag3(marker, normal, true), QString("<font face=\"Symbol\">"));
+  EXPECT_EQ(sd.CloseFontTag3(marker, normal, true), QByteArray("</font>"));
 }
