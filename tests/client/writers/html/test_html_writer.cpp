@@ -382,7 +382,9 @@ TEST(HtmlWriter, PagesPassTheirCheckers) {
     sd.Path = dir.path() + '/';
     sd.ImagesPrefix = "img";
     const QByteArray middle = Save(doc, kMain | rvsoMarkersAsText, false, &sd);
-    const QByteArray middle2 = Save(doc, kMain, false);
+    TRVHTMLSavingData sd2;
+    sd2.Path = dir.path() + '/';
+    const QByteArray middle2 = Save(doc, kMain, false, &sd2);
     for (const QByteArray& m : {middle, middle2}) {
       const QByteArray page = "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html><head>"
                               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><title>t</title>"
