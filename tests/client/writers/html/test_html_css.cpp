@@ -68,6 +68,16 @@ TEST(HtmlCss, GoldenRules) {
        {".rvps1 /* Paragraph Style */\r\n{\r\n text-align: left;\r\n text-indent: 0px;\r\n padding: 0px 0px 0px 0px;\r\n margin: 0px 0px 0px 0px;\r\n}",
         ".rvps2 /* Paragraph Style */\r\n{\r\n line-height: 1.80;\r\n}"},
        {}},
+      {"a line spacing of 100 percent against a base of 150 is 1.20",
+       [](TRVStyle& st) {
+         st.ParaStyles[0].LineSpacing = 150;
+         TParaInfo single = st.ParaStyles[0];
+         single.LineSpacing = 100;
+         single.StyleName.clear();
+         st.ParaStyles.Add(single);
+       },
+       0, {"p,ul,ol /* Paragraph Style */\r\n{\r\n text-align: left;\r\n text-indent: 0px;\r\n line-height: 1.80;",
+           ".rvps1\r\n{\r\n line-height: 1.20;\r\n}"}, {}},
       {"hyperlink style writes its decoration none and its hover rule",
        [](TRVStyle& st) {
          TFontInfo link = st.TextStyles[0];

@@ -164,6 +164,21 @@ TEST(HtmlWriter, GoldenCases) {
         "<style type=\"text/css\">\r\nbody {\r\n margin: 5px 5px 5px 5px;\r\n background-color: transparent;\r\n}\r\n/* ========== Text Styles",
         "</style>\r\n</head>\r\n<body>\r\n<p>x</p>\r\n</body></html>\r\n"},
        {}},
+      {"inline CSS: the body carries its style, text its declarations",
+       [](TRVDocumentData& d) {
+         AddStyles(d.Style());
+         d.AddNL("b", 1, 0);
+       },
+       rvsoUTF8 | rvsoInlineCSS, false,
+       {"<body style=\"margin: 5px 5px 5px 5px; background-color: transparent;\">",
+        "<p style=\"text-align: left; text-indent: 0px; padding: 0px 0px 0px 0px; margin: 0px 0px 0px 0px;\"><span style=\"font-size: 10pt;"},
+       {"<style", "class="}},
+      {"an ANSI page declares the character set of text style 0 and writes 7-bit text",
+       [](TRVDocumentData& d) {
+         d.Style().TextStyles[0].Charset = 204;
+         d.AddNL(QString::fromUtf8("\xD0\x96"), 0, 0);
+       },
+       0, false, {"content=\"text/html; charset=Windows-1251\"", "<p>&#1046;</p>"}, {}},
       {"simplified: document font tags from style 0",
        [](TRVDocumentData& d) {
          AddStyles(d.Style());
