@@ -21,6 +21,7 @@ class TRVStyle;
 class TFontInfo;
 struct TRVMarkerFont;
 class TCustomRVData;
+class TRVNoteItemInfo;
 
 // ---- option bits of a save
 using TRVSaveOptions = quint32;
@@ -296,6 +297,7 @@ class TRVHTMLSavingData {
   int CheckpointNo = 0;
   QHash<const void*, int> NoteIndexes;
   QHash<const void*, int> NoteNumbers;   // shown number within its kind
+  std::vector<TRVNoteItemInfo*> Notes;   // the notes of the root in document order
 
   void AssignHTMLOptions(TRVSaveOptions aOptions);
   void AssignProps(const TRVHTMLSaveProperties& aProps);

@@ -436,8 +436,7 @@ void HeaderFooterPart(Ctx& c, TCustomRVData* aDoc) {
 
 void NotesSections(Ctx& c) {
   if (!IsRoot(c.Data)) return;
-  auto* root = static_cast<TRVDocumentData*>(&c.Data);
-  std::vector<TRVNoteItemInfo*> notes = root->GetNotes();
+  const std::vector<TRVNoteItemInfo*>& notes = c.SD.Notes;
   if (notes.empty()) return;
   const int kinds[3] = {rvsFootnote, rvsEndnote, rvsSidenote};
   const char* const names[3] = {"_footnote", "_endnote", "_sidenote"};
@@ -468,13 +467,30 @@ void NotesSections(Ctx& c) {
   }
 }
 
+// Every note in document order, nested documents included. Only items of
+// the negative kinds can hold nested documents.
+void CollectNotes(TCustomRVData& aData, std::vector<TRVNoteItemInfo*>& aNotes) {
+  const int n = aData.ItemCount();
+  std::vector<TCustomRVData*> subs;
+  for (int i = 0; i < n; ++i) {
+    TCustomRVItemInfo* it = aData.GetItem(i);
+    if (it->StyleNo >= 0) continue;
+    if (it->Payload() == TRVItemPayload::Note) aNotes.push_back(static_cast<TRVNoteItemInfo*>(it));
+    subs.clear();
+    it->GetSubData(subs);
+    for (TCustomRVData* d : subs) CollectNotes(*d, aNotes);
+  }
+}
+
 // Notes of the root by document order: positions and shown numbers.
 void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd) {
   if (!IsRoot(aData) || sd.Level != 0) return;
   sd.NoteIndexes.clear();
   sd.NoteNumbers.clear();
   QHash<int, int> perKind;
-  std::vector<TRVNoteItemInfo*> notes = static_cast<TRVDocumentData&>(aData).GetNotes();
+  std::vector<TRVNoteItemInfo*>& notes = sd.Notes;
+  notes.clear();
+  CollectNotes(aData, notes);
   for (size_t i = 0; i < notes.size(); ++i) {
     sd.NoteIndexes.insert(notes[i], int(i));
     int shown = ++perKind[notes[i]->StyleNo];
@@ -1148,7 +1164,8 @@ void RVSaveLabelToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
 }
 
 void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVHTMLSavingData& sd) {
-  auto* table = dynamic_cast<TRVTableItemInfo*>(aData.GetItem(aItemNo));
+  TCustomRVItemInfo* item = aData.GetItem(aItemNo);
+  auto* table = item->Payload() == TRVItemPayload::Table ? static_cast<TRVTableItemInfo*>(item) : nullptr;
   const TRVStyle* st = aData.GetRVStyle();
   if (!table || !st) return;
   auto size = [&](int v) { return RVGetCSSSize(*st, v); };
