@@ -103,7 +103,7 @@ TEST_F(MigrationChain, TooNewIsAGeneralErrorAndMissingStepsFail) {
       Exception);
   EXPECT_TRUE(log.isEmpty());
   xqv::di::Container bare;
-  RegisterServiceMigrations(bare);
+  bare.RegisterTransient<IXqvSvrServiceMigrations, TXqvSvrServiceMigrations>();
   EXPECT_THROW(bare.Resolve<IXqvSvrServiceMigrations>()->ApplyMigrations(db, 9000), EInvalidOperation);
 }
 
