@@ -428,11 +428,11 @@ bool TXqvSvrServiceMigrations::IsMigrationFromV4Needed(TXqvSqlConnection& aConne
 }
 
 namespace {
-template <class I>
-std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer, const char* aName) {
-  std::shared_ptr<I> step = aContainer.TryResolve<I>();
-  if (!step) throw EInvalidOperation(QStringLiteral("The migration step %1 is not available").arg(QLatin1String(aName)));
-  return step;
+// The registered step, or the library's own when the container has none.
+template <class I, class T>
+std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer) {
+  if (std::shared_ptr<I> step = aContainer.TryResolve<I>()) return step;
+  return std::make_shared<T>();
 }
 }  // namespace
 
@@ -445,14 +445,14 @@ void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, i
     // Each step is resolved just before it runs: a new instance per call.
     using Resolver = std::function<std::shared_ptr<IXqvSvrServiceMigration>()>;
     const Resolver steps[] = {
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5>(c, "V4ToV5"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6>(c, "V5ToV6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7>(c, "V6ToV7"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8>(c, "V7ToV8"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1>(c, "V8_0ToV8_1"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6>(c, "V8_5ToV8_6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9>(c, "V8_6ToV9"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7>(c, "V9_0ToV9_7"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5, TXqvSvrServiceMigration_V4ToV5>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6, TXqvSvrServiceMigration_V5ToV6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7, TXqvSvrServiceMigration_V6ToV7>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8, TXqvSvrServiceMigration_V7ToV8>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1, TXqvSvrServiceMigration_V8_0ToV8_1>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6, TXqvSvrServiceMigration_V8_5ToV8_6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9, TXqvSvrServiceMigration_V8_6ToV9>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7, TXqvSvrServiceMigration_V9_0ToV9_7>(c); },
     };
     for (const Resolver& resolve : steps) resolve()->ApplyMigration(aConnection, aSchemaVersion, *this);
   } catch (...) {

@@ -89,7 +89,7 @@ TEST_F(MigrationChain, FailedStepRollsBackAndLeavesTheLastVersionReached) {
   EXPECT_FALSE(db.InTransaction());
 }
 
-TEST_F(MigrationChain, TooNewIsAGeneralErrorAndMissingStepsFail) {
+TEST_F(MigrationChain, TooNewIsAGeneralError) {
   EXPECT_THROW(
       {
         try {
@@ -102,9 +102,6 @@ TEST_F(MigrationChain, TooNewIsAGeneralErrorAndMissingStepsFail) {
       },
       Exception);
   EXPECT_TRUE(log.isEmpty());
-  xqv::di::Container bare;
-  bare.RegisterTransient<IXqvSvrServiceMigrations, TXqvSvrServiceMigrations>();
-  EXPECT_THROW(bare.Resolve<IXqvSvrServiceMigrations>()->ApplyMigrations(db, 9000), EInvalidOperation);
 }
 
 TEST_F(MigrationChain, GateUpgradesOnlyWhenAllowed) {
