@@ -4,6 +4,8 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Svr.Utils.h"
+#include "Xqv.Svr.WrappedErrors.h"
 
 namespace {
 const QString kClass = QStringLiteral("TXqvSvrRemotingXqv5Project");
@@ -11,6 +13,20 @@ const QString kClass = QStringLiteral("TXqvSvrRemotingXqv5Project");
   XqvSvrRaiseNotImplemented(kClass + QLatin1Char('.') + QLatin1String(aOperation));
 }
 TXqvRoValue Text(const QString& s) { return TXqvRoValue::Text(s); }
+
+// Runs an operation whose failures leave it in the wrapped form: logged
+// with the trace title, then raised as a general exception with the
+// operation's own text before the caught message and class.
+template <class F>
+auto Wrapped(IXqvServiceDebugLogging* aLog, const QString& aTitle, const QVariantList& aArgs, const char* aMessage,
+             F&& aRun) -> decltype(aRun()) {
+  try {
+    return aRun();
+  } catch (...) {
+    if (aLog) aLog->LogException(aTitle, aArgs);
+    XqvSvrRaiseWrapped(XqvTr(aMessage));
+  }
+}
 TXqvRoValue Bool(bool b) { return TXqvRoValue::Boolean(b); }
 TXqvRoValue Bin(const QByteArray& b) { return TXqvRoValue::Binary(b); }
 }  // namespace
@@ -82,14 +98,34 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
   // The service's own operations.
   reg("_GenerateException", [=, this](C, P, O) { _GenerateException(); });
-  reg("BackupProject", [=, this](C, P in, O out) { res(out, Bool(BackupProject(t(in, "aBackupLocation")))); });
-  reg("CloseProject", [=, this](C, P, O out) { res(out, Bool(CloseProject())); });
-  reg("CopyProject", [=, this](C, P in, O out) {
-    res(out, Bool(CopyProject(t(in, "aNewProjectName"), in.GetBoolean(QStringLiteral("OpenNewOne")))));
+  reg("BackupProject", [=, this](C, P in, O out) {
+    const QString loc = t(in, "aBackupLocation");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".BackupProject(\"%s\")"), {loc},
+                          "An error occurred while trying to backup the project", [&] { return BackupProject(loc); })));
   });
-  reg("DeleteProject", [=, this](C, P in, O out) { res(out, Bool(DeleteProject(t(in, "aProjectName")))); });
+  reg("CloseProject", [=, this](C, P, O out) {
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".CloseProject"), {},
+                          "An error occurred while trying to close the project", [&] { return CloseProject(); })));
+  });
+  reg("CopyProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aNewProjectName");
+    const bool openNew = in.GetBoolean(QStringLiteral("OpenNewOne"));
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".CopyProject(\"%s\", %s)"),
+                          {name, openNew ? QStringLiteral("True") : QStringLiteral("False")},
+                          "An error occurred while trying to copy the project file",
+                          [&] { return CopyProject(name, openNew); })));
+  });
+  reg("DeleteProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aProjectName");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".DeleteProject(\"%s\")"), {name},
+                          "An error occurred while trying to delete the project file",
+                          [&] { return DeleteProject(name); })));
+  });
   reg("GetDateTime", [=, this](C, P, O out) { res(out, TXqvRoValue::DateTime(XqvRoDateTimeToDays(GetDateTime()))); });
-  reg("GetDbVersion", [=, this](C, P, O out) { res(out, Text(GetDbVersion())); });
+  reg("GetDbVersion", [=, this](C, P, O out) {
+    res(out, Text(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".GetDbVersion"), {},
+                          "An error occurred while trying to ge the database version", [&] { return GetDbVersion(); })));
+  });
   reg("GetMemoryUsed_FastMM", [=, this](C, P, O out) { res(out, TXqvRoValue::Int64(GetMemoryUsed_FastMM())); });
   reg("GetMemoryUsed_PageFile", [=, this](C, P, O out) { res(out, TXqvRoValue::Int64(GetMemoryUsed_PageFile())); });
   reg("IsResourceLocked", [=, this](C, P in, O out) {
@@ -110,12 +146,23 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
                    t(in, "aResourceId"));
   });
   reg("MigrateDirectory", [=, this](C, P in, O out) { res(out, TXqvRoValue::StringArray(MigrateDirectory(t(in, "aDirectory")))); });
-  reg("MoveProject", [=, this](C, P in, O out) { res(out, Bool(MoveProject(t(in, "aNewProjectName")))); });
-  reg("NewProject", [=, this](C, P in, O out) { res(out, Text(NewProject(t(in, "aProjectName")))); });
+  reg("MoveProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aNewProjectName");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".MoveProject(\"%s\")"), {name},
+                          "An error occurred while trying to move the project file", [&] { return MoveProject(name); })));
+  });
+  reg("NewProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aProjectName");
+    res(out, Text(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".NewProject(\"%s\")"), {name},
+                          "An error occurred while trying to create a new project", [&] { return NewProject(name); })));
+  });
   reg("OpenProject", [=, this](C, P in, O out) {
     res(out, Text(OpenProject(t(in, "aProjectName"), in.GetBoolean(QStringLiteral("doApplyMigrations")))));
   });
-  reg("VacuumProject", [=, this](C, P, O out) { res(out, Bool(VacuumProject())); });
+  reg("VacuumProject", [=, this](C, P, O out) {
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".VacuumProject"), {},
+                          "An error occurred while trying to vacuum the project", [&] { return VacuumProject(); })));
+  });
   reg("GetBuildAssetContent", [=, this](C, P in, O out) { res(out, Bin(GetBuildAssetContent(t(in, "aBuildAssetId")))); });
   reg("GetBuildAssetContentChecksum", [=, this](C, P in, O out) {
     res(out, Text(GetBuildAssetContentChecksum(t(in, "aBuildAssetId"))));
@@ -202,8 +249,23 @@ QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
   }
 }
 QString TXqvSvrRemotingXqv5Project::GetDbVersion() { NotYet("GetDbVersion"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() { NotYet("GetMemoryUsed_FastMM"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() { NotYet("GetMemoryUsed_PageFile"); }
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() {
+  try {
+    return static_cast<qint64>(GetMemoryManagerUsage());
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_FastMM"));
+    throw;
+  }
+}
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() {
+  try {
+    return static_cast<qint64>(GetProcessPageFileUsage());
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_PageFile"));
+    throw;
+  }
+}
 
 bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, const QString& aResourceId,
                                                   QString& isLockedBy, QDateTime& aLockedDateTime) {

@@ -1,0 +1,123 @@
+// The program's side against the real server library, loaded by full path
+// through its exports: login, sessions, the projects service and the error
+// forms the program has to tell apart.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+#include "Xqv.Cli.Remoting.DllChannel.h"
+#include "Xqv.Ro.Server.h"
+#include "XqvServer_Intf.h"
+#include "XqvTestSupport.h"
+
+namespace {
+QString LibraryPath() { return QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")); }
+
+struct Probe {
+  std::shared_ptr<TXqvCliRemotingDllChannel> channel = std::make_shared<TXqvCliRemotingDllChannel>(LibraryPath());
+  std::shared_ptr<TXqvRoClientMessage> message = std::make_shared<TXqvRoClientMessage>();
+  TXqvRoRemoteService Service(const char* aName) {
+    return TXqvRoRemoteService(QString::fromLatin1(aName), channel, message);
+  }
+  TXqv_RO_Service_Login_Proxy Login() { return TXqv_RO_Service_Login_Proxy(Service("Xqv.RO.Service.Login")); }
+  TXqv_RO_Service_Projects_Proxy Projects() { return TXqv_RO_Service_Projects_Proxy(Service("Xqv.RO.Service.Projects")); }
+  TXqv_RO_Service_Xqv5_Proxy Xqv5() { return TXqv_RO_Service_Xqv5_Proxy(Service("Xqv.RO.Service.Xqv5")); }
+};
+
+template <class E, class F>
+E Expect(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "other exception: " << e.what();
+    throw;
+  }
+  ADD_FAILURE() << "no exception";
+  throw std::logic_error("no exception");
+}
+}  // namespace
+
+class RemotingProbe : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XqvServerIntfInitialize(); }
+  static void TearDownTestSuite() { XqvServerIntfFinalize(); }
+};
+
+TEST_F(RemotingProbe, LoginListAndTheServersErrors) {
+  Probe p;
+  int loads = 0;
+  p.channel->OnDLLLoaded = [&] { ++loads; };
+  EXPECT_FALSE(p.channel->IsLoaded());
+
+  // Before a login the session services refuse.
+  const EXqvServerException refused = Expect<EXqvServerException>([&] { p.Projects().ListProjects(); });
+  EXPECT_EQ(refused.ServerClassName(), QString::fromLatin1(kXqvRoSessionNotFound));
+  EXPECT_TRUE(p.channel->IsLoaded());
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(p.channel->HasEventRegistration());
+
+  TXqvUserInfo info;
+  ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+  EXPECT_EQ(info.SessionID, p.message->ClientId().toString(QUuid::WithBraces).toUpper());
+  EXPECT_TRUE(p.Projects().ListProjects().isEmpty());
+
+  xqvtest::TempDir dir;
+  const QString missing = dir.file(QStringLiteral("missing.xqv"));
+  const EXqvServerException toc = Expect<EXqvServerException>([&] { p.Projects().GetTableOfContents(missing); });
+  EXPECT_TRUE(toc.Message().contains(missing));
+  EXPECT_FALSE(QFileInfo::exists(missing));
+
+  // The wrapped form reaches the program as the composed text.
+  const EXqvServerException closed = Expect<EXqvServerException>([&] { p.Xqv5().CloseProject(); });
+  EXPECT_EQ(closed.ServerClassName(), QStringLiteral("Exception"));
+  EXPECT_TRUE(closed.Message().startsWith(QStringLiteral("An error occurred while trying to close the project: \"")));
+  EXPECT_TRUE(closed.Message().endsWith(QStringLiteral(" - ENotSupportedException\"")));
+
+  QString by = QStringLiteral("stale");
+  QDateTime at;
+  const EXqvServerException unknown = Expect<EXqvServerException>(
+      [&] { p.Xqv5().IsResourceLocked(static_cast<XqvResourceType>(7), QStringLiteral("X"), by, at); });
+  EXPECT_EQ(unknown.Message(), QStringLiteral("Internal Error: Unknown resource type"));
+  EXPECT_TRUE(by.isEmpty());
+  EXPECT_FALSE(p.Xqv5().LockResource(static_cast<XqvResourceType>(7), QStringLiteral("X"), true));
+  p.Xqv5()._GenerateException();
+  EXPECT_TRUE(p.Xqv5().GetDateTime().isValid());
+  EXPECT_TRUE(p.Xqv5().GetDatasetScripts(QStringLiteral("topics")).isEmpty());
+
+  // Another client without a login is still refused.
+  Probe other;
+  other.channel = p.channel;
+  EXPECT_THROW(other.Xqv5().GetDbVersion(), EXqvServerException);
+
+  p.Login().Logout();
+  EXPECT_THROW(p.Projects().ListProjects(), EXqvServerException);
+  p.channel->Unload();
+  EXPECT_FALSE(p.channel->IsLoaded());
+}
+
+TEST_F(RemotingProbe, OnlyAFullPathToAServerLibraryIsLoaded) {
+  TXqvCliRemotingDllChannel relative(QStringLiteral("libxqv10lsvr.so"));
+  EXPECT_THROW(relative.Load(), EXqvRoTransportError);
+
+  // A real library without the message entry point: the C library.
+  Dl_info libc{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&::dlopen), &libc), 0);
+  TXqvCliRemotingDllChannel notServer(QString::fromLocal8Bit(libc.dli_fname));
+  if (QFileInfo(notServer.LibraryName).isAbsolute()) {
+    try {
+      notServer.Load();
+      FAIL() << "loaded a library without DLLProcessMessage";
+    } catch (const EXqvRoTransportError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Not a project server library"));
+    }
+    EXPECT_FALSE(notServer.IsLoaded());
+  }
+  xqvtest::TempDir dir;
+  TXqvCliRemotingDllChannel missing(dir.file(QStringLiteral("none.so")));
+  EXPECT_THROW(missing.Dispatch(QByteArray()), EXqvRoTransportError);
+}
