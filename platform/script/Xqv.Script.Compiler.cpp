@@ -110,6 +110,7 @@ class Compiler {
   Ctx* ctx = nullptr;
   int loopDepth = 0;
   int nesting = 0;
+  int recursion = 0;
   std::vector<Stmt*> pendingInit;
   QHash<QString, Scope*> scriptUnits;
   QStringList unitsInProgress;
@@ -309,7 +310,8 @@ class Compiler {
     }
   }
 
-  Type* ParseType(const QString& forName = {}) {
+  Type* ParseType(const QString& forName = {});
+  Type* ParseTypeInner(const QString& forName) {
     Pos pos = Cur().pos;
     if (AcceptKw("array")) {
       if (AcceptSym("[")) {
@@ -727,6 +729,16 @@ class Compiler {
 
 // Variables -------------------------------------------------------------------------------
 
+Type* Compiler::ParseType(const QString& forName) {
+  ++recursion;
+  struct Back {
+    int& r;
+    ~Back() { --r; }
+  } back{recursion};
+  if (recursion > 160) Err(QStringLiteral("Nested too deeply"));
+  return ParseTypeInner(forName);
+}
+
 Sym* Compiler::AddVar(const QString& name, Type* t, const Pos& pos) {
   Sym* s = NewSym(Sym::Var, name, pos);
   s->type = t;
@@ -787,19 +799,38 @@ Expr* Compiler::SelfExpr(const Pos& pos) {
 
 // Expressions -------------------------------------------------------------------------------
 
+// Bounds the depth of the node tree, which the interpreter walks
+// recursively: nested constructs (a recursion of the parser) and the links of
+// operator and member chains (loops of the parser) both count.
 struct NestGuard {
   Compiler& c;
   NestGuard(Compiler& c, const Pos& pos) : c(c) {
-    if (++c.nesting > 160) c.Err(pos, QStringLiteral("Nested too deeply"));
+    ++c.nesting;
+    if (++c.recursion > 160 || c.nesting > 1000) c.Err(pos, QStringLiteral("Nested too deeply"));
   }
-  ~NestGuard() { --c.nesting; }
+  ~NestGuard() {
+    --c.nesting;
+    --c.recursion;
+  }
+};
+struct ChainGuard {
+  Compiler& c;
+  int n = 0;
+  explicit ChainGuard(Compiler& c) : c(c) {}
+  void Step(const Pos& pos) {
+    ++n;
+    if (++c.nesting > 1000) c.Err(pos, QStringLiteral("Nested too deeply"));
+  }
+  ~ChainGuard() { c.nesting -= n; }
 };
 
 Expr* Compiler::ParseExpr() {
   NestGuard g(*this, Cur().pos);
+  ChainGuard chain(*this);
   Expr* a = ParseSimple();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (Cur().kind == Tk::Sym && (IsSym("=") || IsSym("<>") || IsSym("<") || IsSym(">") || IsSym("<=") || IsSym(">="))) {
       QString op = toks[p++].text;
       Expr* b = ParseSimple();
@@ -892,9 +923,11 @@ Expr* Compiler::ParseExpr() {
 }
 
 Expr* Compiler::ParseSimple() {
+  ChainGuard chain(*this);
   Expr* a = ParseTerm();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (IsSym("+") || IsSym("-")) {
       QString op = toks[p++].text;
       a = Binary(op, a, ParseTerm(), pos);
@@ -909,9 +942,11 @@ Expr* Compiler::ParseSimple() {
 }
 
 Expr* Compiler::ParseTerm() {
+  ChainGuard chain(*this);
   Expr* a = ParseFactor();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (IsSym("*") || IsSym("/")) {
       QString op = toks[p++].text;
       a = Binary(op, a, ParseFactor(), pos);
@@ -1254,8 +1289,10 @@ std::vector<Expr*> Compiler::ParseArgs(const char* close) {
 }
 
 Expr* Compiler::ParseSuffixes(Expr* e) {
+  ChainGuard chain(*this);
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (AcceptSym(".")) {
       Pos np = Cur().pos;
       QString name;

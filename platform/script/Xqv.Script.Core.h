@@ -59,8 +59,13 @@ struct Value {
   Value* Deref() { return k == VK::Ref ? static_cast<Value*>(p) : this; }
 };
 
+// Releases values without recursion: a long chain of objects or nested
+// arrays is freed in a loop, not by nested destructors.
+void DeferRelease(std::vector<Value>&& aValues);
+
 struct ArrayData : Heap {
   ArrayData() { isArray = true; }
+  ~ArrayData() override { DeferRelease(std::move(v)); }
   std::vector<Value> v;
   int64_t low = 0;
   int pins = 0;  // var references into the elements are alive
@@ -79,7 +84,12 @@ struct RecordData : Heap {
   } v;
   Type* t = nullptr;
   ~RecordData() override {
-    for (size_t i = 0; i < v.n; ++i) v.p[i].~Value();
+    std::vector<Value> rest;
+    for (size_t i = 0; i < v.n; ++i) {
+      if (v.p[i].h) rest.push_back(std::move(v.p[i]));
+      v.p[i].~Value();
+    }
+    if (!rest.empty()) DeferRelease(std::move(rest));
   }
   static std::shared_ptr<RecordData> Make(Type* aType, size_t n) {
     void* mem = ::operator new(sizeof(RecordData) + n * sizeof(Value));
@@ -96,6 +106,12 @@ struct RecordData : Heap {
 };
 struct MapData : Heap {  // a JSON object
   std::vector<std::pair<QString, Value>> v;
+  ~MapData() override {
+    std::vector<Value> rest;
+    for (auto& e : v)
+      if (e.second.h) rest.push_back(std::move(e.second));
+    DeferRelease(std::move(rest));
+  }
   Value* Find(const QString& aKey) {
     for (auto& e : v) if (e.first == aKey) return &e.second;
     return nullptr;

@@ -51,8 +51,30 @@ const std::pair<Type*, Value>* ClassInfo::FindConst(const QString& aLower) const
   return nullptr;
 }
 
+void DeferRelease(std::vector<Value>&& aValues) {
+  static thread_local int active = 0;
+  static thread_local std::vector<std::vector<Value>> pending;
+  if (aValues.empty()) return;
+  if (active) {
+    pending.push_back(std::move(aValues));
+    return;
+  }
+  ++active;
+  {
+    std::vector<Value> mine = std::move(aValues);
+    mine.clear();
+  }
+  while (!pending.empty()) {
+    std::vector<Value> next = std::move(pending.back());
+    pending.pop_back();
+    next.clear();
+  }
+  --active;
+}
+
 ObjectInst::~ObjectInst() {
   if (ex) --ex->liveObjects;
+  DeferRelease(std::move(fields));
 }
 
 void RaiseRt(const QString& aMsg, const QString& aClass) { throw RtError{aMsg, aClass, Pos{}, false}; }
@@ -109,12 +131,13 @@ std::shared_ptr<ObjectInst> ExecData::NewObject(ClassInfo* c) {
 
 void ExecData::BreakCycles() {
   // objects that refer to each other would keep themselves alive
+  std::vector<std::shared_ptr<ObjectInst>> alive;
+  alive.reserve(objects.size());
   for (auto& w : objects)
-    if (auto o = w.lock()) {
-      std::vector<Value> f;
-      f.swap(o->fields);
-    }
+    if (auto o = w.lock()) alive.push_back(std::move(o));
   objects.clear();
+  for (auto& o : alive) DeferRelease(std::move(o->fields));
+  alive.clear();
 }
 
 // Conversions ---------------------------------------------------------------------------------------
@@ -325,6 +348,12 @@ bool VariantEquals(const Value& a, const Value& b) {
 }
 
 QVariant ToVariant(const Value& v, Type* t) {
+  static thread_local int depth = 0;
+  if (depth > 256) return QVariant();
+  ++depth;
+  struct Back {
+    ~Back() { --depth; }
+  } back;
   switch (v.k) {
     case VK::Int:
       if (t && t->k == TK::Bool) return QVariant(v.i != 0);
