@@ -215,7 +215,7 @@ TRVItemList TCustomRVData::TakeItems(int aFirst, int aCount, bool aRepairParagra
   }
   out.insert(out.end(), std::make_move_iterator(FItems.begin() + aFirst), std::make_move_iterator(FItems.begin() + next));
   FItems.erase(FItems.begin() + aFirst, FItems.begin() + next);
-  if (!FItems.empty() && aFirst == 0) FItems.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  if (aRepairParagraph && !FItems.empty() && aFirst == 0) FItems.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
   return out;
 }
 
@@ -364,7 +364,11 @@ void TCustomRVData::UpdateListMarkers() {
     for (int d = lvl + 1; d < RVMaxListLevels; ++d)
       if (d >= list.Levels.size() || (list.Levels[d].Options & rvloLevelReset)) st.Started[d] = false;
     m->Counter = st.Counters[lvl];
-    m->MarkerText = ExpandFormat(list, lvl, st.Counters);
+    // A level above that never started shows its start value.
+    int shown[RVMaxListLevels];
+    for (int l = 0; l < RVMaxListLevels; ++l)
+      shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
+    m->MarkerText = ExpandFormat(list, lvl, shown);
   }
 }
 
@@ -535,9 +539,9 @@ std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
 namespace {
 
 template <class T>
-std::vector<int> Renumber(TRVStyleCollection<T>& aStyles, std::vector<bool> aUsed) {
+std::vector<int> Renumber(TRVStyleCollection<T>& aStyles, std::vector<bool> aUsed, bool aKeepFirst) {
   std::vector<int> map(aUsed.size(), -1);
-  if (!aUsed.empty()) aUsed[0] = true;
+  if (!aUsed.empty() && aKeepFirst) aUsed[0] = true;
   int next = 0;
   for (size_t i = 0; i < aUsed.size(); ++i)
     if (aUsed[i]) map[i] = next++;
@@ -594,9 +598,9 @@ void TRVDocumentData::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, boo
       }
   }
   std::vector<int> tmap, pmap, lmap;
-  if (aTextStyles) tmap = Renumber(st.TextStyles, text);
-  if (aParaStyles) pmap = Renumber(st.ParaStyles, para);
-  if (aListStyles) lmap = Renumber(st.ListStyles, list);
+  if (aTextStyles) tmap = Renumber(st.TextStyles, text, true);
+  if (aParaStyles) pmap = Renumber(st.ParaStyles, para, true);
+  if (aListStyles) lmap = Renumber(st.ListStyles, list, false);
   for (int i = 0; i < st.TextStyles.Count(); ++i) {
     TFontInfo& f = st.TextStyles[i];
     f.NextStyleNo = MapRef(tmap, f.NextStyleNo, -1);
