@@ -36,10 +36,7 @@ int TCustomRVData::FindItem(const TCustomRVItemInfo* aItem) const {
 }
 
 void TCustomRVData::BindNested() {
-  for (auto& item : FItems) {
-    if (auto t = dynamic_cast<TRVTableItemInfo*>(item.get())) t->BindCells(this);
-    else if (auto n = dynamic_cast<TRVNoteItemInfo*>(item.get())) n->Bind(this);
-  }
+  for (auto& item : FItems) item->BindSubData(this);
 }
 
 // ----------------------------------------------------------------- paragraphs
@@ -87,8 +84,7 @@ void TCustomRVData::AppendParagraphOf(TRVItemPtr aItem, int aParaNo) {
     aItem->SetOption(rvioSameAsPrev, true);
     aItem->ParaNo = prev->ParaNo;
   }
-  if (auto t = dynamic_cast<TRVTableItemInfo*>(aItem.get())) t->BindCells(this);
-  else if (auto n = dynamic_cast<TRVNoteItemInfo*>(aItem.get())) n->Bind(this);
+  aItem->BindSubData(this);
   FItems.push_back(std::move(aItem));
 }
 
@@ -181,11 +177,7 @@ void TCustomRVData::InsertItems(int aIndex, TRVItemList&& aItems) {
   FItems.insert(FItems.begin() + aIndex, std::make_move_iterator(aItems.begin()),
                 std::make_move_iterator(aItems.end()));
   aItems.clear();
-  for (qsizetype k = 0; k < n; ++k) {
-    TCustomRVItemInfo* item = FItems[size_t(aIndex + k)].get();
-    if (auto t = dynamic_cast<TRVTableItemInfo*>(item)) t->BindCells(this);
-    else if (auto nt = dynamic_cast<TRVNoteItemInfo*>(item)) nt->Bind(this);
-  }
+  for (qsizetype k = 0; k < n; ++k) FItems[size_t(aIndex + k)]->BindSubData(this);
 }
 
 void TCustomRVData::InsertItem(int aIndex, TRVItemPtr aItem) {
@@ -226,9 +218,7 @@ void TCustomRVData::DeleteItems(int aFirst, int aCount, bool aRepairParagraph) {
 TRVItemPtr TCustomRVData::ReplaceItem(int aIndex, TRVItemPtr aItem) {
   TRVItemPtr old = std::move(FItems[size_t(aIndex)]);
   FItems[size_t(aIndex)] = std::move(aItem);
-  TCustomRVItemInfo* item = FItems[size_t(aIndex)].get();
-  if (auto t = dynamic_cast<TRVTableItemInfo*>(item)) t->BindCells(this);
-  else if (auto n = dynamic_cast<TRVNoteItemInfo*>(item)) n->Bind(this);
+  FItems[size_t(aIndex)]->BindSubData(this);
   return old;
 }
 

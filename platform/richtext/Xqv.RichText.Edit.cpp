@@ -12,6 +12,18 @@ const quint32 LineFlags = rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioCl
 bool IsText(const TCustomRVItemInfo* aItem) { return aItem->StyleNo >= 0; }
 int TextLen(const TCustomRVItemInfo* aItem) { return int(aItem->ItemText.size()); }
 
+// Splits the text item i of aData at aOffs: the text from aOffs on becomes a
+// new item right after it, on the same line, without the checkpoint.
+void SplitTextItem(TCustomRVData& aData, int i, int aOffs) {
+  TCustomRVItemInfo* item = aData.GetItem(i);
+  TRVItemPtr right = item->Clone();
+  right->ItemText = item->ItemText.mid(aOffs - 1);
+  right->ItemOptions = (right->ItemOptions & ~LineFlags) | rvioSameAsPrev;
+  right->Checkpoint.reset();
+  item->ItemText.truncate(aOffs - 1);
+  aData.InsertItem(i + 1, std::move(right));
+}
+
 }  // namespace
 
 // One public operation: its records form one undo group (or join the open one).
@@ -633,12 +645,7 @@ bool TRVEditor::InsertFragment(TRVItemList&& aItems) {
     int pos;
     bool joinLine;
     if (IsText(cur) && o > 1 && o < TextLen(cur) + 1) {
-      TRVItemPtr right = cur->Clone();
-      right->ItemText = cur->ItemText.mid(o - 1);
-      right->ItemOptions = (right->ItemOptions & ~LineFlags) | rvioSameAsPrev;
-      right->Checkpoint.reset();
-      cur->ItemText.truncate(o - 1);
-      d.InsertItem(i + 1, std::move(right));
+      SplitTextItem(d, i, o);
       pos = i + 1;
       joinLine = true;
     } else if (o <= d.GetOffsBeforeItem(i)) {
@@ -687,16 +694,13 @@ bool TRVEditor::InsertFragment(TRVItemList&& aItems) {
 bool TRVEditor::InsertText(const QString& aText, bool aCaretBefore) {
   if (!CanChange() || aText.isEmpty()) return false;
   TRVDocumentData temp(FDoc.StylePtr());
-  temp.AddTextNL(aText, CurTextStyleNo(), CurParaStyleNo(), CurParaStyleNo());
-  TRVItemList items = temp.TakeItems(0, temp.ItemCount(), false);
-  TRVPosition before = FCaret;
+  const int style = CurTextStyleNo();
+  temp.AddTextNL(aText, style, CurParaStyleNo(), CurParaStyleNo());
   int si, so, ei, eo;
   GetSelectionBounds(si, so, ei, eo, true);
-  int style = CurTextStyleNo();
-  bool ok = InsertFragment(std::move(items));
+  bool ok = InsertFragment(temp.TakeItems(0, temp.ItemCount(), false));
   FCurTextStyle = style;
   if (ok && aCaretBefore) SetCaret(si, so);
-  (void)before;
   return ok;
 }
 
@@ -812,22 +816,10 @@ QString TRVEditor::GetPlainText() const { return FDoc.GetPlainText(1, false); }
 void TRVEditor::SplitSelectionEnds(TCustomRVData& d, int& si, int& so, int& ei, int& eo) {
   // Split the last item first so that the first item's index stays valid.
   TCustomRVItemInfo* last = d.GetItem(ei);
-  if (IsText(last) && eo > 1 && eo < TextLen(last) + 1) {
-    TRVItemPtr right = last->Clone();
-    right->ItemText = last->ItemText.mid(eo - 1);
-    right->ItemOptions = (right->ItemOptions & ~LineFlags) | rvioSameAsPrev;
-    right->Checkpoint.reset();
-    last->ItemText.truncate(eo - 1);
-    d.InsertItem(ei + 1, std::move(right));
-  }
+  if (IsText(last) && eo > 1 && eo < TextLen(last) + 1) SplitTextItem(d, ei, eo);
   TCustomRVItemInfo* first = d.GetItem(si);
   if (IsText(first) && so > 1 && so < TextLen(first) + 1) {
-    TRVItemPtr right = first->Clone();
-    right->ItemText = first->ItemText.mid(so - 1);
-    right->ItemOptions = (right->ItemOptions & ~LineFlags) | rvioSameAsPrev;
-    right->Checkpoint.reset();
-    first->ItemText.truncate(so - 1);
-    d.InsertItem(si + 1, std::move(right));
+    SplitTextItem(d, si, so);
     ++si;
     ++ei;
     if (si == ei) eo = eo - so + 1;
@@ -850,12 +842,8 @@ void TRVEditor::ApplyToSelectedText(TRVUndoType aType, const std::function<int(i
   bool backwards = FCaret.ItemNo < FAnchorItemNo || (FCaret.ItemNo == FAnchorItemNo && FCaret.Offs < FAnchorOffs);
   int nsi = si, nso = so, nei = ei, neo = eo;
   ModifyRange(d, si, ei - si + 1, aType, [&] {
-    int before = d.ItemCount();
     SplitSelectionEnds(d, nsi, nso, nei, neo);
-    nei += 0;
-    int grownEnd = ei + (d.ItemCount() - before);
-    for (int k = nsi; k <= grownEnd && k < d.ItemCount(); ++k) {
-      if (k > nei) break;
+    for (int k = nsi; k <= nei && k < d.ItemCount(); ++k) {
       TCustomRVItemInfo* it = d.GetItem(k);
       if (it->StyleNo >= 0) it->StyleNo = aMap(it->StyleNo);
       else if (int a = it->GetAssociatedTextStyleNo(); a >= 0) {
