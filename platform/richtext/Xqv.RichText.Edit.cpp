@@ -369,6 +369,7 @@ bool TRVEditor::ApplyGroup(TUndoGroup& aGroup, bool aUndo) {
     TRVItemList current = d->TakeItems(r.First, r.NewCount, false);
     int restored = int(r.Old.size());
     d->InsertItems(r.First, std::move(r.Old));
+    if (OnRangeChanged) OnRangeChanged(*d, r.First, r.NewCount, restored);
     r.Old = std::move(current);
     r.NewCount = restored;
   };
@@ -427,10 +428,12 @@ void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUnd
   int before = aData.ItemCount();
   aChange();
   if (aData.ItemCount() == 0 && (aData.GetParentItem() || &aData == &FDoc)) aData.AddNL(QString(), 0, 0);
+  const int newCount = aCount + (aData.ItemCount() - before);
   if (record) {
-    rec.NewCount = aCount + (aData.ItemCount() - before);
+    rec.NewCount = newCount;
     PushRecord(aType, std::move(rec));
   }
+  if (OnRangeChanged) OnRangeChanged(aData, aFirst, aCount, newCount);
   Change();
 }
 
@@ -1067,6 +1070,7 @@ void TRVEditor::EndItemModify(TCustomRVData& aData, int aItemNo) {
       FItemModify.erase(std::next(it).base());
       TOpGuard op(*this);
       PushRecord(TRVUndoType::rvutTable, std::move(rec));
+      if (OnRangeChanged) OnRangeChanged(aData, aItemNo, 1, 1);
       ClampCaret();
       return;
     }

@@ -59,6 +59,9 @@ class TRVEditor {
   int UndoLimit = 0;
   bool Modified = false;
   std::function<void(TRVEditor&)> OnChange;
+  // Items [aFirst, aFirst + aOldCount) of aData were replaced by aNewCount
+  // items (an edit, an undo or a redo): what a layout formats again.
+  std::function<void(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount)> OnRangeChanged;
   // Style conversion handlers: asked for each style of the selection with
   // the caller's code; they answer the style to use.
   using TRVStyleConversionEvent =

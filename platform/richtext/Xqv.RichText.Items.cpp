@@ -862,7 +862,7 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
   quint32 cols = r.U32();
   // Every row takes at least 7 bytes and every position one: forged sizes
   // are refused before anything is allocated.
-  if (qint64(rows) > r.Remaining() / 7 || qint64(cols) > r.Remaining() ||
+  if (qint64(rows) > r.Remaining() / 7 || (rows > 0 && qint64(cols) > r.Remaining()) ||
       qint64(rows) * (7 + qint64(cols)) > r.Remaining())
     TRVBinaryReader::Fail("table larger than the stream");
   FRows.clear();

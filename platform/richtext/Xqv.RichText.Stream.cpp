@@ -382,6 +382,7 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
     ps.BaseStyleNo = link(ps.BaseStyleNo, pmap);
     ps.DefStyleNo = link(ps.DefStyleNo, tmap);
   }
+  target.ValidateLinks();
   RemapItems(p.Doc, tmap, pmap, lmap);
 }
 
@@ -468,6 +469,7 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
     st.ListStyles.InvalidateIndex();
   }
   if (p->Sections & secTemplates) st.StyleTemplates = p->Style.StyleTemplates;
+  st.ValidateLinks();
   if (p->Sections & (secTextStyles | secParaStyles)) {
     st.Units = p->Style.Units;
     st.UnitsPixelsPerInch = p->Style.UnitsPixelsPerInch;

@@ -344,6 +344,10 @@ class TRVStyle {
   // Copies everything from aSource.
   void Assign(const TRVStyle& aSource);
 
+  // Links between styles (next, base, default text style) that name no
+  // style of this sheet become -1.
+  void ValidateLinks();
+
   // Re-applies the templates of every style: properties that a style's
   // templates set come from the templates again; ids of templates that no
   // longer exist become -1.

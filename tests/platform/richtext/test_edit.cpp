@@ -7,6 +7,8 @@
 #include "RichTextFixtures.h"
 #include "Xqv.RichText.Edit.h"
 
+#include <array>
+
 using namespace rvtest;
 
 namespace {
@@ -236,9 +238,18 @@ TEST(RichTextEdit, TextWithLinesAndTabsAndDeletionAcrossParagraphs) {
   TRVDocumentData doc;
   ThreeParagraphs(doc);
   TRVEditor e(doc);
+  std::vector<std::array<int, 3>> changes;
+  e.OnRangeChanged = [&](TCustomRVData& d, int aFirst, int aOld, int aNew) {
+    EXPECT_EQ(&d, &doc);
+    changes.push_back({aFirst, aOld, aNew});
+  };
   e.SetCaret(1, 2);   // "t|wo"
   ASSERT_TRUE(e.InsertText(QStringLiteral("X\tY\nZ")));
   EXPECT_EQ(Text(doc), QStringLiteral("one\r\ntX\tY\r\nZwo\r\nthree"));
+  // Only the split item and its neighbour were formatted again: "two" and
+  // "three" became "t", "X", tab, "Y", "Z", "wo" and "three".
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], (std::array<int, 3>{1, 2, 7}));
   // Delete from inside "tX" to inside "three": the two remnants join.
   e.SetSelectionBounds(1, 2, doc.ItemCount() - 1, 3);
   ASSERT_TRUE(e.DeleteSelection());

@@ -151,6 +151,12 @@ TEST(RichTextStream, ForgedTableSizesAreRefused) {
   QString error;
   EXPECT_FALSE(RVLoadFromBytes(doc, f.readAll(), &error));
   EXPECT_TRUE(error.contains(QLatin1String("table"))) << error.toStdString();
+  // A table without rows but with columns is no forgery.
+  TRVDocumentData empty;
+  empty.AddItem(QString(), std::make_unique<TRVTableItemInfo>(0, 2));
+  QByteArray bytes = RVSaveToBytes(empty, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  ASSERT_TRUE(RVLoadFromBytes(doc, bytes, &error)) << error.toStdString();
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), bytes);
   // Overlapping spans.
   auto full = MakeFullDocument();
   for (int i = 0; i < full->ItemCount(); ++i)
