@@ -79,6 +79,7 @@ TEST(RichTextStream, ReadBackKeepsItemsStylesAndNestedDocuments) {
   EXPECT_EQ(inner->Cell(0, 1)->GetRootData(), &back);
   EXPECT_EQ(back.HeaderFooter(3).GetItemText(0), QStringLiteral("First footer"));
   EXPECT_TRUE(back.DocParameters == doc->DocParameters);
+  EXPECT_EQ(back.BiDiMode, TRVBiDiMode::rvbdRightToLeft);
   EXPECT_EQ(back.GetNotes().size(), 2u);
 }
 
