@@ -73,7 +73,9 @@ TXqvCliCommandLinePreview XqvCliPreviewCommandLine(const QStringList& aArgs) {
   preview.Command = r.Command;
   preview.HasErrors = r.HasErrors();
   for (const TXqvCommandLineValue& v : r.Values) {
-    if (v.IsGlobal && v.Option->LongName == QLatin1String("help")) preview.ShowHelp = v.Flag;
+    if (!v.IsGlobal) continue;
+    if (v.Option->LongName == QLatin1String("help")) preview.ShowHelp = v.Flag;
+    if (v.Option->LongName == QLatin1String("log")) preview.LogFilePath = v.Value;
   }
   return preview;
 }

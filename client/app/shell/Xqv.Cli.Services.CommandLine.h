@@ -89,6 +89,7 @@ QStringList XqvCliProcessArguments();
 // errors. The run routine uses it to pick its kind of application object.
 struct TXqvCliCommandLinePreview {
   QString Command;
+  QString LogFilePath;
   bool ShowHelp = false;
   bool HasErrors = false;
 };

@@ -261,7 +261,14 @@ void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {
 
 std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char** aArgv, const QStringList& aArgs) {
   const TXqvCliCommandLinePreview preview = XqvCliPreviewCommandLine(aArgs);
-  const bool isGui = !preview.HasErrors && !preview.ShowHelp && preview.Command.isEmpty();
+  bool isGui = !preview.HasErrors && !preview.ShowHelp && preview.Command.isEmpty();
+  if (isGui && !preview.LogFilePath.trimmed().isEmpty()) {
+    // A log file that cannot be opened ends the run with an error report on
+    // the console, which needs no display. Opening it here creates it as the
+    // run's own opening would a moment later.
+    QFile log(preview.LogFilePath.trimmed());
+    isGui = log.open(QIODevice::WriteOnly | QIODevice::Append);
+  }
   if (isGui) return std::make_unique<QApplication>(aArgc, aArgv);
   // Console runs need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
