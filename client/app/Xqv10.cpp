@@ -23,19 +23,19 @@ int main(int argc, char** argv) {
   // settings come from the environment, QT_QPA_PLATFORM and the like).
   static int qtArgc = 1;
   static char* qtArgv[] = {argv[0], nullptr};
-  std::unique_ptr<QCoreApplication> app = XqvCliCreateApplicationObject(qtArgc, qtArgv, args);
+  std::unique_ptr<QCoreApplication> app;
 
   int exitCode = 1;
   try {
+    app = XqvCliCreateApplicationObject(qtArgc, qtArgv, args);
     TXqvCliInit::BuildDiContainer();
     // The temporary tree is made before anything else runs: without it the
     // process reports why and ends with exit code 99.
     xqv::di::Resolve<IXqvServiceFiles>();
     exitCode = xqv::di::Resolve<IXqvCliServiceApplication>()->Run();
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    std::fprintf(stderr, "Scrivane: %s: %s\n", qUtf8Printable(XqvExceptionClassName(error)),
-                 qUtf8Printable(XqvExceptionMessage(error)));
+    // What escapes the run routine ends the program with a message and 1.
+    std::fprintf(stderr, "Scrivane: %s\n", qUtf8Printable(XqvExceptionMessage(std::current_exception())));
     exitCode = 1;
   }
   // Services and windows go before the application object.

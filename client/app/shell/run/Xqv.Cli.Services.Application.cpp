@@ -269,7 +269,16 @@ std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char
     QFile log(preview.LogFilePath.trimmed());
     isGui = log.open(QIODevice::WriteOnly | QIODevice::Append);
   }
-  if (isGui) return std::make_unique<QApplication>(aArgc, aArgv);
+  if (isGui) {
+    // Without a display Qt would abort the process; say why and let the
+    // entry end with 1 instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      throw EInvalidOperation(QStringLiteral(
+          "No display for the graphical interface (DISPLAY and WAYLAND_DISPLAY are not set); "
+          "the build and script commands run without one"));
+    return std::make_unique<QApplication>(aArgc, aArgv);
+  }
   // Console runs need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   return std::make_unique<QGuiApplication>(aArgc, aArgv);

@@ -72,7 +72,8 @@ inline constexpr char XqvCliApplicationTitle[] = "Scrivane";
 // command line opens the GUI; for console runs (a command, the help, an
 // error report) a QGuiApplication on the offscreen platform unless
 // QT_QPA_PLATFORM names another. aArgc and aArgv are Qt's own arguments and
-// must outlive the object; aArgs are the program's.
+// must outlive the object; aArgs are the program's. Raises EInvalidOperation
+// for the GUI when there is no display to open it on.
 std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char** aArgv, const QStringList& aArgs);
 
 // Registers TXqvCliServiceApplication as the singleton for

@@ -33,7 +33,7 @@ class TProgramHome {
   QString WorkFile(const QString& aName) const { return Work() + QLatin1Char('/') + aName; }
   QString Config() const { return FDir.file(QStringLiteral("config")); }
 
-  TRun Run(const QStringList& aArgs) const {
+  TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
     TRun r;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,6 +43,7 @@ class TProgramHome {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
+    for (const QString& name : aUnset) env.remove(name);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(Work());
     p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
@@ -178,4 +179,14 @@ TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
   EXPECT_FALSE(once.isEmpty());
   EXPECT_EQ(twice, once + once) << "the second run is appended after the first";
   EXPECT_TRUE(once.contains(QByteArray(GlobalOptions).replace("\n", "\r\n"))) << once.constData();
+}
+
+TEST(ProgramRuns, NoCommandOpensTheGuiWhichNeedsADisplay) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const TRun r = home.Run({QStringLiteral("-oi=Topic1")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1) << "a clean end, not an abort";
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+  EXPECT_TRUE(r.err.contains("No display for the graphical interface")) << r.err.constData();
 }
