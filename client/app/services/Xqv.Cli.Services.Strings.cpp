@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Xqv.Cli.Services.Utils.h"
+#include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
 
@@ -23,16 +24,6 @@ TXqvStringsLocalizationHook& LocalizationHook() {
 TXqvStringSystemValues& StringSystemValues() {
   static TXqvStringSystemValues values;
   return values;
-}
-
-bool IsBlank(QChar c) { return c.unicode() <= ' '; }
-
-// Blanks and control characters removed at both ends.
-QString TrimControls(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.mid(b, e - b);
 }
 
 void ReplaceFirst(QString& s, const QString& aPattern, const QString& aValue, Qt::CaseSensitivity aCase) {
@@ -146,39 +137,37 @@ class TXqvCliServiceStrings : public TXqvCliService, public IXqvCliServiceString
 
   QString FormatCounterCaption(const QString& aFormatWithCaption, const QString& aFormatWithoutCaption, int aCount,
                                const QString& aCaption, const QString& aItemKind, bool doOOXML) override {
-    const QString format = TrimControls(aCaption).isEmpty() ? aFormatWithoutCaption : aFormatWithCaption;
+    const QString format = XqvTrimBlanksAndControls(aCaption).isEmpty() ? aFormatWithoutCaption : aFormatWithCaption;
+    // Numerals are only made when their placeholder is there (letters for a
+    // large count are long).
     struct TNumeral {
       const char* Placeholder;
       Qt::CaseSensitivity Case;
       const char* FieldStyle;
-      QString Value;
+      std::function<QString()> Value;
     };
     const TNumeral numerals[] = {
-        {"{a}", Qt::CaseSensitive, "alphabetic", FSvcUtils->DecToAlpha(aCount, false)},
-        {"{A}", Qt::CaseSensitive, "ALPHABETIC", FSvcUtils->DecToAlpha(aCount, true)},
-        {"{n}", Qt::CaseInsensitive, "ARABIC", QString::number(aCount)},
-        {"{r}", Qt::CaseSensitive, "roman", FSvcUtils->DecToRoman(aCount, false)},
-        {"{R}", Qt::CaseSensitive, "ROMAN", FSvcUtils->DecToRoman(aCount, true)},
+        {"{a}", Qt::CaseSensitive, "alphabetic", [&] { return FSvcUtils->DecToAlpha(aCount, false); }},
+        {"{A}", Qt::CaseSensitive, "ALPHABETIC", [&] { return FSvcUtils->DecToAlpha(aCount, true); }},
+        {"{n}", Qt::CaseInsensitive, "ARABIC", [&] { return QString::number(aCount); }},
+        {"{r}", Qt::CaseSensitive, "roman", [&] { return FSvcUtils->DecToRoman(aCount, false); }},
+        {"{R}", Qt::CaseSensitive, "ROMAN", [&] { return FSvcUtils->DecToRoman(aCount, true); }},
     };
-    const QString captionPlaceholder = QStringLiteral("{caption}");
-    if (!doOOXML) {
-      QString result = format;
-      ReplaceFirst(result, captionPlaceholder, aCaption, Qt::CaseInsensitive);
-      for (const TNumeral& n : numerals) ReplaceFirst(result, QLatin1String(n.Placeholder), n.Value, n.Case);
-      return result;
-    }
-    QString result = XmlEscape(format);
-    ReplaceFirst(result, captionPlaceholder, XmlEscape(aCaption), Qt::CaseInsensitive);
-    const QString sequenceName = XmlEscape(FilterAlphaNumericString(aItemKind, false, false, false));
+    const bool ooxml = doOOXML;
+    QString result = ooxml ? XmlEscape(format) : format;
+    ReplaceFirst(result, QStringLiteral("{caption}"), ooxml ? XmlEscape(aCaption) : aCaption, Qt::CaseInsensitive);
+    const QString sequenceName = ooxml ? XmlEscape(FilterAlphaNumericString(aItemKind, false, false, false)) : QString();
     static const QString field = QStringLiteral(
         "<w:fldSimple w:instr=\" SEQ %s \\* %s \"><w:r><w:rPr><w:noProof/></w:rPr><w:t>%s</w:t></w:r>"
         "</w:fldSimple>");
     for (const TNumeral& n : numerals) {
       const qsizetype at = result.indexOf(QLatin1String(n.Placeholder), 0, n.Case);
       if (at < 0) continue;
+      const QString value = n.Value();
       result.replace(at, qsizetype(qstrlen(n.Placeholder)),
-                     Format(field, {sequenceName, QString::fromLatin1(n.FieldStyle), n.Value}));
+                     ooxml ? Format(field, {sequenceName, QString::fromLatin1(n.FieldStyle), value}) : value);
     }
+    if (!ooxml) return result;
     return WrapTextInRuns(result);
   }
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <vector>
 
+#include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
@@ -73,13 +74,6 @@ QByteArray DecodeBase64Bytes(const QByteArray& anEncoded) {
 bool IsBlankForTrim(QChar c) { return c.unicode() < 33; }
 bool IsInvisible(QChar c) { return c.unicode() < 33 || c.unicode() == 160; }
 
-QString TrimBlanks(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && IsBlankForTrim(s[b])) ++b;
-  while (e > b && IsBlankForTrim(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
-
 // Runs of HTML white space become one blank, as a browser shows them.
 QString CollapseWhiteSpace(const QString& s) {
   QString out;
@@ -136,7 +130,7 @@ class THtmlTextWriter {
       FOut += piece;
       FState = sText;
     } else {
-      FOut += TrimBlanks(piece);
+      FOut += XqvTrimBlanksAndControls(piece);
       FState = IsBlankForTrim(piece.back()) ? sTextWs : sText;
     }
   }
@@ -615,7 +609,8 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
   void OpenFolderInExplorer(const QString& aFolderPath) override {
     QDesktopServices::openUrl(QUrl::fromLocalFile(aFolderPath));
   }
-  void OpenWebBrowser(const QString& aUrl) override { QDesktopServices::openUrl(QUrl(aUrl)); }
+  // "www.example.com" opens as a web address, as the shell does it.
+  void OpenWebBrowser(const QString& aUrl) override { QDesktopServices::openUrl(QUrl::fromUserInput(aUrl)); }
 
   // --- URLs ---
   QString RecursiveUrlDecode(const QString& anUrl) override {

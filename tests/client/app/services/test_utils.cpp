@@ -473,12 +473,16 @@ TEST_F(TUtilsTest, DesktopOpensFoldersAndAddresses) {
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
   U.OpenFolderInExplorer(QStringLiteral("/tmp/my folder"));
   U.OpenWebBrowser(QStringLiteral("https://example.com/a b?q=1"));
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+  U.OpenWebBrowser(QStringLiteral("www.example.org"));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  ASSERT_EQ(catcher.Opened.size(), 2);
+  ASSERT_EQ(catcher.Opened.size(), 3);
   EXPECT_EQ(catcher.Opened[0].toLocalFile(), QStringLiteral("/tmp/my folder"));
   EXPECT_EQ(catcher.Opened[1].host(), QStringLiteral("example.com"));
   EXPECT_EQ(catcher.Opened[1].path(), QStringLiteral("/a b"));
+  EXPECT_EQ(catcher.Opened[2].toString(), QStringLiteral("http://www.example.org"));
 }
 
 #include "test_utils.moc"
