@@ -74,8 +74,10 @@ struct TXqvRoValue {
   static TXqvRoValue Binary(const QByteArray& aValue);
   static TXqvRoValue StringArray(const QStringList& aValue);
   static TXqvRoValue Enum(const QString& aTypeName, const QString& aValueName);
-  static TXqvRoValue Record(const QString& aTypeName, std::vector<TXqvRoField> aFields = {});
-  static TXqvRoValue Array(const QString& aElementType, std::vector<TXqvRoValue> aItems = {});
+  static TXqvRoValue Record(const QString& aTypeName);
+  static TXqvRoValue Record(const QString& aTypeName, std::vector<TXqvRoField> aFields);
+  static TXqvRoValue Array(const QString& aElementType);
+  static TXqvRoValue Array(const QString& aElementType, std::vector<TXqvRoValue> aItems);
 
   // Typed reads; null reads as the type's empty value (a record field the
   // peer left out), a value of another type raises EXqvRoMessageError.
