@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -14,7 +15,10 @@
 #include "Xqv.Services.Database.h"
 #include "Xqv.Svr.Exceptions.h"
 #include "Xqv.Svr.Init.h"
+#include "Xqv.Ro.Tcp.h"
 #include "Xqv.Svr.Remoting.Login.h"
+#include "Xqv.Svr.Remoting.Tcp.h"
+#include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Services.Connections.h"
 #include "XqvTestSupport.h"
@@ -273,4 +277,52 @@ TEST(ServerDatabase, TreeTextOfParentChildRows) {
   for (const auto& c : cases) EXPECT_EQ(rows(c.rows), QString::fromLatin1(c.text));
   // A missing field is logged and gives empty text, never a failure.
   EXPECT_EQ(db.DataSetToTreeStringIndented(s, QStringLiteral("nope"), {}, {}, {}, QStringLiteral("root")), QString());
+}
+
+TEST_F(ServerRemoting, ExceptionsReachTheServerLog) {
+  auto events = xqv::di::GlobalContainer().Resolve<IXqvSvrServiceEvents>();
+  QStringList lines;
+  TXqvEventSubscription<TXqvEvent<TXqvSvrLogLevel, QString>> sub(
+      events->OnLog(), [&](TXqvSvrLogLevel l, const QString& t) {
+        if (l == slvError) lines << t;
+      });
+  Client c;
+  EXPECT_THROW(c.Call("Xqv.RO.Service.Projects", "ListProjects"), EXqvRoFault);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("An error occurred: \"Session ")));
+}
+
+TEST_F(ServerRemoting, TcpClientsAreReportedAndServedOnLoopback) {
+  auto events = xqv::di::GlobalContainer().Resolve<IXqvSvrServiceEvents>();
+  QStringList seen;
+  std::mutex m;
+  TXqvEventSubscription<TXqvEvent<QString>> onConnect(events->OnClientConnected(), [&](const QString& id) {
+    std::lock_guard<std::mutex> g(m);
+    seen << QStringLiteral("+") + id;
+  });
+  TXqvEventSubscription<TXqvEvent<QString>> onDisconnect(events->OnClientDisconnected(), [&](const QString& id) {
+    std::lock_guard<std::mutex> g(m);
+    seen << QStringLiteral("-") + id;
+  });
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
+  auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
+  auto msg = std::make_shared<TXqvRoClientMessage>();
+  TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, msg);
+  TXqvRoParams p;
+  p.Add(QStringLiteral("aUserID"), TXqvRoValue::Text({}));
+  p.Add(QStringLiteral("aPassword"), TXqvRoValue::Text({}));
+  // Over the network empty credentials are no login.
+  EXPECT_FALSE(login.Call(QStringLiteral("Login"), p).GetBoolean(QStringLiteral("Result")));
+  channel->Disconnect();
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      if (seen.size() == 2) break;
+    }
+    QThread::msleep(10);
+  }
+  const QString id = XqvSvrClientIdText(msg->ClientId());
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("+") + id, QStringLiteral("-") + id}));
 }

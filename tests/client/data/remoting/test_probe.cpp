@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -120,4 +121,25 @@ TEST_F(RemotingProbe, OnlyAFullPathToAServerLibraryIsLoaded) {
   xqvtest::TempDir dir;
   TXqvCliRemotingDllChannel missing(dir.file(QStringLiteral("none.so")));
   EXPECT_THROW(missing.Dispatch(QByteArray()), EXqvRoTransportError);
+}
+
+TEST_F(RemotingProbe, UnloadAndLoadAgainStartsAFreshServer) {
+  Probe p;
+  TXqvUserInfo info;
+  ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+  // Events can be registered once the server runs; a null callback changes nothing.
+  void* h = dlopen(QFile::encodeName(LibraryPath()).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  using RegisterFn = int (*)(const void*, const void*);
+  auto reg = reinterpret_cast<RegisterFn>(dlsym(h, "DLLRegisterEventHandler"));
+  ASSERT_NE(reg, nullptr);
+  const QByteArray session = p.message->ClientId().toRfc4122();
+  EXPECT_EQ(reg(session.constData(), nullptr), 1);
+  dlclose(h);
+
+  p.channel->Unload();
+  // The sessions went with the server: the same client must log in again.
+  EXPECT_THROW(p.Projects().ListProjects(), EXqvServerException);
+  ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+  EXPECT_TRUE(p.Projects().ListProjects().isEmpty());
 }
