@@ -1,8 +1,11 @@
 #include "Xqv.Svr.Remoting.Xqv5Project.h"
 
+#include <QRegularExpression>
+
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
+#include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.WrappedErrors.h"
@@ -227,7 +230,51 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
 // ---- operations ----
 
-TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString&) { NotYet("GetSchema"); }
+namespace {
+TXqvDaFieldType ServedType(TXqvSvrFieldType t) {
+  switch (t) {
+    case TXqvSvrFieldType::Text: return TXqvDaFieldType::String;
+    case TXqvSvrFieldType::FixedChar: return TXqvDaFieldType::FixedChar;
+    case TXqvSvrFieldType::Memo: return TXqvDaFieldType::Memo;
+    case TXqvSvrFieldType::Int32: return TXqvDaFieldType::Int32;
+    case TXqvSvrFieldType::Int8: return TXqvDaFieldType::Int8;
+    case TXqvSvrFieldType::DateTime: return TXqvDaFieldType::DateTime;
+    case TXqvSvrFieldType::Blob: return TXqvDaFieldType::Blob;
+  }
+  return TXqvDaFieldType::Memo;
+}
+}  // namespace
+
+// The served datasets, in the order of the served schema; the filter names
+// datasets separated by "," or ";" (empty: all).
+TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString& aFilter) {
+  try {
+    const QStringList wanted = aFilter.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    TXqvDaSchema schema;
+    for (const QString& name : XqvSvrServedDatasetNames()) {
+      if (!wanted.isEmpty() && !wanted.contains(name, Qt::CaseInsensitive)) continue;
+      const TXqvSvrTable* t = XqvSvrFindTable(name);
+      if (!t) continue;
+      TXqvDaTableSchema ts;
+      ts.Name = t->Name;
+      for (const TXqvSvrColumn& c : t->Columns) {
+        TXqvDaField f;
+        f.Name = c.Name;
+        f.Type = ServedType(c.FieldType);
+        f.Size = c.Size;
+        f.Required = c.NotNull;
+        f.InPrimaryKey = c.PrimaryKey;
+        f.Default = c.ServedDefault;
+        ts.Fields.append(f);
+      }
+      schema.Tables.append(ts);
+    }
+    return schema;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetSchema(\"%s\")"), {aFilter});
+    throw;
+  }
+}
 QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList&, const QList<TXqvDaTableRequest>&) {
   NotYet("GetData");
 }

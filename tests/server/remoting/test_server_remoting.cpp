@@ -326,3 +326,25 @@ TEST_F(ServerRemoting, TcpClientsAreReportedAndServedOnLoopback) {
   std::lock_guard<std::mutex> g(m);
   EXPECT_EQ(seen, (QStringList{QStringLiteral("+") + id, QStringLiteral("-") + id}));
 }
+
+TEST_F(ServerRemoting, TheServedSchema) {
+  Client c;
+  ASSERT_TRUE(c.Login());
+  const TXqvDaSchema all =
+      XqvDaDecodeSchema(c.Call("Xqv.RO.Service.Xqv5", "GetSchema", Text("aFilter", QString())).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(all.Tables.size(), 30);
+  EXPECT_EQ(all.Tables.first().Name, QStringLiteral("xqvmeta"));
+  const TXqvDaTableSchema* styles = all.Find(QStringLiteral("builds_styles"));
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->KeyFields(), (QStringList{QStringLiteral("idbuild"), QStringLiteral("name")}));
+  const TXqvDaTableSchema* topics = all.Find(QStringLiteral("topics"));
+  ASSERT_TRUE(topics);
+  const TXqvDaField& icon = topics->Fields[topics->IndexOf(QStringLiteral("iconindex"))];
+  EXPECT_EQ(icon.Type, TXqvDaFieldType::Int32);
+  EXPECT_EQ(icon.Default.toInt(), -1);
+  EXPECT_EQ(topics->Fields[topics->IndexOf(QStringLiteral("kind"))].Type, TXqvDaFieldType::Int8);
+
+  TXqvRoParams some;
+  some.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("TOPICS"), QStringLiteral("nope")}));
+  EXPECT_EQ(XqvDaDecodeSchema(c.Call("Xqv.RO.Service.Xqv5", "GetTableSchema", some).GetBinary(QStringLiteral("Result"))).Tables.size(), 1);
+}

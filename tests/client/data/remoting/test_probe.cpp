@@ -143,3 +143,16 @@ TEST_F(RemotingProbe, UnloadAndLoadAgainStartsAFreshServer) {
   ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
   EXPECT_TRUE(p.Projects().ListProjects().isEmpty());
 }
+
+TEST(RemotingLibrary, ExportsExactlyTheFourEntryPoints) {
+  if (!xqvtest::haveTool(QStringLiteral("nm"))) GTEST_SKIP() << "nm not installed";
+  const xqvtest::ProcessResult r =
+      xqvtest::runProcess(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), LibraryPath()});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  QStringList names;
+  for (const QByteArray& line : r.out.split('\n'))
+    if (!line.trimmed().isEmpty()) names << QString::fromLatin1(line.split(' ').last());
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("DLLFreeMessage"), QStringLiteral("DLLProcessMessage"),
+                                QStringLiteral("DLLRegisterEventHandler"), QStringLiteral("DLLUnRegisterEventHandler")}));
+}
