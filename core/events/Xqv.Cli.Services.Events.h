@@ -19,7 +19,7 @@
 #include "Xqv.Types.h"
 
 class QObject;
-class TDADataTable;      // a client memory table
+class TXqvMemDataTable;  // a client memory table (platform/dataset)
 class IXqvCliFramePage;  // a page frame of the main window
 
 // UI controls that the bus's UI-control request asks for.
@@ -47,7 +47,7 @@ enum TUIControlType {
   X(OnBeforeProjectOpen)                                                               \
   X(OnBeforeProjectSave)                                                               \
   X(OnCurrentFrameNeeded, IXqvCliFramePage*&)                                          \
-  X(OnDataTableNeeded, QString, bool, TDADataTable*&)                                  \
+  X(OnDataTableNeeded, QString, bool, TXqvMemDataTable*&)                                  \
   X(OnDebugInspectObject, QObject*)                                                    \
   X(OnDebugInspectCurrentStyle, int, int, int)                                         \
   X(OnExecuteForEachSelectedKeywords, TXqvSelectedExecMethod)                          \

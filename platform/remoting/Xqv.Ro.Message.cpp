@@ -102,8 +102,10 @@ TXqvRoValue TXqvRoValue::Enum(const QString& aTypeName, const QString& aValueNam
   v.S = aValueName;
   return v;
 }
-TXqvRoValue TXqvRoValue::Record(const QString& aTypeName) { return Record(aTypeName, {}); }
-TXqvRoValue TXqvRoValue::Array(const QString& aElementType) { return Array(aElementType, {}); }
+TXqvRoValue TXqvRoValue::Record(const QString& aTypeName) { return Record(aTypeName, std::vector<TXqvRoField>()); }
+
+TXqvRoValue TXqvRoValue::Array(const QString& aElementType) { return Array(aElementType, std::vector<TXqvRoValue>()); }
+
 TXqvRoValue TXqvRoValue::Record(const QString& aTypeName, std::vector<TXqvRoField> aFields) {
   TXqvRoValue v;
   v.Type = TXqvRoType::Record;

@@ -3,6 +3,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Schemas.Xqv5.Custom.h"
 #include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.Variables.h"
 #include "Xqv.SysUtils.h"
@@ -194,32 +195,6 @@ void TXqvSvrServiceMigrations::InsertContent_Keywords(TXqvSqlConnection& aConnec
 
 void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnection, const QString& aProjectId) {
   try {
-    struct Item {
-      const char* id;
-      QString caption;
-    };
-    const Item variables[] = {
-        {"B9235B49A5C64DEEAD6502F78F73EC3D", XqvTr("Project Title")},
-        {"AC51F826D7DC46FE87CA564F5541A6B7", XqvTr("Project Copyright")},
-        {"CF7150479D3B46889E6D1C41742D7173", XqvTr("Project Author")},
-        {"EEAE286DB25D4A9AB26A596ED5E76F39", XqvTr("Project Version")},
-        {"3F8D1A5F6D97428C86FFC2BF75EA047C", XqvTr("Project Summary")},
-        {"76216A9BE275454EA7B940F39655BE9E", XqvTr("Project Comment")},
-        {"6B1CCA8480784B0DA83E2D173605ACEC", XqvTr("Date")},
-        {"8A6A46D3C9D34B558D829A3EBDF9440D", XqvTr("Date - long")},
-        {"AE9B94E597074036869BD4F5F6E43ED5", XqvTr("Day")},
-        {"476707ED1F624EE48FF896D15DD5211A", XqvTr("Day - long")},
-        {"3E656C47DBA342D8B1459F4A62A38956", XqvTr("Month")},
-        {"D0BCC520090046CB9857363166EEB75C", XqvTr("Month - long")},
-        {"48024B1A532C487987F5A4AC6F9F5148", XqvTr("Current Date/Time")},
-        {"F8E10321CC6B4D6D981EB13776E2AA16", XqvTr("Current Page Number")},
-        {"0A564A207AD24A2C8FA189CD7D5094E5", XqvTr("Total Number of Pages")},
-        {"CA58D6C455B54579BB715B5963A94A82", XqvTr("Time")},
-        {"BF107718A22A4A838A8BCBFB6939F484", XqvTr("Time - long")},
-        {"28B12790AD814335B259D5BF8DC67AD1", XqvTr("Topic Title")},
-        {"7F954CA9E198407099F1CF5A85D20F09", XqvTr("Year")},
-        {"09911E0E49C44D75A706105FB8797E5A", XqvTr("Year - long")},
-    };
     TXqvSqlCommand cmd(aConnection,
                        QStringLiteral("INSERT INTO `libraryitems` (`idlibraryitems`, `idparent`, `caption`, `kind`, "
                                       "`source`, `idproject`) VALUES (:idlibraryitems, :idparent, :caption, :kind, "
@@ -234,7 +209,7 @@ void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnect
       cmd.Execute();
     };
     insert(Id(XQV_ID_LIBRARY_ROOT), Id(XQV_ID_TREE_ROOT), XqvTr("Library items"), -1);
-    for (const Item& v : variables) insert(Id(v.id), Id(XQV_ID_LIBRARY_ROOT), v.caption, 4);
+    for (const TXqvSvrBuiltInItem& v : XqvSvrBuiltInLibraryItems()) insert(v.Id, Id(XQV_ID_LIBRARY_ROOT), v.Caption, 4);
   } catch (...) {
     LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Library"));
     throw;

@@ -16,13 +16,6 @@ class IXqvServiceDebugLogging;
 // The schema version of the current layout.
 constexpr int XQV_SCHEMA_VERSION = 9700;
 
-// Fixed ids of the rows every project starts with.
-#define XQV_ID_TREE_ROOT "B83B441ACA1447F09375D76FE462A435"
-#define XQV_ID_PROJECT_TOPIC "923BBCA384CB4BD1B935C8C7AA8AB7CC"
-#define XQV_ID_PROJECT_KEYWORD "C674637898DE49E3BB4167F6BFCE2FEB"
-#define XQV_ID_LIBRARY_ROOT "0DD8935649914C1C90BDAF93AE2E51BF"
-#define XQV_ID_STATUS_COMPLETE "921423C5A2124942A3A5AD9457115AB4"
-
 // Operation name and table of each table creator, in creation order.
 #define XQV_SVR_TABLE_CREATORS(X)                                              \
   X(XqvMeta, "xqvmeta")                                                        \

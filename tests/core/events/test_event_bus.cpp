@@ -60,7 +60,7 @@ TEST(EventBus, AddingAndRemovingDuringAnInvocation) {
 TEST(EventBus, RequestsFillTheRaisersVariable) {
   TXqvCliServiceEvents bus;
   // Unanswered: the raiser's cleared variable stays as it was.
-  TDADataTable* table = nullptr;
+  TXqvMemDataTable* table = nullptr;
   bus.OnDataTableNeeded().Invoke(QStringLiteral("topics"), true, table);
   EXPECT_EQ(table, nullptr);
 
