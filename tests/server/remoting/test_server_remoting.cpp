@@ -17,6 +17,7 @@
 #include "Xqv.Svr.Init.h"
 #include "Xqv.Ro.Tcp.h"
 #include "Xqv.Svr.Remoting.Login.h"
+#include "Xqv.Svr.Remoting.Projects.h"
 #include "Xqv.Svr.Remoting.Tcp.h"
 #include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
@@ -181,10 +182,22 @@ TEST_F(ServerRemoting, ErrorFormsOfTheProjectDataService) {
   Client c;
   ASSERT_TRUE(c.Login());
   // The wrapped form: own text, then the caught message and class in quotes.
-  const EXqvRoFault closed = FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "CloseProject"); });
-  EXPECT_EQ(closed.ClassName, QStringLiteral("Exception"));
-  EXPECT_TRUE(closed.Message.startsWith(QStringLiteral("An error occurred while trying to close the project: \"")));
-  EXPECT_TRUE(closed.Message.endsWith(QStringLiteral(" - ENotSupportedException\"")));
+  xqvtest::TempDir dir;
+  const QString taken = dir.file(QStringLiteral("taken.xqv"));
+  xqvtest::writeFile(taken, "x");
+  const EXqvRoFault created = FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", taken)); });
+  EXPECT_EQ(created.ClassName, QStringLiteral("Exception"));
+  EXPECT_TRUE(created.Message.startsWith(QStringLiteral("An error occurred while trying to create a new project: \"")))
+      << created.Message.toStdString();
+  EXPECT_TRUE(created.Message.endsWith(QStringLiteral(" - Exception\""))) << created.Message.toStdString();
+  // Server exceptions travel as themselves.
+  TXqvRoParams open = Text("aProjectName", dir.file(QStringLiteral("missing.xqv")));
+  open.Add(QStringLiteral("doApplyMigrations"), TXqvRoValue::Boolean(false));
+  EXPECT_EQ(FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "OpenProject", open); }).ClassName,
+            QStringLiteral("EXqvProjectFileDoesntExistException"));
+  // Content without an open project fails in its own mode.
+  EXPECT_TRUE(FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "GetTopicContent", Text("aTopicId", QStringLiteral("T"))); })
+                  .Message.startsWith(QStringLiteral("An error occurred while trying to get the library item's content: \"")));
 
   TXqvRoParams lock;
   lock.Add(QStringLiteral("aResourceType"), TXqvRoValue::Enum(QStringLiteral("XqvResourceType"), QStringLiteral("Other")));
@@ -347,4 +360,70 @@ TEST_F(ServerRemoting, TheServedSchema) {
   TXqvRoParams some;
   some.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("TOPICS"), QStringLiteral("nope")}));
   EXPECT_EQ(XqvDaDecodeSchema(c.Call("Xqv.RO.Service.Xqv5", "GetTableSchema", some).GetBinary(QStringLiteral("Result"))).Tables.size(), 1);
+}
+
+TEST_F(ServerRemoting, AProjectThroughTheProjectDataService) {
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("book.xqv"));
+  Client c;
+  ASSERT_TRUE(c.Login());
+  const QString id = c.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result"));
+  ASSERT_EQ(id.size(), 32);
+  auto session = ServerDataModule()->SessionManager().FindSession(c.msg->ClientId());
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectName")), path);
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectID")), id);
+  EXPECT_EQ(ServerDataModule()->IsConnectionWithNameAvailable(path), 0);
+
+  // Rows of the session's project, with a structured condition.
+  TXqvDaTableRequest q;
+  q.TableName = QStringLiteral("topics");
+  q.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("caption"), QStringLiteral("idproject")};
+  q.Where = TXqvDaCondition::Equal(QStringLiteral("idtopics"), QString::fromLatin1(kXqvProjectTopicId));
+  TXqvRoParams get;
+  get.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("topics")}));
+  get.Add(QStringLiteral("aTableRequestInfoArray"), TXqvRoValue::Binary(XqvDaEncodeRequests({q})));
+  auto streams = XqvDaDecodeDataStreams(c.Call("Xqv.RO.Service.Xqv5", "GetData", get).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(streams.size(), 1);
+  ASSERT_EQ(streams[0].Rows.size(), 1);
+  EXPECT_EQ(streams[0].Rows[0][2].toString(), id);
+
+  // A change goes through the rules and comes back refreshed.
+  TXqvDaDelta d;
+  d.TableName = QStringLiteral("tags");
+  d.FieldNames = {QStringLiteral("name"), QStringLiteral("idproject"), QStringLiteral("lockedby")};
+  d.KeyFields = {QStringLiteral("name")};
+  d.Changes = {{41, TXqvDaChangeKind::Insert, {}, {QStringLiteral("draft"), QVariant(), QVariant()}}};
+  TXqvRoParams upd;
+  upd.Add(QStringLiteral("aDelta"), TXqvRoValue::Binary(XqvDaEncodeDeltas({d})));
+  const auto answer = XqvDaDecodeDeltas(c.Call("Xqv.RO.Service.Xqv5", "UpdateData", upd).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(answer.size(), 1);
+  EXPECT_EQ(answer[0].Changes[0].RecId, 41);
+  EXPECT_EQ(answer[0].Changes[0].Status, TXqvDaChangeStatus::Resolved) << answer[0].Changes[0].Message.toStdString();
+  EXPECT_EQ(answer[0].Changes[0].NewValues[1].toString(), id);  // stamped with the project
+
+  // Content and its checksum.
+  TXqvRoParams set = Text("aTopicId", QString::fromLatin1(kXqvProjectTopicId));
+  set.Add(QStringLiteral("aTopicContent"), TXqvRoValue::Binary(QByteArray("hello")));
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "SetTopicContent", set).GetBoolean(QStringLiteral("Result")));
+  EXPECT_EQ(c.Call("Xqv.RO.Service.Xqv5", "GetTopicContentChecksum", Text("aTopicId", QString::fromLatin1(kXqvProjectTopicId)))
+                .GetText(QStringLiteral("Result")),
+            QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
+
+  // Edit locks belong to the session's user.
+  TXqvRoParams lock;
+  lock.Add(QStringLiteral("aResourceType"), TXqvRoValue::Enum(QStringLiteral("XqvResourceType"), QStringLiteral("Topic")));
+  lock.Add(QStringLiteral("aResourceId"), TXqvRoValue::Text(QStringLiteral("T1")));
+  lock.Add(QStringLiteral("doForceLock"), TXqvRoValue::Boolean(false));
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "LockResource", lock).GetBoolean(QStringLiteral("Result")));
+  const TXqvRoParams locked = c.Call("Xqv.RO.Service.Xqv5", "IsResourceLocked", lock);
+  EXPECT_TRUE(locked.GetBoolean(QStringLiteral("Result")));
+  EXPECT_GT(locked.GetDateTime(QStringLiteral("aLockedDateTime")), 0);
+
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "CloseProject").GetBoolean(QStringLiteral("Result")));
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectName")), QString());
+  // The file is released: another connection can write it.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }

@@ -73,11 +73,36 @@ TEST_F(RemotingProbe, LoginListAndTheServersErrors) {
   EXPECT_TRUE(toc.Message().contains(missing));
   EXPECT_FALSE(QFileInfo::exists(missing));
 
-  // The wrapped form reaches the program as the composed text.
-  const EXqvServerException closed = Expect<EXqvServerException>([&] { p.Xqv5().CloseProject(); });
-  EXPECT_EQ(closed.ServerClassName(), QStringLiteral("Exception"));
-  EXPECT_TRUE(closed.Message().startsWith(QStringLiteral("An error occurred while trying to close the project: \"")));
-  EXPECT_TRUE(closed.Message().endsWith(QStringLiteral(" - ENotSupportedException\"")));
+  // The wrapped form reaches the program as the composed text; server
+  // exceptions as their own classes.
+  xqvtest::writeFile(dir.file(QStringLiteral("taken.xqv")), "x");
+  const EXqvServerException created =
+      Expect<EXqvServerException>([&] { p.Xqv5().NewProject(dir.file(QStringLiteral("taken.xqv"))); });
+  EXPECT_EQ(created.ServerClassName(), QStringLiteral("Exception"));
+  EXPECT_TRUE(created.Message().startsWith(QStringLiteral("An error occurred while trying to create a new project: \"")));
+  EXPECT_THROW(p.Xqv5().OpenProject(missing, false), EXqvProjectFileDoesntExistException);
+  xqvtest::writeFile(dir.file(QStringLiteral("old.xqv")), "<?xml version=\"1.0\"?>");
+  try {
+    p.Xqv5().OpenProject(dir.file(QStringLiteral("old.xqv")), false);
+    FAIL() << "an XML project opened";
+  } catch (const EXqvProjectIsTooOldException& e) {
+    EXPECT_EQ(e.VersionToUseToMigrate, 2);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("version 2.9")));
+  }
+
+  // A project made, read and closed through the exports.
+  const QString book = dir.file(QStringLiteral("book.xqv"));
+  const QString id = p.Xqv5().NewProject(book);
+  EXPECT_EQ(id.size(), 32);
+  // While the session holds it, the exclusive lock keeps other readers out.
+  EXPECT_THROW(p.Projects().GetTableOfContents(book), EXqvServerException);
+  EXPECT_TRUE(p.Xqv5().CloseProject());
+  const AXqvProjectTocEntry bookToc = p.Projects().GetTableOfContents(book);
+  ASSERT_FALSE(bookToc.isEmpty());
+  bool hasProjectTopic = false;
+  for (const auto& e : bookToc) hasProjectTopic |= e.Id == QLatin1String("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+  EXPECT_TRUE(hasProjectTopic);
+  EXPECT_FALSE(p.Projects().GetTableOfContentsAsIndentedString(book).endsWith(QStringLiteral("\r\n")));
 
   QString by = QStringLiteral("stale");
   QDateTime at;
