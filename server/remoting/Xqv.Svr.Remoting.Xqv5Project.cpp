@@ -470,13 +470,33 @@ QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& a
       TXqvDaDataStream stream;
       stream.TableName = table.Name;
       for (const TXqvSvrColumn* c : columns) stream.Fields << FieldOf(*c);
-      for (const QVariantMap& row : access.GetData(table.Name, {}, order)) {
+      const QList<QVariantMap> rows = access.GetData(table.Name, {}, order);
+      stream.Rows.reserve(rows.size());
+      // Every row has the same keys: where each key goes is worked out once
+      // from the first row, then each row is one walk over its map.
+      std::vector<int> slot;
+      qsizetype width = -1;
+      for (const QVariantMap& row : rows) {
         if (!Matches(request.Where, row, table, 0)) continue;
         if (request.MaxRecords >= 0 && stream.Rows.size() >= request.MaxRecords) break;
-        QVariantList values;
-        values.reserve(columns.size());
-        for (const TXqvSvrColumn* c : columns) values << row.value(c->Name);
-        stream.Rows << values;
+        if (width < 0) {
+          width = row.size();
+          for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            int at = -1;
+            for (int i = 0; i < columns.size(); ++i)
+              if (columns[i]->Name == it.key()) at = i;
+            slot.push_back(at);
+          }
+        }
+        QVariantList values(columns.size());
+        if (row.size() == width) {
+          int k = 0;
+          for (auto it = row.constBegin(); it != row.constEnd(); ++it, ++k)
+            if (slot[k] >= 0) values[slot[k]] = it.value();
+        } else {
+          for (int i = 0; i < columns.size(); ++i) values[i] = row.value(columns[i]->Name);
+        }
+        stream.Rows << std::move(values);
       }
       result << stream;
     }
