@@ -181,3 +181,23 @@ TEST(RemotingLibrary, ExportsExactlyTheFourEntryPoints) {
   EXPECT_EQ(names, (QStringList{QStringLiteral("DLLFreeMessage"), QStringLiteral("DLLProcessMessage"),
                                 QStringLiteral("DLLRegisterEventHandler"), QStringLiteral("DLLUnRegisterEventHandler")}));
 }
+
+TEST_F(RemotingProbe, UnloadingReleasesAProjectLeftOpen) {
+  xqvtest::TempDir dir;
+  const QString book = dir.file(QStringLiteral("open.xqv"));
+  {
+    Probe p;
+    TXqvUserInfo info;
+    ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+    ASSERT_EQ(p.Xqv5().NewProject(book).size(), 32);
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("open.lck"))));
+    p.channel->Unload();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("open.lck"))));
+  if (xqvtest::haveTool(QStringLiteral("sqlite3"))) {
+    const xqvtest::ProcessResult r = xqvtest::runProcess(
+        QStringLiteral("sqlite3"), {book, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags; PRAGMA integrity_check;")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("ok"));
+  }
+}
