@@ -288,9 +288,14 @@ void TXqvRoTcpChannel::ReceiveLoop() {
   QByteArray frame;
   while (RecvFrame(FFd, frame, MaxMessageSize)) {
     if (IsEventMessage(frame)) {
-      if (OnEvent) {
+      std::function<void(const TXqvRoMessage&)> handler;
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        handler = FOnEvent;
+      }
+      if (handler) {
         try {
-          OnEvent(XqvRoDecodeMessage(frame));
+          handler(XqvRoDecodeMessage(frame));
         } catch (...) {
           // A broken event or a failing handler must not end the connection.
         }
@@ -329,6 +334,11 @@ void TXqvRoTcpChannel::Disconnect() {
   ::close(FFd);
   FFd = -1;
   FConnected = false;
+}
+
+void TXqvRoTcpChannel::SetEventHandler(std::function<void(const TXqvRoMessage&)> aHandler) {
+  std::lock_guard<std::mutex> g(FLock);
+  FOnEvent = std::move(aHandler);
 }
 
 bool TXqvRoTcpChannel::IsConnected() const {

@@ -80,7 +80,8 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   int ResponseTimeoutMs = 120000;
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
   // Both run on the receiver thread; hand work to the main thread yourself.
-  std::function<void(const TXqvRoMessage& aEvent)> OnEvent;
+  // The event handler may be replaced at any time (null: events dropped).
+  void SetEventHandler(std::function<void(const TXqvRoMessage& aEvent)> aHandler);
   std::function<void(bool aRequested)> OnDisconnected;
 
  private:
@@ -95,4 +96,5 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   bool FHaveResponse = false;
   QByteArray FResponse;
   std::thread FReceiver;
+  std::function<void(const TXqvRoMessage&)> FOnEvent;
 };
