@@ -1,5 +1,7 @@
 #include "Xqv.Cli.Services.Console.h"
 
+#include <memory>
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -588,6 +590,10 @@ void TXqvCliServiceConsole::Write(const QString& aText) {
 void TXqvCliServiceConsole::WriteLn(const QString& aText) { Write(aText + QLatin1Char('\n')); }
 
 QChar TXqvCliServiceConsole::Pause(const QString& Msg) {
+  // Raw input before the prompt shows, so a key typed right after it is
+  // neither echoed nor held for a line end.
+  std::unique_ptr<TRawInput> raw;
+  if (CanWrite() && ::isatty(FStdIn) == 1) raw = std::make_unique<TRawInput>(FStdIn);
   WriteLn(QString());
   Write(Msg.isEmpty() ? XqvTr("Press any key") + QStringLiteral("...") : Msg);
   return ReadKey();
