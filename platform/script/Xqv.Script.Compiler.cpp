@@ -116,6 +116,7 @@ class Compiler {
   std::unique_ptr<ExecData> dummyEx;
   std::vector<std::pair<Scope*, const UnitDecl*>> nativeUnits;
   QStringList filePaths;  // file index -> full path (empty for strings)
+  bool inInterface = false;  // headings of a unit's interface are forward declarations
 
   Type *tInt = nullptr, *tFlt = nullptr, *tBool = nullptr, *tStr = nullptr, *tVar = nullptr, *tNil = nullptr,
        *tMarker = nullptr, *tConstArr = nullptr, *tObject = nullptr;
@@ -496,12 +497,21 @@ class Compiler {
       }
       return -1;
     }
-    if (dynamic_cast<RoutineRefExpr*>(e)) {
+    if (auto* rr = dynamic_cast<RoutineRefExpr*>(e)) {
       if (t->k == TK::Proc) {
-        auto* rr = static_cast<RoutineRefExpr*>(e);
         for (Routine* r : rr->group)
           if (SameSig(r->sig, t->sig)) return 0;
         return -1;
+      }
+      // used as a value: the call without arguments
+      for (Routine* r : rr->group) {
+        bool noArgs = true;
+        for (auto& prm : r->sig.params) noArgs = noArgs && prm.hasDefault;
+        if (noArgs && r->sig.result) {
+          ConstExpr probe;
+          probe.type = r->isCtor && rr->self ? rr->self->type->cls->type : r->sig.result;
+          return Fit(&probe, t);
+        }
       }
       return -1;
     }
@@ -2061,7 +2071,7 @@ Stmt* Compiler::MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos) {
 
 Stmt* Compiler::ParseAssignOrCall() {
   Pos pos = Cur().pos;
-  Expr* lhs = ParseDesignator();
+  Expr* lhs = IsSym("(") ? ParseFactor() : ParseDesignator();
   if (!lhs) return nullptr;  // "inherited" without an inherited method
   if (IsSym(":=")) {
     ++p;
@@ -2350,12 +2360,7 @@ Stmt* Compiler::ParseStatement() {
     --v->uses;
     return MakeAssign(target, init, vp);
   }
-  if (Cur().kind == Tk::Ident || IsKw("inherited")) return ParseAssignOrCall();
-  if (Cur().kind == Tk::Sym && IsSym("(")) {
-    Expr* e = ParseExpr();
-    (void)e;
-    Err(pos, QStringLiteral("Statement expected"));
-  }
+  if (Cur().kind == Tk::Ident || IsKw("inherited") || IsSym("(")) return ParseAssignOrCall();
   Err(QStringLiteral("Statement expected, found %1").arg(Describe(Cur())));
 }
 
@@ -2704,7 +2709,7 @@ void Compiler::ParseRoutine(bool isClassMethod) {
   Type* result = nullptr;
   if (AcceptSym(":")) result = ParseType();
   ExpectSym(";");
-  bool isForward = false, isOverload = false;
+  bool isForward = inInterface && !cls, isOverload = false;
   for (;;) {
     if (AcceptId("forward")) { isForward = true; ExpectSym(";"); continue; }
     if (AcceptId("overload")) { isOverload = true; ExpectSym(";"); continue; }
@@ -3235,7 +3240,9 @@ Scope* Compiler::LoadScriptUnit(const QString& name, const Pos& pos) {
   ExpectSym(";");
   AcceptKw("interface");
   ParseUses();
+  inInterface = true;
   ParseDeclarations(false);
+  inInterface = false;
   if (AcceptKw("implementation")) {
     ParseUses();
     ParseDeclarations(false);
