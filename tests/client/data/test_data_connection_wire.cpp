@@ -6,60 +6,22 @@
 
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
-#include "Xqv.Ro.Client.h"
-#include "Xqv.Ro.DataAccess.h"
-#include "Xqv.Ro.Server.h"
+#include "XqvStandInServer.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 
-namespace {
-
-struct TStandIn : TXqvRoServiceBase {
-  QList<QList<TXqvDaDelta>> Updates;
-  QString RefuseTable;
-  TStandIn() {
-    RegisterOperation(QStringLiteral("GetData"), [this](TXqvRoCallContext&, const TXqvRoParams& in, TXqvRoParams& out) {
-      (void)in.GetStringArray(QStringLiteral("aTableNameArray"));
-      TXqvDaDataStream topics;
-      topics.TableName = QStringLiteral("topics");
-      // Another order than the client's, and a column the client lacks.
-      topics.Fields = {{QStringLiteral("caption")}, {QStringLiteral("extra")}, {QStringLiteral("idtopics")}};
-      topics.Rows = {{QStringLiteral("One"), 1, QStringLiteral("T1")}, {QStringLiteral("Two"), 2, QStringLiteral("T2")}};
-      out.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDataStreams({topics})));
-    });
-    RegisterOperation(QStringLiteral("UpdateData"), [this](TXqvRoCallContext&, const TXqvRoParams& in, TXqvRoParams& out) {
-      QList<TXqvDaDelta> deltas = XqvDaDecodeDeltas(in.GetBinary(QStringLiteral("aDelta")));
-      Updates << deltas;
-      for (TXqvDaDelta& d : deltas)
-        for (TXqvDaChange& c : d.Changes) {
-          const bool refuse = d.TableName == RefuseTable;
-          c.Status = refuse ? TXqvDaChangeStatus::Failed : TXqvDaChangeStatus::Resolved;
-          if (refuse) c.Message = QStringLiteral("duplicate tag");
-        }
-      out.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDeltas(deltas)));
-    });
-  }
-};
-
-class TDirect : public IXqvRoTransportChannel {
- public:
-  explicit TDirect(TXqvRoMessageDispatcher& d) : D(d) {}
-  QByteArray Dispatch(const QByteArray& r) override { return D.ProcessMessage(r, true); }
-  TXqvRoMessageDispatcher& D;
-};
-
-}  // namespace
-
 TEST(DataConnectionWire, FetchByNameAndSaveInOneCall) {
-  auto server = std::make_shared<TStandIn>();
-  TXqvRoClassFactories factories;
-  TXqvRoSessionManager sessions;
-  factories.Register({QStringLiteral("Xqv.RO.Service.Xqv5"), TXqvRoServiceLifetime::Singleton, false,
-                      [server] { return server; }});
-  TXqvRoMessageDispatcher dispatcher(factories, sessions);
+  auto standIn = std::make_shared<TXqvStandInServer>();
+  TXqvStandInXqv5* server = standIn->Service.get();
+  TXqvDaDataStream topicRows;
+  topicRows.TableName = QStringLiteral("topics");
+  // Another order than the client's, and a column the client lacks.
+  topicRows.Fields = {{QStringLiteral("caption")}, {QStringLiteral("extra")}, {QStringLiteral("idtopics")}};
+  topicRows.Rows = {{QStringLiteral("One"), 1, QStringLiteral("T1")}, {QStringLiteral("Two"), 2, QStringLiteral("T2")}};
+  server->Streams = {topicRows};
   xqvtest::TempDir none;
   TmodDataConnection m(none.file(QStringLiteral("missing.so")));
-  m.BindServices(std::make_shared<TDirect>(dispatcher));
+  m.BindServices(standIn);
   XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
 
   m.ActivateTables(true);
