@@ -78,7 +78,6 @@ void TXqvBizClientRules::Cascade(const char* aHook, const QString& anId, const c
   if (!api || !api->Active()) return;
   // A cursor of its own, so that nobody's position, filter or sort moves.
   std::unique_ptr<TXqvMemDataTable> cursor = api->Clone();
-  const int col = cursor->FieldIndex(L1(aField));
   cursor->First();
   while (!cursor->Eof()) {
     if (cursor->AsString(L1(aField)) == anId && !cursor->IsNull(L1(aField))) {
@@ -87,7 +86,6 @@ void TXqvBizClientRules::Cascade(const char* aHook, const QString& anId, const c
       cursor->Next();
     }
   }
-  (void)col;
 }
 
 // --- per table ----------------------------------------------------------------

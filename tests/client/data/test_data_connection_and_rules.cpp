@@ -4,6 +4,8 @@
 // handling of the server's per-change answers.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Remoting.DllChannel.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
@@ -273,4 +275,51 @@ TEST_F(DataConnection, DataChangedHandlerAndContentStepsOrder) {
   T("tags").Store()->CommitChanges();
   EXPECT_EQ(Message([&] { m->ApplyUpdates(); }), QStringLiteral("topic content refused"));
   EXPECT_EQ(order, (QStringList{QStringLiteral("library"), QStringLiteral("topics")}));
+}
+
+namespace {
+struct TReceiver : IXqvBroadcastReceiver {
+  QList<unsigned> Got;
+  void HandleBroadcastMessage(unsigned aMsg, quintptr, qintptr) override { Got << aMsg; }
+};
+}  // namespace
+
+TEST_F(DataConnection, ColumnRulesTellTheWindowsAndStatusChangesTheBus) {
+  TReceiver frame;
+  RegisterBroadcastFrame(&frame);
+  Add("topics", {{"idtopics", kTopic}, {"caption", QStringLiteral("Old")}});
+  Add("topics", {{"idtopics", QStringLiteral("T1")}, {"caption", QStringLiteral("Other")}});
+  QCoreApplication::processEvents();
+  frame.Got.clear();
+  auto rename = [&](const QString& id) {
+    auto c = At("topics", "idtopics", id);
+    c->Edit();
+    c->SetValue(QStringLiteral("caption"), QStringLiteral("New"));
+    c->Post();
+    QCoreApplication::processEvents();
+  };
+  rename(QStringLiteral("T1"));
+  EXPECT_TRUE(frame.Got.isEmpty());  // any other topic posts nothing
+  rename(kTopic);
+  EXPECT_EQ(frame.Got, QList<unsigned>{WM_XQV_PROJECT_TITLE_CHANGED});
+  frame.Got.clear();
+  Add("projects", {{"idproject", kProject}});
+  QCoreApplication::processEvents();
+  frame.Got.clear();
+  auto p = At("projects", "idproject", kProject);
+  p->Edit();
+  p->SetValue(QStringLiteral("author"), QStringLiteral("Ann"));
+  p->SetValue(QStringLiteral("language"), 1036);  // no notice for the language
+  p->Post();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.Got, QList<unsigned>{WM_XQV_PROJECT_PROPERTIES_CHANGED});
+  RegisterBroadcastFrame(&frame, true);
+
+  int statusEvents = 0;
+  const int sub = Bus()->OnStatusListChanged().Add([&] { ++statusEvents; });
+  Add("status", {{"idstatus", QStringLiteral("S1")}});
+  At("status", "idstatus", QStringLiteral("S1"))->Delete();
+  T("status").Store()->LoadRows({});
+  Bus()->OnStatusListChanged().Remove(sub);
+  EXPECT_EQ(statusEvents, 3);  // after post, after delete, after refresh
 }
