@@ -86,16 +86,20 @@ void TXqvProjects::CloseOnServer() {
   }
 }
 
-void TXqvProjects::CloseProject() {
+void TXqvProjects::CloseProject() { LocalClose(true); }
+
+void TXqvProjects::LocalClose(bool doAskServer) {
   FlagScope closing(FProjectClosing);
   Raise(&IXqvCliServiceEvents::OnBeforeProjectClose);
   struct After {
     TXqvProjects* p;
     ~After() {
+      // Raised on every way out; a failing subscriber is logged, since it
+      // must not replace the failure that may be on its way.
       try {
         p->Raise(&IXqvCliServiceEvents::OnAfterProjectClose);
       } catch (...) {
-        if (std::uncaught_exceptions() == 0) p->LogFailure(QStringLiteral("TXqvProjects.CloseProject()"));
+        p->LogFailure(QStringLiteral("TXqvProjects.CloseProject()"));
       }
     }
   } after{this};
@@ -103,7 +107,7 @@ void TXqvProjects::CloseProject() {
     modDataConnection->ActivateTables(false);
     modDataConnection->ForceDataControlsDeactivation(kXqvAllDataCtrlGroups);
   }
-  if (!FProjectName.isEmpty()) CloseOnServer();
+  if (doAskServer && !FProjectName.isEmpty()) CloseOnServer();
   SetProjectName(QString());
   FProjectModified = false;
   FProjectNeverSaved = true;
@@ -199,23 +203,8 @@ bool TXqvProjects::CopyProject(const QString& aNewProjectName, bool OpenNewOne) 
 }
 
 bool TXqvProjects::MoveProject(const QString& aNewProjectName) {
-  {
-    FlagScope closing(FProjectClosing);
-    Raise(&IXqvCliServiceEvents::OnBeforeProjectClose);
-    struct After {
-      TXqvProjects* p;
-      ~After() {
-        if (std::uncaught_exceptions() == 0) p->Raise(&IXqvCliServiceEvents::OnAfterProjectClose);
-      }
-    } after{this};
-    Module().ActivateTables(false);
-    Module().ForceDataControlsDeactivation(kXqvAllDataCtrlGroups);
-    SetProjectName(QString());
-    FProjectModified = false;
-    FProjectNeverSaved = true;
-    for (const auto& cancel : CancelUpdates)
-      if (cancel) cancel();
-  }
+  // The server's move closes the project it has open for us itself.
+  LocalClose(false);
   const bool ok = Module().ServiceXqv5().MoveProject(aNewProjectName);
   if (ok) {
     SetProjectName(aNewProjectName);
@@ -420,8 +409,9 @@ namespace {
 struct DelphiToken {
   enum Kind { Literal, Day, Month, Year, Hour, Minute, Second, Milli, AmPm, ShortDate, LongDate, ShortTime, LongTime,
               DateTimeC };
+  DelphiToken(Kind aKind, int aCount = 0, QString aText = {}) : K(aKind), Count(aCount), Text(std::move(aText)) {}
   Kind K;
-  int Count = 0;
+  int Count;
   QString Text;
 };
 

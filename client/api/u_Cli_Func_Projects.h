@@ -96,6 +96,7 @@ class TXqvProjects : public TXqvFuncBase {
  private:
   void SetProjectName(const QString& aName);
   void CloseOnServer();
+  void LocalClose(bool doAskServer);
   void RollBackOpen();
   bool LocateProjectRow();
   QVariant RowValue(const char* aField);
