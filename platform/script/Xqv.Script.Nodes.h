@@ -45,6 +45,12 @@ struct SlotExpr : Expr {
 struct LocalExpr : SlotExpr {
   Value& At(Frame& f) override { return f.slots[slot]; }
   int64_t EvalInt(Frame& f) override { return f.slots[slot].i; }
+  double EvalFlt(Frame& f) override { return f.slots[slot].f; }
+  bool EvalBool(Frame& f) override { return f.slots[slot].i != 0; }
+  QString EvalStr(Frame& f) override { return f.slots[slot].s; }
+  void Eval(Frame& f, Value& out) override { out = f.slots[slot]; }
+  Value* Ref(Frame& f) override { return &f.slots[slot]; }
+  Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.slots[slot]; }
 };
 struct LocalRefExpr : SlotExpr {  // a var parameter
   Value& At(Frame& f) override { return *static_cast<Value*>(f.slots[slot].p); }
@@ -61,6 +67,9 @@ struct OuterExpr : SlotExpr {  // a local of an enclosing routine
 };
 struct GlobalExpr : SlotExpr {
   Value& At(Frame& f) override { return f.ex->globals[slot]; }
+  int64_t EvalInt(Frame& f) override { return f.ex->globals[slot].i; }
+  Value* Ref(Frame& f) override { return &f.ex->globals[slot]; }
+  Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.ex->globals[slot]; }
 };
 
 struct FieldExpr : Expr {  // field of an object
@@ -96,10 +105,22 @@ struct RecFieldExpr : Expr {  // field of a record
     rec->Eval(f, tmp);
     out = RecOf(tmp)->v[idx];
   }
-  int64_t EvalInt(Frame& f) override { Value v; Eval(f, v); return v.i; }
-  double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.f; }
-  bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; Eval(f, v); return v.s; }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].i;
+    Value v; Eval(f, v); return v.i;
+  }
+  double EvalFlt(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].f;
+    Value v; Eval(f, v); return v.f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].i != 0;
+    Value v; Eval(f, v); return v.i != 0;
+  }
+  QString EvalStr(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].s;
+    Value v; Eval(f, v); return v.s;
+  }
   Value* Ref(Frame& f) override {
     Value* r = rec->Ref(f);
     return r ? &RecOf(*r)->v[idx] : nullptr;
@@ -119,7 +140,10 @@ struct IndexExpr : Expr {  // element of an array
   Value* Elem(Frame& f, Value& holder) {
     Value* a = arr->Ref(f);
     if (!a) { arr->Eval(f, holder); a = &holder; }
-    int64_t i = index->EvalInt(f);
+    return At(*a, index->EvalInt(f));
+  }
+  Value* At(Value& av, int64_t i) {
+    Value* a = &av;
     ArrayData* d = ArrOf(*a);
     int64_t n = d ? (int64_t)d->v.size() : 0;
     int64_t lo = d ? d->low : 0;
@@ -129,14 +153,19 @@ struct IndexExpr : Expr {  // element of an array
     return &d->v[i - lo];
   }
   void Eval(Frame& f, Value& out) override { Value h; out = *Elem(f, h); }
-  int64_t EvalInt(Frame& f) override { Value h; return Elem(f, h)->i; }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->i;
+    Value h; return Elem(f, h)->i;
+  }
   double EvalFlt(Frame& f) override { Value h; return Elem(f, h)->f; }
   bool EvalBool(Frame& f) override { Value h; return Elem(f, h)->i != 0; }
-  QString EvalStr(Frame& f) override { Value h; return Elem(f, h)->s; }
+  QString EvalStr(Frame& f) override {
+    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->s;
+    Value h; return Elem(f, h)->s;
+  }
   Value* Ref(Frame& f) override {
-    Value h;
-    Value* e = Elem(f, h);
-    return h.h ? nullptr : e;  // an element of a temporary is no storage
+    Value* a = arr->Ref(f);
+    return a ? At(*a, index->EvalInt(f)) : nullptr;  // an element of a temporary is no storage
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
     Value h;
@@ -237,6 +266,19 @@ struct StrConcatExpr : Expr {
     for (size_t i = 1; i < parts.size(); ++i) r += parts[i]->EvalStr(f);
     f.ex->CheckStr(r);
     return r;
+  }
+};
+template <Op O>
+struct CmpIntExpr : Expr {  // integer comparison without the switches
+  Expr *a = nullptr, *b = nullptr;
+  bool EvalBool(Frame& f) override {
+    int64_t x = a->EvalInt(f), y = b->EvalInt(f);
+    if constexpr (O == Op::Eq) return x == y;
+    if constexpr (O == Op::Ne) return x != y;
+    if constexpr (O == Op::Lt) return x < y;
+    if constexpr (O == Op::Gt) return x > y;
+    if constexpr (O == Op::Le) return x <= y;
+    return x >= y;
   }
 };
 struct CmpExpr : Expr {  // typed comparison; kind says how the operands are read
@@ -405,10 +447,17 @@ struct CallExpr : Expr {
   ClassInfo* ctorClass = nullptr;  // static class, when newObject
   int outerHops = -1;      // static link for nested routines: hops from the caller's frame
   void Eval(Frame& f, Value& out) override;
-  int64_t EvalInt(Frame& f) override { Value v; Eval(f, v); return v.i; }
+  int64_t EvalInt(Frame& f) override;
   double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
   bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
   QString EvalStr(Frame& f) override { Value v; Eval(f, v); return std::move(v.s); }
+  // A plain call of a script routine (no Self, arguments by value): set up
+  // by the compiler, run without the general path.
+  int fast = -1;  // -1 not yet known, 0 general, 1 fast
+  std::vector<uint8_t> argKinds;  // per argument: 1 int, 2 float, 3 string, 0 other
+  std::vector<uint8_t> localKinds;  // per local slot: 1 int, 2 float, 0 other
+  void FastCall(Frame& f, Value* s);
+  void Prepare();
 };
 struct CallSpec {
   Routine* r = nullptr;
@@ -496,6 +545,7 @@ struct AssignStmt : Stmt {
   enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend } kind = AAny;
   Expr* lhs = nullptr;
   Expr* rhs = nullptr;
+  int localSlot = -1;  // an integer local of the frame
   Flow Exec(Frame& f) override;
 };
 struct StrCharAssignStmt : Stmt {

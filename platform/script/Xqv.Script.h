@@ -165,7 +165,7 @@ struct TXqvScriptParam {
   QString type;  // a type name, "array of T" or "array of const"
   TMode mode = pmValue;
   bool hasDefault = false;
-  QVariant defaultValue;
+  QVariant defaultValue = QVariant();
 };
 using TXqvScriptParams = QList<TXqvScriptParam>;
 

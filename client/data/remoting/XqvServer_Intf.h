@@ -44,6 +44,9 @@ class EXqvProjectIsTooOldException : public EXqvServerException {
       : EXqvServerException(anExceptionMessage), VersionToUseToMigrate(aVersionToUseToMigrate) {}
   qint32 VersionToUseToMigrate = 0;
 };
+// The server refused a call for want of a session (log in, then retry).
+bool XqvIsLoginNeeded(const EXqvServerException& aError);
+
 // An event delivered to a handler that does not implement its sink.
 XQV_DECLARE_EXCEPTION(EIntfCastError, Exception);
 
