@@ -187,20 +187,29 @@ TEST_F(Projects, CreateChangeSaveCloseReopenThroughTheLibrary) {
   const QString other = dir.file(QStringLiteral("held.xqv"));
   QFile::copy(file, other);
   XqvProjects->CloseProject();
-  QProcess holder;
-  holder.start(QStringLiteral("flock"), {dir.file(QStringLiteral("held.lck")), QStringLiteral("sleep"), QStringLiteral("60")});
-  ASSERT_TRUE(holder.waitForStarted());
-  QThread::msleep(300);
-  try {
-    XqvProjects->OpenProject(other, false);
-    ADD_FAILURE() << "opened a held project";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("This project is already opened by another software or instance of "
-                                          "Scrivane. Please close the project first."));
+  if (xqvtest::haveTool(QStringLiteral("flock"))) {
+    QProcess holder;
+    holder.start(QStringLiteral("flock"),
+                 {dir.file(QStringLiteral("held.lck")), QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    // Wait until the holder has the lock (a probe that cannot take it).
+    for (int i = 0; i < 200; ++i) {
+      if (xqvtest::runProcess(QStringLiteral("flock"), {QStringLiteral("-n"), dir.file(QStringLiteral("held.lck")),
+                                                        QStringLiteral("true")}).exitCode != 0)
+        break;
+      QThread::msleep(20);
+    }
+    try {
+      XqvProjects->OpenProject(other, false);
+      ADD_FAILURE() << "opened a held project";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("This project is already opened by another software or instance of "
+                                            "Scrivane. Please close the project first."));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_FALSE(XqvProjects->GetProjectIsOpen());
   }
-  holder.kill();
-  holder.waitForFinished();
-  EXPECT_FALSE(XqvProjects->GetProjectIsOpen());
 
   // The direct reader reads the saved file.
   auto repo = std::make_shared<TXqvSPDataRepository>(file, QStringLiteral("projects"), QStringLiteral("idproject"), QString());
