@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Settings.h"
 
 extern char** environ;
 
@@ -151,9 +152,7 @@ class TXqvServiceProcessExecution : public TXqvService, public IXqvServiceProces
       FProcessRunning = false;
 
       QString workingDir = FProcessWorkingDir;
-      bool blank = true;
-      for (QChar ch : workingDir) blank = blank && ch.unicode() <= 32;
-      if (blank) workingDir = QDir::currentPath();
+      if (XqvTrimBlanksAndControls(workingDir).isEmpty()) workingDir = QDir::currentPath();
       if (workingDir.isEmpty()) throw EXqvProcessExecutionException(QStringLiteral("Working directory can't be empty"));
 
       out.fd = CreateOutputFile();
@@ -337,7 +336,7 @@ class TXqvServiceProcessExecution : public TXqvService, public IXqvServiceProces
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   TXqvEvent<QString> FOnOutput;
-  TXqvProcessExecutionOption FOptions;
+  TXqvProcessExecutionOption FOptions{true, -1};
   QStringList FProcessArguments;
   QString FProcessFileName;
   QString FProcessOutput;

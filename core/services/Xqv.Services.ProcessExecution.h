@@ -14,13 +14,11 @@
 #include "Xqv.EventProc.h"
 #include "Xqv.Services.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Types.h"
 
-// Window and time-out options of a run. TimeOut is in milliseconds; zero or
-// less means no limit. ShowWindow has no effect on this platform.
-struct TXqvProcessExecutionOption {
-  bool ShowWindow = true;
-  int TimeOut = -1;
-};
+// Options of a run (TXqvProcessExecutionOption): TimeOut in milliseconds,
+// zero or less meaning no limit; ShowWindow has no effect on this platform.
+// A new instance starts with ShowWindow true and TimeOut -1.
 
 // A program that cannot be started, or an operating-system failure around
 // it; the message holds the system's error text.

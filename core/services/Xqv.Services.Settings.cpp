@@ -134,6 +134,14 @@ QString XqvSettingsListToText(const QStringList& aList) {
   return parts.join(QLatin1Char('|'));
 }
 
+QString XqvTrimBlanksAndControls(const QString& aText) {
+  qsizetype b = 0;
+  qsizetype e = aText.size();
+  while (b < e && aText[b].unicode() <= 32) ++b;
+  while (e > b && aText[e - 1].unicode() <= 32) --e;
+  return aText.mid(b, e - b);
+}
+
 // ---------------------------------------------------------------------------
 // The settings file
 // ---------------------------------------------------------------------------
@@ -168,9 +176,8 @@ bool NeedsQuoting(const QString& s, TIniToken aKind) {
   if (s.isEmpty()) return aKind != TIniToken::Value;
   const QChar first = s.front();
   const QChar last = s.back();
-  if (first == QLatin1Char(' ') || first == QLatin1Char('\t') || last == QLatin1Char(' ') ||
-      last == QLatin1Char('\t') || first == QLatin1Char('"'))
-    return true;
+  // Readers trim every kind of white space at both ends.
+  if (first.isSpace() || last.isSpace() || first == QLatin1Char('"')) return true;
   for (QChar ch : s) {
     if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) return true;
     if (aKind == TIniToken::Key && (ch == QLatin1Char('=') || ch == QLatin1Char(':'))) return true;
@@ -240,15 +247,6 @@ QString IniDecode(const QString& s) {
     }
   }
   return r;
-}
-
-// Blanks and control characters at both ends go, as for section names.
-QString TrimControl(const QString& s) {
-  qsizetype b = 0;
-  qsizetype e = s.size();
-  while (b < e && s[b].unicode() <= 32) ++b;
-  while (e > b && s[e - 1].unicode() <= 32) --e;
-  return s.mid(b, e - b);
 }
 
 struct TSettingsSection {
@@ -413,7 +411,7 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
 
  private:
   TSettingsSection& Section(const QString& aSection) {
-    const QString name = TrimControl(aSection);
+    const QString name = XqvTrimBlanksAndControls(aSection);
     if (name.isEmpty()) throw EArgumentException(QStringLiteral("Invalid settings section: empty sections not allowed."));
     const QString folded = name.toCaseFolded();
     auto it = FSectionIndex.constFind(folded);
@@ -461,7 +459,7 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
       if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) continue;
       if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
         section = IniDecode(t.mid(1, t.size() - 2));
-        if (TrimControl(section).isEmpty()) {
+        if (XqvTrimBlanksAndControls(section).isEmpty()) {
           Warn(aPath, lineNo, QStringLiteral("group without a name"));
           section.clear();
         }

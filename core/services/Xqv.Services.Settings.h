@@ -63,5 +63,8 @@ QString XqvSettingsFloatToText(double aValue);
 bool XqvSettingsTextToFloat(const QString& aText, double& aValue);
 bool XqvSettingsTextToInteger(const QString& aText, int& aValue);
 bool XqvSettingsTextToBool(const QString& aText, bool& aValue);
+// Without the blanks and control characters (code 32 and below) at both
+// ends: the rule for section names (and for passwords, working folders).
+QString XqvTrimBlanksAndControls(const QString& aText);
 // Items joined with "|"; an item holding "|" or a double quote is quoted.
 QString XqvSettingsListToText(const QStringList& aList);

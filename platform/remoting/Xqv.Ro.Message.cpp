@@ -102,6 +102,10 @@ TXqvRoValue TXqvRoValue::Enum(const QString& aTypeName, const QString& aValueNam
   v.S = aValueName;
   return v;
 }
+TXqvRoValue TXqvRoValue::Record(const QString& aTypeName) { return Record(aTypeName, std::vector<TXqvRoField>()); }
+
+TXqvRoValue TXqvRoValue::Array(const QString& aElementType) { return Array(aElementType, std::vector<TXqvRoValue>()); }
+
 TXqvRoValue TXqvRoValue::Record(const QString& aTypeName, std::vector<TXqvRoField> aFields) {
   TXqvRoValue v;
   v.Type = TXqvRoType::Record;
@@ -123,14 +127,17 @@ QString TXqvRoValue::AsText(const QString& aWhat) const {
   return S;
 }
 bool TXqvRoValue::AsBoolean(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return false;
   if (Type != TXqvRoType::Boolean) WrongType(*this, TXqvRoType::Boolean, aWhat);
   return B;
 }
 qint32 TXqvRoValue::AsInt32(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return 0;
   if (Type != TXqvRoType::Int32) WrongType(*this, TXqvRoType::Int32, aWhat);
   return static_cast<qint32>(I);
 }
 qint64 TXqvRoValue::AsInt64(const QString& aWhat) const {
+  if (Type == TXqvRoType::Null) return 0;
   if (Type != TXqvRoType::Int64 && Type != TXqvRoType::Int32) WrongType(*this, TXqvRoType::Int64, aWhat);
   return I;
 }
@@ -472,7 +479,9 @@ const QDate kEpoch(1899, 12, 30);
 
 double XqvRoDateTimeToDays(const QDateTime& aValue) {
   if (!aValue.isValid()) return 0;
-  const QDateTime local = aValue.toLocalTime();
+  // Most values are local already; converting them again costs a time-zone
+  // look-up each.
+  const QDateTime local = aValue.timeSpec() == Qt::LocalTime ? aValue : aValue.toLocalTime();
   const double days = static_cast<double>(kEpoch.daysTo(local.date()));
   const double frac = local.time().msecsSinceStartOfDay() / 86400000.0;
   // Before the epoch the fraction still counts forward from midnight, as

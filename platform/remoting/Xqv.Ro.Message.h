@@ -54,6 +54,15 @@ struct TXqvRoField;
 
 // One typed value. Only the members of its Type are meaningful.
 struct TXqvRoValue {
+  // Declared here, defined after TXqvRoField is complete (a record holds
+  // fields that hold values).
+  TXqvRoValue();
+  TXqvRoValue(const TXqvRoValue&);
+  TXqvRoValue(TXqvRoValue&&) noexcept;
+  TXqvRoValue& operator=(const TXqvRoValue&);
+  TXqvRoValue& operator=(TXqvRoValue&&) noexcept;
+  ~TXqvRoValue();
+
   TXqvRoType Type = TXqvRoType::Null;
   bool B = false;
   qint64 I = 0;          // Int32, Int64
@@ -74,10 +83,14 @@ struct TXqvRoValue {
   static TXqvRoValue Binary(const QByteArray& aValue);
   static TXqvRoValue StringArray(const QStringList& aValue);
   static TXqvRoValue Enum(const QString& aTypeName, const QString& aValueName);
-  static TXqvRoValue Record(const QString& aTypeName, std::vector<TXqvRoField> aFields = {});
-  static TXqvRoValue Array(const QString& aElementType, std::vector<TXqvRoValue> aItems = {});
+  // (No default arguments: the element types are incomplete here.)
+  static TXqvRoValue Record(const QString& aTypeName);
+  static TXqvRoValue Record(const QString& aTypeName, std::vector<TXqvRoField> aFields);
+  static TXqvRoValue Array(const QString& aElementType);
+  static TXqvRoValue Array(const QString& aElementType, std::vector<TXqvRoValue> aItems);
 
-  // Typed reads; a value of another type raises EXqvRoMessageError naming aWhat.
+  // Typed reads; null reads as the type's empty value (a record field the
+  // peer left out), a value of another type raises EXqvRoMessageError.
   QString AsText(const QString& aWhat = {}) const;
   bool AsBoolean(const QString& aWhat = {}) const;
   qint32 AsInt32(const QString& aWhat = {}) const;
@@ -99,6 +112,13 @@ struct TXqvRoField {
   TXqvRoValue Value;
   bool operator==(const TXqvRoField& o) const { return Name == o.Name && Value == o.Value; }
 };
+
+inline TXqvRoValue::TXqvRoValue() = default;
+inline TXqvRoValue::TXqvRoValue(const TXqvRoValue&) = default;
+inline TXqvRoValue::TXqvRoValue(TXqvRoValue&&) noexcept = default;
+inline TXqvRoValue& TXqvRoValue::operator=(const TXqvRoValue&) = default;
+inline TXqvRoValue& TXqvRoValue::operator=(TXqvRoValue&&) noexcept = default;
+inline TXqvRoValue::~TXqvRoValue() = default;
 
 // Named parameters in order. Look-ups compare names without regard to case.
 class TXqvRoParams {

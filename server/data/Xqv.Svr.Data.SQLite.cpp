@@ -434,3 +434,24 @@ void TXqvSqlTransaction::Commit() {
   FConnection.Commit();
   FDone = true;
 }
+
+// --- savepoint ------------------------------------------------------------
+
+TXqvSqlSavepoint::TXqvSqlSavepoint(TXqvSqlConnection& aConnection, const char* aName)
+    : FConnection(aConnection), FName(QString::fromLatin1(aName)) {
+  FConnection.ExecSql(QStringLiteral("SAVEPOINT ") + FName);
+}
+
+TXqvSqlSavepoint::~TXqvSqlSavepoint() {
+  if (FDone || !FConnection.Connected()) return;
+  try {
+    FConnection.ExecSql(QStringLiteral("ROLLBACK TO ") + FName);
+    FConnection.ExecSql(QStringLiteral("RELEASE ") + FName);
+  } catch (...) {
+  }
+}
+
+void TXqvSqlSavepoint::Release() {
+  FConnection.ExecSql(QStringLiteral("RELEASE ") + FName);
+  FDone = true;
+}

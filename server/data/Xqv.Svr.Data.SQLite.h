@@ -166,3 +166,19 @@ class TXqvSqlTransaction {
   TXqvSqlConnection& FConnection;
   bool FDone = false;
 };
+
+// A savepoint: nests inside a transaction or stands as one. Released by
+// Release(); rolled back to (and released) on the way out otherwise.
+class TXqvSqlSavepoint {
+ public:
+  TXqvSqlSavepoint(TXqvSqlConnection& aConnection, const char* aName);
+  ~TXqvSqlSavepoint();
+  TXqvSqlSavepoint(const TXqvSqlSavepoint&) = delete;
+  TXqvSqlSavepoint& operator=(const TXqvSqlSavepoint&) = delete;
+  void Release();
+
+ private:
+  TXqvSqlConnection& FConnection;
+  QString FName;
+  bool FDone = false;
+};

@@ -3,15 +3,38 @@
 #include "Xqv.Di.h"
 #include "Xqv.Services.Database.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.FileLocking.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.LowLevel.h"
+#include "Xqv.Services.ResourceLocking.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.Svr.Options.Global.h"
 #include "Xqv.Svr.Remoting.Services.h"
 #include "Xqv.Svr.Services.Application.Dll.h"
 #include "Xqv.Svr.Services.Connections.h"
+#include "Xqv.Svr.Services.Events.h"
+#include "Xqv.Svr.Services.Migrations.h"
 
+// Declared here rather than through its header, which repeats a record of
+// the low-level service's header.
+void RegisterServiceProcessExecution(xqv::di::Container& aContainer);
+
+// The HTTP client and the XML service are left out: nothing in the library
+// uses them, and the library links no network or XML code.
 void TXqvSvrInit::BuildDiContainer(xqv::di::Container& c) {
+  RegisterSvrOptionsGlobal(c);
   RegisterServiceDatabase(c);
   RegisterServiceDebugLogging(c, TXqvLogIdentity::Server);
+  RegisterServiceFileLocking(c);
+  RegisterServiceFiles(c);
+  RegisterServiceLowLevel(c);
+  RegisterServiceProcessExecution(c);
+  RegisterServiceResourceLocking(c);
+  RegisterServiceSettings(c);
   RegisterSvrServiceApplication(c);
   RegisterSvrServiceConnections(c);
+  RegisterSvrServiceEvents(c);
+  RegisterServiceMigrations(c);
   c.Build();
 }
 

@@ -1,6 +1,8 @@
 #include "Xqv.Svr.Services.Application.Dll.h"
 
 #include "Xqv.Ro.Server.h"
+#include "Xqv.Svr.Utils.h"
+#include "Xqv.Svr.Variables.h"
 #include "m_Svr_DataConnection.h"
 
 TXqvSvrServiceApplicationDll::~TXqvSvrServiceApplicationDll() {
@@ -12,6 +14,7 @@ TXqvSvrServiceApplicationDll::~TXqvSvrServiceApplicationDll() {
 
 void TXqvSvrServiceApplicationDll::Run() {
   if (FRunning) return;
+  SetProgramVersion(GetFileVersionString(QString(), QStringLiteral("%d.%d.%d.%d")));
   SetServerDataModule(std::make_unique<TServerDataModule>());
   TServerDataModule* dm = ServerDataModule();
   XqvRoInProcessServer().SetEventRepository(&dm->EventRepository());

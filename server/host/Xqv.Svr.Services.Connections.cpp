@@ -1,13 +1,17 @@
 #include "Xqv.Svr.Services.Connections.h"
 
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Svr.Services.Events.h"
+#include "Xqv.SysUtils.h"
 
 QString XqvSvrClientIdText(const QUuid& aClientId) { return aClientId.toString(QUuid::WithBraces).toUpper(); }
 
 void TXqvSvrServiceConnections::Inject(xqv::di::Container& aContainer) {
   FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
+  FSvcEvents = aContainer.TryResolve<IXqvSvrServiceEvents>();
 }
 
+// The list lock is always released before the events lock is taken.
 void TXqvSvrServiceConnections::ClientConnected(const QString& aClientId) {
   try {
     bool added = false;
@@ -19,9 +23,16 @@ void TXqvSvrServiceConnections::ClientConnected(const QString& aClientId) {
         added = true;
       }
     }
-    if (!added && FSvcDebugLogging)
+    if (added) {
+      std::lock_guard<std::mutex> g(FLock_Events);
+      if (FSvcEvents) {
+        FSvcEvents->OnLog().Invoke(slvInfo, Format(XqvTr("Client \"%s\" connected"), {aClientId}));
+        FSvcEvents->OnClientConnected().Invoke(aClientId);
+      }
+    } else if (FSvcDebugLogging) {
       FSvcDebugLogging->LogWarning(QStringLiteral("Internal Warning: client \"%s\" is already in the connection list"),
                                    {aClientId});
+    }
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrServiceConnections.ClientConnected(\"%s\")"), {aClientId});
@@ -32,8 +43,18 @@ void TXqvSvrServiceConnections::ClientConnected(const QUuid& aClientId) { Client
 
 void TXqvSvrServiceConnections::ClientDisconnected(const QString& aClientId) {
   try {
-    std::lock_guard<std::mutex> g(FLock_ConnectionList);
-    FConnectionList.remove(aClientId.toUpper());
+    bool present;
+    {
+      std::lock_guard<std::mutex> g(FLock_ConnectionList);
+      present = FConnectionList.remove(aClientId.toUpper()) > 0;
+    }
+    if (present) {
+      std::lock_guard<std::mutex> g(FLock_Events);
+      if (FSvcEvents) {
+        FSvcEvents->OnLog().Invoke(slvInfo, Format(XqvTr("Client \"%s\" disconnected"), {aClientId}));
+        FSvcEvents->OnClientDisconnected().Invoke(aClientId);
+      }
+    }
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrServiceConnections.ClientDisconnected(\"%s\")"), {aClientId});
@@ -46,9 +67,23 @@ void TXqvSvrServiceConnections::ClientDisconnected(const QUuid& aClientId) {
 
 void TXqvSvrServiceConnections::ClientLoggedIn(const QString& aClientId, const QString& aUserName) {
   try {
-    std::lock_guard<std::mutex> g(FLock_ConnectionList);
-    auto it = FConnectionList.find(aClientId.toUpper());
-    if (it != FConnectionList.end()) it->UserName = aUserName;
+    bool present = false;
+    {
+      std::lock_guard<std::mutex> g(FLock_ConnectionList);
+      auto it = FConnectionList.find(aClientId.toUpper());
+      if (it != FConnectionList.end()) {
+        it->UserName = aUserName;
+        present = true;
+      }
+    }
+    if (present) {
+      std::lock_guard<std::mutex> g(FLock_Events);
+      if (FSvcEvents) {
+        FSvcEvents->OnLog().Invoke(slvInfo,
+                                   Format(XqvTr("Client \"%s\" is now logged in as \"%s\""), {aClientId, aUserName}));
+        FSvcEvents->OnClientLoggedIn().Invoke(aClientId, aUserName);
+      }
+    }
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrServiceConnections.ClientLoggedIn(\"%s\", \"%s\")"),

@@ -10,6 +10,7 @@
 #include "Xqv.Svr.Services.h"
 
 class IXqvServiceDebugLogging;
+class IXqvSvrServiceEvents;
 
 struct TXqvConnectionData {
   QString UserName;
@@ -39,6 +40,7 @@ class TXqvSvrServiceConnections : public TXqvSvrService, public virtual IXqvSvrS
 
  private:
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvSvrServiceEvents> FSvcEvents;
   QHash<QString, TXqvConnectionData> FConnectionList;  // key: client id in upper case
   std::mutex FLock_ConnectionList;
   std::mutex FLock_Events;

@@ -3,6 +3,9 @@
 #include "Xqv.Ro.Server.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Exceptions.h"
+#include "Xqv.Svr.Options.Global.h"
+#include "Xqv.Svr.Services.Connections.h"
+#include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.WrappedErrors.h"
 #include "Xqv.SysUtils.h"
 
@@ -38,7 +41,10 @@ void SetServerDataModule(std::unique_ptr<TServerDataModule> aModule) {
 }
 
 TServerDataModule::TServerDataModule()
-    : FSvcDebugLogging(xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>()),
+    : FOptionsGlobal(xqv::di::GlobalContainer().TryResolve<IXqvSvrOptionsGlobal>()),
+      FSvcConnections(xqv::di::GlobalContainer().TryResolve<IXqvSvrServiceConnections>()),
+      FSvcDebugLogging(xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>()),
+      FSvcEvents(xqv::di::GlobalContainer().TryResolve<IXqvSvrServiceEvents>()),
       FSessionManager(std::make_unique<TXqvRoSessionManager>()),
       FEventRepository(std::make_unique<TXqvRoEventRepository>()) {
   try {
@@ -67,6 +73,7 @@ TServerDataModule::~TServerDataModule() {
 
 void TServerDataModule::MessageServerException(const EXqvRoFault& aFault) {
   if (FSvcDebugLogging) FSvcDebugLogging->LogError(QStringLiteral("%s: %s"), {aFault.ClassName, aFault.Message});
+  if (FSvcEvents) FSvcEvents->OnLog().Invoke(slvError, Format(XqvTr("An error occurred: \"%s\""), {aFault.Message}));
 }
 
 void TServerDataModule::SessionManagerSessionCreated(TXqvRoSession& aSession) {

@@ -15,6 +15,9 @@ class TXqvRoEventRepository;
 class TXqvRoSession;
 class EXqvRoFault;
 class IXqvServiceDebugLogging;
+class IXqvSvrOptionsGlobal;
+class IXqvSvrServiceConnections;
+class IXqvSvrServiceEvents;
 
 // A project's connection: named after the project path, SQLite, creating a
 // missing file, switched to exclusive locking when it is opened.
@@ -49,7 +52,10 @@ class TServerDataModule {
   void SessionManagerSessionCreated(TXqvRoSession& aSession);
   void SessionManagerMaxSessionsReached(bool& aFail);
 
+  std::shared_ptr<IXqvSvrOptionsGlobal> FOptionsGlobal;
+  std::shared_ptr<IXqvSvrServiceConnections> FSvcConnections;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvSvrServiceEvents> FSvcEvents;
   std::unique_ptr<TXqvRoSessionManager> FSessionManager;
   std::unique_ptr<TXqvRoEventRepository> FEventRepository;
   std::shared_ptr<TXqvRoMessageDispatcher> FMessage;

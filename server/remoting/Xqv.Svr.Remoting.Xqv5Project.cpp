@@ -1,23 +1,108 @@
 #include "Xqv.Svr.Remoting.Xqv5Project.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
+#include <optional>
+
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
+#include "Xqv.Ro.Server.h"
+#include "Xqv.Services.FileLocking.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.ResourceLocking.h"
+#include "Xqv.Svr.Data.EditLocks.h"
+#include "Xqv.Svr.Data.SQLite.h"
+#include "Xqv.Svr.Schema.Content.h"
+#include "Xqv.Svr.Schema.Lifecycle.h"
+#include "Xqv.Svr.Schema.TableAccess.h"
+#include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Services.Events.h"
+#include "m_Svr_DataConnection.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Svr.Utils.h"
+#include "Xqv.Svr.WrappedErrors.h"
 
 namespace {
 const QString kClass = QStringLiteral("TXqvSvrRemotingXqv5Project");
-[[noreturn]] void NotYet(const char* aOperation) {
-  XqvSvrRaiseNotImplemented(kClass + QLatin1Char('.') + QLatin1String(aOperation));
-}
 TXqvRoValue Text(const QString& s) { return TXqvRoValue::Text(s); }
+
+// Runs an operation whose failures leave it in the wrapped form: logged
+// with the trace title, then raised as a general exception with the
+// operation's own text before the caught message and class.
+template <class F>
+auto Wrapped(IXqvServiceDebugLogging* aLog, const QString& aTitle, const QVariantList& aArgs, const char* aMessage,
+             F&& aRun) -> decltype(aRun()) {
+  try {
+    return aRun();
+  } catch (...) {
+    if (aLog) aLog->LogException(aTitle, aArgs);
+    XqvSvrRaiseWrapped(XqvTr(aMessage));
+  }
+}
 TXqvRoValue Bool(bool b) { return TXqvRoValue::Boolean(b); }
 TXqvRoValue Bin(const QByteArray& b) { return TXqvRoValue::Binary(b); }
 }  // namespace
 
+namespace {
+// The session values "ProjectName" and "ProjectID" as the lifecycle sees them.
+class TSessionProject : public IXqvSvrProjectSession {
+ public:
+  explicit TSessionProject(TXqvRoSession* aSession) : FSession(aSession) {}
+  QString ProjectName() const override { return Get(QStringLiteral("ProjectName")); }
+  void SetProjectName(const QString& aValue) override { Set(QStringLiteral("ProjectName"), aValue); }
+  QString ProjectID() const override { return Get(QStringLiteral("ProjectID")); }
+  void SetProjectID(const QString& aValue) override { Set(QStringLiteral("ProjectID"), aValue); }
+
+ private:
+  QString Get(const QString& k) const { return FSession ? FSession->ValueText(k) : QString(); }
+  void Set(const QString& k, const QString& v) {
+    if (FSession) FSession->SetValue(k, v);
+  }
+  TXqvRoSession* FSession;
+};
+
+// The project connections, each named in the data module's definitions first.
+class TDataModuleConnections : public IXqvSvrProjectConnections {
+ public:
+  std::shared_ptr<TXqvSqlConnection> Acquire(const QString& aProjectName) override {
+    QString name = aProjectName;
+    if (TServerDataModule* dm = ServerDataModule()) name = dm->ProvideValidConnectionForProject(aProjectName);
+    return FPool.Acquire(name);
+  }
+  void Close(const QString& aProjectName) override { FPool.Close(aProjectName); }
+
+ private:
+  TXqvSvrProjectConnections FPool;
+};
+}  // namespace
+
 TXqvSvrRemotingXqv5Project::TXqvSvrRemotingXqv5Project() {
-  FSvcDebugLogging = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>();
+  auto& c = xqv::di::GlobalContainer();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
+  try {
+    FSvcFileLocking = c.TryResolve<IXqvServiceFileLocking>();
+    FSvcFiles = c.TryResolve<IXqvServiceFiles>();
+    std::shared_ptr<IXqvServiceResourceLocking> locks = c.TryResolve<IXqvServiceResourceLocking>();
+    FEditLocks = std::make_unique<TXqvSvrEditLocks>(locks);
+    if (auto events = c.TryResolve<IXqvSvrServiceEvents>()) FEditLocks->SubscribeToDisconnects(events);
+    FConnections = std::make_shared<TDataModuleConnections>();
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.Create"));
+    throw;
+  }
   RegisterOperations();
+}
+
+TXqvSvrRemotingXqv5Project::~TXqvSvrRemotingXqv5Project() = default;
+
+template <class F>
+auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
+  TSessionProject session(FContext ? FContext->Session.get() : nullptr);
+  const QString temp = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
+  TXqvSvrProjectLifecycle life(session, *FConnections, FSvcFileLocking, temp);
+  return aRun(life);
 }
 
 void TXqvSvrRemotingXqv5Project::Invoke(TXqvRoCallContext& aContext, const TXqvRoParams& aIn, TXqvRoParams& aOut) {
@@ -82,14 +167,34 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
   // The service's own operations.
   reg("_GenerateException", [=, this](C, P, O) { _GenerateException(); });
-  reg("BackupProject", [=, this](C, P in, O out) { res(out, Bool(BackupProject(t(in, "aBackupLocation")))); });
-  reg("CloseProject", [=, this](C, P, O out) { res(out, Bool(CloseProject())); });
-  reg("CopyProject", [=, this](C, P in, O out) {
-    res(out, Bool(CopyProject(t(in, "aNewProjectName"), in.GetBoolean(QStringLiteral("OpenNewOne")))));
+  reg("BackupProject", [=, this](C, P in, O out) {
+    const QString loc = t(in, "aBackupLocation");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".BackupProject(\"%s\")"), {loc},
+                          "An error occurred while trying to backup the project", [&] { return BackupProject(loc); })));
   });
-  reg("DeleteProject", [=, this](C, P in, O out) { res(out, Bool(DeleteProject(t(in, "aProjectName")))); });
+  reg("CloseProject", [=, this](C, P, O out) {
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".CloseProject"), {},
+                          "An error occurred while trying to close the project", [&] { return CloseProject(); })));
+  });
+  reg("CopyProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aNewProjectName");
+    const bool openNew = in.GetBoolean(QStringLiteral("OpenNewOne"));
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".CopyProject(\"%s\", %s)"),
+                          {name, openNew ? QStringLiteral("True") : QStringLiteral("False")},
+                          "An error occurred while trying to copy the project file",
+                          [&] { return CopyProject(name, openNew); })));
+  });
+  reg("DeleteProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aProjectName");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".DeleteProject(\"%s\")"), {name},
+                          "An error occurred while trying to delete the project file",
+                          [&] { return DeleteProject(name); })));
+  });
   reg("GetDateTime", [=, this](C, P, O out) { res(out, TXqvRoValue::DateTime(XqvRoDateTimeToDays(GetDateTime()))); });
-  reg("GetDbVersion", [=, this](C, P, O out) { res(out, Text(GetDbVersion())); });
+  reg("GetDbVersion", [=, this](C, P, O out) {
+    res(out, Text(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".GetDbVersion"), {},
+                          "An error occurred while trying to ge the database version", [&] { return GetDbVersion(); })));
+  });
   reg("GetMemoryUsed_FastMM", [=, this](C, P, O out) { res(out, TXqvRoValue::Int64(GetMemoryUsed_FastMM())); });
   reg("GetMemoryUsed_PageFile", [=, this](C, P, O out) { res(out, TXqvRoValue::Int64(GetMemoryUsed_PageFile())); });
   reg("IsResourceLocked", [=, this](C, P in, O out) {
@@ -110,12 +215,23 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
                    t(in, "aResourceId"));
   });
   reg("MigrateDirectory", [=, this](C, P in, O out) { res(out, TXqvRoValue::StringArray(MigrateDirectory(t(in, "aDirectory")))); });
-  reg("MoveProject", [=, this](C, P in, O out) { res(out, Bool(MoveProject(t(in, "aNewProjectName")))); });
-  reg("NewProject", [=, this](C, P in, O out) { res(out, Text(NewProject(t(in, "aProjectName")))); });
+  reg("MoveProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aNewProjectName");
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".MoveProject(\"%s\")"), {name},
+                          "An error occurred while trying to move the project file", [&] { return MoveProject(name); })));
+  });
+  reg("NewProject", [=, this](C, P in, O out) {
+    const QString name = t(in, "aProjectName");
+    res(out, Text(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".NewProject(\"%s\")"), {name},
+                          "An error occurred while trying to create a new project", [&] { return NewProject(name); })));
+  });
   reg("OpenProject", [=, this](C, P in, O out) {
     res(out, Text(OpenProject(t(in, "aProjectName"), in.GetBoolean(QStringLiteral("doApplyMigrations")))));
   });
-  reg("VacuumProject", [=, this](C, P, O out) { res(out, Bool(VacuumProject())); });
+  reg("VacuumProject", [=, this](C, P, O out) {
+    res(out, Bool(Wrapped(FSvcDebugLogging.get(), kClass + QStringLiteral(".VacuumProject"), {},
+                          "An error occurred while trying to vacuum the project", [&] { return VacuumProject(); })));
+  });
   reg("GetBuildAssetContent", [=, this](C, P in, O out) { res(out, Bin(GetBuildAssetContent(t(in, "aBuildAssetId")))); });
   reg("GetBuildAssetContentChecksum", [=, this](C, P in, O out) {
     res(out, Text(GetBuildAssetContentChecksum(t(in, "aBuildAssetId"))));
@@ -180,19 +296,279 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
 // ---- operations ----
 
-TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString&) { NotYet("GetSchema"); }
-QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList&, const QList<TXqvDaTableRequest>&) {
-  NotYet("GetData");
+namespace {
+TXqvDaFieldType ServedType(TXqvSvrFieldType t) {
+  switch (t) {
+    case TXqvSvrFieldType::Text: return TXqvDaFieldType::String;
+    case TXqvSvrFieldType::FixedChar: return TXqvDaFieldType::FixedChar;
+    case TXqvSvrFieldType::Memo: return TXqvDaFieldType::Memo;
+    case TXqvSvrFieldType::Int32: return TXqvDaFieldType::Int32;
+    case TXqvSvrFieldType::Int8: return TXqvDaFieldType::Int8;
+    case TXqvSvrFieldType::DateTime: return TXqvDaFieldType::DateTime;
+    case TXqvSvrFieldType::Blob: return TXqvDaFieldType::Blob;
+  }
+  return TXqvDaFieldType::Memo;
 }
-QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>&) { NotYet("UpdateData"); }
+}  // namespace
+
+namespace {
+TXqvDaField FieldOf(const TXqvSvrColumn& c) {
+  TXqvDaField f;
+  f.Name = c.Name;
+  f.Type = ServedType(c.FieldType);
+  f.Size = c.Size;
+  f.Required = c.NotNull;
+  f.InPrimaryKey = c.PrimaryKey;
+  f.Default = c.ServedDefault;
+  return f;
+}
+}  // namespace
+
+// The served datasets, in the order of the served schema; the filter names
+// datasets separated by "," or ";" (empty: all).
+TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString& aFilter) {
+  try {
+    const QStringList wanted = aFilter.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    TXqvDaSchema schema;
+    for (const QString& name : XqvSvrServedDatasetNames()) {
+      if (!wanted.isEmpty() && !wanted.contains(name, Qt::CaseInsensitive)) continue;
+      const TXqvSvrTable* t = XqvSvrFindTable(name);
+      if (!t) continue;
+      TXqvDaTableSchema ts;
+      ts.Name = t->Name;
+      for (const TXqvSvrColumn& c : t->Columns) ts.Fields.append(FieldOf(c));
+      schema.Tables.append(ts);
+    }
+    return schema;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetSchema(\"%s\")"), {aFilter});
+    throw;
+  }
+}
+// ---- reads and changes of the tables ----
+
+namespace {
+// SQLite's LIKE: "%" any run, "_" one character, ASCII letters without case.
+bool Like(const QString& aText, const QString& aPattern) {
+  QString rx;
+  for (QChar c : aPattern) {
+    if (c == QLatin1Char('%'))
+      rx += QStringLiteral(".*");
+    else if (c == QLatin1Char('_'))
+      rx += QLatin1Char('.');
+    else
+      rx += QRegularExpression::escape(QString(c));
+  }
+  return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
+      .match(aText)
+      .hasMatch();
+}
+
+bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Evaluates a condition on a stored row; comparisons with NULL are false,
+// as in SQL.
+bool Matches(const TXqvDaCondition& c, const QVariantMap& aRow, const TXqvSvrTable& aTable, int aDepth) {
+  if (aDepth > 16) throw EXqvRoMessageError(QStringLiteral("Condition nested too deeply"));
+  using K = TXqvDaCondition::Kind;
+  switch (c.NodeKind) {
+    case K::None: return true;
+    case K::Not:
+      if (c.Children.size() != 1) throw EXqvRoMessageError(QStringLiteral("NOT needs exactly one condition"));
+      return !Matches(c.Children[0], aRow, aTable, aDepth + 1);
+    case K::And:
+      for (const auto& ch : c.Children)
+        if (!Matches(ch, aRow, aTable, aDepth + 1)) return false;
+      return true;
+    case K::Or:
+      for (const auto& ch : c.Children)
+        if (Matches(ch, aRow, aTable, aDepth + 1)) return true;
+      return false;
+    case K::Compare: break;
+  }
+  const TXqvSvrColumn* col = aTable.Column(c.Field);
+  if (!col) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(c.Field, aTable.Name));
+  const QVariant v = aRow.value(col->Name);
+  auto one = [&]() -> const QVariant& {
+    if (c.Values.size() != 1)
+      throw EXqvRoMessageError(QStringLiteral("Comparison of \"%1\" needs one value").arg(c.Field));
+    return c.Values[0];
+  };
+  auto cmp = [&](const QVariant& b) -> std::optional<int> {
+    if (IsNull(v) || IsNull(b)) return std::nullopt;
+    const QPartialOrdering o = QVariant::compare(v, b);
+    if (o == QPartialOrdering::Less) return -1;
+    if (o == QPartialOrdering::Greater) return 1;
+    if (o == QPartialOrdering::Equivalent) return 0;
+    return QString::compare(v.toString(), b.toString()) < 0 ? -1 : (v.toString() == b.toString() ? 0 : 1);
+  };
+  switch (c.Op) {
+    case TXqvDaOperator::Equal: return cmp(one()) == 0;
+    case TXqvDaOperator::NotEqual: { auto r = cmp(one()); return r && *r != 0; }
+    case TXqvDaOperator::Less: { auto r = cmp(one()); return r && *r < 0; }
+    case TXqvDaOperator::LessOrEqual: { auto r = cmp(one()); return r && *r <= 0; }
+    case TXqvDaOperator::Greater: { auto r = cmp(one()); return r && *r > 0; }
+    case TXqvDaOperator::GreaterOrEqual: { auto r = cmp(one()); return r && *r >= 0; }
+    case TXqvDaOperator::Like: return !IsNull(v) && Like(v.toString(), one().toString());
+    case TXqvDaOperator::IsNull: return IsNull(v);
+    case TXqvDaOperator::IsNotNull: return !IsNull(v);
+    case TXqvDaOperator::In:
+      for (const auto& b : c.Values)
+        if (cmp(b) == 0) return true;
+      return false;
+  }
+  return false;
+}
+
+const TXqvSvrTable& ServedTable(const QString& aName) {
+  const TXqvSvrTable* t = XqvSvrFindTable(aName);
+  if (!t) throw EArgumentException(QStringLiteral("Unknown table \"%1\"").arg(aName));
+  return *t;
+}
+
+TXqvDaField FieldOf(const TXqvSvrColumn& c);
+
+TXqvDaChangeStatus StatusOf(TXqvSvrChangeStatus s) {
+  return s == csFailed ? TXqvDaChangeStatus::Failed : TXqvDaChangeStatus::Resolved;
+}
+}  // namespace
+
+QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& aTableNames,
+                                                            const QList<TXqvDaTableRequest>& aRequests) {
+  return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
+    QList<TXqvDaDataStream> result;
+    std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
+    QString projectId;
+    try {
+      projectId = SessionValue(QStringLiteral("ProjectID"));
+    } catch (...) {
+      XqvSvrRaiseWrapped(XqvTr("An error occurred while trying to set the project filter"));
+    }
+    TXqvSvrTableAccess access(*connection, projectId);
+    for (const QString& name : aTableNames) {
+      const TXqvSvrTable& table = ServedTable(name);
+      TXqvDaTableRequest request;
+      for (const auto& r : aRequests)
+        if (r.TableName.compare(name, Qt::CaseInsensitive) == 0) request = r;
+      QStringList order;
+      for (const auto& o : request.OrderBy) {
+        const TXqvSvrColumn* c = table.Column(o.Field);
+        if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(o.Field, table.Name));
+        order << c->Name + (o.Descending ? QStringLiteral(" DESC") : QString());
+      }
+      QList<const TXqvSvrColumn*> columns;
+      if (request.FieldNames.isEmpty()) {
+        for (const auto& c : table.Columns) columns << &c;
+      } else {
+        for (const QString& f : request.FieldNames) {
+          const TXqvSvrColumn* c = table.Column(f);
+          if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(f, table.Name));
+          columns << c;
+        }
+      }
+      TXqvDaDataStream stream;
+      stream.TableName = table.Name;
+      for (const TXqvSvrColumn* c : columns) stream.Fields << FieldOf(*c);
+      const QList<QVariantMap> rows = access.GetData(table.Name, {}, order);
+      stream.Rows.reserve(rows.size());
+      // Every row has the same keys: where each key goes is worked out once
+      // from the first row, then each row is one walk over its map.
+      std::vector<int> slot;
+      qsizetype width = -1;
+      for (const QVariantMap& row : rows) {
+        if (!Matches(request.Where, row, table, 0)) continue;
+        if (request.MaxRecords >= 0 && stream.Rows.size() >= request.MaxRecords) break;
+        if (width < 0) {
+          width = row.size();
+          for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            int at = -1;
+            for (int i = 0; i < columns.size(); ++i)
+              if (columns[i]->Name == it.key()) at = i;
+            slot.push_back(at);
+          }
+        }
+        QVariantList values(columns.size());
+        if (row.size() == width) {
+          int k = 0;
+          for (auto it = row.constBegin(); it != row.constEnd(); ++it, ++k)
+            if (slot[k] >= 0) values[slot[k]] = it.value();
+        } else {
+          for (int i = 0; i < columns.size(); ++i) values[i] = row.value(columns[i]->Name);
+        }
+        stream.Rows << std::move(values);
+      }
+      result << stream;
+    }
+    return result;
+  });
+}
+
+QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>& aDeltas) {
+  return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
+    std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
+    QList<TXqvSvrTableDelta> deltas;
+    for (const TXqvDaDelta& d : aDeltas) {
+      const TXqvSvrTable& table = ServedTable(d.TableName);
+      QStringList names;
+      for (const QString& f : d.FieldNames) {
+        const TXqvSvrColumn* c = table.Column(f);
+        if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(f, table.Name));
+        names << c->Name;
+      }
+      TXqvSvrTableDelta td;
+      td.Table = table.Name;
+      for (const TXqvDaChange& c : d.Changes) {
+        TXqvSvrChange sc;
+        sc.Type = c.Kind == TXqvDaChangeKind::Insert ? ctInsert : c.Kind == TXqvDaChangeKind::Delete ? ctDelete : ctUpdate;
+        for (int i = 0; i < names.size(); ++i) {
+          if (i < c.OldValues.size()) sc.OldValues.insert(names[i], c.OldValues[i]);
+          if (i < c.NewValues.size()) sc.NewValues.insert(names[i], c.NewValues[i]);
+        }
+        td.Changes << sc;
+      }
+      deltas << td;
+    }
+    const QList<TXqvSvrDeltaResult> results =
+        TXqvSvrTableAccess(*connection, SessionValue(QStringLiteral("ProjectID"))).UpdateData(deltas);
+    QList<TXqvDaDelta> answer = aDeltas;
+    for (int t = 0; t < answer.size() && t < results.size(); ++t) {
+      TXqvDaDelta& d = answer[t];
+      for (int i = 0; i < d.Changes.size() && i < results[t].Changes.size(); ++i) {
+        const TXqvSvrChangeResult& r = results[t].Changes[i];
+        TXqvDaChange& c = d.Changes[i];
+        c.Status = StatusOf(r.Status);
+        c.Message = r.Message;
+        if (!r.Row.isEmpty()) {
+          // The row as stored, with what the rules filled in.
+          QVariantList values;
+          for (const QString& f : d.FieldNames) values << r.Row.value(ServedTable(d.TableName).Column(f)->Name);
+          c.NewValues = values;
+        }
+      }
+    }
+    return answer;
+  });
+}
+
 // No client-side rule scripts are served: the rules live in the program.
 QString TXqvSvrRemotingXqv5Project::GetDatasetScripts(const QString&) { return {}; }
 
+// ---- project lifecycle ----
+
 void TXqvSvrRemotingXqv5Project::_GenerateException() {}
-bool TXqvSvrRemotingXqv5Project::BackupProject(const QString&) { NotYet("BackupProject"); }
-bool TXqvSvrRemotingXqv5Project::CloseProject() { NotYet("CloseProject"); }
-bool TXqvSvrRemotingXqv5Project::CopyProject(const QString&, bool) { NotYet("CopyProject"); }
-bool TXqvSvrRemotingXqv5Project::DeleteProject(const QString&) { NotYet("DeleteProject"); }
+bool TXqvSvrRemotingXqv5Project::BackupProject(const QString& aBackupLocation) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.BackupProject(aBackupLocation); });
+}
+bool TXqvSvrRemotingXqv5Project::CloseProject() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CloseProject(); });
+}
+bool TXqvSvrRemotingXqv5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CopyProject(aNewProjectName, OpenNewOne); });
+}
+bool TXqvSvrRemotingXqv5Project::DeleteProject(const QString& aProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.DeleteProject(aProjectName); });
+}
 QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
   try {
     return QDateTime::currentDateTime();
@@ -201,9 +577,56 @@ QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
     throw;
   }
 }
-QString TXqvSvrRemotingXqv5Project::GetDbVersion() { NotYet("GetDbVersion"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() { NotYet("GetMemoryUsed_FastMM"); }
-qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() { NotYet("GetMemoryUsed_PageFile"); }
+QString TXqvSvrRemotingXqv5Project::GetDbVersion() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.GetDbVersion(); });
+}
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() {
+  try {
+    return static_cast<qint64>(GetMemoryManagerUsage());
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_FastMM"));
+    throw;
+  }
+}
+qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() {
+  try {
+    return static_cast<qint64>(GetProcessPageFileUsage());
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetMemoryUsed_PageFile"));
+    throw;
+  }
+}
+QStringList TXqvSvrRemotingXqv5Project::MigrateDirectory(const QString& aDirectory) {
+  try {
+    return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.MigrateDirectory(aDirectory); });
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.MigrateDirectory(\"%s\")"), {aDirectory});
+    throw;
+  }
+}
+bool TXqvSvrRemotingXqv5Project::MoveProject(const QString& aNewProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.MoveProject(aNewProjectName); });
+}
+QString TXqvSvrRemotingXqv5Project::NewProject(const QString& aProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.NewProject(aProjectName); });
+}
+QString TXqvSvrRemotingXqv5Project::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
+  try {
+    return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.OpenProject(aProjectName, doApplyMigrations); });
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.OpenProject(\"%s\", %s)"),
+                                     {aProjectName, doApplyMigrations ? QStringLiteral("True") : QStringLiteral("False")});
+    throw;
+  }
+}
+bool TXqvSvrRemotingXqv5Project::VacuumProject() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.VacuumProject(); });
+}
+
+// ---- edit locks ----
 
 bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, const QString& aResourceId,
                                                   QString& isLockedBy, QDateTime& aLockedDateTime) {
@@ -213,7 +636,7 @@ bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, 
     XqvResourceType type;
     if (!XqvSvrResourceTypeFromName(aResourceType, type))
       throw Exception(XqvTr("Internal Error: Unknown resource type"));
-    NotYet("IsResourceLocked");
+    return FEditLocks->IsResourceLocked(type, aResourceId, isLockedBy, aLockedDateTime);
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.IsResourceLocked(RESOURCTYPE, \"%s\")"),
@@ -221,72 +644,150 @@ bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, 
     throw;
   }
 }
-bool TXqvSvrRemotingXqv5Project::LockResource(const QString& aResourceType, const QString&, bool) {
-  XqvResourceType type;
-  if (!XqvSvrResourceTypeFromName(aResourceType, type)) return false;
-  NotYet("LockResource");
+bool TXqvSvrRemotingXqv5Project::LockResource(const QString& aResourceType, const QString& aResourceId, bool doForceLock) {
+  try {
+    XqvResourceType type;
+    if (!XqvSvrResourceTypeFromName(aResourceType, type)) return false;
+    return FEditLocks->LockResource(type, aResourceId, SessionValue(QStringLiteral("UserID")), Context().ClientId,
+                                    doForceLock);
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.LockResource(RESOURCTYPE, \"%s\", %s)"),
+                                     {aResourceId, doForceLock ? QStringLiteral("True") : QStringLiteral("False")});
+    throw;
+  }
 }
-void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, const QString&) {
-  XqvResourceType type;
-  if (!XqvSvrResourceTypeFromName(aResourceType, type)) return;
-  NotYet("UnlockResource");
+void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, const QString& aResourceId) {
+  try {
+    XqvResourceType type;
+    if (!XqvSvrResourceTypeFromName(aResourceType, type)) return;
+    FEditLocks->UnlockResource(type, aResourceId, SessionValue(QStringLiteral("UserID")));
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.UnlockResource(RESOURCTYPE, \"%s\")"),
+                                     {aResourceId});
+    throw;
+  }
 }
-QStringList TXqvSvrRemotingXqv5Project::MigrateDirectory(const QString&) { NotYet("MigrateDirectory"); }
-bool TXqvSvrRemotingXqv5Project::MoveProject(const QString&) { NotYet("MoveProject"); }
-QString TXqvSvrRemotingXqv5Project::NewProject(const QString&) { NotYet("NewProject"); }
-QString TXqvSvrRemotingXqv5Project::OpenProject(const QString&, bool) { NotYet("OpenProject"); }
-bool TXqvSvrRemotingXqv5Project::VacuumProject() { NotYet("VacuumProject"); }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuildAssetContent(const QString&) { NotYet("GetBuildAssetContent"); }
-QString TXqvSvrRemotingXqv5Project::GetBuildAssetContentChecksum(const QString&) { NotYet("GetBuildAssetContentChecksum"); }
-bool TXqvSvrRemotingXqv5Project::SetBuildAssetContent(const QString&, const QByteArray&) { NotYet("SetBuildAssetContent"); }
-bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Content(const QString&, const QString&) {
-  NotYet("Delete_Library_Overrides_Content");
+
+// ---- content blobs ----
+
+// aWrap: the operation's own text of the wrapped form; null lets the error
+// through unchanged.
+#define XQV_CONTENT(TITLE, ARGS, WRAP, CALL)                                                                   \
+  try {                                                                                                         \
+    return WithProject([&](TXqvSvrProjectLifecycle& l) {                                                        \
+      TXqvSvrProjectContent content(*l.Connection(), SessionValue(QStringLiteral("ProjectID")));                \
+      return content.CALL;                                                                                      \
+    });                                                                                                         \
+  } catch (...) {                                                                                               \
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project." TITLE), ARGS); \
+    const char* wrap = WRAP;                                                                                    \
+    if (!wrap) throw;                                                                                           \
+    XqvSvrRaiseWrapped(XqvTr(wrap));                                                                            \
+  }
+
+namespace {
+const char* const kGetContent = "An error occurred while trying to get the library item's content";
+const char* const kGetSource = "An error occurred while trying to get the library item's source content";
+const char* const kSetContent = "An error occurred while trying to set the library item's content";
+const char* const kSetSource = "An error occurred while trying to set the library item's source content";
+const char* const kDeleteContent = "An error occurred while trying to delete the library item's content";
+const char* const kDeleteSource = "An error occurred while trying to delete the library item's source";
+const char* const kDeleteOverride = "An error occurred while trying to delete the build's library item's overridden content";
+const char* const kReRaise = nullptr;
+}  // namespace
+
+QByteArray TXqvSvrRemotingXqv5Project::GetBuildAssetContent(const QString& aBuildAssetId) {
+  XQV_CONTENT("GetBuildAssetContent(\"%s\")", {aBuildAssetId}, kGetContent, GetBuildAssetContent(aBuildAssetId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Content");
+QString TXqvSvrRemotingXqv5Project::GetBuildAssetContentChecksum(const QString& aBuildAssetId) {
+  XQV_CONTENT("GetBuildAssetContentChecksum(\"%s\")", {aBuildAssetId}, kReRaise,
+              GetBuildAssetContentChecksum(aBuildAssetId))
 }
-QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content_Checksum(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Content_Checksum");
+bool TXqvSvrRemotingXqv5Project::SetBuildAssetContent(const QString& aBuildAssetId, const QByteArray& aContent) {
+  XQV_CONTENT("SetBuildAssetContent(\"%s\", BINARY)", {aBuildAssetId}, kSetContent,
+              SetBuildAssetContent(aBuildAssetId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Content(const QString&, const QString&, const QByteArray&) {
-  NotYet("SetBuilds_Library_Overrides_Content");
+bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("Delete_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+              Delete_Library_Overrides_Content(aBuildId, aItemId))
 }
-bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Source(const QString&, const QString&) {
-  NotYet("Delete_Library_Overrides_Source");
+QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kGetSource,
+              GetBuilds_Library_Overrides_Content(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Source");
+QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content_Checksum(const QString& aBuildId,
+                                                                                 const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Content_Checksum(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}),
+              kGetSource, GetBuilds_Library_Overrides_Content_Checksum(aBuildId, aItemId))
 }
-QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source_Checksum(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Source_Checksum");
+bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId,
+                                                                     const QByteArray& aContent) {
+  XQV_CONTENT("SetBuilds_Library_Overrides_Content(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+              kSetContent, SetBuilds_Library_Overrides_Content(aBuildId, aItemId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Source(const QString&, const QString&, const QByteArray&) {
-  NotYet("SetBuilds_Library_Overrides_Source");
+bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("Delete_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+              Delete_Library_Overrides_Source(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemContent(const QString&) { NotYet("GetLibraryItemContent"); }
-bool TXqvSvrRemotingXqv5Project::SetLibraryItemContent(const QString&, const QByteArray&) { NotYet("SetLibraryItemContent"); }
-QString TXqvSvrRemotingXqv5Project::GetLibraryItemContentChecksum(const QString&) {
-  NotYet("GetLibraryItemContentChecksum");
+QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kGetSource,
+              GetBuilds_Library_Overrides_Source(aBuildId, aItemId))
 }
-bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemContent(const QString&) { NotYet("DeleteLibraryItemContent"); }
-QStringList TXqvSvrRemotingXqv5Project::GetLibraryItemsWithSameContent(const QString&, const QStringList&) {
-  NotYet("GetLibraryItemsWithSameContent");
+QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source_Checksum(const QString& aBuildId,
+                                                                                const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Source_Checksum(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}),
+              kGetSource, GetBuilds_Library_Overrides_Source_Checksum(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContent(const QString&) {
-  NotYet("GetLibraryItemSourceContent");
+bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId,
+                                                                    const QByteArray& aContent) {
+  XQV_CONTENT("SetBuilds_Library_Overrides_Source(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+              kSetContent, SetBuilds_Library_Overrides_Source(aBuildId, aItemId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetLibraryItemSourceContent(const QString&, const QByteArray&) {
-  NotYet("SetLibraryItemSourceContent");
+QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemContent(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemContent(\"%s\")", {anItemId}, kGetContent, GetLibraryItemContent(anItemId))
 }
-QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QString&) {
-  NotYet("GetLibraryItemSourceContentChecksum");
+bool TXqvSvrRemotingXqv5Project::SetLibraryItemContent(const QString& anItemId, const QByteArray& anItemContent) {
+  XQV_CONTENT("SetLibraryItemContent(\"%s\", BINARY)", {anItemId}, kSetContent,
+              SetLibraryItemContent(anItemId, anItemContent))
 }
-bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString&) {
-  NotYet("DeleteLibraryItemSourceContent");
+QString TXqvSvrRemotingXqv5Project::GetLibraryItemContentChecksum(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemContentChecksum(\"%s\")", {anItemId}, kReRaise, GetLibraryItemContentChecksum(anItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString&) { NotYet("GetTopicContent"); }
-QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString&) { NotYet("GetTopicContentChecksum"); }
-bool TXqvSvrRemotingXqv5Project::SetTopicContent(const QString&, const QByteArray&) { NotYet("SetTopicContent"); }
+bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemContent(const QString& anItemId) {
+  XQV_CONTENT("DeleteLibraryItemContent(\"%s\")", {anItemId}, kDeleteContent, DeleteLibraryItemContent(anItemId))
+}
+QStringList TXqvSvrRemotingXqv5Project::GetLibraryItemsWithSameContent(const QString& anItemId,
+                                                                       const QStringList& anExclustionList) {
+  XQV_CONTENT("GetLibraryItemsWithSameContent(\"%s\", LIST)", {anItemId}, kGetContent,
+              GetLibraryItemsWithSameContent(anItemId, anExclustionList))
+}
+QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContent(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemSourceContent(\"%s\")", {anItemId}, kGetSource, GetLibraryItemSourceContent(anItemId))
+}
+bool TXqvSvrRemotingXqv5Project::SetLibraryItemSourceContent(const QString& anItemId, const QByteArray& anItemContent) {
+  XQV_CONTENT("SetLibraryItemSourceContent(\"%s\", BINARY)", {anItemId}, kSetSource,
+              SetLibraryItemSourceContent(anItemId, anItemContent))
+}
+QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemSourceContentChecksum(\"%s\")", {anItemId}, kReRaise,
+              GetLibraryItemSourceContentChecksum(anItemId))
+}
+bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString& anItemId) {
+  XQV_CONTENT("DeleteLibraryItemSourceContent(\"%s\")", {anItemId}, kDeleteSource,
+              DeleteLibraryItemSourceContent(anItemId))
+}
+QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) {
+  XQV_CONTENT("GetTopicContent(\"%s\")", {aTopicId}, kGetContent, GetTopicContent(aTopicId))
+}
+QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString& aTopicId) {
+  XQV_CONTENT("GetTopicContentChecksum(\"%s\")", {aTopicId}, kReRaise, GetTopicContentChecksum(aTopicId))
+}
+bool TXqvSvrRemotingXqv5Project::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {
+  XQV_CONTENT("SetTopicContent(\"%s\", BINARY)", {aTopicId}, kSetContent, SetTopicContent(aTopicId, aTopicContent))
+}
+#undef XQV_CONTENT
 
 void XqvSvrRegisterRemotingXqv5Project(TXqvRoClassFactories& aFactories) {
   aFactories.Register(TXqvRoServiceClass{QString::fromLatin1(kXqvServiceXqv5), TXqvRoServiceLifetime::Singleton, true,

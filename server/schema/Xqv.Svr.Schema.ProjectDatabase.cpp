@@ -3,29 +3,108 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Exceptions.h"
 #include "Xqv.Svr.Services.Migrations.h"
 #include "Xqv.Svr.Utils.h"
 
-TXqvSvrProjectDatabase::TXqvSvrProjectDatabase(std::shared_ptr<IXqvSvrServiceMigrations> aMigrations)
-    : FMigrations(std::move(aMigrations)) {
-  if (!FMigrations) {
-    auto own = std::make_shared<TXqvSvrServiceMigrations>();
-    own->Inject(xqv::di::GlobalContainer());
-    FMigrations = own;
-  }
+namespace {
+void LogError(const QString& aText) {
+  if (auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>()) log->LogError(aText);
 }
+}  // namespace
+
+std::shared_ptr<IXqvSvrServiceMigrations> XqvSvrNewMigrationsService() {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  if (auto registered = c.TryResolve<IXqvSvrServiceMigrations>()) return registered;
+  auto own = std::make_shared<TXqvSvrServiceMigrations>();
+  own->Inject(c);
+  return own;
+}
+
+TXqvSvrProjectDatabase::TXqvSvrProjectDatabase(std::shared_ptr<IXqvSvrServiceMigrations> aMigrations)
+    : FMigrations(aMigrations ? std::move(aMigrations) : XqvSvrNewMigrationsService()) {}
 
 TXqvSvrProjectDatabase::~TXqvSvrProjectDatabase() { Close(); }
 
-void TXqvSvrProjectDatabase::CheckProjectFile(const QString& aPath) {
+void TXqvSvrProjectDatabase::CheckProjectFileAccess(const QString& aPath) {
   const QFileInfo info(aPath);
   if (!info.exists() || info.isDir()) throw EXqvProjectFileDoesntExistException();
   if (!(info.permissions() & QFileDevice::WriteOwner)) throw EXqvProjectFileIsReadOnlyException();
+}
+
+void TXqvSvrProjectDatabase::CheckProjectFileKind(const QString& aPath) {
   const int kind = DetectProjectFileKind(aPath);
-  if (kind == pfkXml || kind == pfkZip) throw EXqvProjectIsTooOldException(kind + 1);
-  if (kind != pfkSQLite) throw EXqvProjectFormatIsUnknownException();
+  if (kind == pfkXml || kind == pfkZip) {
+    LogError(QStringLiteral("Project format is too old. Version: \"%1\"").arg(kind));
+    throw EXqvProjectIsTooOldException(kind + 1);
+  }
+  if (kind != pfkSQLite) {
+    LogError(QStringLiteral("Project format is unknown. Version: \"%1\"").arg(kind));
+    throw EXqvProjectFormatIsUnknownException();
+  }
+}
+
+void TXqvSvrProjectDatabase::CheckProjectFile(const QString& aPath) {
+  CheckProjectFileAccess(aPath);
+  CheckProjectFileKind(aPath);
+}
+
+void TXqvSvrProjectDatabase::CheckProjectDatabase(TXqvSqlConnection& aConnection, const QString& aPath) {
+  try {
+    // The first read takes the file lock, rolls back a transaction left in
+    // a journal and shows whether SQLite can read the file at all.
+    if (!aConnection.TableExists(QStringLiteral("xqvmeta"))) throw EXqvProjectFormatIsUnknownException();
+    // A file cut short still reads its first pages; the pages the header
+    // counts must all be there.
+    const qint64 pages = aConnection.SelectValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 pageSize = aConnection.SelectValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    if (QFileInfo(aPath).size() < pages * pageSize) throw EXqvProjectFormatIsUnknownException();
+  } catch (const EXqvSQLiteException& e) {
+    if (e.IsNotADatabase()) throw EXqvProjectFormatIsUnknownException();
+    throw;
+  }
+}
+
+QString TXqvSvrProjectDatabase::PassVersionGate(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
+                                                const QString& aPath, bool aApplyMigrations) {
+  int version = aMigrations.GetSchemaVersionFromDb(aConnection);
+  if (version < 5000 && aMigrations.IsMigrationFromV4Needed(aConnection)) {
+    LogError(QStringLiteral("Migration from V4.9 needed"));
+    throw EXqvProjectIsTooOldException(4);
+  }
+  if (aApplyMigrations && version < XQV_SCHEMA_VERSION) {
+    aMigrations.ApplyMigrations(aConnection, version);
+    version = XQV_SCHEMA_VERSION;
+  }
+  if (version == XQV_SCHEMA_VERSION) {
+    const QString id = aMigrations.GetProjectIdFromDb(aConnection);
+    if (id.isEmpty()) {
+      LogError(QStringLiteral("Invalid project id"));
+      throw Exception(Format(XqvTr("Scrivane hasn't been able to open \"%s\". This may be due to a non-existant or "
+                                   "corrupted file, an invalid file or a file produced by a newer version of "
+                                   "Scrivane."),
+                             {aPath}));
+    }
+    return id;
+  }
+  if (version < XQV_SCHEMA_VERSION) {
+    LogError(Format(QStringLiteral("Project needs migration. Schema version: %d. Current Schema version: %d"),
+                    {version, XQV_SCHEMA_VERSION}));
+    throw EXqvProjectNeedsMigrationException();
+  }
+  LogError(Format(QStringLiteral("Project is newer. Schema version: %d. Current Schema version: %d"),
+                  {version, XQV_SCHEMA_VERSION}));
+  throw EXqvProjectIsTooNewException();
+}
+
+QString TXqvSvrProjectDatabase::CreateContent(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations) {
+  TXqvSqlTransaction transaction(aConnection);
+  aMigrations.CreateSchema(aConnection);
+  const QString projectId = aMigrations.InsertInitialContent(aConnection);
+  transaction.Commit();
+  return projectId;
 }
 
 void TXqvSvrProjectDatabase::OpenConnection(const QString& aPath, bool aCreate) {
@@ -41,19 +120,17 @@ void TXqvSvrProjectDatabase::Open(const QString& aPath) {
   CheckProjectFile(aPath);
   try {
     OpenConnection(aPath, false);
-    // The first read takes the file lock and shows whether SQLite can read
-    // the file at all.
-    if (!FConnection->TableExists(QStringLiteral("xqvmeta"))) throw EXqvProjectFormatIsUnknownException();
-    // A file cut short still reads its first pages; the pages the header
-    // counts must all be there. (Checked after the first read, which has
-    // rolled back a transaction left in a journal.)
-    const qint64 pages = FConnection->SelectValue(QStringLiteral("PRAGMA page_count")).toLongLong();
-    const qint64 pageSize = FConnection->SelectValue(QStringLiteral("PRAGMA page_size")).toLongLong();
-    if (QFileInfo(aPath).size() < pages * pageSize) throw EXqvProjectFormatIsUnknownException();
-  } catch (const EXqvSQLiteException& e) {
+    CheckProjectDatabase(*FConnection, aPath);
+  } catch (...) {
     Close();
-    if (e.IsNotADatabase()) throw EXqvProjectFormatIsUnknownException();
     throw;
+  }
+}
+
+QString TXqvSvrProjectDatabase::OpenProject(const QString& aPath, bool aApplyMigrations) {
+  Open(aPath);
+  try {
+    return PassVersionGate(*FConnection, *FMigrations, aPath, aApplyMigrations);
   } catch (...) {
     Close();
     throw;
@@ -65,11 +142,7 @@ QString TXqvSvrProjectDatabase::Create(const QString& aPath) {
   if (QFileInfo::exists(aPath)) throw Exception(XqvTr("The specified file already exists"));
   try {
     OpenConnection(aPath, true);
-    TXqvSqlTransaction transaction(*FConnection);
-    FMigrations->CreateSchema(*FConnection);
-    const QString projectId = FMigrations->InsertInitialContent(*FConnection);
-    transaction.Commit();
-    return projectId;
+    return CreateContent(*FConnection, *FMigrations);
   } catch (...) {
     Close();
     QFile::remove(aPath);

@@ -1,8 +1,21 @@
 #include "Xqv.Svr.Services.Migrations.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Data.SQLite.h"
+#include "Xqv.Svr.Services.Migrations.V4ToV5.h"
+#include "Xqv.Svr.Services.Migrations.V5ToV6.h"
+#include "Xqv.Svr.Services.Migrations.V6ToV7.h"
+#include "Xqv.Svr.Services.Migrations.V7ToV8.h"
+#include "Xqv.Svr.Services.Migrations.V8_0ToV8_1.h"
+#include "Xqv.Svr.Services.Migrations.V8_5ToV8_6.h"
+#include "Xqv.Svr.Services.Migrations.V8_6ToV9.h"
+#include "Xqv.Svr.Services.Migrations.V9_0ToV9_7.h"
 #include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Schemas.Xqv5.Custom.h"
 #include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.Variables.h"
 #include "Xqv.SysUtils.h"
@@ -80,6 +93,109 @@ bool TXqvSvrMigration::RunSubStep(TXqvSqlConnection& aConnection, int aSchemaVer
     throw;
   }
   return true;
+}
+
+bool TXqvSvrMigration::TryExecuteSql(TXqvSqlConnection& aConnection, const QString& aStatement) {
+  try {
+    ExecuteSql(aConnection, aStatement);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+QString TXqvSvrMigration::StepName() const { return ClassName(); }
+
+void TXqvSvrMigration::Run(const char* aProcedure, const std::function<void()>& aWork) {
+  try {
+    aWork();
+  } catch (...) {
+    LogException(StepName() + QLatin1Char('.') + QLatin1String(aProcedure));
+    throw;
+  }
+}
+
+bool TXqvSvrMigration::CreateTables(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
+                                    int aSchemaVersion, int aThreshold, const char* aSubStep,
+                                    std::initializer_list<const char*> aTables) {
+  const QStringList tables = [&] {
+    QStringList list;
+    for (const char* t : aTables) list << QLatin1String(t);
+    return list;
+  }();
+  return RunSubStep(aConnection, aSchemaVersion, aThreshold, StepName() + QLatin1Char('.') + QLatin1String(aSubStep),
+                    [&] {
+                      for (const QString& t : tables) XqvSvrCreateTable(aMigrations, aConnection, t);
+                    });
+}
+
+void TXqvSvrMigration::RenameForRebuild(TXqvSqlConnection& aConnection, const QString& aTable) {
+  ExecuteSql(aConnection, QStringLiteral("ALTER TABLE `%s` RENAME TO `%s_old`"), {aTable, aTable});
+  ExecuteSql(aConnection, QStringLiteral("DROP INDEX IF EXISTS `%sIndex`"), {aTable});
+}
+
+void TXqvSvrMigration::CopyColumns(TXqvSqlConnection& aConnection, const QString& aFrom, const QString& aTo,
+                                   const QStringList& aColumns, const QStringList& aSourceColumns) {
+  QStringList to, from;
+  for (int i = 0; i < aColumns.size(); ++i) {
+    to << QLatin1Char('`') + aColumns[i] + QLatin1Char('`');
+    from << QLatin1Char('`') + (i < aSourceColumns.size() ? aSourceColumns[i] : aColumns[i]) + QLatin1Char('`');
+  }
+  ExecuteSql(aConnection, QStringLiteral("INSERT INTO `%s` (%s) SELECT %s FROM `%s`"),
+             {aTo, to.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), aFrom});
+}
+
+void TXqvSvrMigration::DropTable(TXqvSqlConnection& aConnection, const QString& aTable) {
+  ExecuteSql(aConnection, QStringLiteral("DROP TABLE `%s`"), {aTable});
+}
+
+void TXqvSvrMigration::RebuildTable(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
+                                    const QString& aTable, const QStringList& aColumns) {
+  RenameForRebuild(aConnection, aTable);
+  XqvSvrCreateTable(aMigrations, aConnection, aTable);
+  CopyColumns(aConnection, aTable + QStringLiteral("_old"), aTable, aColumns);
+  DropTable(aConnection, aTable + QStringLiteral("_old"));
+}
+
+void TXqvSvrMigration::Deduplicate(TXqvSqlConnection& aConnection, const QString& aTable, const QStringList& aColumns) {
+  QStringList cols;
+  for (const QString& c : aColumns) cols << QLatin1Char('`') + c + QLatin1Char('`');
+  ExecuteSql(aConnection, QStringLiteral("DELETE FROM `%s` WHERE rowid NOT IN (SELECT min(rowid) FROM `%s` GROUP BY %s)"),
+             {aTable, aTable, cols.join(QStringLiteral(", "))});
+}
+
+void TXqvSvrMigration::RemoveOrphans(TXqvSqlConnection& aConnection, const QString& aTable, const QString& aColumn,
+                                     const QString& aOwnerTable, const QString& aOwnerColumn) {
+  // A row without an owner id could never enter the rebuilt table, whose
+  // owner column is part of the key: it counts as an orphan too.
+  ExecuteSql(aConnection,
+             QStringLiteral("DELETE FROM `%s` WHERE `%s` IS NULL OR `%s` NOT IN "
+                            "(SELECT `%s` FROM `%s` WHERE `%s` IS NOT NULL)"),
+             {aTable, aColumn, aColumn, aOwnerColumn, aOwnerTable, aOwnerColumn});
+}
+
+void XqvSvrCreateTable(IXqvSvrServiceMigrations& aMigrations, TXqvSqlConnection& aConnection, const QString& aTable) {
+#define XQV_CREATE_BY_NAME(NAME, TABLE)              \
+  if (aTable == QLatin1String(TABLE)) {              \
+    aMigrations.CreateTable_##NAME(aConnection);     \
+    return;                                          \
+  }
+  XQV_SVR_TABLE_CREATORS(XQV_CREATE_BY_NAME)
+#undef XQV_CREATE_BY_NAME
+  throw EArgumentException(QStringLiteral("Unknown table \"%1\"").arg(aTable));
+}
+
+QStringList XqvSvrSplitNameList(const QString& aText, QChar aSeparator) {
+  QStringList names;
+  QSet<QString> seen;
+  for (const QString& name : aText.split(aSeparator)) {
+    if (name.isEmpty() || seen.contains(name.toLower())) continue;
+    seen.insert(name.toLower());
+    names << name;
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  return names;
 }
 
 // --- migrations service -----------------------------------------------------
@@ -194,32 +310,6 @@ void TXqvSvrServiceMigrations::InsertContent_Keywords(TXqvSqlConnection& aConnec
 
 void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnection, const QString& aProjectId) {
   try {
-    struct Item {
-      const char* id;
-      QString caption;
-    };
-    const Item variables[] = {
-        {"B9235B49A5C64DEEAD6502F78F73EC3D", XqvTr("Project Title")},
-        {"AC51F826D7DC46FE87CA564F5541A6B7", XqvTr("Project Copyright")},
-        {"CF7150479D3B46889E6D1C41742D7173", XqvTr("Project Author")},
-        {"EEAE286DB25D4A9AB26A596ED5E76F39", XqvTr("Project Version")},
-        {"3F8D1A5F6D97428C86FFC2BF75EA047C", XqvTr("Project Summary")},
-        {"76216A9BE275454EA7B940F39655BE9E", XqvTr("Project Comment")},
-        {"6B1CCA8480784B0DA83E2D173605ACEC", XqvTr("Date")},
-        {"8A6A46D3C9D34B558D829A3EBDF9440D", XqvTr("Date - long")},
-        {"AE9B94E597074036869BD4F5F6E43ED5", XqvTr("Day")},
-        {"476707ED1F624EE48FF896D15DD5211A", XqvTr("Day - long")},
-        {"3E656C47DBA342D8B1459F4A62A38956", XqvTr("Month")},
-        {"D0BCC520090046CB9857363166EEB75C", XqvTr("Month - long")},
-        {"48024B1A532C487987F5A4AC6F9F5148", XqvTr("Current Date/Time")},
-        {"F8E10321CC6B4D6D981EB13776E2AA16", XqvTr("Current Page Number")},
-        {"0A564A207AD24A2C8FA189CD7D5094E5", XqvTr("Total Number of Pages")},
-        {"CA58D6C455B54579BB715B5963A94A82", XqvTr("Time")},
-        {"BF107718A22A4A838A8BCBFB6939F484", XqvTr("Time - long")},
-        {"28B12790AD814335B259D5BF8DC67AD1", XqvTr("Topic Title")},
-        {"7F954CA9E198407099F1CF5A85D20F09", XqvTr("Year")},
-        {"09911E0E49C44D75A706105FB8797E5A", XqvTr("Year - long")},
-    };
     TXqvSqlCommand cmd(aConnection,
                        QStringLiteral("INSERT INTO `libraryitems` (`idlibraryitems`, `idparent`, `caption`, `kind`, "
                                       "`source`, `idproject`) VALUES (:idlibraryitems, :idparent, :caption, :kind, "
@@ -234,7 +324,7 @@ void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnect
       cmd.Execute();
     };
     insert(Id(XQV_ID_LIBRARY_ROOT), Id(XQV_ID_TREE_ROOT), XqvTr("Library items"), -1);
-    for (const Item& v : variables) insert(Id(v.id), Id(XQV_ID_LIBRARY_ROOT), v.caption, 4);
+    for (const TXqvSvrBuiltInItem& v : XqvSvrBuiltInLibraryItems()) insert(v.Id, Id(XQV_ID_LIBRARY_ROOT), v.Caption, 4);
   } catch (...) {
     LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Library"));
     throw;
@@ -338,11 +428,11 @@ bool TXqvSvrServiceMigrations::IsMigrationFromV4Needed(TXqvSqlConnection& aConne
 }
 
 namespace {
-template <class I>
-std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer, const char* aName) {
-  std::shared_ptr<I> step = aContainer.TryResolve<I>();
-  if (!step) throw EInvalidOperation(QStringLiteral("The migration step %1 is not available").arg(QLatin1String(aName)));
-  return step;
+// The registered step, or the library's own when the container has none.
+template <class I, class T>
+std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer) {
+  if (std::shared_ptr<I> step = aContainer.TryResolve<I>()) return step;
+  return std::make_shared<T>();
 }
 }  // namespace
 
@@ -355,14 +445,14 @@ void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, i
     // Each step is resolved just before it runs: a new instance per call.
     using Resolver = std::function<std::shared_ptr<IXqvSvrServiceMigration>()>;
     const Resolver steps[] = {
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5>(c, "V4ToV5"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6>(c, "V5ToV6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7>(c, "V6ToV7"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8>(c, "V7ToV8"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1>(c, "V8_0ToV8_1"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6>(c, "V8_5ToV8_6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9>(c, "V8_6ToV9"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7>(c, "V9_0ToV9_7"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5, TXqvSvrServiceMigration_V4ToV5>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6, TXqvSvrServiceMigration_V5ToV6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7, TXqvSvrServiceMigration_V6ToV7>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8, TXqvSvrServiceMigration_V7ToV8>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1, TXqvSvrServiceMigration_V8_0ToV8_1>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6, TXqvSvrServiceMigration_V8_5ToV8_6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9, TXqvSvrServiceMigration_V8_6ToV9>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7, TXqvSvrServiceMigration_V9_0ToV9_7>(c); },
     };
     for (const Resolver& resolve : steps) resolve()->ApplyMigration(aConnection, aSchemaVersion, *this);
   } catch (...) {
@@ -373,4 +463,12 @@ void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, i
 
 void RegisterServiceMigrations(xqv::di::Container& aContainer) {
   aContainer.RegisterTransient<IXqvSvrServiceMigrations, TXqvSvrServiceMigrations>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V4ToV5, TXqvSvrServiceMigration_V4ToV5>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V5ToV6, TXqvSvrServiceMigration_V5ToV6>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V6ToV7, TXqvSvrServiceMigration_V6ToV7>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V7ToV8, TXqvSvrServiceMigration_V7ToV8>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_0ToV8_1, TXqvSvrServiceMigration_V8_0ToV8_1>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_5ToV8_6, TXqvSvrServiceMigration_V8_5ToV8_6>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_6ToV9, TXqvSvrServiceMigration_V8_6ToV9>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V9_0ToV9_7, TXqvSvrServiceMigration_V9_0ToV9_7>();
 }

@@ -28,14 +28,6 @@ QString OpenSslError(const char* aWhat) {
   return QString::fromLatin1(aWhat) + (e ? QStringLiteral(": ") + QString::fromLatin1(buf) : QString());
 }
 
-QString TrimControl(const QString& s) {
-  qsizetype b = 0;
-  qsizetype e = s.size();
-  while (b < e && s[b].unicode() <= 32) ++b;
-  while (e > b && s[e - 1].unicode() <= 32) --e;
-  return s.mid(b, e - b);
-}
-
 struct TCipherCtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
@@ -117,12 +109,12 @@ class TXqvCliServiceSymmetricCrypto_OpenSSL : public TXqvCliService, public IXqv
     if (!FSvcSettings) return aDefault;
     const QString v = FSvcSettings->GetSettingValueAsString(QString::fromLatin1(cXqvSymmetricCryptoSection),
                                                             QString::fromLatin1(aKey), aDefault);
-    return TrimControl(v).isEmpty() ? aDefault : v;
+    return XqvTrimBlanksAndControls(v).isEmpty() ? aDefault : v;
   }
 
   QByteArray DeriveKey(const QString& aPassword, TXqvSymmetricEncryptionAlgorithm anAlgorithm) {
     if (anAlgorithm != seaAes256) throw EArgumentException(QStringLiteral("Unknown algorithm"));
-    QString password = TrimControl(aPassword);
+    QString password = XqvTrimBlanksAndControls(aPassword);
     if (password.isEmpty()) password = Setting(cXqvSymmetricCryptoPassPhraseKey, XqvSymmetricCryptoDefaultPassPhrase());
     const QByteArray pass = password.toUtf8();
     const QByteArray salt = Setting(cXqvSymmetricCryptoSaltKey, XqvSymmetricCryptoDefaultSalt()).toUtf8();

@@ -10,15 +10,9 @@
 
 #include <cstdint>
 
-class QIODevice;
+#include "RVColors.h"
 
-// A rich-text colour: RGB in the low 24 bits with red in the lowest byte; a
-// value with the high bit set names a system colour (low byte: its index).
-using TRVColor = int32_t;
-constexpr TRVColor rvclNone = 0x1FFFFFFF;                     // no colour
-constexpr TRVColor rvclWindowText = TRVColor(0x80000008u);    // default text colour
-// The current RGB of a colour (system colours resolved to their defaults).
-TRVColor RVColorToRGB(TRVColor aColor);
+class QIODevice;
 
 // Vertical alignment of a picture; left and right are the two floating ones.
 enum class TRVVAlign { rvvaBaseline, rvvaMiddle, rvvaAbsTop, rvvaAbsBottom, rvvaAbsMiddle, rvvaLeft, rvvaRight };

@@ -13,8 +13,12 @@ std::shared_ptr<IXqvServiceClipboard> NewClipboard(xqv::di::Container& c) {
   return c.Resolve<IXqvServiceClipboard>();
 }
 
-QStringList OwnSections() {
-  return QDir(QStringLiteral("/dev/shm")).entryList({QStringLiteral("*XqvClip_*_%1_*").arg(getuid())}, QDir::Files);
+// What is left in /dev/shm of one operation (tests run in parallel, so only
+// the operation's own names are looked at).
+QStringList Leftovers(const QUuid& aId) {
+  return QDir(QStringLiteral("/dev/shm"))
+      .entryList({QStringLiteral("*XqvClip_*_%1_%2*").arg(getuid()).arg(aId.toString(QUuid::Id128).toUpper())},
+                 QDir::Files);
 }
 
 void ExpectMessage(const std::function<void()>& f, const QString& message) {
@@ -102,12 +106,13 @@ TEST(Clipboard, CopyAndPasteInOneProcess) {
     EXPECT_EQ(dst.data(), data.mid(10));
     clip->ConfirmPaste();
   }
+  EXPECT_FALSE(Leftovers(p.OperationID).isEmpty());
   clip->Cleanup(p.OperationID);
   EXPECT_NO_THROW(clip->GetPasteInfo());  // the block is still there
   QBuffer dst;
   dst.open(QIODevice::WriteOnly);
   EXPECT_THROW(clip->ReadStream(0, &dst), EXqvClipboardException);
-  EXPECT_TRUE(OwnSections().isEmpty());
+  EXPECT_TRUE(Leftovers(p.OperationID).isEmpty());
 }
 
 TEST(Clipboard, CutCompletion) {
@@ -128,7 +133,7 @@ TEST(Clipboard, CutCompletion) {
   ExpectMessage([&] { clip->ConfirmPaste(); }, QStringLiteral("No paste operation in progress"));
   clip->CleanupStale(0);
   EXPECT_FALSE(clip->IsCutComplete(id));
-  EXPECT_TRUE(OwnSections().isEmpty());
+  EXPECT_TRUE(Leftovers(id).isEmpty());
 }
 
 TEST(Clipboard, TwoProcessesMove64MiB) {
@@ -139,8 +144,9 @@ TEST(Clipboard, TwoProcessesMove64MiB) {
   ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
   const QList<QByteArray> lines = r.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 3) << r.out.constData();
-  const QByteArray sent = lines[0].mid(6);
-  EXPECT_EQ(lines[1], "PASTED 1 cut " + sent);
+  const QList<QByteArray> ready = lines[0].split(' ');  // READY <sha256> <operation id>
+  ASSERT_EQ(ready.size(), 3);
+  EXPECT_EQ(lines[1], "PASTED 1 cut " + ready[1]);
   EXPECT_EQ(lines[2], "CUT-COMPLETE");
-  EXPECT_TRUE(OwnSections().isEmpty());
+  EXPECT_TRUE(Leftovers(QUuid::fromString(QString::fromLatin1(ready[2]))).isEmpty());
 }

@@ -2,7 +2,8 @@
 """A loopback HTTP server for the HTTP client tests.
 
 Prints the port it listens on (one line), then serves until stdin closes or it
-is killed. Each path gives one kind of answer.
+is killed. Each path gives one kind of answer; a request for an absolute URL
+is answered as a proxy would. With "--tls CERT KEY" it speaks HTTPS.
 """
 import json
 import sys
@@ -27,7 +28,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def handle_any(self):
         path = self.path
-        if path == "/ua":
+        if path.startswith("http://"):
+            # Asked as a proxy: tell what arrived.
+            auth = self.headers.get("Proxy-Authorization", "")
+            self.reply(200, ("proxied %s %s" % (path, auth)).encode("utf-8"))
+        elif path == "/ua":
             self.reply(200, self.headers.get("User-Agent", "").encode("utf-8"))
         elif path == "/text":
             self.reply(200, "Grüße, 世界".encode("utf-8"))
@@ -68,6 +73,12 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        # HTTPS with the given (self-signed) certificate and key.
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
     sys.stdin.read()  # ends when the test closes our input

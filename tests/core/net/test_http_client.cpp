@@ -15,23 +15,35 @@ class HttpClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!xqvtest::haveTool(QStringLiteral("python3"))) return;
-    sServer = new QProcess;
-    sServer->start(QStringLiteral("python3"),
-                   {QString::fromUtf8(XQV_TEST_DATA_DIR) + QStringLiteral("/http_test_server.py")});
-    if (!sServer->waitForStarted(10000)) return;
-    while (!sServer->canReadLine() && sServer->waitForReadyRead(10000)) {
-    }
-    sPort = sServer->readLine().trimmed().toInt();
+    // A proxy of the environment must not take the loopback requests.
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
+    sServer = StartServer({}, sPort);
   }
   static void TearDownTestSuite() {
-    if (!sServer) return;
-    sServer->closeWriteChannel();
-    if (!sServer->waitForFinished(5000)) {
-      sServer->kill();
-      sServer->waitForFinished();
-    }
-    delete sServer;
+    StopServer(sServer);
     sServer = nullptr;
+  }
+  // Starts the test server script; aPort is 0 when it did not come up.
+  static QProcess* StartServer(const QStringList& aArgs, int& aPort) {
+    auto* p = new QProcess;
+    p->start(QStringLiteral("python3"),
+             QStringList{QString::fromUtf8(XQV_TEST_DATA_DIR) + QStringLiteral("/http_test_server.py")} + aArgs);
+    aPort = 0;
+    if (!p->waitForStarted(10000)) return p;
+    while (!p->canReadLine() && p->waitForReadyRead(10000)) {
+    }
+    aPort = p->readLine().trimmed().toInt();
+    return p;
+  }
+  static void StopServer(QProcess* aServer) {
+    if (!aServer) return;
+    aServer->closeWriteChannel();
+    if (!aServer->waitForFinished(5000)) {
+      aServer->kill();
+      aServer->waitForFinished();
+    }
+    delete aServer;
   }
   void SetUp() override {
     if (sPort <= 0) GTEST_SKIP() << "no python3 HTTP server";
@@ -158,6 +170,44 @@ TEST_F(HttpClientTest, FailuresBelowHttpRaise) {
   EXPECT_THROW(FHttp->SetHeaderValue(QStringLiteral("X-A"), QStringLiteral("v\r\nX-Injected: 1")), EArgumentException);
   EXPECT_THROW(FHttp->SetHeaderValue(QStringLiteral("X-A: b"), QStringLiteral("v")), EArgumentException);
   EXPECT_EQ(FHttp->GetHeaderValue(QStringLiteral("X-A")), QString());
+}
+
+TEST_F(HttpClientTest, ProxiesCarryTheRequestAndTheirLogin) {
+  int code = 0;
+  QString reason;
+  FHttp->SetProxy(QStringLiteral("127.0.0.1"), sPort, QStringLiteral("user"), QStringLiteral("pa:ss"));
+  EXPECT_EQ(FHttp->Get(QStringLiteral("http://example.invalid/page"), code, reason),
+            QStringLiteral("proxied http://example.invalid/page Basic ") +
+                QString::fromLatin1(QByteArray("user:pa:ss").toBase64()));
+  FHttp->SetProxy(QString(), 0, QString(), QString());
+  EXPECT_EQ(FHttp->Get(Url("/ua"), code, reason), QStringLiteral("Scrivane HTTP Client/1.0"));
+}
+
+TEST_F(HttpClientTest, TlsCertificatesAreVerified) {
+  if (!xqvtest::haveTool(QStringLiteral("openssl"))) GTEST_SKIP() << "openssl missing";
+  xqvtest::TempDir dir;
+  const auto made = xqvtest::runProcess(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+       QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"),
+       QStringLiteral("1"), QStringLiteral("-keyout"), dir.file(QStringLiteral("key.pem")), QStringLiteral("-out"),
+       dir.file(QStringLiteral("cert.pem"))});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  int port = 0;
+  QProcess* tls = StartServer({QStringLiteral("--tls"), dir.file(QStringLiteral("cert.pem")),
+                               dir.file(QStringLiteral("key.pem"))},
+                              port);
+  ASSERT_GT(port, 0);
+  int code = 0;
+  QString reason;
+  // A certificate that no authority signed is refused.
+  try {
+    FHttp->Get(QStringLiteral("https://127.0.0.1:%1/ua").arg(port), code, reason);
+    ADD_FAILURE() << "self-signed certificate accepted";
+  } catch (const ENetHTTPClientException& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << e.Message().toStdString();
+  }
+  StopServer(tls);
 }
 
 }  // namespace

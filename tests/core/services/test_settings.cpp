@@ -254,6 +254,17 @@ TEST_F(SettingsTest, DamagedLinesAreSkippedAndTheRestIsKept) {
   EXPECT_TRUE(FLog->Contains(QStringLiteral("line 6 skipped")));
 }
 
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNotReplacedBySave) {
+  // A folder where the file should be: it exists but cannot be read.
+  ASSERT_TRUE(QDir().mkpath(IniPath()));
+  FSvc->LoadSettingsFromRegistry(kKeyPath);
+  EXPECT_TRUE(FLog->Contains(QStringLiteral("LoadSettingsFromRegistry(\"") + kKeyPath + QStringLiteral("\"; Counter=0)")));
+  FSvc->SetSettingValue(QStringLiteral("Settings"), QStringLiteral("k"), QStringLiteral("v"));
+  FSvc->SaveSettingsToRegistry(kKeyPath);
+  EXPECT_TRUE(FLog->Contains(QStringLiteral("left unchanged")));
+  EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+}
+
 TEST_F(SettingsTest, FailedSaveKeepsThePreviousFile) {
   FSvc->SetSettingValue(QStringLiteral("Settings"), QStringLiteral("Version"), QStringLiteral("first"));
   FSvc->SaveSettingsToRegistry(kKeyPath);

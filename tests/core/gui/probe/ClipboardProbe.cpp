@@ -39,7 +39,8 @@ int Copy(QGuiApplication& app, qint64 size) {
   clip->AddStream(info, &src);
   clip->SetAlternativeText(QStringLiteral("payload"));
   clip->EndCopy();
-  std::printf("READY %s\n", QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().constData());
+  std::printf("READY %s %s\n", QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().constData(),
+              id.toString(QUuid::WithoutBraces).toLatin1().constData());
   std::fflush(stdout);
   // Serve the clipboard until the paste side confirmed the cut.
   QTimer t;

@@ -1,0 +1,144 @@
+#pragma once
+// The one serializer of the PDF writer (a buffered writer that formats PDF
+// tokens), the cross-reference table that numbers and owns every indirect
+// object, and the trailer, written either classically or as a
+// cross-reference stream with an object stream (PDF 1.5 and later).
+// Byte offsets are 64-bit; a file beyond what the chosen cross-reference
+// form can address fails with EPdfInvalidValue.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Pdf.Objects.h"
+
+class QIODevice;
+
+class TPdfWrite {
+ public:
+  TPdfWrite(TPdfDocument* Destination, QIODevice* DestStream);
+  ~TPdfWrite();
+  TPdfWrite(const TPdfWrite&) = delete;
+  TPdfWrite& operator=(const TPdfWrite&) = delete;
+
+  TPdfDocument* Doc() const { return fDoc; }
+  // Writes the buffered bytes to the destination.
+  void Save();
+  // The offset the next byte will have.
+  int64_t Position() const { return fDestStreamPosition + int64_t(fTmp.size()); }
+  // Everything written so far (the destination read back when flushed).
+  QByteArray ToPdfString();
+  // Re-reads the destination position after someone wrote to it directly.
+  void SyncPosition();
+
+  TPdfWrite& Add(char c);
+  TPdfWrite& Add(const char* Text, int64_t Len);
+  TPdfWrite& Add(const QByteArray& Text);
+  TPdfWrite& Add(const char* Text) { return Add(QByteArray(Text)); }
+  TPdfWrite& AddS(const QString& Text);
+  TPdfWrite& Add(int Value) { return Add(int64_t(Value)); }
+  TPdfWrite& Add(int64_t Value);
+  TPdfWrite& AddWithSpace(int Value) { return AddWithSpace(int64_t(Value)); }
+  TPdfWrite& AddWithSpace(int64_t Value);
+  // Zero-padded to DigitCount (1..15) digits and a space; negatives as 0.
+  TPdfWrite& Add(int64_t Value, int DigitCount);
+  // Two decimals at most, trailing zeros removed.
+  TPdfWrite& Add(double Value);
+  TPdfWrite& AddWithSpace(double Value);
+  TPdfWrite& AddWithSpace(double Value, int Decimals);
+  TPdfWrite& AddColorStr(TPdfColor Color);
+  TPdfWrite& AddRGB(const uint8_t* P, int PInc, int Count);
+  // ISO 8601 with the zone: "2024-03-05T07:08:09+01:00", "...Z" for UTC.
+  TPdfWrite& AddIso8601(const QDateTime& DateTime);
+  TPdfWrite& AddIntegerBin(int64_t value, int bytesize);
+  TPdfWrite& AddHex(const QByteArray& Bin);
+  TPdfWrite& AddHex4(unsigned aWordValue);
+  TPdfWrite& AddUnicodeHex(const char16_t* PW, int WideCharCount);
+  TPdfWrite& AddToUnicodeHex(const QByteArray& Text);
+  TPdfWrite& AddEscape(const char* Text, int64_t TextLen);
+  // Literal-string content, encrypted first in an encrypted document.
+  TPdfWrite& AddEscapeContent(const QByteArray& Text);
+  // Text shown with a WinAnsi font: marks each byte in aUsage when given.
+  TPdfWrite& AddEscapeText(const char* Text, std::vector<bool>* aUsage = nullptr);
+  TPdfWrite& AddEscapeName(const char* Text);
+  // A text string as "<FEFF...>", encrypted as a whole when needed.
+  TPdfWrite& AddHexTextString(const QString& Text);
+
+ private:
+  void Reserve(int aBytes);
+  TPdfDocument* fDoc;
+  QIODevice* fDestStream;
+  int64_t fDestStreamPosition;
+  bool fFlushed = false;
+  QByteArray fTmp;
+};
+
+class TPdfXrefEntry {
+ public:
+  explicit TPdfXrefEntry(TPdfObject* AValue);
+  ~TPdfXrefEntry();
+  char EntryType() const { return fEntryType; }
+  // -1 until written; then the offset of its "obj" line.
+  int64_t ByteOffset() const { return fByteOffset; }
+  void SetByteOffset(int64_t V) { fByteOffset = V; }
+  int GenerationNumber() const { return fGenerationNumber; }
+  // -1 unless the object is stored in the object stream.
+  int ObjectStreamIndex() const { return fObjectStreamIndex; }
+  void SetObjectStreamIndex(int V) { fObjectStreamIndex = V; }
+  bool IsWritten() const { return fByteOffset >= 1 || fObjectStreamIndex >= 0; }
+  TPdfObject* Value() const { return fValue.get(); }
+  // One 20-byte line of the classic table.
+  void SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const;
+
+ private:
+  char fEntryType;
+  int64_t fByteOffset = -1;
+  int fGenerationNumber;
+  int fObjectStreamIndex = -1;
+  std::unique_ptr<TPdfObject> fValue;
+};
+
+class TPdfXref : public TPdfObjectMgr {
+ public:
+  TPdfXref();
+  ~TPdfXref() override;
+  // Takes ownership and numbers the object from 1 in registration order.
+  void AddObject(TPdfObject* AObject) override;
+  TPdfObject* GetObject(int ObjectID) const override;
+  TPdfXrefEntry* GetItem(int ObjectID) const;
+  int ItemCount() const { return int(fXrefEntries.size()); }
+  // The classic table. An entry whose object was never written is listed as
+  // free, never as in use at offset 0.
+  void SaveTo(TPdfWrite& W);
+  // For each object: the number of the next free object (0 at the end of
+  // the chain), for entries that are free.
+  std::vector<int> FreeChain() const;
+
+ private:
+  std::vector<std::unique_ptr<TPdfXrefEntry>> fXrefEntries;
+};
+
+class TPdfTrailer {
+ public:
+  explicit TPdfTrailer(TPdfObjectMgr* AObjectMgr);
+  ~TPdfTrailer();
+  TPdfDictionary* Attributes() const { return fAttributes.get(); }
+  int64_t XrefAddress() const { return fXrefAddress; }
+  void SetXrefAddress(int64_t V) { fXrefAddress = V; }
+  TPdfStream* CrossReference() const { return fCrossReference; }
+  TPdfObjectStream* ObjectStream() const { return fObjectStream; }
+  // Switches to a cross-reference stream, gathering the remaining
+  // dictionaries into an object stream when the document is not encrypted.
+  void ToCrossReference(TPdfDocument* Doc);
+  void SaveTo(TPdfWrite& W);
+
+ private:
+  std::unique_ptr<TPdfDictionary> fAttributes;
+  int64_t fXrefAddress = 0;
+  TPdfStream* fCrossReference = nullptr;
+  TPdfObjectStream* fObjectStream = nullptr;
+  TPdfXref* fXRef = nullptr;
+};

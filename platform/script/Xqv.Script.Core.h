@@ -1,0 +1,453 @@
+#pragma once
+// Inner types of the script engine: values, types, symbols, the execution
+// state and the node interfaces. Only the engine's own sources include it.
+#include "Xqv.Script.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace xqvs {
+
+struct Type;
+struct ClassInfo;
+struct Routine;
+struct ExecData;
+struct Frame;
+
+struct Pos {
+  int line = 0;
+  int col = 0;
+  int file = 0;  // index into ProgramData::files
+};
+
+enum class VK : uint8_t { Empty, Null, Int, Float, Bool, Str, Obj, Arr, Rec, Proc, Map, Class, Ref };
+
+struct Heap {
+  bool isArray = false;
+  virtual ~Heap() = default;
+};
+
+struct Value {
+  VK k = VK::Empty;
+  union {
+    int64_t i;
+    double f;
+    void* p;
+  };
+  QString s;
+  std::shared_ptr<Heap> h;
+
+  Value() : i(0) {}
+  static Value Int(int64_t v) { Value r; r.k = VK::Int; r.i = v; return r; }
+  static Value Flt(double v) { Value r; r.k = VK::Float; r.f = v; return r; }
+  static Value Bool(bool v) { Value r; r.k = VK::Bool; r.i = v ? 1 : 0; return r; }
+  static Value Str(QString v) { Value r; r.k = VK::Str; r.s = std::move(v); return r; }
+  static Value Null() { Value r; r.k = VK::Null; return r; }
+  void SetInt(int64_t v) { if (k != VK::Int) { Clear(); k = VK::Int; } i = v; }
+  void SetFlt(double v) { if (k != VK::Float) { Clear(); k = VK::Float; } f = v; }
+  void SetBool(bool v) { if (k != VK::Bool) { Clear(); k = VK::Bool; } i = v ? 1 : 0; }
+  void SetStr(QString v) { if (k != VK::Str) { Clear(); k = VK::Str; } s = std::move(v); }
+  void Clear() { k = VK::Empty; i = 0; if (!s.isNull()) s = QString(); if (h) h.reset(); }
+  Value* Deref() { return k == VK::Ref ? static_cast<Value*>(p) : this; }
+};
+
+// Releases values without recursion: a long chain of objects or nested
+// arrays is freed in a loop, not by nested destructors.
+void DeferRelease(std::vector<Value>&& aValues);
+
+struct ArrayData : Heap {
+  ArrayData() { isArray = true; }
+  ~ArrayData() override { DeferRelease(std::move(v)); }
+  std::vector<Value> v;
+  int64_t low = 0;
+  int pins = 0;  // var references into the elements are alive
+  bool isStatic = false;  // a static array copies on assignment
+};
+// A record's fields live in the same block as the record.
+struct RecordData : Heap {
+  struct Fields {
+    Value* p = nullptr;
+    size_t n = 0;
+    size_t size() const { return n; }
+    Value& operator[](size_t i) { return p[i]; }
+    const Value& operator[](size_t i) const { return p[i]; }
+    Value* begin() { return p; }
+    Value* end() { return p + n; }
+  } v;
+  Type* t = nullptr;
+  ~RecordData() override {
+    std::vector<Value> rest;
+    for (size_t i = 0; i < v.n; ++i) {
+      if (v.p[i].h) rest.push_back(std::move(v.p[i]));
+      v.p[i].~Value();
+    }
+    if (!rest.empty()) DeferRelease(std::move(rest));
+  }
+  static std::shared_ptr<RecordData> Make(Type* aType, size_t n) {
+    void* mem = ::operator new(sizeof(RecordData) + n * sizeof(Value));
+    auto* r = new (mem) RecordData();
+    r->v.p = reinterpret_cast<Value*>(r + 1);
+    for (size_t i = 0; i < n; ++i) new (r->v.p + i) Value();
+    r->v.n = n;
+    r->t = aType;
+    return std::shared_ptr<RecordData>(r, [](RecordData* x) {
+      x->~RecordData();
+      ::operator delete(x);
+    });
+  }
+};
+struct MapData : Heap {  // a JSON object
+  std::vector<std::pair<QString, Value>> v;
+  ~MapData() override {
+    std::vector<Value> rest;
+    for (auto& e : v)
+      if (e.second.h) rest.push_back(std::move(e.second));
+    DeferRelease(std::move(rest));
+  }
+  Value* Find(const QString& aKey) {
+    for (auto& e : v) if (e.first == aKey) return &e.second;
+    return nullptr;
+  }
+};
+struct ProcData : Heap {
+  Routine* r = nullptr;
+  Value self;  // the object (or class) of a method pointer
+};
+struct ObjectInst : Heap {
+  ClassInfo* cls = nullptr;
+  std::vector<Value> fields;
+  TXqvScriptNativeRef native;
+  bool destroyed = false;
+  ExecData* ex = nullptr;
+  ~ObjectInst() override;
+};
+
+enum class TK : uint8_t { Void, Int, Float, Bool, Str, Variant, Enum, Set, Record, SArray, DArray, Class, ClassRef, Proc, Nil };
+
+struct Param {
+  QString name;
+  Type* type = nullptr;
+  TXqvScriptParam::TMode mode = TXqvScriptParam::pmValue;
+  bool hasDefault = false;
+  Value def;
+  bool isRef() const { return mode == TXqvScriptParam::pmVar || mode == TXqvScriptParam::pmOut; }
+};
+
+struct Signature {
+  std::vector<Param> params;
+  Type* result = nullptr;  // nullptr for a procedure
+};
+
+struct FieldInfo {
+  QString name;
+  Type* type = nullptr;
+};
+
+struct Type {
+  TK k = TK::Void;
+  QString name;
+  Type* elem = nullptr;     // array element, set element
+  int64_t low = 0, high = -1;  // static array bounds, enum range
+  bool open = false;        // open array parameter
+  bool constArr = false;    // "array of const"
+  std::vector<QString> enumNames;
+  std::vector<int64_t> enumVals;
+  std::vector<FieldInfo> fields;  // records
+  ClassInfo* cls = nullptr;       // classes, class references
+  Signature sig;                  // procedural types
+  bool ofObject = false;
+  int FieldIndex(const QString& aLower) const;
+  QString EnumName(int64_t aVal) const;
+};
+
+using NativeFn = std::function<void(CallCtx&)>;
+
+struct Routine {
+  QString name;
+  Signature sig;
+  struct Stmt* body = nullptr;
+  int frameSize = 0;
+  int level = 0;  // 0 for routines of the unit level
+  ClassInfo* cls = nullptr;
+  bool isMethod = false, isClassMethod = false, isCtor = false, isDtor = false;
+  bool isVirtual = false, isAbstract = false, isOverride = false, isOverload = false;
+  bool isForward = false, implemented = false;
+  int vmt = -1;
+  NativeFn native;
+  int resultSlot = -1;
+  int firstParam = 0;  // slot of the first parameter (1 for methods: Self is 0)
+  std::vector<Type*> slotTypes;
+  std::vector<Type*> localInit;  // types of the slots after the parameters
+  Pos pos;
+  int uses = 0;
+};
+
+struct PropInfo {
+  QString name;
+  Type* type = nullptr;
+  int readField = -1, writeField = -1;
+  std::vector<Routine*> readR, writeR;  // overload groups of the accessor
+  std::vector<Param> index;
+  bool isDefault = false;
+  bool isClassProp = false;
+};
+
+struct ClassInfo {
+  QString name;
+  ClassInfo* parent = nullptr;
+  Type* type = nullptr;
+  Type* refType = nullptr;  // "class of"
+  std::vector<Type*> fieldTypes;  // inherited first
+  std::unordered_map<QString, int> fieldIdx;  // own fields, lower-case name
+  std::unordered_map<QString, std::vector<Routine*>> methods;
+  std::unordered_map<QString, PropInfo> props;
+  std::unordered_map<QString, std::pair<Type*, Value>> consts;
+  std::vector<Routine*> vmt;
+  PropInfo* defaultProp = nullptr;
+  std::unordered_map<QString, Routine*> ops;  // "+=", "-=", "in"
+  bool declared = false;  // body seen (not only forward)
+  bool external = false;
+  bool isAbstract = false;
+  Pos pos;
+  bool InheritsFrom(const ClassInfo* c) const {
+    for (auto* p = this; p; p = p->parent)
+      if (p == c) return true;
+    return false;
+  }
+  const std::vector<Routine*>* FindMethods(const QString& aLower) const;
+  const PropInfo* FindProp(const QString& aLower) const;
+  int FindField(const QString& aLower) const;
+  const std::pair<Type*, Value>* FindConst(const QString& aLower) const;
+};
+
+// Raised for run-time errors: catchable by the script as an exception of
+// className.
+struct RtError {
+  QString msg;
+  QString className;
+  Pos pos;
+  bool hasPos = false;
+};
+// A raised script exception object.
+struct ScriptRaise {
+  Value obj;
+  Pos pos;
+  bool hasPos = false;
+};
+// Ends the execution; no except block catches it (finally blocks run).
+struct ScriptAbort {
+  QString msg;
+  Pos pos = {};
+  bool hasPos = false;
+};
+
+[[noreturn]] void RaiseRt(const QString& aMsg, const QString& aClass = QStringLiteral("Exception"));
+[[noreturn]] void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass = QStringLiteral("Exception"));
+
+struct ProgramData;
+
+struct StackBlock {
+  std::unique_ptr<Value[]> data;
+  size_t size = 0;
+};
+
+struct ExecData {
+  ProgramData* prog = nullptr;
+  std::vector<Value> globals;
+  std::vector<StackBlock> blocks;
+  size_t blockIdx = 0, top = 0;
+  int depth = 0;
+  int maxDepth = 400;
+  uint32_t pollCounter = 0;
+  std::function<bool()> isCancelled;
+  std::function<void(const QString&)> print;
+  std::vector<std::weak_ptr<ObjectInst>> objects;
+  int64_t liveObjects = 0;
+  std::vector<Value> handling;  // exceptions being handled (for "raise;")
+  TXqvScriptMessageInfoList messages;
+  bool mainRun = false;
+  TXqvScriptLimits limits;
+
+  Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
+    if (!blocks.empty() && top + n <= blocks[blockIdx].size) {
+      savedIdx = blockIdx;
+      savedTop = top;
+      Value* r = blocks[blockIdx].data.get() + top;
+      top += n;
+      return r;
+    }
+    return AllocSlow(n, savedIdx, savedTop);
+  }
+  Value* AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop);
+  void Release(Value* base, size_t n, size_t savedIdx, size_t savedTop) {
+    for (size_t i = 0; i < n; ++i) {
+      Value& v = base[i];
+      if (v.h || !v.s.isNull()) ReleaseSlot(v);
+    }
+    blockIdx = savedIdx;
+    top = savedTop;
+  }
+  void ReleaseSlot(Value& v);
+  void Poll() {
+    if ((++pollCounter & 1023) == 0) CheckCancel();
+  }
+  void CheckCancel();
+  void Print(const QString& aText) {
+    if (!aText.isEmpty() && print) print(aText);
+  }
+  void CheckStr(const QString& s) const {
+    if (s.size() > limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded")};
+  }
+  void CheckArr(int64_t n) const {
+    if (n < 0 || n > limits.maxArrayLength) throw ScriptAbort{QStringLiteral("Array length limit exceeded")};
+  }
+  std::shared_ptr<ObjectInst> NewObject(ClassInfo* c);
+  void BreakCycles();
+};
+
+struct Frame {
+  Value* slots;
+  Frame* outer;
+  ExecData* ex;
+};
+
+struct CallCtx {
+  ExecData* ex = nullptr;
+  Value* args = nullptr;
+  int argc = 0;
+  Value* result = nullptr;
+  Value* self = nullptr;  // Obj or Class value
+  Routine* r = nullptr;
+  Pos pos;
+  Value& Arg(int i) { return *args[i].Deref(); }
+};
+
+// Conversions shared by nodes and the runtime library.
+int64_t ToInt(const Value& v);
+double ToFlt(const Value& v);
+bool ToBool(const Value& v);
+QString ToStr(const Value& v);
+QString FloatToStr(double d);
+QVariant ToVariant(const Value& v, Type* t = nullptr);
+Value FromVariant(const QVariant& q, Type* t, ExecData* ex);
+void InitValue(Value& v, Type* t);
+Value CloneDeep(const Value& v);
+bool IsValueType(const Type* t);  // records and static arrays copy on assignment
+int VariantCompare(const Value& a, const Value& b);  // -1, 0, 1; 2 when not comparable
+bool VariantEquals(const Value& a, const Value& b);
+QString VariantTypeName(const Value& v);
+QString JsonStringify(const Value& v, Type* t);
+Value JsonParse(const QString& s, ExecData* ex);
+
+// Nodes ---------------------------------------------------------------
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+struct Expr {
+  Type* type = nullptr;
+  Pos pos;
+  virtual ~Expr() = default;
+  virtual int64_t EvalInt(Frame& f);
+  virtual double EvalFlt(Frame& f);
+  virtual bool EvalBool(Frame& f);
+  virtual QString EvalStr(Frame& f);
+  virtual void Eval(Frame& f, Value& out);
+  // The storage of an lvalue, nullptr when the expression is not one.
+  virtual Value* Ref(Frame& f) { return nullptr; }
+  // As Ref, and names the heap object holding the storage (kept alive, and
+  // pinned when it is an array, while a var parameter refers into it).
+  virtual Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) { return Ref(f); }
+  virtual bool IsLValue() const { return false; }
+  virtual bool IsConst() const { return false; }
+};
+
+struct Stmt {
+  Pos pos;
+  virtual ~Stmt() = default;
+  virtual Flow Exec(Frame& f) = 0;
+};
+
+struct UnitDecl;
+
+struct ProgramData {
+  TXqvScriptMessageInfoList messages;
+  QStringList files;
+  std::vector<std::unique_ptr<Type>> types;
+  std::vector<std::unique_ptr<ClassInfo>> classes;
+  std::vector<std::unique_ptr<Routine>> routines;
+  std::vector<std::unique_ptr<Expr>> exprs;
+  std::vector<std::unique_ptr<Stmt>> stmts;
+  std::vector<Type*> globalTypes;
+  std::vector<Value> globalInit;  // initial values (typed constants, global objects)
+  std::vector<Stmt*> initBlocks;  // unit initializations, then the main body
+  std::vector<Stmt*> finalBlocks;
+  std::unordered_map<QString, std::vector<Routine*>> functions;  // callable by name
+  std::unordered_map<QString, ClassInfo*> classByName;
+  ClassInfo* exceptionClass = nullptr;
+  ClassInfo* tobject = nullptr;
+  TXqvScriptLimits limits;
+  int errors = 0;
+};
+
+}  // namespace xqvs
+
+namespace xqvs {
+
+// Native declarations, replayed into every compile.
+struct ClassDecl {
+  struct Member {
+    enum Kind { Ctor, Dtor, Method } kind = Method;
+    QString name;
+    TXqvScriptParams params;
+    QString result;
+    TXqvScriptHandler handler;
+    int attrs = 0;
+    bool overloaded = false;
+    NativeFn fast;
+  };
+  struct Prop {
+    QString name, type, read, write;
+    TXqvScriptParams index;
+    bool isDefault = false;
+  };
+  struct Op {
+    QString token, operand, method;
+  };
+  QString name, ancestor;
+  std::vector<Member> members;
+  std::vector<Prop> props;
+  std::vector<Op> ops;
+  std::vector<std::tuple<QString, QString, QVariant>> consts;
+};
+
+struct UnitDecl {
+  struct Item {
+    enum Kind { Alias, Const, DynArray, Enum, Record, FuncType, Function, Class, Global, Header, Source } kind = Alias;
+    NativeFn fast;  // Header: a routine declared by its Pascal heading, served by fast
+    QString name, type;  // type: alias target, constant type, element type, result type, class name
+    QVariant value;
+    QList<std::pair<QString, qint64>> enumItems;
+    QList<std::pair<QString, QString>> fields;
+    TXqvScriptParams params;
+    TXqvScriptHandler handler;
+    bool flag = false;  // overloaded / of object
+    ClassDecl* cls = nullptr;
+    std::function<TXqvScriptNativeRef()> provider;
+  };
+  QString name;
+  bool implicitUse = false;
+  QStringList deps;
+  std::vector<Item> items;
+  std::vector<std::unique_ptr<ClassDecl>> classes;
+  std::function<void()> afterInit;
+};
+
+}  // namespace xqvs

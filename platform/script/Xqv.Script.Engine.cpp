@@ -1,0 +1,442 @@
+// The public face of the engine: units, compile, executions, call info.
+#include "Xqv.Script.Compiler.h"
+#include "Xqv.Script.Nodes.h"
+
+namespace xqvs {
+QString FormatValues(const QString& fmt, const std::vector<Value>& args);
+}
+
+using namespace xqvs;
+
+QString TXqvScriptMessageInfo::ToString() const {
+  QString k = kind == mkHint ? QStringLiteral("Hint") : kind == mkWarning ? QStringLiteral("Warning") : QStringLiteral("Error");
+  if (line > 0) return QStringLiteral("%1: %2 [line: %3, column: %4]").arg(k, text).arg(line).arg(col);
+  return QStringLiteral("%1: %2").arg(k, text);
+}
+
+// Object references --------------------------------------------------------------------------------
+
+bool TXqvScriptObjectRef::IsNil() const { return !FObj || FObj->destroyed; }
+QString TXqvScriptObjectRef::ClassName() const { return FObj ? FObj->cls->name : QString(); }
+bool TXqvScriptObjectRef::InheritsFrom(const QString& aClassName) const {
+  if (!FObj) return false;
+  for (ClassInfo* c = FObj->cls; c; c = c->parent)
+    if (c->name.compare(aClassName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+TXqvScriptNativeRef* TXqvScriptObjectRef::Native() const { return FObj ? &FObj->native : nullptr; }
+
+// Call info -------------------------------------------------------------------------------------------
+
+static Value& ArgAt(CallCtx& c, int i) {
+  if (i < 0 || i >= c.argc) throw TXqvScriptError(QStringLiteral("Argument %1 out of range").arg(i));
+  return c.Arg(i);
+}
+int TXqvScriptCallInfo::ArgCount() const { return FCtx.argc; }
+int TXqvScriptCallInfo::ArgIndex(const QString& aName) const {
+  for (int i = 0; i < (int)FCtx.r->sig.params.size(); ++i)
+    if (FCtx.r->sig.params[i].name.compare(aName, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+QString TXqvScriptCallInfo::AsString(int i) const { return ToStr(ArgAt(FCtx, i)); }
+qint64 TXqvScriptCallInfo::AsInteger(int i) const { return ToInt(ArgAt(FCtx, i)); }
+bool TXqvScriptCallInfo::AsBoolean(int i) const { return ToBool(ArgAt(FCtx, i)); }
+double TXqvScriptCallInfo::AsFloat(int i) const { return ToFlt(ArgAt(FCtx, i)); }
+QVariant TXqvScriptCallInfo::AsVariant(int i) const { return ToVariant(ArgAt(FCtx, i), FCtx.r->sig.params[i].type); }
+QVariantList TXqvScriptCallInfo::AsArray(int i) const { return ToVariant(ArgAt(FCtx, i), FCtx.r->sig.params[i].type).toList(); }
+TXqvScriptObjectRef TXqvScriptCallInfo::AsObject(int i) const {
+  Value& v = ArgAt(FCtx, i);
+  if (v.k != VK::Obj || !v.h) return {};
+  return TXqvScriptObjectRef(std::static_pointer_cast<ObjectInst>(v.h));
+}
+void TXqvScriptCallInfo::SetVar(int i, const QVariant& aValue) {
+  Value& v = ArgAt(FCtx, i);
+  v = FromVariant(aValue, FCtx.r->sig.params[i].type, FCtx.ex);
+}
+void TXqvScriptCallInfo::SetVarObject(int i, const TXqvScriptObjectRef& aObj) {
+  Value& v = ArgAt(FCtx, i);
+  v.Clear();
+  v.k = VK::Obj;
+  v.h = aObj.Inst();
+}
+TXqvScriptObjectRef TXqvScriptCallInfo::Self() const {
+  if (!FCtx.self || FCtx.self->k != VK::Obj || !FCtx.self->h) return {};
+  return TXqvScriptObjectRef(std::static_pointer_cast<ObjectInst>(FCtx.self->h));
+}
+TXqvScriptNativeRef* TXqvScriptCallInfo::Native() const {
+  if (!FCtx.self || FCtx.self->k != VK::Obj || !FCtx.self->h) return nullptr;
+  return &ObjOf(*FCtx.self)->native;
+}
+QString TXqvScriptCallInfo::SelfClassName() const {
+  if (!FCtx.self) return {};
+  if (FCtx.self->k == VK::Obj && FCtx.self->h) return ObjOf(*FCtx.self)->cls->name;
+  if (FCtx.self->k == VK::Class && FCtx.self->p) return static_cast<ClassInfo*>(FCtx.self->p)->name;
+  return {};
+}
+void TXqvScriptCallInfo::SetResult(const QVariant& aValue) { *FCtx.result = FromVariant(aValue, FCtx.r->sig.result, FCtx.ex); }
+void TXqvScriptCallInfo::SetResultObject(const TXqvScriptObjectRef& aObj) {
+  FCtx.result->Clear();
+  FCtx.result->k = VK::Obj;
+  FCtx.result->h = aObj.Inst();
+}
+bool TXqvScriptCallInfo::HasClass(const QString& aClassName) const {
+  return FCtx.ex->prog->classByName.count(aClassName.toLower()) > 0;
+}
+TXqvScriptObjectRef TXqvScriptCallInfo::CreateObject(const QString& aClassName, TXqvScriptNativeRef aNative) {
+  auto it = FCtx.ex->prog->classByName.find(aClassName.toLower());
+  if (it == FCtx.ex->prog->classByName.end()) return {};
+  auto o = FCtx.ex->NewObject(it->second);
+  o->native = std::move(aNative);
+  return TXqvScriptObjectRef(o);
+}
+void TXqvScriptCallInfo::Print(const QString& aText) { FCtx.ex->Print(aText); }
+
+// Declarations ----------------------------------------------------------------------------------------
+
+TXqvScriptClassDecl& TXqvScriptClassDecl::Constructor(const QString& aName, const TXqvScriptParams& aParams,
+                                                      TXqvScriptHandler aHandler) {
+  ClassDecl::Member m;
+  m.kind = ClassDecl::Member::Ctor;
+  m.name = aName;
+  m.params = aParams;
+  m.handler = std::move(aHandler);
+  FDecl->members.push_back(std::move(m));
+  return *this;
+}
+TXqvScriptClassDecl& TXqvScriptClassDecl::Destructor(TXqvScriptHandler aHandler, int aAttrs) {
+  ClassDecl::Member m;
+  m.kind = ClassDecl::Member::Dtor;
+  m.name = QStringLiteral("Destroy");
+  m.handler = std::move(aHandler);
+  m.attrs = aAttrs | maOverride;
+  FDecl->members.push_back(std::move(m));
+  return *this;
+}
+TXqvScriptClassDecl& TXqvScriptClassDecl::Method(const QString& aName, const TXqvScriptParams& aParams,
+                                                 const QString& aResultType, TXqvScriptHandler aHandler, int aAttrs,
+                                                 bool isOverloaded) {
+  ClassDecl::Member m;
+  m.kind = ClassDecl::Member::Method;
+  m.name = aName;
+  m.params = aParams;
+  m.result = aResultType;
+  m.handler = std::move(aHandler);
+  m.attrs = aAttrs;
+  m.overloaded = isOverloaded;
+  FDecl->members.push_back(std::move(m));
+  return *this;
+}
+TXqvScriptClassDecl& TXqvScriptClassDecl::Property(const QString& aName, const QString& aType, const QString& aRead,
+                                                   const QString& aWrite, const TXqvScriptParams& aIndex, bool isDefault) {
+  FDecl->props.push_back({aName, aType, aRead, aWrite, aIndex, isDefault});
+  return *this;
+}
+TXqvScriptClassDecl& TXqvScriptClassDecl::Operator(const QString& aToken, const QString& aOperandType,
+                                                   const QString& aMethod) {
+  FDecl->ops.push_back({aToken, aOperandType, aMethod});
+  return *this;
+}
+TXqvScriptClassDecl& TXqvScriptClassDecl::Constant(const QString& aName, const QString& aType, const QVariant& aValue) {
+  FDecl->consts.emplace_back(aName, aType, aValue);
+  return *this;
+}
+
+QString TXqvScriptUnit::Name() const { return FDecl->name; }
+void TXqvScriptUnit::SetImplicitUse(bool aValue) { FDecl->implicitUse = aValue; }
+void TXqvScriptUnit::AddDependency(const QString& aUnitName) { FDecl->deps << aUnitName; }
+static UnitDecl::Item& NewItem(UnitDecl* d, UnitDecl::Item::Kind k, const QString& name) {
+  UnitDecl::Item it;
+  it.kind = k;
+  it.name = name;
+  d->items.push_back(std::move(it));
+  return d->items.back();
+}
+void TXqvScriptUnit::AddTypeAlias(const QString& aName, const QString& aType) {
+  NewItem(FDecl, UnitDecl::Item::Alias, aName).type = aType;
+}
+void TXqvScriptUnit::AddConstant(const QString& aName, const QString& aType, const QVariant& aValue) {
+  auto& it = NewItem(FDecl, UnitDecl::Item::Const, aName);
+  it.type = aType;
+  it.value = aValue;
+}
+void TXqvScriptUnit::AddDynArray(const QString& aName, const QString& aElementType) {
+  NewItem(FDecl, UnitDecl::Item::DynArray, aName).type = aElementType;
+}
+void TXqvScriptUnit::AddEnumeration(const QString& aName, const QList<std::pair<QString, qint64>>& aElements) {
+  NewItem(FDecl, UnitDecl::Item::Enum, aName).enumItems = aElements;
+}
+void TXqvScriptUnit::AddRecord(const QString& aName, const QList<std::pair<QString, QString>>& aFields) {
+  NewItem(FDecl, UnitDecl::Item::Record, aName).fields = aFields;
+}
+void TXqvScriptUnit::AddFunctionType(const QString& aName, const TXqvScriptParams& aParams, const QString& aResultType,
+                                     bool isOfObject) {
+  auto& it = NewItem(FDecl, UnitDecl::Item::FuncType, aName);
+  it.params = aParams;
+  it.type = aResultType;
+  it.flag = isOfObject;
+}
+void TXqvScriptUnit::AddFunction(const QString& aName, const TXqvScriptParams& aParams, const QString& aResultType,
+                                 TXqvScriptHandler aHandler, bool isOverloaded) {
+  auto& it = NewItem(FDecl, UnitDecl::Item::Function, aName);
+  it.params = aParams;
+  it.type = aResultType;
+  it.handler = std::move(aHandler);
+  it.flag = isOverloaded;
+}
+TXqvScriptClassDecl TXqvScriptUnit::AddClass(const QString& aName, const QString& aAncestor) {
+  auto cd = std::make_unique<ClassDecl>();
+  cd->name = aName;
+  cd->ancestor = aAncestor.isEmpty() ? QStringLiteral("TObject") : aAncestor;
+  ClassDecl* raw = cd.get();
+  FDecl->classes.push_back(std::move(cd));
+  NewItem(FDecl, UnitDecl::Item::Class, aName).cls = raw;
+  return TXqvScriptClassDecl(raw);
+}
+void TXqvScriptUnit::AddGlobalObject(const QString& aName, const QString& aClassName,
+                                     std::function<TXqvScriptNativeRef()> aProvider) {
+  auto& it = NewItem(FDecl, UnitDecl::Item::Global, aName);
+  it.type = aClassName;
+  it.provider = std::move(aProvider);
+}
+void TXqvScriptUnit::SetOnAfterInitUnitTable(std::function<void()> aHandler) { FDecl->afterInit = std::move(aHandler); }
+
+// Engine ---------------------------------------------------------------------------------------------------
+
+TXqvScriptEngine::TXqvScriptEngine() = default;
+TXqvScriptEngine::~TXqvScriptEngine() = default;
+
+TXqvScriptUnit TXqvScriptEngine::AddUnit(const QString& aName) {
+  for (auto& u : FUnits)
+    if (u->name.compare(aName, Qt::CaseInsensitive) == 0) return TXqvScriptUnit(u.get());
+  auto u = std::make_unique<UnitDecl>();
+  u->name = aName;
+  FUnits.push_back(std::move(u));
+  return TXqvScriptUnit(FUnits.back().get());
+}
+bool TXqvScriptEngine::HasUnit(const QString& aName) const {
+  for (auto& u : FUnits)
+    if (u->name.compare(aName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QString TXqvScriptEngine::HtmlFilterToScript(const QString& aPage) {
+  // Text becomes Print('...') with its line breaks kept as line breaks of
+  // the script, so positions in the code parts stay those of the page.
+  QString out;
+  int i = 0;
+  const int n = aPage.size();
+  auto emitText = [&](const QString& t) {
+    if (t.isEmpty()) return;
+    out += QStringLiteral("Print(");
+    QString lit = QStringLiteral("'");
+    bool any = false;
+    for (QChar c : t) {
+      if (c == u'\n') {
+        lit += QStringLiteral("'#10");
+        out += lit;
+        out += QStringLiteral("\n+");
+        lit = QStringLiteral("'");
+        any = true;
+        continue;
+      }
+      if (c == u'\r') {
+        lit += QStringLiteral("'#13'");
+        continue;
+      }
+      if (c == u'\'') lit += QStringLiteral("''");
+      else lit += c;
+    }
+    lit += QStringLiteral("'");
+    out += lit;
+    (void)any;
+    out += QStringLiteral(");");
+  };
+  while (i < n) {
+    int open = aPage.indexOf(QLatin1String("<%"), i);
+    if (open < 0) {
+      emitText(aPage.mid(i));
+      break;
+    }
+    emitText(aPage.mid(i, open - i));
+    int close = aPage.indexOf(QLatin1String("%>"), open + 2);
+    if (close < 0) close = n;
+    bool eval = open + 2 < n && aPage[open + 2] == u'=';
+    QString code = aPage.mid(open + (eval ? 3 : 2), close - open - (eval ? 3 : 2));
+    if (eval) out += QStringLiteral("Print(") + code + QStringLiteral(");");
+    else out += code + QStringLiteral(";");
+    i = close + 2;
+  }
+  return out;
+}
+
+std::shared_ptr<TXqvScriptProgram> TXqvScriptEngine::Compile(const QString& aSource, const QString& aScriptName,
+                                                              const QString& aScriptPath) {
+  std::shared_ptr<TXqvScriptProgram> prog(new TXqvScriptProgram());
+  prog->FData = std::make_unique<ProgramData>();
+  CompileInput in;
+  in.source = FUseHtmlFilter ? HtmlFilterToScript(aSource) : aSource;
+  in.scriptName = aScriptName.trimmed().isEmpty() ? QStringLiteral("script") : aScriptName;
+  in.scriptPath = aScriptPath;
+  in.units = &FUnits;
+  in.limits = FLimits;
+  if (in.source.size() > FLimits.maxSourceLength) {
+    TXqvScriptMessageInfo m;
+    m.text = QStringLiteral("Script too large");
+    prog->FData->messages.push_back(m);
+    prog->FData->errors = 1;
+    return prog;
+  }
+  CompileProgram(in, *prog->FData);
+  return prog;
+}
+
+// Program and execution --------------------------------------------------------------------------------------
+
+TXqvScriptProgram::TXqvScriptProgram() = default;
+TXqvScriptProgram::~TXqvScriptProgram() = default;
+const TXqvScriptMessageInfoList& TXqvScriptProgram::Messages() const { return FData->messages; }
+int TXqvScriptProgram::ErrorCount() const { return FData->errors; }
+bool TXqvScriptProgram::HasFunction(const QString& aName) const {
+  return FData->errors == 0 && FData->functions.count(aName.toLower()) > 0;
+}
+
+std::unique_ptr<TXqvScriptExecution> TXqvScriptProgram::BeginExecution(std::function<void(const QString&)> aPrint,
+                                                                        std::function<bool()> aIsCancelled) {
+  std::unique_ptr<TXqvScriptExecution> e(new TXqvScriptExecution());
+  e->FData = std::make_unique<ExecData>();
+  ExecData& ex = *e->FData;
+  ex.prog = FData.get();
+  ex.limits = FData->limits;
+  ex.maxDepth = FData->limits.maxRecursionDepth;
+  ex.print = std::move(aPrint);
+  ex.isCancelled = std::move(aIsCancelled);
+  ex.globals.resize(FData->globalTypes.size());
+  for (size_t i = 0; i < ex.globals.size(); ++i) {
+    if (i < FData->globalInit.size() && FData->globalInit[i].k != VK::Empty) ex.globals[i] = FData->globalInit[i];
+    else InitValue(ex.globals[i], FData->globalTypes[i]);
+  }
+  return e;
+}
+
+TXqvScriptExecution::TXqvScriptExecution() = default;
+TXqvScriptExecution::~TXqvScriptExecution() {
+  if (!FData) return;
+  FData->BreakCycles();
+  FData->handling.clear();
+  FData->globals.clear();
+  FData->blocks.clear();
+}
+const TXqvScriptMessageInfoList& TXqvScriptExecution::Messages() const { return FData->messages; }
+int TXqvScriptExecution::ErrorCount() const {
+  int n = 0;
+  for (auto& m : FData->messages)
+    if (m.kind == TXqvScriptMessageInfo::mkError) ++n;
+  return n;
+}
+
+static TXqvScriptMessageInfo RunMessage(ExecData& ex, const QString& text, const Pos& pos, bool hasPos) {
+  TXqvScriptMessageInfo m;
+  m.kind = TXqvScriptMessageInfo::mkError;
+  m.text = text;
+  if (hasPos) {
+    m.line = pos.line;
+    m.col = pos.col;
+    if (pos.file >= 0 && pos.file < ex.prog->files.size()) m.file = ex.prog->files[pos.file];
+  }
+  return m;
+}
+
+static QString ExceptionText(const Value& obj) {
+  ObjectInst* o = ObjOf(obj);
+  if (!o) return QStringLiteral("Exception");
+  int fi = o->cls->FindField(QStringLiteral("fmessage"));
+  QString msg = fi >= 0 && fi < (int)o->fields.size() ? o->fields[fi].s : QString();
+  return QStringLiteral("%1: %2").arg(o->cls->name, msg);
+}
+
+// Runs f and turns every way a script can fail into a message; true when it
+// ended normally.
+template <class F>
+static bool Guarded(ExecData& ex, F&& f, QString* err = nullptr) {
+  auto fail = [&](const QString& text, const Pos& pos, bool hasPos) {
+    ex.messages.push_back(RunMessage(ex, text, pos, hasPos));
+    if (err) *err = ex.messages.back().ToString();
+    return false;
+  };
+  try {
+    f();
+    return true;
+  } catch (ScriptRaise& e) {
+    return fail(ExceptionText(e.obj), e.pos, e.hasPos);
+  } catch (RtError& e) {
+    return fail(e.className == u"Exception" ? e.msg : QStringLiteral("%1: %2").arg(e.className, e.msg), e.pos, e.hasPos);
+  } catch (ScriptAbort& e) {
+    return fail(e.msg, e.pos, e.hasPos);
+  } catch (TXqvScriptError& e) {
+    return fail(e.Message(), Pos{}, false);
+  } catch (std::bad_alloc&) {
+    return fail(QStringLiteral("Out of memory"), Pos{}, false);
+  } catch (std::exception& e) {
+    return fail(QString::fromUtf8(e.what()), Pos{}, false);
+  }
+}
+
+bool TXqvScriptExecution::RunMain() {
+  ExecData& ex = *FData;
+  if (ex.prog->errors > 0) {
+    ex.messages.push_back(RunMessage(ex, QStringLiteral("The program has compile errors"), Pos{}, false));
+    return false;
+  }
+  bool ok = Guarded(ex, [&] {
+    Frame f{nullptr, nullptr, &ex};
+    for (Stmt* s : ex.prog->initBlocks) s->Exec(f);
+  });
+  bool okFin = Guarded(ex, [&] {
+    Frame f{nullptr, nullptr, &ex};
+    for (Stmt* s : ex.prog->finalBlocks) s->Exec(f);
+  });
+  return ok && okFin;
+}
+
+QVariant TXqvScriptExecution::CallFunction(const QString& aName, const QVariantList& aArgs) {
+  ExecData& ex = *FData;
+  if (ex.prog->errors > 0) throw TXqvScriptError(QStringLiteral("The program has compile errors"));
+  auto it = ex.prog->functions.find(aName.toLower());
+  if (it == ex.prog->functions.end() || it->second.empty())
+    throw TXqvScriptError(QStringLiteral("Function \"%1\" not found").arg(aName));
+  Routine* r = nullptr;
+  for (Routine* c : it->second)
+    if (c->sig.params.size() >= (size_t)aArgs.size()) {
+      bool ok = true;
+      for (size_t i = aArgs.size(); i < c->sig.params.size(); ++i) ok = ok && c->sig.params[i].hasDefault;
+      if (ok) { r = c; break; }
+    }
+  if (!r) throw TXqvScriptError(QStringLiteral("Wrong number of arguments for \"%1\"").arg(aName));
+  std::vector<Value> vals(r->sig.params.size());
+  std::vector<Value> refs(r->sig.params.size());
+  for (size_t i = 0; i < r->sig.params.size(); ++i) {
+    const Param& p = r->sig.params[i];
+    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, &ex) : p.def;
+    if (p.isRef()) {
+      refs[i] = std::move(v);
+      vals[i].k = VK::Ref;
+      vals[i].p = &refs[i];
+    } else {
+      vals[i] = std::move(v);
+    }
+  }
+  Value out;
+  QString err;
+  bool ok = Guarded(ex, [&] {
+    Frame f{nullptr, nullptr, &ex};
+    CallSpec c;
+    c.r = r;
+    c.pre = vals.data();
+    c.preCount = (int)vals.size();
+    c.pos = r->pos;
+    Invoke(f, c, out);
+  }, &err);
+  if (!ok) throw TXqvScriptError(err);
+  if (!r->sig.result) return QVariant();
+  return ToVariant(out, r->sig.result);
+}

@@ -1,0 +1,1365 @@
+// The interpreter: values, conversions, calls and statements.
+#include "Xqv.Script.Nodes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace xqvs {
+
+// Types and classes -----------------------------------------------------------------------------
+
+int Type::FieldIndex(const QString& aLower) const {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name.toLower() == aLower) return (int)i;
+  return -1;
+}
+QString Type::EnumName(int64_t aVal) const {
+  for (size_t i = 0; i < enumVals.size(); ++i)
+    if (enumVals[i] == aVal) return enumNames[i];
+  return QString::number(aVal);
+}
+const std::vector<Routine*>* ClassInfo::FindMethods(const QString& aLower) const {
+  for (auto* c = this; c; c = c->parent) {
+    auto it = c->methods.find(aLower);
+    if (it != c->methods.end()) return &it->second;
+  }
+  return nullptr;
+}
+const PropInfo* ClassInfo::FindProp(const QString& aLower) const {
+  for (auto* c = this; c; c = c->parent) {
+    auto it = c->props.find(aLower);
+    if (it != c->props.end()) return &it->second;
+  }
+  return nullptr;
+}
+int ClassInfo::FindField(const QString& aLower) const {
+  for (auto* c = this; c; c = c->parent) {
+    auto it = c->fieldIdx.find(aLower);
+    if (it != c->fieldIdx.end()) return it->second;
+  }
+  return -1;
+}
+const std::pair<Type*, Value>* ClassInfo::FindConst(const QString& aLower) const {
+  for (auto* c = this; c; c = c->parent) {
+    auto it = c->consts.find(aLower);
+    if (it != c->consts.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+void DeferRelease(std::vector<Value>&& aValues) {
+  static thread_local int active = 0;
+  static thread_local std::vector<std::vector<Value>> pending;
+  if (aValues.empty()) return;
+  if (active) {
+    pending.push_back(std::move(aValues));
+    return;
+  }
+  ++active;
+  {
+    std::vector<Value> mine = std::move(aValues);
+    mine.clear();
+  }
+  while (!pending.empty()) {
+    std::vector<Value> next = std::move(pending.back());
+    pending.pop_back();
+    next.clear();
+  }
+  --active;
+}
+
+ObjectInst::~ObjectInst() {
+  if (ex) --ex->liveObjects;
+  DeferRelease(std::move(fields));
+}
+
+void RaiseRt(const QString& aMsg, const QString& aClass) { throw RtError{aMsg, aClass, Pos{}, false}; }
+void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { throw RtError{aMsg, aClass, aPos, true}; }
+
+// Execution state -------------------------------------------------------------------------------
+
+Value* ExecData::AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop) {
+  savedIdx = blockIdx;
+  savedTop = top;
+  if (blocks.empty()) {
+    blocks.push_back({std::make_unique<Value[]>(16384), 16384});
+    blockIdx = 0;
+    top = 0;
+  }
+  if (top + n > blocks[blockIdx].size) {
+    ++blockIdx;
+    if (blockIdx >= blocks.size()) {
+      size_t sz = std::max<size_t>(16384, n);
+      blocks.push_back({std::make_unique<Value[]>(sz), sz});
+    } else if (blocks[blockIdx].size < n) {
+      blocks[blockIdx] = {std::make_unique<Value[]>(n), n};
+    }
+    top = 0;
+  }
+  Value* r = blocks[blockIdx].data.get() + top;
+  top += n;
+  return r;
+}
+
+void ExecData::ReleaseSlot(Value& v) {
+  if (v.k == VK::Ref && v.h && v.h->isArray) --static_cast<ArrayData*>(v.h.get())->pins;
+  v.Clear();
+}
+
+void ExecData::CheckCancel() {
+  if (isCancelled && isCancelled()) throw ScriptAbort{QStringLiteral("Script execution cancelled")};
+}
+
+std::shared_ptr<ObjectInst> ExecData::NewObject(ClassInfo* c) {
+  if (liveObjects >= limits.maxObjects) throw ScriptAbort{QStringLiteral("Object limit exceeded")};
+  auto o = std::make_shared<ObjectInst>();
+  o->cls = c;
+  o->ex = this;
+  ++liveObjects;
+  o->fields.resize(c->fieldTypes.size());
+  for (size_t i = 0; i < o->fields.size(); ++i) InitValue(o->fields[i], c->fieldTypes[i]);
+  if (objects.size() > 1024 && objects.size() > (size_t)liveObjects * 2) {
+    objects.erase(std::remove_if(objects.begin(), objects.end(), [](auto& w) { return w.expired(); }), objects.end());
+  }
+  objects.push_back(o);
+  return o;
+}
+
+void ExecData::BreakCycles() {
+  // objects that refer to each other would keep themselves alive
+  std::vector<std::shared_ptr<ObjectInst>> alive;
+  alive.reserve(objects.size());
+  for (auto& w : objects)
+    if (auto o = w.lock()) alive.push_back(std::move(o));
+  objects.clear();
+  for (auto& o : alive) DeferRelease(std::move(o->fields));
+  alive.clear();
+}
+
+// Conversions ---------------------------------------------------------------------------------------
+
+static QString FixExp(QString s) {
+  int e = s.indexOf(QLatin1Char('e'));
+  if (e < 0) return s;
+  QString mant = s.left(e);
+  QString ex = s.mid(e + 1);
+  bool neg = ex.startsWith(QLatin1Char('-'));
+  if (ex.startsWith(QLatin1Char('+')) || neg) ex = ex.mid(1);
+  while (ex.size() > 1 && ex.startsWith(QLatin1Char('0'))) ex = ex.mid(1);
+  return mant + QLatin1Char('E') + (neg ? QStringLiteral("-") : QString()) + ex;
+}
+
+QString FloatToStr(double d) {
+  if (std::isnan(d)) return QStringLiteral("NAN");
+  if (std::isinf(d)) return d > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  return FixExp(QString::number(d, 'g', 15));
+}
+
+static int64_t StrToIntChecked(const QString& s) {
+  bool ok = false;
+  QString t = s.trimmed();
+  int64_t v = 0;
+  if (t.startsWith(QLatin1Char('$'))) v = t.mid(1).toLongLong(&ok, 16);
+  else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) v = t.mid(2).toLongLong(&ok, 16);
+  else v = t.toLongLong(&ok);
+  if (!ok) RaiseRt(QStringLiteral("'%1' is not a valid integer value").arg(s), QStringLiteral("EConvertError"));
+  return v;
+}
+static double StrToFltChecked(const QString& s) {
+  bool ok = false;
+  double v = s.trimmed().toDouble(&ok);
+  if (!ok) RaiseRt(QStringLiteral("'%1' is not a valid floating point value").arg(s), QStringLiteral("EConvertError"));
+  return v;
+}
+
+int64_t ToInt(const Value& v) {
+  switch (v.k) {
+    case VK::Int: case VK::Bool: return v.i;
+    case VK::Float:
+      if (!std::isfinite(v.f) || std::fabs(v.f) > 9.2e18) RaiseRt(QStringLiteral("Invalid floating point to integer conversion"), QStringLiteral("EConvertError"));
+      return (int64_t)std::llround(v.f);
+    case VK::Str: return StrToIntChecked(v.s);
+    case VK::Empty: case VK::Null: return 0;
+    case VK::Ref: return ToInt(*static_cast<Value*>(v.p));
+    default: RaiseRt(QStringLiteral("Cannot convert %1 to Integer").arg(VariantTypeName(v)), QStringLiteral("EConvertError"));
+  }
+}
+double ToFlt(const Value& v) {
+  switch (v.k) {
+    case VK::Int: case VK::Bool: return (double)v.i;
+    case VK::Float: return v.f;
+    case VK::Str: return StrToFltChecked(v.s);
+    case VK::Empty: case VK::Null: return 0;
+    case VK::Ref: return ToFlt(*static_cast<Value*>(v.p));
+    default: RaiseRt(QStringLiteral("Cannot convert %1 to Float").arg(VariantTypeName(v)), QStringLiteral("EConvertError"));
+  }
+}
+bool ToBool(const Value& v) {
+  switch (v.k) {
+    case VK::Int: case VK::Bool: return v.i != 0;
+    case VK::Float: return v.f != 0;
+    case VK::Str: {
+      QString t = v.s.trimmed().toLower();
+      if (t == u"true") return true;
+      if (t == u"false" || t.isEmpty()) return false;
+      bool ok = false;
+      double d = t.toDouble(&ok);
+      if (ok) return d != 0;
+      RaiseRt(QStringLiteral("'%1' is not a valid boolean value").arg(v.s), QStringLiteral("EConvertError"));
+    }
+    case VK::Empty: case VK::Null: return false;
+    case VK::Obj: case VK::Arr: case VK::Proc: case VK::Map: return v.h != nullptr;
+    case VK::Ref: return ToBool(*static_cast<Value*>(v.p));
+    default: return false;
+  }
+}
+QString ToStr(const Value& v) {
+  switch (v.k) {
+    case VK::Int: return QString::number(v.i);
+    case VK::Bool: return v.i ? QStringLiteral("True") : QStringLiteral("False");
+    case VK::Float: return FloatToStr(v.f);
+    case VK::Str: return v.s;
+    case VK::Empty: case VK::Null: return QString();
+    case VK::Obj: return v.h ? ObjOf(v)->cls->name : QStringLiteral("nil");
+    case VK::Class: return v.p ? static_cast<ClassInfo*>(v.p)->name : QStringLiteral("nil");
+    case VK::Arr: case VK::Rec: case VK::Map: return JsonStringify(v, nullptr);
+    case VK::Proc: return v.h ? static_cast<ProcData*>(v.h.get())->r->name : QStringLiteral("nil");
+    case VK::Ref: return ToStr(*static_cast<Value*>(v.p));
+  }
+  return QString();
+}
+QString VariantTypeName(const Value& v) {
+  switch (v.k) {
+    case VK::Empty: return QStringLiteral("Unassigned");
+    case VK::Null: return QStringLiteral("Null");
+    case VK::Int: return QStringLiteral("Integer");
+    case VK::Float: return QStringLiteral("Float");
+    case VK::Bool: return QStringLiteral("Boolean");
+    case VK::Str: return QStringLiteral("String");
+    case VK::Obj: return QStringLiteral("Object");
+    case VK::Arr: return QStringLiteral("Array");
+    case VK::Rec: return QStringLiteral("Record");
+    case VK::Map: return QStringLiteral("JSON object");
+    default: return QStringLiteral("Value");
+  }
+}
+
+bool IsValueType(const Type* t) { return t && (t->k == TK::Record || t->k == TK::SArray); }
+
+void InitValue(Value& v, Type* t) {
+  switch (t ? t->k : TK::Variant) {
+    case TK::Int: case TK::Enum: case TK::Set: v.SetInt(0); return;
+    case TK::Float: v.SetFlt(0); return;
+    case TK::Bool: v.SetBool(false); return;
+    case TK::Str: v.SetStr(QString()); v.s = QStringLiteral(""); return;
+    case TK::Record: {
+      auto r = RecordData::Make(t, t->fields.size());
+      for (size_t i = 0; i < t->fields.size(); ++i) InitValue(r->v[i], t->fields[i].type);
+      v.Clear();
+      v.k = VK::Rec;
+      v.h = std::move(r);
+      return;
+    }
+    case TK::SArray: {
+      auto a = std::make_shared<ArrayData>();
+      a->low = t->low;
+      a->isStatic = true;
+      a->v.resize((size_t)(t->high - t->low + 1));
+      for (auto& e : a->v) InitValue(e, t->elem);
+      v.Clear();
+      v.k = VK::Arr;
+      v.h = std::move(a);
+      return;
+    }
+    case TK::DArray: v.Clear(); v.k = VK::Arr; return;
+    case TK::Class: case TK::Nil: v.Clear(); v.k = VK::Obj; return;
+    case TK::ClassRef: v.Clear(); v.k = VK::Class; v.p = nullptr; return;
+    case TK::Proc: v.Clear(); v.k = VK::Proc; return;
+    default: v.Clear(); return;
+  }
+}
+
+Value CloneDeep(const Value& v) {
+  if (v.k == VK::Rec && v.h) {
+    auto* s = RecOf(v);
+    auto r = RecordData::Make(s->t, s->v.size());
+    for (size_t i = 0; i < s->v.size(); ++i) r->v[i] = CloneDeep(s->v[i]);
+    Value o;
+    o.k = VK::Rec;
+    o.h = std::move(r);
+    return o;
+  }
+  if (v.k == VK::Arr && v.h && ArrOf(v)->isStatic) {
+    auto* s = ArrOf(v);
+    auto a = std::make_shared<ArrayData>();
+    a->low = s->low;
+    a->isStatic = true;
+    a->v.reserve(s->v.size());
+    for (auto& e : s->v) a->v.push_back(CloneDeep(e));
+    Value o;
+    o.k = VK::Arr;
+    o.h = std::move(a);
+    return o;
+  }
+  return v;
+}
+
+static bool IsNum(const Value& v) { return v.k == VK::Int || v.k == VK::Float || v.k == VK::Bool; }
+
+int VariantCompare(const Value& a, const Value& b) {
+  if (a.k == VK::Null || b.k == VK::Null) return (a.k == b.k) ? 0 : 2;
+  auto cmp = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+  if (a.k == VK::Str && b.k == VK::Str) return cmp(a.s.compare(b.s), 0);
+  if (a.k == VK::Empty && b.k == VK::Empty) return 0;
+  if ((IsNum(a) || a.k == VK::Empty) && (IsNum(b) || b.k == VK::Empty)) {
+    if (a.k == VK::Float || b.k == VK::Float) return cmp(a.k == VK::Empty ? 0.0 : ToFlt(a), b.k == VK::Empty ? 0.0 : ToFlt(b));
+    return cmp(a.k == VK::Empty ? 0 : a.i, b.k == VK::Empty ? 0 : b.i);
+  }
+  if ((a.k == VK::Str && (IsNum(b) || b.k == VK::Empty)) || (b.k == VK::Str && (IsNum(a) || a.k == VK::Empty))) {
+    const Value& s = a.k == VK::Str ? a : b;
+    bool ok = false;
+    double d = s.s.trimmed().toDouble(&ok);
+    if (ok) {
+      double x = a.k == VK::Str ? d : (a.k == VK::Empty ? 0 : ToFlt(a));
+      double y = b.k == VK::Str ? d : (b.k == VK::Empty ? 0 : ToFlt(b));
+      return cmp(x, y);
+    }
+    return cmp(ToStr(a).compare(ToStr(b)), 0);
+  }
+  if ((a.k == VK::Obj || a.k == VK::Empty || a.k == VK::Arr || a.k == VK::Proc || a.k == VK::Map) &&
+      (b.k == VK::Obj || b.k == VK::Empty || b.k == VK::Arr || b.k == VK::Proc || b.k == VK::Map))
+    return a.h == b.h ? 0 : 2;
+  if (a.k == VK::Class && b.k == VK::Class) return a.p == b.p ? 0 : 2;
+  return 2;
+}
+bool VariantEquals(const Value& a, const Value& b) {
+  if (a.k == VK::Rec && b.k == VK::Rec) {
+    auto *x = RecOf(a), *y = RecOf(b);
+    if (!x || !y || x->v.size() != y->v.size()) return x == y;
+    for (size_t i = 0; i < x->v.size(); ++i)
+      if (!VariantEquals(x->v[i], y->v[i])) return false;
+    return true;
+  }
+  return VariantCompare(a, b) == 0;
+}
+
+QVariant ToVariant(const Value& v, Type* t) {
+  static thread_local int depth = 0;
+  if (depth > 256) return QVariant();
+  ++depth;
+  struct Back {
+    ~Back() { --depth; }
+  } back;
+  switch (v.k) {
+    case VK::Int:
+      if (t && t->k == TK::Bool) return QVariant(v.i != 0);
+      return QVariant((qlonglong)v.i);
+    case VK::Bool: return QVariant(v.i != 0);
+    case VK::Float: return QVariant(v.f);
+    case VK::Str: return QVariant(v.s);
+    case VK::Null: return QVariant();
+    case VK::Empty: return QVariant();
+    case VK::Arr: {
+      QVariantList l;
+      if (auto* d = ArrOf(v))
+        for (auto& e : d->v) l.push_back(ToVariant(e, t && !t->constArr ? t->elem : nullptr));
+      return l;
+    }
+    case VK::Rec: {
+      QVariantMap m;
+      auto* r = RecOf(v);
+      if (r && r->t)
+        for (size_t i = 0; i < r->v.size() && i < r->t->fields.size(); ++i)
+          m.insert(r->t->fields[i].name, ToVariant(r->v[i], r->t->fields[i].type));
+      return m;
+    }
+    case VK::Map: {
+      QVariantMap m;
+      for (auto& e : static_cast<MapData*>(v.h.get())->v) m.insert(e.first, ToVariant(e.second));
+      return m;
+    }
+    case VK::Ref: return ToVariant(*static_cast<Value*>(v.p), t);
+    default: return QVariant();
+  }
+}
+
+Value FromVariant(const QVariant& q, Type* t, ExecData* ex) {
+  Value v;
+  TK k = t ? t->k : TK::Variant;
+  switch (k) {
+    case TK::Int: case TK::Enum: case TK::Set: v.SetInt(q.toLongLong()); return v;
+    case TK::Float: v.SetFlt(q.toDouble()); return v;
+    case TK::Bool: v.SetBool(q.toBool()); return v;
+    case TK::Str: v.SetStr(q.toString()); return v;
+    case TK::Record: {
+      InitValue(v, t);
+      QVariantMap m = q.toMap();
+      auto* r = RecOf(v);
+      for (size_t i = 0; i < t->fields.size(); ++i) {
+        // field names match case-insensitively
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+          if (it.key().compare(t->fields[i].name, Qt::CaseInsensitive) == 0) {
+            r->v[i] = FromVariant(it.value(), t->fields[i].type, ex);
+            break;
+          }
+      }
+      return v;
+    }
+    case TK::SArray: case TK::DArray: {
+      QVariantList l = q.toList();
+      if (ex) ex->CheckArr(l.size());
+      auto a = std::make_shared<ArrayData>();
+      a->isStatic = k == TK::SArray;
+      a->low = k == TK::SArray ? t->low : 0;
+      Type* et = t->constArr ? nullptr : t->elem;
+      for (const auto& e : l) a->v.push_back(FromVariant(e, et, ex));
+      if (k == TK::SArray) {
+        a->v.resize((size_t)(t->high - t->low + 1));
+      }
+      v.k = VK::Arr;
+      v.h = std::move(a);
+      return v;
+    }
+    case TK::Class: v.k = VK::Obj; return v;
+    default: break;
+  }
+  if (!q.isValid()) return Value();
+  if (q.isNull() && q.typeId() == QMetaType::UnknownType) return Value::Null();
+  switch (q.typeId()) {
+    case QMetaType::Bool: return Value::Bool(q.toBool());
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+      return Value::Int(q.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: return Value::Flt(q.toDouble());
+    case QMetaType::QVariantList: case QMetaType::QStringList: {
+      QVariantList l = q.toList();
+      auto a = std::make_shared<ArrayData>();
+      for (const auto& e : l) a->v.push_back(FromVariant(e, nullptr, ex));
+      v.k = VK::Arr;
+      v.h = std::move(a);
+      return v;
+    }
+    case QMetaType::QVariantMap: {
+      auto m = std::make_shared<MapData>();
+      QVariantMap qm = q.toMap();
+      for (auto it = qm.cbegin(); it != qm.cend(); ++it) m->v.push_back({it.key(), FromVariant(it.value(), nullptr, ex)});
+      v.k = VK::Map;
+      v.h = std::move(m);
+      return v;
+    }
+    default: break;
+  }
+  if (q.canConvert<QString>()) return Value::Str(q.toString());
+  return Value::Null();
+}
+
+// JSON ------------------------------------------------------------------------------------------------
+
+static QJsonValue ToJson(const Value& v, Type* t, int depth) {
+  if (depth > 64) RaiseRt(QStringLiteral("JSON nested too deeply"));
+  switch (v.k) {
+    case VK::Int: return (t && t->k == TK::Bool) ? QJsonValue(v.i != 0) : QJsonValue((qint64)v.i);
+    case VK::Bool: return QJsonValue(v.i != 0);
+    case VK::Float: return QJsonValue(v.f);
+    case VK::Str: return QJsonValue(v.s);
+    case VK::Arr: {
+      QJsonArray a;
+      if (auto* d = ArrOf(v))
+        for (auto& e : d->v) a.append(ToJson(e, t && t->elem ? t->elem : nullptr, depth + 1));
+      return a;
+    }
+    case VK::Rec: {
+      QJsonObject o;
+      auto* r = RecOf(v);
+      if (r && r->t)
+        for (size_t i = 0; i < r->v.size(); ++i) o.insert(r->t->fields[i].name, ToJson(r->v[i], r->t->fields[i].type, depth + 1));
+      return o;
+    }
+    case VK::Map: {
+      QJsonObject o;
+      for (auto& e : static_cast<MapData*>(v.h.get())->v) o.insert(e.first, ToJson(e.second, nullptr, depth + 1));
+      return o;
+    }
+    case VK::Obj: {
+      if (!v.h) return QJsonValue(QJsonValue::Null);
+      auto* o = ObjOf(v);
+      QJsonObject j;
+      // public fields of script objects are written by name
+      for (ClassInfo* c = o->cls; c; c = c->parent)
+        for (auto& f : c->fieldIdx)
+          if (f.second < (int)o->fields.size()) j.insert(f.first, ToJson(o->fields[f.second], c->fieldTypes[f.second], depth + 1));
+      return j;
+    }
+    case VK::Ref: return ToJson(*static_cast<Value*>(v.p), t, depth);
+    default: return QJsonValue(QJsonValue::Null);
+  }
+}
+
+QString JsonStringify(const Value& v, Type* t) {
+  QJsonValue j = ToJson(v, t, 0);
+  if (j.isArray()) return QString::fromUtf8(QJsonDocument(j.toArray()).toJson(QJsonDocument::Compact));
+  if (j.isObject()) return QString::fromUtf8(QJsonDocument(j.toObject()).toJson(QJsonDocument::Compact));
+  QJsonArray wrap;
+  wrap.append(j);
+  QString s = QString::fromUtf8(QJsonDocument(wrap).toJson(QJsonDocument::Compact));
+  return s.mid(1, s.size() - 2);
+}
+
+static Value FromJson(const QJsonValue& j, ExecData* ex, int depth) {
+  if (depth > 256) RaiseRt(QStringLiteral("JSON nested too deeply"));
+  switch (j.type()) {
+    case QJsonValue::Bool: return Value::Bool(j.toBool());
+    case QJsonValue::Double: {
+      double d = j.toDouble();
+      if (std::floor(d) == d && std::fabs(d) < 9e15) return Value::Int((int64_t)d);
+      return Value::Flt(d);
+    }
+    case QJsonValue::String: return Value::Str(j.toString());
+    case QJsonValue::Array: {
+      auto a = std::make_shared<ArrayData>();
+      for (const auto& e : j.toArray()) a->v.push_back(FromJson(e, ex, depth + 1));
+      Value v;
+      v.k = VK::Arr;
+      v.h = std::move(a);
+      return v;
+    }
+    case QJsonValue::Object: {
+      auto m = std::make_shared<MapData>();
+      QJsonObject o = j.toObject();
+      for (auto it = o.begin(); it != o.end(); ++it) m->v.push_back({it.key(), FromJson(it.value(), ex, depth + 1)});
+      Value v;
+      v.k = VK::Map;
+      v.h = std::move(m);
+      return v;
+    }
+    case QJsonValue::Null: return Value::Null();
+    default: return Value();
+  }
+}
+
+Value JsonParse(const QString& s, ExecData* ex) {
+  QJsonParseError err;
+  QByteArray b = (QStringLiteral("[") + s + QStringLiteral("]")).toUtf8();
+  QJsonDocument d = QJsonDocument::fromJson(b, &err);
+  if (err.error != QJsonParseError::NoError || !d.isArray() || d.array().size() != 1)
+    RaiseRt(QStringLiteral("Invalid JSON: %1").arg(err.errorString()), QStringLiteral("EJSONParserError"));
+  return FromJson(d.array().at(0), ex, 0);
+}
+
+// Expressions --------------------------------------------------------------------------------------------
+
+int64_t Expr::EvalInt(Frame& f) {
+  Value v;
+  Eval(f, v);
+  return ToInt(v);
+}
+double Expr::EvalFlt(Frame& f) {
+  Value v;
+  Eval(f, v);
+  return ToFlt(v);
+}
+bool Expr::EvalBool(Frame& f) {
+  Value v;
+  Eval(f, v);
+  return ToBool(v);
+}
+QString Expr::EvalStr(Frame& f) {
+  Value v;
+  Eval(f, v);
+  return ToStr(v);
+}
+void Expr::Eval(Frame& f, Value& out) {
+  switch (type ? type->k : TK::Void) {
+    case TK::Int: case TK::Enum: case TK::Set: out.SetInt(EvalInt(f)); return;
+    case TK::Float: out.SetFlt(EvalFlt(f)); return;
+    case TK::Bool: out.SetBool(EvalBool(f)); return;
+    case TK::Str: out.SetStr(EvalStr(f)); return;
+    default: RaiseRtAt(pos, QStringLiteral("Expression has no value"));
+  }
+}
+
+ObjectInst* CheckObj(const Value& v, const Pos& p) {
+  ObjectInst* o = ObjOf(v);
+  if (v.k != VK::Obj || !o) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
+  if (o->destroyed) RaiseRtAt(p, QStringLiteral("Object already destroyed"));
+  return o;
+}
+
+void ConvExpr::Eval(Frame& f, Value& out) {
+  Value v;
+  e->Eval(f, v);
+  switch (type->k) {
+    case TK::Int: case TK::Enum: case TK::Set: out.SetInt(ToInt(v)); return;
+    case TK::Float: out.SetFlt(ToFlt(v)); return;
+    case TK::Bool: out.SetBool(ToBool(v)); return;
+    case TK::Str: out.SetStr(ToStr(v)); return;
+    case TK::Class:
+      if (v.k == VK::Empty || v.k == VK::Null) { out.Clear(); out.k = VK::Obj; return; }
+      if (v.k != VK::Obj) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to an object").arg(VariantTypeName(v)), QStringLiteral("EInvalidCast"));
+      if (v.h && !ObjOf(v)->cls->InheritsFrom(type->cls)) RaiseRtAt(pos, QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
+      out = std::move(v);
+      return;
+    case TK::Record:
+      if (v.k != VK::Rec || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
+      out = CloneDeep(v);
+      return;
+    case TK::DArray: case TK::SArray:
+      if (v.k != VK::Arr && v.k != VK::Empty) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to an array").arg(VariantTypeName(v)), QStringLiteral("EInvalidCast"));
+      out = std::move(v);
+      if (out.k == VK::Empty) out.k = VK::Arr;
+      return;
+    default: out = std::move(v); return;
+  }
+}
+
+bool CmpExpr::EvalBool(Frame& f) {
+  switch (kind) {
+    case CInt: return Cmp(a->EvalInt(f), b->EvalInt(f));
+    case CFlt: return Cmp(a->EvalFlt(f), b->EvalFlt(f));
+    case CStr: return Cmp(a->EvalStr(f), b->EvalStr(f));
+    case CBool: return Cmp(a->EvalBool(f), b->EvalBool(f));
+    case CSet: {
+      int64_t x = a->EvalInt(f), y = b->EvalInt(f);
+      switch (op) {
+        case Op::Eq: return x == y;
+        case Op::Ne: return x != y;
+        case Op::Le: return (x & ~y) == 0;
+        case Op::Ge: return (y & ~x) == 0;
+        default: return false;
+      }
+    }
+    case CObj: {
+      Value x, y;
+      a->Eval(f, x);
+      b->Eval(f, y);
+      bool eq = (x.k == VK::Class || y.k == VK::Class) ? (x.p == y.p && x.k == y.k) : x.h == y.h;
+      if (x.k == VK::Class && y.k != VK::Class) eq = x.p == nullptr && !y.h;
+      if (y.k == VK::Class && x.k != VK::Class) eq = y.p == nullptr && !x.h;
+      return op == Op::Eq ? eq : !eq;
+    }
+    case CVar: {
+      Value x, y;
+      a->Eval(f, x);
+      b->Eval(f, y);
+      if (op == Op::Eq) return VariantEquals(x, y);
+      if (op == Op::Ne) return !VariantEquals(x, y);
+      int c = VariantCompare(x, y);
+      if (c == 2) return false;
+      return Cmp(c, 0);
+    }
+  }
+  return false;
+}
+
+void VarBinExpr::Eval(Frame& f, Value& out) {
+  Value x, y;
+  a->Eval(f, x);
+  b->Eval(f, y);
+  if (x.k == VK::Null || y.k == VK::Null) {
+    out = Value::Null();
+    return;
+  }
+  auto bothInt = [&]() { return (x.k == VK::Int || x.k == VK::Bool || x.k == VK::Empty) && (y.k == VK::Int || y.k == VK::Bool || y.k == VK::Empty); };
+  switch (op) {
+    case Op::Add:
+      if (x.k == VK::Str || y.k == VK::Str) {
+        QString s = ToStr(x) + ToStr(y);
+        f.ex->CheckStr(s);
+        out.SetStr(std::move(s));
+        return;
+      }
+      [[fallthrough]];
+    case Op::Sub:
+    case Op::Mul:
+      if (bothInt()) {
+        uint64_t p = (uint64_t)ToInt(x), q = (uint64_t)ToInt(y);
+        out.SetInt((int64_t)(op == Op::Add ? p + q : op == Op::Sub ? p - q : p * q));
+      } else {
+        double p = ToFlt(x), q = ToFlt(y);
+        out.SetFlt(op == Op::Add ? p + q : op == Op::Sub ? p - q : p * q);
+      }
+      return;
+    case Op::Div: out.SetFlt(ToFlt(x) / ToFlt(y)); return;
+    case Op::And: case Op::Or: case Op::Xor:
+      if (x.k == VK::Bool || y.k == VK::Bool) {
+        bool p = ToBool(x), q = ToBool(y);
+        out.SetBool(op == Op::And ? (p && q) : op == Op::Or ? (p || q) : (p != q));
+        return;
+      }
+      [[fallthrough]];
+    default: {
+      int64_t p = ToInt(x), q = ToInt(y);
+      switch (op) {
+        case Op::IDiv: case Op::Mod:
+          if (q == 0) RaiseRtAt(pos, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+          if (q == -1) { out.SetInt(op == Op::IDiv ? (int64_t)(0 - (uint64_t)p) : 0); return; }
+          out.SetInt(op == Op::IDiv ? p / q : p % q);
+          return;
+        case Op::And: out.SetInt(p & q); return;
+        case Op::Or: out.SetInt(p | q); return;
+        case Op::Xor: out.SetInt(p ^ q); return;
+        case Op::Shl: out.SetInt(q < 0 || q > 63 ? 0 : (int64_t)((uint64_t)p << q)); return;
+        case Op::Shr: out.SetInt(q < 0 || q > 63 ? 0 : (int64_t)((uint64_t)p >> q)); return;
+        default: out.SetInt(0); return;
+      }
+    }
+  }
+}
+
+void DynMemberExpr::Eval(Frame& f, Value& out) {
+  Value v;
+  e->Eval(f, v);
+  if (index) {
+    Value ix;
+    index->Eval(f, ix);
+    if (v.k == VK::Arr) {
+      ArrayData* d = ArrOf(v);
+      int64_t i = ToInt(ix);
+      if (!d || i < 0 || i >= (int64_t)d->v.size()) { out = Value(); return; }
+      out = d->v[(size_t)i];
+      return;
+    }
+    if (v.k == VK::Map) {
+      Value* m = static_cast<MapData*>(v.h.get())->Find(ToStr(ix));
+      out = m ? *m : Value();
+      return;
+    }
+    if (v.k == VK::Str) {
+      int64_t i = ToInt(ix);
+      out = (i >= 1 && i <= v.s.size()) ? Value::Str(QString(v.s.at(i - 1))) : Value();
+      return;
+    }
+    out = Value();
+    return;
+  }
+  if (v.k == VK::Map) {
+    Value* m = static_cast<MapData*>(v.h.get())->Find(name);
+    out = m ? *m : Value();
+    return;
+  }
+  if (name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0 || name.compare(QLatin1String("count"), Qt::CaseInsensitive) == 0) {
+    if (v.k == VK::Arr) { out.SetInt(ArrOf(v) ? (int64_t)ArrOf(v)->v.size() : 0); return; }
+    if (v.k == VK::Str) { out.SetInt(v.s.size()); return; }
+  }
+  if (v.k == VK::Rec && RecOf(v)->t) {
+    int fi = RecOf(v)->t->FieldIndex(name.toLower());
+    if (fi >= 0) { out = RecOf(v)->v[fi]; return; }
+  }
+  out = Value();
+}
+
+Value* DynMemberExpr::Ref(Frame& f) {
+  Value* v = e->Ref(f);
+  if (!v) return nullptr;
+  if (v->k == VK::Empty || v->k == VK::Null) {
+    v->Clear();
+    v->k = VK::Map;
+    v->h = std::make_shared<MapData>();
+  }
+  QString key = name;
+  if (index) {
+    Value ix;
+    index->Eval(f, ix);
+    if (v->k == VK::Arr) {
+      ArrayData* d = ArrOf(*v);
+      int64_t i = ToInt(ix);
+      if (!d || i < 0 || i >= (int64_t)d->v.size()) RaiseRtAt(pos, QStringLiteral("Index %1 out of bounds").arg(i), QStringLiteral("ERangeError"));
+      return &d->v[(size_t)i];
+    }
+    key = ToStr(ix);
+  }
+  if (v->k != VK::Map) RaiseRtAt(pos, QStringLiteral("Member \"%1\" cannot be assigned on %2").arg(key, VariantTypeName(*v)));
+  auto* m = static_cast<MapData*>(v->h.get());
+  if (Value* x = m->Find(key)) return x;
+  if ((int64_t)m->v.size() >= f.ex->limits.maxArrayLength) throw ScriptAbort{QStringLiteral("Array length limit exceeded")};
+  m->v.push_back({key, Value()});
+  return &m->v.back().second;
+}
+
+// Calls ------------------------------------------------------------------------------------------------------
+
+namespace {
+struct FrameGuard {
+  ExecData* ex;
+  Value* base;
+  size_t n, idx, top;
+  ~FrameGuard() { ex->Release(base, n, idx, top); }
+};
+struct DepthGuard {
+  ExecData* ex;
+  ~DepthGuard() { --ex->depth; }
+};
+}  // namespace
+
+void Invoke(Frame& caller, const CallSpec& c, Value& out) {
+  ExecData* ex = caller.ex;
+  Routine* r = c.r;
+  if (ex->depth >= ex->maxDepth)
+    throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), c.pos, true};
+  ++ex->depth;
+  DepthGuard dg{ex};
+  ex->Poll();
+  Value selfV;
+  if (c.newObject) {
+    ClassInfo* cls = nullptr;
+    if (c.self && c.self->k == VK::Class) cls = static_cast<ClassInfo*>(c.self->p);
+    if (!cls) RaiseRtAt(c.pos, QStringLiteral("Class reference is nil"));
+    if (r->vmt >= 0 && c.isVirtual) r = cls->vmt[r->vmt];
+    selfV.k = VK::Obj;
+    selfV.h = ex->NewObject(cls);
+  } else if (c.self) {
+    selfV = *c.self;
+    if (r->isClassMethod) {
+      if (selfV.k == VK::Obj) {
+        ObjectInst* o = CheckObj(selfV, c.pos);
+        ClassInfo* k = o->cls;
+        selfV.Clear();
+        selfV.k = VK::Class;
+        selfV.p = k;
+      }
+      if (c.isVirtual && selfV.p) r = static_cast<ClassInfo*>(selfV.p)->vmt[r->vmt];
+    } else if (r->isMethod) {
+      ObjectInst* o = CheckObj(selfV, c.pos);
+      if (c.isVirtual) r = o->cls->vmt[r->vmt];
+    }
+  }
+  if (r->isAbstract || (!r->body && !r->native))
+    RaiseRtAt(c.pos, QStringLiteral("Abstract method \"%1.%2\" called").arg(r->cls ? r->cls->name : QString(), r->name));
+  size_t nparams = r->sig.params.size();
+  if (r->native) {
+    size_t idx, top;
+    Value* args = ex->Alloc(nparams ? nparams : 1, idx, top);
+    FrameGuard g{ex, args, nparams ? nparams : 1, idx, top};
+    for (size_t i = 0; i < nparams; ++i) {
+      if (c.pre) {
+        args[i] = c.pre[i];
+        continue;
+      }
+      const Arg& a = (*c.args)[i];
+      if (a.byRef) {
+        std::shared_ptr<Heap> keep;
+        Value* p = a.e->RefKeep(caller, keep);
+        if (!p) RaiseRtAt(a.e->pos, QStringLiteral("Variable expected"));
+        args[i].k = VK::Ref;
+        args[i].p = p;
+        if (keep && keep->isArray) ++static_cast<ArrayData*>(keep.get())->pins;
+        args[i].h = std::move(keep);
+      } else {
+        if (a.constArr) RaiseRtAt(a.e->pos, QStringLiteral("Constant expression or open array expected"));
+        a.e->Eval(caller, args[i]);
+        if (a.clone) args[i] = CloneDeep(args[i]);
+      }
+    }
+    CallCtx cc;
+    cc.ex = ex;
+    cc.args = args;
+    cc.argc = (int)nparams;
+    Value result;
+    if (r->sig.result) InitValue(result, r->sig.result);
+    cc.result = &result;
+    cc.self = (c.self || c.newObject) ? &selfV : nullptr;
+    cc.r = r;
+    cc.pos = c.pos;
+    try {
+      r->native(cc);
+    } catch (TXqvScriptError& e) {
+      throw RtError{e.Message(), e.ClassName(), c.pos, true};
+    } catch (RtError& e) {
+      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
+      throw;
+    } catch (ScriptRaise&) {
+      throw;
+    } catch (ScriptAbort& e) {
+      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
+      throw;
+    } catch (std::bad_alloc&) {
+      throw ScriptAbort{QStringLiteral("Out of memory"), c.pos, true};
+    } catch (std::exception& e) {
+      throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), c.pos, true};
+    }
+    if (c.newObject) out = std::move(selfV);
+    else out = std::move(result);
+    return;
+  }
+  size_t n = (size_t)r->frameSize;
+  size_t idx, top;
+  Value* s = ex->Alloc(n ? n : 1, idx, top);
+  FrameGuard g{ex, s, n ? n : 1, idx, top};
+  size_t slot = (size_t)r->firstParam;
+  if (r->firstParam) s[0] = selfV;
+  for (size_t i = 0; i < nparams; ++i, ++slot) {
+    if (c.pre) {
+      s[slot] = c.pre[i];
+      if (r->sig.params[i].isRef() && c.pre[i].k != VK::Ref) RaiseRtAt(c.pos, QStringLiteral("Variable expected"));
+      continue;
+    }
+    const Arg& a = (*c.args)[i];
+    if (a.byRef) {
+      std::shared_ptr<Heap> keep;
+      Value* p = a.e->RefKeep(caller, keep);
+      if (!p) RaiseRtAt(a.e->pos, QStringLiteral("Variable expected"));
+      s[slot].Clear();
+      s[slot].k = VK::Ref;
+      s[slot].p = p;
+      if (keep && keep->isArray) ++static_cast<ArrayData*>(keep.get())->pins;
+      s[slot].h = std::move(keep);
+    } else {
+      if (a.constArr) RaiseRtAt(a.e->pos, QStringLiteral("Constant expression or open array expected"));
+      a.e->Eval(caller, s[slot]);
+      if (a.clone) s[slot] = CloneDeep(s[slot]);
+    }
+  }
+  for (Type* t : r->localInit) InitValue(s[slot++], t);
+  Frame nf{s, nullptr, ex};
+  if (c.outerHops >= 0) {
+    Frame* o = &caller;
+    for (int i = 0; i < c.outerHops && o; ++i) o = o->outer;
+    nf.outer = o;
+  }
+  r->body->Exec(nf);
+  if (c.newObject) out = std::move(selfV);
+  else if (r->resultSlot >= 0) out = std::move(s[r->resultSlot]);
+  else out.Clear();
+}
+
+void CallExpr::Prepare() {
+  fast = 0;
+  if (self || newObject || r->native || !r->body || r->isMethod || r->isAbstract) return;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Arg& a = args[i];
+    if (a.byRef || a.clone || a.constArr) return;
+    TK k = r->sig.params[i].type->k;
+    argKinds.push_back(k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0);
+  }
+  for (Type* t : r->localInit)
+    localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
+  fast = 1;
+}
+
+namespace {
+struct FastGuard {
+  ExecData* ex;
+  Value* s;
+  size_t n, idx, top;
+  ~FastGuard() {
+    ex->Release(s, n, idx, top);
+    --ex->depth;
+  }
+};
+}  // namespace
+
+// Sets up the frame of a plain call and runs the body; the caller reads the
+// result slot and releases the frame.
+void CallExpr::FastCall(Frame& f, Value* s) {
+  ExecData* ex = f.ex;
+  size_t slot = 0;
+  for (size_t i = 0; i < args.size(); ++i, ++slot) {
+    switch (argKinds[i]) {
+      case 1: s[slot].SetInt(args[i].e->EvalInt(f)); break;
+      case 2: s[slot].SetFlt(args[i].e->EvalFlt(f)); break;
+      case 3: s[slot].SetStr(args[i].e->EvalStr(f)); break;
+      default: args[i].e->Eval(f, s[slot]); break;
+    }
+  }
+  const size_t nl = r->localInit.size();
+  for (size_t i = 0; i < nl; ++i, ++slot) {
+    switch (localKinds[i]) {
+      case 1: s[slot].SetInt(0); break;
+      case 2: s[slot].SetFlt(0); break;
+      default: InitValue(s[slot], r->localInit[i]); break;
+    }
+  }
+  Frame nf{s, nullptr, ex};
+  if (outerHops >= 0) {
+    Frame* o = &f;
+    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
+    nf.outer = o;
+  }
+  r->body->Exec(nf);
+}
+
+int64_t CallExpr::EvalInt(Frame& f) {
+  if (fast < 0) Prepare();
+  if (fast == 1 && r->resultSlot >= 0) {
+    ExecData* ex = f.ex;
+    if (ex->depth >= ex->maxDepth)
+      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
+    ++ex->depth;
+    ex->Poll();
+    size_t n = (size_t)r->frameSize + 1, idx, top;
+    Value* s = ex->Alloc(n, idx, top);
+    FastGuard g{ex, s, n, idx, top};
+    FastCall(f, s);
+    Value& res = s[r->resultSlot];
+    return res.k == VK::Float ? (int64_t)res.f : res.i;
+  }
+  Value v;
+  Eval(f, v);
+  return v.i;
+}
+
+void CallExpr::Eval(Frame& f, Value& out) {
+  if (fast < 0) Prepare();
+  if (fast == 1) {
+    ExecData* ex = f.ex;
+    if (ex->depth >= ex->maxDepth)
+      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
+    ++ex->depth;
+    ex->Poll();
+    size_t n = (size_t)r->frameSize + 1, idx, top;
+    Value* s = ex->Alloc(n, idx, top);
+    FastGuard g{ex, s, n, idx, top};
+    FastCall(f, s);
+    if (r->resultSlot >= 0) out = std::move(s[r->resultSlot]);
+    else out.Clear();
+    return;
+  }
+  CallSpec c;
+  c.r = r;
+  Value sv;
+  if (self) {
+    self->Eval(f, sv);
+    c.self = &sv;
+  }
+  c.args = &args;
+  c.outerHops = outerHops;
+  c.pos = pos;
+  c.isVirtual = isVirtual;
+  c.newObject = newObject;
+  Invoke(f, c, out);
+}
+
+void ProcCallExpr::Eval(Frame& f, Value& out) {
+  Value pv;
+  proc->Eval(f, pv);
+  auto* d = static_cast<ProcData*>(pv.h.get());
+  if (pv.k != VK::Proc || !d) RaiseRtAt(pos, QStringLiteral("Procedural value is nil"));
+  CallSpec c;
+  c.r = d->r;
+  c.self = d->r->isMethod ? &d->self : nullptr;
+  c.args = &args;
+  c.pos = pos;
+  c.isVirtual = d->r->vmt >= 0;
+  Invoke(f, c, out);
+}
+
+void FreeObject(Frame& f, Value& obj, const Pos& pos) {
+  ObjectInst* o = ObjOf(obj);
+  if (obj.k != VK::Obj || !o || o->destroyed) return;
+  Routine* d = o->cls->vmt.empty() ? nullptr : o->cls->vmt[0];
+  if (d) {
+    CallSpec c;
+    c.r = d;
+    c.self = &obj;
+    std::vector<Arg> none;
+    c.args = &none;
+    c.pos = pos;
+    c.isVirtual = true;
+    Value out;
+    Invoke(f, c, out);
+  }
+  o->destroyed = true;
+  o->native.Reset();
+  std::vector<Value> fields;
+  fields.swap(o->fields);
+}
+
+Value ExceptionFor(ExecData* ex, const QString& aClass, const QString& aMsg) {
+  ProgramData* pd = ex->prog;
+  ClassInfo* c = nullptr;
+  auto it = pd->classByName.find(aClass.toLower());
+  if (it != pd->classByName.end() && pd->exceptionClass && it->second->InheritsFrom(pd->exceptionClass)) c = it->second;
+  if (!c) c = pd->exceptionClass;
+  Value v;
+  v.k = VK::Obj;
+  if (!c) return v;
+  auto o = ex->NewObject(c);
+  int fi = c->FindField(QStringLiteral("fmessage"));
+  if (fi >= 0) o->fields[fi].SetStr(aMsg);
+  v.h = std::move(o);
+  return v;
+}
+
+// Statements ----------------------------------------------------------------------------------------------
+
+Flow BlockStmt::Exec(Frame& f) {
+  for (Stmt* s : list) {
+    Flow fl = s->Exec(f);
+    if (fl != Flow::Normal) return fl;
+  }
+  return Flow::Normal;
+}
+
+Flow AssignStmt::Exec(Frame& f) {
+  std::shared_ptr<Heap> keep;
+  switch (kind) {
+    case AInt: {
+      int64_t v = rhs->EvalInt(f);
+      if (localSlot >= 0) {
+        f.slots[localSlot].SetInt(v);
+        return Flow::Normal;
+      }
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      d->SetInt(v);
+      return Flow::Normal;
+    }
+    case AFlt: {
+      double v = rhs->EvalFlt(f);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      d->SetFlt(v);
+      return Flow::Normal;
+    }
+    case ABool: {
+      bool v = rhs->EvalBool(f);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      d->SetBool(v);
+      return Flow::Normal;
+    }
+    case AStr: {
+      QString v = rhs->EvalStr(f);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      d->SetStr(std::move(v));
+      return Flow::Normal;
+    }
+    case AAppend: {
+      QString v = rhs->EvalStr(f);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      if (d->k != VK::Str) d->SetStr(QString());
+      if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
+      d->s += v;
+      return Flow::Normal;
+    }
+    case AClone: {
+      Value v;
+      rhs->Eval(f, v);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
+          RecOf(*d)->t == RecOf(v)->t) {
+        // the record stays where it is; only its fields are copied
+        RecordData* dr = RecOf(*d);
+        RecordData* sr = RecOf(v);
+        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = CloneDeep(sr->v[i]);
+        return Flow::Normal;
+      }
+      *d = CloneDeep(v);
+      return Flow::Normal;
+    }
+    case AAny: {
+      Value v;
+      rhs->Eval(f, v);
+      if (v.k == VK::Rec || (v.k == VK::Arr && v.h && ArrOf(v)->isStatic)) v = CloneDeep(v);
+      Value* d = lhs->RefKeep(f, keep);
+      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+      *d = std::move(v);
+      return Flow::Normal;
+    }
+  }
+  return Flow::Normal;
+}
+
+Flow StrCharAssignStmt::Exec(Frame& f) {
+  QString c = rhs->EvalStr(f);
+  int64_t i = index->EvalInt(f);
+  std::shared_ptr<Heap> keep;
+  Value* d = str->RefKeep(f, keep);
+  if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
+  if (d->k != VK::Str) d->SetStr(QString());
+  if (i < 1 || i > d->s.size()) RaiseRtAt(pos, QStringLiteral("Index %1 out of string bounds [1..%2]").arg(i).arg(d->s.size()), QStringLiteral("ERangeError"));
+  if (c.size() != 1) RaiseRtAt(pos, QStringLiteral("One character expected"));
+  d->s[i - 1] = c[0];
+  return Flow::Normal;
+}
+
+Flow ForStmt::Exec(Frame& f) {
+  int64_t a = from->EvalInt(f), b = to->EvalInt(f);
+  int64_t st = step ? step->EvalInt(f) : 1;
+  if (st <= 0) RaiseRtAt(pos, QStringLiteral("FOR loop STEP should be strictly positive: %1").arg(st));
+  std::shared_ptr<Heap> keep;
+  if (!down) {
+    if (a > b) return Flow::Normal;
+    for (int64_t i = a;;) {
+      Value* v = var->RefKeep(f, keep);
+      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
+      v->SetInt(i);
+      f.ex->Poll();
+      if (body) {
+        Flow fl = body->Exec(f);
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Exit) return fl;
+      }
+      if (b - i < st) break;
+      i += st;
+    }
+  } else {
+    if (a < b) return Flow::Normal;
+    for (int64_t i = a;;) {
+      Value* v = var->RefKeep(f, keep);
+      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
+      v->SetInt(i);
+      f.ex->Poll();
+      if (body) {
+        Flow fl = body->Exec(f);
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Exit) return fl;
+      }
+      if (i - b < st) break;
+      i -= st;
+    }
+  }
+  return Flow::Normal;
+}
+
+Flow ForInStmt::Exec(Frame& f) {
+  Value c;
+  coll->Eval(f, c);
+  auto run = [&](Value item) -> int {
+    std::shared_ptr<Heap> keep;
+    Value* v = var->RefKeep(f, keep);
+    if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
+    *v = clone ? CloneDeep(item) : std::move(item);
+    f.ex->Poll();
+    if (!body) return 0;
+    Flow fl = body->Exec(f);
+    if (fl == Flow::Break) return 1;
+    if (fl == Flow::Exit) return 2;
+    return 0;
+  };
+  switch (kind) {
+    case FArr: {
+      auto hold = c.h;
+      ArrayData* d = ArrOf(c);
+      if (!d) return Flow::Normal;
+      for (size_t i = 0; i < d->v.size(); ++i) {
+        int r = run(d->v[i]);
+        if (r == 1) break;
+        if (r == 2) return Flow::Exit;
+      }
+      break;
+    }
+    case FStr: {
+      QString s = c.s;
+      for (int i = 0; i < s.size(); ++i) {
+        int r = run(Value::Str(QString(s.at(i))));
+        if (r == 1) break;
+        if (r == 2) return Flow::Exit;
+      }
+      break;
+    }
+    case FSet: {
+      for (int64_t x = setLow; x <= setHigh; ++x) {
+        if (!((c.i >> (x - setLow)) & 1)) continue;
+        int r = run(Value::Int(x));
+        if (r == 1) break;
+        if (r == 2) return Flow::Exit;
+      }
+      break;
+    }
+  }
+  return Flow::Normal;
+}
+
+Flow CaseStmt::Exec(Frame& f) {
+  if (isStr) {
+    QString s = sel->EvalStr(f);
+    for (auto& b : branches)
+      for (auto& l : b.labels) {
+        bool hit = l.second ? (s >= l.first->EvalStr(f) && s <= l.second->EvalStr(f)) : s == l.first->EvalStr(f);
+        if (hit) return b.body ? b.body->Exec(f) : Flow::Normal;
+      }
+  } else {
+    int64_t x = sel->EvalInt(f);
+    for (auto& b : branches)
+      for (auto& l : b.labels) {
+        bool hit = l.second ? (x >= l.first->EvalInt(f) && x <= l.second->EvalInt(f)) : x == l.first->EvalInt(f);
+        if (hit) return b.body ? b.body->Exec(f) : Flow::Normal;
+      }
+  }
+  return els ? els->Exec(f) : Flow::Normal;
+}
+
+Flow TryExceptStmt::Exec(Frame& f) {
+  Value exc;
+  Pos epos;
+  bool hasPos = false;
+  try {
+    return body->Exec(f);
+  } catch (ScriptRaise& e) {
+    exc = e.obj;
+    epos = e.pos;
+    hasPos = e.hasPos;
+  } catch (RtError& e) {
+    exc = ExceptionFor(f.ex, e.className, e.msg);
+    epos = e.pos;
+    hasPos = e.hasPos;
+  } catch (TXqvScriptError& e) {
+    exc = ExceptionFor(f.ex, e.ClassName(), e.Message());
+  }
+  struct Handling {
+    ExecData* ex;
+    ~Handling() { ex->handling.pop_back(); }
+  };
+  f.ex->handling.push_back(exc);
+  Handling hg{f.ex};
+  if (!hasOn) return els ? els->Exec(f) : Flow::Normal;
+  ObjectInst* o = ObjOf(exc);
+  for (auto& h : handlers) {
+    if (o && o->cls->InheritsFrom(h.cls)) {
+      if (h.slot >= 0) {
+        if (h.isGlobal) f.ex->globals[h.slot] = exc;
+        else f.slots[h.slot] = exc;
+      }
+      return h.body ? h.body->Exec(f) : Flow::Normal;
+    }
+  }
+  if (els) return els->Exec(f);
+  throw ScriptRaise{exc, epos, hasPos};
+}
+
+Flow TryFinallyStmt::Exec(Frame& f) {
+  Flow fl;
+  try {
+    fl = body->Exec(f);
+  } catch (...) {
+    fin->Exec(f);
+    throw;
+  }
+  Flow f2 = fin->Exec(f);
+  return f2 != Flow::Normal ? f2 : fl;
+}
+
+Flow RaiseStmt::Exec(Frame& f) {
+  if (!e) {
+    if (f.ex->handling.empty()) RaiseRtAt(pos, QStringLiteral("There is no exception to raise again"));
+    throw ScriptRaise{f.ex->handling.back(), pos, true};
+  }
+  Value v;
+  e->Eval(f, v);
+  if (!v.h) RaiseRtAt(pos, QStringLiteral("Cannot raise nil"));
+  throw ScriptRaise{v, pos, true};
+}
+
+Flow PropWriteStmt::Exec(Frame& f) {
+  Value sv;
+  self->Eval(f, sv);
+  CallSpec c;
+  c.r = setter;
+  c.self = &sv;
+  c.args = &args;
+  c.pos = pos;
+  c.isVirtual = isVirtual;
+  Value out;
+  Invoke(f, c, out);
+  return Flow::Normal;
+}
+
+}  // namespace xqvs

@@ -1,0 +1,231 @@
+// The proxies against a scripted channel: parameters in order, results read
+// by name, exceptions raised again by class name, events through invokers.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Xqv.Cli.Remoting.DataAccess.h"
+#include "XqvServer_Intf.h"
+
+namespace {
+// Records each request and answers with what Reply makes of it.
+class TScripted : public IXqvRoTransportChannel {
+ public:
+  std::function<TXqvRoMessage(const TXqvRoMessage&)> Reply;
+  TXqvRoMessage Last;
+  QByteArray Dispatch(const QByteArray& r) override {
+    Last = XqvRoDecodeMessage(r);
+    return XqvRoEncodeMessage(Reply ? Reply(Last) : XqvRoMakeResponse(Last));
+  }
+};
+
+struct Fixture {
+  std::shared_ptr<TScripted> channel = std::make_shared<TScripted>();
+  std::shared_ptr<TXqvRoClientMessage> message = std::make_shared<TXqvRoClientMessage>();
+  TXqv_RO_Service_Xqv5_Proxy Xqv5(const QString& aName = QStringLiteral("Xqv.RO.Service.Xqv5")) {
+    return TXqv_RO_Service_Xqv5_Proxy(TXqvRoRemoteService(aName, channel, message));
+  }
+  void Fail(const QString& aClass, TXqvRoParams aProps = {}) {
+    channel->Reply = [=](const TXqvRoMessage& m) {
+      return XqvRoMakeException(m, aClass, QStringLiteral("server text"), aProps);
+    };
+  }
+};
+
+QStringList Names(const TXqvRoParams& p) {
+  QStringList l;
+  for (const auto& f : p.Items()) l << f.Name + QLatin1Char(':') + XqvRoTypeName(f.Value.Type);
+  return l;
+}
+}  // namespace
+
+class RemotingProxies : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XqvServerIntfInitialize(); }
+  static void TearDownTestSuite() { XqvServerIntfFinalize(); }
+};
+
+TEST_F(RemotingProxies, ParametersInOrderAndResultsByName) {
+  Fixture f;
+  f.channel->Reply = [](const TXqvRoMessage& m) {
+    TXqvRoMessage r = XqvRoMakeResponse(m);
+    r.Params.Add(QStringLiteral("Result"), TXqvRoValue::Text(QStringLiteral("PID")));
+    return r;
+  };
+  EXPECT_EQ(f.Xqv5().OpenProject(QStringLiteral("/p.xqv"), true), QStringLiteral("PID"));
+  EXPECT_EQ(f.channel->Last.InterfaceName, QStringLiteral("Xqv.RO.Service.Xqv5"));
+  EXPECT_EQ(f.channel->Last.MessageName, QStringLiteral("OpenProject"));
+  EXPECT_EQ(f.channel->Last.LibraryName, QStringLiteral("XqvServer"));
+  EXPECT_EQ(Names(f.channel->Last.Params), (QStringList{QStringLiteral("aProjectName:Text"), QStringLiteral("doApplyMigrations:Boolean")}));
+
+  f.channel->Reply = nullptr;
+  f.Xqv5()._GenerateException();
+  EXPECT_EQ(f.channel->Last.Params.Count(), 0);
+  f.Xqv5().UnlockResource(XqvResourceType::Topic, QStringLiteral("T"));
+  EXPECT_EQ(f.channel->Last.Params.GetEnum(QStringLiteral("aResourceType"), QStringLiteral("XqvResourceType")),
+            QStringLiteral("Topic"));
+
+  // Outs are read by name, whatever order the server wrote them in.
+  const QDateTime when(QDate(2025, 1, 2), QTime(3, 4, 5));
+  f.channel->Reply = [&](const TXqvRoMessage& m) {
+    TXqvRoMessage r = XqvRoMakeResponse(m);
+    r.Params.Add(QStringLiteral("aLockedDateTime"), TXqvRoValue::DateTime(XqvRoDateTimeToDays(when)));
+    r.Params.Add(QStringLiteral("isLockedBy"), TXqvRoValue::Text(QStringLiteral("ann")));
+    r.Params.Add(QStringLiteral("Result"), TXqvRoValue::Boolean(true));
+    return r;
+  };
+  QString by;
+  QDateTime at;
+  EXPECT_TRUE(f.Xqv5().IsResourceLocked(XqvResourceType::LibraryItem, QStringLiteral("L"), by, at));
+  EXPECT_EQ(by, QStringLiteral("ann"));
+  EXPECT_EQ(at, when);
+
+  // A component without a service name sends the proxy's wire name.
+  f.channel->Reply = nullptr;
+  TXqv_RO_Service_Projects_Proxy nameless(TXqvRoRemoteService(QString(), f.channel, f.message));
+  EXPECT_THROW(nameless.GetTableOfContentsAsIndentedString({}), EXqvRoMessageError);  // no "Result" came back
+  EXPECT_EQ(f.channel->Last.InterfaceName, QStringLiteral("Xqv_RO_Service_Projects"));
+}
+
+TEST_F(RemotingProxies, RecordsAndPayloads) {
+  Fixture f;
+  f.channel->Reply = [](const TXqvRoMessage& m) {
+    TXqvRoMessage r = XqvRoMakeResponse(m);
+    TXqvRoValue e = TXqvRoValue::Record(QStringLiteral("SXqvProjectTocEntry"));
+    e.AddField(QStringLiteral("Caption"), TXqvRoValue::Text(QStringLiteral("Intro")));
+    e.AddField(QStringLiteral("Id"), TXqvRoValue::Text(QStringLiteral("I")));
+    e.AddField(QStringLiteral("Order"), TXqvRoValue::Int32(4));
+    r.Params.Add(QStringLiteral("Result"), TXqvRoValue::Array(QStringLiteral("SXqvProjectTocEntry"), {e}));
+    return r;
+  };
+  TXqv_RO_Service_Projects_Proxy projects(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Projects"), f.channel, f.message));
+  const AXqvProjectTocEntry toc = projects.GetTableOfContents(QStringLiteral("/x.xqv"));
+  ASSERT_EQ(toc.size(), 1);
+  EXPECT_EQ(toc[0].Caption, QStringLiteral("Intro"));
+  EXPECT_EQ(toc[0].Order, 4);
+  EXPECT_TRUE(toc[0].ParentId.isEmpty());
+
+  // GetData sends the structured request and reads the streams back.
+  f.channel->Reply = [](const TXqvRoMessage& m) {
+    const auto requests = XqvDaDecodeRequests(m.Params.GetBinary(QStringLiteral("aTableRequestInfoArray")));
+    TXqvDaDataStream s;
+    s.TableName = requests.at(0).TableName;
+    s.Fields = {TXqvDaField{QStringLiteral("idtopics")}};
+    s.Rows = {{QStringLiteral("T1")}};
+    TXqvRoMessage r = XqvRoMakeResponse(m);
+    r.Params.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDataStreams({s})));
+    return r;
+  };
+  TXqvDaTableRequest q;
+  q.TableName = QStringLiteral("topics");
+  q.Where = TXqvDaCondition::Equal(QStringLiteral("idproject"), QStringLiteral("P"));
+  const auto streams = f.Xqv5().GetData({QStringLiteral("topics")}, {q});
+  ASSERT_EQ(streams.size(), 1);
+  EXPECT_EQ(streams[0].Rows[0][0].toString(), QStringLiteral("T1"));
+}
+
+TEST_F(RemotingProxies, ExceptionsComeBackAsTheirClasses) {
+  Fixture f;
+  auto raise = [&](const char* cls) {
+    f.Fail(QString::fromLatin1(cls));
+    f.Xqv5().CloseProject();
+  };
+  EXPECT_THROW(raise("EXqvProjectFileDoesntExistException"), EXqvProjectFileDoesntExistException);
+  EXPECT_THROW(raise("EXqvProjectFileIsReadOnlyException"), EXqvProjectFileIsReadOnlyException);
+  EXPECT_THROW(raise("EXqvProjectFormatIsUnknownException"), EXqvProjectFormatIsUnknownException);
+  EXPECT_THROW(raise("EXqvProjectIsLockedException"), EXqvProjectIsLockedException);
+  EXPECT_THROW(raise("EXqvProjectIsTooNewException"), EXqvProjectIsTooNewException);
+  EXPECT_THROW(raise("EXqvProjectNeedsMigrationException"), EXqvProjectNeedsMigrationException);
+
+  TXqvRoParams props;
+  props.Add(QStringLiteral("VersionToUseToMigrate"), TXqvRoValue::Int32(4));
+  f.Fail(QStringLiteral("EXqvProjectIsTooOldException"), props);
+  try {
+    f.Xqv5().OpenProject(QStringLiteral("/old.xqv"), false);
+    FAIL();
+  } catch (const EXqvProjectIsTooOldException& e) {
+    EXPECT_EQ(e.VersionToUseToMigrate, 4);
+    EXPECT_EQ(e.Message(), QStringLiteral("server text"));
+  }
+  // A class the program does not know.
+  f.Fail(QStringLiteral("ESomethingElse"));
+  try {
+    f.Xqv5().CloseProject();
+    FAIL();
+  } catch (const EXqvProjectIsTooOldException&) {
+    FAIL() << "wrong class";
+  } catch (const EXqvServerException& e) {
+    EXPECT_EQ(e.ClassName(), QStringLiteral("EXqvServerException"));
+    EXPECT_EQ(e.ServerClassName(), QStringLiteral("ESomethingElse"));
+  }
+  // A response that is not a message.
+  class TBroken : public IXqvRoTransportChannel {
+    QByteArray Dispatch(const QByteArray&) override { return QByteArray("nonsense"); }
+  };
+  TXqv_RO_Service_Xqv5_Proxy broken(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), std::make_shared<TBroken>(), f.message));
+  EXPECT_THROW(broken.CloseProject(), EXqvRoTransportError);
+}
+
+TEST_F(RemotingProxies, EventsReachOnlyHandlersOfTheirSink) {
+  struct Both : IXqvEventSinkHandler, IDataUpdateEvent, IXqvSvrEventResourceLocked {
+    QString table, resource, user;
+    bool locked = false;
+    void OnDataUpdate(const QString& t) override { table = t; }
+    void OnResourceLockedOrUnlocked(XqvResourceType, const QString& id, const QString& u, bool l) override {
+      resource = id;
+      user = u;
+      locked = l;
+    }
+  } both;
+  struct Neither : IXqvEventSinkHandler {
+  } neither;
+  TXqvRoMessage e;
+  e.Kind = TXqvRoMessageKind::Event;
+  e.InterfaceName = QStringLiteral("DataUpdateEvent");
+  e.MessageName = QStringLiteral("OnDataUpdate");
+  e.Params.Add(QStringLiteral("TableName"), TXqvRoValue::Text(QStringLiteral("keywords")));
+  EXPECT_TRUE(XqvServerDispatchEvent(e, &both));
+  EXPECT_EQ(both.table, QStringLiteral("keywords"));
+  EXPECT_THROW(XqvServerDispatchEvent(e, &neither), EIntfCastError);
+
+  TXqvRoMessage l;
+  l.InterfaceName = QStringLiteral("XqvSvrEventResourceLocked");
+  l.MessageName = QStringLiteral("OnResourceLockedOrUnlocked");
+  l.Params.Add(QStringLiteral("aResourceType"), TXqvRoValue::Enum(QStringLiteral("XqvResourceType"), QStringLiteral("Topic")));
+  l.Params.Add(QStringLiteral("aResourceId"), TXqvRoValue::Text(QStringLiteral("T9")));
+  l.Params.Add(QStringLiteral("aFromUserName"), TXqvRoValue::Text(QStringLiteral("bob")));
+  l.Params.Add(QStringLiteral("isResourceLocked"), TXqvRoValue::Boolean(true));
+  EXPECT_TRUE(XqvServerDispatchEvent(l, &both));
+  EXPECT_EQ(both.resource, QStringLiteral("T9"));
+  EXPECT_TRUE(both.locked);
+  l.MessageName = QStringLiteral("Unknown");
+  EXPECT_FALSE(XqvServerDispatchEvent(l, &both));
+}
+
+TEST(RemotingClientTables, ChangeLogTravelsAsADeltaAndTheAnswerComesBack) {
+  TXqvDaField id{QStringLiteral("idtopics"), TXqvDaFieldType::String, 32, true, true, {}};
+  TXqvDaField kind{QStringLiteral("kind"), TXqvDaFieldType::Int8, 0, false, false, 0};
+  const QList<TXqvDataColumnDef> cols = XqvCliColumnsFromFields({id, kind});
+  ASSERT_EQ(cols.size(), 2);
+  EXPECT_EQ(cols[1].DataType, TXqvDataType::ftShortInt);
+  EXPECT_TRUE(cols[0].InPrimaryKey);
+  EXPECT_EQ(cols[1].DefaultValue, QVariant(0));
+
+  QList<TXqvDeltaChange> log{{7, TXqvChangeKind::ckInsert, {}, {QStringLiteral("T"), 0}},
+                             {9, TXqvChangeKind::ckDelete, {QStringLiteral("U"), 1}, {}}};
+  const TXqvDaDelta d = XqvDaDecodeDeltas(XqvDaEncodeDeltas({XqvCliDeltaOf(QStringLiteral("topics"), cols, log)}))[0];
+  EXPECT_EQ(d.KeyFields, QStringList{QStringLiteral("idtopics")});
+  EXPECT_EQ(d.Changes[0].RecId, 7);
+  EXPECT_EQ(d.Changes[1].Kind, TXqvDaChangeKind::Delete);
+
+  TXqvDaDelta answer = d;
+  answer.Changes[0].Status = TXqvDaChangeStatus::Resolved;
+  answer.Changes[0].NewValues = {QStringLiteral("T"), 5};
+  answer.Changes[1].Status = TXqvDaChangeStatus::Failed;
+  answer.Changes[1].Message = QStringLiteral("The project topic can't be deleted");
+  XqvCliApplyDeltaAnswer(answer, log);
+  EXPECT_EQ(log[0].Status, TXqvChangeStatus::csResolved);
+  EXPECT_EQ(log[0].NewValues[1].toInt(), 5);
+  EXPECT_EQ(log[1].Status, TXqvChangeStatus::csFailed);
+  EXPECT_EQ(log[1].Message, QStringLiteral("The project topic can't be deleted"));
+}

@@ -1,0 +1,119 @@
+// Data-access payloads: schema, requests, data streams and deltas round trip;
+// conditions become SQL with bound values and only the schema's field names.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "Xqv.Ro.DataAccess.h"
+
+namespace {
+TXqvDaTableSchema Topics() {
+  TXqvDaTableSchema t;
+  t.Name = QStringLiteral("topics");
+  TXqvDaField id{QStringLiteral("idtopics"), TXqvDaFieldType::String, 32, true, true, {}};
+  TXqvDaField caption{QStringLiteral("caption"), TXqvDaFieldType::String, 255, false, false, {}};
+  TXqvDaField order{QStringLiteral("order"), TXqvDaFieldType::Int32, 0, false, false, {}};
+  TXqvDaField kind{QStringLiteral("kind"), TXqvDaFieldType::Int8, 0, false, false, 0};
+  TXqvDaField when{QStringLiteral("datecreated"), TXqvDaFieldType::DateTime, 0, false, false, {}};
+  TXqvDaField blob{QStringLiteral("content"), TXqvDaFieldType::Blob, 0, false, false, {}};
+  t.Fields = {id, caption, order, kind, when, blob};
+  return t;
+}
+}  // namespace
+
+TEST(RemotingDataAccess, PayloadsRoundTrip) {
+  TXqvDaSchema s;
+  s.Tables = {Topics()};
+  EXPECT_EQ(XqvDaDecodeSchema(XqvDaEncodeSchema(s)), s);
+  EXPECT_EQ(XqvDaDecodeSchema(XqvDaEncodeSchema(s)).Tables[0].KeyFields(), QStringList{QStringLiteral("idtopics")});
+
+  TXqvDaTableRequest q;
+  q.TableName = QStringLiteral("topics");
+  q.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("caption")};
+  q.Where = TXqvDaCondition::And({TXqvDaCondition::Equal(QStringLiteral("idproject"), QStringLiteral("P1")),
+                                  TXqvDaCondition::Not(TXqvDaCondition::Compare(
+                                      QStringLiteral("caption"), TXqvDaOperator::IsNull))});
+  q.OrderBy = {{QStringLiteral("order"), true}};
+  q.MaxRecords = 10;
+  EXPECT_EQ(XqvDaDecodeRequests(XqvDaEncodeRequests({q, TXqvDaTableRequest{}})),
+            (QList<TXqvDaTableRequest>{q, TXqvDaTableRequest{}}));
+
+  TXqvDaDataStream d;
+  d.TableName = QStringLiteral("topics");
+  d.Fields = Topics().Fields;
+  const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+  d.Rows = {{QStringLiteral("A"), QStringLiteral("Caption"), 3, 0, when, QByteArray("xyz")},
+            {QStringLiteral("B"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
+  const auto back = XqvDaDecodeDataStreams(XqvDaEncodeDataStreams({d}));
+  ASSERT_EQ(back.size(), 1);
+  EXPECT_EQ(back[0].Rows[0][4].toDateTime(), when);
+  EXPECT_EQ(back[0].Rows[0][5].toByteArray(), QByteArray("xyz"));
+  EXPECT_TRUE(back[0].Rows[1][1].isNull());
+  EXPECT_EQ(back[0].Rows[0][2].toInt(), 3);
+
+  TXqvDaDelta delta;
+  delta.TableName = QStringLiteral("topics");
+  delta.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("caption")};
+  delta.KeyFields = {QStringLiteral("idtopics")};
+  delta.Changes = {{1, TXqvDaChangeKind::Insert, {}, {QStringLiteral("A"), QStringLiteral("x")}},
+                   {2, TXqvDaChangeKind::Update, {QStringLiteral("A"), QStringLiteral("x")},
+                    {QStringLiteral("A"), QStringLiteral("y")}, TXqvDaChangeStatus::Failed, QStringLiteral("refused")},
+                   {3, TXqvDaChangeKind::Delete, {QStringLiteral("A"), QStringLiteral("y")}, {}}};
+  EXPECT_EQ(XqvDaDecodeDeltas(XqvDaEncodeDeltas({delta})), QList<TXqvDaDelta>{delta});
+}
+
+TEST(RemotingDataAccess, MalformedPayloadsAreRefused) {
+  TXqvDaDelta delta;
+  delta.TableName = QStringLiteral("t");
+  delta.FieldNames = {QStringLiteral("a"), QStringLiteral("b")};
+  delta.KeyFields = {QStringLiteral("zzz")};  // not a field of the delta
+  EXPECT_THROW(XqvDaDecodeDeltas(XqvDaEncodeDeltas({delta})), EXqvRoMessageError);
+  delta.KeyFields = {QStringLiteral("a")};
+  delta.Changes = {{1, TXqvDaChangeKind::Insert, {}, {QStringLiteral("only one")}}};
+  EXPECT_THROW(XqvDaDecodeDeltas(XqvDaEncodeDeltas({delta})), EXqvRoMessageError);
+
+  // A stream payload is not a delta payload, and truncations are refused.
+  const QByteArray streams = XqvDaEncodeDataStreams({TXqvDaDataStream{QStringLiteral("t"), Topics().Fields, {}}});
+  EXPECT_THROW(XqvDaDecodeDeltas(streams), EXqvRoMessageError);
+  for (int n = 0; n < streams.size(); ++n) EXPECT_THROW(XqvDaDecodeDataStreams(streams.left(n)), EXqvRoMessageError);
+}
+
+TEST(RemotingDataAccess, ConditionsBecomeBoundSql) {
+  const TXqvDaTableSchema t = Topics();
+  const QString hostile = QStringLiteral("x' OR 1=1; DROP TABLE topics; --");
+  struct Case {
+    TXqvDaCondition where;
+    const char* sql;
+    int binds;
+  } cases[] = {
+      {TXqvDaCondition::Equal(QStringLiteral("CAPTION"), hostile), "`caption` = ?", 1},
+      {TXqvDaCondition::Compare(QStringLiteral("order"), TXqvDaOperator::GreaterOrEqual, {2}), "`order` >= ?", 1},
+      {TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::Like, {QStringLiteral("A%")}),
+       "`caption` LIKE ?", 1},
+      {TXqvDaCondition::Compare(QStringLiteral("kind"), TXqvDaOperator::In, {1, 2, 3}), "`kind` IN (?, ?, ?)", 3},
+      {TXqvDaCondition::Or({TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::IsNull),
+                            TXqvDaCondition::Not(TXqvDaCondition::Equal(QStringLiteral("kind"), 0))}),
+       "(`caption` IS NULL OR NOT (`kind` = ?))", 1},
+      {TXqvDaCondition::And({}), "1", 0},
+  };
+  for (const auto& c : cases) {
+    const TXqvDaSqlClause w = XqvDaBuildWhere(c.where, t);
+    EXPECT_EQ(w.Sql, QString::fromLatin1(c.sql));
+    EXPECT_EQ(w.Binds.size(), c.binds);
+  }
+  EXPECT_EQ(XqvDaBuildWhere(cases[0].where, t).Binds[0].toString(), hostile);
+  EXPECT_TRUE(XqvDaBuildWhere(TXqvDaCondition{}, t).Sql.isEmpty());
+
+  // Anything that is not a field of the table, or the wrong number of values.
+  for (const TXqvDaCondition& bad :
+       {TXqvDaCondition::Equal(QStringLiteral("caption` = '' OR 1 --"), 1),
+        TXqvDaCondition::Equal(QStringLiteral("nosuchfield"), 1),
+        TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::Equal, {}),
+        TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::IsNull, {1}),
+        TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::In, {}),
+        TXqvDaCondition::Compare(QStringLiteral("caption"), TXqvDaOperator::Like, {5})})
+    EXPECT_THROW(XqvDaBuildWhere(bad, t), EXqvRoMessageError);
+  EXPECT_EQ(XqvDaBuildOrderBy({{QStringLiteral("ORDER"), false}, {QStringLiteral("caption"), true}}, t),
+            QStringLiteral("`order` ASC, `caption` DESC"));
+  EXPECT_THROW(XqvDaBuildOrderBy({{QStringLiteral("1; DROP"), false}}, t), EXqvRoMessageError);
+}

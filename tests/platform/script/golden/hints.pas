@@ -1,0 +1,10 @@
+{$HINT 'a hint of the author'}
+{$WARNING 'a warning of the author'}
+procedure P;
+var unused: Integer;
+begin
+  PrintLn('p');
+end;
+begin
+  P;
+end.
