@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <optional>
-
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
@@ -296,148 +294,26 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
 // ---- operations ----
 
-namespace {
-TXqvDaFieldType ServedType(TXqvSvrFieldType t) {
-  switch (t) {
-    case TXqvSvrFieldType::Text: return TXqvDaFieldType::String;
-    case TXqvSvrFieldType::FixedChar: return TXqvDaFieldType::FixedChar;
-    case TXqvSvrFieldType::Memo: return TXqvDaFieldType::Memo;
-    case TXqvSvrFieldType::Int32: return TXqvDaFieldType::Int32;
-    case TXqvSvrFieldType::Int8: return TXqvDaFieldType::Int8;
-    case TXqvSvrFieldType::DateTime: return TXqvDaFieldType::DateTime;
-    case TXqvSvrFieldType::Blob: return TXqvDaFieldType::Blob;
-  }
-  return TXqvDaFieldType::Memo;
-}
-}  // namespace
-
-namespace {
-TXqvDaField FieldOf(const TXqvSvrColumn& c) {
-  TXqvDaField f;
-  f.Name = c.Name;
-  f.Type = ServedType(c.FieldType);
-  f.Size = c.Size;
-  f.Required = c.NotNull;
-  f.InPrimaryKey = c.PrimaryKey;
-  f.Default = c.ServedDefault;
-  return f;
-}
-}  // namespace
-
 // The served datasets, in the order of the served schema; the filter names
 // datasets separated by "," or ";" (empty: all).
 TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString& aFilter) {
   try {
     const QStringList wanted = aFilter.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
-    TXqvDaSchema schema;
-    for (const QString& name : XqvSvrServedDatasetNames()) {
-      if (!wanted.isEmpty() && !wanted.contains(name, Qt::CaseInsensitive)) continue;
-      const TXqvSvrTable* t = XqvSvrFindTable(name);
-      if (!t) continue;
-      TXqvDaTableSchema ts;
-      ts.Name = t->Name;
-      for (const TXqvSvrColumn& c : t->Columns) ts.Fields.append(FieldOf(c));
-      schema.Tables.append(ts);
-    }
+    TXqvDaSchema schema = XqvSvrServedSchema();
+    if (!wanted.isEmpty())
+      schema.Tables.removeIf([&](const TXqvDaTableSchema& t) { return !wanted.contains(t.Name, Qt::CaseInsensitive); });
     return schema;
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetSchema(\"%s\")"), {aFilter});
     throw;
   }
 }
+
 // ---- reads and changes of the tables ----
-
-namespace {
-// SQLite's LIKE: "%" any run, "_" one character, ASCII letters without case.
-bool Like(const QString& aText, const QString& aPattern) {
-  QString rx;
-  for (QChar c : aPattern) {
-    if (c == QLatin1Char('%'))
-      rx += QStringLiteral(".*");
-    else if (c == QLatin1Char('_'))
-      rx += QLatin1Char('.');
-    else
-      rx += QRegularExpression::escape(QString(c));
-  }
-  return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
-      .match(aText)
-      .hasMatch();
-}
-
-bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-// Evaluates a condition on a stored row; comparisons with NULL are false,
-// as in SQL.
-bool Matches(const TXqvDaCondition& c, const QVariantMap& aRow, const TXqvSvrTable& aTable, int aDepth) {
-  if (aDepth > 16) throw EXqvRoMessageError(QStringLiteral("Condition nested too deeply"));
-  using K = TXqvDaCondition::Kind;
-  switch (c.NodeKind) {
-    case K::None: return true;
-    case K::Not:
-      if (c.Children.size() != 1) throw EXqvRoMessageError(QStringLiteral("NOT needs exactly one condition"));
-      return !Matches(c.Children[0], aRow, aTable, aDepth + 1);
-    case K::And:
-      for (const auto& ch : c.Children)
-        if (!Matches(ch, aRow, aTable, aDepth + 1)) return false;
-      return true;
-    case K::Or:
-      for (const auto& ch : c.Children)
-        if (Matches(ch, aRow, aTable, aDepth + 1)) return true;
-      return false;
-    case K::Compare: break;
-  }
-  const TXqvSvrColumn* col = aTable.Column(c.Field);
-  if (!col) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(c.Field, aTable.Name));
-  const QVariant v = aRow.value(col->Name);
-  auto one = [&]() -> const QVariant& {
-    if (c.Values.size() != 1)
-      throw EXqvRoMessageError(QStringLiteral("Comparison of \"%1\" needs one value").arg(c.Field));
-    return c.Values[0];
-  };
-  auto cmp = [&](const QVariant& b) -> std::optional<int> {
-    if (IsNull(v) || IsNull(b)) return std::nullopt;
-    const QPartialOrdering o = QVariant::compare(v, b);
-    if (o == QPartialOrdering::Less) return -1;
-    if (o == QPartialOrdering::Greater) return 1;
-    if (o == QPartialOrdering::Equivalent) return 0;
-    return QString::compare(v.toString(), b.toString()) < 0 ? -1 : (v.toString() == b.toString() ? 0 : 1);
-  };
-  switch (c.Op) {
-    case TXqvDaOperator::Equal: return cmp(one()) == 0;
-    case TXqvDaOperator::NotEqual: { auto r = cmp(one()); return r && *r != 0; }
-    case TXqvDaOperator::Less: { auto r = cmp(one()); return r && *r < 0; }
-    case TXqvDaOperator::LessOrEqual: { auto r = cmp(one()); return r && *r <= 0; }
-    case TXqvDaOperator::Greater: { auto r = cmp(one()); return r && *r > 0; }
-    case TXqvDaOperator::GreaterOrEqual: { auto r = cmp(one()); return r && *r >= 0; }
-    case TXqvDaOperator::Like: return !IsNull(v) && Like(v.toString(), one().toString());
-    case TXqvDaOperator::IsNull: return IsNull(v);
-    case TXqvDaOperator::IsNotNull: return !IsNull(v);
-    case TXqvDaOperator::In:
-      for (const auto& b : c.Values)
-        if (cmp(b) == 0) return true;
-      return false;
-  }
-  return false;
-}
-
-const TXqvSvrTable& ServedTable(const QString& aName) {
-  const TXqvSvrTable* t = XqvSvrFindTable(aName);
-  if (!t) throw EArgumentException(QStringLiteral("Unknown table \"%1\"").arg(aName));
-  return *t;
-}
-
-TXqvDaField FieldOf(const TXqvSvrColumn& c);
-
-TXqvDaChangeStatus StatusOf(TXqvSvrChangeStatus s) {
-  return s == csFailed ? TXqvDaChangeStatus::Failed : TXqvDaChangeStatus::Resolved;
-}
-}  // namespace
 
 QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& aTableNames,
                                                             const QList<TXqvDaTableRequest>& aRequests) {
   return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
-    QList<TXqvDaDataStream> result;
     std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
     QString projectId;
     try {
@@ -445,60 +321,14 @@ QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& a
     } catch (...) {
       XqvSvrRaiseWrapped(XqvTr("An error occurred while trying to set the project filter"));
     }
-    TXqvSvrTableAccess access(*connection, projectId);
+    const TXqvSvrTableAccess access(*connection, projectId);
+    QList<TXqvDaDataStream> result;
     for (const QString& name : aTableNames) {
-      const TXqvSvrTable& table = ServedTable(name);
       TXqvDaTableRequest request;
+      request.TableName = name;
       for (const auto& r : aRequests)
         if (r.TableName.compare(name, Qt::CaseInsensitive) == 0) request = r;
-      QStringList order;
-      for (const auto& o : request.OrderBy) {
-        const TXqvSvrColumn* c = table.Column(o.Field);
-        if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(o.Field, table.Name));
-        order << c->Name + (o.Descending ? QStringLiteral(" DESC") : QString());
-      }
-      QList<const TXqvSvrColumn*> columns;
-      if (request.FieldNames.isEmpty()) {
-        for (const auto& c : table.Columns) columns << &c;
-      } else {
-        for (const QString& f : request.FieldNames) {
-          const TXqvSvrColumn* c = table.Column(f);
-          if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(f, table.Name));
-          columns << c;
-        }
-      }
-      TXqvDaDataStream stream;
-      stream.TableName = table.Name;
-      for (const TXqvSvrColumn* c : columns) stream.Fields << FieldOf(*c);
-      const QList<QVariantMap> rows = access.GetData(table.Name, {}, order);
-      stream.Rows.reserve(rows.size());
-      // Every row has the same keys: where each key goes is worked out once
-      // from the first row, then each row is one walk over its map.
-      std::vector<int> slot;
-      qsizetype width = -1;
-      for (const QVariantMap& row : rows) {
-        if (!Matches(request.Where, row, table, 0)) continue;
-        if (request.MaxRecords >= 0 && stream.Rows.size() >= request.MaxRecords) break;
-        if (width < 0) {
-          width = row.size();
-          for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-            int at = -1;
-            for (int i = 0; i < columns.size(); ++i)
-              if (columns[i]->Name == it.key()) at = i;
-            slot.push_back(at);
-          }
-        }
-        QVariantList values(columns.size());
-        if (row.size() == width) {
-          int k = 0;
-          for (auto it = row.constBegin(); it != row.constEnd(); ++it, ++k)
-            if (slot[k] >= 0) values[slot[k]] = it.value();
-        } else {
-          for (int i = 0; i < columns.size(); ++i) values[i] = row.value(columns[i]->Name);
-        }
-        stream.Rows << std::move(values);
-      }
-      result << stream;
+      result << access.GetData(request);
     }
     return result;
   });
@@ -507,47 +337,7 @@ QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& a
 QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>& aDeltas) {
   return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
     std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
-    QList<TXqvSvrTableDelta> deltas;
-    for (const TXqvDaDelta& d : aDeltas) {
-      const TXqvSvrTable& table = ServedTable(d.TableName);
-      QStringList names;
-      for (const QString& f : d.FieldNames) {
-        const TXqvSvrColumn* c = table.Column(f);
-        if (!c) throw EXqvRoMessageError(QStringLiteral("Unknown field \"%1\" of table \"%2\"").arg(f, table.Name));
-        names << c->Name;
-      }
-      TXqvSvrTableDelta td;
-      td.Table = table.Name;
-      for (const TXqvDaChange& c : d.Changes) {
-        TXqvSvrChange sc;
-        sc.Type = c.Kind == TXqvDaChangeKind::Insert ? ctInsert : c.Kind == TXqvDaChangeKind::Delete ? ctDelete : ctUpdate;
-        for (int i = 0; i < names.size(); ++i) {
-          if (i < c.OldValues.size()) sc.OldValues.insert(names[i], c.OldValues[i]);
-          if (i < c.NewValues.size()) sc.NewValues.insert(names[i], c.NewValues[i]);
-        }
-        td.Changes << sc;
-      }
-      deltas << td;
-    }
-    const QList<TXqvSvrDeltaResult> results =
-        TXqvSvrTableAccess(*connection, SessionValue(QStringLiteral("ProjectID"))).UpdateData(deltas);
-    QList<TXqvDaDelta> answer = aDeltas;
-    for (int t = 0; t < answer.size() && t < results.size(); ++t) {
-      TXqvDaDelta& d = answer[t];
-      for (int i = 0; i < d.Changes.size() && i < results[t].Changes.size(); ++i) {
-        const TXqvSvrChangeResult& r = results[t].Changes[i];
-        TXqvDaChange& c = d.Changes[i];
-        c.Status = StatusOf(r.Status);
-        c.Message = r.Message;
-        if (!r.Row.isEmpty()) {
-          // The row as stored, with what the rules filled in.
-          QVariantList values;
-          for (const QString& f : d.FieldNames) values << r.Row.value(ServedTable(d.TableName).Column(f)->Name);
-          c.NewValues = values;
-        }
-      }
-    }
-    return answer;
+    return TXqvSvrTableAccess(*connection, SessionValue(QStringLiteral("ProjectID"))).UpdateData(aDeltas);
   });
 }
 

@@ -86,7 +86,7 @@ TEST_F(RemotingProbe, LoginListAndTheServersErrors) {
     p.Xqv5().OpenProject(dir.file(QStringLiteral("old.xqv")), false);
     FAIL() << "an XML project opened";
   } catch (const EXqvProjectIsTooOldException& e) {
-    EXPECT_EQ(e.VersionToUseToMigrate, 2);
+    EXPECT_EQ(e.VersionToUseToMigrate(), 2);
     EXPECT_TRUE(e.Message().contains(QStringLiteral("version 2.9")));
   }
 

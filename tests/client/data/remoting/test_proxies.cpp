@@ -144,7 +144,7 @@ TEST_F(RemotingProxies, ExceptionsComeBackAsTheirClasses) {
     f.Xqv5().OpenProject(QStringLiteral("/old.xqv"), false);
     FAIL();
   } catch (const EXqvProjectIsTooOldException& e) {
-    EXPECT_EQ(e.VersionToUseToMigrate, 4);
+    EXPECT_EQ(e.VersionToUseToMigrate(), 4);
     EXPECT_EQ(e.Message(), QStringLiteral("server text"));
   }
   // A class the program does not know.
