@@ -386,5 +386,6 @@ TEST(ConsoleOnTerminal, ErrorReportInColourThenTheKeyPrompt) {
   const TTerminalRun run = RunOnTerminal({QStringLiteral("-bogus")}, "\x1bOP");
   EXPECT_EQ(run.exitCode, 1) << run.screen.constData();
   EXPECT_TRUE(run.screen.contains("\x1b[91;49m[X] [APPLICATION] - Invalid command line\r\n\x1b[0m")) << run.screen.constData();
-  EXPECT_TRUE(run.screen.endsWith("Press any key...")) << "the key answered the prompt and the program ended";
+  // The key may be echoed when it arrives before the prompt's raw mode is on.
+  EXPECT_TRUE(run.screen.contains("\r\nPress any key...")) << "the program ended once the key answered its prompt";
 }
