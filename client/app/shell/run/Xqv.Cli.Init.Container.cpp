@@ -25,12 +25,10 @@
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.IpcPipes.h"
 #include "Xqv.Services.LowLevel.h"
+#include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 
-// Declared here rather than through its header, whose option record is also
-// defined by the shared types header that the client headers include.
-void RegisterServiceProcessExecution(xqv::di::Container& aContainer);
 
 void TXqvCliInit::BuildDiContainer() {
   xqv::di::Container& c = xqv::di::GlobalContainer();
