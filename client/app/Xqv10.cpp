@@ -2,6 +2,10 @@
 // service's temporary tree (exit code 99 without it), then the run routine,
 // whose result is the exit code.
 #include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdlib>
 #include <QStringList>
 
 #include <cstdio>
@@ -15,6 +19,9 @@
 #include "Xqv.SysUtils.h"
 
 int main(int argc, char** argv) {
+  // Without TZ the C library reads /etc/localtime again at every local
+  // date-time conversion, which dominates reading large tables.
+  if (!std::getenv("TZ") && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 0);
   QStringList args;
   for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
   XqvCliSetProcessArguments(args);
