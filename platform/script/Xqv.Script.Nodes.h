@@ -450,7 +450,8 @@ struct CallExpr : Expr {
   int64_t EvalInt(Frame& f) override;
   double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
   bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; Eval(f, v); return std::move(v.s); }
+  QString EvalStr(Frame& f) override;
+  void FastNative(Frame& f, Value& out);
   // A plain call of a script routine (no Self, arguments by value): set up
   // by the compiler, run without the general path.
   int fast = -1;  // -1 not yet known, 0 general, 1 fast

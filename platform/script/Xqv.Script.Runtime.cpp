@@ -928,7 +928,8 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
 
 void CallExpr::Prepare() {
   fast = 0;
-  if (self || newObject || r->native || !r->body || r->isMethod || r->isAbstract) return;
+  if (self || newObject || r->isMethod || r->isAbstract) return;
+  if (!r->native && !r->body) return;
   for (size_t i = 0; i < args.size(); ++i) {
     const Arg& a = args[i];
     if (a.byRef || a.clone || a.constArr) return;
@@ -937,7 +938,57 @@ void CallExpr::Prepare() {
   }
   for (Type* t : r->localInit)
     localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
-  fast = 1;
+  fast = r->native ? 2 : 1;
+}
+
+// A plain call of a native routine with arguments by value.
+void CallExpr::FastNative(Frame& f, Value& out) {
+  ExecData* ex = f.ex;
+  size_t n = args.size() + 1, idx, top;
+  Value* s = ex->Alloc(n, idx, top);
+  FrameGuard g{ex, s, n, idx, top};
+  for (size_t i = 0; i < args.size(); ++i) {
+    switch (argKinds[i]) {
+      case 1: s[i].SetInt(args[i].e->EvalInt(f)); break;
+      case 2: s[i].SetFlt(args[i].e->EvalFlt(f)); break;
+      case 3: s[i].SetStr(args[i].e->EvalStr(f)); break;
+      default: args[i].e->Eval(f, s[i]); break;
+    }
+  }
+  CallCtx cc;
+  cc.ex = ex;
+  cc.args = s;
+  cc.argc = (int)args.size();
+  if (r->sig.result) InitValue(out, r->sig.result);
+  else out.Clear();
+  cc.result = &out;
+  cc.r = r;
+  cc.pos = pos;
+  try {
+    r->native(cc);
+  } catch (TXqvScriptError& e) {
+    throw RtError{e.Message(), e.ClassName(), pos, true};
+  } catch (RtError& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptAbort& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptAbort{QStringLiteral("Out of memory"), pos, true};
+  } catch (std::exception& e) {
+    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
+  }
+}
+
+QString CallExpr::EvalStr(Frame& f) {
+  if (fast < 0) Prepare();
+  Value v;
+  if (fast == 2) FastNative(f, v);
+  else Eval(f, v);
+  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
 }
 
 namespace {
@@ -1004,6 +1055,10 @@ int64_t CallExpr::EvalInt(Frame& f) {
 
 void CallExpr::Eval(Frame& f, Value& out) {
   if (fast < 0) Prepare();
+  if (fast == 2) {
+    FastNative(f, out);
+    return;
+  }
   if (fast == 1) {
     ExecData* ex = f.ex;
     if (ex->depth >= ex->maxDepth)
