@@ -2867,8 +2867,10 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
     r->slotTypes.push_back(prm.type);
     Declare(s, r->pos);
   }
+  Sym* resultSym = nullptr;
   if (r->sig.result) {
     Sym* s = NewSym(Sym::Var, QStringLiteral("Result"), r->pos);
+    resultSym = s;
     s->type = r->sig.result;
     s->level = c.level;
     s->slot = (int)r->slotTypes.size();
@@ -2895,6 +2897,8 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
   r->frameSize = (int)r->slotTypes.size();
   r->localInit.assign(r->slotTypes.begin() + r->firstParam + r->sig.params.size(), r->slotTypes.end());
   HintUnused(&c);
+  if (resultSym && resultSym->uses == 0)
+    Msg(TXqvScriptMessageInfo::mkWarning, r->pos, QStringLiteral("The result of \"%1\" is never assigned").arg(r->name));
   pendingInit.swap(savedInit);
   loopDepth = savedLoop;
   ctx = savedCtx;
