@@ -1807,6 +1807,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
         ArrayData* d = ArrOf(*v);
         if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
         size_t old = d->v.size();
+        if ((size_t)k > old) ChargeElements(d, k - (int64_t)old);
         d->v.resize((size_t)k);
         for (size_t i = old; i < (size_t)k; ++i) InitValue(d->v[i], et);
       };
@@ -1963,6 +1964,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           ArrayData* d = ArrOf(*v);
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           f.ex->CheckArr((int64_t)(d->v.size() + vals.size()));
+          ChargeElements(d, (int64_t)vals.size());
           for (auto& x : vals) d->v.push_back(std::move(x));
         };
         return n;
@@ -1983,6 +1985,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           if (i < 0 || i > (int64_t)d->v.size()) RaiseRtAt(b.pos, QStringLiteral("Index %1 out of bounds").arg(i), QStringLiteral("ERangeError"));
           f.ex->CheckArr((int64_t)d->v.size() + 1);
+          ChargeElements(d, 1);
           d->v.insert(d->v.begin() + i, std::move(x));
         };
         return n;

@@ -387,6 +387,7 @@ struct ArrayLiteralExpr : Expr {
     auto d = std::make_shared<ArrayData>();
     d->low = type->k == TK::SArray ? type->low : 0;
     d->isStatic = type->k == TK::SArray;
+    ChargeElements(d.get(), (int64_t)items.size());
     d->v.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       items[i]->Eval(f, d->v[i]);

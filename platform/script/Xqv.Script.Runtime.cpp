@@ -51,6 +51,22 @@ const std::pair<Type*, Value>* ClassInfo::FindConst(const QString& aLower) const
   return nullptr;
 }
 
+ExecData*& ExecData::Current() {
+  static thread_local ExecData* current = nullptr;
+  return current;
+}
+
+void ChargeElements(ArrayData* d, int64_t n) {
+  ExecData* ex = ExecData::Current();
+  if (!ex || n <= 0) return;
+  ElementBudget& b = *ex->elements;
+  if (b.live + n > ex->limits.maxTotalElements) throw ScriptAbort{QStringLiteral("Memory limit exceeded")};
+  b.live += n;
+  if (!d->budget) d->budget = ex->elements;
+  if (d->budget == ex->elements) d->counted += n;
+  else b.live -= n;  // an array of another execution: not ours to count
+}
+
 void DeferRelease(std::vector<Value>&& aValues) {
   static thread_local int active = 0;
   static thread_local std::vector<std::vector<Value>> pending;
@@ -268,6 +284,7 @@ void InitValue(Value& v, Type* t) {
       auto a = std::make_shared<ArrayData>();
       a->low = t->low;
       a->isStatic = true;
+      ChargeElements(a.get(), t->high - t->low + 1);
       a->v.resize((size_t)(t->high - t->low + 1));
       for (auto& e : a->v) InitValue(e, t->elem);
       v.Clear();
@@ -298,6 +315,7 @@ Value CloneDeep(const Value& v) {
     auto a = std::make_shared<ArrayData>();
     a->low = s->low;
     a->isStatic = true;
+    ChargeElements(a.get(), (int64_t)s->v.size());
     a->v.reserve(s->v.size());
     for (auto& e : s->v) a->v.push_back(CloneDeep(e));
     Value o;
