@@ -1083,6 +1083,19 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
       c->b = tb->k == TK::Variant ? b : Coerce(b, tVar);
     } else if (ta->k == TK::Int && tb->k == TK::Int) {
       Expr* n = nullptr;
+      if (typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+        int slot = static_cast<LocalExpr*>(a)->slot;
+        int64_t k = static_cast<ConstExpr*>(b)->v.i;
+        auto mk = [&](auto* x) { x->slot = slot; x->c = k; return x; };
+        switch (o) {
+          case Op::Eq: return mk(NewE<CmpLocalConstExpr<Op::Eq>>(pos, tBool));
+          case Op::Ne: return mk(NewE<CmpLocalConstExpr<Op::Ne>>(pos, tBool));
+          case Op::Lt: return mk(NewE<CmpLocalConstExpr<Op::Lt>>(pos, tBool));
+          case Op::Gt: return mk(NewE<CmpLocalConstExpr<Op::Gt>>(pos, tBool));
+          case Op::Le: return mk(NewE<CmpLocalConstExpr<Op::Le>>(pos, tBool));
+          default: return mk(NewE<CmpLocalConstExpr<Op::Ge>>(pos, tBool));
+        }
+      }
       switch (o) {
         case Op::Eq: { auto* x = NewE<CmpIntExpr<Op::Eq>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
         case Op::Ne: { auto* x = NewE<CmpIntExpr<Op::Ne>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
@@ -1163,6 +1176,20 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
     }
   }
   if (ta->k == TK::Int && tb->k == TK::Int && o != Op::Div) {
+    if ((o == Op::Add || o == Op::Sub) && typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+      int slot = static_cast<LocalExpr*>(a)->slot;
+      int64_t k = static_cast<ConstExpr*>(b)->v.i;
+      if (o == Op::Add) {
+        auto* n = NewE<LocalConstIntExpr<Op::Add>>(pos, tInt);
+        n->slot = slot;
+        n->c = k;
+        return n;
+      }
+      auto* n = NewE<LocalConstIntExpr<Op::Sub>>(pos, tInt);
+      n->slot = slot;
+      n->c = k;
+      return n;
+    }
     if (o == Op::Add) {
       auto* n = NewE<IntAddExpr>(pos, tInt);
       n->a = a; n->b = b;

@@ -622,7 +622,7 @@ void ConvExpr::Eval(Frame& f, Value& out) {
       out = std::move(v);
       return;
     case TK::Record:
-      if (v.k != VK::Rec || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
+      if (v.k != VK::Rec || !v.h || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
       out = CloneDeep(v);
       return;
     case TK::DArray: case TK::SArray:
@@ -763,7 +763,7 @@ void DynMemberExpr::Eval(Frame& f, Value& out) {
     if (v.k == VK::Arr) { out.SetInt(ArrOf(v) ? (int64_t)ArrOf(v)->v.size() : 0); return; }
     if (v.k == VK::Str) { out.SetInt(v.s.size()); return; }
   }
-  if (v.k == VK::Rec && RecOf(v)->t) {
+  if (v.k == VK::Rec && v.h && RecOf(v)->t) {
     int fi = RecOf(v)->t->FieldIndex(name.toLower());
     if (fi >= 0) { out = RecOf(v)->v[fi]; return; }
   }
