@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <bit>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "the stream is written in the machine's byte order");
 
 class TRVBinaryWriter {
  public:

@@ -36,10 +36,7 @@ int TCustomRVData::FindItem(const TCustomRVItemInfo* aItem) const {
 }
 
 void TCustomRVData::BindNested() {
-  for (auto& item : FItems) {
-    if (auto t = dynamic_cast<TRVTableItemInfo*>(item.get())) t->BindCells(this);
-    else if (auto n = dynamic_cast<TRVNoteItemInfo*>(item.get())) n->Bind(this);
-  }
+  for (auto& item : FItems) item->BindSubData(this);
 }
 
 // ----------------------------------------------------------------- paragraphs
@@ -87,8 +84,7 @@ void TCustomRVData::AppendParagraphOf(TRVItemPtr aItem, int aParaNo) {
     aItem->SetOption(rvioSameAsPrev, true);
     aItem->ParaNo = prev->ParaNo;
   }
-  if (auto t = dynamic_cast<TRVTableItemInfo*>(aItem.get())) t->BindCells(this);
-  else if (auto n = dynamic_cast<TRVNoteItemInfo*>(aItem.get())) n->Bind(this);
+  aItem->BindSubData(this);
   FItems.push_back(std::move(aItem));
 }
 
@@ -181,11 +177,7 @@ void TCustomRVData::InsertItems(int aIndex, TRVItemList&& aItems) {
   FItems.insert(FItems.begin() + aIndex, std::make_move_iterator(aItems.begin()),
                 std::make_move_iterator(aItems.end()));
   aItems.clear();
-  for (qsizetype k = 0; k < n; ++k) {
-    TCustomRVItemInfo* item = FItems[size_t(aIndex + k)].get();
-    if (auto t = dynamic_cast<TRVTableItemInfo*>(item)) t->BindCells(this);
-    else if (auto nt = dynamic_cast<TRVNoteItemInfo*>(item)) nt->Bind(this);
-  }
+  for (qsizetype k = 0; k < n; ++k) FItems[size_t(aIndex + k)]->BindSubData(this);
 }
 
 void TCustomRVData::InsertItem(int aIndex, TRVItemPtr aItem) {
@@ -215,7 +207,7 @@ TRVItemList TCustomRVData::TakeItems(int aFirst, int aCount, bool aRepairParagra
   }
   out.insert(out.end(), std::make_move_iterator(FItems.begin() + aFirst), std::make_move_iterator(FItems.begin() + next));
   FItems.erase(FItems.begin() + aFirst, FItems.begin() + next);
-  if (!FItems.empty() && aFirst == 0) FItems.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  if (aRepairParagraph && !FItems.empty() && aFirst == 0) FItems.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
   return out;
 }
 
@@ -226,9 +218,7 @@ void TCustomRVData::DeleteItems(int aFirst, int aCount, bool aRepairParagraph) {
 TRVItemPtr TCustomRVData::ReplaceItem(int aIndex, TRVItemPtr aItem) {
   TRVItemPtr old = std::move(FItems[size_t(aIndex)]);
   FItems[size_t(aIndex)] = std::move(aItem);
-  TCustomRVItemInfo* item = FItems[size_t(aIndex)].get();
-  if (auto t = dynamic_cast<TRVTableItemInfo*>(item)) t->BindCells(this);
-  else if (auto n = dynamic_cast<TRVNoteItemInfo*>(item)) n->Bind(this);
+  FItems[size_t(aIndex)]->BindSubData(this);
   return old;
 }
 
@@ -364,7 +354,11 @@ void TCustomRVData::UpdateListMarkers() {
     for (int d = lvl + 1; d < RVMaxListLevels; ++d)
       if (d >= list.Levels.size() || (list.Levels[d].Options & rvloLevelReset)) st.Started[d] = false;
     m->Counter = st.Counters[lvl];
-    m->MarkerText = ExpandFormat(list, lvl, st.Counters);
+    // A level above that never started shows its start value.
+    int shown[RVMaxListLevels];
+    for (int l = 0; l < RVMaxListLevels; ++l)
+      shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
+    m->MarkerText = ExpandFormat(list, lvl, shown);
   }
 }
 
@@ -535,9 +529,9 @@ std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
 namespace {
 
 template <class T>
-std::vector<int> Renumber(TRVStyleCollection<T>& aStyles, std::vector<bool> aUsed) {
+std::vector<int> Renumber(TRVStyleCollection<T>& aStyles, std::vector<bool> aUsed, bool aKeepFirst) {
   std::vector<int> map(aUsed.size(), -1);
-  if (!aUsed.empty()) aUsed[0] = true;
+  if (!aUsed.empty() && aKeepFirst) aUsed[0] = true;
   int next = 0;
   for (size_t i = 0; i < aUsed.size(); ++i)
     if (aUsed[i]) map[i] = next++;
@@ -594,9 +588,9 @@ void TRVDocumentData::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, boo
       }
   }
   std::vector<int> tmap, pmap, lmap;
-  if (aTextStyles) tmap = Renumber(st.TextStyles, text);
-  if (aParaStyles) pmap = Renumber(st.ParaStyles, para);
-  if (aListStyles) lmap = Renumber(st.ListStyles, list);
+  if (aTextStyles) tmap = Renumber(st.TextStyles, text, true);
+  if (aParaStyles) pmap = Renumber(st.ParaStyles, para, true);
+  if (aListStyles) lmap = Renumber(st.ListStyles, list, false);
   for (int i = 0; i < st.TextStyles.Count(); ++i) {
     TFontInfo& f = st.TextStyles[i];
     f.NextStyleNo = MapRef(tmap, f.NextStyleNo, -1);

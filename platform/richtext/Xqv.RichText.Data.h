@@ -202,6 +202,7 @@ class TRVDocumentData : public TCustomRVData {
   bool UseStyleTemplates = true;
   TRVDocParameters DocParameters;
   TRVColor Color = clNone;          // background colour
+  TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   TRVPictureNeededEvent OnRVFPictureNeeded;
   std::shared_ptr<TRVDocumentHooks> Hooks;
 

@@ -752,7 +752,7 @@ void TRVTableItemInfo::GetSubData(std::vector<TCustomRVData*>& aList) const {
       if (cell) aList.push_back(cell.get());
 }
 
-void TRVTableItemInfo::BindCells(TCustomRVData* aOwner) {
+void TRVTableItemInfo::BindSubData(TCustomRVData* aOwner) {
   for (auto& row : FRows)
     for (auto& cell : row)
       if (cell) {
@@ -862,7 +862,9 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
   quint32 cols = r.U32();
   // Every row takes at least 7 bytes and every position one: forged sizes
   // are refused before anything is allocated.
-  if (qint64(rows) * (7 + qint64(cols)) > r.Remaining()) TRVBinaryReader::Fail("table larger than the stream");
+  if (qint64(rows) > r.Remaining() / 7 || (rows > 0 && qint64(cols) > r.Remaining()) ||
+      qint64(rows) * (7 + qint64(cols)) > r.Remaining())
+    TRVBinaryReader::Fail("table larger than the stream");
   FRows.clear();
   FRowInfo.clear();
   FColCount = int(cols);
@@ -905,8 +907,10 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
         if (cell->RowSpan < 1 || cell->ColSpan < 1 || qint64(ri) + cell->RowSpan > rows ||
             qint64(c) + cell->ColSpan > cols)
           TRVBinaryReader::Fail("table cell span outside the table");
+        // Stopping at the first overlap bounds the work by the table's size.
         for (int a = 0; a < cell->RowSpan; ++a)
-          for (int b = 0; b < cell->ColSpan; ++b) ++cover[size_t(ri + a) * cols + c + b];
+          for (int b = 0; b < cell->ColSpan; ++b)
+            if (++cover[size_t(ri + a) * cols + c + b] > 1) TRVBinaryReader::Fail("table cells overlap");
       }
   for (int v : cover)
     if (v != 1) TRVBinaryReader::Fail("table cells overlap or leave holes");
@@ -938,7 +942,7 @@ bool TRVNoteItemInfo::GetBoolValue(TRVItemBoolProperty p) const {
 
 void TRVNoteItemInfo::GetSubData(std::vector<TCustomRVData*>& aList) const { aList.push_back(FDocument.get()); }
 
-void TRVNoteItemInfo::Bind(TCustomRVData* aOwner) {
+void TRVNoteItemInfo::BindSubData(TCustomRVData* aOwner) {
   FDocument->SetParent(aOwner, this);
   FDocument->BindNested();
 }

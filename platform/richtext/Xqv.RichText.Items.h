@@ -154,6 +154,8 @@ class TCustomRVItemInfo {
 
   // Nested documents (table cells, note documents), in document order.
   virtual void GetSubData(std::vector<TCustomRVData*>& aList) const {}
+  // Links the nested documents to aOwner, the data that now holds the item.
+  virtual void BindSubData(TCustomRVData* aOwner) {}
 
   // The payload of the item's kind in the native stream.
   virtual void WritePayload(TRVBinaryWriter& w) const {}
@@ -409,7 +411,7 @@ class TRVTableItemInfo : public TRVNonTextItemInfo {
   void WritePayload(TRVBinaryWriter& w) const override;
   void ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) override;
   // Makes every cell know its table and owner data (after copies and moves).
-  void BindCells(TCustomRVData* aOwner);
+  void BindSubData(TCustomRVData* aOwner) override;
 
  private:
   std::vector<std::vector<std::unique_ptr<TRVTableCellData>>> FRows;
@@ -439,7 +441,7 @@ class TRVNoteItemInfo : public TRVNonTextItemInfo {
   void GetSubData(std::vector<TCustomRVData*>& aList) const override;
   void WritePayload(TRVBinaryWriter& w) const override;
   void ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) override;
-  void Bind(TCustomRVData* aOwner);
+  void BindSubData(TCustomRVData* aOwner) override;
 
  private:
   std::unique_ptr<TRVNoteData> FDocument;

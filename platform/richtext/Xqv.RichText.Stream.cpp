@@ -180,6 +180,7 @@ void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& a
     w.Bool(p.Landscape); w.Bool(p.TitlePage);
     w.Str(p.Title); w.Str(p.Author); w.Str(p.Comments);
     w.U32(aLayoutDoc->Color);
+    w.U8(quint8(aLayoutDoc->BiDiMode));
     w.EndRecord(at);
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
       const TCustomRVData* hf = aLayoutDoc->FindHeaderFooter(k);
@@ -227,6 +228,8 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
     d.Landscape = r.Bool(); d.TitlePage = r.Bool();
     d.Title = r.Str(); d.Author = r.Str(); d.Comments = r.Str();
     p.Doc.Color = r.U32();
+    quint8 bidi = r.U8();
+    p.Doc.BiDiMode = bidi <= quint8(TRVBiDiMode::rvbdRightToLeft) ? TRVBiDiMode(bidi) : TRVBiDiMode::rvbdUnspecified;
     r.EndRecord(at);
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
       if (r.Bool()) RVReadBody(r, p.Doc.HeaderFooter(k), 1);
@@ -382,6 +385,7 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
     ps.BaseStyleNo = link(ps.BaseStyleNo, pmap);
     ps.DefStyleNo = link(ps.DefStyleNo, tmap);
   }
+  target.ValidateLinks();
   RemapItems(p.Doc, tmap, pmap, lmap);
 }
 
@@ -468,6 +472,7 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
     st.ListStyles.InvalidateIndex();
   }
   if (p->Sections & secTemplates) st.StyleTemplates = p->Style.StyleTemplates;
+  st.ValidateLinks();
   if (p->Sections & (secTextStyles | secParaStyles)) {
     st.Units = p->Style.Units;
     st.UnitsPixelsPerInch = p->Style.UnitsPixelsPerInch;
@@ -479,6 +484,7 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
   if (p->Sections & secLayout) {
     aDoc.DocParameters = p->Doc.DocParameters;
     aDoc.Color = p->Doc.Color;
+    aDoc.BiDiMode = p->Doc.BiDiMode;
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
       if (TCustomRVData* hf = p->Doc.FindHeaderFooter(k)) {
         TCustomRVData& dst = aDoc.HeaderFooter(k);

@@ -640,6 +640,21 @@ int TRVStyle::PixelsToUnits(int aPixels, int aPpi) const {
   return aPixels;
 }
 
+void TRVStyle::ValidateLinks() {
+  auto fix = [](int& v, int aCount) {
+    if (v < -1 || v >= aCount) v = -1;
+  };
+  for (int i = 0; i < TextStyles.Count(); ++i) {
+    fix(TextStyles[i].NextStyleNo, TextStyles.Count());
+    fix(TextStyles[i].BaseStyleNo, TextStyles.Count());
+  }
+  for (int i = 0; i < ParaStyles.Count(); ++i) {
+    fix(ParaStyles[i].NextParaNo, ParaStyles.Count());
+    fix(ParaStyles[i].BaseStyleNo, ParaStyles.Count());
+    fix(ParaStyles[i].DefStyleNo, TextStyles.Count());
+  }
+}
+
 void TRVStyle::ApplyTemplatesToTextStyle(TFontInfo& aStyle) const {
   // The paragraph's template gives the base text properties (for paragraph
   // and text kinds), the text's own template comes on top.

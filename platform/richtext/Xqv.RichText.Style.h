@@ -15,6 +15,7 @@
 
 class TRVBinaryWriter;
 class TRVBinaryReader;
+class TCustomRVData;
 
 // Text properties that a style template can hold (TRVStyleTemplate::ValidTextProperties).
 enum TRVFontInfoProperty : int {
@@ -334,6 +335,10 @@ class TRVStyle {
   TRVColor PageBreakColor = 0x808080;
   TRVColor GridColor = 0xC0C0C0;
   int FieldHighlightType = 0;          // 0 never, 1 current, 2 always
+  // The item whose picture a writer is saving (set by the writers for their
+  // picture hooks, cleared afterwards).
+  TCustomRVData* SavingRVData = nullptr;
+  int SavingItemNo = -1;
 
   // A length in the style sheet's units as device pixels at aPpi, and back.
   int GetAsPixelsEx(int aValue, int aPpi) const;
@@ -343,6 +348,10 @@ class TRVStyle {
   void ResetToDefaults();
   // Copies everything from aSource.
   void Assign(const TRVStyle& aSource);
+
+  // Links between styles (next, base, default text style) that name no
+  // style of this sheet become -1.
+  void ValidateLinks();
 
   // Re-applies the templates of every style: properties that a style's
   // templates set come from the templates again; ids of templates that no

@@ -276,6 +276,7 @@ std::unique_ptr<TRVDocumentData> MakeFullDocument() {
   d.DocParameters.Author = QStringLiteral("Author");
   d.DocParameters.Comments = QStringLiteral("Comments");
   d.Color = 0xFAFAFA;
+  d.BiDiMode = TRVBiDiMode::rvbdRightToLeft;
   return doc;
 }
 

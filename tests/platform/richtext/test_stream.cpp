@@ -2,6 +2,8 @@
 
 #include "RichTextFixtures.h"
 
+#include <QFile>
+
 using namespace rvtest;
 
 namespace {
@@ -77,6 +79,7 @@ TEST(RichTextStream, ReadBackKeepsItemsStylesAndNestedDocuments) {
   EXPECT_EQ(inner->Cell(0, 1)->GetRootData(), &back);
   EXPECT_EQ(back.HeaderFooter(3).GetItemText(0), QStringLiteral("First footer"));
   EXPECT_TRUE(back.DocParameters == doc->DocParameters);
+  EXPECT_EQ(back.BiDiMode, TRVBiDiMode::rvbdRightToLeft);
   EXPECT_EQ(back.GetNotes().size(), 2u);
 }
 
@@ -100,9 +103,11 @@ TEST(RichTextStream, PicturesTravelByNameUnlessBodiesAreAsked) {
   // Two pictures, the unregistered picture class, the table background and
   // one cell background are asked for.
   EXPECT_EQ(asked, 5);
-  for (int i = 0; i < back.ItemCount(); ++i)
-    if (back.GetItemStyle(i) == rvsPicture)
+  for (int i = 0; i < back.ItemCount(); ++i) {
+    if (back.GetItemStyle(i) == rvsPicture) {
       EXPECT_EQ(static_cast<TRVGraphicItemInfo*>(back.GetItem(i))->GraphicData, QByteArray("resolved"));
+    }
+  }
 }
 
 TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
@@ -137,6 +142,28 @@ TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
     EXPECT_TRUE(error.startsWith(QLatin1String("Invalid rich-text stream"))) << c.name << " " << error.toStdString();
   }
   EXPECT_EQ(RVSaveToBytes(target, AllSections), before);
+}
+
+TEST(RichTextStream, ForgedTableSizesAreRefused) {
+  // A table whose row and column counts multiply beyond 64 bits.
+  QFile f(QStringLiteral(XQV_TEST_DATA_DIR "/data/table-size-overflow.xqrv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TRVDocumentData doc;
+  QString error;
+  EXPECT_FALSE(RVLoadFromBytes(doc, f.readAll(), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("table"))) << error.toStdString();
+  // A table without rows but with columns is no forgery.
+  TRVDocumentData empty;
+  empty.AddItem(QString(), std::make_unique<TRVTableItemInfo>(0, 2));
+  QByteArray bytes = RVSaveToBytes(empty, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  ASSERT_TRUE(RVLoadFromBytes(doc, bytes, &error)) << error.toStdString();
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), bytes);
+  // Overlapping spans.
+  auto full = MakeFullDocument();
+  for (int i = 0; i < full->ItemCount(); ++i)
+    if (auto t = dynamic_cast<TRVTableItemInfo*>(full->GetItem(i))) t->Cell(0, 0)->RowSpan = 3;
+  EXPECT_FALSE(RVLoadFromBytes(doc, RVSaveToBytes(*full, rvfoSaveTextStyles | rvfoSaveParaStyles), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("overlap"))) << error.toStdString();
 }
 
 TEST(RichTextStream, StyleNumbersOutsideTheStyleSheetAreRefusedOrConverted) {

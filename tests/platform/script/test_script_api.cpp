@@ -257,8 +257,41 @@ TEST(ScriptApi, HostileScriptsEndWithAnError) {
        "Object limit exceeded"},
       {"var i: Integer; begin i := 0; PrintLn(10 div i); end.", "Division by zero"},
       {"var o: TObject; begin PrintLn(o.ClassName); end.", "Object not instantiated"},
+      {"var keep: array of array of Integer; x: array of Integer; i: Integer; "
+       "begin for i := 1 to 100 do begin SetLength(x, 500000); keep.Add(x); x := nil; end; end.",
+       "Memory limit exceeded"},
+      {"var a, b, c: array[0..900000] of Integer; begin a[0] := 1; end.", "Memory limit exceeded"},
   };
+  e.Limits().maxTotalElements = 2000000;
   e.Limits().maxObjects = 100000;
+  // long chains are freed without deep recursion
+  const char* chains[] = {
+      "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
+      "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; n := nil; h := nil; PrintLn('ok'); end.",
+      "var v: Variant; i: Integer; begin for i := 1 to 300000 do v := [v]; v := 0; PrintLn('ok'); end.",
+      "var x: array of Integer; i: Integer; begin for i := 1 to 100 do begin SetLength(x, 500000); x := nil; end; PrintLn('ok'); end.",
+      "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
+      "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; PrintLn('ok'); end.",
+  };
+  for (const char* src : chains) {
+    RunResult r = Execute(e, QString::fromLatin1(src));
+    EXPECT_TRUE(r.ran) << src << r.messages.toStdString();
+    EXPECT_EQ(r.printed, QStringLiteral("ok\r\n"));
+  }
+  {
+    RunResult r = Execute(e, QStringLiteral("var a: array of Integer; procedure P(var x: Integer); begin SetLength(a, 0); x := 1; end; "
+                                            "begin SetLength(a, 3); P(a[1]); end."));
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("cannot be resized"))) << r.messages.toStdString();
+  }
+  QStringList deepSources;
+  deepSources << QString(QStringLiteral("var x: Integer; begin x := 1") + QString(QStringLiteral(" + 1")).repeated(5000) + QStringLiteral("; end."));
+  deepSources << QString(QStringLiteral("type TN = class N: TN; end; var t: TN; begin t := t") + QString(QStringLiteral(".N")).repeated(3000) + QStringLiteral("; end."));
+  deepSources << QString(QStringLiteral("type T = ") + QString(QStringLiteral("array of ")).repeated(3000) + QStringLiteral("Integer;"));
+  for (const QString& deepSrc : deepSources) {
+    RunResult r = Execute(e, deepSrc);
+    EXPECT_FALSE(r.compiled);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("Nested too deeply"))) << r.messages.left(200).toStdString();
+  }
   for (const auto& c : cases) {
     RunResult r = Execute(e, QString::fromLatin1(c.src));
     EXPECT_TRUE(r.compiled) << c.src << r.messages.toStdString();
