@@ -6,4 +6,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh" >/dev/null
 build="${XQV_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-exec "$build/bin/xqv10" "$@"
+# Without arguments: the program's version and its command-line help.
+if (($# == 0)); then set -- -help; fi
+exec "$build/bin/xqv10" "$@" </dev/null

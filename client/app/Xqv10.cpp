@@ -1,53 +1,52 @@
-// Program entry of xqv10.
+// Program entry of xqv10: the application object, the container, the files
+// service's temporary tree (exit code 99 without it), then the run routine,
+// whose result is the exit code.
 #include <QCoreApplication>
-#include <QTextStream>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
+#include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Di.h"
-#include "Xqv.Services.CancellationToken.h"
-#include "Xqv.Services.DebugLogging.h"
-#include "Xqv.Services.FileLocking.h"
 #include "Xqv.Services.Files.h"
-#include "Xqv.Services.ResourceLocking.h"
-#include "Xqv.Version.h"
-
-namespace {
-
-QString Usage() {
-  return QStringLiteral(
-      "Usage: xqv10 [project file] [global options] [command [command options]]\n"
-      "\n"
-      "Commands:\n"
-      "  build    generates builds of a project\n"
-      "  script   runs a script\n"
-      "\n"
-      "Global options:\n"
-      "  -help, -h   shows this help\n"
-      "  -version    shows the program version\n");
-}
-
-}  // namespace
+#include "Xqv.SysUtils.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  xqv::di::Container& container = xqv::di::GlobalContainer();
-  RegisterServiceDebugLogging(container, TXqvLogIdentity::Client);
-  RegisterServiceFiles(container);
-  RegisterServiceFileLocking(container);
-  RegisterServiceResourceLocking(container);
-  RegisterServiceCancellationToken(container);
-  container.Build();
-  // The temporary tree is made before anything else runs: without it the
-  // process reports why and ends with exit code 99.
-  container.Resolve<IXqvServiceFiles>();
+  // Without TZ the C library reads /etc/localtime again at every local
+  // date-time conversion, which dominates reading large tables.
+  if (!std::getenv("TZ") && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 0);
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+  XqvCliSetProcessArguments(args);
 
-  QTextStream out(stdout);
-  out << "Scrivane " << XqvProgramVersion() << "\n";
-  const QStringList args = app.arguments().mid(1);
-  if (!args.contains(QStringLiteral("-version")) && !args.contains(QStringLiteral("--version")))
-    out << "\n" << Usage();
-  out.flush();
-  container.Clear();
-  return 0;
+  // The command line is the program's own: Qt sees none of it (its
+  // settings come from the environment, QT_QPA_PLATFORM and the like).
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argv[0], nullptr};
+  std::unique_ptr<QCoreApplication> app;
+
+  int exitCode = 1;
+  try {
+    app = XqvCliCreateApplicationObject(qtArgc, qtArgv, args);
+    TXqvCliInit::BuildDiContainer();
+    // The temporary tree is made before anything else runs: without it the
+    // process reports why and ends with exit code 99.
+    xqv::di::Resolve<IXqvServiceFiles>();
+    exitCode = xqv::di::Resolve<IXqvCliServiceApplication>()->Run();
+  } catch (...) {
+    // What escapes the run routine ends the program with a message and 1.
+    std::fprintf(stderr, "Scrivane: %s\n", qUtf8Printable(XqvExceptionMessage(std::current_exception())));
+    exitCode = 1;
+  }
+  // Services and windows go before the application object.
+  xqv::di::GlobalContainer().Clear();
+  TXqvCliInit::ClearAfterCreateProcedures();
+  return exitCode;
 }

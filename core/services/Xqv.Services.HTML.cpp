@@ -105,9 +105,7 @@ int ParseInt(const QString& aText) {
 }
 
 bool ParseFloat(const QString& aText, double& aValue) {
-  bool ok = false;
-  aValue = TrimControl(aText).toDouble(&ok);  // QString::toDouble uses the C locale
-  return ok && std::isfinite(aValue);
+  return XqvTryStrToFloatInvariant(TrimControl(aText), aValue) && std::isfinite(aValue);
 }
 
 struct TComponents {

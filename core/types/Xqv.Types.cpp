@@ -2,7 +2,9 @@
 
 #include <QTimeZone>
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -154,4 +156,24 @@ double XqvDateTimeToDays(const QDateTime& aValue) {
 QDateTime XqvDaysToDateTime(double aDays) {
   if (!std::isfinite(aDays)) return XqvZeroDateTime();
   return XqvZeroDateTime().addMSecs(qint64(std::llround(aDays * 86400000.0)));
+}
+
+bool XqvTryStrToFloatInvariant(const QString& aText, double& aValue) {
+  const QByteArray s = aText.trimmed().toLatin1();
+  if (s.isEmpty()) return false;
+  const char* b = s.constData();
+  const char* e = b + s.size();
+  if (*b == '+') ++b;
+  // Digits only: no "inf" or "nan" words.
+  const char* first = (b < e && *b == '-') ? b + 1 : b;
+  if (first >= e || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+  const auto r = std::from_chars(b, e, aValue, std::chars_format::general);
+  if (r.ptr != e) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small is a zero; too large is an infinity of the number's sign.
+    const bool tiny = QByteArray(b, int(e - b)).toLower().contains("e-");
+    aValue = tiny ? 0.0 : (*b == '-' ? -1.0 : 1.0) * std::numeric_limits<double>::infinity();
+    return true;
+  }
+  return r.ec == std::errc();
 }

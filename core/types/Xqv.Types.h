@@ -142,6 +142,11 @@ using TXqvInputQueryValidationProc = std::function<bool(const QString& aValue, Q
 // Runs for one selected entity id.
 using TXqvSelectedExecMethod = std::function<void(const QString& aId)>;
 
+// A decimal number with "." as separator (an exponent allowed), whatever the
+// user's locale; leading and trailing blanks are ignored. False when the text
+// is no number; a number too large for a double gives an infinite value.
+bool XqvTryStrToFloatInvariant(const QString& aText, double& aValue);
+
 // --- Dates -----------------------------------------------------------------
 // The zero date-time value (1899-12-30 00:00) and conversions between
 // QDateTime and the classic day count (days since that date, time of day as

@@ -115,6 +115,7 @@ void TXqvMemTableStore::LoadRows(const QList<QVariantList>& aRows) {
   FChangeOrder.clear();
   FActive = true;
   Touch();
+  if (Rules) Rules->AfterRefresh(*this);
 }
 
 void TXqvMemTableStore::Clear() {
@@ -218,6 +219,11 @@ QList<TXqvDeltaChange> TXqvMemTableStore::GetChanges() const {
 void TXqvMemTableStore::CommitChanges() {
   FChanges.clear();
   FChangeOrder.clear();
+}
+
+void TXqvMemTableStore::CommitChange(qint64 aRowId) {
+  if (FChanges.remove(aRowId) == 0) return;
+  FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), aRowId), FChangeOrder.end());
 }
 
 void TXqvMemTableStore::RevertChanges() {
@@ -519,6 +525,14 @@ QVariant TXqvMemDataTable::Value(int aColumn) const {
     throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
   if (FState != TXqvDataSetState::dsBrowse) return FBuffer[aColumn];
   const TXqvMemRow* r = CurrentRow();
+  return r ? r->Values[aColumn] : QVariant();
+}
+
+QVariant TXqvMemDataTable::OldValue(int aColumn) const {
+  if (aColumn < 0 || aColumn >= FStore->Columns().size())
+    throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
+  if (FState == TXqvDataSetState::dsInsert) return QVariant();
+  const TXqvMemRow* r = FState == TXqvDataSetState::dsEdit ? FStore->FindRow(FEditRowId) : CurrentRow();
   return r ? r->Values[aColumn] : QVariant();
 }
 

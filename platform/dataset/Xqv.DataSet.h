@@ -17,6 +17,7 @@
 #include "Xqv.DataSet.Types.h"
 
 class TXqvMemDataTable;
+class TXqvMemTableStore;
 class TXqvCompiledFilter;
 
 struct TXqvMemRow {
@@ -33,6 +34,8 @@ class IXqvTableRules {
   virtual void AfterPost(TXqvMemDataTable& aTable) { (void)aTable; }
   virtual void BeforeDelete(TXqvMemDataTable& aTable) { (void)aTable; }
   virtual void AfterDelete(TXqvMemDataTable& aTable) { (void)aTable; }
+  // The store's rows were (re)read from the server.
+  virtual void AfterRefresh(TXqvMemTableStore& aStore) { (void)aStore; }
   // A column's value changed in the edit buffer.
   virtual void OnColumnChange(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew) {
     (void)aTable, (void)aColumn, (void)aOld, (void)aNew;
@@ -73,6 +76,8 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   bool HasChanges() const { return !FChangeOrder.empty(); }
   // Forgets the log (after the server took it).
   void CommitChanges();
+  // Forgets the logged change of one row (the server took that one only).
+  void CommitChange(qint64 aRowId);
   // Puts every logged change back (rows return to their original values).
   void RevertChanges();
 
@@ -180,6 +185,9 @@ class TXqvMemDataTable {
   int FieldCount() const { return FStore->Columns().size(); }
   QVariant Value(const QString& aField) const { return Value(FieldIndex(aField)); }
   QVariant Value(int aColumn) const;
+  // The stored value of the row being edited or of the current row (null
+  // while inserting): the value before the edit buffer's changes.
+  QVariant OldValue(int aColumn) const;
   QString AsString(const QString& aField) const;
   qint64 AsInteger(const QString& aField) const;
   bool AsBoolean(const QString& aField) const;

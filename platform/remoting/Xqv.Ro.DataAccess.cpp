@@ -136,7 +136,7 @@ QList<TXqvDaField> ReadFields(TXqvRoReader& r) {
     TXqvDaField f;
     f.Name = r.Name();
     const quint8 t = r.U8();
-    if (t < 1 || t > static_cast<quint8>(TXqvDaFieldType::Blob)) Fail(QStringLiteral("Unknown field type %1").arg(t));
+    if (t < 1 || t > static_cast<quint8>(TXqvDaFieldType::Int16)) Fail(QStringLiteral("Unknown field type %1").arg(t));
     f.Type = static_cast<TXqvDaFieldType>(t);
     f.Size = r.I32();
     if (f.Size < 0) Fail(QStringLiteral("Negative field size"));
@@ -390,7 +390,7 @@ QByteArray XqvDaEncodeDeltas(const QList<TXqvDaDelta>& aDeltas) {
     WriteStrings(w, d.KeyFields);
     w.U32(static_cast<quint32>(d.Changes.size()));
     for (const auto& c : d.Changes) {
-      w.U32(static_cast<quint32>(c.RecId));
+      w.I64(c.RecId);
       w.U8(static_cast<quint8>(c.Kind));
       WriteValues(w, c.OldValues);
       WriteValues(w, c.NewValues);
@@ -413,10 +413,10 @@ QList<TXqvDaDelta> XqvDaDecodeDeltas(const QByteArray& aData, const TXqvRoLimits
     d.KeyFields = ReadNames(r);
     for (const auto& k : d.KeyFields)
       if (!d.FieldNames.contains(k, Qt::CaseInsensitive)) Fail(QStringLiteral("Key field \"%1\" is not a field of the delta").arg(k));
-    const quint32 nc = r.Count(18);
+    const quint32 nc = r.Count(22);
     for (quint32 j = 0; j < nc; ++j) {
       TXqvDaChange c;
-      c.RecId = r.I32();
+      c.RecId = r.I64();
       const quint8 k = r.U8();
       if (k < 1 || k > 3) Fail(QStringLiteral("Unknown change kind %1").arg(k));
       c.Kind = static_cast<TXqvDaChangeKind>(k);

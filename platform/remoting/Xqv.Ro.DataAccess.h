@@ -23,6 +23,7 @@ enum class TXqvDaFieldType : quint8 {
   Boolean = 8,
   DateTime = 9,
   Blob = 10,
+  Int16 = 11,
 };
 
 struct TXqvDaField {
@@ -117,7 +118,7 @@ enum class TXqvDaChangeStatus : quint8 { Pending = 0, Resolved = 1, Failed = 2 }
 // (insert, update), one per field of the delta. The server answers with the
 // status, the refreshed new values and, for a failed change, its message.
 struct TXqvDaChange {
-  qint32 RecId = 0;
+  qint64 RecId = 0;  // the client's row id, echoed in the answer
   TXqvDaChangeKind Kind = TXqvDaChangeKind::Update;
   QVariantList OldValues;
   QVariantList NewValues;

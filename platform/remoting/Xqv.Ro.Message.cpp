@@ -479,7 +479,9 @@ const QDate kEpoch(1899, 12, 30);
 
 double XqvRoDateTimeToDays(const QDateTime& aValue) {
   if (!aValue.isValid()) return 0;
-  const QDateTime local = aValue.toLocalTime();
+  // Most values are local already; converting them again costs a time-zone
+  // look-up each.
+  const QDateTime local = aValue.timeSpec() == Qt::LocalTime ? aValue : aValue.toLocalTime();
   const double days = static_cast<double>(kEpoch.daysTo(local.date()));
   const double frac = local.time().msecsSinceStartOfDay() / 86400000.0;
   // Before the epoch the fraction still counts forward from midnight, as

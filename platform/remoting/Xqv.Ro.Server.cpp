@@ -259,17 +259,14 @@ TXqvRoMessage TXqvRoMessageDispatcher::Process(const TXqvRoMessage& aRequest, bo
     ctx.SessionManager = &FSessions;
     ctx.EventRepository = FEvents;
     ctx.IsInProcess = aIsInProcess;
+    // The session check runs before any operation code, and before the
+    // request waits for a busy service.
+    ctx.Session = FSessions.FindSession(aRequest.ClientId);
+    if (!ctx.Session && FFactories.RequiresSession(aRequest.InterfaceName))
+      throw EXqvRoFault(QString::fromLatin1(kXqvRoSessionNotFound),
+                        QStringLiteral("Session %1 could not be found").arg(aRequest.ClientId.toString()));
     bool requiresSession = false;
     FFactories.WithService(aRequest.InterfaceName, requiresSession, [&](IXqvRoService& svc) {
-      // The session check runs before any operation code.
-      if (requiresSession) {
-        ctx.Session = FSessions.FindSession(aRequest.ClientId);
-        if (!ctx.Session)
-          throw EXqvRoFault(QString::fromLatin1(kXqvRoSessionNotFound),
-                            QStringLiteral("Session %1 could not be found").arg(aRequest.ClientId.toString()));
-      } else {
-        ctx.Session = FSessions.FindSession(aRequest.ClientId);
-      }
       svc.Invoke(ctx, aRequest.Params, response.Params);
     });
     return response;

@@ -128,8 +128,23 @@ void TXqvRoTcpServer::AcceptLoop() {
       ::close(cfd);
       return;
     }
+    // Threads of connections that have ended are joined here, so a long-running
+    // server does not collect them.
+    for (auto it = FWorkers.begin(); it != FWorkers.end();) {
+      if (it->Done->load()) {
+        it->Thread.join();
+        it = FWorkers.erase(it);
+      } else {
+        ++it;
+      }
+    }
     FConnections.push_back(conn);
-    FThreads.emplace_back([this, conn] { Serve(conn); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    FWorkers.push_back(Worker{std::thread([this, conn, done] {
+                                Serve(conn);
+                                done->store(true);
+                              }),
+                              done});
   }
 }
 
@@ -140,15 +155,23 @@ void TXqvRoTcpServer::Serve(std::shared_ptr<Connection> aConn) {
     QByteArray response;
     try {
       decoded = XqvRoDecodeMessage(request);
-      if (!decoded.ClientId.isNull() && aConn->ClientIds.insert(decoded.ClientId).second && FEvents) {
+      if (!decoded.ClientId.isNull() && aConn->ClientIds.insert(decoded.ClientId).second) {
         // This connection becomes the event receiver of the client.
-        std::weak_ptr<Connection> weak = aConn;
-        FEvents->RegisterSink(decoded.ClientId, [weak](const QByteArray& aEvent) {
-          if (auto c = weak.lock()) {
-            std::lock_guard<std::mutex> g(c->WriteLock);
-            SendFrame(c->Fd, aEvent);
+        if (FEvents) {
+          std::weak_ptr<Connection> weak = aConn;
+          FEvents->RegisterSink(decoded.ClientId, [weak](const QByteArray& aEvent) {
+            if (auto c = weak.lock()) {
+              std::lock_guard<std::mutex> g(c->WriteLock);
+              if (c->Fd >= 0) SendFrame(c->Fd, aEvent);
+            }
+          });
+        }
+        if (OnClientConnected) {
+          try {
+            OnClientConnected(decoded.ClientId);
+          } catch (...) {
           }
-        });
+        }
       }
       response = XqvRoEncodeMessage(FDispatcher->Process(decoded, false));
     } catch (...) {
@@ -181,7 +204,7 @@ void TXqvRoTcpServer::Serve(std::shared_ptr<Connection> aConn) {
 
 void TXqvRoTcpServer::Stop() {
   if (FListenFd < 0) return;
-  std::vector<std::thread> threads;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> g(FLock);
     FStopping = true;
@@ -193,10 +216,10 @@ void TXqvRoTcpServer::Stop() {
   {
     std::lock_guard<std::mutex> g(FLock);
     for (auto& c : FConnections) ::shutdown(c->Fd, SHUT_RDWR);
-    threads.swap(FThreads);
+    workers.swap(FWorkers);
   }
-  for (auto& t : threads)
-    if (t.joinable()) t.join();
+  for (auto& w : workers)
+    if (w.Thread.joinable()) w.Thread.join();
   ::close(FListenFd);
   ::close(FWakePipe[0]);
   ::close(FWakePipe[1]);
@@ -265,9 +288,14 @@ void TXqvRoTcpChannel::ReceiveLoop() {
   QByteArray frame;
   while (RecvFrame(FFd, frame, MaxMessageSize)) {
     if (IsEventMessage(frame)) {
-      if (OnEvent) {
+      std::function<void(const TXqvRoMessage&)> handler;
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        handler = FOnEvent;
+      }
+      if (handler) {
         try {
-          OnEvent(XqvRoDecodeMessage(frame));
+          handler(XqvRoDecodeMessage(frame));
         } catch (...) {
           // A broken event or a failing handler must not end the connection.
         }
@@ -306,6 +334,11 @@ void TXqvRoTcpChannel::Disconnect() {
   ::close(FFd);
   FFd = -1;
   FConnected = false;
+}
+
+void TXqvRoTcpChannel::SetEventHandler(std::function<void(const TXqvRoMessage&)> aHandler) {
+  std::lock_guard<std::mutex> g(FLock);
+  FOnEvent = std::move(aHandler);
 }
 
 bool TXqvRoTcpChannel::IsConnected() const {

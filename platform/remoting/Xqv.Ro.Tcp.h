@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -36,8 +37,9 @@ class TXqvRoTcpServer {
   void Stop();
   int ConnectionCount() const;
 
-  // Called (on the connection's thread) for each client id a closed
-  // connection had used.
+  // Called on the connection's thread: when a connection sends a client id
+  // for the first time, and for each client id of a closed connection.
+  std::function<void(const QUuid&)> OnClientConnected;
   std::function<void(const QUuid&)> OnClientDisconnected;
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
 
@@ -54,7 +56,11 @@ class TXqvRoTcpServer {
   std::thread FAcceptThread;
   mutable std::mutex FLock;
   std::vector<std::shared_ptr<Connection>> FConnections;
-  std::vector<std::thread> FThreads;
+  struct Worker {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+  };
+  std::vector<Worker> FWorkers;
   bool FStopping = false;
 };
 
@@ -74,7 +80,8 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   int ResponseTimeoutMs = 120000;
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
   // Both run on the receiver thread; hand work to the main thread yourself.
-  std::function<void(const TXqvRoMessage& aEvent)> OnEvent;
+  // The event handler may be replaced at any time (null: events dropped).
+  void SetEventHandler(std::function<void(const TXqvRoMessage& aEvent)> aHandler);
   std::function<void(bool aRequested)> OnDisconnected;
 
  private:
@@ -89,4 +96,5 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   bool FHaveResponse = false;
   QByteArray FResponse;
   std::thread FReceiver;
+  std::function<void(const TXqvRoMessage&)> FOnEvent;
 };

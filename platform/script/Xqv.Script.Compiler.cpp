@@ -110,12 +110,14 @@ class Compiler {
   Ctx* ctx = nullptr;
   int loopDepth = 0;
   int nesting = 0;
+  int recursion = 0;
   std::vector<Stmt*> pendingInit;
   QHash<QString, Scope*> scriptUnits;
   QStringList unitsInProgress;
   std::unique_ptr<ExecData> dummyEx;
   std::vector<std::pair<Scope*, const UnitDecl*>> nativeUnits;
   QStringList filePaths;  // file index -> full path (empty for strings)
+  bool inInterface = false;  // headings of a unit's interface are forward declarations
 
   Type *tInt = nullptr, *tFlt = nullptr, *tBool = nullptr, *tStr = nullptr, *tVar = nullptr, *tNil = nullptr,
        *tMarker = nullptr, *tConstArr = nullptr, *tObject = nullptr;
@@ -308,7 +310,8 @@ class Compiler {
     }
   }
 
-  Type* ParseType(const QString& forName = {}) {
+  Type* ParseType(const QString& forName = {});
+  Type* ParseTypeInner(const QString& forName) {
     Pos pos = Cur().pos;
     if (AcceptKw("array")) {
       if (AcceptSym("[")) {
@@ -467,8 +470,26 @@ class Compiler {
     c->v = std::move(v);
     return c;
   }
+  static bool KidsConst(Expr* e) {
+    auto c = [](Expr* x) { return x && x->IsConst(); };
+    if (auto* n = dynamic_cast<NotExpr*>(e)) return c(n->e);
+    if (auto* n = dynamic_cast<NegExpr*>(e)) return c(n->e);
+    if (auto* n = dynamic_cast<IntToFltExpr*>(e)) return c(n->e);
+    if (auto* n = dynamic_cast<ConvExpr*>(e)) return c(n->e);
+    if (auto* n = dynamic_cast<CmpExpr*>(e)) return c(n->a) && c(n->b);
+    if (auto* n = dynamic_cast<IntBinExpr*>(e)) return c(n->a) && c(n->b);
+    if (auto* n = dynamic_cast<SetBinExpr*>(e)) return c(n->a) && c(n->b);
+    if (auto* n = dynamic_cast<InSetExpr*>(e)) return c(n->e) && c(n->set);
+    if (auto* n = dynamic_cast<InListExpr*>(e)) {
+      if (!c(n->e)) return false;
+      for (auto& it : n->items)
+        if (!c(it.first) || (it.second && !c(it.second))) return false;
+      return true;
+    }
+    return false;
+  }
   Expr* FoldIf(Expr* e) {
-    if (e->IsConst() && dynamic_cast<ConstExpr*>(e) == nullptr && e->type &&
+    if ((e->IsConst() || KidsConst(e)) && dynamic_cast<ConstExpr*>(e) == nullptr && e->type &&
         (e->type->k == TK::Int || e->type->k == TK::Float || e->type->k == TK::Bool || e->type->k == TK::Str ||
          e->type->k == TK::Enum || e->type->k == TK::Set))
       return MakeConst(e->pos, e->type, Fold(e));
@@ -496,12 +517,21 @@ class Compiler {
       }
       return -1;
     }
-    if (dynamic_cast<RoutineRefExpr*>(e)) {
+    if (auto* rr = dynamic_cast<RoutineRefExpr*>(e)) {
       if (t->k == TK::Proc) {
-        auto* rr = static_cast<RoutineRefExpr*>(e);
         for (Routine* r : rr->group)
           if (SameSig(r->sig, t->sig)) return 0;
         return -1;
+      }
+      // used as a value: the call without arguments
+      for (Routine* r : rr->group) {
+        bool noArgs = true;
+        for (auto& prm : r->sig.params) noArgs = noArgs && prm.hasDefault;
+        if (noArgs && r->sig.result) {
+          ConstExpr probe;
+          probe.type = r->isCtor && rr->self ? rr->self->type->cls->type : r->sig.result;
+          return Fit(&probe, t);
+        }
       }
       return -1;
     }
@@ -699,6 +729,16 @@ class Compiler {
 
 // Variables -------------------------------------------------------------------------------
 
+Type* Compiler::ParseType(const QString& forName) {
+  ++recursion;
+  struct Back {
+    int& r;
+    ~Back() { --r; }
+  } back{recursion};
+  if (recursion > 160) Err(QStringLiteral("Nested too deeply"));
+  return ParseTypeInner(forName);
+}
+
 Sym* Compiler::AddVar(const QString& name, Type* t, const Pos& pos) {
   Sym* s = NewSym(Sym::Var, name, pos);
   s->type = t;
@@ -759,19 +799,38 @@ Expr* Compiler::SelfExpr(const Pos& pos) {
 
 // Expressions -------------------------------------------------------------------------------
 
+// Bounds the depth of the node tree, which the interpreter walks
+// recursively: nested constructs (a recursion of the parser) and the links of
+// operator and member chains (loops of the parser) both count.
 struct NestGuard {
   Compiler& c;
   NestGuard(Compiler& c, const Pos& pos) : c(c) {
-    if (++c.nesting > 160) c.Err(pos, QStringLiteral("Nested too deeply"));
+    ++c.nesting;
+    if (++c.recursion > 160 || c.nesting > 1000) c.Err(pos, QStringLiteral("Nested too deeply"));
   }
-  ~NestGuard() { --c.nesting; }
+  ~NestGuard() {
+    --c.nesting;
+    --c.recursion;
+  }
+};
+struct ChainGuard {
+  Compiler& c;
+  int n = 0;
+  explicit ChainGuard(Compiler& c) : c(c) {}
+  void Step(const Pos& pos) {
+    ++n;
+    if (++c.nesting > 1000) c.Err(pos, QStringLiteral("Nested too deeply"));
+  }
+  ~ChainGuard() { c.nesting -= n; }
 };
 
 Expr* Compiler::ParseExpr() {
   NestGuard g(*this, Cur().pos);
+  ChainGuard chain(*this);
   Expr* a = ParseSimple();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (Cur().kind == Tk::Sym && (IsSym("=") || IsSym("<>") || IsSym("<") || IsSym(">") || IsSym("<=") || IsSym(">="))) {
       QString op = toks[p++].text;
       Expr* b = ParseSimple();
@@ -864,9 +923,11 @@ Expr* Compiler::ParseExpr() {
 }
 
 Expr* Compiler::ParseSimple() {
+  ChainGuard chain(*this);
   Expr* a = ParseTerm();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (IsSym("+") || IsSym("-")) {
       QString op = toks[p++].text;
       a = Binary(op, a, ParseTerm(), pos);
@@ -881,9 +942,11 @@ Expr* Compiler::ParseSimple() {
 }
 
 Expr* Compiler::ParseTerm() {
+  ChainGuard chain(*this);
   Expr* a = ParseFactor();
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (IsSym("*") || IsSym("/")) {
       QString op = toks[p++].text;
       a = Binary(op, a, ParseFactor(), pos);
@@ -1019,8 +1082,30 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
       c->a = ta->k == TK::Variant ? a : Coerce(a, tVar);
       c->b = tb->k == TK::Variant ? b : Coerce(b, tVar);
     } else if (ta->k == TK::Int && tb->k == TK::Int) {
-      c->kind = CmpExpr::CInt;
-      c->a = a; c->b = b;
+      Expr* n = nullptr;
+      if (typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+        int slot = static_cast<LocalExpr*>(a)->slot;
+        int64_t k = static_cast<ConstExpr*>(b)->v.i;
+        auto mk = [&](auto* x) { x->slot = slot; x->c = k; return x; };
+        switch (o) {
+          case Op::Eq: return mk(NewE<CmpLocalConstExpr<Op::Eq>>(pos, tBool));
+          case Op::Ne: return mk(NewE<CmpLocalConstExpr<Op::Ne>>(pos, tBool));
+          case Op::Lt: return mk(NewE<CmpLocalConstExpr<Op::Lt>>(pos, tBool));
+          case Op::Gt: return mk(NewE<CmpLocalConstExpr<Op::Gt>>(pos, tBool));
+          case Op::Le: return mk(NewE<CmpLocalConstExpr<Op::Le>>(pos, tBool));
+          default: return mk(NewE<CmpLocalConstExpr<Op::Ge>>(pos, tBool));
+        }
+      }
+      switch (o) {
+        case Op::Eq: { auto* x = NewE<CmpIntExpr<Op::Eq>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+        case Op::Ne: { auto* x = NewE<CmpIntExpr<Op::Ne>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+        case Op::Lt: { auto* x = NewE<CmpIntExpr<Op::Lt>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+        case Op::Gt: { auto* x = NewE<CmpIntExpr<Op::Gt>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+        case Op::Le: { auto* x = NewE<CmpIntExpr<Op::Le>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+        default: { auto* x = NewE<CmpIntExpr<Op::Ge>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
+      }
+      if (a->IsConst() && b->IsConst()) return MakeConst(pos, tBool, Fold(n));
+      return n;
     } else if (IsNumeric(ta) && IsNumeric(tb)) {
       c->kind = CmpExpr::CFlt;
       c->a = Coerce(a, tFlt);
@@ -1091,6 +1176,20 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
     }
   }
   if (ta->k == TK::Int && tb->k == TK::Int && o != Op::Div) {
+    if ((o == Op::Add || o == Op::Sub) && typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+      int slot = static_cast<LocalExpr*>(a)->slot;
+      int64_t k = static_cast<ConstExpr*>(b)->v.i;
+      if (o == Op::Add) {
+        auto* n = NewE<LocalConstIntExpr<Op::Add>>(pos, tInt);
+        n->slot = slot;
+        n->c = k;
+        return n;
+      }
+      auto* n = NewE<LocalConstIntExpr<Op::Sub>>(pos, tInt);
+      n->slot = slot;
+      n->c = k;
+      return n;
+    }
     if (o == Op::Add) {
       auto* n = NewE<IntAddExpr>(pos, tInt);
       n->a = a; n->b = b;
@@ -1217,8 +1316,10 @@ std::vector<Expr*> Compiler::ParseArgs(const char* close) {
 }
 
 Expr* Compiler::ParseSuffixes(Expr* e) {
+  ChainGuard chain(*this);
   for (;;) {
     Pos pos = Cur().pos;
+    chain.Step(pos);
     if (AcceptSym(".")) {
       Pos np = Cur().pos;
       QString name;
@@ -1733,6 +1834,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
         ArrayData* d = ArrOf(*v);
         if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
         size_t old = d->v.size();
+        if ((size_t)k > old) ChargeElements(d, k - (int64_t)old);
         d->v.resize((size_t)k);
         for (size_t i = old; i < (size_t)k; ++i) InitValue(d->v[i], et);
       };
@@ -1889,6 +1991,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           ArrayData* d = ArrOf(*v);
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           f.ex->CheckArr((int64_t)(d->v.size() + vals.size()));
+          ChargeElements(d, (int64_t)vals.size());
           for (auto& x : vals) d->v.push_back(std::move(x));
         };
         return n;
@@ -1909,6 +2012,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           if (i < 0 || i > (int64_t)d->v.size()) RaiseRtAt(b.pos, QStringLiteral("Index %1 out of bounds").arg(i), QStringLiteral("ERangeError"));
           f.ex->CheckArr((int64_t)d->v.size() + 1);
+          ChargeElements(d, 1);
           d->v.insert(d->v.begin() + i, std::move(x));
         };
         return n;
@@ -2045,6 +2149,7 @@ Stmt* Compiler::MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos) {
     case TK::Str: s->kind = AssignStmt::AStr; break;
     default: s->kind = IsValueType(lhs->type) ? AssignStmt::AClone : AssignStmt::AAny; break;
   }
+  if (s->kind == AssignStmt::AInt && typeid(*lhs) == typeid(LocalExpr)) s->localSlot = static_cast<LocalExpr*>(lhs)->slot;
   if (s->kind == AssignStmt::AStr) {
     if (auto* sc = dynamic_cast<StrConcatExpr*>(s->rhs)) {
       if (SameSlot(sc->parts[0], lhs)) {
@@ -2061,7 +2166,7 @@ Stmt* Compiler::MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos) {
 
 Stmt* Compiler::ParseAssignOrCall() {
   Pos pos = Cur().pos;
-  Expr* lhs = ParseDesignator();
+  Expr* lhs = IsSym("(") ? ParseFactor() : ParseDesignator();
   if (!lhs) return nullptr;  // "inherited" without an inherited method
   if (IsSym(":=")) {
     ++p;
@@ -2131,8 +2236,9 @@ Stmt* Compiler::ParseStatement() {
   Pos pos = Cur().pos;
   if (IsSym(";")) return nullptr;
   if (AcceptKw("begin")) {
-    Stmt* b = ParseBlockBody();
+    auto* b = static_cast<BlockStmt*>(ParseBlockBody());
     ExpectKw("end");
+    if (b->list.size() == 1) return b->list[0];
     return b;
   }
   if (AcceptKw("if")) {
@@ -2350,12 +2456,7 @@ Stmt* Compiler::ParseStatement() {
     --v->uses;
     return MakeAssign(target, init, vp);
   }
-  if (Cur().kind == Tk::Ident || IsKw("inherited")) return ParseAssignOrCall();
-  if (Cur().kind == Tk::Sym && IsSym("(")) {
-    Expr* e = ParseExpr();
-    (void)e;
-    Err(pos, QStringLiteral("Statement expected"));
-  }
+  if (Cur().kind == Tk::Ident || IsKw("inherited") || IsSym("(")) return ParseAssignOrCall();
   Err(QStringLiteral("Statement expected, found %1").arg(Describe(Cur())));
 }
 
@@ -2704,7 +2805,7 @@ void Compiler::ParseRoutine(bool isClassMethod) {
   Type* result = nullptr;
   if (AcceptSym(":")) result = ParseType();
   ExpectSym(";");
-  bool isForward = false, isOverload = false;
+  bool isForward = inInterface && !cls, isOverload = false;
   for (;;) {
     if (AcceptId("forward")) { isForward = true; ExpectSym(";"); continue; }
     if (AcceptId("overload")) { isOverload = true; ExpectSym(";"); continue; }
@@ -2796,8 +2897,10 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
     r->slotTypes.push_back(prm.type);
     Declare(s, r->pos);
   }
+  Sym* resultSym = nullptr;
   if (r->sig.result) {
     Sym* s = NewSym(Sym::Var, QStringLiteral("Result"), r->pos);
+    resultSym = s;
     s->type = r->sig.result;
     s->level = c.level;
     s->slot = (int)r->slotTypes.size();
@@ -2812,13 +2915,20 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
   Stmt* body = ParseBlockBody();
   ExpectKw("end");
   ExpectSym(";");
-  auto* blk = NewS<BlockStmt>(bp);
-  blk->list = pendingInit;
-  blk->list.push_back(body);
-  r->body = blk;
+  if (pendingInit.empty()) {
+    auto* bb = static_cast<BlockStmt*>(body);
+    r->body = bb->list.size() == 1 ? bb->list[0] : body;
+  } else {
+    auto* blk = NewS<BlockStmt>(bp);
+    blk->list = pendingInit;
+    blk->list.push_back(body);
+    r->body = blk;
+  }
   r->frameSize = (int)r->slotTypes.size();
   r->localInit.assign(r->slotTypes.begin() + r->firstParam + r->sig.params.size(), r->slotTypes.end());
   HintUnused(&c);
+  if (resultSym && resultSym->uses == 0)
+    Msg(TXqvScriptMessageInfo::mkWarning, r->pos, QStringLiteral("The result of \"%1\" is never assigned").arg(r->name));
   pendingInit.swap(savedInit);
   loopDepth = savedLoop;
   ctx = savedCtx;
@@ -3235,7 +3345,9 @@ Scope* Compiler::LoadScriptUnit(const QString& name, const Pos& pos) {
   ExpectSym(";");
   AcceptKw("interface");
   ParseUses();
+  inInterface = true;
   ParseDeclarations(false);
+  inInterface = false;
   if (AcceptKw("implementation")) {
     ParseUses();
     ParseDeclarations(false);

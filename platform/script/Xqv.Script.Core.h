@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -58,19 +59,74 @@ struct Value {
   Value* Deref() { return k == VK::Ref ? static_cast<Value*>(p) : this; }
 };
 
+// Releases values without recursion: a long chain of objects or nested
+// arrays is freed in a loop, not by nested destructors.
+void DeferRelease(std::vector<Value>&& aValues);
+
+// The array elements an execution holds, shared with its arrays so that an
+// array outliving the execution still finds its counter.
+struct ElementBudget {
+  int64_t live = 0;
+  int64_t limit = 0;
+};
+// Charges n more elements of d to the running execution (nothing outside
+// one); ends the script when the execution's budget is spent.
+void ChargeElements(struct ArrayData* d, int64_t n);
+
 struct ArrayData : Heap {
   ArrayData() { isArray = true; }
+  ~ArrayData() override {
+    if (budget) budget->live -= counted;
+    DeferRelease(std::move(v));
+  }
+  int64_t counted = 0;
+  std::shared_ptr<ElementBudget> budget;
   std::vector<Value> v;
   int64_t low = 0;
   int pins = 0;  // var references into the elements are alive
   bool isStatic = false;  // a static array copies on assignment
 };
+// A record's fields live in the same block as the record.
 struct RecordData : Heap {
-  std::vector<Value> v;
+  struct Fields {
+    Value* p = nullptr;
+    size_t n = 0;
+    size_t size() const { return n; }
+    Value& operator[](size_t i) { return p[i]; }
+    const Value& operator[](size_t i) const { return p[i]; }
+    Value* begin() { return p; }
+    Value* end() { return p + n; }
+  } v;
   Type* t = nullptr;
+  ~RecordData() override {
+    std::vector<Value> rest;
+    for (size_t i = 0; i < v.n; ++i) {
+      if (v.p[i].h) rest.push_back(std::move(v.p[i]));
+      v.p[i].~Value();
+    }
+    if (!rest.empty()) DeferRelease(std::move(rest));
+  }
+  static std::shared_ptr<RecordData> Make(Type* aType, size_t n) {
+    void* mem = ::operator new(sizeof(RecordData) + n * sizeof(Value));
+    auto* r = new (mem) RecordData();
+    r->v.p = reinterpret_cast<Value*>(r + 1);
+    for (size_t i = 0; i < n; ++i) new (r->v.p + i) Value();
+    r->v.n = n;
+    r->t = aType;
+    return std::shared_ptr<RecordData>(r, [](RecordData* x) {
+      x->~RecordData();
+      ::operator delete(x);
+    });
+  }
 };
 struct MapData : Heap {  // a JSON object
   std::vector<std::pair<QString, Value>> v;
+  ~MapData() override {
+    std::vector<Value> rest;
+    for (auto& e : v)
+      if (e.second.h) rest.push_back(std::move(e.second));
+    DeferRelease(std::move(rest));
+  }
   Value* Find(const QString& aKey) {
     for (auto& e : v) if (e.first == aKey) return &e.second;
     return nullptr;
@@ -233,10 +289,30 @@ struct ExecData {
   std::vector<Value> handling;  // exceptions being handled (for "raise;")
   TXqvScriptMessageInfoList messages;
   bool mainRun = false;
+  bool startFailed = false;
   TXqvScriptLimits limits;
+  std::shared_ptr<ElementBudget> elements = std::make_shared<ElementBudget>();
 
-  Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop);
-  void Release(Value* base, size_t n, size_t savedIdx, size_t savedTop);
+  Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
+    if (!blocks.empty() && top + n <= blocks[blockIdx].size) {
+      savedIdx = blockIdx;
+      savedTop = top;
+      Value* r = blocks[blockIdx].data.get() + top;
+      top += n;
+      return r;
+    }
+    return AllocSlow(n, savedIdx, savedTop);
+  }
+  Value* AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop);
+  void Release(Value* base, size_t n, size_t savedIdx, size_t savedTop) {
+    for (size_t i = 0; i < n; ++i) {
+      Value& v = base[i];
+      if (v.h || !v.s.isNull()) ReleaseSlot(v);
+    }
+    blockIdx = savedIdx;
+    top = savedTop;
+  }
+  void ReleaseSlot(Value& v);
   void Poll() {
     if ((++pollCounter & 1023) == 0) CheckCancel();
   }
@@ -250,6 +326,8 @@ struct ExecData {
   void CheckArr(int64_t n) const {
     if (n < 0 || n > limits.maxArrayLength) throw ScriptAbort{QStringLiteral("Array length limit exceeded")};
   }
+  // The execution running on this thread (nullptr while compiling).
+  static ExecData*& Current();
   std::shared_ptr<ObjectInst> NewObject(ClassInfo* c);
   void BreakCycles();
 };

@@ -45,6 +45,12 @@ struct SlotExpr : Expr {
 struct LocalExpr : SlotExpr {
   Value& At(Frame& f) override { return f.slots[slot]; }
   int64_t EvalInt(Frame& f) override { return f.slots[slot].i; }
+  double EvalFlt(Frame& f) override { return f.slots[slot].f; }
+  bool EvalBool(Frame& f) override { return f.slots[slot].i != 0; }
+  QString EvalStr(Frame& f) override { return f.slots[slot].s; }
+  void Eval(Frame& f, Value& out) override { out = f.slots[slot]; }
+  Value* Ref(Frame& f) override { return &f.slots[slot]; }
+  Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.slots[slot]; }
 };
 struct LocalRefExpr : SlotExpr {  // a var parameter
   Value& At(Frame& f) override { return *static_cast<Value*>(f.slots[slot].p); }
@@ -61,6 +67,9 @@ struct OuterExpr : SlotExpr {  // a local of an enclosing routine
 };
 struct GlobalExpr : SlotExpr {
   Value& At(Frame& f) override { return f.ex->globals[slot]; }
+  int64_t EvalInt(Frame& f) override { return f.ex->globals[slot].i; }
+  Value* Ref(Frame& f) override { return &f.ex->globals[slot]; }
+  Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.ex->globals[slot]; }
 };
 
 struct FieldExpr : Expr {  // field of an object
@@ -89,26 +98,42 @@ struct FieldExpr : Expr {  // field of an object
 struct RecFieldExpr : Expr {  // field of a record
   Expr* rec = nullptr;
   int idx = 0;
+  Value& F(Value& r) const {
+    if (r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size()) RaiseRtAt(pos, QStringLiteral("Record expected"));
+    return RecOf(r)->v[idx];
+  }
   void Eval(Frame& f, Value& out) override {
     Value* r = rec->Ref(f);
-    if (r) { out = RecOf(*r)->v[idx]; return; }
+    if (r) { out = F(*r); return; }
     Value tmp;
     rec->Eval(f, tmp);
-    out = RecOf(tmp)->v[idx];
+    out = F(tmp);
   }
-  int64_t EvalInt(Frame& f) override { Value v; Eval(f, v); return v.i; }
-  double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.f; }
-  bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; Eval(f, v); return v.s; }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return F(*r).i;
+    Value v; Eval(f, v); return v.i;
+  }
+  double EvalFlt(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return F(*r).f;
+    Value v; Eval(f, v); return v.f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return F(*r).i != 0;
+    Value v; Eval(f, v); return v.i != 0;
+  }
+  QString EvalStr(Frame& f) override {
+    if (Value* r = rec->Ref(f)) return F(*r).s;
+    Value v; Eval(f, v); return v.s;
+  }
   Value* Ref(Frame& f) override {
     Value* r = rec->Ref(f);
-    return r ? &RecOf(*r)->v[idx] : nullptr;
+    return r ? &F(*r) : nullptr;
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
     Value* r = rec->RefKeep(f, keep);
     if (!r) return nullptr;
     if (!keep) keep = r->h;
-    return &RecOf(*r)->v[idx];
+    return &F(*r);
   }
   bool IsLValue() const override { return rec->IsLValue(); }
 };
@@ -119,7 +144,10 @@ struct IndexExpr : Expr {  // element of an array
   Value* Elem(Frame& f, Value& holder) {
     Value* a = arr->Ref(f);
     if (!a) { arr->Eval(f, holder); a = &holder; }
-    int64_t i = index->EvalInt(f);
+    return At(*a, index->EvalInt(f));
+  }
+  Value* At(Value& av, int64_t i) {
+    Value* a = &av;
     ArrayData* d = ArrOf(*a);
     int64_t n = d ? (int64_t)d->v.size() : 0;
     int64_t lo = d ? d->low : 0;
@@ -129,14 +157,19 @@ struct IndexExpr : Expr {  // element of an array
     return &d->v[i - lo];
   }
   void Eval(Frame& f, Value& out) override { Value h; out = *Elem(f, h); }
-  int64_t EvalInt(Frame& f) override { Value h; return Elem(f, h)->i; }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->i;
+    Value h; return Elem(f, h)->i;
+  }
   double EvalFlt(Frame& f) override { Value h; return Elem(f, h)->f; }
   bool EvalBool(Frame& f) override { Value h; return Elem(f, h)->i != 0; }
-  QString EvalStr(Frame& f) override { Value h; return Elem(f, h)->s; }
+  QString EvalStr(Frame& f) override {
+    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->s;
+    Value h; return Elem(f, h)->s;
+  }
   Value* Ref(Frame& f) override {
-    Value h;
-    Value* e = Elem(f, h);
-    return h.h ? nullptr : e;  // an element of a temporary is no storage
+    Value* a = arr->Ref(f);
+    return a ? At(*a, index->EvalInt(f)) : nullptr;  // an element of a temporary is no storage
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
     Value h;
@@ -237,6 +270,44 @@ struct StrConcatExpr : Expr {
     for (size_t i = 1; i < parts.size(); ++i) r += parts[i]->EvalStr(f);
     f.ex->CheckStr(r);
     return r;
+  }
+};
+template <Op O>
+struct CmpIntExpr : Expr {  // integer comparison without the switches
+  Expr *a = nullptr, *b = nullptr;
+  bool EvalBool(Frame& f) override {
+    int64_t x = a->EvalInt(f), y = b->EvalInt(f);
+    if constexpr (O == Op::Eq) return x == y;
+    if constexpr (O == Op::Ne) return x != y;
+    if constexpr (O == Op::Lt) return x < y;
+    if constexpr (O == Op::Gt) return x > y;
+    if constexpr (O == Op::Le) return x <= y;
+    return x >= y;
+  }
+};
+// An integer local with a constant: the common shapes "n - 1", "i < 10".
+template <Op O>
+struct LocalConstIntExpr : Expr {
+  int slot = 0;
+  int64_t c = 0;
+  int64_t EvalInt(Frame& f) override {
+    uint64_t x = (uint64_t)f.slots[slot].i;
+    if constexpr (O == Op::Add) return (int64_t)(x + (uint64_t)c);
+    return (int64_t)(x - (uint64_t)c);
+  }
+};
+template <Op O>
+struct CmpLocalConstExpr : Expr {
+  int slot = 0;
+  int64_t c = 0;
+  bool EvalBool(Frame& f) override {
+    int64_t x = f.slots[slot].i;
+    if constexpr (O == Op::Eq) return x == c;
+    if constexpr (O == Op::Ne) return x != c;
+    if constexpr (O == Op::Lt) return x < c;
+    if constexpr (O == Op::Gt) return x > c;
+    if constexpr (O == Op::Le) return x <= c;
+    return x >= c;
   }
 };
 struct CmpExpr : Expr {  // typed comparison; kind says how the operands are read
@@ -345,6 +416,7 @@ struct ArrayLiteralExpr : Expr {
     auto d = std::make_shared<ArrayData>();
     d->low = type->k == TK::SArray ? type->low : 0;
     d->isStatic = type->k == TK::SArray;
+    ChargeElements(d.get(), (int64_t)items.size());
     d->v.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       items[i]->Eval(f, d->v[i]);
@@ -405,10 +477,18 @@ struct CallExpr : Expr {
   ClassInfo* ctorClass = nullptr;  // static class, when newObject
   int outerHops = -1;      // static link for nested routines: hops from the caller's frame
   void Eval(Frame& f, Value& out) override;
-  int64_t EvalInt(Frame& f) override { Value v; Eval(f, v); return v.i; }
+  int64_t EvalInt(Frame& f) override;
   double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
   bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; Eval(f, v); return std::move(v.s); }
+  QString EvalStr(Frame& f) override;
+  void FastNative(Frame& f, Value& out);
+  // A plain call of a script routine (no Self, arguments by value): set up
+  // by the compiler, run without the general path.
+  int fast = -1;  // -1 not yet known, 0 general, 1 fast
+  std::vector<uint8_t> argKinds;  // per argument: 1 int, 2 float, 3 string, 0 other
+  std::vector<uint8_t> localKinds;  // per local slot: 1 int, 2 float, 0 other
+  void FastCall(Frame& f, Value* s);
+  void Prepare();
 };
 struct CallSpec {
   Routine* r = nullptr;
@@ -496,6 +576,7 @@ struct AssignStmt : Stmt {
   enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend } kind = AAny;
   Expr* lhs = nullptr;
   Expr* rhs = nullptr;
+  int localSlot = -1;  // an integer local of the frame
   Flow Exec(Frame& f) override;
 };
 struct StrCharAssignStmt : Stmt {

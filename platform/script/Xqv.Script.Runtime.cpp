@@ -51,8 +51,46 @@ const std::pair<Type*, Value>* ClassInfo::FindConst(const QString& aLower) const
   return nullptr;
 }
 
+ExecData*& ExecData::Current() {
+  static thread_local ExecData* current = nullptr;
+  return current;
+}
+
+void ChargeElements(ArrayData* d, int64_t n) {
+  ExecData* ex = ExecData::Current();
+  if (!ex || n <= 0) return;
+  ElementBudget& b = *ex->elements;
+  if (b.live + n > ex->limits.maxTotalElements) throw ScriptAbort{QStringLiteral("Memory limit exceeded")};
+  b.live += n;
+  if (!d->budget) d->budget = ex->elements;
+  if (d->budget == ex->elements) d->counted += n;
+  else b.live -= n;  // an array of another execution: not ours to count
+}
+
+void DeferRelease(std::vector<Value>&& aValues) {
+  static thread_local int active = 0;
+  static thread_local std::vector<std::vector<Value>> pending;
+  if (aValues.empty()) return;
+  if (active) {
+    pending.push_back(std::move(aValues));
+    return;
+  }
+  ++active;
+  {
+    std::vector<Value> mine = std::move(aValues);
+    mine.clear();
+  }
+  while (!pending.empty()) {
+    std::vector<Value> next = std::move(pending.back());
+    pending.pop_back();
+    next.clear();
+  }
+  --active;
+}
+
 ObjectInst::~ObjectInst() {
   if (ex) --ex->liveObjects;
+  DeferRelease(std::move(fields));
 }
 
 void RaiseRt(const QString& aMsg, const QString& aClass) { throw RtError{aMsg, aClass, Pos{}, false}; }
@@ -60,7 +98,7 @@ void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { th
 
 // Execution state -------------------------------------------------------------------------------
 
-Value* ExecData::Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
+Value* ExecData::AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop) {
   savedIdx = blockIdx;
   savedTop = top;
   if (blocks.empty()) {
@@ -83,14 +121,9 @@ Value* ExecData::Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
   return r;
 }
 
-void ExecData::Release(Value* base, size_t n, size_t savedIdx, size_t savedTop) {
-  for (size_t i = 0; i < n; ++i) {
-    Value& v = base[i];
-    if (v.k == VK::Ref && v.h && v.h->isArray) --static_cast<ArrayData*>(v.h.get())->pins;
-    if (v.k != VK::Int || v.h || !v.s.isNull()) v.Clear();
-  }
-  blockIdx = savedIdx;
-  top = savedTop;
+void ExecData::ReleaseSlot(Value& v) {
+  if (v.k == VK::Ref && v.h && v.h->isArray) --static_cast<ArrayData*>(v.h.get())->pins;
+  v.Clear();
 }
 
 void ExecData::CheckCancel() {
@@ -114,12 +147,13 @@ std::shared_ptr<ObjectInst> ExecData::NewObject(ClassInfo* c) {
 
 void ExecData::BreakCycles() {
   // objects that refer to each other would keep themselves alive
+  std::vector<std::shared_ptr<ObjectInst>> alive;
+  alive.reserve(objects.size());
   for (auto& w : objects)
-    if (auto o = w.lock()) {
-      std::vector<Value> f;
-      f.swap(o->fields);
-    }
+    if (auto o = w.lock()) alive.push_back(std::move(o));
   objects.clear();
+  for (auto& o : alive) DeferRelease(std::move(o->fields));
+  alive.clear();
 }
 
 // Conversions ---------------------------------------------------------------------------------------
@@ -239,9 +273,7 @@ void InitValue(Value& v, Type* t) {
     case TK::Bool: v.SetBool(false); return;
     case TK::Str: v.SetStr(QString()); v.s = QStringLiteral(""); return;
     case TK::Record: {
-      auto r = std::make_shared<RecordData>();
-      r->t = t;
-      r->v.resize(t->fields.size());
+      auto r = RecordData::Make(t, t->fields.size());
       for (size_t i = 0; i < t->fields.size(); ++i) InitValue(r->v[i], t->fields[i].type);
       v.Clear();
       v.k = VK::Rec;
@@ -252,6 +284,7 @@ void InitValue(Value& v, Type* t) {
       auto a = std::make_shared<ArrayData>();
       a->low = t->low;
       a->isStatic = true;
+      ChargeElements(a.get(), t->high - t->low + 1);
       a->v.resize((size_t)(t->high - t->low + 1));
       for (auto& e : a->v) InitValue(e, t->elem);
       v.Clear();
@@ -270,10 +303,8 @@ void InitValue(Value& v, Type* t) {
 Value CloneDeep(const Value& v) {
   if (v.k == VK::Rec && v.h) {
     auto* s = RecOf(v);
-    auto r = std::make_shared<RecordData>();
-    r->t = s->t;
-    r->v.reserve(s->v.size());
-    for (auto& e : s->v) r->v.push_back(CloneDeep(e));
+    auto r = RecordData::Make(s->t, s->v.size());
+    for (size_t i = 0; i < s->v.size(); ++i) r->v[i] = CloneDeep(s->v[i]);
     Value o;
     o.k = VK::Rec;
     o.h = std::move(r);
@@ -284,6 +315,7 @@ Value CloneDeep(const Value& v) {
     auto a = std::make_shared<ArrayData>();
     a->low = s->low;
     a->isStatic = true;
+    ChargeElements(a.get(), (int64_t)s->v.size());
     a->v.reserve(s->v.size());
     for (auto& e : s->v) a->v.push_back(CloneDeep(e));
     Value o;
@@ -334,6 +366,12 @@ bool VariantEquals(const Value& a, const Value& b) {
 }
 
 QVariant ToVariant(const Value& v, Type* t) {
+  static thread_local int depth = 0;
+  if (depth > 256) return QVariant();
+  ++depth;
+  struct Back {
+    ~Back() { --depth; }
+  } back;
   switch (v.k) {
     case VK::Int:
       if (t && t->k == TK::Bool) return QVariant(v.i != 0);
@@ -584,7 +622,7 @@ void ConvExpr::Eval(Frame& f, Value& out) {
       out = std::move(v);
       return;
     case TK::Record:
-      if (v.k != VK::Rec || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
+      if (v.k != VK::Rec || !v.h || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
       out = CloneDeep(v);
       return;
     case TK::DArray: case TK::SArray:
@@ -725,7 +763,7 @@ void DynMemberExpr::Eval(Frame& f, Value& out) {
     if (v.k == VK::Arr) { out.SetInt(ArrOf(v) ? (int64_t)ArrOf(v)->v.size() : 0); return; }
     if (v.k == VK::Str) { out.SetInt(v.s.size()); return; }
   }
-  if (v.k == VK::Rec && RecOf(v)->t) {
+  if (v.k == VK::Rec && v.h && RecOf(v)->t) {
     int fi = RecOf(v)->t->FieldIndex(name.toLower());
     if (fi >= 0) { out = RecOf(v)->v[fi]; return; }
   }
@@ -906,7 +944,153 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   else out.Clear();
 }
 
+void CallExpr::Prepare() {
+  fast = 0;
+  if (self || newObject || r->isMethod || r->isAbstract) return;
+  if (!r->native && !r->body) return;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Arg& a = args[i];
+    if (a.byRef || a.clone || a.constArr) return;
+    TK k = r->sig.params[i].type->k;
+    argKinds.push_back(k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0);
+  }
+  for (Type* t : r->localInit)
+    localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
+  fast = r->native ? 2 : 1;
+}
+
+// A plain call of a native routine with arguments by value.
+void CallExpr::FastNative(Frame& f, Value& out) {
+  ExecData* ex = f.ex;
+  size_t n = args.size() + 1, idx, top;
+  Value* s = ex->Alloc(n, idx, top);
+  FrameGuard g{ex, s, n, idx, top};
+  for (size_t i = 0; i < args.size(); ++i) {
+    switch (argKinds[i]) {
+      case 1: s[i].SetInt(args[i].e->EvalInt(f)); break;
+      case 2: s[i].SetFlt(args[i].e->EvalFlt(f)); break;
+      case 3: s[i].SetStr(args[i].e->EvalStr(f)); break;
+      default: args[i].e->Eval(f, s[i]); break;
+    }
+  }
+  CallCtx cc;
+  cc.ex = ex;
+  cc.args = s;
+  cc.argc = (int)args.size();
+  if (r->sig.result) InitValue(out, r->sig.result);
+  else out.Clear();
+  cc.result = &out;
+  cc.r = r;
+  cc.pos = pos;
+  try {
+    r->native(cc);
+  } catch (TXqvScriptError& e) {
+    throw RtError{e.Message(), e.ClassName(), pos, true};
+  } catch (RtError& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptAbort& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptAbort{QStringLiteral("Out of memory"), pos, true};
+  } catch (std::exception& e) {
+    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
+  }
+}
+
+QString CallExpr::EvalStr(Frame& f) {
+  if (fast < 0) Prepare();
+  Value v;
+  if (fast == 2) FastNative(f, v);
+  else Eval(f, v);
+  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
+}
+
+namespace {
+struct FastGuard {
+  ExecData* ex;
+  Value* s;
+  size_t n, idx, top;
+  ~FastGuard() {
+    ex->Release(s, n, idx, top);
+    --ex->depth;
+  }
+};
+}  // namespace
+
+// Sets up the frame of a plain call and runs the body; the caller reads the
+// result slot and releases the frame.
+void CallExpr::FastCall(Frame& f, Value* s) {
+  ExecData* ex = f.ex;
+  size_t slot = 0;
+  for (size_t i = 0; i < args.size(); ++i, ++slot) {
+    switch (argKinds[i]) {
+      case 1: s[slot].SetInt(args[i].e->EvalInt(f)); break;
+      case 2: s[slot].SetFlt(args[i].e->EvalFlt(f)); break;
+      case 3: s[slot].SetStr(args[i].e->EvalStr(f)); break;
+      default: args[i].e->Eval(f, s[slot]); break;
+    }
+  }
+  const size_t nl = r->localInit.size();
+  for (size_t i = 0; i < nl; ++i, ++slot) {
+    switch (localKinds[i]) {
+      case 1: s[slot].SetInt(0); break;
+      case 2: s[slot].SetFlt(0); break;
+      default: InitValue(s[slot], r->localInit[i]); break;
+    }
+  }
+  Frame nf{s, nullptr, ex};
+  if (outerHops >= 0) {
+    Frame* o = &f;
+    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
+    nf.outer = o;
+  }
+  r->body->Exec(nf);
+}
+
+int64_t CallExpr::EvalInt(Frame& f) {
+  if (fast < 0) Prepare();
+  if (fast == 1 && r->resultSlot >= 0) {
+    ExecData* ex = f.ex;
+    if (ex->depth >= ex->maxDepth)
+      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
+    ++ex->depth;
+    ex->Poll();
+    size_t n = (size_t)r->frameSize + 1, idx, top;
+    Value* s = ex->Alloc(n, idx, top);
+    FastGuard g{ex, s, n, idx, top};
+    FastCall(f, s);
+    Value& res = s[r->resultSlot];
+    return res.k == VK::Float ? (int64_t)res.f : res.i;
+  }
+  Value v;
+  Eval(f, v);
+  return v.i;
+}
+
 void CallExpr::Eval(Frame& f, Value& out) {
+  if (fast < 0) Prepare();
+  if (fast == 2) {
+    FastNative(f, out);
+    return;
+  }
+  if (fast == 1) {
+    ExecData* ex = f.ex;
+    if (ex->depth >= ex->maxDepth)
+      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
+    ++ex->depth;
+    ex->Poll();
+    size_t n = (size_t)r->frameSize + 1, idx, top;
+    Value* s = ex->Alloc(n, idx, top);
+    FastGuard g{ex, s, n, idx, top};
+    FastCall(f, s);
+    if (r->resultSlot >= 0) out = std::move(s[r->resultSlot]);
+    else out.Clear();
+    return;
+  }
   CallSpec c;
   c.r = r;
   Value sv;
@@ -988,6 +1172,10 @@ Flow AssignStmt::Exec(Frame& f) {
   switch (kind) {
     case AInt: {
       int64_t v = rhs->EvalInt(f);
+      if (localSlot >= 0) {
+        f.slots[localSlot].SetInt(v);
+        return Flow::Normal;
+      }
       Value* d = lhs->RefKeep(f, keep);
       if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
       d->SetInt(v);
@@ -1026,10 +1214,17 @@ Flow AssignStmt::Exec(Frame& f) {
     case AClone: {
       Value v;
       rhs->Eval(f, v);
-      Value c = CloneDeep(v);
       Value* d = lhs->RefKeep(f, keep);
       if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      *d = std::move(c);
+      if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
+          RecOf(*d)->t == RecOf(v)->t) {
+        // the record stays where it is; only its fields are copied
+        RecordData* dr = RecOf(*d);
+        RecordData* sr = RecOf(v);
+        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = CloneDeep(sr->v[i]);
+        return Flow::Normal;
+      }
+      *d = CloneDeep(v);
       return Flow::Normal;
     }
     case AAny: {

@@ -6,6 +6,7 @@
 #include "Xqv.Services.FileLocking.h"
 #include "Xqv.Services.Files.h"
 #include "Xqv.Services.LowLevel.h"
+#include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Svr.Options.Global.h"
@@ -15,9 +16,6 @@
 #include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Services.Migrations.h"
 
-// Declared here rather than through its header, which repeats a record of
-// the low-level service's header.
-void RegisterServiceProcessExecution(xqv::di::Container& aContainer);
 
 // The HTTP client and the XML service are left out: nothing in the library
 // uses them, and the library links no network or XML code.

@@ -43,7 +43,3 @@ bool XqvSvrResourceTypeFromName(const QString& aName, XqvResourceType& aType) {
   }
   return false;
 }
-
-void XqvSvrRaiseNotImplemented(const QString& aQualifiedOperation) {
-  throw ENotSupportedException(QStringLiteral("Not implemented yet: %1").arg(aQualifiedOperation));
-}

@@ -17,7 +17,3 @@ TXqvRoValue XqvSvrProjectInfosToValue(const AXqvProjectInfo& aInfos);
 
 // The resource type named in a message; false for any other name.
 bool XqvSvrResourceTypeFromName(const QString& aName, XqvResourceType& aType);
-
-// Raises the server's answer for an operation that this server does not
-// offer yet.
-[[noreturn]] void XqvSvrRaiseNotImplemented(const QString& aQualifiedOperation);

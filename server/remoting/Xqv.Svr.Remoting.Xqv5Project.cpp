@@ -1,17 +1,29 @@
 #include "Xqv.Svr.Remoting.Xqv5Project.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
+#include "Xqv.Ro.Server.h"
+#include "Xqv.Services.FileLocking.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.ResourceLocking.h"
+#include "Xqv.Svr.Data.EditLocks.h"
+#include "Xqv.Svr.Data.SQLite.h"
+#include "Xqv.Svr.Schema.Content.h"
+#include "Xqv.Svr.Schema.Lifecycle.h"
+#include "Xqv.Svr.Schema.TableAccess.h"
+#include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Services.Events.h"
+#include "m_Svr_DataConnection.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.WrappedErrors.h"
 
 namespace {
 const QString kClass = QStringLiteral("TXqvSvrRemotingXqv5Project");
-[[noreturn]] void NotYet(const char* aOperation) {
-  XqvSvrRaiseNotImplemented(kClass + QLatin1Char('.') + QLatin1String(aOperation));
-}
 TXqvRoValue Text(const QString& s) { return TXqvRoValue::Text(s); }
 
 // Runs an operation whose failures leave it in the wrapped form: logged
@@ -31,9 +43,64 @@ TXqvRoValue Bool(bool b) { return TXqvRoValue::Boolean(b); }
 TXqvRoValue Bin(const QByteArray& b) { return TXqvRoValue::Binary(b); }
 }  // namespace
 
+namespace {
+// The session values "ProjectName" and "ProjectID" as the lifecycle sees them.
+class TSessionProject : public IXqvSvrProjectSession {
+ public:
+  explicit TSessionProject(TXqvRoSession* aSession) : FSession(aSession) {}
+  QString ProjectName() const override { return Get(QStringLiteral("ProjectName")); }
+  void SetProjectName(const QString& aValue) override { Set(QStringLiteral("ProjectName"), aValue); }
+  QString ProjectID() const override { return Get(QStringLiteral("ProjectID")); }
+  void SetProjectID(const QString& aValue) override { Set(QStringLiteral("ProjectID"), aValue); }
+
+ private:
+  QString Get(const QString& k) const { return FSession ? FSession->ValueText(k) : QString(); }
+  void Set(const QString& k, const QString& v) {
+    if (FSession) FSession->SetValue(k, v);
+  }
+  TXqvRoSession* FSession;
+};
+
+// The project connections, each named in the data module's definitions first.
+class TDataModuleConnections : public IXqvSvrProjectConnections {
+ public:
+  std::shared_ptr<TXqvSqlConnection> Acquire(const QString& aProjectName) override {
+    QString name = aProjectName;
+    if (TServerDataModule* dm = ServerDataModule()) name = dm->ProvideValidConnectionForProject(aProjectName);
+    return FPool.Acquire(name);
+  }
+  void Close(const QString& aProjectName) override { FPool.Close(aProjectName); }
+
+ private:
+  TXqvSvrProjectConnections FPool;
+};
+}  // namespace
+
 TXqvSvrRemotingXqv5Project::TXqvSvrRemotingXqv5Project() {
-  FSvcDebugLogging = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>();
+  auto& c = xqv::di::GlobalContainer();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
+  try {
+    FSvcFileLocking = c.TryResolve<IXqvServiceFileLocking>();
+    FSvcFiles = c.TryResolve<IXqvServiceFiles>();
+    std::shared_ptr<IXqvServiceResourceLocking> locks = c.TryResolve<IXqvServiceResourceLocking>();
+    FEditLocks = std::make_unique<TXqvSvrEditLocks>(locks);
+    if (auto events = c.TryResolve<IXqvSvrServiceEvents>()) FEditLocks->SubscribeToDisconnects(events);
+    FConnections = std::make_shared<TDataModuleConnections>();
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.Create"));
+    throw;
+  }
   RegisterOperations();
+}
+
+TXqvSvrRemotingXqv5Project::~TXqvSvrRemotingXqv5Project() = default;
+
+template <class F>
+auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
+  TSessionProject session(FContext ? FContext->Session.get() : nullptr);
+  const QString temp = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
+  TXqvSvrProjectLifecycle life(session, *FConnections, FSvcFileLocking, temp);
+  return aRun(life);
 }
 
 void TXqvSvrRemotingXqv5Project::Invoke(TXqvRoCallContext& aContext, const TXqvRoParams& aIn, TXqvRoParams& aOut) {
@@ -227,19 +294,71 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
 
 // ---- operations ----
 
-TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString&) { NotYet("GetSchema"); }
-QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList&, const QList<TXqvDaTableRequest>&) {
-  NotYet("GetData");
+// The served datasets, in the order of the served schema; the filter names
+// datasets separated by "," or ";" (empty: all).
+TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString& aFilter) {
+  try {
+    const QStringList wanted = aFilter.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    TXqvDaSchema schema = XqvSvrServedSchema();
+    if (!wanted.isEmpty())
+      schema.Tables.removeIf([&](const TXqvDaTableSchema& t) { return !wanted.contains(t.Name, Qt::CaseInsensitive); });
+    return schema;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.GetSchema(\"%s\")"), {aFilter});
+    throw;
+  }
 }
-QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>&) { NotYet("UpdateData"); }
+
+// ---- reads and changes of the tables ----
+
+QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& aTableNames,
+                                                            const QList<TXqvDaTableRequest>& aRequests) {
+  return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
+    std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
+    QString projectId;
+    try {
+      projectId = SessionValue(QStringLiteral("ProjectID"));
+    } catch (...) {
+      XqvSvrRaiseWrapped(XqvTr("An error occurred while trying to set the project filter"));
+    }
+    const TXqvSvrTableAccess access(*connection, projectId);
+    QList<TXqvDaDataStream> result;
+    for (const QString& name : aTableNames) {
+      TXqvDaTableRequest request;
+      request.TableName = name;
+      for (const auto& r : aRequests)
+        if (r.TableName.compare(name, Qt::CaseInsensitive) == 0) request = r;
+      result << access.GetData(request);
+    }
+    return result;
+  });
+}
+
+QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>& aDeltas) {
+  return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
+    std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
+    return TXqvSvrTableAccess(*connection, SessionValue(QStringLiteral("ProjectID"))).UpdateData(aDeltas);
+  });
+}
+
 // No client-side rule scripts are served: the rules live in the program.
 QString TXqvSvrRemotingXqv5Project::GetDatasetScripts(const QString&) { return {}; }
 
+// ---- project lifecycle ----
+
 void TXqvSvrRemotingXqv5Project::_GenerateException() {}
-bool TXqvSvrRemotingXqv5Project::BackupProject(const QString&) { NotYet("BackupProject"); }
-bool TXqvSvrRemotingXqv5Project::CloseProject() { NotYet("CloseProject"); }
-bool TXqvSvrRemotingXqv5Project::CopyProject(const QString&, bool) { NotYet("CopyProject"); }
-bool TXqvSvrRemotingXqv5Project::DeleteProject(const QString&) { NotYet("DeleteProject"); }
+bool TXqvSvrRemotingXqv5Project::BackupProject(const QString& aBackupLocation) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.BackupProject(aBackupLocation); });
+}
+bool TXqvSvrRemotingXqv5Project::CloseProject() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CloseProject(); });
+}
+bool TXqvSvrRemotingXqv5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CopyProject(aNewProjectName, OpenNewOne); });
+}
+bool TXqvSvrRemotingXqv5Project::DeleteProject(const QString& aProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.DeleteProject(aProjectName); });
+}
 QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
   try {
     return QDateTime::currentDateTime();
@@ -248,7 +367,9 @@ QDateTime TXqvSvrRemotingXqv5Project::GetDateTime() {
     throw;
   }
 }
-QString TXqvSvrRemotingXqv5Project::GetDbVersion() { NotYet("GetDbVersion"); }
+QString TXqvSvrRemotingXqv5Project::GetDbVersion() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.GetDbVersion(); });
+}
 qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_FastMM() {
   try {
     return static_cast<qint64>(GetMemoryManagerUsage());
@@ -266,6 +387,36 @@ qint64 TXqvSvrRemotingXqv5Project::GetMemoryUsed_PageFile() {
     throw;
   }
 }
+QStringList TXqvSvrRemotingXqv5Project::MigrateDirectory(const QString& aDirectory) {
+  try {
+    return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.MigrateDirectory(aDirectory); });
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.MigrateDirectory(\"%s\")"), {aDirectory});
+    throw;
+  }
+}
+bool TXqvSvrRemotingXqv5Project::MoveProject(const QString& aNewProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.MoveProject(aNewProjectName); });
+}
+QString TXqvSvrRemotingXqv5Project::NewProject(const QString& aProjectName) {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.NewProject(aProjectName); });
+}
+QString TXqvSvrRemotingXqv5Project::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
+  try {
+    return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.OpenProject(aProjectName, doApplyMigrations); });
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.OpenProject(\"%s\", %s)"),
+                                     {aProjectName, doApplyMigrations ? QStringLiteral("True") : QStringLiteral("False")});
+    throw;
+  }
+}
+bool TXqvSvrRemotingXqv5Project::VacuumProject() {
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.VacuumProject(); });
+}
+
+// ---- edit locks ----
 
 bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, const QString& aResourceId,
                                                   QString& isLockedBy, QDateTime& aLockedDateTime) {
@@ -275,7 +426,7 @@ bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, 
     XqvResourceType type;
     if (!XqvSvrResourceTypeFromName(aResourceType, type))
       throw Exception(XqvTr("Internal Error: Unknown resource type"));
-    NotYet("IsResourceLocked");
+    return FEditLocks->IsResourceLocked(type, aResourceId, isLockedBy, aLockedDateTime);
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.IsResourceLocked(RESOURCTYPE, \"%s\")"),
@@ -283,72 +434,150 @@ bool TXqvSvrRemotingXqv5Project::IsResourceLocked(const QString& aResourceType, 
     throw;
   }
 }
-bool TXqvSvrRemotingXqv5Project::LockResource(const QString& aResourceType, const QString&, bool) {
-  XqvResourceType type;
-  if (!XqvSvrResourceTypeFromName(aResourceType, type)) return false;
-  NotYet("LockResource");
+bool TXqvSvrRemotingXqv5Project::LockResource(const QString& aResourceType, const QString& aResourceId, bool doForceLock) {
+  try {
+    XqvResourceType type;
+    if (!XqvSvrResourceTypeFromName(aResourceType, type)) return false;
+    return FEditLocks->LockResource(type, aResourceId, SessionValue(QStringLiteral("UserID")), Context().ClientId,
+                                    doForceLock);
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.LockResource(RESOURCTYPE, \"%s\", %s)"),
+                                     {aResourceId, doForceLock ? QStringLiteral("True") : QStringLiteral("False")});
+    throw;
+  }
 }
-void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, const QString&) {
-  XqvResourceType type;
-  if (!XqvSvrResourceTypeFromName(aResourceType, type)) return;
-  NotYet("UnlockResource");
+void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, const QString& aResourceId) {
+  try {
+    XqvResourceType type;
+    if (!XqvSvrResourceTypeFromName(aResourceType, type)) return;
+    FEditLocks->UnlockResource(type, aResourceId, SessionValue(QStringLiteral("UserID")));
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.UnlockResource(RESOURCTYPE, \"%s\")"),
+                                     {aResourceId});
+    throw;
+  }
 }
-QStringList TXqvSvrRemotingXqv5Project::MigrateDirectory(const QString&) { NotYet("MigrateDirectory"); }
-bool TXqvSvrRemotingXqv5Project::MoveProject(const QString&) { NotYet("MoveProject"); }
-QString TXqvSvrRemotingXqv5Project::NewProject(const QString&) { NotYet("NewProject"); }
-QString TXqvSvrRemotingXqv5Project::OpenProject(const QString&, bool) { NotYet("OpenProject"); }
-bool TXqvSvrRemotingXqv5Project::VacuumProject() { NotYet("VacuumProject"); }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuildAssetContent(const QString&) { NotYet("GetBuildAssetContent"); }
-QString TXqvSvrRemotingXqv5Project::GetBuildAssetContentChecksum(const QString&) { NotYet("GetBuildAssetContentChecksum"); }
-bool TXqvSvrRemotingXqv5Project::SetBuildAssetContent(const QString&, const QByteArray&) { NotYet("SetBuildAssetContent"); }
-bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Content(const QString&, const QString&) {
-  NotYet("Delete_Library_Overrides_Content");
+
+// ---- content blobs ----
+
+// aWrap: the operation's own text of the wrapped form; null lets the error
+// through unchanged.
+#define XQV_CONTENT(TITLE, ARGS, WRAP, CALL)                                                                   \
+  try {                                                                                                         \
+    return WithProject([&](TXqvSvrProjectLifecycle& l) {                                                        \
+      TXqvSvrProjectContent content(*l.Connection(), SessionValue(QStringLiteral("ProjectID")));                \
+      return content.CALL;                                                                                      \
+    });                                                                                                         \
+  } catch (...) {                                                                                               \
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project." TITLE), ARGS); \
+    const char* wrap = WRAP;                                                                                    \
+    if (!wrap) throw;                                                                                           \
+    XqvSvrRaiseWrapped(XqvTr(wrap));                                                                            \
+  }
+
+namespace {
+const char* const kGetContent = "An error occurred while trying to get the library item's content";
+const char* const kGetSource = "An error occurred while trying to get the library item's source content";
+const char* const kSetContent = "An error occurred while trying to set the library item's content";
+const char* const kSetSource = "An error occurred while trying to set the library item's source content";
+const char* const kDeleteContent = "An error occurred while trying to delete the library item's content";
+const char* const kDeleteSource = "An error occurred while trying to delete the library item's source";
+const char* const kDeleteOverride = "An error occurred while trying to delete the build's library item's overridden content";
+const char* const kReRaise = nullptr;
+}  // namespace
+
+QByteArray TXqvSvrRemotingXqv5Project::GetBuildAssetContent(const QString& aBuildAssetId) {
+  XQV_CONTENT("GetBuildAssetContent(\"%s\")", {aBuildAssetId}, kGetContent, GetBuildAssetContent(aBuildAssetId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Content");
+QString TXqvSvrRemotingXqv5Project::GetBuildAssetContentChecksum(const QString& aBuildAssetId) {
+  XQV_CONTENT("GetBuildAssetContentChecksum(\"%s\")", {aBuildAssetId}, kReRaise,
+              GetBuildAssetContentChecksum(aBuildAssetId))
 }
-QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content_Checksum(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Content_Checksum");
+bool TXqvSvrRemotingXqv5Project::SetBuildAssetContent(const QString& aBuildAssetId, const QByteArray& aContent) {
+  XQV_CONTENT("SetBuildAssetContent(\"%s\", BINARY)", {aBuildAssetId}, kSetContent,
+              SetBuildAssetContent(aBuildAssetId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Content(const QString&, const QString&, const QByteArray&) {
-  NotYet("SetBuilds_Library_Overrides_Content");
+bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("Delete_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+              Delete_Library_Overrides_Content(aBuildId, aItemId))
 }
-bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Source(const QString&, const QString&) {
-  NotYet("Delete_Library_Overrides_Source");
+QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kGetSource,
+              GetBuilds_Library_Overrides_Content(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Source");
+QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content_Checksum(const QString& aBuildId,
+                                                                                 const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Content_Checksum(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}),
+              kGetSource, GetBuilds_Library_Overrides_Content_Checksum(aBuildId, aItemId))
 }
-QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source_Checksum(const QString&, const QString&) {
-  NotYet("GetBuilds_Library_Overrides_Source_Checksum");
+bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId,
+                                                                     const QByteArray& aContent) {
+  XQV_CONTENT("SetBuilds_Library_Overrides_Content(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+              kSetContent, SetBuilds_Library_Overrides_Content(aBuildId, aItemId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Source(const QString&, const QString&, const QByteArray&) {
-  NotYet("SetBuilds_Library_Overrides_Source");
+bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("Delete_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+              Delete_Library_Overrides_Source(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemContent(const QString&) { NotYet("GetLibraryItemContent"); }
-bool TXqvSvrRemotingXqv5Project::SetLibraryItemContent(const QString&, const QByteArray&) { NotYet("SetLibraryItemContent"); }
-QString TXqvSvrRemotingXqv5Project::GetLibraryItemContentChecksum(const QString&) {
-  NotYet("GetLibraryItemContentChecksum");
+QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kGetSource,
+              GetBuilds_Library_Overrides_Source(aBuildId, aItemId))
 }
-bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemContent(const QString&) { NotYet("DeleteLibraryItemContent"); }
-QStringList TXqvSvrRemotingXqv5Project::GetLibraryItemsWithSameContent(const QString&, const QStringList&) {
-  NotYet("GetLibraryItemsWithSameContent");
+QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source_Checksum(const QString& aBuildId,
+                                                                                const QString& aItemId) {
+  XQV_CONTENT("GetBuilds_Library_Overrides_Source_Checksum(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}),
+              kGetSource, GetBuilds_Library_Overrides_Source_Checksum(aBuildId, aItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContent(const QString&) {
-  NotYet("GetLibraryItemSourceContent");
+bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId,
+                                                                    const QByteArray& aContent) {
+  XQV_CONTENT("SetBuilds_Library_Overrides_Source(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+              kSetContent, SetBuilds_Library_Overrides_Source(aBuildId, aItemId, aContent))
 }
-bool TXqvSvrRemotingXqv5Project::SetLibraryItemSourceContent(const QString&, const QByteArray&) {
-  NotYet("SetLibraryItemSourceContent");
+QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemContent(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemContent(\"%s\")", {anItemId}, kGetContent, GetLibraryItemContent(anItemId))
 }
-QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QString&) {
-  NotYet("GetLibraryItemSourceContentChecksum");
+bool TXqvSvrRemotingXqv5Project::SetLibraryItemContent(const QString& anItemId, const QByteArray& anItemContent) {
+  XQV_CONTENT("SetLibraryItemContent(\"%s\", BINARY)", {anItemId}, kSetContent,
+              SetLibraryItemContent(anItemId, anItemContent))
 }
-bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString&) {
-  NotYet("DeleteLibraryItemSourceContent");
+QString TXqvSvrRemotingXqv5Project::GetLibraryItemContentChecksum(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemContentChecksum(\"%s\")", {anItemId}, kReRaise, GetLibraryItemContentChecksum(anItemId))
 }
-QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString&) { NotYet("GetTopicContent"); }
-QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString&) { NotYet("GetTopicContentChecksum"); }
-bool TXqvSvrRemotingXqv5Project::SetTopicContent(const QString&, const QByteArray&) { NotYet("SetTopicContent"); }
+bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemContent(const QString& anItemId) {
+  XQV_CONTENT("DeleteLibraryItemContent(\"%s\")", {anItemId}, kDeleteContent, DeleteLibraryItemContent(anItemId))
+}
+QStringList TXqvSvrRemotingXqv5Project::GetLibraryItemsWithSameContent(const QString& anItemId,
+                                                                       const QStringList& anExclustionList) {
+  XQV_CONTENT("GetLibraryItemsWithSameContent(\"%s\", LIST)", {anItemId}, kGetContent,
+              GetLibraryItemsWithSameContent(anItemId, anExclustionList))
+}
+QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContent(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemSourceContent(\"%s\")", {anItemId}, kGetSource, GetLibraryItemSourceContent(anItemId))
+}
+bool TXqvSvrRemotingXqv5Project::SetLibraryItemSourceContent(const QString& anItemId, const QByteArray& anItemContent) {
+  XQV_CONTENT("SetLibraryItemSourceContent(\"%s\", BINARY)", {anItemId}, kSetSource,
+              SetLibraryItemSourceContent(anItemId, anItemContent))
+}
+QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QString& anItemId) {
+  XQV_CONTENT("GetLibraryItemSourceContentChecksum(\"%s\")", {anItemId}, kReRaise,
+              GetLibraryItemSourceContentChecksum(anItemId))
+}
+bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString& anItemId) {
+  XQV_CONTENT("DeleteLibraryItemSourceContent(\"%s\")", {anItemId}, kDeleteSource,
+              DeleteLibraryItemSourceContent(anItemId))
+}
+QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) {
+  XQV_CONTENT("GetTopicContent(\"%s\")", {aTopicId}, kGetContent, GetTopicContent(aTopicId))
+}
+QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString& aTopicId) {
+  XQV_CONTENT("GetTopicContentChecksum(\"%s\")", {aTopicId}, kReRaise, GetTopicContentChecksum(aTopicId))
+}
+bool TXqvSvrRemotingXqv5Project::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {
+  XQV_CONTENT("SetTopicContent(\"%s\", BINARY)", {aTopicId}, kSetContent, SetTopicContent(aTopicId, aTopicContent))
+}
+#undef XQV_CONTENT
 
 void XqvSvrRegisterRemotingXqv5Project(TXqvRoClassFactories& aFactories) {
   aFactories.Register(TXqvRoServiceClass{QString::fromLatin1(kXqvServiceXqv5), TXqvRoServiceLifetime::Singleton, true,

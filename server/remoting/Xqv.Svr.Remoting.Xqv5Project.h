@@ -16,10 +16,16 @@
 #include "Xqv.Svr.Remoting.Types.h"
 
 class IXqvServiceDebugLogging;
+class IXqvServiceFileLocking;
+class IXqvServiceFiles;
+class IXqvSvrProjectConnections;
+class TXqvSvrEditLocks;
+class TXqvSvrProjectLifecycle;
 
 class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
  public:
   TXqvSvrRemotingXqv5Project();
+  ~TXqvSvrRemotingXqv5Project() override;
   void Invoke(TXqvRoCallContext& aContext, const TXqvRoParams& aIn, TXqvRoParams& aOut) override;
 
   // Data access. Conditions and order arrive structured; SQL text from the
@@ -79,7 +85,16 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   QString SessionValue(const QString& aKey) const;
   void SetSessionValue(const QString& aKey, const QString& aValue) const;
 
+  // Runs aRun with the lifecycle of the session's project.
+  template <class F>
+  auto WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>()));
+
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvServiceFileLocking> FSvcFileLocking;
+  std::shared_ptr<IXqvServiceFiles> FSvcFiles;
+  // One pool of project connections and one lock table for all sessions.
+  std::shared_ptr<IXqvSvrProjectConnections> FConnections;
+  std::unique_ptr<TXqvSvrEditLocks> FEditLocks;
 
  private:
   void RegisterOperations();

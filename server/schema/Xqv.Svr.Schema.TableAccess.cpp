@@ -1,5 +1,6 @@
 #include "Xqv.Svr.Schema.TableAccess.h"
 
+#include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.SysUtils.h"
@@ -188,4 +189,158 @@ QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTabl
   }
   transaction.Commit();
   return results;
+}
+
+// --- data-access payloads ---------------------------------------------------
+
+namespace {
+
+TXqvDaFieldType DaType(TXqvSvrFieldType aType) {
+  switch (aType) {
+    case TXqvSvrFieldType::Text: return TXqvDaFieldType::String;
+    case TXqvSvrFieldType::FixedChar: return TXqvDaFieldType::FixedChar;
+    case TXqvSvrFieldType::Memo: return TXqvDaFieldType::Memo;
+    case TXqvSvrFieldType::Int32: return TXqvDaFieldType::Int32;
+    case TXqvSvrFieldType::Int8: return TXqvDaFieldType::Int8;
+    case TXqvSvrFieldType::DateTime: return TXqvDaFieldType::DateTime;
+    case TXqvSvrFieldType::Blob: return TXqvDaFieldType::Blob;
+  }
+  return TXqvDaFieldType::Memo;
+}
+
+TXqvDaTableSchema DaTable(const TXqvSvrTable& aTable) {
+  TXqvDaTableSchema t;
+  t.Name = aTable.Name;
+  for (const TXqvSvrColumn& c : aTable.Columns) {
+    TXqvDaField f;
+    f.Name = c.Name;
+    f.Type = DaType(c.FieldType);
+    f.Size = c.Size;
+    f.Required = c.NotNull;
+    f.InPrimaryKey = c.PrimaryKey;
+    f.Default = c.ServedDefault.isValid() ? QVariant(static_cast<qint32>(c.ServedDefault.toInt())) : QVariant();
+    t.Fields << f;
+  }
+  return t;
+}
+
+// A stored value in the form the payloads carry for its field type.
+QVariant DaValue(const QVariant& aValue, TXqvDaFieldType aType) {
+  if (!aValue.isValid() || aValue.isNull()) return {};
+  switch (aType) {
+    case TXqvDaFieldType::Int8:
+    case TXqvDaFieldType::Int32: {
+      bool ok = false;
+      const qlonglong n = aValue.toLongLong(&ok);
+      return ok ? QVariant(static_cast<qint32>(n)) : aValue;
+    }
+    case TXqvDaFieldType::Blob:
+      return aValue.typeId() == QMetaType::QByteArray ? aValue : QVariant(aValue.toByteArray());
+    case TXqvDaFieldType::DateTime:
+      return aValue;
+    default:
+      return aValue.typeId() == QMetaType::QString ? aValue : QVariant(aValue.toString());
+  }
+}
+
+QVariantMap ValuesByName(const QStringList& aFields, const QVariantList& aValues) {
+  QVariantMap map;
+  for (int i = 0; i < aFields.size() && i < aValues.size(); ++i) map.insert(aFields[i], aValues[i]);
+  return map;
+}
+
+}  // namespace
+
+TXqvDaSchema XqvSvrServedSchema() {
+  TXqvDaSchema schema;
+  for (const QString& name : XqvSvrServedDatasetNames()) schema.Tables << DaTable(*XqvSvrFindTable(name));
+  return schema;
+}
+
+TXqvDaDataStream TXqvSvrTableAccess::GetData(const TXqvDaTableRequest& aRequest) const {
+  const TXqvSvrTable& table = TableOf(aRequest.TableName);
+  const TXqvDaTableSchema schema = DaTable(table);
+  TXqvDaDataStream stream;
+  stream.TableName = table.Name;
+  QStringList fields;
+  for (const QString& f : aRequest.FieldNames.isEmpty() ? table.FieldNames() : aRequest.FieldNames) {
+    const int i = schema.IndexOf(f);
+    if (i < 0) throw EArgumentException(QStringLiteral("Unknown field \"%1\" of \"%2\"").arg(f, table.Name));
+    stream.Fields << schema.Fields[i];
+    fields << QLatin1Char('"') + schema.Fields[i].Name + QLatin1Char('"');
+  }
+  // The request's own condition, its "?" marks turned into named parameters
+  // (the clause holds nothing but schema field names, operators and marks).
+  const TXqvDaSqlClause where = XqvDaBuildWhere(aRequest.Where, schema);
+  TXqvSqlParams params;
+  QString condition;
+  for (QChar ch : where.Sql) {
+    if (ch == QLatin1Char('?')) {
+      const QString p = QStringLiteral("w%1").arg(params.size());
+      condition += QLatin1Char(':') + p;
+      params.append({p, where.Binds.value(params.size())});
+    } else {
+      condition += ch;
+    }
+  }
+  QStringList conditions;
+  if (table.HasColumn(QStringLiteral("idproject")) && !FProjectId.isEmpty()) {
+    conditions << QStringLiteral("\"idproject\" = :idproject");
+    params.append({QStringLiteral("idproject"), FProjectId});
+  }
+  if (!condition.isEmpty()) conditions << QLatin1Char('(') + condition + QLatin1Char(')');
+  const QString order = XqvDaBuildOrderBy(aRequest.OrderBy, schema);
+  QString sql = QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) + QStringLiteral(" FROM \"") + table.Name +
+                QStringLiteral("\" WHERE ") +
+                (conditions.isEmpty() ? QStringLiteral("1 = 1") : conditions.join(QStringLiteral(" AND ")));
+  if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order;
+  if (aRequest.MaxRecords >= 0) {
+    sql += QStringLiteral(" LIMIT :maxrecords");
+    params.append({QStringLiteral("maxrecords"), aRequest.MaxRecords});
+  }
+  TXqvSqlCommand cmd(FConnection, sql);
+  cmd.SetParams(params);
+  for (bool row = cmd.Open(); row; row = cmd.Next()) {
+    QVariantList values;
+    for (int i = 0; i < stream.Fields.size(); ++i) values << DaValue(cmd.Field(i), stream.Fields[i].Type);
+    stream.Rows << values;
+  }
+  return stream;
+}
+
+QList<TXqvDaDelta> TXqvSvrTableAccess::UpdateData(const QList<TXqvDaDelta>& aDeltas) {
+  QList<TXqvSvrTableDelta> deltas;
+  for (const TXqvDaDelta& d : aDeltas) {
+    TXqvSvrTableDelta delta;
+    delta.Table = d.TableName;
+    for (const TXqvDaChange& c : d.Changes) {
+      TXqvSvrChange change;
+      change.Type = c.Kind == TXqvDaChangeKind::Insert ? ctInsert : c.Kind == TXqvDaChangeKind::Delete ? ctDelete : ctUpdate;
+      change.OldValues = ValuesByName(d.FieldNames, c.OldValues);
+      if (change.Type != ctDelete) change.NewValues = ValuesByName(d.FieldNames, c.NewValues);
+      delta.Changes << change;
+    }
+    deltas << delta;
+  }
+  const QList<TXqvSvrDeltaResult> results = UpdateData(deltas);
+  QList<TXqvDaDelta> answer = aDeltas;
+  for (int i = 0; i < answer.size(); ++i) {
+    TXqvDaDelta& d = answer[i];
+    const TXqvSvrTable* table = XqvSvrFindTable(d.TableName);
+    for (int j = 0; j < d.Changes.size(); ++j) {
+      TXqvDaChange& c = d.Changes[j];
+      const TXqvSvrChangeResult r = results.value(i).Changes.value(j);
+      c.Status = r.Status == csFailed ? TXqvDaChangeStatus::Failed : TXqvDaChangeStatus::Resolved;
+      c.Message = r.Message;
+      if (r.Status == csApplied && !r.Row.isEmpty() && table) {
+        QVariantList values;
+        for (const QString& f : d.FieldNames) {
+          const TXqvSvrColumn* col = table->Column(f);
+          values << (col ? DaValue(ValueOf(r.Row, col->Name), DaType(col->FieldType)) : QVariant());
+        }
+        c.NewValues = values;
+      }
+    }
+  }
+  return answer;
 }

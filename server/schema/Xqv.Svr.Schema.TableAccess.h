@@ -13,6 +13,10 @@
 #include "Xqv.Svr.Schemas.Xqv5.Custom.h"
 
 class TXqvSqlConnection;
+struct TXqvDaSchema;
+struct TXqvDaTableRequest;
+struct TXqvDaDataStream;
+struct TXqvDaDelta;
 
 struct TXqvSvrCondition {
   QString Field;
@@ -37,6 +41,10 @@ struct TXqvSvrDeltaResult {
   QList<TXqvSvrChangeResult> Changes;
 };
 
+// The served schema: the 30 datasets in their order, with field types,
+// sizes, required marks, keys and the defaults for new rows.
+TXqvDaSchema XqvSvrServedSchema();
+
 class TXqvSvrTableAccess {
  public:
   TXqvSvrTableAccess(TXqvSqlConnection& aConnection, const QString& aProjectId);
@@ -46,6 +54,13 @@ class TXqvSvrTableAccess {
   QList<QVariantMap> GetData(const QString& aTable, const QList<TXqvSvrCondition>& aWhere = {},
                              const QStringList& aOrderBy = {}) const;
   QList<TXqvSvrDeltaResult> UpdateData(const QList<TXqvSvrTableDelta>& aDeltas);
+
+  // The same in the data-access payloads that travel between client and
+  // server: a read request (structured condition, order, fields, row limit)
+  // gives the rows of one table; deltas come back with each change's
+  // status, message and refreshed values.
+  TXqvDaDataStream GetData(const TXqvDaTableRequest& aRequest) const;
+  QList<TXqvDaDelta> UpdateData(const QList<TXqvDaDelta>& aDeltas);
 
  private:
   TXqvSqlConnection& FConnection;

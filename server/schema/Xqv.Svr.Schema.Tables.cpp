@@ -50,8 +50,8 @@ TXqvSvrColumn ChecksumServedAsText() {
 // Index columns: "name" or "name:nc" for a NOCASE column.
 QList<TXqvSvrIndexColumn> Index(std::initializer_list<const char*> aColumns) {
   QList<TXqvSvrIndexColumn> list;
-  for (const char* spec : aColumns) {
-    const QString s = QString::fromLatin1(spec);
+  for (const char* columnText : aColumns) {
+    const QString s = QString::fromLatin1(columnText);
     const bool nc = s.endsWith(QLatin1String(":nc"));
     list.append({nc ? s.chopped(3) : s, nc});
   }

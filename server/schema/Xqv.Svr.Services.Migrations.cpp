@@ -1,7 +1,19 @@
 #include "Xqv.Svr.Services.Migrations.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Data.SQLite.h"
+#include "Xqv.Svr.Services.Migrations.V4ToV5.h"
+#include "Xqv.Svr.Services.Migrations.V5ToV6.h"
+#include "Xqv.Svr.Services.Migrations.V6ToV7.h"
+#include "Xqv.Svr.Services.Migrations.V7ToV8.h"
+#include "Xqv.Svr.Services.Migrations.V8_0ToV8_1.h"
+#include "Xqv.Svr.Services.Migrations.V8_5ToV8_6.h"
+#include "Xqv.Svr.Services.Migrations.V8_6ToV9.h"
+#include "Xqv.Svr.Services.Migrations.V9_0ToV9_7.h"
 #include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.Svr.Schemas.Xqv5.Custom.h"
 #include "Xqv.Svr.Utils.h"
@@ -81,6 +93,109 @@ bool TXqvSvrMigration::RunSubStep(TXqvSqlConnection& aConnection, int aSchemaVer
     throw;
   }
   return true;
+}
+
+bool TXqvSvrMigration::TryExecuteSql(TXqvSqlConnection& aConnection, const QString& aStatement) {
+  try {
+    ExecuteSql(aConnection, aStatement);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+QString TXqvSvrMigration::StepName() const { return ClassName(); }
+
+void TXqvSvrMigration::Run(const char* aProcedure, const std::function<void()>& aWork) {
+  try {
+    aWork();
+  } catch (...) {
+    LogException(StepName() + QLatin1Char('.') + QLatin1String(aProcedure));
+    throw;
+  }
+}
+
+bool TXqvSvrMigration::CreateTables(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
+                                    int aSchemaVersion, int aThreshold, const char* aSubStep,
+                                    std::initializer_list<const char*> aTables) {
+  const QStringList tables = [&] {
+    QStringList list;
+    for (const char* t : aTables) list << QLatin1String(t);
+    return list;
+  }();
+  return RunSubStep(aConnection, aSchemaVersion, aThreshold, StepName() + QLatin1Char('.') + QLatin1String(aSubStep),
+                    [&] {
+                      for (const QString& t : tables) XqvSvrCreateTable(aMigrations, aConnection, t);
+                    });
+}
+
+void TXqvSvrMigration::RenameForRebuild(TXqvSqlConnection& aConnection, const QString& aTable) {
+  ExecuteSql(aConnection, QStringLiteral("ALTER TABLE `%s` RENAME TO `%s_old`"), {aTable, aTable});
+  ExecuteSql(aConnection, QStringLiteral("DROP INDEX IF EXISTS `%sIndex`"), {aTable});
+}
+
+void TXqvSvrMigration::CopyColumns(TXqvSqlConnection& aConnection, const QString& aFrom, const QString& aTo,
+                                   const QStringList& aColumns, const QStringList& aSourceColumns) {
+  QStringList to, from;
+  for (int i = 0; i < aColumns.size(); ++i) {
+    to << QLatin1Char('`') + aColumns[i] + QLatin1Char('`');
+    from << QLatin1Char('`') + (i < aSourceColumns.size() ? aSourceColumns[i] : aColumns[i]) + QLatin1Char('`');
+  }
+  ExecuteSql(aConnection, QStringLiteral("INSERT INTO `%s` (%s) SELECT %s FROM `%s`"),
+             {aTo, to.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), aFrom});
+}
+
+void TXqvSvrMigration::DropTable(TXqvSqlConnection& aConnection, const QString& aTable) {
+  ExecuteSql(aConnection, QStringLiteral("DROP TABLE `%s`"), {aTable});
+}
+
+void TXqvSvrMigration::RebuildTable(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
+                                    const QString& aTable, const QStringList& aColumns) {
+  RenameForRebuild(aConnection, aTable);
+  XqvSvrCreateTable(aMigrations, aConnection, aTable);
+  CopyColumns(aConnection, aTable + QStringLiteral("_old"), aTable, aColumns);
+  DropTable(aConnection, aTable + QStringLiteral("_old"));
+}
+
+void TXqvSvrMigration::Deduplicate(TXqvSqlConnection& aConnection, const QString& aTable, const QStringList& aColumns) {
+  QStringList cols;
+  for (const QString& c : aColumns) cols << QLatin1Char('`') + c + QLatin1Char('`');
+  ExecuteSql(aConnection, QStringLiteral("DELETE FROM `%s` WHERE rowid NOT IN (SELECT min(rowid) FROM `%s` GROUP BY %s)"),
+             {aTable, aTable, cols.join(QStringLiteral(", "))});
+}
+
+void TXqvSvrMigration::RemoveOrphans(TXqvSqlConnection& aConnection, const QString& aTable, const QString& aColumn,
+                                     const QString& aOwnerTable, const QString& aOwnerColumn) {
+  // A row without an owner id could never enter the rebuilt table, whose
+  // owner column is part of the key: it counts as an orphan too.
+  ExecuteSql(aConnection,
+             QStringLiteral("DELETE FROM `%s` WHERE `%s` IS NULL OR `%s` NOT IN "
+                            "(SELECT `%s` FROM `%s` WHERE `%s` IS NOT NULL)"),
+             {aTable, aColumn, aColumn, aOwnerColumn, aOwnerTable, aOwnerColumn});
+}
+
+void XqvSvrCreateTable(IXqvSvrServiceMigrations& aMigrations, TXqvSqlConnection& aConnection, const QString& aTable) {
+#define XQV_CREATE_BY_NAME(NAME, TABLE)              \
+  if (aTable == QLatin1String(TABLE)) {              \
+    aMigrations.CreateTable_##NAME(aConnection);     \
+    return;                                          \
+  }
+  XQV_SVR_TABLE_CREATORS(XQV_CREATE_BY_NAME)
+#undef XQV_CREATE_BY_NAME
+  throw EArgumentException(QStringLiteral("Unknown table \"%1\"").arg(aTable));
+}
+
+QStringList XqvSvrSplitNameList(const QString& aText, QChar aSeparator) {
+  QStringList names;
+  QSet<QString> seen;
+  for (const QString& name : aText.split(aSeparator)) {
+    if (name.isEmpty() || seen.contains(name.toLower())) continue;
+    seen.insert(name.toLower());
+    names << name;
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  return names;
 }
 
 // --- migrations service -----------------------------------------------------
@@ -313,11 +428,11 @@ bool TXqvSvrServiceMigrations::IsMigrationFromV4Needed(TXqvSqlConnection& aConne
 }
 
 namespace {
-template <class I>
-std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer, const char* aName) {
-  std::shared_ptr<I> step = aContainer.TryResolve<I>();
-  if (!step) throw EInvalidOperation(QStringLiteral("The migration step %1 is not available").arg(QLatin1String(aName)));
-  return step;
+// The registered step, or the library's own when the container has none.
+template <class I, class T>
+std::shared_ptr<IXqvSvrServiceMigration> ResolveStep(xqv::di::Container& aContainer) {
+  if (std::shared_ptr<I> step = aContainer.TryResolve<I>()) return step;
+  return std::make_shared<T>();
 }
 }  // namespace
 
@@ -330,14 +445,14 @@ void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, i
     // Each step is resolved just before it runs: a new instance per call.
     using Resolver = std::function<std::shared_ptr<IXqvSvrServiceMigration>()>;
     const Resolver steps[] = {
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5>(c, "V4ToV5"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6>(c, "V5ToV6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7>(c, "V6ToV7"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8>(c, "V7ToV8"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1>(c, "V8_0ToV8_1"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6>(c, "V8_5ToV8_6"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9>(c, "V8_6ToV9"); },
-        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7>(c, "V9_0ToV9_7"); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V4ToV5, TXqvSvrServiceMigration_V4ToV5>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V5ToV6, TXqvSvrServiceMigration_V5ToV6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V6ToV7, TXqvSvrServiceMigration_V6ToV7>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V7ToV8, TXqvSvrServiceMigration_V7ToV8>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_0ToV8_1, TXqvSvrServiceMigration_V8_0ToV8_1>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_5ToV8_6, TXqvSvrServiceMigration_V8_5ToV8_6>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V8_6ToV9, TXqvSvrServiceMigration_V8_6ToV9>(c); },
+        [&] { return ResolveStep<IXqvSvrServiceMigration_V9_0ToV9_7, TXqvSvrServiceMigration_V9_0ToV9_7>(c); },
     };
     for (const Resolver& resolve : steps) resolve()->ApplyMigration(aConnection, aSchemaVersion, *this);
   } catch (...) {
@@ -348,4 +463,12 @@ void TXqvSvrServiceMigrations::ApplyMigrations(TXqvSqlConnection& aConnection, i
 
 void RegisterServiceMigrations(xqv::di::Container& aContainer) {
   aContainer.RegisterTransient<IXqvSvrServiceMigrations, TXqvSvrServiceMigrations>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V4ToV5, TXqvSvrServiceMigration_V4ToV5>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V5ToV6, TXqvSvrServiceMigration_V5ToV6>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V6ToV7, TXqvSvrServiceMigration_V6ToV7>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V7ToV8, TXqvSvrServiceMigration_V7ToV8>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_0ToV8_1, TXqvSvrServiceMigration_V8_0ToV8_1>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_5ToV8_6, TXqvSvrServiceMigration_V8_5ToV8_6>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V8_6ToV9, TXqvSvrServiceMigration_V8_6ToV9>();
+  aContainer.RegisterTransient<IXqvSvrServiceMigration_V9_0ToV9_7, TXqvSvrServiceMigration_V9_0ToV9_7>();
 }

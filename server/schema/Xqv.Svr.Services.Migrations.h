@@ -3,6 +3,7 @@
 // the rows every project starts with, reads the schema version and runs the
 // chain of upgrade steps that brings an older file to the current version.
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -107,9 +108,41 @@ class TXqvSvrMigration : public TXqvSvrService {
   bool RunSubStep(TXqvSqlConnection& aConnection, int aSchemaVersion, int aThreshold, const QString& aTitle,
                   const std::function<void()>& aWork);
   void LogException(const QString& aTitle);
+  // Runs a statement whose failure is expected on some files: the failure
+  // is logged by ExecuteSql and returns false.
+  bool TryExecuteSql(TXqvSqlConnection& aConnection, const QString& aStatement);
+
+  // Table rebuilds: aTable is renamed to "<aTable>_old" (its index dropped,
+  // as it moves along and would block the new one), created in its current
+  // form, filled from the old table and the old table dropped.
+  void RenameForRebuild(TXqvSqlConnection& aConnection, const QString& aTable);
+  void CopyColumns(TXqvSqlConnection& aConnection, const QString& aFrom, const QString& aTo,
+                   const QStringList& aColumns, const QStringList& aSourceColumns = {});
+  void DropTable(TXqvSqlConnection& aConnection, const QString& aTable);
+  void RebuildTable(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations, const QString& aTable,
+                    const QStringList& aColumns);
+  // Keeps, of every group of rows equal in aColumns, the first one written.
+  void Deduplicate(TXqvSqlConnection& aConnection, const QString& aTable, const QStringList& aColumns);
+  // Deletes the rows whose aColumn names no aOwnerColumn of aOwnerTable.
+  void RemoveOrphans(TXqvSqlConnection& aConnection, const QString& aTable, const QString& aColumn,
+                     const QString& aOwnerTable, const QString& aOwnerColumn);
+  // The class name of the step, for log titles.
+  QString StepName() const;
+  // Runs one procedure of the step; a failure is logged under its name.
+  void Run(const char* aProcedure, const std::function<void()>& aWork);
+  // A sub-step that creates tables in their current form.
+  bool CreateTables(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations, int aSchemaVersion,
+                    int aThreshold, const char* aSubStep, std::initializer_list<const char*> aTables);
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
 };
+
+// Calls the table creator of aTable ("builds" -> CreateTable_Builds).
+void XqvSvrCreateTable(IXqvSvrServiceMigrations& aMigrations, TXqvSqlConnection& aConnection, const QString& aTable);
+
+// A list text split at aSeparator, empty entries left out, of names equal
+// but for letter case only the first met, sorted without letter case.
+QStringList XqvSvrSplitNameList(const QString& aText, QChar aSeparator);
 
 class TXqvSvrServiceMigrations : public TXqvSvrService, public virtual IXqvSvrServiceMigrations {
  public:

@@ -32,6 +32,10 @@ void Raise(const TXqvRoMessage& m) {
 }
 }  // namespace
 
+bool XqvIsLoginNeeded(const EXqvServerException& aError) {
+  return aError.ServerClassName() == QLatin1String(kXqvRoSessionNotFound);
+}
+
 // ---- records ----
 
 SXqvProjectTocEntry XqvTocEntryFromValue(const TXqvRoValue& v) {

@@ -19,31 +19,12 @@ inline constexpr const char* kXqvLibraryName = "XqvServer";
 
 // ---- exceptions ----
 
-// A failure the server reported. Classes the program does not know arrive
-// as this class; ServerClassName keeps the server's class name.
-class EXqvServerException : public Exception {
- public:
-  using Exception::Exception;
-  EXqvServerException(const QString& aMessage, const QString& aServerClassName)
-      : Exception(aMessage), FServerClassName(aServerClassName) {}
-  const QString& ServerClassName() const { return FServerClassName; }
-  void SetServerClassName(const QString& aName) { FServerClassName = aName; }
+// The server's exception classes (shared with the server library).
+#include "Xqv.Svr.Remoting.Exceptions.h"
 
- private:
-  QString FServerClassName;
-};
-XQV_DECLARE_EXCEPTION(EXqvProjectFileDoesntExistException, EXqvServerException);
-XQV_DECLARE_EXCEPTION(EXqvProjectFileIsReadOnlyException, EXqvServerException);
-XQV_DECLARE_EXCEPTION(EXqvProjectFormatIsUnknownException, EXqvServerException);
-XQV_DECLARE_EXCEPTION(EXqvProjectIsLockedException, EXqvServerException);
-XQV_DECLARE_EXCEPTION(EXqvProjectIsTooNewException, EXqvServerException);
-XQV_DECLARE_EXCEPTION(EXqvProjectNeedsMigrationException, EXqvServerException);
-class EXqvProjectIsTooOldException : public EXqvServerException {
- public:
-  EXqvProjectIsTooOldException(const QString& anExceptionMessage, qint32 aVersionToUseToMigrate)
-      : EXqvServerException(anExceptionMessage), VersionToUseToMigrate(aVersionToUseToMigrate) {}
-  qint32 VersionToUseToMigrate = 0;
-};
+// The server refused a call for want of a session (log in, then retry).
+bool XqvIsLoginNeeded(const EXqvServerException& aError);
+
 // An event delivered to a handler that does not implement its sink.
 XQV_DECLARE_EXCEPTION(EIntfCastError, Exception);
 

@@ -252,15 +252,19 @@ TEST(FilesServiceStart, ProgramEndsWith99WithoutTemporaryFolder) {
   const QString program = xqvtest::binDir() + QStringLiteral("/xqv10");
   if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "xqv10 is not built";
   const xqvtest::ProcessResult r =
-      xqvtest::runProcess(program, {QStringLiteral("-version")}, {}, 60000, {QStringLiteral("TMPDIR=/nonexistent/sub")});
+      xqvtest::runProcess(program, {QStringLiteral("--help")}, {}, 60000, {QStringLiteral("TMPDIR=/nonexistent/sub")});
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 99);
   EXPECT_TRUE(r.err.contains("\"/nonexistent/sub\"")) << r.err.constData();
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent"))) << "the system's temporary folder is never created";
 
   xqvtest::TempDir tmp;
+  // Qt's GUI start-up makes a runtime folder under TMPDIR when none is set.
+  xqvtest::TempDir runtime;
+  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const xqvtest::ProcessResult ok =
-      xqvtest::runProcess(program, {QStringLiteral("-version")}, {}, 60000, {QStringLiteral("TMPDIR=") + tmp.path()});
+      xqvtest::runProcess(program, {QStringLiteral("--help")}, {}, 60000,
+                          {QStringLiteral("TMPDIR=") + tmp.path(), QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()});
   EXPECT_EQ(ok.exitCode, 0);
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
       << "the tree is removed when the program ends";

@@ -174,11 +174,11 @@ TEST(RemotingTcp, RequestsEventsAndDisconnects) {
   std::mutex m;
   std::condition_variable cv;
   QString eventTable;
-  channel->OnEvent = [&](const TXqvRoMessage& e) {
+  channel->SetEventHandler([&](const TXqvRoMessage& e) {
     std::lock_guard<std::mutex> g(m);
     eventTable = e.Params.GetText(QStringLiteral("TableName"));
     cv.notify_all();
-  };
+  });
   channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
   auto msg = std::make_shared<TXqvRoClientMessage>();
   TXqvRoRemoteService open(QStringLiteral("Open"), channel, msg);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -14,7 +15,11 @@
 #include "Xqv.Services.Database.h"
 #include "Xqv.Svr.Exceptions.h"
 #include "Xqv.Svr.Init.h"
+#include "Xqv.Ro.Tcp.h"
 #include "Xqv.Svr.Remoting.Login.h"
+#include "Xqv.Svr.Remoting.Projects.h"
+#include "Xqv.Svr.Remoting.Tcp.h"
+#include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Services.Connections.h"
 #include "XqvTestSupport.h"
@@ -177,10 +182,22 @@ TEST_F(ServerRemoting, ErrorFormsOfTheProjectDataService) {
   Client c;
   ASSERT_TRUE(c.Login());
   // The wrapped form: own text, then the caught message and class in quotes.
-  const EXqvRoFault closed = FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "CloseProject"); });
-  EXPECT_EQ(closed.ClassName, QStringLiteral("Exception"));
-  EXPECT_TRUE(closed.Message.startsWith(QStringLiteral("An error occurred while trying to close the project: \"")));
-  EXPECT_TRUE(closed.Message.endsWith(QStringLiteral(" - ENotSupportedException\"")));
+  xqvtest::TempDir dir;
+  const QString taken = dir.file(QStringLiteral("taken.xqv"));
+  xqvtest::writeFile(taken, "x");
+  const EXqvRoFault created = FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", taken)); });
+  EXPECT_EQ(created.ClassName, QStringLiteral("Exception"));
+  EXPECT_TRUE(created.Message.startsWith(QStringLiteral("An error occurred while trying to create a new project: \"")))
+      << created.Message.toStdString();
+  EXPECT_TRUE(created.Message.endsWith(QStringLiteral(" - Exception\""))) << created.Message.toStdString();
+  // Server exceptions travel as themselves.
+  TXqvRoParams open = Text("aProjectName", dir.file(QStringLiteral("missing.xqv")));
+  open.Add(QStringLiteral("doApplyMigrations"), TXqvRoValue::Boolean(false));
+  EXPECT_EQ(FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "OpenProject", open); }).ClassName,
+            QStringLiteral("EXqvProjectFileDoesntExistException"));
+  // Content without an open project fails in its own mode.
+  EXPECT_TRUE(FaultOf([&] { c.Call("Xqv.RO.Service.Xqv5", "GetTopicContent", Text("aTopicId", QStringLiteral("T"))); })
+                  .Message.startsWith(QStringLiteral("An error occurred while trying to get the library item's content: \"")));
 
   TXqvRoParams lock;
   lock.Add(QStringLiteral("aResourceType"), TXqvRoValue::Enum(QStringLiteral("XqvResourceType"), QStringLiteral("Other")));
@@ -273,4 +290,140 @@ TEST(ServerDatabase, TreeTextOfParentChildRows) {
   for (const auto& c : cases) EXPECT_EQ(rows(c.rows), QString::fromLatin1(c.text));
   // A missing field is logged and gives empty text, never a failure.
   EXPECT_EQ(db.DataSetToTreeStringIndented(s, QStringLiteral("nope"), {}, {}, {}, QStringLiteral("root")), QString());
+}
+
+TEST_F(ServerRemoting, ExceptionsReachTheServerLog) {
+  auto events = xqv::di::GlobalContainer().Resolve<IXqvSvrServiceEvents>();
+  QStringList lines;
+  TXqvEventSubscription<TXqvEvent<TXqvSvrLogLevel, QString>> sub(
+      events->OnLog(), [&](TXqvSvrLogLevel l, const QString& t) {
+        if (l == slvError) lines << t;
+      });
+  Client c;
+  EXPECT_THROW(c.Call("Xqv.RO.Service.Projects", "ListProjects"), EXqvRoFault);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("An error occurred: \"Session ")));
+}
+
+TEST_F(ServerRemoting, TcpClientsAreReportedAndServedOnLoopback) {
+  auto events = xqv::di::GlobalContainer().Resolve<IXqvSvrServiceEvents>();
+  QStringList seen;
+  std::mutex m;
+  TXqvEventSubscription<TXqvEvent<QString>> onConnect(events->OnClientConnected(), [&](const QString& id) {
+    std::lock_guard<std::mutex> g(m);
+    seen << QStringLiteral("+") + id;
+  });
+  TXqvEventSubscription<TXqvEvent<QString>> onDisconnect(events->OnClientDisconnected(), [&](const QString& id) {
+    std::lock_guard<std::mutex> g(m);
+    seen << QStringLiteral("-") + id;
+  });
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
+  auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
+  auto msg = std::make_shared<TXqvRoClientMessage>();
+  TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, msg);
+  TXqvRoParams p;
+  p.Add(QStringLiteral("aUserID"), TXqvRoValue::Text({}));
+  p.Add(QStringLiteral("aPassword"), TXqvRoValue::Text({}));
+  // Over the network empty credentials are no login.
+  EXPECT_FALSE(login.Call(QStringLiteral("Login"), p).GetBoolean(QStringLiteral("Result")));
+  channel->Disconnect();
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      if (seen.size() == 2) break;
+    }
+    QThread::msleep(10);
+  }
+  const QString id = XqvSvrClientIdText(msg->ClientId());
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("+") + id, QStringLiteral("-") + id}));
+}
+
+TEST_F(ServerRemoting, TheServedSchema) {
+  Client c;
+  ASSERT_TRUE(c.Login());
+  const TXqvDaSchema all =
+      XqvDaDecodeSchema(c.Call("Xqv.RO.Service.Xqv5", "GetSchema", Text("aFilter", QString())).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(all.Tables.size(), 30);
+  EXPECT_EQ(all.Tables.first().Name, QStringLiteral("xqvmeta"));
+  const TXqvDaTableSchema* styles = all.Find(QStringLiteral("builds_styles"));
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->KeyFields(), (QStringList{QStringLiteral("idbuild"), QStringLiteral("name")}));
+  const TXqvDaTableSchema* topics = all.Find(QStringLiteral("topics"));
+  ASSERT_TRUE(topics);
+  const TXqvDaField& icon = topics->Fields[topics->IndexOf(QStringLiteral("iconindex"))];
+  EXPECT_EQ(icon.Type, TXqvDaFieldType::Int32);
+  EXPECT_EQ(icon.Default.toInt(), -1);
+  EXPECT_EQ(topics->Fields[topics->IndexOf(QStringLiteral("kind"))].Type, TXqvDaFieldType::Int8);
+
+  TXqvRoParams some;
+  some.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("TOPICS"), QStringLiteral("nope")}));
+  EXPECT_EQ(XqvDaDecodeSchema(c.Call("Xqv.RO.Service.Xqv5", "GetTableSchema", some).GetBinary(QStringLiteral("Result"))).Tables.size(), 1);
+}
+
+TEST_F(ServerRemoting, AProjectThroughTheProjectDataService) {
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("book.xqv"));
+  Client c;
+  ASSERT_TRUE(c.Login());
+  const QString id = c.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result"));
+  ASSERT_EQ(id.size(), 32);
+  auto session = ServerDataModule()->SessionManager().FindSession(c.msg->ClientId());
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectName")), path);
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectID")), id);
+  EXPECT_EQ(ServerDataModule()->IsConnectionWithNameAvailable(path), 0);
+
+  // Rows of the session's project, with a structured condition.
+  TXqvDaTableRequest q;
+  q.TableName = QStringLiteral("topics");
+  q.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("caption"), QStringLiteral("idproject")};
+  q.Where = TXqvDaCondition::Equal(QStringLiteral("idtopics"), QString::fromLatin1(kXqvProjectTopicId));
+  TXqvRoParams get;
+  get.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("topics")}));
+  get.Add(QStringLiteral("aTableRequestInfoArray"), TXqvRoValue::Binary(XqvDaEncodeRequests({q})));
+  auto streams = XqvDaDecodeDataStreams(c.Call("Xqv.RO.Service.Xqv5", "GetData", get).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(streams.size(), 1);
+  ASSERT_EQ(streams[0].Rows.size(), 1);
+  EXPECT_EQ(streams[0].Rows[0][2].toString(), id);
+
+  // A change goes through the rules and comes back refreshed.
+  TXqvDaDelta d;
+  d.TableName = QStringLiteral("tags");
+  d.FieldNames = {QStringLiteral("name"), QStringLiteral("idproject"), QStringLiteral("lockedby")};
+  d.KeyFields = {QStringLiteral("name")};
+  d.Changes = {{41, TXqvDaChangeKind::Insert, {}, {QStringLiteral("draft"), QVariant(), QVariant()}}};
+  TXqvRoParams upd;
+  upd.Add(QStringLiteral("aDelta"), TXqvRoValue::Binary(XqvDaEncodeDeltas({d})));
+  const auto answer = XqvDaDecodeDeltas(c.Call("Xqv.RO.Service.Xqv5", "UpdateData", upd).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(answer.size(), 1);
+  EXPECT_EQ(answer[0].Changes[0].RecId, 41);
+  EXPECT_EQ(answer[0].Changes[0].Status, TXqvDaChangeStatus::Resolved) << answer[0].Changes[0].Message.toStdString();
+  EXPECT_EQ(answer[0].Changes[0].NewValues[1].toString(), id);  // stamped with the project
+
+  // Content and its checksum.
+  TXqvRoParams set = Text("aTopicId", QString::fromLatin1(kXqvProjectTopicId));
+  set.Add(QStringLiteral("aTopicContent"), TXqvRoValue::Binary(QByteArray("hello")));
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "SetTopicContent", set).GetBoolean(QStringLiteral("Result")));
+  EXPECT_EQ(c.Call("Xqv.RO.Service.Xqv5", "GetTopicContentChecksum", Text("aTopicId", QString::fromLatin1(kXqvProjectTopicId)))
+                .GetText(QStringLiteral("Result")),
+            QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
+
+  // Edit locks belong to the session's user.
+  TXqvRoParams lock;
+  lock.Add(QStringLiteral("aResourceType"), TXqvRoValue::Enum(QStringLiteral("XqvResourceType"), QStringLiteral("Topic")));
+  lock.Add(QStringLiteral("aResourceId"), TXqvRoValue::Text(QStringLiteral("T1")));
+  lock.Add(QStringLiteral("doForceLock"), TXqvRoValue::Boolean(false));
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "LockResource", lock).GetBoolean(QStringLiteral("Result")));
+  const TXqvRoParams locked = c.Call("Xqv.RO.Service.Xqv5", "IsResourceLocked", lock);
+  EXPECT_TRUE(locked.GetBoolean(QStringLiteral("Result")));
+  EXPECT_GT(locked.GetDateTime(QStringLiteral("aLockedDateTime")), 0);
+
+  EXPECT_TRUE(c.Call("Xqv.RO.Service.Xqv5", "CloseProject").GetBoolean(QStringLiteral("Result")));
+  EXPECT_EQ(session->ValueText(QStringLiteral("ProjectName")), QString());
+  // The file is released: another connection can write it.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }

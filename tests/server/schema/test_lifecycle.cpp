@@ -160,8 +160,9 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
       ADD_FAILURE() << c.path.toStdString() << " opened";
     } catch (const Exception& e) {
       EXPECT_EQ(e.ClassName(), QLatin1String(c.exception)) << c.path.toStdString() << ": " << e.Message().toStdString();
-      if (auto* old = dynamic_cast<const EXqvProjectIsTooOldException*>(&e))
+      if (auto* old = dynamic_cast<const EXqvProjectIsTooOldException*>(&e)) {
         EXPECT_EQ(old->VersionToUseToMigrate(), c.path == xml ? 2 : 4);
+      }
     }
     EXPECT_TRUE(s.values.ProjectName().isEmpty());
     EXPECT_TRUE(s.values.ProjectID().isEmpty());

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "SchemaListing.h"
 #include "XqvTestSupport.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Exceptions.h"
@@ -43,21 +44,9 @@ class NewProject : public ::testing::Test {
 
 TEST_F(NewProject, FileHasExactlyTheSchemaOfTheFixture) {
   EXPECT_EQ(Sqlite3(path, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
-  QStringList expected;
-  for (const QString& line :
-       QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/project_schema.txt")))
-           .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-    if (!line.startsWith(QLatin1Char('#'))) expected << line;
+  const QStringList expected = xqvtest::ExpectedSchemaListing();
   ASSERT_GT(expected.size(), 250);
-  QStringList actual = Sqlite3(
-      path,
-      QStringLiteral("SELECT 'column', m.name, p.cid, p.name, p.type, p.\"notnull\", ifnull(p.dflt_value, ''), p.pk "
-                     "FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'; "
-                     "SELECT 'index', m.tbl_name, m.name, x.seqno, x.name, x.coll FROM sqlite_master m, "
-                     "pragma_index_xinfo(m.name) x WHERE m.type = 'index' AND m.sql IS NOT NULL AND x.key = 1;"));
-  expected.sort();
-  actual.sort();
-  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(xqvtest::SchemaListing(path), expected);
 
   EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")), QStringLiteral("30"));
   // One named, non-unique index per table; the rest are the key's own.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -72,11 +73,36 @@ TEST_F(RemotingProbe, LoginListAndTheServersErrors) {
   EXPECT_TRUE(toc.Message().contains(missing));
   EXPECT_FALSE(QFileInfo::exists(missing));
 
-  // The wrapped form reaches the program as the composed text.
-  const EXqvServerException closed = Expect<EXqvServerException>([&] { p.Xqv5().CloseProject(); });
-  EXPECT_EQ(closed.ServerClassName(), QStringLiteral("Exception"));
-  EXPECT_TRUE(closed.Message().startsWith(QStringLiteral("An error occurred while trying to close the project: \"")));
-  EXPECT_TRUE(closed.Message().endsWith(QStringLiteral(" - ENotSupportedException\"")));
+  // The wrapped form reaches the program as the composed text; server
+  // exceptions as their own classes.
+  xqvtest::writeFile(dir.file(QStringLiteral("taken.xqv")), "x");
+  const EXqvServerException created =
+      Expect<EXqvServerException>([&] { p.Xqv5().NewProject(dir.file(QStringLiteral("taken.xqv"))); });
+  EXPECT_EQ(created.ServerClassName(), QStringLiteral("Exception"));
+  EXPECT_TRUE(created.Message().startsWith(QStringLiteral("An error occurred while trying to create a new project: \"")));
+  EXPECT_THROW(p.Xqv5().OpenProject(missing, false), EXqvProjectFileDoesntExistException);
+  xqvtest::writeFile(dir.file(QStringLiteral("old.xqv")), "<?xml version=\"1.0\"?>");
+  try {
+    p.Xqv5().OpenProject(dir.file(QStringLiteral("old.xqv")), false);
+    FAIL() << "an XML project opened";
+  } catch (const EXqvProjectIsTooOldException& e) {
+    EXPECT_EQ(e.VersionToUseToMigrate(), 2);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("version 2.9")));
+  }
+
+  // A project made, read and closed through the exports.
+  const QString book = dir.file(QStringLiteral("book.xqv"));
+  const QString id = p.Xqv5().NewProject(book);
+  EXPECT_EQ(id.size(), 32);
+  // While the session holds it, the exclusive lock keeps other readers out.
+  EXPECT_THROW(p.Projects().GetTableOfContents(book), EXqvServerException);
+  EXPECT_TRUE(p.Xqv5().CloseProject());
+  const AXqvProjectTocEntry bookToc = p.Projects().GetTableOfContents(book);
+  ASSERT_FALSE(bookToc.isEmpty());
+  bool hasProjectTopic = false;
+  for (const auto& e : bookToc) hasProjectTopic |= e.Id == QLatin1String("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+  EXPECT_TRUE(hasProjectTopic);
+  EXPECT_FALSE(p.Projects().GetTableOfContentsAsIndentedString(book).endsWith(QStringLiteral("\r\n")));
 
   QString by = QStringLiteral("stale");
   QDateTime at;
@@ -120,4 +146,58 @@ TEST_F(RemotingProbe, OnlyAFullPathToAServerLibraryIsLoaded) {
   xqvtest::TempDir dir;
   TXqvCliRemotingDllChannel missing(dir.file(QStringLiteral("none.so")));
   EXPECT_THROW(missing.Dispatch(QByteArray()), EXqvRoTransportError);
+}
+
+TEST_F(RemotingProbe, UnloadAndLoadAgainStartsAFreshServer) {
+  Probe p;
+  TXqvUserInfo info;
+  ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+  // Events can be registered once the server runs; a null callback changes nothing.
+  void* h = dlopen(QFile::encodeName(LibraryPath()).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  using RegisterFn = int (*)(const void*, const void*);
+  auto reg = reinterpret_cast<RegisterFn>(dlsym(h, "DLLRegisterEventHandler"));
+  ASSERT_NE(reg, nullptr);
+  const QByteArray session = p.message->ClientId().toRfc4122();
+  EXPECT_EQ(reg(session.constData(), nullptr), 1);
+  dlclose(h);
+
+  p.channel->Unload();
+  // The sessions went with the server: the same client must log in again.
+  EXPECT_THROW(p.Projects().ListProjects(), EXqvServerException);
+  ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+  EXPECT_TRUE(p.Projects().ListProjects().isEmpty());
+}
+
+TEST(RemotingLibrary, ExportsExactlyTheFourEntryPoints) {
+  if (!xqvtest::haveTool(QStringLiteral("nm"))) GTEST_SKIP() << "nm not installed";
+  const xqvtest::ProcessResult r =
+      xqvtest::runProcess(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), LibraryPath()});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  QStringList names;
+  for (const QByteArray& line : r.out.split('\n'))
+    if (!line.trimmed().isEmpty()) names << QString::fromLatin1(line.split(' ').last());
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("DLLFreeMessage"), QStringLiteral("DLLProcessMessage"),
+                                QStringLiteral("DLLRegisterEventHandler"), QStringLiteral("DLLUnRegisterEventHandler")}));
+}
+
+TEST_F(RemotingProbe, UnloadingReleasesAProjectLeftOpen) {
+  xqvtest::TempDir dir;
+  const QString book = dir.file(QStringLiteral("open.xqv"));
+  {
+    Probe p;
+    TXqvUserInfo info;
+    ASSERT_TRUE(p.Login().Login(QString(), QString(), info));
+    ASSERT_EQ(p.Xqv5().NewProject(book).size(), 32);
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("open.lck"))));
+    p.channel->Unload();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("open.lck"))));
+  if (xqvtest::haveTool(QStringLiteral("sqlite3"))) {
+    const xqvtest::ProcessResult r = xqvtest::runProcess(
+        QStringLiteral("sqlite3"), {book, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags; PRAGMA integrity_check;")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("ok"));
+  }
 }

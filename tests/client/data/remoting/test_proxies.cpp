@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Xqv.Cli.Remoting.DataAccess.h"
 #include "XqvServer_Intf.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(RemotingProxies, ExceptionsComeBackAsTheirClasses) {
     f.Xqv5().OpenProject(QStringLiteral("/old.xqv"), false);
     FAIL();
   } catch (const EXqvProjectIsTooOldException& e) {
-    EXPECT_EQ(e.VersionToUseToMigrate, 4);
+    EXPECT_EQ(e.VersionToUseToMigrate(), 4);
     EXPECT_EQ(e.Message(), QStringLiteral("server text"));
   }
   // A class the program does not know.
@@ -199,4 +200,32 @@ TEST_F(RemotingProxies, EventsReachOnlyHandlersOfTheirSink) {
   EXPECT_TRUE(both.locked);
   l.MessageName = QStringLiteral("Unknown");
   EXPECT_FALSE(XqvServerDispatchEvent(l, &both));
+}
+
+TEST(RemotingClientTables, ChangeLogTravelsAsADeltaAndTheAnswerComesBack) {
+  TXqvDaField id{QStringLiteral("idtopics"), TXqvDaFieldType::String, 32, true, true, {}};
+  TXqvDaField kind{QStringLiteral("kind"), TXqvDaFieldType::Int8, 0, false, false, 0};
+  const QList<TXqvDataColumnDef> cols = XqvCliColumnsFromFields({id, kind});
+  ASSERT_EQ(cols.size(), 2);
+  EXPECT_EQ(cols[1].DataType, TXqvDataType::ftShortInt);
+  EXPECT_TRUE(cols[0].InPrimaryKey);
+  EXPECT_EQ(cols[1].DefaultValue, QVariant(0));
+
+  QList<TXqvDeltaChange> log{{7, TXqvChangeKind::ckInsert, {}, {QStringLiteral("T"), 0}},
+                             {9, TXqvChangeKind::ckDelete, {QStringLiteral("U"), 1}, {}}};
+  const TXqvDaDelta d = XqvDaDecodeDeltas(XqvDaEncodeDeltas({XqvCliDeltaOf(QStringLiteral("topics"), cols, log)}))[0];
+  EXPECT_EQ(d.KeyFields, QStringList{QStringLiteral("idtopics")});
+  EXPECT_EQ(d.Changes[0].RecId, 7);
+  EXPECT_EQ(d.Changes[1].Kind, TXqvDaChangeKind::Delete);
+
+  TXqvDaDelta answer = d;
+  answer.Changes[0].Status = TXqvDaChangeStatus::Resolved;
+  answer.Changes[0].NewValues = {QStringLiteral("T"), 5};
+  answer.Changes[1].Status = TXqvDaChangeStatus::Failed;
+  answer.Changes[1].Message = QStringLiteral("The project topic can't be deleted");
+  XqvCliApplyDeltaAnswer(answer, log);
+  EXPECT_EQ(log[0].Status, TXqvChangeStatus::csResolved);
+  EXPECT_EQ(log[0].NewValues[1].toInt(), 5);
+  EXPECT_EQ(log[1].Status, TXqvChangeStatus::csFailed);
+  EXPECT_EQ(log[1].Message, QStringLiteral("The project topic can't be deleted"));
 }

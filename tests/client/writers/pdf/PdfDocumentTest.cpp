@@ -112,7 +112,9 @@ TEST(PdfDocument, UncompressedCrossReferenceStreamLayout) {
   const int data = pdf.indexOf("/W[1 2 1]>>\nstream\n");
   ASSERT_GT(data, 0);
   EXPECT_EQ(pdf.mid(data + 19, 4), QByteArray("\x00\x00\x00\xFF", 4)) << "free head: type 0, 0000, FF";
-  if (HaveQpdf()) EXPECT_EQ(QpdfCheck(pdf), QString());
+  if (HaveQpdf()) {
+    EXPECT_EQ(QpdfCheck(pdf), QString());
+  }
 }
 
 TEST(PdfDocument, DirectStreamingWritesPagesAsTheyAreFlushed) {
@@ -132,7 +134,9 @@ TEST(PdfDocument, DirectStreamingWritesPagesAsTheyAreFlushed) {
   doc.SaveToStreamDirectEnd();
   EXPECT_THROW(doc.SaveToStreamDirectEnd(), EPdfInvalidOperation);
   EXPECT_THROW(doc.SaveToStreamDirectPageFlush(), EPdfInvalidOperation);
-  if (HaveQpdf()) EXPECT_EQ(QpdfCheck(out.data()), QString());
+  if (HaveQpdf()) {
+    EXPECT_EQ(QpdfCheck(out.data()), QString());
+  }
 }
 
 TEST(PdfDocument, RegisteredButUnwrittenObjectIsFree) {
@@ -273,12 +277,18 @@ TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
     EXPECT_FALSE(pdf.contains("/Type/ObjStm")) << "no object stream when encrypted";
     EXPECT_EQ(QpdfCheck(pdf, c.user), QString()) << what.toStdString();
     EXPECT_EQ(QpdfCheck(pdf, "owner pw"), QString()) << what.toStdString();
-    if (!c.user.isEmpty()) EXPECT_NE(QpdfCheck(pdf, "wrong"), QString()) << what.toStdString();
+    if (!c.user.isEmpty()) {
+      EXPECT_NE(QpdfCheck(pdf, "wrong"), QString()) << what.toStdString();
+    }
     const QByteArray shown = RunOnPdf("qpdf", {QStringLiteral("--password=") + c.user, "--show-encryption"}, pdf);
     EXPECT_TRUE(shown.contains(c.shown)) << shown.constData();
     EXPECT_TRUE(shown.contains(c.level == TPdfEncryptionLevel::elRC4_128 ? "R = 3" : "R = 2")) << shown.constData();
-    if (c.perms & epPrinting) EXPECT_TRUE(shown.contains("print low resolution: allowed")) << shown.constData();
-    if (!(c.perms & epContentCopy)) EXPECT_TRUE(shown.contains("extract for any purpose: not allowed")) << shown.constData();
+    if (c.perms & epPrinting) {
+      EXPECT_TRUE(shown.contains("print low resolution: allowed")) << shown.constData();
+    }
+    if (!(c.perms & epContentCopy)) {
+      EXPECT_TRUE(shown.contains("extract for any purpose: not allowed")) << shown.constData();
+    }
     if (HavePoppler()) {
       const QByteArray info = RunOnPdf("pdfinfo", {"-upw", c.user}, pdf);
       EXPECT_EQ(InfoField(info, "Title"), kTitle);
@@ -344,7 +354,9 @@ TEST(PdfImages, BitmapsBecomeIndexedOrRgbSamples) {
   AddPage(doc, "indexed", idx);
   const QByteArray pdf = Save(doc);
   EXPECT_TRUE(pdf.contains("/Mask[1 1 2 2 3 3]"));
-  if (HaveQpdf()) EXPECT_EQ(QpdfCheck(pdf), QString());
+  if (HaveQpdf()) {
+    EXPECT_EQ(QpdfCheck(pdf), QString());
+  }
   if (HavePoppler()) {
     const QByteArray list = RunOnPdf("pdfimages", {"-list"}, pdf);
     EXPECT_TRUE(list.contains("33    10  index   1   8  image")) << list.constData();

@@ -283,3 +283,24 @@ TEST(ZipUnpacker, SafeEntryNames) {
     EXPECT_FALSE(TRVZipUnpacker::IsSafeEntryName(bad)) << bad;
   EXPECT_FALSE(TRVZipUnpacker::IsSafeEntryName(QByteArray("a\0b", 3)));
 }
+
+TEST(ZipPacker, RepackedDocxOpensInLibreOffice) {
+  if (!haveTool("soffice")) GTEST_SKIP() << "LibreOffice not installed";
+  TRVZipUnpacker in;
+  ASSERT_TRUE(in.OpenZipFile(QStringLiteral(XQV_TEST_DATA_DIR "/libreoffice-sample.docx")));
+  TempDir dir;
+  TRVZipPacker out;
+  ASSERT_TRUE(out.CreateZipFile(dir.file("repacked.docx")));
+  for (int i = 0; i < in.FileCount(); ++i) {
+    QByteArray content;
+    ASSERT_TRUE(in.ExtractBytes(i, content)) << in.LastError().toStdString();
+    ASSERT_TRUE(out.Add(in.FileNames(i), content));
+  }
+  ASSERT_TRUE(out.Close());
+  const ProcessResult r =
+      runProcess("soffice", {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.file("profile"),
+                             "--convert-to", "txt:Text", "--outdir", dir.path(), dir.file("repacked.docx")},
+                 {}, 120000);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(readFile(dir.file("repacked.txt")).contains(QStringLiteral("Second paragraph with é").toUtf8()));
+}

@@ -1,4 +1,4 @@
-#include "Xqv.Svr.Exceptions.h"
+#include "Xqv.Svr.Remoting.Exceptions.h"
 
 EXqvProjectFileDoesntExistException::EXqvProjectFileDoesntExistException()
     : EXqvServerException(XqvTr("The specified file doesn't exist")) {}

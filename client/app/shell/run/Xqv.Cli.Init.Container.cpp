@@ -1,0 +1,114 @@
+// The composition of the main program's container: every unit's
+// registration procedure, called in one fixed order. Lifetimes are the
+// units' own (T marks the transient ones); a unit that is not in the tree yet
+// keeps its place here as a comment and is called at that place when it
+// lands. No unit registers itself.
+#include "Xqv.Cli.Init.h"
+
+#include "Xqv.Cli.Options.Build.h"
+#include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Di.h"
+#include "Xqv.Services.CancellationToken.h"
+#include "Xqv.Services.Clipboard.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.FileLocking.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.HTML.h"
+#include "Xqv.Services.HTTP.Client.h"
+#include "Xqv.Services.IpcPipes.h"
+#include "Xqv.Services.LowLevel.h"
+#include "Xqv.Services.ProcessExecution.h"
+#include "Xqv.Services.ResourceLocking.h"
+#include "Xqv.Services.Settings.h"
+
+
+void TXqvCliInit::BuildDiContainer() {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+
+  // 1. Option holders.
+  RegisterOptionsBuild(c);
+  RegisterOptionsGlobal(c);
+  // Options.Settings (the program settings)
+  RegisterOptionsScript(c);
+
+  // 2. Library item models, all T, each also entering its kind in the
+  // item-kind registry: BarCode ("barcode" 10), Counter ("counter" 11),
+  // Document ("document" 3), DynamicContent ("dynamic_content" 13),
+  // Equation ("equation" 12), Folder ("folder" 8), RawCode ("html_code" 6),
+  // ImageMap ("image_map" 9), Movie ("movie" 2), Picture ("picture" 1),
+  // Snippet ("snippet" 7), Variable ("variable" 5).
+
+  // 3. Shared services.
+  RegisterServiceCancellationToken(c);  // T
+  RegisterServiceClipboard(c);
+  RegisterServiceDebugLogging(c, TXqvLogIdentity::Client);
+  RegisterServiceFileLocking(c);
+  RegisterServiceFiles(c);
+  // XqvSQLiteProject (T)
+  RegisterServiceHTML(c);
+  RegisterServiceHTTPClient(c);  // T
+  RegisterServiceIpcPipes(c);    // IPC.Pipes.Client (T), IPC.Pipes.Server (T)
+  RegisterServiceLowLevel(c);
+  RegisterServiceProcessExecution(c);  // T
+  RegisterServiceResourceLocking(c);
+  RegisterServiceSettings(c);
+  // Xml
+
+  // 4. Client services.
+  // AIToolsRegistry.Dws, Api.Styles, Api.Utils
+  RegisterServiceApplication(c);
+  // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
+  // BuildActions.RunProgram (T), BuildActions.RunScript (T),
+  // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
+  RegisterServiceCommandLine(c);
+  // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
+  // Components.ChatAI.Functions, Components.RichView,
+  // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
+  // Components.SecureBlackBox.FtpsClient (T), .OfficeEncryptor (T),
+  // .OfficeSigner (T), .PdfEncryptor (T), .PdfSigner (T), .SftpClient (T)
+  RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
+  // Components.SynEdit, Components.WebViewHost
+  RegisterServiceConsole(c);
+  // Debug
+  RegisterServiceEvents(c);
+  // Generator.Cache (T), Graphics, HintManager, HttpServer (T), Localization
+  RegisterServiceLogging(c);
+  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T),
+  // Strings, SyntaxHighlighter, Templates.HTML.Tags (T)
+  RegisterServiceUserNotification(c);
+  // Utils, YouTube
+
+  // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
+  // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
+  // Conditions (T), Dictionaries.Install, Editor.Content, Editor.Equation,
+  // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
+  // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
+  // LibItems.Edit, LibItems.Select, NewProject, Options,
+  // Options.ShortcutPopup, Server.Connection, Server.Login,
+  // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  // Translation.Editor, WaitStatus, WaitStatus.EditExternalFile.
+
+  // 6. Frames: Analyzer.Anchors (T), Analyzer.Characters (T),
+  // Analyzer.Conditions (T), Analyzer.GenerationMatrix (T),
+  // Analyzer.Hyperlinks (T), Analyzer.IncomingLinks (T), Analyzer.Keywords (T),
+  // Analyzer.LibraryItems (T), Analyzer.Spelling (T), Backstage.Help,
+  // Backstage.Recent, Generate.BuildActions, Generate.BuildAssets,
+  // Generate.CryptWordPdf, Generate.LibraryOverrides, Generate.SignWordPdf,
+  // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
+  // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
+  // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+
+  // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
+  // HttpServerWarning.
+
+  c.Build();
+}

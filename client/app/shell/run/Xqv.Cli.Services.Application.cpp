@@ -1,0 +1,289 @@
+#include "Xqv.Cli.Services.Application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+#include <csignal>
+#include <iterator>
+#include <optional>
+
+#include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Options.Build.h"
+#include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.SysUtils.h"
+
+namespace {
+
+const QString GlobalTag = QStringLiteral("Global");
+
+// A termination request (SIGTERM, SIGINT, SIGHUP) that arrives while the
+// program starts is noted instead of ending it at once; the run routine
+// checks for it after processing the pending events and then ends with 2.
+volatile std::sig_atomic_t TerminationAsked = 0;
+
+extern "C" void XqvOnTerminationSignal(int) { TerminationAsked = 1; }
+
+constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction PreviousHandlers[std::size(WatchedSignals)];
+bool WatchActive = false;
+
+// Back to the previous handling, once the mode of the run has begun (and on
+// every way out of the run).
+void StopTerminationWatch() {
+  if (!WatchActive) return;
+  for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &PreviousHandlers[i], nullptr);
+  WatchActive = false;
+}
+
+class TStartupTerminationWatch {
+ public:
+  TStartupTerminationWatch() {
+    TerminationAsked = 0;
+    struct sigaction sa {};
+    sa.sa_handler = XqvOnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &sa, &PreviousHandlers[i]);
+    WatchActive = true;
+  }
+  ~TStartupTerminationWatch() { StopTerminationWatch(); }
+  TStartupTerminationWatch(const TStartupTerminationWatch&) = delete;
+  TStartupTerminationWatch& operator=(const TStartupTerminationWatch&) = delete;
+};
+
+// Processes the pending events; true when termination was asked.
+bool ProcessPendingAndCheckTermination() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  return TerminationAsked != 0;
+}
+
+QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
+
+// "<text>: "<detail>"".
+QString QuotedDetail(const QString& aText, const QString& aDetail) {
+  return Format(QStringLiteral("%s: \"%s\""), {aText, aDetail});
+}
+
+// The whole file as text, its encoding taken from its byte-order mark
+// (UTF-8 without one).
+QString ReadScriptFile(const QString& aFileName) {
+  QFile f(aFileName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, f.errorString()));
+  const QByteArray data = f.readAll();
+  const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
+  QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
+  return decoder.decode(data);
+}
+
+}  // namespace
+
+TXqvCliServiceApplication::TXqvCliServiceApplication() = default;
+TXqvCliServiceApplication::~TXqvCliServiceApplication() = default;
+
+void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
+  FOptionsBuild = aContainer.Resolve<IXqvCliOptionsBuild>();
+  FOptionsGlobal = aContainer.Resolve<IXqvCliOptionsGlobal>();
+  FOptionsScript = aContainer.Resolve<IXqvCliOptionsScript>();
+  FSvcCommandLine = aContainer.Resolve<IXqvCliServiceCommandLine>();
+  FSvcConsole = aContainer.Resolve<IXqvCliServiceConsole>();
+  FSvcDebugLogging = aContainer.Resolve<IXqvServiceDebugLogging>();
+  FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
+  FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
+}
+
+int TXqvCliServiceApplication::Run() {
+  TStartupTerminationWatch watch;
+  try {
+    DoInitialize();
+  } catch (...) {
+    // The settings are not saved on this way out.
+    DoReportError(QuotedDetail(XqvTr("Internal Error"), CurrentExceptionMessage()));
+    return 1;
+  }
+  int result = 1;
+  try {
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      gui->setApplicationDisplayName(QLatin1String(XqvCliApplicationTitle));
+    result = ProcessPendingAndCheckTermination() ? 2 : DoRunModes();
+  } catch (...) {
+    // Every way out but the first one saves the settings, also when an
+    // exception ends the run.
+    try {
+      FSvcSettings->SaveSettingsToRegistry(QLatin1String(XqvCliSettingsKey));
+    } catch (...) {
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceApplication.Run"));
+    }
+    throw;
+  }
+  FSvcSettings->SaveSettingsToRegistry(QLatin1String(XqvCliSettingsKey));
+  return result;
+}
+
+void TXqvCliServiceApplication::DoInitialize() {
+  // The localization service (InitLocalizationSystem) and then the strings
+  // service (InitStringSystem, which needs the former) start here, once
+  // their units are registered; both come before the settings.
+  FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
+}
+
+int TXqvCliServiceApplication::DoRunModes() {
+  if (!FSvcCommandLine->Parse()) {
+    DoReportError(FSvcCommandLine->GetErrorText());
+    return 1;
+  }
+  const QString command = FSvcCommandLine->GetCommand();
+  try {
+    FSvcLogging->InitLogging();
+  } catch (...) {
+    DoReportError(QuotedDetail(XqvTr("Log initialization error"), CurrentExceptionMessage()));
+    return 1;
+  }
+  if (FOptionsGlobal->GetShowHelp()) {
+    FSvcConsole->AllocConsole();
+    FSvcCommandLine->DisplayUsage(QString(), true);
+    return 0;
+  }
+  const bool isConsoleCommand = command.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
+                                command.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
+  if (ProcessPendingAndCheckTermination()) return 2;
+  StopTerminationWatch();
+  if (TerminationAsked) return 2;
+  return isConsoleCommand ? DoRunConsole(command) : DoRunGui();
+}
+
+int TXqvCliServiceApplication::DoRunGui() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw EInvalidOperation(QStringLiteral("The graphical interface needs a QApplication object"));
+  // The main window (winMain), the general module (modGeneral) and the data
+  // connection module (modDataConnection) are created here in this order,
+  // each kept in its program-wide reference, once their units exist. Until
+  // then an empty window stands in for the main window.
+  auto window = std::make_unique<QMainWindow>();
+  window->setWindowTitle(QLatin1String(XqvCliApplicationTitle));
+  window->resize(1024, 768);
+  window->show();
+  FMainWindow = std::move(window);
+  TXqvCliInit::RunAfterCreateProcedures();
+  DoLocalizeFormsAndModules();
+  QApplication::exec();
+  return 0;
+}
+
+int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
+  FSvcConsole->AllocConsole();
+  int result = 1;
+  try {
+    // The general module and then the data connection module are created
+    // here without an owner (and freed after the command, the data
+    // connection first) once their units exist.
+    TXqvCliInit::RunAfterCreateProcedures();
+    DoLocalizeFormsAndModules();
+    result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
+  } catch (...) {
+    DoReportError(CurrentExceptionMessage());
+    result = 1;
+  }
+  return result;
+}
+
+void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
+  // The localization service translates every form and module here
+  // (LocalizeFormsAndModules) once its unit is registered.
+}
+
+void TXqvCliServiceApplication::DoOpenProject() {
+  // Opening the project through the general module (without migrations)
+  // comes with that module; until then no project can be opened from the
+  // console.
+  throw ENotSupportedException(
+      QuotedDetail(XqvTr("Opening a project from the console is not available yet"), FOptionsGlobal->GetProjectPath()));
+}
+
+int TXqvCliServiceApplication::DoHandleBuild() {
+  if (FOptionsBuild->GetShowHelp()) {
+    FSvcCommandLine->DisplayUsage(QStringLiteral("build"), true);
+    return 0;
+  }
+  FSvcCommandLine->DisplayHeader();
+  // The overrides, the selection and the generation of the builds follow the
+  // opening of the project.
+  DoOpenProject();
+  FSvcLogging->WaitForUserInput();
+  return 0;
+}
+
+int TXqvCliServiceApplication::DoHandleScript() {
+  if (FOptionsScript->GetShowHelp()) {
+    FSvcCommandLine->DisplayUsage(QStringLiteral("script"), true);
+    return 0;
+  }
+  FSvcCommandLine->DisplayHeader();
+  const QString content = FOptionsScript->GetScriptContent();
+  const QString fileName = FOptionsScript->GetScriptFileName();
+  if (content.isEmpty() && fileName.isEmpty())
+    throw Exception(XqvTr("Both the \"execute\" and \"file\" command line options are empty. Make sure you "
+                          "specify one of them."));
+  if (!fileName.isEmpty() && !QFileInfo(fileName).isFile())
+    throw EFileNotFoundException(QuotedDetail(XqvTr("Invalid or missing script file specified"), fileName));
+  if (!FOptionsGlobal->GetProjectPath().isEmpty()) DoOpenProject();
+  FSvcLogging->LogInfo(XqvTr("Loading script content") + QStringLiteral("..."), GlobalTag);
+  const QString text = content.isEmpty() ? ReadScriptFile(fileName) : content;
+  if (text.isEmpty()) {
+    FSvcLogging->LogWarning(XqvTr("Empty script content or file. Aborting."), GlobalTag);
+  } else {
+    // Compiling and running the script through the script host follow here.
+    throw ENotSupportedException(XqvTr("Running scripts from the console is not available yet"));
+  }
+  FSvcLogging->WaitForUserInput();
+  return 1;
+}
+
+void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {
+  const QString command = FSvcCommandLine->GetCommand();
+  FSvcConsole->AllocConsole();
+  FSvcCommandLine->DisplayHeader();
+  FSvcLogging->LogError(XqvTr("Invalid command line"), ServiceName());
+  FSvcLogging->LogError(aMessage, ServiceName());
+  FSvcLogging->LogRaw(QString());
+  FSvcCommandLine->DisplayUsage(command, false);
+}
+
+std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char** aArgv, const QStringList& aArgs) {
+  const TXqvCliCommandLinePreview preview = XqvCliPreviewCommandLine(aArgs);
+  bool isGui = !preview.HasErrors && !preview.ShowHelp && preview.Command.isEmpty();
+  if (isGui && !preview.LogFilePath.trimmed().isEmpty()) {
+    // A log file that cannot be opened ends the run with an error report on
+    // the console, which needs no display. Opening it here creates it as the
+    // run's own opening would a moment later.
+    QFile log(preview.LogFilePath.trimmed());
+    isGui = log.open(QIODevice::WriteOnly | QIODevice::Append);
+  }
+  if (isGui) {
+    // Without a display Qt would abort the process; say why and let the
+    // entry end with 1 instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      throw EInvalidOperation(QStringLiteral(
+          "No display for the graphical interface (DISPLAY and WAYLAND_DISPLAY are not set); "
+          "the build and script commands run without one"));
+    return std::make_unique<QApplication>(aArgc, aArgv);
+  }
+  // Console runs need no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<QGuiApplication>(aArgc, aArgv);
+}
+
+void RegisterServiceApplication(xqv::di::Container& aContainer) {
+  aContainer.RegisterSingleton<IXqvCliServiceApplication, TXqvCliServiceApplication>();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The whole run of the main program. Run brings up the start-up services,
+// reads the settings and the command line, and then either opens the GUI
+// (no command), or runs a console command (build, script) and returns its
+// exit code:
+//   0  the GUI ended through its event loop; a help was shown; a console
+//      build ran its selected builds; a console script ran without error
+//   1  the first start-up step failed; the command line has errors; the log
+//      file cannot be opened; a console command failed
+//   2  the program was asked to terminate during start-up
+//   99 the files service could not make its temporary folders
+#include <QString>
+
+#include <memory>
+
+#include "Xqv.Cli.Services.h"
+
+class IXqvCliOptionsBuild;
+class IXqvCliOptionsGlobal;
+class IXqvCliOptionsScript;
+class IXqvCliServiceCommandLine;
+class IXqvCliServiceConsole;
+class IXqvCliServiceLogging;
+class IXqvServiceDebugLogging;
+class IXqvServiceSettings;
+class QCoreApplication;
+class QWidget;
+
+class IXqvCliServiceApplication : public virtual IXqvCliService {
+ public:
+  virtual int Run() = 0;
+};
+
+class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceApplication {
+ public:
+  TXqvCliServiceApplication();
+  ~TXqvCliServiceApplication() override;
+  QString ServiceName() const override { return TXqvService::ServiceName(); }
+  void Inject(xqv::di::Container& aContainer) override;
+
+  int Run() override;
+
+ private:
+  int DoRunModes();
+  void DoInitialize();
+  int DoRunGui();
+  int DoRunConsole(const QString& aCommand);
+  int DoHandleBuild();
+  int DoHandleScript();
+  void DoReportError(const QString& aMessage);
+  void DoLocalizeFormsAndModules();
+  void DoOpenProject();
+
+  std::shared_ptr<IXqvCliOptionsBuild> FOptionsBuild;
+  std::shared_ptr<IXqvCliOptionsGlobal> FOptionsGlobal;
+  std::shared_ptr<IXqvCliOptionsScript> FOptionsScript;
+  std::shared_ptr<IXqvCliServiceCommandLine> FSvcCommandLine;
+  std::shared_ptr<IXqvCliServiceConsole> FSvcConsole;
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceLogging> FSvcLogging;
+  std::shared_ptr<IXqvServiceSettings> FSvcSettings;
+  // Until the main window lands: an empty window in its place.
+  std::unique_ptr<QWidget> FMainWindow;
+};
+
+// The settings store's key and the program's title.
+inline constexpr char XqvCliSettingsKey[] = "Software\\Morvane Software\\Scrivane\\V10\\Settings";
+inline constexpr char XqvCliApplicationTitle[] = "Scrivane";
+
+// The application object of the run, made by the program entry before the
+// container (Qt wants it before any service): a QApplication when the
+// command line opens the GUI; for console runs (a command, the help, an
+// error report) a QGuiApplication on the offscreen platform unless
+// QT_QPA_PLATFORM names another. aArgc and aArgv are Qt's own arguments and
+// must outlive the object; aArgs are the program's. Raises EInvalidOperation
+// for the GUI when there is no display to open it on.
+std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char** aArgv, const QStringList& aArgs);
+
+// Registers TXqvCliServiceApplication as the singleton for
+// IXqvCliServiceApplication.
+void RegisterServiceApplication(xqv::di::Container& aContainer);

@@ -1,0 +1,173 @@
+#pragma once
+// The data module through which all project data of the program enters and
+// leaves: the channels to the project server (in-process library now; a
+// network channel can be bound in its place), the three remote services,
+// the 24 client tables with their API clones, the save path and the
+// suspension of data-aware controls by table group.
+//
+// Local mode binds every service to the in-process channel; its library is
+// loaded by the first remoting call and logged into at once with empty
+// credentials. BindServices rebinds the services to any other channel (the
+// network channel of server mode), which is the only thing that differs.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Xqv.DataSet.h"
+
+class IXqvRoTransportChannel;
+class IXqvServiceDebugLogging;
+class IXqvCliServiceEvents;
+class IXqv_RO_Service_Login;
+class IXqv_RO_Service_Projects;
+class IXqv_RO_Service_Xqv5;
+class TXqvCliDataTables;
+class TXqvCliRemotingDllChannel;
+class TXqvRoClientMessage;
+struct TXqvDaDataStream;
+
+// Groups of client tables whose data-aware controls are suspended together;
+// passed as a bit mask (bit n = enumerator n).
+enum TXqvDataCtrlGroup {
+  dcgXqv, dcgProject, dcgTopics, dcgKeywors, dcgLibrary, dcgBuilds, dcgTags, dcgSecrets, dcgStatus
+};
+using TXqvDataCtrlGroups = unsigned;
+inline constexpr TXqvDataCtrlGroups kXqvAllDataCtrlGroups = 511;
+// The logical tables of one group.
+QStringList XqvDataCtrlGroupTables(TXqvDataCtrlGroup aGroup);
+
+// The content caches that ApplyUpdates sends after the table deltas, in
+// this order. Their owners (function objects of the content API) register
+// their send operations.
+enum class TXqvApplyUpdatesStep {
+  ausLibraryItemContents,     // library item contents and source contents
+  ausTopicContents,           // topic contents
+  ausBuildAssetContents,      // build asset contents
+  ausLibraryOverrideContents  // library-override contents and sources
+};
+
+// One change that the server refused while applying the table deltas.
+struct TXqvApplyUpdatesFailure {
+  QString TableName;
+  QString Message;
+};
+// The server refused one or more changes; the accepted ones are committed,
+// the refused ones stay pending for the next save.
+class EXqvApplyUpdatesError : public std::exception {
+ public:
+  explicit EXqvApplyUpdatesError(QList<TXqvApplyUpdatesFailure> aFailures);
+  const QList<TXqvApplyUpdatesFailure>& Failures() const { return FFailures; }
+  const char* what() const noexcept override { return FWhat.constData(); }
+  QString Message() const { return QString::fromUtf8(FWhat); }
+
+ private:
+  QList<TXqvApplyUpdatesFailure> FFailures;
+  QByteArray FWhat;
+};
+
+class TmodDataConnection {
+ public:
+  // DataModuleCreate: services, channel set-up, tables, rules, function
+  // objects. Nothing connects here. aLibraryName empty: the server library
+  // beside the executable.
+  explicit TmodDataConnection(const QString& aLibraryName = QString());
+  // DataModuleDestroy: logs out of a network server, frees the function
+  // objects and the tables, then unloads the library.
+  ~TmodDataConnection();
+  TmodDataConnection(const TmodDataConnection&) = delete;
+  TmodDataConnection& operator=(const TmodDataConnection&) = delete;
+
+  // Services, bound to the current channel.
+  IXqv_RO_Service_Xqv5& ServiceXqv5() const;
+  IXqv_RO_Service_Login& ServiceLogin() const;
+  IXqv_RO_Service_Projects& ServiceProjects() const;
+  // Binds the three services to aChannel (the in-process channel when null).
+  void BindServices(std::shared_ptr<IXqvRoTransportChannel> aChannel);
+  TXqvCliRemotingDllChannel& ChannelDLL() const { return *FChannelDLL; }
+  bool IsBoundToDLL() const;
+
+  // Tables.
+  TXqvCliDataTables& Tables() const { return *FTables; }
+  TXqvMemDataTable* DoGetTable_API(const QString& aName) const;
+  TXqvMemDataTable* DoGetTable_UI(const QString& aName) const;
+
+  // Opens (fetching the session project's rows) or closes every UI table
+  // whose state differs; the API clones follow, they share the rows.
+  void ActivateTables(bool doActivate);
+  // Sends every pending change: the change logs of all tables in one call,
+  // then the content caches in the order of TXqvApplyUpdatesStep. A failure
+  // ends the operation; the later steps are not attempted and their data
+  // stays pending.
+  void ApplyUpdates();
+  void SetApplyUpdatesStep(TXqvApplyUpdatesStep aStep, std::function<void()> aSend);
+
+  void BeginUpdateDataControls(TXqvDataCtrlGroups aIncludedGroups);
+  void EndUpdateDataControls(TXqvDataCtrlGroups aIncludedGroups);
+  void ForceDataControlsActivation(TXqvDataCtrlGroups aIncludedGroups);
+  void ForceDataControlsDeactivation(TXqvDataCtrlGroups aIncludedGroups);
+  int DataControlsUpdateCount() const { return FDataControlsUpdateCount; }
+
+  bool Login(const QString& aUserName, const QString& aPassword);
+  void Logout();
+
+  bool IsConnected() const { return FIsConnected; }
+  void SetIsConnected(bool Value);
+  bool IsServerMode() const { return FIsServerMode; }
+  void SetIsServerMode(bool Value);
+  bool IsLoggedIn() const { return FIsLoggedIn; }
+  bool IsRefreshing() const { return FIsRefreshing; }
+  QString UserName, UserPass;
+  bool UserRequestedDisconnection = false;
+
+  // Raised by the data-changed handler of every table (after edit, insert,
+  // delete and post) unless a refresh pass runs: the projects object marks
+  // the project modified here.
+  std::function<void()> OnDataChanged;
+
+  // DLL channel events.
+  void ChannelDLLDLLLoaded();
+  void ChannelDLLDLLUnloaded();
+
+  // The function objects of the content API, created in registration order
+  // after the tables and freed in reverse order before them.
+  struct TFuncObjectFactory {
+    std::function<void(TmodDataConnection&)> Create;
+    std::function<void()> Free;
+  };
+  static std::vector<TFuncObjectFactory>& FuncObjectFactories();
+
+ private:
+  void SetupDataTables();
+  void CreateFuncObjects();
+  void FreeFuncObjects();
+  void DataChanged();
+  void TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew);
+  void LoadStream(const TXqvDaDataStream& aStream);
+
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
+  int FDataTableNeededSubscription = 0;
+  std::shared_ptr<TXqvCliRemotingDllChannel> FChannelDLL;
+  std::shared_ptr<IXqvRoTransportChannel> FChannel;  // the bound channel
+  std::shared_ptr<TXqvRoClientMessage> FMessage;
+  std::unique_ptr<IXqv_RO_Service_Xqv5> FServiceXqv5;
+  std::unique_ptr<IXqv_RO_Service_Login> FServiceLogin;
+  std::unique_ptr<IXqv_RO_Service_Projects> FServiceProjects;
+  std::unique_ptr<TXqvCliDataTables> FTables;
+  std::function<void()> FApplySteps[4];
+  int FDataControlsUpdateCount = 0;
+  bool FIsConnected = false;
+  bool FIsLoggedIn = false;
+  bool FIsServerMode = false;
+  bool FIsRefreshing = false;
+  bool FDestroying = false;
+};
+
+// The one instance (null while none exists).
+extern TmodDataConnection* modDataConnection;
+
+// The private message of a server-mode switch (wParam 1 on, 0 off).
+inline constexpr unsigned WM_XQV_SERVER_MODE_CHANGED = 0x8037;

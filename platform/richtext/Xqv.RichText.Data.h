@@ -1,0 +1,229 @@
+#pragma once
+// Document data: the item list of a document or of a nested document (a
+// table cell, a note, a header or footer), with paragraph access,
+// checkpoints, insertion and deletion by index, list numbering, walks over
+// nested data and plain-text output. The root document owns the style sheet
+// and the stream settings.
+#include "Xqv.RichText.Items.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TRVStyle;
+class TRVDocumentData;
+
+class TCustomRVData {
+ public:
+  TCustomRVData() = default;
+  TCustomRVData(const TCustomRVData&) = delete;
+  TCustomRVData& operator=(const TCustomRVData&) = delete;
+  virtual ~TCustomRVData();
+
+  // ---- structure
+  // The item (table, note) that holds this data, and the data that holds
+  // that item; both nullptr for a root document.
+  TCustomRVItemInfo* GetParentItem() const { return FParentItem; }
+  TCustomRVData* GetParentData() const { return FParentData; }
+  void SetParent(TCustomRVData* aData, TCustomRVItemInfo* aItem) { FParentData = aData; FParentItem = aItem; }
+  virtual TRVDocumentData* GetRootData();
+  const TRVDocumentData* GetRootData() const { return const_cast<TCustomRVData*>(this)->GetRootData(); }
+  TRVStyle* GetRVStyle() const;
+  // Nesting depth (0 for a root document).
+  int GetNestingLevel() const;
+
+  // ---- items
+  int ItemCount() const { return int(FItems.size()); }
+  bool IsValidItemNo(int i) const { return i >= 0 && i < ItemCount(); }
+  TCustomRVItemInfo* GetItem(int i) const { return FItems[size_t(i)].get(); }
+  int GetItemStyle(int i) const { return FItems[size_t(i)]->StyleNo; }
+  QString GetItemText(int i) const { return FItems[size_t(i)]->ItemText; }
+  void SetItemText(int i, const QString& aText) { FItems[size_t(i)]->ItemText = aText; }
+  QString GetItemTag(int i) const { return FItems[size_t(i)]->Tag; }
+  void SetItemTag(int i, const QString& aTag) { FItems[size_t(i)]->Tag = aTag; }
+  int FindItem(const TCustomRVItemInfo* aItem) const;
+
+  // ---- paragraphs
+  bool IsParaStart(int i) const;            // first item of a paragraph
+  bool IsFromNewLine(int i) const;          // starts a paragraph or a line
+  int GetFirstParaItem(int i) const;        // first item of i's paragraph
+  int GetLastParaItem(int i) const;         // last item of i's paragraph
+  int GetItemPara(int i) const;             // paragraph style of i's paragraph
+  bool PageBreaksBeforeItems(int i) const { return FItems[size_t(i)]->PageBreakBefore(); }
+  // Offsets inside an item: a text item runs from 1 to length + 1, any other
+  // item from 0 (before it) to 1 (after it).
+  int GetOffsBeforeItem(int i) const;
+  int GetOffsAfterItem(int i) const;
+
+  // ---- adding at the end (not undoable). aParaNo -1 continues the
+  // current paragraph; 0 or more starts a paragraph in that style.
+  void AddItem(const QString& aName, TRVItemPtr aItem);
+  void AddNL(const QString& aText, int aStyleNo, int aParaNo, const QString& aTag = {});
+  // Text with line breaks: each line becomes a paragraph (FirstParaNo for
+  // the first, OtherParaNo for the others), or with aAsSingleParagraph a
+  // line of one paragraph; tabs become tab items.
+  void AddTextNL(const QString& aText, int aStyleNo, int aFirstParaNo, int aOtherParaNo,
+                 bool aAsSingleParagraph = false, const QString& aTag = {});
+  void AddBreak(int aLineWidth, TRVColor aColor, int aParaNo = 0);
+  TRVGraphicItemInfo* AddPicture(const QString& aName, int aParaNo = -1, TRVVAlign aVAlign = TRVVAlign::rvvaBaseline);
+  void AddTab(int aTextStyleNo, int aParaNo = -1);
+  TRVMarkerItemInfo* AddListMarker(int aListNo, int aLevel, int aStartFrom, int aParaNo, bool aReset = false);
+
+  // ---- insertion and deletion by index (not undoable).
+  // Puts aItems at aIndex. Paragraph flags stay as the items have them; the
+  // first item of the data is always made a paragraph start.
+  void InsertItems(int aIndex, TRVItemList&& aItems);
+  void InsertItem(int aIndex, TRVItemPtr aItem);
+  // Removes and answers the items [aFirst, aFirst + aCount). The item after
+  // the range takes over the paragraph start of a removed paragraph start.
+  TRVItemList TakeItems(int aFirst, int aCount, bool aRepairParagraph = true);
+  void DeleteItems(int aFirst, int aCount, bool aRepairParagraph = true);
+  TRVItemPtr ReplaceItem(int aIndex, TRVItemPtr aItem);
+  void Clear();
+  // Deep copies of [aFirst, aFirst + aCount).
+  TRVItemList CopyItems(int aFirst, int aCount) const;
+  // Makes this data's items and nested data a copy of aSource's.
+  void AssignData(const TCustomRVData& aSource);
+
+  // ---- checkpoints
+  const TRVCheckpoint* GetItemCheckpoint(int i) const { return FItems[size_t(i)]->Checkpoint.get(); }
+  void SetCheckpointInfo(int i, const QString& aTag, const QString& aName, bool aRaiseEvent);
+  void RemoveCheckpoint(int i);
+  // The item holding the named checkpoint (case-sensitive), or -1.
+  int FindCheckpointByName(const QString& aName) const;
+  // A checkpoint after the last item (the end of the document).
+  std::unique_ptr<TRVCheckpoint> EndCheckpoint;
+
+  // ---- list markers: counters and marker texts in document order.
+  void UpdateListMarkers();
+
+  // ---- walks. The callback answers false to stop; the walk answers false
+  // when it was stopped. Table cells are visited row by row, column by
+  // column, notes after their item; the backward walk allows the callback to
+  // remove the item it was given.
+  using TRVItemCallback = std::function<bool(TCustomRVData& aData, int aItemNo)>;
+  bool IterateForward(const TRVItemCallback& aCallback);
+  bool IterateBackward(const TRVItemCallback& aCallback);
+
+  // ---- plain text: paragraphs and lines end with CR LF, tabs are tab
+  // characters, other items write their AsText.
+  QString GetPlainText(int aLineWidth = 80, bool aTextOnly = false);
+  QString GetRangeText(int aFirstItem, int aFirstOffs, int aLastItem, int aLastOffs, int aLineWidth = 80,
+                       bool aTextOnly = false);
+
+  // ---- normalisation: merges adjacent text items of one style, removes
+  // empty text items that are not alone in their paragraph, repairs
+  // paragraph flags (first item, markers, items after full-width items),
+  // gives every item of a paragraph its paragraph style, maps invalid style
+  // numbers to 0 and leaves no nested document empty. From aFrom on;
+  // nested documents included.
+  void Normalize(int aFrom = 0);
+
+  // Re-links the nested data of every item to this data (after moves).
+  void BindNested();
+
+ protected:
+  TRVItemList FItems;
+
+ private:
+  TCustomRVData* FParentData = nullptr;
+  TCustomRVItemInfo* FParentItem = nullptr;
+  void AppendParagraphOf(TRVItemPtr aItem, int aParaNo);
+};
+
+// A table cell: a nested document with the cell's own properties.
+class TRVTableCellData : public TCustomRVData {
+ public:
+  int ColSpan = 1;
+  int RowSpan = 1;
+  int BestWidth = 0;                // > 0 length, < 0 percent, 0 auto
+  int BestHeight = 0;
+  TRVColor Color = clNone;
+  TRVColor BorderColor = clNone;
+  TRVColor BorderLightColor = clNone;
+  TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
+  TRVBooleanRect VisibleBorders;
+  QString BackgroundImageFileName;
+  TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
+  int Opacity = 100000;
+  QString Hint;
+  QString Tag;
+
+  TRVTableItemInfo* GetTable() const { return static_cast<TRVTableItemInfo*>(GetParentItem()); }
+  void AssignProperties(const TRVTableCellData& aSource);
+};
+
+// The document of a note (footnote, endnote, sidenote, text box).
+class TRVNoteData : public TCustomRVData {};
+
+// Page and document parameters of a root document.
+struct TRVDocParameters {
+  int PageWidth = 816;              // pixels at 96 ppi (8.5 in)
+  int PageHeight = 1056;
+  int LeftMargin = 96, TopMargin = 96, RightMargin = 96, BottomMargin = 96;
+  int HeaderY = 48, FooterY = 48;
+  bool Landscape = false;
+  bool TitlePage = false;
+  QString Title, Author, Comments;
+  bool operator==(const TRVDocParameters&) const = default;
+};
+
+// Hooks that the writers and the program attach to a root document.
+class TRVDocumentHooks {
+ public:
+  virtual ~TRVDocumentHooks();
+};
+
+// A picture that a stream names but does not carry: the handler answers the
+// picture's data and format (the extension, without dot).
+using TRVPictureNeededEvent =
+    std::function<bool(TCustomRVData& aData, const QString& aItemName, TCustomRVItemInfo* aItem, int aIndex1,
+                       int aIndex2, QByteArray& aGraphicData, QString& aGraphicFormat)>;
+
+// A root document: owns its style sheet (shared with controls that show it),
+// its header and footer documents, and its stream settings.
+class TRVDocumentData : public TCustomRVData {
+ public:
+  TRVDocumentData();
+  explicit TRVDocumentData(std::shared_ptr<TRVStyle> aStyle);
+  ~TRVDocumentData() override;
+
+  TRVDocumentData* GetRootData() override { return this; }
+  TRVStyle& Style() const { return *FStyle; }
+  const std::shared_ptr<TRVStyle>& StylePtr() const { return FStyle; }
+  void SetStyle(std::shared_ptr<TRVStyle> aStyle);
+
+  TRVFOptions RVFOptions = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles;
+  TRVFReaderStyleMode RVFTextStylesReadMode = TRVFReaderStyleMode::rvf_sInsertMerge;
+  TRVFReaderStyleMode RVFParaStylesReadMode = TRVFReaderStyleMode::rvf_sInsertMerge;
+  TRVStyleTemplateInsertMode StyleTemplateInsertMode = TRVStyleTemplateInsertMode::rvstimUseTargetFormatting;
+  bool UseStyleTemplates = true;
+  TRVDocParameters DocParameters;
+  TRVColor Color = clNone;          // background colour
+  TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
+  TRVPictureNeededEvent OnRVFPictureNeeded;
+  std::shared_ptr<TRVDocumentHooks> Hooks;
+
+  // Header and footer documents: 0 header, 1 footer, 2 first-page header,
+  // 3 first-page footer. Created on demand.
+  static constexpr int HeaderFooterCount = 4;
+  TCustomRVData& HeaderFooter(int aKind);
+  TCustomRVData* FindHeaderFooter(int aKind) const { return FHeaderFooter[aKind].get(); }
+
+  // Every note of the document in document order (tables included).
+  std::vector<TRVNoteItemInfo*> GetNotes();
+
+  // Removes text, paragraph and list styles that nothing uses (style 0 of
+  // each kind stays) and renumbers the references of every document of the
+  // root (nested, header and footer documents included).
+  void DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles);
+
+ private:
+  std::shared_ptr<TRVStyle> FStyle;
+  std::unique_ptr<TCustomRVData> FHeaderFooter[HeaderFooterCount];
+};
+
+// True for a full-width item (table, horizontal line): it stands alone on its lines.
+bool RVIsFullWidth(const TCustomRVItemInfo* aItem);

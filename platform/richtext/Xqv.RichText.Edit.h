@@ -1,0 +1,240 @@
+#pragma once
+// Headless editing of a rich-text document: the caret and selection (also in
+// nested data such as table cells), insertion, deletion and replacement at the
+// caret or by index, undo groups, text and paragraph style conversions, style
+// template application and rebinding, list levels, table changes with undo,
+// normalisation and removal of unused styles. The edit controls of the
+// program sit on top of it; moves that need lines (up, down, home and end of
+// a visual line) are refined by the layout.
+#include "Xqv.RichText.Data.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TRVStyleTemplateCollection;
+
+enum class TRVCaretMovement {
+  rvcmUp, rvcmDown, rvcmLeft, rvcmRight, rvcmTop, rvcmBottom, rvcmHome, rvcmEnd, rvcmParaBeginning,
+  rvcmNextParaBeginning
+};
+
+enum class TRVUndoType {
+  rvutNone, rvutDelete, rvutInsert, rvutPara, rvutModifyItem, rvutTag, rvutStyleNo, rvutInsertPageBreak,
+  rvutRemovePageBreak, rvutList, rvutTable, rvutStyleTemplate, rvutCheckpoint, rvutCustom
+};
+
+// A step from a document down to a nested one: the item that holds it and,
+// for a table, the cell. ItemNo -1 stands for a header or footer of the root
+// (Row is its kind).
+struct TRVDataStep {
+  int ItemNo = 0;
+  int Row = -1;
+  int Col = -1;
+  bool operator==(const TRVDataStep&) const = default;
+};
+using TRVDataPath = std::vector<TRVDataStep>;
+
+// A position: the data (by path from the root), an item and an offset in it
+// (text items 1 .. length + 1, other items 0 before and 1 after).
+struct TRVPosition {
+  TRVDataPath Path;
+  int ItemNo = 0;
+  int Offs = 0;
+};
+
+class TRVEditor {
+ public:
+  explicit TRVEditor(TRVDocumentData& aDoc);
+  ~TRVEditor();
+
+  TRVDocumentData& Document() const { return FDoc; }
+  TRVStyle& Style() const;
+
+  bool ReadOnly = false;
+  // Undo depth: 0 keeps every group, a positive number at most that many,
+  // a negative number keeps none.
+  int UndoLimit = 0;
+  bool Modified = false;
+  std::function<void(TRVEditor&)> OnChange;
+  // Items [aFirst, aFirst + aOldCount) of aData were replaced by aNewCount
+  // items (an edit, an undo or a redo): what a layout formats again.
+  std::function<void(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount)> OnRangeChanged;
+  // Style conversion handlers: asked for each style of the selection with
+  // the caller's code; they answer the style to use.
+  using TRVStyleConversionEvent =
+      std::function<void(TRVEditor& aEditor, int aStyleNo, int aUserData, bool aAppliedToText, int& aNewStyleNo)>;
+  TRVStyleConversionEvent OnStyleConversion;
+  TRVStyleConversionEvent OnParaStyleConversion;
+
+  // ---- nested data
+  // The innermost data that holds the caret (the document, or the cell
+  // being edited, or a cell of a table in that cell, ...).
+  TCustomRVData& GetChosenData() const;
+  const TRVDataPath& ChosenPath() const { return FCaret.Path; }
+  TCustomRVData* ResolvePath(const TRVDataPath& aPath) const;
+  TRVDataPath PathOf(const TCustomRVData& aData) const;
+  // Puts the caret into a cell of the table at aTableItemNo of the chosen data.
+  bool EditCell(int aTableItemNo, int aRow, int aCol);
+  // Leaves the cell being edited; the caret goes after its table.
+  bool LeaveCell();
+  // The innermost table that is the current item or holds the caret, with
+  // the data holding it and its index there.
+  TRVTableItemInfo* GetCurrentTable(TCustomRVData** aHolder = nullptr, int* aItemNo = nullptr) const;
+
+  // ---- caret and selection (in the chosen data)
+  void SetSelectionBounds(int aStartItemNo, int aStartOffs, int aEndItemNo, int aEndOffs);
+  void GetSelectionBounds(int& aStartItemNo, int& aStartOffs, int& aEndItemNo, int& aEndOffs, bool aNormalize) const;
+  bool SelectionExists() const;
+  void Deselect();
+  void SelectAll();
+  void SetCaret(int aItemNo, int aOffs);
+  // Moves the caret into any data of the document.
+  void SetCaretIn(const TCustomRVData& aData, int aItemNo, int aOffs);
+  int CaretItemNo() const { return FCaret.ItemNo; }
+  int CaretOffs() const { return FCaret.Offs; }
+  TCustomRVItemInfo* GetCurrentItem() const;
+  int GetCurrentItemNo() const { return FCaret.ItemNo; }
+  QString GetSelText() const;
+  void MoveCaret(TRVCaretMovement aMove, bool aSelect);
+  // The text style of new text at the caret and the paragraph style there.
+  int CurTextStyleNo() const;
+  void SetCurTextStyleNo(int aStyleNo) { FCurTextStyle = aStyleNo; }
+  int CurParaStyleNo() const;
+
+  // ---- change control
+  bool CanChange() const { return !ReadOnly; }
+  bool BeforeChange() const { return CanChange(); }
+  void Change();
+  void BeginUpdate() { ++FUpdateLevel; }
+  void EndUpdate() { if (FUpdateLevel > 0) --FUpdateLevel; }
+
+  // ---- editing at the caret (undoable; a selection is replaced)
+  // Lines become paragraphs in the current paragraph style, tabs tab items,
+  // all in the current text style. The caret goes after the text.
+  bool InsertText(const QString& aText, bool aCaretBefore = false);
+  bool InsertStringTag(const QString& aText, const QString& aTag);
+  // A non-text item named aName.
+  bool InsertItem(const QString& aName, TRVItemPtr aItem);
+  bool InsertFragment(TRVItemList&& aItems);
+  // A native stream, its styles merged by the document's read modes.
+  bool InsertRVFFromStreamEd(const QByteArray& aBytes, QString* aError = nullptr);
+  bool DeleteSelection();
+  bool InsertPageBreak();
+  void RemoveCurrentPageBreak();
+
+  // ---- by index in any data of the document (undoable)
+  bool InsertItemsAt(TCustomRVData& aData, int aIndex, TRVItemList&& aItems);
+  bool DeleteItemsAt(TCustomRVData& aData, int aFirst, int aCount);
+  bool ReplaceItemsAt(TCustomRVData& aData, int aFirst, int aCount, TRVItemList&& aItems);
+  // Runs aChange on the items [aFirst, aFirst + aCount) of aData as one undo
+  // step; aChange may change, add or remove items only inside that range.
+  void ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
+                   const std::function<void()>& aChange);
+  void SetItemTagEd(TCustomRVData& aData, int aItemNo, const QString& aTag);
+  void SetItemTextEd(TCustomRVData& aData, int aItemNo, const QString& aText);
+  bool SetItemExtraIntPropertyEd(TCustomRVData& aData, int aItemNo, int aProp, int aValue);
+  bool SetItemExtraStrPropertyEd(TCustomRVData& aData, int aItemNo, int aProp, const QString& aValue);
+  bool SetItemExtraStrPropertyExEd(TCustomRVData& aData, int aItemNo, int aProp, const QString& aValue);
+  bool SetItemVAlignEd(TCustomRVData& aData, int aItemNo, TRVVAlign aVAlign);
+  void SetCheckpointInfoEd(TCustomRVData& aData, int aItemNo, const QString& aTag, const QString& aName,
+                           bool aRaiseEvent);
+  void RemoveCheckpointEd(TCustomRVData& aData, int aItemNo);
+  // aBR: the item starts a new line of the previous paragraph; otherwise it
+  // starts a paragraph.
+  void SetBRToItemEd(TCustomRVData& aData, int aItemNo, bool aBR);
+  bool SetCurrentItemExtraIntProperty(int aProp, int aValue);
+  bool SetCurrentItemExtraStrProperty(int aProp, const QString& aValue);
+  bool SetCurrentItemExtraStrPropertyEx(int aProp, const QString& aValue);
+  void SetCurrentItemVAlign(TRVVAlign aVAlign);
+  TRVVAlign GetCurrentItemVAlign() const;
+
+  // ---- not undoable: the undo history is cleared
+  bool InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QString* aError = nullptr);
+  bool LoadRVF(const QByteArray& aBytes, QString* aError = nullptr);
+  void Clear();
+  void NormalizeDocument();
+  void DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles);
+  QByteArray SaveRVF(bool aSelectionOnly, TRVFOptions aOptions) const;
+  QString GetPlainText() const;
+
+  // ---- styles of the selection (or of the caret's paragraph)
+  void ApplyTextStyle(int aStyleNo);
+  void ApplyParaStyle(int aParaNo);
+  void ApplyStyleConversion(int aUserData);
+  void ApplyParaStyleConversion(int aUserData);
+  // Applies a style template (index in the style sheet's templates; -1
+  // removes the templates' formatting) to the selection: a text template to
+  // its text, a paragraph template to its paragraphs (and, for one of both
+  // kinds, to their text). aRecursive reaches into tables of the selection.
+  void ApplyStyleTemplate(int aTemplateIndex, bool aRecursive);
+  // Replaces the template set and re-binds the document to it by name.
+  void ChangeStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
+
+  // ---- lists (paragraphs of the selection)
+  void ApplyListStyle(int aListNo, int aLevel, int aStartFrom, bool aUseStartFrom);
+  void RemoveLists();
+  // Moves the list paragraphs of the selection aDelta levels deeper (or up
+  // for a negative delta), within the levels of their list styles.
+  bool ChangeListLevels(int aDelta);
+
+  // ---- tables: changes of a table item made between these calls form one
+  // undo step.
+  void BeginItemModify(TCustomRVData& aData, int aItemNo);
+  void EndItemModify(TCustomRVData& aData, int aItemNo);
+
+  // ---- undo
+  void BeginUndoGroup(TRVUndoType aType);
+  void SetUndoGroupMode(bool aOn);
+  bool CanUndo() const;
+  bool CanRedo() const;
+  TRVUndoType UndoAction() const;
+  bool Undo();
+  bool Redo();
+  void ClearUndo();
+
+ private:
+  struct TUndoRecord {
+    TRVDataPath Path;
+    int First = 0;
+    int NewCount = 0;
+    TRVItemList Old;
+  };
+  struct TUndoGroup {
+    TRVUndoType Type = TRVUndoType::rvutNone;
+    std::vector<TUndoRecord> Records;
+    TRVPosition CaretBefore;
+    TRVPosition CaretAfter;
+  };
+  class TOpGuard;
+  friend class TOpGuard;
+
+  void PushRecord(TRVUndoType aType, TUndoRecord&& aRecord);
+  bool ApplyGroup(TUndoGroup& aGroup, bool aUndo);
+  void ClampCaret();
+  void SplitSelectionEnds(TCustomRVData& aData, int& si, int& so, int& ei, int& eo);
+  void ForSelectedParagraphs(TRVUndoType aType, const std::function<void(TCustomRVData&, int, int)>& aChange);
+  int ConvertTextStyle(int aStyleNo, int aUserData, bool aPara);
+  int TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate);
+  int ParaStyleWithTemplate(int aParaNo, int aTemplateId);
+  void ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap);
+
+  TRVDocumentData& FDoc;
+  TRVPosition FCaret;
+  int FAnchorItemNo = 0;
+  int FAnchorOffs = 0;
+  int FCurTextStyle = -1;
+  int FUpdateLevel = 0;
+  std::vector<TUndoGroup> FUndo;
+  std::vector<TUndoGroup> FRedo;
+  bool FGroupMode = false;
+  bool FJoinNext = false;
+  int FOpDepth = 0;
+  bool FOpJoined = false;
+  bool FOpHasGroup = false;
+  TRVPosition FOpCaretBefore;
+  bool FApplying = false;
+  std::vector<std::pair<TRVDataPath, std::pair<int, TRVItemPtr>>> FItemModify;
+};

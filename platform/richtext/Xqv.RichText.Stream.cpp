@@ -1,0 +1,539 @@
+#include "Xqv.RichText.Stream.h"
+
+#include "Xqv.RichText.Binary.h"
+#include "Xqv.RichText.ItemFactory.h"
+#include "Xqv.RichText.Style.h"
+
+#include <QIODevice>
+
+namespace {
+
+const char RVMagic[4] = {'X', 'Q', 'R', 'V'};
+
+enum TSection : quint32 {
+  secTextStyles = 0x1,
+  secParaStyles = 0x2,
+  secTemplates = 0x4,
+  secLayout = 0x8,
+  secPictureBodies = 0x10,
+};
+
+void WriteCheckpoint(TRVBinaryWriter& w, const TRVCheckpoint* cp) {
+  w.Bool(cp != nullptr);
+  if (!cp) return;
+  w.Str(cp->Name);
+  w.Str(cp->Tag);
+  w.Bool(cp->RaiseEvent);
+}
+
+std::unique_ptr<TRVCheckpoint> ReadCheckpoint(TRVBinaryReader& r) {
+  if (!r.Bool()) return nullptr;
+  auto cp = std::make_unique<TRVCheckpoint>();
+  cp->Name = r.Str();
+  cp->Tag = r.Str();
+  cp->RaiseEvent = r.Bool();
+  return cp;
+}
+
+void WriteItem(TRVBinaryWriter& w, const TCustomRVItemInfo& it) {
+  qsizetype at = w.BeginRecord();
+  w.I32(it.StyleNo);
+  w.U8(quint8(it.Payload()));
+  w.I32(it.ParaNo);
+  w.U32(it.ItemOptions);
+  w.Str(it.ItemText);
+  w.Str(it.Tag);
+  w.U8(quint8(it.VAlign));
+  WriteCheckpoint(w, it.Checkpoint.get());
+  const auto& ints = it.ExtraIntProperties();
+  w.U32(quint32(ints.size()));
+  for (auto i = ints.constBegin(); i != ints.constEnd(); ++i) {
+    w.I32(i.key());
+    w.I32(i.value());
+  }
+  const auto& strs = it.ExtraStrProperties();
+  w.U32(quint32(strs.size()));
+  for (auto i = strs.constBegin(); i != strs.constEnd(); ++i) {
+    w.I32(i.key());
+    w.Str(i.value());
+  }
+  TRVCustomProperties props;
+  it.GetExtraCustomProperties(props);
+  w.U32(quint32(props.size()));
+  for (const auto& p : props) {
+    w.Str(p.first);
+    w.Str(p.second);
+  }
+  qsizetype pay = w.BeginRecord();
+  it.WritePayload(w);
+  w.EndRecord(pay);
+  w.EndRecord(at);
+}
+
+TRVItemPtr ReadItem(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) {
+  qsizetype end = r.BeginRecord();
+  int styleNo = r.I32();
+  quint8 payload = r.U8();
+  if (payload > quint8(TRVItemPayload::NoteReference)) TRVBinaryReader::Fail("unknown item kind");
+  TRVItemPtr item = TRVItemFactory::CreateForStream(styleNo, TRVItemPayload(payload));
+  if (!item) TRVBinaryReader::Fail("style number does not match the item kind");
+  item->ParaNo = r.I32();
+  item->ItemOptions = r.U32() & (rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioClearLeft | rvioClearRight | rvioHidden);
+  item->ItemText = r.Str();
+  item->Tag = r.Str();
+  quint8 va = r.U8();
+  item->VAlign = va <= quint8(TRVVAlign::rvvaRight) ? TRVVAlign(va) : TRVVAlign::rvvaBaseline;
+  item->Checkpoint = ReadCheckpoint(r);
+  quint32 n = r.Count(8);
+  for (quint32 i = 0; i < n; ++i) {
+    int id = r.I32();
+    int v = r.I32();
+    item->SetExtraIntProperty(id, v);
+  }
+  n = r.Count(8);
+  for (quint32 i = 0; i < n; ++i) {
+    int id = r.I32();
+    QString v = r.Str();
+    item->SetExtraStrProperty(id, v);
+  }
+  n = r.Count(8);
+  TRVCustomProperties props;
+  for (quint32 i = 0; i < n; ++i) {
+    QString name = r.Str();
+    QString value = r.Str();
+    props.append({name, value});
+  }
+  qsizetype pay = r.BeginRecord();
+  item->ReadPayload(r, aOwner, aDepth);
+  r.EndRecord(pay);
+  r.EndRecord(end);
+  // The stored properties go to the item in stream order, after its own
+  // payload, and then the item finishes its loading.
+  for (const auto& p : props) item->SetExtraCustomProperty(p.first, p.second);
+  item->AfterLoading();
+  return item;
+}
+
+template <class T>
+void WriteStyles(TRVBinaryWriter& w, const TRVStyleCollection<T>& aStyles) {
+  w.U32(quint32(aStyles.Count()));
+  for (int i = 0; i < aStyles.Count(); ++i) aStyles[i].WriteTo(w);
+}
+
+template <class T>
+void ReadStyles(TRVBinaryReader& r, TRVStyleCollection<T>& aStyles, bool aNeedOne) {
+  quint32 n = r.Count(4);
+  if (aNeedOne && n == 0) TRVBinaryReader::Fail("style sheet without styles");
+  aStyles.Clear();
+  for (quint32 i = 0; i < n; ++i) {
+    T s;
+    s.ReadFrom(r);
+    aStyles.Add(s);
+  }
+}
+
+// The parsed stream before it meets its target.
+struct TParsed {
+  quint32 Sections = 0;
+  TRVStyle Style;          // the styles of the stream (when present)
+  TRVDocumentData Doc;     // items bound to Style through a shared pointer
+  TParsed() : Doc(std::shared_ptr<TRVStyle>(&Style, [](TRVStyle*) {})) {}
+};
+
+void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& aBodyData, int aFirst, int aCount,
+              const TRVDocumentData* aLayoutDoc, TRVFOptions aOptions) {
+  w.Out().append(RVMagic, 4);
+  w.U16(RVStreamVersion);
+  quint32 sections = 0;
+  if (aOptions & rvfoSaveTextStyles) sections |= secTextStyles;
+  if (aOptions & rvfoSaveParaStyles) sections |= secParaStyles;
+  if (aOptions & rvfoSaveStyleTemplates) sections |= secTemplates;
+  if ((aOptions & rvfoSaveLayout) && aLayoutDoc) sections |= secLayout;
+  if (aOptions & rvfoSavePicturesBody) sections |= secPictureBodies;
+  w.U32(sections);
+  qsizetype st = w.BeginRecord();
+  w.U8(quint8(aStyle.Units));
+  w.I32(aStyle.UnitsPixelsPerInch);
+  w.I32(aStyle.DefCodePage);
+  w.EndRecord(st);
+  if (sections & secTextStyles) WriteStyles(w, aStyle.TextStyles);
+  if (sections & secParaStyles) {
+    WriteStyles(w, aStyle.ParaStyles);
+    WriteStyles(w, aStyle.ListStyles);
+  }
+  if (sections & secTemplates) {
+    w.U32(quint32(aStyle.StyleTemplates.Count()));
+    for (int i = 0; i < aStyle.StyleTemplates.Count(); ++i) aStyle.StyleTemplates[i].WriteTo(w);
+  }
+  // The body.
+  int last = qMin(aBodyData.ItemCount(), aFirst + aCount);
+  w.U32(quint32(qMax(0, last - aFirst)));
+  for (int i = aFirst; i < last; ++i) WriteItem(w, *aBodyData.GetItem(i));
+  bool whole = aFirst == 0 && last == aBodyData.ItemCount();
+  WriteCheckpoint(w, whole ? aBodyData.EndCheckpoint.get() : nullptr);
+  if (sections & secLayout) {
+    const TRVDocParameters& p = aLayoutDoc->DocParameters;
+    qsizetype at = w.BeginRecord();
+    w.I32(p.PageWidth); w.I32(p.PageHeight);
+    w.I32(p.LeftMargin); w.I32(p.TopMargin); w.I32(p.RightMargin); w.I32(p.BottomMargin);
+    w.I32(p.HeaderY); w.I32(p.FooterY);
+    w.Bool(p.Landscape); w.Bool(p.TitlePage);
+    w.Str(p.Title); w.Str(p.Author); w.Str(p.Comments);
+    w.U32(aLayoutDoc->Color);
+    w.U8(quint8(aLayoutDoc->BiDiMode));
+    w.EndRecord(at);
+    for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
+      const TCustomRVData* hf = aLayoutDoc->FindHeaderFooter(k);
+      w.Bool(hf != nullptr);
+      if (hf) RVWriteBody(w, *hf);
+    }
+  }
+}
+
+void ReadAll(TRVBinaryReader& r, TParsed& p) {
+  if (r.Remaining() < 4) TRVBinaryReader::Fail("no rich-text stream (too short)");
+  char magic[4];
+  for (char& c : magic) c = char(r.U8());
+  if (memcmp(magic, RVMagic, 4) != 0) TRVBinaryReader::Fail("not a rich-text stream (wrong signature)");
+  quint16 version = r.U16();
+  if (version == 0 || version > RVStreamVersion) TRVBinaryReader::Fail("stream version not supported");
+  p.Sections = r.U32();
+  qsizetype st = r.BeginRecord();
+  quint8 units = r.U8();
+  p.Style.Units = units <= quint8(TRVStyleUnits::rvstuEMU) ? TRVStyleUnits(units) : TRVStyleUnits::rvstuPixels;
+  p.Style.UnitsPixelsPerInch = r.I32();
+  if (p.Style.UnitsPixelsPerInch <= 0) p.Style.UnitsPixelsPerInch = 96;
+  p.Style.DefCodePage = r.I32();
+  r.EndRecord(st);
+  if (p.Sections & secTextStyles) ReadStyles(r, p.Style.TextStyles, true);
+  if (p.Sections & secParaStyles) {
+    ReadStyles(r, p.Style.ParaStyles, true);
+    ReadStyles(r, p.Style.ListStyles, false);
+  }
+  if (p.Sections & secTemplates) {
+    quint32 n = r.Count(4);
+    for (quint32 i = 0; i < n; ++i) {
+      TRVStyleTemplate t;
+      t.ReadFrom(r);
+      p.Style.StyleTemplates.Add(t);
+    }
+  }
+  RVReadBody(r, p.Doc, 0);
+  if (p.Sections & secLayout) {
+    TRVDocParameters& d = p.Doc.DocParameters;
+    qsizetype at = r.BeginRecord();
+    d.PageWidth = r.I32(); d.PageHeight = r.I32();
+    d.LeftMargin = r.I32(); d.TopMargin = r.I32(); d.RightMargin = r.I32(); d.BottomMargin = r.I32();
+    d.HeaderY = r.I32(); d.FooterY = r.I32();
+    d.Landscape = r.Bool(); d.TitlePage = r.Bool();
+    d.Title = r.Str(); d.Author = r.Str(); d.Comments = r.Str();
+    p.Doc.Color = r.U32();
+    quint8 bidi = r.U8();
+    p.Doc.BiDiMode = bidi <= quint8(TRVBiDiMode::rvbdRightToLeft) ? TRVBiDiMode(bidi) : TRVBiDiMode::rvbdUnspecified;
+    r.EndRecord(at);
+    for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+      if (r.Bool()) RVReadBody(r, p.Doc.HeaderFooter(k), 1);
+  }
+  if (r.Remaining() != 0) TRVBinaryReader::Fail("data after the end of the document");
+}
+
+bool Parse(const QByteArray& aBytes, TParsed& p, QString* aError) {
+  try {
+    TRVBinaryReader r(aBytes.constData(), aBytes.size());
+    ReadAll(r, p);
+    return true;
+  } catch (const ERichTextError& e) {
+    if (aError) *aError = e.Message();
+  } catch (const std::bad_alloc&) {
+    if (aError) *aError = QStringLiteral("Invalid rich-text stream: out of memory");
+  }
+  return false;
+}
+
+// Calls fn for every document of the parsed content (body, nested, header
+// and footer documents).
+void ForEachItem(TCustomRVData& aData, const std::function<void(TCustomRVItemInfo&)>& fn) {
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    fn(*d.GetItem(i));
+    return true;
+  });
+}
+
+// Checks the style numbers of parsed content against the counts of the
+// style sheet they will use; out-of-range numbers become 0 (or -1 for list
+// numbers) when aConvert, else the stream is refused.
+void CheckStyleNumbers(TCustomRVData& aData, int aText, int aPara, int aList, bool aConvert) {
+  ForEachItem(aData, [&](TCustomRVItemInfo& it) {
+    auto fix = [&](int& v, int count, int repl) {
+      if (v >= count || v < -1) {
+        if (!aConvert) TRVBinaryReader::Fail("style number outside the style sheet");
+        v = repl;
+      }
+    };
+    if (it.StyleNo >= 0) fix(it.StyleNo, aText, 0);
+    int a = it.GetAssociatedTextStyleNo();
+    if (a >= 0 || a < -1) {
+      fix(a, aText, 0);
+      it.SetAssociatedTextStyleNo(a);
+    }
+    if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
+    if (it.ParaNo < 0) it.ParaNo = 0;
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) fix(m->ListNo, aList, -1);
+  });
+}
+
+void RemapItems(TCustomRVData& aData, const std::vector<int>& tmap, const std::vector<int>& pmap,
+                const std::vector<int>& lmap) {
+  auto map = [](const std::vector<int>& m, int v, int dflt) {
+    if (m.empty()) return v;
+    return v >= 0 && v < int(m.size()) ? m[size_t(v)] : dflt;
+  };
+  ForEachItem(aData, [&](TCustomRVItemInfo& it) {
+    if (it.StyleNo >= 0) it.StyleNo = map(tmap, it.StyleNo, 0);
+    int a = it.GetAssociatedTextStyleNo();
+    if (a >= 0) it.SetAssociatedTextStyleNo(map(tmap, a, 0));
+    it.ParaNo = map(pmap, it.ParaNo, 0);
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) m->ListNo = map(lmap, m->ListNo, -1);
+  });
+}
+
+template <class T>
+std::vector<int> MergeStyles(TRVStyleCollection<T>& aTarget, const TRVStyleCollection<T>& aSource,
+                             TRVFReaderStyleMode aMode, const std::function<bool(const T&)>& aAlwaysAdd) {
+  std::vector<int> map(size_t(aSource.Count()), 0);
+  for (int i = 0; i < aSource.Count(); ++i) {
+    const T& s = aSource[i];
+    switch (aMode) {
+      case TRVFReaderStyleMode::rvf_sIgnore: map[size_t(i)] = i < aTarget.Count() ? i : 0; break;
+      case TRVFReaderStyleMode::rvf_sInsertMap: {
+        int j = aTarget.FindSuchStyle(s);
+        map[size_t(i)] = j >= 0 ? j : 0;
+        break;
+      }
+      case TRVFReaderStyleMode::rvf_sInsertMerge:
+        map[size_t(i)] = (aAlwaysAdd && aAlwaysAdd(s)) ? aTarget.Add(s) : aTarget.FindOrAdd(s);
+        break;
+    }
+  }
+  return map;
+}
+
+// Merges the parsed styles into the target's style sheet and renumbers the
+// parsed items to it.
+void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
+  TRVStyle& target = aTargetRoot.Style();
+  const bool hasText = p.Sections & secTextStyles;
+  const bool hasPara = p.Sections & secParaStyles;
+  // Style templates of the stream meet the target's by name.
+  if ((p.Sections & secTemplates) && p.Style.StyleTemplates.Count() > 0) {
+    auto remap = [&](int aId) {
+      const TRVStyleTemplate* t = p.Style.StyleTemplates.FindItemById(aId);
+      if (!t) return -1;
+      if (aTargetRoot.StyleTemplateInsertMode == TRVStyleTemplateInsertMode::rvstimIgnoreSourceStyleTemplates)
+        return -1;
+      int j = target.StyleTemplates.FindByName(t->Name);
+      if (j < 0 && aTargetRoot.StyleTemplateInsertMode == TRVStyleTemplateInsertMode::rvstimUseSourceFormatting) {
+        TRVStyleTemplate copy = *t;
+        copy.Id = -1;
+        copy.ParentId = copy.NextId = -1;
+        return target.StyleTemplates.Add(copy).Id;
+      }
+      return j < 0 ? -1 : target.StyleTemplates[j].Id;
+    };
+    for (int i = 0; i < p.Style.TextStyles.Count(); ++i) {
+      TFontInfo& f = p.Style.TextStyles[i];
+      f.StyleTemplateId = remap(f.StyleTemplateId);
+      f.ParaStyleTemplateId = remap(f.ParaStyleTemplateId);
+      if (aTargetRoot.StyleTemplateInsertMode == TRVStyleTemplateInsertMode::rvstimUseTargetFormatting)
+        target.ApplyTemplatesToTextStyle(f);
+    }
+    for (int i = 0; i < p.Style.ParaStyles.Count(); ++i) {
+      TParaInfo& ps = p.Style.ParaStyles[i];
+      ps.StyleTemplateId = remap(ps.StyleTemplateId);
+      if (aTargetRoot.StyleTemplateInsertMode == TRVStyleTemplateInsertMode::rvstimUseTargetFormatting)
+        target.ApplyTemplatesToParaStyle(ps);
+    }
+  }
+  CheckStyleNumbers(p.Doc, hasText ? p.Style.TextStyles.Count() : target.TextStyles.Count(),
+                    hasPara ? p.Style.ParaStyles.Count() : target.ParaStyles.Count(),
+                    hasPara ? p.Style.ListStyles.Count() : target.ListStyles.Count(), true);
+  const int oldText = target.TextStyles.Count(), oldPara = target.ParaStyles.Count();
+  std::vector<int> tmap, pmap, lmap;
+  if (hasText)
+    tmap = MergeStyles<TFontInfo>(target.TextStyles, p.Style.TextStyles, aTargetRoot.RVFTextStylesReadMode, nullptr);
+  if (hasPara) {
+    pmap = MergeStyles<TParaInfo>(target.ParaStyles, p.Style.ParaStyles, aTargetRoot.RVFParaStylesReadMode, nullptr);
+    lmap = MergeStyles<TRVListInfo>(target.ListStyles, p.Style.ListStyles, aTargetRoot.RVFParaStylesReadMode,
+                                    [](const TRVListInfo& l) {
+                                      return !TRVStyle::MergeNumberedListStyles && l.HasNumbering();
+                                    });
+  }
+  // The links of added styles point into the stream's numbering.
+  auto link = [](int v, const std::vector<int>& m) {
+    if (v < 0) return v;
+    if (m.empty()) return v;
+    return v < int(m.size()) ? m[size_t(v)] : -1;
+  };
+  for (int i = oldText; i < target.TextStyles.Count(); ++i) {
+    TFontInfo& f = target.TextStyles[i];
+    f.NextStyleNo = link(f.NextStyleNo, tmap);
+    f.BaseStyleNo = link(f.BaseStyleNo, tmap);
+  }
+  for (int i = oldPara; i < target.ParaStyles.Count(); ++i) {
+    TParaInfo& ps = target.ParaStyles[i];
+    ps.NextParaNo = link(ps.NextParaNo, pmap);
+    ps.BaseStyleNo = link(ps.BaseStyleNo, pmap);
+    ps.DefStyleNo = link(ps.DefStyleNo, tmap);
+  }
+  target.ValidateLinks();
+  RemapItems(p.Doc, tmap, pmap, lmap);
+}
+
+void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
+  if (!aRoot.OnRVFPictureNeeded) return;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    TCustomRVItemInfo* it = d.GetItem(i);
+    if (auto g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
+      if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
+        aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);
+    } else if (auto t = dynamic_cast<TRVTableItemInfo*>(it)) {
+      QByteArray data;
+      QString format;
+      if (!t->BackgroundImageFileName.isEmpty()) aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, data, format);
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->Cell(r, c); cell && !cell->BackgroundImageFileName.isEmpty())
+            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, data, format);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+void RVWriteBody(TRVBinaryWriter& w, const TCustomRVData& aData) {
+  w.U32(quint32(aData.ItemCount()));
+  for (int i = 0; i < aData.ItemCount(); ++i) WriteItem(w, *aData.GetItem(i));
+  WriteCheckpoint(w, aData.EndCheckpoint.get());
+}
+
+void RVReadBody(TRVBinaryReader& r, TCustomRVData& aData, int aDepth) {
+  if (aDepth > RVMaxNestingDepth) TRVBinaryReader::Fail("documents nested too deeply");
+  // An item takes at least its two record lengths and its fixed fields.
+  quint32 n = r.Count(40);
+  TRVItemList items;
+  items.reserve(n);
+  for (quint32 i = 0; i < n; ++i) items.push_back(ReadItem(r, aData, aDepth));
+  aData.Clear();
+  aData.InsertItems(0, std::move(items));
+  aData.EndCheckpoint = ReadCheckpoint(r);
+}
+
+QByteArray RVSaveToBytes(const TRVDocumentData& aDoc, TRVFOptions aOptions) {
+  QByteArray out;
+  TRVBinaryWriter w(out, aOptions);
+  WriteAll(w, aDoc.Style(), aDoc, 0, aDoc.ItemCount(), &aDoc, aOptions);
+  return out;
+}
+
+QByteArray RVSaveRangeToBytes(const TCustomRVData& aData, int aFirst, int aCount, TRVFOptions aOptions) {
+  QByteArray out;
+  TRVBinaryWriter w(out, aOptions & ~TRVFOptions(rvfoSaveLayout));
+  const TRVStyle* style = aData.GetRVStyle();
+  TRVStyle fallback;
+  WriteAll(w, style ? *style : fallback, aData, qMax(0, aFirst), aCount, nullptr, aOptions & ~TRVFOptions(rvfoSaveLayout));
+  return out;
+}
+
+bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* aError) {
+  auto p = std::make_unique<TParsed>();
+  if (!Parse(aBytes, *p, aError)) return false;
+  TRVStyle& st = aDoc.Style();
+  const bool convert = aDoc.RVFOptions & rvfoConvUnknownStylesToZero;
+  try {
+    int text = (p->Sections & secTextStyles) ? p->Style.TextStyles.Count() : st.TextStyles.Count();
+    int para = (p->Sections & secParaStyles) ? p->Style.ParaStyles.Count() : st.ParaStyles.Count();
+    int list = (p->Sections & secParaStyles) ? p->Style.ListStyles.Count() : st.ListStyles.Count();
+    CheckStyleNumbers(*p->Doc.GetRootData(), text, para, list, convert);
+    for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+      if (TCustomRVData* hf = p->Doc.FindHeaderFooter(k)) CheckStyleNumbers(*hf, text, para, list, convert);
+  } catch (const ERichTextError& e) {
+    if (aError) *aError = e.Message();
+    return false;
+  }
+  if (p->Sections & secTextStyles) {
+    st.TextStyles = p->Style.TextStyles;
+    st.TextStyles.InvalidateIndex();
+  }
+  if (p->Sections & secParaStyles) {
+    st.ParaStyles = p->Style.ParaStyles;
+    st.ListStyles = p->Style.ListStyles;
+    st.ParaStyles.InvalidateIndex();
+    st.ListStyles.InvalidateIndex();
+  }
+  if (p->Sections & secTemplates) st.StyleTemplates = p->Style.StyleTemplates;
+  st.ValidateLinks();
+  if (p->Sections & (secTextStyles | secParaStyles)) {
+    st.Units = p->Style.Units;
+    st.UnitsPixelsPerInch = p->Style.UnitsPixelsPerInch;
+    st.DefCodePage = p->Style.DefCodePage;
+  }
+  aDoc.Clear();
+  aDoc.InsertItems(0, p->Doc.TakeItems(0, p->Doc.ItemCount(), false));
+  aDoc.EndCheckpoint = std::move(p->Doc.EndCheckpoint);
+  if (p->Sections & secLayout) {
+    aDoc.DocParameters = p->Doc.DocParameters;
+    aDoc.Color = p->Doc.Color;
+    aDoc.BiDiMode = p->Doc.BiDiMode;
+    for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+      if (TCustomRVData* hf = p->Doc.FindHeaderFooter(k)) {
+        TCustomRVData& dst = aDoc.HeaderFooter(k);
+        dst.Clear();
+        dst.InsertItems(0, hf->TakeItems(0, hf->ItemCount(), false));
+        dst.EndCheckpoint = std::move(hf->EndCheckpoint);
+      }
+  }
+  RequestPictures(aDoc, aDoc);
+  return true;
+}
+
+bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVItemList& aItems, QString* aError) {
+  auto p = std::make_unique<TParsed>();
+  if (!Parse(aBytes, *p, aError)) return false;
+  try {
+    MergeInto(aTargetRoot, *p);
+  } catch (const ERichTextError& e) {
+    if (aError) *aError = e.Message();
+    return false;
+  }
+  RequestPictures(aTargetRoot, p->Doc);
+  aItems = p->Doc.TakeItems(0, p->Doc.ItemCount(), false);
+  return true;
+}
+
+bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBytes, QString* aError,
+                       int* aInsertedCount) {
+  TRVDocumentData* root = aTarget.GetRootData();
+  if (aInsertedCount) *aInsertedCount = 0;
+  if (!root) {
+    if (aError) *aError = QStringLiteral("The target document has no style sheet");
+    return false;
+  }
+  TRVItemList items;
+  if (!RVReadFragment(*root, aBytes, items, aError)) return false;
+  if (items.empty()) return true;
+  items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  int n = int(items.size());
+  aTarget.InsertItems(qBound(0, aIndex, aTarget.ItemCount()), std::move(items));
+  if (aInsertedCount) *aInsertedCount = n;
+  return true;
+}
+
+bool RVSaveToDevice(const TRVDocumentData& aDoc, TRVFOptions aOptions, QIODevice& aDevice) {
+  QByteArray b = RVSaveToBytes(aDoc, aOptions);
+  return aDevice.write(b) == b.size();
+}
+
+bool RVLoadFromDevice(TRVDocumentData& aDoc, QIODevice& aDevice, QString* aError) {
+  return RVLoadFromBytes(aDoc, aDevice.readAll(), aError);
+}

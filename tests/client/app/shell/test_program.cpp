@@ -1,0 +1,192 @@
+// Runs of the real program: arguments against exit code, console text and
+// log file. Standard input is a pipe that stays open, so a run that waited
+// for a key would never end.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "XqvTestSupport.h"
+
+namespace {
+
+struct TRun {
+  bool finished = false;
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+// A scratch home for the program: its settings, documents and runtime files
+// never touch the user's own.
+class TProgramHome {
+ public:
+  TProgramHome() {
+    for (const char* sub : {"home", "config", "data", "cache", "runtime", "work"}) QDir().mkpath(FDir.file(QLatin1String(sub)));
+    QFile::setPermissions(FDir.file(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  QString Work() const { return FDir.file(QStringLiteral("work")); }
+  QString WorkFile(const QString& aName) const { return Work() + QLatin1Char('/') + aName; }
+  QString Config() const { return FDir.file(QStringLiteral("config")); }
+
+  TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
+    TRun r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), FDir.file(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
+    for (const QString& name : aUnset) env.remove(name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Work());
+    p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
+    if (!p.waitForStarted(10000)) return r;
+    r.finished = p.waitForFinished(60000);
+    if (!r.finished) {
+      p.kill();
+      p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+  }
+
+ private:
+  xqvtest::TempDir FDir;
+};
+
+bool ProgramBuilt() { return QFileInfo(xqvtest::binDir() + QStringLiteral("/xqv10")).isExecutable(); }
+
+const QByteArray GeneralUsage = "usage : xqv10 [project] [global-options] [command] [command-options]\n";
+const QByteArray BuildUsage = "usage : xqv10 [project] [global-options] build [command-options]\n";
+const QByteArray ScriptUsage = "usage : xqv10 [project] [global-options] script [command-options]\n";
+const QByteArray GlobalOptions =
+    "global options :\n"
+    " -             (-)   Project path\n"
+    " -help         (-h)  Help on this software\n"
+    " -log          (-l)  Log file path\n"
+    " -openhelpctx  (-oc) Open help context\n"
+    " -openhelpid   (-oi) Open help ID\n"
+    " -reset        (-r)  Reset Scrivane settings\n"
+    " -silent       (-s)  Silent mode\n"
+    " -verbose      (-v)  Verbose mode\n"
+    " -verysilent   (-ss) Very silent mode\n";
+const QByteArray Pause = "\nPress any key...";
+const QByteArray InvalidCommandLine = "[X] [APPLICATION] - Invalid command line\n";
+
+struct TCase {
+  const char* name;
+  QStringList args;
+  int exitCode;
+  QList<QByteArray> outHas;
+  QList<QByteArray> outLacks;
+  QString logFile;  // in the working folder
+  QList<QByteArray> logHas;
+};
+
+}  // namespace
+
+TEST(ProgramRuns, ArgumentsAgainstExitCodeConsoleAndLog) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("empty.pas")), QByteArray());
+
+  const QList<TCase> cases = {
+      {"global help", {QStringLiteral("--help")}, 0,
+       {"Scrivane v10.0.0.1 (", GeneralUsage + "\ncommands :\n build               Build a project\n"
+                                " script              Run a script\n\n" + GlobalOptions + Pause},
+       {"[X]"}, {}, {}},
+      {"global help beats a command", {QStringLiteral("-h"), QStringLiteral("build")}, 0, {GeneralUsage}, {BuildUsage}, {}, {}},
+      {"build help into the log, silent", {QStringLiteral("-silent"), QStringLiteral("-log=r.log"), QStringLiteral("build"), QStringLiteral("-h")}, 0,
+       {BuildUsage}, {"Press any key"}, QStringLiteral("r.log"),
+       {"Scrivane v10.0.0.1 (", "usage : xqv10 [project] [global-options] build [command-options]\r\n\r\n"
+                                "  Build a project\r\n    Build a specific Scrivane project from the command line\r\n",
+        "command options :\r\n -except       (-e)  Except specified build names\r\n -help         (-h)  Help on this command\r\n"}},
+      {"command in capitals", {QStringLiteral("BUILD"), QStringLiteral("--HELP")}, 0, {BuildUsage, Pause}, {}, {}, {}},
+      {"script help", {QStringLiteral("script"), QStringLiteral("/h")}, 0,
+       {ScriptUsage, " -execute      (-x)  Execute inline script code\n -file         (-f)  Load and run script from file\n"}, {}, {}, {}},
+      {"unknown option", {QStringLiteral("-bogus")}, 1,
+       {InvalidCommandLine + "[X] [APPLICATION] - Unknown command line option : -bogus\n\n" + GeneralUsage, Pause}, {}, {}, {}},
+      {"plain argument after the command", {QStringLiteral("build"), QStringLiteral("proj.xqv")}, 1,
+       {InvalidCommandLine + "[X] [APPLICATION] - Unknown option : proj.xqv\n\n" + BuildUsage}, {}, {}, {}},
+      {"option without its value", {QStringLiteral("-log")}, 1,
+       {"[X] [APPLICATION] - Option [log] expected a following =<value> but none was found\n"}, {}, {}, {}},
+      {"Boolean error", {QStringLiteral("-silent=maybe")}, 1,
+       {"[X] [APPLICATION] - Error setting option : silent to maybe : Invalid value, not boolean\n", Pause}, {}, {}, {}},
+      {"every error of the line", {QStringLiteral("-bogus"), QStringLiteral("-v=2"), QStringLiteral("@opts")}, 1,
+       {"Unknown command line option : -bogus\nError setting option : verbose to 2 : Invalid value, not boolean\n"
+        "Unknown command line option : @opts\n"}, {}, {}, {}},
+      {"log file cannot be opened", {QStringLiteral("-log=/no/dir/x")}, 1,
+       {InvalidCommandLine + "[X] [APPLICATION] - Log initialization error: \"Cannot open file \"/no/dir/x\"."}, {}, {}, {}},
+      {"very silent writes only the log", {QStringLiteral("-verysilent"), QStringLiteral("-log=v.log"), QStringLiteral("build"), QStringLiteral("-h")}, 0,
+       {}, {"Scrivane", "Press"}, QStringLiteral("v.log"), {"Scrivane v10.0.0.1 (", BuildUsage.chopped(1) + "\r\n"}},
+      {"script without content", {QStringLiteral("script")}, 1,
+       {InvalidCommandLine + "[X] [APPLICATION] - Both the \"execute\" and \"file\" command line options are empty. "
+                             "Make sure you specify one of them.\n\n" + ScriptUsage}, {}, {}, {}},
+      {"missing script file", {QStringLiteral("script"), QStringLiteral("-file=missing.pas")}, 1,
+       {"[X] [APPLICATION] - Invalid or missing script file specified: \"missing.pas\"\n"}, {}, {}, {}},
+      {"empty script file", {QStringLiteral("-log=s.log"), QStringLiteral("script"), QStringLiteral("-f=empty.pas")}, 1,
+       {"(i) [GLOBAL] - Loading script content...\n/!\\ [GLOBAL] - Empty script content or file. Aborting.\n" + Pause},
+       {"Invalid command line"}, QStringLiteral("s.log"),
+       {"(i) [GLOBAL] - Loading script content...\r\n/!\\ [GLOBAL] - Empty script content or file. Aborting.\r\n"}},
+  };
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun r = home.Run(c.args);
+    ASSERT_TRUE(r.finished) << "the run waited: " << r.out.constData();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out.constData() << r.err.constData();
+    for (const QByteArray& s : c.outHas) EXPECT_TRUE(r.out.contains(s)) << "missing: " << s.constData() << "\nin:\n" << r.out.constData();
+    for (const QByteArray& s : c.outLacks) EXPECT_FALSE(r.out.contains(s)) << "unexpected: " << s.constData();
+    EXPECT_FALSE(r.out.contains('\x1b')) << "no colours when the output is no terminal";
+    if (!c.logFile.isEmpty()) {
+      const QByteArray log = xqvtest::readFile(home.WorkFile(c.logFile));
+      for (const QByteArray& s : c.logHas) EXPECT_TRUE(log.contains(s)) << "missing in log: " << s.constData() << "\nin:\n" << log.constData();
+      EXPECT_EQ(log.count('\n'), log.count("\r\n")) << "every line of the log ends with CR LF";
+      EXPECT_FALSE(log.contains("Press any key")) << "the pause is no log line";
+    }
+  }
+}
+
+TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QStringList args = {QStringLiteral("-ss"), QStringLiteral("-l=run.log"), QStringLiteral("-bogus")};
+  const TRun first = home.Run(args);
+  ASSERT_TRUE(first.finished);
+  EXPECT_EQ(first.exitCode, 1);
+  EXPECT_TRUE(first.out.isEmpty()) << first.out.constData();
+  EXPECT_TRUE(first.err.isEmpty()) << first.err.constData();
+  // A parse error is reported before the log file is opened, so that run
+  // leaves no log; the help of a later run does.
+  EXPECT_FALSE(QFileInfo::exists(home.WorkFile(QStringLiteral("run.log"))));
+
+  const QStringList help = {QStringLiteral("-ss"), QStringLiteral("-l=run.log"), QStringLiteral("--help")};
+  ASSERT_EQ(home.Run(help).exitCode, 0);
+  const QByteArray once = xqvtest::readFile(home.WorkFile(QStringLiteral("run.log")));
+  const TRun second = home.Run(help);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(second.out.isEmpty());
+  const QByteArray twice = xqvtest::readFile(home.WorkFile(QStringLiteral("run.log")));
+  EXPECT_FALSE(once.isEmpty());
+  EXPECT_EQ(twice, once + once) << "the second run is appended after the first";
+  EXPECT_TRUE(once.contains(QByteArray(GlobalOptions).replace("\n", "\r\n"))) << once.constData();
+}
+
+TEST(ProgramRuns, NoCommandOpensTheGuiWhichNeedsADisplay) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const TRun r = home.Run({QStringLiteral("-oi=Topic1")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1) << "a clean end, not an abort";
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+  EXPECT_TRUE(r.err.contains("No display for the graphical interface")) << r.err.constData();
+}

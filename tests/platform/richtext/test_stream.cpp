@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "RichTextFixtures.h"
+
+#include <QFile>
+
+using namespace rvtest;
+
+namespace {
+
+const TRVFOptions AllSections = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates |
+                                rvfoSaveLayout | rvfoSavePicturesBody;
+
+TEST(RichTextStream, FullDocumentRoundTripIsByteExact) {
+  auto doc = MakeFullDocument();
+  for (TRVFOptions options : {AllSections, TRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles)}) {
+    QByteArray first = RVSaveToBytes(*doc, options);
+    TRVDocumentData back;
+    QString error;
+    ASSERT_TRUE(RVLoadFromBytes(back, first, &error)) << error.toStdString();
+    QByteArray second = RVSaveToBytes(back, options);
+    EXPECT_EQ(first, second);
+    TRVDocumentData again;
+    ASSERT_TRUE(RVLoadFromBytes(again, second, &error));
+    EXPECT_EQ(RVSaveToBytes(again, options), second);
+  }
+}
+
+TEST(RichTextStream, ReadBackKeepsItemsStylesAndNestedDocuments) {
+  auto doc = MakeFullDocument();
+  TRVDocumentData back;
+  ASSERT_TRUE(RVLoadFromBytes(back, RVSaveToBytes(*doc, AllSections)));
+  ASSERT_EQ(back.ItemCount(), doc->ItemCount());
+  EXPECT_TRUE(back.Style().TextStyles[1].IsEqual(doc->Style().TextStyles[1]));
+  EXPECT_EQ(back.Style().TextStyles[1].NextStyleNo, 0);
+  EXPECT_TRUE(back.Style().ParaStyles[1].IsEqual(doc->Style().ParaStyles[1]));
+  EXPECT_EQ(back.Style().ParaStyles[1].Tabs.size(), 2);
+  EXPECT_EQ(back.Style().ParaStyles[1].Tabs[0].Position, 50);
+  EXPECT_EQ(back.Style().ListStyles[0].Levels.size(), RVMaxListLevels);
+  ASSERT_EQ(back.Style().StyleTemplates.Count(), 2);
+  EXPECT_EQ(back.Style().StyleTemplates[1].ParentId, 1);
+  EXPECT_EQ(back.Style().StyleTemplates[1].ValidTextProperties, RVProp(rvfiBold));
+  EXPECT_EQ(back.GetItemCheckpoint(0)->Name, QStringLiteral("anchor1"));
+  EXPECT_TRUE(back.GetItemCheckpoint(0)->RaiseEvent);
+  EXPECT_EQ(back.GetItemText(2).size(), 1);
+  EXPECT_EQ(back.GetItemText(2)[0].unicode(), 0xD800);
+  int v = 0;
+  EXPECT_TRUE(back.GetItem(3)->GetExtraIntProperty(1000, v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(back.GetItem(3)->BR());
+  EXPECT_TRUE(back.GetItem(2)->PageBreakBefore());
+  // Custom classes: the registered one comes back as itself and took its
+  // properties before AfterLoading; the unregistered one keeps everything.
+  TTestRefItem* ref = nullptr;
+  TRVGraphicItemInfo* barcode = nullptr;
+  TRVTableItemInfo* table = nullptr;
+  for (int i = 0; i < back.ItemCount(); ++i) {
+    if (auto r = dynamic_cast<TTestRefItem*>(back.GetItem(i))) ref = r;
+    if (back.GetItemStyle(i) == -510) barcode = dynamic_cast<TRVGraphicItemInfo*>(back.GetItem(i));
+    if (auto t = dynamic_cast<TRVTableItemInfo*>(back.GetItem(i))) table = t;
+  }
+  ASSERT_TRUE(ref && barcode && table);
+  EXPECT_EQ(ref->LibItemId, QStringLiteral("LIBID"));
+  EXPECT_EQ(ref->ItemVersion, 1);
+  EXPECT_EQ(ref->AfterLoadingCalls, 1);
+  EXPECT_EQ(ref->Text, QStringLiteral("Caption"));
+  TRVCustomProperties props;
+  barcode->GetExtraCustomProperties(props);
+  ASSERT_EQ(props.size(), 1);
+  EXPECT_EQ(props[0].second, QStringLiteral("bc1"));
+  // Merged cells and the nested table.
+  EXPECT_EQ(table->Cell(0, 1)->ColSpan, 2);
+  EXPECT_EQ(table->Cell(0, 1)->RowSpan, 2);
+  EXPECT_EQ(table->Cell(1, 2), nullptr);
+  EXPECT_EQ(table->Cell(2, 0)->Tag, QStringLiteral("cell tag"));
+  auto inner = dynamic_cast<TRVTableItemInfo*>(table->Cell(2, 2)->GetItem(1));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Cell(0, 1)->GetItemText(0), QStringLiteral("nested"));
+  EXPECT_EQ(inner->Cell(0, 1)->GetRootData(), &back);
+  EXPECT_EQ(back.HeaderFooter(3).GetItemText(0), QStringLiteral("First footer"));
+  EXPECT_TRUE(back.DocParameters == doc->DocParameters);
+  EXPECT_EQ(back.BiDiMode, TRVBiDiMode::rvbdRightToLeft);
+  EXPECT_EQ(back.GetNotes().size(), 2u);
+}
+
+TEST(RichTextStream, PicturesTravelByNameUnlessBodiesAreAsked) {
+  auto doc = MakeFullDocument();
+  const TRVFOptions topic = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles;
+  TRVDocumentData back;
+  int asked = 0;
+  back.OnRVFPictureNeeded = [&](TCustomRVData&, const QString& aName, TCustomRVItemInfo*, int, int, QByteArray& aData,
+                                QString& aFormat) {
+    ++asked;
+    if (aName == QLatin1String("0123456789ABCDEF0123456789ABCDEF")) {
+      aData = "resolved";
+      aFormat = QStringLiteral("png");
+    }
+    return true;
+  };
+  ASSERT_TRUE(RVLoadFromBytes(back, RVSaveToBytes(*doc, topic)));
+  EXPECT_FALSE(RVSaveToBytes(*doc, topic).contains("\x89PNG fake"));
+  EXPECT_TRUE(RVSaveToBytes(*doc, topic | rvfoSavePicturesBody).contains("\x89PNG fake"));
+  // Two pictures, the unregistered picture class, the table background and
+  // one cell background are asked for.
+  EXPECT_EQ(asked, 5);
+  for (int i = 0; i < back.ItemCount(); ++i) {
+    if (back.GetItemStyle(i) == rvsPicture) {
+      EXPECT_EQ(static_cast<TRVGraphicItemInfo*>(back.GetItem(i))->GraphicData, QByteArray("resolved"));
+    }
+  }
+}
+
+TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
+  auto doc = MakeFullDocument();
+  QByteArray good = RVSaveToBytes(*doc, AllSections);
+  TRVDocumentData target;
+  target.AddNL(QStringLiteral("keep me"), 0, 0);
+  QByteArray before = RVSaveToBytes(target, AllSections);
+  // Every truncation fails.
+  for (qsizetype n = 0; n < good.size(); n += 7) {
+    QString error;
+    EXPECT_FALSE(RVLoadFromBytes(target, good.left(n), &error)) << n;
+    EXPECT_FALSE(error.isEmpty());
+  }
+  struct Case {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+  } cases[] = {
+      {"signature", [](QByteArray& b) { b[0] = 'Y'; }},
+      {"version", [](QByteArray& b) { b[4] = char(99); }},
+      {"trailing data", [](QByteArray& b) { b.append('x'); }},
+      {"huge text style count", [](QByteArray& b) {
+         // section flags at 6, style record 4+9 bytes, then the text style count
+         b[6 + 4 + 4 + 9] = char(0xFF); b[6 + 4 + 4 + 10] = char(0xFF);
+       }},
+  };
+  for (const Case& c : cases) {
+    QByteArray bad = good;
+    c.damage(bad);
+    QString error;
+    EXPECT_FALSE(RVLoadFromBytes(target, bad, &error)) << c.name;
+    EXPECT_TRUE(error.startsWith(QLatin1String("Invalid rich-text stream"))) << c.name << " " << error.toStdString();
+  }
+  EXPECT_EQ(RVSaveToBytes(target, AllSections), before);
+}
+
+TEST(RichTextStream, ForgedTableSizesAreRefused) {
+  // A table whose row and column counts multiply beyond 64 bits.
+  QFile f(QStringLiteral(XQV_TEST_DATA_DIR "/data/table-size-overflow.xqrv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TRVDocumentData doc;
+  QString error;
+  EXPECT_FALSE(RVLoadFromBytes(doc, f.readAll(), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("table"))) << error.toStdString();
+  // A table without rows but with columns is no forgery.
+  TRVDocumentData empty;
+  empty.AddItem(QString(), std::make_unique<TRVTableItemInfo>(0, 2));
+  QByteArray bytes = RVSaveToBytes(empty, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  ASSERT_TRUE(RVLoadFromBytes(doc, bytes, &error)) << error.toStdString();
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), bytes);
+  // Overlapping spans.
+  auto full = MakeFullDocument();
+  for (int i = 0; i < full->ItemCount(); ++i)
+    if (auto t = dynamic_cast<TRVTableItemInfo*>(full->GetItem(i))) t->Cell(0, 0)->RowSpan = 3;
+  EXPECT_FALSE(RVLoadFromBytes(doc, RVSaveToBytes(*full, rvfoSaveTextStyles | rvfoSaveParaStyles), &error));
+  EXPECT_TRUE(error.contains(QLatin1String("overlap"))) << error.toStdString();
+}
+
+TEST(RichTextStream, StyleNumbersOutsideTheStyleSheetAreRefusedOrConverted) {
+  TRVDocumentData src;
+  src.AddNL(QStringLiteral("x"), 0, 0);
+  src.GetItem(0)->StyleNo = 5;   // no such text style
+  QByteArray bytes = RVSaveToBytes(src, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  TRVDocumentData strict;
+  strict.RVFOptions &= ~TRVFOptions(rvfoConvUnknownStylesToZero);
+  EXPECT_FALSE(RVLoadFromBytes(strict, bytes));
+  TRVDocumentData lenient;
+  lenient.RVFOptions |= rvfoConvUnknownStylesToZero;
+  ASSERT_TRUE(RVLoadFromBytes(lenient, bytes));
+  EXPECT_EQ(lenient.GetItemStyle(0), 0);
+}
+
+TEST(RichTextStream, InsertMergesStylesAndKeepsNumberedListsApart) {
+  TRVDocumentData topic;
+  AddTopic(topic, 1);
+  QByteArray bytes = RVSaveToBytes(topic, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  for (bool mergeNumbered : {true, false}) {
+    TRVStyle::MergeNumberedListStyles = mergeNumbered;
+    TRVDocumentData doc;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(RVInsertFromBytes(doc, doc.ItemCount(), bytes));
+    EXPECT_EQ(doc.Style().TextStyles.Count(), topic.Style().TextStyles.Count());
+    EXPECT_EQ(doc.Style().ParaStyles.Count(), topic.Style().ParaStyles.Count());
+    EXPECT_EQ(doc.Style().ListStyles.Count(), mergeNumbered ? 1 : 3);
+    EXPECT_EQ(doc.ItemCount(), 3 * topic.ItemCount());
+    EXPECT_TRUE(doc.IsParaStart(topic.ItemCount()));
+    // The third copy's markers name the third list style.
+    auto m = dynamic_cast<TRVMarkerItemInfo*>(doc.GetItem(2 * topic.ItemCount() + 7));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ListNo, mergeNumbered ? 0 : 2);
+  }
+  TRVStyle::MergeNumberedListStyles = true;
+}
+
+TEST(RichTextStream, ReadModesMapOrIgnoreUnknownStyles) {
+  TRVDocumentData src;
+  TFontInfo red;
+  red.Color = 0x0000FF;
+  src.Style().TextStyles.Add(red);
+  src.AddNL(QStringLiteral("red"), 1, 0);
+  QByteArray bytes = RVSaveToBytes(src, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  TRVDocumentData map;
+  map.RVFTextStylesReadMode = TRVFReaderStyleMode::rvf_sInsertMap;
+  ASSERT_TRUE(RVInsertFromBytes(map, 0, bytes));
+  EXPECT_EQ(map.Style().TextStyles.Count(), 1);
+  EXPECT_EQ(map.GetItemStyle(0), 0);
+  TRVDocumentData merge;
+  ASSERT_TRUE(RVInsertFromBytes(merge, 0, bytes));
+  EXPECT_EQ(merge.GetItemStyle(0), 1);
+  EXPECT_EQ(merge.Style().TextStyles[1].Color, TRVColor(0x0000FF));
+}
+
+TEST(RichTextStream, StyleTemplatesOfInsertedContentBindByName) {
+  TRVDocumentData src;
+  FillStyles(src.Style());
+  src.AddNL(QStringLiteral("x"), 1, 0);
+  QByteArray bytes = RVSaveToBytes(src, rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates);
+  TRVDocumentData target;
+  TRVStyleTemplate strong;
+  strong.Id = 40;
+  strong.Name = QStringLiteral("strong");
+  strong.Kind = TRVStyleTemplateKind::rvstkText;
+  strong.TextStyle.Style = fsItalic;
+  strong.ValidTextProperties = RVProp(rvfiItalic) | RVProp(rvfiBold);
+  target.Style().StyleTemplates.Add(strong);
+  ASSERT_TRUE(RVInsertFromBytes(target, 0, bytes));
+  const TFontInfo& f = target.Style().TextStyles[target.GetItemStyle(0)];
+  EXPECT_EQ(f.StyleTemplateId, 40);
+  EXPECT_EQ(f.ParaStyleTemplateId, -1);   // the target has no "Normal"
+  EXPECT_TRUE(f.IsItalic());
+  EXPECT_FALSE(f.IsBold());
+}
+
+TEST(RichTextItemFactory, ClassesByNumberNameAndAlias) {
+  RegisterTestClasses();
+  EXPECT_TRUE(TRVItemFactory::IsRegistered(TTestRefItem::StyleNumber));
+  EXPECT_EQ(TRVItemFactory::ClassNameOf(TTestRefItem::StyleNumber), QStringLiteral("TTestRefItem"));
+  auto byAlias = TRVItemFactory::CreateByClassName(QStringLiteral("TTestOldRefItem"));
+  ASSERT_NE(dynamic_cast<TTestRefItem*>(byAlias.get()), nullptr);
+  // A registered class whose payload differs from the stored one is not used.
+  EXPECT_EQ(dynamic_cast<TTestRefItem*>(TRVItemFactory::CreateForStream(TTestRefItem::StyleNumber,
+                                                                         TRVItemPayload::Picture).get()),
+            nullptr);
+  EXPECT_EQ(TRVItemFactory::CreateForStream(rvsTable, TRVItemPayload::Text), nullptr);
+  TRVItemFactory::SetPictureClass([] { return std::make_unique<TRVHotGraphicItemInfo>(); });
+  auto pic = TRVItemFactory::CreateForStream(rvsPicture, TRVItemPayload::Picture);
+  EXPECT_NE(dynamic_cast<TRVHotGraphicItemInfo*>(pic.get()), nullptr);
+  EXPECT_EQ(pic->StyleNo, rvsPicture);
+  TRVItemFactory::SetPictureClass(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+var x: Integer;
+begin
+  x := 1;
+  x := 'text';
+end.

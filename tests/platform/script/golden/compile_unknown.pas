@@ -1,0 +1,4 @@
+begin
+  PrintLn('a');
+  Foo(1);
+end.

@@ -1,0 +1,3 @@
+begin
+  PrintLn(Format('%d', ['not a number']));
+end.

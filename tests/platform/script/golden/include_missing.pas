@@ -1,0 +1,4 @@
+begin
+  PrintLn('x');
+end;
+{$I does_not_exist.inc}

@@ -1,0 +1,337 @@
+// The binding API, repeated calls by name, cancellation and limits.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "Xqv.Script.h"
+
+namespace {
+
+struct Counter {
+  qint64 value = 0;
+  QStringList log;
+};
+
+struct RunResult {
+  bool compiled = false;
+  bool ran = false;
+  QString printed;
+  QStringList pieces;
+  QString messages;
+};
+
+RunResult Execute(TXqvScriptEngine& e, const QString& src, std::function<bool()> cancel = {}) {
+  RunResult r;
+  auto prog = e.Compile(src);
+  for (const auto& m : prog->Messages()) r.messages += m.ToString() + QLatin1Char('\n');
+  r.compiled = !prog->HasErrors();
+  if (!r.compiled) return r;
+  auto ex = prog->BeginExecution(
+      [&](const QString& t) {
+        r.printed += t;
+        r.pieces << t;
+      },
+      cancel);
+  r.ran = ex->RunMain();
+  for (const auto& m : ex->Messages()) r.messages += m.ToString() + QLatin1Char('\n');
+  return r;
+}
+
+// A unit with a native class, a record, an enumeration, a function and a
+// global object, as the script API declares them.
+void DeclareTestUnit(TXqvScriptEngine& e, Counter* global, int* destroyed) {
+  TXqvScriptUnit u = e.AddUnit(QStringLiteral("TestApi"));
+  u.SetImplicitUse(true);
+  u.AddEnumeration(QStringLiteral("TMode"), {{QStringLiteral("mdOff"), 0}, {QStringLiteral("mdOn"), 1}});
+  u.AddRecord(QStringLiteral("TInfo"), {{QStringLiteral("Id"), QStringLiteral("String")},
+                                       {QStringLiteral("Count"), QStringLiteral("Integer")},
+                                       {QStringLiteral("Enabled"), QStringLiteral("Variant")}});
+  u.AddDynArray(QStringLiteral("TInfoArray"), QStringLiteral("TInfo"));
+  u.AddConstant(QStringLiteral("cLimit"), QStringLiteral("Integer"), 10);
+  u.AddFunction(QStringLiteral("MakeInfos"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, QStringLiteral("TInfoArray"),
+                [](TXqvScriptCallInfo& c) {
+                  QVariantList l;
+                  for (int i = 0; i < c.AsInteger(0); ++i)
+                    l << QVariantMap{{QStringLiteral("Id"), QStringLiteral("id%1").arg(i)},
+                                     {QStringLiteral("Count"), i * 10},
+                                     {QStringLiteral("Enabled"), i % 2 == 0}};
+                  c.SetResult(l);
+                });
+  u.AddFunction(QStringLiteral("SumCounts"), {{QStringLiteral("a"), QStringLiteral("TInfoArray")}}, QStringLiteral("Integer"),
+                [](TXqvScriptCallInfo& c) {
+                  qint64 s = 0;
+                  for (const auto& v : c.AsArray(0)) s += v.toMap().value(QStringLiteral("Count")).toLongLong();
+                  c.SetResult(s);
+                });
+  u.AddFunction(QStringLiteral("Printf"),
+                {{QStringLiteral("fmt"), QStringLiteral("Variant")}, {QStringLiteral("args"), QStringLiteral("array of const")}},
+                QString(), [](TXqvScriptCallInfo& c) { c.Print(XqvScriptFormat(c.AsString(0), c.AsArray(1))); });
+  u.AddFunction(QStringLiteral("Fail"), {}, QString(), [](TXqvScriptCallInfo&) {
+    throw TXqvScriptError(QStringLiteral("native failure"), QStringLiteral("EConvertError"));
+  });
+  TXqvScriptClassDecl c = u.AddClass(QStringLiteral("TCounter"));
+  c.Constructor(QStringLiteral("Create"), {}, [](TXqvScriptCallInfo& ci) {
+     *ci.Native() = TXqvScriptNativeRef::Owned(new Counter());
+   })
+      .Destructor([destroyed](TXqvScriptCallInfo& ci) {
+        ++*destroyed;
+        ci.Native()->Reset();
+      })
+      .Method(QStringLiteral("Add"), {{QStringLiteral("v"), QStringLiteral("Integer")}}, QStringLiteral("Integer"),
+              [](TXqvScriptCallInfo& ci) {
+                Counter* k = ci.Native()->As<Counter>();
+                if (!k) throw TXqvScriptError(QStringLiteral("no native object"));
+                k->value += ci.AsInteger(0);
+                ci.SetResult(k->value);
+              })
+      .Method(QStringLiteral("Log"), {{QStringLiteral("s"), QStringLiteral("String")}}, QString(),
+              [](TXqvScriptCallInfo& ci) { ci.Native()->As<Counter>()->log << ci.AsString(0); })
+      .Method(QStringLiteral("Remove"), {{QStringLiteral("s"), QStringLiteral("String")}}, QString(),
+              [](TXqvScriptCallInfo& ci) { ci.Native()->As<Counter>()->log.removeOne(ci.AsString(0)); })
+      .Method(QStringLiteral("Has"), {{QStringLiteral("s"), QStringLiteral("String")}}, QStringLiteral("Boolean"),
+              [](TXqvScriptCallInfo& ci) { ci.SetResult(ci.Native()->As<Counter>()->log.contains(ci.AsString(0))); })
+      .Method(QStringLiteral("GetValue"), {}, QStringLiteral("Integer"),
+              [](TXqvScriptCallInfo& ci) { ci.SetResult(ci.Native()->As<Counter>()->value); })
+      .Method(QStringLiteral("SetValue"), {{QStringLiteral("v"), QStringLiteral("Integer")}}, QString(),
+              [](TXqvScriptCallInfo& ci) { ci.Native()->As<Counter>()->value = ci.AsInteger(0); })
+      .Method(QStringLiteral("GetLine"), {{QStringLiteral("i"), QStringLiteral("Integer")}}, QStringLiteral("String"),
+              [](TXqvScriptCallInfo& ci) {
+                auto* k = ci.Native()->As<Counter>();
+                qint64 i = ci.AsInteger(0);
+                if (i < 0 || i >= k->log.size()) throw TXqvScriptError(QStringLiteral("List index out of bounds (%1)").arg(i));
+                ci.SetResult(k->log.at(i));
+              })
+      .Method(QStringLiteral("Twin"), {}, QStringLiteral("TCounter"),
+              [](TXqvScriptCallInfo& ci) {
+                auto* k = ci.Native()->As<Counter>();
+                auto* twin = new Counter(*k);
+                ci.SetResultObject(ci.CreateObject(QStringLiteral("TCounter"), TXqvScriptNativeRef::Owned(twin)));
+              })
+      .Property(QStringLiteral("Value"), QStringLiteral("Integer"), QStringLiteral("GetValue"), QStringLiteral("SetValue"))
+      .Property(QStringLiteral("Lines"), QStringLiteral("String"), QStringLiteral("GetLine"), QString(),
+                {{QStringLiteral("i"), QStringLiteral("Integer")}}, true)
+      .Operator(QStringLiteral("+="), QStringLiteral("String"), QStringLiteral("Log"))
+      .Operator(QStringLiteral("-="), QStringLiteral("String"), QStringLiteral("Remove"))
+      .Operator(QStringLiteral("in"), QStringLiteral("String"), QStringLiteral("Has"));
+  TXqvScriptClassDecl g = u.AddClass(QStringLiteral("TGlobalOnly"), QStringLiteral("TCounter"));
+  g.Constructor(QStringLiteral("Create"), {}, [](TXqvScriptCallInfo& ci) {
+    ci.Native()->Reset();
+    throw TXqvScriptError(QStringLiteral("This object can't be created from script. Use global instance instead."));
+  });
+  u.AddGlobalObject(QStringLiteral("Shared"), QStringLiteral("TGlobalOnly"),
+                    [global] { return TXqvScriptNativeRef::Unowned(global); });
+}
+
+}  // namespace
+
+TEST(ScriptApi, NativeClassesRecordsAndGlobals) {
+  TXqvScriptEngine e;
+  Counter global;
+  int destroyed = 0;
+  DeclareTestUnit(e, &global, &destroyed);
+  RunResult r = Execute(e, QStringLiteral(R"(
+    var c: TCounter;
+    var infos: TInfoArray;
+    var m: TMode;
+    begin
+      c := TCounter.Create;
+      c.Add(5);
+      c.Value := c.Value + 2;
+      PrintLn(c.Add(1));
+      c += 'a';
+      c += 'b';
+      c -= 'a';
+      if 'b' in c then PrintLn('has b ', c[0], ' ', c.Lines[0]);
+      PrintLn(c.Twin.Value);
+      c.Free;
+      infos := MakeInfos(3);
+      PrintLn(Length(infos), ' ', infos[1].Id, ' ', infos[2].Count, ' ', infos[0].Enabled, ' ', SumCounts(infos));
+      m := mdOn;
+      PrintLn(Ord(m), ' ', cLimit);
+      Shared.Add(40);
+      try
+        TGlobalOnly.Create;
+      except
+        on E: Exception do PrintLn(E.Message);
+      end;
+      try
+        Fail;
+      except
+        on E: EConvertError do PrintLn('caught ', E.Message);
+      end;
+      Printf('%d-%s', [1, 'x']);
+    end.)"));
+  EXPECT_TRUE(r.ran) << r.messages.toStdString();
+  EXPECT_EQ(r.printed.toStdString(),
+            "8\r\nhas b b b\r\n8\r\n3 id1 20 True 30\r\n1 10\r\n"
+            "This object can't be created from script. Use global instance instead.\r\ncaught native failure\r\n1-x");
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(global.value, 40);
+  // the global is bound again at the next compile
+  Counter other;
+  Counter* current = &other;
+  TXqvScriptEngine e2;
+  TXqvScriptUnit u = e2.AddUnit(QStringLiteral("Late"));
+  u.SetImplicitUse(true);
+  u.AddClass(QStringLiteral("THolder")).Method(QStringLiteral("Bump"), {}, QString(), [](TXqvScriptCallInfo& ci) {
+    ci.Native()->As<Counter>()->value++;
+  });
+  u.AddGlobalObject(QStringLiteral("Holder"), QStringLiteral("THolder"), [&current] { return TXqvScriptNativeRef::Unowned(current); });
+  EXPECT_TRUE(Execute(e2, QStringLiteral("Holder.Bump;")).ran);
+  current = &global;
+  EXPECT_TRUE(Execute(e2, QStringLiteral("Holder.Bump;")).ran);
+  EXPECT_EQ(other.value, 1);
+  EXPECT_EQ(global.value, 41);
+}
+
+TEST(ScriptApi, ArrayOfConstNeedsLiteralOrOpenArray) {
+  TXqvScriptEngine e;
+  Counter g;
+  int d = 0;
+  DeclareTestUnit(e, &g, &d);
+  RunResult r = Execute(e, QStringLiteral(R"(
+    procedure Pass(const fmt: String; const args: array of const);
+    begin
+      Printf(fmt, args);
+    end;
+    var a: array of Variant;
+    begin
+      Printf('plain', []);
+      Pass('|%s', ['own']);
+      SetLength(a, 1);
+      Printf('%d', a);
+    end.)"));
+  EXPECT_TRUE(r.compiled) << r.messages.toStdString();
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.printed.toStdString(), "plain|own");
+  EXPECT_TRUE(r.messages.contains(QStringLiteral("Constant expression or open array expected [line: 11"))) << r.messages.toStdString();
+}
+
+TEST(ScriptApi, PrintDeliversPiecesAndDropsEmptyText) {
+  TXqvScriptEngine e;
+  RunResult r = Execute(e, QStringLiteral("Print(''); PrintLn('x'); Print('');"));
+  EXPECT_EQ(r.pieces, (QStringList{QStringLiteral("x"), QStringLiteral("\r\n")}));
+}
+
+TEST(ScriptApi, CallFunctionByNameInFreshExecutions) {
+  TXqvScriptEngine e;
+  auto prog = e.Compile(QStringLiteral(R"(
+    var calls: Integer;
+    function Add(a, b: Integer): Integer; begin Inc(calls); Result := a + b + calls - 1; end;
+    function Greet(const who: String; excl: Boolean = True): String;
+    begin
+      Result := 'Hi ' + who;
+      if excl then Result += '!';
+    end;
+    function Boom: Integer; begin raise Exception.Create('boom'); end;
+    begin calls := 1000; end.)"));
+  ASSERT_FALSE(prog->HasErrors());
+  EXPECT_TRUE(prog->HasFunction(QStringLiteral("add")));
+  EXPECT_FALSE(prog->HasFunction(QStringLiteral("Missing")));
+  // each call sees fresh globals: "calls" starts at 0 every time
+  for (int i = 0; i < 2; ++i) {
+    auto ex = prog->BeginExecution();
+    EXPECT_EQ(ex->CallFunction(QStringLiteral("Add"), {2, 3}).toLongLong(), 5);
+  }
+  auto ex = prog->BeginExecution();
+  EXPECT_EQ(ex->CallFunction(QStringLiteral("GREET"), {QStringLiteral("Ann")}).toString(), QStringLiteral("Hi Ann!"));
+  EXPECT_EQ(ex->CallFunction(QStringLiteral("Greet"), {QStringLiteral("Bo"), false}).toString(), QStringLiteral("Hi Bo"));
+  EXPECT_THROW(ex->CallFunction(QStringLiteral("Boom"), {}), TXqvScriptError);
+  EXPECT_THROW(ex->CallFunction(QStringLiteral("Missing"), {}), TXqvScriptError);
+  EXPECT_EQ(ex->CallFunction(QStringLiteral("Add"), {1, 1}).toLongLong(), 2);  // usable after a failure
+}
+
+TEST(ScriptApi, HostileScriptsEndWithAnError) {
+  TXqvScriptEngine e;
+  e.Limits().maxArrayLength = 1000000;
+  e.Limits().maxStringLength = 1000000;
+  struct Case {
+    const char* src;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"var a: array of Integer; begin SetLength(a, 100000000); end.", "Array length limit exceeded"},
+      {"var s: String; begin s := 'x'; while True do s := s + s; end.", "String length limit exceeded"},
+      {"procedure P; begin P; end; begin P; end.", "Maximal recursion depth"},
+      {"type TNode = class Next: TNode; end; var t, n: TNode; begin t := nil; while True do begin n := TNode.Create; n.Next := t; t := n; end; end.",
+       "Object limit exceeded"},
+      {"var i: Integer; begin i := 0; PrintLn(10 div i); end.", "Division by zero"},
+      {"var o: TObject; begin PrintLn(o.ClassName); end.", "Object not instantiated"},
+      {"var keep: array of array of Integer; x: array of Integer; i: Integer; "
+       "begin for i := 1 to 100 do begin SetLength(x, 500000); keep.Add(x); x := nil; end; end.",
+       "Memory limit exceeded"},
+      {"var a, b, c: array[0..900000] of Integer; begin a[0] := 1; end.", "Memory limit exceeded"},
+  };
+  e.Limits().maxTotalElements = 2000000;
+  e.Limits().maxObjects = 100000;
+  // long chains are freed without deep recursion
+  const char* chains[] = {
+      "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
+      "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; n := nil; h := nil; PrintLn('ok'); end.",
+      "var v: Variant; i: Integer; begin for i := 1 to 300000 do v := [v]; v := 0; PrintLn('ok'); end.",
+      "var x: array of Integer; i: Integer; begin for i := 1 to 100 do begin SetLength(x, 500000); x := nil; end; PrintLn('ok'); end.",
+      "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
+      "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; PrintLn('ok'); end.",
+  };
+  for (const char* src : chains) {
+    RunResult r = Execute(e, QString::fromLatin1(src));
+    EXPECT_TRUE(r.ran) << src << r.messages.toStdString();
+    EXPECT_EQ(r.printed, QStringLiteral("ok\r\n"));
+  }
+  {
+    RunResult r = Execute(e, QStringLiteral("var a: array of Integer; procedure P(var x: Integer); begin SetLength(a, 0); x := 1; end; "
+                                            "begin SetLength(a, 3); P(a[1]); end."));
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("cannot be resized"))) << r.messages.toStdString();
+  }
+  QStringList deepSources;
+  deepSources << QString(QStringLiteral("var x: Integer; begin x := 1") + QString(QStringLiteral(" + 1")).repeated(5000) + QStringLiteral("; end."));
+  deepSources << QString(QStringLiteral("type TN = class N: TN; end; var t: TN; begin t := t") + QString(QStringLiteral(".N")).repeated(3000) + QStringLiteral("; end."));
+  deepSources << QString(QStringLiteral("type T = ") + QString(QStringLiteral("array of ")).repeated(3000) + QStringLiteral("Integer;"));
+  for (const QString& deepSrc : deepSources) {
+    RunResult r = Execute(e, deepSrc);
+    EXPECT_FALSE(r.compiled);
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("Nested too deeply"))) << r.messages.left(200).toStdString();
+  }
+  for (const auto& c : cases) {
+    RunResult r = Execute(e, QString::fromLatin1(c.src));
+    EXPECT_TRUE(r.compiled) << c.src << r.messages.toStdString();
+    EXPECT_FALSE(r.ran) << c.src;
+    EXPECT_TRUE(r.messages.contains(QString::fromLatin1(c.message))) << c.src << " -> " << r.messages.toStdString();
+  }
+  // deeply nested source is a compile error, not a crash
+  QString deep = QStringLiteral("var x: Integer; begin x := ") + QString(5000, QLatin1Char('(')) + QStringLiteral("1") +
+                 QString(5000, QLatin1Char(')')) + QStringLiteral("; end.");
+  RunResult r = Execute(e, deep);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_TRUE(r.messages.contains(QStringLiteral("Nested too deeply")));
+}
+
+TEST(ScriptApi, CancellationEndsLoopsAndCalls) {
+  TXqvScriptEngine e;
+  int polls = 0;
+  auto cancel = [&polls] { return ++polls > 3; };
+  for (const char* src : {"while True do ;", "repeat until False;", "var i: Integer; begin for i := 0 to MaxInt do ; end.",
+                          "procedure P(n: Integer); begin if n > 0 then P(n - 1); end; begin while True do P(10); end."}) {
+    polls = 0;
+    RunResult r = Execute(e, QString::fromLatin1(src), cancel);
+    EXPECT_FALSE(r.ran) << src;
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("Script execution cancelled"))) << src << r.messages.toStdString();
+  }
+  // a cancelled run is not catchable by the script, but finally blocks run
+  polls = 0;
+  RunResult r = Execute(e, QStringLiteral("try try while True do ; except PrintLn('caught'); end; finally PrintLn('fin'); end;"), cancel);
+  EXPECT_EQ(r.printed.toStdString(), "fin\r\n");
+}
+
+TEST(ScriptApi, HtmlFilterKeepsLinesAndPrintsPageText) {
+  EXPECT_EQ(TXqvScriptEngine::HtmlFilterToScript(QStringLiteral("a\nb<%x%>")).count(QLatin1Char('\n')), 1);
+  TXqvScriptEngine e;
+  e.SetUseHtmlFilter(true);
+  RunResult r = Execute(e, QStringLiteral("<p>no code 'here'</p>\r\n"));
+  EXPECT_TRUE(r.ran) << r.messages.toStdString();
+  EXPECT_EQ(r.printed, QStringLiteral("<p>no code 'here'</p>\r\n"));
+  RunResult bad = Execute(e, QStringLiteral("line1\nline2 <% x := ; %>"));
+  EXPECT_TRUE(bad.messages.contains(QStringLiteral("line: 2"))) << bad.messages.toStdString();
+  e.SetUseHtmlFilter(false);
+  EXPECT_FALSE(Execute(e, QStringLiteral("<p>text</p>")).compiled);
+}
