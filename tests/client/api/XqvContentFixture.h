@@ -73,5 +73,6 @@ class ContentFixture : public ::testing::Test {
     Add("topics", {{"idtopics", anId}, {"idparent", aParent}, {"visibility", aVisibility}});
   }
   xqvtest::TempDir none;
+  xqvtest::TempDir dir;
   std::unique_ptr<TmodDataConnection> m;
 };
