@@ -174,7 +174,18 @@ TEST_F(Keywords, DeletesRemoveSubtreesAndExactlyTheirAssociations) {
   EXPECT_EQ(XqvKeywordsMeta->GetItemMetaStringValue(b, QStringLiteral("note")), b);
   EXPECT_FALSE(XqvKeywords->DeleteKeyword(a));  // gone already
 
-  Keyword(QStringLiteral("C"), PK);
+  // A failing cascade keeps the keyword; what went before it stays gone.
+  const QString c = Keyword(QStringLiteral("C"), PK), c1 = Keyword(QStringLiteral("C1"), c);
+  auto& hooks = XqvClientRuleHooks().Cascades;
+  const auto saved = hooks.value(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"));
+  hooks.insert(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"), [c](const QString& id) {
+    if (id == c) throw Exception(QStringLiteral("side table failed"));
+  });
+  EXPECT_THROW(XqvKeywords->DeleteKeyword(c), Exception);
+  hooks.insert(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"), saved);
+  EXPECT_EQ(XqvKeywords->GetKeywordCaption(c), QStringLiteral("C"));
+  EXPECT_TRUE(XqvKeywords->GetKeywordCaption(c1).isEmpty());
+
   XqvKeywords->DeleteAllKeywords();
   EXPECT_EQ(Count("keywords"), 1);  // the project keyword stays
   EXPECT_EQ(Count("topics_keywords"), 0);

@@ -174,6 +174,16 @@ TEST_F(Associations, StatusesAndTheirOrder) {
   EXPECT_EQ(orders(), (QStringList{QStringLiteral("B1"), QStringLiteral("C2"), QStringLiteral("93")}));
   XqvStatus->MoveStatusBefore(QStringLiteral("C"), builtIn);
   EXPECT_EQ(orders(), (QStringList{QStringLiteral("B1"), QStringLiteral("C3"), QStringLiteral("94")}));
+  // With A 0, B 1, C 2: C before A gives C 0, A 1, B 2.
+  for (const auto& [id, o] : {std::pair{builtIn, 0}, std::pair{QStringLiteral("B"), 1}, std::pair{QStringLiteral("C"), 2}}) {
+    auto row = T("status").Clone();
+    ASSERT_TRUE(row->Locate(QStringLiteral("idstatus"), {id}));
+    row->Edit();
+    row->SetValue(QStringLiteral("order"), o);
+    row->Post();
+  }
+  XqvStatus->MoveStatusBefore(QStringLiteral("C"), builtIn);
+  EXPECT_EQ(orders(), (QStringList{QStringLiteral("C0"), QStringLiteral("91"), QStringLiteral("B2")}));
   XqvStatus->MoveStatusFirst(builtIn);
   EXPECT_EQ(XqvStatus->GetStatusFirst(), builtIn);
   XqvStatus->MoveStatusLast(QStringLiteral("B"));
