@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
@@ -98,6 +99,7 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
   FSvcCommandLine = aContainer.Resolve<IXqvCliServiceCommandLine>();
   FSvcConsole = aContainer.Resolve<IXqvCliServiceConsole>();
   FSvcDebugLogging = aContainer.Resolve<IXqvServiceDebugLogging>();
+  FSvcLocalization = aContainer.Resolve<IXqvCliServiceLocalization>();
   FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
   FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
 }
@@ -131,9 +133,10 @@ int TXqvCliServiceApplication::Run() {
 }
 
 void TXqvCliServiceApplication::DoInitialize() {
-  // The localization service (InitLocalizationSystem) and then the strings
-  // service (InitStringSystem, which needs the former) start here, once
-  // their units are registered; both come before the settings.
+  // The interface language first: its translation is installed before
+  // any window or text exists. The strings service (InitStringSystem, which
+  // needs it) follows here once its unit is registered.
+  FSvcLocalization->InitLocalizationSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
 }
 
@@ -198,8 +201,7 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
 }
 
 void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
-  // The localization service translates every form and module here
-  // (LocalizeFormsAndModules) once its unit is registered.
+  FSvcLocalization->LocalizeFormsAndModules();
 }
 
 void TXqvCliServiceApplication::DoOpenProject() {

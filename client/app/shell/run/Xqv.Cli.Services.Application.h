@@ -20,6 +20,7 @@ class IXqvCliOptionsGlobal;
 class IXqvCliOptionsScript;
 class IXqvCliServiceCommandLine;
 class IXqvCliServiceConsole;
+class IXqvCliServiceLocalization;
 class IXqvCliServiceLogging;
 class IXqvServiceDebugLogging;
 class IXqvServiceSettings;
@@ -57,6 +58,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   std::shared_ptr<IXqvCliServiceCommandLine> FSvcCommandLine;
   std::shared_ptr<IXqvCliServiceConsole> FSvcConsole;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceLocalization> FSvcLocalization;
   std::shared_ptr<IXqvCliServiceLogging> FSvcLogging;
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
   // Until the main window lands: an empty window in its place.
