@@ -9,6 +9,7 @@
 #include "SettingsTestSupport.h"
 #include "Xqv.Cli.IniDocument.h"
 #include "Xqv.Cli.Types.TranslatableString.h"
+#include "Xqv.SysUtils.h"
 
 namespace {
 
@@ -161,4 +162,64 @@ TEST(Localization, LocalizeFormsAndModulesRaisesTheEvent) {
   start.Get<IXqvCliServiceEvents>()->OnLocalizationNeeded().Add([&] { ++calls; });
   start.Get<IXqvCliServiceLocalization>()->LocalizeFormsAndModules();
   EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+// A Qt translation file with one message of the context "Xqv" (the one
+// XqvTr uses), written by hand: magic, the hash table, the messages.
+QByteArray TinyQm(const QByteArray& aSource, const QString& aTranslation) {
+  const auto be32 = [](QByteArray& b, quint32 v) {
+    for (int s = 24; s >= 0; s -= 8) b.append(char((v >> s) & 0xFF));
+  };
+  uint h = 0;
+  for (unsigned char c : aSource) {
+    h = (h << 4) + c;
+    if (const uint g = h & 0xF0000000) h ^= g >> 24;
+    h &= 0x0FFFFFFF;
+  }
+  if (!h) h = 1;
+  QByteArray msg;
+  msg.append(char(3));  // translation, UTF-16 big-endian
+  be32(msg, quint32(aTranslation.size() * 2));
+  for (QChar ch : aTranslation) msg.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+  msg.append(char(6));  // source text
+  be32(msg, quint32(aSource.size()));
+  msg.append(aSource);
+  msg.append(char(7));  // context
+  be32(msg, 3);
+  msg.append("Xqv");
+  msg.append(char(1));  // end
+  QByteArray qm = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+  qm.append(char(0x42));  // hashes: (hash, offset) pairs
+  be32(qm, 8);
+  be32(qm, h);
+  be32(qm, 0);
+  qm.append(char(0x69));  // messages
+  be32(qm, quint32(msg.size()));
+  qm.append(msg);
+  return qm;
+}
+
+}  // namespace
+
+TEST(Localization, TranslationBesideTheProgramIsLoaded) {
+  TSettingsHome home;
+  TLocaleGuard guard;
+  const QString file = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                       QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral("_it.qm");
+  xqvtest::writeFile(file, TinyQm("Internal Error", QStringLiteral("Errore interno")));
+  StoreCode(QStringLiteral("it"));
+  {
+    TSettingsStart start;
+    auto loc = start.Get<IXqvCliServiceLocalization>();
+    EXPECT_TRUE(loc->GetLanguageResourceList().contains(QStringLiteral("it")));
+    loc->InitLocalizationSystem();
+    EXPECT_EQ(XqvTr("Internal Error"), QStringLiteral("Errore interno"));
+    EXPECT_EQ(XqvTr("Log initialization error"), QStringLiteral("Log initialization error"));
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+    EXPECT_EQ(loc->GetActiveLangId(9), 16);
+  }
+  EXPECT_EQ(XqvTr("Internal Error"), QStringLiteral("Internal Error")) << "removed with the service";
+  QFile::remove(file);
 }
