@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
@@ -86,8 +87,9 @@ void TXqvCliInit::BuildDiContainer() {
   // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T),
-  // Strings, SyntaxHighlighter, Templates.HTML.Tags (T)
+  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T)
+  RegisterServiceStrings(c);
+  // SyntaxHighlighter, Templates.HTML.Tags (T)
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
   // YouTube

@@ -20,6 +20,7 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
@@ -102,6 +103,7 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
   FSvcLocalization = aContainer.Resolve<IXqvCliServiceLocalization>();
   FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
   FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
+  FSvcStrings = aContainer.Resolve<IXqvCliServiceStrings>();
 }
 
 int TXqvCliServiceApplication::Run() {
@@ -134,9 +136,9 @@ int TXqvCliServiceApplication::Run() {
 
 void TXqvCliServiceApplication::DoInitialize() {
   // The interface language first: its translation is installed before
-  // any window or text exists. The strings service (InitStringSystem, which
-  // needs it) follows here once its unit is registered.
+  // any window or text exists; the strings service needs it.
   FSvcLocalization->InitLocalizationSystem();
+  FSvcStrings->InitStringSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
 }
 

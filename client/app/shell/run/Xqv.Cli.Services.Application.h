@@ -22,6 +22,7 @@ class IXqvCliServiceCommandLine;
 class IXqvCliServiceConsole;
 class IXqvCliServiceLocalization;
 class IXqvCliServiceLogging;
+class IXqvCliServiceStrings;
 class IXqvServiceDebugLogging;
 class IXqvServiceSettings;
 class QCoreApplication;
@@ -61,6 +62,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   std::shared_ptr<IXqvCliServiceLocalization> FSvcLocalization;
   std::shared_ptr<IXqvCliServiceLogging> FSvcLogging;
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
+  std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
   // Until the main window lands: an empty window in its place.
   std::unique_ptr<QWidget> FMainWindow;
 };
