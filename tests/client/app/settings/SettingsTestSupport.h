@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
+#include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.Settings.h"
@@ -48,6 +49,7 @@ class TSettingsStart {
     RegisterServiceSettings(FContainer);
     RegisterServiceEvents(FContainer);
     RegisterServiceUtils(FContainer);
+    RegisterServiceStrings(FContainer);
     RegisterOptionsSettings(FContainer);
     RegisterServiceLocalization(FContainer);
     RegisterServiceDebug(FContainer);

@@ -123,6 +123,19 @@ TEST(Localization, StoredCodeDecidesLanguageLinksAndFormats) {
   EXPECT_TRUE(XqvWebLinksFor(10).UpdateCheck.contains(QStringLiteral("version=%s")));
 }
 
+TEST(Localization, StringsServiceStartsAfterItWithTheLanguagesLink) {
+  TSettingsHome home;
+  TLocaleGuard guard;
+  StoreCode(QStringLiteral("es"));
+  TSettingsStart start;
+  auto strings = start.Get<IXqvCliServiceStrings>();
+  start.Get<IXqvCliServiceLocalization>()->InitLocalizationSystem();
+  strings->InitStringSystem();
+  EXPECT_EQ(XqvStringSystem().UpdateCheckLink,
+            XqvWebLinksFor(10).UpdateCheck.replace(QStringLiteral("%s"), XqvStringSystem().ProgramVersion));
+  EXPECT_TRUE(XqvStringSystem().UpdateCheckLink.contains(QStringLiteral("/es/")));
+}
+
 TEST(Localization, SavedChoiceAndFlag) {
   TSettingsHome home;
   TSettingsStart start;
