@@ -18,7 +18,9 @@
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
@@ -98,8 +100,10 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
   FSvcCommandLine = aContainer.Resolve<IXqvCliServiceCommandLine>();
   FSvcConsole = aContainer.Resolve<IXqvCliServiceConsole>();
   FSvcDebugLogging = aContainer.Resolve<IXqvServiceDebugLogging>();
+  FSvcLocalization = aContainer.Resolve<IXqvCliServiceLocalization>();
   FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
   FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
+  FSvcStrings = aContainer.Resolve<IXqvCliServiceStrings>();
 }
 
 int TXqvCliServiceApplication::Run() {
@@ -131,9 +135,10 @@ int TXqvCliServiceApplication::Run() {
 }
 
 void TXqvCliServiceApplication::DoInitialize() {
-  // The localization service (InitLocalizationSystem) and then the strings
-  // service (InitStringSystem, which needs the former) start here, once
-  // their units are registered; both come before the settings.
+  // The interface language first: its translation is installed before
+  // any window or text exists; the strings service needs it.
+  FSvcLocalization->InitLocalizationSystem();
+  FSvcStrings->InitStringSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
 }
 
@@ -198,8 +203,7 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
 }
 
 void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
-  // The localization service translates every form and module here
-  // (LocalizeFormsAndModules) once its unit is registered.
+  FSvcLocalization->LocalizeFormsAndModules();
 }
 
 void TXqvCliServiceApplication::DoOpenProject() {
