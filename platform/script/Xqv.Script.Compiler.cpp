@@ -1083,6 +1083,19 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
       c->b = tb->k == TK::Variant ? b : Coerce(b, tVar);
     } else if (ta->k == TK::Int && tb->k == TK::Int) {
       Expr* n = nullptr;
+      if (typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+        int slot = static_cast<LocalExpr*>(a)->slot;
+        int64_t k = static_cast<ConstExpr*>(b)->v.i;
+        auto mk = [&](auto* x) { x->slot = slot; x->c = k; return x; };
+        switch (o) {
+          case Op::Eq: return mk(NewE<CmpLocalConstExpr<Op::Eq>>(pos, tBool));
+          case Op::Ne: return mk(NewE<CmpLocalConstExpr<Op::Ne>>(pos, tBool));
+          case Op::Lt: return mk(NewE<CmpLocalConstExpr<Op::Lt>>(pos, tBool));
+          case Op::Gt: return mk(NewE<CmpLocalConstExpr<Op::Gt>>(pos, tBool));
+          case Op::Le: return mk(NewE<CmpLocalConstExpr<Op::Le>>(pos, tBool));
+          default: return mk(NewE<CmpLocalConstExpr<Op::Ge>>(pos, tBool));
+        }
+      }
       switch (o) {
         case Op::Eq: { auto* x = NewE<CmpIntExpr<Op::Eq>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
         case Op::Ne: { auto* x = NewE<CmpIntExpr<Op::Ne>>(pos, tBool); x->a = a; x->b = b; n = x; break; }
@@ -1163,6 +1176,20 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
     }
   }
   if (ta->k == TK::Int && tb->k == TK::Int && o != Op::Div) {
+    if ((o == Op::Add || o == Op::Sub) && typeid(*a) == typeid(LocalExpr) && typeid(*b) == typeid(ConstExpr)) {
+      int slot = static_cast<LocalExpr*>(a)->slot;
+      int64_t k = static_cast<ConstExpr*>(b)->v.i;
+      if (o == Op::Add) {
+        auto* n = NewE<LocalConstIntExpr<Op::Add>>(pos, tInt);
+        n->slot = slot;
+        n->c = k;
+        return n;
+      }
+      auto* n = NewE<LocalConstIntExpr<Op::Sub>>(pos, tInt);
+      n->slot = slot;
+      n->c = k;
+      return n;
+    }
     if (o == Op::Add) {
       auto* n = NewE<IntAddExpr>(pos, tInt);
       n->a = a; n->b = b;
@@ -1807,6 +1834,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
         ArrayData* d = ArrOf(*v);
         if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
         size_t old = d->v.size();
+        if ((size_t)k > old) ChargeElements(d, k - (int64_t)old);
         d->v.resize((size_t)k);
         for (size_t i = old; i < (size_t)k; ++i) InitValue(d->v[i], et);
       };
@@ -1963,6 +1991,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           ArrayData* d = ArrOf(*v);
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           f.ex->CheckArr((int64_t)(d->v.size() + vals.size()));
+          ChargeElements(d, (int64_t)vals.size());
           for (auto& x : vals) d->v.push_back(std::move(x));
         };
         return n;
@@ -1983,6 +2012,7 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
           if (d->pins) RaiseRtAt(b.pos, QStringLiteral("The array cannot be resized while an element is passed by reference"));
           if (i < 0 || i > (int64_t)d->v.size()) RaiseRtAt(b.pos, QStringLiteral("Index %1 out of bounds").arg(i), QStringLiteral("ERangeError"));
           f.ex->CheckArr((int64_t)d->v.size() + 1);
+          ChargeElements(d, 1);
           d->v.insert(d->v.begin() + i, std::move(x));
         };
         return n;
@@ -2867,8 +2897,10 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
     r->slotTypes.push_back(prm.type);
     Declare(s, r->pos);
   }
+  Sym* resultSym = nullptr;
   if (r->sig.result) {
     Sym* s = NewSym(Sym::Var, QStringLiteral("Result"), r->pos);
+    resultSym = s;
     s->type = r->sig.result;
     s->level = c.level;
     s->slot = (int)r->slotTypes.size();
@@ -2895,6 +2927,8 @@ void Compiler::ParseRoutineBody(Routine* r, Scope*) {
   r->frameSize = (int)r->slotTypes.size();
   r->localInit.assign(r->slotTypes.begin() + r->firstParam + r->sig.params.size(), r->slotTypes.end());
   HintUnused(&c);
+  if (resultSym && resultSym->uses == 0)
+    Msg(TXqvScriptMessageInfo::mkWarning, r->pos, QStringLiteral("The result of \"%1\" is never assigned").arg(r->name));
   pendingInit.swap(savedInit);
   loopDepth = savedLoop;
   ctx = savedCtx;

@@ -63,9 +63,24 @@ struct Value {
 // arrays is freed in a loop, not by nested destructors.
 void DeferRelease(std::vector<Value>&& aValues);
 
+// The array elements an execution holds, shared with its arrays so that an
+// array outliving the execution still finds its counter.
+struct ElementBudget {
+  int64_t live = 0;
+  int64_t limit = 0;
+};
+// Charges n more elements of d to the running execution (nothing outside
+// one); ends the script when the execution's budget is spent.
+void ChargeElements(struct ArrayData* d, int64_t n);
+
 struct ArrayData : Heap {
   ArrayData() { isArray = true; }
-  ~ArrayData() override { DeferRelease(std::move(v)); }
+  ~ArrayData() override {
+    if (budget) budget->live -= counted;
+    DeferRelease(std::move(v));
+  }
+  int64_t counted = 0;
+  std::shared_ptr<ElementBudget> budget;
   std::vector<Value> v;
   int64_t low = 0;
   int pins = 0;  // var references into the elements are alive
@@ -274,7 +289,9 @@ struct ExecData {
   std::vector<Value> handling;  // exceptions being handled (for "raise;")
   TXqvScriptMessageInfoList messages;
   bool mainRun = false;
+  bool startFailed = false;
   TXqvScriptLimits limits;
+  std::shared_ptr<ElementBudget> elements = std::make_shared<ElementBudget>();
 
   Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
     if (!blocks.empty() && top + n <= blocks[blockIdx].size) {
@@ -309,6 +326,8 @@ struct ExecData {
   void CheckArr(int64_t n) const {
     if (n < 0 || n > limits.maxArrayLength) throw ScriptAbort{QStringLiteral("Array length limit exceeded")};
   }
+  // The execution running on this thread (nullptr while compiling).
+  static ExecData*& Current();
   std::shared_ptr<ObjectInst> NewObject(ClassInfo* c);
   void BreakCycles();
 };

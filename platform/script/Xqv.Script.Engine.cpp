@@ -311,10 +311,24 @@ std::unique_ptr<TXqvScriptExecution> TXqvScriptProgram::BeginExecution(std::func
   ex.print = std::move(aPrint);
   ex.isCancelled = std::move(aIsCancelled);
   ex.globals.resize(FData->globalTypes.size());
-  for (size_t i = 0; i < ex.globals.size(); ++i) {
-    if (i < FData->globalInit.size() && FData->globalInit[i].k != VK::Empty) ex.globals[i] = FData->globalInit[i];
-    else InitValue(ex.globals[i], FData->globalTypes[i]);
+  ExecData* saved = ExecData::Current();
+  ExecData::Current() = &ex;
+  try {
+    for (size_t i = 0; i < ex.globals.size(); ++i) {
+      if (i < FData->globalInit.size() && FData->globalInit[i].k != VK::Empty) ex.globals[i] = FData->globalInit[i];
+      else InitValue(ex.globals[i], FData->globalTypes[i]);
+    }
+  } catch (ScriptAbort& a) {
+    // globals too large for the budget: the execution starts with an error
+    ex.globals.assign(ex.globals.size(), Value());
+    for (size_t i = 0; i < ex.globals.size(); ++i) InitValue(ex.globals[i], nullptr);
+    TXqvScriptMessageInfo m;
+    m.text = a.msg;
+    ex.messages.push_back(m);
+    ex.prog = FData.get();
+    ex.startFailed = true;
   }
+  ExecData::Current() = saved;
   return e;
 }
 
@@ -358,6 +372,11 @@ static QString ExceptionText(const Value& obj) {
 // ended normally.
 template <class F>
 static bool Guarded(ExecData& ex, F&& f, QString* err = nullptr) {
+  struct Current {
+    ExecData* saved;
+    explicit Current(ExecData* e) : saved(ExecData::Current()) { ExecData::Current() = e; }
+    ~Current() { ExecData::Current() = saved; }
+  } current(&ex);
   auto fail = [&](const QString& text, const Pos& pos, bool hasPos) {
     ex.messages.push_back(RunMessage(ex, text, pos, hasPos));
     if (err) *err = ex.messages.back().ToString();
@@ -383,6 +402,7 @@ static bool Guarded(ExecData& ex, F&& f, QString* err = nullptr) {
 
 bool TXqvScriptExecution::RunMain() {
   ExecData& ex = *FData;
+  if (ex.startFailed) return false;
   if (ex.prog->errors > 0) {
     ex.messages.push_back(RunMessage(ex, QStringLiteral("The program has compile errors"), Pos{}, false));
     return false;
@@ -400,6 +420,7 @@ bool TXqvScriptExecution::RunMain() {
 
 QVariant TXqvScriptExecution::CallFunction(const QString& aName, const QVariantList& aArgs) {
   ExecData& ex = *FData;
+  if (ex.startFailed) throw TXqvScriptError(ex.messages.isEmpty() ? QString() : ex.messages.first().text);
   if (ex.prog->errors > 0) throw TXqvScriptError(QStringLiteral("The program has compile errors"));
   auto it = ex.prog->functions.find(aName.toLower());
   if (it == ex.prog->functions.end() || it->second.empty())

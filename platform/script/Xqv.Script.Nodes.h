@@ -98,38 +98,42 @@ struct FieldExpr : Expr {  // field of an object
 struct RecFieldExpr : Expr {  // field of a record
   Expr* rec = nullptr;
   int idx = 0;
+  Value& F(Value& r) const {
+    if (r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size()) RaiseRtAt(pos, QStringLiteral("Record expected"));
+    return RecOf(r)->v[idx];
+  }
   void Eval(Frame& f, Value& out) override {
     Value* r = rec->Ref(f);
-    if (r) { out = RecOf(*r)->v[idx]; return; }
+    if (r) { out = F(*r); return; }
     Value tmp;
     rec->Eval(f, tmp);
-    out = RecOf(tmp)->v[idx];
+    out = F(tmp);
   }
   int64_t EvalInt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].i;
+    if (Value* r = rec->Ref(f)) return F(*r).i;
     Value v; Eval(f, v); return v.i;
   }
   double EvalFlt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].f;
+    if (Value* r = rec->Ref(f)) return F(*r).f;
     Value v; Eval(f, v); return v.f;
   }
   bool EvalBool(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].i != 0;
+    if (Value* r = rec->Ref(f)) return F(*r).i != 0;
     Value v; Eval(f, v); return v.i != 0;
   }
   QString EvalStr(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return RecOf(*r)->v[idx].s;
+    if (Value* r = rec->Ref(f)) return F(*r).s;
     Value v; Eval(f, v); return v.s;
   }
   Value* Ref(Frame& f) override {
     Value* r = rec->Ref(f);
-    return r ? &RecOf(*r)->v[idx] : nullptr;
+    return r ? &F(*r) : nullptr;
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
     Value* r = rec->RefKeep(f, keep);
     if (!r) return nullptr;
     if (!keep) keep = r->h;
-    return &RecOf(*r)->v[idx];
+    return &F(*r);
   }
   bool IsLValue() const override { return rec->IsLValue(); }
 };
@@ -281,6 +285,31 @@ struct CmpIntExpr : Expr {  // integer comparison without the switches
     return x >= y;
   }
 };
+// An integer local with a constant: the common shapes "n - 1", "i < 10".
+template <Op O>
+struct LocalConstIntExpr : Expr {
+  int slot = 0;
+  int64_t c = 0;
+  int64_t EvalInt(Frame& f) override {
+    uint64_t x = (uint64_t)f.slots[slot].i;
+    if constexpr (O == Op::Add) return (int64_t)(x + (uint64_t)c);
+    return (int64_t)(x - (uint64_t)c);
+  }
+};
+template <Op O>
+struct CmpLocalConstExpr : Expr {
+  int slot = 0;
+  int64_t c = 0;
+  bool EvalBool(Frame& f) override {
+    int64_t x = f.slots[slot].i;
+    if constexpr (O == Op::Eq) return x == c;
+    if constexpr (O == Op::Ne) return x != c;
+    if constexpr (O == Op::Lt) return x < c;
+    if constexpr (O == Op::Gt) return x > c;
+    if constexpr (O == Op::Le) return x <= c;
+    return x >= c;
+  }
+};
 struct CmpExpr : Expr {  // typed comparison; kind says how the operands are read
   enum Kind { CInt, CFlt, CStr, CBool, CVar, CObj, CSet } kind = CInt;
   Expr *a = nullptr, *b = nullptr;
@@ -387,6 +416,7 @@ struct ArrayLiteralExpr : Expr {
     auto d = std::make_shared<ArrayData>();
     d->low = type->k == TK::SArray ? type->low : 0;
     d->isStatic = type->k == TK::SArray;
+    ChargeElements(d.get(), (int64_t)items.size());
     d->v.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       items[i]->Eval(f, d->v[i]);
@@ -450,7 +480,8 @@ struct CallExpr : Expr {
   int64_t EvalInt(Frame& f) override;
   double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
   bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; Eval(f, v); return std::move(v.s); }
+  QString EvalStr(Frame& f) override;
+  void FastNative(Frame& f, Value& out);
   // A plain call of a script routine (no Self, arguments by value): set up
   // by the compiler, run without the general path.
   int fast = -1;  // -1 not yet known, 0 general, 1 fast

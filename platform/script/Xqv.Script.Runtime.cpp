@@ -51,6 +51,22 @@ const std::pair<Type*, Value>* ClassInfo::FindConst(const QString& aLower) const
   return nullptr;
 }
 
+ExecData*& ExecData::Current() {
+  static thread_local ExecData* current = nullptr;
+  return current;
+}
+
+void ChargeElements(ArrayData* d, int64_t n) {
+  ExecData* ex = ExecData::Current();
+  if (!ex || n <= 0) return;
+  ElementBudget& b = *ex->elements;
+  if (b.live + n > ex->limits.maxTotalElements) throw ScriptAbort{QStringLiteral("Memory limit exceeded")};
+  b.live += n;
+  if (!d->budget) d->budget = ex->elements;
+  if (d->budget == ex->elements) d->counted += n;
+  else b.live -= n;  // an array of another execution: not ours to count
+}
+
 void DeferRelease(std::vector<Value>&& aValues) {
   static thread_local int active = 0;
   static thread_local std::vector<std::vector<Value>> pending;
@@ -268,6 +284,7 @@ void InitValue(Value& v, Type* t) {
       auto a = std::make_shared<ArrayData>();
       a->low = t->low;
       a->isStatic = true;
+      ChargeElements(a.get(), t->high - t->low + 1);
       a->v.resize((size_t)(t->high - t->low + 1));
       for (auto& e : a->v) InitValue(e, t->elem);
       v.Clear();
@@ -298,6 +315,7 @@ Value CloneDeep(const Value& v) {
     auto a = std::make_shared<ArrayData>();
     a->low = s->low;
     a->isStatic = true;
+    ChargeElements(a.get(), (int64_t)s->v.size());
     a->v.reserve(s->v.size());
     for (auto& e : s->v) a->v.push_back(CloneDeep(e));
     Value o;
@@ -604,7 +622,7 @@ void ConvExpr::Eval(Frame& f, Value& out) {
       out = std::move(v);
       return;
     case TK::Record:
-      if (v.k != VK::Rec || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
+      if (v.k != VK::Rec || !v.h || RecOf(v)->t != type) RaiseRtAt(pos, QStringLiteral("Cannot convert %1 to \"%2\"").arg(VariantTypeName(v), type->name), QStringLiteral("EInvalidCast"));
       out = CloneDeep(v);
       return;
     case TK::DArray: case TK::SArray:
@@ -745,7 +763,7 @@ void DynMemberExpr::Eval(Frame& f, Value& out) {
     if (v.k == VK::Arr) { out.SetInt(ArrOf(v) ? (int64_t)ArrOf(v)->v.size() : 0); return; }
     if (v.k == VK::Str) { out.SetInt(v.s.size()); return; }
   }
-  if (v.k == VK::Rec && RecOf(v)->t) {
+  if (v.k == VK::Rec && v.h && RecOf(v)->t) {
     int fi = RecOf(v)->t->FieldIndex(name.toLower());
     if (fi >= 0) { out = RecOf(v)->v[fi]; return; }
   }
@@ -928,7 +946,8 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
 
 void CallExpr::Prepare() {
   fast = 0;
-  if (self || newObject || r->native || !r->body || r->isMethod || r->isAbstract) return;
+  if (self || newObject || r->isMethod || r->isAbstract) return;
+  if (!r->native && !r->body) return;
   for (size_t i = 0; i < args.size(); ++i) {
     const Arg& a = args[i];
     if (a.byRef || a.clone || a.constArr) return;
@@ -937,7 +956,57 @@ void CallExpr::Prepare() {
   }
   for (Type* t : r->localInit)
     localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
-  fast = 1;
+  fast = r->native ? 2 : 1;
+}
+
+// A plain call of a native routine with arguments by value.
+void CallExpr::FastNative(Frame& f, Value& out) {
+  ExecData* ex = f.ex;
+  size_t n = args.size() + 1, idx, top;
+  Value* s = ex->Alloc(n, idx, top);
+  FrameGuard g{ex, s, n, idx, top};
+  for (size_t i = 0; i < args.size(); ++i) {
+    switch (argKinds[i]) {
+      case 1: s[i].SetInt(args[i].e->EvalInt(f)); break;
+      case 2: s[i].SetFlt(args[i].e->EvalFlt(f)); break;
+      case 3: s[i].SetStr(args[i].e->EvalStr(f)); break;
+      default: args[i].e->Eval(f, s[i]); break;
+    }
+  }
+  CallCtx cc;
+  cc.ex = ex;
+  cc.args = s;
+  cc.argc = (int)args.size();
+  if (r->sig.result) InitValue(out, r->sig.result);
+  else out.Clear();
+  cc.result = &out;
+  cc.r = r;
+  cc.pos = pos;
+  try {
+    r->native(cc);
+  } catch (TXqvScriptError& e) {
+    throw RtError{e.Message(), e.ClassName(), pos, true};
+  } catch (RtError& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptAbort& e) {
+    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
+    throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptAbort{QStringLiteral("Out of memory"), pos, true};
+  } catch (std::exception& e) {
+    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
+  }
+}
+
+QString CallExpr::EvalStr(Frame& f) {
+  if (fast < 0) Prepare();
+  Value v;
+  if (fast == 2) FastNative(f, v);
+  else Eval(f, v);
+  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
 }
 
 namespace {
@@ -1004,6 +1073,10 @@ int64_t CallExpr::EvalInt(Frame& f) {
 
 void CallExpr::Eval(Frame& f, Value& out) {
   if (fast < 0) Prepare();
+  if (fast == 2) {
+    FastNative(f, out);
+    return;
+  }
   if (fast == 1) {
     ExecData* ex = f.ex;
     if (ex->depth >= ex->maxDepth)

@@ -228,6 +228,7 @@ struct TXqvScriptLimits {
   int maxRecursionDepth = 400;     // script calls nested
   qint64 maxStringLength = 64 * 1024 * 1024;  // characters of one string
   qint64 maxArrayLength = 16 * 1024 * 1024;   // elements of one array
+  qint64 maxTotalElements = 16 * 1024 * 1024;  // array elements alive at once in one execution
   qint64 maxObjects = 4 * 1024 * 1024;        // script objects alive at once
   qint64 maxSourceLength = 16 * 1024 * 1024;  // characters of a script with its includes
 };

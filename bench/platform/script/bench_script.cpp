@@ -49,10 +49,12 @@ print(fib(27))
           PrintLn(Length(s));
         end.)",
      R"(
-s = ''
-for i in range(1, 300001):
-    s += str(i) + ','
-print(len(s))
+def build():
+    parts = []
+    for i in range(1, 300001):
+        parts.append(str(i) + ',')
+    return ''.join(parts)
+print(len(build()))
 )",
      R"(
 local parts = {}

@@ -257,13 +257,19 @@ TEST(ScriptApi, HostileScriptsEndWithAnError) {
        "Object limit exceeded"},
       {"var i: Integer; begin i := 0; PrintLn(10 div i); end.", "Division by zero"},
       {"var o: TObject; begin PrintLn(o.ClassName); end.", "Object not instantiated"},
+      {"var keep: array of array of Integer; x: array of Integer; i: Integer; "
+       "begin for i := 1 to 100 do begin SetLength(x, 500000); keep.Add(x); x := nil; end; end.",
+       "Memory limit exceeded"},
+      {"var a, b, c: array[0..900000] of Integer; begin a[0] := 1; end.", "Memory limit exceeded"},
   };
+  e.Limits().maxTotalElements = 2000000;
   e.Limits().maxObjects = 100000;
   // long chains are freed without deep recursion
   const char* chains[] = {
       "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
       "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; n := nil; h := nil; PrintLn('ok'); end.",
       "var v: Variant; i: Integer; begin for i := 1 to 300000 do v := [v]; v := 0; PrintLn('ok'); end.",
+      "var x: array of Integer; i: Integer; begin for i := 1 to 100 do begin SetLength(x, 500000); x := nil; end; PrintLn('ok'); end.",
       "type TNode = class Next: TNode; end; var h, n: TNode; i: Integer; begin h := TNode.Create; n := h; "
       "for i := 1 to 90000 do begin n.Next := TNode.Create; n := n.Next; end; PrintLn('ok'); end.",
   };

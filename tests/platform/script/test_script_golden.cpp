@@ -19,7 +19,11 @@ QString Transcript(const QString& aPath) {
   engine.SetUseHtmlFilter(aPath.endsWith(QLatin1String(".html.pas")));
   auto prog = engine.Compile(src, QFileInfo(aPath).fileName(), aPath);
   QString out;
-  for (const auto& m : prog->Messages()) out += QStringLiteral("compile ") + m.ToString() + QLatin1Char('\n');
+  QString own = QFileInfo(aPath).fileName();
+  auto where = [&](const TXqvScriptMessageInfo& m) {
+    return m.file.isEmpty() || m.file == own ? QString() : QStringLiteral(" in ") + m.file;
+  };
+  for (const auto& m : prog->Messages()) out += QStringLiteral("compile ") + m.ToString() + where(m) + QLatin1Char('\n');
   if (prog->HasErrors()) return out;
   QString printed;
   auto ex = prog->BeginExecution([&](const QString& t) { printed += t; });
@@ -27,7 +31,7 @@ QString Transcript(const QString& aPath) {
   printed.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   out += printed;
   if (!printed.isEmpty() && !printed.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
-  for (const auto& m : ex->Messages()) out += QStringLiteral("run ") + m.ToString() + QLatin1Char('\n');
+  for (const auto& m : ex->Messages()) out += QStringLiteral("run ") + m.ToString() + where(m) + QLatin1Char('\n');
   if (!ok) out += QStringLiteral("run failed\n");
   return out;
 }

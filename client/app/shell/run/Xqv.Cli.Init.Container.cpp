@@ -28,6 +28,8 @@
 #include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Utils.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -81,10 +83,12 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceEvents(c);
   // Generator.Cache (T), Graphics, HintManager, HttpServer (T), Localization
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T),
-  // Strings, SyntaxHighlighter, Templates.HTML.Tags (T)
+  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T)
+  RegisterServiceStrings(c);
+  // SyntaxHighlighter, Templates.HTML.Tags (T)
   RegisterServiceUserNotification(c);
-  // Utils, YouTube
+  RegisterServiceUtils(c);
+  // YouTube
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,

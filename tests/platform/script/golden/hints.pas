@@ -5,6 +5,10 @@ var unused: Integer;
 begin
   PrintLn('p');
 end;
+function NoResult: Integer;
+begin
+end;
 begin
   P;
+  PrintLn(NoResult);
 end.

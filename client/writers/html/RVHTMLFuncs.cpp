@@ -1,0 +1,655 @@
+#include "RVHTMLFuncs.h"
+
+#include "RVHTMLSavingData.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Utils.h"
+
+#include <QHash>
+
+#include <cerrno>
+#include <cmath>
+#include <iconv.h>
+
+quint32 RVHTMLResolveColor(quint32 aColor);
+
+// ------------------------------------------------------------------ code pages
+
+namespace {
+
+int gAnsiCodePage = 1252;
+
+// One converter per code page, opened on first use and kept: saves run on
+// the main thread only.
+iconv_t ConverterFor(int aCodePage) {
+  static QHash<int, iconv_t> converters;
+  auto it = converters.constFind(aCodePage);
+  if (it != converters.constEnd()) return it.value();
+  QByteArray name = aCodePage == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(aCodePage);
+  iconv_t cd = iconv_open(name.constData(), "UTF-16LE");
+  converters.insert(aCodePage, cd);
+  return cd;
+}
+
+void AppendUtf8(QByteArray& aOut, char32_t c) {
+  if (c < 0x80) {
+    aOut += char(c);
+  } else if (c < 0x800) {
+    aOut += char(0xC0 | (c >> 6));
+    aOut += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    aOut += char(0xE0 | (c >> 12));
+    aOut += char(0x80 | ((c >> 6) & 0x3F));
+    aOut += char(0x80 | (c & 0x3F));
+  } else {
+    aOut += char(0xF0 | (c >> 18));
+    aOut += char(0x80 | ((c >> 12) & 0x3F));
+    aOut += char(0x80 | ((c >> 6) & 0x3F));
+    aOut += char(0x80 | (c & 0x3F));
+  }
+}
+
+bool IsAscii(const QString& aText) {
+  for (QChar c : aText)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+int RVGetAnsiCodePage() { return gAnsiCodePage; }
+void RVSetAnsiCodePage(int aCodePage) { gAnsiCodePage = aCodePage > 0 ? aCodePage : 1252; }
+
+QByteArray RVUnicodeToCodePage(const QString& aText, int aCodePage) {
+  if (aCodePage <= 0) aCodePage = gAnsiCodePage;
+  if (IsAscii(aText)) return aText.toLatin1();
+  if (aCodePage == 65001) return aText.toUtf8();
+  iconv_t cd = ConverterFor(aCodePage);
+  QByteArray out;
+  if (cd == iconv_t(-1)) {
+    // An unknown code page: what ASCII holds, "?" for the rest.
+    for (QChar c : aText) out += c.unicode() < 0x80 ? char(c.unicode()) : '?';
+    return out;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  QByteArray in(reinterpret_cast<const char*>(aText.utf16()), aText.size() * 2);
+  char* inPtr = in.data();
+  size_t inLeft = size_t(in.size());
+  QByteArray buf(int(inLeft) * 2 + 16, Qt::Uninitialized);
+  while (inLeft > 0) {
+    char* outPtr = buf.data();
+    size_t outLeft = size_t(buf.size());
+    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buf.constData(), buf.size() - int(outLeft));
+    if (r != size_t(-1)) break;
+    if (errno == E2BIG) continue;
+    // A character the code page lacks (or a broken surrogate): "?".
+    out += '?';
+    char16_t unit = char16_t(uchar(inPtr[0]) | (uchar(inPtr[1]) << 8));
+    size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
+    if (skip > inLeft) skip = inLeft;
+    inPtr += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return out;
+}
+
+QByteArray RVToOutput(const QString& aText, bool aUTF8, int aCodePage) {
+  return aUTF8 ? aText.toUtf8() : RVUnicodeToCodePage(aText, aCodePage);
+}
+
+int RVCharsetToCodePage(int aCharset) {
+  if (aCharset == 1 || aCharset == 0) return aCharset == 0 ? 1252 : gAnsiCodePage;
+  return LanguageIdToCodePage(aCharset);
+}
+
+// ------------------------------------------------------------------ text runs
+
+namespace {
+
+// The blank rule shared by both converters: a run of blanks alternates plain
+// blank and "&nbsp;", starting with "&nbsp;" at a line start; a final blank
+// before a line end or a following blank is "&nbsp;".
+struct BlankRule {
+  bool Preserve;
+  bool SpecialEnd;
+  bool Flag;
+  // True when the blank at aLast (last character) is written as &nbsp;.
+  bool Nbsp(bool aLast) {
+    if (Preserve && (Flag || (SpecialEnd && aLast))) {
+      Flag = false;
+      return true;
+    }
+    Flag = true;
+    return false;
+  }
+};
+
+}  // namespace
+
+QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  if (aHTMLCode) return aText.toUtf8();
+  QByteArray out;
+  out.reserve(aText.size() + 16);
+  BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
+  const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t c = p[i];
+    if (c == ' ') {
+      if (blanks.Nbsp(i == n - 1)) out += "&nbsp;";
+      else out += ' ';
+      continue;
+    }
+    blanks.Flag = false;
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case 0xA0: out += "&nbsp;"; continue;
+      case '"':
+        if (aEscapeQuotes) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case '\'':
+        if (aEscapeQuotes) {
+          out += "&apos;";
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      out += "\xEF\xBF\xBD";  // a broken surrogate cannot be written as UTF-8
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                                 bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  QByteArray out;
+  out.reserve(aText.size() + 16);
+  BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
+  const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t c = p[i];
+    if (c < 0x20) {
+      blanks.Flag = false;
+      out += '?';
+      continue;
+    }
+    if (c == ' ') {
+      if (!aHTMLCode && blanks.Nbsp(i == n - 1)) out += "&nbsp;";
+      else out += ' ';
+      continue;
+    }
+    blanks.Flag = false;
+    if (aHTMLCode && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')) {
+      out += char(c);
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case 0xA0:
+        if (aHTMLCode) out += RVUnicodeToCodePage(QString(QChar(0xA0)), 0);
+        else out += "&nbsp;";
+        continue;
+      case '"':
+        if (aEscapeQuotes) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case '\'':
+        if (aEscapeQuotes) {
+          out += "&apos;";
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+        char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+        out += "&#" + QByteArray::number(uint(cp)) + ';';
+        ++i;
+      }
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      // a lone low surrogate is dropped
+    } else {
+      out += "&#" + QByteArray::number(uint(c)) + ';';
+    }
+  }
+  return out;
+}
+
+QByteArray UnicodeToHTMLText(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  return aUTF8 ? UnicodeToHTMLUTF8(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks,
+                                   aEscapeQuotes)
+               : UnicodeToHTMLEntities(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd,
+                                       aPreserveBlanks, aEscapeQuotes);
+}
+
+namespace {
+
+// A text of a symbol font as its codes: one byte per character.
+QByteArray NarrowSymbolText(const QString& aText) {
+  QByteArray out;
+  out.reserve(aText.size());
+  const bool ansiIsUtf8 = gAnsiCodePage == 65001;
+  for (QChar qc : aText) {
+    char16_t c = qc.unicode();
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c >= 0xF000 && c <= 0xF0FF) {
+      out += char(c & 0xFF);
+    } else if (c < 0xF000) {
+      if (ansiIsUtf8) {
+        out += c <= 0xFF ? char(c) : '?';
+      } else {
+        QByteArray b = RVUnicodeToCodePage(QString(qc), 0);
+        out += b.size() == 1 ? b[0] : '?';
+      }
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+QByteArray FinalBlankToNbsp(QByteArray aOut, bool aLastBlankSpecial, bool aPreserveBlanks) {
+  if (aLastBlankSpecial && aPreserveBlanks && aOut.endsWith(' ')) {
+    aOut.chop(1);
+    aOut += "&nbsp;";
+  }
+  return aOut;
+}
+
+}  // namespace
+
+int RVSymbolFontIndex(const QString& aFontName) {
+  static const char* const names[] = {"Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings"};
+  for (int i = 0; i < 5; ++i)
+    if (aFontName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) return i + 1;
+  return 0;
+}
+
+bool RVIsSymbolFont(const QString& aFontName) { return RVSymbolFontIndex(aFontName) != 0; }
+
+QString RVSymbolTextToUnicode(const QString& aText, const QString& aFontName) {
+  int font = RVSymbolFontIndex(aFontName);
+  if (!font) return aText;
+  QString out;
+  for (char b : NarrowSymbolText(aText)) {
+    int code = uchar(b);
+    char32_t u = code < 32 ? char32_t(code) : RVSymbolCharToUnicode(font, code);
+    if (!u) u = '?';
+    out += QString::fromUcs4(&u, 1);
+  }
+  return out;
+}
+
+QByteArray TextToHTML(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                      bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
+                      const QString& aFontName) {
+  const int font = aFontName.isEmpty() ? 0 : RVSymbolFontIndex(aFontName);
+  if (!font)
+    return UnicodeToHTMLText(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks,
+                             aEscapeQuotes, aUTF8);
+  const QByteArray codes = NarrowSymbolText(aText);
+  if (aUTF8) {
+    QByteArray utf8;
+    for (char b : codes) {
+      int code = uchar(b);
+      char32_t u = code < 32 ? char32_t(code) : RVSymbolCharToUnicode(font, code);
+      AppendUtf8(utf8, u ? u : char32_t('?'));
+    }
+    return EscapeHTMLBytes(utf8, false, aNextItemFromSpace, aPreserveBlanks);
+  }
+  QByteArray out;
+  BlankRule blanks{aPreserveBlanks, false, true};
+  for (char b : codes) {
+    int code = uchar(b);
+    if (font == 1) {
+      if (code < 0x20 || code == 0xFF) {
+        blanks.Flag = false;
+        out += '?';
+        continue;
+      }
+      const char* e = RVSymbolEntity(code);
+      size_t len = qstrlen(e);
+      if (len >= 2) {
+        out += '&';
+        out += e;
+        out += ';';
+        blanks.Flag = false;
+      } else if (len == 0) {
+        out += '?';
+        blanks.Flag = false;
+      } else if (*e == ' ' && aPreserveBlanks) {
+        out += blanks.Nbsp(false) ? "&nbsp;" : " ";
+      } else {
+        out += *e;
+        blanks.Flag = false;
+      }
+    } else {
+      if (code == ' ' && aPreserveBlanks) {
+        out += blanks.Nbsp(false) ? "&nbsp;" : " ";
+        continue;
+      }
+      blanks.Flag = false;
+      char32_t u = code < 32 ? char32_t(code) : RVSymbolCharToUnicode(font, code);
+      if (!u) out += '?';
+      else if (u > 127) out += "&#" + QByteArray::number(uint(u)) + ';';
+      else out += char(u);
+    }
+  }
+  return FinalBlankToNbsp(out, aNextItemFromSpace, aPreserveBlanks);
+}
+
+QString EscapeHTMLAttrValue(const QString& aValue) {
+  QString s = aValue;
+  s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+  s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+  s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+  s.replace(QLatin1String("  "), QLatin1String("&nbsp; "));
+  s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+  s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+  for (QChar& c : s) {
+    char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09) || u == 0xFFFE || u == 0xFFFF) c = QLatin1Char('?');
+  }
+  return s;
+}
+
+QByteArray EscapeHTMLBytes(const QByteArray& aText, bool aRaw, bool aLastBlankSpecial, bool aPreserveBlanks) {
+  if (aRaw) return aText;
+  QByteArray s = aText;
+  s.replace('&', "&amp;");
+  s.replace('>', "&gt;");
+  s.replace('<', "&lt;");
+  if (aPreserveBlanks) {
+    s.replace("  ", "&nbsp; ");
+    if (aLastBlankSpecial && s.endsWith(' ')) {
+      s.chop(1);
+      s += "&nbsp;";
+    }
+  }
+  for (char& c : s)
+    if (uchar(c) < 0x20 && c != '\t') c = '?';
+  return s;
+}
+
+// ------------------------------------------------------------------ colours
+
+TRVColor RVColorToRGB(TRVColor aColor) { return RVHTMLResolveColor(aColor); }
+
+namespace {
+QByteArray Hex2(int v) { return QByteArray::number(v & 0xFF, 16).rightJustified(2, '0'); }
+}  // namespace
+
+QByteArray ColorToHTMLHex(TRVColor aColor, bool aQuoted) {
+  if (aColor == clNone) return {};
+  TRVColor c = aColor == clWindow ? clWhite : aColor == clWindowText ? clBlack : RVColorToRGB(aColor);
+  QByteArray hex = '#' + Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16));
+  return aQuoted ? '"' + hex + '"' : hex;
+}
+
+QByteArray ColorToCSS(TRVColor aColor) {
+  if (aColor == clNone) return "transparent";
+  if ((aColor & 0xFF000000) == 0xFF000000) {
+    switch (aColor & 0xFF) {
+      case 5: return "canvas";
+      case 8: return "canvastext";
+      case 13: return "highlight";
+      case 14: return "highlighttext";
+      case 15: return "buttonface";
+      case 17: return "graytext";
+      case 18: return "buttontext";
+      default: break;
+    }
+  }
+  return ColorToHTMLHex(aColor, false);
+}
+
+QByteArray ColorToRGBA(TRVColor aColor, int aOpacity) {
+  TRVColor c = RVColorToRGB(aColor);
+  return "rgba(" + QByteArray::number(int(c & 0xFF)) + ',' + QByteArray::number(int((c >> 8) & 0xFF)) + ',' +
+         QByteArray::number(int((c >> 16) & 0xFF)) + ',' + FloatToCSS(aOpacity / 100000.0) + ')';
+}
+
+QByteArray ColorWithOpacityToCSS(TRVColor aColor, int aOpacity) {
+  if (aColor == clNone) return "transparent";
+  if (aOpacity == 100000) return ColorToCSS(aColor);
+  return ColorToRGBA(aColor, aOpacity);
+}
+
+QByteArray ColorToHexOrAuto(TRVColor aColor, bool aUseAuto) {
+  if (aUseAuto && (aColor == clWindowText || aColor == clNone)) return "auto";
+  TRVColor c = RVColorToRGB(aColor);
+  return (Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16))).toUpper();
+}
+
+// ------------------------------------------------------------------ numbers
+
+QByteArray FloatToCSS(double aValue) {
+  double hundredths = std::nearbyint(aValue * 100.0);  // ties to even
+  long long v = (long long)hundredths;
+  QByteArray out;
+  if (v < 0) {
+    out += '-';
+    v = -v;
+  }
+  out += QByteArray::number(v / 100);
+  int frac = int(v % 100);
+  if (frac != 0) {
+    out += '.';
+    if (frac % 10 == 0) out += char('0' + frac / 10);
+    else out += QByteArray::number(frac).rightJustified(2, '0');
+  }
+  return out;
+}
+
+QByteArray PointsToCSS(double aValue) { return FloatToCSS(aValue) + "pt"; }
+
+int PointsToHTMLFontSize(int aSize) {
+  if (aSize <= 8) return 1;
+  if (aSize <= 10) return 2;
+  if (aSize <= 12) return 3;
+  if (aSize <= 14) return 4;
+  if (aSize <= 18) return 5;
+  if (aSize <= 24) return 6;
+  return 7;
+}
+
+QByteArray RVGetCSSSize(const TRVStyle& aStyle, int aValue) {
+  switch (aStyle.Units) {
+    case TRVStyleUnits::rvstuTwips: return PointsToCSS(aValue / 20.0);
+    case TRVStyleUnits::rvstuEMU: return PointsToCSS(aValue / 12700.0);
+    default: break;
+  }
+  int ppi = aStyle.UnitsPixelsPerInch > 0 ? aStyle.UnitsPixelsPerInch : 96;
+  long long px = (long long)aValue * 96 / ppi;
+  if (px == 0 && aValue != 0) px = aValue > 0 ? 1 : -1;
+  return QByteArray::number(px) + "px";
+}
+
+// ------------------------------------------------------------------ fonts
+
+QString FontNameToCSSFamily(const QString& aFontName) {
+  static const char* const table[][2] = {
+      {"Arial", "'Arial', 'Helvetica', sans-serif"},
+      {"Trebuchet MS", "'Trebuchet MS', 'Helvetica', sans-serif"},
+      {"Times New Roman", "'Times New Roman', 'Times', serif"},
+      {"Verdana", "'Verdana', 'Geneva', sans-serif"},
+      {"Tahoma", "'Tahoma', 'Geneva', sans-serif"},
+      {"MS Sans Serif", "'MS Sans Serif', 'Geneva', sans-serif"},
+      {"Arial Black", "'Arial Black', 'Gadget', sans-serif"},
+      {"MS Serif", "'MS Serif', 'New York', serif"},
+      {"Book Antiqua", "'Book Antiqua', 'Palatino', serif"},
+      {"Palatino Linotype", "'Palatino Linotype', 'Palatino', serif"},
+      {"Georgia", "'Georgia', serif"},
+      {"Lucida Console", "'Lucida Console', 'Monaco', monospace"},
+      {"Courier New", "'Courier New', 'Courier', monospace"},
+      {"Comic Sans MS", "'Comic Sans MS', cursive"},
+      {"Impact", "'Impact', 'Charcoal', fantasy"},
+      {"Arial Unicode MS", "'Arial Unicode MS', 'Arial', 'Helvetica', sans-serif"},
+  };
+  for (const auto& row : table)
+    if (aFontName.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0) return QLatin1String(row[1]);
+  return QLatin1Char('\'') + aFontName + QLatin1Char('\'');
+}
+
+QString RVFontFamilyForCSS(const QString& aFontName) {
+  if (RVIsSymbolFont(aFontName)) return QStringLiteral("Symbola, 'Lucida Sans Unicode', 'Arial', 'Helvetica', sans-serif");
+  return FontNameToCSSFamily(aFontName);
+}
+
+QString MarkerFontToCSS(const TRVMarkerFont& aFont, bool aWithFamily) {
+  QStringList parts;
+  if (aFont.Style & fsBold) parts << QStringLiteral("font-weight: bold;");
+  if (aFont.Style & fsItalic) parts << QStringLiteral("font-style: italic;");
+  if (aFont.SizeDouble < 1) parts << QStringLiteral("font-size: %1px;").arg(-aFont.SizeDouble * 96 / 144);
+  else parts << QStringLiteral("font-size: %1pt;").arg(aFont.SizeDouble / 2);
+  if (aWithFamily) parts << QStringLiteral("font-family: %1;").arg(RVFontFamilyForCSS(aFont.FontName));
+  QString s = parts.join(QLatin1Char(' '));
+  QStringList deco;
+  if (aFont.Style & fsUnderline) deco << QStringLiteral("underline");
+  if (aFont.Style & fsStrikeOut) deco << QStringLiteral("line-through");
+  if (!deco.isEmpty()) s = QStringLiteral("%1 text-decoration: %2;").arg(s, deco.join(QLatin1Char(' ')));
+  return QStringLiteral("%1 color: %2;").arg(s, QString::fromLatin1(ColorToCSS(aFont.Color)));
+}
+
+QByteArray BiDiModeToCSS(TRVBiDiMode aMode) {
+  switch (aMode) {
+    case TRVBiDiMode::rvbdLeftToRight: return "ltr";
+    case TRVBiDiMode::rvbdRightToLeft: return "rtl";
+    default: return "inherit";
+  }
+}
+
+QByteArray CharsetToHTMLName(int aCharset) {
+  switch (aCharset) {
+    case 0: return "Windows-1252";
+    case 128: return "shift_jis";
+    case 129: return "EUC-KR";
+    case 130: return "CP1361";
+    case 134: return "gb2312";
+    case 136: return "big5";
+    case 161: return "Windows-1253";
+    case 162: return "Windows-1254";
+    case 163: return "Windows-1258";
+    case 177: return "Windows-1255";
+    case 178: return "Windows-1256";
+    case 186: return "Windows-1257";
+    case 204: return "Windows-1251";
+    case 222: return "Windows-874";
+    case 238: return "Windows-1250";
+    case 255: return "ascii";
+    default: return {};
+  }
+}
+
+// ------------------------------------------------------------------ backgrounds
+
+QByteArray TRVBackgroundProperties::PercentText(int aHundredths) { return FloatToCSS(aHundredths / 100.0) + '%'; }
+
+namespace {
+
+QByteArray Declare(const char* aName, const QByteArray& aValue, bool aOmitName) {
+  if (aOmitName || aValue.isEmpty()) return aValue;
+  return QByteArray(aName) + ": " + aValue + ';';
+}
+
+QByteArray JoinBlank(const QByteArray& a, const QByteArray& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  return a + ' ' + b;
+}
+
+QByteArray Offset(int aValue, TRVDistanceKind aKind, const TRVStyle& aStyle) {
+  if (aValue == 0) return {};
+  return aKind == TRVDistanceKind::rvdslkPercent ? TRVBackgroundProperties::PercentText(aValue)
+                                                 : RVGetCSSSize(aStyle, aValue);
+}
+
+QByteArray SizePart(int aValue, const TRVStyle& aStyle) {
+  return aValue > 0 ? RVGetCSSSize(aStyle, aValue) : TRVBackgroundProperties::PercentText(-aValue);
+}
+
+}  // namespace
+
+QByteArray BackgroundPositionXToCSS(const TRVBackgroundProperties& b, const TRVStyle& aStyle, bool aOmitName,
+                                    bool aWriteDefault) {
+  QByteArray v;
+  switch (b.HAlign) {
+    case TRVBackgroundHAlign::rvbhaCenter: v = "center"; break;
+    case TRVBackgroundHAlign::rvbhaRight: v = "right"; break;
+    default: v = aWriteDefault ? "left" : ""; break;
+  }
+  if (b.HAlign != TRVBackgroundHAlign::rvbhaCenter) v = JoinBlank(v, Offset(b.HOffset, b.HOffsetKind, aStyle));
+  return Declare("background-position-x", v, aOmitName);
+}
+
+QByteArray BackgroundPositionYToCSS(const TRVBackgroundProperties& b, const TRVStyle& aStyle, bool aOmitName,
+                                    bool aWriteDefault) {
+  QByteArray v;
+  switch (b.VAlign) {
+    case TRVBackgroundVAlign::rvbvaCenter: v = "center"; break;
+    case TRVBackgroundVAlign::rvbvaBottom: v = "bottom"; break;
+    default: v = aWriteDefault ? "top" : ""; break;
+  }
+  if (b.VAlign != TRVBackgroundVAlign::rvbvaCenter) v = JoinBlank(v, Offset(b.VOffset, b.VOffsetKind, aStyle));
+  return Declare("background-position-y", v, aOmitName);
+}
+
+QByteArray BackgroundRepeatToCSS(const TRVBackgroundProperties& b, bool aOmitName, bool aWriteDefault) {
+  using R = TRVBackgroundRepeat;
+  QByteArray v;
+  if (b.HRepeat == R::rvbrpRepeat && b.VRepeat == R::rvbrpRepeat) v = aWriteDefault ? "repeat" : "";
+  else if (b.HRepeat == R::rvbrpRepeat && b.VRepeat == R::rvbrpNoRepeat) v = "repeat-x";
+  else if (b.HRepeat == R::rvbrpRepeat && b.VRepeat == R::rvbrpSpace) v = "repeat space";
+  else if (b.HRepeat == R::rvbrpNoRepeat && b.VRepeat == R::rvbrpRepeat) v = "repeat-y";
+  else if (b.HRepeat == R::rvbrpNoRepeat && b.VRepeat == R::rvbrpNoRepeat) v = "no-repeat";
+  else if (b.HRepeat == R::rvbrpNoRepeat && b.VRepeat == R::rvbrpSpace) v = "no-repeat space";
+  // A horizontal "space" repeat has no value of its own: it is written as
+  // the CSS keyword pair it stands for.
+  else if (b.VRepeat == R::rvbrpRepeat) v = "space repeat";
+  else if (b.VRepeat == R::rvbrpNoRepeat) v = "space no-repeat";
+  else v = "space";
+  return Declare("background-repeat", v, aOmitName);
+}
+
+QByteArray BackgroundSizeToCSS(const TRVBackgroundProperties& b, const TRVStyle& aStyle, bool aOmitName,
+                               bool aWriteDefault) {
+  using K = TRVBackgroundSizeKind;
+  QByteArray v;
+  if (b.HSizeKind == K::rvbszAuto && b.VSizeKind == K::rvbszAuto) {
+    v = aWriteDefault ? "auto" : "";
+  } else if (b.HSizeKind == K::rvbszContain) {
+    v = "contain";
+  } else if (b.HSizeKind == K::rvbszCover) {
+    v = "cover";
+  } else {
+    v = b.HSizeKind == K::rvbszValue ? SizePart(b.ImageWidth, aStyle) : QByteArray("auto");
+    if (b.VSizeKind == K::rvbszValue) v += ' ' + SizePart(b.ImageHeight, aStyle);
+  }
+  return Declare("background-size", v, aOmitName);
+}

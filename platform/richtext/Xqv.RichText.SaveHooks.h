@@ -1,0 +1,49 @@
+#pragma once
+// The events that a root document offers to the writers' callers: link
+// targets, item and picture output, extra code in the HTML page and progress.
+// A control (or the program's editor helper) binds them; every writer reaches
+// them through the document's root. An unbound event leaves the writer to its
+// default.
+#include "Xqv.RichText.Data.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+enum class TRVSaveFormat { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown };
+// Areas of an HTML page that may receive extra code.
+enum class TRVHTMLSaveArea { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, rv_thms_End, rv_thms_HtmlAttribute };
+enum class TRVLongOperation { rvloLoading, rvloHTMLWrite, rvloRTFWrite, rvloDocXWrite, rvloMarkdownWrite };
+enum class TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
+
+class TRVSaveHooks : public TRVDocumentHooks {
+ public:
+  // Target and extra attributes of hyperlink number aId (item aItemNo).
+  std::function<void(int aId, TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, QString& aTarget,
+                     QString& aExtras)>
+      OnWriteHyperlink;
+  // Replaces an item's output with aOutStr when aDoDefault is turned off.
+  std::function<void(const QString& aPath, TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, bool aUnicode,
+                     QString& aOutStr, bool& aDoDefault)>
+      OnSaveItemToFile;
+  std::function<void(TRVHTMLSaveArea aArea, bool aCSSVersion, QString& aHTMLCode)> OnSaveHTMLExtra;
+  std::function<void(TCustomRVData& aData, int aItemNo, bool aParaStart, bool aCSSVersion, QString& aHTMLCode)>
+      OnSaveParaToHTML;
+  // The location of a document picture (aItemNo -1: the background picture).
+  std::function<void(TCustomRVData* aData, int aItemNo, const QString& aPath, TRVColor aBackgroundColor,
+                     QString& aLocation, bool& aDoDefault)>
+      OnHTMLSaveImage;
+  // Saves a picture (encoded data and its format, the extension without dot).
+  std::function<void(const QByteArray& aGraphicData, const QString& aGraphicFormat, TRVSaveFormat aFormat,
+                     const QString& aPath, const QString& aImagePrefix, int& aImageSaveNo, QString& aLocation,
+                     bool& aDoDefault)>
+      OnSaveImage2;
+  // Export id and name of an item.
+  std::function<void(TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, QString& aId, QString& aName)>
+      OnWriteObjectProperties;
+  std::function<void(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone)> OnProgress;
+};
+
+// The hook set of aData's root, or nullptr when the root has none.
+TRVSaveHooks* RVSaveHooksOf(const TCustomRVData& aData);

@@ -1,0 +1,4 @@
+begin
+  PrintLn('x');
+end;
+{$I inc/bad.inc}

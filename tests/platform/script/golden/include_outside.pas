@@ -1,0 +1,3 @@
+{$I ../CMakeLists.txt}
+{$I /etc/hostname}
+begin end.
