@@ -103,7 +103,11 @@ std::function<QString(const QString&, const QString&)>& XqvTopicsHelpIdHook() {
 }
 
 QString XqvFilterHelpId(const QString& aHelpId) {
-  const QString decomposed = aHelpId.normalized(QString::NormalizationForm_D);
+  QString s = aHelpId;
+  s.replace(QChar(0x00DF), QLatin1String("ss"));
+  // Decomposed, an accented letter is its base letter and a combining mark
+  // that the filter drops.
+  const QString decomposed = s.normalized(QString::NormalizationForm_KD);
   QString r;
   r.reserve(decomposed.size());
   for (const QChar ch : decomposed) {
@@ -414,8 +418,7 @@ bool TXqvTopics::MoveTopicLeft(const QString& aTopicId) {
   if (aTopicId == ProjectTopicId()) return false;
   const QString p = GetTopicParent(aTopicId);
   if (p.isEmpty() || p == ProjectTopicId()) return false;
-  const bool moved = MoveTopic(aTopicId, p, xtamInsert);
-  return MoveTopicDown(aTopicId) && moved;
+  return MoveTopic(aTopicId, p, xtamInsert) && MoveTopicDown(aTopicId);
 }
 
 bool TXqvTopics::MoveTopicRight(const QString& aTopicId) {

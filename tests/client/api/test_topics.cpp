@@ -296,6 +296,7 @@ TEST(Topics, UniqueHelpIdsAndContexts) {
   EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Topic007"), {}), QStringLiteral("Topic008"));
   EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral(" !?. "), {}), QStringLiteral("Newtopic"));
   EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Café-crème_1'"), {}), QStringLiteral("Cafe-creme_1"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Straße Ōsaka"), {}), QStringLiteral("StrasseOsaka"));
   EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("x' OR helpid <> '"), {}), QStringLiteral("xORhelpid"));
 
   EXPECT_EQ(t.GenerateUniqueHelpContext(-3, {}), 0);  // every help context is null so far
