@@ -112,7 +112,7 @@ QString Describe(TCustomRVData& d) {
 
 QString NormalizedText(const QString& aText) {
   QStringList out;
-  static const QRegularExpression marker(QStringLiteral("^\\s*(?:[\\x{2022}\\x{25E6}\\x{25AA}\\-*]|[0-9]+[.)])\\s+"));
+  static const QRegularExpression marker(QStringLiteral("^\\s*(?:[\\x{2022}\\x{25E6}\\x{25AA}\\-*]|[0-9]+[.)])\\s*"));
   QString t = aText;
   t.remove(QChar(0xFEFF));
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
