@@ -111,7 +111,20 @@ void TRVFragmentBuilder::ApplyHeading(int aLevel, TFontInfo& aFont, TParaInfo& a
 
 // ------------------------------------------------------ paragraphs and runs
 
+void TRVFragmentBuilder::TrimCollapsedSpace() {
+  if (!FCollapsedSpace) return;
+  FCollapsedSpace = false;
+  const int n = FData->ItemCount();
+  if (n == 0) return;
+  TCustomRVItemInfo* last = FData->GetItem(n - 1);
+  if (last->IsText() && last->ItemText.endsWith(QLatin1Char(' '))) {
+    last->ItemText.chop(1);
+    if (last->ItemText.isEmpty() && n > 1 && !FData->IsParaStart(n - 1) && !last->Checkpoint) FData->DeleteItems(n - 1, 1);
+  }
+}
+
 void TRVFragmentBuilder::StartParagraph(const TParaInfo& aPara) {
+  TrimCollapsedSpace();
   FParaNo = ParaStyleNo(aPara);
   // The first paragraph of a note goes on after the note's number.
   if (FData->ItemCount() == 1 && FData->GetItemStyle(0) == rvsNoteReference && !FDataStack.empty()) {
@@ -127,6 +140,7 @@ void TRVFragmentBuilder::StartParagraph(const TParaInfo& aPara) {
 }
 
 void TRVFragmentBuilder::LineBreak() {
+  TrimCollapsedSpace();
   if (FParaPending) {
     // A break at the start of a paragraph: an empty line.
     auto item = std::make_unique<TRVTextItemInfo>(TextStyleNo(BaseFont));
@@ -137,6 +151,7 @@ void TRVFragmentBuilder::LineBreak() {
 }
 
 void TRVFragmentBuilder::Append(TRVItemPtr aItem) {
+  if (!aItem->IsText()) FCollapsedSpace = false;
   const bool full = RVIsFullWidth(aItem.get());
   if (FMarkerPending && (FParaPending || FData->ItemCount() == 0 || !full)) {
     FMarkerPending = false;
@@ -210,6 +225,7 @@ void TRVFragmentBuilder::AddText(const QString& aText, const TFontInfo& aFont, b
       if (!FLastSpace) {
         run += QLatin1Char(' ');
         FLastSpace = true;
+        FCollapsedSpace = true;
       }
       continue;
     }
@@ -229,6 +245,7 @@ void TRVFragmentBuilder::AddText(const QString& aText, const TFontInfo& aFont, b
     }
     run += ch;
     FLastSpace = false;
+    FCollapsedSpace = false;
   }
   flush();
 }
@@ -496,6 +513,7 @@ void TRVFragmentBuilder::RestoreState(TDataState& s) {
 }
 
 void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
+  TrimCollapsedSpace();
   FStateStack.emplace_back();
   SaveState(FStateStack.back());
   FData = aData.get();
@@ -504,6 +522,7 @@ void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
 }
 
 std::unique_ptr<TCustomRVData> TRVFragmentBuilder::PopData() {
+  TrimCollapsedSpace();
   std::unique_ptr<TCustomRVData> d = std::move(FDataStack.back());
   FDataStack.pop_back();
   FKinds.pop_back();
@@ -682,6 +701,7 @@ void TRVFragmentBuilder::EndNote(const TFontInfo& aFont) {
 // ------------------------------------------------------------------ finish
 
 TRVItemList TRVFragmentBuilder::Finish() {
+  TrimCollapsedSpace();
   FFlatNotes = 0;
   while (!FDataStack.empty()) {
     if (FKinds.back() == 'n') EndNote(BaseFont);

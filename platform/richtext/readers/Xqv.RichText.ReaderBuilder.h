@@ -40,6 +40,7 @@ class TRVFragmentBuilder {
   void StartParagraph(const TParaInfo& aPara);
   // Ends the current paragraph (the next item starts one in the last style).
   void EndParagraph() {
+    TrimCollapsedSpace();
     FParaPending = true;
     FLastSpace = true;
   }
@@ -108,6 +109,8 @@ class TRVFragmentBuilder {
   void Append(TRVItemPtr aItem);
   void ApplyLink(TCustomRVItemInfo& aItem);
   int MaxNested() const;
+  // A blank that collapsing left at the end of a line goes.
+  void TrimCollapsedSpace();
   bool LoadPictureData(const QByteArray& aBytes, TRVGraphicItemInfo& aItem);
 
   TRVDocumentData& FRoot;
@@ -139,6 +142,7 @@ class TRVFragmentBuilder {
   bool FParaPending = true;
   bool FBRPending = false;
   bool FLastSpace = true;
+  bool FCollapsedSpace = false;      // the last character added is a collapsed blank
   int FParaNo = 0;
   QStringList FPendingCheckpoints;
 

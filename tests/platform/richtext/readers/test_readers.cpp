@@ -250,6 +250,20 @@ TEST(HtmlReader, SettingCases) {
          EXPECT_TRUE(f.IsItalic());
          EXPECT_TRUE(f.IsUnderlined());
        }},
+      {"blanks collapse, also at line ends", "<p> a  \n b <br> c </p>\n<p>\td </p>", nullptr,
+       [](TReadDoc& r) {
+         EXPECT_EQ(Describe(*r.Doc), QStringLiteral("a b<br>c\nd"));
+         EXPECT_EQ(r.Doc->GetItemText(0), QStringLiteral("a b"));
+       }},
+      {"linked local style sheet, remote one ignored",
+       "<link rel='stylesheet' href='style.css'><link rel='stylesheet' href='http://evil.example/x.css'>"
+       "<p class='note'>n</p>",
+       [](TRVReaderSettings& s) { s.BasePath = QStringLiteral(XQV_TEST_DATA_DIR "/data"); },
+       [](TReadDoc& r) {
+         const TFontInfo& f = r.Doc->Style().TextStyles[r.Doc->GetItemStyle(0)];
+         EXPECT_EQ(f.Color, TRVColor(0x00FF00));
+         EXPECT_EQ(f.SizeDouble, 18);
+       }},
       {"table spans become merged cells",
        "<table><tr><td colspan=2>a</td><td rowspan=2>b</td></tr><tr><td>c</td><td>d</td></tr></table>", nullptr,
        [](TReadDoc& r) { EXPECT_EQ(Describe(*r.Doc), QStringLiteral("{a(2x1);b(1x2)|c;d}")); }},
