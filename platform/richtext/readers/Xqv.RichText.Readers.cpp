@@ -310,3 +310,46 @@ bool TRVReader::InsertAt(TCustomRVData& aData, int aIndex, const QByteArray& aBy
   aData.BindNested();
   return true;
 }
+
+// ------------------------------------------------- insertion calls by format
+
+namespace {
+
+bool InsertWith(TRVReaderFormat aFormat, TRVEditor& aEditor, const QString* aFileName, const QByteArray* aBytes,
+                const QString& aBasePath, int aCodePage, const TRVReaderSettings& aSettings, QString* aError) {
+  TRVReaderSettings s = aSettings;
+  if (!aBasePath.isEmpty()) s.BasePath = aBasePath;
+  // Markdown and text are read as UTF-8 whatever code page the caller names.
+  if (aFormat == TRVReaderFormat::rvrfHTML) s.CodePage = aCodePage;
+  TRVReader reader(aFormat, s);
+  return aFileName ? reader.InsertFileAtCaret(aEditor, *aFileName, aError)
+                   : reader.InsertAtCaret(aEditor, *aBytes, aError);
+}
+
+}  // namespace
+
+bool InsertTextFromFileUTF8(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings,
+                            QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfText, aEditor, &aFileName, nullptr, {}, 65001, aSettings, aError);
+}
+
+bool InsertMarkdownFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                              const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfMarkdown, aEditor, &aFileName, nullptr, {}, aCodePage, aSettings, aError);
+}
+
+bool InsertMarkdownFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath,
+                                int aCodePage, const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfMarkdown, aEditor, nullptr, &aBytes, aBasePath, aCodePage, aSettings,
+                    aError);
+}
+
+bool InsertHTMLFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                          const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfHTML, aEditor, &aFileName, nullptr, {}, aCodePage, aSettings, aError);
+}
+
+bool InsertHTMLFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath, int aCodePage,
+                            const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfHTML, aEditor, nullptr, &aBytes, aBasePath, aCodePage, aSettings, aError);
+}

@@ -114,3 +114,17 @@ QString RVDecodeUtf8Text(const QByteArray& aBytes);
 // HTML bytes as text: byte-order mark, then a meta charset in the first
 // bytes, then aCodePage (0: UTF-8 with Windows-1252 for invalid bytes).
 QString RVDecodeHtmlBytes(const QByteArray& aBytes, int aCodePage, QString* aCharsetUsed = nullptr);
+
+// The editor's insertion calls by format, at the caret and undoable; the
+// settings give the handlers and the reader settings of the program.
+// aCodePage: Markdown takes UTF-8 (65001); HTML as TRVReaderSettings::CodePage.
+bool InsertTextFromFileUTF8(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings = {},
+                            QString* aError = nullptr);
+bool InsertMarkdownFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                              const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);
+bool InsertMarkdownFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath,
+                                int aCodePage, const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);
+bool InsertHTMLFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                          const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);
+bool InsertHTMLFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath, int aCodePage,
+                            const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);

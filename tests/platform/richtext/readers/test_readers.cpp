@@ -349,3 +349,25 @@ TEST(Readers, HostileAttributesBytesAndPictures) {
     EXPECT_TRUE(static_cast<TRVGraphicItemInfo*>(r.Doc->GetItem(2))->GraphicData.isEmpty());
   }
 }
+
+TEST(Readers, FileInsertionsReadRelativeToTheFile) {
+  TRVDocumentData doc;
+  TRVEditor ed(doc);
+  QString error;
+  ASSERT_TRUE(InsertHTMLFromFileEd(ed, QStringLiteral(XQV_TEST_DATA_DIR "/data/sample.html"), 0, {}, &error))
+      << error.toStdString();
+  bool picture = false;
+  doc.IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItemStyle(i) == rvsPicture) picture = !static_cast<TRVGraphicItemInfo*>(d.GetItem(i))->GraphicData.isEmpty();
+    return true;
+  });
+  EXPECT_TRUE(picture);
+  const int count = doc.ItemCount();
+  ASSERT_TRUE(InsertMarkdownFromFileEd(ed, QStringLiteral(XQV_TEST_DATA_DIR "/data/simple.md"), 65001));
+  EXPECT_GT(doc.ItemCount(), count);
+  EXPECT_FALSE(InsertTextFromFileUTF8(ed, QStringLiteral(XQV_TEST_DATA_DIR "/data/missing.txt"), {}, &error));
+  EXPECT_TRUE(error.contains(QLatin1String("missing.txt")));
+  // Each insertion is one undo step.
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_EQ(doc.ItemCount(), count);
+}
