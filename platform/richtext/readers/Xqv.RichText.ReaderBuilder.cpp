@@ -55,10 +55,10 @@ void TRVFragmentBuilder::Warn(const QString& aText) {
 // ------------------------------------------------------------------ styles
 
 int TRVFragmentBuilder::TextStyleNo(const TFontInfo& aFont) {
+  // Styles only grow while a fragment is read, so a key seen once keeps its number.
   const QByteArray key = aFont.Key();
-  const int h = int(qHash(key));
-  auto it = FTextMap.constFind(h);
-  if (it != FTextMap.constEnd() && FStyle.TextStyles[*it].IsEqual(aFont)) return *it;
+  auto it = FTextMap.constFind(key);
+  if (it != FTextMap.constEnd()) return *it;
   int no;
   switch (FRoot.RVFTextStylesReadMode) {
     case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseTextStyleNo; break;
@@ -69,14 +69,14 @@ int TRVFragmentBuilder::TextStyleNo(const TFontInfo& aFont) {
     }
     default: no = FStyle.TextStyles.FindOrAdd(aFont); break;
   }
-  FTextMap.insert(h, no);
+  FTextMap.insert(key, no);
   return no;
 }
 
 int TRVFragmentBuilder::ParaStyleNo(const TParaInfo& aPara) {
-  const int h = int(qHash(aPara.Key()));
-  auto it = FParaMap.constFind(h);
-  if (it != FParaMap.constEnd() && FStyle.ParaStyles[*it].IsEqual(aPara)) return *it;
+  const QByteArray key = aPara.Key();
+  auto it = FParaMap.constFind(key);
+  if (it != FParaMap.constEnd()) return *it;
   int no;
   switch (FRoot.RVFParaStylesReadMode) {
     case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseParaNo; break;
@@ -87,7 +87,7 @@ int TRVFragmentBuilder::ParaStyleNo(const TParaInfo& aPara) {
     }
     default: no = FStyle.ParaStyles.FindOrAdd(aPara); break;
   }
-  FParaMap.insert(h, no);
+  FParaMap.insert(key, no);
   return no;
 }
 
@@ -201,6 +201,19 @@ void TRVFragmentBuilder::Append(TRVItemPtr aItem) {
 }
 
 void TRVFragmentBuilder::AddText(const QString& aText, const TFontInfo& aFont, bool aCollapse) {
+  if (aText.isEmpty()) return;
+  if (aCollapse && FLastSpace) {
+    // Blanks between blocks: nothing to add.
+    bool blank = true;
+    for (QChar ch : aText) {
+      const char16_t c = ch.unicode();
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') {
+        blank = false;
+        break;
+      }
+    }
+    if (blank) return;
+  }
   const TFontInfo font = InLink() ? LinkFont(aFont) : aFont;
   if (font.IsHidden() && FSettings.SkipHiddenText) return;
   const int style = TextStyleNo(font);

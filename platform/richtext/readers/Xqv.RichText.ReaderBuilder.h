@@ -159,7 +159,7 @@ class TRVFragmentBuilder {
   bool FLevelWarned = false;
   bool FMarkerPending = false;
   std::vector<std::unique_ptr<TTableBuild>> FTables;
-  QHash<int, int> FTextMap, FParaMap;
+  QHash<QByteArray, int> FTextMap, FParaMap;
 };
 
 // The format readers over the builder (text already decoded).
