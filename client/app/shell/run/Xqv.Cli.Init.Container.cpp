@@ -14,6 +14,8 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
+#include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -81,7 +83,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceEvents(c);
   // Generator.Cache (T), Graphics, HintManager, HttpServer (T), Localization
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T),
+  // Projects.StarterKits (T)
+  RegisterServiceScripterDws(c);              // T
+  RegisterServiceScripterDwsRegistration(c);  // T
   // Strings, SyntaxHighlighter, Templates.HTML.Tags (T)
   RegisterServiceUserNotification(c);
   // Utils, YouTube
