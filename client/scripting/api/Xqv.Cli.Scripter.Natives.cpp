@@ -415,5 +415,6 @@ void TXqvMemoryStream::LoadFromFile(const QString& aFileName) { SetData(ReadFile
 void TXqvMemoryStream::SaveToFile(const QString& aFileName) const { WriteFileBytes(aFileName, FData); }
 void TXqvMemoryStream::LoadFromStream(const TXqvMemoryStream& aSource) { SetData(QByteArray(aSource.FData)); }
 void TXqvMemoryStream::SaveToStream(TXqvStream& aTarget) const {
-  if (!FData.isEmpty()) aTarget.Write(FData.constData(), FData.size());
+  const QByteArray bytes = FData;  // the target may be this stream
+  if (!bytes.isEmpty()) aTarget.Write(bytes.constData(), bytes.size());
 }

@@ -99,7 +99,10 @@ void TDwsReg_System::DoRegister() {
 }
 
 void TDwsReg_System::RegisterGraphic() {
-  constexpr int va = TXqvScriptClassDecl::maVirtual | TXqvScriptClassDecl::maAbstract;
+  // The picture kinds of the program are one native class, so the
+  // operations are plain virtual methods; on a picture of the base kind
+  // (made by the script) they raise an abstract error at run time.
+  constexpr int va = TXqvScriptClassDecl::maVirtual;
   constexpr int v = TXqvScriptClassDecl::maVirtual;
   U().AddClass(QStringLiteral("TGraphic"))
       .Constructor(QStringLiteral("Create"), {}, H::Handler(&CreateNew<TXqvGraphic>))
