@@ -9,6 +9,7 @@
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Script.h"
 #include "Xqv.Types.Rtti.h"
+#include "../../../core/services/XqvFakeDebugLogging.h"
 
 namespace {
 
@@ -230,4 +231,37 @@ PrintLn(a[1].Inner.Tag, ' ', Length(a[1].Children), ' ', a[1].Children[1].Tag);
 PrintLn(Length(GetItems(0)));
 end.)")).toStdString(),
             "2 id0 12 1033 2.5\r\nFalse True True 1\r\nin1 2 d\r\n0\r\n");
+}
+
+TEST(ScriptApiRegistration, FailuresAreTracedWithTheirTexts) {
+  auto log = std::make_shared<TXqvFakeDebugLogging>();
+  xqv::di::Container c;
+  c.RegisterInstance<IXqvServiceDebugLogging>(log);
+  c.RegisterFactory<IXqvCliServiceScripter_Registration>(xqv::di::Lifetime::Transient, [&c] {
+    TXqvCliServiceScripter_DWS_Registration::TRegistrars regs;
+    regs[size_t(TXqvDwsApiArea::GeneratorInfo)] = std::make_unique<TTestGeneratorInfoRegistrar>();
+    auto r = std::make_shared<TXqvCliServiceScripter_DWS_Registration>(std::move(regs));
+    r->Inject(c);
+    return r;
+  });
+  auto host = std::make_shared<TXqvCliServiceScripter_DWS>();
+  host->Inject(c);
+  host->RegisterAll();
+  EXPECT_FALSE(host->RunScript(true));
+  EXPECT_THROW(host->RegisterAll(), Exception);
+  host->LoadFromString(QStringLiteral("function Boom: Integer; begin raise Exception.Create('boom'); Result := 0; end;"), QStringLiteral("b"));
+  ASSERT_TRUE(host->CompileScript(false));
+  EXPECT_TRUE(host->RunFunction(QStringLiteral("Boom"), {1}, true).isNull());
+  host->SetVariableAddress_GeneratorInfo(nullptr, []() -> TXqvScriptNativeRef { throw Exception(QStringLiteral("field gone")); });
+  host->LoadFromString(QStringLiteral("PrintLn(XqvGeneratorInfo.GetName);"), QString());
+  EXPECT_FALSE(host->CompileScript(true));
+  const char* expected[] = {
+      "TXqvCliServiceScripter_DWS.RunScript(True): There is no compiled program to run",
+      "TXqvCliServiceScripter_DWS_Registration.DoRegisterSystem(): XQV Api DWS registration must only be done once.",
+      "TXqvCliServiceScripter_DWS_Registration.RegisterAll(OBJECT): XQV Api",
+      "TXqvCliServiceScripter_DWS.RegisterAll(): XQV Api",
+      "TXqvCliServiceScripter_DWS.RunFunction(\"Boom\", ARRAY, True): ",
+      "TXqvCliServiceScripter_DWS_Registration.DoOnAfterInitUnitTable_XqvApi(OBJECT): field gone",
+  };
+  for (const char* e : expected) EXPECT_TRUE(log->Contains(QString::fromUtf8(e))) << e << "\n" << log->Lines.join(QLatin1Char('\n')).toStdString();
 }
