@@ -27,6 +27,14 @@ void WriteFileBytes(const QString& aFileName, const QByteArray& aBytes) {
     Fail(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, f.errorString()), "EFCreateError");
 }
 
+// Lists of a script stay within the engine's array bound, so a runaway
+// script ends with an error instead of exhausting the memory.
+constexpr size_t kMaxListEntries = 16 * 1024 * 1024;
+
+void CheckRoom(size_t aCount, const char* aClass) {
+  if (aCount >= kMaxListEntries) Fail(QStringLiteral("List capacity exceeded (%1 entries)").arg(kMaxListEntries), aClass);
+}
+
 }  // namespace
 
 QString XqvReadTextFileDetect(const QString& aFileName) { return XqvDecodeTextDetect(ReadFileBytes(aFileName)); }
@@ -109,6 +117,7 @@ void TXqvObjectList::Check(int aIndex, int aLimit) const {
   if (aIndex < 0 || aIndex >= aLimit) Fail(QStringLiteral("List index out of bounds (%1)").arg(aIndex), "EListError");
 }
 int TXqvObjectList::Add(const TXqvScriptObjectRef& aObj) {
+  CheckRoom(FItems.size(), "EListError");
   FItems.push_back(aObj);
   return int(FItems.size()) - 1;
 }
@@ -127,6 +136,7 @@ int TXqvObjectList::IndexOf(const TXqvScriptObjectRef& aObj) const {
 }
 void TXqvObjectList::Insert(int aIndex, const TXqvScriptObjectRef& aObj) {
   Check(aIndex, Count() + 1);
+  CheckRoom(FItems.size(), "EListError");
   FItems.insert(FItems.begin() + aIndex, aObj);
 }
 int TXqvObjectList::Remove(const TXqvScriptObjectRef& aObj) {
@@ -158,6 +168,7 @@ TXqvScriptNativeRef TXqvStringList::GetObject(int aIndex) const {
   return FLines[size_t(aIndex)].Object;
 }
 int TXqvStringList::Add(const QString& aText, const TXqvScriptNativeRef& aObject) {
+  CheckRoom(FLines.size(), "EStringListError");
   if (!FSorted) {
     FLines.push_back({aText, aObject});
     return Count() - 1;
@@ -186,6 +197,7 @@ void TXqvStringList::Exchange(int aIndex1, int aIndex2) {
 void TXqvStringList::Insert(int aIndex, const QString& aText, const TXqvScriptNativeRef& aObject) {
   if (FSorted) Fail(QStringLiteral("Operation not allowed on sorted list"), "EStringListError");
   Check(aIndex, Count() + 1);
+  CheckRoom(FLines.size(), "EStringListError");
   FLines.insert(FLines.begin() + aIndex, TLine{aText, aObject});
 }
 void TXqvStringList::Move(int aCurIndex, int aNewIndex) {
