@@ -17,6 +17,8 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
+#include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.Utils.h"
@@ -87,7 +89,9 @@ void TXqvCliInit::BuildDiContainer() {
   // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T), Scripter.Dws (T), Scripter.Dws.Registration (T)
+  // Projects.StarterKits (T)
+  RegisterServiceScripterDws(c);              // T
+  RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceStrings(c);
   // SyntaxHighlighter, Templates.HTML.Tags (T)
   RegisterServiceUserNotification(c);

@@ -1,0 +1,287 @@
+#include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
+
+#include "Xqv.Cli.Services.Scripter.Dws.System.h"
+#include "Xqv.Services.DebugLogging.h"
+
+namespace {
+constexpr const char* kUnitSystem = "XqvSystem";
+constexpr const char* kUnitApi = "XqvApi";
+constexpr const char* kUnitBuiltins = "XqvBuiltins";
+}  // namespace
+
+const std::vector<TXqvDwsApiGlobal>& XqvDwsApiGlobals() {
+  using A = TXqvDwsApiArea;
+  static const std::vector<TXqvDwsApiGlobal> g{
+      {"XqvBuilds", "TXqvBuilds", A::Builds},
+      {"XqvBuildsEx", "TXqvBuildsEx", A::Builds},
+      {"XqvBuildsMeta", "TXqvBuildsMeta", A::Builds},
+      {"XqvBuildsMetaEx", "TXqvBuildsMetaEx", A::Builds},
+      {"XqvBuildsActions", "TXqvBuildsActions", A::Builds},
+      {"XqvBuildsLibraryOverrides", "TXqvBuildsLibraryOverrides", A::Builds},
+      {"XqvBuildsStatus", "TXqvBuildsStatus", A::Builds},
+      {"XqvBuildsStatusEx", "TXqvBuildsStatusEx", A::Builds},
+      {"XqvBuildsStyles", "TXqvBuildsStyles", A::Builds},
+      {"XqvBuildsTags", "TXqvBuildsTags", A::Builds},
+      {"XqvBuildsTagsEx", "TXqvBuildsTagsEx", A::Builds},
+      {"XqvDebug", "TXqvDebug", A::Debug},
+      {"XqvDictionaries", "TXqvDictionaries", A::Dictionaries},
+      {"XqvEditor", "TXqvEditor", A::Editor},
+      {"XqvEditorHelper", "TXqvEditorHelper", A::Editor},
+      {"XqvGeneratorInfo", "TXqvGeneratorInfo", A::GeneratorInfo},
+      {"XqvJsSearchEngine", "TXqvJsSearchEngine", A::JsSearchEngine},
+      {"XqvKeywords", "TXqvKeywords", A::Keywords},
+      {"XqvKeywordsMeta", "TXqvKeywordsMeta", A::Topics},
+      {"XqvLibraryItems", "TXqvLibraryItems", A::LibraryItems},
+      {"XqvLibraryItemsEx", "TXqvLibraryItemsEx", A::LibraryItems},
+      {"XqvLibraryItemsCache", "TXqvLibraryItemsCache", A::LibraryItems},
+      {"XqvLibraryItemsMeta", "TXqvLibraryItemsMeta", A::LibraryItems},
+      {"XqvProjects", "TXqvProjects", A::Projects},
+      {"XqvProjectsEx", "TXqvProjectsEx", A::Projects},
+      {"XqvProjectsMeta", "TXqvProjectsMeta", A::Projects},
+      {"XqvProjectsMetaEx", "TXqvProjectsMetaEx", A::Projects},
+      {"XqvSecrets", "TXqvSecrets", A::Secrets},
+      {"XqvStatus", "TXqvStatus", A::Status},
+      {"XqvTags", "TXqvTags", A::Tags},
+      {"XqvTemplates", "TXqvTemplates", A::Templates},
+      {"XqvTemplatesEx", "TXqvTemplatesEx", A::Templates},
+      {"XqvTopics", "TXqvTopics", A::Topics},
+      {"XqvTopicsEx", "TXqvTopicsEx", A::Topics},
+      {"XqvTopicsKeywords", "TXqvTopicsKeywords", A::Topics},
+      {"XqvTopicsKeywordsEx", "TXqvTopicsKeywordsEx", A::Topics},
+      {"XqvTopicsMeta", "TXqvTopicsMeta", A::Topics},
+      {"XqvTopicsProperties", "TXqvTopicsProperties", A::Topics},
+      {"XqvTopicsTags", "TXqvTopicsTags", A::Topics},
+      {"XqvUI", "TXqvUI", A::UI},
+      {"XqvUtils", "TXqvUtils", A::Utils},
+  };
+  return g;
+}
+
+// The registrars of the areas come with their script classes; an area
+// without one stays out of "XqvApi" (its globals too) until it lands here.
+std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea aArea) {
+  switch (aArea) {
+    case TXqvDwsApiArea::Functions:       // global functions
+    case TXqvDwsApiArea::Base:            // TXqvFuncBase, TXqvFuncBaseMeta, TXqvFuncBaseMetaWithId
+    case TXqvDwsApiArea::Projects:
+    case TXqvDwsApiArea::Templates:
+    case TXqvDwsApiArea::Builds:
+    case TXqvDwsApiArea::Debug:
+    case TXqvDwsApiArea::Dictionaries:
+    case TXqvDwsApiArea::Editor:
+    case TXqvDwsApiArea::JsSearchEngine:
+    case TXqvDwsApiArea::GeneratorInfo:
+    case TXqvDwsApiArea::Keywords:
+    case TXqvDwsApiArea::LibraryItems:
+    case TXqvDwsApiArea::Secrets:
+    case TXqvDwsApiArea::Status:
+    case TXqvDwsApiArea::Tags:
+    case TXqvDwsApiArea::Topics:
+    case TXqvDwsApiArea::UI:
+    case TXqvDwsApiArea::Utils:
+      break;
+  }
+  return nullptr;
+}
+
+static TXqvCliServiceScripter_DWS_Registration::TRegistrars ProgramRegistrars() {
+  TXqvCliServiceScripter_DWS_Registration::TRegistrars r;
+  for (int i = 0; i < XqvDwsApiAreaCount; ++i) r[size_t(i)] = XqvCreateDwsApiRegistrar(TXqvDwsApiArea(i));
+  return r;
+}
+
+TXqvCliServiceScripter_DWS_Registration::TXqvCliServiceScripter_DWS_Registration()
+    : TXqvCliServiceScripter_DWS_Registration(ProgramRegistrars()) {}
+
+TXqvCliServiceScripter_DWS_Registration::TXqvCliServiceScripter_DWS_Registration(TRegistrars aRegistrars)
+    : FObject_System(std::make_unique<TDwsReg_System>()), FRegistrars(std::move(aRegistrars)) {}
+
+TXqvCliServiceScripter_DWS_Registration::~TXqvCliServiceScripter_DWS_Registration() {
+  // the area registrars from the last back to the first, then the System one
+  for (int i = XqvDwsApiAreaCount - 1; i >= 0; --i) FRegistrars[size_t(i)].reset();
+  FObject_System.reset();
+}
+
+void TXqvCliServiceScripter_DWS_Registration::Inject(xqv::di::Container& aContainer) {
+  FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
+}
+
+void TXqvCliServiceScripter_DWS_Registration::LogFailure(const QString& aTitle) {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTitle);
+}
+
+void TXqvCliServiceScripter_DWS_Registration::RegisterAll(TXqvScriptEngine& aScripter) {
+  try {
+    DoRegisterGlobal(aScripter);
+    DoRegisterSystem(aScripter);
+    DoRegisterJsonExtension(aScripter);
+    DoRegisterXqvApi(aScripter);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.RegisterAll(OBJECT)"));
+    throw;
+  }
+}
+
+void TXqvCliServiceScripter_DWS_Registration::DoRegisterGlobal(TXqvScriptEngine& aScripter) {
+  try {
+    // The built-in procedures live in a unit of their own that every script
+    // uses implicitly; a second host or a second call declares nothing twice.
+    if (aScripter.HasUnit(QString::fromLatin1(kUnitBuiltins))) return;
+    TXqvScriptUnit u = aScripter.AddUnit(QString::fromLatin1(kUnitBuiltins));
+    u.SetImplicitUse(true);
+    TDwsReg_PrintfFunction::Declare(u);
+    TDwsReg_PrintfLnFunction::Declare(u);
+    TDwsReg_ShowMessageFunction::Declare(u);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.DoRegisterGlobal()"));
+    throw;
+  }
+}
+
+void TXqvCliServiceScripter_DWS_Registration::DoRegisterSystem(TXqvScriptEngine& aScripter) {
+  try {
+    TXqvScriptUnit u = aScripter.AddUnit(QString::fromLatin1(kUnitSystem));
+    u.SetImplicitUse(true);
+    FObject_System->RegisterInUnit(u);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.DoRegisterSystem()"));
+    throw;
+  }
+}
+
+void TXqvCliServiceScripter_DWS_Registration::DoRegisterJsonExtension(TXqvScriptEngine& aScripter) {
+  try {
+    // The engine's JSON module (JSON.Parse, JSON.Stringify, JSONVariant) is
+    // part of its runtime library and present in every compile of this
+    // engine: nothing to attach.
+    (void)aScripter;
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.DoRegisterJsonExtension(OBJECT)"));
+    throw;
+  }
+}
+
+void TXqvCliServiceScripter_DWS_Registration::DoRegisterXqvApi(TXqvScriptEngine& aScripter) {
+  try {
+    TXqvScriptUnit u = aScripter.AddUnit(QString::fromLatin1(kUnitApi));
+    u.SetImplicitUse(true);
+    u.AddDependency(QString::fromLatin1(kUnitSystem));
+    for (auto& r : FRegistrars)
+      if (r) r->RegisterInUnit(u);
+    // The globals of the areas present, in their fixed order; each is read
+    // afresh at every compile.
+    for (const TXqvDwsApiGlobal& g : XqvDwsApiGlobals()) {
+      if (!FRegistrars[size_t(g.Area)]) continue;
+      u.AddGlobalObject(QString::fromLatin1(g.Name), QString::fromLatin1(g.ClassName),
+                        [this, &g] { return DoOnAfterInitUnitTable_XqvApi(g); });
+    }
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.DoRegisterXqvApi()"));
+    throw;
+  }
+}
+
+TXqvScriptNativeRef TXqvCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_XqvApi(const TXqvDwsApiGlobal& aGlobal) {
+  try {
+    if (aGlobal.Area == TXqvDwsApiArea::GeneratorInfo)
+      return FReader_GeneratorInfo ? FReader_GeneratorInfo() : TXqvScriptNativeRef();
+    const auto& r = FRegistrars[size_t(aGlobal.Area)];
+    return r ? r->GlobalObject(QString::fromLatin1(aGlobal.Name)) : TXqvScriptNativeRef();
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvCliServiceScripter_DWS_Registration.DoOnAfterInitUnitTable_XqvApi(OBJECT)"));
+    throw;
+  }
+}
+
+void TXqvCliServiceScripter_DWS_Registration::SetVariableAddress_GeneratorInfo(const void* anAddress,
+                                                                              TXqvScriptGlobalReader aReader) {
+  FAddress_GeneratorInfo = anAddress;
+  FReader_GeneratorInfo = std::move(aReader);
+}
+
+void RegisterServiceScripterDwsRegistration(xqv::di::Container& aContainer) {
+  aContainer.RegisterTransient<IXqvCliServiceScripter_Registration, TXqvCliServiceScripter_DWS_Registration>();
+}
+
+// Array exposers ---------------------------------------------------------------------------------------
+
+namespace xqv::script {
+
+QString ScriptTypeOf(const TXqvRttiType& aType) {
+  switch (aType.Kind) {
+    case TXqvTypeKind::Char:
+    case TXqvTypeKind::WChar:
+    case TXqvTypeKind::String:
+    case TXqvTypeKind::LString:
+    case TXqvTypeKind::WString:
+    case TXqvTypeKind::UString:
+      return QStringLiteral("String");
+    case TXqvTypeKind::Integer:
+    case TXqvTypeKind::Int64:
+      return QStringLiteral("Integer");
+    case TXqvTypeKind::Float:
+      return QStringLiteral("Float");
+    case TXqvTypeKind::Record:
+    case TXqvTypeKind::MRecord:
+      return aType.Name;
+    case TXqvTypeKind::DynArray: {
+      const TXqvRttiType* e = aType.ElementType;
+      if (!e) return QStringLiteral("Variant");
+      if (e->Kind == TXqvTypeKind::Record || e->Kind == TXqvTypeKind::MRecord) return e->Name + QStringLiteral("Array");
+      QString et = ScriptTypeOf(*e);
+      if (et == u"String") return QStringLiteral("TStringDynArray");
+      if (et == u"Integer") return QStringLiteral("TXqvIntegerArray");
+      return QStringLiteral("Variant");
+    }
+    default:
+      return QStringLiteral("Variant");
+  }
+}
+
+QVariant ScriptValueOf(const TXqvValue& aValue) {
+  const TXqvRttiType* t = aValue.Type;
+  if (!t) return {};
+  switch (t->Kind) {
+    case TXqvTypeKind::Char:
+    case TXqvTypeKind::WChar:
+      return QString(QChar(char16_t(aValue.Ordinal)));
+    case TXqvTypeKind::String:
+    case TXqvTypeKind::LString:
+    case TXqvTypeKind::WString:
+    case TXqvTypeKind::UString:
+      return aValue.Text;
+    case TXqvTypeKind::Integer:
+    case TXqvTypeKind::Int64:
+      return qint64(aValue.Ordinal);
+    case TXqvTypeKind::Float:
+      return aValue.Float;
+    case TXqvTypeKind::Enumeration:
+      if (t->IsBoolean) return aValue.Ordinal != 0;
+      return qint64(aValue.Ordinal);
+    case TXqvTypeKind::Variant:
+      return aValue.Variant;
+    case TXqvTypeKind::Record:
+    case TXqvTypeKind::MRecord: {
+      QVariantMap m;
+      if (!aValue.Record) return m;
+      for (const TXqvRttiMember* f : t->GetFields()) m.insert(f->Name, ScriptValueOf(f->GetValue(aValue.Record.get())));
+      return m;
+    }
+    case TXqvTypeKind::DynArray:
+    case TXqvTypeKind::Array: {
+      QVariantList l;
+      for (const TXqvValue& e : aValue.Items) l << ScriptValueOf(e);
+      return l;
+    }
+    default:
+      return {};
+  }
+}
+
+void DeclareRecord(TXqvScriptUnit& aUnit, const TXqvRttiType& aType) {
+  QList<std::pair<QString, QString>> fields;
+  for (const TXqvRttiMember* f : aType.GetFields()) fields.append({f->Name, ScriptTypeOf(*f->Type)});
+  aUnit.AddRecord(aType.Name, fields);
+}
+
+}  // namespace xqv::script

@@ -1,0 +1,267 @@
+// The registration service: two hosts side by side, the once-only rule, the
+// generator-info global read from the owner's field at every compile, the
+// argument readers and the array exposer driven by the reflection registry.
+#include <gtest/gtest.h>
+
+#include "Xqv.Cli.Scripter.Natives.h"
+#include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
+#include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
+#include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Script.h"
+#include "Xqv.Types.Rtti.h"
+#include "../../../core/services/XqvFakeDebugLogging.h"
+
+namespace {
+
+struct TTestGeneratorInfo {
+  QString Name;
+};
+
+// Stands in for the generator-info area until its script class lands.
+class TTestGeneratorInfoRegistrar : public TDwsReg_ObjectExposer {
+ protected:
+  void DoRegister() override {
+    U().AddClass(QStringLiteral("TXqvGeneratorInfo"))
+        .Constructor(QStringLiteral("Create"), {}, &RefuseScriptCreate)
+        .Method(QStringLiteral("GetName"), {}, QStringLiteral("String"), [](TXqvScriptCallInfo& c) {
+          auto* g = c.Native() ? c.Native()->As<TTestGeneratorInfo>() : nullptr;
+          c.SetResult(g ? g->Name : QStringLiteral("(none)"));
+        });
+  }
+};
+
+std::shared_ptr<TXqvCliServiceScripter_DWS> HostWith(TXqvCliServiceScripter_DWS_Registration::TRegistrars aRegs) {
+  auto shared = std::make_shared<TXqvCliServiceScripter_DWS_Registration::TRegistrars>(std::move(aRegs));
+  xqv::di::Container c;
+  c.RegisterFactory<IXqvCliServiceScripter_Registration>(xqv::di::Lifetime::Transient, [shared] {
+    return std::make_shared<TXqvCliServiceScripter_DWS_Registration>(std::move(*shared));
+  });
+  auto h = std::make_shared<TXqvCliServiceScripter_DWS>();
+  h->Inject(c);
+  return h;
+}
+
+QString RunPrinted(TXqvCliServiceScripter_DWS& h, const QString& aText, bool* ok = nullptr) {
+  QString out;
+  auto id = h.OnPrint().Add([&](const QString& t) { out += t; });
+  h.LoadFromString(aText, QString());
+  bool compiled = h.CompileScript(true);
+  bool ran = compiled && h.RunScript(true);
+  for (const auto& m : h.GetMessagesCompile()) out += QStringLiteral("[compile %1]").arg(m.msg);
+  for (const auto& m : h.GetMessagesRuntime()) out += QStringLiteral("[run %1]").arg(m.msg);
+  h.OnPrint().Remove(id);
+  if (ok) *ok = ran;
+  return out;
+}
+
+// A reflected record with every kind of field the exposer converts.
+enum TTestKind { tkOne, tkTwo };
+XQV_RTTI_ENUM(TTestKind, "Test.TTestKind", "tkOne", "tkTwo")
+struct TTestInner {
+  QString Tag;
+  static const TXqvRttiType& StaticRtti() {
+    static const TXqvRttiType& t = TXqvRttiRecordBuilder<TTestInner>(QStringLiteral("Test.TTestInner")).Field(QStringLiteral("Tag"), &TTestInner::Tag).Build();
+    return t;
+  }
+};
+struct TTestItemInfo {
+  QString Id;
+  qint64 Order = 0;
+  quint32 LocaleId = 0;
+  bool Enabled = false;
+  double Updated = 0;
+  TTestKind Kind = tkOne;
+  TTestInner Inner;
+  std::vector<TTestInner> Children;
+  static const TXqvRttiType& StaticRtti() {
+    static const TXqvRttiType& t = TXqvRttiRecordBuilder<TTestItemInfo>(QStringLiteral("Test.TTestItemInfo"))
+                                       .Field(QStringLiteral("Id"), &TTestItemInfo::Id)
+                                       .Field(QStringLiteral("Order"), &TTestItemInfo::Order)
+                                       .Field(QStringLiteral("LocaleId"), &TTestItemInfo::LocaleId)
+                                       .Field(QStringLiteral("Enabled"), &TTestItemInfo::Enabled)
+                                       .Field(QStringLiteral("Updated"), &TTestItemInfo::Updated)
+                                       .Field(QStringLiteral("Kind"), &TTestItemInfo::Kind)
+                                       .Field(QStringLiteral("Inner"), &TTestItemInfo::Inner)
+                                       .Field(QStringLiteral("Children"), &TTestItemInfo::Children)
+                                       .Build();
+    return t;
+  }
+};
+
+}  // namespace
+
+TEST(ScriptApiRegistration, TwoHostsRegisterCompileAndRunIndependently) {
+  auto a = HostWith({});
+  auto b = HostWith({});
+  a->RegisterAll();
+  b->RegisterAll();
+  a->SetUseHtmlFilter(true);
+  EXPECT_EQ(RunPrinted(*a, QStringLiteral("A<%= StringReplace('x-x', '-', '+', []) %>")).toStdString(), "Ax+x");
+  EXPECT_EQ(RunPrinted(*b, QStringLiteral("begin var l := TStringList.Create; l.Add('b'); PrintLn(l.Text = 'b'#13#10, JSON.Stringify([1])); end.")).toStdString(),
+            "True[1]\r\n");
+  EXPECT_EQ(RunPrinted(*a, QStringLiteral("no code")).toStdString(), "no code");
+  // b's filter is off: the same page is code there
+  bool ok = true;
+  RunPrinted(*b, QStringLiteral("no code"), &ok);
+  EXPECT_FALSE(ok);
+  // a second RegisterAll fails with the registrars' once-only error
+  try {
+    b->RegisterAll();
+    ADD_FAILURE() << "second RegisterAll passed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("XQV Api DWS registration must only be done once."));
+  }
+  EXPECT_EQ(RunPrinted(*b, QStringLiteral("Printf('%s', ['still fine']);")).toStdString(), "still fine");
+}
+
+TEST(ScriptApiRegistration, GeneratorInfoFollowsTheOwnersField) {
+  TXqvCliServiceScripter_DWS_Registration::TRegistrars regs;
+  regs[size_t(TXqvDwsApiArea::GeneratorInfo)] = std::make_unique<TTestGeneratorInfoRegistrar>();
+  auto host = HostWith(std::move(regs));
+  host->RegisterAll();
+  const QString script = QStringLiteral("PrintLn(XqvGeneratorInfo.GetName);");
+  // never set: the global has no object
+  EXPECT_EQ(RunPrinted(*host, script), QStringLiteral("(none)\r\n"));
+  TTestGeneratorInfo first{QStringLiteral("first")}, second{QStringLiteral("second")};
+  TTestGeneratorInfo* field = &first;
+  host->SetVariableAddress_GeneratorInfo(&field);
+  EXPECT_EQ(RunPrinted(*host, script), QStringLiteral("first\r\n"));
+  // the compiled program keeps the object of its compile; the next compile
+  // sees the new one
+  host->LoadFromString(script, QString());
+  ASSERT_TRUE(host->CompileScript(false));
+  field = &second;
+  QString out;
+  host->OnPrint().Add([&](const QString& t) { out += t; });
+  ASSERT_TRUE(host->RunScript(false));
+  EXPECT_EQ(out, QStringLiteral("first\r\n"));
+  host->OnPrint().Clear();
+  EXPECT_EQ(RunPrinted(*host, script), QStringLiteral("second\r\n"));
+  // scripts cannot make API objects
+  EXPECT_EQ(RunPrinted(*host, QStringLiteral("try TXqvGeneratorInfo.Create; except on E: Exception do Print(E.Message); end;")),
+            QStringLiteral("This object can't be created from script. Use global instance instead."));
+  // a failing read fails the compile with a message
+  host->SetVariableAddress_GeneratorInfo(nullptr, []() -> TXqvScriptNativeRef { throw Exception(QStringLiteral("field gone")); });
+  host->LoadFromString(script, QString());
+  EXPECT_FALSE(host->CompileScript(true));
+  ASSERT_FALSE(host->GetMessagesCompile().empty());
+  EXPECT_EQ(host->GetMessagesCompile()[0].msg, QStringLiteral("field gone"));
+}
+
+TEST(ScriptApiRegistration, RegisterInUnitOnceAndReaders) {
+  TXqvScriptEngine e;
+  TTestGeneratorInfoRegistrar r;
+  r.RegisterInUnit(e.AddUnit(QStringLiteral("First")));
+  try {
+    r.RegisterInUnit(e.AddUnit(QStringLiteral("Second")));
+    ADD_FAILURE() << "bound twice";
+  } catch (const Exception& ex) {
+    EXPECT_EQ(ex.Message(), QStringLiteral("XQV Api DWS registration must only be done once."));
+  }
+  EXPECT_EQ(r.Unit()->Name(), QStringLiteral("First"));
+
+  // Probe(o) tells what the string-list reader makes of its argument.
+  auto declareProbe = [](TXqvScriptEngine& eng, bool withThing) {
+    TXqvScriptUnit u = eng.AddUnit(QStringLiteral("Probe"));
+    u.SetImplicitUse(true);
+    u.AddDependency(QStringLiteral("XqvSystem"));
+    if (withThing)
+      u.AddClass(QStringLiteral("TThing")).Constructor(QStringLiteral("Create"), {}, [](TXqvScriptCallInfo& c) {
+        *c.Native() = TXqvScriptNativeRef::Owned<TXqvScriptNative>(new TXqvStringList());
+      });
+    u.AddFunction(QStringLiteral("Probe"), {{QStringLiteral("o"), QStringLiteral("TObject")}}, QStringLiteral("String"),
+                  TDwsReg_ObjectExposer::Handler([](TXqvScriptCallInfo& c) {
+                    TXqvStringList* l = TDwsReg_ObjectExposer::NativeStringListParam(c, 0);
+                    c.SetResult(l ? QStringLiteral("list of %1").arg(l->Count()) : QStringLiteral("nil"));
+                  }));
+  };
+  // no unit declares TStringList: the reader gives nil even for a list
+  auto bare = HostWith({});
+  declareProbe(bare->Engine(), true);
+  EXPECT_EQ(RunPrinted(*bare, QStringLiteral("begin var t := TThing.Create; Print(Probe(t)); end.")).toStdString(), "nil");
+  auto full = HostWith({});
+  full->RegisterAll();
+  declareProbe(full->Engine(), false);
+  EXPECT_EQ(RunPrinted(*full, QStringLiteral("begin var l := TStringList.Create; l.Add('x'); Print(Probe(nil), ' ', Probe(l)); l.Free; Print(' ', Probe(l)); end.")).toStdString(),
+            "nil list of 1 nil");
+  bool ok = true;
+  QString out = RunPrinted(*full, QStringLiteral("begin var m := TMemoryStream.Create; Print(Probe(m)); end."), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(out.contains(QStringLiteral("Invalid class typecast"))) << out.toStdString();
+}
+
+TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
+  try {
+    TDwsDynamicArrayExposer<TTestItemInfo> bad(nullptr);
+    ADD_FAILURE() << "no owner accepted";
+  } catch (const EArgumentException& ex) {
+    EXPECT_EQ(ex.Message(), QStringLiteral("Owner must be instance of TdwsUnit."));
+  }
+  auto host = HostWith({});
+  host->RegisterAll();
+  TXqvScriptUnit u = host->Engine().AddUnit(QStringLiteral("Items"));
+  u.SetImplicitUse(true);
+  u.AddDependency(QStringLiteral("XqvSystem"));
+  auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
+  auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
+  EXPECT_EQ(items->DwsArray(), QStringLiteral("TTestItemInfoArray"));
+  u.AddFunction(QStringLiteral("GetItems"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, items->DwsArray(),
+                [items](TXqvScriptCallInfo& c) {
+                  std::vector<TTestItemInfo> v;
+                  for (int i = 0; i < c.AsInteger(0); ++i) {
+                    TTestItemInfo t;
+                    t.Id = QStringLiteral("id%1").arg(i);
+                    t.Order = 10 + i;
+                    t.LocaleId = 1033;
+                    t.Enabled = i == 1;
+                    t.Updated = 2.5;
+                    t.Kind = tkTwo;
+                    t.Inner.Tag = QStringLiteral("in%1").arg(i);
+                    t.Children = {TTestInner{QStringLiteral("c")}, TTestInner{QStringLiteral("d")}};
+                    v.push_back(t);
+                  }
+                  items->SetInfo(c, v);
+                });
+  EXPECT_EQ(RunPrinted(*host, QStringLiteral(R"(begin
+var a := GetItems(2);
+var first: TTestItemInfo := a[0];
+PrintLn(Length(a), ' ', first.Id, ' ', a[1].Order + 1, ' ', a[1].LocaleId, ' ', a[0].Updated);
+PrintLn(a[0].Enabled, ' ', a[1].Enabled, ' ', a[1].Enabled = True, ' ', a[1].Kind);
+PrintLn(a[1].Inner.Tag, ' ', Length(a[1].Children), ' ', a[1].Children[1].Tag);
+PrintLn(Length(GetItems(0)));
+end.)")).toStdString(),
+            "2 id0 12 1033 2.5\r\nFalse True True 1\r\nin1 2 d\r\n0\r\n");
+}
+
+TEST(ScriptApiRegistration, FailuresAreTracedWithTheirTexts) {
+  auto log = std::make_shared<TXqvFakeDebugLogging>();
+  xqv::di::Container c;
+  c.RegisterInstance<IXqvServiceDebugLogging>(log);
+  c.RegisterFactory<IXqvCliServiceScripter_Registration>(xqv::di::Lifetime::Transient, [&c] {
+    TXqvCliServiceScripter_DWS_Registration::TRegistrars regs;
+    regs[size_t(TXqvDwsApiArea::GeneratorInfo)] = std::make_unique<TTestGeneratorInfoRegistrar>();
+    auto r = std::make_shared<TXqvCliServiceScripter_DWS_Registration>(std::move(regs));
+    r->Inject(c);
+    return r;
+  });
+  auto host = std::make_shared<TXqvCliServiceScripter_DWS>();
+  host->Inject(c);
+  host->RegisterAll();
+  EXPECT_FALSE(host->RunScript(true));
+  EXPECT_THROW(host->RegisterAll(), Exception);
+  host->LoadFromString(QStringLiteral("function Boom: Integer; begin raise Exception.Create('boom'); Result := 0; end;"), QStringLiteral("b"));
+  ASSERT_TRUE(host->CompileScript(false));
+  EXPECT_TRUE(host->RunFunction(QStringLiteral("Boom"), {1}, true).isNull());
+  host->SetVariableAddress_GeneratorInfo(nullptr, []() -> TXqvScriptNativeRef { throw Exception(QStringLiteral("field gone")); });
+  host->LoadFromString(QStringLiteral("PrintLn(XqvGeneratorInfo.GetName);"), QString());
+  EXPECT_FALSE(host->CompileScript(true));
+  const char* expected[] = {
+      "TXqvCliServiceScripter_DWS.RunScript(True): There is no compiled program to run",
+      "TXqvCliServiceScripter_DWS_Registration.DoRegisterSystem(): XQV Api DWS registration must only be done once.",
+      "TXqvCliServiceScripter_DWS_Registration.RegisterAll(OBJECT): XQV Api",
+      "TXqvCliServiceScripter_DWS.RegisterAll(): XQV Api",
+      "TXqvCliServiceScripter_DWS.RunFunction(\"Boom\", ARRAY, True): ",
+      "TXqvCliServiceScripter_DWS_Registration.DoOnAfterInitUnitTable_XqvApi(OBJECT): field gone",
+  };
+  for (const char* e : expected) EXPECT_TRUE(log->Contains(QString::fromUtf8(e))) << e << "\n" << log->Lines.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,8 @@
+function Half(x: Integer): Integer;
+var unused: Integer;
+begin
+end;
+
+begin
+  PrintLn(Half(4));
+end.

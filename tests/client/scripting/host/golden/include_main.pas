@@ -1,0 +1,4 @@
+{$I sub/inc_helper.inc}
+begin
+  PrintLn(Helper());
+end.

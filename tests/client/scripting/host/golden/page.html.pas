@@ -1,0 +1,3 @@
+<p>Fish & 'chips' "quoted"</p>
+<ul>
+</ul>

@@ -1,0 +1,4 @@
+Print('');
+PrintLn('x');
+Print('');
+Print('y');

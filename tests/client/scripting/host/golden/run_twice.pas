@@ -1,0 +1,5 @@
+var n: Integer;
+begin
+  Inc(n);
+  PrintLn('run ' + IntToStr(n));
+end.
