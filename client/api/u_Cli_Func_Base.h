@@ -125,3 +125,12 @@ class TXqvFuncBaseMetaWithId : public TXqvFuncBase {
   QVariant GetItemMetaRawValue(const QString& anItemId, const QString& aKey) const;
   void SetItemMetaRawValue(const QString& anItemId, const QString& aKey, const QVariant& aValue);
 };
+
+// The program's own meta table (xqvmeta) through the cursor protocol; it has
+// no operations of its own.
+class TXqvMeta : public TXqvFuncBase {
+ public:
+  using TXqvFuncBase::TXqvFuncBase;
+};
+
+extern TXqvMeta* XqvMeta;

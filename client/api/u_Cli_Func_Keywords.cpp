@@ -4,7 +4,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
@@ -462,47 +461,3 @@ std::unique_ptr<TXqvTreeKeyword> TXqvKeywordsEx::_ToTree() {
   }
 }
 
-// --- creation -------------------------------------------------------------------
-
-void XqvRegisterKeywordFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           TXqvMemDataTable* keywords = m.DoGetTable_API(QStringLiteral("keywords"));
-           XqvKeywords = new TXqvKeywords(keywords);
-           XqvKeywordsEx = new TXqvKeywordsEx(keywords);
-           XqvKeywordsMeta = new TXqvKeywordsMeta(m.DoGetTable_API(QStringLiteral("keywordsmeta")));
-           TXqvMemDataTable* assoc = m.DoGetTable_API(QStringLiteral("topics_keywords"));
-           TXqvMemDataTable* topics = m.DoGetTable_API(QStringLiteral("topics"));
-           XqvTopicsKeywords = new TXqvTopicsKeywords(assoc, topics, keywords);
-           XqvTopicsKeywordsEx = new TXqvTopicsKeywordsEx(assoc);
-           auto& c = XqvClientRuleHooks().Cascades;
-           c.insert(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"), [](const QString& id) {
-             if (XqvKeywordsMeta) XqvKeywordsMeta->DeleteAllKeysForItemId(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsKeywords.DissociateKeywordFromAllTopics"), [](const QString& id) {
-             if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateKeywordFromAllTopics(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsKeywords.DissociateTopicFromAllKeywords"), [](const QString& id) {
-             if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateTopicFromAllKeywords(id);
-           });
-         },
-         [] {
-           auto& c = XqvClientRuleHooks().Cascades;
-           for (const char* k : {"XqvKeywordsMeta.DeleteAllKeysForItemId", "XqvTopicsKeywords.DissociateKeywordFromAllTopics",
-                                 "XqvTopicsKeywords.DissociateTopicFromAllKeywords"})
-             c.remove(QString::fromLatin1(k));
-           delete XqvKeywords;
-           XqvKeywords = nullptr;
-           delete XqvKeywordsEx;
-           XqvKeywordsEx = nullptr;
-           delete XqvKeywordsMeta;
-           XqvKeywordsMeta = nullptr;
-           delete XqvTopicsKeywords;
-           XqvTopicsKeywords = nullptr;
-           delete XqvTopicsKeywordsEx;
-           XqvTopicsKeywordsEx = nullptr;
-         }});
-  });
-}

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
@@ -268,16 +267,4 @@ void TXqvStatus::MoveStatusFirst(const QString& aStatusId) {
     LogFailure(QStringLiteral("TXqvStatus.MoveStatusFirst(\"%s\")"), {aStatusId});
     throw;
   }
-}
-
-void XqvRegisterStatusFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) { XqvStatus = new TXqvStatus(m.DoGetTable_API(QStringLiteral("status"))); },
-         [] {
-           delete XqvStatus;
-           XqvStatus = nullptr;
-         }});
-  });
 }

@@ -1,6 +1,5 @@
 #include "u_Cli_Func_Tags.h"
 
-#include <mutex>
 
 #include "m_Cli_DataConnection.h"
 
@@ -131,16 +130,4 @@ void TXqvTags::DeleteAllCustomTags() {
     LogFailure(QStringLiteral("TXqvTags.DeleteAllCustomTags"));
     throw;
   }
-}
-
-void XqvRegisterTagFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) { XqvTags = new TXqvTags(m.DoGetTable_API(QStringLiteral("tags"))); },
-         [] {
-           delete XqvTags;
-           XqvTags = nullptr;
-         }});
-  });
 }

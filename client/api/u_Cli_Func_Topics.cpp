@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QSet>
 
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
@@ -115,6 +114,22 @@ QString XqvFilterHelpId(const QString& aHelpId) {
     if (u == '-' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) r += ch;
   }
   return r;
+}
+
+bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {
+  if (!aTopics.Active()) return true;
+  std::unique_ptr<TXqvMemDataTable> c = aTopics.Clone();
+  QSet<QString> seen;
+  for (QString id = aTopicId; !id.isEmpty() && id != QLatin1String(kXqvProjectTopicId) && !seen.contains(id);) {
+    seen.insert(id);
+    if (!c->Locate(QStringLiteral("idtopics"), {id})) return true;
+    if (!c->IsNull(QStringLiteral("visibility"))) {
+      const qint64 v = c->AsInteger(QStringLiteral("visibility"));
+      if (v < 0 || v > 1) return false;
+    }
+    id = c->AsString(QStringLiteral("idparent"));
+  }
+  return true;
 }
 
 std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer() {
@@ -1013,49 +1028,3 @@ void TXqvTopicsContent::_ApplyUpdates() {
 
 void TXqvTopicsContent::_CancelUpdates() { FLocalData.clear(); }
 
-// --- creation ---------------------------------------------------------------------
-
-void XqvRegisterTopicFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    XqvRegisterProjectFuncObjects();  // the project id and meta come first
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           TXqvMemDataTable* table = m.DoGetTable_API(QStringLiteral("topics"));
-           XqvTopics = new TXqvTopics(table);
-           XqvTopics->SynchronizeHelpId = [] {
-             if (!XqvProjects || !XqvProjectsMeta) return true;
-             return XqvProjectsMeta->GetItemMetaBoolValue(XqvProjects->GetProjectId(),
-                                                          QStringLiteral("SynchronizeHelpId"), true);
-           };
-           XqvTopics->ProjectCopyright = [] { return XqvProjects ? XqvProjects->GetProjectCopyright() : QString(); };
-           XqvTopics_Fast = new TXqvTopics_Fast(table);
-           XqvTopicsContent = new TXqvTopicsContent(table);
-           XqvTopicsContent->IsServerMode = [] { return modDataConnection && modDataConnection->IsServerMode(); };
-           XqvTopicsContent->SetModificationTime = [](const QString& id, const QDateTime& when) {
-             if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
-           };
-           XqvClientRuleHooks().Cascades.insert(QStringLiteral("XqvTopicsContent.DeleteItem"), [](const QString& id) {
-             if (XqvTopicsContent) XqvTopicsContent->DeleteItem(id);
-           });
-           m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [] {
-             if (XqvTopicsContent) XqvTopicsContent->_ApplyUpdates();
-           });
-           if (XqvProjects)
-             XqvProjects->CancelUpdates[3] = [] {
-               if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
-             };
-         },
-         [] {
-           XqvClientRuleHooks().Cascades.remove(QStringLiteral("XqvTopicsContent.DeleteItem"));
-           if (XqvProjects) XqvProjects->CancelUpdates[3] = nullptr;
-           if (modDataConnection) modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
-           delete XqvTopicsContent;
-           XqvTopicsContent = nullptr;
-           delete XqvTopics_Fast;
-           XqvTopics_Fast = nullptr;
-           delete XqvTopics;
-           XqvTopics = nullptr;
-         }});
-  });
-}
