@@ -25,6 +25,22 @@ struct TXqvFuncTableState {
   QStringList SortFieldNames;
 };
 
+// Runs aWork on the row being edited or appended, then posts it; a failure
+// of either cancels the row and passes on.
+template <class F>
+void XqvPostOrCancel(TXqvMemDataTable& aTable, F&& aWork) {
+  try {
+    aWork();
+    aTable.Post();
+  } catch (...) {
+    aTable.Cancel();
+    throw;
+  }
+}
+inline void XqvPostOrCancel(TXqvMemDataTable& aTable) {
+  XqvPostOrCancel(aTable, [] {});
+}
+
 class TXqvFuncBase {
  public:
   explicit TXqvFuncBase(TXqvMemDataTable* aDataTable);

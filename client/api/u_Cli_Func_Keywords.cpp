@@ -90,17 +90,6 @@ struct TKeywordIndex {
   }
 };
 
-template <class F>
-void PostOrCancel(TXqvMemDataTable& t, F aWork) {
-  try {
-    aWork();
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
-
 }  // namespace
 
 bool TXqvKeywords::LocateKeyword(const QString& aKeywordId) {
@@ -159,7 +148,7 @@ QString TXqvKeywords::CreateKeyword() {
     const QString id = NewCompactId(32);
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    PostOrCancel(t, [&] {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kCaption, XqvTr("New keyword"));
       t.SetValue(kId, id);
       t.SetValue(kParent, kProjectKeyword);
@@ -182,7 +171,7 @@ QString TXqvKeywords::SetKeywordCaption(const QString& aKeywordId, const QString
     // The same caption again leaves the row (and the change log) alone.
     if (t.IsNull(kCaption) || t.AsString(kCaption) != caption) {
       t.Edit();
-      PostOrCancel(t, [&] { t.SetValue(kCaption, caption); });
+      XqvPostOrCancel(t, [&] { t.SetValue(kCaption, caption); });
       LocateKeyword(aKeywordId);
     }
     return t.AsString(kCaption);
@@ -219,7 +208,7 @@ bool TXqvKeywords::MoveKeyword(const QString& aKeywordId, const QString& aRefere
       const QString caption = GenerateUniqueCaption(t.AsString(kCaption), aReferencedKeywordId, {aKeywordId});
       LocateKeyword(aKeywordId);
       t.Edit();
-      PostOrCancel(t, [&] {
+      XqvPostOrCancel(t, [&] {
         t.SetValue(kCaption, caption);
         t.SetValue(kParent, aReferencedKeywordId);
       });

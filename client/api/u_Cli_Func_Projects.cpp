@@ -275,14 +275,8 @@ QVariant TXqvProjects::RowValue(const char* aField) {
 
 void TXqvProjects::SetRowValue(const char* aField, const QVariant& aValue) {
   if (!LocateProjectRow()) return;
-  try {
-    FDataTable->Edit();
-    FDataTable->SetValue(QString::fromLatin1(aField), aValue);
-    FDataTable->Post();
-  } catch (...) {
-    FDataTable->Cancel();
-    throw;
-  }
+  FDataTable->Edit();
+  XqvPostOrCancel(*FDataTable, [&] { FDataTable->SetValue(QString::fromLatin1(aField), aValue); });
 }
 
 namespace {

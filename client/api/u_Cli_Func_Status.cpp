@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
@@ -23,16 +22,6 @@ QString LowerAZ(const QString& s) {
   return r;
 }
 
-template <class F>
-void PostOrCancel(TXqvMemDataTable& t, F aWork) {
-  try {
-    aWork();
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
 }  // namespace
 
 void TXqvStatus::SortByOrder() {
@@ -57,7 +46,7 @@ QString TXqvStatus::CreateStatus() {
     const int r = rnd->bounded(256), g = rnd->bounded(256), b = rnd->bounded(256);
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    PostOrCancel(t, [&] {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kCaption, XqvTr("New status"));
       t.SetValue(kColor, r + 256 * g + 65536 * b);
       t.SetValue(kId, id);
@@ -185,7 +174,7 @@ void TXqvStatus::SetColumn(const QString& aStatusId, const QString& aField, cons
   TXqvFuncStateGuard guard(*this);
   if (!guard.Saved() || !LocateStatus(aStatusId)) return;
   FDataTable->Edit();
-  PostOrCancel(*FDataTable, [&] { FDataTable->SetValue(aField, aValue); });
+  XqvPostOrCancel(*FDataTable, [&] { FDataTable->SetValue(aField, aValue); });
 }
 
 void TXqvStatus::SetStatusCaption(const QString& aStatusId, const QString& aCaption) {

@@ -91,13 +91,7 @@ QString TXqvTags::CreateTag(const QString& aTagName) {
     if (IsCustomTag(name)) return name;
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    try {
-      t.SetValue(kName, name);
-      t.Post();
-    } catch (...) {
-      t.Cancel();
-      throw;
-    }
+    XqvPostOrCancel(t, [&] { t.SetValue(kName, name); });
     return name;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTags.CreateTag(\"%s\")"), {name});

@@ -69,15 +69,6 @@ void ClearFilter(TXqvMemDataTable& t) {
   t.SetFilter(QString());
 }
 
-// Posts the pending change; cancels it when the post fails.
-void PostOrCancel(TXqvMemDataTable& t) {
-  try {
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
 
 class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
  public:
@@ -165,7 +156,7 @@ bool TXqvTopics::WriteField(const QString& aTopicId, const char* aField, const Q
       FDataTable->Cancel();
       throw;
     }
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
     return true;
   } catch (...) {
     LogFailure(aTraceFmt, aTraceArgs);
@@ -220,7 +211,7 @@ bool TXqvTopics::PlaceTopic(const QString& aTopicId, const QString& aParent, int
   FDataTable->Edit();
   FDataTable->SetValue(kParent, aParent);
   FDataTable->SetValue(kOrder, anOrder);
-  PostOrCancel(*FDataTable);
+  XqvPostOrCancel(*FDataTable);
   return true;
 }
 
@@ -260,7 +251,7 @@ QString TXqvTopics::CreateTopic() {
       FDataTable->Cancel();
       throw;
     }
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
     MoveTopic(id, project, xtamAddChild);
     SetTopicHelpId(id, XqvTr("New topic"));
     SetTopicHelpContext(id, 0);
@@ -407,7 +398,7 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
         if (!LocateTopic(id)) continue;
         FDataTable->Edit();
         FDataTable->SetValue(kOrder, ReadOrder() + 1);
-        PostOrCancel(*FDataTable);
+        XqvPostOrCancel(*FDataTable);
       }
       return PlaceTopic(aTopicId, parent, r);
     }
@@ -659,7 +650,7 @@ void TXqvTopics::SetTopicCaption(const QString& aTopicId, const QString& sNewCap
     FDataTable->Edit();
     FDataTable->SetValue(QStringLiteral("caption"), sNewCaption);
     if (!h.isEmpty()) FDataTable->SetValue(QStringLiteral("helpid"), h);
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopics.SetTopicCaption(\"%s\", \"%s\")"), {aTopicId, sNewCaption});
     throw;

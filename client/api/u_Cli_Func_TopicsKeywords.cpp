@@ -43,14 +43,10 @@ bool TXqvTopicsKeywords::AssociateTopicWithKeyword(const QString& aTopicId, cons
   if (!AreTopicAndKeywordAssociated(aTopicId, aKeywordId)) {
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    try {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kTopic, aTopicId);
       t.SetValue(kKeyword, aKeywordId);
-      t.Post();
-    } catch (...) {
-      t.Cancel();
-      throw;
-    }
+    });
   }
   return true;
 }

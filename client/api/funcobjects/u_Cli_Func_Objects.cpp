@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "m_Cli_DataConnection.h"
@@ -20,16 +21,30 @@
 
 namespace {
 
+// A cascade of the client rules, run on the object behind aGlobal while it
+// exists.
+template <class G, class M>
+std::function<void(const QString&)> On(G*& aGlobal, M aMethod) {
+  return [&aGlobal, aMethod](const QString& anId) {
+    if (aGlobal) (aGlobal->*aMethod)(anId);
+  };
+}
+
 // The cascades of the client rules that the objects below answer.
-const char* const kCascades[] = {
-    "XqvTopicsContent.DeleteItem",
-    "XqvKeywordsMeta.DeleteAllKeysForItemId",
-    "XqvTopicsKeywords.DissociateKeywordFromAllTopics",
-    "XqvTopicsKeywords.DissociateTopicFromAllKeywords",
-    "XqvTopicsMeta.DeleteAllKeysForItemId",
-    "XqvTopicsProperties.DeleteAllTopicCustomProperties",
-    "XqvTopicsTags.DissociateAllForTopic",
-};
+std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascades() {
+  return {
+      {"XqvTopicsContent.DeleteItem", On(XqvTopicsContent, &TXqvTopicsContent::DeleteItem)},
+      {"XqvKeywordsMeta.DeleteAllKeysForItemId", On(XqvKeywordsMeta, &TXqvKeywordsMeta::DeleteAllKeysForItemId)},
+      {"XqvTopicsKeywords.DissociateKeywordFromAllTopics",
+       On(XqvTopicsKeywords, &TXqvTopicsKeywords::DissociateKeywordFromAllTopics)},
+      {"XqvTopicsKeywords.DissociateTopicFromAllKeywords",
+       On(XqvTopicsKeywords, &TXqvTopicsKeywords::DissociateTopicFromAllKeywords)},
+      {"XqvTopicsMeta.DeleteAllKeysForItemId", On(XqvTopicsMeta, &TXqvTopicsMeta::DeleteAllKeysForItemId)},
+      {"XqvTopicsProperties.DeleteAllTopicCustomProperties",
+       On(XqvTopicsProperties, &TXqvTopicsProperties::DeleteAllTopicCustomProperties)},
+      {"XqvTopicsTags.DissociateAllForTopic", On(XqvTopicsTags, &TXqvTopicsTags::DissociateAllForTopic)},
+  };
+}
 
 // The global is cleared before its object goes, so that nothing reached
 // from the destructor finds a half-freed object through it.
@@ -74,33 +89,12 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
   };
 
-  auto& c = rules.Cascades;
-  c.insert(QStringLiteral("XqvTopicsContent.DeleteItem"), [](const QString& id) {
-    if (XqvTopicsContent) XqvTopicsContent->DeleteItem(id);
-  });
-  c.insert(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"), [](const QString& id) {
-    if (XqvKeywordsMeta) XqvKeywordsMeta->DeleteAllKeysForItemId(id);
-  });
-  c.insert(QStringLiteral("XqvTopicsKeywords.DissociateKeywordFromAllTopics"), [](const QString& id) {
-    if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateKeywordFromAllTopics(id);
-  });
-  c.insert(QStringLiteral("XqvTopicsKeywords.DissociateTopicFromAllKeywords"), [](const QString& id) {
-    if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateTopicFromAllKeywords(id);
-  });
-  c.insert(QStringLiteral("XqvTopicsMeta.DeleteAllKeysForItemId"), [](const QString& id) {
-    if (XqvTopicsMeta) XqvTopicsMeta->DeleteAllKeysForItemId(id);
-  });
-  c.insert(QStringLiteral("XqvTopicsProperties.DeleteAllTopicCustomProperties"), [](const QString& id) {
-    if (XqvTopicsProperties) XqvTopicsProperties->DeleteAllTopicCustomProperties(id);
-  });
-  c.insert(QStringLiteral("XqvTopicsTags.DissociateAllForTopic"), [](const QString& id) {
-    if (XqvTopicsTags) XqvTopicsTags->DissociateAllForTopic(id);
-  });
+  for (auto& [name, run] : Cascades()) rules.Cascades.insert(QString::fromLatin1(name), std::move(run));
 }
 
 void UnwireHooks() {
   TXqvClientRuleHooks& rules = XqvClientRuleHooks();
-  for (const char* k : kCascades) rules.Cascades.remove(QString::fromLatin1(k));
+  for (const auto& cascade : Cascades()) rules.Cascades.remove(QString::fromLatin1(cascade.first));
   rules.ProjectId = nullptr;
   XqvTopicIsGeneratedHook() = nullptr;
   if (modDataConnection) {
