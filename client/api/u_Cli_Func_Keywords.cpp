@@ -4,7 +4,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
@@ -91,17 +90,6 @@ struct TKeywordIndex {
   }
 };
 
-template <class F>
-void PostOrCancel(TXqvMemDataTable& t, F aWork) {
-  try {
-    aWork();
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
-
 }  // namespace
 
 bool TXqvKeywords::LocateKeyword(const QString& aKeywordId) {
@@ -160,7 +148,7 @@ QString TXqvKeywords::CreateKeyword() {
     const QString id = NewCompactId(32);
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    PostOrCancel(t, [&] {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kCaption, XqvTr("New keyword"));
       t.SetValue(kId, id);
       t.SetValue(kParent, kProjectKeyword);
@@ -183,7 +171,7 @@ QString TXqvKeywords::SetKeywordCaption(const QString& aKeywordId, const QString
     // The same caption again leaves the row (and the change log) alone.
     if (t.IsNull(kCaption) || t.AsString(kCaption) != caption) {
       t.Edit();
-      PostOrCancel(t, [&] { t.SetValue(kCaption, caption); });
+      XqvPostOrCancel(t, [&] { t.SetValue(kCaption, caption); });
       LocateKeyword(aKeywordId);
     }
     return t.AsString(kCaption);
@@ -220,7 +208,7 @@ bool TXqvKeywords::MoveKeyword(const QString& aKeywordId, const QString& aRefere
       const QString caption = GenerateUniqueCaption(t.AsString(kCaption), aReferencedKeywordId, {aKeywordId});
       LocateKeyword(aKeywordId);
       t.Edit();
-      PostOrCancel(t, [&] {
+      XqvPostOrCancel(t, [&] {
         t.SetValue(kCaption, caption);
         t.SetValue(kParent, aReferencedKeywordId);
       });
@@ -462,47 +450,3 @@ std::unique_ptr<TXqvTreeKeyword> TXqvKeywordsEx::_ToTree() {
   }
 }
 
-// --- creation -------------------------------------------------------------------
-
-void XqvRegisterKeywordFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           TXqvMemDataTable* keywords = m.DoGetTable_API(QStringLiteral("keywords"));
-           XqvKeywords = new TXqvKeywords(keywords);
-           XqvKeywordsEx = new TXqvKeywordsEx(keywords);
-           XqvKeywordsMeta = new TXqvKeywordsMeta(m.DoGetTable_API(QStringLiteral("keywordsmeta")));
-           TXqvMemDataTable* assoc = m.DoGetTable_API(QStringLiteral("topics_keywords"));
-           TXqvMemDataTable* topics = m.DoGetTable_API(QStringLiteral("topics"));
-           XqvTopicsKeywords = new TXqvTopicsKeywords(assoc, topics, keywords);
-           XqvTopicsKeywordsEx = new TXqvTopicsKeywordsEx(assoc);
-           auto& c = XqvClientRuleHooks().Cascades;
-           c.insert(QStringLiteral("XqvKeywordsMeta.DeleteAllKeysForItemId"), [](const QString& id) {
-             if (XqvKeywordsMeta) XqvKeywordsMeta->DeleteAllKeysForItemId(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsKeywords.DissociateKeywordFromAllTopics"), [](const QString& id) {
-             if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateKeywordFromAllTopics(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsKeywords.DissociateTopicFromAllKeywords"), [](const QString& id) {
-             if (XqvTopicsKeywords) XqvTopicsKeywords->DissociateTopicFromAllKeywords(id);
-           });
-         },
-         [] {
-           auto& c = XqvClientRuleHooks().Cascades;
-           for (const char* k : {"XqvKeywordsMeta.DeleteAllKeysForItemId", "XqvTopicsKeywords.DissociateKeywordFromAllTopics",
-                                 "XqvTopicsKeywords.DissociateTopicFromAllKeywords"})
-             c.remove(QString::fromLatin1(k));
-           delete XqvKeywords;
-           XqvKeywords = nullptr;
-           delete XqvKeywordsEx;
-           XqvKeywordsEx = nullptr;
-           delete XqvKeywordsMeta;
-           XqvKeywordsMeta = nullptr;
-           delete XqvTopicsKeywords;
-           XqvTopicsKeywords = nullptr;
-           delete XqvTopicsKeywordsEx;
-           XqvTopicsKeywordsEx = nullptr;
-         }});
-  });
-}

@@ -74,8 +74,3 @@ class TXqvKeywordsEx : public TXqvFuncBase {
 
 extern TXqvKeywords* XqvKeywords;
 extern TXqvKeywordsEx* XqvKeywordsEx;
-
-// Adds the keyword objects (keywords, the tree, keyword meta, the topic
-// associations) to the data connection's creation list, once, and binds the
-// keyword cascades of the client rules to them.
-void XqvRegisterKeywordFuncObjects();

@@ -2,8 +2,6 @@
 
 #include <QRandomGenerator>
 
-#include <mutex>
-
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
@@ -24,16 +22,6 @@ QString LowerAZ(const QString& s) {
   return r;
 }
 
-template <class F>
-void PostOrCancel(TXqvMemDataTable& t, F aWork) {
-  try {
-    aWork();
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
 }  // namespace
 
 void TXqvStatus::SortByOrder() {
@@ -58,7 +46,7 @@ QString TXqvStatus::CreateStatus() {
     const int r = rnd->bounded(256), g = rnd->bounded(256), b = rnd->bounded(256);
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    PostOrCancel(t, [&] {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kCaption, XqvTr("New status"));
       t.SetValue(kColor, r + 256 * g + 65536 * b);
       t.SetValue(kId, id);
@@ -186,7 +174,7 @@ void TXqvStatus::SetColumn(const QString& aStatusId, const QString& aField, cons
   TXqvFuncStateGuard guard(*this);
   if (!guard.Saved() || !LocateStatus(aStatusId)) return;
   FDataTable->Edit();
-  PostOrCancel(*FDataTable, [&] { FDataTable->SetValue(aField, aValue); });
+  XqvPostOrCancel(*FDataTable, [&] { FDataTable->SetValue(aField, aValue); });
 }
 
 void TXqvStatus::SetStatusCaption(const QString& aStatusId, const QString& aCaption) {
@@ -268,16 +256,4 @@ void TXqvStatus::MoveStatusFirst(const QString& aStatusId) {
     LogFailure(QStringLiteral("TXqvStatus.MoveStatusFirst(\"%s\")"), {aStatusId});
     throw;
   }
-}
-
-void XqvRegisterStatusFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) { XqvStatus = new TXqvStatus(m.DoGetTable_API(QStringLiteral("status"))); },
-         [] {
-           delete XqvStatus;
-           XqvStatus = nullptr;
-         }});
-  });
 }

@@ -53,6 +53,3 @@ class TXqvStatus : public TXqvFuncBase {
 };
 
 extern TXqvStatus* XqvStatus;
-
-// Adds the status object to the data connection's creation list (once).
-void XqvRegisterStatusFuncObjects();

@@ -1,6 +1,5 @@
 #include "u_Cli_Func_Tags.h"
 
-#include <mutex>
 
 #include "m_Cli_DataConnection.h"
 
@@ -92,13 +91,7 @@ QString TXqvTags::CreateTag(const QString& aTagName) {
     if (IsCustomTag(name)) return name;
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    try {
-      t.SetValue(kName, name);
-      t.Post();
-    } catch (...) {
-      t.Cancel();
-      throw;
-    }
+    XqvPostOrCancel(t, [&] { t.SetValue(kName, name); });
     return name;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTags.CreateTag(\"%s\")"), {name});
@@ -131,16 +124,4 @@ void TXqvTags::DeleteAllCustomTags() {
     LogFailure(QStringLiteral("TXqvTags.DeleteAllCustomTags"));
     throw;
   }
-}
-
-void XqvRegisterTagFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) { XqvTags = new TXqvTags(m.DoGetTable_API(QStringLiteral("tags"))); },
-         [] {
-           delete XqvTags;
-           XqvTags = nullptr;
-         }});
-  });
 }

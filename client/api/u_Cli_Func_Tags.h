@@ -27,6 +27,3 @@ class TXqvTags : public TXqvFuncBase {
 const QStringList& XqvSystemTags();
 
 extern TXqvTags* XqvTags;
-
-// Adds the tags object to the data connection's creation list (once).
-void XqvRegisterTagFuncObjects();

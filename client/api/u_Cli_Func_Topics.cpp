@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QSet>
 
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
@@ -70,15 +69,6 @@ void ClearFilter(TXqvMemDataTable& t) {
   t.SetFilter(QString());
 }
 
-// Posts the pending change; cancels it when the post fails.
-void PostOrCancel(TXqvMemDataTable& t) {
-  try {
-    t.Post();
-  } catch (...) {
-    t.Cancel();
-    throw;
-  }
-}
 
 class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
  public:
@@ -117,6 +107,22 @@ QString XqvFilterHelpId(const QString& aHelpId) {
   return r;
 }
 
+bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {
+  if (!aTopics.Active()) return true;
+  std::unique_ptr<TXqvMemDataTable> c = aTopics.Clone();
+  QSet<QString> seen;
+  for (QString id = aTopicId; !id.isEmpty() && id != QLatin1String(kXqvProjectTopicId) && !seen.contains(id);) {
+    seen.insert(id);
+    if (!c->Locate(QStringLiteral("idtopics"), {id})) return true;
+    if (!c->IsNull(QStringLiteral("visibility"))) {
+      const qint64 v = c->AsInteger(QStringLiteral("visibility"));
+      if (v < 0 || v > 1) return false;
+    }
+    id = c->AsString(QStringLiteral("idparent"));
+  }
+  return true;
+}
+
 std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer() {
   return std::make_shared<TDataConnectionTopicContentServer>();
 }
@@ -150,7 +156,7 @@ bool TXqvTopics::WriteField(const QString& aTopicId, const char* aField, const Q
       FDataTable->Cancel();
       throw;
     }
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
     return true;
   } catch (...) {
     LogFailure(aTraceFmt, aTraceArgs);
@@ -205,7 +211,7 @@ bool TXqvTopics::PlaceTopic(const QString& aTopicId, const QString& aParent, int
   FDataTable->Edit();
   FDataTable->SetValue(kParent, aParent);
   FDataTable->SetValue(kOrder, anOrder);
-  PostOrCancel(*FDataTable);
+  XqvPostOrCancel(*FDataTable);
   return true;
 }
 
@@ -245,7 +251,7 @@ QString TXqvTopics::CreateTopic() {
       FDataTable->Cancel();
       throw;
     }
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
     MoveTopic(id, project, xtamAddChild);
     SetTopicHelpId(id, XqvTr("New topic"));
     SetTopicHelpContext(id, 0);
@@ -392,7 +398,7 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
         if (!LocateTopic(id)) continue;
         FDataTable->Edit();
         FDataTable->SetValue(kOrder, ReadOrder() + 1);
-        PostOrCancel(*FDataTable);
+        XqvPostOrCancel(*FDataTable);
       }
       return PlaceTopic(aTopicId, parent, r);
     }
@@ -644,7 +650,7 @@ void TXqvTopics::SetTopicCaption(const QString& aTopicId, const QString& sNewCap
     FDataTable->Edit();
     FDataTable->SetValue(QStringLiteral("caption"), sNewCaption);
     if (!h.isEmpty()) FDataTable->SetValue(QStringLiteral("helpid"), h);
-    PostOrCancel(*FDataTable);
+    XqvPostOrCancel(*FDataTable);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopics.SetTopicCaption(\"%s\", \"%s\")"), {aTopicId, sNewCaption});
     throw;
@@ -1013,49 +1019,3 @@ void TXqvTopicsContent::_ApplyUpdates() {
 
 void TXqvTopicsContent::_CancelUpdates() { FLocalData.clear(); }
 
-// --- creation ---------------------------------------------------------------------
-
-void XqvRegisterTopicFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    XqvRegisterProjectFuncObjects();  // the project id and meta come first
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           TXqvMemDataTable* table = m.DoGetTable_API(QStringLiteral("topics"));
-           XqvTopics = new TXqvTopics(table);
-           XqvTopics->SynchronizeHelpId = [] {
-             if (!XqvProjects || !XqvProjectsMeta) return true;
-             return XqvProjectsMeta->GetItemMetaBoolValue(XqvProjects->GetProjectId(),
-                                                          QStringLiteral("SynchronizeHelpId"), true);
-           };
-           XqvTopics->ProjectCopyright = [] { return XqvProjects ? XqvProjects->GetProjectCopyright() : QString(); };
-           XqvTopics_Fast = new TXqvTopics_Fast(table);
-           XqvTopicsContent = new TXqvTopicsContent(table);
-           XqvTopicsContent->IsServerMode = [] { return modDataConnection && modDataConnection->IsServerMode(); };
-           XqvTopicsContent->SetModificationTime = [](const QString& id, const QDateTime& when) {
-             if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
-           };
-           XqvClientRuleHooks().Cascades.insert(QStringLiteral("XqvTopicsContent.DeleteItem"), [](const QString& id) {
-             if (XqvTopicsContent) XqvTopicsContent->DeleteItem(id);
-           });
-           m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [] {
-             if (XqvTopicsContent) XqvTopicsContent->_ApplyUpdates();
-           });
-           if (XqvProjects)
-             XqvProjects->CancelUpdates[3] = [] {
-               if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
-             };
-         },
-         [] {
-           XqvClientRuleHooks().Cascades.remove(QStringLiteral("XqvTopicsContent.DeleteItem"));
-           if (XqvProjects) XqvProjects->CancelUpdates[3] = nullptr;
-           if (modDataConnection) modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
-           delete XqvTopicsContent;
-           XqvTopicsContent = nullptr;
-           delete XqvTopics_Fast;
-           XqvTopics_Fast = nullptr;
-           delete XqvTopics;
-           XqvTopics = nullptr;
-         }});
-  });
-}

@@ -40,6 +40,11 @@ inline constexpr const char* kXqvTreeRootId = "B83B441ACA1447F09375D76FE462A435"
 // generation): (topic id, stored help id) -> help id to report.
 std::function<QString(const QString& aTopicId, const QString& aHelpId)>& XqvTopicsHelpIdHook();
 
+// The visibility rule over a topics table: a hidden topic (visibility 2),
+// or one below a hidden topic, is not shown; hidden-in-contents (1) and null
+// count as visible. A broken or looping parent chain ends the walk.
+bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
+
 // Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
 // after stripping accents.
 QString XqvFilterHelpId(const QString& aHelpId);
@@ -225,8 +230,3 @@ class TXqvTopicsContent : public TXqvFuncBase {
 extern TXqvTopics* XqvTopics;
 extern TXqvTopics_Fast* XqvTopics_Fast;
 extern TXqvTopicsContent* XqvTopicsContent;
-
-// Adds the topic objects to the data connection's creation list (once),
-// wires the topics cascade, the content save step and the close; call
-// before the data connection is created.
-void XqvRegisterTopicFuncObjects();

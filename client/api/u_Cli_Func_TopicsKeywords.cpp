@@ -1,10 +1,9 @@
 #include "u_Cli_Func_TopicsKeywords.h"
 
-#include <QSet>
-
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
 #include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Topics.h"
 
 TXqvTopicsKeywords* XqvTopicsKeywords = nullptr;
 TXqvTopicsKeywordsEx* XqvTopicsKeywordsEx = nullptr;
@@ -21,22 +20,6 @@ QString PairFilter(const QString& aTopicId, const QString& aKeywordId) {
 std::function<bool(const QString&)>& XqvTopicIsGeneratedHook() {
   static std::function<bool(const QString&)> hook;
   return hook;
-}
-
-bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {
-  if (!aTopics.Active()) return true;
-  std::unique_ptr<TXqvMemDataTable> c = aTopics.Clone();
-  QSet<QString> seen;
-  for (QString id = aTopicId; !id.isEmpty() && id != QLatin1String(kXqvProjectTopicId) && !seen.contains(id);) {
-    seen.insert(id);
-    if (!c->Locate(QStringLiteral("idtopics"), {id})) return true;
-    if (!c->IsNull(QStringLiteral("visibility"))) {
-      const qint64 v = c->AsInteger(QStringLiteral("visibility"));
-      if (v < 0 || v > 1) return false;
-    }
-    id = c->AsString(QStringLiteral("idparent"));
-  }
-  return true;
 }
 
 bool TXqvTopicsKeywords::AreTopicAndKeywordAssociated(const QString& aTopicId, const QString& aKeywordId) {
@@ -60,14 +43,10 @@ bool TXqvTopicsKeywords::AssociateTopicWithKeyword(const QString& aTopicId, cons
   if (!AreTopicAndKeywordAssociated(aTopicId, aKeywordId)) {
     TXqvMemDataTable& t = *FDataTable;
     t.Append();
-    try {
+    XqvPostOrCancel(t, [&] {
       t.SetValue(kTopic, aTopicId);
       t.SetValue(kKeyword, aKeywordId);
-      t.Post();
-    } catch (...) {
-      t.Cancel();
-      throw;
-    }
+    });
   }
   return true;
 }

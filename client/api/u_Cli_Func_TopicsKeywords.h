@@ -35,13 +35,11 @@ class TXqvTopicsKeywordsEx : public TXqvFuncBase {
 };
 
 // Whether a topic is generated for the current build, its ancestors tested
-// too (the generated-topic walks set it; while unset, only the visibility
-// rule applies: a hidden topic, or one below a hidden topic, is not
-// generated).
+// too. The function objects' creation sets it to the topics' visibility
+// rule (XqvTopicIsVisibleWithAncestors); the generated-topic walks take
+// over when they exist. Unset (isolated use): the visibility rule on the
+// data connection's topics.
 std::function<bool(const QString& aTopicId)>& XqvTopicIsGeneratedHook();
-// The visibility rule alone, over a topics table (ancestors included; a
-// broken or looping parent chain ends the walk).
-bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
 
 extern TXqvTopicsKeywords* XqvTopicsKeywords;
 extern TXqvTopicsKeywordsEx* XqvTopicsKeywordsEx;

@@ -1,6 +1,5 @@
 #include "u_Cli_Func_TopicsProperties.h"
 
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.DataSet.Filter.h"
@@ -101,39 +100,3 @@ void TXqvTopicsProperties::DeleteAllTopicCustomProperties(const QString& aTopicI
   DeleteWhere(XqvFilterEquals(kTopic, aTopicId));
 }
 
-// --- creation -------------------------------------------------------------------
-
-void XqvRegisterTopicSideFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           TXqvMemDataTable* topics = m.DoGetTable_API(QStringLiteral("topics"));
-           XqvTopicsMeta = new TXqvTopicsMeta(m.DoGetTable_API(QStringLiteral("topicsmeta")));
-           XqvTopicsProperties = new TXqvTopicsProperties(m.DoGetTable_API(QStringLiteral("topicsproperties")), topics);
-           XqvTopicsTags = new TXqvTopicsTags(m.DoGetTable_API(QStringLiteral("topics_tags")), topics);
-           auto& c = XqvClientRuleHooks().Cascades;
-           c.insert(QStringLiteral("XqvTopicsMeta.DeleteAllKeysForItemId"), [](const QString& id) {
-             if (XqvTopicsMeta) XqvTopicsMeta->DeleteAllKeysForItemId(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsProperties.DeleteAllTopicCustomProperties"), [](const QString& id) {
-             if (XqvTopicsProperties) XqvTopicsProperties->DeleteAllTopicCustomProperties(id);
-           });
-           c.insert(QStringLiteral("XqvTopicsTags.DissociateAllForTopic"), [](const QString& id) {
-             if (XqvTopicsTags) XqvTopicsTags->DissociateAllForTopic(id);
-           });
-         },
-         [] {
-           auto& c = XqvClientRuleHooks().Cascades;
-           for (const char* k : {"XqvTopicsMeta.DeleteAllKeysForItemId", "XqvTopicsProperties.DeleteAllTopicCustomProperties",
-                                 "XqvTopicsTags.DissociateAllForTopic"})
-             c.remove(QString::fromLatin1(k));
-           delete XqvTopicsProperties;
-           XqvTopicsProperties = nullptr;
-           delete XqvTopicsMeta;
-           XqvTopicsMeta = nullptr;
-           delete XqvTopicsTags;
-           XqvTopicsTags = nullptr;
-         }});
-  });
-}

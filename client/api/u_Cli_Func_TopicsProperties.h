@@ -38,8 +38,3 @@ class TXqvTopicsProperties : public TXqvFuncBaseFiltered {
 };
 
 extern TXqvTopicsProperties* XqvTopicsProperties;
-
-// Adds the topic side objects (meta, custom properties, tags) to the data
-// connection's creation list, once, and binds the topic cascades of the
-// client rules to them.
-void XqvRegisterTopicSideFuncObjects();

@@ -37,14 +37,10 @@ bool TXqvTopicsTags::AssociateTopicWithTag(const QString& aTopicId, const QStrin
     if (!AreTopicAndTagAssociated(aTopicId, aTagName)) {
       TXqvMemDataTable& t = *FDataTable;
       t.Append();
-      try {
+      XqvPostOrCancel(t, [&] {
         t.SetValue(kTopic, aTopicId);
         t.SetValue(kTag, aTagName);
-        t.Post();
-      } catch (...) {
-        t.Cancel();
-        throw;
-      }
+      });
     }
     return true;
   } catch (...) {

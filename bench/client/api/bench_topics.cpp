@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "u_Cli_Func_Objects.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
@@ -24,7 +25,7 @@ struct Session {
   std::unique_ptr<TmodDataConnection> Module;
   Session() {
     if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    XqvRegisterTopicFuncObjects();
+    XqvRegisterFuncObjects();
     Module = std::make_unique<TmodDataConnection>(QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
     XqvProjects->NewProject(File);
   }

@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include <mutex>
 
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
@@ -103,15 +102,4 @@ void TXqvStatusCache::Rebuild() {
     throw;
   }
   raise();
-}
-
-void XqvRegisterStatusCache() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back({[](TmodDataConnection&) { XqvStatusCache = new TXqvStatusCache(); },
-                                                          [] {
-                                                            delete XqvStatusCache;
-                                                            XqvStatusCache = nullptr;
-                                                          }});
-  });
 }

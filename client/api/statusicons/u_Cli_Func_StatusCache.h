@@ -65,7 +65,3 @@ QByteArray XqvStatusIconSvg(int aColor);
 int XqvColorDarkenOrLighten(int aColor, int aPercent);
 
 extern TXqvStatusCache* XqvStatusCache;
-
-// Adds the cache to the data connection's creation list (once), after the
-// status object.
-void XqvRegisterStatusCache();

@@ -10,6 +10,7 @@
 #include "Xqv.Types.Tree.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_Status.h"
@@ -28,12 +29,6 @@ inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() {
   return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
 }
 
-inline void XqvRegisterContentIndexForTests() {
-  XqvRegisterTopicSideFuncObjects();
-  XqvRegisterKeywordFuncObjects();
-  XqvRegisterStatusFuncObjects();
-  XqvRegisterTagFuncObjects();
-}
 
 class ContentFixture : public ::testing::Test {
  protected:
@@ -41,7 +36,7 @@ class ContentFixture : public ::testing::Test {
   const QString PT = QString::fromLatin1(kXqvProjectTopicId);
   void SetUp() override {
     XqvTestBus();
-    XqvRegisterContentIndexForTests();
+    XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(none.file(QStringLiteral("missing.so")));
     XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
     for (const QString& n : m->Tables().LogicalNames()) m->Tables().Store(n)->LoadRows({});

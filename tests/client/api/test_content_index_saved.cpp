@@ -4,6 +4,7 @@
 // deleted topic and keyword leave exactly the rows the cascades name.
 #include <QDir>
 
+#include "u_Cli_Func_Objects.h"
 #include "XqvContentFixture.h"
 #include "u_Cli_Func_Projects.h"
 
@@ -18,8 +19,7 @@ class ContentIndexSaved : public ::testing::Test {
  protected:
   void SetUp() override {
     XqvTestBus();
-    XqvRegisterProjectFuncObjects();
-    XqvRegisterContentIndexForTests();
+    XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
   }
   void TearDown() override { m.reset(); }

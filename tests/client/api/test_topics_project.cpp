@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "u_Cli_Func_Objects.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
@@ -28,7 +29,7 @@ class TopicsProject : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    XqvRegisterTopicFuncObjects();
+    XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
     ASSERT_TRUE(XqvTopics && XqvTopicsContent && XqvTopics_Fast);
     file = dir.file(QStringLiteral("toc.xqv"));

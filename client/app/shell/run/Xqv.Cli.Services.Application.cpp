@@ -21,9 +21,11 @@
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
+#include "u_Cli_Func_Objects.h"
 
 namespace {
 
@@ -69,6 +71,21 @@ bool ProcessPendingAndCheckTermination() {
   return TerminationAsked != 0;
 }
 
+// The function layer's notices reach the user through the notification
+// service for the whole run, and never after it (the service goes with the
+// container).
+class TFuncObjectsNotification {
+ public:
+  explicit TFuncObjectsNotification(std::shared_ptr<IXqvCliServiceUserNotification> aSvc) {
+    XqvFuncObjectsNotifyUser() = [svc = std::move(aSvc)](const QString& aMessage) {
+      if (svc) svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
+    };
+  }
+  ~TFuncObjectsNotification() { XqvFuncObjectsNotifyUser() = nullptr; }
+  TFuncObjectsNotification(const TFuncObjectsNotification&) = delete;
+  TFuncObjectsNotification& operator=(const TFuncObjectsNotification&) = delete;
+};
+
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
 
 // "<text>: "<detail>"".
@@ -104,10 +121,15 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
   FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
   FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
   FSvcStrings = aContainer.Resolve<IXqvCliServiceStrings>();
+  FSvcUserNotification = aContainer.Resolve<IXqvCliServiceUserNotification>();
 }
 
 int TXqvCliServiceApplication::Run() {
   TStartupTerminationWatch watch;
+  // The data connection module, whichever mode creates it, gets every
+  // function object and their hooks.
+  XqvRegisterFuncObjects();
+  TFuncObjectsNotification notification(FSvcUserNotification);
   try {
     DoInitialize();
   } catch (...) {

@@ -23,6 +23,7 @@ class IXqvCliServiceConsole;
 class IXqvCliServiceLocalization;
 class IXqvCliServiceLogging;
 class IXqvCliServiceStrings;
+class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
 class IXqvServiceSettings;
 class QCoreApplication;
@@ -63,6 +64,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   std::shared_ptr<IXqvCliServiceLogging> FSvcLogging;
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
   std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
+  std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
   // Until the main window lands: an empty window in its place.
   std::unique_ptr<QWidget> FMainWindow;
 };

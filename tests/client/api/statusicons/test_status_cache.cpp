@@ -12,7 +12,6 @@ namespace {
 class StatusCache : public ContentFixture {
  protected:
   void SetUp() override {
-    XqvRegisterStatusCache();
     ContentFixture::SetUp();
     ASSERT_TRUE(XqvStatusCache);
     Sub = XqvTestBus()->OnStatusListCacheUpdated().Add([this] { ++Updates; });
