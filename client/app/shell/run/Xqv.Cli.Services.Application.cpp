@@ -25,6 +25,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
+#include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
 
 namespace {
@@ -194,13 +195,15 @@ int TXqvCliServiceApplication::DoRunGui() {
     throw EInvalidOperation(QStringLiteral("The graphical interface needs a QApplication object"));
   // The main window (winMain), the general module (modGeneral) and the data
   // connection module (modDataConnection) are created here in this order,
-  // each kept in its program-wide reference, once their units exist. Until
-  // then an empty window stands in for the main window.
+  // each kept in its program-wide reference; the data connection goes first
+  // at exit. Until the main window and the general module exist an empty
+  // window stands in for the main window.
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle(QLatin1String(XqvCliApplicationTitle));
   window->resize(1024, 768);
   window->show();
   FMainWindow = std::move(window);
+  const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
   QApplication::exec();
@@ -211,9 +214,10 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
   FSvcConsole->AllocConsole();
   int result = 1;
   try {
-    // The general module and then the data connection module are created
-    // here without an owner (and freed after the command, the data
-    // connection first) once their units exist.
+    // The general module (once its unit exists) and then the data
+    // connection module are created here without an owner, and freed after
+    // the command, the data connection first.
+    const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
     TXqvCliInit::RunAfterCreateProcedures();
     DoLocalizeFormsAndModules();
     result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
