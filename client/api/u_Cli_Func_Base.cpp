@@ -5,6 +5,8 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 
+TXqvMeta* XqvMeta = nullptr;
+
 namespace {
 const QChar kListDelimiter = QLatin1Char('|');
 const QChar kQuote = QLatin1Char('"');

@@ -25,6 +25,22 @@ struct TXqvFuncTableState {
   QStringList SortFieldNames;
 };
 
+// Runs aWork on the row being edited or appended, then posts it; a failure
+// of either cancels the row and passes on.
+template <class F>
+void XqvPostOrCancel(TXqvMemDataTable& aTable, F&& aWork) {
+  try {
+    aWork();
+    aTable.Post();
+  } catch (...) {
+    aTable.Cancel();
+    throw;
+  }
+}
+inline void XqvPostOrCancel(TXqvMemDataTable& aTable) {
+  XqvPostOrCancel(aTable, [] {});
+}
+
 class TXqvFuncBase {
  public:
   explicit TXqvFuncBase(TXqvMemDataTable* aDataTable);
@@ -125,3 +141,12 @@ class TXqvFuncBaseMetaWithId : public TXqvFuncBase {
   QVariant GetItemMetaRawValue(const QString& anItemId, const QString& aKey) const;
   void SetItemMetaRawValue(const QString& anItemId, const QString& aKey, const QVariant& aValue);
 };
+
+// The program's own meta table (xqvmeta) through the cursor protocol; it has
+// no operations of its own.
+class TXqvMeta : public TXqvFuncBase {
+ public:
+  using TXqvFuncBase::TXqvFuncBase;
+};
+
+extern TXqvMeta* XqvMeta;

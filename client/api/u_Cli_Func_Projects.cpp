@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <mutex>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -14,6 +13,7 @@
 #include "Xqv.Utils.h"
 #include "XqvServer_Intf.h"
 #include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Topics.h"
 
 TXqvProjects* XqvProjects = nullptr;
 TXqvProjectsEx* XqvProjectsEx = nullptr;
@@ -275,14 +275,8 @@ QVariant TXqvProjects::RowValue(const char* aField) {
 
 void TXqvProjects::SetRowValue(const char* aField, const QVariant& aValue) {
   if (!LocateProjectRow()) return;
-  try {
-    FDataTable->Edit();
-    FDataTable->SetValue(QString::fromLatin1(aField), aValue);
-    FDataTable->Post();
-  } catch (...) {
-    FDataTable->Cancel();
-    throw;
-  }
+  FDataTable->Edit();
+  XqvPostOrCancel(*FDataTable, [&] { FDataTable->SetValue(QString::fromLatin1(aField), aValue); });
 }
 
 namespace {
@@ -323,16 +317,10 @@ QString TXqvProjects::GetProjectTitle() {
 }
 
 void TXqvProjects::SetProjectTitle(const QString& aProjectTitle) {
-  const auto c = ProjectTopicCursor();
-  if (!c) return;
-  try {
-    c->Edit();
-    c->SetValue(QStringLiteral("caption"), aProjectTitle);
-    c->Post();
-  } catch (...) {
-    c->Cancel();
-    throw;
-  }
+  // The title is the project topic's caption: the topics' own setter keeps
+  // its help id in step like any other caption's.
+  if (!XqvTopics || !ProjectTopicCursor()) return;
+  XqvTopics->SetTopicCaption(QString::fromLatin1(kXqvProjectTopicId), aProjectTitle);
 }
 
 QString TXqvProjects::GetProjectLanguageCode() { return XqvLanguageCodeOfLanguageId(GetProjectLanguage()); }
@@ -695,33 +683,3 @@ QString TXqvCliFuncServer::GetTableOfContentsAsIndentedString(const QString& aPr
   return Module().ServiceProjects().GetTableOfContentsAsIndentedString(aProjectPath);
 }
 
-// --- creation -----------------------------------------------------------------------
-
-void XqvRegisterProjectFuncObjects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TmodDataConnection::FuncObjectFactories().push_back(
-        {[](TmodDataConnection& m) {
-           XqvProjects = new TXqvProjects(m.DoGetTable_API(QStringLiteral("projects")));
-           XqvProjectsEx = new TXqvProjectsEx(m.DoGetTable_API(QStringLiteral("projects")));
-           XqvProjectsMetaEx = new TXqvProjectsMetaEx(m.DoGetTable_API(QStringLiteral("projectsmeta")));
-           XqvProjectsMeta = new TXqvProjectsMeta(m.DoGetTable_API(QStringLiteral("projectsmeta")));
-           XqvClientRuleHooks().ProjectId = [] { return XqvProjects ? XqvProjects->GetProjectId() : QString(); };
-           m.OnDataChanged = [] {
-             if (XqvProjects) XqvProjects->SetProjectModified(true);
-           };
-         },
-         [] {
-           if (modDataConnection) modDataConnection->OnDataChanged = nullptr;
-           XqvClientRuleHooks().ProjectId = nullptr;
-           delete XqvProjects;
-           XqvProjects = nullptr;
-           delete XqvProjectsEx;
-           XqvProjectsEx = nullptr;
-           delete XqvProjectsMetaEx;
-           XqvProjectsMetaEx = nullptr;
-           delete XqvProjectsMeta;
-           XqvProjectsMeta = nullptr;
-         }});
-  });
-}

@@ -159,7 +159,3 @@ extern TXqvProjects* XqvProjects;
 extern TXqvProjectsEx* XqvProjectsEx;
 extern TXqvProjectsMeta* XqvProjectsMeta;
 extern TXqvProjectsMetaEx* XqvProjectsMetaEx;
-
-// Adds the project function objects to the data connection's creation list
-// (once); call before the data connection is created.
-void XqvRegisterProjectFuncObjects();

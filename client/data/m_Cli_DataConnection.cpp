@@ -53,9 +53,9 @@ EXqvApplyUpdatesError::EXqvApplyUpdatesError(QList<TXqvApplyUpdatesFailure> aFai
   FWhat = (XqvTr("The server refused some changes") + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'))).toUtf8();
 }
 
-std::vector<TmodDataConnection::TFuncObjectFactory>& TmodDataConnection::FuncObjectFactories() {
-  static std::vector<TFuncObjectFactory> factories;
-  return factories;
+TmodDataConnection::TFuncObjectFactory& TmodDataConnection::FuncObjectFactory() {
+  static TFuncObjectFactory factory;
+  return factory;
 }
 
 TmodDataConnection::TmodDataConnection(const QString& aLibraryName) {
@@ -77,9 +77,16 @@ TmodDataConnection::TmodDataConnection(const QString& aLibraryName) {
   FMessage = std::make_shared<TXqvRoClientMessage>();
   BindServices(nullptr);
 
-  SetupDataTables();
-  modDataConnection = this;
-  CreateFuncObjects();
+  try {
+    SetupDataTables();
+    modDataConnection = this;
+    CreateFuncObjects();
+  } catch (...) {
+    // No object, hook or subscription may outlive a module that was never
+    // made: undo what the creation did, then fail.
+    ReleaseAll();
+    throw;
+  }
 }
 
 TmodDataConnection::~TmodDataConnection() {
@@ -91,6 +98,10 @@ TmodDataConnection::~TmodDataConnection() {
     } catch (...) {
     }
   }
+  ReleaseAll();
+}
+
+void TmodDataConnection::ReleaseAll() {
   if (FSvcEvents && FDataTableNeededSubscription) FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededSubscription);
   FreeFuncObjects();
   if (modDataConnection == this) modDataConnection = nullptr;
@@ -404,12 +415,9 @@ void TmodDataConnection::ForceDataControlsDeactivation(TXqvDataCtrlGroups aInclu
 // --- function objects -------------------------------------------------------------
 
 void TmodDataConnection::CreateFuncObjects() {
-  for (const TFuncObjectFactory& f : FuncObjectFactories())
-    if (f.Create) f.Create(*this);
+  if (const auto& create = FuncObjectFactory().Create) create(*this);
 }
 
 void TmodDataConnection::FreeFuncObjects() {
-  auto& list = FuncObjectFactories();
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (it->Free) it->Free();
+  if (const auto& free = FuncObjectFactory().Free) free();
 }

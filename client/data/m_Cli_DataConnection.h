@@ -131,18 +131,24 @@ class TmodDataConnection {
   void ChannelDLLDLLLoaded();
   void ChannelDLLDLLUnloaded();
 
-  // The function objects of the content API, created in registration order
-  // after the tables and freed in reverse order before them.
+  // The function objects of the content API: one registration (the content
+  // API's) creates all of them after the tables, in their fixed order, and
+  // frees them in their own order before the tables go. Create must leave
+  // nothing behind that Free cannot free: a failing creation is undone with
+  // Free before the module's creation fails.
   struct TFuncObjectFactory {
     std::function<void(TmodDataConnection&)> Create;
     std::function<void()> Free;
   };
-  static std::vector<TFuncObjectFactory>& FuncObjectFactories();
+  static TFuncObjectFactory& FuncObjectFactory();
 
  private:
   void SetupDataTables();
   void CreateFuncObjects();
   void FreeFuncObjects();
+  // Frees the function objects, withdraws the hooks and the table request
+  // handler, frees the tables and unloads the library.
+  void ReleaseAll();
   void DataChanged();
   void TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew);
   void LoadStream(const TXqvDaDataStream& aStream);

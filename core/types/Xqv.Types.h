@@ -10,16 +10,12 @@
 #include <tuple>
 #include <vector>
 
+#include "Xqv.Color.h"
+
 class QObject;
 
 // --- Colours ---------------------------------------------------------------
-// Red in bits 0-7, green 8-15, blue 16-23. 0xFF000000 plus an index names a
-// system colour; clNone means no colour.
-using TColor = quint32;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clSystemColor = 0xFF000000;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
+// TColor and its constants are the platform's (Xqv.Color.h).
 
 constexpr TColor XqvRGB(int aRed, int aGreen, int aBlue) {
   return TColor(aRed & 0xFF) | (TColor(aGreen & 0xFF) << 8) | (TColor(aBlue & 0xFF) << 16);

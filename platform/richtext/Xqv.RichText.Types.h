@@ -5,22 +5,15 @@
 // sheet's units (pixels at 96 pixels per inch for every document of the
 // program); font sizes are half points.
 #include <QtGlobal>
+
+#include "Xqv.Color.h"
 #include <QString>
 
 #include <stdexcept>
 
 // A colour as the drawing code takes it: 0x00BBGGRR, or a system colour
-// (high byte 0xFF, the low byte its index), or none.
-using TRVColor = quint32;
-constexpr TRVColor clNone = 0x1FFFFFFF;
-constexpr TRVColor clDefault = 0x20000000;
-constexpr TRVColor clBlack = 0x000000;
-constexpr TRVColor clWhite = 0xFFFFFF;
-constexpr TRVColor clWindow = 0xFF000005;
-constexpr TRVColor clWindowText = 0xFF000008;
-constexpr TRVColor clBtnHighlight = 0xFF000014;
-constexpr TRVColor clHighlight = 0xFF00000D;
-constexpr TRVColor clHighlightText = 0xFF00000E;
+// (high byte 0xFF, the low byte its index), or none: the system's TColor.
+using TRVColor = TColor;
 
 // Style numbers of the item kinds (negative style numbers). Custom item
 // classes registered with the item factory use further negative numbers.

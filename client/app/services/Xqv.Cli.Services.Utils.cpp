@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "Xqv.Services.Settings.h"
@@ -159,6 +161,51 @@ bool IsNonTextElement(GumboTag t) {
 }
 
 QString NodeText(const GumboNode* aNode) { return QString::fromUtf8(aNode->v.text.text); }
+
+// The parser's memory. The parser frees its tree recursively, which a deeply
+// nested document (some hundred thousand levels) turns into a stack
+// overflow; so every block it holds is listed here and the whole tree is
+// released in one sweep instead.
+class TGumboMemory {
+ public:
+  TGumboMemory() = default;
+  TGumboMemory(const TGumboMemory&) = delete;
+  TGumboMemory& operator=(const TGumboMemory&) = delete;
+  ~TGumboMemory() {
+    for (THeader* h = FHead.Next; h != &FHead;) {
+      THeader* next = h->Next;
+      std::free(h);
+      h = next;
+    }
+  }
+
+  static void* Allocate(void* aMemory, size_t aSize) {
+    auto* self = static_cast<TGumboMemory*>(aMemory);
+    auto* h = static_cast<THeader*>(std::malloc(sizeof(THeader) + aSize));
+    if (!h) std::abort();  // nothing can unwind through the parser's C frames
+    h->Prev = &self->FHead;
+    h->Next = self->FHead.Next;
+    self->FHead.Next->Prev = h;
+    self->FHead.Next = h;
+    return h + 1;
+  }
+
+  static void Deallocate(void*, void* aBlock) {
+    if (!aBlock) return;
+    THeader* h = static_cast<THeader*>(aBlock) - 1;
+    h->Prev->Next = h->Next;
+    h->Next->Prev = h->Prev;
+    std::free(h);
+  }
+
+ private:
+  // Keeps the blocks aligned as malloc's own.
+  struct alignas(std::max_align_t) THeader {
+    THeader* Prev;
+    THeader* Next;
+  };
+  THeader FHead{&FHead, &FHead};
+};
 
 // Walks the tree in document order without recursion (deeply nested input
 // must not exhaust the stack).
@@ -540,16 +587,14 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
   QString HTMLToText(const QString& HtmlInput) override {
     if (HtmlInput.isEmpty()) return QString();
     const QByteArray utf8 = HtmlInput.toUtf8();
+    TGumboMemory memory;  // frees the whole tree on every way out
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors are of no use here
-    GumboOutput* parsed = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-    if (!parsed) return QString();
-    struct TGuard {
-      const GumboOptions* Options;
-      GumboOutput* Output;
-      ~TGuard() { gumbo_destroy_output(Options, Output); }
-    } guard{&options, parsed};
-    return GumboTreeToText(parsed->document);
+    options.allocator = &TGumboMemory::Allocate;
+    options.deallocator = &TGumboMemory::Deallocate;
+    options.userdata = &memory;
+    const GumboOutput* parsed = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    return parsed ? GumboTreeToText(parsed->document) : QString();
   }
 
   // --- Host names ---

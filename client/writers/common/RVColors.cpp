@@ -1,15 +1,5 @@
 #include "RVColors.h"
 
-#include <iterator>
+#include "Xqv.Types.h"
 
-TRVColor RVColorToRGB(TRVColor aColor) {
-  if (aColor >= 0) return aColor & 0xFFFFFF;
-  // Default colours of the classic system colour indices (0x00BBGGRR).
-  static const TRVColor kSystem[] = {
-      0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xF0F0F0, 0xFFFFFF, 0x000000, 0x000000,
-      0x000000, 0xFFFFFF, 0xB4B4B4, 0xFCF7F4, 0x808080, 0xD77800, 0xFFFFFF, 0xF0F0F0,
-      0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-      0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xD77800, 0xF0F0F0};
-  const int index = aColor & 0xFF;
-  return index < int(std::size(kSystem)) ? kSystem[index] : 0;
-}
+TRVColor RVColorToRGB(TRVColor aColor) { return XqvColorToRGB(aColor); }

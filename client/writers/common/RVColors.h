@@ -1,12 +1,10 @@
 #pragma once
-// Colour values of the writers: RGB in the low 24 bits with red in the
-// lowest byte; a value with the high bit set names a system colour (its
-// index in the low byte), resolved to the classic default of that colour.
-#include <cstdint>
+// Colour values of the writers: the system's TColor (Xqv.Color.h).
+#include "Xqv.Color.h"
 
-using TRVColor = int32_t;
-constexpr TRVColor rvclNone = 0x1FFFFFFF;                   // no colour
-constexpr TRVColor rvclWindowText = TRVColor(0x80000008u);  // default text colour
+using TRVColor = TColor;
+constexpr TRVColor rvclNone = clNone;              // no colour
+constexpr TRVColor rvclWindowText = clWindowText;  // default text colour
 
-// The RGB of a colour, system colours resolved.
+// The RGB of a colour, system colours resolved through the program's table.
 TRVColor RVColorToRGB(TRVColor aColor);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <iconv.h>
 
-quint32 RVHTMLResolveColor(quint32 aColor);
 
 // ------------------------------------------------------------------ code pages
 
@@ -399,7 +398,6 @@ QByteArray EscapeHTMLBytes(const QByteArray& aText, bool aRaw, bool aLastBlankSp
 
 // ------------------------------------------------------------------ colours
 
-TRVColor RVColorToRGB(TRVColor aColor) { return RVHTMLResolveColor(aColor); }
 
 namespace {
 QByteArray Hex2(int v) { return QByteArray::number(v & 0xFF, 16).rightJustified(2, '0'); }

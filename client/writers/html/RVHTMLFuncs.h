@@ -1,4 +1,6 @@
 #pragma once
+// RVColorToRGB: the writers' shared colour resolution.
+#include "RVColors.h"
 // Small routines that every HTML writer shares: a text run as HTML (escaping,
 // UTF-8 or 7-bit character references, blank preservation, symbol fonts),
 // attribute escaping, colours, numbers, font families, character-set names,
@@ -58,7 +60,6 @@ QByteArray ColorToRGBA(TRVColor aColor, int aOpacity);
 QByteArray ColorWithOpacityToCSS(TRVColor aColor, int aOpacity);
 QByteArray ColorToHexOrAuto(TRVColor aColor, bool aUseAuto);
 // The RGB value of a colour; system colours from the program's fixed table.
-TRVColor RVColorToRGB(TRVColor aColor);
 
 // ---- numbers and lengths
 QByteArray FloatToCSS(double aValue);

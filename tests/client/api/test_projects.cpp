@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "u_Cli_Func_Objects.h"
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Remoting.DllChannel.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
@@ -64,7 +65,7 @@ class Projects : public ::testing::Test {
  protected:
   void SetUp() override {
     Bus();
-    XqvRegisterProjectFuncObjects();
+    XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
     ASSERT_TRUE(XqvProjects);
   }

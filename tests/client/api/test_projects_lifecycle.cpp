@@ -4,6 +4,7 @@
 // both sides.
 #include <gtest/gtest.h>
 
+#include "u_Cli_Func_Objects.h"
 #include "../data/XqvStandInServer.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -28,7 +29,7 @@ class ProjectLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     Events();
-    XqvRegisterProjectFuncObjects();
+    XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(none.file(QStringLiteral("missing.so")));
     m->BindServices(standIn);
     m->SetIsConnected(true);  // what a connected network channel reports

@@ -7,16 +7,21 @@
 
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.Clipboard.h"
@@ -38,7 +43,7 @@ void TXqvCliInit::BuildDiContainer() {
   // 1. Option holders.
   RegisterOptionsBuild(c);
   RegisterOptionsGlobal(c);
-  // Options.Settings (the program settings)
+  RegisterOptionsSettings(c);
   RegisterOptionsScript(c);
 
   // 2. Library item models, all T, each also entering its kind in the
@@ -79,16 +84,19 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
-  // Debug
+  RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T), Graphics, HintManager, HttpServer (T), Localization
+  // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
+  RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
   // Projects.StarterKits (T)
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
-  // Strings, SyntaxHighlighter, Templates.HTML.Tags (T)
+  RegisterServiceStrings(c);
+  // SyntaxHighlighter, Templates.HTML.Tags (T)
   RegisterServiceUserNotification(c);
-  // Utils, YouTube
+  RegisterServiceUtils(c);
+  // YouTube
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,

@@ -18,10 +18,15 @@
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
+#include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Objects.h"
 
 namespace {
 
@@ -67,6 +72,21 @@ bool ProcessPendingAndCheckTermination() {
   return TerminationAsked != 0;
 }
 
+// The function layer's notices reach the user through the notification
+// service for the whole run, and never after it (the service goes with the
+// container).
+class TFuncObjectsNotification {
+ public:
+  explicit TFuncObjectsNotification(std::shared_ptr<IXqvCliServiceUserNotification> aSvc) {
+    XqvFuncObjectsNotifyUser() = [svc = std::move(aSvc)](const QString& aMessage) {
+      if (svc) svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
+    };
+  }
+  ~TFuncObjectsNotification() { XqvFuncObjectsNotifyUser() = nullptr; }
+  TFuncObjectsNotification(const TFuncObjectsNotification&) = delete;
+  TFuncObjectsNotification& operator=(const TFuncObjectsNotification&) = delete;
+};
+
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
 
 // "<text>: "<detail>"".
@@ -98,12 +118,19 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
   FSvcCommandLine = aContainer.Resolve<IXqvCliServiceCommandLine>();
   FSvcConsole = aContainer.Resolve<IXqvCliServiceConsole>();
   FSvcDebugLogging = aContainer.Resolve<IXqvServiceDebugLogging>();
+  FSvcLocalization = aContainer.Resolve<IXqvCliServiceLocalization>();
   FSvcLogging = aContainer.Resolve<IXqvCliServiceLogging>();
   FSvcSettings = aContainer.Resolve<IXqvServiceSettings>();
+  FSvcStrings = aContainer.Resolve<IXqvCliServiceStrings>();
+  FSvcUserNotification = aContainer.Resolve<IXqvCliServiceUserNotification>();
 }
 
 int TXqvCliServiceApplication::Run() {
   TStartupTerminationWatch watch;
+  // The data connection module, whichever mode creates it, gets every
+  // function object and their hooks.
+  XqvRegisterFuncObjects();
+  TFuncObjectsNotification notification(FSvcUserNotification);
   try {
     DoInitialize();
   } catch (...) {
@@ -131,9 +158,10 @@ int TXqvCliServiceApplication::Run() {
 }
 
 void TXqvCliServiceApplication::DoInitialize() {
-  // The localization service (InitLocalizationSystem) and then the strings
-  // service (InitStringSystem, which needs the former) start here, once
-  // their units are registered; both come before the settings.
+  // The interface language first: its translation is installed before
+  // any window or text exists; the strings service needs it.
+  FSvcLocalization->InitLocalizationSystem();
+  FSvcStrings->InitStringSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
 }
 
@@ -167,13 +195,15 @@ int TXqvCliServiceApplication::DoRunGui() {
     throw EInvalidOperation(QStringLiteral("The graphical interface needs a QApplication object"));
   // The main window (winMain), the general module (modGeneral) and the data
   // connection module (modDataConnection) are created here in this order,
-  // each kept in its program-wide reference, once their units exist. Until
-  // then an empty window stands in for the main window.
+  // each kept in its program-wide reference; the data connection goes first
+  // at exit. Until the main window and the general module exist an empty
+  // window stands in for the main window.
   auto window = std::make_unique<QMainWindow>();
   window->setWindowTitle(QLatin1String(XqvCliApplicationTitle));
   window->resize(1024, 768);
   window->show();
   FMainWindow = std::move(window);
+  const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
   QApplication::exec();
@@ -184,9 +214,10 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
   FSvcConsole->AllocConsole();
   int result = 1;
   try {
-    // The general module and then the data connection module are created
-    // here without an owner (and freed after the command, the data
-    // connection first) once their units exist.
+    // The general module (once its unit exists) and then the data
+    // connection module are created here without an owner, and freed after
+    // the command, the data connection first.
+    const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
     TXqvCliInit::RunAfterCreateProcedures();
     DoLocalizeFormsAndModules();
     result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
@@ -198,8 +229,7 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
 }
 
 void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
-  // The localization service translates every form and module here
-  // (LocalizeFormsAndModules) once its unit is registered.
+  FSvcLocalization->LocalizeFormsAndModules();
 }
 
 void TXqvCliServiceApplication::DoOpenProject() {

@@ -20,7 +20,10 @@ class IXqvCliOptionsGlobal;
 class IXqvCliOptionsScript;
 class IXqvCliServiceCommandLine;
 class IXqvCliServiceConsole;
+class IXqvCliServiceLocalization;
 class IXqvCliServiceLogging;
+class IXqvCliServiceStrings;
+class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
 class IXqvServiceSettings;
 class QCoreApplication;
@@ -57,8 +60,11 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   std::shared_ptr<IXqvCliServiceCommandLine> FSvcCommandLine;
   std::shared_ptr<IXqvCliServiceConsole> FSvcConsole;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceLocalization> FSvcLocalization;
   std::shared_ptr<IXqvCliServiceLogging> FSvcLogging;
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
+  std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
+  std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
   // Until the main window lands: an empty window in its place.
   std::unique_ptr<QWidget> FMainWindow;
 };

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QUrl>
 
 #include <climits>
@@ -181,10 +182,16 @@ TEST_F(TUtilsTest, HtmlToText) {
   };
   for (const auto& c : cases) EXPECT_EQ(S(U.HTMLToText(c.Html)), S(c.Text)) << S(c.Html);
 
-  // Deep nesting is walked without recursion.
+  // Deep nesting neither walks nor frees the tree recursively: 20000 levels
+  // on a 256 KB stack (the parser's own clean-up needs about a megabyte).
   const QString deep = QStringLiteral("<div>").repeated(20000) + QStringLiteral("x") +
                        QStringLiteral("</div>").repeated(20000) + QStringLiteral("<p>y</p>");
-  EXPECT_EQ(U.HTMLToText(deep), QStringLiteral("x\r\n\r\ny"));
+  QString deepText;
+  std::unique_ptr<QThread> thread(QThread::create([&] { deepText = U.HTMLToText(deep); }));
+  thread->setStackSize(256 * 1024);
+  thread->start();
+  ASSERT_TRUE(thread->wait());
+  EXPECT_EQ(deepText, QStringLiteral("x\r\n\r\ny"));
 }
 
 TEST_F(TUtilsTest, ReplaceHrefInTag) {

@@ -5,6 +5,9 @@
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Options.Settings.h"
+#include "Xqv.Cli.Services.Debug.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
@@ -15,6 +18,7 @@
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.Settings.h"
+#include "XqvTestSupport.h"
 
 namespace {
 
@@ -30,6 +34,11 @@ void ExpectTransient(xqv::di::Container& c) {
 }  // namespace
 
 TEST(Composition, ServicesResolveWithTheirLifetimes) {
+  // The program settings load and save their file: keep it out of the
+  // user's own configuration.
+  xqvtest::TempDir config;
+  const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   xqv::di::Container& c = xqv::di::GlobalContainer();
   c.Clear();
   TXqvCliInit::BuildDiContainer();
@@ -44,8 +53,12 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceLogging>(c);
   ExpectSingleton<IXqvCliServiceUserNotification>(c);
   ExpectSingleton<IXqvServiceSettings>(c);
+  ExpectSingleton<IXqvCliOptionsSettings>(c);
+  ExpectSingleton<IXqvCliServiceLocalization>(c);
+  ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   c.Clear();
+  qputenv("XDG_CONFIG_HOME", previous);
 }

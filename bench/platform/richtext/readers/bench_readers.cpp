@@ -1,0 +1,111 @@
+// Reading a generated corpus of 5,000 topics (about 1.4 KB of Markdown each:
+// headings, paragraphs, a list, a link, a table) as Markdown and as the same
+// content in HTML: throughput in MB/s and the process's peak memory.
+#include "Xqv.RichText.Readers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+#include <sys/resource.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kTopics = 5000;
+
+struct TCorpus {
+  std::vector<QByteArray> Markdown, Html;
+  qint64 MarkdownBytes = 0, HtmlBytes = 0;
+};
+
+const TCorpus& Corpus() {
+  static TCorpus c = [] {
+    TCorpus c;
+    QRandomGenerator rng(42);
+    static const char* words[] = {"project", "topic", "editor", "build", "output", "library", "template",
+                                  "window", "setting", "file", "help", "page", "link", "table", "image"};
+    auto sentence = [&](int n) {
+      QByteArray s;
+      for (int i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += words[rng.bounded(15)];
+      }
+      s[0] = char(toupper(s[0]));
+      return s + '.';
+    };
+    for (int t = 0; t < kTopics; ++t) {
+      QByteArray md, html;
+      const QByteArray title = "Topic " + QByteArray::number(t) + " " + sentence(3);
+      md += "# " + title + "\n\n";
+      html += "<h1>" + title + "</h1>\n";
+      for (int p = 0; p < 4; ++p) {
+        QByteArray a = sentence(14), b = sentence(10);
+        const QByteArray c8 = sentence(12);
+        md += a + " *" + b + "* " + c8 + "\n\n";
+        html += "<p>" + a + " <em>" + b + "</em> " + c8 + "</p>\n";
+      }
+      md += "## Steps\n\n";
+      html += "<h2>Steps</h2>\n<ul>\n";
+      for (int i = 0; i < 4; ++i) {
+        const QByteArray s = sentence(6);
+        md += "- " + s + "\n";
+        html += "<li>" + s + "</li>\n";
+      }
+      html += "</ul>\n";
+      const QByteArray link = "topic-" + QByteArray::number(rng.bounded(kTopics)) + ".html";
+      md += "\nSee [the related topic](" + link + ") for **more**.\n\n| Name | Value |\n|---|---|\n";
+      html += "<p>See <a href=\"" + link + "\">the related topic</a> for <strong>more</strong>.</p>\n"
+              "<table><tr><th>Name</th><th>Value</th></tr>\n";
+      for (int r = 0; r < 3; ++r) {
+        const QByteArray k = words[rng.bounded(15)], v = sentence(3);
+        md += "| " + k + " | " + v + " |\n";
+        html += "<tr><td>" + k + "</td><td>" + v + "</td></tr>\n";
+      }
+      html += "</table>\n";
+      c.MarkdownBytes += md.size();
+      c.HtmlBytes += html.size();
+      c.Markdown.push_back(md);
+      c.Html.push_back(html);
+    }
+    return c;
+  }();
+  return c;
+}
+
+void Read(benchmark::State& state, TRVReaderFormat aFormat) {
+  const TCorpus& c = Corpus();
+  const auto& inputs = aFormat == TRVReaderFormat::rvrfMarkdown ? c.Markdown : c.Html;
+  qint64 items = 0;
+  for (auto _ : state) {
+    TRVReader reader(aFormat);
+    for (const QByteArray& in : inputs) {
+      TRVDocumentData doc;
+      TRVItemList list;
+      reader.ReadFragment(doc, in, 0, 0, list);
+      items += qint64(list.size());
+      doc.InsertItems(0, std::move(list));
+      benchmark::DoNotOptimize(doc.ItemCount());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          (aFormat == TRVReaderFormat::rvrfMarkdown ? c.MarkdownBytes : c.HtmlBytes));
+  state.counters["topics"] = double(inputs.size());
+  state.counters["avg_topic_bytes"] =
+      double(aFormat == TRVReaderFormat::rvrfMarkdown ? c.MarkdownBytes : c.HtmlBytes) / double(inputs.size());
+  state.counters["items_per_topic"] = double(items) / double(state.iterations() * qint64(inputs.size()));
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_ReadMarkdownCorpus(benchmark::State& state) { Read(state, TRVReaderFormat::rvrfMarkdown); }
+void BM_ReadHtmlCorpus(benchmark::State& state) { Read(state, TRVReaderFormat::rvrfHTML); }
+
+}  // namespace
+
+BENCHMARK(BM_ReadMarkdownCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHtmlCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

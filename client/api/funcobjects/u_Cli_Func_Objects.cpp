@@ -1,0 +1,190 @@
+#include "u_Cli_Func_Objects.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_Keywords.h"
+#include "u_Cli_Func_KeywordsMeta.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Status.h"
+#include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Tags.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_TopicsKeywords.h"
+#include "u_Cli_Func_TopicsMeta.h"
+#include "u_Cli_Func_TopicsProperties.h"
+#include "u_Cli_Func_TopicsTags.h"
+
+namespace {
+
+// A cascade of the client rules, run on the object behind aGlobal while it
+// exists.
+template <class G, class M>
+std::function<void(const QString&)> On(G*& aGlobal, M aMethod) {
+  return [&aGlobal, aMethod](const QString& anId) {
+    if (aGlobal) (aGlobal->*aMethod)(anId);
+  };
+}
+
+// The cascades of the client rules that the objects below answer.
+std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascades() {
+  return {
+      {"XqvTopicsContent.DeleteItem", On(XqvTopicsContent, &TXqvTopicsContent::DeleteItem)},
+      {"XqvKeywordsMeta.DeleteAllKeysForItemId", On(XqvKeywordsMeta, &TXqvKeywordsMeta::DeleteAllKeysForItemId)},
+      {"XqvTopicsKeywords.DissociateKeywordFromAllTopics",
+       On(XqvTopicsKeywords, &TXqvTopicsKeywords::DissociateKeywordFromAllTopics)},
+      {"XqvTopicsKeywords.DissociateTopicFromAllKeywords",
+       On(XqvTopicsKeywords, &TXqvTopicsKeywords::DissociateTopicFromAllKeywords)},
+      {"XqvTopicsMeta.DeleteAllKeysForItemId", On(XqvTopicsMeta, &TXqvTopicsMeta::DeleteAllKeysForItemId)},
+      {"XqvTopicsProperties.DeleteAllTopicCustomProperties",
+       On(XqvTopicsProperties, &TXqvTopicsProperties::DeleteAllTopicCustomProperties)},
+      {"XqvTopicsTags.DissociateAllForTopic", On(XqvTopicsTags, &TXqvTopicsTags::DissociateAllForTopic)},
+  };
+}
+
+// The global is cleared before its object goes, so that nothing reached
+// from the destructor finds a half-freed object through it.
+template <class T>
+void Free(T*& aGlobal) {
+  delete std::exchange(aGlobal, nullptr);
+}
+
+// The hooks that tie one unit's objects to another's; each tests the global
+// it reaches, so the objects can be freed in any order.
+void WireHooks(TmodDataConnection& m) {
+  TXqvClientRuleHooks& rules = XqvClientRuleHooks();
+  rules.ProjectId = [] { return XqvProjects ? XqvProjects->GetProjectId() : QString(); };
+  m.OnDataChanged = [] {
+    if (XqvProjects) XqvProjects->SetProjectModified(true);
+  };
+
+  XqvTopics->SynchronizeHelpId = [] {
+    if (!XqvProjects || !XqvProjectsMeta) return true;
+    return XqvProjectsMeta->GetItemMetaBoolValue(XqvProjects->GetProjectId(), QStringLiteral("SynchronizeHelpId"),
+                                                 true);
+  };
+  XqvTopics->ProjectCopyright = [] { return XqvProjects ? XqvProjects->GetProjectCopyright() : QString(); };
+  XqvTopics->StatusExists = [](const QString& id) { return XqvStatus && XqvStatus->GetStatusExists(id); };
+  XqvTopicsContent->IsServerMode = [] { return modDataConnection && modDataConnection->IsServerMode(); };
+  XqvTopicsContent->SetModificationTime = [](const QString& id, const QDateTime& when) {
+    if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
+  };
+  XqvTopicsContent->NotifyUser = [](const QString& aMessage) {
+    if (const auto& notify = XqvFuncObjectsNotifyUser()) notify(aMessage);
+  };
+  // Until the generated-topic walks exist, a topic is generated when it is
+  // visible (with its ancestors).
+  XqvTopicIsGeneratedHook() = [topics = m.DoGetTable_API(QStringLiteral("topics"))](const QString& id) {
+    return XqvTopicIsVisibleWithAncestors(*topics, id);
+  };
+
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [] {
+    if (XqvTopicsContent) XqvTopicsContent->_ApplyUpdates();
+  });
+  XqvProjects->CancelUpdates[3] = [] {
+    if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
+  };
+
+  for (auto& [name, run] : Cascades()) rules.Cascades.insert(QString::fromLatin1(name), std::move(run));
+}
+
+void UnwireHooks() {
+  TXqvClientRuleHooks& rules = XqvClientRuleHooks();
+  for (const auto& cascade : Cascades()) rules.Cascades.remove(QString::fromLatin1(cascade.first));
+  rules.ProjectId = nullptr;
+  XqvTopicIsGeneratedHook() = nullptr;
+  if (modDataConnection) {
+    modDataConnection->OnDataChanged = nullptr;
+    modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
+  }
+}
+
+// In the fixed order of creation; a unit that is not in the tree yet keeps
+// its place as a comment and is created there when it lands.
+void CreateFuncObjects(TmodDataConnection& m) {
+  auto api = [&m](const char* aName) { return m.DoGetTable_API(QString::fromLatin1(aName)); };
+  // 1 XqvUI, 2 XqvStyles
+  XqvMeta = new TXqvMeta(api("xqvmeta"));                                        // 3
+  XqvProjects = new TXqvProjects(api("projects"));                               // 4
+  XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
+  XqvProjectsMeta = new TXqvProjectsMeta(api("projectsmeta"));                   // 6
+  XqvProjectsMetaEx = new TXqvProjectsMetaEx(api("projectsmeta"));               // 7
+  // 8 XqvBuilds, 9 XqvBuildsEx, 10 XqvBuildsMeta, 11 XqvBuildsMetaEx,
+  // 12 XqvBuildsActions, 13 XqvBuildsAssets, 14 XqvBuildsAssetsContent,
+  // 15 XqvBuildsAssetsMeta, 16 XqvBuildsLibraryOverrides, 17 XqvBuildsStatus,
+  // 18 XqvBuildsStatusEx, 19 XqvBuildsStyles, 20 XqvBuildsTags,
+  // 21 XqvBuildsTagsEx, 22 XqvTemplates, 23 XqvTemplatesEx, 24 XqvEditor,
+  // 25 XqvEditorHelper
+  XqvTopics = new TXqvTopics(api("topics"));                                      // 26
+  // 27 XqvTopicsEx
+  XqvTopicsContent = new TXqvTopicsContent(api("topics"));                        // 28
+  XqvTopics_Fast = new TXqvTopics_Fast(api("topics"));                            // 29
+  XqvTopicsMeta = new TXqvTopicsMeta(api("topicsmeta"));                          // 30
+  XqvTopicsProperties = new TXqvTopicsProperties(api("topicsproperties"), api("topics"));  // 31
+  XqvTopicsTags = new TXqvTopicsTags(api("topics_tags"), api("topics"));          // 32
+  // 33 XqvDictionaries (reloads its dictionaries right after creation),
+  // 34 XqvJsSearchEngine
+  XqvKeywords = new TXqvKeywords(api("keywords"));                                // 35
+  XqvKeywordsEx = new TXqvKeywordsEx(api("keywords"));                            // 36
+  XqvKeywordsMeta = new TXqvKeywordsMeta(api("keywordsmeta"));                    // 37
+  XqvTopicsKeywords = new TXqvTopicsKeywords(api("topics_keywords"), api("topics"), api("keywords"));  // 38
+  XqvTopicsKeywordsEx = new TXqvTopicsKeywordsEx(api("topics_keywords"));         // 39
+  // 40 XqvLibraryItems, 41 XqvLibraryItemsEx, 42 XqvLibraryItemsCache,
+  // 43 XqvLibraryItemsMeta, 44 XqvSecrets
+  XqvStatus = new TXqvStatus(api("status"));                                      // 45
+  XqvStatusCache = new TXqvStatusCache();                                         // 46
+  XqvTags = new TXqvTags(api("tags"));                                            // 47
+  WireHooks(m);
+}
+
+// In the fixed order of destruction (not the reverse of creation). Also
+// frees what a creation that failed half-way made.
+void FreeFuncObjects() {
+  UnwireHooks();
+  // XqvUI
+  Free(XqvMeta);
+  Free(XqvProjects);
+  Free(XqvProjectsEx);
+  Free(XqvProjectsMetaEx);
+  Free(XqvProjectsMeta);
+  // XqvBuildsStatus, XqvBuildsStatusEx, XqvBuildsStyles, XqvBuildsTags,
+  // XqvBuildsTagsEx, XqvBuildsLibraryOverrides, XqvBuildsAssets,
+  // XqvBuildsAssetsContent, XqvBuildsAssetsMeta, XqvBuildsActions, XqvBuilds,
+  // XqvBuildsEx, XqvBuildsMeta, XqvBuildsMetaEx, XqvTemplates,
+  // XqvTemplatesEx, XqvEditorHelper, XqvEditor
+  Free(XqvTopics);
+  // XqvTopicsEx
+  Free(XqvTopicsProperties);
+  Free(XqvTopics_Fast);
+  Free(XqvTopicsContent);
+  Free(XqvTopicsMeta);
+  Free(XqvTopicsTags);
+  // XqvDictionaries, XqvJsSearchEngine
+  Free(XqvKeywords);
+  Free(XqvKeywordsEx);
+  Free(XqvKeywordsMeta);
+  Free(XqvTopicsKeywords);
+  Free(XqvTopicsKeywordsEx);
+  // XqvLibraryItemsCache (its global cleared first: the refresh timer and the
+  // library-item rules test it), XqvLibraryItemsEx, XqvLibraryItems,
+  // XqvLibraryItemsMeta, XqvStyles, XqvSecrets
+  Free(XqvStatusCache);
+  Free(XqvStatus);
+  Free(XqvTags);
+}
+
+}  // namespace
+
+void XqvRegisterFuncObjects() {
+  static std::once_flag once;
+  std::call_once(once, [] { TmodDataConnection::FuncObjectFactory() = {CreateFuncObjects, FreeFuncObjects}; });
+}
+
+std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser() {
+  static std::function<void(const QString&)> notify;
+  return notify;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The function objects of the content API as one whole: which exist, in
+// which order the data connection creates them and in which order it frees
+// them, and the hooks that tie one unit's objects to another's. Each object
+// is reachable through its global (XqvTopics, XqvKeywords, ...) while the
+// data connection lives; every global is null before and after.
+#include <QString>
+
+#include <functional>
+
+// Makes the data connection create and free the function objects (once per
+// process; safe to call again). Call before the data connection is created.
+void XqvRegisterFuncObjects();
+
+// How the function layer tells the user about a failure it cannot raise
+// (a topic document that cannot be read): set by the program's run to its
+// user notification service, cleared when the run ends. Unset: the failure
+// is only logged.
+std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser();

@@ -1,0 +1,105 @@
+#include "u_Cli_Func_StatusCache.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Di.h"
+#include "Xqv.SysUtils.h"
+#include "Xqv.Types.h"
+#include "m_Cli_DataConnection.h"
+
+TXqvStatusCache* XqvStatusCache = nullptr;
+
+namespace {
+int Channel(int aColor, int aShift) { return (aColor >> aShift) & 0xFF; }
+int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+}  // namespace
+
+int XqvColorDarkenOrLighten(int aColor, int aPercent) {
+  const int p = qBound(0, aPercent, 100);
+  const int r = Channel(aColor, 0), g = Channel(aColor, 8), b = Channel(aColor, 16);
+  const int dark = Rgb(r * (100 - p) / 100, g * (100 - p) / 100, b * (100 - p) / 100);
+  if (dark != 0) return dark;
+  auto up = [p](int c) { return c + (255 - c) * p / 100; };
+  return Rgb(up(r), up(g), up(b));
+}
+
+QByteArray XqvStatusIconSvg(int aColor) {
+  const QString fill = QStringLiteral("#") + XqvColorToHex(TColor(aColor), false);
+  const QString ring = QStringLiteral("#") + XqvColorToHex(TColor(XqvColorDarkenOrLighten(aColor, 50)), false);
+  return Format(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><title>sc</title>"
+                               "<circle cx=\"8\" cy=\"8\" r=\"5\" style=\"fill:%s\"/>"
+                               "<path d=\"M8,4A4,4,0,1,1,4,8,4,4,0,0,1,8,4M8,2a6,6,0,1,0,6,6A6,6,0,0,0,8,2Z\" "
+                               "style=\"fill:%s\"/></svg>"),
+                {fill, ring})
+      .toUtf8();
+}
+
+void TXqvStatusImageList::AddSvg(const QByteArray& aSvg) {
+  QSvgRenderer renderer(aSvg);
+  if (!renderer.isValid()) throw EConvertError(QStringLiteral("Invalid status icon"));
+  FSvg.append(aSvg);
+}
+
+QImage TXqvStatusImageList::Image(int aIndex, int aSize) const {
+  QImage image(aSize, aSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  if (aIndex < 0 || aIndex >= FSvg.size()) return image;
+  QSvgRenderer renderer(FSvg[aIndex]);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(0, 0, aSize, aSize));
+  return image;
+}
+
+QIcon TXqvStatusImageList::Icon(int aIndex) const {
+  QIcon icon;
+  for (int size : {16, 32}) icon.addPixmap(QPixmap::fromImage(Image(aIndex, size)));
+  return icon;
+}
+
+TXqvStatusCache::TXqvStatusCache()
+    : FImgListStatus(std::make_unique<TXqvStatusImageList>()),
+      FSvcEvents(xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) {
+  if (!FSvcEvents) return;
+  FSubBegin = FSvcEvents->OnStatusListBeginUpdate().Add([this] { ++FStatusListUpdateCount; });
+  FSubEnd = FSvcEvents->OnStatusListEndUpdate().Add([this] {
+    if (--FStatusListUpdateCount < 1) {
+      FStatusListUpdateCount = 0;
+      Rebuild();
+    }
+  });
+  FSubChanged = FSvcEvents->OnStatusListChanged().Add([this] { Rebuild(); });
+}
+
+TXqvStatusCache::~TXqvStatusCache() {
+  if (!FSvcEvents) return;
+  FSvcEvents->OnStatusListBeginUpdate().Remove(FSubBegin);
+  FSvcEvents->OnStatusListEndUpdate().Remove(FSubEnd);
+  FSvcEvents->OnStatusListChanged().Remove(FSubChanged);
+}
+
+void TXqvStatusCache::Rebuild() {
+  if (FStatusListUpdateCount >= 1) return;
+  // The listeners hear of the rebuild whether it worked or not; a failure
+  // then goes on to whoever raised the triggering event.
+  auto raise = [this] {
+    if (FSvcEvents) FSvcEvents->OnStatusListCacheUpdated().Invoke();
+  };
+  TXqvStatusImageList& list = *FImgListStatus;
+  try {
+    FStatusList = XqvStatus ? XqvStatus->GetStatusList() : TXqvStatusInfoArray();
+    list.BeginUpdate();
+    list.Clear();
+    for (const TXqvStatusInfo& s : FStatusList) list.AddSvg(XqvStatusIconSvg(s.Color));
+    list.EndUpdate();
+  } catch (...) {
+    list.EndUpdate();
+    raise();
+    throw;
+  }
+  raise();
+}

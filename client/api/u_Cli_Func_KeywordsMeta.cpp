@@ -1,0 +1,3 @@
+#include "u_Cli_Func_KeywordsMeta.h"
+
+TXqvKeywordsMeta* XqvKeywordsMeta = nullptr;

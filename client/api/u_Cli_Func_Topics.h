@@ -1,0 +1,232 @@
+#pragma once
+// The table of contents: creating, deleting, moving, walking and listing
+// topics, each topic's columns with the unique help id and help context
+// rules (TXqvTopics), bulk creation for importers (TXqvTopics_Fast) and the
+// store of topic documents changed on the client and not yet sent to the
+// project server (TXqvTopicsContent).
+//
+// The four topic objects share one API clone of "topics" and so one cursor.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "Xqv.Cli.Types.h"
+#include "Xqv.SysUtils.h"
+#include "u_Cli_Func_Base.h"
+
+class QIODevice;
+class QBuffer;
+
+enum TXqvTopicsAttachMode {
+  xtamAdd,            // last child of the reference's parent
+  xtamAddFirst,       // first child of the reference's parent
+  xtamAddChild,       // last child of the reference
+  xtamAddChildFirst,  // first child of the reference
+  xtamInsert          // just before the reference, under its parent
+};
+using TXqvIntegerArray = QList<int>;
+
+// The parent id of the project topic; it names no row.
+inline constexpr const char* kXqvTreeRootId = "B83B441ACA1447F09375D76FE462A435";
+
+// The running generator's rewriting of help ids (unset outside a
+// generation): (topic id, stored help id) -> help id to report.
+std::function<QString(const QString& aTopicId, const QString& aHelpId)>& XqvTopicsHelpIdHook();
+
+// The visibility rule over a topics table: a hidden topic (visibility 2),
+// or one below a hidden topic, is not shown; hidden-in-contents (1) and null
+// count as visible. A broken or looping parent chain ends the walk.
+bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
+
+// Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
+// after stripping accents.
+QString XqvFilterHelpId(const QString& aHelpId);
+
+// The project server's topic content operations, so tests can stand in for
+// the server; the default forwards to the data connection's service.
+class IXqvTopicContentServer {
+ public:
+  virtual ~IXqvTopicContentServer() = default;
+  virtual QByteArray GetTopicContent(const QString& aTopicId) = 0;
+  virtual QString GetTopicContentChecksum(const QString& aTopicId) = 0;
+  virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aContent) = 0;
+};
+std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer();
+
+// A topic document could not be read from the project server. Raised
+// instead of answering an empty document, so that no caller can mistake the
+// failure for an empty topic and save that over the real content.
+XQV_DECLARE_EXCEPTION(EXqvTopicContentFetchError, Exception);
+
+class TXqvTopics : public TXqvFuncBase {
+ public:
+  explicit TXqvTopics(TXqvMemDataTable* aDataTable);
+
+  // Structure.
+  QString CreateTopic();
+  void CreateMultipleTopics(const QStringList& aTopicList, const QString& aParentTopic, QStringList* aGeneratedIds);
+  bool DeleteTopic(const QString& aTopicId);
+  void DeleteAllTopics();
+  // Refuses (false) to move the project topic, to move a topic under itself
+  // or one of its descendants and to attach to a topic that does not exist.
+  bool MoveTopic(const QString& aTopicId, const QString& aReferencedTopicId, TXqvTopicsAttachMode oAttachMode);
+  bool MoveTopicUp(const QString& aTopicId);
+  bool MoveTopicDown(const QString& aTopicId);
+  bool MoveTopicLeft(const QString& aTopicId);
+  bool MoveTopicRight(const QString& aTopicId);
+
+  // Walks, counts and lists. Every climb over parent links ends, also on a
+  // broken or cyclic chain (the not-found result then).
+  QString GetProjectTopic();
+  QString GetTopicParent(const QString& aTopicId);
+  int GetTopicOrder(const QString& aTopicId);
+  int GetTopicLevel(const QString& aTopicId);
+  QString GetTopicFirst();
+  QString GetTopicLast();
+  QString GetTopicNext(const QString& aTopicId);
+  QString GetTopicPrevious(const QString& aTopicId);
+  QString GetTopicNextSibbling(const QString& aTopicId);
+  QString GetTopicPreviousSibbling(const QString& aTopicId);
+  int GetTopicIndex(const QString& aTopicId, bool isZeroBased);
+  TXqvIntegerArray GetTopicIndexHierarchy(const QString& aTopicId, bool isZeroBased);
+  int GetTopicDirectChildrenCount(const QString& aParentId);
+  TXqvTopicsInfoArray GetTopicDirectChildrenList(const QString& aParentId);
+  int GetTopicCount();
+  TXqvTopicsInfoArray GetTopicList(bool aIncludingProjectTopic);
+  TXqvTopicsInfoArray GetTopicListWithCaption(const QString& aCaption, bool isPartialCaption);
+  TXqvTopicsInfo GetTopicInfo(const QString& aTopicId);
+
+  // Cursor.
+  QString GetCurrentTopic() const;
+  bool SetCurrentTopic(const QString& aTopicId);
+
+  // Columns.
+  QString GetTopicCaption(const QString& aTopicId);
+  void SetTopicCaption(const QString& aTopicId, const QString& sNewCaption);
+  QString GetTopicDescription(const QString& aTopicId);
+  void SetTopicDescription(const QString& aTopicId, const QString& aDescription);
+  int GetTopicKind(const QString& aTopicId);
+  int SetTopicKind(const QString& aTopicId, int aNewKind);
+  int GetTopicVisibility(const QString& aTopicId);
+  void SetTopicVisibility(const QString& aTopicId, int aVisibility);
+  int GetTopicHeaderKind(const QString& aTopicId);
+  void SetTopicHeaderKind(const QString& aTopicId, int anHeaderKind);
+  int GetTopicFooterKind(const QString& aTopicId);
+  void SetTopicFooterKind(const QString& aTopicId, int aFooterKind);
+  QString GetTopicHeaderText(const QString& aTopicId);
+  QString SetTopicHeaderText(const QString& aTopicId, const QString& anHeaderText);
+  QString GetTopicFooterText(const QString& aTopicId);
+  QString SetTopicFooterText(const QString& aTopicId, const QString& aFooterText);
+  QString GetTopicHelpId(const QString& aTopicId);
+  QString SetTopicHelpId(const QString& aTopicId, const QString& aHelpId);
+  int GetTopicHelpContext(const QString& aTopicId);
+  int SetTopicHelpContext(const QString& aTopicId, int aHelpContext);
+  int GetTopicIconIndex(const QString& aTopicId);
+  void SetTopicIconIndex(const QString& aTopicId, int nIconIndex);
+  QString GetTopicStatusId(const QString& aTopicId);
+  void SetTopicStatusId(const QString& aTopicId, const QString& aStatusId);
+  QString GetTopicUrlLink(const QString& aTopicId);
+  void SetTopicUrlLink(const QString& aTopicId, const QString& anUrlLink);
+  QString GetTopicUrlFile(const QString& aTopicId);
+  void SetTopicUrlFile(const QString& aTopicId, const QString& anUrlFile);
+  QDateTime GetTopicCreationDateTime(const QString& aTopicId);
+  QDateTime GetTopicModificationDateTime(const QString& aTopicId);
+  void _SetTopicModificationDateTime(const QString& aTopicId, const QDateTime& aModificationDateTime);
+  QString GetTopicHeaderTextCalculated(const QString& aTopicId);
+  QString GetTopicFooterTextCalculated(const QString& aTopicId);
+  bool GetTopicIsLocked(const QString& aTopicId, QString& aLockUser, QDateTime& aLockDateTime);
+
+  QString GenerateUniqueHelpId(const QString& aBaseHelpId, const QStringList& aFilteredTopics);
+  int GenerateUniqueHelpContext(int aBaseHelpContext, const QStringList& aFilteredTopics);
+
+  // Content. GetTopicContent: a new buffer owned by the caller, positioned
+  // at 0; null when the id names no topic; raises EXqvTopicContentFetchError
+  // when the server's copy cannot be read.
+  std::unique_ptr<QBuffer> GetTopicContent(const QString& aTopicId);
+  void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
+  QString GetTopicContentChecksum(const QString& aTopicId);
+  QString GetTopicContentAsHtml(const QString& aTopicId);
+  QString GetTopicContentAsMarkdown(const QString& aTopicId);
+
+  // The project's "SynchronizeHelpId" setting (default true); set by the
+  // projects owner, absent in isolated use.
+  std::function<bool()> SynchronizeHelpId;
+  // Whether a status id names a status (set by the statuses owner; absent:
+  // every non-empty id is accepted).
+  std::function<bool(const QString&)> StatusExists;
+  // The project copyright for the default footer text.
+  std::function<QString()> ProjectCopyright;
+
+ private:
+  bool LocateTopic(const QString& aTopicId);
+  QVariant ReadField(const QString& aTopicId, const char* aField, bool* aFound = nullptr);
+  // Locates, edits, writes and posts one column (a failing post cancels the
+  // row); logs and re-raises under the trace text.
+  bool WriteField(const QString& aTopicId, const char* aField, const QVariant& aValue, const QString& aTraceFmt,
+                  const QVariantList& aTraceArgs);
+  TXqvTopicsInfo CurrentRecord(bool aWithOrder = true) const;
+  // Ids of the rows whose parent is aParentId, ascending by order.
+  QList<QPair<QString, int>> ChildrenByOrder(const QString& aParentId);
+  // Whether aCandidate is aTopicId or lies below it.
+  bool IsSelfOrDescendant(const QString& aCandidate, const QString& aTopicId);
+  bool PlaceTopic(const QString& aTopicId, const QString& aParent, int anOrder);
+  QString SiblingOf(const QString& aTopicId, bool aNext);
+  QString HelpIdOut(const QString& aTopicId, const QString& aStored) const;
+  int ReadOrder() const;
+};
+
+class TXqvTopics_Fast : public TXqvFuncBase {
+ public:
+  explicit TXqvTopics_Fast(TXqvMemDataTable* aDataTable);
+  // Reads the whole table of contents into the caches. Duplicate help ids
+  // or contexts in older data keep the first topic's entry.
+  void RefreshCache();
+  // Appends one topic under the project topic (order above every other)
+  // and leaves the cursor on it; empty when there is no project topic.
+  QString CreateTopic_Fast(const QString& aTopicCaption, int aTopicKind, const QString& aTopicUrlLink,
+                           const QString& aTopicHelpId, int aTopicHelpContext);
+
+ private:
+  QHash<QString, QString> FCachedHelpIds;  // lower-cased help id -> topic id
+  QHash<int, QString> FCachedHelpContext;
+  int FCachedMaxOrder = 0;
+  int FCachedMaxHelpContext = 0;
+  bool FHasProjectTopic = false;
+};
+
+class TXqvTopicsContent : public TXqvFuncBase {
+ public:
+  explicit TXqvTopicsContent(TXqvMemDataTable* aDataTable,
+                             std::shared_ptr<IXqvTopicContentServer> aServer = XqvDataConnectionTopicContentServer());
+  // Always a copy, owned by the caller. Raises EXqvTopicContentFetchError
+  // (after telling the user) when the server's copy cannot be read.
+  QByteArray GetTopicContent(const QString& aTopicId);
+  QString GetTopicContentChecksum(const QString& aTopicId);
+  void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
+  void DeleteItem(const QString& aTopicId);
+  void _ApplyUpdates();
+  void _CancelUpdates();
+  int PendingCount() const { return static_cast<int>(FLocalData.size()); }
+
+  // Tells the user about a failed fetch (absent: logged only).
+  std::function<void(const QString& aMessage)> NotifyUser;
+  // Server mode: every change is sent at once.
+  std::function<bool()> IsServerMode;
+  // Stamps the topic's modification time (set to XqvTopics' setter).
+  std::function<void(const QString& aTopicId, const QDateTime& aWhen)> SetModificationTime;
+
+ private:
+  std::shared_ptr<IXqvTopicContentServer> FServer;
+  std::map<QString, QByteArray> FLocalData;  // unsent documents by topic id
+};
+
+extern TXqvTopics* XqvTopics;
+extern TXqvTopics_Fast* XqvTopics_Fast;
+extern TXqvTopicsContent* XqvTopicsContent;

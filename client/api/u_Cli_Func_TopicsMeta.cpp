@@ -1,0 +1,3 @@
+#include "u_Cli_Func_TopicsMeta.h"
+
+TXqvTopicsMeta* XqvTopicsMeta = nullptr;

@@ -1,0 +1,102 @@
+#include "u_Cli_Func_TopicsProperties.h"
+
+
+#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.DataSet.Filter.h"
+#include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_TopicsMeta.h"
+#include "u_Cli_Func_TopicsTags.h"
+
+TXqvTopicsProperties* XqvTopicsProperties = nullptr;
+
+namespace {
+const QString kKey = QStringLiteral("key");
+const QString kValue = QStringLiteral("value");
+const QString kTopic = QStringLiteral("idtopic");
+
+// A failing edit or append is dropped quietly: the value stays as it was.
+template <class F>
+bool TryPost(TXqvMemDataTable& t, F aWork) {
+  try {
+    aWork();
+    t.Post();
+    return true;
+  } catch (...) {
+    t.Cancel();
+    return false;
+  }
+}
+}  // namespace
+
+bool TXqvTopicsProperties::LocateProperty(const QString& aTopicId, const QString& aName) {
+  TXqvMemDataTable& t = *FDataTable;
+  t.SetFilter(XqvFilterEquals(kTopic, aTopicId));
+  t.SetFiltered(true);
+  return t.Locate(kKey, {aName}, true);
+}
+
+bool TXqvTopicsProperties::GetTopicCustomPropertyExists(const QString& aTopicId, const QString& aCustomPropertyName) {
+  TXqvFuncStateGuard guard(*this);
+  return guard.Saved() && LocateProperty(aTopicId, aCustomPropertyName);
+}
+
+QString TXqvTopicsProperties::GetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName) {
+  TXqvFuncStateGuard guard(*this);
+  if (!guard.Saved() || !LocateProperty(aTopicId, aCustomPropertyName)) return QString();
+  return FDataTable->AsString(kValue);
+}
+
+TXqvTopicsPropertyInfoArray TXqvTopicsProperties::GetTopicCustomPropertiesList(const QString& aTopicId) {
+  TXqvTopicsPropertyInfoArray result;
+  TXqvFuncStateGuard guard(*this);
+  if (!guard.Saved()) return result;
+  TXqvMemDataTable& t = *FDataTable;
+  t.SetFilter(XqvFilterEquals(kTopic, aTopicId));
+  t.SetFiltered(true);
+  result.reserve(t.RecordCount());
+  for (t.First(); !t.Eof(); t.Next()) result.append({t.AsString(kKey), t.AsString(kValue), t.AsString(kTopic)});
+  return result;
+}
+
+void TXqvTopicsProperties::SetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName,
+                                                       const QString& aValue) {
+  TXqvFuncStateGuard guard(*this);
+  TXqvFuncStateGuard topics(*this, FTopicsTable);
+  if (!guard.Saved() || !topics.Saved()) return;
+  FTopicsTable->SetFiltered(false);
+  if (!FTopicsTable->Locate(QStringLiteral("idtopics"), {aTopicId})) return;
+  TXqvMemDataTable& t = *FDataTable;
+  if (LocateProperty(aTopicId, aCustomPropertyName)) {
+    t.Edit();
+    TryPost(t, [&] { t.SetValue(kValue, aValue); });
+  } else {
+    t.SetFiltered(false);
+    t.Append();
+    TryPost(t, [&] {
+      t.SetValue(kKey, aCustomPropertyName);
+      t.SetValue(kValue, aValue);
+      t.SetValue(kTopic, aTopicId);
+    });
+  }
+}
+
+bool TXqvTopicsProperties::RenameTopicCustomProperty(const QString& aTopicId, const QString& aOldCustomPropertyName,
+                                                     const QString& aNewCustomPropertyName) {
+  TXqvFuncStateGuard guard(*this);
+  if (!guard.Saved()) return false;
+  if (LocateProperty(aTopicId, aNewCustomPropertyName) || !LocateProperty(aTopicId, aOldCustomPropertyName))
+    return false;
+  TXqvMemDataTable& t = *FDataTable;
+  t.Edit();
+  return TryPost(t, [&] { t.SetValue(kKey, aNewCustomPropertyName); });
+}
+
+void TXqvTopicsProperties::DeleteTopicCustomProperty(const QString& aTopicId, const QString& aCustomPropertyName) {
+  TXqvFuncStateGuard guard(*this);
+  if (guard.Saved() && LocateProperty(aTopicId, aCustomPropertyName)) FDataTable->Delete();
+}
+
+void TXqvTopicsProperties::DeleteAllTopicCustomProperties(const QString& aTopicId) {
+  DeleteWhere(XqvFilterEquals(kTopic, aTopicId));
+}
+

@@ -1,0 +1,60 @@
+#pragma once
+// The drawing surface of the rich-text layer. The layout paints through this
+// interface only, so the same painting code serves the screen (a QPainter on
+// a widget or an image) and the per-page display list of the PDF writer.
+#include "Xqv.RichText.Types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPen>
+#include <QPolygonF>
+#include <QRectF>
+
+class QPainter;
+
+// A colour of the style sheet as a QColor; system colours take the usual
+// light-theme values; clNone and clDefault answer aDefault.
+QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault = QColor(Qt::black));
+
+class TRVCanvas {
+ public:
+  virtual ~TRVCanvas();
+  virtual void FillRect(const QRectF& aRect, const QColor& aColor) = 0;
+  virtual void DrawRect(const QRectF& aRect, const QPen& aPen) = 0;
+  virtual void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) = 0;
+  virtual void DrawPolyline(const QPolygonF& aPoints, const QPen& aPen) = 0;
+  // Shaped glyphs (positions relative to aOrigin), as the layout made them.
+  virtual void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor) = 0;
+  // Text that an item draws itself (Qt::AlignmentFlag and Qt::TextFlag bits).
+  virtual void DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
+                        const QColor& aColor) = 0;
+  virtual void DrawImage(const QRectF& aRect, const QImage& aImage) = 0;
+  virtual void Save() = 0;
+  virtual void Restore() = 0;
+  virtual void ClipRect(const QRectF& aRect) = 0;
+  virtual void Translate(const QPointF& aOffset) = 0;
+};
+
+// The QPainter back end.
+class TRVPainterCanvas : public TRVCanvas {
+ public:
+  explicit TRVPainterCanvas(QPainter& aPainter) : FPainter(aPainter) {}
+  void FillRect(const QRectF& aRect, const QColor& aColor) override;
+  void DrawRect(const QRectF& aRect, const QPen& aPen) override;
+  void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) override;
+  void DrawPolyline(const QPolygonF& aPoints, const QPen& aPen) override;
+  void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor) override;
+  void DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
+                const QColor& aColor) override;
+  void DrawImage(const QRectF& aRect, const QImage& aImage) override;
+  void Save() override;
+  void Restore() override;
+  void ClipRect(const QRectF& aRect) override;
+  void Translate(const QPointF& aOffset) override;
+  QPainter& Painter() const { return FPainter; }
+
+ private:
+  QPainter& FPainter;
+};

@@ -1,0 +1,256 @@
+#pragma once
+// The rich-text controls that the program passes around: a read-only rich
+// view and an edit control over the headless editor. Each owns its style
+// sheet, its document and its layout; they keep the options, the reader and
+// writer properties and the event handlers that the program's set-up binds,
+// a client size, a scroll position and Format. They draw through a canvas
+// and know nothing of widgets; the GUI editor puts a widget on top.
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Layout.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TRVCanvas;
+class TRVStyle;
+
+// Control options (TCustomRichView::Options).
+enum TRVOption : quint32 {
+  rvoAllowSelection = 0x1, rvoSingleClick = 0x2, rvoScrollToEnd = 0x4, rvoClientTextWidth = 0x8,
+  rvoShowCheckpoints = 0x10, rvoShowPageBreaks = 0x20, rvoAutoCopyText = 0x40, rvoAutoCopyUnicodeText = 0x80,
+  rvoAutoCopyRVF = 0x100, rvoAutoCopyImage = 0x200, rvoAutoCopyRTF = 0x400, rvoAutoCopyHTML = 0x800,
+  rvoDblClickSelectsWord = 0x1000, rvoRClickDeselects = 0x2000, rvoShowItemHints = 0x4000,
+  rvoShowGridLines = 0x8000, rvoFastFormatting = 0x10000, rvoAssignImageFileNames = 0x20000,
+  rvoTagsArePChars = 0x40000, rvoShowSpecialCharacters = 0x80000, rvoShowHiddenText = 0x100000,
+};
+using TRVOptions = quint32;
+
+enum class TRVLiveSpellingMode : quint8 { rvlspManualStart, rvlspOnChange };
+
+// Markdown reader and writer properties.
+enum TRVMarkdownExtension : quint32 { rvmdeTables = 0x1, rvmdeFootnotes = 0x2, rvmdeStrikethrough = 0x4, rvmdeTaskLists = 0x8 };
+enum TRVMarkdownLoadOption : quint32 {
+  rvmdloCollapseWhitespace = 0x1, rvmdloEnforceListLevels = 0x2, rvmdloKeepLineBreaks = 0x4
+};
+enum TRVMarkdownSaveOption : quint32 {
+  rvmdsoCompact = 0x1, rvmdsoListInBlockQuote = 0x2, rvmdsoOverrideImages = 0x4
+};
+struct TRVMarkdownProperties {
+  quint32 Extensions = rvmdeTables;
+  QString ImagesPrefix;
+  int LineWidth = 80;
+  quint32 LoadOptions = 0;
+  bool SaveHiddenText = true;
+  quint32 SaveOptions = 0;
+};
+
+// RTF writer options and reader properties.
+enum TRVRTFOption : quint32 {
+  rvrtfSaveStyleSheet = 0x1, rvrtfDuplicateUnicode = 0x2, rvrtfSaveEMFAsWMF = 0x4, rvrtfSaveJpegAsJpeg = 0x8,
+  rvrtfSaveBitmapDefault = 0x10, rvrtfSaveEMFDefault = 0x20, rvrtfSavePicturesBinary = 0x40,
+  rvrtfPNGInsteadOfBitmap = 0x80, rvrtfSavePngAsPng = 0x100, rvrtfSaveDocParameters = 0x200,
+  rvrtfSaveHeaderFooter = 0x400,
+};
+enum class TRVReaderStyleMode : quint8 { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
+struct TRVRTFReaderProperties {
+  bool AutoHideTableGridLines = true;
+  bool BasePathLinks = true;
+  bool IgnoreNotes = false;
+  TRVReaderStyleMode ParaStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
+  TRVReaderStyleMode TextStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
+};
+enum class TRVFontSizePrecision : quint8 { rvfpIntegerPoints, rvfpHalfPoints, rvfpExact };
+enum class TRVXHTMLCheck : quint8 { rvxhtmlcNo, rvxhtmlcAuto, rvxhtmlcYes };
+struct TRVHTMLReaderProperties {
+  bool BasePathLinks = true;
+  bool EnforceListLevels = false;
+  TRVFontSizePrecision FontSizePrecision = TRVFontSizePrecision::rvfpIntegerPoints;
+  bool IDAsCheckpoints = false;
+  bool ReadBackground = true;
+  bool ReadDocParameters = true;
+  bool SkipHiddenText = false;
+  TRVXHTMLCheck XHTMLCheck = TRVXHTMLCheck::rvxhtmlcAuto;
+};
+
+// Clipboard and drag-and-drop formats an edit control accepts.
+enum TRVDragDropFormat : quint32 {
+  rvddRVF = 0x1, rvddRTF = 0x2, rvddText = 0x4, rvddUnicodeText = 0x8, rvddBitmap = 0x10, rvddMetafile = 0x20,
+  rvddURL = 0x40, rvddFiles = 0x80, rvddHTML = 0x100, rvddMarkdown = 0x200,
+};
+constexpr quint32 rvddAll = 0x3FF;
+
+enum class TRVSaveFormat : quint8 { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown };
+
+class TCustomRichView;
+class TCustomRichViewEdit;
+
+// The handlers a control calls. Locations and out-parameters are passed by
+// reference, as the writers and readers need them.
+using TRVHTMLSaveImageEvent = std::function<void(TCustomRichView& aSender, TCustomRVData& aData, int aItemNo,
+                                                 const QString& aPath, TRVColor aBackgroundColor, QString& aLocation,
+                                                 bool& aDoDefault)>;
+using TRVSaveImageEvent = std::function<void(TCustomRichView& aSender, const QByteArray& aGraphicData,
+                                             const QString& aGraphicFormat, TRVSaveFormat aSaveFormat,
+                                             const QString& aPath, const QString& aImagePrefix, int& aImageSaveNo,
+                                             QString& aLocation, bool& aDoDefault)>;
+using TRVSaveItemToFileEvent = std::function<void(TCustomRichView& aSender, const QString& aPath, TCustomRVData& aData,
+                                                  int aItemNo, TRVSaveFormat aSaveFormat, QString& aOutStr,
+                                                  bool& aDoDefault)>;
+// A hyperlink read by a reader: its target and the text style; the handler
+// may change the tag and the style.
+using TRVReadHyperlinkEvent = std::function<void(TCustomRichView& aSender, const QString& aTarget,
+                                                 const QString& aExtras, TRVSaveFormat aDocFormat, int& aStyleNo,
+                                                 QString& aItemTag, QString& aItemName)>;
+// A hyperlink written by a writer: the target for the item's tag.
+using TRVWriteHyperlinkEvent = std::function<void(TCustomRichView& aSender, int aId, TCustomRVData& aData, int aItemNo,
+                                                  TRVSaveFormat aSaveFormat, QString& aTarget, QString& aExtras)>;
+using TRVNotifyEvent = std::function<void(TCustomRichView& aSender)>;
+enum class TRVProgressStage : quint8 { rvpstgStarting, rvpstgRunning, rvpstgEnding };
+using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOperation, TRVProgressStage aStage,
+                                            int aPercentDone)>;
+// Keys: Qt key codes and modifiers; a handler consumes a key by setting it to 0.
+using TRVKeyDownEvent = std::function<void(TCustomRichView& aSender, int& aKey, Qt::KeyboardModifiers aShift)>;
+using TRVKeyPressEvent = std::function<void(TCustomRichView& aSender, QChar& aKey)>;
+
+class TCustomRichView {
+ public:
+  TCustomRichView();
+  virtual ~TCustomRichView();
+  TCustomRichView(const TCustomRichView&) = delete;
+  TCustomRichView& operator=(const TCustomRichView&) = delete;
+
+  // ---- document and style sheet (the control owns both)
+  TRVDocumentData& RVData() const { return *FDoc; }
+  TRVStyle& Style() const;
+  const std::shared_ptr<TRVStyle>& StylePtr() const;
+  void SetStyle(std::shared_ptr<TRVStyle> aStyle);
+  TRVLayout& Layout() const { return *FLayout; }
+  virtual bool IsEditor() const { return false; }
+
+  // ---- options and properties
+  TRVOptions Options = rvoAllowSelection | rvoScrollToEnd | rvoAutoCopyText | rvoAutoCopyUnicodeText |
+                       rvoAutoCopyRVF | rvoAutoCopyImage | rvoAutoCopyRTF | rvoDblClickSelectsWord |
+                       rvoRClickDeselects | rvoFastFormatting;
+  QString Delimiters = QStringLiteral(" .;,:(){}\"/\\<>!?[]\u2013\u2014\u00AB\u00BB\u201C\u201D\u2018");
+  TRVLiveSpellingMode LiveSpellingMode = TRVLiveSpellingMode::rvlspOnChange;
+  int MinTextWidth = 0;
+  int MaxTextWidth = 0;
+  int LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
+  int VSmallStep = 10;
+  int Tag = 0;
+  TRVMarkdownProperties MarkdownProperties;
+  quint32 RTFOptions = rvrtfSaveStyleSheet | rvrtfSaveEMFAsWMF | rvrtfSaveJpegAsJpeg | rvrtfSaveBitmapDefault;
+  TRVRTFReaderProperties RTFReadProperties;
+  TRVHTMLReaderProperties HTMLReadProperties;
+  // Stream settings and style templates live in the document.
+  TRVFOptions& RVFOptions() { return FDoc->RVFOptions; }
+  TRVFReaderStyleMode& RVFTextStylesReadMode() { return FDoc->RVFTextStylesReadMode; }
+  TRVFReaderStyleMode& RVFParaStylesReadMode() { return FDoc->RVFParaStylesReadMode; }
+  bool& UseStyleTemplates() { return FDoc->UseStyleTemplates; }
+
+  // ---- events
+  TRVNotifyEvent OnCopy;
+  TRVHTMLSaveImageEvent OnHTMLSaveImage;
+  TRVSaveImageEvent OnSaveImage2;
+  TRVSaveItemToFileEvent OnSaveItemToFile;
+  TRVReadHyperlinkEvent OnReadHyperlink;
+  TRVWriteHyperlinkEvent OnWriteHyperlink;
+  TRVProgressEvent OnProgress;
+  TRVKeyDownEvent OnKeyDown;
+  TRVKeyPressEvent OnKeyPress;
+  TRVNotifyEvent OnChange;
+  TRVPictureNeededEvent& OnRVFPictureNeeded() { return FDoc->OnRVFPictureNeeded; }
+
+  // ---- size, scrolling and formatting
+  void SetClientSize(int aWidth, int aHeight);
+  int ClientWidth() const { return FClientWidth; }
+  int ClientHeight() const { return FClientHeight; }
+  // The width the document is laid out at.
+  int TextWidth() const;
+  int HScrollPos = 0;                 // pixels
+  int VScrollPos() const { return FVScrollPos; }   // in VSmallStep units
+  void SetVScrollPos(int aPos);
+  int VScrollMax() const;
+  // Document height and width, margins included.
+  int DocumentHeight() const;
+  int DocumentWidth() const;
+  void Format();
+  // Lays out again what changed in aData since the last format.
+  void FormatTail() { Format(); }
+  bool IsFormatted() const { return FLayout->IsFormatted(); }
+  void Clear();
+  // Client coordinates to document coordinates and back.
+  QPointF ClientToDoc(const QPointF& aPoint) const;
+  QPointF DocToClient(const QPointF& aPoint) const;
+  // Scrolls the least needed so that the rectangle (document coordinates)
+  // is visible.
+  void ShowRectangle(int aLeft, int aTop, int aWidth, int aHeight);
+  // The item at a client point (not strict), in the innermost data.
+  bool GetItemAt(int aX, int aY, TCustomRVData*& aData, int& aItemNo, int& aOffs, bool aStrict = false) const;
+  // Paints the visible part (client coordinates) onto the canvas.
+  void Paint(TRVCanvas& aCanvas) const;
+  // Renders the whole document into an image (the control's width).
+  QImage RenderDocument(int aWidth = -1) const;
+
+  // ---- change notification used by the edit control
+  virtual void Change();
+
+ protected:
+  virtual TRVPaintState PaintState() const { return {}; }
+  void ApplyLayoutOptions() const;
+
+  std::unique_ptr<TRVDocumentData> FDoc;
+  std::unique_ptr<TRVLayout> FLayout;
+  int FClientWidth = 1024;
+  int FClientHeight = 768;
+  int FVScrollPos = 0;
+};
+
+// The read-only control.
+class TRichView : public TCustomRichView {};
+
+// The edit control: a rich view whose document is changed through the
+// headless editor; an edit reformats only the paragraphs it touches.
+class TCustomRichViewEdit : public TCustomRichView {
+ public:
+  TCustomRichViewEdit();
+  ~TCustomRichViewEdit() override;
+  bool IsEditor() const override { return true; }
+  TRVEditor& Editor() const { return *FEditor; }
+
+  bool& ReadOnly() { return FEditor->ReadOnly; }
+  int& UndoLimit() { return FEditor->UndoLimit; }
+  quint32 AcceptDragDropFormats = rvddAll;
+  quint32 AcceptPasteFormats = rvddAll;
+  TRVEditor::TRVStyleConversionEvent& OnStyleConversion() { return FEditor->OnStyleConversion; }
+  TRVEditor::TRVStyleConversionEvent& OnParaStyleConversion() { return FEditor->OnParaStyleConversion; }
+
+  bool CanChange() const { return FEditor->CanChange(); }
+  bool BeforeChange() const { return FEditor->BeforeChange(); }
+  void Change() override;
+
+  // Caret moves; up, down, home and end follow the visual lines and up and
+  // down keep the x position where the vertical moves started.
+  void MoveCaret(TRVCaretMovement aMove, bool aSelect);
+  // Moves the caret to a client point (the item there, not strict).
+  bool MoveCaretTo(int aX, int aY);
+  // The caret rectangle in document coordinates.
+  QRectF CaretRect() const;
+  // Scrolls to the caret.
+  void ShowCaret();
+  // Keyboard: the handlers first; what they leave is edited or moved.
+  void KeyDown(int aKey, Qt::KeyboardModifiers aShift);
+  void KeyPress(QChar aKey);
+
+ protected:
+  TRVPaintState PaintState() const override;
+
+ private:
+  std::unique_ptr<TRVEditor> FEditor;
+  qreal FCaretX = -1;   // kept across up and down moves
+};
+
+class TRichViewEdit : public TCustomRichViewEdit {};

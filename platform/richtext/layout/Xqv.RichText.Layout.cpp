@@ -1,0 +1,1422 @@
+#include "Xqv.RichText.Layout.h"
+
+#include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.Style.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Inline objects stand in the paragraph text as one glyph whose advance is
+// the object's width, between zero-width spaces so that a line may break
+// before and after the object.
+constexpr QChar kZwsp(0x200B);
+constexpr QChar kObjectChar(0x25A0);
+constexpr QChar kLineSep(0x2028);
+constexpr size_t kLiveTextLimit = 256;
+
+qreal ScreenDpi() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
+template <class T>
+const T& StyleAt(const TRVStyleCollection<T>& aList, int aIndex) {
+  static const T kDefault{};
+  if (aList.Count() == 0) return kDefault;
+  return aList[std::clamp(aIndex, 0, aList.Count() - 1)];
+}
+
+bool IsObject(const TCustomRVItemInfo* aItem) { return !aItem->IsText() && aItem->StyleNo != rvsTab; }
+
+int TextStyleOfItem(const TCustomRVItemInfo* aItem) {
+  if (aItem->IsText()) return aItem->StyleNo;
+  int s = aItem->GetAssociatedTextStyleNo();
+  return s >= 0 ? s : 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ contexts
+
+int TRVMeasureContext::Ppi() const { return FLayout.Options.Ppi; }
+bool TRVMeasureContext::IsReportRendering() const { return FLayout.Options.ReportRendering; }
+const TRVStyle& TRVMeasureContext::Style() const { return FLayout.Document().Style(); }
+QFont TRVMeasureContext::TextFont(int aTextStyleNo) const { return FLayout.TextFont(aTextStyleNo); }
+QSizeF TRVMeasureContext::TextSize(const QString& aText, int aTextStyleNo) const {
+  QFontMetricsF fm(TextFont(aTextStyleNo));
+  return {fm.horizontalAdvance(aText), fm.ascent() + fm.descent()};
+}
+int TRVMeasureContext::Ascent(int aTextStyleNo) const { return qRound(QFontMetricsF(TextFont(aTextStyleNo)).ascent()); }
+
+int TRVPaintContext::Ppi() const { return FLayout.Options.Ppi; }
+bool TRVPaintContext::IsReportRendering() const { return FLayout.Options.ReportRendering; }
+const TRVStyle& TRVPaintContext::Style() const { return FLayout.Document().Style(); }
+QFont TRVPaintContext::TextFont(int aTextStyleNo) const { return FLayout.TextFont(aTextStyleNo); }
+QColor TRVPaintContext::TextColor(int aTextStyleNo) const {
+  return RVColorToQColor(StyleAt(Style().TextStyles, aTextStyleNo).Color);
+}
+
+// ------------------------------------------------------------ boxes
+
+TRVParaLayout::TRVParaLayout() = default;
+TRVParaLayout::~TRVParaLayout() = default;
+
+TRVDataLayout::TRVDataLayout(TCustomRVData& aData, TRVDataLayout* aParent) : Data(aData), Parent(aParent) {}
+TRVDataLayout::~TRVDataLayout() = default;
+
+int TRVDataLayout::ParaOfItem(int aItemNo) const {
+  auto it = std::upper_bound(Paras.begin(), Paras.end(), aItemNo,
+                             [](int v, const std::unique_ptr<TRVParaLayout>& p) { return v < p->FirstItem; });
+  if (it == Paras.begin()) return -1;
+  int k = int(it - Paras.begin()) - 1;
+  return aItemNo <= Paras[size_t(k)]->LastItem ? k : -1;
+}
+
+int TRVDataLayout::ParaAtY(qreal aY) const {
+  if (Paras.empty()) return -1;
+  auto it = std::upper_bound(Paras.begin(), Paras.end(), aY,
+                             [](qreal v, const std::unique_ptr<TRVParaLayout>& p) { return v < p->Top; });
+  if (it == Paras.begin()) return 0;
+  return int(it - Paras.begin()) - 1;
+}
+
+QPointF TRVDataLayout::Origin() const {
+  if (!Parent || !ParentPara) return {0, 0};
+  return Parent->Origin() + QPointF(0, ParentPara->Top) + OffsetInPara;
+}
+
+const TRVTableLayout::TCell* TRVTableLayout::CellAt(int aRow, int aCol) const {
+  for (const TCell& c : Cells)
+    if (c.Row == aRow && c.Col == aCol) return &c;
+  return nullptr;
+}
+
+// ------------------------------------------------------------ paragraph text
+
+// The text of a paragraph as QTextLayout takes it.
+struct TRVParaText {
+  struct TObj {
+    int Item = 0;
+    int Pos = 0;
+    qreal W = 0, H = 0, Desc = 0;
+    TRVVAlign VAlign = TRVVAlign::rvvaBaseline;
+  };
+  QString S;
+  QList<QTextLayout::FormatRange> Formats;
+  std::vector<TObj> Objs;
+  std::vector<int> Pos, End;
+  QTextOption Opt;
+  qreal Left = 0, Right = 0, First = 0;
+  bool Rtl = false;
+  QString Marker;
+};
+
+class TRVParaBuilder {
+ public:
+  static void Build(const TRVLayout& L, TCustomRVData& d, int aFirst, int aLast, qreal aWidth, TRVParaText& t) {
+    const TRVStyle& st = L.Document().Style();
+    const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aFirst)->ParaNo);
+    t.Left = L.Px(ps.LeftIndent);
+    t.Right = L.Px(ps.RightIndent);
+    t.First = L.Px(ps.FirstIndent);
+    TRVBiDiMode bidi = ps.BiDiMode != TRVBiDiMode::rvbdUnspecified ? ps.BiDiMode : L.Document().BiDiMode;
+    t.Rtl = bidi == TRVBiDiMode::rvbdRightToLeft;
+    int n = aLast - aFirst + 1;
+    t.Pos.resize(size_t(n));
+    t.End.resize(size_t(n));
+    for (int i = aFirst; i <= aLast; ++i) {
+      TCustomRVItemInfo* it = d.GetItem(i);
+      if (i > aFirst && it->BR()) t.S += kLineSep;
+      int pos = int(t.S.size());
+      t.Pos[size_t(i - aFirst)] = pos;
+      if (it->IsText()) {
+        const TFontInfo& f = StyleAt(st.TextStyles, it->StyleNo);
+        QString text = (f.IsHidden() || (it->ItemOptions & rvioHidden)) ? QString() : it->ItemText;
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (f.StyleEx & rvfsAllCaps)
+          for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
+        t.S += text;
+        AddFormat(t, pos, int(text.size()), L.TextFont(it->StyleNo));
+      } else if (it->StyleNo == rvsTab) {
+        t.S += QLatin1Char('\t');
+        AddFormat(t, pos, 1, L.TextFont(TextStyleOfItem(it)));
+      } else {
+        TRVParaText::TObj o;
+        o.Item = i;
+        o.Pos = pos;
+        o.VAlign = it->VAlign;
+        if (it->StyleNo == rvsListMarker && i == aFirst) {
+          auto* m = static_cast<TRVMarkerItemInfo*>(it);
+          t.Marker = m->MarkerText;
+          if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() &&
+              m->Level >= 0 && m->Level < st.ListStyles[m->ListNo].Levels.size()) {
+            const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
+            QFontMetricsF fm(L.MarkerFont(lv.Font));
+            qreal textW = fm.horizontalAdvance(t.Marker);
+            t.Left = L.Px(lv.LeftIndent);
+            t.First = L.Px(lv.MarkerIndent) - t.Left;
+            qreal room = L.Px(lv.LeftIndent + lv.FirstIndent - lv.MarkerIndent);
+            o.W = std::max(textW + L.Px(4), room);
+            o.H = fm.ascent() + fm.descent();
+            o.Desc = fm.descent();
+          } else {
+            QFontMetricsF fm(L.TextFont(0));
+            o.W = fm.horizontalAdvance(t.Marker) + L.Px(4);
+            o.H = fm.ascent() + fm.descent();
+            o.Desc = fm.descent();
+          }
+          o.VAlign = TRVVAlign::rvvaBaseline;
+        } else {
+          qreal avail = std::max<qreal>(1, aWidth - t.Left - t.Right);
+          QSizeF sz = L.ObjectSize(d, i, avail, o.Desc);
+          o.W = sz.width();
+          o.H = sz.height();
+        }
+        t.S += kZwsp;
+        t.S += kObjectChar;
+        t.S += kZwsp;
+        QFont pf(QStringLiteral("DejaVu Sans"));
+        pf.setPixelSize(4);
+        pf.setStyleStrategy(QFont::NoFontMerging);
+        pf.setHintingPreference(QFont::PreferNoHinting);
+        qreal adv = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
+        pf.setLetterSpacing(QFont::AbsoluteSpacing, o.W - adv);
+        AddFormat(t, pos + 1, 1, pf);
+        t.Objs.push_back(o);
+      }
+      t.End[size_t(i - aFirst)] = int(t.S.size());
+    }
+    Qt::Alignment al = Qt::AlignLeft;
+    switch (ps.Alignment) {
+      case TRVAlignment::rvaRight: al = Qt::AlignRight; break;
+      case TRVAlignment::rvaCenter: al = Qt::AlignHCenter; break;
+      case TRVAlignment::rvaJustify:
+      case TRVAlignment::rvaDistribute: al = Qt::AlignJustify; break;
+      default: break;
+    }
+    t.Opt.setAlignment(al);
+    t.Opt.setTextDirection(t.Rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    t.Opt.setWrapMode((ps.Options & rvpaoNoWrap) ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QList<QTextOption::Tab> tabs;
+    for (const TRVTabInfo& tab : ps.Tabs) {
+      QTextOption::TabType ty = QTextOption::LeftTab;
+      QChar delim;
+      switch (tab.Align) {
+        case TRVTabAlign::rvtaRight: ty = QTextOption::RightTab; break;
+        case TRVTabAlign::rvtaCenter: ty = QTextOption::CenterTab; break;
+        case TRVTabAlign::rvtaDecimal: ty = QTextOption::DelimiterTab; delim = QLatin1Char('.'); break;
+        default: break;
+      }
+      tabs.append(QTextOption::Tab(L.Px(tab.Position), ty, delim));
+    }
+    t.Opt.setTabs(tabs);
+    t.Opt.setTabStopDistance(std::max(1, L.Px(48)));
+  }
+
+  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
+    if (aLen <= 0) return;
+    QTextLayout::FormatRange r;
+    r.start = aPos;
+    r.length = aLen;
+    r.format.setFont(aFont);
+    t.Formats.append(r);
+  }
+};
+
+// ------------------------------------------------------------ layout
+
+TRVLayout::TRVLayout(TRVDocumentData& aDoc) : FDoc(aDoc) {}
+TRVLayout::~TRVLayout() = default;
+
+int TRVLayout::Px(int aStyleUnits) const { return FDoc.Style().GetAsPixelsEx(aStyleUnits, Options.Ppi); }
+
+QFont TRVLayout::TextFont(int aTextStyleNo) const {
+  auto it = FFontCache.constFind(aTextStyleNo);
+  if (it != FFontCache.constEnd()) return *it;
+  const TFontInfo& f = StyleAt(FDoc.Style().TextStyles, aTextStyleNo);
+  QFont font(f.FontName);
+  qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * Options.Ppi / 72.0 : std::max(1, -f.SizeDouble);
+  if (f.SubSuperScriptType != TRVSubSuperScriptType::rvsssNormal) px *= 2.0 / 3.0;
+  font.setPointSizeF(px * 72.0 / ScreenDpi());
+  font.setBold(f.Style & fsBold);
+  font.setItalic(f.Style & fsItalic);
+  if (f.StyleEx & rvfsAllCaps) font.setCapitalization(QFont::AllUppercase);
+  if (f.CharScale != 100 && f.CharScale > 0) font.setStretch(std::clamp(f.CharScale, 1, 4000));
+  if (f.CharSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, Px(f.CharSpacing));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  FFontCache.insert(aTextStyleNo, font);
+  return font;
+}
+
+QFont TRVLayout::MarkerFont(const TRVMarkerFont& aFont) const {
+  QFont font(aFont.FontName);
+  font.setPointSizeF(aFont.SizeDouble / 2.0 * Options.Ppi / 72.0 * 72.0 / ScreenDpi());
+  font.setBold(aFont.Style & fsBold);
+  font.setItalic(aFont.Style & fsItalic);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+QImage TRVLayout::PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const {
+  QString key = aItem.ItemText + QLatin1Char('|') + QString::number(aItem.GraphicData.size()) + QLatin1Char('|') +
+                QString::number(qHash(aItem.GraphicData));
+  auto it = FPictureCache.constFind(key);
+  if (it != FPictureCache.constEnd()) return *it;
+  QImage img;
+  if (!aItem.GraphicData.isEmpty()) img.loadFromData(aItem.GraphicData);
+  if (img.isNull() && OnPictureNeeded) img = OnPictureNeeded(aData, aItemNo, aItem);
+  if (FPictureCache.size() > 512) FPictureCache.clear();
+  FPictureCache.insert(key, img);
+  return img;
+}
+
+QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent) const {
+  TCustomRVItemInfo* it = aData.GetItem(aItemNo);
+  aDescent = 0;
+  if (it->ItemOptions & rvioHidden) return {0, 0};
+  // The item's own size hook first, asked again at every format: what it
+  // shows may change with the page or the generation.
+  TRVMeasureContext ctx(*this, aData, aItemNo, aAvailable);
+  TRVItemSize sz;
+  if (it->GetSize(ctx, sz)) {
+    aDescent = sz.Descent;
+    return {qreal(sz.Width), qreal(sz.Height)};
+  }
+  if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
+    QImage img = PictureOf(aData, aItemNo, *g);
+    qreal w = g->ImageWidth > 0 ? Px(g->ImageWidth) : (img.isNull() ? Px(32) : img.width());
+    qreal h = g->ImageHeight > 0 ? Px(g->ImageHeight) : (img.isNull() ? Px(32) : img.height());
+    if (g->ImageWidth > 0 && g->ImageHeight <= 0 && !img.isNull() && img.width() > 0)
+      h = w * img.height() / img.width();
+    if (g->ImageHeight > 0 && g->ImageWidth <= 0 && !img.isNull() && img.height() > 0)
+      w = h * img.width() / img.height();
+    qreal padH = 2 * (Px(g->Spacing) + Px(g->BorderWidth) + Px(g->OuterHSpacing));
+    qreal padV = 2 * (Px(g->Spacing) + Px(g->BorderWidth) + Px(g->OuterVSpacing));
+    return {w + padH, h + padV};
+  }
+  int ts = TextStyleOfItem(it);
+  QFontMetricsF fm(TextFont(ts));
+  aDescent = fm.descent();
+  QString text;
+  qreal minW = 0;
+  if (auto* l = dynamic_cast<TRVLabelItemInfo*>(it)) {
+    text = l->Text;
+    minW = Px(l->MinWidth);
+  } else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) {
+    text = QString::number(nt->Counter);
+  } else if (it->StyleNo == rvsNoteReference) {
+    text = QStringLiteral("0");
+  } else {
+    return {0, 0};
+  }
+  return {std::max(minW, fm.horizontalAdvance(text)), fm.ascent() + fm.descent()};
+}
+
+std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth,
+                                                     bool aKeepText) const {
+  ++FormattedParagraphs;
+  TCustomRVData& d = aLayout.Data;
+  auto p = std::make_unique<TRVParaLayout>();
+  p->FirstItem = aFirst;
+  p->LastItem = aLast;
+  p->Width = aWidth;
+  TCustomRVItemInfo* it0 = d.GetItem(aFirst);
+  p->PageBreakBefore = it0->PageBreakBefore();
+  const TRVStyle& st = FDoc.Style();
+  const TParaInfo& ps = StyleAt(st.ParaStyles, it0->ParaNo);
+  qreal before = Px(ps.SpaceBefore), after = Px(ps.SpaceAfter);
+  qreal padT = 0, padB = 0, padL = 0, padR = 0;
+  if (ps.Border.IsVisible()) {
+    qreal bw = Px(ps.Border.GetTotalWidth());
+    const TRVRect& bo = ps.Border.BorderOffsets;
+    if (ps.Border.VisibleBorders.Top) padT = bw + Px(bo.Top);
+    if (ps.Border.VisibleBorders.Bottom) padB = bw + Px(bo.Bottom);
+    if (ps.Border.VisibleBorders.Left) padL = bw + Px(bo.Left);
+    if (ps.Border.VisibleBorders.Right) padR = bw + Px(bo.Right);
+  }
+  p->ContentTop = before + padT;
+  if (aFirst == aLast && RVIsFullWidth(it0)) {
+    qreal left = Px(ps.LeftIndent) + padL, right = Px(ps.RightIndent) + padR;
+    qreal avail = std::max<qreal>(1, aWidth - left - right);
+    if (auto* tb = dynamic_cast<TRVTableItemInfo*>(it0)) {
+      p->Table = LayoutTable(aLayout, *p, *tb, avail);
+      qreal tw = p->Table->Width;
+      qreal free = std::max<qreal>(0, avail - tw);
+      p->TableLeft = left + (ps.Alignment == TRVAlignment::rvaCenter ? free / 2
+                             : ps.Alignment == TRVAlignment::rvaRight ? free : 0);
+      for (auto& c : p->Table->Cells)
+        if (c.Layout) c.Layout->OffsetInPara += QPointF(p->TableLeft, p->ContentTop);
+      p->ContentHeight = p->Table->Height;
+    } else {
+      auto* br = dynamic_cast<TRVBreakItemInfo*>(it0);
+      p->ContentHeight = std::max(1, br ? Px(br->LineWidth) : 1) + Px(10);
+      p->TableLeft = left;
+    }
+    p->Height = p->ContentTop + p->ContentHeight + padB + after;
+    return p;
+  }
+  TRVParaText t;
+  TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
+  p->ItemPos = t.Pos;
+  p->ItemEnd = t.End;
+  p->MarkerText = t.Marker;
+  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
+  tl->setTextOption(t.Opt);
+  tl->setFormats(t.Formats);
+  tl->setCacheEnabled(true);
+  qreal textLeft = t.Left + padL, textRight = t.Right + padR;
+  tl->beginLayout();
+  bool first = true;
+  for (;;) {
+    QTextLine line = tl->createLine();
+    if (!line.isValid()) break;
+    qreal ind = first ? t.First : 0;
+    qreal x = t.Rtl ? textLeft : textLeft + ind;
+    qreal w = aWidth - textLeft - textRight - ind;
+    line.setPosition(QPointF(x, 0));
+    line.setLineWidth(std::max<qreal>(1, w));
+    first = false;
+  }
+  tl->endLayout();
+  // Line heights from the runs and objects of each line, then the spacing.
+  qreal y = 0;
+  int nItems = aLast - aFirst + 1;
+  for (int k = 0; k < tl->lineCount(); ++k) {
+    QTextLine line = tl->lineAt(k);
+    int ls = line.textStart(), le = ls + line.textLength();
+    bool last = k + 1 == tl->lineCount();
+    qreal asc = 0, desc = 0, absH = 0;
+    bool any = false;
+    size_t oi = 0;
+    for (int j = 0; j < nItems; ++j) {
+      int ps0 = t.Pos[size_t(j)], pe = t.End[size_t(j)];
+      bool in = (pe > ls && ps0 < le) || (ps0 == pe && ps0 >= ls && (ps0 < le || last || ps0 == ls));
+      TCustomRVItemInfo* it = d.GetItem(aFirst + j);
+      if (!in) continue;
+      if (!IsObject(it)) {
+        const TFontInfo& f = StyleAt(st.TextStyles, TextStyleOfItem(it));
+        QFontMetricsF fm(TextFont(TextStyleOfItem(it)));
+        qreal shift = 0;
+        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.ascent() * 0.5;
+        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.descent();
+        shift += (fm.ascent() + fm.descent()) * f.VShift / 100.0;
+        asc = std::max(asc, fm.ascent() + shift);
+        desc = std::max(desc, fm.descent() - shift);
+        any = true;
+      } else {
+        while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
+        if (oi >= t.Objs.size()) continue;
+        const auto& o = t.Objs[oi];
+        switch (o.VAlign) {
+          case TRVVAlign::rvvaMiddle:
+            asc = std::max(asc, o.H / 2);
+            desc = std::max(desc, o.H / 2);
+            break;
+          case TRVVAlign::rvvaAbsTop:
+          case TRVVAlign::rvvaAbsBottom:
+          case TRVVAlign::rvvaAbsMiddle: absH = std::max(absH, o.H); break;
+          default:
+            asc = std::max(asc, o.H - o.Desc);
+            desc = std::max(desc, o.Desc);
+            break;
+        }
+        any = true;
+      }
+    }
+    if (!any || asc + desc <= 0) {
+      QFontMetricsF fm(TextFont(TextStyleOfItem(d.GetItem(aFirst))));
+      asc = std::max(asc, fm.ascent());
+      desc = std::max(desc, fm.descent());
+    }
+    if (absH > asc + desc) {
+      qreal extra = absH - asc - desc;
+      asc += extra / 2;
+      desc += extra - extra / 2;
+    }
+    qreal natural = asc + desc, h = natural, base = asc;
+    switch (ps.LineSpacingType) {
+      case TRVLineSpacingType::rvlsPercent: h = natural * std::max(ps.LineSpacing, 1) / 100.0; break;
+      case TRVLineSpacingType::rvlsSpaceBetween: h = natural + Px(ps.LineSpacing); break;
+      case TRVLineSpacingType::rvlsLineHeightAtLeast:
+        h = std::max<qreal>(natural, Px(ps.LineSpacing));
+        base = h - desc;
+        break;
+      case TRVLineSpacingType::rvlsLineHeightExact:
+        h = std::max(1, Px(ps.LineSpacing));
+        base = h - desc;
+        break;
+    }
+    TRVLineBox b;
+    b.Start = ls;
+    b.Length = line.textLength();
+    b.Top = p->ContentTop + y;
+    b.Height = h;
+    b.Baseline = b.Top + base;
+    qreal ind = k == 0 ? t.First : 0;
+    b.Left = t.Rtl ? textLeft : textLeft + ind;
+    b.Width = aWidth - textLeft - textRight - ind;
+    line.setPosition(QPointF(line.x(), b.Baseline - line.ascent()));
+    b.NaturalLeft = line.cursorToX(ls);
+    qreal xe = line.cursorToX(le);
+    if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
+    b.NaturalLeft = std::min(b.NaturalLeft, line.x() + (line.width() - line.naturalTextWidth()) * 0);
+    b.NaturalWidth = line.naturalTextWidth();
+    p->Lines.push_back(b);
+    // Objects of the line.
+    for (const auto& o : t.Objs) {
+      if (o.Pos + 1 < ls || o.Pos + 1 >= le) continue;
+      qreal xa = line.cursorToX(o.Pos + 1), xb = line.cursorToX(o.Pos + 2);
+      qreal ox = std::min(xa, xb);
+      qreal oy = 0;
+      switch (o.VAlign) {
+        case TRVVAlign::rvvaMiddle: oy = b.Baseline - o.H / 2; break;
+        case TRVVAlign::rvvaAbsTop: oy = b.Top; break;
+        case TRVVAlign::rvvaAbsBottom: oy = b.Top + h - o.H; break;
+        case TRVVAlign::rvvaAbsMiddle: oy = b.Top + (h - o.H) / 2; break;
+        default: oy = b.Baseline - (o.H - o.Desc); break;
+      }
+      p->Objects.push_back({o.Item, QRectF(ox, oy, o.W, o.H)});
+    }
+    y += h;
+  }
+  p->ContentHeight = y;
+  p->Height = p->ContentTop + y + padB + after;
+  if (aKeepText) p->Text = std::move(tl);
+  return p;
+}
+
+void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin, qreal& aMax) const {
+  TCustomRVItemInfo* it0 = d.GetItem(aFirst);
+  const TParaInfo& ps = StyleAt(FDoc.Style().ParaStyles, it0->ParaNo);
+  qreal ind = Px(ps.LeftIndent) + Px(ps.RightIndent);
+  if (ps.Border.IsVisible()) ind += 2 * Px(ps.Border.GetTotalWidth());
+  if (aFirst == aLast && RVIsFullWidth(it0)) {
+    if (auto* tb = dynamic_cast<TRVTableItemInfo*>(it0)) {
+      TRVDataLayout tmp(d, nullptr);
+      TRVParaLayout pl;
+      auto tl = LayoutTable(tmp, pl, *tb, 1);
+      aMin = tl->Width + ind;
+      auto tl2 = LayoutTable(tmp, pl, *tb, 100000);
+      aMax = (tb->BestWidth == 0 ? tl2->Width : tl->Width) + ind;
+      if (tb->BestWidth < 0) aMax = aMin;
+    } else {
+      aMin = aMax = ind + 1;
+    }
+    return;
+  }
+  TRVParaText t;
+  TRVParaBuilder::Build(*this, d, aFirst, aLast, 100000, t);
+  QTextLayout tl(t.S, TextFont(0));
+  QTextOption opt = t.Opt;
+  opt.setAlignment(Qt::AlignLeft);
+  tl.setTextOption(opt);
+  tl.setFormats(t.Formats);
+  tl.beginLayout();
+  qreal maxW = 0;
+  for (;;) {
+    QTextLine line = tl.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(1e6);
+    maxW = std::max(maxW, line.naturalTextWidth());
+  }
+  tl.endLayout();
+  // The widest word: laid out again at the narrowest width.
+  QTextLayout tn(t.S, TextFont(0));
+  QTextOption on = t.Opt;
+  on.setWrapMode(QTextOption::WordWrap);
+  tn.setTextOption(on);
+  tn.setFormats(t.Formats);
+  tn.beginLayout();
+  qreal minW = 0;
+  for (;;) {
+    QTextLine line = tn.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(1);
+    minW = std::max(minW, line.naturalTextWidth());
+  }
+  tn.endLayout();
+  qreal firstExtra = std::max<qreal>(0, t.First);
+  aMin = std::ceil(minW + ind + firstExtra);
+  aMax = std::ceil(maxW + ind + firstExtra);
+}
+
+void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const {
+  aMin = aMax = 0;
+  int n = aData.ItemCount();
+  for (int i = 0; i < n;) {
+    int j = aData.GetLastParaItem(i);
+    qreal mn = 0, mx = 0;
+    MeasurePara(aData, i, j, mn, mx);
+    aMin = std::max(aMin, mn);
+    aMax = std::max(aMax, mx);
+    i = j + 1;
+  }
+}
+
+std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara,
+                                                       TRVTableItemInfo& aTable, qreal aAvailable) const {
+  auto T = std::make_unique<TRVTableLayout>();
+  int R = aTable.RowCount(), C = aTable.ColCount();
+  qreal bw = Px(aTable.BorderWidth), bhs = Px(aTable.BorderHSpacing), bvs = Px(aTable.BorderVSpacing);
+  qreal chs = Px(aTable.CellHSpacing), cvs = Px(aTable.CellVSpacing);
+  qreal padH = Px(aTable.CellHPadding), padV = Px(aTable.CellVPadding), cbw = Px(aTable.CellBorderWidth);
+  qreal extra = 2 * cbw + 2 * padH;
+  std::vector<qreal> minC(size_t(C), extra), maxC(size_t(C), extra), fixed(size_t(C), -1), pct(size_t(C), -1);
+  struct TSpan { int c, span; qreal mn; };
+  std::vector<TSpan> spans;
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) {
+      TRVTableCellData* cell = aTable.Cell(r, c);
+      if (!cell) continue;
+      qreal mn = 0, mx = 0;
+      MeasureData(*cell, mn, mx);
+      int span = std::clamp(cell->ColSpan, 1, C - c);
+      if (span == 1) {
+        minC[size_t(c)] = std::max(minC[size_t(c)], mn + extra);
+        maxC[size_t(c)] = std::max(maxC[size_t(c)], mx + extra);
+        if (cell->BestWidth > 0) fixed[size_t(c)] = std::max(fixed[size_t(c)], qreal(Px(cell->BestWidth)));
+        else if (cell->BestWidth < 0) pct[size_t(c)] = std::max(pct[size_t(c)], qreal(-cell->BestWidth));
+      } else {
+        spans.push_back({c, span, mn + extra});
+      }
+    }
+  qreal spacing = 2 * bw + 2 * bhs + std::max(0, C - 1) * chs;
+  bool anyPct = std::any_of(pct.begin(), pct.end(), [](qreal v) { return v > 0; });
+  qreal tableW;
+  if (aTable.BestWidth > 0) tableW = Px(aTable.BestWidth);
+  else if (aTable.BestWidth < 0) tableW = std::floor(aAvailable * std::min(100, -aTable.BestWidth) / 100.0);
+  else if (anyPct) tableW = aAvailable;
+  else {
+    qreal pref = 0;
+    for (int c = 0; c < C; ++c)
+      pref += fixed[size_t(c)] > 0 ? std::max(fixed[size_t(c)], minC[size_t(c)]) : maxC[size_t(c)];
+    tableW = std::min(aAvailable, std::ceil(spacing + pref));
+  }
+  qreal inner = std::max<qreal>(0, tableW - spacing);
+  std::vector<qreal> w(size_t(C), 0);
+  qreal used = 0, autoMin = 0, autoMax = 0;
+  int autos = 0;
+  for (int c = 0; c < C; ++c) {
+    if (fixed[size_t(c)] > 0) w[size_t(c)] = std::max(fixed[size_t(c)], minC[size_t(c)]);
+    else if (pct[size_t(c)] > 0) w[size_t(c)] = std::max(std::floor(inner * pct[size_t(c)] / 100.0), minC[size_t(c)]);
+    else {
+      ++autos;
+      autoMin += minC[size_t(c)];
+      autoMax += maxC[size_t(c)];
+      continue;
+    }
+    used += w[size_t(c)];
+  }
+  qreal rest = inner - used;
+  if (autos > 0) {
+    for (int c = 0; c < C; ++c) {
+      if (fixed[size_t(c)] > 0 || pct[size_t(c)] > 0) continue;
+      qreal mn = minC[size_t(c)], mx = maxC[size_t(c)];
+      if (rest >= autoMax) w[size_t(c)] = mx + (autoMax > 0 ? (rest - autoMax) * mx / autoMax : (rest - autoMax) / autos);
+      else if (rest > autoMin && autoMax > autoMin) w[size_t(c)] = mn + (rest - autoMin) * (mx - mn) / (autoMax - autoMin);
+      else w[size_t(c)] = mn;
+      w[size_t(c)] = std::floor(w[size_t(c)]);
+    }
+  } else if (rest > 0 && C > 0) {
+    qreal sum = 0;
+    for (qreal v : w) sum += v;
+    for (int c = 0; c < C; ++c) w[size_t(c)] = std::floor(w[size_t(c)] + rest * (sum > 0 ? w[size_t(c)] / sum : 1.0 / C));
+  }
+  // Rounding goes to the last column that may take it, so the columns fill
+  // the table exactly.
+  qreal sum = 0;
+  for (qreal v : w) sum += v;
+  if (C > 0 && sum < inner) w[size_t(C - 1)] += inner - sum;
+  for (const TSpan& s : spans) {
+    qreal have = (s.span - 1) * chs;
+    for (int k = 0; k < s.span; ++k) have += w[size_t(s.c + k)];
+    if (have < s.mn)
+      for (int k = 0; k < s.span; ++k) w[size_t(s.c + k)] += std::ceil((s.mn - have) / s.span);
+  }
+  T->ColW = w;
+  T->ColX.resize(size_t(C));
+  qreal x = bw + bhs;
+  for (int c = 0; c < C; ++c) {
+    T->ColX[size_t(c)] = x;
+    x += w[size_t(c)] + chs;
+  }
+  T->Width = C > 0 ? x - chs + bhs + bw : 2 * (bw + bhs);
+  // Cells laid out at their widths; rows as high as their highest cell.
+  T->RowH.assign(size_t(R), 0);
+  for (int r = 0; r < R; ++r) T->RowH[size_t(r)] = Px(aTable.Row(r).Height);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) {
+      TRVTableCellData* cell = aTable.Cell(r, c);
+      if (!cell) continue;
+      int span = std::clamp(cell->ColSpan, 1, C - c);
+      qreal cw = (span - 1) * chs;
+      for (int k = 0; k < span; ++k) cw += w[size_t(c + k)];
+      TRVTableLayout::TCell tc;
+      tc.Row = r;
+      tc.Col = c;
+      tc.Rect = QRectF(T->ColX[size_t(c)], 0, cw, 0);
+      tc.Layout = const_cast<TRVLayout*>(this)->FormatData(*cell, &aOwner, std::max<qreal>(1, cw - extra));
+      tc.Layout->ParentPara = &aPara;
+      qreal need = std::max<qreal>(tc.Layout->Height + 2 * padV + 2 * cbw, Px(cell->BestHeight));
+      if (std::clamp(cell->RowSpan, 1, R - r) == 1) T->RowH[size_t(r)] = std::max(T->RowH[size_t(r)], need);
+      T->Cells.push_back(std::move(tc));
+    }
+  for (auto& tc : T->Cells) {
+    TRVTableCellData* cell = aTable.Cell(tc.Row, tc.Col);
+    int rs = std::clamp(cell->RowSpan, 1, R - tc.Row);
+    if (rs == 1) continue;
+    qreal have = (rs - 1) * cvs;
+    for (int k = 0; k < rs; ++k) have += T->RowH[size_t(tc.Row + k)];
+    qreal need = tc.Layout->Height + 2 * padV + 2 * cbw;
+    if (have < need) T->RowH[size_t(tc.Row + rs - 1)] += need - have;
+  }
+  T->RowY.resize(size_t(R));
+  qreal y = bw + bvs;
+  for (int r = 0; r < R; ++r) {
+    T->RowY[size_t(r)] = y;
+    y += T->RowH[size_t(r)] + cvs;
+  }
+  T->Height = R > 0 ? y - cvs + bvs + bw : 2 * (bw + bvs);
+  for (auto& tc : T->Cells) {
+    TRVTableCellData* cell = aTable.Cell(tc.Row, tc.Col);
+    int rs = std::clamp(cell->RowSpan, 1, R - tc.Row);
+    qreal ch = (rs - 1) * cvs;
+    for (int k = 0; k < rs; ++k) ch += T->RowH[size_t(tc.Row + k)];
+    tc.Rect.moveTop(T->RowY[size_t(tc.Row)]);
+    tc.Rect.setHeight(ch);
+    TRVCellVAlign va = cell->VAlign == TRVCellVAlign::rvcVDefault ? aTable.Row(tc.Row).VAlign : cell->VAlign;
+    qreal free = std::max<qreal>(0, ch - 2 * padV - 2 * cbw - tc.Layout->Height);
+    qreal dy = va == TRVCellVAlign::rvcMiddle ? free / 2 : va == TRVCellVAlign::rvcBottom ? free : 0;
+    tc.Layout->OffsetInPara = QPointF(tc.Rect.left() + cbw + padH, tc.Rect.top() + cbw + padV + dy);
+  }
+  return T;
+}
+
+void TRVLayout::Register(TRVDataLayout& aLayout) { FByData.insert(&aLayout.Data, &aLayout); }
+
+void TRVLayout::Unregister(TRVDataLayout& aLayout) {
+  for (auto& p : aLayout.Paras) UnregisterPara(*p);
+  if (FByData.value(&aLayout.Data) == &aLayout) FByData.remove(&aLayout.Data);
+}
+
+void TRVLayout::UnregisterPara(TRVParaLayout& aPara) {
+  ReleaseText(aPara);
+  if (aPara.Table)
+    for (auto& c : aPara.Table->Cells)
+      if (c.Layout) Unregister(*c.Layout);
+}
+
+std::unique_ptr<TRVDataLayout> TRVLayout::FormatData(TCustomRVData& aData, TRVDataLayout* aParent, qreal aWidth) {
+  auto dl = std::make_unique<TRVDataLayout>(aData, aParent);
+  dl->Width = aWidth;
+  Register(*dl);
+  if (aData.ItemCount() > 0) LayoutParagraphs(*dl, 0, 0, aData.ItemCount() - 1, dl->Paras);
+  Restack(*dl, 0);
+  return dl;
+}
+
+void TRVLayout::LayoutParagraphs(TRVDataLayout& aLayout, int, int aFirstItem, int aLastItem,
+                                 std::vector<std::unique_ptr<TRVParaLayout>>& aOut) {
+  for (int i = aFirstItem; i <= aLastItem;) {
+    int j = aLayout.Data.GetLastParaItem(i);
+    aOut.push_back(LayoutPara(aLayout, i, j, aLayout.Width));
+    i = j + 1;
+  }
+}
+
+void TRVLayout::Restack(TRVDataLayout& aLayout, int aFromPara) const {
+  qreal y = 0;
+  if (aFromPara > 0 && aFromPara <= int(aLayout.Paras.size())) {
+    const auto& prev = aLayout.Paras[size_t(aFromPara - 1)];
+    y = prev->Top + prev->Height;
+  }
+  for (size_t k = size_t(std::max(0, aFromPara)); k < aLayout.Paras.size(); ++k) {
+    aLayout.Paras[k]->Top = y;
+    y += aLayout.Paras[k]->Height;
+  }
+  aLayout.Height = y;
+}
+
+void TRVLayout::Clear() {
+  FLiveText.clear();
+  FByData.clear();
+  FRoot.reset();
+}
+
+void TRVLayout::Format(qreal aWidth) {
+  Clear();
+  FFontCache.clear();
+  FDoc.UpdateListMarkers();
+  FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
+}
+
+qreal TRVLayout::Width() const { return FRoot ? FRoot->Width : 0; }
+qreal TRVLayout::Height() const { return FRoot ? FRoot->Height : 0; }
+
+const TRVDataLayout* TRVLayout::LayoutOf(const TCustomRVData& aData) const { return FByData.value(&aData, nullptr); }
+
+void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
+  if (!FRoot) return;
+  TRVDataLayout* dl = FByData.value(&aData, nullptr);
+  if (!dl) return;
+  if (dl->Parent) {
+    // A nested document: its table is laid out again as a whole.
+    TCustomRVData* parent = aData.GetParentData();
+    int ti = parent ? parent->FindItem(aData.GetParentItem()) : -1;
+    if (ti >= 0) ItemsChanged(*parent, ti, 1, 1);
+    return;
+  }
+  FFontCache.clear();
+  int delta = aNewCount - aOldCount;
+  int n = aData.ItemCount();
+  auto& P = dl->Paras;
+  if (P.empty() || n == 0) {
+    for (auto& p : P) UnregisterPara(*p);
+    P.clear();
+    if (n > 0) LayoutParagraphs(*dl, 0, 0, n - 1, P);
+    Restack(*dl, 0);
+    return;
+  }
+  // Old paragraphs that the change touches; neighbours join in below when
+  // the change merged them with the changed ones.
+  int pa = 0;
+  {
+    auto it = std::lower_bound(P.begin(), P.end(), aFirst,
+                               [](const std::unique_ptr<TRVParaLayout>& p, int v) { return p->LastItem < v; });
+    pa = std::min(int(it - P.begin()), int(P.size()) - 1);
+  }
+  int oldEnd = aFirst + aOldCount;  // first old item after the range
+  int pb = pa;
+  while (pb + 1 < int(P.size()) && P[size_t(pb + 1)]->FirstItem < oldEnd) ++pb;
+  int newFirst = std::min(P[size_t(pa)]->FirstItem, std::max(0, aFirst));
+  newFirst = std::clamp(newFirst, 0, n - 1);
+  while (newFirst > 0 && !aData.IsParaStart(newFirst)) --newFirst;
+  int newLast = std::max(P[size_t(pb)]->LastItem + delta, aFirst + aNewCount - 1);
+  newLast = std::clamp(newLast, newFirst, n - 1);
+  while (newLast + 1 < n && !aData.IsParaStart(newLast + 1)) ++newLast;
+  while (pb + 1 < int(P.size()) && P[size_t(pb + 1)]->FirstItem + delta <= newLast) ++pb;
+  if (newFirst < P[size_t(pa)]->FirstItem) {
+    while (pa > 0 && P[size_t(pa)]->FirstItem > newFirst) --pa;
+  }
+  qreal oldHeight = 0;
+  for (int k = pa; k <= pb; ++k) {
+    oldHeight += P[size_t(k)]->Height;
+    UnregisterPara(*P[size_t(k)]);
+  }
+  std::vector<std::unique_ptr<TRVParaLayout>> fresh;
+  LayoutParagraphs(*dl, 0, newFirst, newLast, fresh);
+  qreal newHeight = 0;
+  for (auto& p : fresh) newHeight += p->Height;
+  if (delta != 0)
+    for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
+      P[k]->FirstItem += delta;
+      P[k]->LastItem += delta;
+    }
+  int count = int(fresh.size());
+  P.erase(P.begin() + pa, P.begin() + pb + 1);
+  P.insert(P.begin() + pa, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  // Tops move only when the height changed.
+  if (std::abs(newHeight - oldHeight) > 1e-6) Restack(*dl, pa);
+  else {
+    qreal y = pa > 0 ? P[size_t(pa - 1)]->Top + P[size_t(pa - 1)]->Height : 0;
+    for (int k = pa; k < pa + count; ++k) {
+      P[size_t(k)]->Top = y;
+      y += P[size_t(k)]->Height;
+    }
+  }
+  // Numbering may have changed with a list paragraph.
+  bool lists = false;
+  for (int i = newFirst; i <= newLast && !lists; ++i) lists = aData.GetItemStyle(i) == rvsListMarker;
+  if (lists) {
+    aData.UpdateListMarkers();
+    bool moved = false;
+    for (size_t k = 0; k < P.size(); ++k) {
+      auto& p = P[k];
+      if (p->MarkerText.isEmpty() || aData.GetItemStyle(p->FirstItem) != rvsListMarker) continue;
+      if (static_cast<TRVMarkerItemInfo*>(aData.GetItem(p->FirstItem))->MarkerText == p->MarkerText) continue;
+      UnregisterPara(*p);
+      qreal top = p->Top, h = p->Height;
+      p = LayoutPara(*dl, p->FirstItem, p->LastItem, dl->Width);
+      p->Top = top;
+      moved = moved || p->Height != h;
+    }
+    if (moved) Restack(*dl, 0);
+  }
+}
+
+// ------------------------------------------------------------ text on demand
+
+const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const {
+  if (!aPara.Text) {
+    auto fresh = LayoutPara(const_cast<TRVDataLayout&>(aLayout), aPara.FirstItem, aPara.LastItem, aPara.Width, true);
+    --FormattedParagraphs;
+    aPara.Text = std::move(fresh->Text);
+    FLiveText.push_back(&aPara);
+    if (FLiveText.size() > kLiveTextLimit) {
+      const TRVParaLayout* old = FLiveText.front();
+      FLiveText.erase(FLiveText.begin());
+      if (old != &aPara) old->Text.reset();
+    }
+  }
+  return *aPara.Text;
+}
+
+void TRVLayout::ReleaseText(const TRVParaLayout& aPara) const {
+  if (!aPara.Text) return;
+  aPara.Text.reset();
+  FLiveText.erase(std::remove(FLiveText.begin(), FLiveText.end(), &aPara), FLiveText.end());
+}
+
+// ------------------------------------------------------------ positions
+
+int TRVLayout::PosOf(const TRVParaLayout& aPara, const TCustomRVData& aData, int aItemNo, int aOffs) const {
+  int j = std::clamp(aItemNo - aPara.FirstItem, 0, int(aPara.ItemPos.size()) - 1);
+  int pos = aPara.ItemPos[size_t(j)], end = aPara.ItemEnd[size_t(j)];
+  const TCustomRVItemInfo* it = aData.GetItem(aPara.FirstItem + j);
+  if (it->IsText()) return std::clamp(pos + aOffs - 1, pos, end);
+  if (it->StyleNo == rvsTab) return aOffs <= 0 ? pos : end;
+  return aOffs <= 0 ? pos + 1 : pos + 2;
+}
+
+void TRVLayout::PositionFromPos(const TRVParaLayout& aPara, const TCustomRVData& aData, int aPos, bool aPreferNext,
+                                int& aItemNo, int& aOffs) const {
+  int n = int(aPara.ItemPos.size());
+  int j = 0;
+  for (int k = 0; k < n; ++k) {
+    if (aPara.ItemPos[size_t(k)] <= aPos && aPos <= aPara.ItemEnd[size_t(k)]) {
+      j = k;
+      if (!aPreferNext) break;
+    } else if (aPara.ItemPos[size_t(k)] > aPos) {
+      break;
+    } else {
+      j = k;
+    }
+  }
+  int pos = aPara.ItemPos[size_t(j)], end = aPara.ItemEnd[size_t(j)];
+  aItemNo = aPara.FirstItem + j;
+  const TCustomRVItemInfo* it = aData.GetItem(aItemNo);
+  aPos = std::clamp(aPos, pos, end);
+  if (it->IsText()) aOffs = aPos - pos + 1;
+  else if (it->StyleNo == rvsTab) aOffs = aPos > pos ? 1 : 0;
+  else aOffs = aPos >= pos + 2 ? 1 : 0;
+}
+
+int TRVLayout::LineOfPos(const TRVParaLayout& aPara, int aPos, bool) const {
+  int nl = int(aPara.Lines.size());
+  for (int k = 0; k < nl; ++k) {
+    const TRVLineBox& b = aPara.Lines[size_t(k)];
+    if (aPos < b.Start + b.Length || k + 1 == nl) return k;
+  }
+  return std::max(0, nl - 1);
+}
+
+QRectF TRVLayout::CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const {
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return {};
+  int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return {};
+  const TRVParaLayout& p = *dl->Paras[size_t(pi)];
+  QPointF o = dl->Origin() + QPointF(0, p.Top);
+  if (p.IsFullWidth()) {
+    qreal w = p.Table ? p.Table->Width : p.Width - p.TableLeft;
+    qreal x = aOffs <= 0 ? p.TableLeft : p.TableLeft + w;
+    return QRectF(o.x() + x, o.y() + p.ContentTop, 1, p.ContentHeight);
+  }
+  const QTextLayout& tl = EnsureText(*dl, p);
+  int pos = PosOf(p, aData, aItemNo, aOffs);
+  int k = LineOfPos(p, pos, false);
+  const TRVLineBox& b = p.Lines[size_t(k)];
+  qreal x = tl.lineAt(k).cursorToX(pos);
+  return QRectF(o.x() + x, o.y() + b.Top, 1, b.Height);
+}
+
+QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return {};
+  int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return {};
+  const TRVParaLayout& p = *dl->Paras[size_t(pi)];
+  QPointF o = dl->Origin() + QPointF(0, p.Top);
+  if (p.IsFullWidth()) {
+    qreal w = p.Table ? p.Table->Width : p.Width - p.TableLeft;
+    return QRectF(o.x() + p.TableLeft, o.y() + p.ContentTop, w, p.ContentHeight);
+  }
+  for (const auto& ob : p.Objects)
+    if (ob.ItemNo == aItemNo) return ob.Rect.translated(o);
+  const QTextLayout& tl = EnsureText(*dl, p);
+  int j = aItemNo - p.FirstItem;
+  int pos = p.ItemPos[size_t(j)], end = p.ItemEnd[size_t(j)];
+  int k = LineOfPos(p, pos, false);
+  const TRVLineBox& b = p.Lines[size_t(k)];
+  QTextLine line = tl.lineAt(k);
+  int e = std::min(end, b.Start + b.Length);
+  qreal xa = line.cursorToX(pos), xb = line.cursorToX(e);
+  return QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
+}
+
+std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIndex) const {
+  std::vector<QRectF> out;
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl || aParaIndex < 0 || aParaIndex >= int(dl->Paras.size())) return out;
+  const TRVParaLayout& p = *dl->Paras[size_t(aParaIndex)];
+  QPointF o = dl->Origin() + QPointF(0, p.Top);
+  if (p.IsFullWidth()) return out;
+  const QTextLayout& tl = EnsureText(*dl, p);
+  for (size_t k = 0; k < p.Lines.size(); ++k) {
+    QTextLine line = tl.lineAt(int(k));
+    const TRVLineBox& b = p.Lines[k];
+    // The glyphs' extent: alignment and justification included.
+    qreal xa = line.cursorToX(b.Start), xb = line.cursorToX(b.Start + b.Length);
+    int endPos = b.Start + b.Length;
+    const QString text = tl.text();
+    while (endPos > b.Start && (text.at(endPos - 1).isSpace() || text.at(endPos - 1) == kLineSep)) --endPos;
+    xb = line.cursorToX(endPos);
+    out.push_back(QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height));
+  }
+  return out;
+}
+
+bool TRVLayout::HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCustomRVData*& aData, int& aItemNo,
+                        int& aOffs, bool aStrict) const {
+  int pi = aLayout.ParaAtY(aLocal.y());
+  if (pi < 0) {
+    if (aStrict || aLayout.Data.ItemCount() == 0) return false;
+    aData = &aLayout.Data;
+    aItemNo = 0;
+    aOffs = aLayout.Data.GetOffsBeforeItem(0);
+    return true;
+  }
+  const TRVParaLayout& p = *aLayout.Paras[size_t(pi)];
+  QPointF lp = aLocal - QPointF(0, p.Top);
+  if (aStrict && (lp.y() < 0 || lp.y() > p.Height)) return false;
+  if (p.IsFullWidth()) {
+    if (p.Table) {
+      QPointF tp = lp - QPointF(p.TableLeft, p.ContentTop);
+      const TRVTableLayout::TCell* best = nullptr;
+      qreal bestD = 1e18;
+      for (const auto& c : p.Table->Cells) {
+        qreal dx = tp.x() < c.Rect.left() ? c.Rect.left() - tp.x() : tp.x() > c.Rect.right() ? tp.x() - c.Rect.right() : 0;
+        qreal dy = tp.y() < c.Rect.top() ? c.Rect.top() - tp.y() : tp.y() > c.Rect.bottom() ? tp.y() - c.Rect.bottom() : 0;
+        qreal dd = dx * dx + dy * dy;
+        if (dd < bestD) { bestD = dd; best = &c; }
+      }
+      bool inside = tp.x() >= 0 && tp.x() <= p.Table->Width;
+      if (best && best->Layout && best->Layout->Data.ItemCount() > 0 && (inside || aStrict)) {
+        if (aStrict && bestD > 0) return false;
+        return HitData(*best->Layout, lp - best->Layout->OffsetInPara, aData, aItemNo, aOffs, aStrict);
+      }
+      if (aStrict) return false;
+    }
+    aData = &aLayout.Data;
+    aItemNo = p.FirstItem;
+    qreal w = p.Table ? p.Table->Width : p.Width - p.TableLeft;
+    aOffs = lp.x() < p.TableLeft + w / 2 ? 0 : 1;
+    return true;
+  }
+  int k = 0;
+  for (; k + 1 < int(p.Lines.size()); ++k)
+    if (lp.y() < p.Lines[size_t(k)].Top + p.Lines[size_t(k)].Height) break;
+  const TRVLineBox& b = p.Lines[size_t(k)];
+  if (aStrict) {
+    if (lp.y() < b.Top || lp.y() > b.Top + b.Height) return false;
+  }
+  const QTextLayout& tl = EnsureText(aLayout, p);
+  QTextLine line = tl.lineAt(k);
+  int pos = line.xToCursor(lp.x(), QTextLine::CursorBetweenCharacters);
+  aData = &aLayout.Data;
+  if (aStrict) {
+    for (const auto& ob : p.Objects)
+      if (ob.Rect.contains(lp)) {
+        aItemNo = ob.ItemNo;
+        aOffs = lp.x() < ob.Rect.center().x() ? 0 : 1;
+        return true;
+      }
+    qreal xa = line.cursorToX(b.Start), xb = line.cursorToX(b.Start + b.Length);
+    if (lp.x() < std::min(xa, xb) || lp.x() > std::max(xa, xb)) return false;
+  }
+  PositionFromPos(p, aLayout.Data, pos, false, aItemNo, aOffs);
+  return true;
+}
+
+bool TRVLayout::GetItemAt(const QPointF& aPoint, TCustomRVData*& aData, int& aItemNo, int& aOffs, bool aStrict) const {
+  aData = nullptr;
+  aItemNo = -1;
+  aOffs = 0;
+  if (!FRoot) return false;
+  return HitData(*FRoot, aPoint, aData, aItemNo, aOffs, aStrict);
+}
+
+bool TRVLayout::PositionOnNextLine(const TCustomRVData& aData, int aItemNo, int aOffs, int aDelta, qreal aX,
+                                   int& aNewItem, int& aNewOffs) const {
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return false;
+  int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return false;
+  int k = 0;
+  const TRVParaLayout* p = dl->Paras[size_t(pi)].get();
+  if (!p->IsFullWidth()) {
+    EnsureText(*dl, *p);
+    k = LineOfPos(*p, PosOf(*p, aData, aItemNo, aOffs), false);
+  }
+  k += aDelta;
+  if (p->IsFullWidth() || k < 0 || k >= int(p->Lines.size())) {
+    pi += aDelta;
+    if (pi < 0 || pi >= int(dl->Paras.size())) return false;
+    p = dl->Paras[size_t(pi)].get();
+    k = aDelta > 0 ? 0 : int(p->Lines.size()) - 1;
+  }
+  QPointF o = dl->Origin();
+  if (p->IsFullWidth()) {
+    aNewItem = p->FirstItem;
+    qreal w = p->Table ? p->Table->Width : p->Width - p->TableLeft;
+    aNewOffs = aX - o.x() < p->TableLeft + w / 2 ? 0 : 1;
+    return true;
+  }
+  const QTextLayout& tl = EnsureText(*dl, *p);
+  QTextLine line = tl.lineAt(k);
+  int pos = line.xToCursor(aX - o.x(), QTextLine::CursorBetweenCharacters);
+  const TRVLineBox& b = p->Lines[size_t(k)];
+  if (k + 1 < int(p->Lines.size()) && pos >= b.Start + b.Length) pos = b.Start + b.Length - 1;
+  PositionFromPos(*p, aData, pos, false, aNewItem, aNewOffs);
+  return true;
+}
+
+void TRVLayout::LineBounds(const TCustomRVData& aData, int aItemNo, int aOffs, bool aEnd, int& aNewItem,
+                           int& aNewOffs) const {
+  aNewItem = aItemNo;
+  aNewOffs = aOffs;
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return;
+  int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return;
+  const TRVParaLayout& p = *dl->Paras[size_t(pi)];
+  if (p.IsFullWidth()) {
+    aNewOffs = aEnd ? 1 : 0;
+    return;
+  }
+  const QTextLayout& tl = EnsureText(*dl, p);
+  int k = LineOfPos(p, PosOf(p, aData, aItemNo, aOffs), false);
+  const TRVLineBox& b = p.Lines[size_t(k)];
+  if (!aEnd) {
+    PositionFromPos(p, aData, b.Start, true, aNewItem, aNewOffs);
+    return;
+  }
+  int e = b.Start + b.Length;
+  const QString text = tl.text();
+  if (k + 1 < int(p.Lines.size()) && e > b.Start && (text.at(e - 1).isSpace() || text.at(e - 1) == kLineSep)) --e;
+  PositionFromPos(p, aData, e, false, aNewItem, aNewOffs);
+}
+
+// ------------------------------------------------------------ painting
+
+namespace {
+
+QPen UnderlinePen(TRVUnderlineType aType, const QColor& aColor, qreal aBase) {
+  QPen pen(aColor);
+  bool thick = false;
+  Qt::PenStyle style = Qt::SolidLine;
+  switch (aType) {
+    case TRVUnderlineType::rvutThick: thick = true; break;
+    case TRVUnderlineType::rvutDotted: style = Qt::DotLine; break;
+    case TRVUnderlineType::rvutThickDotted: style = Qt::DotLine; thick = true; break;
+    case TRVUnderlineType::rvutDashed: style = Qt::DashLine; break;
+    case TRVUnderlineType::rvutThickDashed: style = Qt::DashLine; thick = true; break;
+    case TRVUnderlineType::rvutLongDashed: style = Qt::DashLine; break;
+    case TRVUnderlineType::rvutThickLongDashed: style = Qt::DashLine; thick = true; break;
+    case TRVUnderlineType::rvutDashDotted: style = Qt::DashDotLine; break;
+    case TRVUnderlineType::rvutThickDashDotted: style = Qt::DashDotLine; thick = true; break;
+    case TRVUnderlineType::rvutDashDotDotted: style = Qt::DashDotDotLine; break;
+    case TRVUnderlineType::rvutThickDashDotDotted: style = Qt::DashDotDotLine; thick = true; break;
+    default: break;
+  }
+  pen.setStyle(style);
+  pen.setWidthF(std::max<qreal>(1, aBase * (thick ? 2 : 1)));
+  return pen;
+}
+
+}  // namespace
+
+void TRVLayout::Paint(TRVCanvas& aCanvas, const QRectF& aClip, const TRVPaintState& aState) const {
+  if (!FRoot) return;
+  PaintData(aCanvas, *FRoot, QPointF(0, 0), aClip, aState);
+}
+
+void TRVLayout::PaintData(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip,
+                          const TRVPaintState& aState) const {
+  if (aLayout.Paras.empty()) return;
+  int k = std::max(0, aLayout.ParaAtY(aClip.top() - aOrigin.y()));
+  for (; k < int(aLayout.Paras.size()); ++k) {
+    const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+    if (aOrigin.y() + p.Top > aClip.bottom()) break;
+    if (p.Table) PaintTable(aCanvas, aLayout, p, aOrigin, aClip, aState);
+    else PaintPara(aCanvas, aLayout, p, aOrigin, aState);
+  }
+}
+
+void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
+                           const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const {
+  const TRVStyle& st = FDoc.Style();
+  auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(aPara.FirstItem));
+  const TRVTableLayout& T = *aPara.Table;
+  QPointF to = aOrigin + QPointF(aPara.TableLeft, aPara.Top + aPara.ContentTop);
+  QRectF tr(to, QSizeF(T.Width, T.Height));
+  if (tb->Colors[0] != clNone) aCanvas.FillRect(tr, RVColorToQColor(tb->Colors[0]));
+  if (aPara.PageBreakBefore && Options.ShowPageBreaks) {
+    QPen pen(RVColorToQColor(st.PageBreakColor), 1, Qt::DashLine);
+    aCanvas.DrawLine(aOrigin + QPointF(0, aPara.Top), aOrigin + QPointF(aPara.Width, aPara.Top), pen);
+  }
+  qreal bw = Px(tb->BorderWidth), cbw = Px(tb->CellBorderWidth);
+  if (bw > 0) {
+    QPen pen(RVColorToQColor(tb->Colors[1]), bw);
+    pen.setJoinStyle(Qt::MiterJoin);
+    aCanvas.DrawRect(tr.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), pen);
+  }
+  bool grid = Options.ShowGridLines && !(tb->Options & rvtoHideGridLines) && cbw <= 0;
+  for (const auto& c : T.Cells) {
+    QRectF cr = c.Rect.translated(to);
+    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top()) continue;
+    TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
+    if (cell && cell->Color != clNone) aCanvas.FillRect(cr, RVColorToQColor(cell->Color));
+    if (cbw > 0) {
+      TRVColor bc = cell && cell->BorderColor != clNone ? cell->BorderColor : tb->Colors[3];
+      QPen pen(RVColorToQColor(bc), cbw);
+      aCanvas.DrawRect(cr.adjusted(cbw / 2, cbw / 2, -cbw / 2, -cbw / 2), pen);
+    } else if (grid) {
+      QPen pen(RVColorToQColor(st.GridColor), 1, Qt::DotLine);
+      aCanvas.DrawRect(cr.adjusted(0.5, 0.5, -0.5, -0.5), pen);
+    }
+    if (c.Layout) {
+      aCanvas.Save();
+      aCanvas.ClipRect(cr);
+      PaintData(aCanvas, *c.Layout, aOrigin + QPointF(0, aPara.Top) + c.Layout->OffsetInPara, aClip, aState);
+      aCanvas.Restore();
+    }
+  }
+  // A table inside the selection shows selected as a whole.
+  if (aState.SelData == &aLayout.Data) {
+    int si = aState.SelStartItem, ei = aState.SelEndItem;
+    int so = aState.SelStartOffs, eo = aState.SelEndOffs;
+    if ((si < aPara.FirstItem || (si == aPara.FirstItem && so == 0)) &&
+        (ei > aPara.FirstItem || (ei == aPara.FirstItem && eo == 1))) {
+      QColor sel = RVColorToQColor(aState.Focused ? st.SelColor : st.InactiveSelColor);
+      sel.setAlpha(96);
+      aCanvas.FillRect(tr, sel);
+    }
+  }
+}
+
+void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
+                          const QPointF& aOrigin, const TRVPaintState& aState) const {
+  const TRVStyle& st = FDoc.Style();
+  TCustomRVData& d = aLayout.Data;
+  const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aPara.FirstItem)->ParaNo);
+  QPointF o = aOrigin + QPointF(0, aPara.Top);
+  // Background and border around the text area.
+  QRectF area(o.x() + Px(ps.LeftIndent), o.y() + aPara.ContentTop, aPara.Width - Px(ps.LeftIndent) - Px(ps.RightIndent),
+              aPara.ContentHeight);
+  if (ps.Background.Color != clNone) {
+    const TRVRect& bo = ps.Background.BorderOffsets;
+    aCanvas.FillRect(area.adjusted(-Px(bo.Left), -Px(bo.Top), Px(bo.Right), Px(bo.Bottom)),
+                     RVColorToQColor(ps.Background.Color));
+  }
+  if (ps.Border.IsVisible()) {
+    const TRVRect& bo = ps.Border.BorderOffsets;
+    qreal bw = Px(ps.Border.GetTotalWidth());
+    QRectF br = area.adjusted(-Px(bo.Left) - bw / 2, -Px(bo.Top) - bw / 2, Px(bo.Right) + bw / 2, Px(bo.Bottom) + bw / 2);
+    QPen pen(RVColorToQColor(ps.Border.Color), std::max<qreal>(1, Px(ps.Border.Width)));
+    const TRVBooleanRect& v = ps.Border.VisibleBorders;
+    auto side = [&](QPointF a, QPointF b, qreal dx, qreal dy) {
+      aCanvas.DrawLine(a, b, pen);
+      if (ps.Border.Style == TRVBorderStyle::rvbDouble || ps.Border.Style == TRVBorderStyle::rvbTriple) {
+        qreal g = Px(ps.Border.InternalWidth) + pen.widthF();
+        aCanvas.DrawLine(a + QPointF(dx * g, dy * g), b + QPointF(dx * g, dy * g), pen);
+      }
+    };
+    if (v.Top) side(br.topLeft(), br.topRight(), 0, 1);
+    if (v.Bottom) side(br.bottomLeft(), br.bottomRight(), 0, -1);
+    if (v.Left) side(br.topLeft(), br.bottomLeft(), 1, 0);
+    if (v.Right) side(br.topRight(), br.bottomRight(), -1, 0);
+  }
+  if (aPara.PageBreakBefore && Options.ShowPageBreaks) {
+    QPen pen(RVColorToQColor(st.PageBreakColor), 1, Qt::DashLine);
+    aCanvas.DrawLine(o, o + QPointF(aPara.Width, 0), pen);
+  }
+  if (aPara.IsFullWidth()) {
+    auto* br = dynamic_cast<TRVBreakItemInfo*>(d.GetItem(aPara.FirstItem));
+    qreal lw = std::max(1, br ? Px(br->LineWidth) : 1);
+    qreal y = o.y() + aPara.ContentTop + aPara.ContentHeight / 2;
+    QPen pen(RVColorToQColor(br ? br->Color : clNone, QColor(Qt::black)), lw);
+    if (br && br->Style == 3) pen.setStyle(Qt::DotLine);
+    if (br && br->Style == 4) pen.setStyle(Qt::DashLine);
+    aCanvas.DrawLine(QPointF(o.x() + aPara.TableLeft, y), QPointF(o.x() + aPara.Width - Px(ps.RightIndent), y), pen);
+    return;
+  }
+  const QTextLayout& tl = EnsureText(aLayout, aPara);
+  // The selection in layout-text positions.
+  int selA = -1, selB = -1;
+  if (aState.SelData == &d) {
+    int si = aState.SelStartItem, ei = aState.SelEndItem, so = aState.SelStartOffs, eo = aState.SelEndOffs;
+    if (si > ei || (si == ei && so > eo)) { std::swap(si, ei); std::swap(so, eo); }
+    if (!(ei < aPara.FirstItem || si > aPara.LastItem) && !(si == ei && so == eo)) {
+      selA = si < aPara.FirstItem ? 0 : PosOf(aPara, d, si, so);
+      selB = ei > aPara.LastItem ? int(tl.text().size()) : PosOf(aPara, d, ei, eo);
+    }
+  }
+  QColor selBack = RVColorToQColor(aState.Focused ? st.SelColor : st.InactiveSelColor);
+  QColor selText = RVColorToQColor(aState.Focused ? st.SelTextColor : st.InactiveSelTextColor, QColor(Qt::white));
+  int nItems = aPara.LastItem - aPara.FirstItem + 1;
+  for (int k = 0; k < tl.lineCount(); ++k) {
+    QTextLine line = tl.lineAt(k);
+    const TRVLineBox& b = aPara.Lines[size_t(k)];
+    int ls = b.Start, le = b.Start + b.Length;
+    for (int j = 0; j < nItems; ++j) {
+      int from = std::max(aPara.ItemPos[size_t(j)], ls), to = std::min(aPara.ItemEnd[size_t(j)], le);
+      if (from >= to) continue;
+      int itemNo = aPara.FirstItem + j;
+      TCustomRVItemInfo* it = d.GetItem(itemNo);
+      if (IsObject(it)) continue;
+      int ts = TextStyleOfItem(it);
+      const TFontInfo& f = StyleAt(st.TextStyles, ts);
+      QFontMetricsF fm(TextFont(ts));
+      qreal xa = line.cursorToX(from), xb = line.cursorToX(to);
+      QRectF runRect(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
+      if (f.BackColor != clNone) aCanvas.FillRect(runRect, RVColorToQColor(f.BackColor));
+      qreal shift = 0;
+      if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.ascent() * 0.5;
+      else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.descent();
+      shift += (fm.ascent() + fm.descent()) * f.VShift / 100.0;
+      QPointF go = o + QPointF(0, -shift);
+      QColor color = RVColorToQColor(f.Color);
+      int sa = std::clamp(selA, from, to), sb = std::clamp(selB, from, to);
+      if (sa < sb) {
+        qreal x1 = line.cursorToX(sa), x2 = line.cursorToX(sb);
+        aCanvas.FillRect(QRectF(o.x() + std::min(x1, x2), o.y() + b.Top, std::abs(x2 - x1), b.Height), selBack);
+      }
+      if (it->StyleNo == rvsTab) {
+        auto* tab = static_cast<TRVTabItemInfo*>(it);
+        Q_UNUSED(tab);
+        // Leaders fill the tab's extent with their character.
+        QString leader;
+        qreal tabX = std::max(xa, xb);
+        for (const TRVTabInfo& ti : ps.Tabs)
+          if (std::abs(Px(ti.Position) - tabX) < 1 || (ti.Align != TRVTabAlign::rvtaLeft && Px(ti.Position) >= tabX - 1)) {
+            leader = ti.Leader;
+            break;
+          }
+        if (!leader.isEmpty()) {
+          qreal adv = fm.horizontalAdvance(leader);
+          qreal x0 = std::min(xa, xb) + adv / 2, x1 = std::max(xa, xb) - adv / 2;
+          int count = adv > 0 ? int((x1 - x0) / adv) : 0;
+          if (count > 0)
+            aCanvas.DrawText(QRectF(o.x() + x1 - count * adv, go.y() + b.Baseline - fm.ascent(), count * adv + 1,
+                                    fm.ascent() + fm.descent()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, leader.repeated(count), TextFont(ts),
+                             color);
+        }
+        continue;
+      }
+      auto drawRange = [&](int a, int bb, const QColor& c) {
+        if (a >= bb) return;
+        const QList<QGlyphRun> runs = tl.glyphRuns(a, bb - a);
+        for (const QGlyphRun& r : runs) aCanvas.DrawGlyphRun(go, r, c);
+      };
+      drawRange(from, sa, color);
+      drawRange(sa, sb, selText);
+      drawRange(sb, to, color);
+      qreal lineW = std::max<qreal>(1, fm.lineWidth());
+      if (f.Style & fsUnderline) {
+        TRVColor uc = f.UnderlineColor != clNone ? f.UnderlineColor : f.Color;
+        QPen pen = UnderlinePen(f.UnderlineType, RVColorToQColor(uc), lineW);
+        qreal y = go.y() + b.Baseline + fm.underlinePos();
+        aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), pen);
+        if (f.UnderlineType == TRVUnderlineType::rvutDouble)
+          aCanvas.DrawLine(QPointF(runRect.left(), y + 2 * lineW), QPointF(runRect.right(), y + 2 * lineW), pen);
+      }
+      if (f.Style & fsStrikeOut) {
+        qreal y = go.y() + b.Baseline - fm.strikeOutPos();
+        aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW));
+      }
+      if (f.StyleEx & rvfsOverline) {
+        qreal y = go.y() + b.Baseline - fm.ascent();
+        aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW));
+      }
+    }
+  }
+  // Inline objects: their own painting first, then the layer's.
+  for (const auto& ob : aPara.Objects) {
+    TCustomRVItemInfo* it = d.GetItem(ob.ItemNo);
+    QRectF r = ob.Rect.translated(o);
+    int pos = aPara.ItemPos[size_t(ob.ItemNo - aPara.FirstItem)];
+    bool selected = selA >= 0 && selA <= pos + 1 && selB >= pos + 2;
+    bool current = aState.CurrentData == &d && aState.CurrentItem == ob.ItemNo;
+    bool field = dynamic_cast<TRVLabelItemInfo*>(it) != nullptr;
+    if (field && (st.FieldHighlightType == 2 || (st.FieldHighlightType == 1 && current)))
+      aCanvas.FillRect(r, QColor(0xE0, 0xE0, 0xE0));
+    quint32 state = (selected ? quint32(rvidsSelected) : 0u) | (current ? quint32(rvidsCurrent) : 0u);
+    TRVPaintContext ctx(*this, aCanvas, d, ob.ItemNo);
+    if (!it->Paint(ctx, r.toAlignedRect(), state)) {
+      if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
+        QRectF inner = r.adjusted(Px(g->OuterHSpacing), Px(g->OuterVSpacing), -Px(g->OuterHSpacing), -Px(g->OuterVSpacing));
+        if (g->BackgroundColor != clNone) aCanvas.FillRect(inner, RVColorToQColor(g->BackgroundColor));
+        if (g->BorderWidth > 0) {
+          qreal bw = Px(g->BorderWidth);
+          aCanvas.DrawRect(inner.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), QPen(RVColorToQColor(g->BorderColor), bw));
+        }
+        qreal pad = Px(g->Spacing) + Px(g->BorderWidth);
+        QRectF ir = inner.adjusted(pad, pad, -pad, -pad);
+        QImage img = PictureOf(d, ob.ItemNo, *g);
+        if (!img.isNull()) aCanvas.DrawImage(ir, img);
+        else {
+          // The broken-picture box.
+          QPen pen(QColor(0xC0, 0x00, 0x00), 1);
+          aCanvas.FillRect(ir, QColor(0xF4, 0xF4, 0xF4));
+          aCanvas.DrawRect(ir.adjusted(0.5, 0.5, -0.5, -0.5), pen);
+          aCanvas.DrawLine(ir.topLeft(), ir.bottomRight(), pen);
+          aCanvas.DrawLine(ir.topRight(), ir.bottomLeft(), pen);
+        }
+      } else if (it->StyleNo == rvsListMarker) {
+        auto* m = static_cast<TRVMarkerItemInfo*>(it);
+        QFont font = TextFont(0);
+        QColor color = QColor(Qt::black);
+        if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() && m->Level >= 0 &&
+            m->Level < st.ListStyles[m->ListNo].Levels.size()) {
+          const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
+          font = MarkerFont(lv.Font);
+          color = RVColorToQColor(lv.Font.Color);
+        }
+        aCanvas.DrawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m->MarkerText, font, color);
+      } else {
+        QString text;
+        if (auto* l = dynamic_cast<TRVLabelItemInfo*>(it)) text = l->Text;
+        else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) text = QString::number(nt->Counter);
+        int ts = TextStyleOfItem(it);
+        aCanvas.DrawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text, TextFont(ts),
+                         selected ? selText : RVColorToQColor(StyleAt(st.TextStyles, ts).Color));
+      }
+    }
+    if (selected) {
+      QColor sel = selBack;
+      sel.setAlpha(110);
+      aCanvas.FillRect(r, sel);
+    }
+  }
+  if (Options.ShowCheckpoints) {
+    QPen pen(RVColorToQColor(st.CheckpointColor), 1, Qt::DotLine);
+    for (int j = 0; j < nItems; ++j) {
+      if (!d.GetItemCheckpoint(aPara.FirstItem + j)) continue;
+      int pos = aPara.ItemPos[size_t(j)];
+      int k = LineOfPos(aPara, pos, false);
+      qreal x = tl.lineAt(k).cursorToX(pos);
+      const TRVLineBox& b = aPara.Lines[size_t(k)];
+      aCanvas.DrawLine(o + QPointF(x, b.Top), o + QPointF(x, b.Top + b.Height), pen);
+      aCanvas.FillRect(QRectF(o.x() + x - 2, o.y() + b.Top, 4, 4), RVColorToQColor(st.CheckpointColor));
+    }
+  }
+}

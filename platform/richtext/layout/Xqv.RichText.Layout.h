@@ -1,0 +1,264 @@
+#pragma once
+// The layout of rich-text documents: each paragraph is broken into lines and
+// shaped by QTextLayout (bidirectional text included); the layout places the
+// paragraphs, their inline objects (pictures, list markers, custom items via
+// their size and paint hooks), full-width items and tables (nested tables
+// too) and keeps paragraph and line boxes for geometry, painting and, later,
+// pagination. Lengths are device pixels at Ppi (96 unless a caller asks
+// otherwise). An edit reformats only the paragraphs it touches.
+#include "Xqv.RichText.Data.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+struct TRVMarkerFont;
+class TRVCanvas;
+class TRVLayout;
+class TRVDataLayout;
+class TRVTableLayout;
+
+// What the size hook of an item is given.
+class TRVMeasureContext {
+ public:
+  TRVMeasureContext(const TRVLayout& aLayout, TCustomRVData& aData, int aItemNo, qreal aAvailableWidth)
+      : FLayout(aLayout), FData(aData), FItemNo(aItemNo), FAvailableWidth(aAvailableWidth) {}
+  TCustomRVData& Data() const { return FData; }
+  int ItemNo() const { return FItemNo; }
+  int Ppi() const;
+  bool IsReportRendering() const;
+  qreal AvailableWidth() const { return FAvailableWidth; }
+  const TRVStyle& Style() const;
+  // The font of a text style at the layout's resolution.
+  QFont TextFont(int aTextStyleNo) const;
+  // Width and height (ascent + descent) of aText in a text style.
+  QSizeF TextSize(const QString& aText, int aTextStyleNo) const;
+  int Ascent(int aTextStyleNo) const;
+
+ private:
+  const TRVLayout& FLayout;
+  TCustomRVData& FData;
+  int FItemNo;
+  qreal FAvailableWidth;
+};
+
+// What the paint hook of an item is given.
+class TRVPaintContext {
+ public:
+  TRVPaintContext(const TRVLayout& aLayout, TRVCanvas& aCanvas, TCustomRVData& aData, int aItemNo)
+      : FLayout(aLayout), FCanvas(aCanvas), FData(aData), FItemNo(aItemNo) {}
+  TRVCanvas& Canvas() const { return FCanvas; }
+  TCustomRVData& Data() const { return FData; }
+  int ItemNo() const { return FItemNo; }
+  int Ppi() const;
+  bool IsReportRendering() const;
+  const TRVStyle& Style() const;
+  QFont TextFont(int aTextStyleNo) const;
+  QColor TextColor(int aTextStyleNo) const;
+
+ private:
+  const TRVLayout& FLayout;
+  TRVCanvas& FCanvas;
+  TCustomRVData& FData;
+  int FItemNo;
+};
+
+// A line of a paragraph, in the paragraph's coordinates.
+struct TRVLineBox {
+  int Start = 0;              // first character in the paragraph's layout text
+  int Length = 0;
+  qreal Top = 0;
+  qreal Height = 0;
+  qreal Baseline = 0;         // from the paragraph's top
+  qreal Left = 0;             // the line's text area
+  qreal Width = 0;
+  qreal NaturalLeft = 0;      // where the glyphs of the line are
+  qreal NaturalWidth = 0;
+};
+
+// An inline object (picture, marker, custom item, tab leader) in a paragraph.
+struct TRVObjectBox {
+  int ItemNo = 0;
+  QRectF Rect;                // paragraph coordinates
+};
+
+// A paragraph (or a full-width item: a table, a horizontal line).
+class TRVParaLayout {
+ public:
+  TRVParaLayout();
+  ~TRVParaLayout();
+  int FirstItem = 0;
+  int LastItem = 0;
+  qreal Top = 0;              // in the data's coordinates
+  qreal Height = 0;
+  qreal ContentTop = 0;       // below the space before and the border
+  qreal ContentHeight = 0;
+  qreal Width = 0;            // the width it was laid out at
+  bool PageBreakBefore = false;
+  std::vector<TRVLineBox> Lines;
+  std::vector<TRVObjectBox> Objects;
+  // Layout-text position of every item of the paragraph and its end.
+  std::vector<int> ItemPos;
+  std::vector<int> ItemEnd;
+  QString MarkerText;         // the marker text it was laid out with
+  std::unique_ptr<TRVTableLayout> Table;
+  qreal TableLeft = 0;
+  qreal MinWidth = 0, MaxWidth = 0;   // measured for table columns
+  // The shaped text; released after formatting and rebuilt on demand.
+  mutable std::unique_ptr<QTextLayout> Text;
+  bool IsFullWidth() const { return ItemPos.empty(); }
+};
+
+// The layout of one document data (the root or a nested one).
+class TRVDataLayout {
+ public:
+  TRVDataLayout(TCustomRVData& aData, TRVDataLayout* aParent);
+  ~TRVDataLayout();
+  TCustomRVData& Data;
+  TRVDataLayout* Parent;
+  TRVParaLayout* ParentPara = nullptr;   // the paragraph holding the table
+  QPointF OffsetInPara;                  // the data's origin inside that paragraph
+  qreal Width = 0;
+  qreal Height = 0;
+  std::vector<std::unique_ptr<TRVParaLayout>> Paras;
+  // The paragraph holding item aItemNo, or -1.
+  int ParaOfItem(int aItemNo) const;
+  // The paragraph at y (data coordinates), the nearest one outside.
+  int ParaAtY(qreal aY) const;
+  // The data's origin in document coordinates.
+  QPointF Origin() const;
+};
+
+// A laid-out table.
+class TRVTableLayout {
+ public:
+  struct TCell {
+    int Row = 0, Col = 0;
+    QRectF Rect;                        // table coordinates, border box of the cell
+    std::unique_ptr<TRVDataLayout> Layout;
+  };
+  std::vector<qreal> ColX, ColW, RowY, RowH;
+  std::vector<TCell> Cells;
+  qreal Width = 0, Height = 0;
+  const TCell* CellAt(int aRow, int aCol) const;
+};
+
+struct TRVLayoutOptions {
+  int Ppi = 96;
+  bool ShowCheckpoints = false;
+  bool ShowPageBreaks = false;
+  bool ShowGridLines = false;
+  bool ReportRendering = false;
+};
+
+// What a paint shows besides the document: the selection and the current item.
+struct TRVPaintState {
+  const TCustomRVData* SelData = nullptr;
+  int SelStartItem = -1, SelStartOffs = 0, SelEndItem = -1, SelEndOffs = 0;
+  const TCustomRVData* CurrentData = nullptr;
+  int CurrentItem = -1;
+  bool Focused = true;
+};
+
+class TRVLayout {
+ public:
+  explicit TRVLayout(TRVDocumentData& aDoc);
+  ~TRVLayout();
+  TRVLayout(const TRVLayout&) = delete;
+  TRVLayout& operator=(const TRVLayout&) = delete;
+
+  TRVDocumentData& Document() const { return FDoc; }
+  TRVLayoutOptions Options;
+  // The picture of a picture item that carries no data (asked at each
+  // format; a null image shows the broken-picture box).
+  std::function<QImage(TCustomRVData& aData, int aItemNo, const TRVGraphicItemInfo& aItem)> OnPictureNeeded;
+
+  // Lays the whole document out at aWidth.
+  void Format(qreal aWidth);
+  bool IsFormatted() const { return FRoot != nullptr; }
+  void Clear();
+  // Items [aFirst, aFirst + aOldCount) of aData became aNewCount items:
+  // lays out again only the paragraphs they touch (and the tables that hold
+  // aData).
+  void ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount);
+  qreal Width() const;
+  qreal Height() const;
+  // Paragraphs laid out since the counter was last reset (for checks).
+  mutable int FormattedParagraphs = 0;
+
+  // ---- geometry (document coordinates)
+  const TRVDataLayout* Root() const { return FRoot.get(); }
+  const TRVDataLayout* LayoutOf(const TCustomRVData& aData) const;
+  // The item at a point: the innermost data, the item and the offset. Not
+  // strict: the nearest item of the nearest line; strict: false outside items.
+  bool GetItemAt(const QPointF& aPoint, TCustomRVData*& aData, int& aItemNo, int& aOffs, bool aStrict = false) const;
+  // The box of an item (its first line when it spans several).
+  QRectF GetItemCoords(const TCustomRVData& aData, int aItemNo) const;
+  // The caret rectangle of a position (1 pixel wide, the height of its line).
+  QRectF CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // The position on the line above or below (aDelta -1 or 1) at x; false at
+  // the first or last line of the data.
+  bool PositionOnNextLine(const TCustomRVData& aData, int aItemNo, int aOffs, int aDelta, qreal aX, int& aNewItem,
+                          int& aNewOffs) const;
+  // The start or end of the visual line of a position.
+  void LineBounds(const TCustomRVData& aData, int aItemNo, int aOffs, bool aEnd, int& aNewItem, int& aNewOffs) const;
+  // The lines of the paragraph of aItemNo, in document coordinates.
+  std::vector<QRectF> LineRects(const TCustomRVData& aData, int aParaIndex) const;
+
+  // ---- painting: the part of the document inside aClip (document coordinates)
+  void Paint(TRVCanvas& aCanvas, const QRectF& aClip, const TRVPaintState& aState = {}) const;
+
+  // ---- fonts and sizes as the layout uses them
+  QFont TextFont(int aTextStyleNo) const;
+  QFont MarkerFont(const TRVMarkerFont& aFont) const;
+  int Px(int aStyleUnits) const;
+
+ private:
+  friend class TRVParaBuilder;
+  friend class TRVMeasureContext;
+  friend class TRVPaintContext;
+  std::unique_ptr<TRVDataLayout> FormatData(TCustomRVData& aData, TRVDataLayout* aParent, qreal aWidth);
+  void LayoutParagraphs(TRVDataLayout& aLayout, int aFirstPara, int aFirstItem, int aLastItem,
+                        std::vector<std::unique_ptr<TRVParaLayout>>& aOut);
+  std::unique_ptr<TRVParaLayout> LayoutPara(TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth,
+                                            bool aKeepText = false) const;
+  void MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const;
+  void MeasurePara(TCustomRVData& aData, int aFirst, int aLast, qreal& aMin, qreal& aMax) const;
+  std::unique_ptr<TRVTableLayout> LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara, TRVTableItemInfo& aTable,
+                                              qreal aAvailable) const;
+  void Restack(TRVDataLayout& aLayout, int aFromPara) const;
+  void Register(TRVDataLayout& aLayout);
+  void Unregister(TRVDataLayout& aLayout);
+  void UnregisterPara(TRVParaLayout& aPara);
+  void RelayoutHolder(TRVDataLayout& aLayout);
+  const QTextLayout& EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
+  void ReleaseText(const TRVParaLayout& aPara) const;
+  int PosOf(const TRVParaLayout& aPara, const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  void PositionFromPos(const TRVParaLayout& aPara, const TCustomRVData& aData, int aPos, bool aPreferNext,
+                       int& aItemNo, int& aOffs) const;
+  int LineOfPos(const TRVParaLayout& aPara, int aPos, bool aPreferNext) const;
+  bool HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCustomRVData*& aData, int& aItemNo, int& aOffs,
+               bool aStrict) const;
+  void PaintData(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip,
+                 const TRVPaintState& aState) const;
+  void PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara, const QPointF& aOrigin,
+                 const TRVPaintState& aState) const;
+  void PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
+                  const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const;
+  QImage PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
+  QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent) const;
+
+  TRVDocumentData& FDoc;
+  std::unique_ptr<TRVDataLayout> FRoot;
+  QHash<const TCustomRVData*, TRVDataLayout*> FByData;
+  mutable std::vector<const TRVParaLayout*> FLiveText;
+  mutable QHash<QString, QImage> FPictureCache;
+  mutable QHash<int, QFont> FFontCache;
+};

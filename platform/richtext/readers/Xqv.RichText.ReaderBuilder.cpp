@@ -1,0 +1,733 @@
+#include "Xqv.RichText.ReaderBuilder.h"
+
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Stream.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSvgRenderer>
+#include <QUrl>
+
+namespace {
+const QString kBullets[3] = {QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA")};
+constexpr int kListIndent = 24;   // pixels per list level
+}  // namespace
+
+struct TRVFragmentBuilder::TTableBuild {
+  struct Cell {
+    int ColSpan = 1;
+    int RowSpan = 1;
+    TRVColor Color = clNone;
+    std::unique_ptr<TCustomRVData> Data;
+  };
+  bool Flat = false;   // too deep: cells become paragraphs
+  bool InCell = false;
+  std::vector<std::vector<Cell>> Rows;
+};
+
+TRVFragmentBuilder::TRVFragmentBuilder(TRVDocumentData& aRoot, const TRVReaderSettings& aSettings,
+                                       TRVReaderFormat aFormat, int aTextStyleNo, int aParaNo, QStringList& aWarnings)
+    : FRoot(aRoot),
+      FStyle(aRoot.Style()),
+      FSettings(aSettings),
+      FFormat(aFormat),
+      FWarnings(aWarnings),
+      FFragment(aRoot.StylePtr()) {
+  if (FStyle.TextStyles.Count() == 0) FStyle.TextStyles.Add(TFontInfo());
+  if (FStyle.ParaStyles.Count() == 0) FStyle.ParaStyles.Add(TParaInfo());
+  FBaseTextStyleNo = qBound(0, aTextStyleNo, FStyle.TextStyles.Count() - 1);
+  FBaseParaNo = qBound(0, aParaNo, FStyle.ParaStyles.Count() - 1);
+  BaseFont = FStyle.TextStyles[FBaseTextStyleNo];
+  BasePara = FStyle.ParaStyles[FBaseParaNo];
+  FParaNo = FBaseParaNo;
+  FData = &FFragment;
+}
+
+TRVFragmentBuilder::~TRVFragmentBuilder() = default;
+
+void TRVFragmentBuilder::Warn(const QString& aText) {
+  if (FWarnings.size() < 100 && !FWarnings.contains(aText)) FWarnings.append(aText);
+}
+
+// ------------------------------------------------------------------ styles
+
+int TRVFragmentBuilder::TextStyleNo(const TFontInfo& aFont) {
+  // Styles only grow while a fragment is read, so a key seen once keeps its number.
+  const QByteArray key = aFont.Key();
+  auto it = FTextMap.constFind(key);
+  if (it != FTextMap.constEnd()) return *it;
+  int no;
+  switch (FRoot.RVFTextStylesReadMode) {
+    case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseTextStyleNo; break;
+    case TRVFReaderStyleMode::rvf_sInsertMap: {
+      no = FStyle.TextStyles.FindSuchStyle(aFont);
+      if (no < 0) no = FBaseTextStyleNo;
+      break;
+    }
+    default: no = FStyle.TextStyles.FindOrAdd(aFont); break;
+  }
+  FTextMap.insert(key, no);
+  return no;
+}
+
+int TRVFragmentBuilder::ParaStyleNo(const TParaInfo& aPara) {
+  const QByteArray key = aPara.Key();
+  auto it = FParaMap.constFind(key);
+  if (it != FParaMap.constEnd()) return *it;
+  int no;
+  switch (FRoot.RVFParaStylesReadMode) {
+    case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseParaNo; break;
+    case TRVFReaderStyleMode::rvf_sInsertMap: {
+      no = FStyle.ParaStyles.FindSuchStyle(aPara);
+      if (no < 0) no = FBaseParaNo;
+      break;
+    }
+    default: no = FStyle.ParaStyles.FindOrAdd(aPara); break;
+  }
+  FParaMap.insert(key, no);
+  return no;
+}
+
+void TRVFragmentBuilder::ApplyHeading(int aLevel, TFontInfo& aFont, TParaInfo& aPara) const {
+  aLevel = qBound(1, aLevel, 6);
+  aPara.OutlineLevel = aLevel;
+  const int t = FStyle.StyleTemplates.FindByName(QStringLiteral("heading %1").arg(aLevel));
+  if (t >= 0) {
+    const int id = FStyle.StyleTemplates[t].Id;
+    aPara.StyleTemplateId = id;
+    FStyle.ApplyTemplatesToParaStyle(aPara);
+    aPara.OutlineLevel = aLevel;
+    aFont.ParaStyleTemplateId = id;
+    FStyle.ApplyTemplatesToTextStyle(aFont);
+    return;
+  }
+  static const int kSizes[6] = {48, 36, 28, 24, 20, 16};   // half points
+  aFont.SizeDouble = kSizes[aLevel - 1];
+  aFont.Style |= fsBold;
+}
+
+// ------------------------------------------------------ paragraphs and runs
+
+void TRVFragmentBuilder::TrimCollapsedSpace() {
+  if (!FCollapsedSpace) return;
+  FCollapsedSpace = false;
+  const int n = FData->ItemCount();
+  if (n == 0) return;
+  TCustomRVItemInfo* last = FData->GetItem(n - 1);
+  if (last->IsText() && last->ItemText.endsWith(QLatin1Char(' '))) {
+    last->ItemText.chop(1);
+    if (last->ItemText.isEmpty() && n > 1 && !FData->IsParaStart(n - 1) && !last->Checkpoint) FData->DeleteItems(n - 1, 1);
+  }
+}
+
+void TRVFragmentBuilder::StartParagraph(const TParaInfo& aPara) {
+  TrimCollapsedSpace();
+  FParaNo = ParaStyleNo(aPara);
+  // The first paragraph of a note goes on after the note's number.
+  if (FData->ItemCount() == 1 && FData->GetItemStyle(0) == rvsNoteReference && !FDataStack.empty()) {
+    FData->GetItem(0)->ParaNo = FParaNo;
+    FParaPending = false;
+    FBRPending = false;
+    FLastSpace = true;
+    return;
+  }
+  FParaPending = true;
+  FBRPending = false;
+  FLastSpace = true;
+}
+
+void TRVFragmentBuilder::LineBreak() {
+  TrimCollapsedSpace();
+  if (FParaPending) {
+    // A break at the start of a paragraph: an empty line.
+    auto item = std::make_unique<TRVTextItemInfo>(TextStyleNo(BaseFont));
+    Append(std::move(item));
+  }
+  FBRPending = true;
+  FLastSpace = true;
+}
+
+void TRVFragmentBuilder::Append(TRVItemPtr aItem) {
+  if (!aItem->IsText()) FCollapsedSpace = false;
+  const bool full = RVIsFullWidth(aItem.get());
+  if (FMarkerPending && (FParaPending || FData->ItemCount() == 0 || !full)) {
+    FMarkerPending = false;
+    if (FOuterList && !FLists.empty()) {
+      auto m = std::make_unique<TRVMarkerItemInfo>();
+      m->Level = qMin(ListLevel(), RVMaxListLevels - 1);
+      const TListBuild& lb = FLists.back();
+      m->StartFrom = lb.StartFrom;
+      m->Reset = lb.First;
+      FLists.back().First = false;
+      m->ParaNo = FParaNo;
+      FOuterList->Markers.push_back(m.get());
+      FParaPending = false;
+      FBRPending = false;
+      FData->InsertItem(FData->ItemCount(), std::move(m));
+      FParaPending = false;
+    }
+  }
+  quint32 opts = aItem->ItemOptions & ~quint32(rvioSameAsPrev | rvioBR);
+  if (FParaPending || FData->ItemCount() == 0 || full || RVIsFullWidth(FData->GetItem(FData->ItemCount() - 1))) {
+    // new paragraph
+  } else if (FBRPending) {
+    opts |= rvioBR;
+  } else {
+    opts |= rvioSameAsPrev;
+  }
+  aItem->ItemOptions = opts;
+  aItem->ParaNo = FParaNo;
+  if (!FPendingCheckpoints.isEmpty()) {
+    aItem->Checkpoint = std::make_unique<TRVCheckpoint>();
+    aItem->Checkpoint->Name = FPendingCheckpoints.takeFirst();
+    // Further names on the same spot go on empty items of their own.
+    while (!FPendingCheckpoints.isEmpty()) {
+      auto extra = std::make_unique<TRVTextItemInfo>(aItem->IsText() ? aItem->StyleNo : TextStyleNo(BaseFont));
+      extra->ItemOptions = opts;
+      extra->ParaNo = FParaNo;
+      extra->Checkpoint = std::make_unique<TRVCheckpoint>();
+      extra->Checkpoint->Name = FPendingCheckpoints.takeFirst();
+      FData->InsertItem(FData->ItemCount(), std::move(extra));
+      opts = (opts & ~quint32(rvioBR)) | rvioSameAsPrev;
+      aItem->ItemOptions = opts;
+    }
+  }
+  FData->InsertItem(FData->ItemCount(), std::move(aItem));
+  FParaPending = full;
+  FBRPending = false;
+}
+
+void TRVFragmentBuilder::AddText(const QString& aText, const TFontInfo& aFont, bool aCollapse) {
+  if (aText.isEmpty()) return;
+  if (aCollapse && FLastSpace) {
+    // Blanks between blocks: nothing to add.
+    bool blank = true;
+    for (QChar ch : aText) {
+      const char16_t c = ch.unicode();
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') {
+        blank = false;
+        break;
+      }
+    }
+    if (blank) return;
+  }
+  const TFontInfo font = InLink() ? LinkFont(aFont) : aFont;
+  if (font.IsHidden() && FSettings.SkipHiddenText) return;
+  const int style = TextStyleNo(font);
+  QString run;
+  auto flush = [&] {
+    if (run.isEmpty()) return;
+    const int n = FData->ItemCount();
+    TCustomRVItemInfo* last = n > 0 ? FData->GetItem(n - 1) : nullptr;
+    if (last && last->StyleNo == style && !FParaPending && !FBRPending && FPendingCheckpoints.isEmpty() &&
+        !FMarkerPending && n > FNoMergeBefore) {
+      last->ItemText += run;
+    } else {
+      auto item = std::make_unique<TRVTextItemInfo>(style);
+      item->ItemText = run;
+      Append(std::move(item));
+    }
+    run.clear();
+  };
+  for (QChar ch : aText) {
+    const char16_t c = ch.unicode();
+    if (aCollapse && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f')) {
+      if (!FLastSpace) {
+        run += QLatin1Char(' ');
+        FLastSpace = true;
+        FCollapsedSpace = true;
+      }
+      continue;
+    }
+    if (c == '\r') continue;
+    if (c == '\t') {
+      flush();
+      auto tab = std::make_unique<TRVTabItemInfo>();
+      tab->TextStyleNo = style;
+      Append(std::move(tab));
+      FLastSpace = false;
+      continue;
+    }
+    if (c == '\n') {
+      flush();
+      LineBreak();
+      continue;
+    }
+    run += ch;
+    FLastSpace = false;
+    FCollapsedSpace = false;
+  }
+  flush();
+}
+
+void TRVFragmentBuilder::AddItem(TRVItemPtr aItem, const TFontInfo* aFont) {
+  if (aFont && aItem->GetAssociatedTextStyleNo() >= 0) aItem->SetAssociatedTextStyleNo(TextStyleNo(*aFont));
+  FLastSpace = false;
+  Append(std::move(aItem));
+}
+
+void TRVFragmentBuilder::AddBreak() {
+  auto br = std::make_unique<TRVBreakItemInfo>();
+  br->Color = clNone;
+  Append(std::move(br));
+  FParaPending = true;
+}
+
+void TRVFragmentBuilder::AddCheckpoint(const QString& aName) {
+  if (aName.isEmpty() || aName.size() > 1024) return;
+  FPendingCheckpoints.append(aName);
+}
+
+// ------------------------------------------------------------- pictures
+
+bool TRVFragmentBuilder::LoadPictureData(const QByteArray& aBytes, TRVGraphicItemInfo& aItem) {
+  if (aBytes.isEmpty() || aBytes.size() > FSettings.MaxPictureBytes) return false;
+  QByteArray copy = aBytes;
+  QBuffer buf(&copy);
+  buf.open(QIODevice::ReadOnly);
+  QByteArray fmt = QImageReader::imageFormat(&buf).toLower();
+  if (fmt.isEmpty() || fmt == "svg" || fmt == "svgz") {
+    fmt.clear();
+    if (aBytes.left(4096).contains("<svg")) {
+      QSvgRenderer svg(aBytes);
+      if (svg.isValid()) fmt = "svg";
+    }
+  }
+  if (fmt.isEmpty()) return false;
+  if (fmt == "jpeg") fmt = "jpg";
+  aItem.GraphicData = aBytes;
+  aItem.GraphicFormat = QString::fromLatin1(fmt);
+  return true;
+}
+
+void TRVFragmentBuilder::AddPicture(const QString& aSource, const QString& aAlt, const QString& aTitle, int aWidth,
+                                    int aHeight, const TFontInfo& aFont) {
+  auto pic = std::make_unique<TRVGraphicItemInfo>();
+  pic->Alt = aAlt;
+  pic->Hint = aTitle;
+  pic->ImageWidth = qBound(0, aWidth, 20000);
+  pic->ImageHeight = qBound(0, aHeight, 20000);
+  const QString src = aSource.trimmed();
+  bool loaded = false;
+  if (src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+    const int comma = src.indexOf(QLatin1Char(','));
+    if (comma > 0) {
+      const QString head = src.mid(5, comma - 5);
+      const QByteArray body = src.mid(comma + 1).toLatin1();
+      QByteArray bytes = head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
+                             ? QByteArray::fromBase64(body)
+                             : QByteArray::fromPercentEncoding(body);
+      loaded = LoadPictureData(bytes, *pic);
+    }
+    if (!loaded) {
+      Warn(QStringLiteral("An embedded picture (data: address) holds no picture; it was left out."));
+      return;
+    }
+  } else {
+    const QUrl url(src);
+    const QString scheme = url.scheme().toLower();
+    const bool remote = src.startsWith(QLatin1String("//")) ||
+                        (scheme.size() > 1 && scheme != QLatin1String("file"));
+    pic->ItemText = src;
+    if (!remote && !src.isEmpty()) {
+      QString path = scheme == QLatin1String("file") ? url.toLocalFile() : src;
+      if (QFileInfo(path).isRelative() && !FSettings.BasePath.isEmpty()) path = QDir(FSettings.BasePath).filePath(path);
+      QFileInfo fi(path);
+      if (!fi.exists()) {
+        const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+        if (QFileInfo::exists(decoded)) fi = QFileInfo(decoded);
+      }
+      if (fi.exists() && fi.isFile() && fi.size() <= FSettings.MaxPictureBytes) {
+        QFile f(fi.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly)) loaded = LoadPictureData(f.read(FSettings.MaxPictureBytes + 1), *pic);
+        if (loaded) pic->ImageFileName = fi.absoluteFilePath();
+        else Warn(QStringLiteral("The file \"%1\" is no picture; it was not loaded.").arg(src));
+      } else {
+        Warn(QStringLiteral("The picture \"%1\" was not found.").arg(src));
+      }
+    }
+    if (!loaded && FSettings.OnImportPicture) FSettings.OnImportPicture(src, *pic);
+  }
+  (void)aFont;
+  FLastSpace = false;
+  Append(std::move(pic));
+}
+
+// ------------------------------------------------------------ hyperlinks
+
+TFontInfo TRVFragmentBuilder::LinkFont(const TFontInfo& aFont) const {
+  TFontInfo f = aFont;
+  f.Jump = true;
+  return f;
+}
+
+void TRVFragmentBuilder::BeginLink(const QString& aTarget, const QString& aExtras) {
+  if (FLinkDepth++ > 0) return;   // links do not nest
+  FLinkTarget = aTarget;
+  FLinkExtras = aExtras;
+  FLinkFirst = FData->ItemCount();
+  FLinkData = FData;
+  FNoMergeBefore = FData->ItemCount();
+}
+
+void TRVFragmentBuilder::ApplyLink(TCustomRVItemInfo& aItem) {
+  int style = aItem.StyleNo;
+  QString tag = FLinkTarget;
+  QString name = aItem.ItemText;
+  if (FSettings.OnReadHyperlink) FSettings.OnReadHyperlink(FLinkTarget, FLinkExtras, FFormat, style, tag, name);
+  aItem.Tag = tag;
+  aItem.ItemText = name;
+  if (aItem.IsText() && style >= 0 && style < FStyle.TextStyles.Count()) aItem.StyleNo = style;
+  if (aItem.StyleNo == rvsPicture) {
+    // A linked picture is a hot picture.
+    auto& pic = static_cast<TRVGraphicItemInfo&>(aItem);
+    pic.StyleNo = rvsHotPicture;
+  }
+}
+
+void TRVFragmentBuilder::EndLink() {
+  if (FLinkDepth == 0 || --FLinkDepth > 0) return;
+  if (FLinkData != FData) return;   // the link crossed a nested document: dropped
+  for (int i = FLinkFirst; i < FData->ItemCount(); ++i) {
+    TCustomRVItemInfo* it = FData->GetItem(i);
+    if (it->StyleNo == rvsListMarker || it->StyleNo == rvsTable || it->StyleNo == rvsBreak) continue;
+    if (it->StyleNo == rvsPicture) {
+      // The model keeps hot pictures in their own class.
+      auto hot = std::make_unique<TRVHotGraphicItemInfo>();
+      auto& pic = static_cast<TRVGraphicItemInfo&>(*it);
+      hot->Assign(pic);
+      hot->ItemText = pic.ItemText;
+      hot->ParaNo = pic.ParaNo;
+      hot->ItemOptions = pic.ItemOptions;
+      if (pic.Checkpoint) hot->Checkpoint = std::make_unique<TRVCheckpoint>(*pic.Checkpoint);
+      FData->ReplaceItem(i, std::move(hot));
+      it = FData->GetItem(i);
+    }
+    ApplyLink(*it);
+  }
+  FNoMergeBefore = FData->ItemCount();
+}
+
+// ------------------------------------------------------------------ lists
+
+void TRVFragmentBuilder::BeginList(bool aNumbered, int aStartFrom, TRVListType aType) {
+  if (FMarkerPending) {
+    // An item whose content starts with a nested list: its marker on an empty line.
+    AddText(QString(), BaseFont, false);
+    auto item = std::make_unique<TRVTextItemInfo>(TextStyleNo(BaseFont));
+    Append(std::move(item));
+  }
+  if (FLists.empty()) FOuterList = std::make_unique<TListStyleBuild>();
+  TListBuild lb;
+  lb.Numbered = aNumbered;
+  lb.StartFrom = qBound(0, aStartFrom, 1000000);
+  lb.Type = aNumbered && aType == TRVListType::rvlstBullet ? TRVListType::rvlstDecimal : aType;
+  FLists.push_back(lb);
+  const int level = ListLevel();
+  if (level >= RVMaxListLevels && !FLevelWarned) {
+    FLevelWarned = true;
+    Warn(QStringLiteral("Lists nested deeper than %1 levels were kept at level %1.").arg(RVMaxListLevels));
+  }
+  const int l = qMin(level, RVMaxListLevels - 1);
+  if (FOuterList && !FOuterList->LevelSet[l]) {
+    FOuterList->LevelSet[l] = true;
+    while (FOuterList->Info.Levels.size() <= l) FOuterList->Info.Levels.append(TRVListLevel());
+    TRVListLevel& lv = FOuterList->Info.Levels[l];
+    lv.ListType = lb.Type;
+    lv.StartFrom = lb.StartFrom;
+    lv.FormatString = aNumbered ? QStringLiteral("%%1:s.").arg(l) : kBullets[l % 3];
+    lv.LeftIndent = kListIndent * (l + 1);
+    lv.MarkerIndent = kListIndent * l;
+    lv.FirstIndent = 0;
+  }
+  FParaPending = true;
+}
+
+void TRVFragmentBuilder::EndList() {
+  if (FLists.empty()) return;
+  FMarkerPending = false;
+  FLists.pop_back();
+  FParaPending = true;
+  if (FLists.empty()) FinishOuterList();
+}
+
+void TRVFragmentBuilder::FinishOuterList() {
+  if (!FOuterList) return;
+  std::unique_ptr<TListStyleBuild> ls = std::move(FOuterList);
+  if (ls->Markers.empty()) return;
+  for (int l = 0; l < ls->Info.Levels.size(); ++l) {
+    if (ls->LevelSet[l]) continue;
+    TRVListLevel& lv = ls->Info.Levels[l];
+    lv.FormatString = kBullets[l % 3];
+    lv.LeftIndent = kListIndent * (l + 1);
+    lv.MarkerIndent = kListIndent * l;
+  }
+  int no;
+  if (ls->Info.HasNumbering() && !TRVStyle::MergeNumberedListStyles) {
+    ls->Info.ListID = int(qHash(QString::number(FStyle.ListStyles.Count())) & 0x7FFFFFFF);
+    no = FStyle.ListStyles.Add(ls->Info);
+  } else {
+    no = FStyle.ListStyles.FindOrAdd(ls->Info);
+  }
+  for (TRVMarkerItemInfo* m : ls->Markers) m->ListNo = no;
+}
+
+void TRVFragmentBuilder::BeginListItem() {
+  if (FLists.empty()) return;
+  FMarkerPending = true;
+  FParaPending = true;
+}
+
+TParaInfo TRVFragmentBuilder::ListPara(const TParaInfo& aPara) const {
+  TParaInfo p = aPara;
+  if (!FLists.empty()) {
+    const int l = qMin(ListLevel(), RVMaxListLevels - 1);
+    p.LeftIndent = aPara.LeftIndent + kListIndent * (l + 1);
+    p.FirstIndent = 0;
+  }
+  return p;
+}
+
+// ------------------------------------------------------ nested documents
+
+void TRVFragmentBuilder::SaveState(TDataState& s) {
+  s.ParaPending = FParaPending;
+  s.BRPending = FBRPending;
+  s.LastSpace = FLastSpace;
+  s.ParaNo = FParaNo;
+  s.Lists = std::move(FLists);
+  s.Outer = std::move(FOuterList);
+  s.MarkerPending = FMarkerPending;
+  s.Checkpoints = FPendingCheckpoints;
+  s.NoMergeBefore = FNoMergeBefore;
+  FLists.clear();
+  FMarkerPending = false;
+  FPendingCheckpoints.clear();
+  FParaPending = true;
+  FBRPending = false;
+  FLastSpace = true;
+  FNoMergeBefore = 0;
+}
+
+void TRVFragmentBuilder::RestoreState(TDataState& s) {
+  while (!FLists.empty()) EndList();
+  FParaPending = s.ParaPending;
+  FBRPending = s.BRPending;
+  FLastSpace = s.LastSpace;
+  FParaNo = s.ParaNo;
+  FLists = std::move(s.Lists);
+  FOuterList = std::move(s.Outer);
+  FMarkerPending = s.MarkerPending;
+  FPendingCheckpoints = s.Checkpoints + FPendingCheckpoints;
+  FNoMergeBefore = s.NoMergeBefore;
+}
+
+void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
+  TrimCollapsedSpace();
+  FStateStack.emplace_back();
+  SaveState(FStateStack.back());
+  FData = aData.get();
+  FDataStack.push_back(std::move(aData));
+  FKinds.push_back('c');
+}
+
+std::unique_ptr<TCustomRVData> TRVFragmentBuilder::PopData() {
+  TrimCollapsedSpace();
+  std::unique_ptr<TCustomRVData> d = std::move(FDataStack.back());
+  FDataStack.pop_back();
+  FKinds.pop_back();
+  // Checkpoints still waiting inside the nested data go after it.
+  RestoreState(FStateStack.back());
+  FStateStack.pop_back();
+  FData = FDataStack.empty() ? static_cast<TCustomRVData*>(&FFragment) : FDataStack.back().get();
+  return d;
+}
+
+int TRVFragmentBuilder::MaxNested() const {
+  return qBound(1, FSettings.MaxDepth, RVMaxNestingDepth - 2);
+}
+
+void TRVFragmentBuilder::BeginTable() {
+  auto tb = std::make_unique<TTableBuild>();
+  tb->Flat = NestedDepth() >= MaxNested();
+  if (tb->Flat) Warn(QStringLiteral("Tables nested too deeply were read as paragraphs."));
+  FTables.push_back(std::move(tb));
+}
+
+void TRVFragmentBuilder::BeginRow() {
+  if (FTables.empty()) return;
+  TTableBuild& tb = *FTables.back();
+  if (tb.InCell) EndCell();
+  if (tb.Flat) {
+    FParaPending = true;
+    return;
+  }
+  if (int(tb.Rows.size()) >= FSettings.MaxTableRows) {
+    Warn(QStringLiteral("Table rows beyond %1 were left out.").arg(FSettings.MaxTableRows));
+    tb.Flat = true;   // the rest of the rows go on as paragraphs
+    return;
+  }
+  tb.Rows.emplace_back();
+}
+
+void TRVFragmentBuilder::BeginCell(int aColSpan, int aRowSpan, TRVColor aColor) {
+  if (FTables.empty()) return;
+  TTableBuild* tb = FTables.back().get();
+  if (tb->InCell) EndCell();
+  if (tb->Flat) {
+    FParaPending = true;
+    tb->InCell = true;
+    return;
+  }
+  if (tb->Rows.empty()) {
+    BeginRow();
+    if (tb->Flat) {
+      tb->InCell = true;
+      return;
+    }
+  }
+  TTableBuild::Cell c;
+  c.ColSpan = qBound(1, aColSpan, FSettings.MaxTableCols);
+  c.RowSpan = qBound(1, aRowSpan, FSettings.MaxTableRows);
+  c.Color = aColor;
+  tb->Rows.back().push_back(std::move(c));
+  tb->InCell = true;
+  PushData(std::make_unique<TRVNoteData>());
+}
+
+void TRVFragmentBuilder::EndCell() {
+  if (FTables.empty()) return;
+  TTableBuild& tb = *FTables.back();
+  if (!tb.InCell) return;
+  tb.InCell = false;
+  if (tb.Flat) {
+    FParaPending = true;
+    return;
+  }
+  if (InLink() && FLinkData == FData) EndLink();
+  tb.Rows.back().back().Data = PopData();
+}
+
+void TRVFragmentBuilder::EndRow() {
+  if (!FTables.empty() && FTables.back()->InCell) EndCell();
+}
+
+void TRVFragmentBuilder::EndTable() {
+  if (FTables.empty()) return;
+  if (FTables.back()->InCell) EndCell();
+  std::unique_ptr<TTableBuild> tb = std::move(FTables.back());
+  FTables.pop_back();
+  FParaPending = true;
+  // Place the cells on a grid: a cell takes the first column its row has
+  // free, spans are cut at the table's last row and at the column bound.
+  const int rows = int(tb->Rows.size());
+  struct Placed {
+    int Row, Col, ColSpan, RowSpan;
+    TTableBuild::Cell* Cell;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::vector<bool>> used(static_cast<size_t>(rows));
+  int cols = 0;
+  for (int r = 0; r < rows; ++r) {
+    int c = 0;
+    for (TTableBuild::Cell& cell : tb->Rows[size_t(r)]) {
+      auto& u = used[size_t(r)];
+      while (c < int(u.size()) && u[size_t(c)]) ++c;
+      if (c >= FSettings.MaxTableCols) break;
+      const int cs = qMin(cell.ColSpan, FSettings.MaxTableCols - c);
+      const int rs = qMin(cell.RowSpan, rows - r);
+      for (int rr = r; rr < r + rs; ++rr) {
+        auto& ur = used[size_t(rr)];
+        if (int(ur.size()) < c + cs) ur.resize(size_t(c + cs), false);
+        for (int cc = c; cc < c + cs; ++cc) ur[size_t(cc)] = true;
+      }
+      placed.push_back({r, c, cs, rs, &cell});
+      cols = qMax(cols, c + cs);
+      c += cs;
+    }
+  }
+  if (rows == 0 || cols == 0) return;
+  if (qint64(rows) * cols > 1000000) {
+    Warn(QStringLiteral("A table of more than a million cells was left out."));
+    return;
+  }
+  auto table = std::make_unique<TRVTableItemInfo>(rows, cols);
+  table->BorderWidth = 1;
+  table->CellBorderWidth = 1;
+  for (const Placed& p : placed)
+    if (p.ColSpan > 1 || p.RowSpan > 1) table->MergeCells(p.Row, p.Col, p.ColSpan, p.RowSpan);
+  for (const Placed& p : placed) {
+    TRVTableCellData* cell = table->Cell(p.Row, p.Col);
+    if (!cell) continue;
+    cell->Clear();
+    cell->Color = p.Cell->Color;
+    if (p.Cell->Data && p.Cell->Data->ItemCount() > 0)
+      cell->InsertItems(0, p.Cell->Data->TakeItems(0, p.Cell->Data->ItemCount(), false));
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      if (TRVTableCellData* cell = table->Cell(r, c); cell && cell->ItemCount() == 0)
+        cell->AddNL(QString(), TextStyleNo(BaseFont), ParaStyleNo(BasePara));
+  table->BindSubData(FData);
+  Append(std::move(table));
+  FParaPending = true;
+}
+
+// ------------------------------------------------------------------ notes
+
+void TRVFragmentBuilder::BeginNote() {
+  if (NestedDepth() >= MaxNested()) {
+    ++FFlatNotes;
+    return;
+  }
+  PushData(std::make_unique<TRVNoteData>());
+  FKinds.back() = 'n';
+  auto ref = std::make_unique<TRVNoteReferenceItemInfo>();
+  TFontInfo f = BaseFont;
+  f.SubSuperScriptType = TRVSubSuperScriptType::rvsssSuperScript;
+  ref->TextStyleNo = TextStyleNo(f);
+  Append(std::move(ref));
+  FLastSpace = true;
+}
+
+void TRVFragmentBuilder::EndNote(const TFontInfo& aFont) {
+  if (FFlatNotes > 0) {
+    --FFlatNotes;
+    return;
+  }
+  if (FKinds.empty() || FKinds.back() != 'n') return;
+  if (InLink() && FLinkData == FData) EndLink();
+  std::unique_ptr<TCustomRVData> d = PopData();
+  auto note = std::make_unique<TRVNoteItemInfo>(rvsFootnote);
+  note->Document().InsertItems(0, d->TakeItems(0, d->ItemCount(), false));
+  TFontInfo f = aFont;
+  f.SubSuperScriptType = TRVSubSuperScriptType::rvsssSuperScript;
+  note->TextStyleNo = TextStyleNo(f);
+  note->BindSubData(FData);
+  FLastSpace = false;
+  Append(std::move(note));
+}
+
+// ------------------------------------------------------------------ finish
+
+TRVItemList TRVFragmentBuilder::Finish() {
+  TrimCollapsedSpace();
+  FFlatNotes = 0;
+  while (!FDataStack.empty()) {
+    if (FKinds.back() == 'n') EndNote(BaseFont);
+    else if (!FTables.empty()) EndTable();
+    else break;
+  }
+  while (!FTables.empty()) EndTable();
+  while (!FLists.empty()) EndList();
+  if (!FPendingCheckpoints.isEmpty() && FFragment.ItemCount() > 0) {
+    // Names at the very end go on an empty item of a paragraph of their own.
+    FParaPending = true;
+    auto item = std::make_unique<TRVTextItemInfo>(TextStyleNo(BaseFont));
+    Append(std::move(item));
+  }
+  return FFragment.TakeItems(0, FFragment.ItemCount(), false);
+}

@@ -1,0 +1,355 @@
+#include "Xqv.RichText.Readers.h"
+
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.ReaderBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+// ------------------------------------------------------------------ decoding
+
+namespace {
+
+// Windows-1252 for the bytes 0x80..0x9F; the other bytes are Latin-1.
+constexpr char16_t kCp1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t Cp1252(uchar b) { return b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : char16_t(b); }
+
+// Length of the valid UTF-8 sequence at p (1..4), or 0.
+int Utf8SequenceLength(const uchar* p, qsizetype left) {
+  const uchar b = p[0];
+  int n;
+  uint cp;
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) { n = 2; cp = b & 0x1F; }
+  else if ((b & 0xF0) == 0xE0) { n = 3; cp = b & 0x0F; }
+  else if ((b & 0xF8) == 0xF0) { n = 4; cp = b & 0x07; }
+  else return 0;
+  if (left < n) return 0;
+  for (int i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  static const uint kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// UTF-8, where a byte that starts no valid sequence is read as Windows-1252.
+QString DecodeUtf8Or1252(const QByteArray& aBytes) {
+  QString out;
+  out.reserve(aBytes.size());
+  const uchar* p = reinterpret_cast<const uchar*>(aBytes.constData());
+  const qsizetype n = aBytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    qsizetype j = i;
+    while (j < n && p[j] < 0x80) ++j;
+    if (j > i) {
+      out += QLatin1StringView(reinterpret_cast<const char*>(p + i), j - i);
+      i = j;
+      continue;
+    }
+    const int len = Utf8SequenceLength(p + i, n - i);
+    if (len == 0) {
+      out += QChar(Cp1252(p[i]));
+      ++i;
+    } else {
+      out += QString::fromUtf8(reinterpret_cast<const char*>(p + i), len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+QString CodePageName(int aCodePage) {
+  switch (aCodePage) {
+    case 65001: return QStringLiteral("UTF-8");
+    case 1200: return QStringLiteral("UTF-16LE");
+    case 1201: return QStringLiteral("UTF-16BE");
+    case 20127: return QStringLiteral("US-ASCII");
+    case 932: return QStringLiteral("Shift_JIS");
+    case 936: return QStringLiteral("GBK");
+    case 949: return QStringLiteral("EUC-KR");
+    case 950: return QStringLiteral("Big5");
+    case 20866: return QStringLiteral("KOI8-R");
+    case 51932: return QStringLiteral("EUC-JP");
+    default: break;
+  }
+  if (aCodePage >= 28591 && aCodePage <= 28605) return QStringLiteral("ISO-8859-%1").arg(aCodePage - 28590);
+  if (aCodePage >= 874 && aCodePage <= 1258) return QStringLiteral("windows-%1").arg(aCodePage);
+  return {};
+}
+
+bool DecodeWith(const QString& aName, const QByteArray& aBytes, QString& aText) {
+  const QString n = aName.trimmed().toLower();
+  if (n == QLatin1String("utf-8") || n == QLatin1String("utf8")) {
+    aText = QString::fromUtf8(aBytes);
+    return true;
+  }
+  if (n == QLatin1String("windows-1252") || n == QLatin1String("iso-8859-1") || n == QLatin1String("latin1") ||
+      n == QLatin1String("us-ascii") || n == QLatin1String("cp1252")) {
+    // As browsers do, Latin-1 labels read as Windows-1252.
+    aText.resize(aBytes.size());
+    for (qsizetype i = 0; i < aBytes.size(); ++i) aText[i] = QChar(Cp1252(uchar(aBytes[i])));
+    return true;
+  }
+  QStringDecoder dec(n.toLatin1().constData());
+  if (!dec.isValid()) return false;
+  aText = dec(aBytes);
+  return true;
+}
+
+}  // namespace
+
+QString RVDecodeUtf8Text(const QByteArray& aBytes) {
+  QByteArrayView v(aBytes);
+  if (v.startsWith("\xEF\xBB\xBF")) v = v.sliced(3);
+  return QString::fromUtf8(v);
+}
+
+QString RVDecodeHtmlBytes(const QByteArray& aBytes, int aCodePage, QString* aCharsetUsed) {
+  auto used = [&](const QString& s) {
+    if (aCharsetUsed) *aCharsetUsed = s;
+  };
+  if (aBytes.startsWith("\xEF\xBB\xBF")) {
+    used(QStringLiteral("UTF-8"));
+    return QString::fromUtf8(aBytes.constData() + 3, aBytes.size() - 3);
+  }
+  if (aBytes.startsWith("\xFF\xFE") || aBytes.startsWith("\xFE\xFF")) {
+    const bool le = aBytes.startsWith("\xFF\xFE");
+    used(le ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE"));
+    QStringDecoder dec(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return dec(QByteArrayView(aBytes).sliced(2));
+  }
+  // A meta charset in the first bytes (<meta charset=...> or the
+  // content-type form).
+  static const QRegularExpression meta(
+      QStringLiteral("<meta[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_:.\\-]{1,40})"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString head = QString::fromLatin1(aBytes.left(4096));
+  const QRegularExpressionMatch m = meta.match(head);
+  if (m.hasMatch()) {
+    QString name = m.captured(1);
+    // A page that names UTF-16 but has no byte-order mark was written by
+    // someone who saved it as bytes: read it as UTF-8.
+    if (name.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive)) name = QStringLiteral("utf-8");
+    QString text;
+    if (DecodeWith(name, aBytes, text)) {
+      used(name);
+      return text;
+    }
+  }
+  if (aCodePage != 0) {
+    QString text;
+    const QString name = CodePageName(aCodePage);
+    if (!name.isEmpty() && DecodeWith(name, aBytes, text)) {
+      used(name);
+      return text;
+    }
+  }
+  used(QStringLiteral("UTF-8"));
+  return DecodeUtf8Or1252(aBytes);
+}
+
+// ---------------------------------------------------------------- plain text
+
+void RVReadPlainText(TRVFragmentBuilder& b, const QString& aText) {
+  // Lines become paragraphs in the caller's styles; CR LF, CR and LF end a line.
+  QString text = aText;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  if (text.isEmpty()) return;
+  const TFontInfo& font = b.BaseFont;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    b.StartParagraph(b.BasePara);
+    const QString line = text.mid(start, end - start);
+    if (line.isEmpty()) b.AddItem(std::make_unique<TRVTextItemInfo>(b.TextStyleNo(font)));
+    else b.AddText(line, font, false);
+    start = end + 1;
+  }
+}
+
+// ------------------------------------------------------------------ reader
+
+TRVReader::TRVReader(TRVReaderFormat aFormat, TRVReaderSettings aSettings)
+    : Settings(std::move(aSettings)), FFormat(aFormat) {}
+
+bool TRVReader::FormatOfFile(const QString& aFileName, TRVReaderFormat& aFormat) {
+  const QString ext = QFileInfo(aFileName).suffix().toLower();
+  if (ext == QLatin1String("txt")) aFormat = TRVReaderFormat::rvrfText;
+  else if (ext == QLatin1String("md") || ext == QLatin1String("markdown")) aFormat = TRVReaderFormat::rvrfMarkdown;
+  else if (ext == QLatin1String("htm") || ext == QLatin1String("html") || ext == QLatin1String("xhtml"))
+    aFormat = TRVReaderFormat::rvrfHTML;
+  else return false;
+  return true;
+}
+
+bool TRVReader::ReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, int aTextStyleNo, int aParaNo,
+                             TRVItemList& aItems, QString* aError) {
+  FWarnings.clear();
+  aItems.clear();
+  if (aBytes.size() > Settings.MaxInputBytes) {
+    if (aError)
+      *aError = QStringLiteral("The input of %1 bytes is larger than the %2 bytes a document may have.")
+                    .arg(aBytes.size())
+                    .arg(Settings.MaxInputBytes);
+    return false;
+  }
+  TRVFragmentBuilder b(aTargetRoot, Settings, FFormat, aTextStyleNo, aParaNo, FWarnings);
+  switch (FFormat) {
+    case TRVReaderFormat::rvrfText: RVReadPlainText(b, RVDecodeUtf8Text(aBytes)); break;
+    case TRVReaderFormat::rvrfMarkdown: RVReadMarkdown(b, RVDecodeUtf8Text(aBytes)); break;
+    case TRVReaderFormat::rvrfHTML: RVReadHtml(b, RVDecodeHtmlBytes(aBytes, Settings.CodePage)); break;
+  }
+  aItems = b.Finish();
+  return true;
+}
+
+bool TRVReader::ReadFileBytes(const QString& aFileName, QByteArray& aBytes, QString* aError) {
+  QFileInfo fi(aFileName);
+  QFile f(aFileName);
+  if (!fi.isFile() || !f.open(QIODevice::ReadOnly)) {
+    if (aError) *aError = QStringLiteral("The file \"%1\" cannot be read.").arg(aFileName);
+    return false;
+  }
+  if (f.size() > Settings.MaxInputBytes) {
+    if (aError)
+      *aError = QStringLiteral("The file \"%1\" is larger than the %2 bytes a document may have.")
+                    .arg(aFileName)
+                    .arg(Settings.MaxInputBytes);
+    return false;
+  }
+  aBytes = f.readAll();
+  return true;
+}
+
+bool TRVReader::ReadFile(TRVDocumentData& aTargetRoot, const QString& aFileName, int aTextStyleNo, int aParaNo,
+                         TRVItemList& aItems, QString* aError) {
+  QByteArray bytes;
+  if (!ReadFileBytes(aFileName, bytes, aError)) return false;
+  const QString savedBase = Settings.BasePath;
+  if (Settings.BasePath.isEmpty()) Settings.BasePath = QFileInfo(aFileName).absolutePath();
+  const bool ok = ReadFragment(aTargetRoot, bytes, aTextStyleNo, aParaNo, aItems, aError);
+  Settings.BasePath = savedBase;
+  return ok;
+}
+
+bool TRVReader::InsertAtCaret(TRVEditor& aEditor, const QByteArray& aBytes, QString* aError) {
+  if (!aEditor.CanChange()) {
+    if (aError) *aError = QStringLiteral("The document is read-only.");
+    return false;
+  }
+  TRVItemList items;
+  if (!ReadFragment(aEditor.Document(), aBytes, aEditor.CurTextStyleNo(), aEditor.CurParaStyleNo(), items, aError))
+    return false;
+  if (items.empty()) return true;   // nothing to insert
+  // Into an empty paragraph the fragment comes with its own first paragraph
+  // style (a heading stays a heading); elsewhere its first paragraph joins
+  // the caret's.
+  TCustomRVData& d = aEditor.GetChosenData();
+  const int i = aEditor.CaretItemNo();
+  if (!aEditor.SelectionExists()) {
+    if (d.ItemCount() == 0) {
+      const int n = int(items.size());
+      if (!aEditor.InsertItemsAt(d, 0, std::move(items))) return false;
+      aEditor.SetCaret(n - 1, d.GetOffsAfterItem(n - 1));
+      return true;
+    }
+    if (d.IsValidItemNo(i) && d.GetItem(i)->IsText() && d.GetItemText(i).isEmpty() && d.IsParaStart(i) &&
+        (i + 1 >= d.ItemCount() || d.IsParaStart(i + 1)) && !d.GetItemCheckpoint(i)) {
+      const int n = int(items.size());
+      if (!aEditor.ReplaceItemsAt(d, i, 1, std::move(items))) return false;
+      aEditor.SetCaret(i + n - 1, d.GetOffsAfterItem(i + n - 1));
+      return true;
+    }
+  }
+  return aEditor.InsertFragment(std::move(items));
+}
+
+bool TRVReader::InsertFileAtCaret(TRVEditor& aEditor, const QString& aFileName, QString* aError) {
+  QByteArray bytes;
+  if (!ReadFileBytes(aFileName, bytes, aError)) return false;
+  const QString savedBase = Settings.BasePath;
+  if (Settings.BasePath.isEmpty()) Settings.BasePath = QFileInfo(aFileName).absolutePath();
+  const bool ok = InsertAtCaret(aEditor, bytes, aError);
+  Settings.BasePath = savedBase;
+  return ok;
+}
+
+bool TRVReader::InsertAt(TRVEditor& aEditor, TCustomRVData& aData, int aIndex, const QByteArray& aBytes,
+                         QString* aError) {
+  const int para = aData.IsValidItemNo(aIndex) ? aData.GetItemPara(aIndex) : 0;
+  TRVItemList items;
+  if (!ReadFragment(aEditor.Document(), aBytes, 0, para, items, aError)) return false;
+  if (items.empty()) return true;
+  return aEditor.InsertItemsAt(aData, aIndex, std::move(items));
+}
+
+bool TRVReader::InsertAt(TCustomRVData& aData, int aIndex, const QByteArray& aBytes, QString* aError) {
+  TRVDocumentData* root = aData.GetRootData();
+  if (!root) {
+    if (aError) *aError = QStringLiteral("The data belongs to no document.");
+    return false;
+  }
+  const int para = aData.IsValidItemNo(aIndex) ? aData.GetItemPara(aIndex) : 0;
+  TRVItemList items;
+  if (!ReadFragment(*root, aBytes, 0, para, items, aError)) return false;
+  if (items.empty()) return true;
+  aIndex = qBound(0, aIndex, aData.ItemCount());
+  aData.InsertItems(aIndex, std::move(items));
+  aData.BindNested();
+  return true;
+}
+
+// ------------------------------------------------- insertion calls by format
+
+namespace {
+
+bool InsertWith(TRVReaderFormat aFormat, TRVEditor& aEditor, const QString* aFileName, const QByteArray* aBytes,
+                const QString& aBasePath, int aCodePage, const TRVReaderSettings& aSettings, QString* aError) {
+  TRVReaderSettings s = aSettings;
+  if (!aBasePath.isEmpty()) s.BasePath = aBasePath;
+  // Markdown and text are read as UTF-8 whatever code page the caller names.
+  if (aFormat == TRVReaderFormat::rvrfHTML) s.CodePage = aCodePage;
+  TRVReader reader(aFormat, s);
+  return aFileName ? reader.InsertFileAtCaret(aEditor, *aFileName, aError)
+                   : reader.InsertAtCaret(aEditor, *aBytes, aError);
+}
+
+}  // namespace
+
+bool InsertTextFromFileUTF8(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings,
+                            QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfText, aEditor, &aFileName, nullptr, {}, 65001, aSettings, aError);
+}
+
+bool InsertMarkdownFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                              const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfMarkdown, aEditor, &aFileName, nullptr, {}, aCodePage, aSettings, aError);
+}
+
+bool InsertMarkdownFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath,
+                                int aCodePage, const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfMarkdown, aEditor, nullptr, &aBytes, aBasePath, aCodePage, aSettings,
+                    aError);
+}
+
+bool InsertHTMLFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCodePage,
+                          const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfHTML, aEditor, &aFileName, nullptr, {}, aCodePage, aSettings, aError);
+}
+
+bool InsertHTMLFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath, int aCodePage,
+                            const TRVReaderSettings& aSettings, QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfHTML, aEditor, nullptr, &aBytes, aBasePath, aCodePage, aSettings, aError);
+}

@@ -1,0 +1,434 @@
+// The table of contents on in-memory client tables with the client rules:
+// creation, moves with every attach mode and their refusals, walks over
+// broken and cyclic parent chains, deletion with its cascade, the help-id
+// and help-context rules, bulk creation, and the content store against a
+// stand-in server.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+
+#include "Xqv.Cli.Data.Tables.h"
+#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.SysUtils.h"
+#include "u_Cli_Func_Topics.h"
+
+namespace {
+
+const QString P = QString::fromLatin1(kXqvProjectTopicId);
+
+struct FakeContentServer : IXqvTopicContentServer {
+  QHash<QString, QByteArray> Blobs;
+  QStringList Calls;
+  bool FailGet = false, FailSet = false;
+  QByteArray GetTopicContent(const QString& id) override {
+    Calls << QStringLiteral("get ") + id;
+    if (FailGet) throw EInOutError(QStringLiteral("disk I/O error"));
+    return Blobs.value(id);
+  }
+  QString GetTopicContentChecksum(const QString& id) override {
+    Calls << QStringLiteral("sum ") + id;
+    const QByteArray b = Blobs.value(id);
+    return b.isEmpty() ? QString() : QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex());
+  }
+  bool SetTopicContent(const QString& id, const QByteArray& c) override {
+    Calls << QStringLiteral("set ") + id;
+    if (FailSet) throw EInOutError(QStringLiteral("server gone"));
+    Blobs[id] = c;
+    return true;
+  }
+};
+
+struct Fixture {
+  TXqvCliDataTables tables;
+  std::unique_ptr<TXqvTopics> topics;
+  std::unique_ptr<TXqvTopics_Fast> fast;
+  std::unique_ptr<TXqvTopicsContent> content;
+  std::shared_ptr<FakeContentServer> server = std::make_shared<FakeContentServer>();
+  TXqvMemDataTable* t = nullptr;
+  Fixture() {
+    tables.SetupDataTables();
+    XqvAttachClientRules(tables);
+    for (const QString& n : tables.LogicalNames()) tables.Store(n)->SetActive(true);
+    t = tables.DoGetTable_API(QStringLiteral("topics"));
+    topics = std::make_unique<TXqvTopics>(t);
+    fast = std::make_unique<TXqvTopics_Fast>(t);
+    content = std::make_unique<TXqvTopicsContent>(t, server);
+    content->SetModificationTime = [this](const QString& id, const QDateTime& w) {
+      topics->_SetTopicModificationDateTime(id, w);
+    };
+    XqvTopics = topics.get();
+    XqvTopicsContent = content.get();
+    XqvClientRuleHooks().Cascades.insert(QStringLiteral("XqvTopicsContent.DeleteItem"),
+                                         [this](const QString& id) { content->DeleteItem(id); });
+    Add(P, QString::fromLatin1(kXqvTreeRootId), 0, QStringLiteral("Manual"));
+  }
+  ~Fixture() {
+    XqvClientRuleHooks().Cascades.clear();
+    XqvTopics = nullptr;
+    XqvTopicsContent = nullptr;
+  }
+  void Add(const QString& id, const QString& parent, QVariant order, const QString& caption = QString(),
+           const QString& helpId = QString(), QVariant helpContext = QVariant()) {
+    t->Append();
+    t->SetValue(QStringLiteral("idtopics"), id);
+    t->SetValue(QStringLiteral("idparent"), parent);
+    t->SetValue(QStringLiteral("order"), order);
+    t->SetValue(QStringLiteral("caption"), caption.isEmpty() ? id : caption);
+    if (!helpId.isEmpty()) t->SetValue(QStringLiteral("helpid"), helpId);
+    t->SetValue(QStringLiteral("helpcontext"), helpContext);
+    t->Post();
+  }
+  // "id:order" of a parent's children in sibling order.
+  QString Children(const QString& parent) {
+    QStringList r;
+    for (const auto& i : topics->GetTopicDirectChildrenList(parent))
+      r << QStringLiteral("%1:%2").arg(i.Id).arg(topics->GetTopicOrder(i.Id));
+    return r.join(QLatin1Char(' '));
+  }
+  QStringList Walk() {
+    QStringList r;
+    for (const auto& i : topics->GetTopicList(false)) r << i.Id;
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST(Topics, CreationListsAndWalks) {
+  Fixture f;
+  EXPECT_TRUE(f.topics->GetTopicFirst().isEmpty());
+  EXPECT_TRUE(f.topics->GetTopicLast().isEmpty());
+  EXPECT_EQ(f.topics->GetTopicCount(), 1);
+  EXPECT_TRUE(f.topics->GetTopicList(false).empty());
+  EXPECT_EQ(f.topics->GetTopicList(true).size(), 1u);
+
+  const QString a = f.topics->CreateTopic(), b = f.topics->CreateTopic();
+  EXPECT_EQ(f.topics->GetTopicCaption(a), QStringLiteral("New topic"));
+  EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("Newtopic"));
+  EXPECT_EQ(f.topics->GetTopicHelpId(b), QStringLiteral("Newtopic1"));
+  EXPECT_EQ(f.topics->GetTopicOrder(a), 0);
+  EXPECT_EQ(f.topics->GetTopicOrder(b), 1);
+  EXPECT_NE(f.topics->GetTopicHelpContext(a), f.topics->GetTopicHelpContext(b));
+  EXPECT_EQ(f.topics->GetTopicIconIndex(a), -1);  // the rule's default
+
+  // Indented lines under a: A, B one deeper, C clamped below B, D back at A's level.
+  QStringList ids;
+  f.topics->CreateMultipleTopics({QStringLiteral("A"), QStringLiteral("\tB"), QStringLiteral("\t\t\tC"), QStringLiteral("  "),
+                                  QStringLiteral("D")},
+                                 a, &ids);
+  ASSERT_EQ(ids.size(), 4);
+  EXPECT_EQ(f.topics->GetTopicParent(ids[0]), a);
+  EXPECT_EQ(f.topics->GetTopicParent(ids[1]), ids[0]);
+  EXPECT_EQ(f.topics->GetTopicParent(ids[2]), ids[1]);
+  EXPECT_EQ(f.topics->GetTopicParent(ids[3]), a);
+  EXPECT_EQ(f.topics->GetTopicNextSibbling(ids[0]), ids[3]);
+  EXPECT_EQ(f.topics->GetTopicHelpId(ids[2]), QStringLiteral("C"));
+
+  // Pre-order: a, A, B, C, D, b.
+  const QStringList pre{a, ids[0], ids[1], ids[2], ids[3], b};
+  EXPECT_EQ(f.Walk(), pre);
+  EXPECT_EQ(f.topics->GetTopicFirst(), a);
+  EXPECT_EQ(f.topics->GetTopicLast(), b);
+  EXPECT_EQ(f.topics->GetTopicNext(ids[2]), ids[3]);  // climbs out of B
+  EXPECT_TRUE(f.topics->GetTopicNext(b).isEmpty());
+  EXPECT_EQ(f.topics->GetTopicPrevious(b), ids[3]);
+  EXPECT_EQ(f.topics->GetTopicPrevious(ids[3]), ids[2]);  // descends to the deepest last child
+  EXPECT_EQ(f.topics->GetTopicPrevious(a), P);
+  EXPECT_TRUE(f.topics->GetTopicPrevious(P).isEmpty());
+  EXPECT_EQ(f.topics->GetTopicLevel(P), 0);
+  EXPECT_EQ(f.topics->GetTopicLevel(a), 1);
+  EXPECT_EQ(f.topics->GetTopicLevel(ids[2]), 4);
+  EXPECT_EQ(f.topics->GetTopicLevel(QStringLiteral("nope")), -1);
+  EXPECT_EQ(f.topics->GetTopicIndex(a, false), 1);
+  EXPECT_EQ(f.topics->GetTopicIndex(a, true), 0);
+  EXPECT_EQ(f.topics->GetTopicIndex(P, false), -1);
+  EXPECT_EQ(f.topics->GetTopicIndexHierarchy(ids[3], false), (TXqvIntegerArray{1, 2}));
+  EXPECT_EQ(f.topics->GetTopicDirectChildrenCount(a), 2);
+
+  // Captions as LIKE patterns: a quote matches only itself.
+  f.topics->SetTopicCaption(ids[3], QStringLiteral("Don't panic"));
+  EXPECT_EQ(f.topics->GetTopicListWithCaption(QStringLiteral("n't"), true).size(), 1u);
+  EXPECT_TRUE(f.topics->GetTopicListWithCaption(QStringLiteral("'"), false).empty());
+  EXPECT_TRUE(f.topics->GetTopicListWithCaption(QStringLiteral("   "), true).empty());
+
+  // Reads leave the cursor where it was; an unknown id gives an empty record.
+  ASSERT_TRUE(f.topics->SetCurrentTopic(ids[1]));
+  EXPECT_TRUE(f.topics->GetTopicInfo(QStringLiteral("nope")).Caption.isEmpty());
+  f.topics->GetTopicList(true);
+  EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
+
+  // The help-id hook of a running generation rewrites what is returned.
+  XqvTopicsHelpIdHook() = [](const QString&, const QString& h) -> QString { return QStringLiteral("x_") + h; };
+  EXPECT_EQ(f.topics->GetTopicList(false).front().HelpId, QStringLiteral("x_Newtopic"));
+  XqvTopicsHelpIdHook() = nullptr;
+  EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("Newtopic"));
+}
+
+TEST(Topics, MovesWithTheFiveAttachModes) {
+  Fixture f;
+  f.Add(QStringLiteral("X"), P, 0);
+  for (const auto& [id, o] : {std::pair{"s1", 1}, {"s5", 5}, {"s9", 9}}) f.Add(QString::fromLatin1(id), QStringLiteral("X"), o);
+  f.Add(QStringLiteral("M"), P, 1);
+  f.Add(QStringLiteral("E"), P, 2);  // no children
+  f.Add(QStringLiteral("Ec"), QStringLiteral("E"), QVariant());
+
+  // Insert before order 5 among 1, 5, 9: siblings 1, 6, 10, the moved one 5.
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("M"), QStringLiteral("s5"), xtamInsert));
+  EXPECT_EQ(f.Children(QStringLiteral("X")), QStringLiteral("s1:1 M:5 s5:6 s9:10"));
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("M"), QStringLiteral("s1"), xtamAdd));
+  EXPECT_EQ(f.Children(QStringLiteral("X")), QStringLiteral("s1:1 s5:6 s9:10 M:11"));
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("M"), QStringLiteral("s9"), xtamAddFirst));
+  EXPECT_EQ(f.Children(QStringLiteral("X")), QStringLiteral("M:1 s1:2 s5:7 s9:11"));
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("M"), QStringLiteral("s5"), xtamAddChildFirst));  // no children: order 0
+  EXPECT_EQ(f.Children(QStringLiteral("s5")), QStringLiteral("M:0"));
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("M"), P, xtamAddChild));
+  EXPECT_EQ(f.topics->GetTopicOrder(QStringLiteral("M")), 3);
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("s9"), QStringLiteral("Ec"), xtamAddChild));  // null order of Ec: after it
+  EXPECT_EQ(f.topics->GetTopicParent(QStringLiteral("s9")), QStringLiteral("Ec"));
+
+  // Refused moves change nothing.
+  struct Refused {
+    const char* Topic;
+    const char* Ref;
+    TXqvTopicsAttachMode Mode;
+  };
+  const QString before = f.Children(QStringLiteral("X")) + f.Children(P) + f.Children(QStringLiteral("Ec"));
+  for (const Refused& r : {Refused{"M", kXqvProjectTopicId, xtamAdd}, Refused{"M", kXqvProjectTopicId, xtamAddFirst},
+                           Refused{"M", kXqvProjectTopicId, xtamInsert}, Refused{kXqvProjectTopicId, "X", xtamAddChild},
+                           Refused{"E", "E", xtamAddChild}, Refused{"E", "Ec", xtamAddChild},
+                           Refused{"E", "s9", xtamAddChildFirst}, Refused{"E", "s9", xtamAdd}, Refused{"E", "s9", xtamInsert},
+                           Refused{"M", "missing", xtamAddChild}, Refused{"M", "missing", xtamInsert},
+                           Refused{"missing", "X", xtamAddChild}, Refused{"M", "", xtamAddChild}}) {
+    SCOPED_TRACE(std::string(r.Topic) + " -> " + r.Ref);
+    EXPECT_FALSE(f.topics->MoveTopic(QString::fromLatin1(r.Topic), QString::fromLatin1(r.Ref), r.Mode));
+  }
+  EXPECT_EQ(f.Children(QStringLiteral("X")) + f.Children(P) + f.Children(QStringLiteral("Ec")), before);
+  EXPECT_EQ(f.topics->GetTopicParent(P), QString::fromLatin1(kXqvTreeRootId));
+}
+
+TEST(Topics, UpDownLeftRight) {
+  Fixture f;
+  f.Add(QStringLiteral("a"), P, 0);
+  f.Add(QStringLiteral("b"), P, 1);
+  f.Add(QStringLiteral("c"), P, 2);
+  EXPECT_FALSE(f.topics->MoveTopicUp(QStringLiteral("a")));
+  EXPECT_FALSE(f.topics->MoveTopicDown(QStringLiteral("c")));
+  EXPECT_FALSE(f.topics->MoveTopicRight(QStringLiteral("a")));
+  EXPECT_FALSE(f.topics->MoveTopicLeft(QStringLiteral("a")));  // child of the project topic
+  EXPECT_FALSE(f.topics->MoveTopicLeft(P));
+  EXPECT_TRUE(f.topics->MoveTopicDown(QStringLiteral("b")));  // second-to-last becomes last: highest + 1
+  EXPECT_EQ(f.Children(P), QStringLiteral("a:0 c:2 b:3"));
+  EXPECT_TRUE(f.topics->MoveTopicUp(QStringLiteral("b")));
+  EXPECT_EQ(f.Children(P), QStringLiteral("a:0 b:2 c:3"));
+  EXPECT_TRUE(f.topics->MoveTopicRight(QStringLiteral("b")));
+  EXPECT_EQ(f.topics->GetTopicParent(QStringLiteral("b")), QStringLiteral("a"));
+  EXPECT_TRUE(f.topics->MoveTopicLeft(QStringLiteral("b")));  // right after its former parent
+  EXPECT_EQ(f.Walk(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST(Topics, BrokenAndCyclicParentChainsEnd) {
+  Fixture f;
+  f.Add(QStringLiteral("ok"), P, 0);
+  f.Add(QStringLiteral("orphan"), QStringLiteral("gone"), 0);
+  f.Add(QStringLiteral("c1"), QStringLiteral("c2"), 0);
+  f.Add(QStringLiteral("c2"), QStringLiteral("c1"), 0);
+  f.Add(QStringLiteral("self"), QStringLiteral("self"), 0);
+  for (const char* id : {"orphan", "c1", "self"}) {
+    SCOPED_TRACE(id);
+    const QString i = QString::fromLatin1(id);
+    EXPECT_EQ(f.topics->GetTopicLevel(i), -1);
+    EXPECT_TRUE(f.topics->GetTopicNext(i).isEmpty());
+    f.topics->GetTopicPrevious(i);
+    f.topics->GetTopicIndexHierarchy(i, false);
+  }
+  // Unreachable rows leave empty records at the end of the list.
+  const auto list = f.topics->GetTopicList(false);
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].Id, QStringLiteral("ok"));
+  EXPECT_TRUE(list[1].Id.isEmpty());
+  // Moving within a cycle is refused rather than looping.
+  EXPECT_FALSE(f.topics->MoveTopic(QStringLiteral("c1"), QStringLiteral("c2"), xtamAddChild));
+  EXPECT_TRUE(f.topics->MoveTopic(QStringLiteral("orphan"), QStringLiteral("ok"), xtamAddChild));
+  EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("c1")));
+  EXPECT_EQ(f.topics->GetTopicCount(), 4);  // c1 and c2 went together
+  EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("self")));
+  EXPECT_EQ(f.topics->GetTopicCount(), 3);
+}
+
+TEST(Topics, DeletionCascadesAndTheProjectTopicStays) {
+  Fixture f;
+  f.Add(QStringLiteral("a"), P, 0);
+  f.Add(QStringLiteral("b"), QStringLiteral("a"), 0);
+  f.Add(QStringLiteral("c"), QStringLiteral("b"), 0);
+  f.Add(QStringLiteral("d"), P, 1);
+  QBuffer doc;
+  doc.setData("{\\rtf1 c}");
+  f.content->SetTopicContent(QStringLiteral("c"), &doc);
+  f.content->SetTopicContent(QStringLiteral("d"), &doc);
+  EXPECT_FALSE(f.topics->DeleteTopic(P));
+  EXPECT_THROW(f.t->Locate(QStringLiteral("idtopics"), {P}) ? f.t->Delete() : void(), Exception);  // the rule refuses
+  EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("a")));
+  EXPECT_EQ(f.Walk(), QStringList{QStringLiteral("d")});
+  EXPECT_EQ(f.content->PendingCount(), 1);  // c's unsent document went with it
+  EXPECT_FALSE(f.topics->DeleteTopic(QStringLiteral("a")));
+  f.topics->DeleteAllTopics();
+  EXPECT_EQ(f.topics->GetTopicCount(), 1);
+  EXPECT_EQ(f.content->PendingCount(), 0);
+}
+
+TEST(Topics, UniqueHelpIdsAndContexts) {
+  Fixture f;
+  for (const char* id : {"t1", "t2", "t3", "t4"}) f.Add(QString::fromLatin1(id), P, 0);
+  auto& t = *f.topics;
+  EXPECT_EQ(t.SetTopicHelpId(QStringLiteral("t1"), QStringLiteral("My Topic")), QStringLiteral("MyTopic"));
+  EXPECT_EQ(t.SetTopicHelpId(QStringLiteral("t2"), QStringLiteral("My Topic")), QStringLiteral("MyTopic1"));
+  EXPECT_EQ(t.SetTopicHelpId(QStringLiteral("t3"), QStringLiteral("my topic")), QStringLiteral("mytopic2"));  // case ignored
+  EXPECT_EQ(t.SetTopicHelpId(QStringLiteral("t1"), QStringLiteral("My Topic")), QStringLiteral("MyTopic"));  // own value
+  EXPECT_TRUE(t.SetTopicHelpId(QStringLiteral("none"), QStringLiteral("x")).isEmpty());
+
+  const QString forty(40, QLatin1Char('a'));
+  EXPECT_EQ(t.SetTopicHelpId(QStringLiteral("t1"), forty), QString(32, QLatin1Char('a')));
+  EXPECT_EQ(t.GenerateUniqueHelpId(forty, {}), QString(31, QLatin1Char('a')) + QStringLiteral("1"));
+  t.SetTopicHelpId(QStringLiteral("t2"), QStringLiteral("Topic5"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Topic5"), {}), QStringLiteral("Topic6"));
+  t.SetTopicHelpId(QStringLiteral("t3"), QStringLiteral("Topic007"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Topic007"), {}), QStringLiteral("Topic008"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral(" !?. "), {}), QStringLiteral("Newtopic"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Café-crème_1'"), {}), QStringLiteral("Cafe-creme_1"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("Straße Ōsaka"), {}), QStringLiteral("StrasseOsaka"));
+  EXPECT_EQ(t.GenerateUniqueHelpId(QStringLiteral("x' OR helpid <> '"), {}), QStringLiteral("xORhelpid"));
+
+  EXPECT_EQ(t.GenerateUniqueHelpContext(-3, {}), 0);  // every help context is null so far
+  EXPECT_EQ(t.SetTopicHelpContext(QStringLiteral("t1"), 5), 5);
+  EXPECT_EQ(t.SetTopicHelpContext(QStringLiteral("t2"), 5), 6);
+  EXPECT_EQ(t.SetTopicHelpContext(QStringLiteral("t1"), 5), 5);
+  EXPECT_EQ(t.GenerateUniqueHelpContext(5, {QStringLiteral("t1")}), 5);
+  EXPECT_EQ(t.SetTopicHelpContext(QStringLiteral("none"), 1), -1);
+
+  // The caption carries the help id along unless the setting says no.
+  t.SetTopicCaption(QStringLiteral("t4"), QStringLiteral("Getting started"));
+  EXPECT_EQ(t.GetTopicHelpId(QStringLiteral("t4")), QStringLiteral("Gettingstarted"));
+  t.SynchronizeHelpId = [] { return false; };
+  t.SetTopicCaption(QStringLiteral("t4"), QStringLiteral("Intro\tduction"));
+  EXPECT_EQ(t.GetTopicCaption(QStringLiteral("t4")), QStringLiteral("Introduction"));  // sanitized by the rule
+  EXPECT_EQ(t.GetTopicHelpId(QStringLiteral("t4")), QStringLiteral("Gettingstarted"));
+}
+
+TEST(Topics, FieldsAndTheirNeutralAnswers) {
+  Fixture f;
+  f.Add(QStringLiteral("a"), P, 0);
+  auto& t = *f.topics;
+  EXPECT_EQ(t.SetTopicKind(QStringLiteral("none"), 2), -1);
+  EXPECT_EQ(t.SetTopicKind(QStringLiteral("a"), 2), 2);
+  t.SetTopicVisibility(P, 2);
+  EXPECT_EQ(t.GetTopicVisibility(P), 0);
+  t.SetTopicVisibility(QStringLiteral("a"), 1);
+  EXPECT_EQ(t.GetTopicVisibility(QStringLiteral("a")), 1);
+  t.SetTopicIconIndex(QStringLiteral("a"), -5);
+  EXPECT_EQ(t.GetTopicIconIndex(QStringLiteral("a")), -1);
+  EXPECT_EQ(t.SetTopicFooterText(QStringLiteral("a"), QStringLiteral("foot")), QStringLiteral("foot"));
+  t.ProjectCopyright = [] { return QStringLiteral("(c) Ann"); };
+  EXPECT_EQ(t.GetTopicHeaderTextCalculated(QStringLiteral("a")), QStringLiteral("a"));
+  EXPECT_EQ(t.GetTopicFooterTextCalculated(QStringLiteral("a")), QStringLiteral("(c) Ann"));
+  t.SetTopicFooterKind(QStringLiteral("a"), 1);
+  t.SetTopicHeaderKind(QStringLiteral("a"), 2);
+  EXPECT_EQ(t.GetTopicFooterTextCalculated(QStringLiteral("a")), QStringLiteral("foot"));
+  EXPECT_TRUE(t.GetTopicHeaderTextCalculated(QStringLiteral("a")).isEmpty());
+  t.StatusExists = [](const QString& s) { return s == QLatin1String("S1"); };
+  t.SetTopicStatusId(QStringLiteral("a"), QStringLiteral("S2"));
+  EXPECT_TRUE(t.GetTopicStatusId(QStringLiteral("a")).isEmpty());
+  t.SetTopicStatusId(QStringLiteral("a"), QStringLiteral("S1"));
+  EXPECT_EQ(t.GetTopicStatusId(QStringLiteral("a")), QStringLiteral("S1"));
+  const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
+  t._SetTopicModificationDateTime(P, when);
+  EXPECT_FALSE(t.GetTopicModificationDateTime(P).isValid());
+  EXPECT_TRUE(t.GetTopicContentAsHtml(QStringLiteral("a")).startsWith(QStringLiteral("<!-- This HTML content")));
+  EXPECT_TRUE(t.GetTopicContentAsMarkdown(QStringLiteral("a")).isEmpty());
+}
+
+TEST(Topics, BulkCreationWithItsCaches) {
+  Fixture f;
+  // Older data with duplicate help ids and contexts: the cache keeps the first.
+  f.Add(QStringLiteral("o1"), P, 3, QString(), QStringLiteral("Dup"), 7);
+  f.Add(QStringLiteral("o2"), P, 4, QString(), QStringLiteral("dup"), 7);
+  f.Add(QStringLiteral("o3"), P, 5, QString(), QStringLiteral("Other"), 12);
+  f.fast->RefreshCache();
+  const QString neg = f.fast->CreateTopic_Fast(QStringLiteral("Neg"), 0, QString(), QString(), -1);
+  EXPECT_EQ(f.topics->GetTopicHelpContext(neg), 13);
+  EXPECT_EQ(f.topics->GetCurrentTopic(), neg);  // the cursor stays on the new row
+  const QString taken = f.fast->CreateTopic_Fast(QStringLiteral("Dup"), 0, QString(), QString(), 7);
+  EXPECT_EQ(f.topics->GetTopicHelpContext(taken), 14);
+  EXPECT_EQ(f.topics->GetTopicHelpId(taken), QStringLiteral("Dup1"));
+  const QString forty = f.fast->CreateTopic_Fast(QStringLiteral("Link"), 2, QStringLiteral("https://example.org"),
+                                                 QStringLiteral("link id"), 40);
+  EXPECT_EQ(f.topics->GetTopicHelpContext(forty), 40);
+  EXPECT_EQ(f.topics->GetTopicUrlLink(forty), QStringLiteral("https://example.org"));
+  EXPECT_EQ(f.topics->GetTopicHelpId(forty), QStringLiteral("linkid"));
+  EXPECT_EQ(f.topics->GetTopicKind(forty), 2);
+  EXPECT_EQ(f.topics->GetTopicHelpContext(f.fast->CreateTopic_Fast(QStringLiteral("n"), 0, {}, {}, -1)), 41);
+  EXPECT_EQ(f.topics->GetTopicOrder(neg), 6);
+  EXPECT_EQ(f.topics->GetTopicOrder(forty), 8);
+}
+
+TEST(Topics, ContentStoreKeepsLocalCopiesUntilSent) {
+  Fixture f;
+  f.Add(QStringLiteral("a"), P, 0);
+  f.server->Blobs[QStringLiteral("a")] = "server copy";
+  auto& t = *f.topics;
+  QBuffer empty;
+  t.SetTopicContent(QStringLiteral("a"), &empty);
+  EXPECT_EQ(f.content->PendingCount(), 0);
+  EXPECT_FALSE(t.GetTopicModificationDateTime(QStringLiteral("a")).isValid());
+  EXPECT_EQ(t.GetTopicContent(QStringLiteral("a"))->data(), QByteArray("server copy"));
+  EXPECT_EQ(t.GetTopicContent(QStringLiteral("none")), nullptr);
+
+  QBuffer doc;
+  doc.setData("{\\rtf1 new}");
+  doc.open(QIODevice::ReadOnly);
+  doc.seek(4);  // the whole stream counts, whatever its position
+  t.SetTopicContent(QStringLiteral("a"), &doc);
+  EXPECT_TRUE(t.GetTopicModificationDateTime(QStringLiteral("a")).isValid());
+  f.server->Calls.clear();
+  const auto got = t.GetTopicContent(QStringLiteral("a"));
+  EXPECT_EQ(got->data(), QByteArray("{\\rtf1 new}"));
+  EXPECT_EQ(got->pos(), 0);
+  EXPECT_EQ(t.GetTopicContentChecksum(QStringLiteral("a")),
+            QString::fromLatin1(QCryptographicHash::hash("{\\rtf1 new}", QCryptographicHash::Md5).toHex()));
+  EXPECT_TRUE(f.server->Calls.isEmpty());  // answered from the local copy
+
+  // A failing send keeps everything for the next try.
+  f.server->FailSet = true;
+  EXPECT_THROW(f.content->_ApplyUpdates(), Exception);
+  EXPECT_EQ(f.content->PendingCount(), 1);
+  f.server->FailSet = false;
+  f.content->_ApplyUpdates();
+  EXPECT_EQ(f.content->PendingCount(), 0);
+  EXPECT_EQ(f.server->Blobs.value(QStringLiteral("a")), QByteArray("{\\rtf1 new}"));
+  f.server->Calls.clear();
+  EXPECT_EQ(t.GetTopicContentChecksum(QStringLiteral("a")).size(), 32);
+  EXPECT_EQ(f.server->Calls, QStringList{QStringLiteral("sum a")});
+
+  // A failed fetch is a failure, never an empty document.
+  QStringList told;
+  f.content->NotifyUser = [&](const QString& m) { told << m; };
+  f.server->FailGet = true;
+  EXPECT_THROW(t.GetTopicContent(QStringLiteral("a")), EXqvTopicContentFetchError);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("valid Scrivane project: disk I/O error")));
+  EXPECT_EQ(f.content->PendingCount(), 0);
+
+  // Server mode sends at once; closing drops unsent copies.
+  f.server->FailGet = false;
+  f.content->IsServerMode = [] { return true; };
+  doc.close();
+  doc.setData("v2");
+  t.SetTopicContent(QStringLiteral("a"), &doc);
+  EXPECT_EQ(f.content->PendingCount(), 0);
+  EXPECT_EQ(f.server->Blobs.value(QStringLiteral("a")), QByteArray("v2"));
+  f.content->IsServerMode = nullptr;
+  t.SetTopicContent(QStringLiteral("a"), &doc);
+  f.content->_CancelUpdates();
+  EXPECT_EQ(f.content->PendingCount(), 0);
+  f.content->DeleteItem(QStringLiteral("none"));
+}

@@ -1,0 +1,473 @@
+// Layout checks on fixture documents laid out offscreen with the fonts the
+// install script brings.
+#include "LayoutFixtures.h"
+
+#include "Xqv.RichText.Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextLayout>
+
+#include <functional>
+
+using namespace rvlayout;
+
+namespace {
+
+// Every data of the layout (root first, then cells, depth first).
+void CollectData(const TRVLayout& L, const TRVDataLayout& dl, std::vector<const TRVDataLayout*>& out) {
+  out.push_back(&dl);
+  for (const auto& p : dl.Paras)
+    if (p->Table)
+      for (const auto& c : p->Table->Cells)
+        if (c.Layout) CollectData(L, *c.Layout, out);
+}
+
+struct TCase {
+  const char* Name;
+  std::function<void(TRichView&)> Build;
+  std::function<void(TRichView&)> Check;
+};
+
+const TRVParaLayout& Para(TRichView& v, int aItemNo) {
+  const TRVDataLayout* dl = v.Layout().Root();
+  return *dl->Paras[size_t(dl->ParaOfItem(aItemNo))];
+}
+
+void CheckEdge(TRichView& v, TRVAlignment aAlign) {
+  TRVDataLayout const* dl = v.Layout().Root();
+  qreal w = dl->Width;
+  auto rects = v.Layout().LineRects(v.RVData(), 0);
+  ASSERT_GT(rects.size(), 2u);
+  for (size_t k = 0; k < rects.size(); ++k) {
+    const QRectF& r = rects[k];
+    bool last = k + 1 == rects.size();
+    SCOPED_TRACE(k);
+    switch (aAlign) {
+      case TRVAlignment::rvaRight: EXPECT_NEAR(r.right(), w - 20, 1.0); break;
+      case TRVAlignment::rvaCenter: EXPECT_NEAR(r.left() - 20, w - 20 - r.right(), 1.0); break;
+      case TRVAlignment::rvaJustify:
+        if (!last) EXPECT_NEAR(r.right(), w - 20, 1.0);
+        else EXPECT_LT(r.right(), w - 25);
+        EXPECT_NEAR(r.left(), 20, 1.0);
+        break;
+      default: EXPECT_NEAR(r.left(), 20, 1.0); break;
+    }
+  }
+}
+
+std::function<void(TRichView&)> AlignedPara(TRVAlignment aAlign) {
+  return [aAlign](TRichView& v) {
+    int p = AddPara(v.Style(), aAlign, 20, 20);
+    v.RVData().AddNL(kLorem + kLorem + kLorem + QStringLiteral("end"), 0, p);
+  };
+}
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> cases = {
+      {"no line exceeds its width",
+       [](TRichView& v) {
+         FillMixed(v);
+         v.RVData().AddNL(QStringLiteral("Averyveryverylongwordthatcannotbreakanywherebutmustbesplitsomehowtofit"), 0, 0);
+       },
+       [](TRichView& v) {
+         std::vector<const TRVDataLayout*> all;
+         CollectData(v.Layout(), *v.Layout().Root(), all);
+         EXPECT_GT(all.size(), 3u);
+         for (const TRVDataLayout* dl : all)
+           for (const auto& p : dl->Paras)
+             for (const auto& b : p->Lines) EXPECT_LE(b.NaturalWidth, b.Width + 0.5) << p->FirstItem;
+       }},
+      {"right aligned lines end at the right indent", AlignedPara(TRVAlignment::rvaRight),
+       [](TRichView& v) { CheckEdge(v, TRVAlignment::rvaRight); }},
+      {"centred lines keep equal margins", AlignedPara(TRVAlignment::rvaCenter),
+       [](TRichView& v) { CheckEdge(v, TRVAlignment::rvaCenter); }},
+      {"justified lines but the last reach the right indent", AlignedPara(TRVAlignment::rvaJustify),
+       [](TRichView& v) { CheckEdge(v, TRVAlignment::rvaJustify); }},
+      {"percentage widths add up to the table width",
+       [](TRichView& v) {
+         TRVTableItemInfo* t = AddTable(v.RVData(), 2, 3, 600);
+         t->Cell(0, 0)->BestWidth = -20;
+         t->Cell(0, 1)->BestWidth = -30;
+         t->Cell(0, 2)->BestWidth = -50;
+       },
+       [](TRichView& v) {
+         const TRVTableLayout& T = *Para(v, 0).Table;
+         auto* t = static_cast<TRVTableItemInfo*>(v.RVData().GetItem(0));
+         qreal spacing = 2 * t->BorderWidth + 2 * t->BorderHSpacing + 2 * t->CellHSpacing;
+         EXPECT_DOUBLE_EQ(T.Width, 600);
+         EXPECT_DOUBLE_EQ(T.ColW[0] + T.ColW[1] + T.ColW[2] + spacing, 600);
+         qreal inner = 600 - spacing;
+         EXPECT_NEAR(T.ColW[0], inner * 0.2, 1);
+         EXPECT_NEAR(T.ColW[1], inner * 0.3, 1);
+       }},
+      {"a merged cell spans exactly its columns",
+       [](TRichView& v) {
+         TRVTableItemInfo* t = AddTable(v.RVData(), 3, 4, -100);
+         ASSERT_TRUE(t->MergeCells(1, 1, 2, 2));
+       },
+       [](TRichView& v) {
+         const TRVTableLayout& T = *Para(v, 0).Table;
+         const auto* c = T.CellAt(1, 1);
+         ASSERT_NE(c, nullptr);
+         EXPECT_DOUBLE_EQ(c->Rect.left(), T.ColX[1]);
+         EXPECT_DOUBLE_EQ(c->Rect.right(), T.ColX[2] + T.ColW[2]);
+         EXPECT_DOUBLE_EQ(c->Rect.top(), T.RowY[1]);
+         EXPECT_DOUBLE_EQ(c->Rect.bottom(), T.RowY[2] + T.RowH[2]);
+         EXPECT_EQ(T.CellAt(1, 2), nullptr);
+         EXPECT_DOUBLE_EQ(T.Width, v.Layout().Width());
+       }},
+      {"a middle-aligned picture centres on its line",
+       [](TRichView& v) {
+         int big = AddText(v.Style(), QStringLiteral("Liberation Sans"), 20);
+         v.RVData().AddNL(QStringLiteral("Big "), big, 0);
+         TRVGraphicItemInfo* p = v.RVData().AddPicture(QStringLiteral("p"), -1, TRVVAlign::rvvaAbsMiddle);
+         p->GraphicData = Png(20, 12, Qt::red);
+         TRVGraphicItemInfo* q = v.RVData().AddPicture(QStringLiteral("q"), -1, TRVVAlign::rvvaMiddle);
+         q->GraphicData = Png(20, 12, Qt::green);
+         v.RVData().AddNL(QStringLiteral(" text"), 0, -1);
+       },
+       [](TRichView& v) {
+         const TRVParaLayout& p = Para(v, 0);
+         ASSERT_EQ(p.Lines.size(), 1u);
+         ASSERT_EQ(p.Objects.size(), 2u);
+         const TRVLineBox& b = p.Lines[0];
+         EXPECT_NEAR(p.Objects[0].Rect.center().y(), b.Top + b.Height / 2, 0.5);
+         EXPECT_NEAR(p.Objects[1].Rect.center().y(), b.Baseline, 0.5);
+         EXPECT_DOUBLE_EQ(p.Objects[0].Rect.width(), 20 + 2);  // picture spacing on both sides
+       }},
+      {"a dot-leader tab reaches its stop",
+       [](TRichView& v) {
+         int tp = AddPara(v.Style(), TRVAlignment::rvaLeft);
+         v.Style().ParaStyles[tp].AddTab(250, TRVTabAlign::rvtaLeft, QStringLiteral("."));
+         v.Style().ParaStyles[tp].AddTab(400, TRVTabAlign::rvtaRight, QStringLiteral("-"));
+         v.RVData().AddNL(QStringLiteral("Intro"), 0, tp);
+         v.RVData().AddTab(0, -1);
+         v.RVData().AddNL(QStringLiteral("page"), 0, -1);
+         v.RVData().AddTab(0, -1);
+         v.RVData().AddNL(QStringLiteral("17"), 0, -1);
+       },
+       [](TRichView& v) {
+         QRectF tab = v.Layout().GetItemCoords(v.RVData(), 1);
+         EXPECT_NEAR(tab.right(), 250, 0.5);
+         QRectF after = v.Layout().GetItemCoords(v.RVData(), 2);
+         EXPECT_NEAR(after.left(), 250, 0.5);
+         QRectF last = v.Layout().GetItemCoords(v.RVData(), 4);
+         EXPECT_NEAR(last.right(), 400, 0.5);
+       }},
+      {"an Arabic run reads right to left",
+       [](TRichView& v) {
+         v.RVData().AddNL(QStringLiteral("Latin "), 0, 0);
+         v.RVData().AddNL(QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85"),
+                          AddText(v.Style(), QStringLiteral("DejaVu Sans"), 12), -1);
+       },
+       [](TRichView& v) {
+         TRVDocumentData& d = v.RVData();
+         int len = d.GetItemText(1).size();
+         // Inside the run (its ends touch the Latin text).
+         QRectF first = v.Layout().CaretRect(d, 1, 2), second = v.Layout().CaretRect(d, 1, 3),
+                end = v.Layout().CaretRect(d, 1, len);
+         EXPECT_GT(first.left(), second.left());
+         EXPECT_GT(second.left(), end.left());
+         EXPECT_GT(end.left(), v.Layout().CaretRect(d, 0, 6).left() - 1);
+       }},
+      {"exact and at-least line spacing",
+       [](TRichView& v) {
+         int ex = AddPara(v.Style(), TRVAlignment::rvaLeft);
+         v.Style().ParaStyles[ex].LineSpacingType = TRVLineSpacingType::rvlsLineHeightExact;
+         v.Style().ParaStyles[ex].LineSpacing = 30;
+         int between = AddPara(v.Style(), TRVAlignment::rvaLeft);
+         v.Style().ParaStyles[between].LineSpacingType = TRVLineSpacingType::rvlsSpaceBetween;
+         v.Style().ParaStyles[between].LineSpacing = 7;
+         v.Style().ParaStyles[between].SpaceBefore = 5;
+         v.RVData().AddNL(kLorem + kLorem, 0, ex);
+         v.RVData().AddNL(QStringLiteral("one line"), 0, 0);
+         v.RVData().AddNL(QStringLiteral("one line"), 0, between);
+       },
+       [](TRichView& v) {
+         for (const auto& b : Para(v, 0).Lines) EXPECT_DOUBLE_EQ(b.Height, 30);
+         const TRVParaLayout& p1 = Para(v, 1);
+         const TRVParaLayout& p2 = Para(v, 2);
+         EXPECT_NEAR(p2.Lines[0].Height, p1.Lines[0].Height + 7, 0.01);
+         EXPECT_DOUBLE_EQ(p2.ContentTop, 5);
+         EXPECT_DOUBLE_EQ(p2.Top, p1.Top + p1.Height);
+       }},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(RichTextLayout, LayoutCases) {
+  for (const TCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    TRichView v;
+    v.SetClientSize(500, 400);
+    c.Build(v);
+    v.Format();
+    c.Check(v);
+  }
+}
+
+// Every caret position maps back to itself through its caret rectangle and
+// the item-at-point query.
+TEST(RichTextLayout, CaretPositionsRoundTrip) {
+  TRichView v;
+  v.SetClientSize(420, 400);
+  FillMixed(v);
+  v.Format();
+  std::vector<const TRVDataLayout*> all;
+  CollectData(v.Layout(), *v.Layout().Root(), all);
+  int checked = 0;
+  for (const TRVDataLayout* dl : all) {
+    TCustomRVData& d = dl->Data;
+    for (int i = 0; i < d.ItemCount(); ++i) {
+      if (RVIsFullWidth(d.GetItem(i))) continue;
+      for (int o = d.GetOffsBeforeItem(i); o <= d.GetOffsAfterItem(i); ++o) {
+        QRectF r = v.Layout().CaretRect(d, i, o);
+        ASSERT_GT(r.height(), 0) << i << ":" << o;
+        TCustomRVData* hd = nullptr;
+        int hi = -1, ho = -1;
+        ASSERT_TRUE(v.Layout().GetItemAt(QPointF(r.left(), r.center().y()), hd, hi, ho));
+        ASSERT_EQ(hd, &d) << i << ":" << o;
+        QRectF back = v.Layout().CaretRect(*hd, hi, ho);
+        EXPECT_NEAR(back.left(), r.left(), 0.01) << i << ":" << o << " -> " << hi << ":" << ho;
+        EXPECT_DOUBLE_EQ(back.top(), r.top()) << i << ":" << o << " -> " << hi << ":" << ho;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 300);
+}
+
+TEST(RichTextLayout, UpAndDownKeepTheXPosition) {
+  TRichViewEdit e;
+  e.SetClientSize(600, 400);
+  TRVDocumentData& d = e.RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("A rather long first line of text that goes on"), 0, 0);
+  d.AddNL(QStringLiteral("short"), 0, 0);
+  d.AddNL(QStringLiteral("Another long line of text that goes on and on"), 0, 0);
+  e.Format();
+  e.Editor().SetCaret(0, 30);
+  qreal x0 = e.CaretRect().left();
+  e.MoveCaret(TRVCaretMovement::rvcmDown, false);
+  EXPECT_EQ(e.Editor().CaretItemNo(), 1);
+  EXPECT_EQ(e.Editor().CaretOffs(), 6);  // the end of the short line
+  e.MoveCaret(TRVCaretMovement::rvcmDown, false);
+  EXPECT_EQ(e.Editor().CaretItemNo(), 2);
+  EXPECT_NEAR(e.CaretRect().left(), x0, 6);
+  e.MoveCaret(TRVCaretMovement::rvcmUp, true);
+  e.MoveCaret(TRVCaretMovement::rvcmUp, true);
+  EXPECT_EQ(e.Editor().CaretItemNo(), 0);
+  EXPECT_NEAR(e.CaretRect().left(), x0, 6);
+  EXPECT_TRUE(e.Editor().SelectionExists());
+  e.MoveCaret(TRVCaretMovement::rvcmEnd, false);
+  EXPECT_EQ(e.Editor().CaretOffs(), d.GetItemText(0).size() + 1);
+  e.MoveCaret(TRVCaretMovement::rvcmHome, false);
+  EXPECT_EQ(e.Editor().CaretOffs(), 1);
+  e.MoveCaret(TRVCaretMovement::rvcmUp, false);  // first line: to the top
+  EXPECT_EQ(e.Editor().CaretItemNo(), 0);
+  e.MoveCaret(TRVCaretMovement::rvcmBottom, false);
+  EXPECT_EQ(e.Editor().CaretItemNo(), 2);
+}
+
+// Home and End follow the visual lines of a wrapped paragraph.
+TEST(RichTextLayout, HomeAndEndFollowWrappedLines) {
+  TRichViewEdit e;
+  e.SetClientSize(300, 400);
+  e.RVData().Clear();
+  e.RVData().AddNL(kLorem + kLorem, 0, 0);
+  e.Format();
+  const TRVParaLayout& p = *e.Layout().Root()->Paras[0];
+  ASSERT_GT(p.Lines.size(), 2u);
+  int secondStart = p.Lines[1].Start;
+  e.Editor().SetCaret(0, secondStart + 4);
+  e.MoveCaret(TRVCaretMovement::rvcmHome, false);
+  EXPECT_EQ(e.Editor().CaretOffs(), secondStart + 1);
+  e.MoveCaret(TRVCaretMovement::rvcmEnd, false);
+  EXPECT_EQ(e.Editor().CaretOffs(), p.Lines[2].Start);  // before the space that ends the line
+  EXPECT_DOUBLE_EQ(e.CaretRect().top(), p.Lines[1].Top + p.Top);
+}
+
+// An edit reformats only the paragraphs it touches, and gives the layout a
+// full format would give.
+TEST(RichTextLayout, IncrementalFormatMatchesFullFormat) {
+  TRichViewEdit e;
+  e.SetClientSize(500, 400);
+  e.RVData().Clear();
+  for (int i = 0; i < 40; ++i) e.RVData().AddNL(QStringLiteral("Paragraph %1 ").arg(i) + kLorem, 0, 0);
+  AddTable(e.RVData(), 2, 2, 0);
+  e.RVData().AddNL(QStringLiteral("after the table"), 0, 0);
+  e.Format();
+  e.Layout().FormattedParagraphs = 0;
+  e.Editor().SetCaret(20, 5);
+  ASSERT_TRUE(e.Editor().InsertText(QStringLiteral("typed ")));
+  EXPECT_LE(e.Layout().FormattedParagraphs, 3);
+  ASSERT_TRUE(e.Editor().InsertText(QStringLiteral("\n")));
+  ASSERT_TRUE(e.Editor().InsertText(kLorem + kLorem));
+  // In a cell: its table is laid out again, the rest is not.
+  TRVTableItemInfo* t = static_cast<TRVTableItemInfo*>(e.RVData().GetItem(e.RVData().ItemCount() - 2));
+  e.Layout().FormattedParagraphs = 0;
+  e.Editor().SetCaretIn(*t->Cell(1, 1), 0, 1);
+  ASSERT_TRUE(e.Editor().InsertText(kLorem));
+  EXPECT_LE(e.Layout().FormattedParagraphs, 8);
+  e.Editor().SetCaret(3, 1);
+  e.Editor().SetSelectionBounds(3, 1, 5, 4);
+  ASSERT_TRUE(e.Editor().DeleteSelection());
+  std::vector<std::pair<qreal, qreal>> inc;
+  for (const auto& p : e.Layout().Root()->Paras) inc.push_back({p->Top, p->Height});
+  qreal h = e.Layout().Height();
+  e.Format();
+  ASSERT_EQ(inc.size(), e.Layout().Root()->Paras.size());
+  for (size_t k = 0; k < inc.size(); ++k) {
+    EXPECT_DOUBLE_EQ(inc[k].first, e.Layout().Root()->Paras[k]->Top) << k;
+    EXPECT_DOUBLE_EQ(inc[k].second, e.Layout().Root()->Paras[k]->Height) << k;
+  }
+  EXPECT_DOUBLE_EQ(h, e.Layout().Height());
+}
+
+// Custom items are measured and painted through their hooks, asked again at
+// every format.
+namespace {
+class TSizedItem : public TRVLabelItemInfo {
+ public:
+  TSizedItem() : TRVLabelItemInfo(-777, 0, QStringLiteral("x")) {}
+  int Width = 30;
+  mutable int SizeCalls = 0, PaintCalls = 0;
+  TRVItemPtr Clone() const override { return CloneOf(*this); }
+  bool GetSize(TRVMeasureContext& aContext, TRVItemSize& aSize) override {
+    ++SizeCalls;
+    aSize.Width = Width;
+    aSize.Height = aContext.Ascent(0) + 4;
+    aSize.Descent = 4;
+    return true;
+  }
+  bool Paint(TRVPaintContext& aContext, const QRect& aRect, quint32) override {
+    ++PaintCalls;
+    aContext.Canvas().FillRect(aRect, Qt::magenta);
+    return true;
+  }
+};
+}  // namespace
+
+TEST(RichTextLayout, CustomItemsUseTheirHooks) {
+  TRichView v;
+  v.SetClientSize(400, 200);
+  v.RVData().AddNL(QStringLiteral("before "), 0, 0);
+  auto item = std::make_unique<TSizedItem>();
+  TSizedItem* raw = item.get();
+  item->SetOption(rvioSameAsPrev, true);
+  v.RVData().AddItem(QString(), std::move(item));
+  v.RVData().AddNL(QStringLiteral(" after"), 0, -1);
+  v.Format();
+  int calls = raw->SizeCalls;
+  EXPECT_GE(calls, 1);
+  EXPECT_DOUBLE_EQ(v.Layout().GetItemCoords(v.RVData(), 1).width(), 30);
+  raw->Width = 80;
+  v.Format();
+  EXPECT_GT(raw->SizeCalls, calls);
+  EXPECT_DOUBLE_EQ(v.Layout().GetItemCoords(v.RVData(), 1).width(), 80);
+  QImage img = v.RenderDocument();
+  EXPECT_GE(raw->PaintCalls, 1);
+  QRectF r = v.Layout().GetItemCoords(v.RVData(), 1).translated(v.LeftMargin, v.TopMargin);
+  EXPECT_EQ(img.pixelColor(r.center().toPoint()), QColor(Qt::magenta));
+}
+
+TEST(RichTextLayout, ShowRectangleScrolls) {
+  TRichViewEdit e;
+  e.SetClientSize(300, 100);
+  e.RVData().Clear();
+  for (int i = 0; i < 50; ++i) e.RVData().AddNL(QStringLiteral("line %1").arg(i), 0, 0);
+  e.Format();
+  EXPECT_EQ(e.VScrollPos(), 0);
+  e.Editor().SetCaret(40, 1);
+  e.ShowCaret();
+  QRectF caret = e.CaretRect();
+  QPointF c = e.DocToClient(caret.topLeft());
+  EXPECT_GE(c.y(), 0);
+  EXPECT_LE(c.y() + caret.height(), 100 + e.VSmallStep);
+  EXPECT_GT(e.VScrollPos(), 0);
+  // The point under the caret in client coordinates finds the caret's item.
+  ASSERT_TRUE(e.MoveCaretTo(int(c.x()), int(c.y() + caret.height() / 2)));
+  EXPECT_EQ(e.Editor().CaretItemNo(), 40);
+  e.ShowRectangle(0, 0, 10, 10);
+  EXPECT_EQ(e.VScrollPos(), 0);
+}
+
+// Golden pictures of a few fixtures, within a small pixel tolerance.
+// XQV_UPDATE_GOLDEN=1 writes them again.
+TEST(RichTextLayout, GoldenImages) {
+  struct TGolden {
+    const char* File;
+    std::function<void(TCustomRichView&)> Build;
+    TRVOptions Options;
+  };
+  const std::vector<TGolden> goldens = {
+      {"mixed.png", [](TCustomRichView& v) { FillMixed(v); }, rvoShowGridLines},
+      {"grid.png",
+       [](TCustomRichView& v) {
+         v.RVData().Clear();
+         TRVTableItemInfo* t = AddTable(v.RVData(), 2, 3, -80);
+         t->BorderWidth = 0;
+         t->CellBorderWidth = 0;
+         t->Cell(0, 1)->Color = 0x80FFFF;
+         t->Cell(1, 2)->VAlign = TRVCellVAlign::rvcBottom;
+         t->Cell(1, 0)->AddNL(QStringLiteral("two lines"), 0, 0);
+         int ps = AddPara(v.Style(), TRVAlignment::rvaCenter, 10, 10);
+         v.Style().ParaStyles[ps].Background.Color = 0xF0E0D0;
+         v.Style().ParaStyles[ps].Border.Style = TRVBorderStyle::rvbDouble;
+         v.Style().ParaStyles[ps].Border.Width = 1;
+         v.Style().ParaStyles[ps].Border.BorderOffsets = {4, 4, 4, 4};
+         v.RVData().AddNL(QStringLiteral("A framed, centred paragraph with a background."), 0, ps);
+         v.RVData().AddBreak(2, 0x0000FF, 0);
+         int sup = AddText(v.Style(), QStringLiteral("Liberation Sans"), 10);
+         v.Style().TextStyles[sup].SubSuperScriptType = TRVSubSuperScriptType::rvsssSuperScript;
+         int caps = AddText(v.Style(), QStringLiteral("Liberation Sans"), 10, fsUnderline);
+         v.Style().TextStyles[caps].StyleEx = rvfsAllCaps;
+         v.Style().TextStyles[caps].UnderlineType = TRVUnderlineType::rvutDouble;
+         v.Style().TextStyles[caps].Color = 0x0000C0;
+         v.RVData().AddNL(QStringLiteral("E = mc"), 0, 0);
+         v.RVData().AddNL(QStringLiteral("2"), sup, -1);
+         v.RVData().AddNL(QStringLiteral(" and small caps"), caps, -1);
+         v.RVData().Normalize();
+       },
+       rvoShowGridLines},
+      {"selection.png",
+       [](TCustomRichView& v) {
+         FillMixed(v);
+         auto& e = static_cast<TRichViewEdit&>(v);
+         e.Editor().SetSelectionBounds(1, 20, 4, 3);
+         v.Style().FieldHighlightType = 2;
+       },
+       rvoShowCheckpoints | rvoShowPageBreaks},
+  };
+  for (const TGolden& g : goldens) {
+    SCOPED_TRACE(g.File);
+    TRichViewEdit v;
+    v.Options = g.Options;
+    v.SetClientSize(480, 600);
+    g.Build(v);
+    v.Format();
+    QImage img = v.RenderDocument().convertToFormat(QImage::Format_RGB32);
+    QString path = QStringLiteral(XQV_TEST_DATA_DIR "/golden/") + QLatin1String(g.File);
+    if (qEnvironmentVariableIsSet("XQV_UPDATE_GOLDEN") || !QFile::exists(path)) {
+      ASSERT_TRUE(img.save(path));
+      continue;
+    }
+    QImage want(path);
+    ASSERT_FALSE(want.isNull());
+    want = want.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.size(), want.size());
+    int differing = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        QRgb a = img.pixel(x, y), b = want.pixel(x, y);
+        int dd = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        if (dd > 96) ++differing;
+      }
+    EXPECT_LT(differing, img.width() * img.height() / 200) << "differing pixels: " << differing;
+  }
+}

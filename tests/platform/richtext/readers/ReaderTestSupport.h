@@ -1,0 +1,33 @@
+#pragma once
+// Reading into fresh documents and a plain description of what was read
+// (paragraph kinds, list levels, emphasis, links, tables and notes) that
+// documents read from different formats can be compared by.
+#include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.Readers.h"
+
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace rvreadtest {
+
+struct TReadDoc {
+  std::unique_ptr<TRVDocumentData> Doc = std::make_unique<TRVDocumentData>();
+  bool Ok = false;
+  QString Error;
+  QStringList Warnings;
+};
+
+TReadDoc Read(TRVReaderFormat aFormat, const QByteArray& aBytes, const TRVReaderSettings& aSettings = {});
+// One line per paragraph: "H<n> " for headings, "L<level> " for list
+// paragraphs, text with **bold**, _italic_, [text](tag) for links,
+// ^{...} for notes and a table as {row|row} of cells "a;b".
+QString Describe(TCustomRVData& aData);
+// Plain text with list markers removed and blanks collapsed, one line per
+// non-empty line.
+QString NormalizedText(const QString& aText);
+
+}  // namespace rvreadtest
