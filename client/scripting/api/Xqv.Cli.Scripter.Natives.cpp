@@ -1,6 +1,7 @@
 #include "Xqv.Cli.Scripter.Natives.h"
 
 #include <QBuffer>
+#include <QCollator>
 #include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
@@ -156,8 +157,10 @@ void TXqvStringList::Check(int aIndex, int aLimit) const {
     Fail(QStringLiteral("List index out of bounds (%1)").arg(aIndex), "EStringListError");
 }
 int TXqvStringList::Compare(const QString& a, const QString& b) const {
-  if (FCaseSensitive) return QString::localeAwareCompare(a, b);
-  return QString::localeAwareCompare(a.toLower(), b.toLower());
+  // one collator of the system locale for the process (main thread only)
+  static QCollator collator;
+  if (FCaseSensitive) return collator.compare(a, b);
+  return collator.compare(a.toLower(), b.toLower());
 }
 const QString& TXqvStringList::Get(int aIndex) const {
   Check(aIndex, Count());
