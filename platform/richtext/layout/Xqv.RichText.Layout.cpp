@@ -154,7 +154,7 @@ class TRVParaBuilder {
         o.VAlign = it->VAlign;
         if (it->StyleNo == rvsListMarker && i == aFirst) {
           auto* m = static_cast<TRVMarkerItemInfo*>(it);
-          t.Marker = m->MarkerText;
+          t.Marker = m->MarkerText.isNull() ? QStringLiteral("") : m->MarkerText;  // never null: it marks a list paragraph
           if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() &&
               m->Level >= 0 && m->Level < st.ListStyles[m->ListNo].Levels.size()) {
             const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
@@ -773,7 +773,8 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     if (ti >= 0) ItemsChanged(*parent, ti, 1, 1);
     return;
   }
-  FFontCache.clear();
+  // Fonts stay cached: an edit adds styles at the end and never changes
+  // one in place (a change of the style sheet is followed by Format).
   int delta = aNewCount - aOldCount;
   int n = aData.ItemCount();
   auto& P = dl->Paras;
@@ -806,14 +807,19 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     while (pa > 0 && P[size_t(pa)]->FirstItem > newFirst) --pa;
   }
   qreal oldHeight = 0;
+  int oldMarkers = 0, newMarkers = 0;
   for (int k = pa; k <= pb; ++k) {
     oldHeight += P[size_t(k)]->Height;
+    oldMarkers += !P[size_t(k)]->MarkerText.isNull();
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
   LayoutParagraphs(*dl, 0, newFirst, newLast, fresh);
   qreal newHeight = 0;
-  for (auto& p : fresh) newHeight += p->Height;
+  for (auto& p : fresh) {
+    newHeight += p->Height;
+    newMarkers += !p->MarkerText.isNull();
+  }
   if (delta != 0)
     for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
       P[k]->FirstItem += delta;
@@ -832,14 +838,17 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     }
   }
   // Numbering may have changed with a list paragraph.
-  bool lists = false;
-  for (int i = newFirst; i <= newLast && !lists; ++i) lists = aData.GetItemStyle(i) == rvsListMarker;
+  // Numbering changes only when markers came, went or changed; typing in
+  // a list paragraph leaves it alone.
+  bool lists = oldMarkers != newMarkers;
+  for (int i = std::max(newFirst, aFirst); i < std::min(newLast + 1, aFirst + aNewCount) && !lists; ++i)
+    lists = aData.GetItemStyle(i) == rvsListMarker;
   if (lists) {
     aData.UpdateListMarkers();
     bool moved = false;
     for (size_t k = 0; k < P.size(); ++k) {
       auto& p = P[k];
-      if (p->MarkerText.isEmpty() || aData.GetItemStyle(p->FirstItem) != rvsListMarker) continue;
+      if (p->MarkerText.isNull() || aData.GetItemStyle(p->FirstItem) != rvsListMarker) continue;
       if (static_cast<TRVMarkerItemInfo*>(aData.GetItem(p->FirstItem))->MarkerText == p->MarkerText) continue;
       UnregisterPara(*p);
       qreal top = p->Top, h = p->Height;
