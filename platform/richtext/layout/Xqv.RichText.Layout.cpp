@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -367,6 +368,10 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->ItemPos = t.Pos;
   p->ItemEnd = t.End;
   p->MarkerText = t.Marker;
+  if (it0->StyleNo == rvsListMarker) {
+    auto* m = static_cast<TRVMarkerItemInfo*>(it0);
+    p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
+  }
   auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
   tl->setTextOption(t.Opt);
   tl->setFormats(t.Formats);
@@ -807,10 +812,10 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     while (pa > 0 && P[size_t(pa)]->FirstItem > newFirst) --pa;
   }
   qreal oldHeight = 0;
-  int oldMarkers = 0, newMarkers = 0;
+  QStringList oldMarkers, newMarkers;
   for (int k = pa; k <= pb; ++k) {
     oldHeight += P[size_t(k)]->Height;
-    oldMarkers += !P[size_t(k)]->MarkerText.isNull();
+    if (!P[size_t(k)]->MarkerKey.isEmpty()) oldMarkers << P[size_t(k)]->MarkerKey;
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
@@ -818,7 +823,7 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
   qreal newHeight = 0;
   for (auto& p : fresh) {
     newHeight += p->Height;
-    newMarkers += !p->MarkerText.isNull();
+    if (!p->MarkerKey.isEmpty()) newMarkers << p->MarkerKey;
   }
   if (delta != 0)
     for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
@@ -838,11 +843,9 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     }
   }
   // Numbering may have changed with a list paragraph.
-  // Numbering changes only when markers came, went or changed; typing in
-  // a list paragraph leaves it alone.
+  // Numbering changes only when markers came, went or changed their list,
+  // level or start; typing in a list paragraph leaves it alone.
   bool lists = oldMarkers != newMarkers;
-  for (int i = std::max(newFirst, aFirst); i < std::min(newLast + 1, aFirst + aNewCount) && !lists; ++i)
-    lists = aData.GetItemStyle(i) == rvsListMarker;
   if (lists) {
     aData.UpdateListMarkers();
     bool moved = false;

@@ -108,6 +108,7 @@ class TRVParaLayout {
   std::vector<int> ItemPos;
   std::vector<int> ItemEnd;
   QString MarkerText;         // the marker text it was laid out with
+  QString MarkerKey;          // list, level and numbering start of its marker
   std::unique_ptr<TRVTableLayout> Table;
   qreal TableLeft = 0;
   qreal MinWidth = 0, MaxWidth = 0;   // measured for table columns

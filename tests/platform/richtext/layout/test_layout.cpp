@@ -471,3 +471,36 @@ TEST(RichTextLayout, GoldenImages) {
     EXPECT_LT(differing, img.width() * img.height() / 200) << "differing pixels: " << differing;
   }
 }
+
+// Removing a list paragraph renumbers the ones after it in the layout too.
+TEST(RichTextLayout, IncrementalFormatRenumbersLists) {
+  TRichViewEdit e;
+  e.SetClientSize(400, 300);
+  TRVListInfo list;
+  TRVListLevel* lv = list.AddLevel();
+  lv->ListType = TRVListType::rvlstDecimal;
+  lv->FormatString = QStringLiteral("%0:s.");
+  int listNo = e.Style().ListStyles.Add(list);
+  TRVDocumentData& d = e.RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("Intro"), 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    d.AddListMarker(listNo, 0, 1, 0);
+    d.AddNL(QStringLiteral("Item %1").arg(i + 1), 0, -1);
+  }
+  e.Format();
+  const auto& paras = e.Layout().Root()->Paras;
+  ASSERT_EQ(paras.size(), 5u);
+  QString first = paras[1]->MarkerText, second = paras[2]->MarkerText;
+  ASSERT_NE(first, second);
+  ASSERT_TRUE(e.Editor().DeleteItemsAt(d, 1, 2));
+  ASSERT_EQ(e.Layout().Root()->Paras.size(), 4u);
+  QStringList texts;
+  for (const auto& p : e.Layout().Root()->Paras) texts << p->MarkerText;
+  e.Format();
+  QStringList full;
+  for (const auto& p : e.Layout().Root()->Paras) full << p->MarkerText;
+  EXPECT_EQ(texts, full);
+  EXPECT_EQ(full.value(1), first);  // the former second item is now the first
+  EXPECT_EQ(full.value(2), second);
+}
