@@ -377,6 +377,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   tl->setFormats(t.Formats);
   tl->setCacheEnabled(true);
   qreal textLeft = t.Left + padL, textRight = t.Right + padR;
+  const Qt::Alignment al = t.Opt.alignment();
   tl->beginLayout();
   bool first = true;
   for (;;) {
@@ -467,7 +468,17 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     qreal ind = k == 0 ? t.First : 0;
     b.Left = t.Rtl ? textLeft : textLeft + ind;
     b.Width = aWidth - textLeft - textRight - ind;
-    line.setPosition(QPointF(line.x(), b.Baseline - line.ascent()));
+    // The last line of a justified paragraph takes the last-line alignment
+    // (QTextLayout leaves it at the start side).
+    qreal lineX = line.x();
+    if (last && al == Qt::AlignJustify) {
+      qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+      bool toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaRight;
+      if (t.Rtl) toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaLeft;
+      if (ps.LastLineAlignment == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
+      else if (toEnd) lineX += t.Rtl ? -free : free;
+    }
+    line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
     b.NaturalLeft = line.cursorToX(ls);
     qreal xe = line.cursorToX(le);
     if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
@@ -971,6 +982,17 @@ QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {
   int e = std::min(end, b.Start + b.Length);
   qreal xa = line.cursorToX(pos), xb = line.cursorToX(e);
   return QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
+}
+
+QRectF TRVLayout::RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem,
+                            int aEndOffs) const {
+  QRectF a = CaretRect(aData, aStartItem, aStartOffs), b = CaretRect(aData, aEndItem, aEndOffs);
+  QRectF r = a.united(b);
+  // Lines between the two ends show whole.
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (dl && a.top() != b.top()) r.setLeft(std::min(r.left(), dl->Origin().x()));
+  if (dl && a.top() != b.top()) r.setRight(std::max(r.right(), dl->Origin().x() + dl->Width));
+  return r;
 }
 
 std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIndex) const {

@@ -204,6 +204,9 @@ class TRVLayout {
   QRectF GetItemCoords(const TCustomRVData& aData, int aItemNo) const;
   // The caret rectangle of a position (1 pixel wide, the height of its line).
   QRectF CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // The box around a range of one data: from the start position's line
+  // (the lower line where a position sits between two lines) to the end's.
+  QRectF RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem, int aEndOffs) const;
   // The position on the line above or below (aDelta -1 or 1) at x; false at
   // the first or last line of the data.
   bool PositionOnNextLine(const TCustomRVData& aData, int aItemNo, int aOffs, int aDelta, qreal aX, int& aNewItem,

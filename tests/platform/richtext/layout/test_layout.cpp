@@ -395,6 +395,31 @@ TEST(RichTextLayout, ShowRectangleScrolls) {
   EXPECT_EQ(e.Editor().CaretItemNo(), 40);
   e.ShowRectangle(0, 0, 10, 10);
   EXPECT_EQ(e.VScrollPos(), 0);
+  // A selection over several lines shows whole when it fits.
+  e.Editor().SetSelectionBounds(30, 1, 33, 3);
+  e.ScrollToSelection();
+  QPointF top = e.DocToClient(e.Layout().CaretRect(e.RVData(), 30, 1).topLeft());
+  QRectF endRect = e.Layout().CaretRect(e.RVData(), 33, 3);
+  QPointF bottom = e.DocToClient(endRect.bottomLeft());
+  EXPECT_GE(top.y(), 0);
+  EXPECT_LE(bottom.y(), 100);
+}
+
+TEST(RichTextLayout, LastLineAlignmentOfJustifiedParagraphs) {
+  for (auto last : {TRVLastLineAlignment::rvllaRight, TRVLastLineAlignment::rvllaCenter}) {
+    TRichView v;
+    v.SetClientSize(500, 400);
+    int p = AddPara(v.Style(), TRVAlignment::rvaJustify, 20, 20);
+    v.Style().ParaStyles[p].LastLineAlignment = last;
+    v.RVData().AddNL(kLorem + kLorem + QStringLiteral("end"), 0, p);
+    v.Format();
+    auto rects = v.Layout().LineRects(v.RVData(), 0);
+    ASSERT_GT(rects.size(), 1u);
+    qreal w = v.Layout().Width();
+    const QRectF& r = rects.back();
+    if (last == TRVLastLineAlignment::rvllaRight) EXPECT_NEAR(r.right(), w - 20, 1.0);
+    else EXPECT_NEAR(r.left() - 20, w - 20 - r.right(), 1.0);
+  }
 }
 
 // Golden pictures of a few fixtures, within a small pixel tolerance.
