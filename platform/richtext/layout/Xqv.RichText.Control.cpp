@@ -150,6 +150,15 @@ void TCustomRichViewEdit::ShowCaret() {
   if (r.isValid() || r.height() > 0) ShowRectangle(int(r.left()), int(r.top()), int(std::ceil(r.width())), int(std::ceil(r.height())));
 }
 
+void TCustomRichViewEdit::ScrollToSelection() {
+  if (!FEditor->SelectionExists() || !FLayout->IsFormatted()) return;
+  int si = 0, so = 0, ei = 0, eo = 0;
+  FEditor->GetSelectionBounds(si, so, ei, eo, true);
+  if (si < 0 || ei < 0) return;
+  QRectF r = FLayout->RangeRect(FEditor->GetChosenData(), si, so, ei, eo);
+  ShowRectangle(int(r.left()), int(r.top()), int(std::ceil(r.width())), int(std::ceil(r.height())));
+}
+
 void TCustomRichViewEdit::MoveCaret(TRVCaretMovement aMove, bool aSelect) {
   TCustomRVData& d = FEditor->GetChosenData();
   if (!FLayout->IsFormatted() || d.ItemCount() == 0) {

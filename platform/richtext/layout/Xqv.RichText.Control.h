@@ -241,6 +241,9 @@ class TCustomRichViewEdit : public TCustomRichView {
   QRectF CaretRect() const;
   // Scrolls to the caret.
   void ShowCaret();
+  // Scrolls so that the whole selection of the innermost chosen data shows
+  // (as far as the client height allows); nothing without a selection.
+  void ScrollToSelection();
   // Keyboard: the handlers first; what they leave is edited or moved.
   void KeyDown(int aKey, Qt::KeyboardModifiers aShift);
   void KeyPress(QChar aKey);

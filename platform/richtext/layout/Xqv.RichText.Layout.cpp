@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -154,7 +155,7 @@ class TRVParaBuilder {
         o.VAlign = it->VAlign;
         if (it->StyleNo == rvsListMarker && i == aFirst) {
           auto* m = static_cast<TRVMarkerItemInfo*>(it);
-          t.Marker = m->MarkerText;
+          t.Marker = m->MarkerText.isNull() ? QStringLiteral("") : m->MarkerText;  // never null: it marks a list paragraph
           if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() &&
               m->Level >= 0 && m->Level < st.ListStyles[m->ListNo].Levels.size()) {
             const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
@@ -367,11 +368,16 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->ItemPos = t.Pos;
   p->ItemEnd = t.End;
   p->MarkerText = t.Marker;
+  if (it0->StyleNo == rvsListMarker) {
+    auto* m = static_cast<TRVMarkerItemInfo*>(it0);
+    p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
+  }
   auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
   tl->setTextOption(t.Opt);
   tl->setFormats(t.Formats);
   tl->setCacheEnabled(true);
   qreal textLeft = t.Left + padL, textRight = t.Right + padR;
+  const Qt::Alignment al = t.Opt.alignment();
   tl->beginLayout();
   bool first = true;
   for (;;) {
@@ -462,7 +468,17 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     qreal ind = k == 0 ? t.First : 0;
     b.Left = t.Rtl ? textLeft : textLeft + ind;
     b.Width = aWidth - textLeft - textRight - ind;
-    line.setPosition(QPointF(line.x(), b.Baseline - line.ascent()));
+    // The last line of a justified paragraph takes the last-line alignment
+    // (QTextLayout leaves it at the start side).
+    qreal lineX = line.x();
+    if (last && al == Qt::AlignJustify) {
+      qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+      bool toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaRight;
+      if (t.Rtl) toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaLeft;
+      if (ps.LastLineAlignment == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
+      else if (toEnd) lineX += t.Rtl ? -free : free;
+    }
+    line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
     b.NaturalLeft = line.cursorToX(ls);
     qreal xe = line.cursorToX(le);
     if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
@@ -773,7 +789,8 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     if (ti >= 0) ItemsChanged(*parent, ti, 1, 1);
     return;
   }
-  FFontCache.clear();
+  // Fonts stay cached: an edit adds styles at the end and never changes
+  // one in place (a change of the style sheet is followed by Format).
   int delta = aNewCount - aOldCount;
   int n = aData.ItemCount();
   auto& P = dl->Paras;
@@ -806,14 +823,19 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     while (pa > 0 && P[size_t(pa)]->FirstItem > newFirst) --pa;
   }
   qreal oldHeight = 0;
+  QStringList oldMarkers, newMarkers;
   for (int k = pa; k <= pb; ++k) {
     oldHeight += P[size_t(k)]->Height;
+    if (!P[size_t(k)]->MarkerKey.isEmpty()) oldMarkers << P[size_t(k)]->MarkerKey;
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
   LayoutParagraphs(*dl, 0, newFirst, newLast, fresh);
   qreal newHeight = 0;
-  for (auto& p : fresh) newHeight += p->Height;
+  for (auto& p : fresh) {
+    newHeight += p->Height;
+    if (!p->MarkerKey.isEmpty()) newMarkers << p->MarkerKey;
+  }
   if (delta != 0)
     for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
       P[k]->FirstItem += delta;
@@ -832,14 +854,15 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     }
   }
   // Numbering may have changed with a list paragraph.
-  bool lists = false;
-  for (int i = newFirst; i <= newLast && !lists; ++i) lists = aData.GetItemStyle(i) == rvsListMarker;
+  // Numbering changes only when markers came, went or changed their list,
+  // level or start; typing in a list paragraph leaves it alone.
+  bool lists = oldMarkers != newMarkers;
   if (lists) {
     aData.UpdateListMarkers();
     bool moved = false;
     for (size_t k = 0; k < P.size(); ++k) {
       auto& p = P[k];
-      if (p->MarkerText.isEmpty() || aData.GetItemStyle(p->FirstItem) != rvsListMarker) continue;
+      if (p->MarkerText.isNull() || aData.GetItemStyle(p->FirstItem) != rvsListMarker) continue;
       if (static_cast<TRVMarkerItemInfo*>(aData.GetItem(p->FirstItem))->MarkerText == p->MarkerText) continue;
       UnregisterPara(*p);
       qreal top = p->Top, h = p->Height;
@@ -959,6 +982,17 @@ QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {
   int e = std::min(end, b.Start + b.Length);
   qreal xa = line.cursorToX(pos), xb = line.cursorToX(e);
   return QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
+}
+
+QRectF TRVLayout::RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem,
+                            int aEndOffs) const {
+  QRectF a = CaretRect(aData, aStartItem, aStartOffs), b = CaretRect(aData, aEndItem, aEndOffs);
+  QRectF r = a.united(b);
+  // Lines between the two ends show whole.
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (dl && a.top() != b.top()) r.setLeft(std::min(r.left(), dl->Origin().x()));
+  if (dl && a.top() != b.top()) r.setRight(std::max(r.right(), dl->Origin().x() + dl->Width));
+  return r;
 }
 
 std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIndex) const {

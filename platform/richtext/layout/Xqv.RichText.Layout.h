@@ -108,6 +108,7 @@ class TRVParaLayout {
   std::vector<int> ItemPos;
   std::vector<int> ItemEnd;
   QString MarkerText;         // the marker text it was laid out with
+  QString MarkerKey;          // list, level and numbering start of its marker
   std::unique_ptr<TRVTableLayout> Table;
   qreal TableLeft = 0;
   qreal MinWidth = 0, MaxWidth = 0;   // measured for table columns
@@ -203,6 +204,9 @@ class TRVLayout {
   QRectF GetItemCoords(const TCustomRVData& aData, int aItemNo) const;
   // The caret rectangle of a position (1 pixel wide, the height of its line).
   QRectF CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // The box around a range of one data: from the start position's line
+  // (the lower line where a position sits between two lines) to the end's.
+  QRectF RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem, int aEndOffs) const;
   // The position on the line above or below (aDelta -1 or 1) at x; false at
   // the first or last line of the data.
   bool PositionOnNextLine(const TCustomRVData& aData, int aItemNo, int aOffs, int aDelta, qreal aX, int& aNewItem,

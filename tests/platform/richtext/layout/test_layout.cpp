@@ -395,6 +395,31 @@ TEST(RichTextLayout, ShowRectangleScrolls) {
   EXPECT_EQ(e.Editor().CaretItemNo(), 40);
   e.ShowRectangle(0, 0, 10, 10);
   EXPECT_EQ(e.VScrollPos(), 0);
+  // A selection over several lines shows whole when it fits.
+  e.Editor().SetSelectionBounds(30, 1, 33, 3);
+  e.ScrollToSelection();
+  QPointF top = e.DocToClient(e.Layout().CaretRect(e.RVData(), 30, 1).topLeft());
+  QRectF endRect = e.Layout().CaretRect(e.RVData(), 33, 3);
+  QPointF bottom = e.DocToClient(endRect.bottomLeft());
+  EXPECT_GE(top.y(), 0);
+  EXPECT_LE(bottom.y(), 100);
+}
+
+TEST(RichTextLayout, LastLineAlignmentOfJustifiedParagraphs) {
+  for (auto last : {TRVLastLineAlignment::rvllaRight, TRVLastLineAlignment::rvllaCenter}) {
+    TRichView v;
+    v.SetClientSize(500, 400);
+    int p = AddPara(v.Style(), TRVAlignment::rvaJustify, 20, 20);
+    v.Style().ParaStyles[p].LastLineAlignment = last;
+    v.RVData().AddNL(kLorem + kLorem + QStringLiteral("end"), 0, p);
+    v.Format();
+    auto rects = v.Layout().LineRects(v.RVData(), 0);
+    ASSERT_GT(rects.size(), 1u);
+    qreal w = v.Layout().Width();
+    const QRectF& r = rects.back();
+    if (last == TRVLastLineAlignment::rvllaRight) EXPECT_NEAR(r.right(), w - 20, 1.0);
+    else EXPECT_NEAR(r.left() - 20, w - 20 - r.right(), 1.0);
+  }
 }
 
 // Golden pictures of a few fixtures, within a small pixel tolerance.
@@ -470,4 +495,37 @@ TEST(RichTextLayout, GoldenImages) {
       }
     EXPECT_LT(differing, img.width() * img.height() / 200) << "differing pixels: " << differing;
   }
+}
+
+// Removing a list paragraph renumbers the ones after it in the layout too.
+TEST(RichTextLayout, IncrementalFormatRenumbersLists) {
+  TRichViewEdit e;
+  e.SetClientSize(400, 300);
+  TRVListInfo list;
+  TRVListLevel* lv = list.AddLevel();
+  lv->ListType = TRVListType::rvlstDecimal;
+  lv->FormatString = QStringLiteral("%0:s.");
+  int listNo = e.Style().ListStyles.Add(list);
+  TRVDocumentData& d = e.RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("Intro"), 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    d.AddListMarker(listNo, 0, 1, 0);
+    d.AddNL(QStringLiteral("Item %1").arg(i + 1), 0, -1);
+  }
+  e.Format();
+  const auto& paras = e.Layout().Root()->Paras;
+  ASSERT_EQ(paras.size(), 5u);
+  QString first = paras[1]->MarkerText, second = paras[2]->MarkerText;
+  ASSERT_NE(first, second);
+  ASSERT_TRUE(e.Editor().DeleteItemsAt(d, 1, 2));
+  ASSERT_EQ(e.Layout().Root()->Paras.size(), 4u);
+  QStringList texts;
+  for (const auto& p : e.Layout().Root()->Paras) texts << p->MarkerText;
+  e.Format();
+  QStringList full;
+  for (const auto& p : e.Layout().Root()->Paras) full << p->MarkerText;
+  EXPECT_EQ(texts, full);
+  EXPECT_EQ(full.value(1), first);  // the former second item is now the first
+  EXPECT_EQ(full.value(2), second);
 }
