@@ -709,6 +709,8 @@ class Compiler {
   Stmt* MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos);
   void ParseParams(std::vector<Param>& out, bool typeOnly);
   void ParseDeclarations(bool inRoutine);
+  bool AtVarDeclaration() const;
+  bool AtConstDeclaration() const;
   void ParseVarSection(bool isGlobal);
   void ParseConstSection();
   void ParseTypeSection();
@@ -2506,9 +2508,29 @@ void Compiler::ParseParams(std::vector<Param>& out, bool typeOnly) {
   (void)typeOnly;
 }
 
+bool Compiler::AtVarDeclaration() const {
+  // A program may follow its declarations with statements, so a var section
+  // goes on only while a line has the shape of one: "a[, b]:" or "a =".
+  // A list of several names cannot start a statement, so it stays a
+  // declaration and a missing type is reported there.
+  if (Cur().kind != Tk::Ident) return false;
+  int k = 1;
+  while (Peek(k).kind == Tk::Sym && Peek(k).text == u"," && Peek(k + 1).kind == Tk::Ident) k += 2;
+  const Token& after = Peek(k);
+  if (after.kind == Tk::Sym && (after.text == u":" || after.text == u"=")) return true;
+  return k > 1;
+}
+
+bool Compiler::AtConstDeclaration() const {
+  // "name =" or "name: Type ="; anything else is the first statement
+  return Cur().kind == Tk::Ident && Peek().kind == Tk::Sym && (Peek().text == u"=" || Peek().text == u":");
+}
+
 void Compiler::ParseVarSection(bool isGlobal) {
   // after "var": name[, name]: Type [= value]; ...
-  while (Cur().kind == Tk::Ident) {
+  // The first entry is a declaration whatever follows (this is also the
+  // inline "var x := value;" form); later ones must look like one.
+  for (bool first = true; first ? Cur().kind == Tk::Ident : AtVarDeclaration(); first = false) {
     std::vector<std::pair<QString, Pos>> names;
     do {
       Pos np = Cur().pos;
@@ -2540,7 +2562,7 @@ void Compiler::ParseVarSection(bool isGlobal) {
 }
 
 void Compiler::ParseConstSection() {
-  while (Cur().kind == Tk::Ident) {
+  for (bool first = true; first ? Cur().kind == Tk::Ident : AtConstDeclaration(); first = false) {
     Pos pos = Cur().pos;
     QString n = ExpectIdent();
     Type* t = nullptr;

@@ -1,0 +1,2 @@
+const Max: Integer 5;
+PrintLn(Max);

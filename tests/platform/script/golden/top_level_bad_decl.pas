@@ -1,0 +1,3 @@
+var ok: Integer;
+    first, second Integer;
+ok := 1;

@@ -1,0 +1,3 @@
+var t: Integer;
+    t: String;
+t := 1;
