@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
       int n = back.ItemCount();
       e.SetSelectionBounds(n / 3, 1, n - 1 - n / 4, 1);
       e.InsertText(QStringLiteral("x\ty\nz"));
+      // Typing on at the caret grows the run in place.
+      e.InsertText(QStringLiteral("a"));
+      e.InsertText(QStringLiteral("b"), true);
       e.SelectAll();
       e.ApplyParaStyle(0);
       e.ChangeListLevels(1);

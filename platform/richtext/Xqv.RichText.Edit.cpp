@@ -696,8 +696,9 @@ bool TRVEditor::InsertFragment(TRVItemList&& aItems) {
 
 bool TRVEditor::InsertText(const QString& aText, bool aCaretBefore) {
   if (!CanChange() || aText.isEmpty()) return false;
-  TRVDocumentData temp(FDoc.StylePtr());
   const int style = CurTextStyleNo();
+  if (ExtendTextAtCaret(aText, style, aCaretBefore)) return true;
+  TRVDocumentData temp(FDoc.StylePtr());
   temp.AddTextNL(aText, style, CurParaStyleNo(), CurParaStyleNo());
   int si, so, ei, eo;
   GetSelectionBounds(si, so, ei, eo, true);
@@ -705,6 +706,27 @@ bool TRVEditor::InsertText(const QString& aText, bool aCaretBefore) {
   FCurTextStyle = style;
   if (ok && aCaretBefore) SetCaret(si, so);
   return ok;
+}
+
+// Typing into a text item in its own style: the run grows in place, one item
+// changed, instead of splitting it around a new item (which would break the
+// document into ever more items and move every later paragraph's index in
+// the layout on each key). Text that makes tab items or new paragraphs, a
+// selection, or a caret on another kind of item or another style go through
+// the general fragment insertion.
+bool TRVEditor::ExtendTextAtCaret(const QString& aText, int aStyleNo, bool aCaretBefore) {
+  if (SelectionExists()) return false;
+  for (QChar c : aText)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) return false;
+  TCustomRVData& d = GetChosenData();
+  const int i = FCaret.ItemNo, o = FCaret.Offs;
+  if (!d.IsValidItemNo(i)) return false;
+  TCustomRVItemInfo* item = d.GetItem(i);
+  if (!IsText(item) || item->StyleNo != aStyleNo || o < 1 || o > TextLen(item) + 1) return false;
+  ModifyRange(d, i, 1, TRVUndoType::rvutInsert, [&] { item->ItemText.insert(o - 1, aText); });
+  SetCaret(i, aCaretBefore ? o : o + int(aText.size()));
+  FCurTextStyle = aStyleNo;
+  return true;
 }
 
 bool TRVEditor::InsertStringTag(const QString& aText, const QString& aTag) {

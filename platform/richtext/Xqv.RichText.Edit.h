@@ -211,6 +211,7 @@ class TRVEditor {
   class TOpGuard;
   friend class TOpGuard;
 
+  bool ExtendTextAtCaret(const QString& aText, int aStyleNo, bool aCaretBefore);
   void PushRecord(TRVUndoType aType, TUndoRecord&& aRecord);
   bool ApplyGroup(TUndoGroup& aGroup, bool aUndo);
   void ClampCaret();

@@ -842,8 +842,14 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
       P[k]->LastItem += delta;
     }
   int count = int(fresh.size());
-  P.erase(P.begin() + pa, P.begin() + pb + 1);
-  P.insert(P.begin() + pa, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  if (count == pb - pa + 1) {
+    // As many paragraphs as before (typing): replaced in place, so the
+    // paragraphs after them are not moved twice through the vector.
+    std::move(fresh.begin(), fresh.end(), P.begin() + pa);
+  } else {
+    P.erase(P.begin() + pa, P.begin() + pb + 1);
+    P.insert(P.begin() + pa, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  }
   // Tops move only when the height changed.
   if (std::abs(newHeight - oldHeight) > 1e-6) Restack(*dl, pa);
   else {

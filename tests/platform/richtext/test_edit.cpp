@@ -269,6 +269,90 @@ TEST(RichTextEdit, TextWithLinesAndTabsAndDeletionAcrossParagraphs) {
   EXPECT_EQ(Text(doc), QString());
 }
 
+// Typing into a text run in its own style grows that run in place: one item
+// changed per key, the item count stays, and undo gives back the exact bytes.
+TEST(RichTextEdit, TypingExtendsTheTextRunInPlaceAndUndoesExactly) {
+  TRVDocumentData doc;
+  FillStyles(doc.Style());
+  doc.Clear();
+  doc.AddNL(QStringLiteral("Hello "), 0, 0);
+  doc.AddNL(QStringLiteral("bold"), 1, -1);
+  doc.AddNL(QStringLiteral("next"), 0, 0);
+  const QByteArray original = RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  TRVEditor e(doc);
+  std::vector<std::array<int, 3>> changes;
+  e.OnRangeChanged = [&](TCustomRVData&, int aFirst, int aOld, int aNew) { changes.push_back({aFirst, aOld, aNew}); };
+  QString typed;
+  for (int k = 0; k < 100; ++k) typed += QChar(u'a' + k % 26);
+  e.SetCaret(0, 3);  // "He|llo "
+  e.BeginUndoGroup(TRVUndoType::rvutInsert);
+  e.SetUndoGroupMode(true);
+  for (QChar c : typed) ASSERT_TRUE(e.InsertText(QString(c)));
+  e.SetUndoGroupMode(false);
+  ASSERT_EQ(doc.ItemCount(), 3);
+  EXPECT_EQ(doc.GetItemText(0), QStringLiteral("He") + typed + QStringLiteral("llo "));
+  EXPECT_EQ(e.CaretItemNo(), 0);
+  EXPECT_EQ(e.CaretOffs(), 103);
+  ASSERT_EQ(changes.size(), 100u);
+  for (const auto& c : changes) EXPECT_EQ(c, (std::array<int, 3>{0, 1, 1}));
+  // The typed group is one undo step; redo and undo again stay exact.
+  ASSERT_TRUE(e.Undo());
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), original);
+  EXPECT_EQ(e.CaretOffs(), 3);
+  ASSERT_TRUE(e.Redo());
+  EXPECT_EQ(doc.GetItemText(0), QStringLiteral("He") + typed + QStringLiteral("llo "));
+  ASSERT_TRUE(e.Undo());
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), original);
+  // Without a group each key is its own step; at the run's end, before a
+  // run of another style, the caret's own run still grows.
+  e.SetCaret(0, 7);
+  ASSERT_TRUE(e.InsertText(QStringLiteral("x")));
+  ASSERT_TRUE(e.InsertText(QStringLiteral("yz"), true));
+  EXPECT_EQ(doc.GetItemText(0), QStringLiteral("Hello xyz"));
+  EXPECT_EQ(e.CaretOffs(), 8);
+  ASSERT_EQ(doc.ItemCount(), 3);
+  ASSERT_TRUE(e.Undo());
+  ASSERT_TRUE(e.Undo());
+  EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), original);
+}
+
+// What still goes through the general insertion: another style, tabs, line
+// breaks and a selection.
+TEST(RichTextEdit, TypingThatCannotExtendTheRunInsertsNewItems) {
+  struct TCase {
+    const char* Name;
+    int StyleNo;  // -1: the caret's own
+    bool Select;
+    QString Text;
+    int Items;
+    QString Plain;
+  };
+  const TCase cases[] = {
+      {"other style", 1, false, QStringLiteral("x"), 3, QStringLiteral("Hexllo")},
+      {"tab", -1, false, QStringLiteral("\t"), 3, QStringLiteral("He\tllo")},
+      {"line break", -1, false, QStringLiteral("a\nb"), 4, QStringLiteral("Hea\r\nbllo")},
+      {"carriage return", -1, false, QStringLiteral("a\rb"), 4, QStringLiteral("Hea\r\nbllo")},
+      {"selection", -1, true, QStringLiteral("x"), 3, QStringLiteral("Hexo")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRVDocumentData doc;
+    FillStyles(doc.Style());
+    doc.Clear();
+    doc.AddNL(QStringLiteral("Hello"), 0, 0);
+    const QByteArray original = RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles);
+    TRVEditor e(doc);
+    if (c.Select) e.SetSelectionBounds(0, 3, 0, 5);
+    else e.SetCaret(0, 3);
+    if (c.StyleNo >= 0) e.SetCurTextStyleNo(c.StyleNo);
+    ASSERT_TRUE(e.InsertText(c.Text));
+    EXPECT_EQ(doc.ItemCount(), c.Items);
+    EXPECT_EQ(Text(doc), c.Plain);
+    while (e.Undo()) {}
+    EXPECT_EQ(RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), original);
+  }
+}
+
 TEST(RichTextEdit, SelectionIsReplacedAndSavedAsAFragment) {
   TRVDocumentData doc;
   ThreeParagraphs(doc);

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <functional>
+#include <tuple>
 
 using namespace rvlayout;
 
@@ -325,6 +326,35 @@ TEST(RichTextLayout, IncrementalFormatMatchesFullFormat) {
   for (size_t k = 0; k < inc.size(); ++k) {
     EXPECT_DOUBLE_EQ(inc[k].first, e.Layout().Root()->Paras[k]->Top) << k;
     EXPECT_DOUBLE_EQ(inc[k].second, e.Layout().Root()->Paras[k]->Height) << k;
+  }
+  EXPECT_DOUBLE_EQ(h, e.Layout().Height());
+}
+
+// Typing key by key into a paragraph in the middle keeps the item count, so
+// the paragraphs after it keep their items, and the incremental layout is
+// the full one.
+TEST(RichTextLayout, TypingReformatsOneParagraphAndMatchesFullFormat) {
+  TRichViewEdit e;
+  e.SetClientSize(500, 400);
+  e.RVData().Clear();
+  for (int i = 0; i < 30; ++i) e.RVData().AddNL(QStringLiteral("Paragraph %1 ").arg(i) + kLorem, 0, 0);
+  e.Format();
+  const int items = e.RVData().ItemCount();
+  e.Editor().SetCaret(12, 5);
+  for (int k = 0; k < 100; ++k) {
+    e.Layout().FormattedParagraphs = 0;
+    ASSERT_TRUE(e.Editor().InsertText(k % 9 == 8 ? QStringLiteral(" ") : QStringLiteral("w")));
+    EXPECT_LE(e.Layout().FormattedParagraphs, 1) << k;
+  }
+  EXPECT_EQ(e.RVData().ItemCount(), items);
+  std::vector<std::tuple<int, int, qreal, qreal>> inc;
+  for (const auto& p : e.Layout().Root()->Paras) inc.push_back({p->FirstItem, p->LastItem, p->Top, p->Height});
+  const qreal h = e.Layout().Height();
+  e.Format();
+  ASSERT_EQ(inc.size(), e.Layout().Root()->Paras.size());
+  for (size_t k = 0; k < inc.size(); ++k) {
+    const auto& p = *e.Layout().Root()->Paras[k];
+    EXPECT_EQ(inc[k], std::make_tuple(p.FirstItem, p.LastItem, p.Top, p.Height)) << k;
   }
   EXPECT_DOUBLE_EQ(h, e.Layout().Height());
 }
