@@ -164,15 +164,11 @@ QString XqvSettingsFilePath(const QString& aKeyPath) {
   return parts.join(QLatin1Char('/'));
 }
 
-namespace {
-
 // Keys, values and group names are written as they are unless the INI form
 // (or a reader such as Python's configparser) would change them; those are
 // written in double quotes with backslash escapes. The escapes never produce
 // "=" or ":", so a quoted key never splits.
-enum class TIniToken { Section, Key, Value };
-
-bool NeedsQuoting(const QString& s, TIniToken aKind) {
+static bool NeedsQuoting(const QString& s, TIniToken aKind) {
   if (s.isEmpty()) return aKind != TIniToken::Value;
   const QChar first = s.front();
   const QChar last = s.back();
@@ -189,7 +185,7 @@ bool NeedsQuoting(const QString& s, TIniToken aKind) {
   return false;
 }
 
-QString IniEncode(const QString& s, TIniToken aKind) {
+QString XqvIniEncode(const QString& s, TIniToken aKind) {
   if (!NeedsQuoting(s, aKind)) return s;
   QString r;
   r.reserve(s.size() + 8);
@@ -215,7 +211,7 @@ QString IniEncode(const QString& s, TIniToken aKind) {
 
 // Reverses IniEncode; text that is not a well-formed quoted token is taken
 // as it stands.
-QString IniDecode(const QString& s) {
+QString XqvIniDecode(const QString& s) {
   if (s.size() < 2 || s.front() != QLatin1Char('"') || s.back() != QLatin1Char('"')) return s;
   QString r;
   r.reserve(s.size());
@@ -248,6 +244,9 @@ QString IniDecode(const QString& s) {
   }
   return r;
 }
+
+namespace {
+
 
 struct TSettingsSection {
   QString Name;
@@ -308,9 +307,9 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
       QString text;
       for (const TSettingsSection& s : FSections) {
         if (s.Name.isEmpty()) continue;
-        text += QLatin1Char('[') + IniEncode(s.Name, TIniToken::Section) + QStringLiteral("]\n");
+        text += QLatin1Char('[') + XqvIniEncode(s.Name, TIniToken::Section) + QStringLiteral("]\n");
         for (const auto& kv : s.Values)
-          text += IniEncode(kv.first, TIniToken::Key) + QLatin1Char('=') + IniEncode(kv.second, TIniToken::Value) +
+          text += XqvIniEncode(kv.first, TIniToken::Key) + QLatin1Char('=') + XqvIniEncode(kv.second, TIniToken::Value) +
                   QLatin1Char('\n');
         text += QLatin1Char('\n');
       }
@@ -458,7 +457,7 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
       const QString t = line.trimmed();
       if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) continue;
       if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-        section = IniDecode(t.mid(1, t.size() - 2));
+        section = XqvIniDecode(t.mid(1, t.size() - 2));
         if (XqvTrimBlanksAndControls(section).isEmpty()) {
           Warn(aPath, lineNo, QStringLiteral("group without a name"));
           section.clear();
@@ -473,8 +472,8 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
       // Values directly under the key path (before any group) are not
       // part of the store.
       if (section.isEmpty()) continue;
-      const QString key = IniDecode(t.left(eq).trimmed());
-      const QString value = IniDecode(t.mid(eq + 1).trimmed());
+      const QString key = XqvIniDecode(t.left(eq).trimmed());
+      const QString value = XqvIniDecode(t.mid(eq + 1).trimmed());
       Store(section, key, value);
     }
   }

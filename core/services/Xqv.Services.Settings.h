@@ -68,3 +68,13 @@ bool XqvSettingsTextToBool(const QString& aText, bool& aValue);
 QString XqvTrimBlanksAndControls(const QString& aText);
 // Items joined with "|"; an item holding "|" or a double quote is quoted.
 QString XqvSettingsListToText(const QStringList& aList);
+
+// The INI token form shared by every INI file of the program: keys, values
+// and group names are written as they are unless an INI reader (ours, or
+// Python's configparser) would change them; those are written in double
+// quotes with backslash escapes that never produce "=" or ":".
+enum class TIniToken { Section, Key, Value };
+QString XqvIniEncode(const QString& aText, TIniToken aKind);
+// Reverses XqvIniEncode; text that is not a well-formed quoted token is taken
+// as it stands.
+QString XqvIniDecode(const QString& aText);

@@ -5,78 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
-
-namespace {
-
-// Text that an INI reader (ours, or Python's configparser) would change is
-// written in double quotes with backslash escapes; everything else as it
-// stands, so the files stay plain to read.
-bool NeedsQuoting(const QString& s, bool isKey) {
-  if (s.isEmpty()) return isKey;
-  if (s.front().isSpace() || s.back().isSpace() || s.front() == QLatin1Char('"')) return true;
-  if (isKey && (s.front() == QLatin1Char('[') || s.front() == QLatin1Char(';') || s.front() == QLatin1Char('#')))
-    return true;
-  for (QChar ch : s) {
-    if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) return true;
-    if (isKey && (ch == QLatin1Char('=') || ch == QLatin1Char(':'))) return true;
-  }
-  return false;
-}
-
-QString Encode(const QString& s, bool isKey) {
-  if (!NeedsQuoting(s, isKey)) return s;
-  QString r = QStringLiteral("\"");
-  for (QChar ch : s) {
-    switch (ch.unicode()) {
-      case u'\\': r += QLatin1String("\\\\"); break;
-      case u'"': r += QLatin1String("\\\""); break;
-      case u'\n': r += QLatin1String("\\n"); break;
-      case u'\r': r += QLatin1String("\\r"); break;
-      case u'\t': r += QLatin1String("\\t"); break;
-      default:
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == QLatin1Char('=') || ch == QLatin1Char(':'))
-          r += QStringLiteral("\\x") + QStringLiteral("%1").arg(uint(ch.unicode()), 2, 16, QLatin1Char('0')).toUpper();
-        else
-          r += ch;
-    }
-  }
-  return r + QLatin1Char('"');
-}
-
-// Text that is not a well-formed quoted token is taken as it stands.
-QString Decode(const QString& s) {
-  if (s.size() < 2 || s.front() != QLatin1Char('"') || s.back() != QLatin1Char('"')) return s;
-  QString r;
-  for (qsizetype i = 1; i < s.size() - 1; ++i) {
-    const QChar ch = s[i];
-    if (ch == QLatin1Char('"')) return s;
-    if (ch != QLatin1Char('\\')) {
-      r += ch;
-      continue;
-    }
-    if (++i >= s.size() - 1) return s;
-    switch (s[i].unicode()) {
-      case u'\\': r += QLatin1Char('\\'); break;
-      case u'"': r += QLatin1Char('"'); break;
-      case u'n': r += QLatin1Char('\n'); break;
-      case u'r': r += QLatin1Char('\r'); break;
-      case u't': r += QLatin1Char('\t'); break;
-      case u'x': {
-        bool ok = false;
-        const uint code = i + 2 < s.size() ? QStringView(s).mid(i + 1, 2).toUInt(&ok, 16) : 0;
-        if (!ok) return s;
-        r += QChar(char16_t(code));
-        i += 2;
-        break;
-      }
-      default: return s;
-    }
-  }
-  return r;
-}
-
-}  // namespace
 
 void TXqvIniDocument::Load(const QString& aPath) {
   FGroups.clear();
@@ -90,12 +20,12 @@ void TXqvIniDocument::Load(const QString& aPath) {
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) continue;
     if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-      group = Decode(t.mid(1, t.size() - 2).trimmed());
+      group = XqvIniDecode(t.mid(1, t.size() - 2).trimmed());
       continue;
     }
     const qsizetype eq = t.indexOf(QLatin1Char('='));
     if (eq <= 0 || group.isEmpty()) continue;
-    Write(group, Decode(t.left(eq).trimmed()), Decode(t.mid(eq + 1).trimmed()));
+    Write(group, XqvIniDecode(t.left(eq).trimmed()), XqvIniDecode(t.mid(eq + 1).trimmed()));
   }
 }
 
@@ -107,8 +37,8 @@ void TXqvIniDocument::Save(const QString& aPath) const {
   }
   QString text;
   for (const TGroup& g : FGroups) {
-    text += QLatin1Char('[') + Encode(g.Name, true) + QStringLiteral("]\n");
-    for (const auto& kv : g.Values) text += Encode(kv.first, true) + QLatin1Char('=') + Encode(kv.second, false) + QLatin1Char('\n');
+    text += QLatin1Char('[') + XqvIniEncode(g.Name, TIniToken::Section) + QStringLiteral("]\n");
+    for (const auto& kv : g.Values) text += XqvIniEncode(kv.first, TIniToken::Key) + QLatin1Char('=') + XqvIniEncode(kv.second, TIniToken::Value) + QLatin1Char('\n');
     text += QLatin1Char('\n');
   }
   QSaveFile f(aPath);
