@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <cstdio>
+#include <optional>
+
 #include <sqlite3.h>
 
 namespace {
@@ -44,6 +47,46 @@ QStringList StatementParamNames(sqlite3_stmt* aStmt) {
   return names;
 }
 
+// A date and time as stored ("yyyy-MM-dd HH:mm:ss.zzz"). Written out by
+// hand for four-digit years: the general formatter costs more than the rest
+// of a row's binding.
+QByteArray StoredDateTimeText(const QDateTime& aValue) {
+  const QDate d = aValue.date();
+  const QTime t = aValue.time();
+  if (!aValue.isValid() || d.year() < 1000 || d.year() > 9999) return aValue.toString(kDateTimeFormat).toUtf8();
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                              t.hour(), t.minute(), t.second(), t.msec());
+  return QByteArray(text, n);
+}
+
+// The stored form read back without the general format parser; false for
+// any other text and for a wall-clock time the local zone does not have
+// (the general parser decides those).
+bool ParseStoredDateTime(const QString& aText, QDateTime& aResult) {
+  if (aText.size() != 23) return false;
+  const QChar* c = aText.constData();
+  const auto number = [c](int aFrom, int aCount, int& aValue) {
+    aValue = 0;
+    for (int i = aFrom; i < aFrom + aCount; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u < u'0' || u > u'9') return false;
+      aValue = aValue * 10 + (u - u'0');
+    }
+    return true;
+  };
+  int year, month, day, hour, minute, second, msec;
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u' ' || c[13] != u':' || c[16] != u':' || c[19] != u'.' ||
+      !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+      !number(14, 2, minute) || !number(17, 2, second) || !number(20, 3, msec))
+    return false;
+  const QDate date(year, month, day);
+  const QTime time(hour, minute, second, msec);
+  if (!date.isValid() || !time.isValid()) return false;
+  aResult = QDateTime(date, time);
+  return aResult.isValid() && aResult.date() == date && aResult.time() == time;
+}
+
 void BindValue(sqlite3* aDb, sqlite3_stmt* aStmt, int aIndex, const QVariant& aValue) {
   int rc = SQLITE_OK;
   const int type = aValue.typeId();
@@ -67,7 +110,7 @@ void BindValue(sqlite3* aDb, sqlite3_stmt* aStmt, int aIndex, const QVariant& aV
       rc = sqlite3_bind_blob64(aStmt, aIndex, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
                                SQLITE_TRANSIENT);
   } else if (type == QMetaType::QDateTime) {
-    const QByteArray text = aValue.toDateTime().toString(kDateTimeFormat).toUtf8();
+    const QByteArray text = StoredDateTimeText(aValue.toDateTime());
     rc = sqlite3_bind_text64(aStmt, aIndex, text.constData(), static_cast<sqlite3_uint64>(text.size()),
                              SQLITE_TRANSIENT, SQLITE_UTF8);
   } else {
@@ -82,7 +125,9 @@ void BindValue(sqlite3* aDb, sqlite3_stmt* aStmt, int aIndex, const QVariant& aV
   if (rc != SQLITE_OK) Raise(aDb, rc);
 }
 
-QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex) {
+// aDateTime: whether the column is declared DATETIME; -1 until asked,
+// which is done only for a column that holds text.
+QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex, qint8& aDateTime) {
   switch (sqlite3_column_type(aStmt, aIndex)) {
     case SQLITE_INTEGER:
       return QVariant(static_cast<qlonglong>(sqlite3_column_int64(aStmt, aIndex)));
@@ -98,9 +143,14 @@ QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex) {
       const int bytes = sqlite3_column_bytes16(aStmt, aIndex);
       const QString text =
           data ? QString::fromUtf16(static_cast<const char16_t*>(data), bytes / 2) : QString(QLatin1String(""));
-      const char* decl = sqlite3_column_decltype(aStmt, aIndex);
-      if (decl && qstricmp(decl, "DATETIME") == 0) {
-        QDateTime dt = QDateTime::fromString(text, kDateTimeFormat);
+      if (aDateTime < 0) {
+        const char* decl = sqlite3_column_decltype(aStmt, aIndex);
+        aDateTime = decl && qstricmp(decl, "DATETIME") == 0 ? 1 : 0;
+      }
+      if (aDateTime) {
+        QDateTime dt;
+        if (ParseStoredDateTime(text, dt)) return QVariant(dt);
+        dt = QDateTime::fromString(text, kDateTimeFormat);
         if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (dt.isValid()) return QVariant(dt);
       }
@@ -110,6 +160,51 @@ QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex) {
       return QVariant();
   }
 }
+
+// Binds the values of aValues (by lower-case name) to the parameters of
+// aStmt; a parameter without a value is refused. aUsed, when given,
+// collects the names bound.
+void BindStatement(sqlite3* aDb, sqlite3_stmt* aStmt, const QStringList& aNames, const QStringList& aKeys,
+                   const QHash<QString, QVariant>& aValues, QSet<QString>* aUsed = nullptr) {
+  for (int i = 0; i < aKeys.size(); ++i) {
+    auto it = aValues.constFind(aKeys[i]);
+    if (it == aValues.constEnd())
+      throw EXqvSQLiteException(QStringLiteral("Parameter \"%1\" has no value").arg(aNames[i]), SQLITE_RANGE,
+                                SQLITE_RANGE);
+    BindValue(aDb, aStmt, i + 1, it.value());
+    if (aUsed) aUsed->insert(aKeys[i]);
+  }
+}
+
+void RefuseUnused(const QHash<QString, QVariant>& aValues, const QSet<QString>& aUsed) {
+  for (auto it = aValues.constBegin(); it != aValues.constEnd(); ++it) {
+    if (!aUsed.contains(it.key()))
+      throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(it.key()), SQLITE_RANGE, SQLITE_RANGE);
+  }
+}
+
+// Runs a statement to its end; the rows it changed.
+int StepToEnd(sqlite3* aDb, sqlite3_stmt* aStmt) {
+  int rc;
+  do {
+    rc = sqlite3_step(aStmt);
+  } while (rc == SQLITE_ROW);
+  if (rc != SQLITE_DONE) Raise(aDb, rc);
+  return sqlite3_changes(aDb);
+}
+
+// Leaves a kept statement ready for its next run, holding no lock and no
+// bound value, however the run ended.
+struct TStatementReset {
+  explicit TStatementReset(sqlite3_stmt* aStmt) : Stmt(aStmt) {}
+  ~TStatementReset() {
+    sqlite3_reset(Stmt);
+    sqlite3_clear_bindings(Stmt);
+  }
+  TStatementReset(const TStatementReset&) = delete;
+  TStatementReset& operator=(const TStatementReset&) = delete;
+  sqlite3_stmt* Stmt;
+};
 
 }  // namespace
 
@@ -167,6 +262,7 @@ void TXqvSqlConnection::Open(const QString& aDatabase, TXqvSqlOpenMode aMode) {
 
 void TXqvSqlConnection::Close() {
   for (TXqvSqlCommand* c : FCommands) c->Finalize();
+  ClearStatementCache();
   if (FDb) {
     sqlite3_close_v2(FDb);
     FDb = nullptr;
@@ -185,10 +281,20 @@ int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams
   QHash<QString, QVariant> values;
   for (const auto& p : aParams) values.insert(NormalizedParamName(p.first), p.second);
   QSet<QString> used;
+  for (int i = 0; i < FStatementCache.size(); ++i) {
+    if (FStatementCache[i].Sql != aSql) continue;
+    if (i > 0) FStatementCache.move(i, 0);
+    const TCachedStatement& cached = FStatementCache.first();
+    TStatementReset reset(cached.Stmt);
+    BindStatement(FDb, cached.Stmt, cached.Names, cached.Keys, values, &used);
+    RefuseUnused(values, used);
+    return StepToEnd(FDb, cached.Stmt);
+  }
   const QByteArray sql = aSql.toUtf8();
   const char* tail = sql.constData();
   const char* end = tail + sql.size();
   int changes = 0;
+  bool first = true;
   while (tail && tail < end) {
     sqlite3_stmt* stmt = nullptr;
     const char* next = nullptr;
@@ -198,31 +304,29 @@ int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams
     if (!stmt) continue;  // blank text or a comment
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     const QStringList names = StatementParamNames(stmt);
-    for (int i = 0; i < names.size(); ++i) {
-      const QString key = names[i].toLower();
-      auto it = values.constFind(key);
-      if (it == values.constEnd())
-        throw EXqvSQLiteException(QStringLiteral("Parameter \"%1\" has no value").arg(names[i]), SQLITE_RANGE,
-                                  SQLITE_RANGE);
-      BindValue(FDb, stmt, i + 1, it.value());
-      used.insert(key);
+    QStringList keys;
+    for (const QString& n : names) keys << n.toLower();
+    const bool last = QByteArray(tail, static_cast<int>(end - tail)).trimmed().isEmpty();
+    std::optional<TStatementReset> reset;
+    if (first && last) {
+      // The whole text is this one statement: keep it compiled.
+      if (FStatementCache.size() >= kStatementCacheSize) sqlite3_finalize(FStatementCache.takeLast().Stmt);
+      FStatementCache.prepend({aSql, guard.release(), names, keys});
+      reset.emplace(stmt);
     }
+    first = false;
+    BindStatement(FDb, stmt, names, keys, values, &used);
     // A value no statement asks for is a mistake of the caller: refuse it
     // before the last statement runs.
-    if (QByteArray(tail, static_cast<int>(end - tail)).trimmed().isEmpty()) {
-      for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (!used.contains(it.key()))
-          throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(it.key()), SQLITE_RANGE,
-                                    SQLITE_RANGE);
-      }
-    }
-    do {
-      rc = sqlite3_step(stmt);
-    } while (rc == SQLITE_ROW);
-    if (rc != SQLITE_DONE) Raise(FDb, rc);
-    changes = sqlite3_changes(FDb);
+    if (last) RefuseUnused(values, used);
+    changes = StepToEnd(FDb, stmt);
   }
   return changes;
+}
+
+void TXqvSqlConnection::ClearStatementCache() {
+  for (const TCachedStatement& c : FStatementCache) sqlite3_finalize(c.Stmt);
+  FStatementCache.clear();
 }
 
 QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams& aParams) {
@@ -279,6 +383,8 @@ TXqvSqlCommand::~TXqvSqlCommand() {
 void TXqvSqlCommand::Finalize() {
   if (FStmt) sqlite3_finalize(FStmt);
   FStmt = nullptr;
+  FParamNames.clear();
+  FParamKeys.clear();
   FActive = false;
   FEof = true;
 }
@@ -305,19 +411,24 @@ void TXqvSqlCommand::Prepare() {
     Finalize();
     throw EXqvSQLiteException(QStringLiteral("A command holds one statement"), SQLITE_MISUSE, SQLITE_MISUSE);
   }
-  StatementParamNames(FStmt);
+  try {
+    FParamNames = StatementParamNames(FStmt);
+  } catch (...) {
+    Finalize();
+    throw;
+  }
+  for (const QString& n : FParamNames) FParamKeys << n.toLower();
 }
 
 QStringList TXqvSqlCommand::ParamNames() {
   Prepare();
-  return StatementParamNames(FStmt);
+  return FParamNames;
 }
 
 void TXqvSqlCommand::SetParam(const QString& aName, const QVariant& aValue) {
   const QString key = NormalizedParamName(aName);
-  bool known = false;
-  for (const QString& n : ParamNames()) known = known || n.toLower() == key;
-  if (!known)
+  Prepare();
+  if (!FParamKeys.contains(key))
     throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(aName), SQLITE_RANGE, SQLITE_RANGE);
   FParams.insert(key, aValue);
 }
@@ -332,14 +443,8 @@ void TXqvSqlCommand::BindAll() {
   Prepare();
   sqlite3_reset(FStmt);
   sqlite3_clear_bindings(FStmt);
-  const QStringList names = StatementParamNames(FStmt);
-  for (int i = 0; i < names.size(); ++i) {
-    auto it = FParams.constFind(names[i].toLower());
-    if (it == FParams.constEnd())
-      throw EXqvSQLiteException(QStringLiteral("Parameter \"%1\" has no value").arg(names[i]), SQLITE_RANGE,
-                                SQLITE_RANGE);
-    BindValue(FConnection->Handle(), FStmt, i + 1, it.value());
-  }
+  FDateTimeColumns.clear();
+  BindStatement(FConnection->Handle(), FStmt, FParamNames, FParamKeys, FParams);
 }
 
 bool TXqvSqlCommand::Step() {
@@ -403,7 +508,9 @@ int TXqvSqlCommand::FieldIndex(const QString& aName) const {
 QVariant TXqvSqlCommand::Field(int aIndex) const {
   if (!FStmt || FEof || aIndex < 0 || aIndex >= FieldCount())
     throw EArgumentOutOfRangeException(QStringLiteral("No field %1 on the current row").arg(aIndex));
-  return ColumnValue(FStmt, aIndex);
+  // Declared types are asked once per run, not once per row.
+  if (FDateTimeColumns.size() != FieldCount()) FDateTimeColumns.fill(-1, FieldCount());
+  return ColumnValue(FStmt, aIndex, FDateTimeColumns[aIndex]);
 }
 
 QVariant TXqvSqlCommand::FieldByName(const QString& aName) const {

@@ -69,7 +69,9 @@ class TXqvSqlConnection {
   void SetExclusiveLockingMode();
 
   // Runs every statement of aSql in turn, each with the parameters it names
-  // from aParams; returns the rows changed by the last one.
+  // from aParams; returns the rows changed by the last one. Text that holds
+  // a single statement is kept compiled for the next call with the same text
+  // (savepoints and other statements run once per row).
   int ExecSql(const QString& aSql, const TXqvSqlParams& aParams = {});
   // The first field of the first row (invalid when there is none).
   QVariant SelectValue(const QString& aSql, const TXqvSqlParams& aParams = {});
@@ -94,9 +96,19 @@ class TXqvSqlConnection {
   void Attach(TXqvSqlCommand* aCommand);
   void Detach(TXqvSqlCommand* aCommand);
 
+  struct TCachedStatement {
+    QString Sql;
+    sqlite3_stmt* Stmt = nullptr;
+    QStringList Names;  // parameter names as written, in binding order
+    QStringList Keys;   // the same in lower case
+  };
+  static constexpr int kStatementCacheSize = 16;
+  void ClearStatementCache();
+
   sqlite3* FDb = nullptr;
   QString FDatabase;
   QList<TXqvSqlCommand*> FCommands;
+  QList<TCachedStatement> FStatementCache;  // most recently used first
 };
 
 // One statement on a connection: set the SQL, give every parameter a value,
@@ -148,7 +160,11 @@ class TXqvSqlCommand {
   TXqvSqlConnection* FConnection;
   QString FSql;
   sqlite3_stmt* FStmt = nullptr;
+  QStringList FParamNames;  // of the compiled statement, as written
+  QStringList FParamKeys;   // the same in lower case
   QHash<QString, QVariant> FParams;  // by lower-case name without marker
+  // Per run: whether a column is declared DATETIME (-1 not yet asked).
+  mutable QList<qint8> FDateTimeColumns;
   bool FActive = false;
   bool FEof = true;
 };

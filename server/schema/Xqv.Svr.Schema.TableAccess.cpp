@@ -5,6 +5,10 @@
 #include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.SysUtils.h"
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 namespace {
 
 QString Quoted(const QString& aName) { return QLatin1Char('`') + aName + QLatin1Char('`'); }
@@ -34,78 +38,145 @@ bool Holds(const QVariantMap& aValues, const QString& aField) {
   return false;
 }
 
-// "`k1` = :k0 AND `k2` = :k1" with the key values of aValues.
-QString KeyCondition(const TXqvSvrTable& aTable, const QVariantMap& aValues, TXqvSqlParams& aParams) {
+// "`k1` = :k0 AND `k2` = :k1": the key fields of aTable, their parameters
+// numbered from aFirst.
+QString KeyCondition(const TXqvSvrTable& aTable, int aFirst, QStringList& aParams) {
   QStringList parts;
   for (const QString& k : aTable.KeyFields()) {
-    const QString p = QStringLiteral("k%1").arg(aParams.size());
+    const QString p = QStringLiteral("k%1").arg(aFirst + aParams.size());
     parts << Quoted(k) + QStringLiteral(" = :") + p;
-    aParams.append({p, ValueOf(aValues, k)});
+    aParams << p;
   }
   return parts.join(QStringLiteral(" AND "));
 }
 
-QVariantMap ReadRow(TXqvSqlCommand& aCmd) {
+// The fields of a row as the statement names them; read once per statement.
+QVariantMap ReadRow(TXqvSqlCommand& aCmd, QStringList& aNames) {
+  if (aNames.isEmpty())
+    for (int i = 0; i < aCmd.FieldCount(); ++i) aNames << aCmd.FieldName(i);
   QVariantMap row;
-  for (int i = 0; i < aCmd.FieldCount(); ++i) row.insert(aCmd.FieldName(i), aCmd.Field(i));
+  for (int i = 0; i < aNames.size(); ++i) row.insert(aNames[i], aCmd.Field(i));
   return row;
 }
 
-QVariantMap RefreshRow(TXqvSqlConnection& aConnection, const TXqvSvrTable& aTable, const QVariantMap& aKey) {
-  TXqvSqlParams params;
-  QStringList fields;
-  for (const QString& f : aTable.FieldNames()) fields << Quoted(f);
-  const QString where = KeyCondition(aTable, aKey, params);
-  TXqvSqlCommand cmd(aConnection, QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
-                                      QStringLiteral(" FROM ") + Quoted(aTable.Name) + QStringLiteral(" WHERE ") +
-                                      where);
-  cmd.SetParams(params);
-  return cmd.Open() ? ReadRow(cmd) : QVariantMap();
-}
+// The statements of one UpdateData call. Each is compiled the first time a
+// row needs it (per table, change kind and set of fields written) and run
+// again, with new bound values, for every row after it.
+class TXqvSvrWriteStatements {
+ public:
+  explicit TXqvSvrWriteStatements(TXqvSqlConnection& aConnection) : FConnection(aConnection) {}
 
-// Writes one change that its rules let through; returns the key of the row
-// it leaves (for the refresh).
-QVariantMap Apply(TXqvSqlConnection& aConnection, const TXqvSvrTable& aTable, const TXqvSvrChange& aChange) {
-  TXqvSqlParams params;
-  if (aChange.Type == ctDelete) {
-    const QString where = KeyCondition(aTable, aChange.OldValues, params);
-    aConnection.ExecSql(QStringLiteral("DELETE FROM ") + Quoted(aTable.Name) + QStringLiteral(" WHERE ") + where,
-                        params);
-    return {};
-  }
-  QStringList fields, values;
-  for (auto it = aChange.NewValues.constBegin(); it != aChange.NewValues.constEnd(); ++it) {
-    const QString p = QStringLiteral("v%1").arg(params.size());
-    fields << Quoted(FieldOf(aTable, it.key()));
-    values << QLatin1Char(':') + p;
-    params.append({p, it.value()});
-  }
-  QVariantMap key;
-  if (aChange.Type == ctInsert) {
-    if (fields.isEmpty()) throw EArgumentException(QStringLiteral("An inserted row has no values"));
-    aConnection.ExecSql(QStringLiteral("INSERT INTO ") + Quoted(aTable.Name) + QStringLiteral(" (") +
-                            fields.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                            values.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                        params);
-    for (const QString& k : aTable.KeyFields()) key.insert(k, ValueOf(aChange.NewValues, k));
+  // Writes one change that its rules let through; returns the key of the
+  // row it leaves (for the refresh).
+  QVariantMap Apply(const TXqvSvrTable& aTable, const TXqvSvrChange& aChange) {
+    if (aChange.Type == ctDelete) {
+      TStatement& st = Statement(aTable, ctDelete, {});
+      BindKey(st, 0, aTable, aChange.OldValues);
+      st.Cmd->Execute();
+      return {};
+    }
+    const QStringList fields = aChange.NewValues.keys();
+    QVariantMap key;
+    if (aChange.Type == ctInsert) {
+      if (fields.isEmpty()) throw EArgumentException(QStringLiteral("An inserted row has no values"));
+      TStatement& st = Statement(aTable, ctInsert, fields);
+      BindValues(st, aChange.NewValues);
+      st.Cmd->Execute();
+      for (const QString& k : aTable.KeyFields()) key.insert(k, ValueOf(aChange.NewValues, k));
+      return key;
+    }
+    // Update: the row is found by its old key; the key it keeps may be new.
+    QVariantMap oldKey;
+    for (const QString& k : aTable.KeyFields()) {
+      oldKey.insert(k, Holds(aChange.OldValues, k) ? ValueOf(aChange.OldValues, k) : ValueOf(aChange.NewValues, k));
+      key.insert(k, Holds(aChange.NewValues, k) ? ValueOf(aChange.NewValues, k) : oldKey.value(k));
+    }
+    if (fields.isEmpty()) return key;
+    TStatement& st = Statement(aTable, ctUpdate, fields);
+    BindValues(st, aChange.NewValues);
+    BindKey(st, static_cast<int>(fields.size()), aTable, oldKey);
+    if (st.Cmd->Execute() == 0) throw EInvalidOperation(XqvTr("The row to update does not exist"));
     return key;
   }
-  // Update: the row is found by its old key; the key it keeps may be new.
-  QVariantMap oldKey;
-  for (const QString& k : aTable.KeyFields()) {
-    oldKey.insert(k, Holds(aChange.OldValues, k) ? ValueOf(aChange.OldValues, k) : ValueOf(aChange.NewValues, k));
-    key.insert(k, Holds(aChange.NewValues, k) ? ValueOf(aChange.NewValues, k) : oldKey.value(k));
+
+  // The stored row with key aKey; empty when there is none.
+  QVariantMap Refresh(const TXqvSvrTable& aTable, const QVariantMap& aKey) {
+    TStatement& st = Statement(aTable, kRefresh, {});
+    BindKey(st, 0, aTable, aKey);
+    QVariantMap row;
+    try {
+      if (st.Cmd->Open()) row = ReadRow(*st.Cmd, st.FieldNames);
+    } catch (...) {
+      st.Cmd->Close();
+      throw;
+    }
+    st.Cmd->Close();  // no statement stays open across the savepoint's end
+    return row;
   }
-  if (fields.isEmpty()) return key;
-  QStringList sets;
-  for (int i = 0; i < fields.size(); ++i) sets << fields[i] + QStringLiteral(" = ") + values[i];
-  const QString where = KeyCondition(aTable, oldKey, params);
-  const int changed = aConnection.ExecSql(QStringLiteral("UPDATE ") + Quoted(aTable.Name) + QStringLiteral(" SET ") +
-                                              sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
-                                          params);
-  if (changed == 0) throw EInvalidOperation(XqvTr("The row to update does not exist"));
-  return key;
-}
+
+ private:
+  static constexpr int kRefresh = -1;  // the kind of the refresh statement
+  struct TStatement {
+    std::unique_ptr<TXqvSqlCommand> Cmd;
+    QStringList Params;      // the parameter of each bound value, in order
+    QStringList FieldNames;  // of the rows read, once known
+  };
+
+  TStatement& Statement(const TXqvSvrTable& aTable, int aKind, const QStringList& aFields) {
+    auto key = std::make_tuple(&aTable, aKind, aFields);
+    auto it = FStatements.find(key);
+    if (it != FStatements.end()) return it->second;
+    TStatement st;
+    QString sql;
+    if (aKind == ctDelete) {
+      sql = QStringLiteral("DELETE FROM ") + Quoted(aTable.Name) + QStringLiteral(" WHERE ") +
+            KeyCondition(aTable, 0, st.Params);
+    } else if (aKind == kRefresh) {
+      QStringList fields;
+      for (const QString& f : aTable.FieldNames()) fields << Quoted(f);
+      sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+            Quoted(aTable.Name) + QStringLiteral(" WHERE ") + KeyCondition(aTable, 0, st.Params);
+    } else {
+      // Unknown fields are refused here, before anything is written.
+      QStringList fields, values;
+      for (const QString& f : aFields) {
+        const QString p = QStringLiteral("v%1").arg(st.Params.size());
+        fields << Quoted(FieldOf(aTable, f));
+        values << QLatin1Char(':') + p;
+        st.Params << p;
+      }
+      if (aKind == ctInsert) {
+        sql = QStringLiteral("INSERT INTO ") + Quoted(aTable.Name) + QStringLiteral(" (") +
+              fields.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) +
+              QLatin1Char(')');
+      } else {
+        QStringList sets;
+        for (int i = 0; i < fields.size(); ++i) sets << fields[i] + QStringLiteral(" = ") + values[i];
+        sql = QStringLiteral("UPDATE ") + Quoted(aTable.Name) + QStringLiteral(" SET ") +
+              sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+              KeyCondition(aTable, static_cast<int>(st.Params.size()), st.Params);
+      }
+    }
+    st.Cmd = std::make_unique<TXqvSqlCommand>(FConnection, sql);
+    st.Cmd->Prepare();
+    return FStatements.emplace(std::move(key), std::move(st)).first->second;
+  }
+
+  // The values of aValues in their map order (the order of the fields).
+  static void BindValues(TStatement& aStatement, const QVariantMap& aValues) {
+    int i = 0;
+    for (auto it = aValues.constBegin(); it != aValues.constEnd(); ++it)
+      aStatement.Cmd->SetParam(aStatement.Params[i++], it.value());
+  }
+  // The key values of aValues, to the parameters from aFirst on.
+  static void BindKey(TStatement& aStatement, int aFirst, const TXqvSvrTable& aTable, const QVariantMap& aValues) {
+    int i = aFirst;
+    for (const QString& k : aTable.KeyFields()) aStatement.Cmd->SetParam(aStatement.Params[i++], ValueOf(aValues, k));
+  }
+
+  TXqvSqlConnection& FConnection;
+  std::map<std::tuple<const TXqvSvrTable*, int, QStringList>, TStatement> FStatements;
+};
 
 }  // namespace
 
@@ -146,13 +217,15 @@ QList<QVariantMap> TXqvSvrTableAccess::GetData(const QString& aTable, const QLis
   TXqvSqlCommand cmd(FConnection, sql.trimmed());
   cmd.SetParams(params);
   QList<QVariantMap> rows;
-  for (bool row = cmd.Open(); row; row = cmd.Next()) rows << ReadRow(cmd);
+  QStringList names;
+  for (bool row = cmd.Open(); row; row = cmd.Next()) rows << ReadRow(cmd, names);
   return rows;
 }
 
 QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTableDelta>& aDeltas) {
   QList<TXqvSvrDeltaResult> results;
   TXqvSqlTransaction transaction(FConnection);
+  TXqvSvrWriteStatements statements(FConnection);
   for (const TXqvSvrTableDelta& delta : aDeltas) {
     TXqvSvrDeltaResult result;
     result.Table = delta.Table;
@@ -174,8 +247,8 @@ QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTabl
         if (!process) {
           r.Status = csSkipped;
         } else {
-          const QVariantMap key = Apply(FConnection, *table, change);
-          if (change.Type != ctDelete) r.Row = RefreshRow(FConnection, *table, key);
+          const QVariantMap key = statements.Apply(*table, change);
+          if (change.Type != ctDelete) r.Row = statements.Refresh(*table, key);
         }
         savepoint.Release();
       } catch (const std::exception&) {
@@ -324,19 +397,32 @@ QList<TXqvDaDelta> TXqvSvrTableAccess::UpdateData(const QList<TXqvDaDelta>& aDel
   }
   const QList<TXqvSvrDeltaResult> results = UpdateData(deltas);
   QList<TXqvDaDelta> answer = aDeltas;
+  const TXqvSvrChangeResult noResult;
   for (int i = 0; i < answer.size(); ++i) {
     TXqvDaDelta& d = answer[i];
     const TXqvSvrTable* table = XqvSvrFindTable(d.TableName);
+    // The column behind each field of the delta, looked up once.
+    QList<const TXqvSvrColumn*> columns;
+    if (table)
+      for (const QString& f : d.FieldNames) columns << table->Column(f);
+    const QList<TXqvSvrChangeResult> none;
+    const QList<TXqvSvrChangeResult>& changes = i < results.size() ? results[i].Changes : none;
     for (int j = 0; j < d.Changes.size(); ++j) {
       TXqvDaChange& c = d.Changes[j];
-      const TXqvSvrChangeResult r = results.value(i).Changes.value(j);
+      const TXqvSvrChangeResult& r = j < changes.size() ? changes[j] : noResult;
       c.Status = r.Status == csFailed ? TXqvDaChangeStatus::Failed : TXqvDaChangeStatus::Resolved;
       c.Message = r.Message;
       if (r.Status == csApplied && !r.Row.isEmpty() && table) {
         QVariantList values;
-        for (const QString& f : d.FieldNames) {
-          const TXqvSvrColumn* col = table->Column(f);
-          values << (col ? DaValue(ValueOf(r.Row, col->Name), DaType(col->FieldType)) : QVariant());
+        values.reserve(columns.size());
+        for (const TXqvSvrColumn* col : columns) {
+          if (!col) {
+            values << QVariant();
+            continue;
+          }
+          auto stored = r.Row.constFind(col->Name);
+          values << DaValue(stored != r.Row.constEnd() ? stored.value() : ValueOf(r.Row, col->Name),
+                            DaType(col->FieldType));
         }
         c.NewValues = values;
       }

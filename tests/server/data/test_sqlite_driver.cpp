@@ -138,3 +138,82 @@ TEST(SqliteDriverOpen, MissingFileWithoutCreateAndNonDatabaseFail) {
     EXPECT_TRUE(e.IsNotADatabase());
   }
 }
+
+TEST_F(SqliteDriver, RerunTextGetsFreshValuesEachTime) {
+  // The same text runs again from its compiled form: nothing of an earlier
+  // run (values, a failure, the schema it was compiled against) carries over.
+  const QString ins = QStringLiteral("INSERT INTO `t` (`id`, `txt`) VALUES (:id, :txt)");
+  db.ExecSql(QStringLiteral("CREATE UNIQUE INDEX `tid` ON `t` (`id`)"));
+  EXPECT_EQ(db.ExecSql(ins, {{QStringLiteral("id"), 1}, {QStringLiteral("txt"), QStringLiteral("a")}}), 1);
+  EXPECT_THROW(db.ExecSql(ins, {{QStringLiteral("id"), 2}}), EXqvSQLiteException);  // :txt has no value
+  EXPECT_THROW(db.ExecSql(ins, {{QStringLiteral("id"), 3}, {QStringLiteral("txt"), 1}, {QStringLiteral("x"), 1}}),
+               EXqvSQLiteException);
+  EXPECT_THROW(db.ExecSql(ins, {{QStringLiteral("id"), 1}, {QStringLiteral("txt"), QStringLiteral("b")}}),
+               EXqvSQLiteException);  // duplicate
+  EXPECT_EQ(db.ExecSql(ins, {{QStringLiteral("ID"), 4}, {QStringLiteral(":txt"), QVariant()}}), 1);
+  // More distinct texts than are kept, then the first again.
+  for (int i = 0; i < 40; ++i)
+    db.ExecSql(QStringLiteral("UPDATE `t` SET `bin` = :b WHERE `id` = %1").arg(i), {{QStringLiteral("b"), i}});
+  EXPECT_EQ(db.ExecSql(ins, {{QStringLiteral("id"), 5}, {QStringLiteral("txt"), QStringLiteral("e")}}), 1);
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT group_concat(`id` || '=' || ifnull(`txt`, 'NULL'), ',') FROM `t`"))
+                .toString(),
+            QStringLiteral("1=a,4=NULL,5=e"));
+  {
+    // Savepoints rolled back and released row after row.
+    for (int i = 10; i < 14; ++i) {
+      TXqvSqlSavepoint sp(db, "sp");
+      db.ExecSql(ins, {{QStringLiteral("id"), i}, {QStringLiteral("txt"), QStringLiteral("s")}});
+      if (i % 2) sp.Release();
+    }
+  }
+  EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT group_concat(`id`, ',') FROM `t` WHERE `txt` = 's'")).toString(),
+            QStringLiteral("11,13"));
+  db.ExecSql(QStringLiteral("DROP TABLE `t`; CREATE TABLE `t` (`id` INT)"));
+  EXPECT_THROW(db.ExecSql(ins, {{QStringLiteral("id"), 6}, {QStringLiteral("txt"), QStringLiteral("f")}}),
+               EXqvSQLiteException);  // no column txt any more
+  db.ExecSql(QStringLiteral("ALTER TABLE `t` ADD COLUMN `txt` NTEXT"));
+  EXPECT_EQ(db.ExecSql(ins, {{QStringLiteral("id"), 7}, {QStringLiteral("txt"), QStringLiteral("g")}}), 1);
+}
+
+TEST_F(SqliteDriver, DatesReadBackAsTheGeneralParserReadsThem) {
+  // What a DATETIME column's text reads as: the stored form, else ISO 8601,
+  // else the text itself. Two of the texts are local times that zones with
+  // summer time skip or repeat (run under TZ=Europe/Berlin to see them).
+  const auto expected = [](const QString& aText) -> QVariant {
+    QDateTime dt = QDateTime::fromString(aText, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid()) dt = QDateTime::fromString(aText, Qt::ISODateWithMs);
+    return dt.isValid() ? QVariant(dt) : QVariant(aText);
+  };
+  const char* texts[] = {"2024-02-29 13:14:15.678", "1999-12-31 23:59:59.999", "0999-01-01 00:00:00.000",
+                         "2023-02-29 10:00:00.000", "2024-13-01 10:00:00.000", "2024-01-01 24:00:00.000",
+                         "2024-01-01 10:00:60.000", "2024-01-01T10:00:00.000", "2024-01-01 10:00:00",
+                         "2024-01-01 10:00:00.0000", "2024-01-01 10:00:00,000", "+024-01-01 10:00:00.000",
+                         "２024-01-01 10:00:00.000", "2024-03-31 02:30:00.000", "2024-10-27 02:30:00.000",
+                         "not a date", ""};
+  TXqvSqlCommand ins(db, QStringLiteral("INSERT INTO `t` (`id`, `dt`) VALUES (:id, :dt)"));
+  for (int i = 0; i < int(std::size(texts)); ++i) {
+    ins.SetParams({{QStringLiteral("id"), i}, {QStringLiteral("dt"), QString::fromUtf8(texts[i])}});
+    ins.Execute();
+  }
+  TXqvSqlCommand sel(db, QStringLiteral("SELECT `id`, `dt` FROM `t` ORDER BY `id`"));
+  int n = 0;
+  for (bool row = sel.Open(); row; row = sel.Next(), ++n) {
+    const QString text = QString::fromUtf8(texts[sel.Field(0).toInt()]);
+    EXPECT_EQ(sel.Field(1), expected(text)) << texts[n];
+  }
+  EXPECT_EQ(n, int(std::size(texts)));
+  // Dates written by the driver are stored in the stored form.
+  db.ExecSql(QStringLiteral("DELETE FROM `t`"));
+  const QDateTime dates[] = {QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15, 678)),
+                             QDateTime(QDate(1000, 1, 1), QTime(0, 0)), QDateTime(QDate(999, 12, 31), QTime(1, 2, 3, 4)),
+                             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), QDateTime()};
+  for (int i = 0; i < int(std::size(dates)); ++i) {
+    ins.SetParams({{QStringLiteral("id"), i}, {QStringLiteral("dt"), dates[i]}});
+    ins.Execute();
+    EXPECT_EQ(Select(db, "dt", i), expected(dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))) << i;
+    EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT `dt` || '' FROM `t` WHERE `id` = :id"), {{QStringLiteral("id"), i}})
+                  .toString(),
+              dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+        << i;
+  }
+}

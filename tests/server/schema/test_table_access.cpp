@@ -153,3 +153,46 @@ TEST_F(ProjectData, StoredChecksumIsTheMd5OfTheBlob) {
   EXPECT_EQ(Tool(QStringLiteral("SELECT quote(`checksum`), length(`content`) FROM `builds_assetscontent`")),
             QStringList{QStringLiteral("NULL|0")});
 }
+
+TEST_F(ProjectData, RowsSharingAStatementKeepTheirOwnValues) {
+  // Changes of one kind and field set run through one compiled statement:
+  // each row still gets its own values, failures and refreshed row.
+  const auto kw = [](const char* aId, QVariant aCaption, QVariant aParent) {
+    return QVariantMap{{QStringLiteral("idkeywords"), QLatin1String(aId)},
+                       {QStringLiteral("caption"), aCaption},
+                       {QStringLiteral("idparent"), aParent}};
+  };
+  const auto id = [](const char* aId) { return QVariantMap{{QStringLiteral("idkeywords"), QLatin1String(aId)}}; };
+  const QVariantMap bogus{{QStringLiteral("idkeywords"), QStringLiteral("K6")}, {QStringLiteral("bogus"), 1}};
+  const QList<TXqvSvrChangeResult> r = Update(
+      "keywords",
+      {{ctInsert, {}, kw("K1", QStringLiteral("one"), QStringLiteral("P"))},
+       {ctInsert, {}, kw("K2", QVariant(), QStringLiteral("P"))},
+       {ctInsert, {}, kw("K1", QStringLiteral("dup"), QStringLiteral("Q"))},  // duplicate key
+       {ctInsert, {}, {{QStringLiteral("idkeywords"), QStringLiteral("K3")}, {QStringLiteral("caption"), QStringLiteral("three")}}},
+       {ctUpdate, id("K1"), {{QStringLiteral("caption"), QStringLiteral("uno")}}},
+       {ctUpdate, id("K2"), {{QStringLiteral("idkeywords"), QStringLiteral("K4")}, {QStringLiteral("idparent"), QStringLiteral("R")}}},
+       {ctUpdate, id("K9"), {{QStringLiteral("caption"), QStringLiteral("none")}}},  // no such row
+       {ctUpdate, id("K3"), {{QStringLiteral("caption"), QStringLiteral("tres")}}},
+       {ctInsert, {}, bogus},
+       {ctInsert, {}, kw("K5", QStringLiteral("five"), QStringLiteral("P"))},
+       {ctInsert, {}, bogus},
+       {ctDelete, id("K5"), {}}});
+  ASSERT_EQ(r.size(), 12);
+  const QList<TXqvSvrChangeStatus> statuses{csApplied, csApplied, csFailed,  csApplied, csApplied, csApplied,
+                                            csFailed,  csApplied, csFailed,  csApplied, csFailed,  csApplied};
+  QStringList rows;
+  for (int i = 0; i < r.size(); ++i) {
+    EXPECT_EQ(r[i].Status, statuses[i]) << i << " " << r[i].Message.toStdString();
+    rows << r[i].Row.value(QStringLiteral("idkeywords")).toString() + QLatin1Char('|') +
+                r[i].Row.value(QStringLiteral("caption")).toString() + QLatin1Char('|') +
+                r[i].Row.value(QStringLiteral("idparent")).toString();
+  }
+  EXPECT_EQ(rows, (QStringList{"K1|one|P", "K2||P", "||", "K3|three|", "K1|uno|P", "K4||R", "||", "K3|tres|", "||",
+                               "K5|five|P", "||", "||"}));
+  EXPECT_TRUE(r[8].Message.contains(QStringLiteral("bogus")));
+  EXPECT_TRUE(r[10].Message.contains(QStringLiteral("bogus")));
+  EXPECT_EQ(Tool(QStringLiteral("SELECT `idkeywords`, quote(`caption`), quote(`idparent`), `idproject` = '%1' FROM `keywords` "
+                                "WHERE `idkeywords` LIKE 'K%' ORDER BY 1").arg(projectId)),
+            (QStringList{"K1|'uno'|'P'|1", "K3|'tres'|NULL|1", "K4|NULL|'R'|1"}));
+}
