@@ -146,15 +146,14 @@ void TXqvMemTableStore::Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantL
   auto it = FChanges.find(aRowId);
   if (it == FChanges.end()) {
     FChanges.insert(aRowId, Pending{aKind, aOld, aNew, ++FChangeSeq});
-    FChangeOrder.push_back(aRowId);
+    FChangeOrder.push_back({aRowId, FChangeSeq});
     return;
   }
   Pending& p = it.value();
   if (p.Kind == TXqvChangeKind::ckInsert) {
     if (aKind == TXqvChangeKind::ckDelete) {
       // Inserted and deleted before the server saw it: nothing to send.
-      FChanges.erase(it);
-      FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), aRowId), FChangeOrder.end());
+      DropChange(aRowId);
     } else {
       p.New = aNew;
     }
@@ -201,13 +200,29 @@ void TXqvMemTableStore::DeleteRow(qint64 aRowId) {
   Touch();
 }
 
+bool TXqvMemTableStore::IsLive(const OrderEntry& aEntry) const {
+  auto it = FChanges.constFind(aEntry.Id);
+  return it != FChanges.constEnd() && it->Seq == aEntry.Seq;
+}
+
+void TXqvMemTableStore::DropChange(qint64 aRowId) {
+  if (FChanges.remove(aRowId) == 0) return;
+  // Compact once the stale entries outnumber the live ones.
+  if (FChangeOrder.size() > 64 && FChangeOrder.size() > 2 * static_cast<size_t>(FChanges.size())) {
+    FChangeOrder.erase(std::remove_if(FChangeOrder.begin(), FChangeOrder.end(),
+                                      [this](const OrderEntry& e) { return !IsLive(e); }),
+                       FChangeOrder.end());
+  }
+}
+
 QList<TXqvDeltaChange> TXqvMemTableStore::GetChanges() const {
   QList<TXqvDeltaChange> out;
-  out.reserve(static_cast<qsizetype>(FChangeOrder.size()));
-  for (qint64 id : FChangeOrder) {
-    const Pending& p = FChanges[id];
+  out.reserve(FChanges.size());
+  for (const OrderEntry& e : FChangeOrder) {
+    if (!IsLive(e)) continue;
+    const Pending& p = *FChanges.constFind(e.Id);
     TXqvDeltaChange c;
-    c.RowId = id;
+    c.RowId = e.Id;
     c.Kind = p.Kind;
     c.OldValues = p.Old;
     c.NewValues = p.New;
@@ -221,15 +236,13 @@ void TXqvMemTableStore::CommitChanges() {
   FChangeOrder.clear();
 }
 
-void TXqvMemTableStore::CommitChange(qint64 aRowId) {
-  if (FChanges.remove(aRowId) == 0) return;
-  FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), aRowId), FChangeOrder.end());
-}
+void TXqvMemTableStore::CommitChange(qint64 aRowId) { DropChange(aRowId); }
 
 void TXqvMemTableStore::RevertChanges() {
   for (auto it = FChangeOrder.rbegin(); it != FChangeOrder.rend(); ++it) {
-    const Pending& p = FChanges[*it];
-    const int pos = PosOf(*it);
+    if (!IsLive(*it)) continue;
+    const Pending& p = *FChanges.constFind(it->Id);
+    const int pos = PosOf(it->Id);
     switch (p.Kind) {
       case TXqvChangeKind::ckInsert:
         if (pos >= 0) {
@@ -242,7 +255,7 @@ void TXqvMemTableStore::RevertChanges() {
         break;
       case TXqvChangeKind::ckDelete: {
         auto row = std::make_unique<TXqvMemRow>();
-        row->Id = *it;
+        row->Id = it->Id;
         row->Values = p.Old;
         FRows.push_back(std::move(row));
         FRowPosValid = false;

@@ -73,7 +73,7 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
 
   // The change log, in the order of first change per row.
   QList<TXqvDeltaChange> GetChanges() const;
-  bool HasChanges() const { return !FChangeOrder.empty(); }
+  bool HasChanges() const { return !FChanges.isEmpty(); }
   // Forgets the log (after the server took it).
   void CommitChanges();
   // Forgets the logged change of one row (the server took that one only).
@@ -121,7 +121,16 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
     quint64 Seq;
   };
   QHash<qint64, Pending> FChanges;
-  std::vector<qint64> FChangeOrder;
+  // First-change order; an entry counts while its row's pending change has
+  // the same sequence number (dropping a change leaves a stale entry, so
+  // committing rows one by one stays linear).
+  struct OrderEntry {
+    qint64 Id;
+    quint64 Seq;
+  };
+  std::vector<OrderEntry> FChangeOrder;
+  bool IsLive(const OrderEntry& aEntry) const;
+  void DropChange(qint64 aRowId);
   quint64 FChangeSeq = 0;
   struct IndexCache {
     quint64 Version = 0;

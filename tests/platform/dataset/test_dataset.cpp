@@ -166,3 +166,30 @@ TEST(DataSet, IndexedEqualityFilterAgreesWithScan) {
   indexed.Post();  // the index follows the store's version
   EXPECT_EQ(Walk(indexed, "id"), Walk(scanned, "id"));
 }
+
+TEST(DataSet, CommittingRowsOneByOneKeepsTheLogExact) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  std::vector<qint64> ids;
+  for (int i = 0; i < 200; ++i) {
+    t.Append();
+    t.SetValue(QStringLiteral("idtopics"), QStringLiteral("N%1").arg(i));
+    t.Post();
+    ids.push_back(t.CurrentRowId());
+  }
+  for (size_t i = 0; i + 1 < ids.size(); ++i) store->CommitChange(ids[i]);  // all but the last
+  ASSERT_EQ(store->GetChanges().size(), 1);
+  // A committed row changed again is logged once more, as an update.
+  ASSERT_TRUE(t.GotoRowId(ids[5]));
+  t.Edit();
+  t.SetValue(QStringLiteral("caption"), QStringLiteral("again"));
+  t.Post();
+  const auto changes = store->GetChanges();
+  ASSERT_EQ(changes.size(), 2);
+  EXPECT_EQ(changes[0].RowId, ids.back());
+  EXPECT_EQ(changes[1].RowId, ids[5]);
+  EXPECT_EQ(changes[1].Kind, TXqvChangeKind::ckUpdate);
+  store->RevertChanges();
+  EXPECT_EQ(TXqvMemDataTable(store).RecordCount(), 4 + 199);
+  EXPECT_FALSE(store->HasChanges());
+}
