@@ -2,13 +2,12 @@
 // service's temporary tree (exit code 99 without it), then the run routine,
 // whose result is the exit code.
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <QStringList>
-
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Xqv.Cli.Init.h"
