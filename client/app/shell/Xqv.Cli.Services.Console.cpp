@@ -1,11 +1,10 @@
 #include "Xqv.Cli.Services.Console.h"
 
-#include <memory>
-
 #include <QByteArray>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
