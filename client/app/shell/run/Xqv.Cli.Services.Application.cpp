@@ -20,6 +20,7 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -27,6 +28,7 @@
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Projects.h"
 
 namespace {
 
@@ -233,11 +235,19 @@ void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
 }
 
 void TXqvCliServiceApplication::DoOpenProject() {
-  // Opening the project through the general module (without migrations)
-  // comes with that module; until then no project can be opened from the
-  // console.
-  throw ENotSupportedException(
-      QuotedDetail(XqvTr("Opening a project from the console is not available yet"), FOptionsGlobal->GetProjectPath()));
+  // A project that needs a migration is not opened from the console: there
+  // is nobody to answer the question. The reason of a failure has already
+  // been told (or logged); the command only reports which path failed.
+  const QString path = FOptionsGlobal->GetProjectPath();
+  QString projectId;
+  if (!path.isEmpty() && XqvProjects && modDataConnection) {
+    try {
+      projectId = XqvProjects->OpenProject(path, false);
+    } catch (...) {
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceApplication.DoOpenProject(\"%s\")"), {path});
+    }
+  }
+  if (projectId.isEmpty()) throw Exception(QuotedDetail(XqvTr("Invalid or missing project file specified"), path));
 }
 
 int TXqvCliServiceApplication::DoHandleBuild() {
@@ -249,8 +259,7 @@ int TXqvCliServiceApplication::DoHandleBuild() {
   // The overrides, the selection and the generation of the builds follow the
   // opening of the project.
   DoOpenProject();
-  FSvcLogging->WaitForUserInput();
-  return 0;
+  throw ENotSupportedException(XqvTr("Generating builds from the console is not available yet"));
 }
 
 int TXqvCliServiceApplication::DoHandleScript() {
@@ -271,12 +280,95 @@ int TXqvCliServiceApplication::DoHandleScript() {
   const QString text = content.isEmpty() ? ReadScriptFile(fileName) : content;
   if (text.isEmpty()) {
     FSvcLogging->LogWarning(XqvTr("Empty script content or file. Aborting."), GlobalTag);
-  } else {
-    // Compiling and running the script through the script host follow here.
-    throw ENotSupportedException(XqvTr("Running scripts from the console is not available yet"));
+    FSvcLogging->WaitForUserInput();
+    return 1;
   }
+  const bool succeeded = DoRunScript(text);
   FSvcLogging->WaitForUserInput();
-  return 1;
+  return succeeded ? 0 : 1;
+}
+
+namespace {
+
+// Keeps the data-aware controls suspended for a scope, so that every way
+// out (a failure included) resumes them.
+class TDataControlsSuspension {
+ public:
+  TDataControlsSuspension() {
+    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  ~TDataControlsSuspension() {
+    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
+  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
+};
+
+// Writes the closing line when the scope ends, whatever ends it.
+class TDoneLine {
+ public:
+  explicit TDoneLine(IXqvCliServiceLogging& aLogging) : FLogging(aLogging) {}
+  ~TDoneLine() {
+    try {
+      FLogging.LogInfo(XqvTr("Done") + QStringLiteral("."), GlobalTag);
+    } catch (...) {
+    }
+  }
+  TDoneLine(const TDoneLine&) = delete;
+  TDoneLine& operator=(const TDoneLine&) = delete;
+
+ private:
+  IXqvCliServiceLogging& FLogging;
+};
+
+void ListScriptMessages(IXqvCliServiceLogging& aLogging, const TXqvScriptMessageList& aMessages) {
+  for (const TXqvScriptMessage& m : aMessages) {
+    QString format = QStringLiteral("%s (%d, %d): %s");
+    if (m.kind == llWarning) format = XqvTr("[Warning] %s (%d, %d): %s");
+    else if (m.kind == llError) format = XqvTr("[Error] %s (%d, %d): %s");
+    aLogging.Log(Format(format, {m.module, m.line, m.col, m.msg}), m.kind, GlobalTag);
+  }
+}
+
+}  // namespace
+
+bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
+  const auto scripter = xqv::di::GlobalContainer().Resolve<IXqvCliServiceScripter>();
+  scripter->RegisterAll();
+  scripter->SetUseHtmlFilter(false);
+  // No generator runs here, so the script sees no generator information.
+  scripter->SetVariableAddress_GeneratorInfo(nullptr, {});
+  const int printId = scripter->OnPrint().Add([this](const QString& aText) { DoScriptPrint(aText); });
+  struct TUnhook {
+    IXqvCliServiceScripter& Host;
+    int Id;
+    ~TUnhook() { Host.OnPrint().Remove(Id); }
+  } unhook{*scripter, printId};
+
+  const TDataControlsSuspension runSuspension;
+  const TDoneLine runDone(*FSvcLogging);
+  bool compiled = false;
+  {
+    FSvcLogging->LogInfo(XqvTr("Building") + QStringLiteral("..."), GlobalTag);
+    const TDataControlsSuspension buildSuspension;
+    const TDoneLine buildDone(*FSvcLogging);
+    scripter->LoadFromString(aText, QString());
+    compiled = scripter->CompileScript(true);
+    const TXqvScriptMessageList& messages = scripter->GetMessagesCompile();
+    const int count = static_cast<int>(messages.size());
+    if (compiled) FSvcLogging->Log(Format(XqvTr("Build successful with %d messages"), {count}), llInfo, GlobalTag);
+    else FSvcLogging->Log(Format(XqvTr("%d errors occurred while building script"), {count}), llError, GlobalTag);
+    ListScriptMessages(*FSvcLogging, messages);
+  }
+  if (!compiled) return false;
+  FSvcLogging->LogInfo(XqvTr("Running") + QStringLiteral("..."), GlobalTag);
+  const bool ran = scripter->RunScript(true);
+  if (!ran) ListScriptMessages(*FSvcLogging, scripter->GetMessagesRuntime());
+  return ran;
+}
+
+void TXqvCliServiceApplication::DoScriptPrint(const QString& aText) {
+  FSvcLogging->LogRaw(aText);
 }
 
 void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {

@@ -50,6 +50,9 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   int DoRunConsole(const QString& aCommand);
   int DoHandleBuild();
   int DoHandleScript();
+  // Compiles and runs aText in a new script host; true when both succeed.
+  bool DoRunScript(const QString& aText);
+  void DoScriptPrint(const QString& aText);
   void DoReportError(const QString& aMessage);
   void DoLocalizeFormsAndModules();
   void DoOpenProject();

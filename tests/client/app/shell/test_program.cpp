@@ -9,7 +9,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Di.h"
 #include "XqvTestSupport.h"
+#include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Projects.h"
 
 namespace {
 
@@ -189,4 +194,66 @@ TEST(ProgramRuns, NoCommandOpensTheGuiWhichNeedsADisplay) {
   EXPECT_EQ(r.exitCode, 1) << "a clean end, not an abort";
   EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
   EXPECT_TRUE(r.err.contains("No display for the graphical interface")) << r.err.constData();
+}
+
+// The console script: inline and file scripts (with and without a byte-order
+// mark), compile and run-time errors with their positions, and a run against
+// a project created beforehand through the server library.
+TEST(ProgramRuns, ConsoleScripts) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("plain.pas")), "PrintLn('caf\xc3\xa9 plain');");
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("bom.pas")), "\xef\xbb\xbfPrintLn('caf\xc3\xa9 bom');");
+  QByteArray utf16("\xff\xfe");
+  for (char c : QByteArray("PrintLn('wide');")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("utf16.pas")), utf16);
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("bad.pas")), "PrintLn('a');\nPrintLn('b' ;");
+
+  const QByteArray done = "(i) [GLOBAL] - Done.\n";
+  struct TCase {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    QList<QByteArray> outHas;
+  } cases[] = {
+      {"inline", {QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('Hello');")}, 0,
+       {"(i) [GLOBAL] - Building...\n(i) [GLOBAL] - Build successful with 0 messages\n" + done +
+            "(i) [GLOBAL] - Running...\nHello\n", done}},
+      {"file without a mark is UTF-8", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=plain.pas")}, 0, {"caf\xc3\xa9 plain"}},
+      {"UTF-8 mark", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=bom.pas")}, 0, {"caf\xc3\xa9 bom"}},
+      {"UTF-16 mark", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=utf16.pas")}, 0, {"wide"}},
+      {"inline wins over the file", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=PrintLn('inline');"), QStringLiteral("-f=bom.pas")}, 0, {"inline"}},
+      {"compile error", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=bad.pas")}, 1,
+       {"[X] [GLOBAL] - 1 errors occurred while building script\n[X] [GLOBAL] - [Error] script (2, 13): ", done + done}},
+      {"run-time error", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=var a: array of Integer;\nPrintLn(a[5]);")}, 1,
+       {"(i) [GLOBAL] - Running...\n[X] [GLOBAL] - [Error] script (2, ", "out of bounds", done}},
+      {"missing project", {QStringLiteral("-s"), QStringLiteral("nowhere.xqv"), QStringLiteral("script"), QStringLiteral("-x=PrintLn('x');")}, 1,
+       {"[X] [APPLICATION] - Invalid or missing project file specified: \"", "/nowhere.xqv\"\n"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun r = home.Run(c.args);
+    ASSERT_TRUE(r.finished) << "the run waited: " << r.out.constData();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out.constData() << r.err.constData();
+    for (const QByteArray& s : c.outHas) EXPECT_TRUE(r.out.contains(s)) << "missing: " << s.constData() << "\nin:\n" << r.out.constData();
+  }
+  EXPECT_FALSE(home.Run({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=bad.pas")}).out.contains("Running..."))
+      << "a script that does not compile does not run";
+
+  // A project made through the server library, then opened by the run.
+  const QString project = home.WorkFile(QStringLiteral("p.xqv"));
+  {
+    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    XqvRegisterFuncObjects();
+    const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+    XqvProjects->NewProject(project);
+    ASSERT_TRUE(XqvProjects->GetProjectIsOpen());
+    XqvProjects->SaveProject();
+    XqvProjects->CloseProject();
+  }
+  ASSERT_TRUE(QFileInfo::exists(project));
+  const TRun r = home.Run({QStringLiteral("-s"), project, QStringLiteral("script"), QStringLiteral("-x=PrintLn('with project');")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_TRUE(r.out.contains("Running...\nwith project\n")) << r.out.constData();
 }
