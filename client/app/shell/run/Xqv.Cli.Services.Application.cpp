@@ -11,6 +11,7 @@
 #include <csignal>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Build.h"
@@ -340,10 +341,17 @@ bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
   scripter->SetVariableAddress_GeneratorInfo(nullptr, {});
   const int printId = scripter->OnPrint().Add([this](const QString& aText) { DoScriptPrint(aText); });
   struct TUnhook {
+    TXqvCliServiceApplication& App;
     IXqvCliServiceScripter& Host;
     int Id;
-    ~TUnhook() { Host.OnPrint().Remove(Id); }
-  } unhook{*scripter, printId};
+    ~TUnhook() {
+      Host.OnPrint().Remove(Id);
+      try {
+        App.DoFlushScriptPrint();
+      } catch (...) {
+      }
+    }
+  } unhook{*this, *scripter, printId};
 
   const TDataControlsSuspension runSuspension;
   const TDoneLine runDone(*FSvcLogging);
@@ -363,12 +371,28 @@ bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
   if (!compiled) return false;
   FSvcLogging->LogInfo(XqvTr("Running") + QStringLiteral("..."), GlobalTag);
   const bool ran = scripter->RunScript(true);
+  DoFlushScriptPrint();  // a last line without its break, before the messages
   if (!ran) ListScriptMessages(*FSvcLogging, scripter->GetMessagesRuntime());
   return ran;
 }
 
+// The logging service writes whole lines, while a script prints pieces (a
+// line break arrives as its own text): the pieces are gathered into lines so
+// that the console and the log show exactly what was printed.
 void TXqvCliServiceApplication::DoScriptPrint(const QString& aText) {
-  FSvcLogging->LogRaw(aText);
+  FScriptLine += aText;
+  qsizetype end;
+  while ((end = FScriptLine.indexOf(QLatin1Char('\n'))) >= 0) {
+    QString line = FScriptLine.left(end);
+    FScriptLine.remove(0, end + 1);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    FSvcLogging->LogRaw(line);
+  }
+}
+
+void TXqvCliServiceApplication::DoFlushScriptPrint() {
+  if (FScriptLine.isEmpty()) return;
+  FSvcLogging->LogRaw(std::exchange(FScriptLine, QString()));
 }
 
 void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {

@@ -53,6 +53,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   // Compiles and runs aText in a new script host; true when both succeed.
   bool DoRunScript(const QString& aText);
   void DoScriptPrint(const QString& aText);
+  void DoFlushScriptPrint();
   void DoReportError(const QString& aMessage);
   void DoLocalizeFormsAndModules();
   void DoOpenProject();
@@ -70,6 +71,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
   // Until the main window lands: an empty window in its place.
   std::unique_ptr<QWidget> FMainWindow;
+  QString FScriptLine;  // printed text not yet ended by a line break
 };
 
 // The settings store's key and the program's title.

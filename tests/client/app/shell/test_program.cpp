@@ -218,7 +218,9 @@ TEST(ProgramRuns, ConsoleScripts) {
   } cases[] = {
       {"inline", {QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('Hello');")}, 0,
        {"(i) [GLOBAL] - Building...\n(i) [GLOBAL] - Build successful with 0 messages\n" + done +
-            "(i) [GLOBAL] - Running...\nHello\n", done}},
+            "(i) [GLOBAL] - Running...\nHello\n" + done}},
+      {"printed pieces make whole lines", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=Print('a'); Print('b'); PrintLn('c'); PrintLn(''); Print('tail');")}, 0,
+       {"Running...\nabc\n\ntail\n" + done}},
       {"file without a mark is UTF-8", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=plain.pas")}, 0, {"caf\xc3\xa9 plain"}},
       {"UTF-8 mark", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=bom.pas")}, 0, {"caf\xc3\xa9 bom"}},
       {"UTF-16 mark", {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-f=utf16.pas")}, 0, {"wide"}},
