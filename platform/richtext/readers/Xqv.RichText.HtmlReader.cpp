@@ -128,6 +128,11 @@ class THtmlReader {
   const TRVReaderSettings& S;
   TRVCssSheet FSheet;
   QHash<QString, const GumboNode*> FNotes;   // footnote definitions by id
+  // Notes being read right now, and how many were read in all: a note whose
+  // text refers to itself (or a chain of notes that loops) would otherwise
+  // be expanded again and again.
+  QSet<QString> FNotesOpen;
+  int FNoteExpansions = 0;
   int FListDepth = 0;
   bool FDeepWarned = false;
 
@@ -450,8 +455,17 @@ class THtmlReader {
     }
     if (noteRef) {
       const QString href = Attr(e, "href");
-      auto it = href.startsWith(QLatin1Char('#')) ? FNotes.constFind(href.mid(1)) : FNotes.constEnd();
-      if (it != FNotes.constEnd()) {
+      const QString noteId = href.mid(1);
+      auto it = href.startsWith(QLatin1Char('#')) ? FNotes.constFind(noteId) : FNotes.constEnd();
+      constexpr int kMaxNoteExpansions = 10000;
+      if (it != FNotes.constEnd() && !FNotesOpen.contains(noteId) && FNoteExpansions < kMaxNoteExpansions) {
+        ++FNoteExpansions;
+        FNotesOpen.insert(noteId);
+        struct Close {
+          QSet<QString>& open;
+          QString id;
+          ~Close() { open.remove(id); }
+        } close{FNotesOpen, noteId};
         B.BeginNote();
         TCtx nc;
         nc.Font = B.BaseFont;

@@ -293,6 +293,20 @@ TEST(Readers, HostileDeepHtml) {
   }
 }
 
+TEST(Readers, NotesThatReferToThemselvesAreReadOnce) {
+  // A note whose text refers to itself, and two notes that refer to each
+  // other: each is expanded once per chain instead of again and again.
+  const QByteArray html =
+      "<p>x<a href=\"#fn1\" role=\"doc-noteref\">1</a></p>"
+      "<section role=\"doc-endnotes\"><ol>"
+      "<li id=\"fn1\"><p>one<a href=\"#fn1\" role=\"doc-noteref\">1</a><a href=\"#fn2\" role=\"doc-noteref\">2</a></p></li>"
+      "<li id=\"fn2\"><p>two<a href=\"#fn1\" role=\"doc-noteref\">1</a></p></li>"
+      "</ol></section>";
+  TReadDoc r = Read(TRVReaderFormat::rvrfHTML, html.repeated(20));
+  ASSERT_TRUE(r.Ok);
+  EXPECT_TRUE(FindText(*r.Doc, QStringLiteral("x")));
+}
+
 TEST(Readers, HostileDeepMarkdown) {
   {
     QByteArray md = QByteArray("> ").repeated(100000) + "quoted\n\n" + QByteArray("- ").repeated(20000) + "item\n" +
