@@ -6,6 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${XQV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${XQV_FUZZ_SECONDS:-20}"
+# A fixed seed makes a run repeatable: the same inputs are tried in the same
+# order, so what passed here passes in CI. Vary XQV_FUZZ_SEED to explore.
+seed="${XQV_FUZZ_SEED:-1}"
 if ! grep -rqs "xqv_fuzz(" "$root/fuzz"; then
   echo "no fuzz targets"
   exit 0
@@ -24,7 +27,7 @@ for t in "${targets[@]}"; do
   seeds="$root/fuzz/seeds/$name"
   args=("$corpus")
   [[ -d "$seeds" ]] && args+=("$seeds")
-  ( cd "$build" && "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${args[@]}" \
+  ( cd "$build" && "$t" -seed="$seed" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${args[@]}" \
       >"$build/$name.log" 2>&1 || { echo "FUZZ FAILURE: $name"; tail -n 40 "$build/$name.log"; exit 1; } ) &
   pids+=($!)
 done
