@@ -10,4 +10,4 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${XQV_BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${XQV_JOBS:-$(nproc)}"
