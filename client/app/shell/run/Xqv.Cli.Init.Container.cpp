@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
@@ -86,7 +87,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
+  // Generator.Cache (T)
+  RegisterServiceGraphics(c);
+  // HintManager, HttpServer (T)
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
   // Projects.StarterKits (T)
