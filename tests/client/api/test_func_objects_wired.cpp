@@ -76,7 +76,7 @@ class FuncObjectsWired : public ::testing::Test {
 }  // namespace
 
 TEST_F(FuncObjectsWired, OneProjectThroughEveryObjectSavedAndReopened) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   ExpectNothingLeft();
   m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
   ASSERT_EQ(modDataConnection, m.get());

@@ -98,10 +98,14 @@ TEST_F(FilesService, Deletion) {
   EXPECT_TRUE(FFiles->DeleteFileOrDirectory(FTemp.file(QStringLiteral("link")), false));
   EXPECT_TRUE(QFileInfo::exists(FTemp.file(QStringLiteral("target/t.txt"))));
 
-  if (::geteuid() != 0) {
+  {
     Touch(FTemp.file(QStringLiteral("ro/f.txt")));
     QFile::setPermissions(FTemp.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(FFiles->DeleteFile(FTemp.file(QStringLiteral("ro/f.txt")), false));
+    {
+      const xqvtest::TUnprivileged user({FTemp.file(QStringLiteral("ro"))});
+      ASSERT_TRUE(user.ok()) << user.error().toStdString();
+      EXPECT_FALSE(FFiles->DeleteFile(FTemp.file(QStringLiteral("ro/f.txt")), false));
+    }
     QFile::setPermissions(FTemp.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ExeOwner);
   }
