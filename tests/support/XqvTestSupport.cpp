@@ -96,6 +96,11 @@ TUnprivileged::TUnprivileged(const QStringList& aTreesToHandOver) {
   FDropped = true;
 }
 
+void TUnprivileged::HandOver(const QString& aTree) {
+  if (::geteuid() != 0) return;
+  if (const passwd* pw = ::getpwnam("nobody")) ChownTree(QFile::encodeName(aTree), pw->pw_uid, pw->pw_gid);
+}
+
 TUnprivileged::~TUnprivileged() {
   // Back to root: the tests after this one expect it (and the user's
   // capabilities return with the effective user).

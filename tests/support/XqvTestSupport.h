@@ -60,6 +60,8 @@ class TUnprivileged {
   TUnprivileged& operator=(const TUnprivileged&) = delete;
   // False (with the reason) when running as root and the rights could not be dropped.
   bool ok() const { return FError.isEmpty(); }
+  // Hands a tree to "nobody" ahead of a guard (nothing unless running as root).
+  static void HandOver(const QString& aTree);
   QString error() const { return FError; }
 
  private:
