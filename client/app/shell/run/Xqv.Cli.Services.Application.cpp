@@ -413,7 +413,7 @@ std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char
     // the console, which needs no display. Opening it here creates it as the
     // run's own opening would a moment later.
     QFile log(preview.LogFilePath.trimmed());
-    isGui = log.open(QIODevice::WriteOnly | QIODevice::Append);
+    isGui = XqvCliOpenLogFile(log);
   }
   if (isGui) {
     // Without a display Qt would abort the process; say why and let the

@@ -85,6 +85,10 @@ const QByteArray GlobalOptions =
     " -verbose      (-v)  Verbose mode\n"
     " -verysilent   (-ss) Very silent mode\n";
 const QByteArray Pause = "\nPress any key...";
+// The rights of the group and of others on a file.
+constexpr QFileDevice::Permissions OthersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther;
 const QByteArray InvalidCommandLine = "[X] [APPLICATION] - Invalid command line\n";
 
 struct TCase {
@@ -177,6 +181,7 @@ TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
   const QStringList help = {QStringLiteral("-ss"), QStringLiteral("-l=run.log"), QStringLiteral("--help")};
   ASSERT_EQ(home.Run(help).exitCode, 0);
   const QByteArray once = xqvtest::readFile(home.WorkFile(QStringLiteral("run.log")));
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("run.log"))).permissions() & OthersRights, 0) << "made for the user only";
   const TRun second = home.Run(help);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.out.isEmpty());
@@ -189,11 +194,22 @@ TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
 TEST(ProgramRuns, NoCommandOpensTheGuiWhichNeedsADisplay) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
   TProgramHome home;
-  const TRun r = home.Run({QStringLiteral("-oi=Topic1")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
+  const TRun r = home.Run({QStringLiteral("-oi=Topic1"), QStringLiteral("-log=gui.log")},
+                          {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 1) << "a clean end, not an abort";
   EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
   EXPECT_TRUE(r.err.contains("No display for the graphical interface")) << r.err.constData();
+  // The GUI start opens its log file before the display: it is made for the
+  // user only too, while a log file that exists keeps its mode.
+  ASSERT_TRUE(QFileInfo::exists(home.WorkFile(QStringLiteral("gui.log"))));
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("gui.log"))).permissions() & OthersRights, 0);
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("shared.log")), "");
+  QFile::setPermissions(home.WorkFile(QStringLiteral("shared.log")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  ASSERT_EQ(home.Run({QStringLiteral("-ss"), QStringLiteral("-log=shared.log"), QStringLiteral("--help")}).exitCode, 0);
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("shared.log"))).permissions() & OthersRights,
+            QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 // The console script: inline and file scripts (with and without a byte-order
