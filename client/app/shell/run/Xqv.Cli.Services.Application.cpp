@@ -92,6 +92,17 @@ class TFuncObjectsNotification {
 
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
 
+// A project the console could not open: the message names the path, the
+// reason is what the server (or the client) said.
+class EXqvCliProjectNotOpened : public Exception {
+ public:
+  EXqvCliProjectNotOpened(const QString& aMessage, QString aReason) : Exception(aMessage), FReason(std::move(aReason)) {}
+  const QString& Reason() const { return FReason; }
+
+ private:
+  QString FReason;
+};
+
 // "<text>: "<detail>"".
 QString QuotedDetail(const QString& aText, const QString& aDetail) {
   return Format(QStringLiteral("%s: \"%s\""), {aText, aDetail});
@@ -224,6 +235,9 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
     TXqvCliInit::RunAfterCreateProcedures();
     DoLocalizeFormsAndModules();
     result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
+  } catch (const EXqvCliProjectNotOpened& e) {
+    DoReportError(e.Message(), e.Reason());
+    result = 1;
   } catch (...) {
     DoReportError(CurrentExceptionMessage());
     result = 1;
@@ -237,18 +251,28 @@ void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
 
 void TXqvCliServiceApplication::DoOpenProject() {
   // A project that needs a migration is not opened from the console: there
-  // is nobody to answer the question. The reason of a failure has already
-  // been told (or logged); the command only reports which path failed.
+  // is nobody to answer the question. The error names the path and carries
+  // the reason the open failed, which the report prints after it (in silent
+  // mode too, where notifications show nothing).
   const QString path = FOptionsGlobal->GetProjectPath();
   QString projectId;
+  QString reason;
   if (!path.isEmpty() && XqvProjects && modDataConnection) {
+    const size_t notified = FSvcUserNotification->GetPastNotifications().size();
     try {
       projectId = XqvProjects->OpenProject(path, false);
     } catch (...) {
+      reason = CurrentExceptionMessage();
       FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceApplication.DoOpenProject(\"%s\")"), {path});
     }
+    // Without an exception the reason is what the user was told meanwhile,
+    // unless it was shown already.
+    const TXqvCliServiceUserNotificationStack& told = FSvcUserNotification->GetPastNotifications();
+    if (projectId.isEmpty() && reason.isEmpty() && FOptionsGlobal->GetIsSilent() && told.size() > notified)
+      reason = told.back().Msg;
   }
-  if (projectId.isEmpty()) throw Exception(QuotedDetail(XqvTr("Invalid or missing project file specified"), path));
+  if (projectId.isEmpty())
+    throw EXqvCliProjectNotOpened(QuotedDetail(XqvTr("Invalid or missing project file specified"), path), reason);
 }
 
 int TXqvCliServiceApplication::DoHandleBuild() {
@@ -395,12 +419,13 @@ void TXqvCliServiceApplication::DoFlushScriptPrint() {
   FSvcLogging->LogRaw(std::exchange(FScriptLine, QString()));
 }
 
-void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {
+void TXqvCliServiceApplication::DoReportError(const QString& aMessage, const QString& aReason) {
   const QString command = FSvcCommandLine->GetCommand();
   FSvcConsole->AllocConsole();
   FSvcCommandLine->DisplayHeader();
   FSvcLogging->LogError(XqvTr("Invalid command line"), ServiceName());
   FSvcLogging->LogError(aMessage, ServiceName());
+  if (!aReason.isEmpty()) FSvcLogging->LogError(aReason, ServiceName());
   FSvcLogging->LogRaw(QString());
   FSvcCommandLine->DisplayUsage(command, false);
 }

@@ -54,7 +54,9 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   bool DoRunScript(const QString& aText);
   void DoScriptPrint(const QString& aText);
   void DoFlushScriptPrint();
-  void DoReportError(const QString& aMessage);
+  // The command-line error report; aReason, when given, follows the message
+  // on a line of its own.
+  void DoReportError(const QString& aMessage, const QString& aReason = QString());
   void DoLocalizeFormsAndModules();
   void DoOpenProject();
 

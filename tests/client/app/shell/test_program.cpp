@@ -274,4 +274,38 @@ TEST(ProgramRuns, ConsoleScripts) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
   EXPECT_TRUE(r.out.contains("Running...\nwith project\n")) << r.out.constData();
+
+  // A project that cannot be opened: the line naming it is followed by the
+  // reason (silent mode included; very silent prints nothing, the log has it).
+  const QString readOnly = home.WorkFile(QStringLiteral("readonly.xqv"));
+  QFile::copy(project, readOnly);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  const QString truncated = home.WorkFile(QStringLiteral("truncated.xqv"));
+  xqvtest::writeFile(truncated, xqvtest::readFile(project).left(3000));
+  struct TRefused {
+    QString path;
+    QByteArray reason;
+  } refused[] = {
+      {readOnly, "[X] [APPLICATION] - This XQV project file is marked as read-only."},
+      {truncated, "[X] [APPLICATION] - This project is not a valid Scrivane project."},
+      {home.WorkFile(QStringLiteral("nowhere.xqv")), "[X] [APPLICATION] - The specified file doesn't exist"},
+      {project, "[X] [APPLICATION] - This project is already opened by another software or instance"},
+  };
+  // The last one is held open by this process meanwhile.
+  const auto holder = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->OpenProject(project, false);
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.path.toStdString());
+    const QByteArray named = "[X] [APPLICATION] - Invalid or missing project file specified: \"" + c.path.toUtf8() + "\"\n";
+    const TRun x = home.Run({c.path, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+    ASSERT_TRUE(x.finished);
+    EXPECT_EQ(x.exitCode, 1);
+    EXPECT_TRUE(x.out.contains(QByteArray(named + c.reason))) << x.out.constData();
+    const TRun quiet = home.Run({c.path, QStringLiteral("-ss"), QStringLiteral("-l=refused.log"), QStringLiteral("script"),
+                                 QStringLiteral("-x=PrintLn('x');")});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.constData();
+    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + c.reason)));
+  }
+  XqvProjects->CloseProject();
 }
