@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QStringConverter>
 #include <QStringDecoder>
 
-#include <csignal>
-#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -24,7 +23,9 @@
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Termination.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Script.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
@@ -35,44 +36,10 @@ namespace {
 
 const QString GlobalTag = QStringLiteral("Global");
 
-// A termination request (SIGTERM, SIGINT, SIGHUP) that arrives while the
-// program starts is noted instead of ending it at once; the run routine
-// checks for it after processing the pending events and then ends with 2.
-volatile std::sig_atomic_t TerminationAsked = 0;
-
-extern "C" void XqvOnTerminationSignal(int) { TerminationAsked = 1; }
-
-constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction PreviousHandlers[std::size(WatchedSignals)];
-bool WatchActive = false;
-
-// Back to the previous handling, once the mode of the run has begun (and on
-// every way out of the run).
-void StopTerminationWatch() {
-  if (!WatchActive) return;
-  for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &PreviousHandlers[i], nullptr);
-  WatchActive = false;
-}
-
-class TStartupTerminationWatch {
- public:
-  TStartupTerminationWatch() {
-    TerminationAsked = 0;
-    struct sigaction sa {};
-    sa.sa_handler = XqvOnTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &sa, &PreviousHandlers[i]);
-    WatchActive = true;
-  }
-  ~TStartupTerminationWatch() { StopTerminationWatch(); }
-  TStartupTerminationWatch(const TStartupTerminationWatch&) = delete;
-  TStartupTerminationWatch& operator=(const TStartupTerminationWatch&) = delete;
-};
-
 // Processes the pending events; true when termination was asked.
 bool ProcessPendingAndCheckTermination() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  return TerminationAsked != 0;
+  return XqvCliTerminationAsked();
 }
 
 // The function layer's notices reach the user through the notification
@@ -140,7 +107,9 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
 }
 
 int TXqvCliServiceApplication::Run() {
-  TStartupTerminationWatch watch;
+  // A termination request is noted for the whole run; each mode stops on it
+  // and the run leaves the usual way, with 2.
+  const TXqvCliTerminationWatch watch;
   // The data connection module, whichever mode creates it, gets every
   // function object and their hooks.
   XqvRegisterFuncObjects();
@@ -156,7 +125,7 @@ int TXqvCliServiceApplication::Run() {
   try {
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       gui->setApplicationDisplayName(QLatin1String(XqvCliApplicationTitle));
-    result = ProcessPendingAndCheckTermination() ? 2 : DoRunModes();
+    result = ProcessPendingAndCheckTermination() ? XqvCliExitCodeTerminated : DoRunModes();
   } catch (...) {
     // Every way out but the first one saves the settings, also when an
     // exception ends the run.
@@ -177,6 +146,16 @@ void TXqvCliServiceApplication::DoInitialize() {
   FSvcLocalization->InitLocalizationSystem();
   FSvcStrings->InitStringSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
+  DoApplyScriptMemoryBudget();
+}
+
+void TXqvCliServiceApplication::DoApplyScriptMemoryBudget() {
+  // What one script run may keep alive, in MiB (0: no budget); a negative
+  // value takes the default.
+  const int mib = FSvcSettings->GetSettingValueAsInteger(QLatin1String(XqvCliScriptingSection),
+                                                         QLatin1String(XqvCliScriptMemoryBudgetKey),
+                                                         XqvCliDefaultScriptMemoryBudgetMiB);
+  XqvScriptSetDefaultMemoryBudget(qint64(mib < 0 ? XqvCliDefaultScriptMemoryBudgetMiB : mib) * 1024 * 1024);
 }
 
 int TXqvCliServiceApplication::DoRunModes() {
@@ -198,9 +177,7 @@ int TXqvCliServiceApplication::DoRunModes() {
   }
   const bool isConsoleCommand = command.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
                                 command.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
-  if (ProcessPendingAndCheckTermination()) return 2;
-  StopTerminationWatch();
-  if (TerminationAsked) return 2;
+  if (ProcessPendingAndCheckTermination()) return XqvCliExitCodeTerminated;
   return isConsoleCommand ? DoRunConsole(command) : DoRunGui();
 }
 
@@ -220,8 +197,14 @@ int TXqvCliServiceApplication::DoRunGui() {
   const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
-  QApplication::exec();
-  return 0;
+  // A termination request closes the program as the user would.
+  std::unique_ptr<QSocketNotifier> termination;
+  if (XqvCliTerminationWakeDescriptor() >= 0) {
+    termination = std::make_unique<QSocketNotifier>(XqvCliTerminationWakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(termination.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+  }
+  if (!XqvCliTerminationAsked()) QApplication::exec();
+  return XqvCliTerminationAsked() ? XqvCliExitCodeTerminated : 0;
 }
 
 int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
@@ -242,7 +225,8 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
     DoReportError(CurrentExceptionMessage());
     result = 1;
   }
-  return result;
+  // A command that a termination request stopped ends with its own code.
+  return XqvCliTerminationAsked() ? XqvCliExitCodeTerminated : result;
 }
 
 void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
@@ -309,6 +293,8 @@ int TXqvCliServiceApplication::DoHandleScript() {
     return 1;
   }
   const bool succeeded = DoRunScript(text);
+  // Nobody waits for a key of a run that is asked to end.
+  if (XqvCliTerminationAsked()) return XqvCliExitCodeTerminated;
   FSvcLogging->WaitForUserInput();
   return succeeded ? 0 : 1;
 }
@@ -361,6 +347,8 @@ bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
   const auto scripter = xqv::di::GlobalContainer().Resolve<IXqvCliServiceScripter>();
   scripter->RegisterAll();
   scripter->SetUseHtmlFilter(false);
+  // SIGINT, SIGTERM and SIGHUP stop the script through its token.
+  scripter->SetCancellationToken(XqvCliNewTerminationToken());
   // No generator runs here, so the script sees no generator information.
   scripter->SetVariableAddress_GeneratorInfo(nullptr, {});
   const int printId = scripter->OnPrint().Add([this](const QString& aText) { DoScriptPrint(aText); });

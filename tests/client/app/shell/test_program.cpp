@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
 
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
@@ -41,17 +44,7 @@ class TProgramHome {
   TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
     TRun r;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), FDir.file(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
-    for (const QString& name : aUnset) env.remove(name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Work());
-    p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
+    Start(p, aArgs, aUnset);
     if (!p.waitForStarted(10000)) return r;
     r.finished = p.waitForFinished(60000);
     if (!r.finished) {
@@ -62,6 +55,25 @@ class TProgramHome {
     r.err = p.readAllStandardError();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+  }
+
+  // Starts the program in the scratch home; aTempDir, when given, is its
+  // TMPDIR; aSet holds further "NAME=value" settings of the environment.
+  void Start(QProcess& p, const QStringList& aArgs, const QStringList& aUnset = {}, const QString& aTempDir = {},
+             const QStringList& aSet = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), FDir.file(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
+    for (const QString& name : aUnset) env.remove(name);
+    if (!aTempDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), aTempDir);
+    for (const QString& setting : aSet) env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Work());
+    p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
   }
 
  private:
@@ -308,4 +320,122 @@ TEST(ProgramRuns, ConsoleScripts) {
     EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + c.reason)));
   }
   XqvProjects->CloseProject();
+}
+
+namespace {
+
+// A project made through the server library.
+QString MakeProject(const QString& aPath) {
+  if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+  XqvRegisterFuncObjects();
+  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->NewProject(aPath);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  return aPath;
+}
+
+// Waits until the process has printed aText (or ended).
+bool WaitForOutput(QProcess& p, QByteArray& aOut, const QByteArray& aText) {
+  while (!aOut.contains(aText)) {
+    if (p.state() == QProcess::NotRunning) return false;
+    if (!p.waitForReadyRead(30000)) return false;
+    aOut += p.readAllStandardOutput();
+  }
+  return true;
+}
+
+bool IsEmptyFolder(const QString& aPath) {
+  return QDir(aPath).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// A script that keeps too much alive ends with the memory-budget error at
+// its line: with the default budget (1 GiB) and with the one of the settings.
+TEST(ProgramRuns, ScriptMemoryBudget) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QStringList args = {QStringLiteral("-s"), QStringLiteral("script"),
+                            QStringLiteral("-x=var a: array of String; i: Integer;\nbegin\n  for i := 1 to 100000 do\n"
+                                           "    a.Add(StringOfChar('x', 1000000));\nend.")};
+  const TRun byDefault = home.Run(args);
+  ASSERT_TRUE(byDefault.finished);
+  EXPECT_EQ(byDefault.exitCode, 1);
+  EXPECT_TRUE(byDefault.out.contains("[X] [GLOBAL] - [Error] script (4, ")) << byDefault.out.constData();
+  EXPECT_TRUE(byDefault.out.contains("Memory budget exceeded: the script keeps more than 1024 MiB of strings and arrays alive"))
+      << byDefault.out.constData();
+
+  const QString settings = home.Config() + QStringLiteral("/Morvane Software/Scrivane/V10/Settings.ini");
+  QDir().mkpath(QFileInfo(settings).absolutePath());
+  xqvtest::writeFile(settings, "[Scripting]\nMemoryBudgetMiB=64\n");
+  const TRun bySetting = home.Run(args);
+  EXPECT_EQ(bySetting.exitCode, 1);
+  EXPECT_TRUE(bySetting.out.contains("more than 64 MiB")) << bySetting.out.constData();
+}
+
+// SIGTERM, SIGINT and SIGHUP stop an endless console script through its
+// cancellation token: the run ends with 2 and leaves no temporary folder
+// (neither the program's nor the project server's).
+TEST(ProgramRuns, TerminationStopsAnEndlessScriptAndCleansUp) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    xqvtest::TempDir tmp;
+    QProcess p;
+    home.Start(p, {project, QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=while True do ;")}, {}, tmp.path());
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(WaitForOutput(p, out, "Running...\n")) << out.constData();
+    EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs).size(), 2)
+        << "the program's tree and the project server's";
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 2) << out.constData();
+    EXPECT_TRUE(out.contains("Script execution cancelled")) << out.constData();
+    EXPECT_TRUE(IsEmptyFolder(tmp.path())) << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  }
+  // The GUI closes as the user would close it.
+  xqvtest::TempDir tmp;
+  QProcess gui;
+  home.Start(gui, {}, {}, tmp.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+  ASSERT_TRUE(gui.waitForStarted(10000));
+  for (int i = 0; i < 300 && QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs).isEmpty(); ++i)
+    QThread::msleep(20);
+  gui.waitForFinished(500);  // the window is up and the event loop runs
+  ASSERT_EQ(gui.state(), QProcess::Running) << gui.readAllStandardError().constData();
+  ::kill(static_cast<pid_t>(gui.processId()), SIGTERM);
+  ASSERT_TRUE(gui.waitForFinished(30000));
+  EXPECT_EQ(gui.exitCode(), 2) << gui.readAllStandardError().constData();
+  EXPECT_TRUE(IsEmptyFolder(tmp.path()));
+}
+
+// A run killed outright (SIGKILL) cannot clean up: the next start removes
+// what it left, and only that.
+TEST(ProgramRuns, TheNextStartRemovesTheTreesOfAKilledRun) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
+  xqvtest::TempDir tmp;
+  xqvtest::writeFile(tmp.file(QStringLiteral("ABCDEF0123456789ABCDEF0123456789")), "a file of someone else");
+  QProcess p;
+  home.Start(p, {project, QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=while True do ;")}, {}, tmp.path());
+  ASSERT_TRUE(p.waitForStarted(10000));
+  QByteArray out;
+  ASSERT_TRUE(WaitForOutput(p, out, "Running...\n")) << out.constData();
+  p.kill();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QStringList trees = QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs);
+  ASSERT_EQ(trees.size(), 2);
+
+  QProcess next;
+  home.Start(next, {QStringLiteral("-ss"), QStringLiteral("--help")}, {}, tmp.path());
+  ASSERT_TRUE(next.waitForFinished(30000));
+  EXPECT_EQ(next.exitCode(), 0);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("ABCDEF0123456789ABCDEF0123456789")});
 }
