@@ -12,6 +12,8 @@
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Keywords.h"
+#include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Utils.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_Tags.h"
@@ -22,7 +24,11 @@
 
 inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() {
   static const bool registered = [] {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
+    // The help-id rule of the topics comes from the strings service.
+    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
+    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
     return true;
   }();
   (void)registered;

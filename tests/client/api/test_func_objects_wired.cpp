@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "XqvContentFixture.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -65,10 +66,7 @@ class FuncObjectsWired : public ::testing::Test {
     XqvTestBus();
     XqvRegisterFuncObjects();
   }
-  void TearDown() override {
-    m.reset();
-    XqvFuncObjectsNotifyUser() = nullptr;
-  }
+  void TearDown() override { m.reset(); }
   std::unique_ptr<TmodDataConnection> m;
   xqvtest::TempDir dir;
 };
@@ -170,13 +168,25 @@ TEST_F(FuncObjectsWired, FailedCreationIsUndoneAndAFetchFailureReachesTheUser) {
   factory = saved;
   ExpectNothingLeft();
 
-  // A topic document the server cannot give is told to the user once.
-  QStringList told;
-  XqvFuncObjectsNotifyUser() = [&told](const QString& aMessage) { told << aMessage; };
+  // A topic document the server cannot give is told to the user once, as an
+  // error, through the notification service.
+  struct TNotes : TXqvCliService, IXqvCliServiceUserNotification {
+    QString ServiceName() const override { return QStringLiteral("Notes"); }
+    const TXqvCliServiceUserNotificationStack& GetPastNotifications() const override { return Told; }
+    int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) override {
+      Told.push_back({Msg, DlgType, Buttons, HelpCtx, -1});
+      return -1;
+    }
+    TXqvCliServiceUserNotificationStack Told;
+  };
+  auto notes = std::make_shared<TNotes>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceUserNotification>(notes);
   m = std::make_unique<TmodDataConnection>(dir.file(QStringLiteral("missing.so")));
   EXPECT_THROW(XqvTopicsContent->GetTopicContent(QStringLiteral("T1")), EXqvTopicContentFetchError);
-  ASSERT_EQ(told.size(), 1);
-  EXPECT_TRUE(told[0].startsWith(QLatin1String("An error occurred while fetching the topic content"))) << told[0].toStdString();
+  ASSERT_EQ(notes->Told.size(), 1u);
+  EXPECT_EQ(notes->Told[0].DlgType, mtError);
+  EXPECT_TRUE(notes->Told[0].Msg.startsWith(QLatin1String("An error occurred while fetching the topic content")))
+      << notes->Told[0].Msg.toStdString();
   m.reset();
   ExpectNothingLeft();
 }

@@ -19,20 +19,14 @@
 #include "Xqv.Di.h"
 #include "Xqv.Services.XqvSQLiteProject.h"
 #include "XqvServer_Intf.h"
+#include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
 
 namespace {
 
-std::shared_ptr<IXqvCliServiceEvents> Bus() {
-  static const bool registered = [] {
-    RegisterServiceEvents(xqv::di::GlobalContainer());
-    return true;
-  }();
-  (void)registered;
-  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
-}
+std::shared_ptr<IXqvCliServiceEvents> Bus() { return XqvTestBus(); }
 
 // Records the project events in order.
 struct EventLog {

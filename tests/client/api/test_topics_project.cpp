@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
+#include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
@@ -28,7 +29,7 @@ QString Sql(const QString& aFile, const QString& aQuery) {
 class TopicsProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    XqvTestBus();
     XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
     ASSERT_TRUE(XqvTopics && XqvTopicsContent && XqvTopics_Fast);

@@ -42,21 +42,6 @@ bool ProcessPendingAndCheckTermination() {
   return XqvCliTerminationAsked();
 }
 
-// The function layer's notices reach the user through the notification
-// service for the whole run, and never after it (the service goes with the
-// container).
-class TFuncObjectsNotification {
- public:
-  explicit TFuncObjectsNotification(std::shared_ptr<IXqvCliServiceUserNotification> aSvc) {
-    XqvFuncObjectsNotifyUser() = [svc = std::move(aSvc)](const QString& aMessage) {
-      if (svc) svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
-    };
-  }
-  ~TFuncObjectsNotification() { XqvFuncObjectsNotifyUser() = nullptr; }
-  TFuncObjectsNotification(const TFuncObjectsNotification&) = delete;
-  TFuncObjectsNotification& operator=(const TFuncObjectsNotification&) = delete;
-};
-
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
 
 // A project the console could not open: the message names the path, the
@@ -113,7 +98,6 @@ int TXqvCliServiceApplication::Run() {
   // The data connection module, whichever mode creates it, gets every
   // function object and their hooks.
   XqvRegisterFuncObjects();
-  TFuncObjectsNotification notification(FSvcUserNotification);
   try {
     DoInitialize();
   } catch (...) {
