@@ -8,12 +8,11 @@
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Di.h"
 #include "Xqv.Types.Tree.h"
+#include "XqvClientServices.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Keywords.h"
-#include "Xqv.Cli.Services.Strings.h"
-#include "Xqv.Cli.Services.Utils.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_Tags.h"
@@ -22,18 +21,7 @@
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
 
-inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() {
-  static const bool registered = [] {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
-    // The help-id rule of the topics comes from the strings service.
-    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
-    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
-    return true;
-  }();
-  (void)registered;
-  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
-}
+inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() { return xqvtest::RegisterClientServices(); }
 
 
 class ContentFixture : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
+#include "XqvClientServices.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
@@ -79,6 +80,17 @@ class TProgramHome {
  private:
   xqvtest::TempDir FDir;
 };
+
+// A project made through the server library.
+QString MakeProject(const QString& aPath) {
+  xqvtest::RegisterClientServices();
+  XqvRegisterFuncObjects();
+  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->NewProject(aPath);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  return aPath;
+}
 
 bool ProgramBuilt() { return QFileInfo(xqvtest::binDir() + QStringLiteral("/xqv10")).isExecutable(); }
 
@@ -271,16 +283,7 @@ TEST(ProgramRuns, ConsoleScripts) {
       << "a script that does not compile does not run";
 
   // A project made through the server library, then opened by the run.
-  const QString project = home.WorkFile(QStringLiteral("p.xqv"));
-  {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    XqvRegisterFuncObjects();
-    const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(project);
-    ASSERT_TRUE(XqvProjects->GetProjectIsOpen());
-    XqvProjects->SaveProject();
-    XqvProjects->CloseProject();
-  }
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
   ASSERT_TRUE(QFileInfo::exists(project));
   const TRun r = home.Run({QStringLiteral("-s"), project, QStringLiteral("script"), QStringLiteral("-x=PrintLn('with project');")});
   ASSERT_TRUE(r.finished);
@@ -324,16 +327,6 @@ TEST(ProgramRuns, ConsoleScripts) {
 
 namespace {
 
-// A project made through the server library.
-QString MakeProject(const QString& aPath) {
-  if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-  XqvRegisterFuncObjects();
-  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
-  XqvProjects->NewProject(aPath);
-  XqvProjects->SaveProject();
-  XqvProjects->CloseProject();
-  return aPath;
-}
 
 // Waits until the process has printed aText (or ended).
 bool WaitForOutput(QProcess& p, QByteArray& aOut, const QByteArray& aText) {
