@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -170,23 +170,14 @@ TEST_F(FuncObjectsWired, FailedCreationIsUndoneAndAFetchFailureReachesTheUser) {
 
   // A topic document the server cannot give is told to the user once, as an
   // error, through the notification service.
-  struct TNotes : TXqvCliService, IXqvCliServiceUserNotification {
-    QString ServiceName() const override { return QStringLiteral("Notes"); }
-    const TXqvCliServiceUserNotificationStack& GetPastNotifications() const override { return Told; }
-    int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) override {
-      Told.push_back({Msg, DlgType, Buttons, HelpCtx, -1});
-      return -1;
-    }
-    TXqvCliServiceUserNotificationStack Told;
-  };
-  auto notes = std::make_shared<TNotes>();
+  auto notes = std::make_shared<xqvtest::TRecordedNotifications>();
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceUserNotification>(notes);
   m = std::make_unique<TmodDataConnection>(dir.file(QStringLiteral("missing.so")));
   EXPECT_THROW(XqvTopicsContent->GetTopicContent(QStringLiteral("T1")), EXqvTopicContentFetchError);
-  ASSERT_EQ(notes->Told.size(), 1u);
-  EXPECT_EQ(notes->Told[0].DlgType, mtError);
-  EXPECT_TRUE(notes->Told[0].Msg.startsWith(QLatin1String("An error occurred while fetching the topic content")))
-      << notes->Told[0].Msg.toStdString();
+  ASSERT_EQ(notes->GetPastNotifications().size(), 1u);
+  EXPECT_EQ(notes->GetPastNotifications()[0].DlgType, mtError);
+  EXPECT_TRUE(notes->GetPastNotifications()[0].Msg.startsWith(QLatin1String("An error occurred while fetching the topic content")))
+      << notes->GetPastNotifications()[0].Msg.toStdString();
   m.reset();
   ExpectNothingLeft();
 }
