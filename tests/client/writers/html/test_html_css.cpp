@@ -200,7 +200,16 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(TextToHTML("<\"&>", false, false, false, false, true, false, true, {}), QByteArray("&lt;\"&amp;&gt;"));
   EXPECT_EQ(TextToHTML(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"), false, false, false, false, true, false, false, {}),
             QByteArray("&#233;&#128512;"));
-  EXPECT_EQ(TextToHTML(QString(QChar(0xD800)) + "x", false, false, false, false, true, false, false, {}), QByteArray("x"));
+  // A broken surrogate (high without low, lone low, high at the end) is U+FFFD in every output, HTML code too.
+  {
+    const QString broken = QString(QChar(0xD800)) + "x" + QChar(0xDC00) + QChar(0xD83D);
+    for (bool htmlCode : {false, true}) {
+      EXPECT_EQ(TextToHTML(broken, htmlCode, false, false, false, true, false, false, {}),
+                QByteArray("&#65533;x&#65533;&#65533;")) << htmlCode;
+      EXPECT_EQ(TextToHTML(broken, htmlCode, false, false, false, true, false, true, {}),
+                QByteArray("\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD")) << htmlCode;
+    }
+  }
   EXPECT_EQ(TextToHTML("<b>", true, false, false, false, true, false, true, {}), QByteArray("<b>"));
   // Symbol fonts: entities in 7-bit output, Unicode in UTF-8.
   EXPECT_EQ(TextToHTML("ab", false, false, false, false, true, false, false, "Symbol"), QByteArray("&alpha;&beta;"));
