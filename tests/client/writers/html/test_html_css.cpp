@@ -6,6 +6,7 @@
 #include "RVHTMLCSS.h"
 #include "RVHTMLFuncs.h"
 #include "RVHTMLSavingData.h"
+#include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Style.h"
 
 namespace {
@@ -226,6 +227,13 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(ColorWithOpacityToCSS(0x0000FF, 50000), QByteArray("rgba(255,0,0,0.5)"));
   EXPECT_EQ(ColorToHexOrAuto(clWindowText, true), QByteArray("auto"));
   EXPECT_EQ(ColorToHexOrAuto(0x123456, false), QByteArray("563412"));
+  // The screen shows every system colour as the writers write it (one table;
+  // an unknown index is black in both).
+  for (TRVColor index = 0; index < 40; ++index) {
+    const TRVColor sys = clSystemColor | index;
+    EXPECT_EQ(RVColorToQColor(sys, Qt::magenta).name().toLatin1(), ColorToHTMLHex(sys)) << index;
+  }
+  EXPECT_EQ(ColorToHTMLHex(clSystemColor | 24), QByteArray("#ffffe1"));
   // Numbers, fonts, character sets.
   EXPECT_EQ(FloatToCSS(12.0), QByteArray("12"));
   EXPECT_EQ(FloatToCSS(0.75), QByteArray("0.75"));
