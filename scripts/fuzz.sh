@@ -41,6 +41,9 @@ else
   seed=$(( $(od -An -N4 -tu4 /dev/urandom) % 2147483646 + 1 ))
 fi
 
+# The corpus had another home once; seeds left there would silently not be used.
+[[ -e "$root/fuzz/seeds" ]] && fail "fuzz/seeds/ is no longer read: move its folders to fuzz/corpus/"
+
 # The targets that fuzz/ declares: xqv_fuzz(NAME <name> ...).
 mapfile -t names < <(grep -rhoE --include=CMakeLists.txt 'xqv_fuzz\(NAME +[A-Za-z0-9_]+' "$root/fuzz" \
   | sed -E 's/.*NAME +//' | sort -u)
