@@ -76,5 +76,8 @@ QString binDir();
 
 // Skips the test when the tool is missing; under CI=true a missing tool fails
 // the test instead (the install script installs every tool the tests use).
-#define XQV_REQUIRE_TOOL(aTool) \
-  if (!::xqvtest::useTool(QString(aTool))) GTEST_SKIP() << qPrintable(QString(aTool)) << " missing"
+#define XQV_REQUIRE_TOOL(aTool)                   \
+  GTEST_AMBIGUOUS_ELSE_BLOCKER_                   \
+  if (::xqvtest::useTool(QString(aTool))) {       \
+  } else                                          \
+    GTEST_SKIP() << qPrintable(QString(aTool)) << " missing"
