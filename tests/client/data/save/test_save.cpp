@@ -242,6 +242,8 @@ TEST(SaveKill, EveryKilledSaveLeavesItsBatchWholeOrAbsent) {
   }
   std::printf("save-kill: %d of %d kills landed while the child was saving, %d inside SaveProject\n",
               killedMidRound, kills, killedInSave);
+  // A child that fails before it saves would pass every check above.
+  EXPECT_GT(killedInSave, 0) << "no kill landed inside a save: nothing was tested";
 }
 
 TEST(SaveThroughTheApi, ARefusedDocumentRollsTheWholeSaveBack) {
