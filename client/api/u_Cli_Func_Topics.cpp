@@ -7,6 +7,8 @@
 
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Utils.h"
@@ -89,18 +91,8 @@ class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
 }  // namespace
 
 QString XqvFilterHelpId(const QString& aHelpId) {
-  QString s = aHelpId;
-  s.replace(QChar(0x00DF), QLatin1String("ss"));
-  // Decomposed, an accented letter is its base letter and a combining mark
-  // that the filter drops.
-  const QString decomposed = s.normalized(QString::NormalizationForm_KD);
-  QString r;
-  r.reserve(decomposed.size());
-  for (const QChar ch : decomposed) {
-    const char16_t u = ch.unicode();
-    if (u == '-' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) r += ch;
-  }
-  return r;
+  // The strings service holds the rule, shared by every part of the program.
+  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceStrings>()->FilterHelpId(aHelpId);
 }
 
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {

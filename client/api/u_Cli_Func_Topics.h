@@ -42,7 +42,8 @@ inline constexpr const char* kXqvTreeRootId = "B83B441ACA1447F09375D76FE462A435"
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
 
 // Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
-// after stripping accents.
+// after stripping accents: the strings service's rule (it must be registered
+// in the global container).
 QString XqvFilterHelpId(const QString& aHelpId);
 
 // The project server's topic content operations, so tests can stand in for

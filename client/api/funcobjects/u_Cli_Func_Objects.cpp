@@ -6,6 +6,7 @@
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
@@ -89,7 +90,8 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
   };
   XqvTopicsContent->NotifyUser = [](const QString& aMessage) {
-    if (const auto& notify = XqvFuncObjectsNotifyUser()) notify(aMessage);
+    if (const auto svc = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>())
+      svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
   };
   // Until the generated-topic walks exist, a topic is generated when it is
   // visible (with its ancestors).
@@ -214,9 +216,4 @@ void FreeFuncObjects() {
 void XqvRegisterFuncObjects() {
   static std::once_flag once;
   std::call_once(once, [] { TmodDataConnection::FuncObjectFactory() = {CreateFuncObjects, FreeFuncObjects}; });
-}
-
-std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser() {
-  static std::function<void(const QString&)> notify;
-  return notify;
 }

@@ -16,6 +16,7 @@
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
@@ -89,7 +90,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceEvents(c);
   // Generator.Cache (T)
   RegisterServiceGraphics(c);
-  // HintManager, HttpServer (T)
+  // HintManager
+  RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
   // Projects.StarterKits (T)
