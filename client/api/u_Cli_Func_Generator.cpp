@@ -2,31 +2,10 @@
 
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Di.h"
+#include "Xqv.Types.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Topics.h"
-
-namespace {
-
-// Equal when the ASCII letters are folded, and only those.
-bool SameAsciiNoCase(const QString& a, const QString& b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    char16_t x = a[i].unicode(), y = b[i].unicode();
-    if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
-    if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-int TextToIntDef(const QString& aText, int aDefault) {
-  bool ok = false;
-  const int v = aText.trimmed().toInt(&ok);
-  return ok ? v : aDefault;
-}
-
-}  // namespace
 
 TXqvGeneratorInfo::TXqvGeneratorInfo() : FSvcUtils(xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUtils>()) {}
 
@@ -47,7 +26,7 @@ void TXqvGeneratorInfo::SetCurrentTopic(const QString& Value) {
 QVariant TXqvGeneratorInfo::GetCustomSettingValue(const QString& aCustomSetting) const {
   const TXqvTemplateVariableInfo* found = nullptr;
   for (const TXqvTemplateVariableInfo& v : FTemplateInfo.variables) {
-    if (SameAsciiNoCase(aCustomSetting, v.id) || SameAsciiNoCase(aCustomSetting, QStringLiteral("var_") + v.id)) {
+    if (XqvSameTextAscii(aCustomSetting, v.id) || XqvSameTextAscii(aCustomSetting, QStringLiteral("var_") + v.id)) {
       found = &v;
       break;
     }
@@ -63,7 +42,7 @@ QVariant TXqvGeneratorInfo::GetCustomSettingValue(const QString& aCustomSetting)
   if (kind == QLatin1String("string") || kind == QLatin1String("libpicture") || kind == QLatin1String("memo") ||
       kind == QLatin1String("enum"))
     return QVariant(text());
-  if (kind == QLatin1String("int")) return QVariant(qint32(integer(TextToIntDef(def, 0))));
+  if (kind == QLatin1String("int")) return QVariant(qint32(integer(XqvMetaTextToInt(def, 0))));
   if (kind == QLatin1String("bool")) {
     const bool d = XqvMetaTextToBool(def, true);
     return QVariant(XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaBoolValue(FCurrentBuildId, aCustomSetting, d) : d);

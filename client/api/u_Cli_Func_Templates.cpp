@@ -10,6 +10,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Types.h"
 #include "Xqv.Utils.h"
 
 TXqvTemplates* XqvTemplates = nullptr;
@@ -22,18 +23,9 @@ const QString kConfig = QStringLiteral("config");
 const QString kVarPrefix = QStringLiteral("var_");
 constexpr const char* kBuildKinds[] = {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown", "code"};
 
-// Only the ASCII letters fold.
-QString AsciiLower(const QString& s) {
-  QString r = s;
-  for (QChar& ch : r)
-    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
-  return r;
-}
-bool SameAsciiNoCase(const QString& a, const QString& b) { return a.size() == b.size() && AsciiLower(a) == AsciiLower(b); }
-
 bool IsBuildKind(const QString& aName) {
   for (const char* k : kBuildKinds)
-    if (SameAsciiNoCase(aName, QLatin1String(k))) return true;
+    if (XqvSameTextAscii(aName, QLatin1String(k))) return true;
   return false;
 }
 
@@ -50,13 +42,13 @@ QStringList SubFolders(const QString& aFolder) {
 template <class T>
 void SortByName(std::vector<T>& aItems) {
   std::stable_sort(aItems.begin(), aItems.end(),
-                   [](const T& a, const T& b) { return AsciiLower(a.name) < AsciiLower(b.name); });
+                   [](const T& a, const T& b) { return XqvLowerAscii(a.name) < XqvLowerAscii(b.name); });
 }
 
 TXqvTemplateVariableInfoArray ReadVariables(const TXqvIniDocument& aInfo) {
   TXqvTemplateVariableInfoArray r;
   for (const QString& section : aInfo.GroupNames()) {
-    if (section.size() < kVarPrefix.size() || !SameAsciiNoCase(section.left(kVarPrefix.size()), kVarPrefix)) continue;
+    if (section.size() < kVarPrefix.size() || !XqvSameTextAscii(section.left(kVarPrefix.size()), kVarPrefix)) continue;
     TXqvTemplateVariableInfo v;
     auto read = [&](const char* aKey, const QString& aDefault = QString()) {
       return aInfo.ReadString(section, QLatin1String(aKey), aDefault);
@@ -204,16 +196,16 @@ void TXqvTemplates::BuildHierarchy() {
 
 TXqvTemplateInfo TXqvTemplates::GetTemplateFromName(const QString& aTemplateName, const QString& aTemplateKind) const {
   for (const TXqvTemplateInfo& t : FTemplateList)
-    if (SameAsciiNoCase(t.name, aTemplateName) && SameAsciiNoCase(t.kind, aTemplateKind)) return t;
+    if (XqvSameTextAscii(t.name, aTemplateName) && XqvSameTextAscii(t.kind, aTemplateKind)) return t;
   return {};
 }
 
 TXqvTemplateInfo TXqvTemplates::GetDefaultTemplateFor(const QString& aTemplateKind) const {
   const TXqvTemplateInfo* first = nullptr;
   for (const TXqvTemplateInfo& t : FTemplateList) {
-    if (!SameAsciiNoCase(t.kind, aTemplateKind)) continue;
+    if (!XqvSameTextAscii(t.kind, aTemplateKind)) continue;
     const QString folderName = QFileInfo(t.folder).fileName();
-    if (SameAsciiNoCase(folderName, QStringLiteral("default")) || SameAsciiNoCase(folderName, QStringLiteral("c-consts")))
+    if (XqvSameTextAscii(folderName, QStringLiteral("default")) || XqvSameTextAscii(folderName, QStringLiteral("c-consts")))
       return t;
     if (!first) first = &t;
   }
