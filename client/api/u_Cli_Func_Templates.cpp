@@ -8,6 +8,7 @@
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Di.h"
+#include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.h"
@@ -87,7 +88,15 @@ TXqvTemplateHierarchy NodeOf(const TXqvTemplateInfo& t) {
 // --- TXqvTemplates ----------------------------------------------------------------
 
 TXqvTemplates::TXqvTemplates() : FOptionsSettings(xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>()) {
-  UpdateTemplateList();
+  // The first scan runs while the data connection starts: one unreadable
+  // template must not keep the program from starting, so its failure is
+  // logged and the list stays as far as it got. Later scans raise.
+  try {
+    UpdateTemplateList();
+  } catch (const Exception&) {
+    if (const auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+      log->LogException(QStringLiteral("TXqvTemplates.Create"));
+  }
   if (FOptionsSettings)
     FUserPathChanged.emplace(FOptionsSettings->OnTemplatesUserPathChanged(), [this] { UpdateTemplateList(); });
 }

@@ -19,9 +19,10 @@
 //
 // The list is built at creation and again by UpdateTemplateList (also when
 // the user's template folder changes); between two scans it does not follow
-// the disk. The scan raises what the file system raises (the list is then
-// left as far as it got); missing roots, kind folders and info files are no
-// failures.
+// the disk. A scan raises what the file system raises (an unreadable
+// "template.info"; the list is then left as far as it got), except the one
+// at creation, which logs it; missing roots, kind folders and info files are
+// no failures.
 #include <QString>
 
 #include <memory>
@@ -35,7 +36,8 @@ class IXqvCliOptionsSettings;
 class TXqvTemplates {
  public:
   // Resolves the options settings from the container (no roots without
-  // them), scans, and rescans whenever the user's template folder changes.
+  // them), scans (a failure is logged), and rescans whenever the user's
+  // template folder changes.
   TXqvTemplates();
   ~TXqvTemplates();
   TXqvTemplates(const TXqvTemplates&) = delete;

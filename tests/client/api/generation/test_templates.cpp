@@ -197,3 +197,17 @@ TEST_F(Templates, CopyAndMergeAParentAndThenItsChild) {
   ASSERT_EQ(generator.Lines.size(), 1);
   EXPECT_TRUE(generator.Lines[0].startsWith(QStringLiteral("4 An exception occurred: [ EInOutError: ")));
 }
+
+TEST_F(Templates, AnUnreadableInfoFileStopsARescanButNotTheStart) {
+  const QString info = U + "HTML/lower/template.info";
+  const xqvtest::TUnprivileged nobody({S, U});
+  ASSERT_TRUE(nobody.ok()) << nobody.error().toStdString();
+  ASSERT_TRUE(QFile::setPermissions(info, QFileDevice::WriteOwner));
+  std::unique_ptr<TXqvTemplates> started;
+  ASSERT_NO_THROW(started = std::make_unique<TXqvTemplates>());
+  // The templates before it in list order are there.
+  ASSERT_EQ(started->GetTemplateList().size(), 4u);
+  EXPECT_EQ(started->GetTemplateList().back().name, QStringLiteral("lower"));
+  EXPECT_THROW(started->UpdateTemplateList(), EInOutError);
+  QFile::setPermissions(info, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
