@@ -1,0 +1,116 @@
+#include "CryptoTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "Pdf.Document.h"
+#include "Pdf.Info.h"
+#include "Pdf.Objects.h"
+#include "Pdf.Write.h"
+
+namespace cryptotest {
+
+bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+QString Python() { return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"); }
+
+QByteArray MakePdf(const QStringList& aPageTexts, bool doCompress, bool doXrefStream) {
+  TPdfDocument doc;
+  doc.SetGeneratePdf15File(doXrefStream);
+  doc.SetCompressionMethod(doCompress ? TPdfCompressionMethod::cmFlateDecode : TPdfCompressionMethod::cmNone);
+  doc.Info()->SetTitle(QStringLiteral("Encryption test"));
+  doc.Info()->SetAuthor(QStringLiteral("Žofie Nováková"));
+  TPdfXref* xref = doc.XRef();
+  TPdfDictionary* pages = doc.CurrentPages();
+  auto* font = new TPdfDictionary(xref);
+  xref->AddObject(font);
+  font->AddItem("Type", "Font");
+  font->AddItem("Subtype", "Type1");
+  font->AddItem("BaseFont", "Helvetica");
+  font->AddItem("Encoding", "WinAnsiEncoding");
+  for (const QString& text : aPageTexts) {
+    auto* page = new TPdfDictionary(xref);
+    xref->AddObject(page);
+    page->SetSaveAtTheEnd(true);
+    page->AddItem("Type", "Page");
+    page->AddItem("Parent", pages);
+    page->AddItem("MediaBox", new TPdfArray(nullptr, {0, 0, 595, 842}));
+    auto* resources = new TPdfDictionary(xref);
+    auto* fonts = new TPdfDictionary(xref);
+    fonts->AddItem("F1", font);
+    resources->AddItem("Font", fonts);
+    auto* content = new TPdfStream(&doc);
+    content->Writer().Add("BT /F1 24 Tf 72 720 Td (").AddEscapeText(text.toLatin1().constData()).Add(") Tj ET\n");
+    page->AddItem("Resources", resources);
+    page->AddItem("Contents", content);
+    TPdfArray* kids = pages->PdfArrayByName("Kids");
+    kids->AddItem(page);
+    pages->AddItem("Count", kids->ItemCount());
+  }
+  QBuffer buf;
+  buf.open(QIODevice::ReadWrite);
+  doc.SaveToStream(&buf);
+  return buf.data();
+}
+
+TCertificateFiles MakeCertificate(const QString& aFolder, const QString& aPassword, const QString& aKind,
+                                  const QString& aCommonName) {
+  TCertificateFiles f;
+  f.Key = aFolder + "/key.pem";
+  f.CertPem = aFolder + "/cert.pem";
+  f.CertDer = aFolder + "/cert.der";
+  f.Pkcs12 = aFolder + "/cert.p12";
+  if (aKind == QLatin1String("dsa")) {
+    const QString params = aFolder + "/dsaparam.pem";
+    auto r = xqvtest::runProcess("openssl", {"dsaparam", "-out", params, "2048"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "dsa:" + params, "-sha256", "-nodes", "-keyout",
+                                        f.Key, "-out", f.CertPem, "-days", "30", "-subj", "/CN=" + aCommonName});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  } else {
+    auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout",
+                                             f.Key, "-out", f.CertPem, "-days", "30", "-subj", "/CN=" + aCommonName});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  }
+  auto r = xqvtest::runProcess("openssl", {"x509", "-in", f.CertPem, "-outform", "DER", "-out", f.CertDer});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // The password travels in the environment, not on the command line.
+  r = xqvtest::runProcess("openssl",
+                          {"pkcs12", "-export", "-inkey", f.Key, "-in", f.CertPem, "-out", f.Pkcs12, "-passout", "env:XQV_P12_PASS"},
+                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile::setPermissions(f.Pkcs12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::setPermissions(f.Key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return f;
+}
+
+QString DocxFixture() {
+  return QStringLiteral(XQV_TEST_DATA_DIR) + QStringLiteral("/../../writers/zip/libreoffice-sample.docx");
+}
+
+QString Qpdf(const QStringList& aArgs, int* aExitCode) {
+  const auto r = xqvtest::runProcess("qpdf", aArgs);
+  if (aExitCode) *aExitCode = r.exitCode;
+  return QString::fromUtf8(r.out + r.err);
+}
+
+QByteArray RawStreamOf(const QByteArray& aPdf, int aObject) {
+  const QByteArray head = "\n" + QByteArray::number(aObject) + " 0 obj";
+  qsizetype at = aPdf.indexOf(head);
+  if (at < 0) return {};
+  const qsizetype streamAt = aPdf.indexOf("stream", at);
+  if (streamAt < 0) return {};
+  const QByteArray dict = aPdf.mid(at, streamAt - at);
+  static const QRegularExpression length(QStringLiteral("/Length (\\d+)"));
+  const auto m = length.match(QString::fromLatin1(dict));
+  if (!m.hasMatch()) return {};
+  qsizetype data = streamAt + 6;
+  if (aPdf.mid(data, 2) == "\r\n")
+    data += 2;
+  else
+    data += 1;
+  return aPdf.mid(data, m.captured(1).toLongLong());
+}
+
+}  // namespace cryptotest
