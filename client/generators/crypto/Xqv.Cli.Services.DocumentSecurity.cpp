@@ -1,5 +1,7 @@
 #include "Xqv.Cli.Services.DocumentSecurity.h"
 
+#include "Xqv.Services.DebugLogging.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -129,7 +131,14 @@ std::unique_ptr<TXqvCertificate> LoadPkcs12(PKCS12* aP12, const QString& aPasswo
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   STACK_OF(X509)* ca = nullptr;
-  if (PKCS12_parse(aP12, chosen, &key, &cert, &ca) != 1) {
+  // Files of older tools encipher their bags with RC2 or 3DES, which need
+  // the legacy provider: loaded only when such a file comes.
+  bool parsed = PKCS12_parse(aP12, chosen, &key, &cert, &ca) == 1;
+  if (!parsed && XqvOpenSslLegacyAvailable()) {
+    ERR_clear_error();
+    parsed = PKCS12_parse(aP12, chosen, &key, &cert, &ca) == 1;
+  }
+  if (!parsed) {
     // Without a MAC only the decryption of the bags can tell.
     if (!PKCS12_mac_present(aP12)) RaiseBadPassword();
     throw Exception(XqvOpenSslError("The certificate file can't be read"));
@@ -257,8 +266,12 @@ QByteArray XqvDigest(const char* aAlgorithm, std::initializer_list<QByteArray> a
 
 QByteArray XqvCipherCbc(const char* aCipher, const QByteArray& aKey, const QByteArray& aIv, const QByteArray& aData,
                         bool doEncrypt, bool doPad) {
-  XqvOpenSslLegacyAvailable();
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, aCipher, nullptr);
+  // RC2 and DES live in the legacy provider, loaded when first asked for.
+  if (!cipher && XqvOpenSslLegacyAvailable()) {
+    ERR_clear_error();
+    cipher = EVP_CIPHER_fetch(nullptr, aCipher, nullptr);
+  }
   struct CipherFree {
     EVP_CIPHER* c;
     ~CipherFree() { EVP_CIPHER_free(c); }
@@ -311,7 +324,6 @@ std::unique_ptr<TXqvCertificate> XqvLoadCertificateFile(const QString& aFilePath
   ERR_clear_error();
   const bool signing = aUse == TXqvCertificateUse::cuSigning;
   TXqvSecretBytes data(ReadCertificateFile(aFilePath, signing));
-  XqvOpenSslLegacyAvailable();  // older PKCS#12 files use RC2 or 3DES
 
   {
     auto bio = MemoryBio(data.Bytes());
@@ -337,11 +349,35 @@ std::unique_ptr<TXqvCertificate> XqvLoadCertificateFile(const QString& aFilePath
 }
 
 EXqvDocumentSecurityException XqvCertificateProblem(const std::exception& aError) {
+  return XqvOperationFailure(aError, QStringLiteral("An error occurred while processing the signing certificate"));
+}
+
+// --- Service frame ----------------------------------------------------------
+
+int XqvAlgorithmIndex(const QStringList& aNames, const QString& aName, const QString& aKind) {
+  for (int i = 0; i < aNames.size(); ++i)
+    if (aNames[i].compare(aName, Qt::CaseInsensitive) == 0) return i;
+  throw Exception(QStringLiteral("Unknown %1 algorithm: \"%2\".").arg(aKind, aName));
+}
+
+EXqvDocumentSecurityException XqvOperationFailure(const std::exception& aError, const QString& aPrefix) {
   const auto* own = dynamic_cast<const Exception*>(&aError);
-  const QString detail = own ? own->Message() : QString::fromUtf8(aError.what());
   return EXqvDocumentSecurityException(XqvDocumentSecurityErrorCode(aError),
-                                       QStringLiteral("An error occurred while processing the signing certificate: ") +
-                                           detail);
+                                       aPrefix + QStringLiteral(": ") +
+                                           (own ? own->Message() : QString::fromUtf8(aError.what())));
+}
+
+void TXqvDocumentSecurityService::Inject(xqv::di::Container& aContainer) {
+  FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
+}
+
+EXqvDocumentSecurityException TXqvDocumentSecurityService::Failure(const std::exception& aError, const QString& aPrefix,
+                                                                   const QString& aTraceFormat,
+                                                                   const QVariantList& aArgs) {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aError, aTraceFormat, aArgs);
+  EXqvDocumentSecurityException failure = XqvOperationFailure(aError, aPrefix);
+  FOnError(int(failure.Code()), failure.Message());
+  return failure;
 }
 
 // --- Files --------------------------------------------------------------------

@@ -6,17 +6,23 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <openssl/cms.h>
 #include <openssl/pkcs12.h>
 #include <openssl/types.h>
 #include <openssl/x509.h>
 
+#include "Xqv.Cli.Services.h"
+#include "Xqv.EventProc.h"
 #include "Xqv.SysUtils.h"
+
+class IXqvServiceDebugLogging;
 
 // Error codes the services report through their OnError events (and carry in
 // EXqvDocumentSecurityException).
@@ -56,6 +62,20 @@ void XqvWipe(QString& aValue);
 void XqvWipe(std::string& aValue);
 // A private copy of a secret, which XqvWipe can then overwrite.
 QString XqvPrivateCopy(const QString& aValue);
+
+// Wipes the given strings when it goes out of scope.
+class TXqvWipeOnExit {
+ public:
+  TXqvWipeOnExit(std::initializer_list<std::string*> aValues) : FValues(aValues) {}
+  ~TXqvWipeOnExit() {
+    for (std::string* v : FValues) XqvWipe(*v);
+  }
+  TXqvWipeOnExit(const TXqvWipeOnExit&) = delete;
+  TXqvWipeOnExit& operator=(const TXqvWipeOnExit&) = delete;
+
+ private:
+  std::vector<std::string*> FValues;
+};
 
 // Keeps a byte buffer for a secret and wipes it on every way out.
 class TXqvSecretBytes {
@@ -132,6 +152,34 @@ std::unique_ptr<TXqvCertificate> XqvLoadCertificateFile(const QString& aFilePath
 // "An error occurred while processing the signing certificate: " followed by
 // the condition's text, keeping the code.
 EXqvDocumentSecurityException XqvCertificateProblem(const std::exception& aError);
+
+// --- Service frame ---------------------------------------------------------
+
+// The index of aName among aNames, compared without regard to case; raises
+// "Unknown encryption algorithm: "%s"." (aKind names the algorithm's kind).
+int XqvAlgorithmIndex(const QStringList& aNames, const QString& aName,
+                      const QString& aKind = QStringLiteral("encryption"));
+// A failure of a service operation: aPrefix, ": " and the failure's message,
+// keeping its code.
+EXqvDocumentSecurityException XqvOperationFailure(const std::exception& aError, const QString& aPrefix);
+
+// The common frame of the four services: the debug log the container
+// supplies, the two events and the failure of
+// an operation (traced, reported through OnError, raised again wrapped).
+class TXqvDocumentSecurityService : public TXqvCliService {
+ public:
+  void Inject(xqv::di::Container& aContainer) override;
+
+ protected:
+  // Logs the trace (a format with its arguments), raises OnError and
+  // returns the failure to throw: aPrefix + ": " + the message.
+  EXqvDocumentSecurityException Failure(const std::exception& aError, const QString& aPrefix,
+                                        const QString& aTraceFormat, const QVariantList& aArgs);
+
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  TXqvEvent<const QString&, const QString&> FOnDebugLog;
+  TXqvEvent<int, const QString&> FOnError;
+};
 
 // --- Files --------------------------------------------------------------------
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const cAlgorithmNames[] = {"RC2", "RC4", "DES", "3DES", "AES128", "AES192", "AES256"};
+const QStringList cAlgorithmNames = {"RC2", "RC4", "DES", "3DES", "AES128", "AES192", "AES256"};
 
 constexpr int cSpinCount = 100000;
 constexpr int cSaltSize = 16;
@@ -178,32 +178,18 @@ class TGsfStream {
   bool FClosed = false;
 };
 
-class TXqvCliServiceOfficeEncryptor : public TXqvCliService, public IXqvCliServiceOfficeEncryptor {
+class TXqvCliServiceOfficeEncryptor : public TXqvDocumentSecurityService, public IXqvCliServiceOfficeEncryptor {
  public:
   ~TXqvCliServiceOfficeEncryptor() override { XqvWipe(FPassword); }
 
-  QString ServiceName() const override { return TXqvCliService::ServiceName(); }
-  void Inject(xqv::di::Container& aContainer) override {
-    FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
-  }
+  QString ServiceName() const override { return TXqvDocumentSecurityService::ServiceName(); }
 
-  QStringList GetSupportedEncryptionAlgorithms() override {
-    QStringList names;
-    for (const char* n : cAlgorithmNames) names << QString::fromLatin1(n);
-    return names;
-  }
+  QStringList GetSupportedEncryptionAlgorithms() override { return cAlgorithmNames; }
   TXqvEvent<const QString&, const QString&>& OnDebugLog() override { return FOnDebugLog; }
   TXqvEvent<int, const QString&>& OnError() override { return FOnError; }
   void SetEncryptionAlgorithm(TXqvOfficeEncryptionAlgorithm anAlgorithm) override { FAlgorithm = anAlgorithm; }
   void SetEncryptionAlgorithmAsString(const QString& anAlgorithm) override {
-    const QStringList names = GetSupportedEncryptionAlgorithms();
-    for (int i = 0; i < names.size(); ++i) {
-      if (names[i].compare(anAlgorithm, Qt::CaseInsensitive) == 0) {
-        FAlgorithm = static_cast<TXqvOfficeEncryptionAlgorithm>(i);
-        return;
-      }
-    }
-    throw Exception(QStringLiteral("Unknown encryption algorithm: \"%1\".").arg(anAlgorithm));
+    FAlgorithm = static_cast<TXqvOfficeEncryptionAlgorithm>(XqvAlgorithmIndex(GetSupportedEncryptionAlgorithms(), anAlgorithm));
   }
   void SetPassword(const QString& aPassword) override {
     XqvWipe(FPassword);
@@ -231,15 +217,8 @@ class TXqvCliServiceOfficeEncryptor : public TXqvCliService, public IXqvCliServi
       FOnDebugLog(QStringLiteral("DocumentEncrypted"), QFileInfo(aOutputFilePath).fileName());
       return true;
     } catch (const std::exception& e) {
-      if (FSvcDebugLogging)
-        FSvcDebugLogging->LogException(e, QStringLiteral("TXqvCliServiceOfficeEncryptor.EncryptDocument(\"%s\", \"%s\")"),
-                                       {aInputFilePath, aOutputFilePath});
-      const auto* own = dynamic_cast<const Exception*>(&e);
-      const QString message = QStringLiteral("An error occurred while encrypting the document: ") +
-                              (own ? own->Message() : QString::fromUtf8(e.what()));
-      const TXqvDocumentSecurityError code = XqvDocumentSecurityErrorCode(e);
-      FOnError(int(code), message);
-      throw EXqvDocumentSecurityException(code, message);
+      throw Failure(e, QStringLiteral("An error occurred while encrypting the document"), QStringLiteral("TXqvCliServiceOfficeEncryptor.EncryptDocument(\"%s\", \"%s\")"),
+                    {aInputFilePath, aOutputFilePath});
     }
   }
 
@@ -441,11 +420,8 @@ class TXqvCliServiceOfficeEncryptor : public TXqvCliService, public IXqvCliServi
     spaces.Close();
   }
 
-  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   TXqvOfficeEncryptionAlgorithm FAlgorithm = oeaAES256;
   QString FPassword;
-  TXqvEvent<const QString&, const QString&> FOnDebugLog;
-  TXqvEvent<int, const QString&> FOnError;
 };
 
 }  // namespace

@@ -46,14 +46,7 @@ void XqvPdfOpen(QPDF& aPdf, const QString& aFilePath, const QString& aPassword) 
   // password beyond ASCII is tried both ways.
   std::string password = aPassword.toStdString();
   std::string pdfDoc;
-  struct Wiper {
-    std::string& a;
-    std::string& b;
-    ~Wiper() {
-      XqvWipe(a);
-      XqvWipe(b);
-    }
-  } wiper{password, pdfDoc};
+  TXqvWipeOnExit wiper{&password, &pdfDoc};
   bool ascii = true;
   for (const QChar c : aPassword) ascii = ascii && c.unicode() < 0x80;
   if (!ascii && QUtil::utf8_to_pdf_doc(password, pdfDoc)) {

@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* const cAlgorithmNames[] = {"RC4 40 bits (Acrobat 4)", "RC4 128 bits (Acrobat 5)",
-                                       "AES 128 bits (Acrobat 6, 7)", "AES 256 bits (Acrobat 9)",
-                                       "AES 256 bits (Acrobat X)"};
+const QStringList cAlgorithmNames = {"RC4 40 bits (Acrobat 4)", "RC4 128 bits (Acrobat 5)",
+                                     "AES 128 bits (Acrobat 6, 7)", "AES 256 bits (Acrobat 9)",
+                                     "AES 256 bits (Acrobat X)"};
 
 // What the public-key handler writes for each algorithm.
 struct TPubSecParameters {
@@ -54,7 +54,7 @@ int MinorVersionOf(const std::string& aVersion) {
   return major >= 2 ? 10 * major + minor : minor;
 }
 
-class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServicePdfEncryptor {
+class TXqvCliServicePdfEncryptor : public TXqvDocumentSecurityService, public IXqvCliServicePdfEncryptor {
  public:
   ~TXqvCliServicePdfEncryptor() override {
     XqvWipe(FPasswordOwner);
@@ -62,29 +62,15 @@ class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServiceP
     XqvWipe(FCertificatePassword);
   }
 
-  QString ServiceName() const override { return TXqvCliService::ServiceName(); }
-  void Inject(xqv::di::Container& aContainer) override {
-    FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
-  }
+  QString ServiceName() const override { return TXqvDocumentSecurityService::ServiceName(); }
 
-  QStringList GetSupportedEncryptionAlgorithms() override {
-    QStringList names;
-    for (const char* n : cAlgorithmNames) names << QString::fromLatin1(n);
-    return names;
-  }
+  QStringList GetSupportedEncryptionAlgorithms() override { return cAlgorithmNames; }
   TXqvEvent<const QString&, const QString&>& OnDebugLog() override { return FOnDebugLog; }
   TXqvEvent<int, const QString&>& OnError() override { return FOnError; }
 
   void SetEncryptionAlgorithm(TXqvPdfEncryptionAlgorithm anAlgorithm) override { FAlgorithm = anAlgorithm; }
   void SetEncryptionAlgorithmAsString(const QString& anAlgorithm) override {
-    const QStringList names = GetSupportedEncryptionAlgorithms();
-    for (int i = 0; i < names.size(); ++i) {
-      if (names[i].compare(anAlgorithm, Qt::CaseInsensitive) == 0) {
-        FAlgorithm = static_cast<TXqvPdfEncryptionAlgorithm>(i);
-        return;
-      }
-    }
-    throw Exception(QStringLiteral("Unknown encryption algorithm: \"%1\".").arg(anAlgorithm));
+    FAlgorithm = static_cast<TXqvPdfEncryptionAlgorithm>(XqvAlgorithmIndex(GetSupportedEncryptionAlgorithms(), anAlgorithm));
   }
   void SetEncryptMetadata(bool doEncryptMetadata) override { FEncryptMetadata = doEncryptMetadata; }
   void SetPasswords(const QString& aPasswordOwner, const QString& aPasswordUser) override {
@@ -122,17 +108,9 @@ class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServiceP
       FOnDebugLog(QStringLiteral("DocumentEncrypted"), QFileInfo(aOutputFilePath).fileName());
       return true;
     } catch (const std::exception& e) {
-      if (FSvcDebugLogging)
-        FSvcDebugLogging->LogException(
-            e, QStringLiteral("TXqvCliServicePdfEncryptor.EncryptDocument(\"%s\", \"%s\", %s)"),
-            {aInputFilePath, aOutputFilePath,
+      throw Failure(e, QStringLiteral("An error occurred while encrypting the document"), QStringLiteral("TXqvCliServicePdfEncryptor.EncryptDocument(\"%s\", \"%s\", %s)"),
+                    {aInputFilePath, aOutputFilePath,
              doUsePublicKeyCertificate ? QStringLiteral("True") : QStringLiteral("False")});
-      const auto* own = dynamic_cast<const Exception*>(&e);
-      const QString message = QStringLiteral("An error occurred while encrypting the document: ") +
-                              (own ? own->Message() : QString::fromUtf8(e.what()));
-      const TXqvDocumentSecurityError code = XqvDocumentSecurityErrorCode(e);
-      FOnError(int(code), message);
-      throw EXqvDocumentSecurityException(code, message);
     }
   }
 
@@ -163,7 +141,7 @@ class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServiceP
       XqvWipe(pdfDoc);
       throw Exception(QStringLiteral("The password holds characters that %1 cannot encode; choose an AES 256 "
                                      "algorithm for such passwords")
-                          .arg(QString::fromLatin1(cAlgorithmNames[FAlgorithm])));
+                          .arg(cAlgorithmNames[FAlgorithm]));
     }
     return pdfDoc;
   }
@@ -173,14 +151,7 @@ class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServiceP
     // An empty owner password would open the file with every right, and from
     // revision 5 on without the user password: the user password stands in.
     std::string owner = FPasswordOwner.isEmpty() ? user : EncodedPassword(FPasswordOwner);
-    struct Wiper {
-      std::string& a;
-      std::string& b;
-      ~Wiper() {
-        XqvWipe(a);
-        XqvWipe(b);
-      }
-    } wiper{user, owner};
+    TXqvWipeOnExit wiper{&user, &owner};
 
     FILE* file = anOutput.NewStdioStream();
     struct Closer {
@@ -369,14 +340,11 @@ class TXqvCliServicePdfEncryptor : public TXqvCliService, public IXqvCliServiceP
     return out;
   }
 
-  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   TXqvPdfEncryptionAlgorithm FAlgorithm = peaAES_256;
   bool FEncryptMetadata = true;
   QString FPasswordOwner, FPasswordUser;
   QString FCertificatePath, FCertificatePassword;
   TXqvPdfEncryptionPermissions FPermissions;
-  TXqvEvent<const QString&, const QString&> FOnDebugLog;
-  TXqvEvent<int, const QString&> FOnError;
 };
 
 }  // namespace

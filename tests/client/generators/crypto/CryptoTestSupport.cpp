@@ -1,13 +1,11 @@
 #include "CryptoTestSupport.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "Pdf.Document.h"
 #include "Pdf.Info.h"
-#include "Pdf.Objects.h"
-#include "Pdf.Write.h"
+#include "PdfTestSupport.h"
 
 namespace cryptotest {
 
@@ -21,37 +19,8 @@ QByteArray MakePdf(const QStringList& aPageTexts, bool doCompress, bool doXrefSt
   doc.SetCompressionMethod(doCompress ? TPdfCompressionMethod::cmFlateDecode : TPdfCompressionMethod::cmNone);
   doc.Info()->SetTitle(QStringLiteral("Encryption test"));
   doc.Info()->SetAuthor(QStringLiteral("Žofie Nováková"));
-  TPdfXref* xref = doc.XRef();
-  TPdfDictionary* pages = doc.CurrentPages();
-  auto* font = new TPdfDictionary(xref);
-  xref->AddObject(font);
-  font->AddItem("Type", "Font");
-  font->AddItem("Subtype", "Type1");
-  font->AddItem("BaseFont", "Helvetica");
-  font->AddItem("Encoding", "WinAnsiEncoding");
-  for (const QString& text : aPageTexts) {
-    auto* page = new TPdfDictionary(xref);
-    xref->AddObject(page);
-    page->SetSaveAtTheEnd(true);
-    page->AddItem("Type", "Page");
-    page->AddItem("Parent", pages);
-    page->AddItem("MediaBox", new TPdfArray(nullptr, {0, 0, 595, 842}));
-    auto* resources = new TPdfDictionary(xref);
-    auto* fonts = new TPdfDictionary(xref);
-    fonts->AddItem("F1", font);
-    resources->AddItem("Font", fonts);
-    auto* content = new TPdfStream(&doc);
-    content->Writer().Add("BT /F1 24 Tf 72 720 Td (").AddEscapeText(text.toLatin1().constData()).Add(") Tj ET\n");
-    page->AddItem("Resources", resources);
-    page->AddItem("Contents", content);
-    TPdfArray* kids = pages->PdfArrayByName("Kids");
-    kids->AddItem(page);
-    pages->AddItem("Count", kids->ItemCount());
-  }
-  QBuffer buf;
-  buf.open(QIODevice::ReadWrite);
-  doc.SaveToStream(&buf);
-  return buf.data();
+  for (const QString& text : aPageTexts) pdftest::AddPage(doc, text.toLatin1());
+  return pdftest::Save(doc);
 }
 
 TCertificateFiles MakeCertificate(const QString& aFolder, const QString& aPassword, const QString& aKind,
@@ -61,6 +30,7 @@ TCertificateFiles MakeCertificate(const QString& aFolder, const QString& aPasswo
   f.CertPem = aFolder + "/cert.pem";
   f.CertDer = aFolder + "/cert.der";
   f.Pkcs12 = aFolder + "/cert.p12";
+  f.LegacyPkcs12 = aFolder + "/legacy.p12";
   if (aKind == QLatin1String("dsa")) {
     const QString params = aFolder + "/dsaparam.pem";
     auto r = xqvtest::runProcess("openssl", {"dsaparam", "-out", params, "2048"});
@@ -80,7 +50,13 @@ TCertificateFiles MakeCertificate(const QString& aFolder, const QString& aPasswo
                           {"pkcs12", "-export", "-inkey", f.Key, "-in", f.CertPem, "-out", f.Pkcs12, "-passout", "env:XQV_P12_PASS"},
                           {}, 60000, {"XQV_P12_PASS=" + aPassword});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  r = xqvtest::runProcess("openssl",
+                          {"pkcs12", "-export", "-legacy", "-inkey", f.Key, "-in", f.CertPem, "-out", f.LegacyPkcs12,
+                           "-passout", "env:XQV_P12_PASS"},
+                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   QFile::setPermissions(f.Pkcs12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::setPermissions(f.LegacyPkcs12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   QFile::setPermissions(f.Key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return f;
 }
@@ -93,6 +69,23 @@ QString Qpdf(const QStringList& aArgs, int* aExitCode) {
   const auto r = xqvtest::runProcess("qpdf", aArgs);
   if (aExitCode) *aExitCode = r.exitCode;
   return QString::fromUtf8(r.out + r.err);
+}
+
+QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData) {
+  unsigned char s[256];
+  for (int i = 0; i < 256; ++i) s[i] = uchar(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + s[i] + uchar(aKey[i % aKey.size()])) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  QByteArray out = aData;
+  for (int n = 0, i = 0, j = 0; n < out.size(); ++n) {
+    i = (i + 1) & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    out[n] = char(uchar(out[n]) ^ s[(s[i] + s[j]) & 0xFF]);
+  }
+  return out;
 }
 
 QByteArray RawStreamOf(const QByteArray& aPdf, int aObject) {

@@ -8,8 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
+#include "PdfTestSupport.h"  // also readable QString values in failures
 #include "XqvTestSupport.h"
 
 namespace cryptotest {
@@ -27,13 +26,15 @@ bool InCi();
 // The system's python3 (where the Debian python modules are).
 QString Python();
 
-// A PDF file by the PDF writer: one page per text, Helvetica.
+// A PDF file by the PDF writer (the page of its own tests): one page per
+// text, Helvetica.
 QByteArray MakePdf(const QStringList& aPageTexts, bool doCompress = false, bool doXrefStream = false);
 
 // Certificates made by openssl in aFolder: "key.pem" (the private key),
 // "cert.pem", "cert.der" and "cert.p12" (PKCS#12 with aPassword, mode 0600).
 struct TCertificateFiles {
   QString Key, CertPem, CertDer, Pkcs12;
+  QString LegacyPkcs12;  // RC2 and 3DES, as older tools write them
 };
 // aKind: "rsa" or "dsa".
 TCertificateFiles MakeCertificate(const QString& aFolder, const QString& aPassword, const QString& aKind = "rsa",
@@ -46,13 +47,11 @@ QString DocxFixture();
 // aExitCode.
 QString Qpdf(const QStringList& aArgs, int* aExitCode = nullptr);
 
-// A table of bytes that must be a prefix, equal, ...
-inline bool StartsWith(const QByteArray& aWhole, const QByteArray& aPrefix) { return aWhole.startsWith(aPrefix); }
+// RC4 of the test's own.
+QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData);
 
 // The raw bytes of stream object aObject (generation 0) of a PDF file that
 // has classic objects ("n 0 obj ... stream ... endstream"), by its /Length.
 QByteArray RawStreamOf(const QByteArray& aPdf, int aObject);
 
 }  // namespace cryptotest
-
-inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << aText.toStdString(); }

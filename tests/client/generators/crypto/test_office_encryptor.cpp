@@ -67,23 +67,6 @@ QByteArray Sha512(const QByteArray& a, const QByteArray& b = {}) {
   return out;
 }
 
-QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData) {
-  unsigned char s[256];
-  for (int i = 0; i < 256; ++i) s[i] = uchar(i);
-  for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + uchar(aKey[i % aKey.size()])) & 0xFF;
-    std::swap(s[i], s[j]);
-  }
-  QByteArray out = aData;
-  for (int n = 0, i = 0, j = 0; n < out.size(); ++n) {
-    i = (i + 1) & 0xFF;
-    j = (j + s[i]) & 0xFF;
-    std::swap(s[i], s[j]);
-    out[n] = char(uchar(out[n]) ^ s[(s[i] + s[j]) & 0xFF]);
-  }
-  return out;
-}
-
 // Deciphers one value or segment the way the format says: CBC without
 // padding, the vector cut to the block size; RC4 with the digest of key and
 // vector as the key of the piece.

@@ -176,23 +176,6 @@ TEST_F(PdfEncryptorTest, AFreshServiceUsesAes256MetadataEncryptedNothingPermitte
 
 namespace {
 
-QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData) {
-  unsigned char s[256];
-  for (int i = 0; i < 256; ++i) s[i] = uchar(i);
-  for (int i = 0, j = 0; i < 256; ++i) {
-    j = (j + s[i] + uchar(aKey[i % aKey.size()])) & 0xFF;
-    std::swap(s[i], s[j]);
-  }
-  QByteArray out = aData;
-  for (int n = 0, i = 0, j = 0; n < out.size(); ++n) {
-    i = (i + 1) & 0xFF;
-    j = (j + s[i]) & 0xFF;
-    std::swap(s[i], s[j]);
-    out[n] = char(uchar(out[n]) ^ s[(s[i] + s[j]) & 0xFF]);
-  }
-  return out;
-}
-
 QByteArray AesCbcDecrypt(const QByteArray& aKey, const QByteArray& aStored) {
   const EVP_CIPHER* c = aKey.size() == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -231,6 +214,7 @@ TEST_F(PdfEncryptorTest, CertificateEncryptionEnvelopesTheSeedForTheCertificates
   const Case cases[] = {
       {peaRC4_40, cert.Pkcs12, true, 5, QCryptographicHash::Sha1, ""},
       {peaRC4_128, cert.CertPem, true, 16, QCryptographicHash::Sha1, ""},
+      {peaRC4_128, cert.LegacyPkcs12, true, 16, QCryptographicHash::Sha1, ""},
       {peaAES_128, cert.CertDer, false, 16, QCryptographicHash::Sha1, "/AESV2"},
       {peaAES_256, cert.Pkcs12, true, 32, QCryptographicHash::Sha256, "/AESV3"},
       {peaAES_256_Extended, cert.Pkcs12, false, 32, QCryptographicHash::Sha256, "/AESV3"},
