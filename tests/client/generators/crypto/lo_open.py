@@ -85,9 +85,10 @@ def signatures(smgr, ctx, url):
     """The status of each document signature as LibreOffice judges it."""
     container = smgr.createInstanceWithContext("com.sun.star.security.DocumentDigitalSignatures", ctx)
     storage_factory = smgr.createInstanceWithContext("com.sun.star.embed.StorageFactory", ctx)
-    # Mode 1: read; the storage of a zip package.
-    storage = storage_factory.createInstanceWithArguments(
-        (url, 1, (prop("StorageFormat", "OFOPXMLFormat"),)))
+    # Mode 1: read; the package as a plain zip storage, which is how
+    # LibreOffice reads the signatures of Office Open XML documents.
+    descriptor = uno.Any("[]com.sun.star.beans.PropertyValue", (prop("StorageFormat", "ZipFormat"),))
+    storage = uno.invoke(storage_factory, "createInstanceWithArguments", ((url, 1, descriptor),))
     infos = container.verifyDocumentContentSignatures(storage, None)
     result = []
     for info in infos:
