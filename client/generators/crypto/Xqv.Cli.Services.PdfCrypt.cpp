@@ -39,11 +39,13 @@ void XqvPdfGuard(const QString& aFilePath, const std::function<void()>& aWork) {
   }
 }
 
-void XqvPdfOpen(QPDF& aPdf, const QString& aFilePath, const QString& aPassword) {
+namespace {
+
+// Opens through aProcess(pdf, password). Passwords are UTF-8 from revision
+// 5 on and PDFDocEncoding before; a password beyond ASCII is tried both ways.
+void OpenWith(QPDF& aPdf, const QString& aFilePath, const QString& aPassword,
+              const std::function<void(QPDF&, const char*)>& aProcess) {
   aPdf.setSuppressWarnings(true);
-  const QByteArray path = QFile::encodeName(aFilePath);
-  // Passwords are UTF-8 from revision 5 on and PDFDocEncoding before; a
-  // password beyond ASCII is tried both ways.
   std::string password = aPassword.toStdString();
   std::string pdfDoc;
   TXqvWipeOnExit wiper{&password, &pdfDoc};
@@ -53,13 +55,28 @@ void XqvPdfOpen(QPDF& aPdf, const QString& aFilePath, const QString& aPassword) 
     try {
       QPDF probe;
       probe.setSuppressWarnings(true);
-      probe.processFile(path.constData(), password.c_str());
+      aProcess(probe, password.c_str());
     } catch (const QPDFExc& e) {
       if (e.getErrorCode() == qpdf_e_password) std::swap(password, pdfDoc);
     } catch (const std::exception&) {
     }
   }
-  XqvPdfGuard(aFilePath, [&] { aPdf.processFile(path.constData(), password.empty() ? nullptr : password.c_str()); });
+  XqvPdfGuard(aFilePath, [&] { aProcess(aPdf, password.empty() ? nullptr : password.c_str()); });
+}
+
+}  // namespace
+
+void XqvPdfOpen(QPDF& aPdf, const QString& aFilePath, const QString& aPassword) {
+  const QByteArray path = QFile::encodeName(aFilePath);
+  OpenWith(aPdf, aFilePath, aPassword,
+           [&](QPDF& aTarget, const char* aPass) { aTarget.processFile(path.constData(), aPass); });
+}
+
+void XqvPdfOpenMemory(QPDF& aPdf, const QString& aFilePath, const QByteArray& aData, const QString& aPassword) {
+  const QByteArray name = aFilePath.toUtf8();
+  OpenWith(aPdf, aFilePath, aPassword, [&](QPDF& aTarget, const char* aPass) {
+    aTarget.processMemoryFile(name.constData(), aData.constData(), size_t(aData.size()), aPass);
+  });
 }
 
 qint32 XqvPdfPermissionValue(const TXqvPdfEncryptionPermissions& aPermissions, bool aOnlyBasic) {

@@ -18,6 +18,10 @@
 // read, or that the password does not open, raises
 // EXqvDocumentSecurityException (dseBadInput) with a message naming the file.
 void XqvPdfOpen(QPDF& aPdf, const QString& aFilePath, const QString& aPassword = QString());
+// The same for a file in memory (aData must outlive aPdf); aFilePath names it
+// in messages.
+void XqvPdfOpenMemory(QPDF& aPdf, const QString& aFilePath, const QByteArray& aData,
+                      const QString& aPassword = QString());
 // Runs aWork on an opened file: libqpdf reads objects lazily, so damage can
 // surface there too; it is reported like a damaged file.
 void XqvPdfGuard(const QString& aFilePath, const std::function<void()>& aWork);

@@ -13,7 +13,9 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
+#include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
+#include "Xqv.Cli.Services.PdfSigner.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -83,9 +85,10 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
-  // .OfficeSigner (T)
-  RegisterServicePdfEncryptor(c);  // T
-  // .PdfSigner (T), .SftpClient (T)
+  RegisterServiceOfficeSigner(c);     // T
+  RegisterServicePdfEncryptor(c);     // T
+  RegisterServicePdfSigner(c);        // T
+  // .SftpClient (T)
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
