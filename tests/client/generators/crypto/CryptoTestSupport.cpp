@@ -1,11 +1,13 @@
 #include "CryptoTestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "Pdf.Document.h"
 #include "Pdf.Info.h"
 #include "PdfTestSupport.h"
+#include "Xqv.SysUtils.h"
 
 namespace cryptotest {
 
@@ -69,6 +71,34 @@ QString Qpdf(const QStringList& aArgs, int* aExitCode) {
   const auto r = xqvtest::runProcess("qpdf", aArgs);
   if (aExitCode) *aExitCode = r.exitCode;
   return QString::fromUtf8(r.out + r.err);
+}
+
+QString Message(const std::function<void()>& aCall) {
+  try {
+    aCall();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+QList<QJsonObject> RunLibreOffice(const QJsonArray& aRequests, const QString& aProfile, bool& aSkip) {
+  aSkip = false;
+  const bool haveOffice = xqvtest::haveTool("soffice");
+  const bool haveUno = haveOffice && xqvtest::runProcess(Python(), {"-c", "import uno"}).exitCode == 0;
+  if (!haveUno) {
+    EXPECT_FALSE(InCi()) << "LibreOffice or python3-uno missing (installed by scripts/install-deps.sh)";
+    aSkip = true;
+    return {};
+  }
+  const auto r = xqvtest::runProcess(Python(), {QStringLiteral(XQV_TEST_DATA_DIR "/lo_open.py"), aProfile},
+                                     QJsonDocument(aRequests).toJson(), 240000);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QList<QJsonObject> answers;
+  for (const QByteArray& line : r.out.trimmed().split('\n'))
+    if (!line.isEmpty()) answers << QJsonDocument::fromJson(line).object();
+  EXPECT_EQ(answers.size(), aRequests.size()) << r.out.toStdString();
+  return answers;
 }
 
 QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData) {

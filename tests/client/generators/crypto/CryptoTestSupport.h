@@ -4,7 +4,12 @@
 // judge the outputs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +51,14 @@ QString DocxFixture();
 // qpdf's output (stdout and stderr) for the arguments; the exit code through
 // aExitCode.
 QString Qpdf(const QStringList& aArgs, int* aExitCode = nullptr);
+
+// The message of the Exception aCall raises, or "<no error>".
+QString Message(const std::function<void()>& aCall);
+
+// Runs lo_open.py (LibreOffice through python3-uno) on the requests (see the
+// script), one JSON answer per request; empty with aSkip set when LibreOffice
+// or python3-uno is missing outside CI (in CI that is a failure).
+QList<QJsonObject> RunLibreOffice(const QJsonArray& aRequests, const QString& aProfile, bool& aSkip);
 
 // RC4 of the test's own.
 QByteArray Rc4(const QByteArray& aKey, const QByteArray& aData);

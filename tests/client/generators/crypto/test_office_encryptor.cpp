@@ -283,32 +283,24 @@ TEST_F(OfficeEncryptorTest, MsoffcryptoDecryptsEveryAesSizeWithItsChecks) {
 }
 
 TEST_F(OfficeEncryptorTest, LibreOfficeOpensAes128AndAes256WithThePasswordOnly) {
-  CRYPTO_REQUIRE_TOOL("soffice");
-  const auto probe = xqvtest::runProcess(Python(), {"-c", "import uno"});
-  if (probe.exitCode != 0) {
-    if (InCi()) FAIL() << "python3-uno missing";
-    GTEST_SKIP() << "python3-uno missing";
-  }
   const QString aes128 = Encrypt(oeaAES128, "lo-aes128.docx");
   const QString aes256 = Encrypt(oeaAES256, "lo-aes256.docx");
-
   QJsonArray requests;
   for (const QString& f : {aes128, aes256}) {
     requests.append(QJsonObject{{"file", f}, {"password", kPassword}});
     requests.append(QJsonObject{{"file", f}, {"password", "wrong"}});
   }
-  const auto r = xqvtest::runProcess(Python(), {QStringLiteral(XQV_TEST_DATA_DIR "/lo_open.py"), FDir.file("profile")},
-                                     QJsonDocument(requests).toJson(), 240000);
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  const QList<QByteArray> lines = r.out.trimmed().split('\n');
-  ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+  bool skip = false;
+  const QList<QJsonObject> answers = RunLibreOffice(requests, FDir.file("profile"), skip);
+  if (skip) GTEST_SKIP() << "LibreOffice or python3-uno missing";
+  ASSERT_EQ(answers.size(), 4);
   for (int i = 0; i < 4; ++i) {
-    const QJsonObject answer = QJsonDocument::fromJson(lines[i]).object();
+    const QString shown = QString::fromUtf8(QJsonDocument(answers[i]).toJson(QJsonDocument::Compact));
     if (i % 2 == 0) {
-      EXPECT_TRUE(answer["opened"].toBool()) << lines[i].toStdString();
-      EXPECT_TRUE(answer["text"].toString().contains("Second paragraph with é and €")) << lines[i].toStdString();
+      EXPECT_TRUE(answers[i]["opened"].toBool()) << shown.toStdString();
+      EXPECT_TRUE(answers[i]["text"].toString().contains("Second paragraph with é and €")) << shown.toStdString();
     } else {
-      EXPECT_FALSE(answer["opened"].toBool()) << lines[i].toStdString();
+      EXPECT_FALSE(answers[i]["opened"].toBool()) << shown.toStdString();
     }
   }
 }

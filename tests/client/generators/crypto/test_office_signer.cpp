@@ -58,15 +58,6 @@ class OfficeSignerTest : public ::testing::Test {
   xqv::di::Container FContainer;
 };
 
-QString Message(const std::function<void()>& aCall) {
-  try {
-    aCall();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no error>");
-}
-
 // The text of the first element with this local name.
 QString ElementText(const QByteArray& aXml, const QString& aName) {
   QXmlStreamReader r(aXml);
@@ -133,26 +124,19 @@ TEST_F(OfficeSignerTest, LibreOfficeFindsTheSignatureValidUntilAPartChanges) {
     ASSERT_TRUE(zip.Close());
   }
 
-  CRYPTO_REQUIRE_TOOL("soffice");
-  const auto probe = xqvtest::runProcess(Python(), {"-c", "import uno"});
-  if (probe.exitCode != 0) {
-    if (InCi()) FAIL() << "python3-uno missing";
-    GTEST_SKIP() << "python3-uno missing";
-  }
   QJsonArray requests;
   requests.append(QJsonObject{{"file", signedFile}, {"signatures", true}});
   requests.append(QJsonObject{{"file", tampered}, {"signatures", true}});
-  const auto r = xqvtest::runProcess(Python(), {QStringLiteral(XQV_TEST_DATA_DIR "/lo_open.py"), FDir.file("profile")},
-                                     QJsonDocument(requests).toJson(), 240000);
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  const QList<QByteArray> lines = r.out.trimmed().split('\n');
-  ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
-  const QJsonArray good = QJsonDocument::fromJson(lines[0]).object()["signatures"].toArray();
-  ASSERT_EQ(good.size(), 1) << lines[0].toStdString();
-  EXPECT_TRUE(good[0].toObject()["valid"].toBool()) << lines[0].toStdString();
-  const QJsonArray bad = QJsonDocument::fromJson(lines[1]).object()["signatures"].toArray();
-  ASSERT_EQ(bad.size(), 1) << lines[1].toStdString();
-  EXPECT_FALSE(bad[0].toObject()["valid"].toBool()) << lines[1].toStdString();
+  bool skip = false;
+  const QList<QJsonObject> answers = RunLibreOffice(requests, FDir.file("profile"), skip);
+  if (skip) GTEST_SKIP() << "LibreOffice or python3-uno missing";
+  ASSERT_EQ(answers.size(), 2);
+  const QJsonArray good = answers[0]["signatures"].toArray();
+  ASSERT_EQ(good.size(), 1) << QJsonDocument(answers[0]).toJson().toStdString();
+  EXPECT_TRUE(good[0].toObject()["valid"].toBool()) << QJsonDocument(answers[0]).toJson().toStdString();
+  const QJsonArray bad = answers[1]["signatures"].toArray();
+  ASSERT_EQ(bad.size(), 1) << QJsonDocument(answers[1]).toJson().toStdString();
+  EXPECT_FALSE(bad[0].toObject()["valid"].toBool()) << QJsonDocument(answers[1]).toJson().toStdString();
 }
 
 TEST_F(OfficeSignerTest, CommitmentRoleAndPlaceAreEscapedTextInTheirElements) {

@@ -50,15 +50,6 @@ class PdfEncryptorTest : public ::testing::Test {
   xqv::di::Container FContainer;
 };
 
-QString EncryptMessage(const std::function<void()>& aCall) {
-  try {
-    aCall();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no error>");
-}
-
 TXqvPdfEncryptionPermissions AllPermissions() {
   TXqvPdfEncryptionPermissions p;
   p.Annotations = p.Assemble = p.Extract = p.ExtractForAccessibility = p.FillInForms = p.HighQualityPrint =
@@ -312,7 +303,7 @@ TEST_F(PdfEncryptorTest, CertificateProblemsGiveTheirNestedMessages) {
     int errorCode = -1;
     svc->OnError().Add([&](int aCode, const QString&) { errorCode = aCode; });
     const QString out = FDir.file(QStringLiteral("bad-%1.pdf").arg(n++));
-    EXPECT_EQ(EncryptMessage([&] { svc->EncryptDocument(FInput, out, true); }), prefix + c.detail);
+    EXPECT_EQ(Message([&] { svc->EncryptDocument(FInput, out, true); }), prefix + c.detail);
     EXPECT_GT(errorCode, 0);
     EXPECT_FALSE(QFile::exists(out));
   }

@@ -139,15 +139,6 @@ class PdfSignerTest : public ::testing::Test {
   xqv::di::Container FContainer;
 };
 
-QString Message(const std::function<void()>& aCall) {
-  try {
-    aCall();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no error>");
-}
-
 }  // namespace
 
 TEST_F(PdfSignerTest, RsaAndDsaSignaturesVerifyWithPopplerQpdfAndOpenssl) {
