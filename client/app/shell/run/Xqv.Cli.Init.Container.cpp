@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
@@ -94,7 +95,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
+  // Generator.Cache (T), Graphics, HintManager
+  RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
   // Projects.StarterKits (T)

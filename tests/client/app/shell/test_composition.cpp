@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
@@ -62,6 +63,7 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
+  ExpectTransient<IXqvCliServiceHttpServer>(c);
   ExpectTransient<IXqvCliServiceOfficeEncryptor>(c);
   ExpectTransient<IXqvCliServiceOfficeSigner>(c);
   ExpectTransient<IXqvCliServicePdfEncryptor>(c);
