@@ -1309,7 +1309,7 @@ void TRVHTMLSaveControl::Prepare(TRVHTMLSavingData& sd, const QString& aPath) co
   sd.Path = aPath;
   sd.BiDiMode = BiDiMode;
   sd.PercentEncodedURL = PercentEncodedURL;
-  sd.ImageList = ImageList;
+  sd.ImageList = ImageList ? ImageList : Document.ImageList;
 }
 
 bool TRVHTMLSaveControl::Run(QIODevice& aStream, TRVHTMLSavingData& sd, TRVHTMLSavingPart aPart) {

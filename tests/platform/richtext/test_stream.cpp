@@ -130,8 +130,8 @@ TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
       {"version", [](QByteArray& b) { b[4] = char(99); }},
       {"trailing data", [](QByteArray& b) { b.append('x'); }},
       {"huge text style count", [](QByteArray& b) {
-         // section flags at 6, style record 4+9 bytes, then the text style count
-         b[6 + 4 + 4 + 9] = char(0xFF); b[6 + 4 + 4 + 10] = char(0xFF);
+         // section flags at 6, style record 4+12 bytes, then the text style count
+         b[6 + 4 + 4 + 12] = char(0xFF); b[6 + 4 + 4 + 13] = char(0xFF);
        }},
   };
   for (const Case& c : cases) {
@@ -256,6 +256,37 @@ TEST(RichTextItemFactory, ClassesByNumberNameAndAlias) {
   EXPECT_NE(dynamic_cast<TRVHotGraphicItemInfo*>(pic.get()), nullptr);
   EXPECT_EQ(pic->StyleNo, rvsPicture);
   TRVItemFactory::SetPictureClass(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Note numbering travels in the sheet record; a stream from before it was
+// added (a shorter record) reads the defaults.
+TEST(RichTextStream, NoteNumberingTravelsAndOlderStreamsReadDefaults) {
+  TRVDocumentData doc;
+  doc.AddNL(QStringLiteral("x"), 0, 0);
+  doc.Style().FootnoteNumbering = TRVSeqType::rvseqUpperAlpha;
+  doc.Style().EndnoteNumbering = TRVSeqType::rvseqDecimal;
+  doc.Style().FootnotePageReset = true;
+  const QByteArray bytes = RVSaveToBytes(doc, AllSections);
+  TRVDocumentData back;
+  ASSERT_TRUE(RVLoadFromBytes(back, bytes));
+  EXPECT_EQ(back.Style().FootnoteNumbering, TRVSeqType::rvseqUpperAlpha);
+  EXPECT_EQ(back.Style().EndnoteNumbering, TRVSeqType::rvseqDecimal);
+  EXPECT_TRUE(back.Style().FootnotePageReset);
+  // The sheet record (length at 10) without its last three bytes.
+  QByteArray old = bytes;
+  old[10] = char(9);
+  old.remove(14 + 9, 3);
+  TRVDocumentData older;
+  older.Style().FootnotePageReset = true;
+  ASSERT_TRUE(RVLoadFromBytes(older, old));
+  EXPECT_EQ(older.Style().FootnoteNumbering, TRVSeqType::rvseqDecimal);
+  EXPECT_EQ(older.Style().EndnoteNumbering, TRVSeqType::rvseqLowerRoman);
+  EXPECT_FALSE(older.Style().FootnotePageReset);
+  EXPECT_EQ(older.GetItemText(0), QStringLiteral("x"));
 }
 
 }  // namespace
