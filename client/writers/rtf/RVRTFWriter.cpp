@@ -328,16 +328,19 @@ void TWalk::NewParagraphOrLine(int i) {
   // A table ends its own last paragraph (its last row); what follows starts
   // a new one without "\par".
   const bool afterTable = i > FFirst && IsTable(d.GetItem(i - 1));
-  auto resetIfPending = [&] {
+  // Properties an item left behind (a table's last cell, a line's border)
+  // give way to the paragraph's own: its block is written whatever the
+  // current style; after a table they go before a page break too.
+  auto resetIfPending = [&](bool aNow) {
     if (!c.SD.ResetParagraphProperties) return;
     c.SD.ResetParagraphProperties = false;
-    c.Out += "\\pard";
+    if (aNow) c.Out += "\\pard";
     c.CurParaStyle = -1;
   };
   c.Out += kCRLF;
   if (fullWidth && pageBreak) {
     CloseLink();
-    if (afterTable) resetIfPending();
+    if (afterTable) resetIfPending(true);
     c.Out += "\\page ";
     if (IsTable(it) && afterTable) c.Out += "\\par ";
   }
@@ -354,8 +357,11 @@ void TWalk::NewParagraphOrLine(int i) {
       c.CurTextStyle = -1;
     }
   }
-  resetIfPending();
-  if (!fullWidth && pageBreak) c.Out += "\\page";
+  if (!fullWidth && pageBreak) {
+    if (afterTable) resetIfPending(true);
+    c.Out += "\\page";
+  }
+  resetIfPending(false);
   const int paraNo = it->ParaNo;
   const auto* marker = it->StyleNo == rvsListMarker ? dynamic_cast<const TRVMarkerItemInfo*>(it) : nullptr;
   const TRVListLevel* level = RVRTFMarkerLevel(c.Style, marker);
