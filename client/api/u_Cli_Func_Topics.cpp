@@ -1009,12 +1009,16 @@ void TXqvTopicsContent::DeleteItem(const QString& aTopicId) {
 }
 
 void TXqvTopicsContent::_ApplyUpdates() {
+  _SendUpdates();
+  FLocalData.clear();
+}
+
+void TXqvTopicsContent::_SendUpdates() {
   if (FLocalData.empty()) return;
   if (!FServer) throw EInvalidOperation(QStringLiteral("No project server"));
   for (const auto& [id, data] : FLocalData)
     if (!FServer->SetTopicContent(id, data))
       throw EInOutError(Format(XqvTr("The content of the topic %s could not be stored."), {id}));
-  FLocalData.clear();
 }
 
 void TXqvTopicsContent::_CancelUpdates() { FLocalData.clear(); }

@@ -211,7 +211,11 @@ class TXqvTopicsContent : public TXqvFuncBase {
   QString GetTopicContentChecksum(const QString& aTopicId);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   void DeleteItem(const QString& aTopicId);
+  // Sends every unsent document and forgets them.
   void _ApplyUpdates();
+  // Sends every unsent document and keeps them (a save forgets them once it
+  // is committed, with _CancelUpdates).
+  void _SendUpdates();
   void _CancelUpdates();
   int PendingCount() const { return static_cast<int>(FLocalData.size()); }
 

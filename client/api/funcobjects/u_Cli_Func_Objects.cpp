@@ -82,9 +82,17 @@ void WireHooks(TmodDataConnection& m) {
     return XqvTopicIsVisibleWithAncestors(*topics, id);
   };
 
-  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [] {
-    if (XqvTopicsContent) XqvTopicsContent->_ApplyUpdates();
-  });
+  // The documents travel inside the save's transaction and are forgotten
+  // only once it is committed.
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents,
+                        TXqvApplyUpdatesStepHandler{
+                            [] { return XqvTopicsContent && XqvTopicsContent->PendingCount() > 0; },
+                            [] {
+                              if (XqvTopicsContent) XqvTopicsContent->_SendUpdates();
+                            },
+                            [] {
+                              if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
+                            }});
   XqvProjects->CancelUpdates[3] = [] {
     if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
   };

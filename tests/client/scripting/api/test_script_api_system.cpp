@@ -9,7 +9,7 @@
 #include "Xqv.Cli.Scripter.Natives.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
 #include "Xqv.Cli.Services.Scripter.h"
-#include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Script.h"
 #include "XqvTestSupport.h"
 
