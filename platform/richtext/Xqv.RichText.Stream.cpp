@@ -186,6 +186,8 @@ void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& a
     w.U8(quint8(aLayoutDoc->BiDiMode));
     w.Bool(p.FacingPages); w.Bool(p.MirrorMargins);
     w.U8(quint8(TRVDocumentData::HeaderFooterCount));
+    w.U8(quint8(p.ZoomMode));
+    w.I32(p.ZoomPercent);
     w.EndRecord(at);
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
       const TCustomRVData* hf = aLayoutDoc->FindHeaderFooter(k);
@@ -252,6 +254,12 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
       d.MirrorMargins = r.Bool();
       slots = r.U8();
       if (slots > TRVDocumentData::HeaderFooterCount) TRVBinaryReader::Fail("too many header and footer documents");
+    }
+    // The zoom came later still: older streams keep the default.
+    if (!r.AtRecordEnd()) {
+      const quint8 zoom = r.U8();
+      d.ZoomMode = zoom <= quint8(TRVZoomMode::rvzmCustom) ? TRVZoomMode(zoom) : TRVZoomMode::rvzmCustom;
+      d.ZoomPercent = r.I32();
     }
     r.EndRecord(at);
     for (int k = 0; k < slots; ++k)

@@ -1,6 +1,7 @@
 #include "RVRTFWriter.h"
 
 #include "RVColors.h"
+#include "RVHFSavingData.h"
 #include "RVLinkTargets.h"
 #include "RVRTFFuncs.h"
 #include "RVSaveProgress.h"
@@ -204,7 +205,9 @@ void TWalk::WritePageSetup() {
     case TRVZoomMode::rvzmPageWidth: c.Out += "\\viewzk2"; break;
     case TRVZoomMode::rvzmCustom: c.Out += "\\viewscale" + Num(p.ZoomPercent) + "\\viewzk0"; break;
   }
+  if (p.FacingPages) c.Out += "\\facingp";
   if (p.TitlePage) c.Out += "\\titlepg";
+  if (p.MirrorMargins) c.Out += "\\margmirror";
   WriteInfo();
   c.Out += kCRLF;
 }
@@ -606,7 +609,15 @@ bool TRVRTFSaveControl::Save(QIODevice& aStream, const QString& aPath, bool aSel
       return ::SaveRTFToStream(Editor->GetChosenData(), aStream, &s, 0, color, sd, TRVRTFDocType::rvrtfdtMain, true,
                              false);
     }
-    return ::SaveRTFToStream(Document, aStream, nullptr, 0, color, sd, TRVRTFDocType::rvrtfdtMain, true, false);
+    TRVHFSavingData hf(Document);
+    TRVRTFHeaderFooters docs;
+    if (Document.RTFOptions & rvrtfSaveHeaderFooter) {
+      for (int k = 0; k < TRVRTFHeaderFooters::Count; ++k)
+        hf.ProcessRVData(k, HeaderFooters[k] ? HeaderFooters[k] : Document.FindHeaderFooter(k));
+      for (int k = 0; k < TRVRTFHeaderFooters::Count; ++k) docs.Docs[k] = hf.GetRVDataByIndex(k);
+    }
+    return ::SaveRTFToStream(Document, aStream, nullptr, 0, color, sd, TRVRTFDocType::rvrtfdtMain, true, false,
+                             &docs);
   } catch (...) {
     return false;
   }

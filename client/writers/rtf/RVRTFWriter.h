@@ -58,9 +58,9 @@ void RVSaveNoteToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTF
 
 // ---- the save entry points of a control that shows aDocument: its colour,
 // options (the document's RTFOptions) and selection. With
-// rvrtfSaveHeaderFooter, a whole document writes the document's headers and
-// footers (their styles are merged into the main style sheet for the save
-// and removed afterwards).
+// rvrtfSaveHeaderFooter, a whole document writes its six header and footer
+// slots (a slot document on another style sheet is copied onto the main one
+// for the save, and the styles that brought are removed afterwards).
 class TRVRTFSaveControl {
  public:
   explicit TRVRTFSaveControl(TRVDocumentData& aDocument);
@@ -68,6 +68,9 @@ class TRVRTFSaveControl {
   TRVColor Color = clNone;          // none: the document's colour
   bool PercentEncodedURL = false;   // link targets are stored percent-encoded
   const TRVEditor* Editor = nullptr;  // where the selection of a selection save is
+  // Header and footer documents to write instead of the document's own
+  // slots (by TRVHeaderFooterKind); they may use another style sheet.
+  TCustomRVData* HeaderFooters[TRVRTFHeaderFooters::Count] = {};
 
   bool SaveRTF(const QString& aFileName, bool aSelectionOnly = false);
   bool SaveRTFToStream(QIODevice& aStream, bool aSelectionOnly = false);

@@ -354,3 +354,40 @@ TEST(RichTextStream, NoteNumberingTravelsAndOlderStreamsReadDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zoom travels at the end of the layout record; a stream from before it
+// (the record ends after the slot count) reads the default zoom.
+TEST(RichTextStream, ZoomTravelsAndOlderStreamsReadTheDefault) {
+  TRVDocumentData doc;
+  doc.AddNL(QStringLiteral("x"), 0, 0);
+  doc.DocParameters.Comments = QStringLiteral("@@");
+  doc.DocParameters.ZoomMode = TRVZoomMode::rvzmPageWidth;
+  doc.DocParameters.ZoomPercent = 150;
+  doc.DocParameters.PageWidth = 0x12345678;  // easy to find
+  const QByteArray bytes = RVSaveToBytes(doc, AllSections);
+  TRVDocumentData back;
+  ASSERT_TRUE(RVLoadFromBytes(back, bytes));
+  EXPECT_EQ(back.DocParameters.ZoomMode, TRVZoomMode::rvzmPageWidth);
+  EXPECT_EQ(back.DocParameters.ZoomPercent, 150);
+  // The zoom (5 bytes) follows the slot count, which follows the comments,
+  // the colour, the direction and the two page flags; the record length
+  // stands before the page width.
+  const qsizetype slots = bytes.indexOf(QByteArray("@\0@\0", 4)) + 4 + 4 + 1 + 2;
+  ASSERT_EQ(bytes[slots], char(TRVDocumentData::HeaderFooterCount));
+  QByteArray old = bytes;
+  old.remove(slots + 1, 5);
+  const qsizetype record = old.indexOf(QByteArray("\x78\x56\x34\x12", 4)) - 4;
+  quint32 len;
+  memcpy(&len, old.constData() + record, 4);
+  len -= 5;
+  memcpy(old.data() + record, &len, 4);
+  TRVDocumentData older;
+  older.DocParameters.ZoomPercent = 7;
+  ASSERT_TRUE(RVLoadFromBytes(older, old));
+  EXPECT_EQ(older.DocParameters.ZoomMode, TRVZoomMode::rvzmCustom);
+  EXPECT_EQ(older.DocParameters.ZoomPercent, 100);
+}
+
+}  // namespace

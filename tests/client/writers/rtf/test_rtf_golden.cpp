@@ -352,6 +352,24 @@ const GoldenCase kCases[] = {
       "{\\sp{\\sn fillColor}{\\sv 16777215}}", "\\sftnnauc", "\\chftn{\\footnote \r\n\\pard",
       "\\plain \\f0\\fs20 \\chftn  the note}"},
      {"aftnsep", "\\aftnn"}},
+    {"headers-and-footers", 920 | rvrtfSaveHeaderFooter,
+     [](TRVDocumentData& d) {
+       const char* names[] = {"Header", "Footer", "First header", "First footer", "Even header", "Even footer"};
+       for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+         d.HeaderFooter(k).AddNL(QString::fromLatin1(names[k]), 0, 0);
+       d.DocParameters.FacingPages = d.DocParameters.TitlePage = d.DocParameters.MirrorMargins = true;
+       d.DocParameters.HeaderY = 72;
+       d.DocParameters.ZoomMode = TRVZoomMode::rvzmPageWidth;
+       d.DocParameters.Author = QStringLiteral("A. Writer");
+       d.DocParameters.Title = QString::fromUtf16(u"Caf\u00E9");
+       d.DocParameters.Comments = QStringLiteral("line 1\nline 2");
+       d.AddNL(QStringLiteral("Body"), 0, 0);
+     },
+     {"\\headery1080\\viewzk2\\facingp\\titlepg\\margmirror{\\info{\\author A. Writer}"
+      "{\\upr{\\title Caf\\'e9}{\\*\\ud{\\title Caf\\u233 }}}{\\doccomm line 1\\'0d\\'0aline 2}}\r\n",
+      "{\\header \r\n\\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 \\plain \\f0\\fs20 Header\\par}",
+      "{\\footer ", "{\\headerf ", "First footer\\par}", "{\\headerl ", "{\\footerl "},
+     {"\\footery"}},
     {"tables", 920,
      [](TRVDocumentData& d) {
        d.AddNL(QStringLiteral("before"), 0, 0);

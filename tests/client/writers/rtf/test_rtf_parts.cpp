@@ -311,3 +311,65 @@ TEST(RtfSave, StreamFailureIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header from another document is copied onto the main style sheet for
+// the save: its fonts, colours and list reach the tables, and the styles it
+// brought are gone afterwards. Headers are written only with their option.
+TEST(RtfHeaders, ForeignHeadersAreCopiedOntoTheMainStyleSheet) {
+  TRVDocumentData main;
+  main.AddNL(QStringLiteral("Body"), 0, 0);
+  TRVDocumentData other;  // another style sheet
+  TFontInfo mono;
+  mono.FontName = QStringLiteral("Courier New");
+  mono.Color = 0x0000FF;
+  other.Style().TextStyles.Add(mono);
+  TRVListInfo list;
+  list.AddLevel()->ListType = TRVListType::rvlstDecimal;
+  other.Style().ListStyles.Add(list);
+  other.AddListMarker(0, 0, 1, 0);
+  other.AddNL(QStringLiteral("Foreign header"), 1, -1);
+  TRVGraphicItemInfo* g = other.AddPicture(QStringLiteral("lib"), -1);
+  g->GraphicData = Encoded(Picture(2, 2, Qt::red), "PNG");
+  main.UseStyleTemplates = other.UseStyleTemplates = false;
+  main.RTFOptions = 920 | rvrtfSaveHeaderFooter;
+  const int text = main.Style().TextStyles.Count(), lists = main.Style().ListStyles.Count();
+  TRVRTFSaveControl control(main);
+  control.HeaderFooters[rvhfHeader] = &other;
+  QBuffer buf;
+  buf.open(QIODevice::WriteOnly);
+  RVSetRTFListIdSeed(3);
+  ASSERT_TRUE(control.SaveRTFToStream(buf));
+  RVSetRTFListIdSeed(0);
+  const QByteArray rtf = buf.data();
+  EXPECT_TRUE(rtf.contains("{\\f1\\fnil Courier New;}"));
+  EXPECT_TRUE(rtf.contains("{\\colortbl;\\red255\\green0\\blue0;}"));
+  EXPECT_TRUE(rtf.contains("{\\header "));
+  EXPECT_TRUE(rtf.contains("\\plain \\f1\\fs20\\cf1 Foreign header{\\pict"));
+  EXPECT_TRUE(rtf.contains("\\ls1\\ilvl0{\\listtext"));
+  EXPECT_EQ(main.Style().TextStyles.Count(), text);
+  EXPECT_EQ(main.Style().ListStyles.Count(), lists);
+  EXPECT_EQ(other.Style().TextStyles.Count(), 2);
+  // Without the option no header is written.
+  main.RTFOptions = 920;
+  QBuffer plain;
+  plain.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(control.SaveRTFToStream(plain));
+  EXPECT_FALSE(plain.data().contains("{\\header"));
+  // Style templates that the header cannot share make the save fail.
+  main.RTFOptions = 920 | rvrtfSaveHeaderFooter;
+  main.UseStyleTemplates = other.UseStyleTemplates = true;
+  TRVStyleTemplate t;
+  t.Name = QStringLiteral("Only here");
+  other.Style().StyleTemplates.Add(t);
+  QBuffer refused;
+  refused.open(QIODevice::WriteOnly);
+  EXPECT_FALSE(control.SaveRTFToStream(refused));
+  other.UseStyleTemplates = false;
+  main.Style().StyleTemplates = other.Style().StyleTemplates;
+  EXPECT_FALSE(control.SaveRTFToStream(refused));  // templates used by one side only
+  EXPECT_EQ(main.Style().TextStyles.Count(), text);
+}
+
+}  // namespace

@@ -46,6 +46,10 @@ void BuildEveryKind(TRVDocumentData& d) {
   d.DocParameters.PageHeight = 1123;
   d.DocParameters.LeftMargin = d.DocParameters.RightMargin = 76;
   d.DocParameters.Title = QStringLiteral("Every item kind");
+  // Headers and footers: the first page, even pages and the others.
+  d.DocParameters.TitlePage = d.DocParameters.FacingPages = true;
+  const char* hf[] = {"Odd header", "Odd footer", "First header", "First footer", "Even header", "Even footer"};
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) d.HeaderFooter(k).AddNL(QString::fromLatin1(hf[k]), 0, 0);
 
   d.AddNL(QStringLiteral("Alpha heading"), 1, 1);
   d.SetCheckpointInfo(0, {}, QStringLiteral("alpha"), false);
@@ -114,6 +118,8 @@ void BuildEveryKind(TRVDocumentData& d) {
   d.AddNL(QStringLiteral("the heading"), 2, -1, QStringLiteral("#alpha"));
   d.AddNL(QStringLiteral("Second page"), 0, 0);
   d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
+  d.AddNL(QStringLiteral("Third page"), 0, 0);
+  d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
 }
 
 struct Converted {
@@ -121,12 +127,12 @@ struct Converted {
   QString Text;   // pdftotext -layout
   QString Info;   // pdfinfo
   QString Content;  // content.xml of LibreOffice's ODT of the same file
-  QString Page2;  // pdftotext of page 2
+  QStringList Pages;  // pdftotext of each page
 };
 
 Converted ConvertWithLibreOffice(TRVDocumentData& aDoc, xqvtest::TempDir& aDir) {
   Converted out;
-  out.Rtf = Save(aDoc);
+  out.Rtf = Save(aDoc, 920 | rvrtfSaveHeaderFooter);
   xqvtest::writeFile(aDir.file(QStringLiteral("doc.rtf")), out.Rtf);
   const auto r = xqvtest::runProcess(
       QStringLiteral("soffice"),
@@ -139,10 +145,11 @@ Converted ConvertWithLibreOffice(TRVDocumentData& aDoc, xqvtest::TempDir& aDir) 
   const QString pdf = aDir.file(QStringLiteral("doc.pdf"));
   out.Text = QString::fromUtf8(
       xqvtest::runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
-  out.Page2 = QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
-                                                                             QStringLiteral("-l"), QStringLiteral("2"), pdf,
-                                                                             QStringLiteral("-")})
-                                     .out);
+  for (int page = 1; page <= 4; ++page)
+    out.Pages << QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdftotext"),
+                                                       {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                        QString::number(page), pdf, QStringLiteral("-")})
+                                       .out);
   out.Info = QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdfinfo"), {pdf}).out);
   const auto odt = xqvtest::runProcess(
       QStringLiteral("soffice"),
@@ -172,12 +179,19 @@ TEST(RtfTools, EveryItemKindReadsInLibreOfficeAndUnrtf) {
                         "Cell00\\s+Cell02", "Cell01", "Cell10\\s+Cell11\\s+Cell12", "Cell20\\s+Cell21\\s+Cell22",
                         "Inner0\\s+Inner1", "Back to the heading", "with a footnote1 and an"})
     EXPECT_TRUE(c.Text.contains(QRegularExpression(QLatin1String(s)))) << s << "\n" << c.Text.toStdString();
-  // The page break starts the second A4 page (the endnotes follow on a page
-  // of their own); the title and both links reach the PDF.
-  EXPECT_TRUE(c.Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << c.Info.toStdString();
+  // The page breaks start the second and third A4 pages (the endnotes follow
+  // on a page of their own, which LibreOffice gives no header); the title
+  // reaches the PDF.
+  EXPECT_TRUE(c.Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\b")))) << c.Info.toStdString();
   EXPECT_TRUE(c.Info.contains(QLatin1String("595.")) && c.Info.contains(QLatin1String("841.89"))) << c.Info.toStdString();
   EXPECT_TRUE(c.Info.contains(QLatin1String("Every item kind")));
-  EXPECT_TRUE(c.Page2.contains(QLatin1String("Second page")) && !c.Page2.contains(QLatin1String("Alpha")));
+  ASSERT_EQ(c.Pages.size(), 4);
+  EXPECT_TRUE(c.Pages[1].contains(QLatin1String("Second page")) && !c.Pages[1].contains(QLatin1String("Alpha")));
+  const char* expected[3][2] = {{"First header", "First footer"}, {"Even header", "Even footer"}, {"Odd header", "Odd footer"}};
+  for (int page = 0; page < 3; ++page)
+    for (const char* s : expected[page])
+      EXPECT_TRUE(c.Pages[page].contains(QLatin1String(s))) << page + 1 << ": " << s << "\n" << c.Pages[page].toStdString();
+
   // The links as LibreOffice reads them (its PDF export run headless leaves
   // link annotations out): the text link, the picture link and the link to
   // the heading's bookmark.
