@@ -31,13 +31,22 @@ constexpr TCharsetRow kCharsets[] = {
 // an iconv descriptor keeps state between calls.
 std::mutex gLock;
 
+// The open converters by direction; closed when the program ends.
+struct TConverters {
+  QHash<QByteArray, iconv_t> Open;
+  ~TConverters() {
+    for (iconv_t cd : std::as_const(Open))
+      if (cd != iconv_t(-1)) iconv_close(cd);
+  }
+};
+
 iconv_t Converter(const QByteArray& aTo, const QByteArray& aFrom) {
-  static QHash<QByteArray, iconv_t> converters;
+  static TConverters converters;
   const QByteArray key = aTo + '<' + aFrom;
-  auto it = converters.constFind(key);
-  if (it != converters.constEnd()) return it.value();
+  auto it = converters.Open.constFind(key);
+  if (it != converters.Open.constEnd()) return it.value();
   iconv_t cd = iconv_open(aTo.constData(), aFrom.constData());
-  converters.insert(key, cd);
+  converters.Open.insert(key, cd);
   return cd;
 }
 

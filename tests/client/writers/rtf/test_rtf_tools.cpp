@@ -130,39 +130,37 @@ struct Converted {
   QStringList Pages;  // pdftotext of each page
 };
 
-Converted ConvertWithLibreOffice(TRVDocumentData& aDoc, xqvtest::TempDir& aDir) {
-  Converted out;
-  out.Rtf = Save(aDoc, 920 | rvrtfSaveHeaderFooter);
-  xqvtest::writeFile(aDir.file(QStringLiteral("doc.rtf")), out.Rtf);
+// doc.rtf converted by LibreOffice into aFormat, in aDir.
+void Soffice(xqvtest::TempDir& aDir, const QString& aFormat) {
   const auto r = xqvtest::runProcess(
       QStringLiteral("soffice"),
       {QStringLiteral("--headless"), QStringLiteral("--norestore"),
        QStringLiteral("-env:UserInstallation=file://") + aDir.file(QStringLiteral("profile")),
-       QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), aDir.path(),
+       QStringLiteral("--convert-to"), aFormat, QStringLiteral("--outdir"), aDir.path(),
        aDir.file(QStringLiteral("doc.rtf"))},
       {}, 180000);
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+}
+
+QString Output(const QString& aProgram, const QStringList& aArgs) {
+  return QString::fromUtf8(xqvtest::runProcess(aProgram, aArgs).out);
+}
+
+Converted ConvertWithLibreOffice(TRVDocumentData& aDoc, xqvtest::TempDir& aDir) {
+  Converted out;
+  out.Rtf = Save(aDoc, 920 | rvrtfSaveHeaderFooter);
+  xqvtest::writeFile(aDir.file(QStringLiteral("doc.rtf")), out.Rtf);
+  Soffice(aDir, QStringLiteral("pdf"));
   const QString pdf = aDir.file(QStringLiteral("doc.pdf"));
-  out.Text = QString::fromUtf8(
-      xqvtest::runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+  const QString tool = QStringLiteral("pdftotext");
+  out.Text = Output(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   for (int page = 1; page <= 4; ++page)
-    out.Pages << QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdftotext"),
-                                                       {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                        QString::number(page), pdf, QStringLiteral("-")})
-                                       .out);
-  out.Info = QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdfinfo"), {pdf}).out);
-  const auto odt = xqvtest::runProcess(
-      QStringLiteral("soffice"),
-      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-       QStringLiteral("-env:UserInstallation=file://") + aDir.file(QStringLiteral("profile")),
-       QStringLiteral("--convert-to"), QStringLiteral("odt"), QStringLiteral("--outdir"), aDir.path(),
-       aDir.file(QStringLiteral("doc.rtf"))},
-      {}, 180000);
-  EXPECT_EQ(odt.exitCode, 0) << odt.err.constData();
-  out.Content = QString::fromUtf8(xqvtest::runProcess(QStringLiteral("unzip"), {QStringLiteral("-p"),
-                                                                             aDir.file(QStringLiteral("doc.odt")),
-                                                                             QStringLiteral("content.xml")})
-                                      .out);
+    out.Pages << Output(tool, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                               pdf, QStringLiteral("-")});
+  out.Info = Output(QStringLiteral("pdfinfo"), {pdf});
+  Soffice(aDir, QStringLiteral("odt"));
+  out.Content = Output(QStringLiteral("unzip"),
+                       {QStringLiteral("-p"), aDir.file(QStringLiteral("doc.odt")), QStringLiteral("content.xml")});
   return out;
 }
 
