@@ -156,6 +156,7 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
   if (t.RowCount() == 0 || t.ColCount() == 0) return;
   const int cellLevel = aLevel + 1;
   const bool nested = cellLevel > 1;
+  const bool hidden = aHiddenParent || (t.ItemOptions & rvioHidden);
   const QByteArray inTable = nested ? "\\pard\\intbl\\itap" + Num(cellLevel) + ' ' : QByteArray("\\pard\\intbl ");
   const QList<int> widths = ColumnWidths(t, aData);
   for (int r = 0; r < t.RowCount(); ++r) {
@@ -169,7 +170,7 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
       if (firstCell && t.Row(r).PageBreakBefore && r > 0) sd.SavePageBreakBeforePara = true;
       firstCell = false;
       if (top == r && !RVRTFIsEmptyDocument(cell)) {
-        if (!SaveRTFToBytes(*cell, aOut, nullptr, cellLevel, clNone, sd, aDocType, false, aHiddenParent))
+        if (!SaveRTFToBytes(*cell, aOut, nullptr, cellLevel, clNone, sd, aDocType, false, hidden))
           throw std::runtime_error("table cell");
         // A cell that ends with a table needs a paragraph of its own to end.
         if (cell->ItemCount() && cell->GetItem(cell->ItemCount() - 1)->Payload() == TRVItemPayload::Table) {
@@ -240,7 +241,7 @@ void RVSaveNoteToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTF
   if (note->StyleNo != rvsFootnote && note->StyleNo != rvsEndnote) return;
   aOut += note->StyleNo == rvsEndnote ? "\\chftn{\\footnote\\ftnalt " : "\\chftn{\\footnote ";
   if (!SaveRTFToBytes(note->Document(), aOut, nullptr, 0, clNone, sd, TRVRTFDocType::rvrtfdtNote, false,
-                      aHiddenParent))
+                      aHiddenParent || (note->ItemOptions & rvioHidden)))
     throw std::runtime_error("note");
   aOut += '}';
 }

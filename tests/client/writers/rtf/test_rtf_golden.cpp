@@ -138,6 +138,31 @@ const GoldenCase kCases[] = {
       "{\\*\\cs3 \\additive\\slink2\\sbasedon1\\b\\fs28 Heading Text;}", "{\\*\\cs4 \\additive\\b Strong;}",
       "\\pard\\s2", "\\cs4\\f0\\b\\fs20 strong"},
      {"\\cs0"}},
+    {"standard-style-sheet", 920 | rvrtfSaveStyleSheet,
+     [](TRVDocumentData& d) {
+       d.UseStyleTemplates = false;
+       TRVStyle& st = d.Style();
+       st.TextStyles[0].StyleName = QStringLiteral("Normal {text}");
+       const int custom = AddText(st, [](TFontInfo& f) {
+         f.Standard = false;
+         f.Style = fsItalic;
+       });
+       d.AddNL(QStringLiteral("standard "), 0, 0);
+       d.AddNL(QStringLiteral("not standard"), custom, -1);
+       // A hidden table hides what its cells hold.
+       auto t = std::make_unique<TRVTableItemInfo>(1, 1);
+       t->Cell(0, 0)->Clear();
+       t->Cell(0, 0)->AddNL(QStringLiteral("hidden cell"), 0, 0);
+       t->ItemOptions |= rvioHidden;
+       t->ParaNo = 0;
+       d.AddItem({}, std::move(t));
+       d.AddNL(QStringLiteral("after"), 0, 0);
+     },
+     {"{\\stylesheet{\\s0\\fi0\\li0\\ql\\ri0\\sb0\\sa0 Paragraph Style;}"
+      "{\\*\\cs1\\f0\\fs20 Normal \\{text\\};}}",
+      "\\pard\\s0\\fi0", "\\plain \\cs1\\f0\\fs20 standard \\plain \\f0\\i\\fs20 not standard",
+      "\\plain \\cs1\\f0\\fs20\\v  hidden cell", "\\plain \\cs1\\f0\\fs20 after"},
+     {"{\\*\\cs2"}},
     {"unicode-without-fallback", 920,
      [](TRVDocumentData& d) {
        d.AddNL(QString::fromUtf16(u"\u0416 \u20AC \u2014\u00A0\u00AD\uFFFD"), 0, 0);
