@@ -46,7 +46,8 @@ std::function<QString(const QString& aTopicId, const QString& aHelpId)>& XqvTopi
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
 
 // Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
-// after stripping accents.
+// after stripping accents: the strings service's rule (it must be registered
+// in the global container).
 QString XqvFilterHelpId(const QString& aHelpId);
 
 // The project server's topic content operations, so tests can stand in for

@@ -51,8 +51,8 @@ QByteArray Save(TPdfDocument& aDoc) {
   return buf.data();
 }
 
-bool HaveQpdf() { return xqvtest::haveTool("qpdf"); }
-bool HavePoppler() { return xqvtest::haveTool("pdfinfo") && xqvtest::haveTool("pdfimages"); }
+bool HaveQpdf() { return xqvtest::useTool("qpdf"); }
+bool HavePoppler() { return xqvtest::useTool("pdfinfo") && xqvtest::useTool("pdfimages"); }
 
 QString QpdfCheck(const QByteArray& aPdf, const QString& aPassword) {
   xqvtest::TempDir dir;
