@@ -66,7 +66,9 @@ TEST(RtfText, BookmarkNamesAndLanguages) {
   };
   for (const auto& [in, out] : names) {
     EXPECT_EQ(RTFMakeBookmarkName(in), out) << in.toStdString();
-    if (!out.isEmpty()) EXPECT_TRUE(IsValidRTFBookmarkName(out)) << out.toStdString();
+    if (!out.isEmpty()) {
+      EXPECT_TRUE(IsValidRTFBookmarkName(out)) << out.toStdString();
+    }
   }
   EXPECT_FALSE(IsValidRTFBookmarkName(QStringLiteral("9a")));
   EXPECT_FALSE(IsValidRTFBookmarkName(QString()));
