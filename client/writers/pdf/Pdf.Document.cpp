@@ -182,6 +182,8 @@ void TPdfDocument::NewDoc() {
   fTrailer = std::make_unique<TPdfTrailer>(fXRef.get());
   fDeferredObjects.clear();
   fScanFrom = 1;
+  fFinishedPages = 0;
+  fWaitingLinks.clear();
 
   auto* catalog = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(catalog);
@@ -368,8 +370,42 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool FlushCurrentPageNow) {
   if (!fSaveToStreamWriter || !fCanvas->PageOrNull())
     throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectPageFlush"));
   if (FlushCurrentPageNow) fCanvas->PageOrNull()->ForceSaveNow();
-  WritePendingObjects(false);
+  FinishPages();
   fSaveToStreamWriter->Save();
+}
+
+void TPdfDocument::FinishPages() {
+  // Annotations and resources only ever go to the current page, so the
+  // pages before it are final: they, their final annotations and their
+  // contents are written now and their memory released, which keeps a long
+  // document's memory flat. Links still waiting for a bookmark stay.
+  const size_t current = fRawPages.size() - 1;
+  std::vector<TPdfDictionary*> finals;
+  for (size_t i = fFinishedPages; i < current; ++i) {
+    TPdfPage* page = fRawPages[i];
+    page->ForceSaveNow();
+    finals.push_back(page);
+    if (const TPdfArray* annots = page->PdfArrayByName("Annots"))
+      for (int a = 0; a < annots->ItemCount(); ++a) {
+        auto* annot = dynamic_cast<TPdfDictionary*>(annots->Items(a));
+        if (!annot || fWaitingLinks.contains(annot)) continue;
+        annot->ForceSaveNow();
+        finals.push_back(annot);
+        if (TPdfDictionary* action = annot->PdfDictionaryByName("A")) {
+          action->ForceSaveNow();
+          finals.push_back(action);
+        }
+      }
+  }
+  WritePendingObjects(false);
+  for (size_t i = fFinishedPages; i < current; ++i)
+    if (auto* contents = dynamic_cast<TPdfStream*>(fRawPages[i]->ValueByName("Contents"))) {
+      TPdfXrefEntry* e = fXRef->GetItem(contents->ObjectNumber());
+      if (e->IsWritten()) e->ReleaseValue();
+    }
+  for (TPdfDictionary* d : finals)
+    if (fXRef->GetItem(d->ObjectNumber())->IsWritten()) d->ClearItems(dynamic_cast<TPdfPage*>(d) ? "MediaBox" : "");
+  fFinishedPages = std::max(fFinishedPages, current);
 }
 
 void TPdfDocument::SaveOutlines() {
@@ -385,6 +421,9 @@ void TPdfDocument::SaveToStreamDirectEnd() {
     ~Release() { w.reset(); }
   } release{fSaveToStreamWriter};
   TPdfWrite& W = *fSaveToStreamWriter;
+  // A destination needs a page, and direct streaming begins before the
+  // first one: the catalog, written last, takes the open action now.
+  fRoot->SaveOpenAction();
   SaveOutlines();
   PrepareFontsForSave();
   if (fFileFormat > TPdfFileFormat::pdf14) fTrailer->ToCrossReference(this);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QStringList>
 
@@ -131,6 +132,9 @@ class TPdfDocument {
   // Restarts the document; EPdfInvalidOperation with an encryption.
   void SetPdfA(TPdfALevel V);
   TPdfFileFormat FileFormat() const { return fFileFormat; }
+  // The header's version; set before content is added (features such as
+  // encryption, optional content and PDF/A raise it again).
+  void SetFileFormat(TPdfFileFormat V) { fFileFormat = V; }
   // The format only grows through this call.
   void RaiseFileFormat(TPdfFileFormat aAtLeast);
   bool GeneratePdf15File() const { return fFileFormat > TPdfFileFormat::pdf14; }
@@ -204,6 +208,8 @@ class TPdfDocument {
  private:
   void DiscardObjects();
   void WritePendingObjects(bool aAll);
+  // Writes and releases the pages that can no longer change.
+  void FinishPages();
   void CreateInfo();
   void CreatePdfAScaffolding();
   QByteArray XmpPacket() const;
@@ -261,6 +267,10 @@ class TPdfDocument {
   // number not looked at yet.
   std::vector<int> fDeferredObjects;
   int fScanFrom = 1;
+  // Pages before this index are written and released.
+  size_t fFinishedPages = 0;
+  // Links whose bookmark does not exist yet.
+  QSet<TPdfDictionary*> fWaitingLinks;
   std::unique_ptr<TPdfEncryption> fEncryption;
   TPdfDictionary* fEncryptionObject = nullptr;
   QByteArray fFileID;

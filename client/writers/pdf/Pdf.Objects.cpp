@@ -269,6 +269,13 @@ void TPdfDictionary::RemoveItem(const QByteArray& AKey) {
     }
 }
 
+void TPdfDictionary::ClearItems(const QByteArray& aKeep) {
+  std::vector<std::unique_ptr<TPdfDictionaryElement>> kept;
+  for (auto& e : fArray)
+    if (!aKeep.isEmpty() && e->Key() == aKeep) kept.push_back(std::move(e));
+  fArray.swap(kept);
+}
+
 TPdfObject* TPdfDictionary::ValueByName(const QByteArray& AKey) const {
   for (const auto& e : fArray)
     if (e->Key() == AKey) {

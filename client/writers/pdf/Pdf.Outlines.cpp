@@ -235,7 +235,10 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
   fBookMarks.insert(aBookmarkName, dest);
   auto waiting = fMissingBookmarks.find(aBookmarkName);
   if (waiting != fMissingBookmarks.end()) {
-    for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) (*it)->AddItem("Dest", dest->GetValue());
+    for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) {
+      (*it)->AddItem("Dest", dest->GetValue());
+      fWaitingLinks.remove(*it);
+    }
     fMissingBookmarks.erase(waiting);
   }
 }
@@ -270,8 +273,10 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray
   TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
   if (TPdfDestination* dest = fBookMarks.value(aBookmarkName))
     link->AddItem("Dest", dest->GetValue());
-  else
+  else {
     fMissingBookmarks[aBookmarkName].push_back(link);
+    fWaitingLinks.insert(link);
+  }
   return link;
 }
 

@@ -90,6 +90,9 @@ class TPdfXrefEntry {
   void SetObjectStreamIndex(int V) { fObjectStreamIndex = V; }
   bool IsWritten() const { return fByteOffset >= 1 || fObjectStreamIndex >= 0; }
   TPdfObject* Value() const { return fValue.get(); }
+  // Frees a written object that nothing will look up again; the entry keeps
+  // its offset.
+  void ReleaseValue() { fValue.reset(); }
   // One 20-byte line of the classic table.
   void SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const;
 

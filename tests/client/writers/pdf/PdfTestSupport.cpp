@@ -1,6 +1,8 @@
 #include "PdfTestSupport.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include "Pdf.Write.h"
 #include "XqvTestSupport.h"
@@ -29,6 +31,24 @@ QByteArray Save(TPdfDocument& aDoc) {
   buf.open(QIODevice::ReadWrite);
   aDoc.SaveToStream(&buf);
   return buf.data();
+}
+
+QString MissingTool(const QStringList& aTools) {
+  for (const QString& t : aTools)
+    if (!xqvtest::haveTool(t)) return t;
+  return {};
+}
+
+QJsonObject QpdfObjects(const QByteArray& aPdf) {
+  const QByteArray json = RunOnPdf("qpdf", {"--json", "--json-key=qpdf", "%PDF%"}, aPdf);
+  const QJsonArray top = QJsonDocument::fromJson(json).object().value("qpdf").toArray();
+  return top.size() > 1 ? top.at(1).toObject() : QJsonObject();
+}
+
+QJsonObject QpdfObject(const QJsonObject& aObjects, const QString& aRef) {
+  const QJsonObject o = aObjects.value(QStringLiteral("obj:") + aRef).toObject();
+  if (o.contains("stream")) return o.value("stream").toObject().value("dict").toObject();
+  return o.value("value").toObject();
 }
 
 bool HaveQpdf() { return xqvtest::haveTool("qpdf"); }
