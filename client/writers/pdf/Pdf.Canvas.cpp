@@ -357,36 +357,26 @@ int TPdfCanvas::MeasureText(const QByteArray& Text, float AWidth) const {
 // ---------------------------------------------------------------------------
 // Operators
 
-void TPdfCanvas::GSave() {
-  if (TPdfWrite* w = W()) w->Add("q\n");
+void TPdfCanvas::Op(std::initializer_list<double> aOperands, const char* aOperator) {
+  TPdfWrite* w = W();
+  if (!w) return;
+  for (double v : aOperands) w->AddWithSpace(v);
+  w->Add(aOperator).Add('\n');
 }
 
-void TPdfCanvas::GRestore() {
-  if (TPdfWrite* w = W()) w->Add("Q\n");
-}
+void TPdfCanvas::GSave() { Op({}, "q"); }
+void TPdfCanvas::GRestore() { Op({}, "Q"); }
 
 void TPdfCanvas::ConcatToCTM(float a, float b, float c, float d, float e, float f, int Decimals) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(a), Decimals)
-        .AddWithSpace(double(b), Decimals)
-        .AddWithSpace(double(c), Decimals)
-        .AddWithSpace(double(d), Decimals)
-        .AddWithSpace(double(e), Decimals)
-        .AddWithSpace(double(f), Decimals)
-        .Add("cm\n");
+  TPdfWrite* w = W();
+  if (!w) return;
+  for (float v : {a, b, c, d, e, f}) w->AddWithSpace(double(v), Decimals);
+  w->Add("cm\n");
 }
 
-void TPdfCanvas::SetFlat(int flatness) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(flatness).Add("i\n");
-}
-
-void TPdfCanvas::SetLineCap(TLineCapStyle linecap) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(int(linecap)).Add("J\n");
-}
-
-void TPdfCanvas::SetLineJoin(TLineJoinStyle linejoin) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(int(linejoin)).Add("j\n");
-}
+void TPdfCanvas::SetFlat(int flatness) { Op({double(flatness)}, "i"); }
+void TPdfCanvas::SetLineCap(TLineCapStyle linecap) { Op({double(linecap)}, "J"); }
+void TPdfCanvas::SetLineJoin(TLineJoinStyle linejoin) { Op({double(linejoin)}, "j"); }
 
 void TPdfCanvas::SetDash(const std::vector<int>& aarray, int phase) {
   TPdfWrite* w = W();
@@ -397,160 +387,70 @@ void TPdfCanvas::SetDash(const std::vector<int>& aarray, int phase) {
   w->Add("] ").Add(phase).Add(" d\n");
 }
 
-void TPdfCanvas::SetLineWidth(float linewidth) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(linewidth)).Add("w\n");
-}
-
-void TPdfCanvas::SetMiterLimit(float miterlimit) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(miterlimit)).Add("M\n");
-}
-
-void TPdfCanvas::MoveTo(float x, float y) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(x)).AddWithSpace(double(y)).Add("m\n");
-}
-
-void TPdfCanvas::LineTo(float x, float y) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(x)).AddWithSpace(double(y)).Add("l\n");
-}
-
+void TPdfCanvas::SetLineWidth(float linewidth) { Op({linewidth}, "w"); }
+void TPdfCanvas::SetMiterLimit(float miterlimit) { Op({miterlimit}, "M"); }
+void TPdfCanvas::MoveTo(float x, float y) { Op({x, y}, "m"); }
+void TPdfCanvas::LineTo(float x, float y) { Op({x, y}, "l"); }
 void TPdfCanvas::CurveToC(float x1, float y1, float x2, float y2, float x3, float y3) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(x1))
-        .AddWithSpace(double(y1))
-        .AddWithSpace(double(x2))
-        .AddWithSpace(double(y2))
-        .AddWithSpace(double(x3))
-        .AddWithSpace(double(y3))
-        .Add("c\n");
+  Op({x1, y1, x2, y2, x3, y3}, "c");
 }
-
-void TPdfCanvas::CurveToV(float x2, float y2, float x3, float y3) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(x2)).AddWithSpace(double(y2)).AddWithSpace(double(x3)).AddWithSpace(double(y3)).Add("v\n");
-}
-
-void TPdfCanvas::CurveToY(float x1, float y1, float x3, float y3) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(x1)).AddWithSpace(double(y1)).AddWithSpace(double(x3)).AddWithSpace(double(y3)).Add("y\n");
-}
-
-void TPdfCanvas::Rectangle(float x, float y, float width, float height) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(x))
-        .AddWithSpace(double(y))
-        .AddWithSpace(double(width))
-        .AddWithSpace(double(height))
-        .Add("re\n");
-}
-
-void TPdfCanvas::Closepath() {
-  if (TPdfWrite* w = W()) w->Add("h\n");
-}
+void TPdfCanvas::CurveToV(float x2, float y2, float x3, float y3) { Op({x2, y2, x3, y3}, "v"); }
+void TPdfCanvas::CurveToY(float x1, float y1, float x3, float y3) { Op({x1, y1, x3, y3}, "y"); }
+void TPdfCanvas::Rectangle(float x, float y, float width, float height) { Op({x, y, width, height}, "re"); }
+void TPdfCanvas::Closepath() { Op({}, "h"); }
 
 void TPdfCanvas::NewPath() {
-  if (TPdfWrite* w = W()) {
-    w->Add("n\n");
-    fNewPath = true;
-  }
+  if (!W()) return;
+  Op({}, "n");
+  fNewPath = true;
 }
 
-void TPdfCanvas::Stroke() {
-  if (TPdfWrite* w = W()) w->Add("S\n");
-}
-void TPdfCanvas::ClosePathStroke() {
-  if (TPdfWrite* w = W()) w->Add("s\n");
-}
-void TPdfCanvas::Fill() {
-  if (TPdfWrite* w = W()) w->Add("f\n");
-}
-void TPdfCanvas::EoFill() {
-  if (TPdfWrite* w = W()) w->Add("f*\n");
-}
-void TPdfCanvas::FillStroke() {
-  if (TPdfWrite* w = W()) w->Add("B\n");
-}
-void TPdfCanvas::ClosepathFillStroke() {
-  if (TPdfWrite* w = W()) w->Add("b\n");
-}
-void TPdfCanvas::EofillStroke() {
-  if (TPdfWrite* w = W()) w->Add("B*\n");
-}
-void TPdfCanvas::ClosepathEofillStroke() {
-  if (TPdfWrite* w = W()) w->Add("b*\n");
-}
-void TPdfCanvas::Clip() {
-  if (TPdfWrite* w = W()) w->Add("W\n");
-}
-void TPdfCanvas::EoClip() {
-  if (TPdfWrite* w = W()) w->Add("W*\n");
-}
+void TPdfCanvas::Stroke() { Op({}, "S"); }
+void TPdfCanvas::ClosePathStroke() { Op({}, "s"); }
+void TPdfCanvas::Fill() { Op({}, "f"); }
+void TPdfCanvas::EoFill() { Op({}, "f*"); }
+void TPdfCanvas::FillStroke() { Op({}, "B"); }
+void TPdfCanvas::ClosepathFillStroke() { Op({}, "b"); }
+void TPdfCanvas::EofillStroke() { Op({}, "B*"); }
+void TPdfCanvas::ClosepathEofillStroke() { Op({}, "b*"); }
+void TPdfCanvas::Clip() { Op({}, "W"); }
+void TPdfCanvas::EoClip() { Op({}, "W*"); }
 
 void TPdfCanvas::SetCharSpace(float charSpace) {
-  TPdfWrite* w = W();
-  if (!w || fPage->CharSpace() == charSpace) return;
+  if (!W() || fPage->CharSpace() == charSpace) return;
   fPage->SetCharSpace(charSpace);
-  w->AddWithSpace(double(charSpace)).Add("Tc\n");
+  Op({charSpace}, "Tc");
 }
 
 void TPdfCanvas::SetWordSpace(float wordSpace) {
-  TPdfWrite* w = W();
-  if (!w || fPage->WordSpace() == wordSpace) return;
+  if (!W() || fPage->WordSpace() == wordSpace) return;
   fPage->SetWordSpace(wordSpace);
-  w->AddWithSpace(double(wordSpace)).Add("Tw\n");
+  Op({wordSpace}, "Tw");
 }
 
 void TPdfCanvas::SetHorizontalScaling(float hScaling) {
-  TPdfWrite* w = W();
-  if (!w || fPage->HorizontalScaling() == hScaling) return;
+  if (!W() || fPage->HorizontalScaling() == hScaling) return;
   fPage->SetHorizontalScaling(hScaling);
-  w->AddWithSpace(double(fPage->HorizontalScaling())).Add("Tz\n");
+  Op({fPage->HorizontalScaling()}, "Tz");
 }
 
 void TPdfCanvas::SetLeading(float leading) {
-  TPdfWrite* w = W();
-  if (!w || fPage->Leading() == leading) return;
+  if (!W() || fPage->Leading() == leading) return;
   fPage->SetLeading(leading);
-  w->AddWithSpace(double(leading)).Add("TL\n");
+  Op({leading}, "TL");
 }
 
 void TPdfCanvas::SetFontAndSize(const QByteArray& fontshortcut, float size) {
   if (TPdfWrite* w = W()) w->Add('/').Add(fontshortcut).Add(' ').AddWithSpace(double(size)).Add("Tf\n");
 }
 
-void TPdfCanvas::SetTextRenderingMode(TTextRenderingMode mode) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(int(mode)).Add("Tr\n");
-}
-
-void TPdfCanvas::SetTextRise(float rise) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(rise)).Add("Ts\n");
-}
-
-void TPdfCanvas::BeginText() {
-  if (TPdfWrite* w = W()) w->Add("BT\n");
-}
-
-void TPdfCanvas::EndText() {
-  if (TPdfWrite* w = W()) w->Add("ET\n");
-}
-
-void TPdfCanvas::MoveTextPoint(float tx, float ty) {
-  if (TPdfWrite* w = W()) w->AddWithSpace(double(tx)).AddWithSpace(double(ty)).Add("Td\n");
-}
-
-void TPdfCanvas::SetTextMatrix(float a, float b, float c, float d, float x, float y) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(double(a))
-        .AddWithSpace(double(b))
-        .AddWithSpace(double(c))
-        .AddWithSpace(double(d))
-        .AddWithSpace(double(x))
-        .AddWithSpace(double(y))
-        .Add("Tm\n");
-}
-
-void TPdfCanvas::MoveToNextLine() {
-  if (TPdfWrite* w = W()) w->Add("T*\n");
-}
+void TPdfCanvas::SetTextRenderingMode(TTextRenderingMode mode) { Op({double(mode)}, "Tr"); }
+void TPdfCanvas::SetTextRise(float rise) { Op({rise}, "Ts"); }
+void TPdfCanvas::BeginText() { Op({}, "BT"); }
+void TPdfCanvas::EndText() { Op({}, "ET"); }
+void TPdfCanvas::MoveTextPoint(float tx, float ty) { Op({tx, ty}, "Td"); }
+void TPdfCanvas::SetTextMatrix(float a, float b, float c, float d, float x, float y) { Op({a, b, c, d, x, y}, "Tm"); }
+void TPdfCanvas::MoveToNextLine() { Op({}, "T*"); }
 
 void TPdfCanvas::ExecuteXObject(const QByteArray& xObject) {
   if (TPdfWrite* w = W()) w->Add('/').Add(xObject).Add(" Do\n");
@@ -564,14 +464,9 @@ void TPdfCanvas::SetRGBStrokeColor(TPdfColor Value) {
   if (TPdfWrite* w = W()) w->AddColorStr(Value).Add("RG\n");
 }
 
-void TPdfCanvas::SetCMYKFillColor(int C, int M, int Y, int K) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(C / 100.0).AddWithSpace(M / 100.0).AddWithSpace(Y / 100.0).AddWithSpace(K / 100.0).Add("k\n");
-}
-
+void TPdfCanvas::SetCMYKFillColor(int C, int M, int Y, int K) { Op({C / 100.0, M / 100.0, Y / 100.0, K / 100.0}, "k"); }
 void TPdfCanvas::SetCMYKStrokeColor(int C, int M, int Y, int K) {
-  if (TPdfWrite* w = W())
-    w->AddWithSpace(C / 100.0).AddWithSpace(M / 100.0).AddWithSpace(Y / 100.0).AddWithSpace(K / 100.0).Add("K\n");
+  Op({C / 100.0, M / 100.0, Y / 100.0, K / 100.0}, "K");
 }
 
 // ---------------------------------------------------------------------------

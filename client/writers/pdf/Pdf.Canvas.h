@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "Pdf.Fonts.h"
@@ -238,6 +239,8 @@ class TPdfCanvas {
  protected:
   // The content writer of the current page, or null.
   TPdfWrite* W() const;
+  // Writes the operands, each followed by a space, and the operator.
+  void Op(std::initializer_list<double> aOperands, const char* aOperator);
   void RegisterPageXObject(const QByteArray& AName);
   // The TrueType font of a family index, style and character set: found
   // among the document's fonts or created (null when none can be).
