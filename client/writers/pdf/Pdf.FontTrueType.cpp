@@ -81,9 +81,17 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int AFontIndex, TPdfFontS
     CreateCompanion();
   } else {
     fWinAnsiFont = this;
-    if (!fFace)
-      fFace = std::make_shared<TPdfFontFace>(FindFontFace(ADoc->TrueTypeFonts().value(AFontIndex),
-                                                          AStyle.testFlag(pfsBold), AStyle.testFlag(pfsItalic)));
+    if (!fFace) {
+      const QString family = ADoc->TrueTypeFonts().value(AFontIndex);
+      TPdfFontFile file = FindFontFace(family, AStyle.testFlag(pfsBold), AStyle.testFlag(pfsItalic));
+      if (file.IsValid() && !file.HasIndex) {
+        // Without fontconfig's index, the known faces of collections.
+        TPdfFreeTypeFace probe(file.File, 0);
+        int index = 0;
+        if (probe.FaceCount() >= 2 && FindTtcFaceIndex(family, index, probe.FaceCount())) file.Index = index;
+      }
+      fFace = std::make_shared<TPdfFontFace>(file);
+    }
     CreateWinAnsi();
   }
 }
