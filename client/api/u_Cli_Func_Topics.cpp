@@ -6,6 +6,8 @@
 
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Utils.h"
@@ -93,18 +95,8 @@ std::function<QString(const QString&, const QString&)>& XqvTopicsHelpIdHook() {
 }
 
 QString XqvFilterHelpId(const QString& aHelpId) {
-  QString s = aHelpId;
-  s.replace(QChar(0x00DF), QLatin1String("ss"));
-  // Decomposed, an accented letter is its base letter and a combining mark
-  // that the filter drops.
-  const QString decomposed = s.normalized(QString::NormalizationForm_KD);
-  QString r;
-  r.reserve(decomposed.size());
-  for (const QChar ch : decomposed) {
-    const char16_t u = ch.unicode();
-    if (u == '-' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) r += ch;
-  }
-  return r;
+  // The strings service holds the rule, shared by every part of the program.
+  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceStrings>()->FilterHelpId(aHelpId);
 }
 
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {
@@ -1009,12 +1001,16 @@ void TXqvTopicsContent::DeleteItem(const QString& aTopicId) {
 }
 
 void TXqvTopicsContent::_ApplyUpdates() {
+  _SendUpdates();
+  FLocalData.clear();
+}
+
+void TXqvTopicsContent::_SendUpdates() {
   if (FLocalData.empty()) return;
   if (!FServer) throw EInvalidOperation(QStringLiteral("No project server"));
   for (const auto& [id, data] : FLocalData)
     if (!FServer->SetTopicContent(id, data))
       throw EInOutError(Format(XqvTr("The content of the topic %s could not be stored."), {id}));
-  FLocalData.clear();
 }
 
 void TXqvTopicsContent::_CancelUpdates() { FLocalData.clear(); }

@@ -46,7 +46,8 @@ std::function<QString(const QString& aTopicId, const QString& aHelpId)>& XqvTopi
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
 
 // Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
-// after stripping accents.
+// after stripping accents: the strings service's rule (it must be registered
+// in the global container).
 QString XqvFilterHelpId(const QString& aHelpId);
 
 // The project server's topic content operations, so tests can stand in for
@@ -211,7 +212,11 @@ class TXqvTopicsContent : public TXqvFuncBase {
   QString GetTopicContentChecksum(const QString& aTopicId);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   void DeleteItem(const QString& aTopicId);
+  // Sends every unsent document and forgets them.
   void _ApplyUpdates();
+  // Sends every unsent document and keeps them (a save forgets them once it
+  // is committed, with _CancelUpdates).
+  void _SendUpdates();
   void _CancelUpdates();
   int PendingCount() const { return static_cast<int>(FLocalData.size()); }
 

@@ -509,7 +509,9 @@ void TRVDocumentData::SetStyle(std::shared_ptr<TRVStyle> aStyle) {
 }
 
 TCustomRVData& TRVDocumentData::HeaderFooter(int aKind) {
-  auto& d = FHeaderFooter[qBound(0, aKind, HeaderFooterCount - 1)];
+  if (aKind < 0 || aKind >= HeaderFooterCount)
+    throw ERichTextError(QStringLiteral("Unknown header or footer kind %1").arg(aKind));
+  auto& d = FHeaderFooter[aKind];
   if (!d) {
     d = std::make_unique<TRVNoteData>();
     d->SetParent(this, nullptr);

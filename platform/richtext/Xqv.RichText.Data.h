@@ -165,9 +165,22 @@ struct TRVDocParameters {
   int LeftMargin = 96, TopMargin = 96, RightMargin = 96, BottomMargin = 96;
   int HeaderY = 48, FooterY = 48;
   bool Landscape = false;
-  bool TitlePage = false;
+  bool TitlePage = false;           // the first page has its own header and footer
+  bool FacingPages = false;         // even pages have their own header and footer
+  bool MirrorMargins = false;       // left and right margins swap on even pages
   QString Title, Author, Comments;
   bool operator==(const TRVDocParameters&) const = default;
+};
+
+// The header and footer slots of a root document (the slot numbers are
+// those of the native stream and of the Word writers).
+enum TRVHeaderFooterKind : int {
+  rvhfHeader = 0,
+  rvhfFooter = 1,
+  rvhfFirstPageHeader = 2,
+  rvhfFirstPageFooter = 3,
+  rvhfEvenPagesHeader = 4,
+  rvhfEvenPagesFooter = 5,
 };
 
 // Hooks that the writers and the program attach to a root document.
@@ -206,11 +219,17 @@ class TRVDocumentData : public TCustomRVData {
   TRVPictureNeededEvent OnRVFPictureNeeded;
   std::shared_ptr<TRVDocumentHooks> Hooks;
 
-  // Header and footer documents: 0 header, 1 footer, 2 first-page header,
-  // 3 first-page footer. Created on demand.
-  static constexpr int HeaderFooterCount = 4;
+  // Header and footer documents, one per TRVHeaderFooterKind. HeaderFooter
+  // creates the document on demand and refuses a kind that is not one of
+  // them (ERichTextError); FindHeaderFooter answers nullptr for it.
+  static constexpr int HeaderFooterCount = 6;
   TCustomRVData& HeaderFooter(int aKind);
-  TCustomRVData* FindHeaderFooter(int aKind) const { return FHeaderFooter[aKind].get(); }
+  TCustomRVData* FindHeaderFooter(int aKind) const {
+    return aKind >= 0 && aKind < HeaderFooterCount ? FHeaderFooter[aKind].get() : nullptr;
+  }
+  void DeleteHeaderFooter(int aKind) {
+    if (aKind >= 0 && aKind < HeaderFooterCount) FHeaderFooter[aKind].reset();
+  }
 
   // Every note of the document in document order (tables included).
   std::vector<TRVNoteItemInfo*> GetNotes();

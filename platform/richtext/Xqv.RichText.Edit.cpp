@@ -415,6 +415,14 @@ void TRVEditor::Change() {
 
 void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
                             const std::function<void()>& aChange) {
+  ModifyRangeIf(aData, aFirst, aCount, aType, [&] {
+    aChange();
+    return true;
+  });
+}
+
+bool TRVEditor::ModifyRangeIf(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
+                              const std::function<bool()>& aChange) {
   aFirst = qBound(0, aFirst, aData.ItemCount());
   aCount = qBound(0, aCount, aData.ItemCount() - aFirst);
   TOpGuard op(*this);
@@ -426,7 +434,7 @@ void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUnd
     rec.Old = aData.CopyItems(aFirst, aCount);
   }
   int before = aData.ItemCount();
-  aChange();
+  if (!aChange()) return false;
   if (aData.ItemCount() == 0 && (aData.GetParentItem() || &aData == &FDoc)) aData.AddNL(QString(), 0, 0);
   const int newCount = aCount + (aData.ItemCount() - before);
   if (record) {
@@ -435,6 +443,7 @@ void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUnd
   }
   if (OnRangeChanged) OnRangeChanged(aData, aFirst, aCount, newCount);
   Change();
+  return true;
 }
 
 bool TRVEditor::InsertItemsAt(TCustomRVData& aData, int aIndex, TRVItemList&& aItems) {
@@ -480,23 +489,20 @@ void TRVEditor::SetItemTextEd(TCustomRVData& d, int i, const QString& aText) {
 
 bool TRVEditor::SetItemExtraIntPropertyEd(TCustomRVData& d, int i, int aProp, int aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraIntProperty(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraIntProperty(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemExtraStrPropertyEd(TCustomRVData& d, int i, int aProp, const QString& aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraStrProperty(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraStrProperty(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemExtraStrPropertyExEd(TCustomRVData& d, int i, int aProp, const QString& aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraStrPropertyEx(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraStrPropertyEx(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemVAlignEd(TCustomRVData& d, int i, TRVVAlign aVAlign) {

@@ -181,6 +181,8 @@ void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& a
     w.Str(p.Title); w.Str(p.Author); w.Str(p.Comments);
     w.U32(aLayoutDoc->Color);
     w.U8(quint8(aLayoutDoc->BiDiMode));
+    w.Bool(p.FacingPages); w.Bool(p.MirrorMargins);
+    w.U8(quint8(TRVDocumentData::HeaderFooterCount));
     w.EndRecord(at);
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
       const TCustomRVData* hf = aLayoutDoc->FindHeaderFooter(k);
@@ -230,8 +232,17 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
     p.Doc.Color = r.U32();
     quint8 bidi = r.U8();
     p.Doc.BiDiMode = bidi <= quint8(TRVBiDiMode::rvbdRightToLeft) ? TRVBiDiMode(bidi) : TRVBiDiMode::rvbdUnspecified;
+    // Streams written before facing pages and the even-page slots end the
+    // record here and carry four header and footer slots.
+    int slots = 4;
+    if (!r.AtRecordEnd()) {
+      d.FacingPages = r.Bool();
+      d.MirrorMargins = r.Bool();
+      slots = r.U8();
+      if (slots > TRVDocumentData::HeaderFooterCount) TRVBinaryReader::Fail("too many header and footer documents");
+    }
     r.EndRecord(at);
-    for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    for (int k = 0; k < slots; ++k)
       if (r.Bool()) RVReadBody(r, p.Doc.HeaderFooter(k), 1);
   }
   if (r.Remaining() != 0) TRVBinaryReader::Fail("data after the end of the document");
@@ -485,15 +496,20 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
     aDoc.DocParameters = p->Doc.DocParameters;
     aDoc.Color = p->Doc.Color;
     aDoc.BiDiMode = p->Doc.BiDiMode;
+    // The layout replaces every slot: one the stream leaves empty goes.
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
       if (TCustomRVData* hf = p->Doc.FindHeaderFooter(k)) {
         TCustomRVData& dst = aDoc.HeaderFooter(k);
         dst.Clear();
         dst.InsertItems(0, hf->TakeItems(0, hf->ItemCount(), false));
         dst.EndCheckpoint = std::move(hf->EndCheckpoint);
+      } else {
+        aDoc.DeleteHeaderFooter(k);
       }
   }
   RequestPictures(aDoc, aDoc);
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (TCustomRVData* hf = aDoc.FindHeaderFooter(k)) RequestPictures(aDoc, *hf);
   return true;
 }
 

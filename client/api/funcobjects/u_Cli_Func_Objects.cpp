@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_Keywords.h"
@@ -74,7 +76,8 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
   };
   XqvTopicsContent->NotifyUser = [](const QString& aMessage) {
-    if (const auto& notify = XqvFuncObjectsNotifyUser()) notify(aMessage);
+    if (const auto svc = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>())
+      svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
   };
   // Until the generated-topic walks exist, a topic is generated when it is
   // visible (with its ancestors).
@@ -82,9 +85,17 @@ void WireHooks(TmodDataConnection& m) {
     return XqvTopicIsVisibleWithAncestors(*topics, id);
   };
 
-  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [] {
-    if (XqvTopicsContent) XqvTopicsContent->_ApplyUpdates();
-  });
+  // The documents travel inside the save's transaction and are forgotten
+  // only once it is committed.
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents,
+                        TXqvApplyUpdatesStepHandler{
+                            [] { return XqvTopicsContent && XqvTopicsContent->PendingCount() > 0; },
+                            [] {
+                              if (XqvTopicsContent) XqvTopicsContent->_SendUpdates();
+                            },
+                            [] {
+                              if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
+                            }});
   XqvProjects->CancelUpdates[3] = [] {
     if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
   };
@@ -182,9 +193,4 @@ void FreeFuncObjects() {
 void XqvRegisterFuncObjects() {
   static std::once_flag once;
   std::call_once(once, [] { TmodDataConnection::FuncObjectFactory() = {CreateFuncObjects, FreeFuncObjects}; });
-}
-
-std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser() {
-  static std::function<void(const QString&)> notify;
-  return notify;
 }

@@ -126,67 +126,45 @@ struct BlankRule {
 
 }  // namespace
 
-QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
-  if (aHTMLCode) return aText.toUtf8();
+namespace {
+
+// The one text-run escaper: the UTF-8 and the 7-bit output differ only in
+// how a character beyond ASCII is written (UTF-8 bytes or "&#N;"), in control
+// characters (kept in UTF-8, "?" in 7-bit output) and in what HTML code keeps.
+// A broken surrogate is U+FFFD in both: it has no code point of its own.
+QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
   QByteArray out;
   out.reserve(aText.size() + 16);
+  auto writeCode = [&out, aUTF8](char32_t aCode) {
+    if (aUTF8) AppendUtf8(out, aCode);
+    else out += "&#" + QByteArray::number(uint(aCode)) + ';';
+  };
+  // HTML code in UTF-8 is the text itself; only what cannot be encoded changes.
+  const bool raw = aHTMLCode && aUTF8;
   BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
   const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
   const qsizetype n = aText.size();
   for (qsizetype i = 0; i < n; ++i) {
-    char16_t c = p[i];
-    if (c == ' ') {
-      if (blanks.Nbsp(i == n - 1)) out += "&nbsp;";
-      else out += ' ';
+    const char16_t c = p[i];
+    if (c >= 0xD800 && c < 0xE000) {
+      blanks.Flag = false;
+      if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+        writeCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+        ++i;
+      } else {
+        writeCode(0xFFFD);
+      }
       continue;
     }
-    blanks.Flag = false;
-    switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case 0xA0: out += "&nbsp;"; continue;
-      case '"':
-        if (aEscapeQuotes) {
-          out += "&quot;";
-          continue;
-        }
-        break;
-      case '\'':
-        if (aEscapeQuotes) {
-          out += "&apos;";
-          continue;
-        }
-        break;
-      default: break;
+    if (raw) {
+      if (c < 0x80) out += char(c);
+      else writeCode(c);
+      continue;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      out += "\xEF\xBF\xBD";  // a broken surrogate cannot be written as UTF-8
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
-}
-
-QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                                 bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
-  QByteArray out;
-  out.reserve(aText.size() + 16);
-  BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
-  const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
-  const qsizetype n = aText.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    char16_t c = p[i];
     if (c < 0x20) {
       blanks.Flag = false;
-      out += '?';
+      out += aUTF8 ? char(c) : '?';
       continue;
     }
     if (c == ' ') {
@@ -221,29 +199,30 @@ QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNex
         break;
       default: break;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c >= 0xD800 && c < 0xDC00) {
-      if (i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-        char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-        out += "&#" + QByteArray::number(uint(cp)) + ';';
-        ++i;
-      }
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      // a lone low surrogate is dropped
-    } else {
-      out += "&#" + QByteArray::number(uint(c)) + ';';
-    }
+    if (c < 0x80) out += char(c);
+    else writeCode(c);
   }
   return out;
 }
 
+}  // namespace
+
+QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       true);
+}
+
+QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                                 bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       false);
+}
+
 QByteArray UnicodeToHTMLText(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
                              bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
-  return aUTF8 ? UnicodeToHTMLUTF8(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks,
-                                   aEscapeQuotes)
-               : UnicodeToHTMLEntities(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd,
-                                       aPreserveBlanks, aEscapeQuotes);
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       aUTF8);
 }
 
 namespace {

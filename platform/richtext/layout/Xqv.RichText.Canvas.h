@@ -14,8 +14,8 @@
 
 class QPainter;
 
-// A colour of the style sheet as a QColor; system colours take the usual
-// light-theme values; clNone and clDefault answer aDefault.
+// A colour of the style sheet as a QColor; system colours come from the fixed
+// table (XqvColorToRGB) that the writers use; clNone and clDefault answer aDefault.
 QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault = QColor(Qt::black));
 
 class TRVCanvas {

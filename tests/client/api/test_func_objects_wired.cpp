@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -65,10 +66,7 @@ class FuncObjectsWired : public ::testing::Test {
     XqvTestBus();
     XqvRegisterFuncObjects();
   }
-  void TearDown() override {
-    m.reset();
-    XqvFuncObjectsNotifyUser() = nullptr;
-  }
+  void TearDown() override { m.reset(); }
   std::unique_ptr<TmodDataConnection> m;
   xqvtest::TempDir dir;
 };
@@ -76,7 +74,7 @@ class FuncObjectsWired : public ::testing::Test {
 }  // namespace
 
 TEST_F(FuncObjectsWired, OneProjectThroughEveryObjectSavedAndReopened) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   ExpectNothingLeft();
   m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
   ASSERT_EQ(modDataConnection, m.get());
@@ -170,13 +168,16 @@ TEST_F(FuncObjectsWired, FailedCreationIsUndoneAndAFetchFailureReachesTheUser) {
   factory = saved;
   ExpectNothingLeft();
 
-  // A topic document the server cannot give is told to the user once.
-  QStringList told;
-  XqvFuncObjectsNotifyUser() = [&told](const QString& aMessage) { told << aMessage; };
+  // A topic document the server cannot give is told to the user once, as an
+  // error, through the notification service.
+  auto notes = std::make_shared<xqvtest::TRecordedNotifications>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceUserNotification>(notes);
   m = std::make_unique<TmodDataConnection>(dir.file(QStringLiteral("missing.so")));
   EXPECT_THROW(XqvTopicsContent->GetTopicContent(QStringLiteral("T1")), EXqvTopicContentFetchError);
-  ASSERT_EQ(told.size(), 1);
-  EXPECT_TRUE(told[0].startsWith(QLatin1String("An error occurred while fetching the topic content"))) << told[0].toStdString();
+  ASSERT_EQ(notes->GetPastNotifications().size(), 1u);
+  EXPECT_EQ(notes->GetPastNotifications()[0].DlgType, mtError);
+  EXPECT_TRUE(notes->GetPastNotifications()[0].Msg.startsWith(QLatin1String("An error occurred while fetching the topic content")))
+      << notes->GetPastNotifications()[0].Msg.toStdString();
   m.reset();
   ExpectNothingLeft();
 }

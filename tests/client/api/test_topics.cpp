@@ -11,6 +11,7 @@
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
+#include "XqvContentFixture.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct Fixture {
   std::shared_ptr<FakeContentServer> server = std::make_shared<FakeContentServer>();
   TXqvMemDataTable* t = nullptr;
   Fixture() {
+    XqvTestBus();  // the help-id rule comes from the strings service
     tables.SetupDataTables();
     XqvAttachClientRules(tables);
     for (const QString& n : tables.LogicalNames()) tables.Store(n)->SetActive(true);

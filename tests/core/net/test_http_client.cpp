@@ -46,7 +46,8 @@ class HttpClientTest : public ::testing::Test {
     delete aServer;
   }
   void SetUp() override {
-    if (sPort <= 0) GTEST_SKIP() << "no python3 HTTP server";
+    if (!xqvtest::useTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+    ASSERT_GT(sPort, 0) << "the python3 HTTP server did not start";
     RegisterServiceHTTPClient(FContainer);
     FHttp = FContainer.Resolve<IXqvServiceHTTPClient>();
   }
@@ -184,7 +185,7 @@ TEST_F(HttpClientTest, ProxiesCarryTheRequestAndTheirLogin) {
 }
 
 TEST_F(HttpClientTest, TlsCertificatesAreVerified) {
-  if (!xqvtest::haveTool(QStringLiteral("openssl"))) GTEST_SKIP() << "openssl missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("openssl"));
   xqvtest::TempDir dir;
   const auto made = xqvtest::runProcess(
       QStringLiteral("openssl"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RichTextFixtures.h"
+#include "Xqv.RichText.Edit.h"
 
 #include <QFile>
 
@@ -142,6 +143,69 @@ TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
     EXPECT_TRUE(error.startsWith(QLatin1String("Invalid rich-text stream"))) << c.name << " " << error.toStdString();
   }
   EXPECT_EQ(RVSaveToBytes(target, AllSections), before);
+}
+
+TEST(RichTextStream, SixHeaderFooterSlotsAndPageFlagsRoundTrip) {
+  auto doc = MakeFullDocument();
+  doc->HeaderFooter(rvhfEvenPagesHeader).AddNL(QStringLiteral("Even header"), 0, 0);
+  doc->HeaderFooter(rvhfEvenPagesFooter).AddNL(QStringLiteral("Even footer"), 1, 0);
+  doc->DocParameters.FacingPages = true;
+  doc->DocParameters.MirrorMargins = true;
+  QByteArray first = RVSaveToBytes(*doc, AllSections);
+  TRVDocumentData back;
+  back.HeaderFooter(rvhfFirstPageHeader).AddNL(QStringLiteral("stale"), 0, 0);
+  QString error;
+  ASSERT_TRUE(RVLoadFromBytes(back, first, &error)) << error.toStdString();
+  EXPECT_EQ(RVSaveToBytes(back, AllSections), first);
+  EXPECT_TRUE(back.DocParameters.FacingPages);
+  EXPECT_TRUE(back.DocParameters.MirrorMargins);
+  EXPECT_EQ(back.FindHeaderFooter(rvhfEvenPagesHeader)->GetItemText(0), QStringLiteral("Even header"));
+  EXPECT_EQ(back.FindHeaderFooter(rvhfEvenPagesFooter)->GetItemText(0), QStringLiteral("Even footer"));
+  // A slot the stream leaves empty does not keep what the target had.
+  EXPECT_EQ(back.FindHeaderFooter(rvhfFirstPageHeader), nullptr);
+  // The editor reaches every slot through its data paths.
+  TRVEditor editor(back);
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (TCustomRVData* hf = back.FindHeaderFooter(k)) {
+      EXPECT_EQ(editor.ResolvePath(editor.PathOf(*hf)), hf) << k;
+    }
+}
+
+TEST(RichTextStream, StreamsOfTheFourSlotFormatReadUnchanged) {
+  // Written by the writer that knew four header and footer slots and no
+  // facing pages; it must read as the same document.
+  QFile f(QStringLiteral(XQV_TEST_DATA_DIR "/data/full-version1-layout.xqrv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TRVDocumentData old;
+  QString error;
+  ASSERT_TRUE(RVLoadFromBytes(old, f.readAll(), &error)) << error.toStdString();
+  EXPECT_EQ(RVSaveToBytes(old, AllSections), RVSaveToBytes(*MakeFullDocument(), AllSections));
+  EXPECT_FALSE(old.DocParameters.FacingPages);
+  EXPECT_EQ(old.FindHeaderFooter(rvhfEvenPagesHeader), nullptr);
+  EXPECT_EQ(old.FindHeaderFooter(rvhfFirstPageFooter)->GetItemText(0), QStringLiteral("First footer"));
+}
+
+TEST(RichTextStream, UnknownHeaderFooterKindIsRefused) {
+  TRVDocumentData doc;
+  EXPECT_THROW(doc.HeaderFooter(TRVDocumentData::HeaderFooterCount), ERichTextError);
+  EXPECT_THROW(doc.HeaderFooter(-1), ERichTextError);
+  EXPECT_EQ(doc.FindHeaderFooter(7), nullptr);
+  EXPECT_EQ(doc.FindHeaderFooter(rvhfHeader), nullptr);
+  doc.HeaderFooter(rvhfHeader).AddNL(QStringLiteral("h"), 0, 0);
+  EXPECT_EQ(doc.FindHeaderFooter(rvhfFooter), nullptr);
+  ASSERT_NE(doc.FindHeaderFooter(rvhfHeader), nullptr);
+  // A stream that claims more slots than the model has is refused.
+  // The slot count follows the comments, the colour, the direction and the
+  // two page flags.
+  doc.DocParameters.Comments = QStringLiteral("@@");
+  QByteArray bytes = RVSaveToBytes(doc, AllSections);
+  qsizetype at = bytes.indexOf(QByteArray("@\0@\0", 4)) + 4 + 4 + 1 + 2;
+  ASSERT_EQ(bytes[at], char(TRVDocumentData::HeaderFooterCount));
+  bytes[at] = char(TRVDocumentData::HeaderFooterCount + 1);
+  TRVDocumentData probe;
+  QString error;
+  EXPECT_FALSE(RVLoadFromBytes(probe, bytes, &error));
+  EXPECT_TRUE(error.contains(QLatin1String("header and footer"))) << error.toStdString();
 }
 
 TEST(RichTextStream, ForgedTableSizesAreRefused) {

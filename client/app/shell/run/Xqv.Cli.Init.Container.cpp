@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
@@ -86,7 +87,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T), Graphics, HintManager, HttpServer (T)
+  // Generator.Cache (T), Graphics, HintManager
+  RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
   // Projects.StarterKits (T)

@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Di.h"
@@ -58,6 +59,7 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
+  ExpectTransient<IXqvCliServiceHttpServer>(c);
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);

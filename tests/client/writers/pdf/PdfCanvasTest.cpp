@@ -231,6 +231,7 @@ TEST(PdfCanvas, FontNamesAreNormalized) {
 }
 
 TEST(PdfCanvas, ImagesAreReusedByTheirHash) {
+  XQV_REQUIRE_TOOL("qpdf");
   QImage picture(40, 30, QImage::Format_RGB32);
   picture.fill(qRgb(10, 200, 30));
   picture.setPixel(3, 4, qRgb(255, 0, 0));
@@ -332,6 +333,7 @@ TEST(PdfCanvas, ShapesAndDeviceCoordinates) {
 }
 
 TEST(PdfCanvas, MarkedContentOnlyWithOptionalContent) {
+  XQV_REQUIRE_TOOL("qpdf");
   {
     TPdfDocument doc;
     doc.AddPage();

@@ -71,7 +71,7 @@ QString InfoField(const QByteArray& aInfo, const char* aName) {
 }  // namespace
 
 TEST(PdfDocument, BothCrossReferenceFormsPassQpdf) {
-  PDF_NEED_TOOLS("qpdf");
+  XQV_REQUIRE_TOOL("qpdf");
   for (bool streams : {false, true}) {
     TPdfDocument doc;
     SetFormat(doc, streams);
@@ -140,7 +140,7 @@ TEST(PdfDocument, DirectStreamingWritesPagesAsTheyAreFlushed) {
 }
 
 TEST(PdfDocument, RegisteredButUnwrittenObjectIsFree) {
-  PDF_NEED_TOOLS("qpdf");
+  XQV_REQUIRE_TOOL("qpdf");
   // A file assembled by hand in which object 4 is registered, referred to
   // and never written.
   TPdfDocument doc;
@@ -252,7 +252,7 @@ TEST(PdfEncryption, SameObjectSameKeyStream) {
 }
 
 TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
-  PDF_NEED_TOOLS("qpdf");
+  XQV_REQUIRE_TOOL("qpdf");
   struct Case {
     TPdfEncryptionLevel level;
     bool streams;
@@ -300,7 +300,9 @@ TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
 }
 
 TEST(PdfImages, JpegIsEmbeddedByteForByte) {
-  PDF_NEED_TOOLS("pdfinfo", "pdfimages");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfinfo");
+  XQV_REQUIRE_TOOL("pdfimages");
   const QByteArray colour = JpegOf(Gradient(64, 48));
   const QByteArray gray = JpegOf(Gradient(32, 32).convertToFormat(QImage::Format_Grayscale8));
   for (bool streams : {false, true}) {
@@ -367,7 +369,7 @@ TEST(PdfImages, BitmapsBecomeIndexedOrRgbSamples) {
 // Random object graphs: whatever the mix of values, strings, names,
 // references and streams, the file must pass qpdf in every form.
 TEST(PdfDocument, RandomObjectGraphsAlwaysPassQpdf) {
-  PDF_NEED_TOOLS("qpdf");
+  XQV_REQUIRE_TOOL("qpdf");
   for (quint32 seed = 1; seed <= 24; ++seed) {
     QRandomGenerator rnd(seed);
     const int form = int(seed % 4);  // classic, streams, encrypted classic, encrypted streams

@@ -101,7 +101,10 @@ QJsonObject OutlineEntry(const QJsonObject& aObjects, const QString& aTitle, QSt
 }  // namespace
 
 TEST(PdfGeneratorSequence, OutlinesLinksAttachmentsAndOpenActionReachTheFile) {
-  PDF_NEED_TOOLS("qpdf", "pdftotext", "pdfdetach", "pdfinfo");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  XQV_REQUIRE_TOOL("pdfdetach");
+  XQV_REQUIRE_TOOL("pdfinfo");
   for (bool streams : {false, true}) {
     SCOPED_TRACE(streams ? "cross-reference stream" : "classic table");
     const QByteArray pdf = BuildLikeTheGenerator({TPdfALevel::pdfaNone, streams});
@@ -171,7 +174,9 @@ TEST(PdfGeneratorSequence, OutlinesLinksAttachmentsAndOpenActionReachTheFile) {
 }
 
 TEST(PdfGeneratorSequence, PdfA1bCarriesOutputIntentAndXmp) {
-  PDF_NEED_TOOLS("qpdf", "pdfinfo", "xmllint");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfinfo");
+  XQV_REQUIRE_TOOL("xmllint");
   const QByteArray pdf = BuildLikeTheGenerator({TPdfALevel::pdfa1B, false});
   EXPECT_TRUE(pdf.startsWith("%PDF-1.4\n"));
   EXPECT_EQ(QpdfCheck(pdf), QString());
@@ -243,7 +248,7 @@ TEST(PdfGeneratorSequence, SrgbProfileIsAValidVersion2DisplayProfile) {
              "t=ImageCms.buildTransform(p, ImageCms.createProfile('sRGB'), 'RGB', 'RGB')",
        dir.file("srgb.icc")});
   if (r.exitCode == 3) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "python3-pil missing";
+    if (xqvtest::isCi()) FAIL() << "python3-pil missing";
     GTEST_SKIP() << "python3-pil missing";
   }
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();

@@ -15,7 +15,7 @@
 using namespace pdftest;
 
 TEST(PdfDocumentSettings, PaperSizesAndOrientation) {
-  PDF_NEED_TOOLS("pdfinfo");
+  XQV_REQUIRE_TOOL("pdfinfo");
   TPdfDocument doc;
   EXPECT_EQ(doc.DefaultPaperSize(), TPdfPaperSize::psA4);
   doc.SetDefaultPageLandscape(true);
@@ -43,6 +43,7 @@ TEST(PdfDocumentSettings, PaperSizesAndOrientation) {
 }
 
 TEST(PdfDocumentSettings, RestartsAndHeaderVersions) {
+  XQV_REQUIRE_TOOL("qpdf");
   TPdfDocument doc(true);
   doc.AddPage();
   doc.CreateBookMark(10, "kept?");
@@ -96,6 +97,7 @@ TEST(PdfDocumentSettings, RestartsAndHeaderVersions) {
 }
 
 TEST(PdfDocumentSettings, StreamingStateIsChecked) {
+  XQV_REQUIRE_TOOL("qpdf");
   TPdfDocument doc;
   QBuffer out;
   out.open(QIODevice::ReadWrite);
@@ -115,6 +117,7 @@ TEST(PdfDocumentSettings, StreamingStateIsChecked) {
 }
 
 TEST(PdfNavigation, BookmarksResolveWaitingLinks) {
+  XQV_REQUIRE_TOOL("qpdf");
   TPdfDocument doc;
   EXPECT_THROW(doc.CreateBookMark(10, "early"), EPdfInvalidOperation) << "no page yet";
   doc.AddPage();
@@ -226,7 +229,8 @@ TEST(PdfNavigation, OutlineTreeFollowsTheLevels) {
 }
 
 TEST(PdfNavigation, AttachmentsOfFilesAndBuffers) {
-  PDF_NEED_TOOLS("qpdf", "pdfdetach");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfdetach");
   xqvtest::TempDir dir;
   xqvtest::writeFile(dir.file("empty.bin"), QByteArray());
   xqvtest::writeFile(dir.file("picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0'));

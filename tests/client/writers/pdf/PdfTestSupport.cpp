@@ -33,12 +33,6 @@ QByteArray Save(TPdfDocument& aDoc) {
   return buf.data();
 }
 
-QString MissingTool(const QStringList& aTools) {
-  for (const QString& t : aTools)
-    if (!xqvtest::haveTool(t)) return t;
-  return {};
-}
-
 QJsonObject QpdfObjects(const QByteArray& aPdf) {
   const QByteArray json = RunOnPdf("qpdf", {"--json", "--json-key=qpdf", "%PDF%"}, aPdf);
   const QJsonArray top = QJsonDocument::fromJson(json).object().value("qpdf").toArray();
@@ -51,8 +45,8 @@ QJsonObject QpdfObject(const QJsonObject& aObjects, const QString& aRef) {
   return o.value("value").toObject();
 }
 
-bool HaveQpdf() { return xqvtest::haveTool("qpdf"); }
-bool HavePoppler() { return xqvtest::haveTool("pdfinfo") && xqvtest::haveTool("pdfimages"); }
+bool HaveQpdf() { return xqvtest::useTool("qpdf"); }
+bool HavePoppler() { return xqvtest::useTool("pdfinfo") && xqvtest::useTool("pdfimages"); }
 
 QString QpdfCheck(const QByteArray& aPdf, const QString& aPassword) {
   xqvtest::TempDir dir;

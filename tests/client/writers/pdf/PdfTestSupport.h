@@ -23,30 +23,11 @@ QString QpdfCheck(const QByteArray& aPdf, const QString& aPassword = QString());
 QByteArray RunOnPdf(const QString& aTool, const QStringList& aArgs, const QByteArray& aPdf, int* aExitCode = nullptr);
 bool HaveQpdf();
 bool HavePoppler();
-// The first of the tools that is not on PATH, or empty.
-QString MissingTool(const QStringList& aTools);
 // The objects of qpdf --json, keyed "obj:N 0 R" and "trailer".
 QJsonObject QpdfObjects(const QByteArray& aPdf);
 // The value of an object of QpdfObjects ("N 0 R"): its dictionary, or the
 // dictionary of its stream.
 QJsonObject QpdfObject(const QJsonObject& aObjects, const QString& aRef);
-
-}  // namespace pdftest
-
-// Every tool the tests use is installed by the install script: under CI a
-// missing one fails the test, elsewhere it skips it.
-#define PDF_NEED_TOOLS(...)                                                              \
-  do {                                                                                   \
-    const QString missing_ = pdftest::MissingTool({__VA_ARGS__});                        \
-    if (!missing_.isEmpty()) {                                                           \
-      if (qEnvironmentVariable("CI") == QLatin1String("true"))                           \
-        FAIL() << "missing tool " << missing_.toStdString();                             \
-      else                                                                               \
-        GTEST_SKIP() << "missing tool " << missing_.toStdString();                       \
-    }                                                                                    \
-  } while (0)
-
-namespace pdftest {
 
 }  // namespace pdftest
 

@@ -106,7 +106,9 @@ QByteArray StreamData(const QByteArray& aPdf, const QString& aRef) {
 }  // namespace
 
 TEST(PdfTrueType, PdffontsShowsTheSubsetAndItsCompanion) {
-  PDF_NEED_TOOLS("pdffonts", "qpdf", "pdftotext");
+  XQV_REQUIRE_TOOL("pdffonts");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
   struct Case {
     bool whole;
     bool ignored;
@@ -136,7 +138,9 @@ TEST(PdfTrueType, PdffontsShowsTheSubsetAndItsCompanion) {
 }
 
 TEST(PdfTrueType, TextOfEveryScriptReadsBack) {
-  PDF_NEED_TOOLS("pdftotext", "pdftoppm", "qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  XQV_REQUIRE_TOOL("pdftoppm");
+  XQV_REQUIRE_TOOL("qpdf");
   struct Case {
     const QString* family;
     QString text;
@@ -194,7 +198,8 @@ TEST(PdfTrueType, ShapingWritesRightToLeftGlyphsInVisualOrder) {
 }
 
 TEST(PdfTrueType, GlyphRunsShapedElsewhereKeepTheirText) {
-  PDF_NEED_TOOLS("pdftotext", "qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  XQV_REQUIRE_TOOL("qpdf");
   // A display list shapes "office" itself and hands over glyphs and
   // clusters; the ligature glyph has no character of its own.
   Doc d;
@@ -227,7 +232,9 @@ TEST(PdfTrueType, GlyphRunsShapedElsewhereKeepTheirText) {
 }
 
 TEST(PdfTrueType, EmbeddedFontFilesParseAndMatchTheContent) {
-  PDF_NEED_TOOLS("qpdf", "ttx", "python3");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("ttx");
+  XQV_REQUIRE_TOOL("python3");
   Doc d;
   TPdfFontTrueType* font = d.Font(kNoto, 14);
   const QString text = QStringLiteral("Widths ĳ Ŋ ŧ Ω ∑ → done");
@@ -277,7 +284,7 @@ TEST(PdfTrueType, EmbeddedFontFilesParseAndMatchTheContent) {
 }
 
 TEST(PdfTrueType, FontDictionaryEdgeCases) {
-  PDF_NEED_TOOLS("qpdf");
+  XQV_REQUIRE_TOOL("qpdf");
   // FirstChar / LastChar bound the used codes; unused codes between are 0.
   {
     Doc d;
@@ -327,6 +334,7 @@ TEST(PdfTrueType, FontDictionaryEdgeCases) {
 }
 
 TEST(PdfTrueType, RunsAroundSpacesAndTheFallbackFont) {
+  XQV_REQUIRE_TOOL("qpdf");
   // Literal and hex runs around a space in CJK text, each run in its font.
   Doc d;
   d.Font(kCjk);
@@ -366,7 +374,7 @@ TEST(PdfTrueType, RunsAroundSpacesAndTheFallbackFont) {
 }
 
 TEST(PdfTrueType, SymbolFontsMapThroughTheCodePageByte) {
-  PDF_NEED_TOOLS("python3");
+  XQV_REQUIRE_TOOL("python3");
   // A face whose only map is the symbol one: "A" is reached at 0xF041.
   xqvtest::TempDir dir;
   const QString path = dir.file("symbol.ttf");
