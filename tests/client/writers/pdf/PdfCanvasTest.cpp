@@ -14,6 +14,7 @@
 #include "Pdf.Outlines.h"
 #include "Pdf.Write.h"
 #include "PdfTestSupport.h"
+#include "XqvTestSupport.h"
 
 using namespace pdftest;
 
