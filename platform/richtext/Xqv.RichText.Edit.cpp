@@ -953,34 +953,6 @@ void TRVEditor::ApplyParaStyleConversion(int aUserData) {
   });
 }
 
-int TRVEditor::TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate) {
-  TRVStyle& st = Style();
-  TFontInfo f = st.TextStyles[aStyleNo];
-  // Properties that the old templates set go back to the defaults before
-  // the new templates apply theirs; manual formatting of other properties stays.
-  TFontInfo defaults;
-  TFontInfo probe = defaults;
-  TRVPropertySet old = st.StyleTemplates.ApplyTextChain(f.StyleTemplateId, probe);
-  if (aParaTemplate) old |= st.StyleTemplates.ApplyTextChain(f.ParaStyleTemplateId, probe);
-  f.AssignProperties(defaults, old);
-  if (aParaTemplate) f.ParaStyleTemplateId = aTemplateId;
-  else f.StyleTemplateId = aTemplateId;
-  st.ApplyTemplatesToTextStyle(f);
-  return st.TextStyles.FindOrAdd(f);
-}
-
-int TRVEditor::ParaStyleWithTemplate(int aParaNo, int aTemplateId) {
-  TRVStyle& st = Style();
-  TParaInfo p = st.ParaStyles[aParaNo];
-  TParaInfo defaults;
-  TParaInfo probe = defaults;
-  TRVPropertySet old = st.StyleTemplates.ApplyParaChain(p.StyleTemplateId, probe);
-  p.AssignProperties(defaults, old);
-  p.StyleTemplateId = aTemplateId;
-  st.ApplyTemplatesToParaStyle(p);
-  return st.ParaStyles.FindOrAdd(p);
-}
-
 void TRVEditor::ApplyStyleTemplate(int aTemplateIndex, bool aRecursive) {
   TRVStyle& st = Style();
   if (!CanChange() || aTemplateIndex < -1 || aTemplateIndex >= st.StyleTemplates.Count()) return;
@@ -990,15 +962,15 @@ void TRVEditor::ApplyStyleTemplate(int aTemplateIndex, bool aRecursive) {
   TOpGuard op(*this);
   QHash<int, int> textMap, paraMap, textOwnMap;
   auto mapText = [&](int s) {
-    if (!textMap.contains(s)) textMap.insert(s, TextStyleWithTemplate(s, id, true));
+    if (!textMap.contains(s)) textMap.insert(s, st.TextStyleWithTemplate(s, id, true));
     return textMap.value(s);
   };
   auto mapTextOwn = [&](int s) {
-    if (!textOwnMap.contains(s)) textOwnMap.insert(s, TextStyleWithTemplate(s, id, false));
+    if (!textOwnMap.contains(s)) textOwnMap.insert(s, st.TextStyleWithTemplate(s, id, false));
     return textOwnMap.value(s);
   };
   auto mapPara = [&](int p) {
-    if (!paraMap.contains(p)) paraMap.insert(p, ParaStyleWithTemplate(p, id));
+    if (!paraMap.contains(p)) paraMap.insert(p, st.ParaStyleWithTemplate(p, id));
     return paraMap.value(p);
   };
   std::function<void(TCustomRVData&, int, int)> applyPara = [&](TCustomRVData& d, int s, int e) {

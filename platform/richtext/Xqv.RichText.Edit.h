@@ -222,8 +222,6 @@ class TRVEditor {
   void SplitSelectionEnds(TCustomRVData& aData, int& si, int& so, int& ei, int& eo);
   void ForSelectedParagraphs(TRVUndoType aType, const std::function<void(TCustomRVData&, int, int)>& aChange);
   int ConvertTextStyle(int aStyleNo, int aUserData, bool aPara);
-  int TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate);
-  int ParaStyleWithTemplate(int aParaNo, int aTemplateId);
   void ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap);
 
   TRVDocumentData& FDoc;

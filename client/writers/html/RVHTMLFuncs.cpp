@@ -6,28 +6,12 @@
 
 #include <QHash>
 
-#include <cerrno>
 #include <cmath>
-#include <iconv.h>
 
 
 // ------------------------------------------------------------------ code pages
 
 namespace {
-
-int gAnsiCodePage = 1252;
-
-// One converter per code page, opened on first use and kept: saves run on
-// the main thread only.
-iconv_t ConverterFor(int aCodePage) {
-  static QHash<int, iconv_t> converters;
-  auto it = converters.constFind(aCodePage);
-  if (it != converters.constEnd()) return it.value();
-  QByteArray name = aCodePage == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(aCodePage);
-  iconv_t cd = iconv_open(name.constData(), "UTF-16LE");
-  converters.insert(aCodePage, cd);
-  return cd;
-}
 
 void AppendUtf8(QByteArray& aOut, char32_t c) {
   if (c < 0x80) {
@@ -47,59 +31,10 @@ void AppendUtf8(QByteArray& aOut, char32_t c) {
   }
 }
 
-bool IsAscii(const QString& aText) {
-  for (QChar c : aText)
-    if (c.unicode() >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
-
-int RVGetAnsiCodePage() { return gAnsiCodePage; }
-void RVSetAnsiCodePage(int aCodePage) { gAnsiCodePage = aCodePage > 0 ? aCodePage : 1252; }
-
-QByteArray RVUnicodeToCodePage(const QString& aText, int aCodePage) {
-  if (aCodePage <= 0) aCodePage = gAnsiCodePage;
-  if (IsAscii(aText)) return aText.toLatin1();
-  if (aCodePage == 65001) return aText.toUtf8();
-  iconv_t cd = ConverterFor(aCodePage);
-  QByteArray out;
-  if (cd == iconv_t(-1)) {
-    // An unknown code page: what ASCII holds, "?" for the rest.
-    for (QChar c : aText) out += c.unicode() < 0x80 ? char(c.unicode()) : '?';
-    return out;
-  }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  QByteArray in(reinterpret_cast<const char*>(aText.utf16()), aText.size() * 2);
-  char* inPtr = in.data();
-  size_t inLeft = size_t(in.size());
-  QByteArray buf(int(inLeft) * 2 + 16, Qt::Uninitialized);
-  while (inLeft > 0) {
-    char* outPtr = buf.data();
-    size_t outLeft = size_t(buf.size());
-    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buf.constData(), buf.size() - int(outLeft));
-    if (r != size_t(-1)) break;
-    if (errno == E2BIG) continue;
-    // A character the code page lacks (or a broken surrogate): "?".
-    out += '?';
-    char16_t unit = char16_t(uchar(inPtr[0]) | (uchar(inPtr[1]) << 8));
-    size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
-    if (skip > inLeft) skip = inLeft;
-    inPtr += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return out;
-}
 
 QByteArray RVToOutput(const QString& aText, bool aUTF8, int aCodePage) {
   return aUTF8 ? aText.toUtf8() : RVUnicodeToCodePage(aText, aCodePage);
-}
-
-int RVCharsetToCodePage(int aCharset) {
-  if (aCharset == 1 || aCharset == 0) return aCharset == 0 ? 1252 : gAnsiCodePage;
-  return LanguageIdToCodePage(aCharset);
 }
 
 // ------------------------------------------------------------------ text runs
@@ -231,7 +166,7 @@ namespace {
 QByteArray NarrowSymbolText(const QString& aText) {
   QByteArray out;
   out.reserve(aText.size());
-  const bool ansiIsUtf8 = gAnsiCodePage == 65001;
+  const bool ansiIsUtf8 = RVGetAnsiCodePage() == 65001;
   for (QChar qc : aText) {
     char16_t c = qc.unicode();
     if (c < 0x80) {
