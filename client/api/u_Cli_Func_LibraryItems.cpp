@@ -948,26 +948,27 @@ QString TXqvLibraryItemsCache::GenerateUniqueCaption(const QString& anInitialCap
   if (!prefix.endsWith(QLatin1Char(' '))) prefix += QLatin1Char(' ');
   const qint64 start = counter;
 
-  // Numbers known to be taken are skipped; that knowledge is kept only while
-  // no caption has left the index, and used only when no ignored caption
-  // could be one of the candidates (every candidate starts with the
+  // Numbers known to be taken are skipped. A hint holds while no numbered
+  // form of the prefix has left the index, and serves only when no ignored
+  // caption could be one of the candidates (every candidate starts with the
   // prefix's first limit - 19 characters).
   const QString foldedPrefix = FoldCaption(prefix);
-  const QString hintKey = foldedPrefix + QChar(0) + QString::number(start) + QChar(0) + QString::number(limit);
+  const QString hintKey = QString::number(start) + QLatin1Char('/') + QString::number(limit);
   const QString common = foldedPrefix.left(qMax(0, limit - 19));
   bool hintUsable = true;
   for (auto it = ignored.cbegin(); it != ignored.cend() && hintUsable; ++it)
     if (it.key().startsWith(common)) hintUsable = false;
+  QHash<QString, qint64>& hints = FCaptionHints[foldedPrefix];
   if (hintUsable) {
-    const auto hint = FCaptionHints.constFind(hintKey);
-    if (hint != FCaptionHints.constEnd() && *hint - 1 > counter) counter = *hint - 1;
+    const auto hint = hints.constFind(hintKey);
+    if (hint != hints.constEnd() && *hint - 1 > counter) counter = *hint - 1;
   }
   do {
     ++counter;
     const QString digits = QString::number(counter);
     candidate = prefix.left(qMax(0, limit - int(digits.size()))) + digits;
   } while (taken(candidate));
-  FCaptionHints.insert(hintKey, counter);
+  hints.insert(hintKey, counter);
   return candidate;
 }
 
@@ -976,25 +977,37 @@ TXqvLibraryItemsCacheInfo* TXqvLibraryItemsCache::GetItemFromCache(const QString
   return it == FCacheData.end() ? nullptr : it->second.get();
 }
 
+void TXqvLibraryItemsCache::IndexAdd(const QString& aCaption) { ++FCaptionIndex[FoldCaption(aCaption)]; }
+
+void TXqvLibraryItemsCache::IndexRemove(const QString& aCaption) {
+  const QString key = FoldCaption(aCaption);
+  const auto it = FCaptionIndex.find(key);
+  if (it == FCaptionIndex.end() || --it.value() > 0) return;
+  FCaptionIndex.erase(it);
+  // A freed caption can be a numbered form: text, then digits. Its text is
+  // the prefix of the hints it upsets; a caption of the full size may have
+  // been cut from a longer prefix.
+  qsizetype digitsAt = key.size();
+  while (digitsAt > 0 && key.at(digitsAt - 1).isDigit() && key.at(digitsAt - 1).unicode() < 128) --digitsAt;
+  if (digitsAt == key.size()) return;
+  const QString text = key.left(digitsAt);
+  FCaptionHints.remove(text);
+  if (key.size() >= CaptionSizeLimit())
+    for (auto h = FCaptionHints.begin(); h != FCaptionHints.end();)
+      h = h.key().startsWith(text) ? FCaptionHints.erase(h) : std::next(h);
+}
+
 void TXqvLibraryItemsCache::PutCaption(TXqvLibraryItemsCacheInfo& anEntry, const QString& aCaption) {
   if (anEntry.Caption() == aCaption) return;
-  const auto old = FCaptionIndex.find(FoldCaption(anEntry.Caption()));
-  if (old != FCaptionIndex.end() && --old.value() <= 0) {
-    FCaptionIndex.erase(old);
-    FCaptionHints.clear();
-  }
-  ++FCaptionIndex[FoldCaption(aCaption)];
+  IndexRemove(anEntry.Caption());
+  IndexAdd(aCaption);
   anEntry.SetCaption(aCaption);
 }
 
 void TXqvLibraryItemsCache::RemoveEntry(const QString& anItemId) {
   const auto it = FCacheData.find(anItemId);
   if (it == FCacheData.end()) return;
-  const auto index = FCaptionIndex.find(FoldCaption(it->second->Caption()));
-  if (index != FCaptionIndex.end() && --index.value() <= 0) {
-    FCaptionIndex.erase(index);
-    FCaptionHints.clear();
-  }
+  IndexRemove(it->second->Caption());
   FCacheData.erase(it);
 }
 
@@ -1018,7 +1031,7 @@ void TXqvLibraryItemsCache::FillFromRow(TXqvMemDataTable& aTable) {
   std::unique_ptr<TXqvLibraryItemsCacheInfo>& slot = FCacheData[id];
   if (!slot) {
     slot = std::make_unique<TXqvLibraryItemsCacheInfo>();
-    ++FCaptionIndex[FoldCaption(QString())];
+    IndexAdd(QString());
   }
   TXqvLibraryItemsCacheInfo& entry = *slot;
   const QString previous = entry.Caption();

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,8 @@ class TXqvLibraryItemsCache : public TXqvFuncBase {
   void FillFromRow(TXqvMemDataTable& aTable);
   void PutCaption(TXqvLibraryItemsCacheInfo& anEntry, const QString& aCaption);
   void RemoveEntry(const QString& anItemId);
+  void IndexAdd(const QString& aCaption);
+  void IndexRemove(const QString& aCaption);
   void ClearEntries();
   bool DoOnCanFlush();
   void DoOnFlush(const TXqvCliDataCacheFlushSnapshot& aSnapshot);
@@ -296,14 +299,15 @@ class TXqvLibraryItemsCache : public TXqvFuncBase {
   void BeforeProjectClose();
 
   std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
-  std::map<QString, std::unique_ptr<TXqvLibraryItemsCacheInfo>> FCacheData;
+  std::unordered_map<QString, std::unique_ptr<TXqvLibraryItemsCacheInfo>> FCacheData;
   std::unique_ptr<TXqvCliDataCache> FDeferredCacheHandler;
   // Captions of the entries, folded to ASCII lower case, with their counts.
   QHash<QString, int> FCaptionIndex;
-  // Numbering hints: for a prefix and a starting number, the last number
-  // found free; every number between was taken. Dropped whenever a caption
+  // Numbering hints, by folded prefix, then by starting number and size
+  // limit: the last number found free; every number between was taken. A
+  // hint is dropped when a caption that could be one of its numbered forms
   // leaves the index.
-  QHash<QString, qint64> FCaptionHints;
+  QHash<QString, QHash<QString, qint64>> FCaptionHints;
   std::unique_ptr<QTimer> FRetryTimer;
   quint64 FSubDeletion = 0, FSubInvalidation = 0, FSubBeforeClose = 0;
   bool FInFlushRequest = false;
