@@ -57,9 +57,16 @@ TEST_F(ProjectFixture, AStoredPictureIsTheSourceByteForByteWithItsChecksum) {
   EXPECT_TRUE(QFileInfo(pending).fileName().contains(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$"))));
   EXPECT_EQ(XqvLibraryItems->GetItemContentChecksum(id), Md5(png));
 
+  const QString twin = Item(QStringLiteral("Logo copy"), xlkPicture), other = Item(QStringLiteral("Other"), xlkPicture);
+  XqvLibraryItems->SetItemContentFromBytes(twin, png);
+  XqvLibraryItems->SetItemContentFromBytes(other, Picture({64, 48}, "png", Qt::red));
   XqvProjects->SaveProject();
   EXPECT_FALSE(XqvLibraryItems->PendingContentPath(id, pending));
   EXPECT_TRUE(LibFiles().isEmpty());
+  const auto same = XqvLibraryItems->GetItemsWithSameContent(id, {});
+  ASSERT_EQ(same.size(), 1);
+  EXPECT_EQ(same[0].Id, twin);
+  EXPECT_TRUE(XqvLibraryItems->GetItemsWithSameContent(id, {twin}).isEmpty());
   EXPECT_EQ(XqvLibraryItems->GetItemContentChecksum(id), Md5(png));  // the server's now
   EXPECT_EQ(XqvLibraryItems->GetItemContent(id)->data(), png);
   XqvProjects->CloseProject();
@@ -241,4 +248,16 @@ TEST_F(ProjectFixture, ASystemVariableReadsAsItsComputedValue) {
     EXPECT_EQ(XqvLibraryItems->GetItemContentAsText(v.Id), GetSystemVariableValue(v.Id)) << v.Caption.toStdString();
   // The client rules give a system variable its built-in caption back.
   EXPECT_EQ(XqvLibraryItems->SetItemCaption(title, QStringLiteral("Renamed")), GetBuiltInLibraryFolderCaption(title));
+}
+
+TEST_F(ProjectFixture, ALinkedFileIsFoundBesideTheProject) {
+  const QString id = Item(QStringLiteral("Chart"), xlkPicture);
+  XqvLibraryItems->SetItemUrlFile(id, QStringLiteral("pics/chart.png"));
+  EXPECT_EQ(XqvLibraryItems->GetItemUrlFileAbsolute(id), QStringLiteral("pics/chart.png"));  // nowhere: as stored
+  QDir(dir.path()).mkpath(QStringLiteral("pics"));
+  xqvtest::writeFile(dir.file(QStringLiteral("pics/chart.png")), Picture({4, 4}, "png"));
+  EXPECT_EQ(XqvLibraryItems->GetItemUrlFileAbsolute(id), dir.file(QStringLiteral("pics/chart.png")));
+  const QString absolute = dir.file(QStringLiteral("elsewhere.png"));
+  XqvLibraryItems->SetItemUrlFile(id, absolute);
+  EXPECT_EQ(XqvLibraryItems->GetItemUrlFileAbsolute(id), absolute);
 }

@@ -147,6 +147,14 @@ TEST_F(RowsFixture, NumberingNeverSkipsACaptionThatWasFreed) {
   EXPECT_EQ(XqvLibraryItems->SetItemCaption(ids[3], QStringLiteral("Doc")), QStringLiteral("Doc 3"));
   XqvLibraryItems->SetItemCaption(ids[1], QStringLiteral("Other"));
   EXPECT_EQ(XqvLibraryItemsCache->GenerateUniqueCaption(QStringLiteral("doc"), {}), QStringLiteral("doc 1"));
+
+  // Numbered forms cut to the column's size free their number too.
+  const QString b45(45, QLatin1Char('B'));
+  QStringList cut;
+  for (int i = 0; i < 3; ++i) cut << Item(b45, xlkDocument);
+  EXPECT_EQ(XqvLibraryItems->GetItemCaption(cut[2]), b45.left(44) + QLatin1Char('2'));
+  ASSERT_TRUE(XqvLibraryItems->DeleteItem(cut[1]));
+  EXPECT_EQ(XqvLibraryItemsCache->GenerateUniqueCaption(b45, {}), b45.left(44) + QLatin1Char('1'));
 }
 
 TEST_F(RowsFixture, MovesKeepTheLibraryATree) {
