@@ -14,43 +14,15 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <deque>
-#include <functional>
-
 #include "../XqvSpellingTestSupport.h"
+#include "XqvModalAnswers.h"
 #include "Xqv.Spelling.Widgets.h"
 
 namespace {
 
-// Answers the modal windows that come up, in order; a window that finds no
-// answer left is rejected and fails the test.
-class TModalAnswers {
- public:
-  explicit TModalAnswers(std::deque<std::function<void(QWidget*)>> aAnswers) : FAnswers(std::move(aAnswers)) {
-    FTimer.setInterval(5);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w || !w->isVisible()) return;
-      if (FAnswers.empty()) {
-        ADD_FAILURE() << "an unexpected window: " << qPrintable(w->windowTitle());
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-        return;
-      }
-      auto answer = std::move(FAnswers.front());
-      FAnswers.pop_front();
-      answer(w);
-    });
-    FTimer.start();
-  }
-  ~TModalAnswers() { EXPECT_TRUE(FAnswers.empty()) << FAnswers.size() << " answers left"; }
-
- private:
-  std::deque<std::function<void(QWidget*)>> FAnswers;
-  QTimer FTimer;
-};
+using xqvtest::TModalAnswers;
 
 TXqvSpellingDialog& Spelling(QWidget* w) { return *static_cast<TXqvSpellingDialog*>(w); }
 
