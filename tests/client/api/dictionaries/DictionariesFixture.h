@@ -83,6 +83,21 @@ class DictionariesTest : public ::testing::Test {
     ASSERT_NE(XqvDictionaries, nullptr);
     Wait();
   }
+  // Debian's fr_FR as the user's only dictionary (1036), started and active;
+  // false when it is not installed.
+  bool StartWithFrench() {
+    if (!QFile::exists(QStringLiteral("/usr/share/hunspell/fr_FR.dic"))) {
+      if (xqvtest::isCi()) ADD_FAILURE() << "fr_FR dictionary missing";
+      return false;
+    }
+    EXPECT_TRUE(CopyDebian(QStringLiteral("fr_FR"), user.path(), QStringLiteral("fr_FR")));
+    WriteInfo(user.file(QStringLiteral("fr_FR.info")), QStringLiteral("[dictionary]\nlocale=1036\n"));
+    Start();
+    EXPECT_TRUE(XqvDictionaries->EnableDictionary(1036, true));
+    Wait();
+    EXPECT_EQ(XqvDictionaries->GetActiveDictionariesCount(), 1);
+    return true;
+  }
   static void Wait() { ASSERT_TRUE(XqvDictionaries->_SpellChecker()->WaitForLoads()); }
   static TXqvSpellChecker& Checker() { return *XqvDictionaries->_SpellChecker(); }
 

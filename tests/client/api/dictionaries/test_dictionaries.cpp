@@ -151,12 +151,7 @@ TEST_F(Dictionaries, ControlsWithANegativeTagAreLeftOut) {
 
 TEST_F(Dictionaries, CheckerAgreesWithHunspellAndKeepsAddedWords) {
   XQV_REQUIRE_TOOL(QStringLiteral("hunspell"));
-  if (!xqvtest::HaveDictionary(QStringLiteral("fr_FR"))) GTEST_SKIP();
-  ASSERT_TRUE(CopyDebian(QStringLiteral("fr_FR"), user.path(), QStringLiteral("fr_FR")));
-  WriteInfo(user.file(QStringLiteral("fr_FR.info")), QStringLiteral("[dictionary]\nlocale=1036\n"));
-  Start();
-  ASSERT_TRUE(XqvDictionaries->EnableDictionary(1036, true));
-  Wait();
+  if (!StartWithFrench()) GTEST_SKIP();
   const QStringList words = {QStringLiteral("fenêtre"), QStringLiteral("fenetre"), QStringLiteral("dictionnaire"),
                              QStringLiteral("dictionaire"), QStringLiteral("Scrivanesque"), QStringLiteral("écrivain")};
   const QStringList rejected = xqvtest::HunspellRejects(user.file(QStringLiteral("fr_FR")), words.join(QLatin1Char('\n')));

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,10 +20,12 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Spelling.Widgets.h"
 #include "XqvModalAnswers.h"
+#include "../../../platform/spelling/widgets/XqvUnderlined.h"
 
 namespace {
 
 using xqvtest::TModalAnswers;
+using xqvtest::Underlined;
 
 const QByteArray kXcu =
     "<oor:component-data xmlns:oor=\"http://openoffice.org/2001/registry\"><node oor:name=\"ServiceManager\">"
@@ -142,20 +143,8 @@ TEST_F(InstallWindow, FileChoiceAndDownloadPage) {
   settings->ClearSection(section);
 }
 
-bool Underlined(QTextDocument* aDocument) {
-  for (QTextBlock b = aDocument->begin(); b.isValid(); b = b.next())
-    for (const QTextLayout::FormatRange& r : b.layout()->formats())
-      if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) return true;
-  return false;
-}
-
 TEST_F(InstallWindow, TextEditWithANegativeTagIsNeverUnderlined) {
-  if (!xqvtest::HaveDictionary(QStringLiteral("fr_FR"))) GTEST_SKIP();
-  ASSERT_TRUE(CopyDebian(QStringLiteral("fr_FR"), user.path(), QStringLiteral("fr_FR")));
-  WriteInfo(user.file(QStringLiteral("fr_FR.info")), QStringLiteral("[dictionary]\nlocale=1036\n"));
-  Start();
-  ASSERT_TRUE(XqvDictionaries->EnableDictionary(1036, true));
-  Wait();
+  if (!StartWithFrench()) GTEST_SKIP();
   TXqvCheckAsYouType cayt(Checker());
   QWidget window;
   auto* layout = new QVBoxLayout(&window);

@@ -12,17 +12,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSyntaxHighlighter>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "../XqvSpellingTestSupport.h"
 #include "XqvModalAnswers.h"
+#include "XqvUnderlined.h"
 #include "Xqv.Spelling.Widgets.h"
 
 namespace {
 
 using xqvtest::TModalAnswers;
+using xqvtest::Underlined;
 
 TXqvSpellingDialog& Spelling(QWidget* w) { return *static_cast<TXqvSpellingDialog*>(w); }
 
@@ -41,13 +42,6 @@ class TCodeHighlighter : public QSyntaxHighlighter {
   using QSyntaxHighlighter::QSyntaxHighlighter;
   void highlightBlock(const QString&) override {}
 };
-
-bool Underlined(QTextDocument* aDocument) {
-  for (QTextBlock b = aDocument->begin(); b.isValid(); b = b.next())
-    for (const QTextLayout::FormatRange& r : b.layout()->formats())
-      if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) return true;
-  return false;
-}
 
 class SpellingWidgets : public ::testing::Test {
  protected:
