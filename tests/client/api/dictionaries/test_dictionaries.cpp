@@ -168,6 +168,75 @@ TEST_F(Dictionaries, CheckerAgreesWithHunspellAndKeepsAddedWords) {
   EXPECT_FALSE(Checker().IsValidWord(QStringLiteral("dictionaire")));
 }
 
+// The rich-text editor's side of live spelling, recorded.
+class TFakeEditor : public IXqvLiveSpellingEditor {
+ public:
+  bool Focused = false;
+  QStringList Calls;
+  std::function<void()> OnStart;
+  void StartLiveSpelling() override {
+    Calls << QStringLiteral("start");
+    if (OnStart) OnStart();
+  }
+  void ClearLiveSpellingResults() override { Calls << QStringLiteral("clear"); }
+  bool FocusedEx() const override { return Focused; }
+  void LiveSpellingValidateWord(const QString& aWord) override { Calls << QStringLiteral("valid ") + aWord; }
+};
+
+TEST_F(Dictionaries, LiveSpellingFollowsTheCurrentControl) {
+  if (!StartWithFrench()) GTEST_SKIP();
+  TXqvCheckAsYouTypeOptions& cayt = Checker().CheckAsYouTypeOptions();
+  TFakeEditor editor;
+  bool hasPanel = false;
+  IXqvLiveSpellingView* current = nullptr;
+  XqvDictionariesDefaultControlHook() = [&](IXqvLiveSpellingView*& aControl) {
+    aControl = current;
+    return hasPanel;
+  };
+  struct TUnhook {
+    ~TUnhook() { XqvDictionariesDefaultControlHook() = nullptr; }
+  } unhook;
+
+  // A general module without its panel: updating does nothing, pausing
+  // switches check-as-you-type off.
+  cayt.SetActive(false);
+  XqvDictionaries->UpdateLiveSpell();
+  EXPECT_FALSE(cayt.Active());
+  hasPanel = true;
+  XqvDictionaries->UpdateLiveSpell();
+  EXPECT_TRUE(cayt.Active()) << "no current control: every edit control is checked as you type";
+
+  // The focused editor checks itself, once it has a dictionary; its own
+  // calls back cannot re-enter.
+  current = &editor;
+  editor.Focused = true;
+  editor.OnStart = [] { XqvDictionaries->UpdateLiveSpell(); };
+  XqvDictionaries->UpdateLiveSpell();
+  EXPECT_FALSE(cayt.Active());
+  EXPECT_EQ(editor.Calls, QStringList{QStringLiteral("start")});
+  XqvDictionaries->DisableAllDictionaries();
+  editor.Calls.clear();
+  XqvDictionaries->UpdateLiveSpell();
+  EXPECT_FALSE(cayt.Active());
+  EXPECT_TRUE(editor.Calls.isEmpty()) << "no active dictionary: live spelling is not started";
+
+  // An editor without the focus loses its marks; the others are checked.
+  editor.Focused = false;
+  XqvDictionaries->UpdateLiveSpell();
+  EXPECT_TRUE(cayt.Active());
+  EXPECT_EQ(editor.Calls, QStringList{QStringLiteral("clear")});
+  editor.Calls.clear();
+  XqvDictionaries->PauseLiveSpell();
+  EXPECT_FALSE(cayt.Active());
+  EXPECT_EQ(editor.Calls, QStringList{QStringLiteral("clear")});
+
+  // Words ignored everywhere or added lose their marks in the current view.
+  editor.Calls.clear();
+  for (TXqvSpellFormAction a : {rvdxIgnore, rvdxIgnoreAll, rvdxAdd, rvdxChange, rvdxChangeAll})
+    Checker().SpellFormAction(QStringLiteral("mot%1").arg(int(a)), QString(), a, false);
+  EXPECT_EQ(editor.Calls, (QStringList{QStringLiteral("valid mot1"), QStringLiteral("valid mot2")}));
+}
+
 TEST_F(Dictionaries, ActiveListStoredInTheProject) {
   XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   if (!InstallFixtures()) GTEST_SKIP();
