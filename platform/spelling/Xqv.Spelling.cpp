@@ -322,7 +322,12 @@ bool TXqvSpellChecker::FindNextError(const QString& aText, int aFrom, TXqvSpelli
   QString previous;
   int previousEnd = -1;
   const int n = int(aText.size());
-  int i = 0;
+  // The scan starts at the chunk before the one holding aFrom: far enough
+  // back to know the word before, so a walk through a long text stays linear.
+  int i = std::clamp(aFrom, 0, n);
+  while (i > 0 && !IsBlank(aText.at(i - 1))) --i;
+  while (i > 0 && IsBlank(aText.at(i - 1))) --i;
+  while (i > 0 && !IsBlank(aText.at(i - 1))) --i;
   while (i < n) {
     while (i < n && IsBlank(aText.at(i))) ++i;
     const int chunkStart = i;

@@ -167,6 +167,11 @@ TEST(SpellChecker, RulesDecideWhatIsLookedUp) {
   AddHunspell(checker, QStringLiteral("en_US"), 1033).Activate();
   EXPECT_EQ(Errors(checker, text), (QStringList{QStringLiteral("Ths"), QStringLiteral("=the"), QStringLiteral("tset"),
                                                 QStringLiteral("recieve")}));
+  // A check that starts after the first of two repeated words still sees it.
+  TXqvSpellingError e;
+  ASSERT_TRUE(checker.FindNextError(QStringLiteral("one the the end"), 7, e));
+  EXPECT_EQ(e.Start, 8);
+  EXPECT_EQ(e.Kind, TXqvSpellingErrorKind::Repeated);
   TXqvSpellingOptions& o = checker.SpellingOptions;
   o.IgnoreRepeatedWords = true;
   o.IgnoreUpperCaseWords = false;
