@@ -5,6 +5,7 @@
 // nested data and plain-text output. The root document owns the style sheet
 // and the stream settings.
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.MarkdownProperties.h"
 
 #include <QString>
 
@@ -232,6 +233,8 @@ class TRVDocumentData : public TCustomRVData {
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   // RTF writer options (TRVRTFOption bits); the controls forward theirs here.
   TRVRTFOptions RTFOptions = rvrtfDefaultOptions;
+  // Markdown reader and writer properties; the controls forward theirs here.
+  TRVMarkdownProperties MarkdownProperties;
   // The image list of the control that shows the document (image-list
   // bullets of list levels), or nullptr; not owned.
   const TRVImageList* ImageList = nullptr;
