@@ -8,6 +8,7 @@
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.Layout.h"
+#include "Xqv.RichText.SaveHooks.h"  // the save formats and progress stages of the events
 
 #include <QString>
 #include <QStringList>
@@ -60,8 +61,6 @@ enum TRVDragDropFormat : quint32 {
 };
 constexpr quint32 rvddAll = 0x3FF;
 
-enum class TRVSaveFormat : quint8 { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown };
-
 class TCustomRichView;
 class TCustomRichViewEdit;
 
@@ -86,7 +85,6 @@ using TRVReadHyperlinkEvent = std::function<void(TCustomRichView& aSender, const
 using TRVWriteHyperlinkEvent = std::function<void(TCustomRichView& aSender, int aId, TCustomRVData& aData, int aItemNo,
                                                   TRVSaveFormat aSaveFormat, QString& aTarget, QString& aExtras)>;
 using TRVNotifyEvent = std::function<void(TCustomRichView& aSender)>;
-enum class TRVProgressStage : quint8 { rvpstgStarting, rvpstgRunning, rvpstgEnding };
 using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOperation, TRVProgressStage aStage,
                                             int aPercentDone)>;
 // Keys: Qt key codes and modifiers; a handler consumes a key by setting it to 0.
