@@ -260,6 +260,10 @@ int TCustomRVData::FindCheckpointByName(const QString& aName) const {
 // ---------------------------------------------------------- item text styles
 
 int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
+  return IsValidItemNo(aItemNo) ? ReconcileItemTextStyle(aItemNo, GetItemPara(aItemNo)) : -1;
+}
+
+int TCustomRVData::ReconcileItemTextStyle(int aItemNo, int paraNo) {
   if (!IsValidItemNo(aItemNo)) return -1;
   TCustomRVItemInfo* it = GetItem(aItemNo);
   const bool text = it->StyleNo >= 0;
@@ -267,7 +271,6 @@ int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
   TRVDocumentData* root = GetRootData();
   if (styleNo < 0 || !root) return styleNo;
   TRVStyle& st = root->Style();
-  const int paraNo = GetItemPara(aItemNo);
   if (styleNo == rvsDefStyle) {
     const int def = paraNo >= 0 && paraNo < st.ParaStyles.Count() ? st.ParaStyles[paraNo].DefStyleNo : -1;
     styleNo = def >= 0 && def < st.TextStyles.Count() ? def : 0;

@@ -105,6 +105,9 @@ class TCustomRVData {
   // template; when that gives another style, the item takes it.
   // -1 for an item without a text style.
   int ReconcileItemTextStyle(int aItemNo);
+  // The same for an item whose paragraph style the caller knows, so that a
+  // walk over a long paragraph does not look it up for every item.
+  int ReconcileItemTextStyle(int aItemNo, int aParaNo);
 
   // ---- list markers: counters and marker texts in document order.
   void UpdateListMarkers();

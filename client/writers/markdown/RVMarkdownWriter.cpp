@@ -26,13 +26,6 @@ const QString kQuote = QStringLiteral("> ");
 
 bool IsHeadingLevel(int aLevel) { return aLevel >= 1 && aLevel <= 6; }
 
-// The text style an item is written in (reconciled with its paragraph's
-// template), or -1 for an item without one.
-int ItemTextStyle(TCustomRVData& d, const TRVStyle& st, int i) {
-  const int s = d.ReconcileItemTextStyle(i);
-  if (s < 0) return -1;
-  return s < st.TextStyles.Count() ? s : 0;
-}
 
 int OutlineLevelOf(const TRVStyle& st, int aParaNo) {
   return aParaNo >= 0 && aParaNo < st.ParaStyles.Count() ? st.ParaStyles[aParaNo].OutlineLevel : 0;
@@ -79,6 +72,7 @@ class TWalk {
   TRVSaveRange r;
   TListState list;
   int FLinkNo = 0;
+  int FParaQuery = -1, FParaNo = 0;  // the last item asked for its paragraph style, and that style
 
   // ---- the paragraph being written
   QString CurS;              // the output line being built
@@ -94,6 +88,8 @@ class TWalk {
   QString LinkTarget, LinkTitle;
 
   bool UseTemplates() const { return root && root->UseStyleTemplates; }
+  int ParaOf(int i);
+  int ItemTextStyle(int i);
   bool Hidden(int i);
   bool HasSomethingToSave(int i) const;
   QString SelectedText(int i) const;
@@ -110,11 +106,32 @@ class TWalk {
   void WriteReferences();
 };
 
+// The paragraph style of item i; forward from the last item asked, so that
+// a walk through a paragraph of many items stays linear.
+int TWalk::ParaOf(int i) {
+  if (FParaQuery < 0 || i < FParaQuery) {
+    FParaNo = d.GetItemPara(i);
+  } else {
+    for (int k = FParaQuery + 1; k <= i; ++k)
+      if (d.IsParaStart(k)) FParaNo = d.GetItem(k)->ParaNo;
+  }
+  FParaQuery = i;
+  return FParaNo;
+}
+
+// The text style an item is written in (reconciled with its paragraph's
+// template), or -1 for an item without one.
+int TWalk::ItemTextStyle(int i) {
+  const int s = d.ReconcileItemTextStyle(i, ParaOf(i));
+  if (s < 0) return -1;
+  return s < st.TextStyles.Count() ? s : 0;
+}
+
 bool TWalk::Hidden(int i) {
   const TCustomRVItemInfo* it = d.GetItem(i);
   if (it->ItemOptions & rvioHidden) return true;
   if (!it->IsText()) return false;
-  const int s = ItemTextStyle(d, st, i);
+  const int s = ItemTextStyle(i);
   return s >= 0 && st.TextStyles[s].IsHidden();
 }
 
@@ -334,7 +351,7 @@ void TWalk::ItemText(int i, QString& aText, bool& aEncode) {
   TCustomRVItemInfo* it = d.GetItem(i);
   aEncode = true;
   if (it->IsText()) {
-    const int s = ItemTextStyle(d, st, i);
+    const int s = ItemTextStyle(i);
     const TFontInfo& fs = st.TextStyles[s];
     if (fs.IsHidden() && !sd.SaveHiddenText) return;
     if (FromHook(i, aText)) {
@@ -352,10 +369,11 @@ void TWalk::ItemText(int i, QString& aText, bool& aEncode) {
 }
 
 int TWalk::EmphasisBits(int i) {
-  const int s = ItemTextStyle(d, st, i);
+  const int s = ItemTextStyle(i);
   if (s < 0) return 0;
   const TFontInfo& fs = st.TextStyles[s];
-  const int outline = OutlineLevelOf(st, d.GetItemPara(i));
+  const int paraNo = ParaOf(i);
+  const int outline = OutlineLevelOf(st, paraNo);
   const int plain = (fs.IsBold() ? rvmdemStrong : 0) | (fs.IsItalic() ? rvmdemEmphasis : 0);
   if (UseTemplates()) {
     const TRVStyleTemplateCollection& t = st.StyleTemplates;
@@ -372,7 +390,6 @@ int TWalk::EmphasisBits(int i) {
     // where the style differs from them.
     const TRVStyleTemplate* link = fs.Jump ? byName(QStringLiteral("Hyperlink")) : nullptr;
     const TRVStyleTemplate* para = nullptr;
-    const int paraNo = d.GetItemPara(i);
     if (Quote && paraNo >= 0 && paraNo < st.ParaStyles.Count())
       para = t.FindItemById(st.ParaStyles[paraNo].StyleTemplateId);
     else if (IsHeadingLevel(outline)) para = byName(QStringLiteral("heading %1").arg(outline));
