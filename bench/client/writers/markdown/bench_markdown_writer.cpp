@@ -10,41 +10,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include "HtmlFixtures.h"
+#include "WritersBenchSupport.h"
 #include "RVMarkdownWriter.h"
 
 namespace {
 
-long StatusKb(const char* aKey) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(aKey)) return line.mid(int(qstrlen(aKey))).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
-
-// Resets the high-water mark to the current resident size.
-void ResetPeak() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
 TRVDocumentData& BigDocument() {
   static TRVDocumentData* doc = [] {
     auto* d = new TRVDocumentData;
-    htmltest::AddStyles(d->Style());
-    const QByteArray png = htmltest::PngData(32, 24, QColor(40, 120, 200));
-    for (int i = 0; i < 5000; ++i) {
-      htmltest::AddTopic(*d, i);
-      d->AddNL(QStringLiteral("A picture: "), 0, 0);
-      TRVGraphicItemInfo* g = d->AddPicture(QStringLiteral("logo"), -1);
-      g->GraphicData = png;
-      g->GraphicFormat = QStringLiteral("png");
-    }
+    writersbench::AddTopicsWithPicture(*d, 5000, true);
     d->MarkdownProperties.SaveOptions = rvmdsoCompact | rvmdsoListInBlockQuote | rvmdsoOverrideImages;
     d->MarkdownProperties.LineWidth = 0;
     d->MarkdownProperties.SaveHiddenText = false;
@@ -61,8 +38,8 @@ QTemporaryDir& Folder() {
 
 void BM_MarkdownOf5000Topics(benchmark::State& state) {
   TRVDocumentData& doc = BigDocument();
-  const long documentKb = StatusKb("VmRSS:");
-  ResetPeak();
+  const long documentKb = writersbench::StatusKb("VmRSS:");
+  writersbench::ResetPeak();
   qint64 bytes = 0;
   for (auto _ : state) {
     QBuffer out;
@@ -74,7 +51,7 @@ void BM_MarkdownOf5000Topics(benchmark::State& state) {
   }
   state.counters["output_MB"] = double(bytes) / 1e6;
   state.counters["document_MB"] = double(documentKb) / 1024;
-  state.counters["peak_save_MB"] = double(StatusKb("VmHWM:")) / 1024;
+  state.counters["peak_save_MB"] = double(writersbench::StatusKb("VmHWM:")) / 1024;
 }
 BENCHMARK(BM_MarkdownOf5000Topics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
