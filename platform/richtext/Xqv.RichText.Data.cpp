@@ -11,6 +11,7 @@ bool RVIsFullWidth(const TCustomRVItemInfo* aItem) {
 }
 
 TRVDocumentHooks::~TRVDocumentHooks() = default;
+TRVDocumentOwner::~TRVDocumentOwner() = default;
 
 // ------------------------------------------------------------------ structure
 
@@ -491,6 +492,8 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& s) {
   VAlign = s.VAlign;
   VisibleBorders = s.VisibleBorders;
   BackgroundImageFileName = s.BackgroundImageFileName;
+  BackgroundImageData = s.BackgroundImageData;
+  BackgroundImageFormat = s.BackgroundImageFormat;
   BackgroundStyle = s.BackgroundStyle;
   Opacity = s.Opacity;
   Hint = s.Hint;
@@ -526,6 +529,14 @@ std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
     return true;
   });
   return notes;
+}
+
+void TRVDocumentData::UpdateNoteNumbers() {
+  int counters[4] = {0, 0, 0, 0};
+  for (TRVNoteItemInfo* n : GetNotes()) {
+    int kind = n->StyleNo == rvsEndnote ? 1 : n->StyleNo == rvsSidenote ? 2 : n->StyleNo == rvsTextBox ? 3 : 0;
+    n->Counter = ++counters[kind];
+  }
 }
 
 namespace {

@@ -1,6 +1,11 @@
 #include "Xqv.RichText.Canvas.h"
 
+#include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QScreen>
+
+#include <cmath>
 
 QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault) {
   if (aColor == clNone || aColor == clDefault) return aDefault;
@@ -20,6 +25,18 @@ QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault) {
 }
 
 TRVCanvas::~TRVCanvas() = default;
+
+TRVPainterCanvas::TRVPainterCanvas(QPainter& aPainter, int aDevicePpi)
+    : FPainter(aPainter), FPpi(aDevicePpi > 0 ? aDevicePpi : 96) {
+  if (FPpi != 96) {
+    FPainter.save();
+    FPainter.scale(FPpi / 96.0, FPpi / 96.0);
+  }
+}
+
+TRVPainterCanvas::~TRVPainterCanvas() {
+  if (FPpi != 96) FPainter.restore();
+}
 
 void TRVPainterCanvas::FillRect(const QRectF& aRect, const QColor& aColor) { FPainter.fillRect(aRect, aColor); }
 
@@ -55,7 +72,17 @@ void TRVPainterCanvas::DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRu
 void TRVPainterCanvas::DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
                                 const QColor& aColor) {
   FPainter.save();
-  FPainter.setFont(aFont);
+  // The layout's fonts are sized for the screen's resolution; QPainter
+  // sizes point fonts for its device, so the size is put back to the
+  // layout's pixels (the transform does the rest).
+  QFont font = aFont;
+  const QPaintDevice* device = FPainter.device();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  qreal screenDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  if (device && font.pointSizeF() > 0 && device->logicalDpiY() > 0 &&
+      std::abs(device->logicalDpiY() - screenDpi) > 0.5)
+    font.setPointSizeF(font.pointSizeF() * screenDpi / device->logicalDpiY());
+  FPainter.setFont(font);
   FPainter.setPen(aColor);
   FPainter.drawText(aRect, aFlags, aText);
   FPainter.restore();

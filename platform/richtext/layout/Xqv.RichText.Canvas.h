@@ -18,9 +18,14 @@ class QPainter;
 // light-theme values; clNone and clDefault answer aDefault.
 QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault = QColor(Qt::black));
 
+// Coordinates are the layout's: pixels at 96 ppi. A canvas on a device of
+// another resolution scales them itself; Ppi() tells the resolution of its
+// device pixels, in which callers such as the report helper take sizes and
+// positions.
 class TRVCanvas {
  public:
   virtual ~TRVCanvas();
+  virtual int Ppi() const { return 96; }
   virtual void FillRect(const QRectF& aRect, const QColor& aColor) = 0;
   virtual void DrawRect(const QRectF& aRect, const QPen& aPen) = 0;
   virtual void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) = 0;
@@ -37,10 +42,14 @@ class TRVCanvas {
   virtual void Translate(const QPointF& aOffset) = 0;
 };
 
-// The QPainter back end.
+// The QPainter back end. With a resolution other than 96 it scales the
+// painter (through its transform) from the layout's pixels to the device's
+// for as long as it lives.
 class TRVPainterCanvas : public TRVCanvas {
  public:
-  explicit TRVPainterCanvas(QPainter& aPainter) : FPainter(aPainter) {}
+  explicit TRVPainterCanvas(QPainter& aPainter, int aDevicePpi = 96);
+  ~TRVPainterCanvas() override;
+  int Ppi() const override { return FPpi; }
   void FillRect(const QRectF& aRect, const QColor& aColor) override;
   void DrawRect(const QRectF& aRect, const QPen& aPen) override;
   void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) override;
@@ -57,4 +66,5 @@ class TRVPainterCanvas : public TRVCanvas {
 
  private:
   QPainter& FPainter;
+  int FPpi;
 };
