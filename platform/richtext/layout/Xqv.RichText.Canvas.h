@@ -12,7 +12,12 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <functional>
+#include <vector>
+
 class QPainter;
+class QTextLayout;
+class QTextLine;
 
 // A colour of the style sheet as a QColor; system colours take the usual
 // light-theme values; clNone and clDefault answer aDefault.
@@ -30,17 +35,31 @@ class TRVCanvas {
   virtual void DrawRect(const QRectF& aRect, const QPen& aPen) = 0;
   virtual void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) = 0;
   virtual void DrawPolyline(const QPolygonF& aPoints, const QPen& aPen) = 0;
-  // Shaped glyphs (positions relative to aOrigin), as the layout made them.
-  virtual void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor) = 0;
+  // Shaped glyphs (positions relative to aOrigin), as the layout made them,
+  // with the text they were shaped from and, when WantsTextPositions()
+  // answers true, the x of every character boundary of that text on its
+  // line (aText.size() + 1 values, relative to aOrigin).
+  virtual void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor, const QString& aText,
+                            const std::vector<qreal>& aCharX) = 0;
+  virtual bool WantsTextPositions() const { return false; }
   // Text that an item draws itself (Qt::AlignmentFlag and Qt::TextFlag bits).
   virtual void DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
                         const QColor& aColor) = 0;
   virtual void DrawImage(const QRectF& aRect, const QImage& aImage) = 0;
+  // Hands a painter to code that draws with Qt (pictures that QtSvg draws,
+  // bar codes, equations) into aRect; what it draws is clipped to aRect.
+  virtual void DrawWithPainter(const QRectF& aRect, const std::function<void(QPainter& aPainter)>& aPaint) = 0;
   virtual void Save() = 0;
   virtual void Restore() = 0;
   virtual void ClipRect(const QRectF& aRect) = 0;
   virtual void Translate(const QPointF& aOffset) = 0;
 };
+
+// Draws the characters [aFrom, aTo) of a laid-out line (glyph positions
+// relative to aOrigin). A canvas that records text also gets, for each
+// glyph run, the characters it was shaped from and their positions.
+void RVDrawTextRange(TRVCanvas& aCanvas, const QTextLayout& aText, const QTextLine& aLine, const QPointF& aOrigin,
+                     int aFrom, int aTo, const QColor& aColor);
 
 // The QPainter back end. With a resolution other than 96 it scales the
 // painter (through its transform) from the layout's pixels to the device's
@@ -54,10 +73,12 @@ class TRVPainterCanvas : public TRVCanvas {
   void DrawRect(const QRectF& aRect, const QPen& aPen) override;
   void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) override;
   void DrawPolyline(const QPolygonF& aPoints, const QPen& aPen) override;
-  void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor) override;
+  void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor, const QString& aText,
+                    const std::vector<qreal>& aCharX) override;
   void DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
                 const QColor& aColor) override;
   void DrawImage(const QRectF& aRect, const QImage& aImage) override;
+  void DrawWithPainter(const QRectF& aRect, const std::function<void(QPainter& aPainter)>& aPaint) override;
   void Save() override;
   void Restore() override;
   void ClipRect(const QRectF& aRect) override;

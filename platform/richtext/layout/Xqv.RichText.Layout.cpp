@@ -1745,9 +1745,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         continue;
       }
       auto drawRange = [&](int a, int bb, const QColor& c) {
-        if (a >= bb) return;
-        const QList<QGlyphRun> runs = tl.glyphRuns(a, bb - a);
-        for (const QGlyphRun& r : runs) aCanvas.DrawGlyphRun(go, r, c);
+        if (a < bb) RVDrawTextRange(aCanvas, tl, line, go, a, bb, c);
       };
       drawRange(from, sa, color);
       drawRange(sa, sb, selText);
