@@ -312,12 +312,16 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
   }
 }
 
+void TmodDataConnection::SetApplyUpdatesStep(TXqvApplyUpdatesStep aStep, TXqvApplyUpdatesStepHandler aHandler) {
+  FApplySteps[static_cast<int>(aStep)] = std::move(aHandler);
+}
+
 void TmodDataConnection::SetApplyUpdatesStep(TXqvApplyUpdatesStep aStep, std::function<void()> aSend) {
-  FApplySteps[static_cast<int>(aStep)] = std::move(aSend);
+  SetApplyUpdatesStep(aStep, TXqvApplyUpdatesStepHandler{nullptr, std::move(aSend), nullptr});
 }
 
 void TmodDataConnection::ApplyUpdates() {
-  // (1) The change logs of all tables in one call.
+  // (1) The change logs of all tables, for one call.
   struct Sent {
     std::shared_ptr<TXqvMemTableStore> Store;
     QList<qint64> RowIds;  // by the change's RecId
@@ -346,37 +350,74 @@ void TmodDataConnection::ApplyUpdates() {
     deltas << d;
     sent << s;
   }
-  if (!deltas.isEmpty()) {
-    const QList<TXqvDaDelta> answer = FServiceXqv5->UpdateData(deltas);
-    QList<TXqvApplyUpdatesFailure> failures;
-    QList<bool> answered(sent.size(), false);
-    for (const TXqvDaDelta& d : answer) {
-      int at = -1;
-      for (int i = 0; i < sent.size(); ++i)
-        if (!answered[i] && sent[i].Store->LogicalName().compare(d.TableName, Qt::CaseInsensitive) == 0) at = i;
-      if (at < 0) continue;
-      answered[at] = true;
-      QList<bool> seen(sent[at].RowIds.size(), false);
-      for (const TXqvDaChange& c : d.Changes) {
-        if (c.RecId < 0 || c.RecId >= sent[at].RowIds.size()) continue;
-        seen[c.RecId] = true;
-        if (c.Status == TXqvDaChangeStatus::Failed)
-          failures << TXqvApplyUpdatesFailure{d.TableName, c.Message};
-        else
-          sent[at].Store->CommitChange(sent[at].RowIds[c.RecId]);
+  QList<const TXqvApplyUpdatesStepHandler*> steps;
+  for (const TXqvApplyUpdatesStepHandler& step : FApplySteps)
+    if (step.Send && (!step.HasPending || step.HasPending())) steps << &step;
+  if (deltas.isEmpty() && steps.isEmpty()) return;
+
+  // The accepted changes leave the change logs only once they are stored:
+  // after a failed save everything is still pending and goes again.
+  QList<std::pair<TXqvMemTableStore*, qint64>> accepted;
+  auto commitAccepted = [&] {
+    for (const auto& [store, rowId] : accepted) store->CommitChange(rowId);
+  };
+  FServiceXqv5->BeginSave();
+  bool open = true;
+  try {
+    if (!deltas.isEmpty()) {
+      const QList<TXqvDaDelta> answer = FServiceXqv5->UpdateData(deltas);
+      QList<TXqvApplyUpdatesFailure> failures;
+      QList<bool> answered(sent.size(), false);
+      for (const TXqvDaDelta& d : answer) {
+        int at = -1;
+        for (int i = 0; i < sent.size(); ++i)
+          if (!answered[i] && sent[i].Store->LogicalName().compare(d.TableName, Qt::CaseInsensitive) == 0) at = i;
+        if (at < 0) continue;
+        answered[at] = true;
+        QList<bool> seen(sent[at].RowIds.size(), false);
+        for (const TXqvDaChange& c : d.Changes) {
+          if (c.RecId < 0 || c.RecId >= sent[at].RowIds.size() || seen[c.RecId]) continue;
+          seen[c.RecId] = true;
+          if (c.Status == TXqvDaChangeStatus::Failed)
+            failures << TXqvApplyUpdatesFailure{d.TableName, c.Message};
+          else
+            accepted << std::pair{sent[at].Store.get(), sent[at].RowIds[c.RecId]};
+        }
+        for (int i = 0; i < seen.size(); ++i)
+          if (!seen[i]) failures << TXqvApplyUpdatesFailure{d.TableName, XqvTr("The server did not answer for a change")};
       }
-      for (int i = 0; i < seen.size(); ++i)
-        if (!seen[i]) failures << TXqvApplyUpdatesFailure{d.TableName, XqvTr("The server did not answer for a change")};
+      for (int i = 0; i < sent.size(); ++i)
+        if (!answered[i])
+          failures << TXqvApplyUpdatesFailure{sent[i].Store->LogicalName(),
+                                              XqvTr("The server did not answer for the table's changes")};
+      if (!failures.isEmpty()) {
+        // The accepted changes stand on their own and are kept; the content
+        // waits for the refused ones, so nothing refused is reported saved.
+        FServiceXqv5->CommitSave();
+        open = false;
+        commitAccepted();
+        throw EXqvApplyUpdatesError(failures);
+      }
     }
-    for (int i = 0; i < sent.size(); ++i)
-      if (!answered[i])
-        failures << TXqvApplyUpdatesFailure{sent[i].Store->LogicalName(),
-                                            XqvTr("The server did not answer for the table's changes")};
-    if (!failures.isEmpty()) throw EXqvApplyUpdatesError(failures);
+    // (2)-(5) The content caches, in their fixed order, inside the same save.
+    for (const TXqvApplyUpdatesStepHandler* step : steps) step->Send();
+    FServiceXqv5->CommitSave();
+    open = false;
+  } catch (...) {
+    if (open) {
+      try {
+        FServiceXqv5->RollbackSave();
+      } catch (...) {
+        // The server rolls an unfinished save back itself when the session
+        // or the connection ends, or at the session's next save.
+        if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.ApplyUpdates"));
+      }
+    }
+    throw;
   }
-  // (2)-(5) The content caches, in their fixed order.
-  for (const auto& step : FApplySteps)
-    if (step) step();
+  commitAccepted();
+  for (const TXqvApplyUpdatesStepHandler* step : steps)
+    if (step->Committed) step->Committed();
 }
 
 // --- data controls --------------------------------------------------------------

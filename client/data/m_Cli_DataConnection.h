@@ -49,6 +49,18 @@ enum class TXqvApplyUpdatesStep {
   ausLibraryOverrideContents  // library-override contents and sources
 };
 
+// One content step of a save. Send runs inside the save's transaction on the
+// server: every call it makes there is stored with the table changes or not
+// at all. Committed runs once the save is committed, so the step forgets only
+// what is stored; after a failed save it keeps everything for the next one.
+// HasPending (optional) tells whether the step has anything to send: a save
+// with no table change and no pending step makes no call.
+struct TXqvApplyUpdatesStepHandler {
+  std::function<bool()> HasPending;
+  std::function<void()> Send;
+  std::function<void()> Committed;
+};
+
 // One change that the server refused while applying the table deltas.
 struct TXqvApplyUpdatesFailure {
   QString TableName;
@@ -97,11 +109,17 @@ class TmodDataConnection {
   // Opens (fetching the session project's rows) or closes every UI table
   // whose state differs; the API clones follow, they share the rows.
   void ActivateTables(bool doActivate);
-  // Sends every pending change: the change logs of all tables in one call,
-  // then the content caches in the order of TXqvApplyUpdatesStep. A failure
-  // ends the operation; the later steps are not attempted and their data
-  // stays pending.
+  // Sends every pending change as one save, which the server stores as one
+  // transaction: the change logs of all tables in one call, then the content
+  // caches in the order of TXqvApplyUpdatesStep, then the commit. A failure
+  // ends the operation and rolls the save back; the later steps are not
+  // attempted and every change stays pending. Changes the server refuses
+  // raise EXqvApplyUpdatesError after the accepted ones are committed
+  // (without the content steps).
   void ApplyUpdates();
+  void SetApplyUpdatesStep(TXqvApplyUpdatesStep aStep, TXqvApplyUpdatesStepHandler aHandler);
+  // A step that is always asked to send and has nothing to forget after the
+  // commit.
   void SetApplyUpdatesStep(TXqvApplyUpdatesStep aStep, std::function<void()> aSend);
 
   void BeginUpdateDataControls(TXqvDataCtrlGroups aIncludedGroups);
@@ -163,7 +181,7 @@ class TmodDataConnection {
   std::unique_ptr<IXqv_RO_Service_Login> FServiceLogin;
   std::unique_ptr<IXqv_RO_Service_Projects> FServiceProjects;
   std::unique_ptr<TXqvCliDataTables> FTables;
-  std::function<void()> FApplySteps[4];
+  TXqvApplyUpdatesStepHandler FApplySteps[4];
   int FDataControlsUpdateCount = 0;
   bool FIsConnected = false;
   bool FIsLoggedIn = false;

@@ -258,6 +258,30 @@ int TCustomRVData::FindCheckpointByName(const QString& aName) const {
   return -1;
 }
 
+// ---------------------------------------------------------- item text styles
+
+int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
+  if (!IsValidItemNo(aItemNo)) return -1;
+  TCustomRVItemInfo* it = GetItem(aItemNo);
+  const bool text = it->StyleNo >= 0;
+  int styleNo = text ? it->StyleNo : it->GetAssociatedTextStyleNo();
+  TRVDocumentData* root = GetRootData();
+  if (styleNo < 0 || !root) return styleNo;
+  TRVStyle& st = root->Style();
+  const int paraNo = GetItemPara(aItemNo);
+  if (styleNo == rvsDefStyle) {
+    const int def = paraNo >= 0 && paraNo < st.ParaStyles.Count() ? st.ParaStyles[paraNo].DefStyleNo : -1;
+    styleNo = def >= 0 && def < st.TextStyles.Count() ? def : 0;
+  }
+  if (!root->UseStyleTemplates) return styleNo;
+  const int reconciled = st.ReconcileTextStyleWithPara(styleNo, paraNo);
+  if (reconciled != styleNo) {
+    if (text) it->StyleNo = reconciled;
+    else it->SetAssociatedTextStyleNo(reconciled);
+  }
+  return reconciled;
+}
+
 // -------------------------------------------------------------- list markers
 
 namespace {

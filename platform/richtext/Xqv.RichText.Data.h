@@ -14,6 +14,7 @@
 
 class TRVStyle;
 class TRVDocumentData;
+class TRVImageList;
 
 class TCustomRVData {
  public:
@@ -96,6 +97,14 @@ class TCustomRVData {
   // A checkpoint after the last item (the end of the document).
   std::unique_ptr<TRVCheckpoint> EndCheckpoint;
 
+  // ---- the text style an item is written in: the item's own (a text
+  // item) or associated one (labels, tabs, notes ...); rvsDefStyle stands for
+  // the paragraph style's default text style (0 when it has none). When the
+  // root uses style templates the style is reconciled with the paragraph's
+  // template; when that gives another style, the item takes it.
+  // -1 for an item without a text style.
+  int ReconcileItemTextStyle(int aItemNo);
+
   // ---- list markers: counters and marker texts in document order.
   void UpdateListMarkers();
 
@@ -160,6 +169,9 @@ class TRVTableCellData : public TCustomRVData {
 // The document of a note (footnote, endnote, sidenote, text box).
 class TRVNoteData : public TCustomRVData {};
 
+// How a viewer of a saved document zooms it.
+enum class TRVZoomMode : quint8 { rvzmFullPage, rvzmPageWidth, rvzmCustom };
+
 // Page and document parameters of a root document.
 struct TRVDocParameters {
   int PageWidth = 816;              // pixels at 96 ppi (8.5 in)
@@ -171,6 +183,8 @@ struct TRVDocParameters {
   bool FacingPages = false;         // even pages have their own header and footer
   bool MirrorMargins = false;       // left and right margins swap on even pages
   QString Title, Author, Comments;
+  TRVZoomMode ZoomMode = TRVZoomMode::rvzmCustom;
+  int ZoomPercent = 100;
   bool operator==(const TRVDocParameters&) const = default;
 };
 
@@ -229,6 +243,11 @@ class TRVDocumentData : public TCustomRVData {
   TRVDocParameters DocParameters;
   TRVColor Color = clNone;          // background colour
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
+  // RTF writer options (TRVRTFOption bits); the controls forward theirs here.
+  TRVRTFOptions RTFOptions = rvrtfDefaultOptions;
+  // The image list of the control that shows the document (image-list
+  // bullets of list levels), or nullptr; not owned.
+  const TRVImageList* ImageList = nullptr;
   TRVPictureNeededEvent OnRVFPictureNeeded;
   std::shared_ptr<TRVDocumentHooks> Hooks;
 

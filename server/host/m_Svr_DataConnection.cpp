@@ -52,6 +52,9 @@ TServerDataModule::TServerDataModule()
     FSessionManager->SetSessionDuration(31536000);
     FSessionManager->OnSessionCreated = [this](TXqvRoSession& s) { SessionManagerSessionCreated(s); };
     FSessionManager->OnMaxSessionsReached = [this](bool& aFail) { SessionManagerMaxSessionsReached(aFail); };
+    FSessionManager->OnSessionDeleted = [events = FSvcEvents](const QUuid& aId) {
+      if (events) events->OnSessionEnded().Invoke(XqvSvrClientIdText(aId));
+    };
     FMessage = std::make_shared<TXqvRoMessageDispatcher>(XqvRoClassFactories(), *FSessionManager,
                                                          FEventRepository.get());
     FMessage->ExceptionTranslator = FaultOf;

@@ -14,6 +14,7 @@
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Content.h"
 #include "Xqv.Svr.Schema.Lifecycle.h"
+#include "Xqv.Svr.Schema.SaveTransactions.h"
 #include "Xqv.Svr.Schema.TableAccess.h"
 #include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.Svr.Services.Events.h"
@@ -84,7 +85,16 @@ TXqvSvrRemotingXqv5Project::TXqvSvrRemotingXqv5Project() {
     FSvcFiles = c.TryResolve<IXqvServiceFiles>();
     std::shared_ptr<IXqvServiceResourceLocking> locks = c.TryResolve<IXqvServiceResourceLocking>();
     FEditLocks = std::make_unique<TXqvSvrEditLocks>(locks);
-    if (auto events = c.TryResolve<IXqvSvrServiceEvents>()) FEditLocks->SubscribeToDisconnects(events);
+    FSaves = std::make_unique<TXqvSvrSaveTransactions>();
+    if (auto events = c.TryResolve<IXqvSvrServiceEvents>()) {
+      FEditLocks->SubscribeToDisconnects(events);
+      // A save whose client is gone never ends by itself: it is rolled back.
+      FEvents = events;
+      FDisconnectSubscription = events->OnClientDisconnected().Add(
+          [this](const QString& aClientId) { FSaves->Abandon(QUuid::fromString(aClientId.trimmed()), false); });
+      FSessionEndSubscription = events->OnSessionEnded().Add(
+          [this](const QString& aClientId) { FSaves->Abandon(QUuid::fromString(aClientId.trimmed()), true); });
+    }
     FConnections = std::make_shared<TDataModuleConnections>();
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.Create"));
@@ -93,7 +103,12 @@ TXqvSvrRemotingXqv5Project::TXqvSvrRemotingXqv5Project() {
   RegisterOperations();
 }
 
-TXqvSvrRemotingXqv5Project::~TXqvSvrRemotingXqv5Project() = default;
+TXqvSvrRemotingXqv5Project::~TXqvSvrRemotingXqv5Project() {
+  if (auto events = FEvents.lock()) {
+    events->OnClientDisconnected().Remove(FDisconnectSubscription);
+    events->OnSessionEnded().Remove(FSessionEndSubscription);
+  }
+}
 
 template <class F>
 auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
@@ -109,7 +124,14 @@ void TXqvSvrRemotingXqv5Project::Invoke(TXqvRoCallContext& aContext, const TXqvR
     TXqvRoCallContext*& p;
     ~Reset() { p = nullptr; }
   } reset{FContext};
+  // Saves of sessions that ended are rolled back before anything else
+  // reads or writes their projects.
+  FSaves->Settle();
   TXqvRoServiceBase::Invoke(aContext, aIn, aOut);
+}
+
+void TXqvSvrRemotingXqv5Project::CheckWrite(const TXqvSqlConnection& aConnection) {
+  FSaves->CheckWrite(Context().ClientId, aConnection);
 }
 
 QString TXqvSvrRemotingXqv5Project::SessionValue(const QString& aKey) const {
@@ -290,6 +312,9 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
   reg("SetTopicContent", [=, this](C, P in, O out) {
     res(out, Bool(SetTopicContent(t(in, "aTopicId"), in.GetBinary(QStringLiteral("aTopicContent")))));
   });
+  reg("BeginSave", [=, this](C, P, O) { BeginSave(); });
+  reg("CommitSave", [=, this](C, P, O) { CommitSave(); });
+  reg("RollbackSave", [=, this](C, P, O) { RollbackSave(); });
 }
 
 // ---- operations ----
@@ -337,8 +362,36 @@ QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& a
 QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>& aDeltas) {
   return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
     std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
+    CheckWrite(*connection);
     return TXqvSvrTableAccess(*connection, SessionValue(QStringLiteral("ProjectID"))).UpdateData(aDeltas);
   });
+}
+
+// ---- save transactions ----
+
+namespace {
+// Runs a save operation; a failure is logged and goes on unchanged.
+template <class F>
+void LoggedSaveStep(IXqvServiceDebugLogging* aLog, const char* aName, F&& aRun) {
+  try {
+    aRun();
+  } catch (...) {
+    if (aLog) aLog->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.") + QLatin1String(aName));
+    throw;
+  }
+}
+}  // namespace
+
+void TXqvSvrRemotingXqv5Project::BeginSave() {
+  LoggedSaveStep(FSvcDebugLogging.get(), "BeginSave", [&] {
+    WithProject([&](TXqvSvrProjectLifecycle& l) { FSaves->Begin(Context().ClientId, l.Connection()); });
+  });
+}
+void TXqvSvrRemotingXqv5Project::CommitSave() {
+  LoggedSaveStep(FSvcDebugLogging.get(), "CommitSave", [&] { FSaves->Commit(Context().ClientId); });
+}
+void TXqvSvrRemotingXqv5Project::RollbackSave() {
+  LoggedSaveStep(FSvcDebugLogging.get(), "RollbackSave", [&] { FSaves->Rollback(Context().ClientId); });
 }
 
 // No client-side rule scripts are served: the rules live in the program.
@@ -348,7 +401,10 @@ QString TXqvSvrRemotingXqv5Project::GetDatasetScripts(const QString&) { return {
 
 void TXqvSvrRemotingXqv5Project::_GenerateException() {}
 bool TXqvSvrRemotingXqv5Project::BackupProject(const QString& aBackupLocation) {
-  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.BackupProject(aBackupLocation); });
+  return WithProject([&](TXqvSvrProjectLifecycle& l) {
+    if (!SessionValue(QStringLiteral("ProjectName")).isEmpty()) CheckWrite(*l.Connection());
+    return l.BackupProject(aBackupLocation);
+  });
 }
 bool TXqvSvrRemotingXqv5Project::CloseProject() {
   return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CloseProject(); });
@@ -413,7 +469,10 @@ QString TXqvSvrRemotingXqv5Project::OpenProject(const QString& aProjectName, boo
   }
 }
 bool TXqvSvrRemotingXqv5Project::VacuumProject() {
-  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.VacuumProject(); });
+  return WithProject([&](TXqvSvrProjectLifecycle& l) {
+    if (!SessionValue(QStringLiteral("ProjectName")).isEmpty()) CheckWrite(*l.Connection());
+    return l.VacuumProject();
+  });
 }
 
 // ---- edit locks ----
@@ -464,10 +523,14 @@ void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, co
 
 // aWrap: the operation's own text of the wrapped form; null lets the error
 // through unchanged.
-#define XQV_CONTENT(TITLE, ARGS, WRAP, CALL)                                                                   \
+// aWrites: the operation changes the project (it must not write into another
+// session's save).
+#define XQV_CONTENT_OP(TITLE, ARGS, WRAP, WRITES, CALL)                                                        \
   try {                                                                                                         \
     return WithProject([&](TXqvSvrProjectLifecycle& l) {                                                        \
-      TXqvSvrProjectContent content(*l.Connection(), SessionValue(QStringLiteral("ProjectID")));                \
+      std::shared_ptr<TXqvSqlConnection> connection = l.Connection();                                           \
+      if (WRITES) CheckWrite(*connection);                                                                      \
+      TXqvSvrProjectContent content(*connection, SessionValue(QStringLiteral("ProjectID")));                    \
       return content.CALL;                                                                                      \
     });                                                                                                         \
   } catch (...) {                                                                                               \
@@ -476,6 +539,8 @@ void TXqvSvrRemotingXqv5Project::UnlockResource(const QString& aResourceType, co
     if (!wrap) throw;                                                                                           \
     XqvSvrRaiseWrapped(XqvTr(wrap));                                                                            \
   }
+#define XQV_CONTENT(TITLE, ARGS, WRAP, CALL) XQV_CONTENT_OP(TITLE, ARGS, WRAP, false, CALL)
+#define XQV_CONTENT_WRITE(TITLE, ARGS, WRAP, CALL) XQV_CONTENT_OP(TITLE, ARGS, WRAP, true, CALL)
 
 namespace {
 const char* const kGetContent = "An error occurred while trying to get the library item's content";
@@ -496,11 +561,11 @@ QString TXqvSvrRemotingXqv5Project::GetBuildAssetContentChecksum(const QString& 
               GetBuildAssetContentChecksum(aBuildAssetId))
 }
 bool TXqvSvrRemotingXqv5Project::SetBuildAssetContent(const QString& aBuildAssetId, const QByteArray& aContent) {
-  XQV_CONTENT("SetBuildAssetContent(\"%s\", BINARY)", {aBuildAssetId}, kSetContent,
+  XQV_CONTENT_WRITE("SetBuildAssetContent(\"%s\", BINARY)", {aBuildAssetId}, kSetContent,
               SetBuildAssetContent(aBuildAssetId, aContent))
 }
 bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
-  XQV_CONTENT("Delete_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+  XQV_CONTENT_WRITE("Delete_Library_Overrides_Content(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
               Delete_Library_Overrides_Content(aBuildId, aItemId))
 }
 QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId) {
@@ -514,11 +579,11 @@ QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Content_Checksum
 }
 bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Content(const QString& aBuildId, const QString& aItemId,
                                                                      const QByteArray& aContent) {
-  XQV_CONTENT("SetBuilds_Library_Overrides_Content(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+  XQV_CONTENT_WRITE("SetBuilds_Library_Overrides_Content(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
               kSetContent, SetBuilds_Library_Overrides_Content(aBuildId, aItemId, aContent))
 }
 bool TXqvSvrRemotingXqv5Project::Delete_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
-  XQV_CONTENT("Delete_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
+  XQV_CONTENT_WRITE("Delete_Library_Overrides_Source(\"%s\", \"%s\")", (QVariantList{aBuildId, aItemId}), kDeleteOverride,
               Delete_Library_Overrides_Source(aBuildId, aItemId))
 }
 QByteArray TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId) {
@@ -532,21 +597,21 @@ QString TXqvSvrRemotingXqv5Project::GetBuilds_Library_Overrides_Source_Checksum(
 }
 bool TXqvSvrRemotingXqv5Project::SetBuilds_Library_Overrides_Source(const QString& aBuildId, const QString& aItemId,
                                                                     const QByteArray& aContent) {
-  XQV_CONTENT("SetBuilds_Library_Overrides_Source(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
+  XQV_CONTENT_WRITE("SetBuilds_Library_Overrides_Source(\"%s\", \"%s\", BINARY)", (QVariantList{aBuildId, aItemId}),
               kSetContent, SetBuilds_Library_Overrides_Source(aBuildId, aItemId, aContent))
 }
 QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemContent(const QString& anItemId) {
   XQV_CONTENT("GetLibraryItemContent(\"%s\")", {anItemId}, kGetContent, GetLibraryItemContent(anItemId))
 }
 bool TXqvSvrRemotingXqv5Project::SetLibraryItemContent(const QString& anItemId, const QByteArray& anItemContent) {
-  XQV_CONTENT("SetLibraryItemContent(\"%s\", BINARY)", {anItemId}, kSetContent,
+  XQV_CONTENT_WRITE("SetLibraryItemContent(\"%s\", BINARY)", {anItemId}, kSetContent,
               SetLibraryItemContent(anItemId, anItemContent))
 }
 QString TXqvSvrRemotingXqv5Project::GetLibraryItemContentChecksum(const QString& anItemId) {
   XQV_CONTENT("GetLibraryItemContentChecksum(\"%s\")", {anItemId}, kReRaise, GetLibraryItemContentChecksum(anItemId))
 }
 bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemContent(const QString& anItemId) {
-  XQV_CONTENT("DeleteLibraryItemContent(\"%s\")", {anItemId}, kDeleteContent, DeleteLibraryItemContent(anItemId))
+  XQV_CONTENT_WRITE("DeleteLibraryItemContent(\"%s\")", {anItemId}, kDeleteContent, DeleteLibraryItemContent(anItemId))
 }
 QStringList TXqvSvrRemotingXqv5Project::GetLibraryItemsWithSameContent(const QString& anItemId,
                                                                        const QStringList& anExclustionList) {
@@ -557,7 +622,7 @@ QByteArray TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContent(const QString
   XQV_CONTENT("GetLibraryItemSourceContent(\"%s\")", {anItemId}, kGetSource, GetLibraryItemSourceContent(anItemId))
 }
 bool TXqvSvrRemotingXqv5Project::SetLibraryItemSourceContent(const QString& anItemId, const QByteArray& anItemContent) {
-  XQV_CONTENT("SetLibraryItemSourceContent(\"%s\", BINARY)", {anItemId}, kSetSource,
+  XQV_CONTENT_WRITE("SetLibraryItemSourceContent(\"%s\", BINARY)", {anItemId}, kSetSource,
               SetLibraryItemSourceContent(anItemId, anItemContent))
 }
 QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QString& anItemId) {
@@ -565,7 +630,7 @@ QString TXqvSvrRemotingXqv5Project::GetLibraryItemSourceContentChecksum(const QS
               GetLibraryItemSourceContentChecksum(anItemId))
 }
 bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString& anItemId) {
-  XQV_CONTENT("DeleteLibraryItemSourceContent(\"%s\")", {anItemId}, kDeleteSource,
+  XQV_CONTENT_WRITE("DeleteLibraryItemSourceContent(\"%s\")", {anItemId}, kDeleteSource,
               DeleteLibraryItemSourceContent(anItemId))
 }
 QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) {
@@ -575,9 +640,11 @@ QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString& aTopi
   XQV_CONTENT("GetTopicContentChecksum(\"%s\")", {aTopicId}, kReRaise, GetTopicContentChecksum(aTopicId))
 }
 bool TXqvSvrRemotingXqv5Project::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {
-  XQV_CONTENT("SetTopicContent(\"%s\", BINARY)", {aTopicId}, kSetContent, SetTopicContent(aTopicId, aTopicContent))
+  XQV_CONTENT_WRITE("SetTopicContent(\"%s\", BINARY)", {aTopicId}, kSetContent, SetTopicContent(aTopicId, aTopicContent))
 }
 #undef XQV_CONTENT
+#undef XQV_CONTENT_WRITE
+#undef XQV_CONTENT_OP
 
 void XqvSvrRegisterRemotingXqv5Project(TXqvRoClassFactories& aFactories) {
   aFactories.Register(TXqvRoServiceClass{QString::fromLatin1(kXqvServiceXqv5), TXqvRoServiceLifetime::Singleton, true,

@@ -19,6 +19,9 @@ class IXqvServiceDebugLogging;
 class IXqvServiceFileLocking;
 class IXqvServiceFiles;
 class IXqvSvrProjectConnections;
+class IXqvSvrServiceEvents;
+class TXqvSqlConnection;
+class TXqvSvrSaveTransactions;
 class TXqvSvrEditLocks;
 class TXqvSvrProjectLifecycle;
 
@@ -79,6 +82,13 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   virtual QString GetTopicContentChecksum(const QString& aTopicId);
   virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent);
 
+  // One save of the program, one transaction: every write of the session
+  // between BeginSave and CommitSave is stored together or not at all
+  // (TXqvSvrSaveTransactions).
+  virtual void BeginSave();
+  virtual void CommitSave();
+  virtual void RollbackSave();
+
  protected:
   // The context of the request being served (valid inside an operation).
   TXqvRoCallContext& Context() const { return *FContext; }
@@ -95,10 +105,17 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   // One pool of project connections and one lock table for all sessions.
   std::shared_ptr<IXqvSvrProjectConnections> FConnections;
   std::unique_ptr<TXqvSvrEditLocks> FEditLocks;
+  std::unique_ptr<TXqvSvrSaveTransactions> FSaves;
 
  private:
   void RegisterOperations();
+  // Before a write to aConnection: refused while another session saves into
+  // it, or while this session's save was lost.
+  void CheckWrite(const TXqvSqlConnection& aConnection);
   TXqvRoCallContext* FContext = nullptr;
+  std::weak_ptr<IXqvSvrServiceEvents> FEvents;
+  int FDisconnectSubscription = 0;
+  int FSessionEndSubscription = 0;
 };
 
 void XqvSvrRegisterRemotingXqv5Project(TXqvRoClassFactories& aFactories);

@@ -224,7 +224,9 @@ QList<QVariantMap> TXqvSvrTableAccess::GetData(const QString& aTable, const QLis
 
 QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTableDelta>& aDeltas) {
   QList<TXqvSvrDeltaResult> results;
-  TXqvSqlTransaction transaction(FConnection);
+  // A transaction of its own, or a part of the save transaction the session
+  // holds open (then the changes are stored when that save commits).
+  TXqvSqlSavepoint transaction(FConnection, "xqvupdate");
   TXqvSvrWriteStatements statements(FConnection);
   for (const TXqvSvrTableDelta& delta : aDeltas) {
     TXqvSvrDeltaResult result;
@@ -252,6 +254,10 @@ QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTabl
         }
         savepoint.Release();
       } catch (const std::exception&) {
+        // Some failures (a full disk, an I/O error) make the engine roll back
+        // the whole transaction; the changes after them would then be stored
+        // one by one, outside it. The call fails as a whole instead.
+        if (!FConnection.InTransaction()) throw;
         r.Status = csFailed;
         r.Message = XqvExceptionMessage(std::current_exception());
         r.Row.clear();
@@ -260,7 +266,7 @@ QList<TXqvSvrDeltaResult> TXqvSvrTableAccess::UpdateData(const QList<TXqvSvrTabl
     }
     results << result;
   }
-  transaction.Commit();
+  transaction.Release();
   return results;
 }
 

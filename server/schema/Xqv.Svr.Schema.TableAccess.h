@@ -3,8 +3,9 @@
 // session's project ("xqvmeta" is read whole); every change passes the
 // business rules of its table, is written with statements built from the
 // table model (identifiers from the model, values bound) and addresses rows
-// by the table's key fields. One call of UpdateData is one transaction;
-// each change succeeds or fails on its own inside it.
+// by the table's key fields. One call of UpdateData is one transaction (or
+// one part of the session's open save transaction); each change succeeds or
+// fails on its own inside it.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -280,6 +280,9 @@ QString TXqv_RO_Service_Xqv5_Proxy::GetTopicContentChecksum(const QString& aTopi
 bool TXqv_RO_Service_Xqv5_Proxy::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {
   return ResultBool(Call("SetTopicContent", Params({{"aTopicId", T(aTopicId)}, {"aTopicContent", Bin(aTopicContent)}})));
 }
+void TXqv_RO_Service_Xqv5_Proxy::BeginSave() { Call("BeginSave"); }
+void TXqv_RO_Service_Xqv5_Proxy::CommitSave() { Call("CommitSave"); }
+void TXqv_RO_Service_Xqv5_Proxy::RollbackSave() { Call("RollbackSave"); }
 
 // ---- events ----
 

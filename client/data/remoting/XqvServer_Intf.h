@@ -115,6 +115,11 @@ class IXqv_RO_Service_Xqv5 {
   virtual QByteArray GetTopicContent(const QString& aTopicId) = 0;
   virtual QString GetTopicContentChecksum(const QString& aTopicId) = 0;
   virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) = 0;
+  // One save, one transaction: the session's writes between BeginSave and
+  // CommitSave are stored together or not at all; RollbackSave drops them.
+  virtual void BeginSave() = 0;
+  virtual void CommitSave() = 0;
+  virtual void RollbackSave() = 0;
 };
 
 // ---- proxies ----
@@ -203,6 +208,9 @@ class TXqv_RO_Service_Xqv5_Proxy : public TXqvProxyBase, public IXqv_RO_Service_
   QByteArray GetTopicContent(const QString& aTopicId) override;
   QString GetTopicContentChecksum(const QString& aTopicId) override;
   bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) override;
+  void BeginSave() override;
+  void CommitSave() override;
+  void RollbackSave() override;
 };
 
 // ---- events ----

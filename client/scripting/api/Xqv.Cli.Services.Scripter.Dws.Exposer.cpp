@@ -1,7 +1,7 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
 
 #include "Xqv.Cli.Scripter.Natives.h"
-#include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 

@@ -10,18 +10,8 @@
 
 QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault) {
   if (aColor == clNone || aColor == clDefault) return aDefault;
-  if ((aColor & 0xFF000000u) == 0xFF000000u) {
-    switch (aColor & 0xFF) {
-      case 5: return QColor(Qt::white);               // window
-      case 8: return QColor(Qt::black);               // window text
-      case 13: return QColor(0x00, 0x78, 0xD7);       // highlight
-      case 14: return QColor(Qt::white);              // highlight text
-      case 20: return QColor(Qt::white);              // button highlight
-      case 15: return QColor(0xF0, 0xF0, 0xF0);       // button face
-      case 16: return QColor(0xA0, 0xA0, 0xA0);       // button shadow
-      default: return aDefault;
-    }
-  }
+  // System colours from the one table that the writers use too.
+  aColor = XqvColorToRGB(aColor);
   return QColor(int(aColor & 0xFF), int((aColor >> 8) & 0xFF), int((aColor >> 16) & 0xFF));
 }
 

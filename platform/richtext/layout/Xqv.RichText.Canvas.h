@@ -19,8 +19,8 @@ class QPainter;
 class QTextLayout;
 class QTextLine;
 
-// A colour of the style sheet as a QColor; system colours take the usual
-// light-theme values; clNone and clDefault answer aDefault.
+// A colour of the style sheet as a QColor; system colours come from the fixed
+// table (XqvColorToRGB) that the writers use; clNone and clDefault answer aDefault.
 QColor RVColorToQColor(TRVColor aColor, const QColor& aDefault = QColor(Qt::black));
 
 // Coordinates are the layout's: pixels at 96 ppi. A canvas on a device of

@@ -6,6 +6,7 @@
 // a client size, a scroll position and Format. They draw through a canvas
 // and know nothing of widgets; the GUI editor puts a widget on top.
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.Layout.h"
 
 #include <QString>
@@ -47,13 +48,7 @@ struct TRVMarkdownProperties {
   quint32 SaveOptions = 0;
 };
 
-// RTF writer options and reader properties.
-enum TRVRTFOption : quint32 {
-  rvrtfSaveStyleSheet = 0x1, rvrtfDuplicateUnicode = 0x2, rvrtfSaveEMFAsWMF = 0x4, rvrtfSaveJpegAsJpeg = 0x8,
-  rvrtfSaveBitmapDefault = 0x10, rvrtfSaveEMFDefault = 0x20, rvrtfSavePicturesBinary = 0x40,
-  rvrtfPNGInsteadOfBitmap = 0x80, rvrtfSavePngAsPng = 0x100, rvrtfSaveDocParameters = 0x200,
-  rvrtfSaveHeaderFooter = 0x400,
-};
+// RTF reader properties (the writer's options, TRVRTFOption, live in the document).
 enum class TRVReaderStyleMode : quint8 { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
 struct TRVRTFReaderProperties {
   bool AutoHideTableGridLines = true;
@@ -142,7 +137,6 @@ class TCustomRichView : public TRVDocumentOwner {
   int VSmallStep = 10;
   int Tag = 0;
   TRVMarkdownProperties MarkdownProperties;
-  quint32 RTFOptions = rvrtfSaveStyleSheet | rvrtfSaveEMFAsWMF | rvrtfSaveJpegAsJpeg | rvrtfSaveBitmapDefault;
   TRVRTFReaderProperties RTFReadProperties;
   TRVHTMLReaderProperties HTMLReadProperties;
   // Stream settings and style templates live in the document.
@@ -150,6 +144,10 @@ class TCustomRichView : public TRVDocumentOwner {
   TRVFReaderStyleMode& RVFTextStylesReadMode() { return FDoc->RVFTextStylesReadMode; }
   TRVFReaderStyleMode& RVFParaStylesReadMode() { return FDoc->RVFParaStylesReadMode; }
   bool& UseStyleTemplates() { return FDoc->UseStyleTemplates; }
+  // So do the RTF writer options and the image list (not owned) that the
+  // writers use for image-list bullets.
+  TRVRTFOptions& RTFOptions() { return FDoc->RTFOptions; }
+  const TRVImageList*& ImageList() { return FDoc->ImageList; }
 
   // ---- events
   TRVNotifyEvent OnCopy;

@@ -1,10 +1,12 @@
 #pragma once
 // A stand-in for the project server's data service behind a direct channel,
 // for tests of the client's side of the protocol: it serves fixed rows,
-// records the deltas it gets and answers each change as told.
+// records the deltas it gets and answers each change as told, and logs the
+// calls of a save (BeginSave, UpdateData, content, CommitSave, RollbackSave).
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 
 #include "Xqv.Ro.Client.h"
 #include "Xqv.Ro.DataAccess.h"
@@ -17,16 +19,25 @@ struct TXqvStandInXqv5 : TXqvRoServiceBase {
   QString ProjectId = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
   int CloseCalls = 0;
   QStringList Opened;
+  QStringList Calls;        // the save operations, in their order
+  bool RefuseCommit = false;  // CommitSave fails
   TXqvStandInXqv5() {
     using C = TXqvRoCallContext&;
     using P = const TXqvRoParams&;
     using O = TXqvRoParams&;
+    RegisterOperation(QStringLiteral("BeginSave"), [this](C, P, O) { Calls << QStringLiteral("BeginSave"); });
+    RegisterOperation(QStringLiteral("CommitSave"), [this](C, P, O) {
+      Calls << QStringLiteral("CommitSave");
+      if (RefuseCommit) throw std::runtime_error("disk I/O error");
+    });
+    RegisterOperation(QStringLiteral("RollbackSave"), [this](C, P, O) { Calls << QStringLiteral("RollbackSave"); });
     RegisterOperation(QStringLiteral("GetData"), [this](C, P, O out) {
       out.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDataStreams(Streams)));
     });
     RegisterOperation(QStringLiteral("UpdateData"), [this](C, P in, O out) {
       QList<TXqvDaDelta> deltas = XqvDaDecodeDeltas(in.GetBinary(QStringLiteral("aDelta")));
       Updates << deltas;
+      Calls << QStringLiteral("UpdateData");
       for (TXqvDaDelta& d : deltas)
         for (TXqvDaChange& c : d.Changes) {
           const bool refuse = d.TableName == RefuseTable;

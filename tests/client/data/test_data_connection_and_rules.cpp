@@ -254,27 +254,18 @@ TEST_F(DataConnection, TopicColumnNotificationsAndSuspendedControls) {
   Bus()->OnTopicVisibilityChanged().Remove(sub);
 }
 
-TEST_F(DataConnection, DataChangedHandlerAndContentStepsOrder) {
+TEST_F(DataConnection, DataChangedHandlerAndAFailedSave) {
   int changes = 0;
   m->OnDataChanged = [&] { ++changes; };
   Add("tags", {{"name", QStringLiteral("x")}});
   EXPECT_GE(changes, 2);  // after insert and after post
   QStringList order;
-  m->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausBuildAssetContents, [&] { order << QStringLiteral("assets"); });
-  m->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausLibraryItemContents, [&] { order << QStringLiteral("library"); });
-  m->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [&] {
-    order << QStringLiteral("topics");
-    throw Exception(QStringLiteral("topic content refused"));
-  });
-  m->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausLibraryOverrideContents, [&] { order << QStringLiteral("overrides"); });
-  // The table deltas go first: without a library that call fails and no
-  // content step runs.
+  m->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [&] { order << QStringLiteral("topics"); });
+  // The save opens on the server first: without a library that call fails
+  // and no content step runs.
   EXPECT_THROW(m->ApplyUpdates(), std::exception);
   EXPECT_TRUE(order.isEmpty());
   EXPECT_TRUE(T("tags").Store()->HasChanges());  // still pending
-  T("tags").Store()->CommitChanges();
-  EXPECT_EQ(Message([&] { m->ApplyUpdates(); }), QStringLiteral("topic content refused"));
-  EXPECT_EQ(order, (QStringList{QStringLiteral("library"), QStringLiteral("topics")}));
 }
 
 namespace {

@@ -1,12 +1,14 @@
 // The data connection against a stand-in server behind a direct channel:
 // tables fetched by field name, all change logs in one update call, the
 // server's per-change refusals surfacing while the accepted changes are
-// committed, and the content steps only after the deltas went through.
+// committed, the content steps only after the deltas went through, and each
+// save opened, committed or rolled back on the server as one transaction.
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "XqvStandInServer.h"
+#include "Xqv.SysUtils.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 
@@ -42,7 +44,10 @@ TEST(DataConnectionWire, FetchByNameAndSaveInOneCall) {
   tags.SetValue(QStringLiteral("name"), QStringLiteral("web"));
   tags.Post();
   QStringList steps;
-  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [&] { steps << QStringLiteral("topics"); });
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, [&] {
+    steps << QStringLiteral("topics");
+    server->Calls << QStringLiteral("topics");
+  });
 
   server->RefuseTable = QStringLiteral("tags");
   try {
@@ -67,8 +72,12 @@ TEST(DataConnectionWire, FetchByNameAndSaveInOneCall) {
   EXPECT_EQ(sent[0].Changes[0].NewValues.value(prj).toString(), QStringLiteral("P"));  // stamped
   EXPECT_EQ(sent[0].Changes[1].Kind, TXqvDaChangeKind::Delete);
   EXPECT_TRUE(steps.isEmpty());
+  // The accepted changes are committed on the server as well.
+  EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("BeginSave"), QStringLiteral("UpdateData"),
+                                        QStringLiteral("CommitSave")}));
   EXPECT_FALSE(topics.Store()->HasChanges());  // accepted: committed
   EXPECT_TRUE(tags.Store()->HasChanges());     // refused: still pending
+  server->Calls.clear();
 
   server->RefuseTable.clear();
   m.ApplyUpdates();
@@ -76,8 +85,87 @@ TEST(DataConnectionWire, FetchByNameAndSaveInOneCall) {
   EXPECT_EQ(server->Updates[1].size(), 1);  // only what was left
   EXPECT_FALSE(tags.Store()->HasChanges());
   EXPECT_EQ(steps, QStringList{QStringLiteral("topics")});
+  EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("BeginSave"), QStringLiteral("UpdateData"),
+                                        QStringLiteral("topics"), QStringLiteral("CommitSave")}));
 
   m.ActivateTables(false);
   EXPECT_FALSE(topics.Active());
+  XqvClientRuleHooks().ProjectId = nullptr;
+}
+
+TEST(DataConnectionWire, AFailedSaveIsRolledBackAndEverythingStaysPending) {
+  auto standIn = std::make_shared<TXqvStandInServer>();
+  TXqvStandInXqv5* server = standIn->Service.get();
+  xqvtest::TempDir none;
+  TmodDataConnection m(none.file(QStringLiteral("missing.so")));
+  m.BindServices(standIn);
+  XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
+  m.ActivateTables(true);
+  TXqvMemDataTable& tags = *m.DoGetTable_API(QStringLiteral("tags"));
+  tags.Append();
+  tags.SetValue(QStringLiteral("name"), QStringLiteral("web"));
+  tags.Post();
+
+  // Four steps in their fixed order; the library step has nothing pending.
+  bool topicsPending = true, topicsFail = true;
+  int committed = 0;
+  auto log = [&](const char* aName) { server->Calls << QString::fromLatin1(aName); };
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausLibraryOverrideContents, [&] { log("overrides"); });
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausBuildAssetContents, [&] { log("assets"); });
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausLibraryItemContents,
+                        TXqvApplyUpdatesStepHandler{[] { return false; }, [&] { log("library"); }, [&] { log("?"); }});
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents,
+                        TXqvApplyUpdatesStepHandler{[&] { return topicsPending; },
+                                                    [&] {
+                                                      log("topics");
+                                                      if (topicsFail) throw Exception(QStringLiteral("topic refused"));
+                                                    },
+                                                    [&] {
+                                                      ++committed;
+                                                      topicsPending = false;
+                                                    }});
+  auto save = [&]() -> QString {
+    server->Calls.clear();
+    try {
+      m.ApplyUpdates();
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return {};
+  };
+
+  // A content step fails: the save is rolled back, nothing is forgotten.
+  EXPECT_EQ(save(), QStringLiteral("topic refused"));
+  EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("BeginSave"), QStringLiteral("UpdateData"),
+                                        QStringLiteral("topics"), QStringLiteral("RollbackSave")}));
+  EXPECT_TRUE(tags.Store()->HasChanges());
+  EXPECT_EQ(committed, 0);
+
+  // The commit fails: the same.
+  topicsFail = false;
+  server->RefuseCommit = true;
+  EXPECT_TRUE(save().contains(QStringLiteral("disk I/O error")));
+  EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("BeginSave"), QStringLiteral("UpdateData"),
+                                        QStringLiteral("topics"), QStringLiteral("assets"), QStringLiteral("overrides"),
+                                        QStringLiteral("CommitSave"), QStringLiteral("RollbackSave")}));
+  EXPECT_TRUE(tags.Store()->HasChanges());
+  EXPECT_EQ(committed, 0);
+
+  // The next save sends it all again and forgets it once it is committed.
+  server->RefuseCommit = false;
+  EXPECT_EQ(save(), QString());
+  EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("BeginSave"), QStringLiteral("UpdateData"),
+                                        QStringLiteral("topics"), QStringLiteral("assets"), QStringLiteral("overrides"),
+                                        QStringLiteral("CommitSave")}));
+  ASSERT_EQ(server->Updates.size(), 3);
+  EXPECT_EQ(server->Updates[2], server->Updates[0]);
+  EXPECT_FALSE(tags.Store()->HasChanges());
+  EXPECT_EQ(committed, 1);
+
+  // Nothing pending in the tables nor in the steps that can tell: no call.
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausBuildAssetContents, nullptr);
+  m.SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausLibraryOverrideContents, nullptr);
+  EXPECT_EQ(save(), QString());
+  EXPECT_TRUE(server->Calls.isEmpty());
   XqvClientRuleHooks().ProjectId = nullptr;
 }

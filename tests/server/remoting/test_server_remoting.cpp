@@ -427,3 +427,125 @@ TEST_F(ServerRemoting, AProjectThroughTheProjectDataService) {
   EXPECT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags;", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
+
+namespace {
+// Inserts the tag aName through UpdateData; the fault of a refused call
+// comes out as EXqvRoFault.
+void InsertTag(const std::function<TXqvRoParams(const char*, TXqvRoParams)>& aCall, const QString& aName) {
+  TXqvDaDelta d;
+  d.TableName = QStringLiteral("tags");
+  d.FieldNames = {QStringLiteral("name")};
+  d.KeyFields = {QStringLiteral("name")};
+  d.Changes = {{1, TXqvDaChangeKind::Insert, {}, {aName}, TXqvDaChangeStatus::Pending, {}}};
+  TXqvRoParams upd;
+  upd.Add(QStringLiteral("aDelta"), TXqvRoValue::Binary(XqvDaEncodeDeltas({d})));
+  const auto answer = XqvDaDecodeDeltas(aCall("UpdateData", upd).GetBinary(QStringLiteral("Result")));
+  ASSERT_EQ(answer.value(0).Changes.value(0).Status, TXqvDaChangeStatus::Resolved);
+}
+TXqvRoParams OpenParams(const QString& aPath) {
+  TXqvRoParams p = Text("aProjectName", aPath);
+  p.Add(QStringLiteral("doApplyMigrations"), TXqvRoValue::Boolean(false));
+  return p;
+}
+QStringList TagNames(Client& c) {
+  TXqvDaTableRequest q;
+  q.TableName = QStringLiteral("tags");
+  TXqvRoParams get;
+  get.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("tags")}));
+  get.Add(QStringLiteral("aTableRequestInfoArray"), TXqvRoValue::Binary(XqvDaEncodeRequests({q})));
+  const auto streams = XqvDaDecodeDataStreams(c.Call("Xqv.RO.Service.Xqv5", "GetData", get).GetBinary(QStringLiteral("Result")));
+  QStringList names;
+  for (const QVariantList& row : streams.value(0).Rows) names << row.value(0).toString();
+  names.sort();
+  return names;
+}
+}  // namespace
+
+TEST_F(ServerRemoting, OneSaveIsOneTransactionAcrossItsCalls) {
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("save.xqv"));
+  Client a, b;
+  ASSERT_TRUE(a.Login());
+  ASSERT_TRUE(b.Login());
+  ASSERT_FALSE(a.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
+  ASSERT_FALSE(b.Call("Xqv.RO.Service.Xqv5", "OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
+  auto callA = [&](const char* op, TXqvRoParams p) { return a.Call("Xqv.RO.Service.Xqv5", op, std::move(p)); };
+  auto callB = [&](const char* op, TXqvRoParams p) { return b.Call("Xqv.RO.Service.Xqv5", op, std::move(p)); };
+  const QString topic = QString::fromLatin1(kXqvProjectTopicId);
+  auto setContent = [&](const QByteArray& aContent) {
+    TXqvRoParams set = Text("aTopicId", topic);
+    set.Add(QStringLiteral("aTopicContent"), TXqvRoValue::Binary(aContent));
+    callA("SetTopicContent", set);
+  };
+  auto content = [&] { return callB("GetTopicContent", Text("aTopicId", topic)).GetBinary(QStringLiteral("Result")); };
+
+  // Rolled back: neither the row nor the content stays.
+  callA("BeginSave", {});
+  InsertTag(callA, QStringLiteral("dropped"));
+  setContent("dropped");
+  callA("RollbackSave", {});
+  EXPECT_EQ(TagNames(b), QStringList());
+  EXPECT_EQ(content(), QByteArray());
+
+  // While a's save is open nobody else writes into it; committed, both stay.
+  callA("BeginSave", {});
+  InsertTag(callA, QStringLiteral("kept"));
+  setContent("kept");
+  const EXqvRoFault busy = FaultOf([&] { InsertTag(callB, QStringLiteral("other")); });
+  EXPECT_TRUE(busy.Message.contains(QStringLiteral("being saved by another session"))) << busy.Message.toStdString();
+  EXPECT_TRUE(FaultOf([&] { callB("BeginSave", {}); }).Message.contains(QStringLiteral("another session")));
+  callA("CommitSave", {});
+  EXPECT_EQ(TagNames(b), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(content(), QByteArray("kept"));
+  EXPECT_EQ(FaultOf([&] { callA("CommitSave", {}); }).Message, QStringLiteral("There is no save to end."));
+
+  // A session that ends in the middle of a save leaves nothing of it.
+  callA("BeginSave", {});
+  InsertTag(callA, QStringLiteral("cut"));
+  setContent("cut");
+  a.Call("Xqv.RO.Service.Login", "Logout");
+  InsertTag(callB, QStringLiteral("after"));
+  EXPECT_EQ(TagNames(b), (QStringList{QStringLiteral("after"), QStringLiteral("kept")}));
+  EXPECT_EQ(content(), QByteArray("kept"));
+}
+
+TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("tcp.xqv"));
+  auto store = std::make_shared<TXqvSvrUserStore>();
+  store->SetUser(QStringLiteral("ann"), QStringLiteral("secret"));
+  xqv::di::GlobalContainer().RegisterInstance<IXqvSvrUserStore>(store);
+  Client local;
+  ASSERT_TRUE(local.Login());
+  ASSERT_FALSE(local.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
+
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
+  auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
+  auto msg = std::make_shared<TXqvRoClientMessage>();
+  TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, msg);
+  TXqvRoParams p;
+  p.Add(QStringLiteral("aUserID"), TXqvRoValue::Text(QStringLiteral("ann")));
+  p.Add(QStringLiteral("aPassword"), TXqvRoValue::Text(QStringLiteral("secret")));
+  ASSERT_TRUE(login.Call(QStringLiteral("Login"), p).GetBoolean(QStringLiteral("Result")));
+  TXqvRoRemoteService xqv5(QStringLiteral("Xqv.RO.Service.Xqv5"), channel, msg);
+  auto callNet = [&](const char* op, TXqvRoParams params) { return xqv5.Call(QString::fromLatin1(op), std::move(params)); };
+  ASSERT_FALSE(callNet("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
+  callNet("BeginSave", {});
+  InsertTag(callNet, QStringLiteral("half"));
+  channel->Disconnect();  // the client dies before its commit
+
+  auto callLocal = [&](const char* op, TXqvRoParams params) { return local.Call("Xqv.RO.Service.Xqv5", op, std::move(params)); };
+  bool written = false;
+  for (int i = 0; i < 300 && !written; ++i) {
+    try {
+      InsertTag(callLocal, QStringLiteral("mine"));
+      written = true;
+    } catch (const EXqvRoFault&) {
+      QThread::msleep(10);  // until the server has seen the connection close
+    }
+  }
+  EXPECT_TRUE(written);
+  EXPECT_EQ(TagNames(local), QStringList{QStringLiteral("mine")});
+  server->Stop();
+}
