@@ -563,6 +563,19 @@ void TRVDocumentData::UpdateNoteNumbers() {
   }
 }
 
+QString TRVDocumentData::NoteNumberText(const TRVNoteItemInfo& aNote) const {
+  TRVSeqType seq = aNote.StyleNo == rvsEndnote ? FStyle->EndnoteNumbering
+                   : aNote.StyleNo == rvsFootnote ? FStyle->FootnoteNumbering
+                                                  : TRVSeqType::rvseqDecimal;
+  switch (seq) {
+    case TRVSeqType::rvseqLowerAlpha: return FormatCounter(TRVListType::rvlstLowerAlpha, aNote.Counter);
+    case TRVSeqType::rvseqUpperAlpha: return FormatCounter(TRVListType::rvlstUpperAlpha, aNote.Counter);
+    case TRVSeqType::rvseqLowerRoman: return FormatCounter(TRVListType::rvlstLowerRoman, aNote.Counter);
+    case TRVSeqType::rvseqUpperRoman: return FormatCounter(TRVListType::rvlstUpperRoman, aNote.Counter);
+    default: return QString::number(aNote.Counter);
+  }
+}
+
 namespace {
 
 template <class T>

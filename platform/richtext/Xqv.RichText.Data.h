@@ -268,6 +268,8 @@ class TRVDocumentData : public TCustomRVData {
   // Numbers the notes in document order: footnotes, endnotes, sidenotes
   // and text boxes each from 1 (TRVNoteItemInfo::Counter).
   void UpdateNoteNumbers();
+  // A note's number as it shows, in the style sheet's numbering of its kind.
+  QString NoteNumberText(const TRVNoteItemInfo& aNote) const;
 
   // The control that shows the document (nullptr for a bare document).
   TRVDocumentOwner* Owner() const { return FOwner; }

@@ -342,10 +342,10 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
     text = l->Text;
     minW = Px(l->MinWidth);
   } else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) {
-    text = QString::number(nt->Counter);
+    text = FDoc.NoteNumberText(*nt);
   } else if (it->StyleNo == rvsNoteReference) {
     auto* note = dynamic_cast<TRVNoteItemInfo*>(aData.GetParentItem());
-    text = QString::number(note ? note->Counter : 0);
+    text = note ? FDoc.NoteNumberText(*note) : QStringLiteral("0");
   } else {
     return {0, 0};
   }
@@ -1816,9 +1816,9 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       } else {
         QString text;
         if (auto* l = dynamic_cast<TRVLabelItemInfo*>(it)) text = l->Text;
-        else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) text = QString::number(nt->Counter);
+        else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) text = FDoc.NoteNumberText(*nt);
         else if (it->StyleNo == rvsNoteReference)
-          if (auto* note = dynamic_cast<TRVNoteItemInfo*>(d.GetParentItem())) text = QString::number(note->Counter);
+          if (auto* note = dynamic_cast<TRVNoteItemInfo*>(d.GetParentItem())) text = FDoc.NoteNumberText(*note);
         int ts = TextStyleOfItem(it);
         aCanvas.DrawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text, TextFont(ts),
                          selected ? selText : RVColorToQColor(StyleAt(st.TextStyles, ts).Color));

@@ -231,6 +231,7 @@ TEST(RichTextReport, PageBreaksRowsAndTallItems) {
     EXPECT_GE(second, first);
     EXPECT_EQ(h.GetPageNo(notes[1]->Document(), 0, int(notes[1]->Document().GetItemText(0).size())), pages);
     EXPECT_EQ(notes[1]->Counter, 2);
+    EXPECT_EQ(d.NoteNumberText(*notes[1]), QStringLiteral("ii"));  // endnotes count in lower Roman by default
   }
   // An empty document has one empty page; an unbounded height gives one page.
   {
