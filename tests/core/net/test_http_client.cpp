@@ -146,6 +146,20 @@ TEST_F(HttpClientTest, BodiesGoOutAsUtf8WithoutAContentTypeOfOurOwn) {
   }
 }
 
+TEST_F(HttpClientTest, PostBytesKeepsABinaryReplyAsItCame) {
+  const QByteArray query = QByteArray::fromHex("3029020101300d0609608648016503040201050004") + QByteArray(1, '\0') +
+                           QByteArray::fromHex("c3fffe80");
+  FHttp->SetContentType(QStringLiteral("application/timestamp-query"));
+  int code = 0;
+  QString reason;
+  EXPECT_EQ(FHttp->PostBytes(Url("/binary"), query, code, reason), QByteArray(1, char(0xFF)) + query);
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(reason, QStringLiteral("OK"));
+  const QJsonObject seen = QJsonDocument::fromJson(FHttp->PostBytes(Url("/echo"), query, code, reason)).object();
+  EXPECT_EQ(seen.value(QStringLiteral("body")).toString(), QString::fromLatin1(query.toHex()));
+  EXPECT_EQ(seen.value(QStringLiteral("content_type")).toString(), QStringLiteral("application/timestamp-query"));
+}
+
 TEST_F(HttpClientTest, CookiesStayWithTheirInstance) {
   int code = 0;
   QString reason;
