@@ -11,6 +11,7 @@
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_Projects.h"
@@ -156,7 +157,8 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvTopicsMeta = new TXqvTopicsMeta(api("topicsmeta"));                          // 30
   XqvTopicsProperties = new TXqvTopicsProperties(api("topicsproperties"), api("topics"));  // 31
   XqvTopicsTags = new TXqvTopicsTags(api("topics_tags"), api("topics"));          // 32
-  // 33 XqvDictionaries (reloads its dictionaries right after creation),
+  XqvDictionaries = new TXqvDictionaries();                                       // 33
+  XqvDictionaries->ReloadDictionaries();
   // 34 XqvJsSearchEngine
   XqvKeywords = new TXqvKeywords(api("keywords"));                                // 35
   XqvKeywordsEx = new TXqvKeywordsEx(api("keywords"));                            // 36
@@ -197,7 +199,8 @@ void FreeFuncObjects() {
   Free(XqvTopicsContent);
   Free(XqvTopicsMeta);
   Free(XqvTopicsTags);
-  // XqvDictionaries, XqvJsSearchEngine
+  Free(XqvDictionaries);
+  // XqvJsSearchEngine
   Free(XqvKeywords);
   Free(XqvKeywordsEx);
   Free(XqvKeywordsMeta);
