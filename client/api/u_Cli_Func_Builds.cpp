@@ -112,11 +112,7 @@ void TXqvBuilds::DeleteBuild(const QString& aBuildId) {
 
 void TXqvBuilds::DeleteAllBuilds() {
   try {
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return;
-    FDataTable->SetFiltered(false);
-    FDataTable->First();
-    while (!FDataTable->IsEmpty()) FDataTable->Delete();
+    DeleteWhere(QString());  // no filter: every row
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuilds.DeleteAllBuilds"));
     throw;

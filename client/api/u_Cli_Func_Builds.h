@@ -25,7 +25,7 @@
 
 #include <memory>
 
-#include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_Associations.h"
 
 class IXqvCliOptionsSettings;
 class IXqvCliServiceStrings;
@@ -43,9 +43,9 @@ struct TXqvBuildInfo {
 };
 using TXqvBuildInfoArray = QList<TXqvBuildInfo>;
 
-class TXqvBuilds : public TXqvFuncBase {
+class TXqvBuilds : public TXqvFuncBaseFiltered {
  public:
-  using TXqvFuncBase::TXqvFuncBase;
+  using TXqvFuncBaseFiltered::TXqvFuncBaseFiltered;
 
   // A new build named "New build", placed after the last one; its id.
   QString CreateBuild();

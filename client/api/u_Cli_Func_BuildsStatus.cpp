@@ -13,10 +13,6 @@ TXqvBuildsStatusEx* XqvBuildsStatusEx = nullptr;
 namespace {
 const QString kBuild = QStringLiteral("idbuild");
 const QString kStatus = QStringLiteral("idstatus");
-
-QString PairFilter(const QString& aBuildId, const QString& aStatusId) {
-  return XqvFilterEquals(kBuild, aBuildId) + QStringLiteral(" AND ") + XqvFilterEquals(kStatus, aStatusId);
-}
 }  // namespace
 
 QString XqvEffectiveTopicStatusId(const QString& aStoredStatusId) {
@@ -33,10 +29,7 @@ bool XqvStatusPassesBuild(const QString& anEffectiveStatusId, const QStringList&
 
 bool TXqvBuildsStatus::AreBuildAndStatusAssociated(const QString& aBuildId, const QString& aStatusId) {
   try {
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return false;
-    FDataTable->SetFiltered(false);
-    return FDataTable->Locate(kBuild + QStringLiteral(";") + kStatus, {aBuildId, aStatusId}, true);
+    return HasPair(kBuild, aBuildId, kStatus, aStatusId, true);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsStatus.AreBuildAndStatusAssociated(\"%s\", \"%s\")"), {aBuildId, aStatusId});
     throw;
@@ -56,14 +49,7 @@ bool TXqvBuildsStatus::AssociateBuildWithStatus(const QString& aBuildId, const Q
     s.SetFiltered(false);
     if (aBuildId.isEmpty() || !b.Locate(QStringLiteral("idbuilds"), {aBuildId})) return false;
     if (aStatusId.isEmpty() || !s.Locate(kStatus, {aStatusId}, true)) return false;
-    if (!AreBuildAndStatusAssociated(aBuildId, aStatusId)) {
-      TXqvMemDataTable& t = *FDataTable;
-      t.Append();
-      XqvPostOrCancel(t, [&] {
-        t.SetValue(kBuild, aBuildId);
-        t.SetValue(kStatus, aStatusId);
-      });
-    }
+    if (!AreBuildAndStatusAssociated(aBuildId, aStatusId)) AppendPair(kBuild, aBuildId, kStatus, aStatusId);
     return true;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsStatus.AssociateBuildWithStatus(\"%s\", \"%s\")"), {aBuildId, aStatusId});
@@ -73,7 +59,7 @@ bool TXqvBuildsStatus::AssociateBuildWithStatus(const QString& aBuildId, const Q
 
 bool TXqvBuildsStatus::DissociateBuildFromStatus(const QString& aBuildId, const QString& aStatusId) {
   try {
-    return DeleteWhere(PairFilter(aBuildId, aStatusId));
+    return DeleteWhere(PairFilter(kBuild, aBuildId, kStatus, aStatusId));
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsStatus.DissociateBuildFromStatus(\"%s\", \"%s\")"), {aBuildId, aStatusId});
     throw;

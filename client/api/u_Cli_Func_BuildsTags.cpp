@@ -49,10 +49,7 @@ bool XqvTagsPassBuild(const QStringList& aTopicTags, const QStringList& aBuildTa
 
 bool TXqvBuildsTags::AreBuildAndTagAssociated(const QString& aBuildId, const QString& aTagName) {
   try {
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return false;
-    FDataTable->SetFiltered(false);
-    return FDataTable->Locate(kBuild + QStringLiteral(";") + kTag, {aBuildId, aTagName}, true);
+    return HasPair(kBuild, aBuildId, kTag, aTagName, true);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsTags.AreBuildAndTagAssociated(\"%s\", \"%s\")"), {aBuildId, aTagName});
     throw;
@@ -77,14 +74,7 @@ bool TXqvBuildsTags::AssociateBuildWithTag(const QString& aBuildId, const QStrin
       }
     }
     if (!known) return false;
-    if (!AreBuildAndTagAssociated(aBuildId, aTagName)) {
-      TXqvMemDataTable& t = *FDataTable;
-      t.Append();
-      XqvPostOrCancel(t, [&] {
-        t.SetValue(kBuild, aBuildId);
-        t.SetValue(kTag, aTagName);
-      });
-    }
+    if (!AreBuildAndTagAssociated(aBuildId, aTagName)) AppendPair(kBuild, aBuildId, kTag, aTagName);
     return true;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsTags.AssociateBuildWithTag(\"%s\", \"%s\")"), {aBuildId, aTagName});
@@ -112,7 +102,7 @@ void TXqvBuildsTags::DissociateAllForBuild(const QString& aBuildId) {
 
 bool TXqvBuildsTags::DissociateBuildFromTag(const QString& aBuildId, const QString& aTagName) {
   try {
-    return DeleteWhere(XqvFilterEquals(kBuild, aBuildId) + QStringLiteral(" AND ") + XqvFilterEquals(kTag, aTagName));
+    return DeleteWhere(PairFilter(kBuild, aBuildId, kTag, aTagName));
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsTags.DissociateBuildFromTag(\"%s\", \"%s\")"), {aBuildId, aTagName});
     throw;
