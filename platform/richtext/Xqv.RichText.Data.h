@@ -5,6 +5,7 @@
 // nested data and plain-text output. The root document owns the style sheet
 // and the stream settings.
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.MarkdownProperties.h"
 
 #include <QString>
 
@@ -104,6 +105,9 @@ class TCustomRVData {
   // template; when that gives another style, the item takes it.
   // -1 for an item without a text style.
   int ReconcileItemTextStyle(int aItemNo);
+  // The same for an item whose paragraph style the caller knows, so that a
+  // walk over a long paragraph does not look it up for every item.
+  int ReconcileItemTextStyle(int aItemNo, int aParaNo);
 
   // ---- list markers: counters and marker texts in document order.
   void UpdateListMarkers();
@@ -155,6 +159,8 @@ class TRVTableCellData : public TCustomRVData {
   TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
   TRVBooleanRect VisibleBorders;
   QString BackgroundImageFileName;
+  QByteArray BackgroundImageData;   // as the table's: answered by the picture-needed event, not stored
+  QString BackgroundImageFormat;
   TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
   int Opacity = 100000;
   QString Hint;
@@ -197,6 +203,17 @@ enum TRVHeaderFooterKind : int {
   rvhfEvenPagesFooter = 5,
 };
 
+// The control that shows a root document (a rich view or an edit control of
+// the layout layer); the model knows it through this interface only, and
+// custom items reach their control through it.
+class TRVDocumentOwner {
+ public:
+  virtual ~TRVDocumentOwner();
+  // True for the rich view of a report helper: the document is laid out,
+  // drawn and written for paginated output.
+  virtual bool IsReportView() const { return false; }
+};
+
 // Hooks that the writers and the program attach to a root document.
 class TRVDocumentHooks {
  public:
@@ -232,6 +249,8 @@ class TRVDocumentData : public TCustomRVData {
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   // RTF writer options (TRVRTFOption bits); the controls forward theirs here.
   TRVRTFOptions RTFOptions = rvrtfDefaultOptions;
+  // Markdown reader and writer properties; the controls forward theirs here.
+  TRVMarkdownProperties MarkdownProperties;
   // The image list of the control that shows the document (image-list
   // bullets of list levels), or nullptr; not owned.
   const TRVImageList* ImageList = nullptr;
@@ -252,6 +271,17 @@ class TRVDocumentData : public TCustomRVData {
 
   // Every note of the document in document order (tables included).
   std::vector<TRVNoteItemInfo*> GetNotes();
+  // Numbers the notes in document order: footnotes, endnotes, sidenotes
+  // and text boxes each from 1 (TRVNoteItemInfo::Counter).
+  void UpdateNoteNumbers();
+  // A note's number as it shows, in the style sheet's numbering of its kind.
+  QString NoteNumberText(const TRVNoteItemInfo& aNote) const;
+
+  // The control that shows the document (nullptr for a bare document).
+  TRVDocumentOwner* Owner() const { return FOwner; }
+  void SetOwner(TRVDocumentOwner* aOwner) { FOwner = aOwner; }
+  // Shown by a report view: custom items render for a report.
+  bool IsShownForReport() const { return FOwner && FOwner->IsReportView(); }
 
   // Removes text, paragraph and list styles that nothing uses (style 0 of
   // each kind stays) and renumbers the references of every document of the
@@ -261,6 +291,7 @@ class TRVDocumentData : public TCustomRVData {
  private:
   std::shared_ptr<TRVStyle> FStyle;
   std::unique_ptr<TCustomRVData> FHeaderFooter[HeaderFooterCount];
+  TRVDocumentOwner* FOwner = nullptr;
 };
 
 // True for a full-width item (table, horizontal line): it stands alone on its lines.
