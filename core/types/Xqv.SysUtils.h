@@ -12,6 +12,9 @@
 #include <initializer_list>
 #include <typeinfo>
 
+// XqvDecodeTextDetect, the rule for reading text files of outside origin.
+#include "Xqv.TextDecode.h"
+
 // The unqualified class name of a type ("TXqvServiceSettings").
 QString XqvClassNameOf(const std::type_info& aType);
 
@@ -86,9 +89,3 @@ QStringList XqvSplitDelimitedStrict(const QString& aText, QChar aDelimiter,
 // one empty item is written as two quotes.
 QStringList XqvDelimitedTextParse(const QString& aText, QChar aDelimiter, QChar aQuote, bool aStrict);
 QString XqvDelimitedTextBuild(const QStringList& aItems, QChar aDelimiter, QChar aQuote, bool aStrict);
-
-// The text of a text file's bytes: a byte-order mark selects UTF-8 or UTF-16;
-// without one the bytes are UTF-8 when they are valid UTF-8, else
-// Windows-1252 (the program's ANSI code page). Scripts, includes and the text
-// files of templates are all read this way.
-QString XqvDecodeTextDetect(const QByteArray& aBytes);

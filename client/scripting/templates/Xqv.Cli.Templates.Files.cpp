@@ -11,13 +11,16 @@ QByteArray XqvTemplateReadFile(const QString& aPath) {
   QFile f(aPath);
   if (!f.open(QIODevice::ReadOnly))
     throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
-  if (f.size() > XqvTemplateFileMaxBytes)
-    throw EInOutError(QStringLiteral("The file \"%1\" is too large (more than %2 bytes)").arg(aPath).arg(XqvTemplateFileMaxBytes));
-  // Read one byte beyond the bound: a file that grows (or a device that
-  // reports no size) is still refused instead of filling the memory.
-  QByteArray bytes = f.read(XqvTemplateFileMaxBytes + 1);
-  if (bytes.size() > XqvTemplateFileMaxBytes)
-    throw EInOutError(QStringLiteral("The file \"%1\" is too large (more than %2 bytes)").arg(aPath).arg(XqvTemplateFileMaxBytes));
+  // Read in pieces up to the bound: a file that grows while it is read, or
+  // a device that reports no size, is refused instead of filling the memory.
+  QByteArray bytes;
+  for (;;) {
+    const QByteArray piece = f.read(1024 * 1024);
+    if (piece.isEmpty()) break;
+    bytes += piece;
+    if (bytes.size() > XqvTemplateFileMaxBytes)
+      throw EInOutError(QStringLiteral("The file \"%1\" is too large (more than %2 bytes)").arg(aPath).arg(XqvTemplateFileMaxBytes));
+  }
   if (f.error() != QFileDevice::NoError)
     throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
   return bytes;
