@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <variant>
 
 #include "Xqv.Cli.Templates.Files.h"
 #include "Xqv.Di.h"
@@ -153,17 +154,22 @@ void TXqvReportTemplatePageInfo::Reset() {
 }
 
 void TXqvReportTemplatePageInfo::Assign(const TXqvReportTemplatePageInfo& Source) {
-  FFooterFromBottom = Source.FFooterFromBottom;
-  FHeaderFromTop = Source.FHeaderFromTop;
-  FLandscape = Source.FLandscape;
-  FMarginBottom = Source.FMarginBottom;
-  FMarginLeft = Source.FMarginLeft;
-  FMarginRight = Source.FMarginRight;
-  FMarginTop = Source.FMarginTop;
-  FPaperWidthAsInches = Source.FPaperWidthAsInches;
-  FPaperHeightAsInches = Source.FPaperHeightAsInches;
-  FPaperSize = Source.FPaperSize;
+  *this = Source;
   Recalculate();
+}
+
+const std::pair<const char*, double TXqvReportTemplatePageInfo::*>* TXqvReportTemplatePageInfo::NumberKeys(int& aCount) {
+  static const std::pair<const char*, double TXqvReportTemplatePageInfo::*> keys[] = {
+      {"PageWidth", &TXqvReportTemplatePageInfo::FPaperWidthAsInches},
+      {"PageHeight", &TXqvReportTemplatePageInfo::FPaperHeightAsInches},
+      {"MarginLeft", &TXqvReportTemplatePageInfo::FMarginLeft},
+      {"MarginTop", &TXqvReportTemplatePageInfo::FMarginTop},
+      {"MarginRight", &TXqvReportTemplatePageInfo::FMarginRight},
+      {"MarginBottom", &TXqvReportTemplatePageInfo::FMarginBottom},
+      {"HeaderFromTop", &TXqvReportTemplatePageInfo::FHeaderFromTop},
+      {"FooterFromBottom", &TXqvReportTemplatePageInfo::FFooterFromBottom}};
+  aCount = int(std::size(keys));
+  return keys;
 }
 
 void TXqvReportTemplatePageInfo::LoadFromIni(const TXqvTemplateIniFile* anIniFile) {
@@ -171,30 +177,20 @@ void TXqvReportTemplatePageInfo::LoadFromIni(const TXqvTemplateIniFile* anIniFil
   if (!anIniFile) return;
   const TXqvIniDocument& ini = anIniFile->Ini;
   FPaperSize = ini.ReadString(kConfig, QStringLiteral("PageSize"), FPaperSize);
-  FPaperWidthAsInches = ReadFloat(ini, kConfig, "PageWidth", FPaperWidthAsInches);
-  FPaperHeightAsInches = ReadFloat(ini, kConfig, "PageHeight", FPaperHeightAsInches);
   FLandscape = ReadBool(ini, kConfig, "Landscape", FLandscape);
-  FMarginLeft = ReadFloat(ini, kConfig, "MarginLeft", FMarginLeft);
-  FMarginTop = ReadFloat(ini, kConfig, "MarginTop", FMarginTop);
-  FMarginRight = ReadFloat(ini, kConfig, "MarginRight", FMarginRight);
-  FMarginBottom = ReadFloat(ini, kConfig, "MarginBottom", FMarginBottom);
-  FHeaderFromTop = ReadFloat(ini, kConfig, "HeaderFromTop", FHeaderFromTop);
-  FFooterFromBottom = ReadFloat(ini, kConfig, "FooterFromBottom", FFooterFromBottom);
+  int count = 0;
+  const auto* keys = NumberKeys(count);
+  for (int i = 0; i < count; ++i) this->*keys[i].second = ReadFloat(ini, kConfig, keys[i].first, this->*keys[i].second);
   Recalculate();
 }
 
 void TXqvReportTemplatePageInfo::SaveToIni(TXqvTemplateIniFile& anIniFile) const {
   TXqvIniDocument& ini = anIniFile.Ini;
   ini.Write(kConfig, QStringLiteral("PageSize"), FPaperSize);
-  WriteFloat(ini, kConfig, "PageWidth", FPaperWidthAsInches);
-  WriteFloat(ini, kConfig, "PageHeight", FPaperHeightAsInches);
   WriteBool(ini, kConfig, "Landscape", FLandscape);
-  WriteFloat(ini, kConfig, "MarginLeft", FMarginLeft);
-  WriteFloat(ini, kConfig, "MarginTop", FMarginTop);
-  WriteFloat(ini, kConfig, "MarginRight", FMarginRight);
-  WriteFloat(ini, kConfig, "MarginBottom", FMarginBottom);
-  WriteFloat(ini, kConfig, "HeaderFromTop", FHeaderFromTop);
-  WriteFloat(ini, kConfig, "FooterFromBottom", FFooterFromBottom);
+  int count = 0;
+  const auto* keys = NumberKeys(count);
+  for (int i = 0; i < count; ++i) WriteFloat(ini, kConfig, keys[i].first, this->*keys[i].second);
 }
 
 void TXqvReportTemplatePageInfo::Recalculate() {
@@ -285,6 +281,53 @@ void TXqvReportTemplateFontInfo::AssignFont(const TFontInfo& aFont) {
   Underline = aFont.IsUnderlined();
 }
 
+namespace {
+
+using TFont = TXqvReportTemplateFontInfo;
+using TFontField = std::variant<bool TFont::*, int TFont::*, QString TFont::*, TColor TFont::*>;
+struct TFontKey {
+  const char* Key;
+  TFontField Field;
+  TColor AbsentColor = clNone;  // a colour key missing from its section
+};
+// The keys of a font info section, in the order they are written.
+const TFontKey kFontKeys[] = {
+    {"BackgroundColor", &TFont::BackgroundColor},
+    {"Bold", &TFont::Bold},
+    {"BorderBottom", &TFont::BorderBottom},
+    {"BorderLeft", &TFont::BorderLeft},
+    {"BorderRight", &TFont::BorderRight},
+    {"BorderTop", &TFont::BorderTop},
+    {"BorderColor", &TFont::BorderColor, clBlack},
+    {"BorderOffsetBottom", &TFont::BorderOffsetBottom},
+    {"BorderOffsetLeft", &TFont::BorderOffsetLeft},
+    {"BorderOffsetRight", &TFont::BorderOffsetRight},
+    {"BorderOffsetTop", &TFont::BorderOffsetTop},
+    {"BorderSize", &TFont::BorderSize},
+    {"Color", &TFont::Color, clBlack},
+    {"Font", &TFont::Font},
+    {"Italic", &TFont::Italic},
+    {"LeftIndent", &TFont::IndentLeft},
+    {"PageLeaderCharacter", &TFont::LeaderChar},
+    {"NumberingFormat", &TFont::NumberingFormat},
+    {"PageBreakBefore", &TFont::PageBreakBefore},
+    {"RightIndent", &TFont::IndentRight},
+    {"ShowPageNumber", &TFont::ShowPageNumber},
+    {"Size", &TFont::Size},
+    {"SpaceAfter", &TFont::SpaceAfter},
+    {"SpaceBefore", &TFont::SpaceBefore},
+    {"Underline", &TFont::Underline},
+};
+
+template <class... F>
+struct TOverloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+TOverloaded(F...) -> TOverloaded<F...>;
+
+}  // namespace
+
 void TXqvReportTemplateFontInfo::LoadFromIni(const TXqvTemplateIniFile* anIniFile) {
   Reset();
   if (!anIniFile) return;
@@ -296,62 +339,24 @@ void TXqvReportTemplateFontInfo::LoadFromIni(const TXqvTemplateIniFile* anIniFil
     for (int i = 0; i < int(std::size(kAlignWords)); ++i)
       if (align.trimmed().compare(QLatin1String(kAlignWords[i]), Qt::CaseInsensitive) == 0) Align = quint8(i);
   }
-  BackgroundColor = ReadColor(*FSvcHtml, ini, s, "BackgroundColor", clNone);
-  Bold = ReadBool(ini, s, "Bold", Bold);
-  BorderBottom = ReadBool(ini, s, "BorderBottom", BorderBottom);
-  BorderLeft = ReadBool(ini, s, "BorderLeft", BorderLeft);
-  BorderRight = ReadBool(ini, s, "BorderRight", BorderRight);
-  BorderTop = ReadBool(ini, s, "BorderTop", BorderTop);
-  BorderColor = ReadColor(*FSvcHtml, ini, s, "BorderColor", clBlack);
-  BorderOffsetBottom = ReadInt(ini, s, "BorderOffsetBottom", BorderOffsetBottom);
-  BorderOffsetLeft = ReadInt(ini, s, "BorderOffsetLeft", BorderOffsetLeft);
-  BorderOffsetRight = ReadInt(ini, s, "BorderOffsetRight", BorderOffsetRight);
-  BorderOffsetTop = ReadInt(ini, s, "BorderOffsetTop", BorderOffsetTop);
-  BorderSize = ReadInt(ini, s, "BorderSize", BorderSize);
-  Color = ReadColor(*FSvcHtml, ini, s, "Color", clBlack);
-  Font = ini.ReadString(s, QStringLiteral("Font"), Font);
-  Italic = ReadBool(ini, s, "Italic", Italic);
-  IndentLeft = ReadInt(ini, s, "LeftIndent", IndentLeft);
-  LeaderChar = ini.ReadString(s, QStringLiteral("PageLeaderCharacter"), LeaderChar);
-  NumberingFormat = ini.ReadString(s, QStringLiteral("NumberingFormat"), NumberingFormat);
-  PageBreakBefore = ReadBool(ini, s, "PageBreakBefore", PageBreakBefore);
-  IndentRight = ReadInt(ini, s, "RightIndent", IndentRight);
-  ShowPageNumber = ReadBool(ini, s, "ShowPageNumber", ShowPageNumber);
-  Size = ReadInt(ini, s, "Size", Size);
-  SpaceAfter = ReadInt(ini, s, "SpaceAfter", SpaceAfter);
-  SpaceBefore = ReadInt(ini, s, "SpaceBefore", SpaceBefore);
-  Underline = ReadBool(ini, s, "Underline", Underline);
+  for (const TFontKey& k : kFontKeys)
+    std::visit(TOverloaded{[&](bool TFont::*f) { this->*f = ReadBool(ini, s, k.Key, this->*f); },
+                           [&](int TFont::*f) { this->*f = ReadInt(ini, s, k.Key, this->*f); },
+                           [&](QString TFont::*f) { this->*f = ini.ReadString(s, QLatin1String(k.Key), this->*f); },
+                           [&](TColor TFont::*f) { this->*f = ReadColor(*FSvcHtml, ini, s, k.Key, k.AbsentColor); }},
+               k.Field);
 }
 
 void TXqvReportTemplateFontInfo::SaveToIni(TXqvTemplateIniFile& anIniFile) const {
   TXqvIniDocument& ini = anIniFile.Ini;
   const QString& s = ItemName;
   ini.Write(s, QStringLiteral("Align"), QLatin1String(kAlignWords[Align < std::size(kAlignWords) ? Align : 0]));
-  WriteColor(ini, s, "BackgroundColor", BackgroundColor);
-  WriteBool(ini, s, "Bold", Bold);
-  WriteBool(ini, s, "BorderBottom", BorderBottom);
-  WriteBool(ini, s, "BorderLeft", BorderLeft);
-  WriteBool(ini, s, "BorderRight", BorderRight);
-  WriteBool(ini, s, "BorderTop", BorderTop);
-  WriteColor(ini, s, "BorderColor", BorderColor);
-  WriteInt(ini, s, "BorderOffsetBottom", BorderOffsetBottom);
-  WriteInt(ini, s, "BorderOffsetLeft", BorderOffsetLeft);
-  WriteInt(ini, s, "BorderOffsetRight", BorderOffsetRight);
-  WriteInt(ini, s, "BorderOffsetTop", BorderOffsetTop);
-  WriteInt(ini, s, "BorderSize", BorderSize);
-  WriteColor(ini, s, "Color", Color);
-  ini.Write(s, QStringLiteral("Font"), Font);
-  WriteBool(ini, s, "Italic", Italic);
-  WriteInt(ini, s, "LeftIndent", IndentLeft);
-  ini.Write(s, QStringLiteral("PageLeaderCharacter"), LeaderChar);
-  ini.Write(s, QStringLiteral("NumberingFormat"), NumberingFormat);
-  WriteBool(ini, s, "PageBreakBefore", PageBreakBefore);
-  WriteInt(ini, s, "RightIndent", IndentRight);
-  WriteBool(ini, s, "ShowPageNumber", ShowPageNumber);
-  WriteInt(ini, s, "Size", Size);
-  WriteInt(ini, s, "SpaceAfter", SpaceAfter);
-  WriteInt(ini, s, "SpaceBefore", SpaceBefore);
-  WriteBool(ini, s, "Underline", Underline);
+  for (const TFontKey& k : kFontKeys)
+    std::visit(TOverloaded{[&](bool TFont::*f) { WriteBool(ini, s, k.Key, this->*f); },
+                           [&](int TFont::*f) { WriteInt(ini, s, k.Key, this->*f); },
+                           [&](QString TFont::*f) { ini.Write(s, QLatin1String(k.Key), this->*f); },
+                           [&](TColor TFont::*f) { WriteColor(ini, s, k.Key, this->*f); }},
+               k.Field);
 }
 
 void TXqvReportTemplateFontInfo::ApplyToFont(TFontInfo* aFont) const {

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Xqv.Color.h"
@@ -115,6 +116,8 @@ class TXqvReportTemplatePageInfo {
 
  private:
   void SetAndRecalculate(double& aField, double aValue);
+  // The fractional-number keys of [config] with their fields.
+  static const std::pair<const char*, double TXqvReportTemplatePageInfo::*>* NumberKeys(int& aCount);
 
   double FCalculatedDocBottom = 0;
   int FCalculatedDocHeightRounded = 0;
