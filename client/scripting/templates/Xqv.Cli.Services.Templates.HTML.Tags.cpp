@@ -76,7 +76,7 @@ void TXqvCliServiceTemplateHtmlTagList::LoadFromFolder(const QString& aFolder) {
   const QString folder = XqvTemplateWithSlash(aFolder) + kTagsFolder;
   if (!QFileInfo(folder).isDir()) return;
   for (const QFileInfo& fi : XqvTemplateFolderEntries(folder)) {
-    if (fi.isDir()) continue;
+    if (!fi.isFile()) continue;  // folders, and pipes or devices that would never end a read
     const QStringList parts = fi.completeBaseName().split(QLatin1Char('_'));
     if (parts.first().compare(kMovieWord, Qt::CaseInsensitive) != 0) continue;
     TXqvCliServiceTemplateHtmlTag tag;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -365,14 +366,19 @@ TEST_F(HtmlBasedTemplate, TextFilesAreReadByTheirMarkAndWrittenAsUtf8) {
   EXPECT_EQ(t.Scripts().Scripts.at(QStringLiteral("a.pas.txt")), QStringLiteral("€ é “q”"));
 }
 
-TEST_F(HtmlBasedTemplate, ALinkToItsOwnParentInAssetsLoads) {
+TEST_F(HtmlBasedTemplate, ALinkToItsParentAndPipesDoNotHoldUpTheLoad) {
   xqvtest::TempDir dir;
   MakeHtmlFixture(dir.path());
   ASSERT_EQ(::symlink("..", QFile::encodeName(dir.file(QStringLiteral("assets/loop"))).constData()), 0);
+  // Pipes named like a script or a tag are no files: reading them would wait forever.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("pipe.pas.html"))).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("tags/movie_pipe.html"))).constData(), 0600), 0);
   TXqvHtmlBasedTemplate t;
   t.LoadFromIniFile(Info(dir.path()));
   EXPECT_EQ(Describe(t.Assets().FileTree),
             QStringList({"assets/", "assets/.hidden", "assets/css/", "assets/css/site.css", "assets/img/", "assets/js/",
                          "assets/js/app.js", "assets/loop/"}));
   EXPECT_TRUE(t.Assets().FileTree[0].Children.back().Children.empty());
+  EXPECT_EQ(t.Scripts().Scripts.size(), 2u);
+  EXPECT_EQ(t.HtmlTags().Count(), 1);
 }
