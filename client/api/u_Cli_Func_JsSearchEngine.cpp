@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "Xqv.Cli.Generators.Running.h"
 #include "u_Cli_Func_Generator.h"
@@ -26,32 +27,43 @@ const std::array<bool, 256>& Separators() {
 
 const char kHex[] = "0123456789ABCDEF";
 
-void AppendUnitEscape(QString& aOut, char16_t aUnit) {
-  aOut += QLatin1String("\\u");
-  for (int shift = 12; shift >= 0; shift -= 4) aOut += QLatin1Char(kHex[(aUnit >> shift) & 0xF]);
-}
-
-void AppendJsString(QString& aOut, const QString& aText) {
-  aOut += QLatin1Char('"');
+// The text is written as bytes: every character of it is ASCII.
+void AppendJsString(QByteArray& aOut, QStringView aText) {
+  aOut += '"';
   for (const QChar ch : aText) {
     const char16_t u = ch.unicode();
     switch (u) {
-      case 8: aOut += QLatin1String("\\b"); break;
-      case 9: aOut += QLatin1String("\\t"); break;
-      case 10: aOut += QLatin1String("\\n"); break;
-      case 12: aOut += QLatin1String("\\f"); break;
-      case 13: aOut += QLatin1String("\\r"); break;
-      case '"': aOut += QLatin1String("\\\""); break;
-      case '/': aOut += QLatin1String("\\/"); break;
-      case '\\': aOut += QLatin1String("\\\\"); break;
+      case 8: aOut += "\\b"; break;
+      case 9: aOut += "\\t"; break;
+      case 10: aOut += "\\n"; break;
+      case 12: aOut += "\\f"; break;
+      case 13: aOut += "\\r"; break;
+      case '"': aOut += "\\\""; break;
+      case '/': aOut += "\\/"; break;
+      case '\\': aOut += "\\\\"; break;
       default:
-        if (u < 32 || u > 127)
-          AppendUnitEscape(aOut, u);
-        else
-          aOut += ch;
+        if (u < 32 || u > 127) {
+          const char escape[6] = {'\\', 'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
+                                  kHex[u & 0xF]};
+          aOut.append(escape, 6);
+        } else {
+          aOut += static_cast<char>(u);
+        }
     }
   }
-  aOut += QLatin1Char('"');
+  aOut += '"';
+}
+
+void AppendNumber(QByteArray& aOut, int aValue) {
+  char digits[12];
+  int n = 0;
+  unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (aValue < 0) aOut += '-';
+  while (n) aOut += digits[--n];
 }
 
 // The running template's topic extension without blanks, dots and slashes
@@ -71,23 +83,37 @@ QString TopicLinkSuffix() {
 }  // namespace
 
 QString XqvJsSearchString(const QString& aText) {
-  QString r;
+  QByteArray r;
   AppendJsString(r, aText);
-  return r;
+  return QString::fromLatin1(r);
 }
 
-void TXqvJsSearchEngine::Offer(const QString& aWord, int aTopicIndex, int nMinWordLength) {
-  if (aWord.size() < nMinWordLength) return;
-  auto found = FWordIndexes.constFind(aWord);
-  int w;
-  if (found == FWordIndexes.constEnd()) {
-    w = static_cast<int>(FWords.size());
-    FWords.push_back({aWord, {}});
-    FWordIndexes.insert(aWord, w);
-  } else {
-    w = found.value();
+int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
+  const size_t hash = qHash(aWord);
+  if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
+    // Grown to twice the words at least, so that a probe ends soon.
+    std::vector<int> slots(std::max<size_t>(1024, FWordSlots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t w = 0; w < FWords.size(); ++w) {
+      size_t at = FWords[w].Hash & mask;
+      while (slots[at]) at = (at + 1) & mask;
+      slots[at] = static_cast<int>(w) + 1;
+    }
+    FWordSlots.swap(slots);
   }
-  std::vector<std::pair<int, int>>& p = FWords[w].Postings;
+  const size_t mask = FWordSlots.size() - 1;
+  size_t at = hash & mask;
+  for (; FWordSlots[at]; at = (at + 1) & mask) {
+    const TWord& w = FWords[FWordSlots[at] - 1];
+    if (w.Hash == hash && QStringView(w.Text) == aWord) return FWordSlots[at] - 1;
+  }
+  FWords.push_back({aWord.toString(), hash, {}});
+  FWordSlots[at] = static_cast<int>(FWords.size());
+  return static_cast<int>(FWords.size()) - 1;
+}
+
+void TXqvJsSearchEngine::Offer(QStringView aWord, int aTopicIndex) {
+  std::vector<std::pair<int, int>>& p = FWords[WordIndex(aWord)].Postings;
   // A topic's text usually comes in one piece: its posting is the last one.
   if (!p.empty() && p.back().first == aTopicIndex) {
     ++p.back().second;
@@ -112,30 +138,34 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicIndexes.insert(folded, t);
   }
   const std::array<bool, 256>& separators = Separators();
-  QString word;
+  // The word being collected, with its ASCII capitals lowered.
+  std::u16string word;
+  auto offer = [&] {
+    if (static_cast<qsizetype>(word.size()) >= nMinWordLength) Offer(QStringView(word), t);
+    word.clear();
+  };
   for (const QChar ch : aSearchData) {
     const char16_t u = ch.unicode();
-    if (u <= 255 && separators[u]) {
-      Offer(word, t, nMinWordLength);
-      word.resize(0);
-    } else {
-      word += (u >= 'A' && u <= 'Z') ? QChar(u + ('a' - 'A')) : ch;
-    }
+    if (u <= 255 && separators[u])
+      offer();
+    else
+      word += (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + ('a' - 'A')) : u;
   }
-  if (!word.isEmpty()) Offer(word, t, nMinWordLength);
+  if (!word.empty()) offer();
 }
 
 void TXqvJsSearchEngine::ClearSearchData() {
   FTopicReferenceList.clear();
   FTopicIndexes.clear();
   FWords.clear();
-  FWordIndexes.clear();
+  FWordSlots.clear();
 }
 
 QString TXqvJsSearchEngine::GetJsData() const {
   const QString suffix = TopicLinkSuffix();
-  QString r;
-  r += QLatin1String("var aTl=[");
+  QByteArray r;
+  r.reserve(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32);
+  r += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
     QString link, caption;
@@ -145,27 +175,29 @@ QString TXqvJsSearchEngine::GetJsData() const {
     } else {
       link = suffix;
     }
-    if (i > 0) r += QLatin1Char(',');
-    r += QLatin1Char('[');
+    if (i > 0) r += ',';
+    r += '[';
     AppendJsString(r, link);
-    r += QLatin1Char(',');
+    r += ',';
     AppendJsString(r, caption);
-    r += QLatin1Char(']');
+    r += ']';
   }
-  r += QLatin1String("];var oWl=[");
-  bool first = true;
-  for (const TWord& w : FWords) {
-    if (!first) r += QLatin1Char(',');
-    first = false;
+  r += "];var oWl=[";
+  for (size_t i = 0; i < FWords.size(); ++i) {
+    const TWord& w = FWords[i];
+    if (i > 0) r += ',';
     AppendJsString(r, w.Text);
-    r += QLatin1String(",[");
+    r += ",[";
     for (size_t k = 0; k < w.Postings.size(); ++k) {
-      if (k > 0) r += QLatin1Char(',');
-      r += QLatin1Char('[') + QString::number(w.Postings[k].first) + QLatin1Char(',') +
-           QString::number(w.Postings[k].second) + QLatin1Char(']');
+      if (k > 0) r += ',';
+      r += '[';
+      AppendNumber(r, w.Postings[k].first);
+      r += ',';
+      AppendNumber(r, w.Postings[k].second);
+      r += ']';
     }
-    r += QLatin1Char(']');
+    r += ']';
   }
-  r += QLatin1String("];window.bSearchDataLoaded=true;");
-  return r;
+  r += "];window.bSearchDataLoaded=true;";
+  return QString::fromLatin1(r);
 }

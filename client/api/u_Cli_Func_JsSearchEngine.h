@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <utility>
 #include <vector>
@@ -45,14 +46,19 @@ class TXqvJsSearchEngine {
  private:
   struct TWord {
     QString Text;
+    size_t Hash = 0;
     std::vector<std::pair<int, int>> Postings;  // topic index, count; by topic index
   };
-  void Offer(const QString& aWord, int aTopicIndex, int nMinWordLength);
+  void Offer(QStringView aWord, int aTopicIndex);
+  // The position of aWord in FWords, added when new.
+  int WordIndex(QStringView aWord);
 
-  QStringList FTopicReferenceList;        // topic ids; the position is the topic index
-  QHash<QString, int> FTopicIndexes;      // case-folded id -> topic index
-  std::vector<TWord> FWords;              // in the order first met
-  QHash<QString, int> FWordIndexes;       // word -> position in FWords
+  QStringList FTopicReferenceList;    // topic ids; the position is the topic index
+  QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index
+  std::vector<TWord> FWords;          // in the order first met
+  // Open addressing over FWords (position + 1, 0 free), so that a word met
+  // again is found from the text itself, without making a string of it.
+  std::vector<int> FWordSlots;
 };
 
 // A JSON string of aText as the search data writes it: plain ASCII.
