@@ -1,7 +1,6 @@
 #include "u_Cli_Func_BuildsAssets.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -162,15 +161,8 @@ TXqvBuildAssetInfo TXqvBuildsAssets::GetBuildAssetInfo(const QString& aBuildAsse
 
 TXqvBuildAssetInfoArray TXqvBuildsAssets::GetBuildAssetInfoList(const QString& aBuildId) {
   try {
-    TXqvBuildAssetInfoArray r;
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return r;
-    TXqvMemDataTable& t = *FDataTable;
-    t.SetFilter(XqvFilterEquals(kBuild, aBuildId));
-    t.SetFiltered(true);
-    r.reserve(t.RecordCount());
-    for (t.First(); !t.Eof(); t.Next()) r << CurrentInfo();
-    return r;
+    return RecordsWhere<TXqvBuildAssetInfo>(XqvFilterEquals(kBuild, aBuildId),
+                                            [this](const TXqvMemDataTable&) { return CurrentInfo(); });
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsAssets.GetBuildAssetInfoList(\"%s\")"), {aBuildId});
     throw;
@@ -278,6 +270,7 @@ void TXqvBuildsAssetsContent::DeleteItem(const QString& aBuildAssetId) {
 QByteArray TXqvBuildsAssetsContent::GetBuildAssetContent(const QString& aBuildAssetId) {
   const auto local = FLocalData.find(aBuildAssetId);
   if (local != FLocalData.end()) return local->second;
+  if (FDeleted.contains(aBuildAssetId)) return {};  // goes with the next save
   try {
     if (!FServer) throw EInvalidOperation(QStringLiteral("No project server"));
     return FServer->GetBuildAssetContent(aBuildAssetId);
@@ -296,20 +289,14 @@ QByteArray TXqvBuildsAssetsContent::GetBuildAssetContent(const QString& aBuildAs
 
 QString TXqvBuildsAssetsContent::GetBuildAssetContentChecksum(const QString& aBuildAssetId) {
   const auto local = FLocalData.find(aBuildAssetId);
-  if (local != FLocalData.end())
-    return local->second.isEmpty()
-               ? QString()
-               : QString::fromLatin1(QCryptographicHash::hash(local->second, QCryptographicHash::Md5).toHex());
+  if (local != FLocalData.end()) return XqvContentChecksum(local->second);
+  if (FDeleted.contains(aBuildAssetId)) return {};
   return FServer ? FServer->GetBuildAssetContentChecksum(aBuildAssetId) : QString();
 }
 
 void TXqvBuildsAssetsContent::SetBuildAssetContent(const QString& aBuildAssetId, QIODevice* aContentStream) {
   if (!aContentStream || aContentStream->size() == 0) return;
-  const qint64 pos = aContentStream->pos();
-  if (!aContentStream->isOpen()) aContentStream->open(QIODevice::ReadOnly);
-  aContentStream->seek(0);
-  const QByteArray data = aContentStream->readAll();
-  aContentStream->seek(pos);
+  const QByteArray data = XqvReadWholeStream(*aContentStream);
   if (data.isEmpty()) return;
   FLocalData[aBuildAssetId] = data;
   FDeleted.remove(aBuildAssetId);

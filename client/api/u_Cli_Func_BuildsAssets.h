@@ -130,7 +130,8 @@ class TXqvBuildsAssetsContent : public TXqvFuncBase {
       std::shared_ptr<IXqvBuildAssetContentServer> aServer = XqvDataConnectionBuildAssetContentServer());
 
   // Drops the asset's pending content; its stored content is removed with
-  // the next save. In server mode the pending changes are sent at once.
+  // the next save (reading it meanwhile gives no content). In server mode
+  // the pending changes are sent at once.
   void DeleteItem(const QString& aBuildAssetId);
   // Always a copy: the pending content, else the server's. Raises
   // EXqvBuildAssetContentFetchError (after telling the user) when the

@@ -105,16 +105,9 @@ bool TXqvBuildsStyles::GetBuildStyleEnabled(const QString& aBuildId, const QStri
 
 TXqvBuildStyleInfoArray TXqvBuildsStyles::GetBuildStyleList(const QString& aBuildId) {
   try {
-    TXqvBuildStyleInfoArray r;
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return r;
-    TXqvMemDataTable& t = *FDataTable;
-    t.SetFilter(XqvFilterEquals(kBuild, aBuildId));
-    t.SetFiltered(true);
-    r.reserve(t.RecordCount());
-    for (t.First(); !t.Eof(); t.Next())
-      r << TXqvBuildStyleInfo{Typed().Get_name(t), Typed().Get_enabled(t) != 0, Typed().Get_content(t)};
-    return r;
+    return RecordsWhere<TXqvBuildStyleInfo>(XqvFilterEquals(kBuild, aBuildId), [this](const TXqvMemDataTable& t) {
+      return TXqvBuildStyleInfo{Typed().Get_name(t), Typed().Get_enabled(t) != 0, Typed().Get_content(t)};
+    });
   } catch (...) {
     LogFailure(QStringLiteral("TXqvBuildsStyles.GetBuildStyleList(\"%s\")"), {aBuildId});
     throw;

@@ -247,6 +247,8 @@ TEST_F(Assets, DeletingABuildRemovesEverythingThatBelongsToIt) {
   EXPECT_TRUE(XqvBuildsActions->GetBuildActionsList(gone, true, true).isEmpty());
   EXPECT_TRUE(XqvBuildsStyles->GetBuildStyleList(gone).isEmpty());
   EXPECT_EQ(server->Deleted, QStringList());  // with the next save
+  EXPECT_EQ(XqvBuildsAssetsContent->GetBuildAssetContentChecksum(assets[0]), QString());
+  EXPECT_EQ(XqvBuildsAssetsContent->GetBuildAssetContent(assets[1]), QByteArray());
   XqvProjects->SaveProject();
   EXPECT_EQ(server->Sets, 4);  // the unsaved asset's content was dropped
   XqvProjects->CloseProject();
