@@ -99,39 +99,7 @@ class TWalk {
   bool ReachesEnd() const;
 };
 
-bool TWalk::GetRange() {
-  TCustomRVData& d = c.Data;
-  if (d.ItemCount() == 0) return false;
-  if (!FSelection) {
-    FFirst = 0;
-    FLast = d.ItemCount() - 1;
-    FStartOffs = d.GetOffsBeforeItem(FFirst);
-    FEndOffs = d.GetOffsAfterItem(FLast);
-    return true;
-  }
-  TRVRTFSelection s = *FSelection;
-  if (s.StartItemNo > s.EndItemNo || (s.StartItemNo == s.EndItemNo && s.StartOffs > s.EndOffs)) {
-    std::swap(s.StartItemNo, s.EndItemNo);
-    std::swap(s.StartOffs, s.EndOffs);
-  }
-  if (!d.IsValidItemNo(s.StartItemNo) || !d.IsValidItemNo(s.EndItemNo)) return false;
-  if (s.StartItemNo == s.EndItemNo && s.StartOffs == s.EndOffs) return false;
-  FFirst = s.StartItemNo;
-  FLast = s.EndItemNo;
-  FStartOffs = qBound(d.GetOffsBeforeItem(FFirst), s.StartOffs, d.GetOffsAfterItem(FFirst));
-  FEndOffs = qBound(d.GetOffsBeforeItem(FLast), s.EndOffs, d.GetOffsAfterItem(FLast));
-  // An item selected only at its end (start) or only at its start (end)
-  // is not part of the selection.
-  if (FFirst < FLast && FStartOffs == d.GetOffsAfterItem(FFirst)) {
-    ++FFirst;
-    FStartOffs = d.GetOffsBeforeItem(FFirst);
-  }
-  if (FLast > FFirst && FEndOffs == d.GetOffsBeforeItem(FLast)) {
-    --FLast;
-    FEndOffs = d.GetOffsAfterItem(FLast);
-  }
-  return FFirst <= FLast;
-}
+bool TWalk::GetRange() { return RVGetSaveRange(c.Data, FSelection, FFirst, FLast, FStartOffs, FEndOffs); }
 
 bool TWalk::ReachesEnd() const {
   return FLast == c.Data.ItemCount() - 1 && FEndOffs == c.Data.GetOffsAfterItem(FLast);
@@ -292,21 +260,8 @@ void TWalk::Hyperlink(int aItemNo) {
     c.Hooks->OnWriteHyperlink(id, c.Data, aItemNo, TRVSaveFormat::rvsfRTF, target, extras);
   else target = it->Tag;
   if (!c.SD.PercentEncodedURL) target = RVPercentEncodeLinkTarget(target);
-  // "#anchor", or an address whose "#" follows a "." ("topic.htm#intro");
-  // any other "#" belongs to the address ("C#x").
-  QString address = target, anchor;
-  if (target.startsWith(QLatin1Char('#'))) {
-    address.clear();
-    anchor = target.mid(1);
-  } else {
-    for (qsizetype p = target.indexOf(QLatin1Char('#')); p >= 0; p = target.indexOf(QLatin1Char('#'), p + 1)) {
-      if (target.left(p).contains(QLatin1Char('.'))) {
-        address = target.left(p);
-        anchor = target.mid(p + 1);
-        break;
-      }
-    }
-  }
+  QString address, anchor;
+  RVSplitLinkTarget(target, address, anchor);
   if (!FLinkInstr.isEmpty() && address == FLinkAddress && anchor == FLinkAnchor && extras == FLinkExtras) return;
   CloseLink();
   if (target.isEmpty() && extras.isEmpty()) return;
@@ -555,6 +510,40 @@ bool RunWalk(QByteArray& aOut, QIODevice* aDevice, TCustomRVData& aData, const T
 }
 
 }  // namespace
+
+bool RVGetSaveRange(const TCustomRVData& d, const TRVRTFSelection* aSelection, int& aFirst, int& aLast,
+                    int& aStartOffs, int& aEndOffs) {
+  if (d.ItemCount() == 0) return false;
+  if (!aSelection) {
+    aFirst = 0;
+    aLast = d.ItemCount() - 1;
+    aStartOffs = d.GetOffsBeforeItem(aFirst);
+    aEndOffs = d.GetOffsAfterItem(aLast);
+    return true;
+  }
+  TRVRTFSelection s = *aSelection;
+  if (s.StartItemNo > s.EndItemNo || (s.StartItemNo == s.EndItemNo && s.StartOffs > s.EndOffs)) {
+    std::swap(s.StartItemNo, s.EndItemNo);
+    std::swap(s.StartOffs, s.EndOffs);
+  }
+  if (!d.IsValidItemNo(s.StartItemNo) || !d.IsValidItemNo(s.EndItemNo)) return false;
+  if (s.StartItemNo == s.EndItemNo && s.StartOffs == s.EndOffs) return false;
+  aFirst = s.StartItemNo;
+  aLast = s.EndItemNo;
+  aStartOffs = qBound(d.GetOffsBeforeItem(aFirst), s.StartOffs, d.GetOffsAfterItem(aFirst));
+  aEndOffs = qBound(d.GetOffsBeforeItem(aLast), s.EndOffs, d.GetOffsAfterItem(aLast));
+  // An item selected only at its end (start) or only at its start (end)
+  // is not part of the selection.
+  if (aFirst < aLast && aStartOffs == d.GetOffsAfterItem(aFirst)) {
+    ++aFirst;
+    aStartOffs = d.GetOffsBeforeItem(aFirst);
+  }
+  if (aLast > aFirst && aEndOffs == d.GetOffsBeforeItem(aLast)) {
+    --aLast;
+    aEndOffs = d.GetOffsAfterItem(aLast);
+  }
+  return aFirst <= aLast;
+}
 
 bool SaveRTFToBytes(TCustomRVData& aData, QByteArray& aOut, const TRVRTFSelection* aSelection, int aLevel,
                     TRVColor aColor, TRVRTFSavingData& aSavingData, TRVRTFDocType aDocType, bool aCompleteDocument,

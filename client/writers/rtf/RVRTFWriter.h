@@ -15,12 +15,19 @@ class QIODevice;
 class TCustomRVData;
 class TRVDocumentData;
 class TRVEditor;
+class TRVTableItemInfo;
 
 // A part of a document to save: from an item and offset to an item and
 // offset (text items 1 .. length + 1, other items 0 before and 1 after).
 struct TRVRTFSelection {
   int StartItemNo = 0, StartOffs = 0, EndItemNo = 0, EndOffs = 0;
 };
+
+// The items a save writes: all of aData, or the part aSelection covers (its
+// ends normalised; an item selected only at its far side is left out).
+// False when nothing is to be written.
+bool RVGetSaveRange(const TCustomRVData& aData, const TRVRTFSelection* aSelection, int& aFirst, int& aLast,
+                    int& aStartOffs, int& aEndOffs);
 
 // The walk over aData (all of it, or aSelection), appended to aOut. aLevel
 // is the table nesting level; a complete document at level 0 gets the
@@ -55,6 +62,11 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
 void RVSaveListMarkerToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData);
 void RVSaveNoteToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData,
                      TRVRTFDocType aDocType, bool aHiddenParent);
+// The column widths of a table in twips (aHolder: the document that holds
+// it): cells of one column with a width of their own fix it (the widest
+// wins, a negative width is a percentage of the table); the other columns
+// share what is left of the table's width.
+QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& aTable, TCustomRVData& aHolder);
 
 // ---- the save entry points of a control that shows aDocument: its colour,
 // options (the document's RTFOptions) and selection. With
