@@ -45,11 +45,6 @@ bool IsPlainExt(const QString& aExt) {
   return true;
 }
 
-bool LooksLikeSvg(const QByteArray& d) {
-  const QByteArray head = d.left(512).trimmed();
-  return head.startsWith('<') && d.left(4096).contains("<svg");
-}
-
 const char* EmptyParagraph(bool aHidden) {
   return aHidden ? "<w:p><w:pPr><w:rPr><w:vanish/></w:rPr></w:pPr></w:p>" : "<w:p/>";
 }
@@ -85,7 +80,7 @@ bool RVDocXProbePicture(const QByteArray& aData, const QString& aFormat, TRVDocX
         p.Width = size.width();
         p.Height = size.height();
       }
-    } else if (LooksLikeSvg(aData)) {
+    } else if (RVLooksLikeSvg(aData)) {
       detected = QStringLiteral("svg");
     }
   }

@@ -663,7 +663,7 @@ void SaveOOXMLListTable(QByteArray& aOut, TCustomRVData& aMain, TRVDocXSavingDat
     });
   };
   bool anyRestart = false;
-  for (int L = 0; L < sd.ListOverrideOffsetsList1.size(); ++L) anyRestart = anyRestart || sd.ListOverrideOffsetsList1[L] > 1;
+  for (int count : sd.ListOverrideOffsetsList1) anyRestart = anyRestart || count > 1;
   if (anyRestart) {
     for (int k = 0; k < RVDocXSlotCount; ++k) collect(aHeaderFooters ? aHeaderFooters[k] : nullptr);
     collect(&aMain);

@@ -340,7 +340,8 @@ void TPackage::Write() {
   QByteArray rels = kDocXXmlDeclaration;
   rels += QByteArray("<Relationships xmlns=\"") + kRelationshipsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
           kOfficeRelType + "officeDocument\" Target=\"word/document.xml\"/>";
-  if (coreWritten) rels += QByteArray("<Relationship Id=\"rId2\" Type=\"") + kCoreRelType + "\" Target=\"docProps/core.xml\"/>";
+  if (coreWritten)
+    rels += QByteArray("<Relationship Id=\"rId2\" Type=\"") + kCoreRelType + "\" Target=\"docProps/core.xml\"/>";
   rels += "</Relationships>";
   AddPart(sd, "_rels/.rels", rels);
   AddPart(sd, "[Content_Types].xml", ContentTypes());

@@ -317,6 +317,12 @@ bool RVAnalyzeMetafile(const QByteArray& d, TRVMetafileInfo& p) {
   return false;
 }
 
+bool RVLooksLikeSvg(const QByteArray& d) {
+  if (d.startsWith("\x1F\x8B")) return true;  // compressed SVG
+  const QByteArray head = d.left(512).trimmed();
+  return head.startsWith('<') && d.left(4096).contains("<svg");
+}
+
 namespace {
 
 enum class TPicKind { None, Bitmap, Png, Jpeg, Emf, Wmf, Other };
@@ -349,12 +355,6 @@ bool AnalyzeMetafile(const QByteArray& d, TPicture& p) {
   return true;
 }
 
-bool LooksLikeSvg(const QByteArray& d) {
-  if (d.startsWith("\x1F\x8B")) return true;  // compressed SVG
-  const QByteArray head = d.left(512).trimmed();
-  return head.startsWith('<') && d.left(4096).contains("<svg");
-}
-
 bool Analyze(const QByteArray& d, TPicture& p) {
   if (d.isEmpty()) return false;
   if (AnalyzeMetafile(d, p)) return true;
@@ -370,7 +370,7 @@ bool Analyze(const QByteArray& d, TPicture& p) {
     else if (format == "jpeg" || format == "jpg") p.Kind = TPicKind::Jpeg;
     else if (format == "bmp" || format == "dib") p.Kind = TPicKind::Bitmap;
     else p.Kind = TPicKind::Other;
-  } else if (LooksLikeSvg(d)) {
+  } else if (RVLooksLikeSvg(d)) {
     QSvgRenderer svg(d);
     if (!svg.isValid()) return false;
     QSize size = svg.defaultSize();

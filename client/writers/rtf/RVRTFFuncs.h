@@ -70,6 +70,8 @@ struct TRVMetafileInfo {
   int Skip = 0;                         // bytes before the metafile itself
 };
 bool RVAnalyzeMetafile(const QByteArray& aData, TRVMetafileInfo& aInfo);
+// Data that starts like an SVG document (or is gzip-compressed).
+bool RVLooksLikeSvg(const QByteArray& aData);
 // The largest goal size RTF readers accept, in twips.
 constexpr int RVRTFMaxPictureSize = 31681;
 // Scales both sides down, keeping the aspect ratio, when the larger one

@@ -7,10 +7,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMap>
-#include <QPainter>
 #include <QXmlStreamReader>
 
 #include "RVDocXWriter.h"
+#include "HtmlFixtures.h"
+#include "RtfFixtures.h"
 #include "RVZip.h"
 #include "XqvTestSupport.h"
 #include "Xqv.RichText.Data.h"
@@ -63,19 +64,10 @@ inline QByteArray Body(const TPackage& p) {
   return at < 0 ? doc : doc.mid(at + 8, doc.lastIndexOf("</w:body>") - at - 8);
 }
 
-inline QByteArray Encoded(const QImage& aImage, const char* aFormat) {
-  QByteArray data;
-  QBuffer buf(&data);
-  buf.open(QIODevice::WriteOnly);
-  aImage.save(&buf, aFormat);
-  return data;
-}
+using rtftest::Encoded;
+using rtftest::NeedTool;
 
-inline QByteArray Png(int w, int h, QColor aColor = Qt::red) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(aColor);
-  return Encoded(img, "PNG");
-}
+inline QByteArray Png(int w, int h, QColor aColor = Qt::red) { return htmltest::PngData(w, h, aColor); }
 
 // Parts that do not parse as XML (with the parser's reason).
 inline QStringList BadXml(const TPackage& p) {
@@ -89,20 +81,13 @@ inline QStringList BadXml(const TPackage& p) {
   return bad;
 }
 
-// A tool the install script installs: under CI its absence is a failure.
-inline bool NeedTool(const QString& aTool) {
-  if (xqvtest::haveTool(aTool)) return true;
-  if (xqvtest::isCi()) ADD_FAILURE() << aTool.toStdString() << " is missing";
-  return false;
-}
-
-// A document of every item kind, on style templates: "Normal", "heading 1"
-// (a heading with its linked character style) and "Hyperlink". Text styles:
-// 0 normal, 1 bold, 2 link, 3 superscript, 4 heading text; paragraph styles:
-// 0 normal, 1 heading; list 0 numbered (restarted once), list 1 bullets. Six
-// header and footer slots, a footnote, an endnote, a table with merged and
-// nested cells, pictures, a label, a tab, a line and page breaks.
+// The document of every item kind of the RTF writer's tools test
+// (rtftest::BuildEveryKind), on style templates: "Normal", "heading 1" (a
+// heading with its linked character style) and "Hyperlink" for the link
+// style; an author besides the title.
 inline void BuildEveryKind(TRVDocumentData& d) {
+  rtftest::BuildEveryKind(d);
+  d.DocParameters.Author = QStringLiteral("The author");
   TRVStyle& st = d.Style();
   TRVStyleTemplate normal;
   normal.Name = QStringLiteral("Normal");
@@ -129,136 +114,12 @@ inline void BuildEveryKind(TRVDocumentData& d) {
   link.TextStyle.Style = fsUnderline;
   link.ValidTextProperties = RVProp(rvfiColor) | RVProp(rvfiUnderline);
   const int linkId = st.StyleTemplates.Add(link).Id;
-
-  st.TextStyles[0].ParaStyleTemplateId = normalId;
-  TFontInfo bold;
-  bold.ParaStyleTemplateId = normalId;
-  bold.Style = fsBold;
-  st.TextStyles.Add(bold);
-  TFontInfo jump;
-  jump.ParaStyleTemplateId = normalId;
-  jump.StyleTemplateId = linkId;
-  jump.Jump = true;
-  st.TextStyles.Add(jump);
-  TFontInfo sup;
-  sup.ParaStyleTemplateId = normalId;
-  sup.SubSuperScriptType = TRVSubSuperScriptType::rvsssSuperScript;
-  st.TextStyles.Add(sup);
-  TFontInfo head;
-  head.ParaStyleTemplateId = headingId;
-  st.TextStyles.Add(head);
+  for (int i = 0; i < st.TextStyles.Count(); ++i) st.TextStyles[i].ParaStyleTemplateId = normalId;
+  st.TextStyles[2].StyleTemplateId = linkId;
   st.ParaStyles[0].StyleTemplateId = normalId;
-  TParaInfo headPara;
-  headPara.StyleTemplateId = headingId;
-  st.ParaStyles.Add(headPara);
+  st.ParaStyles[1].StyleTemplateId = headingId;
   st.UpdateStylesFromTemplates();
-
-  TRVListInfo numbers;
-  TRVListLevel* n = numbers.AddLevel();
-  n->ListType = TRVListType::rvlstDecimal;
-  n->FormatString = QStringLiteral("%0:s.");
-  n->LeftIndent = 36;
-  n->Font.FontName = QStringLiteral("DejaVu Sans");
-  st.ListStyles.Add(numbers);
-  TRVListInfo bullets;
-  TRVListLevel* b = bullets.AddLevel();
-  b->FormatString = QStringLiteral("-");
-  b->LeftIndent = 36;
-  st.ListStyles.Add(bullets);
-
-  // A4, 2 cm margins.
-  d.DocParameters.PageWidth = 794;
-  d.DocParameters.PageHeight = 1123;
-  d.DocParameters.LeftMargin = d.DocParameters.RightMargin = 76;
-  d.DocParameters.Title = QStringLiteral("Every item kind");
-  d.DocParameters.Author = QStringLiteral("The author");
-  d.DocParameters.TitlePage = d.DocParameters.FacingPages = true;
-  const char* hf[] = {"Odd header", "Odd footer", "First header", "First footer", "Even header", "Even footer"};
-  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) d.HeaderFooter(k).AddNL(QString::fromLatin1(hf[k]), 0, 0);
-
-  d.AddNL(QStringLiteral("Alpha heading"), 4, 1);
-  d.SetCheckpointInfo(0, {}, QStringLiteral("alpha"), false);
-  d.AddNL(QStringLiteral("Plain words, "), 0, 0);
-  d.AddNL(QStringLiteral("the example site"), 2, -1, QStringLiteral("http://example.com/page"));
-  d.AddNL(QStringLiteral(", a tab"), 0, -1);
-  d.AddTab(0);
-  d.AddNL(QStringLiteral("after it and a label: "), 0, -1);
-  auto label = std::make_unique<TRVLabelItemInfo>(rvsLabel, 1, QStringLiteral("LabelText"));
-  label->ParaNo = -1;
-  d.AddItem({}, std::move(label));
-  d.AddNL(QStringLiteral(" with a footnote"), 0, -1);
-  auto foot = std::make_unique<TRVNoteItemInfo>(rvsFootnote);
-  foot->TextStyleNo = 3;
-  auto ref = std::make_unique<TRVNoteReferenceItemInfo>();
-  ref->TextStyleNo = 3;
-  foot->Document().AddItem({}, std::move(ref));
-  foot->Document().AddNL(QStringLiteral(" Footnote body text"), 0, -1);
-  foot->ParaNo = -1;
-  d.AddItem({}, std::move(foot));
-  d.AddNL(QStringLiteral(" and an endnote"), 0, -1);
-  auto end = std::make_unique<TRVNoteItemInfo>(rvsEndnote);
-  end->TextStyleNo = 3;
-  auto endRef = std::make_unique<TRVNoteReferenceItemInfo>();
-  endRef->TextStyleNo = 3;
-  end->Document().AddItem({}, std::move(endRef));
-  end->Document().AddNL(QStringLiteral(" Endnote body text"), 0, -1);
-  end->ParaNo = -1;
-  d.AddItem({}, std::move(end));
-  d.AddNL(QStringLiteral("."), 0, -1);
-  for (int i = 0; i < 2; ++i) {
-    d.AddListMarker(0, 0, 1, 0);
-    d.AddNL(QStringLiteral("Numbered item %1").arg(i + 1), 0, -1);
-  }
-  d.AddListMarker(0, 0, 7, 0, true);
-  d.AddNL(QStringLiteral("Restarted item"), 0, -1);
-  d.AddListMarker(0, 0, 1, 0);
-  d.AddNL(QStringLiteral("Continued item"), 0, -1);
-  d.AddListMarker(1, 0, 1, 0);
-  d.AddNL(QStringLiteral("Bullet item"), 0, -1);
-  d.AddBreak(2, 0x808080);
-  d.AddNL(QStringLiteral("A picture "), 0, 0);
-  TRVGraphicItemInfo* pic = d.AddPicture(QStringLiteral("lib"), -1);
-  QImage red(40, 20, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  pic->GraphicData = Encoded(red, "PNG");
-  pic->GraphicFormat = QStringLiteral("png");
-  pic->Alt = QStringLiteral("A red box");
-  auto hot = std::make_unique<TRVHotGraphicItemInfo>();
-  QImage blue(20, 20, QImage::Format_RGB32);
-  blue.fill(Qt::blue);
-  hot->GraphicData = Encoded(blue, "JPEG");
-  hot->GraphicFormat = QStringLiteral("jpg");
-  hot->Tag = QStringLiteral("http://example.com/picture");
-  hot->ParaNo = -1;
-  d.AddItem(QStringLiteral("hot"), std::move(hot));
-  d.AddNL(QStringLiteral(" and a table:"), 0, -1);
-  auto t = std::make_unique<TRVTableItemInfo>(3, 3);
-  t->BorderWidth = 1;
-  t->CellBorderWidth = 1;
-  t->HeadingRowCount = 1;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      t->Cell(r, c)->Clear();
-      t->Cell(r, c)->AddNL(QStringLiteral("Cell%1%2").arg(r).arg(c), 0, 0);
-    }
-  t->MergeCells(0, 0, 2, 1);
-  t->MergeCells(1, 2, 1, 2);
-  auto inner = std::make_unique<TRVTableItemInfo>(1, 2);
-  for (int c = 0; c < 2; ++c) {
-    inner->Cell(0, c)->Clear();
-    inner->Cell(0, c)->AddNL(QStringLiteral("Inner%1").arg(c), 0, 0);
-  }
-  inner->ParaNo = 0;
-  t->Cell(2, 0)->AddItem({}, std::move(inner));
-  t->ParaNo = 0;
-  d.AddItem({}, std::move(t));
-  d.AddNL(QStringLiteral("Back to "), 0, 0);
-  d.AddNL(QStringLiteral("the heading"), 2, -1, QStringLiteral("#alpha"));
-  d.AddNL(QStringLiteral("Second page"), 0, 0);
-  d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
-  d.AddNL(QStringLiteral("Third page"), 0, 0);
-  d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
-  d.BindNested();
+  d.UseStyleTemplates = true;
 }
 
 }  // namespace docxtest

@@ -160,7 +160,8 @@ const TCase kCases[] = {
        EXPECT_TRUE(b.contains("<w:hyperlink r:id=\"hrId2\" w:tooltip=\"other\">"));
        EXPECT_TRUE(b.contains("<w:hyperlink r:id=\"hrId3\" w:anchor=\"sec\">"));
        EXPECT_TRUE(rels.contains("Id=\"hrId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                 "relationships/hyperlink\" Target=\"http://a.example/x%20y\" TargetMode=\"External\""));
+                                 "relationships/hyperlink\" Target=\"http://a.example/x%20y\" "
+                                 "TargetMode=\"External\""));
        EXPECT_TRUE(rels.contains("Target=\"topic.htm\""));
        EXPECT_TRUE(rels.contains("Target=\"C#x\""));
        EXPECT_TRUE(rels.contains("Target=\"file:///c:\\\\dir\\\\f.txt\""));

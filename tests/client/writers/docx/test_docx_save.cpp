@@ -46,7 +46,8 @@ TEST(DocxSave, AStreamThatFailsOnTheThirdEntryMakesTheSaveFalse) {
   TRVDocXSaveControl control(doc);
   EXPECT_FALSE(control.SaveDocXToStream(out));
   ASSERT_FALSE(control.Messages.isEmpty());
-  EXPECT_TRUE(control.Messages.last().contains(QLatin1String("could not be written"))) << control.Messages.last().toStdString();
+  EXPECT_TRUE(control.Messages.last().contains(QLatin1String("could not be written")))
+      << control.Messages.last().toStdString();
 }
 
 TEST(DocxSave, AFileIsReplacedOnlyByASaveThatSucceeds) {

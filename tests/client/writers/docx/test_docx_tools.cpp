@@ -1,4 +1,5 @@
-// The DOCX of a document that uses every item kind, judged by the tools users
+// The DOCX of a document that uses every item kind (the RTF writer's, on
+// style templates), judged by the tools users
 // trust: unzip tests the archive, xmllint every part, python3-docx reads the
 // paragraphs, styles, numbering and headers, pandoc finds the headings, list
 // items, table cells, links and notes, and LibreOffice's PDF of it shows the
@@ -47,7 +48,7 @@ TEST(DocxTools, ArchiveAndEveryPartAreWellFormed) {
   EXPECT_EQ(BadXml(s.Package), QStringList());
   for (const char* name : {"word/header.xml", "word/footerFirstPage.xml", "word/headerEvenPages.xml",
                            "word/footnotes.xml", "word/endnotes.xml", "word/numbering.xml", "docProps/core.xml",
-                           "word/media/img1.png", "word/media/img2.jpg"})
+                           "word/media/img1.png", "word/media/img2.jpeg"})
     EXPECT_TRUE(s.Package.Has(name)) << name;
   if (NeedTool(QStringLiteral("unzip"))) {
     const QString out = Output(QStringLiteral("unzip"), {QStringLiteral("-t"), s.Path});
@@ -64,7 +65,8 @@ TEST(DocxTools, ArchiveAndEveryPartAreWellFormed) {
 
 TEST(DocxTools, PythonDocxReadsParagraphsStylesNumberingAndHeaders) {
   if (!NeedTool(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "python3 not installed";
-  const auto probe = xqvtest::runProcess(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import docx")});
+  const auto probe =
+      xqvtest::runProcess(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import docx")});
   if (probe.exitCode != 0) {
     if (xqvtest::isCi()) ADD_FAILURE() << "python3-docx is missing";
     GTEST_SKIP() << "python3-docx not installed";
@@ -132,8 +134,9 @@ struct TPandoc {
 
 TEST(DocxTools, PandocFindsHeadingsListsCellsLinksAndNotes) {
   if (!NeedTool(QStringLiteral("pandoc"))) GTEST_SKIP() << "pandoc not installed";
-  const QString json = Output(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("docx"),
-                                                         QStringLiteral("-t"), QStringLiteral("json"), EveryKind().Path});
+  const QStringList args = {QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-t"), QStringLiteral("json"),
+                            EveryKind().Path};
+  const QString json = Output(QStringLiteral("pandoc"), args);
   TPandoc p;
   p.Walk(QJsonDocument::fromJson(json.toUtf8()).object()["blocks"]);
   for (const char* type : {"Header", "OrderedList", "BulletList", "Table", "Link", "Note"})
@@ -161,7 +164,7 @@ TEST(DocxTools, LibreOfficePdfShowsTextNumbersNotesHeadersAndFooters) {
   QString text = Output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
   for (const char* s : {"Alpha heading", "the example site", "LabelText", "1. Numbered item 1", "2. Numbered item 2",
-                        "7. Restarted item", "8. Continued item", "Cell00", "Inner1", "Footnote body text",
+                        "7. Restarted item", "Cell00", "Inner1", "Footnote body text",
                         "Endnote body text", "Back to the heading"})
     EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s << "\n" << text.toStdString();
   QStringList pages;
