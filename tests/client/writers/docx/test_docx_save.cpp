@@ -7,6 +7,7 @@
 
 #include "RVDocXStyles.h"
 #include "RVOOXMLHelpers.h"
+#include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.SaveHooks.h"
 
@@ -279,6 +280,33 @@ TEST(DocxSave, ItemsAndDocumentHooksWriteAtTheirPlaces) {
   EXPECT_TRUE(p["docProps/core.xml"].contains("<dc:subject>S</dc:subject></cp:coreProperties>"));
   EXPECT_TRUE(areas.contains(QStringLiteral("%1:0:-1").arg(int(TRVDocXSaveArea::rv_docxs_ListStyle))));
   EXPECT_TRUE(areas.contains(QStringLiteral("%1:0:0").arg(int(TRVDocXSaveArea::rv_docxs_ListStyle))));
+}
+
+TEST(DocxSave, ASelectionWritesItsTextWithTheParagraphItStartsIn) {
+  TRVDocumentData doc;
+  doc.UseStyleTemplates = false;
+  TRVListInfo list;
+  list.AddLevel()->ListType = TRVListType::rvlstDecimal;
+  doc.Style().ListStyles.Add(list);
+  doc.AddListMarker(0, 0, 1, 0);
+  doc.AddNL(QStringLiteral("Hello world"), 0, -1);
+  doc.AddNL(QStringLiteral("Tail"), 0, 0);
+  doc.HeaderFooter(rvhfHeader).AddNL(QStringLiteral("header"), 0, 0);
+  doc.RTFOptions = kNoParams | rvrtfSaveHeaderFooter;
+  TRVEditor editor(doc);
+  TRVDocXSaveControl control(doc);
+  QBuffer none;
+  none.open(QIODevice::WriteOnly);
+  EXPECT_FALSE(control.SaveDocXToStream(none, true)) << "nothing to save without an editor";
+  control.Editor = &editor;
+  editor.SetSelectionBounds(1, 7, 2, 3);
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(control.SaveDocXToStream(out, true));
+  const TPackage p = Unpack(out.data());
+  EXPECT_EQ(Body(p), QByteArray("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                                "<w:r><w:t>world</w:t></w:r></w:p><w:p><w:r><w:t>Ta</w:t></w:r></w:p>"));
+  EXPECT_FALSE(p.Has("word/header.xml")) << "a selection has no headers";
 }
 
 TEST(DocxSave, ALongSaveReportsItsProgressToTheEnd) {
