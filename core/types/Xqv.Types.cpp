@@ -16,10 +16,9 @@ QString XqvColorToHex(TColor aColor, bool aNeedPound) {
   return aNeedPound ? QLatin1Char('#') + hex : hex;
 }
 
-// --- TXqvPairList ----------------------------------------------------------
+// --- Text ------------------------------------------------------------------
 
-namespace {
-bool SameAsciiCaseless(const QString& a, const QString& b) {
+bool XqvSameTextAscii(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
     char16_t x = a[i].unicode(), y = b[i].unicode();
@@ -29,11 +28,19 @@ bool SameAsciiCaseless(const QString& a, const QString& b) {
   }
   return true;
 }
-}  // namespace
+
+QString XqvLowerAscii(const QString& aText) {
+  QString r = aText;
+  for (QChar& ch : r)
+    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+  return r;
+}
+
+// --- TXqvPairList ----------------------------------------------------------
 
 int TXqvPairList::IndexOf(const QString& aKey) const {
   for (int i = 0; i < FKeys.size(); ++i)
-    if (SameAsciiCaseless(FKeys[i], aKey)) return i;
+    if (XqvSameTextAscii(FKeys[i], aKey)) return i;
   return -1;
 }
 

@@ -31,6 +31,14 @@ constexpr bool XqvIsSystemColor(TColor aColor) { return (aColor & 0xFF000000) ==
 // when aNeedPound is false.
 QString XqvColorToHex(TColor aColor, bool aNeedPound = true);
 
+// --- Text --------------------------------------------------------------------
+
+// Equal when the ASCII letters are folded, and only those (the comparison of
+// names "without regard to letter case" throughout the program).
+bool XqvSameTextAscii(const QString& a, const QString& b);
+// The text with its ASCII letters lowered (sort keys of such names).
+QString XqvLowerAscii(const QString& aText);
+
 // --- Records -----------------------------------------------------------------
 
 // Ordered key/value list; keys are unique, compared ignoring ASCII case.

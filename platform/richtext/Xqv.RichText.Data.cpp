@@ -11,6 +11,7 @@ bool RVIsFullWidth(const TCustomRVItemInfo* aItem) {
 }
 
 TRVDocumentHooks::~TRVDocumentHooks() = default;
+TRVDocumentOwner::~TRVDocumentOwner() = default;
 
 // ------------------------------------------------------------------ structure
 
@@ -515,6 +516,8 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& s) {
   VAlign = s.VAlign;
   VisibleBorders = s.VisibleBorders;
   BackgroundImageFileName = s.BackgroundImageFileName;
+  BackgroundImageData = s.BackgroundImageData;
+  BackgroundImageFormat = s.BackgroundImageFormat;
   BackgroundStyle = s.BackgroundStyle;
   Opacity = s.Opacity;
   Hint = s.Hint;
@@ -550,6 +553,27 @@ std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
     return true;
   });
   return notes;
+}
+
+void TRVDocumentData::UpdateNoteNumbers() {
+  int counters[4] = {0, 0, 0, 0};
+  for (TRVNoteItemInfo* n : GetNotes()) {
+    int kind = n->StyleNo == rvsEndnote ? 1 : n->StyleNo == rvsSidenote ? 2 : n->StyleNo == rvsTextBox ? 3 : 0;
+    n->Counter = ++counters[kind];
+  }
+}
+
+QString TRVDocumentData::NoteNumberText(const TRVNoteItemInfo& aNote) const {
+  TRVSeqType seq = aNote.StyleNo == rvsEndnote ? FStyle->EndnoteNumbering
+                   : aNote.StyleNo == rvsFootnote ? FStyle->FootnoteNumbering
+                                                  : TRVSeqType::rvseqDecimal;
+  switch (seq) {
+    case TRVSeqType::rvseqLowerAlpha: return FormatCounter(TRVListType::rvlstLowerAlpha, aNote.Counter);
+    case TRVSeqType::rvseqUpperAlpha: return FormatCounter(TRVListType::rvlstUpperAlpha, aNote.Counter);
+    case TRVSeqType::rvseqLowerRoman: return FormatCounter(TRVListType::rvlstLowerRoman, aNote.Counter);
+    case TRVSeqType::rvseqUpperRoman: return FormatCounter(TRVListType::rvlstUpperRoman, aNote.Counter);
+    default: return QString::number(aNote.Counter);
+  }
 }
 
 namespace {

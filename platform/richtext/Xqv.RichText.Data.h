@@ -155,6 +155,8 @@ class TRVTableCellData : public TCustomRVData {
   TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
   TRVBooleanRect VisibleBorders;
   QString BackgroundImageFileName;
+  QByteArray BackgroundImageData;   // as the table's: answered by the picture-needed event, not stored
+  QString BackgroundImageFormat;
   TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
   int Opacity = 100000;
   QString Hint;
@@ -195,6 +197,17 @@ enum TRVHeaderFooterKind : int {
   rvhfFirstPageFooter = 3,
   rvhfEvenPagesHeader = 4,
   rvhfEvenPagesFooter = 5,
+};
+
+// The control that shows a root document (a rich view or an edit control of
+// the layout layer); the model knows it through this interface only, and
+// custom items reach their control through it.
+class TRVDocumentOwner {
+ public:
+  virtual ~TRVDocumentOwner();
+  // True for the rich view of a report helper: the document is laid out,
+  // drawn and written for paginated output.
+  virtual bool IsReportView() const { return false; }
 };
 
 // Hooks that the writers and the program attach to a root document.
@@ -252,6 +265,17 @@ class TRVDocumentData : public TCustomRVData {
 
   // Every note of the document in document order (tables included).
   std::vector<TRVNoteItemInfo*> GetNotes();
+  // Numbers the notes in document order: footnotes, endnotes, sidenotes
+  // and text boxes each from 1 (TRVNoteItemInfo::Counter).
+  void UpdateNoteNumbers();
+  // A note's number as it shows, in the style sheet's numbering of its kind.
+  QString NoteNumberText(const TRVNoteItemInfo& aNote) const;
+
+  // The control that shows the document (nullptr for a bare document).
+  TRVDocumentOwner* Owner() const { return FOwner; }
+  void SetOwner(TRVDocumentOwner* aOwner) { FOwner = aOwner; }
+  // Shown by a report view: custom items render for a report.
+  bool IsShownForReport() const { return FOwner && FOwner->IsReportView(); }
 
   // Removes text, paragraph and list styles that nothing uses (style 0 of
   // each kind stays) and renumbers the references of every document of the
@@ -261,6 +285,7 @@ class TRVDocumentData : public TCustomRVData {
  private:
   std::shared_ptr<TRVStyle> FStyle;
   std::unique_ptr<TCustomRVData> FHeaderFooter[HeaderFooterCount];
+  TRVDocumentOwner* FOwner = nullptr;
 };
 
 // True for a full-width item (table, horizontal line): it stands alone on its lines.

@@ -353,6 +353,10 @@ class TRVTableItemInfo : public TRVNonTextItemInfo {
   int Opacity = 100000;
   TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
   QString BackgroundImageFileName;
+  // The background picture (encoded, and its extension) that the
+  // picture-needed event answered for BackgroundImageFileName; not stored.
+  QByteArray BackgroundImageData;
+  QString BackgroundImageFormat;
   quint16 Options = rvtoDefaultOptions;
   quint8 PrintOptions = rvtoDefaultPrintOptions;
   int BestWidth = 0;                // > 0 length, < 0 percent

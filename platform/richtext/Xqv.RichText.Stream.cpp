@@ -428,13 +428,15 @@ void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
       if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
         aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);
     } else if (auto t = dynamic_cast<TRVTableItemInfo*>(it)) {
-      QByteArray data;
-      QString format;
-      if (!t->BackgroundImageFileName.isEmpty()) aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, data, format);
+      // Backgrounds: an empty name, the table, and -1, -1 for the table or
+      // the row and column of a cell; the answer stays with the table or cell.
+      if (!t->BackgroundImageFileName.isEmpty() && t->BackgroundImageData.isEmpty())
+        aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, t->BackgroundImageData, t->BackgroundImageFormat);
       for (int r = 0; r < t->RowCount(); ++r)
         for (int c = 0; c < t->ColCount(); ++c)
-          if (TRVTableCellData* cell = t->Cell(r, c); cell && !cell->BackgroundImageFileName.isEmpty())
-            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, data, format);
+          if (TRVTableCellData* cell = t->Cell(r, c);
+              cell && !cell->BackgroundImageFileName.isEmpty() && cell->BackgroundImageData.isEmpty())
+            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, cell->BackgroundImageData, cell->BackgroundImageFormat);
     }
     return true;
   });

@@ -110,10 +110,10 @@ using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOpera
 using TRVKeyDownEvent = std::function<void(TCustomRichView& aSender, int& aKey, Qt::KeyboardModifiers aShift)>;
 using TRVKeyPressEvent = std::function<void(TCustomRichView& aSender, QChar& aKey)>;
 
-class TCustomRichView {
+class TCustomRichView : public TRVDocumentOwner {
  public:
   TCustomRichView();
-  virtual ~TCustomRichView();
+  ~TCustomRichView() override;
   TCustomRichView(const TCustomRichView&) = delete;
   TCustomRichView& operator=(const TCustomRichView&) = delete;
 

@@ -9,9 +9,11 @@
 
 #include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
+#include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -28,6 +30,10 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},
           {"XqvProjectsMetaEx", XqvProjectsMetaEx},
+          {"XqvBuildsMeta", XqvBuildsMeta},
+          {"XqvBuildsMetaEx", XqvBuildsMetaEx},
+          {"XqvTemplates", XqvTemplates},
+          {"XqvTemplatesEx", XqvTemplatesEx},
           {"XqvTopics", XqvTopics},
           {"XqvTopicsContent", XqvTopicsContent},
           {"XqvTopics_Fast", XqvTopics_Fast},
@@ -51,6 +57,7 @@ void ExpectNothingLeft() {
   EXPECT_FALSE(XqvTopicIsGeneratedHook());
   const TXqvClientRuleHooks& rules = XqvClientRuleHooks();
   EXPECT_FALSE(rules.ProjectId);
+  EXPECT_FALSE(rules.BuiltInLibraryCaption);
   EXPECT_FALSE(rules.ApiTable);
   EXPECT_TRUE(rules.Cascades.isEmpty()) << rules.Cascades.keys().join(QLatin1Char(',')).toStdString();
 }

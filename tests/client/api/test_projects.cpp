@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.XqvSQLiteProject.h"
+#include "XqvFakeGenerator.h"
 #include "XqvServer_Intf.h"
 #include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
@@ -85,6 +86,12 @@ TEST_F(Projects, StateWithoutAProjectAndARefusedOpen) {
   EXPECT_TRUE(XqvProjectsMeta->GetItemMetaStringValue(QString(), QStringLiteral("Date")).isEmpty());
   EXPECT_TRUE(XqvProjects->GetProjectCssContent().startsWith(QStringLiteral("/* This HTML content is not available yet")));
   EXPECT_TRUE(XqvProjects->GetProjectCssContent().endsWith(QStringLiteral(" */")));
+  {
+    TXqvFakeGenerator html;
+    html.Pieces.insert(QStringLiteral("_Style"), QStringLiteral("p { margin: 0 }"));
+    TXqvCurrentGeneratorScope running(&html);
+    EXPECT_EQ(XqvProjects->GetProjectCssContent(), QStringLiteral("p { margin: 0 }"));
+  }
 
   // A missing file: the server's exception, no after-open event, nothing open.
   const QString missing = dir.file(QStringLiteral("missing.xqv"));

@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
 #include "XqvContentFixture.h"
+#include "XqvFakeGenerator.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -160,10 +161,14 @@ TEST(Topics, CreationListsAndWalks) {
   f.topics->GetTopicList(true);
   EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
 
-  // The help-id hook of a running generation rewrites what is returned.
-  XqvTopicsHelpIdHook() = [](const QString&, const QString& h) -> QString { return QStringLiteral("x_") + h; };
-  EXPECT_EQ(f.topics->GetTopicList(false).front().HelpId, QStringLiteral("x_Newtopic"));
-  XqvTopicsHelpIdHook() = nullptr;
+  // A running generation publishes its own help ids.
+  {
+    TXqvFakeGenerator generator;
+    generator.HelpIdPrefix = QStringLiteral("x_");
+    TXqvCurrentGeneratorScope running(&generator);
+    EXPECT_EQ(f.topics->GetTopicList(false).front().HelpId, QStringLiteral("x_Newtopic"));
+    EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("x_Newtopic"));
+  }
   EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("Newtopic"));
 }
 
@@ -347,6 +352,14 @@ TEST(Topics, FieldsAndTheirNeutralAnswers) {
   EXPECT_FALSE(t.GetTopicModificationDateTime(P).isValid());
   EXPECT_TRUE(t.GetTopicContentAsHtml(QStringLiteral("a")).startsWith(QStringLiteral("<!-- This HTML content")));
   EXPECT_TRUE(t.GetTopicContentAsMarkdown(QStringLiteral("a")).isEmpty());
+  // During an HTML or Markdown generation: the generator's pieces.
+  TXqvFakeGenerator generator;
+  generator.Pieces.insert(QStringLiteral("a-C"), QStringLiteral("<p>A</p>"));
+  generator.Markdown.insert(QStringLiteral("a"), QStringLiteral("# A"));
+  TXqvCurrentGeneratorScope running(&generator);
+  EXPECT_EQ(t.GetTopicContentAsHtml(QStringLiteral("a")), QStringLiteral("<p>A</p>"));
+  EXPECT_EQ(t.GetTopicContentAsMarkdown(QStringLiteral("a")), QStringLiteral("# A"));
+  EXPECT_TRUE(t.GetTopicContentAsHtml(QStringLiteral("b")).isEmpty());
 }
 
 TEST(Topics, BulkCreationWithItsCaches) {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "SettingsTestSupport.h"
-#include "Xqv.Cli.IniDocument.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Xqv.Cli.IniDocument.h"
+#include "Xqv.Services.IniDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +13,13 @@ void TXqvIniDocument::Load(const QString& aPath) {
   QFile f(aPath);
   if (!f.exists()) return;
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
-  const QString text = QString::fromUtf8(f.readAll());
+  LoadFromText(QString::fromUtf8(f.readAll()));
+}
+
+void TXqvIniDocument::LoadFromText(const QString& aText) {
+  FGroups.clear();
   QString group;
-  for (QString line : text.split(QLatin1Char('\n'))) {
+  for (QString line : aText.split(QLatin1Char('\n'))) {
     if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) continue;
@@ -29,23 +33,29 @@ void TXqvIniDocument::Load(const QString& aPath) {
   }
 }
 
+QString TXqvIniDocument::SaveToText() const {
+  QString text;
+  for (const TGroup& g : FGroups) {
+    text += QLatin1Char('[') + XqvIniEncode(g.Name, TIniToken::Section) + QStringLiteral("]\n");
+    for (const auto& kv : g.Values)
+      text += XqvIniEncode(kv.first, TIniToken::Key) + QLatin1Char('=') + XqvIniEncode(kv.second, TIniToken::Value) +
+              QLatin1Char('\n');
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
 void TXqvIniDocument::Save(const QString& aPath) const {
   const QString folder = QFileInfo(aPath).absolutePath();
   if (!QDir(folder).exists()) {
     if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  QString text;
-  for (const TGroup& g : FGroups) {
-    text += QLatin1Char('[') + XqvIniEncode(g.Name, TIniToken::Section) + QStringLiteral("]\n");
-    for (const auto& kv : g.Values) text += XqvIniEncode(kv.first, TIniToken::Key) + QLatin1Char('=') + XqvIniEncode(kv.second, TIniToken::Value) + QLatin1Char('\n');
-    text += QLatin1Char('\n');
-  }
   QSaveFile f(aPath);
   if (!f.open(QIODevice::WriteOnly)) throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
   if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     throw EInOutError(QStringLiteral("Cannot restrict access to \"%1\"").arg(aPath));
-  const QByteArray bytes = text.toUtf8();
+  const QByteArray bytes = SaveToText().toUtf8();
   if (f.write(bytes) != bytes.size() || !f.commit())
     throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
 }
