@@ -41,7 +41,7 @@ QByteArray BreakElement(const TCustomRVItemInfo* it) {
 // One call of SaveOOXMLDocumentToStream; nested calls have their own.
 class TWalk {
  public:
-  TWalk(QByteArray& aOut, TCustomRVData& aData, const QString& aPath, const TRVRTFSelection* aSelection, bool aRoot,
+  TWalk(QByteArray& aOut, TCustomRVData& aData, const QString& aPath, const TRVSaveSelection* aSelection, bool aRoot,
         bool aInCell, bool aHidden, TRVColor aColor, TRVDocXSavingData& aSD)
       : o(aOut),
         d(aData),
@@ -68,7 +68,7 @@ class TWalk {
   TRVSaveHooks* hooks;
   TRVDocXSavingData& sd;
   QString path;
-  const TRVRTFSelection* sel;
+  const TRVSaveSelection* sel;
   bool rootDoc, inCell, hidden;
   TRVColor color;
   bool useTemplates;
@@ -343,8 +343,12 @@ void TWalk::Run() {
       o += "<w:body>";
     }
   }
-  const bool any = RVGetSaveRange(d, sel, first, last, startOffs, endOffs);
-  if (any) {
+  TRVSaveRange range;
+  if (RVGetSaveRange(d, sel, range)) {
+    first = range.First;
+    last = range.Last;
+    startOffs = range.StartOffs;
+    endOffs = range.EndOffs;
     if (mainPart) {
       sd.Progress = std::make_unique<TRVSaveProgress>(hooks, TRVLongOperation::rvloDocXWrite, last - first + 1, 0);
       sd.CallProgress = sd.Progress->IsOn();
@@ -385,7 +389,7 @@ void TWalk::Run() {
       if (sd.Progress && mainPart) sd.Progress->Step(i - first);
     }
     bool endsWithBlock = !paraOpen;
-    if (d.EndCheckpoint && last == d.ItemCount() - 1 && endOffs == d.GetOffsAfterItem(last)) {
+    if (d.EndCheckpoint && range.ReachesEnd(d)) {
       const QByteArray mark = GetOOXMLCheckpointStr(d.EndCheckpoint.get(), sd);
       if (!paraOpen && !mark.isEmpty()) {
         o += "<w:p>" + mark + "</w:p>";
@@ -410,7 +414,7 @@ void TWalk::Run() {
 }  // namespace
 
 void SaveOOXMLDocumentToStream(QByteArray& aOut, TCustomRVData& aData, const QString& aPath,
-                               const TRVRTFSelection* aSelection, bool aRootDocument, bool aInCell,
+                               const TRVSaveSelection* aSelection, bool aRootDocument, bool aInCell,
                                bool aHiddenParent, TRVColor aColor, TRVDocXSavingData& aSavingData) {
   if (!aData.GetRVStyle()) throw ERichTextError(QStringLiteral("The document has no style sheet"));
   TWalk walk(aOut, aData, aPath, aSelection, aRootDocument, aInCell, aHiddenParent, aColor, aSavingData);

@@ -76,7 +76,7 @@ void ReconcileTextStyles(TCustomRVData& aData) {
 class TPackage {
  public:
   TPackage(TRVDocXSaveControl& aControl, TRVDocXSavingData& aSD, TCustomRVData& aMain,
-           const TRVRTFSelection* aSelection)
+           const TRVSaveSelection* aSelection)
       : c(aControl), sd(aSD), main(aMain), root(aControl.Document), st(*aMain.GetRVStyle()), sel(aSelection) {}
   void Write();
 
@@ -86,7 +86,7 @@ class TPackage {
   TCustomRVData& main;
   TRVDocumentData& root;
   TRVStyle& st;
-  const TRVRTFSelection* sel;
+  const TRVSaveSelection* sel;
   bool coreWritten = false;
   bool numberingWritten = false;
   bool slotWritten[RVDocXSlotCount] = {};
@@ -386,8 +386,8 @@ bool TRVDocXSaveControl::Save(QIODevice& aStream, const QString& aPath, bool aSe
   Messages.clear();
   try {
     TCustomRVData* main = &Document;
-    TRVRTFSelection selection;
-    const TRVRTFSelection* sel = nullptr;
+    TRVSaveSelection selection;
+    const TRVSaveSelection* sel = nullptr;
     if (aSelectionOnly) {
       if (!Editor || !Editor->SelectionExists()) return false;
       Editor->GetSelectionBounds(selection.StartItemNo, selection.StartOffs, selection.EndItemNo, selection.EndOffs,

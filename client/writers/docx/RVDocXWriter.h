@@ -8,6 +8,7 @@
 // through its OOXML hooks, else the default of its kind below.
 #include "RVDocXSavingData.h"
 #include "RVRTFWriter.h"
+#include "RVSaveRange.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +29,7 @@ struct TRVCheckpoint;
 // everything is hidden text. Re-entrant: tables and notes call it for their
 // documents. Raises what items, hooks or the packer raise.
 void SaveOOXMLDocumentToStream(QByteArray& aOut, TCustomRVData& aData, const QString& aPath,
-                               const TRVRTFSelection* aSelection, bool aRootDocument, bool aInCell,
+                               const TRVSaveSelection* aSelection, bool aRootDocument, bool aInCell,
                                bool aHiddenParent, TRVColor aColor, TRVDocXSavingData& aSavingData);
 // The bookmark of a named checkpoint (ids from BookmarkIndex); empty without
 // a checkpoint or a name.

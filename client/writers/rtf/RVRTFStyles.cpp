@@ -204,7 +204,8 @@ void WriteParaStyleForm(TRVRTFWriteContext& c, const TParaInfo& p, const TRVList
   else if (p.BiDiMode == TRVBiDiMode::rvbdRightToLeft) o += "\\rtlpar";
   switch (p.LineSpacingType) {
     case TRVLineSpacingType::rvlsPercent:
-      if (p.LineSpacing != 100) o += "\\sl" + Num(p.LineSpacing * 240 / 100) + "\\slmult1";
+      if (p.LineSpacing != 100)
+        o += "\\sl" + Num(int(qBound(qint64(INT_MIN), qint64(p.LineSpacing) * 240 / 100, qint64(INT_MAX)))) + "\\slmult1";
       break;
     case TRVLineSpacingType::rvlsSpaceBetween: break;
     case TRVLineSpacingType::rvlsLineHeightAtLeast:

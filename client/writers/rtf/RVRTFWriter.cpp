@@ -99,10 +99,18 @@ class TWalk {
   bool ReachesEnd() const;
 };
 
-bool TWalk::GetRange() { return RVGetSaveRange(c.Data, FSelection, FFirst, FLast, FStartOffs, FEndOffs); }
+bool TWalk::GetRange() {
+  TRVSaveRange r;
+  if (!RVGetSaveRange(c.Data, FSelection, r)) return false;
+  FFirst = r.First;
+  FLast = r.Last;
+  FStartOffs = r.StartOffs;
+  FEndOffs = r.EndOffs;
+  return true;
+}
 
 bool TWalk::ReachesEnd() const {
-  return FLast == c.Data.ItemCount() - 1 && FEndOffs == c.Data.GetOffsAfterItem(FLast);
+  return TRVSaveRange{FFirst, FLast, FStartOffs, FEndOffs}.ReachesEnd(c.Data);
 }
 
 void TWalk::Flush(bool aAll) {
@@ -510,40 +518,6 @@ bool RunWalk(QByteArray& aOut, QIODevice* aDevice, TCustomRVData& aData, const T
 }
 
 }  // namespace
-
-bool RVGetSaveRange(const TCustomRVData& d, const TRVRTFSelection* aSelection, int& aFirst, int& aLast,
-                    int& aStartOffs, int& aEndOffs) {
-  if (d.ItemCount() == 0) return false;
-  if (!aSelection) {
-    aFirst = 0;
-    aLast = d.ItemCount() - 1;
-    aStartOffs = d.GetOffsBeforeItem(aFirst);
-    aEndOffs = d.GetOffsAfterItem(aLast);
-    return true;
-  }
-  TRVRTFSelection s = *aSelection;
-  if (s.StartItemNo > s.EndItemNo || (s.StartItemNo == s.EndItemNo && s.StartOffs > s.EndOffs)) {
-    std::swap(s.StartItemNo, s.EndItemNo);
-    std::swap(s.StartOffs, s.EndOffs);
-  }
-  if (!d.IsValidItemNo(s.StartItemNo) || !d.IsValidItemNo(s.EndItemNo)) return false;
-  if (s.StartItemNo == s.EndItemNo && s.StartOffs == s.EndOffs) return false;
-  aFirst = s.StartItemNo;
-  aLast = s.EndItemNo;
-  aStartOffs = qBound(d.GetOffsBeforeItem(aFirst), s.StartOffs, d.GetOffsAfterItem(aFirst));
-  aEndOffs = qBound(d.GetOffsBeforeItem(aLast), s.EndOffs, d.GetOffsAfterItem(aLast));
-  // An item selected only at its end (start) or only at its start (end)
-  // is not part of the selection.
-  if (aFirst < aLast && aStartOffs == d.GetOffsAfterItem(aFirst)) {
-    ++aFirst;
-    aStartOffs = d.GetOffsBeforeItem(aFirst);
-  }
-  if (aLast > aFirst && aEndOffs == d.GetOffsBeforeItem(aLast)) {
-    --aLast;
-    aEndOffs = d.GetOffsAfterItem(aLast);
-  }
-  return aFirst <= aLast;
-}
 
 bool SaveRTFToBytes(TCustomRVData& aData, QByteArray& aOut, const TRVRTFSelection* aSelection, int aLevel,
                     TRVColor aColor, TRVRTFSavingData& aSavingData, TRVRTFDocType aDocType, bool aCompleteDocument,

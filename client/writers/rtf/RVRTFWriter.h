@@ -6,6 +6,7 @@
 // itself (its SaveRTF hook, else the default RTF of its kind below). The
 // save entry points of a control over a document close the file.
 #include "RVRTFStyles.h"
+#include "RVSaveRange.h"
 #include "RVRTFTables.h"
 
 #include <QByteArray>
@@ -17,17 +18,8 @@ class TRVDocumentData;
 class TRVEditor;
 class TRVTableItemInfo;
 
-// A part of a document to save: from an item and offset to an item and
-// offset (text items 1 .. length + 1, other items 0 before and 1 after).
-struct TRVRTFSelection {
-  int StartItemNo = 0, StartOffs = 0, EndItemNo = 0, EndOffs = 0;
-};
-
-// The items a save writes: all of aData, or the part aSelection covers (its
-// ends normalised; an item selected only at its far side is left out).
-// False when nothing is to be written.
-bool RVGetSaveRange(const TCustomRVData& aData, const TRVRTFSelection* aSelection, int& aFirst, int& aLast,
-                    int& aStartOffs, int& aEndOffs);
+// A part of a document to save (the writers' common selection).
+using TRVRTFSelection = TRVSaveSelection;
 
 // The walk over aData (all of it, or aSelection), appended to aOut. aLevel
 // is the table nesting level; a complete document at level 0 gets the

@@ -9,7 +9,10 @@
 
 #include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsTags.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_StatusCache.h"
@@ -30,11 +33,18 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},
           {"XqvProjectsMetaEx", XqvProjectsMetaEx},
+          {"XqvBuilds", XqvBuilds},
+          {"XqvBuildsEx", XqvBuildsEx},
+          {"XqvBuildsStatus", XqvBuildsStatus},
+          {"XqvBuildsStatusEx", XqvBuildsStatusEx},
+          {"XqvBuildsTags", XqvBuildsTags},
+          {"XqvBuildsTagsEx", XqvBuildsTagsEx},
           {"XqvBuildsMeta", XqvBuildsMeta},
           {"XqvBuildsMetaEx", XqvBuildsMetaEx},
           {"XqvTemplates", XqvTemplates},
           {"XqvTemplatesEx", XqvTemplatesEx},
           {"XqvTopics", XqvTopics},
+          {"XqvTopicsEx", XqvTopicsEx},
           {"XqvTopicsContent", XqvTopicsContent},
           {"XqvTopics_Fast", XqvTopics_Fast},
           {"XqvTopicsMeta", XqvTopicsMeta},

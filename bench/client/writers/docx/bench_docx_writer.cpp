@@ -10,12 +10,12 @@
 #include <QGuiApplication>
 
 #include "RVDocXWriter.h"
-#include "WordBenchDocument.h"
+#include "WritersBenchSupport.h"
 
 namespace {
 
 void BM_DocxOf5000Topics(benchmark::State& state) {
-  wordbench::RunSaves(state, [](TRVDocumentData& aDoc, QIODevice& aOut) {
+  writersbench::RunSaves(state, writersbench::WordDocument(), [](TRVDocumentData& aDoc, QIODevice& aOut) {
     return TRVDocXSaveControl(aDoc).SaveDocXToStream(aOut);
   });
 }

@@ -8,13 +8,13 @@
 
 #include <QGuiApplication>
 
+#include "WritersBenchSupport.h"
 #include "RVRTFWriter.h"
-#include "WordBenchDocument.h"
 
 namespace {
 
 void BM_RtfOf5000Topics(benchmark::State& state) {
-  wordbench::RunSaves(state, [](TRVDocumentData& aDoc, QIODevice& aOut) {
+  writersbench::RunSaves(state, writersbench::WordDocument(), [](TRVDocumentData& aDoc, QIODevice& aOut) {
     return TRVRTFSaveControl(aDoc).SaveRTFToStream(aOut);
   });
 }

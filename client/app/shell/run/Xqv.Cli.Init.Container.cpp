@@ -5,6 +5,7 @@
 // lands. No unit registers itself.
 #include "Xqv.Cli.Init.h"
 
+#include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
@@ -113,7 +114,9 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
-  // Conditions (T), Dictionaries.Install, Editor.Content, Editor.Equation,
+  // Conditions (T),
+  RegisterFormDictionariesInstall(c);
+  // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
