@@ -17,6 +17,7 @@
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
@@ -119,6 +120,8 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
   };
 
+  XqvWireLibraryItems(m);
+
   for (auto& [name, run] : Cascades()) rules.Cascades.insert(QString::fromLatin1(name), std::move(run));
 }
 
@@ -128,6 +131,7 @@ void UnwireHooks() {
   rules.ProjectId = nullptr;
   rules.BuiltInLibraryCaption = nullptr;
   XqvTopicIsGeneratedHook() = nullptr;
+  XqvUnwireLibraryItems();
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
     modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
@@ -173,8 +177,11 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvKeywordsMeta = new TXqvKeywordsMeta(api("keywordsmeta"));                    // 37
   XqvTopicsKeywords = new TXqvTopicsKeywords(api("topics_keywords"), api("topics"), api("keywords"));  // 38
   XqvTopicsKeywordsEx = new TXqvTopicsKeywordsEx(api("topics_keywords"));         // 39
-  // 40 XqvLibraryItems, 41 XqvLibraryItemsEx, 42 XqvLibraryItemsCache,
-  // 43 XqvLibraryItemsMeta, 44 XqvSecrets
+  XqvLibraryItems = new TXqvLibraryItems(api("libraryitems"));                    // 40
+  XqvLibraryItemsEx = new TXqvLibraryItemsEx(api("libraryitems"));                // 41
+  XqvLibraryItemsCache = new TXqvLibraryItemsCache(api("libraryitems"));          // 42
+  XqvLibraryItemsMeta = new TXqvLibraryItemsMeta(api("libraryitemsmeta"));        // 43
+  // 44 XqvSecrets
   XqvStatus = new TXqvStatus(api("status"));                                      // 45
   XqvStatusCache = new TXqvStatusCache();                                         // 46
   XqvTags = new TXqvTags(api("tags"));                                            // 47
@@ -219,9 +226,13 @@ void FreeFuncObjects() {
   Free(XqvKeywordsMeta);
   Free(XqvTopicsKeywords);
   Free(XqvTopicsKeywordsEx);
-  // XqvLibraryItemsCache (its global cleared first: the refresh timer and the
-  // library-item rules test it), XqvLibraryItemsEx, XqvLibraryItems,
-  // XqvLibraryItemsMeta, XqvStyles, XqvSecrets
+  // The cache's global is cleared before it goes (Free clears every global
+  // first): the refresh timer and the library-item rules test it.
+  Free(XqvLibraryItemsCache);
+  Free(XqvLibraryItemsEx);
+  Free(XqvLibraryItems);
+  Free(XqvLibraryItemsMeta);
+  // XqvStyles, XqvSecrets
   Free(XqvStatusCache);
   Free(XqvStatus);
   Free(XqvTags);

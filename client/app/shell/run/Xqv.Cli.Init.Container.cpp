@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
@@ -107,7 +108,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceStrings(c);
-  // SyntaxHighlighter, Templates.HTML.Tags (T)
+  // SyntaxHighlighter
+  RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
   // YouTube
