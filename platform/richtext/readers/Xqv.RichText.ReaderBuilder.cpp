@@ -583,6 +583,9 @@ bool TRVFragmentBuilder::AddReadListMarker(const QString& aKey, int aLevel, cons
   if (def == FReadLists.constEnd() || def->Info.Levels.isEmpty()) return false;
   const TRVListInfo& info = def->Info;
   const int level = qBound(0, aLevel, int(qMin(info.Levels.size(), qsizetype(RVMaxListLevels))) - 1);
+  // A level that shows nothing (no number, no bullet) makes no list paragraph.
+  const TRVListLevel& shown = info.Levels[level];
+  if (shown.ListType == TRVListType::rvlstBullet && shown.FormatString.isEmpty()) return false;
   // Instances of one definition share its list style (and go on counting)
   // when numbered lists may be reused; otherwise each has its own.
   const bool reuse = FSettings.CanReuseNumberedLists;

@@ -410,7 +410,8 @@ class TRtfReader {
   TPicture FPict;
   QString FShapeProp;
   bool FShapePicture = false;
-  bool FSectPageBreak = true;
+  bool FSectPageBreak = true;          // the section being defined starts on a new page
+  bool FSectPending = false;            // a section ended; the next paragraph starts the next
   bool FMetafileWarned = false, FPictureWarned = false;
 
   TState& St() { return FStack.back(); }
@@ -697,6 +698,10 @@ void TRtfReader::EnsurePara() {
   if (c.ParaOpen) return;
   SyncTables(St().Pa.Itap);
   if (St().Pa.PageBB) B.PageBreak();
+  if (FSectPending && c.Kind == 0) {
+    FSectPending = false;
+    if (FSectPageBreak) B.PageBreak();
+  }
   ListMarkerOrPara(MakePara(St().Pa));
   c.ParaOpen = true;
 }
@@ -922,6 +927,11 @@ void TRtfReader::EndGroup(TState& c) {
       TRVListLevel lv = FLevel;
       const QString t = FLevelText;
       if (lv.ListType == TRVListType::rvlstBullet) {
+        // A level without numbers shows its text without the number places.
+        QString plain;
+        for (QChar ch : t)
+          if (ch.unicode() >= 9) plain += ch;
+        const QString t = plain;
         auto f = FFonts.constFind(FLevelFont);
         const QString font = f != FFonts.constEnd() ? f->Name : QString();
         lv.FormatString = RVBulletText(t, font);
@@ -1166,6 +1176,11 @@ bool TRtfReader::Destination(W w, const QByteArray& aWord) {
         default: break;
       }
       FlushRun();
+      // Left-page headers are the facing pages' (writers leave out \facingp).
+      if (kind == rvhfEvenPagesHeader || kind == rvhfEvenPagesFooter) {
+        FPage.Parameters.FacingPages = true;
+        FPage.HasParameters = true;
+      }
       B.BeginHeaderFooter();
       FContexts.emplace_back();
       Ctx().Kind = 2;
@@ -1297,8 +1312,11 @@ void TRtfReader::OnWord(const TToken& t) {
     if (t.Word == "ud") s.Dest = s.UprDest;
     return;
   }
+  // "\*" marks the one word after it: an unknown destination is skipped.
+  const bool ignorable = s.Ignorable;
+  s.Ignorable = false;
   if (Destination(w, t.Word)) return;
-  if (s.Ignorable && w == W::Unknown) {
+  if (ignorable && w == W::Unknown) {
     s.Dest = TDest::Skip;
     return;
   }
@@ -1706,9 +1724,11 @@ void TRtfReader::OnWord(const TToken& t) {
       B.PageBreak();
       return;
     case W::sect:
+      // The kind of break is the next section's (\sbkpage, \sbknone after \sect).
       FlushRun();
       if (Ctx().ParaOpen) EndPara(false);
-      if (FSectPageBreak) B.PageBreak();
+      FSectPending = true;
+      FSectPageBreak = true;
       return;
     case W::emdash: AddChars(QStringLiteral("\u2014")); return;
     case W::endash: AddChars(QStringLiteral("\u2013")); return;
