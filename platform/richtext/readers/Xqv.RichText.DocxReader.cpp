@@ -416,8 +416,8 @@ void TDocxReader::ApplyRPr(const pugi::xml_node& rPr, TFontInfo& f, TRVPropertyS
       f.CharScale = qBound(1, IntVal(c, "val", 100), 600);
       touch(rvfiCharScale);
     } else if (!std::strcmp(n, "position")) {
-      const int hp = IntVal(c);
-      f.VShift = f.SizeDouble > 0 ? qBound(-1000, hp * 100 / f.SizeDouble, 1000) : 0;
+      const qint64 hp = IntVal(c);
+      f.VShift = f.SizeDouble > 0 ? int(qBound(qint64(-1000), hp * 100 / f.SizeDouble, qint64(1000))) : 0;
       touch(rvfiVShift);
     } else if (!std::strcmp(n, "rtl")) {
       if (OnOff(v)) f.BiDiMode = TRVBiDiMode::rvbdRightToLeft;
@@ -461,16 +461,16 @@ void TDocxReader::ApplyPPr(const pugi::xml_node& pPr, TParaInfo& p, TParaExtra& 
       if (!after.isEmpty()) p.SpaceAfter = qMax(0, RVTwipsToPixels(after.toInt())), touch(rvpiSpaceAfter);
       if (!line.isEmpty()) {
         const QString rule = Val(c, "lineRule");
-        const int l = line.toInt();
+        const qint64 l = qAbs(qint64(line.toInt()));
         if (rule == QLatin1String("exact")) {
           p.LineSpacingType = TRVLineSpacingType::rvlsLineHeightExact;
-          p.LineSpacing = RVTwipsToPixels(qAbs(l));
+          p.LineSpacing = RVTwipsToPixels(l);
         } else if (rule == QLatin1String("atLeast")) {
           p.LineSpacingType = TRVLineSpacingType::rvlsLineHeightAtLeast;
-          p.LineSpacing = RVTwipsToPixels(qAbs(l));
+          p.LineSpacing = RVTwipsToPixels(l);
         } else {
           p.LineSpacingType = TRVLineSpacingType::rvlsPercent;
-          p.LineSpacing = qBound(10, qAbs(l) * 100 / 240, 1000);
+          p.LineSpacing = int(qBound(qint64(10), l * 100 / 240, qint64(1000)));
         }
         touch(rvpiLineSpacing);
       }
@@ -751,9 +751,9 @@ void TDocxReader::ReadNumbering() {
       if (ind) {
         QString left = Val(ind, "left");
         if (left.isEmpty()) left = Val(ind, "start");
-        const int li = left.toInt();
+        const qint64 li = left.toInt();
         const QString hanging = Val(ind, "hanging"), first = Val(ind, "firstLine");
-        const int marker = !hanging.isEmpty() ? li - hanging.toInt() : !first.isEmpty() ? li + first.toInt() : li;
+        const qint64 marker = !hanging.isEmpty() ? li - hanging.toInt() : !first.isEmpty() ? li + first.toInt() : li;
         lv.LeftIndent = RVTwipsToPixels(li);
         lv.MarkerIndent = RVTwipsToPixels(marker);
         lv.FirstIndent = 0;

@@ -1286,7 +1286,9 @@ void TRtfReader::OnWord(const TToken& t) {
   TState& s = St();
   const W w = WordOf(t.Word);
   const bool has = t.HasParam;
-  const int v = t.Param;
+  // Lengths beyond any page (a million twips) are cut there, so that sums
+  // of them cannot overflow.
+  const int v = w == W::listid || w == W::listtemplateid || w == W::u ? t.Param : qBound(-1000000, t.Param, 1000000);
   const bool on = !has || v != 0;
   // \u and the skipping of its fallback.
   if (w == W::uc) {
