@@ -5,6 +5,7 @@
 // tables, bookmarks, fields and run and paragraph properties.
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.ReaderBuilder.h"
+#include "Xqv.XmlDepth.h"
 
 #include <pugixml.hpp>
 
@@ -25,29 +26,6 @@ const char* LocalOf(const char* aName) {
 bool Is(const pugi::xml_node& n, const char* aLocal) { return std::strcmp(LocalOf(n.name()), aLocal) == 0; }
 
 QString Str(const char* s) { return QString::fromUtf8(s); }
-
-// Depth of the deepest element, walked without recursion.
-int MaxDepth(const pugi::xml_node& aRoot) {
-  int depth = 0, maxDepth = 0;
-  pugi::xml_node n = aRoot.first_child();
-  if (!n) return 0;
-  depth = 1;
-  while (n) {
-    maxDepth = qMax(maxDepth, depth);
-    if (n.first_child()) {
-      n = n.first_child();
-      ++depth;
-      continue;
-    }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      --depth;
-      if (n == aRoot) return maxDepth;
-    }
-    if (n) n = n.next_sibling();
-  }
-  return maxDepth;
-}
 
 struct TRel {
   QString Type;
@@ -240,7 +218,7 @@ TPart* TDocxReader::LoadPart(const QString& aName, bool aRequired) {
     return fail(QStringLiteral("%1 (at offset %2)").arg(Str(res.description())).arg(qint64(res.offset)));
   for (pugi::xml_node n = part->Doc.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_doctype) return fail(QStringLiteral("a document type declaration (DTD) is not accepted"));
-  if (MaxDepth(part->Doc) > kMaxXmlDepth)
+  if (XqvXmlMaxDepth(part->Doc) > kMaxXmlDepth)
     return fail(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxXmlDepth));
   // The prefix bound to the relationships namespace (usually "r").
   const pugi::xml_node root = part->Doc.document_element();
@@ -273,7 +251,7 @@ QHash<QString, TRel> TDocxReader::LoadRels(const QString& aPartName) {
       doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
   bool bad = !res;
   for (pugi::xml_node n = doc.first_child(); n && !bad; n = n.next_sibling()) bad = n.type() == pugi::node_doctype;
-  if (bad || MaxDepth(doc) > kMaxXmlDepth) {
+  if (bad || XqvXmlMaxDepth(doc) > kMaxXmlDepth) {
     if (FError.isEmpty()) FError = QStringLiteral("The part \"%1\" is not valid.").arg(relsName);
     return rels;
   }

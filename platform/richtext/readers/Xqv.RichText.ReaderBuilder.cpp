@@ -624,37 +624,46 @@ bool TRVFragmentBuilder::AddReadListMarker(const QString& aKey, int aLevel, cons
 void TRVFragmentBuilder::AddReadStyles(const std::vector<TRVReadStyle>& aStyles) {
   if (!FRoot.UseStyleTemplates) return;
   TRVStyleTemplateCollection& coll = FStyle.StyleTemplates;
-  std::vector<std::pair<int, const TRVReadStyle*>> added;   // template id, style
+  // Names looked up once (documents may carry thousands of styles).
+  QHash<QString, int> byName;
+  int nextId = 1;
+  for (int i = coll.Count() - 1; i >= 0; --i) {
+    byName.insert(coll[i].Name.toLower(), i);
+    nextId = qMax(nextId, coll[i].Id + 1);
+  }
+  std::vector<std::pair<int, const TRVReadStyle*>> added;   // template index, style
   for (const TRVReadStyle& rs : aStyles) {
-    if (rs.Name.trimmed().isEmpty() || FTemplateIds.contains(rs.Key)) continue;
+    const QString name = rs.Name.trimmed();
+    if (name.isEmpty() || FTemplateIds.contains(rs.Key)) continue;
     const bool text = rs.Kind == TRVStyleTemplateKind::rvstkText;
     const TRVReaderStyleMode mode = text ? FSettings.RTFTextStyleMode : FSettings.RTFParaStyleMode;
     if (mode == TRVReaderStyleMode::rvrsUseSpecified) continue;
-    const int existing = coll.FindByName(rs.Name.trimmed());
-    if (existing >= 0) {
-      FTemplateIds.insert(rs.Key, coll[existing].Id);
+    const auto existing = byName.constFind(name.toLower());
+    if (existing != byName.constEnd()) {
+      FTemplateIds.insert(rs.Key, coll[*existing].Id);
       continue;
     }
     if (mode != TRVReaderStyleMode::rvrsAddIfNeeded || coll.Count() >= 10000) continue;
     TRVStyleTemplate t;
-    t.Name = rs.Name.trimmed();
+    t.Id = nextId++;
+    t.Name = name;
     t.Kind = rs.Kind;
     t.TextStyle = rs.Font;
     t.ParaStyle = rs.Para;
     t.ValidTextProperties = rs.ValidText;
     t.ValidParaProperties = text ? 0 : rs.ValidPara;
-    const int id = coll.Add(t).Id;
-    FTemplateIds.insert(rs.Key, id);
-    added.emplace_back(id, &rs);
+    coll.Add(t);
+    const int index = coll.Count() - 1;
+    byName.insert(name.toLower(), index);
+    FTemplateIds.insert(rs.Key, coll[index].Id);
+    added.emplace_back(index, &rs);
   }
   // Parents and next templates once every template has its id.
-  for (const auto& [id, rs] : added) {
-    const int i = coll.IndexOfId(id);
-    if (i < 0) continue;
+  for (const auto& [index, rs] : added) {
+    const int id = coll[index].Id;
     const int parent = FTemplateIds.value(rs->ParentKey, -1);
-    const int next = FTemplateIds.value(rs->NextKey, -1);
-    coll[i].ParentId = parent == id ? -1 : parent;
-    coll[i].NextId = next;
+    coll[index].ParentId = parent == id ? -1 : parent;
+    coll[index].NextId = FTemplateIds.value(rs->NextKey, -1);
   }
 }
 

@@ -484,6 +484,16 @@ class TRtfReader {
   bool Destination(W w, const QByteArray& aWord);
   void EndGroup(TState& aClosed);
   void FinishStyles();
+  // The template id of a paragraph or character style number (-1: none).
+  QHash<int, int> FParaTemplates, FCharTemplates;
+  int TemplateOf(int aStyle, bool aPara) {
+    QHash<int, int>& cache = aPara ? FParaTemplates : FCharTemplates;
+    auto it = cache.constFind(aStyle);
+    if (it != cache.constEnd()) return *it;
+    const int id = B.TemplateIdOf((aPara ? QStringLiteral("s%1") : QStringLiteral("cs%1")).arg(aStyle));
+    if (cache.size() < 10000) cache.insert(aStyle, id);
+    return id;
+  }
   void CommitFont() {
     QString name = FText.trimmed();
     FText.clear();
@@ -526,8 +536,8 @@ TFontInfo TRtfReader::MakeFont(const TCharProps& c) {
   f.CharScale = qBound(1, c.Scale, 600);
   f.CharSpacing = RVTwipsToPixels(c.Spacing);
   f.Jump = false;
-  f.StyleTemplateId = c.CharStyle >= 0 ? B.TemplateIdOf(QStringLiteral("cs%1").arg(c.CharStyle)) : -1;
-  f.ParaStyleTemplateId = B.TemplateIdOf(QStringLiteral("s%1").arg(St().Pa.Style));
+  f.StyleTemplateId = c.CharStyle >= 0 ? TemplateOf(c.CharStyle, false) : -1;
+  f.ParaStyleTemplateId = TemplateOf(St().Pa.Style, true);
   return f;
 }
 
@@ -562,7 +572,7 @@ TParaInfo TRtfReader::MakePara(const TParaProps& p) {
   auto st = FStyles.constFind(p.Style);
   if (outline == 0 && st != FStyles.constEnd() && st->Outline > 0) outline = st->Outline;
   a.OutlineLevel = qBound(0, outline, 9);
-  a.StyleTemplateId = B.TemplateIdOf(QStringLiteral("s%1").arg(p.Style));
+  a.StyleTemplateId = TemplateOf(p.Style, true);
   return a;
 }
 
@@ -1038,6 +1048,8 @@ void TRtfReader::FinishStyles() {
   std::sort(keys.begin(), keys.end());
   for (int k : keys) add(FCharStyles[k], false);
   B.AddReadStyles(styles);
+  FParaTemplates.clear();
+  FCharTemplates.clear();
 }
 
 void TRtfReader::AddPicture() {
@@ -1276,7 +1288,7 @@ bool TRtfReader::Destination(W w, const QByteArray& aWord) {
       return setDest(TDest::Upr);
     default: break;
   }
-  if (IsSkippedDestination(aWord)) return setDest(TDest::Skip);
+  if (w == W::Unknown && IsSkippedDestination(aWord)) return setDest(TDest::Skip);
   return false;
 }
 
