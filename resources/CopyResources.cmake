@@ -1,7 +1,9 @@
+# Every folder goes beside the executable, except Icons: those are compiled
+# into the program.
 file(GLOB children LIST_DIRECTORIES true "${SRC}/*")
 foreach(child IN LISTS children)
-  if(IS_DIRECTORY "${child}")
-    get_filename_component(name "${child}" NAME)
+  get_filename_component(name "${child}" NAME)
+  if(IS_DIRECTORY "${child}" AND NOT name STREQUAL "Icons")
     file(COPY "${child}" DESTINATION "${DST}")
   endif()
 endforeach()

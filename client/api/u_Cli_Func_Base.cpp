@@ -114,12 +114,13 @@ QString StripCrLf(QString s) {
   if (s.size() > 2 && s.endsWith(QLatin1String("\r\n"))) s.chop(2);
   return s;
 }
-int TextToInt(const QString& s, int aDefault) {
+}  // namespace
+
+int XqvMetaTextToInt(const QString& aText, int aDefault) {
   bool ok = false;
-  const int v = s.trimmed().toInt(&ok);
+  const int v = aText.trimmed().toInt(&ok);
   return ok ? v : aDefault;
 }
-}  // namespace
 
 // --- plain key/value --------------------------------------------------------
 
@@ -174,7 +175,7 @@ bool TXqvFuncBaseMeta::GetItemMetaBoolValue(const QString& aKey, bool aDefaultVa
 
 int TXqvFuncBaseMeta::GetItemMetaIntValue(const QString& aKey, int aDefaultValue) const {
   const QString s = GetItemMetaStringValue(aKey, QString());
-  return s.isEmpty() ? aDefaultValue : TextToInt(s, aDefaultValue);
+  return s.isEmpty() ? aDefaultValue : XqvMetaTextToInt(s, aDefaultValue);
 }
 
 QStringList TXqvFuncBaseMeta::GetItemMetaListValue(const QString& aKey, const QStringList& aDefaultValue) const {
@@ -259,7 +260,7 @@ bool TXqvFuncBaseMetaWithId::GetItemMetaBoolValue(const QString& anItemId, const
 int TXqvFuncBaseMetaWithId::GetItemMetaIntValue(const QString& anItemId, const QString& aKey,
                                                 int aDefaultValue) const {
   const QString s = GetItemMetaStringValue(anItemId, aKey, QString());
-  return s.isEmpty() ? aDefaultValue : TextToInt(s, aDefaultValue);
+  return s.isEmpty() ? aDefaultValue : XqvMetaTextToInt(s, aDefaultValue);
 }
 
 QStringList TXqvFuncBaseMetaWithId::GetItemMetaListValue(const QString& anItemId, const QString& aKey,

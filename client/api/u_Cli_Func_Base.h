@@ -93,6 +93,8 @@ void RestoreAllFuncTableStates(const std::vector<TXqvFuncTableState>& aStates);
 // Meta value encodings.
 QString XqvMetaBoolText(bool aValue);
 bool XqvMetaTextToBool(const QString& aText, bool aDefault);
+// Decimal text as an integer; aDefault when it is not one.
+int XqvMetaTextToInt(const QString& aText, int aDefault);
 
 // Key/value rows of one table ("key", "value").
 class TXqvFuncBaseMeta : public TXqvFuncBase {

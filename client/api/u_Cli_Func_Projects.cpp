@@ -5,6 +5,7 @@
 #include <QLocale>
 
 
+#include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
@@ -338,10 +339,8 @@ QString TXqvProjects::GetProjectCharsetAsHtml() {
 }
 
 QString TXqvProjects::GetProjectCssContent() {
-  if (CurrentHtmlStyle) {
-    const QString css = CurrentHtmlStyle();
-    if (!css.isNull()) return css;
-  }
+  // The project styles' CSS exists while an HTML-family generation runs.
+  if (auto* html = XqvGeneratorAs<IXqvGenerator_ScriptHtml>()) return html->GetHtmlPiece(QStringLiteral("_Style"));
   return QStringLiteral("/* %1 */").arg(XqvTr(
       "This HTML content is not available yet: it is only available when generating an HTML related documentation."));
 }

@@ -86,9 +86,6 @@ class TXqvProjects : public TXqvFuncBase {
   // Adds an existing project file to the recent places and projects of the
   // program settings (set by the settings owner; skipped when unset).
   std::function<void(const QString& aFileName)> AddToRecentLists;
-  // The CSS of the running HTML generation ("_Style"); empty function or
-  // empty result while no HTML generation runs.
-  std::function<QString()> CurrentHtmlStyle;
   // Unsent content caches to discard on close, in the fixed order (build
   // assets, library items, library overrides, topics); set by their owners.
   std::function<void()> CancelUpdates[4];

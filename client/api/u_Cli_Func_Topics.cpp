@@ -5,7 +5,10 @@
 #include <QSet>
 
 
+#include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Utils.h"
@@ -87,24 +90,9 @@ class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
 
 }  // namespace
 
-std::function<QString(const QString&, const QString&)>& XqvTopicsHelpIdHook() {
-  static std::function<QString(const QString&, const QString&)> hook;
-  return hook;
-}
-
 QString XqvFilterHelpId(const QString& aHelpId) {
-  QString s = aHelpId;
-  s.replace(QChar(0x00DF), QLatin1String("ss"));
-  // Decomposed, an accented letter is its base letter and a combining mark
-  // that the filter drops.
-  const QString decomposed = s.normalized(QString::NormalizationForm_KD);
-  QString r;
-  r.reserve(decomposed.size());
-  for (const QChar ch : decomposed) {
-    const char16_t u = ch.unicode();
-    if (u == '-' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) r += ch;
-  }
-  return r;
+  // The strings service holds the rule, shared by every part of the program.
+  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceStrings>()->FilterHelpId(aHelpId);
 }
 
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId) {
@@ -167,8 +155,8 @@ bool TXqvTopics::WriteField(const QString& aTopicId, const char* aField, const Q
 int TXqvTopics::ReadOrder() const { return ToInt(FDataTable->Value(kOrder)); }
 
 QString TXqvTopics::HelpIdOut(const QString& aTopicId, const QString& aStored) const {
-  const auto& hook = XqvTopicsHelpIdHook();
-  return hook ? hook(aTopicId, aStored) : aStored;
+  // A running generator may publish other help ids than the stored ones.
+  return CurrentGenerator ? CurrentGenerator->Hook_HelpID(aTopicId, aStored) : aStored;
 }
 
 TXqvTopicsInfo TXqvTopics::CurrentRecord(bool aWithOrder) const {
@@ -872,14 +860,14 @@ QString TXqvTopics::GetTopicContentChecksum(const QString& aTopicId) {
 }
 
 QString TXqvTopics::GetTopicContentAsHtml(const QString& aTopicId) {
-  (void)aTopicId;  // the HTML pieces exist only while an HTML generation runs
+  if (auto* html = XqvGeneratorAs<IXqvGenerator_ScriptHtml>()) return html->GetHtmlPiece(aTopicId + QStringLiteral("-C"));
   return QStringLiteral("<!-- %1 -->")
       .arg(XqvTr("This HTML content is not available yet: it is only available when generating an HTML related "
                  "documentation."));
 }
 
 QString TXqvTopics::GetTopicContentAsMarkdown(const QString& aTopicId) {
-  (void)aTopicId;
+  if (auto* markdown = XqvGeneratorAs<IXqvGenerator_Markdown>()) return markdown->GetTopicMarkdown(aTopicId);
   return {};
 }
 

@@ -36,17 +36,14 @@ using TXqvIntegerArray = QList<int>;
 // The parent id of the project topic; it names no row.
 inline constexpr const char* kXqvTreeRootId = "B83B441ACA1447F09375D76FE462A435";
 
-// The running generator's rewriting of help ids (unset outside a
-// generation): (topic id, stored help id) -> help id to report.
-std::function<QString(const QString& aTopicId, const QString& aHelpId)>& XqvTopicsHelpIdHook();
-
 // The visibility rule over a topics table: a hidden topic (visibility 2),
 // or one below a hidden topic, is not shown; hidden-in-contents (1) and null
 // count as visible. A broken or looping parent chain ends the walk.
 bool XqvTopicIsVisibleWithAncestors(TXqvMemDataTable& aTopics, const QString& aTopicId);
 
 // Keeps the characters a help id may hold ("-", digits, ASCII letters, "_")
-// after stripping accents.
+// after stripping accents: the strings service's rule (it must be registered
+// in the global container).
 QString XqvFilterHelpId(const QString& aHelpId);
 
 // The project server's topic content operations, so tests can stand in for
@@ -148,7 +145,9 @@ class TXqvTopics : public TXqvFuncBase {
 
   // Content. GetTopicContent: a new buffer owned by the caller, positioned
   // at 0; null when the id names no topic; raises EXqvTopicContentFetchError
-  // when the server's copy cannot be read.
+  // when the server's copy cannot be read. The HTML and Markdown forms are
+  // the running generator's pieces (an explanatory comment and the empty
+  // text outside an HTML or a Markdown generation).
   std::unique_ptr<QBuffer> GetTopicContent(const QString& aTopicId);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   QString GetTopicContentChecksum(const QString& aTopicId);

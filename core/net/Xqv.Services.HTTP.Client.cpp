@@ -143,6 +143,10 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     const QByteArray b = ReadStream(aContent);
     return Request("POST", aUrl, &b, aCode, aText);
   }
+  QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aCode, QString& aText) override {
+    QByteArray contentType;
+    return Perform("POST", aUrl, &aContent, aCode, aText, contentType);
+  }
   QString Put(const QString& aUrl, const QString& aContent, int& aCode, QString& aText) override {
     const QByteArray b = aContent.toUtf8();
     return Request("PUT", aUrl, &b, aCode, aText);
@@ -199,6 +203,15 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
   }
 
   QString Request(const char* aMethod, const QString& aUrl, const QByteArray* aBody, int& aCode, QString& aText) {
+    QByteArray contentType;
+    const QByteArray body = Perform(aMethod, aUrl, aBody, aCode, aText, contentType);
+    return DecodeBody(body, contentType.isEmpty() ? nullptr : contentType.constData());
+  }
+
+  // The request; the reply's bytes as they came, its content type in
+  // aContentType.
+  QByteArray Perform(const char* aMethod, const QString& aUrl, const QByteArray* aBody, int& aCode, QString& aText,
+                     QByteArray& aContentType) {
     aText.clear();
     aCode = 0;
     if (!FClient) throw ENetHTTPClientException(QStringLiteral("The HTTP client could not be created"));
@@ -299,7 +312,8 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType);
     aCode = static_cast<int>(code);
     aText = t.Reason;
-    return DecodeBody(t.Body, contentType);
+    aContentType = contentType ? QByteArray(contentType) : QByteArray();
+    return t.Body;
   }
 
   CURL* FClient = nullptr;

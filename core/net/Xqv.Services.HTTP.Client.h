@@ -5,6 +5,7 @@
 // HTTP (bad address, refused connection, time-out, TLS, too many redirects)
 // raise ENetHTTPClientException. Only http and https are spoken, also on
 // redirects; TLS certificates and host names are always verified.
+#include <QByteArray>
 #include <QString>
 
 #include "Xqv.Services.h"
@@ -35,6 +36,10 @@ class IXqvServiceHTTPClient : public virtual IXqvService {
                        QString& aResponseStatusText) = 0;
   virtual QString Post(const QString& aUrl, QIODevice* aContent, int& aResponseStatusCode,
                        QString& aResponseStatusText) = 0;
+  // A POST whose reply comes back as its bytes, undecoded (binary answers
+  // such as a timestamp server's DER reply do not survive text decoding).
+  virtual QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aResponseStatusCode,
+                               QString& aResponseStatusText) = 0;
   virtual QString Put(const QString& aUrl, const QString& aContent, int& aResponseStatusCode,
                       QString& aResponseStatusText) = 0;
   virtual QString Put(const QString& aUrl, QIODevice* aContent, int& aResponseStatusCode,

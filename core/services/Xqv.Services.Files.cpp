@@ -17,16 +17,20 @@
 #include <QXmlStreamWriter>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Xqv.SysUtils.h"
@@ -71,10 +75,56 @@ bool RemoveTree(const QByteArray& aPath) {
   return ::rmdir(aPath.constData()) == 0 && ok;
 }
 
-// Paths whose deletion is refused outright: nothing and the file-system root.
-bool IsDeletablePath(const QString& aPath) {
-  const QString p = WithoutDelimiter(aPath.trimmed());
-  return !p.isEmpty() && p != QLatin1String("/");
+// The path as the file system sees it: absolute, with the links and the "."
+// and ".." steps of every folder on the way resolved. The last step is
+// resolved too when doFollowLast is set or when it is "." or ".."; otherwise a
+// link named last stays the link (deleting it leaves its target alone). Empty
+// when the folders on the way do not exist.
+QString ResolvedPath(const QString& aPath, bool doFollowLast) {
+  QString p = aPath;
+  if (!p.startsWith(QLatin1Char('/'))) p = QDir::currentPath() + QLatin1Char('/') + p;
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  auto real = [](const QString& aWhole) {
+    char buffer[PATH_MAX];
+    if (!::realpath(Native(aWhole).constData(), buffer)) return QString();
+    return QFile::decodeName(buffer);
+  };
+  const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+  const QString last = p.mid(slash + 1);
+  if (doFollowLast || last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) return real(p);
+  QString parent = real(slash == 0 ? QStringLiteral("/") : p.left(slash));
+  if (parent.isEmpty()) return QString();
+  return (parent == QLatin1String("/") ? parent : parent + QLatin1Char('/')) + last;
+}
+
+// The home folder as given and as resolved (HOME, then the account's entry).
+QStringList HomeFolders() {
+  QStringList homes;
+  QStringList given = {QDir::homePath()};
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) given.append(QFile::decodeName(pw->pw_dir));
+  for (const QString& h : given) {
+    if (h.isEmpty()) continue;
+    homes.append(QDir::cleanPath(h));
+    const QString resolved = ResolvedPath(h, true);
+    if (!resolved.isEmpty()) homes.append(resolved);
+  }
+  return homes;
+}
+
+// A deletion is refused for nothing, the file-system root, the home folder
+// and every folder that holds it, once links and ".." are resolved ("/tmp/..",
+// "/." or a link to the home folder are what they point to). aResolved is the
+// resolved path of a deletable one (empty when its folders do not exist).
+bool IsDeletablePath(const QString& aPath, bool doFollowLast, QString* aResolved = nullptr) {
+  if (aPath.trimmed().isEmpty()) return false;
+  const QString resolved = ResolvedPath(aPath, doFollowLast);
+  if (aResolved) *aResolved = resolved;
+  if (resolved.isEmpty()) return true;  // nothing there to delete
+  if (resolved == QLatin1String("/")) return false;
+  for (const QString& home : HomeFolders()) {
+    if (home == resolved || home.startsWith(resolved + QLatin1Char('/'))) return false;
+  }
+  return true;
 }
 
 QRegularExpression MaskRegex(const QString& aMask) {
@@ -176,6 +226,60 @@ QString TempPathBelow(const QString& aRoot, const QString& aSubPath) {
   if (!sub.isEmpty()) path += sub + QLatin1Char('/');
   QDir().mkpath(path);
   return path;
+}
+
+// Every tree holds this file, locked (flock) by the owning instance for as
+// long as it lives; the kernel drops the lock when the process ends in any way.
+constexpr char kOwnerMarker[] = ".owner";
+
+bool IsTreeName(const char* aName) {
+  if (std::strlen(aName) != 32) return false;
+  for (const char* c = aName; *c; ++c)
+    if (!((*c >= '0' && *c <= '9') || (*c >= 'A' && *c <= 'F'))) return false;
+  return true;
+}
+
+// Creates the locked marker of a new tree. It is locked under a name no
+// scanner looks at and then renamed, so no other process can take it for the
+// marker of a dead owner before it is locked. The descriptor (-1 on failure).
+int CreateOwnerMarker(const QString& aBase) {
+  const QByteArray fresh = Native(aBase + QLatin1String(kOwnerMarker) + QLatin1String(".new"));
+  const int fd = ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      ::rename(fresh.constData(), Native(aBase + QLatin1String(kOwnerMarker)).constData()) != 0) {
+    ::close(fd);
+    ::unlink(fresh.constData());
+    return -1;
+  }
+  return fd;
+}
+
+// Removes the trees in aRoot that processes of this user left behind: named
+// as trees are named, owned by the user, real folders (not links), with a
+// marker that nobody holds locked any more. Trees without a marker may
+// belong to something else and are left alone.
+void RemoveStaleTrees(const QString& aRoot) {
+  const QByteArray root = Native(WithoutDelimiter(aRoot));
+  DIR* d = ::opendir(root.constData());
+  if (!d) return;
+  std::vector<QByteArray> names;
+  while (dirent* e = ::readdir(d))
+    if (IsTreeName(e->d_name)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  const uid_t me = ::geteuid();
+  for (const QByteArray& name : names) {
+    const QByteArray tree = root + '/' + name;
+    struct stat st;
+    if (::lstat(tree.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) continue;
+    const QByteArray marker = tree + '/' + kOwnerMarker;
+    const int fd = ::open(marker.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat ms;
+    if (::fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode) && ms.st_uid == me && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      RemoveTree(tree);  // the lock is held until the tree is gone
+    ::close(fd);
+  }
 }
 
 bool MakePrivateDir(const QString& aPath) {
@@ -302,6 +406,8 @@ TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresente
   return old;
 }
 
+bool XqvIsDeletablePath(const QString& aPath, bool doFollowLast) { return IsDeletablePath(aPath, doFollowLast); }
+
 bool XqvMatchesMask(const QString& aFileName, const QString& aMask) {
   return MaskMatches(MaskRegex(aMask), aFileName);
 }
@@ -346,15 +452,22 @@ void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
     FTempPathBase.clear();
     throw EInOutError(failure);
   }
-  if (!MakePrivateDir(FTempPathSession) || !MakePrivateDir(FTempPathVolatile)) {
+  FOwnerMarker = CreateOwnerMarker(FTempPathBase);
+  if (FOwnerMarker < 0 || !MakePrivateDir(FTempPathSession) || !MakePrivateDir(FTempPathVolatile)) {
     RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+    if (FOwnerMarker >= 0) ::close(std::exchange(FOwnerMarker, -1));
     FTempPathBase.clear();
     throw EInOutError(failure);
   }
+  // Our own tree is made (and locked) first, so that two processes starting
+  // together never take each other's for a stale one.
+  RemoveStaleTrees(root);
 }
 
 TXqvServiceFiles::~TXqvServiceFiles() {
+  // The marker is unlocked only once the tree is gone.
   if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+  if (FOwnerMarker >= 0) ::close(FOwnerMarker);
 }
 
 void TXqvServiceFiles::AddFilePathToRecentDocs(const QString& aFilePath) {
@@ -372,17 +485,28 @@ void TXqvServiceFiles::AddFilePathToRecentDocs(const QString& aFilePath) {
 
 bool TXqvServiceFiles::DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) {
   try {
-    const QString dir = WithDelimiter(Path);
-    if (!IsDeletablePath(Path)) return true;
+    // The content of the folder a link names is what would go, so the guard
+    // looks at the folder itself.
+    QString resolved;
+    if (!IsDeletablePath(Path, true, &resolved)) return false;
+    if (resolved.isEmpty()) return true;  // no folder, nothing to delete
+    struct stat st;
+    if (::stat(Native(resolved).constData(), &st) != 0) return true;
+    if (!S_ISDIR(st.st_mode)) return false;
+    DIR* d = ::opendir(Native(resolved).constData());
+    if (!d) return false;
+    ::closedir(d);
+    const QString dir = WithDelimiter(resolved);
+    bool ok = true;
     for (const QFileInfo& fi : RawEntries(dir)) {
-      if (fi.isDir() && !fi.isSymLink())
-        DeleteDirectory(dir + fi.fileName(), doSendToRecycleBin);
-      else
-        DeleteFile(dir + fi.fileName(), doSendToRecycleBin);
+      const bool gone = fi.isDir() && !fi.isSymLink() ? DeleteDirectory(dir + fi.fileName(), doSendToRecycleBin)
+                                                      : DeleteFile(dir + fi.fileName(), doSendToRecycleBin);
+      ok = gone && ok;
     }
+    return ok;
   } catch (...) {
+    return false;
   }
-  return true;
 }
 
 bool TXqvServiceFiles::DeleteFile(const QString& Path, bool doSendToRecycleBin) {
@@ -403,8 +527,8 @@ bool TXqvServiceFiles::DeleteDirectory(const QString& Path, bool doSendToRecycle
 
 bool TXqvServiceFiles::DeleteFileOrDirectory(const QString& Path, bool doSendToRecycleBin) {
   try {
-    if (!IsDeletablePath(Path)) return false;
-    const QString p = WithoutDelimiter(Path);
+    QString p;
+    if (!IsDeletablePath(Path, false, &p) || p.isEmpty()) return false;
     struct stat st;
     if (::lstat(Native(p).constData(), &st) != 0) return false;
     if (doSendToRecycleBin) return MoveToTrash(p);

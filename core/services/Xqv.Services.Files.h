@@ -5,7 +5,10 @@
 // Every instance owns one folder named by a new GUID (32 upper-case
 // hexadecimal digits) inside the user's temporary folder (QDir::tempPath(),
 // which honours TMPDIR), with the sub-folders "session" and "volatile"; the
-// tree is removed when the instance ends. When the tree cannot be created the
+// tree is removed when the instance ends. The tree holds a marker file that
+// the instance keeps locked; trees of this user whose marker nobody holds any
+// more (their process ended without removing them: a crash, SIGKILL) are
+// removed when a new instance starts. When the tree cannot be created the
 // process reports it and ends with exit code 99.
 #include <QString>
 #include <QStringList>
@@ -58,6 +61,13 @@ using TXqvGetDirectoryInfoCallback = std::function<void(const QString& aId, cons
 class IXqvServiceFiles : public virtual IXqvService {
  public:
   virtual void AddFilePathToRecentDocs(const QString& aFilePath) = 0;
+  // The deletions never raise. They refuse (false) an empty path, the
+  // file-system root, the home folder and any folder holding it, judged on the
+  // path with its links and ".." steps resolved. A link is deleted, never what
+  // it points to. DeleteDirectoryContent empties the folder a path (or link)
+  // names: true when every entry went (also when there is no such folder),
+  // false when the path is refused, is no folder, cannot be listed, or an
+  // entry stayed.
   virtual bool DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) = 0;
   virtual bool DeleteFile(const QString& Path, bool doSendToRecycleBin) = 0;
   virtual bool DeleteDirectory(const QString& Path, bool doSendToRecycleBin) = 0;
@@ -118,6 +128,7 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString FTempPathBase;
   QString FTempPathSession;
   QString FTempPathVolatile;
+  int FOwnerMarker = -1;  // the locked marker that tells other processes the tree is in use
 };
 
 // Shows a message that ends the process (the console prints it to standard
@@ -130,6 +141,12 @@ constexpr int XqvExitCodeNoTempFolder = 99;
 
 // Registers TXqvServiceFiles as the singleton for IXqvServiceFiles.
 void RegisterServiceFiles(xqv::di::Container& aContainer);
+
+// The guard of the deletions: false for an empty path, the root, the home
+// folder and the folders holding it, once links and ".." are resolved (the
+// last step of the path only with doFollowLast, as when a folder's content is
+// deleted: a link named last is otherwise deleted itself).
+bool XqvIsDeletablePath(const QString& aPath, bool doFollowLast);
 
 // Case-insensitive wildcard match of a file name ("*", "?", "[set]").
 bool XqvMatchesMask(const QString& aFileName, const QString& aMask);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -94,7 +95,14 @@ QString TrimControl(const QString& aText) {
   return aText.mid(b, e - b);
 }
 
-int RoundHalfEven(double aValue) { return int(std::nearbyint(aValue)); }
+// Saturates outside the int range (a component of rgb(1e42%, 0, 0)): the
+// conversion of such a value to int is undefined. The callers clamp further.
+int RoundHalfEven(double aValue) {
+  const double r = std::nearbyint(aValue);
+  if (!(r > double(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
+  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return int(r);
+}
 int Clamp(int aValue, int aLow, int aHigh) { return aValue < aLow ? aLow : (aValue > aHigh ? aHigh : aValue); }
 
 // A decimal integer; 0 when malformed or fractional.

@@ -6,54 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// Red, green, blue of the system colours by index: a fixed light scheme, so
-// that output written on any desktop is the same.
-constexpr quint32 kSystemColors[] = {
-    0xC8C8C8,  // 0 scroll bar
-    0x000000,  // 1 desktop background
-    0x99B4D1,  // 2 active caption
-    0xBFCDDB,  // 3 inactive caption
-    0xF0F0F0,  // 4 menu
-    0xFFFFFF,  // 5 window
-    0x646464,  // 6 window frame
-    0x000000,  // 7 menu text
-    0x000000,  // 8 window text
-    0x000000,  // 9 caption text
-    0xB4B4B4,  // 10 active border
-    0xF4F7FC,  // 11 inactive border
-    0xABABAB,  // 12 application workspace
-    0x0078D7,  // 13 highlight
-    0xFFFFFF,  // 14 highlight text
-    0xF0F0F0,  // 15 button face
-    0xA0A0A0,  // 16 button shadow
-    0x6D6D6D,  // 17 grey text
-    0x000000,  // 18 button text
-    0x000000,  // 19 inactive caption text
-    0xFFFFFF,  // 20 button highlight
-    0x696969,  // 21 3-D dark shadow
-    0xE3E3E3,  // 22 3-D light
-    0x000000,  // 23 tooltip text
-    0xFFFFE1,  // 24 tooltip background
-    0x000000,  // 25 (unused)
-    0x0066CC,  // 26 hot-tracked item
-    0xB9D1EA,  // 27 active caption gradient
-    0xD7E4F2,  // 28 inactive caption gradient
-    0x3399FF,  // 29 menu highlight
-    0xF0F0F0,  // 30 menu bar
-};
-
-}  // namespace
-
-TColor XqvColorToRGB(TColor aColor) {
-  if (!XqvIsSystemColor(aColor)) return aColor & 0xFFFFFF;
-  const quint32 index = aColor & 0xFF;
-  if (index >= sizeof(kSystemColors) / sizeof(kSystemColors[0])) return clBlack;
-  const quint32 rgb = kSystemColors[index];
-  return XqvRGB(int(rgb >> 16), int(rgb >> 8), int(rgb));
-}
-
 QString XqvColorToHex(TColor aColor, bool aNeedPound) {
   const TColor c = XqvColorToRGB(aColor);
   const QString hex = QStringLiteral("%1%2%3")
@@ -64,10 +16,9 @@ QString XqvColorToHex(TColor aColor, bool aNeedPound) {
   return aNeedPound ? QLatin1Char('#') + hex : hex;
 }
 
-// --- TXqvPairList ----------------------------------------------------------
+// --- Text ------------------------------------------------------------------
 
-namespace {
-bool SameAsciiCaseless(const QString& a, const QString& b) {
+bool XqvSameTextAscii(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
     char16_t x = a[i].unicode(), y = b[i].unicode();
@@ -77,11 +28,19 @@ bool SameAsciiCaseless(const QString& a, const QString& b) {
   }
   return true;
 }
-}  // namespace
+
+QString XqvLowerAscii(const QString& aText) {
+  QString r = aText;
+  for (QChar& ch : r)
+    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+  return r;
+}
+
+// --- TXqvPairList ----------------------------------------------------------
 
 int TXqvPairList::IndexOf(const QString& aKey) const {
   for (int i = 0; i < FKeys.size(); ++i)
-    if (SameAsciiCaseless(FKeys[i], aKey)) return i;
+    if (XqvSameTextAscii(FKeys[i], aKey)) return i;
   return -1;
 }
 

@@ -25,13 +25,19 @@ constexpr int XqvColorGreen(TColor aColor) { return int((aColor >> 8) & 0xFF); }
 constexpr int XqvColorBlue(TColor aColor) { return int((aColor >> 16) & 0xFF); }
 constexpr bool XqvIsSystemColor(TColor aColor) { return (aColor & 0xFF000000) == clSystemColor; }
 
-// The red, green and blue of a colour: a system colour is looked up in the
-// program's own fixed table (indexes 0-30, the classic light scheme; an
-// unknown index gives black); any other value keeps its three low bytes.
-TColor XqvColorToRGB(TColor aColor);
+// XqvColorToRGB (the fixed table of system colours) is the platform's too,
+// so that screen, PDF and HTML resolve a system colour alike.
 // "#RRGGBB" (upper-case digits) of the resolved colour; without the "#"
 // when aNeedPound is false.
 QString XqvColorToHex(TColor aColor, bool aNeedPound = true);
+
+// --- Text --------------------------------------------------------------------
+
+// Equal when the ASCII letters are folded, and only those (the comparison of
+// names "without regard to letter case" throughout the program).
+bool XqvSameTextAscii(const QString& a, const QString& b);
+// The text with its ASCII letters lowered (sort keys of such names).
+QString XqvLowerAscii(const QString& aText);
 
 // --- Records -----------------------------------------------------------------
 

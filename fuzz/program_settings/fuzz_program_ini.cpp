@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "Xqv.Cli.IniDocument.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Di.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.Services.Settings.h"
 
 namespace {

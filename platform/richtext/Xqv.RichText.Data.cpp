@@ -11,6 +11,7 @@ bool RVIsFullWidth(const TCustomRVItemInfo* aItem) {
 }
 
 TRVDocumentHooks::~TRVDocumentHooks() = default;
+TRVDocumentOwner::~TRVDocumentOwner() = default;
 
 // ------------------------------------------------------------------ structure
 
@@ -257,6 +258,33 @@ int TCustomRVData::FindCheckpointByName(const QString& aName) const {
   return -1;
 }
 
+// ---------------------------------------------------------- item text styles
+
+int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
+  return IsValidItemNo(aItemNo) ? ReconcileItemTextStyle(aItemNo, GetItemPara(aItemNo)) : -1;
+}
+
+int TCustomRVData::ReconcileItemTextStyle(int aItemNo, int aParaNo) {
+  if (!IsValidItemNo(aItemNo)) return -1;
+  TCustomRVItemInfo* it = GetItem(aItemNo);
+  const bool text = it->StyleNo >= 0;
+  int styleNo = text ? it->StyleNo : it->GetAssociatedTextStyleNo();
+  TRVDocumentData* root = GetRootData();
+  if (styleNo < 0 || !root) return styleNo;
+  TRVStyle& st = root->Style();
+  if (styleNo == rvsDefStyle) {
+    const int def = aParaNo >= 0 && aParaNo < st.ParaStyles.Count() ? st.ParaStyles[aParaNo].DefStyleNo : -1;
+    styleNo = def >= 0 && def < st.TextStyles.Count() ? def : 0;
+  }
+  if (!root->UseStyleTemplates) return styleNo;
+  const int reconciled = st.ReconcileTextStyleWithPara(styleNo, aParaNo);
+  if (reconciled != styleNo) {
+    if (text) it->StyleNo = reconciled;
+    else it->SetAssociatedTextStyleNo(reconciled);
+  }
+  return reconciled;
+}
+
 // -------------------------------------------------------------- list markers
 
 namespace {
@@ -491,6 +519,8 @@ void TRVTableCellData::AssignProperties(const TRVTableCellData& s) {
   VAlign = s.VAlign;
   VisibleBorders = s.VisibleBorders;
   BackgroundImageFileName = s.BackgroundImageFileName;
+  BackgroundImageData = s.BackgroundImageData;
+  BackgroundImageFormat = s.BackgroundImageFormat;
   BackgroundStyle = s.BackgroundStyle;
   Opacity = s.Opacity;
   Hint = s.Hint;
@@ -526,6 +556,27 @@ std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
     return true;
   });
   return notes;
+}
+
+void TRVDocumentData::UpdateNoteNumbers() {
+  int counters[4] = {0, 0, 0, 0};
+  for (TRVNoteItemInfo* n : GetNotes()) {
+    int kind = n->StyleNo == rvsEndnote ? 1 : n->StyleNo == rvsSidenote ? 2 : n->StyleNo == rvsTextBox ? 3 : 0;
+    n->Counter = ++counters[kind];
+  }
+}
+
+QString TRVDocumentData::NoteNumberText(const TRVNoteItemInfo& aNote) const {
+  TRVSeqType seq = aNote.StyleNo == rvsEndnote ? FStyle->EndnoteNumbering
+                   : aNote.StyleNo == rvsFootnote ? FStyle->FootnoteNumbering
+                                                  : TRVSeqType::rvseqDecimal;
+  switch (seq) {
+    case TRVSeqType::rvseqLowerAlpha: return FormatCounter(TRVListType::rvlstLowerAlpha, aNote.Counter);
+    case TRVSeqType::rvseqUpperAlpha: return FormatCounter(TRVListType::rvlstUpperAlpha, aNote.Counter);
+    case TRVSeqType::rvseqLowerRoman: return FormatCounter(TRVListType::rvlstLowerRoman, aNote.Counter);
+    case TRVSeqType::rvseqUpperRoman: return FormatCounter(TRVListType::rvlstUpperRoman, aNote.Counter);
+    default: return QString::number(aNote.Counter);
+  }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // nested data and plain-text output. The root document owns the style sheet
 // and the stream settings.
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.MarkdownProperties.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 
 class TRVStyle;
 class TRVDocumentData;
+class TRVImageList;
 
 class TCustomRVData {
  public:
@@ -96,6 +98,17 @@ class TCustomRVData {
   // A checkpoint after the last item (the end of the document).
   std::unique_ptr<TRVCheckpoint> EndCheckpoint;
 
+  // ---- the text style an item is written in: the item's own (a text
+  // item) or associated one (labels, tabs, notes ...); rvsDefStyle stands for
+  // the paragraph style's default text style (0 when it has none). When the
+  // root uses style templates the style is reconciled with the paragraph's
+  // template; when that gives another style, the item takes it.
+  // -1 for an item without a text style.
+  int ReconcileItemTextStyle(int aItemNo);
+  // The same for an item whose paragraph style the caller knows, so that a
+  // walk over a long paragraph does not look it up for every item.
+  int ReconcileItemTextStyle(int aItemNo, int aParaNo);
+
   // ---- list markers: counters and marker texts in document order.
   void UpdateListMarkers();
 
@@ -146,6 +159,8 @@ class TRVTableCellData : public TCustomRVData {
   TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
   TRVBooleanRect VisibleBorders;
   QString BackgroundImageFileName;
+  QByteArray BackgroundImageData;   // as the table's: answered by the picture-needed event, not stored
+  QString BackgroundImageFormat;
   TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
   int Opacity = 100000;
   QString Hint;
@@ -158,6 +173,9 @@ class TRVTableCellData : public TCustomRVData {
 // The document of a note (footnote, endnote, sidenote, text box).
 class TRVNoteData : public TCustomRVData {};
 
+// How a viewer of a saved document zooms it.
+enum class TRVZoomMode : quint8 { rvzmFullPage, rvzmPageWidth, rvzmCustom };
+
 // Page and document parameters of a root document.
 struct TRVDocParameters {
   int PageWidth = 816;              // pixels at 96 ppi (8.5 in)
@@ -169,6 +187,8 @@ struct TRVDocParameters {
   bool FacingPages = false;         // even pages have their own header and footer
   bool MirrorMargins = false;       // left and right margins swap on even pages
   QString Title, Author, Comments;
+  TRVZoomMode ZoomMode = TRVZoomMode::rvzmCustom;
+  int ZoomPercent = 100;
   bool operator==(const TRVDocParameters&) const = default;
 };
 
@@ -181,6 +201,17 @@ enum TRVHeaderFooterKind : int {
   rvhfFirstPageFooter = 3,
   rvhfEvenPagesHeader = 4,
   rvhfEvenPagesFooter = 5,
+};
+
+// The control that shows a root document (a rich view or an edit control of
+// the layout layer); the model knows it through this interface only, and
+// custom items reach their control through it.
+class TRVDocumentOwner {
+ public:
+  virtual ~TRVDocumentOwner();
+  // True for the rich view of a report helper: the document is laid out,
+  // drawn and written for paginated output.
+  virtual bool IsReportView() const { return false; }
 };
 
 // Hooks that the writers and the program attach to a root document.
@@ -216,6 +247,13 @@ class TRVDocumentData : public TCustomRVData {
   TRVDocParameters DocParameters;
   TRVColor Color = clNone;          // background colour
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
+  // RTF writer options (TRVRTFOption bits); the controls forward theirs here.
+  TRVRTFOptions RTFOptions = rvrtfDefaultOptions;
+  // Markdown reader and writer properties; the controls forward theirs here.
+  TRVMarkdownProperties MarkdownProperties;
+  // The image list of the control that shows the document (image-list
+  // bullets of list levels), or nullptr; not owned.
+  const TRVImageList* ImageList = nullptr;
   TRVPictureNeededEvent OnRVFPictureNeeded;
   std::shared_ptr<TRVDocumentHooks> Hooks;
 
@@ -233,6 +271,17 @@ class TRVDocumentData : public TCustomRVData {
 
   // Every note of the document in document order (tables included).
   std::vector<TRVNoteItemInfo*> GetNotes();
+  // Numbers the notes in document order: footnotes, endnotes, sidenotes
+  // and text boxes each from 1 (TRVNoteItemInfo::Counter).
+  void UpdateNoteNumbers();
+  // A note's number as it shows, in the style sheet's numbering of its kind.
+  QString NoteNumberText(const TRVNoteItemInfo& aNote) const;
+
+  // The control that shows the document (nullptr for a bare document).
+  TRVDocumentOwner* Owner() const { return FOwner; }
+  void SetOwner(TRVDocumentOwner* aOwner) { FOwner = aOwner; }
+  // Shown by a report view: custom items render for a report.
+  bool IsShownForReport() const { return FOwner && FOwner->IsReportView(); }
 
   // Removes text, paragraph and list styles that nothing uses (style 0 of
   // each kind stays) and renumbers the references of every document of the
@@ -242,6 +291,7 @@ class TRVDocumentData : public TCustomRVData {
  private:
   std::shared_ptr<TRVStyle> FStyle;
   std::unique_ptr<TCustomRVData> FHeaderFooter[HeaderFooterCount];
+  TRVDocumentOwner* FOwner = nullptr;
 };
 
 // True for a full-width item (table, horizontal line): it stands alone on its lines.

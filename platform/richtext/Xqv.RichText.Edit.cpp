@@ -415,6 +415,14 @@ void TRVEditor::Change() {
 
 void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
                             const std::function<void()>& aChange) {
+  ModifyRangeIf(aData, aFirst, aCount, aType, [&] {
+    aChange();
+    return true;
+  });
+}
+
+bool TRVEditor::ModifyRangeIf(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
+                              const std::function<bool()>& aChange) {
   aFirst = qBound(0, aFirst, aData.ItemCount());
   aCount = qBound(0, aCount, aData.ItemCount() - aFirst);
   TOpGuard op(*this);
@@ -426,7 +434,7 @@ void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUnd
     rec.Old = aData.CopyItems(aFirst, aCount);
   }
   int before = aData.ItemCount();
-  aChange();
+  if (!aChange()) return false;
   if (aData.ItemCount() == 0 && (aData.GetParentItem() || &aData == &FDoc)) aData.AddNL(QString(), 0, 0);
   const int newCount = aCount + (aData.ItemCount() - before);
   if (record) {
@@ -435,6 +443,7 @@ void TRVEditor::ModifyRange(TCustomRVData& aData, int aFirst, int aCount, TRVUnd
   }
   if (OnRangeChanged) OnRangeChanged(aData, aFirst, aCount, newCount);
   Change();
+  return true;
 }
 
 bool TRVEditor::InsertItemsAt(TCustomRVData& aData, int aIndex, TRVItemList&& aItems) {
@@ -480,23 +489,20 @@ void TRVEditor::SetItemTextEd(TCustomRVData& d, int i, const QString& aText) {
 
 bool TRVEditor::SetItemExtraIntPropertyEd(TCustomRVData& d, int i, int aProp, int aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraIntProperty(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraIntProperty(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemExtraStrPropertyEd(TCustomRVData& d, int i, int aProp, const QString& aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraStrProperty(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraStrProperty(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemExtraStrPropertyExEd(TCustomRVData& d, int i, int aProp, const QString& aValue) {
   if (!CanChange() || !d.IsValidItemNo(i)) return false;
-  bool ok = false;
-  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] { ok = d.GetItem(i)->SetExtraStrPropertyEx(aProp, aValue); });
-  return ok;
+  return ModifyRangeIf(d, i, 1, TRVUndoType::rvutModifyItem,
+                       [&] { return d.GetItem(i)->SetExtraStrPropertyEx(aProp, aValue); });
 }
 
 bool TRVEditor::SetItemVAlignEd(TCustomRVData& d, int i, TRVVAlign aVAlign) {
@@ -947,34 +953,6 @@ void TRVEditor::ApplyParaStyleConversion(int aUserData) {
   });
 }
 
-int TRVEditor::TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate) {
-  TRVStyle& st = Style();
-  TFontInfo f = st.TextStyles[aStyleNo];
-  // Properties that the old templates set go back to the defaults before
-  // the new templates apply theirs; manual formatting of other properties stays.
-  TFontInfo defaults;
-  TFontInfo probe = defaults;
-  TRVPropertySet old = st.StyleTemplates.ApplyTextChain(f.StyleTemplateId, probe);
-  if (aParaTemplate) old |= st.StyleTemplates.ApplyTextChain(f.ParaStyleTemplateId, probe);
-  f.AssignProperties(defaults, old);
-  if (aParaTemplate) f.ParaStyleTemplateId = aTemplateId;
-  else f.StyleTemplateId = aTemplateId;
-  st.ApplyTemplatesToTextStyle(f);
-  return st.TextStyles.FindOrAdd(f);
-}
-
-int TRVEditor::ParaStyleWithTemplate(int aParaNo, int aTemplateId) {
-  TRVStyle& st = Style();
-  TParaInfo p = st.ParaStyles[aParaNo];
-  TParaInfo defaults;
-  TParaInfo probe = defaults;
-  TRVPropertySet old = st.StyleTemplates.ApplyParaChain(p.StyleTemplateId, probe);
-  p.AssignProperties(defaults, old);
-  p.StyleTemplateId = aTemplateId;
-  st.ApplyTemplatesToParaStyle(p);
-  return st.ParaStyles.FindOrAdd(p);
-}
-
 void TRVEditor::ApplyStyleTemplate(int aTemplateIndex, bool aRecursive) {
   TRVStyle& st = Style();
   if (!CanChange() || aTemplateIndex < -1 || aTemplateIndex >= st.StyleTemplates.Count()) return;
@@ -984,15 +962,15 @@ void TRVEditor::ApplyStyleTemplate(int aTemplateIndex, bool aRecursive) {
   TOpGuard op(*this);
   QHash<int, int> textMap, paraMap, textOwnMap;
   auto mapText = [&](int s) {
-    if (!textMap.contains(s)) textMap.insert(s, TextStyleWithTemplate(s, id, true));
+    if (!textMap.contains(s)) textMap.insert(s, st.TextStyleWithTemplate(s, id, true));
     return textMap.value(s);
   };
   auto mapTextOwn = [&](int s) {
-    if (!textOwnMap.contains(s)) textOwnMap.insert(s, TextStyleWithTemplate(s, id, false));
+    if (!textOwnMap.contains(s)) textOwnMap.insert(s, st.TextStyleWithTemplate(s, id, false));
     return textOwnMap.value(s);
   };
   auto mapPara = [&](int p) {
-    if (!paraMap.contains(p)) paraMap.insert(p, ParaStyleWithTemplate(p, id));
+    if (!paraMap.contains(p)) paraMap.insert(p, st.ParaStyleWithTemplate(p, id));
     return paraMap.value(p);
   };
   std::function<void(TCustomRVData&, int, int)> applyPara = [&](TCustomRVData& d, int s, int e) {

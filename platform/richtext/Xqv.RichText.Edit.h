@@ -213,13 +213,15 @@ class TRVEditor {
 
   bool ExtendTextAtCaret(const QString& aText, int aStyleNo, bool aCaretBefore);
   void PushRecord(TRVUndoType aType, TUndoRecord&& aRecord);
+  // ModifyRange for a change that may be refused: when aChange answers false
+  // (nothing changed) no undo step is recorded and no change is raised.
+  bool ModifyRangeIf(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
+                     const std::function<bool()>& aChange);
   bool ApplyGroup(TUndoGroup& aGroup, bool aUndo);
   void ClampCaret();
   void SplitSelectionEnds(TCustomRVData& aData, int& si, int& so, int& ei, int& eo);
   void ForSelectedParagraphs(TRVUndoType aType, const std::function<void(TCustomRVData&, int, int)>& aChange);
   int ConvertTextStyle(int aStyleNo, int aUserData, bool aPara);
-  int TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate);
-  int ParaStyleWithTemplate(int aParaNo, int aTemplateId);
   void ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap);
 
   TRVDocumentData& FDoc;

@@ -400,6 +400,8 @@ void TRVTableItemInfo::AssignProperties(const TRVTableItemInfo& o) {
   Opacity = o.Opacity;
   BackgroundStyle = o.BackgroundStyle;
   BackgroundImageFileName = o.BackgroundImageFileName;
+  BackgroundImageData = o.BackgroundImageData;
+  BackgroundImageFormat = o.BackgroundImageFormat;
   Options = o.Options;
   PrintOptions = o.PrintOptions;
   BestWidth = o.BestWidth;

@@ -29,7 +29,11 @@ class TRVPaintContext;
 class TRVHTMLSavingData;
 class TRVMarkdownSavingData;
 class TRVRTFSavingData;
+class TCustomRVRTFTables;
 class TRVDocXSavingData;
+
+// The kind of document an RTF save is writing (handed to the items).
+enum class TRVRTFDocType : quint8 { rvrtfdtMain, rvrtfdtHeaderFooter, rvrtfdtNote, rvrtfdtSidenote, rvrtfdtTextBox };
 
 // A named mark (anchor) attached to an item.
 struct TRVCheckpoint {
@@ -139,8 +143,15 @@ class TCustomRVItemInfo {
                           TRVMarkdownSavingData& aSavingData, QString& aText, bool& aShouldEncode) { return false; }
   // Plain text of the item; aTextOnly leaves out what is not text.
   virtual bool AsText(TCustomRVData& aData, int aItemNo, int aLineWidth, bool aTextOnly, QString& aText) { return false; }
+  // The item's whole RTF form (one self-contained fragment). aLevel is the
+  // table nesting level, aHiddenParent says that the container is hidden.
   virtual bool SaveRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int aLevel,
-                       TRVRTFSavingData& aSavingData) { return false; }
+                       TRVRTFSavingData& aSavingData, TRVRTFDocType aDocType, bool aHiddenParent) { return false; }
+  // Adds the fonts and colours that SaveRTF will refer to, and counts the
+  // list overrides the item needs (by list style). Either pointer may be
+  // nullptr (the DOCX writer counts overrides only).
+  virtual bool FillRTFTables(TCustomRVRTFTables* aTables, QList<int>* aListOverrideCountList,
+                             TCustomRVData& aData) { return false; }
   virtual bool SaveOOXML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVDocXSavingData& aSavingData,
                          bool aHiddenParent) { return false; }
   virtual bool SaveOOXMLBeforeRun(QByteArray& aOut, TCustomRVData& aData, int aItemNo,
@@ -335,6 +346,10 @@ class TRVTableItemInfo : public TRVNonTextItemInfo {
   int Opacity = 100000;
   TRVItemBackgroundStyle BackgroundStyle = TRVItemBackgroundStyle::rvbsColor;
   QString BackgroundImageFileName;
+  // The background picture (encoded, and its extension) that the
+  // picture-needed event answered for BackgroundImageFileName; not stored.
+  QByteArray BackgroundImageData;
+  QString BackgroundImageFormat;
   quint16 Options = rvtoDefaultOptions;
   quint8 PrintOptions = rvtoDefaultPrintOptions;
   int BestWidth = 0;                // > 0 length, < 0 percent

@@ -1,6 +1,7 @@
 #pragma once
 // The events that a root document offers to the writers' callers: link
-// targets, item and picture output, extra code in the HTML page and progress.
+// targets, item and picture output, extra code in the HTML page and in the
+// RTF document, and progress.
 // A control (or the program's editor helper) binds them; every writer reaches
 // them through the document's root. An unbound event leaves the writer to its
 // default.
@@ -14,6 +15,11 @@
 enum class TRVSaveFormat { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown };
 // Areas of an HTML page that may receive extra code.
 enum class TRVHTMLSaveArea { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, rv_thms_End, rv_thms_HtmlAttribute };
+// Places of an RTF document that may receive extra code.
+enum class TRVRTFSaveArea {
+  rv_rtfs_TextStyle, rv_rtfs_ParaStyle, rv_rtfs_ListStyle, rv_rtfs_StyleTemplate, rv_rtfs_StyleTemplateText,
+  rv_rtfs_CellProps, rv_rtfs_RowProps, rv_rtfs_Doc
+};
 enum class TRVLongOperation { rvloLoading, rvloHTMLWrite, rvloRTFWrite, rvloDocXWrite, rvloMarkdownWrite };
 enum class TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
 
@@ -42,6 +48,13 @@ class TRVSaveHooks : public TRVDocumentHooks {
   // Export id and name of an item.
   std::function<void(TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, QString& aId, QString& aName)>
       OnWriteObjectProperties;
+  // Raw RTF written at a fixed place (GetExtraRTFCode): aObject is the style,
+  // list style, template, cell or table the place belongs to (nullptr for the
+  // document), aIndex1 and aIndex2 its numbers (-1 when unused). The code is
+  // written as it is, in the ANSI code page.
+  std::function<void(TRVRTFSaveArea aArea, const void* aObject, int aIndex1, int aIndex2, bool aInStyleSheet,
+                     QString& aRTFCode)>
+      OnSaveRTFExtra;
   std::function<void(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone)> OnProgress;
 };
 

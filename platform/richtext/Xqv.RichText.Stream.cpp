@@ -155,6 +155,9 @@ void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& a
   w.U8(quint8(aStyle.Units));
   w.I32(aStyle.UnitsPixelsPerInch);
   w.I32(aStyle.DefCodePage);
+  w.U8(quint8(aStyle.FootnoteNumbering));
+  w.U8(quint8(aStyle.EndnoteNumbering));
+  w.Bool(aStyle.FootnotePageReset);
   w.EndRecord(st);
   if (sections & secTextStyles) WriteStyles(w, aStyle.TextStyles);
   if (sections & secParaStyles) {
@@ -183,6 +186,8 @@ void WriteAll(TRVBinaryWriter& w, const TRVStyle& aStyle, const TCustomRVData& a
     w.U8(quint8(aLayoutDoc->BiDiMode));
     w.Bool(p.FacingPages); w.Bool(p.MirrorMargins);
     w.U8(quint8(TRVDocumentData::HeaderFooterCount));
+    w.U8(quint8(p.ZoomMode));
+    w.I32(p.ZoomPercent);
     w.EndRecord(at);
     for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
       const TCustomRVData* hf = aLayoutDoc->FindHeaderFooter(k);
@@ -206,6 +211,15 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
   p.Style.UnitsPixelsPerInch = r.I32();
   if (p.Style.UnitsPixelsPerInch <= 0) p.Style.UnitsPixelsPerInch = 96;
   p.Style.DefCodePage = r.I32();
+  // Note numbering came later: older streams keep the defaults.
+  auto seq = [&](TRVSeqType aDefault) {
+    if (r.AtRecordEnd()) return aDefault;
+    const quint8 v = r.U8();
+    return v <= quint8(TRVSeqType::rvseqUpperRoman) ? TRVSeqType(v) : aDefault;
+  };
+  p.Style.FootnoteNumbering = seq(p.Style.FootnoteNumbering);
+  p.Style.EndnoteNumbering = seq(p.Style.EndnoteNumbering);
+  if (!r.AtRecordEnd()) p.Style.FootnotePageReset = r.Bool();
   r.EndRecord(st);
   if (p.Sections & secTextStyles) ReadStyles(r, p.Style.TextStyles, true);
   if (p.Sections & secParaStyles) {
@@ -240,6 +254,12 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
       d.MirrorMargins = r.Bool();
       slots = r.U8();
       if (slots > TRVDocumentData::HeaderFooterCount) TRVBinaryReader::Fail("too many header and footer documents");
+    }
+    // The zoom came later still: older streams keep the default.
+    if (!r.AtRecordEnd()) {
+      const quint8 zoom = r.U8();
+      d.ZoomMode = zoom <= quint8(TRVZoomMode::rvzmCustom) ? TRVZoomMode(zoom) : TRVZoomMode::rvzmCustom;
+      d.ZoomPercent = r.I32();
     }
     r.EndRecord(at);
     for (int k = 0; k < slots; ++k)
@@ -408,13 +428,15 @@ void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
       if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
         aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);
     } else if (auto t = dynamic_cast<TRVTableItemInfo*>(it)) {
-      QByteArray data;
-      QString format;
-      if (!t->BackgroundImageFileName.isEmpty()) aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, data, format);
+      // Backgrounds: an empty name, the table, and -1, -1 for the table or
+      // the row and column of a cell; the answer stays with the table or cell.
+      if (!t->BackgroundImageFileName.isEmpty() && t->BackgroundImageData.isEmpty())
+        aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, t->BackgroundImageData, t->BackgroundImageFormat);
       for (int r = 0; r < t->RowCount(); ++r)
         for (int c = 0; c < t->ColCount(); ++c)
-          if (TRVTableCellData* cell = t->Cell(r, c); cell && !cell->BackgroundImageFileName.isEmpty())
-            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, data, format);
+          if (TRVTableCellData* cell = t->Cell(r, c);
+              cell && !cell->BackgroundImageFileName.isEmpty() && cell->BackgroundImageData.isEmpty())
+            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, cell->BackgroundImageData, cell->BackgroundImageFormat);
     }
     return true;
   });
@@ -488,6 +510,9 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
     st.Units = p->Style.Units;
     st.UnitsPixelsPerInch = p->Style.UnitsPixelsPerInch;
     st.DefCodePage = p->Style.DefCodePage;
+    st.FootnoteNumbering = p->Style.FootnoteNumbering;
+    st.EndnoteNumbering = p->Style.EndnoteNumbering;
+    st.FootnotePageReset = p->Style.FootnotePageReset;
   }
   aDoc.Clear();
   aDoc.InsertItems(0, p->Doc.TakeItems(0, p->Doc.ItemCount(), false));

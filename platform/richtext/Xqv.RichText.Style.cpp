@@ -620,6 +620,43 @@ void TRVStyle::Assign(const TRVStyle& s) {
   PageBreakColor = s.PageBreakColor;
   GridColor = s.GridColor;
   FieldHighlightType = s.FieldHighlightType;
+  FootnoteNumbering = s.FootnoteNumbering;
+  EndnoteNumbering = s.EndnoteNumbering;
+  FootnotePageReset = s.FootnotePageReset;
+}
+
+int TRVStyle::TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate) {
+  TFontInfo f = TextStyles[aStyleNo];
+  TFontInfo defaults;
+  TFontInfo probe = defaults;
+  TRVPropertySet old = StyleTemplates.ApplyTextChain(f.StyleTemplateId, probe);
+  if (aParaTemplate) old |= StyleTemplates.ApplyTextChain(f.ParaStyleTemplateId, probe);
+  f.AssignProperties(defaults, old);
+  if (aParaTemplate) f.ParaStyleTemplateId = aTemplateId;
+  else f.StyleTemplateId = aTemplateId;
+  ApplyTemplatesToTextStyle(f);
+  return TextStyles.FindOrAdd(f);
+}
+
+int TRVStyle::ParaStyleWithTemplate(int aParaNo, int aTemplateId) {
+  TParaInfo p = ParaStyles[aParaNo];
+  TParaInfo defaults;
+  TParaInfo probe = defaults;
+  TRVPropertySet old = StyleTemplates.ApplyParaChain(p.StyleTemplateId, probe);
+  p.AssignProperties(defaults, old);
+  p.StyleTemplateId = aTemplateId;
+  ApplyTemplatesToParaStyle(p);
+  return ParaStyles.FindOrAdd(p);
+}
+
+int TRVStyle::ReconcileTextStyleWithPara(int aStyleNo, int aParaNo) {
+  if (aStyleNo < 0 || aStyleNo >= TextStyles.Count() || aParaNo < 0 || aParaNo >= ParaStyles.Count())
+    return aStyleNo;
+  // A template id that names no template counts as none on both sides.
+  auto known = [&](int aId) { return StyleTemplates.FindItemById(aId) ? aId : -1; };
+  const int para = known(ParaStyles[aParaNo].StyleTemplateId);
+  if (known(TextStyles[aStyleNo].ParaStyleTemplateId) == para) return aStyleNo;
+  return TextStyleWithTemplate(aStyleNo, para, true);
 }
 
 int TRVStyle::GetAsPixelsEx(int aValue, int aPpi) const {

@@ -335,6 +335,10 @@ class TRVStyle {
   TRVColor PageBreakColor = 0x808080;
   TRVColor GridColor = 0xC0C0C0;
   int FieldHighlightType = 0;          // 0 never, 1 current, 2 always
+  // Numbering of notes as writers of paginated formats state it.
+  TRVSeqType FootnoteNumbering = TRVSeqType::rvseqDecimal;
+  TRVSeqType EndnoteNumbering = TRVSeqType::rvseqLowerRoman;
+  bool FootnotePageReset = false;      // footnote numbers restart on every page
   // The item whose picture a writer is saving (set by the writers for their
   // picture hooks, cleared afterwards).
   TCustomRVData* SavingRVData = nullptr;
@@ -364,6 +368,17 @@ class TRVStyle {
   // properties of its templates applied.
   void ApplyTemplatesToTextStyle(TFontInfo& aStyle) const;
   void ApplyTemplatesToParaStyle(TParaInfo& aStyle) const;
+  // The text style that is aStyleNo bound to the template aTemplateId (its
+  // own template, or with aParaTemplate the template of its paragraph):
+  // the properties the old templates set go back to the defaults before the
+  // new templates apply theirs, other formatting stays. An equal existing
+  // style or a new one.
+  int TextStyleWithTemplate(int aStyleNo, int aTemplateId, bool aParaTemplate);
+  int ParaStyleWithTemplate(int aParaNo, int aTemplateId);
+  // The text style aStyleNo as it must be inside a paragraph of style
+  // aParaNo: bound to the paragraph's template. aStyleNo itself when it
+  // already is, or when either number is outside the sheet.
+  int ReconcileTextStyleWithPara(int aStyleNo, int aParaNo);
 
   // Whether numbered list styles of inserted content are matched with equal
   // existing list styles (the program keeps each inserted numbering apart).

@@ -122,6 +122,27 @@ enum TRVTablePrintOption : quint8 {
 };
 constexpr quint8 rvtoDefaultPrintOptions = rvtoHalftoneBorders | rvtoRowsSplit;
 
+// RTF writer options (TRVDocumentData::RTFOptions).
+enum TRVRTFOption : quint32 {
+  rvrtfSaveStyleSheet = 0x1,
+  rvrtfDuplicateUnicode = 0x2,      // an ANSI fallback after every Unicode escape (\uc1)
+  rvrtfSaveEMFAsWMF = 0x4,
+  rvrtfSaveJpegAsJpeg = 0x8,
+  rvrtfSavePngAsPng = 0x10,
+  rvrtfSaveBitmapDefault = 0x20,    // other pictures rasterised as bitmaps
+  rvrtfSaveEMFDefault = 0x40,
+  rvrtfSavePicturesBinary = 0x80,   // picture data as raw bytes, not hexadecimal text
+  rvrtfPNGInsteadOfBitmap = 0x100,
+  rvrtfSaveDocParameters = 0x200,
+  rvrtfSaveHeaderFooter = 0x400,
+};
+using TRVRTFOptions = quint32;
+constexpr TRVRTFOptions rvrtfDefaultOptions =
+    rvrtfSaveStyleSheet | rvrtfSaveEMFAsWMF | rvrtfSaveJpegAsJpeg | rvrtfSaveBitmapDefault;
+
+// Numbering of footnotes and endnotes.
+enum class TRVSeqType : quint8 { rvseqDecimal, rvseqLowerAlpha, rvseqUpperAlpha, rvseqLowerRoman, rvseqUpperRoman };
+
 // Native stream options (what a save writes and what a load accepts).
 enum TRVFOption : quint32 {
   rvfoSavePicturesBody = 0x1,

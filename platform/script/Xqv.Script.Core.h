@@ -292,6 +292,23 @@ struct ExecData {
   bool startFailed = false;
   TXqvScriptLimits limits;
   std::shared_ptr<ElementBudget> elements = std::make_shared<ElementBudget>();
+  // The memory budget: bytes made since the last measurement, and how many
+  // may be made before the next one.
+  int64_t memMade = 0;
+  int64_t memNextCheck = INT64_MAX;
+  void StartMemoryBudget();
+  // Counts n new bytes; measures what the execution keeps alive when enough
+  // were made, and ends the script when that is over the budget. aPos is the
+  // place to report (a statement around it gives one otherwise).
+  void ChargeBytes(int64_t n, const Pos* aPos = nullptr) {
+    memMade += n;
+    if (memMade > memNextCheck) MeasureMemory(aPos);
+  }
+  void ChargeStr(const QString& s, const Pos* aPos = nullptr) { ChargeBytes((int64_t)s.size() * 2, aPos); }
+  // The bytes of strings and heap blocks reachable from the execution's
+  // globals, stack, objects and handled exceptions, each block counted once.
+  int64_t MeasureLiveBytes() const;
+  void MeasureMemory(const Pos* aPos);
 
   Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
     if (!blocks.empty() && top + n <= blocks[blockIdx].size) {

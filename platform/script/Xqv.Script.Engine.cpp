@@ -2,6 +2,8 @@
 #include "Xqv.Script.Compiler.h"
 #include "Xqv.Script.Nodes.h"
 
+#include <atomic>
+
 namespace xqvs {
 QString FormatValues(const QString& fmt, const std::vector<Value>& args);
 }
@@ -308,6 +310,7 @@ std::unique_ptr<TXqvScriptExecution> TXqvScriptProgram::BeginExecution(std::func
   ex.prog = FData.get();
   ex.limits = FData->limits;
   ex.maxDepth = FData->limits.maxRecursionDepth;
+  ex.StartMemoryBudget();
   ex.print = std::move(aPrint);
   ex.isCancelled = std::move(aIsCancelled);
   ex.globals.resize(FData->globalTypes.size());
@@ -461,3 +464,13 @@ QVariant TXqvScriptExecution::CallFunction(const QString& aName, const QVariantL
   if (!r->sig.result) return QVariant();
   return ToVariant(out, r->sig.result);
 }
+
+namespace {
+std::atomic<qint64>& DefaultMemoryBudget() {
+  static std::atomic<qint64> budget{qint64(1024) * 1024 * 1024};
+  return budget;
+}
+}  // namespace
+
+qint64 XqvScriptDefaultMemoryBudget() { return DefaultMemoryBudget().load(std::memory_order_relaxed); }
+void XqvScriptSetDefaultMemoryBudget(qint64 aBytes) { DefaultMemoryBudget().store(aBytes, std::memory_order_relaxed); }

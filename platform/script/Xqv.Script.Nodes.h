@@ -269,6 +269,7 @@ struct StrConcatExpr : Expr {
     QString r = parts[0]->EvalStr(f);
     for (size_t i = 1; i < parts.size(); ++i) r += parts[i]->EvalStr(f);
     f.ex->CheckStr(r);
+    f.ex->ChargeStr(r, &pos);
     return r;
   }
 };
@@ -529,11 +530,19 @@ struct ProcCallExpr : Expr {  // call through a procedural value
 struct BuiltinExpr : Expr {
   std::vector<Expr*> args;
   std::function<void(BuiltinExpr&, Frame&, Value&)> fn;
-  void Eval(Frame& f, Value& out) override { fn(*this, f, out); }
+  void Eval(Frame& f, Value& out) override {
+    fn(*this, f, out);
+    if (out.k == VK::Str) f.ex->ChargeStr(out.s, &pos);
+  }
   int64_t EvalInt(Frame& f) override { Value v; fn(*this, f, v); return v.k == VK::Float ? (int64_t)v.f : v.i; }
   double EvalFlt(Frame& f) override { Value v; fn(*this, f, v); return v.k == VK::Int ? (double)v.i : v.f; }
   bool EvalBool(Frame& f) override { Value v; fn(*this, f, v); return v.i != 0; }
-  QString EvalStr(Frame& f) override { Value v; fn(*this, f, v); return ToStr(v); }
+  QString EvalStr(Frame& f) override {
+    Value v;
+    fn(*this, f, v);
+    if (v.k == VK::Str) f.ex->ChargeStr(v.s, &pos);
+    return ToStr(v);
+  }
 };
 struct LengthExpr : Expr {
   Expr* e = nullptr;

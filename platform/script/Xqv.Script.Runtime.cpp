@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace xqvs {
 
@@ -61,6 +63,7 @@ void ChargeElements(ArrayData* d, int64_t n) {
   if (!ex || n <= 0) return;
   ElementBudget& b = *ex->elements;
   if (b.live + n > ex->limits.maxTotalElements) throw ScriptAbort{QStringLiteral("Memory limit exceeded")};
+  ex->ChargeBytes(n * (int64_t)sizeof(Value));
   b.live += n;
   if (!d->budget) d->budget = ex->elements;
   if (d->budget == ex->elements) d->counted += n;
@@ -128,6 +131,100 @@ void ExecData::ReleaseSlot(Value& v) {
 
 void ExecData::CheckCancel() {
   if (isCancelled && isCancelled()) throw ScriptAbort{QStringLiteral("Script execution cancelled")};
+}
+
+void ExecData::StartMemoryBudget() {
+  memMade = 0;
+  memNextCheck = limits.maxMemoryBytes > 0 ? limits.maxMemoryBytes : INT64_MAX;
+}
+
+namespace {
+
+// Heap blocks and string data seen by one measurement.
+struct LiveWalk {
+  std::unordered_set<const void*> seen;
+  std::vector<const Value*> pending;
+  int64_t bytes = 0;
+
+  void Str(const QString& s) {
+    if (s.capacity() == 0) return;  // literals and empty strings allocate nothing
+    if (seen.insert(s.constData()).second) bytes += (int64_t)s.capacity() * 2 + 32;
+  }
+  void Push(const Value& v) {
+    if (!v.s.isNull()) Str(v.s);
+    if (v.h) pending.push_back(&v);
+  }
+  void Heap(const xqvs::Heap* h) {
+    if (!seen.insert(h).second) return;
+    if (h->isArray) {
+      auto* a = static_cast<const ArrayData*>(h);
+      bytes += (int64_t)sizeof(ArrayData) + (int64_t)a->v.capacity() * (int64_t)sizeof(Value);
+      for (const Value& e : a->v) Push(e);
+    } else if (auto* r = dynamic_cast<const RecordData*>(h)) {
+      bytes += (int64_t)sizeof(RecordData) + (int64_t)r->v.n * (int64_t)sizeof(Value);
+      for (size_t i = 0; i < r->v.n; ++i) Push(r->v.p[i]);
+    } else if (auto* o = dynamic_cast<const ObjectInst*>(h)) {
+      bytes += (int64_t)sizeof(ObjectInst) + (int64_t)o->fields.capacity() * (int64_t)sizeof(Value);
+      for (const Value& e : o->fields) Push(e);
+    } else if (auto* m = dynamic_cast<const MapData*>(h)) {
+      bytes += (int64_t)sizeof(MapData) + (int64_t)m->v.capacity() * (int64_t)sizeof(m->v[0]);
+      for (const auto& e : m->v) {
+        Str(e.first);
+        Push(e.second);
+      }
+    } else if (auto* p = dynamic_cast<const ProcData*>(h)) {
+      bytes += (int64_t)sizeof(ProcData);
+      Push(p->self);
+    }
+  }
+  void Drain() {
+    while (!pending.empty()) {
+      const Value* v = pending.back();
+      pending.pop_back();
+      Heap(v->h.get());
+    }
+  }
+};
+
+}  // namespace
+
+int64_t ExecData::MeasureLiveBytes() const {
+  LiveWalk w;
+  for (const Value& v : globals) w.Push(v);
+  for (const StackBlock& b : blocks)
+    for (size_t i = 0; i < b.size; ++i) w.Push(b.data[i]);
+  for (const Value& v : handling) w.Push(v);
+  w.Drain();
+  for (const std::weak_ptr<ObjectInst>& o : objects) {
+    if (const std::shared_ptr<ObjectInst> live = o.lock()) {
+      w.Heap(live.get());
+      w.Drain();
+    }
+  }
+  return w.bytes;
+}
+
+void ExecData::MeasureMemory(const Pos* aPos) {
+  const int64_t budget = limits.maxMemoryBytes;
+  if (budget <= 0) {
+    memNextCheck = INT64_MAX;
+    return;
+  }
+  const int64_t live = MeasureLiveBytes();
+  memMade = 0;
+  if (live > budget) {
+    memNextCheck = 0;  // measured again at the next new bytes, should the script go on
+    ScriptAbort a{QStringLiteral("Memory budget exceeded: the script keeps more than %1 MiB of strings and arrays alive")
+                      .arg(budget / (1024 * 1024))};
+    if (aPos) {
+      a.pos = *aPos;
+      a.hasPos = true;
+    }
+    throw a;
+  }
+  // Near the budget the next measurement still waits for a sixteenth of it,
+  // so that a script working close to its budget is not measured all the time.
+  memNextCheck = std::max(budget - live, budget / 16);
 }
 
 std::shared_ptr<ObjectInst> ExecData::NewObject(ClassInfo* c) {
@@ -412,7 +509,10 @@ Value FromVariant(const QVariant& q, Type* t, ExecData* ex) {
     case TK::Int: case TK::Enum: case TK::Set: v.SetInt(q.toLongLong()); return v;
     case TK::Float: v.SetFlt(q.toDouble()); return v;
     case TK::Bool: v.SetBool(q.toBool()); return v;
-    case TK::Str: v.SetStr(q.toString()); return v;
+    case TK::Str:
+      v.SetStr(q.toString());
+      if (ex) ex->ChargeStr(v.s);
+      return v;
     case TK::Record: {
       InitValue(v, t);
       QVariantMap m = q.toMap();
@@ -429,7 +529,10 @@ Value FromVariant(const QVariant& q, Type* t, ExecData* ex) {
     }
     case TK::SArray: case TK::DArray: {
       QVariantList l = q.toList();
-      if (ex) ex->CheckArr(l.size());
+      if (ex) {
+        ex->CheckArr(l.size());
+        ex->ChargeBytes((int64_t)l.size() * (int64_t)sizeof(Value));
+      }
       auto a = std::make_shared<ArrayData>();
       a->isStatic = k == TK::SArray;
       a->low = k == TK::SArray ? t->low : 0;
@@ -455,6 +558,7 @@ Value FromVariant(const QVariant& q, Type* t, ExecData* ex) {
     case QMetaType::Double: case QMetaType::Float: return Value::Flt(q.toDouble());
     case QMetaType::QVariantList: case QMetaType::QStringList: {
       QVariantList l = q.toList();
+      if (ex) ex->ChargeBytes((int64_t)l.size() * (int64_t)sizeof(Value));
       auto a = std::make_shared<ArrayData>();
       for (const auto& e : l) a->v.push_back(FromVariant(e, nullptr, ex));
       v.k = VK::Arr;
@@ -801,6 +905,16 @@ Value* DynMemberExpr::Ref(Frame& f) {
 // Calls ------------------------------------------------------------------------------------------------------
 
 namespace {
+// What a native routine made: its string, or an array with its strings.
+void ChargeNativeResult(ExecData* ex, const Value& aResult, const Pos& aPos) {
+  if (aResult.k == VK::Str) {
+    ex->ChargeStr(aResult.s, &aPos);
+  } else if (aResult.k == VK::Arr && aResult.h) {
+    int64_t n = 0;
+    for (const Value& e : static_cast<const ArrayData*>(aResult.h.get())->v) n += (int64_t)e.s.size() * 2;
+    ex->ChargeBytes(n, &aPos);
+  }
+}
 struct FrameGuard {
   ExecData* ex;
   Value* base;
@@ -899,6 +1013,7 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
     } catch (std::exception& e) {
       throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), c.pos, true};
     }
+    ChargeNativeResult(ex, result, c.pos);
     if (c.newObject) out = std::move(selfV);
     else out = std::move(result);
     return;
@@ -999,6 +1114,7 @@ void CallExpr::FastNative(Frame& f, Value& out) {
   } catch (std::exception& e) {
     throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
   }
+  ChargeNativeResult(ex, out, pos);
 }
 
 QString CallExpr::EvalStr(Frame& f) {
@@ -1160,9 +1276,21 @@ Value ExceptionFor(ExecData* ex, const QString& aClass, const QString& aMsg) {
 // Statements ----------------------------------------------------------------------------------------------
 
 Flow BlockStmt::Exec(Frame& f) {
-  for (Stmt* s : list) {
-    Flow fl = s->Exec(f);
-    if (fl != Flow::Normal) return fl;
+  Stmt* current = nullptr;
+  try {
+    for (Stmt* s : list) {
+      current = s;
+      Flow fl = s->Exec(f);
+      if (fl != Flow::Normal) return fl;
+    }
+  } catch (ScriptAbort& e) {
+    // An execution limit reached deep inside a statement (a cancellation
+    // polled by a loop, a budget) is reported at that statement.
+    if (!e.hasPos && current) {
+      e.pos = current->pos;
+      e.hasPos = true;
+    }
+    throw;
   }
   return Flow::Normal;
 }
@@ -1208,6 +1336,7 @@ Flow AssignStmt::Exec(Frame& f) {
       if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
       if (d->k != VK::Str) d->SetStr(QString());
       if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
+      f.ex->ChargeStr(v, &pos);
       d->s += v;
       return Flow::Normal;
     }

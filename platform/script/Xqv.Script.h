@@ -224,6 +224,11 @@ class TXqvScriptUnit {
   xqvs::UnitDecl* FDecl;
 };
 
+// The memory budget that new engines start with: 1 GiB unless the program
+// sets another (0 or less: no budget). Safe to call from any thread.
+qint64 XqvScriptDefaultMemoryBudget();
+void XqvScriptSetDefaultMemoryBudget(qint64 aBytes);
+
 struct TXqvScriptLimits {
   int maxRecursionDepth = 400;     // script calls nested
   qint64 maxStringLength = 64 * 1024 * 1024;  // characters of one string
@@ -231,6 +236,11 @@ struct TXqvScriptLimits {
   qint64 maxTotalElements = 16 * 1024 * 1024;  // array elements alive at once in one execution
   qint64 maxObjects = 4 * 1024 * 1024;        // script objects alive at once
   qint64 maxSourceLength = 16 * 1024 * 1024;  // characters of a script with its includes
+  // Bytes of strings, arrays, records and objects that one execution keeps
+  // alive (0 or less: no budget). It is measured whenever the execution has
+  // made about as many new bytes as the budget has left, so a script ends
+  // close to the line that crossed it, with "Memory budget exceeded".
+  qint64 maxMemoryBytes = XqvScriptDefaultMemoryBudget();
 };
 
 class TXqvScriptExecution;

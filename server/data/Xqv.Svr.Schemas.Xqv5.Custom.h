@@ -50,12 +50,3 @@ QStringList XqvSvrBusinessRulesIds();
 // The stored checksum of a content: the MD5 digest as 32 lower-case
 // hexadecimal digits; a null string for empty content.
 QString XqvSvrContentChecksum(const QByteArray& aContent);
-// The 20 built-in library variables with their default captions, in the
-// order a new project lists them.
-struct TXqvSvrBuiltInItem {
-  QString Id;
-  QString Caption;
-};
-QList<TXqvSvrBuiltInItem> XqvSvrBuiltInLibraryItems();
-// The default caption of a built-in library variable; empty for other ids.
-QString XqvSvrBuiltInLibraryItemCaption(const QString& aId);

@@ -19,6 +19,7 @@
 #include "Xqv.Svr.Utils.h"
 #include "Xqv.Svr.Variables.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Types.BuiltInLibraryItems.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ void TXqvSvrServiceMigrations::InsertContent_Library(TXqvSqlConnection& aConnect
       cmd.Execute();
     };
     insert(Id(XQV_ID_LIBRARY_ROOT), Id(XQV_ID_TREE_ROOT), XqvTr("Library items"), -1);
-    for (const TXqvSvrBuiltInItem& v : XqvSvrBuiltInLibraryItems()) insert(v.Id, Id(XQV_ID_LIBRARY_ROOT), v.Caption, 4);
+    for (const TXqvBuiltInLibraryItem& v : XqvBuiltInLibraryItems()) insert(v.Id, Id(XQV_ID_LIBRARY_ROOT), v.Caption, 4);
   } catch (...) {
     LogException(QStringLiteral("TXqvSvrServiceMigrations.InsertContent_Library"));
     throw;

@@ -7,6 +7,15 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace xqvtest {
 
 TempDir::TempDir() {
@@ -49,6 +58,61 @@ ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
 
 bool haveTool(const QString& aProgram) {
   return !QStandardPaths::findExecutable(aProgram).isEmpty();
+}
+
+namespace {
+
+void ChownTree(const QByteArray& aPath, uid_t aUid, gid_t aGid) {
+  struct stat st;
+  if (::lstat(aPath.constData(), &st) != 0) return;
+  if (::lchown(aPath.constData(), aUid, aGid) != 0) return;
+  if (!S_ISDIR(st.st_mode)) return;
+  if (DIR* d = ::opendir(aPath.constData())) {
+    QList<QByteArray> names;
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.append(e->d_name);
+    ::closedir(d);
+    for (const QByteArray& n : names) ChownTree(aPath + '/' + n, aUid, aGid);
+  }
+}
+
+}  // namespace
+
+TUnprivileged::TUnprivileged(const QStringList& aTreesToHandOver) {
+  if (::geteuid() != 0) return;
+  const passwd* pw = ::getpwnam("nobody");
+  if (!pw) {
+    FError = QStringLiteral("running as root and there is no user \"nobody\"");
+    return;
+  }
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+  for (const QString& tree : aTreesToHandOver) ChownTree(QFile::encodeName(tree), uid, gid);
+  if (::setegid(gid) != 0 || ::seteuid(uid) != 0) {
+    FError = QStringLiteral("cannot become \"nobody\": %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::setegid(0) != 0) std::abort();
+    return;
+  }
+  FDropped = true;
+}
+
+void TUnprivileged::HandOver(const QString& aTree) {
+  if (::geteuid() != 0) return;
+  if (const passwd* pw = ::getpwnam("nobody")) ChownTree(QFile::encodeName(aTree), pw->pw_uid, pw->pw_gid);
+}
+
+TUnprivileged::~TUnprivileged() {
+  // Back to root: the tests after this one expect it (and the user's
+  // capabilities return with the effective user).
+  if (FDropped && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+}
+
+bool isCi() { return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+bool useTool(const QString& aProgram) {
+  if (haveTool(aProgram)) return true;
+  if (isCi()) ADD_FAILURE() << qPrintable(aProgram) << " is missing (CI=true: the install script installs it)";
+  return false;
 }
 
 QByteArray readFile(const QString& aPath) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace xqvtest {
 
 // A fresh folder under the system temporary folder, removed on destruction.
@@ -36,10 +38,46 @@ ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
 // True when the program is on PATH.
 bool haveTool(const QString& aProgram);
 
+// True under CI=true: there every tool that scripts/install-deps.sh installs
+// must be present, and a missing one is a failure.
+bool isCi();
+// haveTool for a tool that scripts/install-deps.sh installs: under CI=true a
+// missing one also records a test failure, so that no check is silently left out.
+bool useTool(const QString& aProgram);
+
 QByteArray readFile(const QString& aPath);
 void writeFile(const QString& aPath, const QByteArray& aData);
+
+// The rest of a scope runs with the rights of the unprivileged user "nobody"
+// when the tests run as root (as CI does), so that file modes apply to it:
+// the effective user and group change until the guard ends, after the trees
+// named are handed to that user. Run by another user it changes nothing.
+class TUnprivileged {
+ public:
+  explicit TUnprivileged(const QStringList& aTreesToHandOver = {});
+  ~TUnprivileged();
+  TUnprivileged(const TUnprivileged&) = delete;
+  TUnprivileged& operator=(const TUnprivileged&) = delete;
+  // False (with the reason) when running as root and the rights could not be dropped.
+  bool ok() const { return FError.isEmpty(); }
+  // Hands a tree to "nobody" ahead of a guard (nothing unless running as root).
+  static void HandOver(const QString& aTree);
+  QString error() const { return FError; }
+
+ private:
+  bool FDropped = false;
+  QString FError;
+};
 
 // The folder that holds xqv10 and libxqv10lsvr.so in the build tree.
 QString binDir();
 
 }  // namespace xqvtest
+
+// Skips the test when the tool is missing; under CI=true a missing tool fails
+// the test instead (the install script installs every tool the tests use).
+#define XQV_REQUIRE_TOOL(aTool)                   \
+  GTEST_AMBIGUOUS_ELSE_BLOCKER_                   \
+  if (::xqvtest::useTool(QString(aTool))) {       \
+  } else                                          \
+    GTEST_SKIP() << qPrintable(QString(aTool)) << " missing"

@@ -10,6 +10,8 @@
 
 #include "u_Cli_Func_Objects.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
@@ -24,7 +26,11 @@ struct Session {
   QString File = Dir.filePath(QStringLiteral("bench.xqv"));
   std::unique_ptr<TmodDataConnection> Module;
   Session() {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
+    // The help-id rule of the topics comes from the strings service.
+    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
+    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
     XqvRegisterFuncObjects();
     Module = std::make_unique<TmodDataConnection>(QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
     XqvProjects->NewProject(File);

@@ -4,20 +4,26 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
 #include "u_Cli_Func_Tags.h"
+#include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "u_Xqv_Variables.h"
 
 namespace {
 
@@ -58,8 +64,18 @@ void Free(T*& aGlobal) {
 void WireHooks(TmodDataConnection& m) {
   TXqvClientRuleHooks& rules = XqvClientRuleHooks();
   rules.ProjectId = [] { return XqvProjects ? XqvProjects->GetProjectId() : QString(); };
+  rules.BuiltInLibraryCaption = GetBuiltInLibraryFolderCaption;
   m.OnDataChanged = [] {
     if (XqvProjects) XqvProjects->SetProjectModified(true);
+  };
+
+  // A project opened or saved goes to the front of the recent lists: its
+  // folder first among the places, the file first among the projects.
+  XqvProjects->AddToRecentLists = [](const QString& aFileName) {
+    if (const auto options = xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>()) {
+      options->AddRecentPlace(aFileName);
+      options->AddRecentProject(aFileName);
+    }
   };
 
   XqvTopics->SynchronizeHelpId = [] {
@@ -74,7 +90,8 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopics) XqvTopics->_SetTopicModificationDateTime(id, when);
   };
   XqvTopicsContent->NotifyUser = [](const QString& aMessage) {
-    if (const auto& notify = XqvFuncObjectsNotifyUser()) notify(aMessage);
+    if (const auto svc = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>())
+      svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
   };
   // Until the generated-topic walks exist, a topic is generated when it is
   // visible (with its ancestors).
@@ -104,6 +121,7 @@ void UnwireHooks() {
   TXqvClientRuleHooks& rules = XqvClientRuleHooks();
   for (const auto& cascade : Cascades()) rules.Cascades.remove(QString::fromLatin1(cascade.first));
   rules.ProjectId = nullptr;
+  rules.BuiltInLibraryCaption = nullptr;
   XqvTopicIsGeneratedHook() = nullptr;
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
@@ -121,12 +139,16 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
   XqvProjectsMeta = new TXqvProjectsMeta(api("projectsmeta"));                   // 6
   XqvProjectsMetaEx = new TXqvProjectsMetaEx(api("projectsmeta"));               // 7
-  // 8 XqvBuilds, 9 XqvBuildsEx, 10 XqvBuildsMeta, 11 XqvBuildsMetaEx,
+  // 8 XqvBuilds, 9 XqvBuildsEx
+  XqvBuildsMeta = new TXqvBuildsMeta(api("buildsmeta"));                         // 10
+  XqvBuildsMetaEx = new TXqvBuildsMetaEx(api("buildsmeta"));                     // 11
   // 12 XqvBuildsActions, 13 XqvBuildsAssets, 14 XqvBuildsAssetsContent,
   // 15 XqvBuildsAssetsMeta, 16 XqvBuildsLibraryOverrides, 17 XqvBuildsStatus,
   // 18 XqvBuildsStatusEx, 19 XqvBuildsStyles, 20 XqvBuildsTags,
-  // 21 XqvBuildsTagsEx, 22 XqvTemplates, 23 XqvTemplatesEx, 24 XqvEditor,
-  // 25 XqvEditorHelper
+  // 21 XqvBuildsTagsEx
+  XqvTemplates = new TXqvTemplates();                                            // 22
+  XqvTemplatesEx = new TXqvTemplatesEx();                                        // 23
+  // 24 XqvEditor, 25 XqvEditorHelper
   XqvTopics = new TXqvTopics(api("topics"));                                      // 26
   // 27 XqvTopicsEx
   XqvTopicsContent = new TXqvTopicsContent(api("topics"));                        // 28
@@ -162,8 +184,12 @@ void FreeFuncObjects() {
   // XqvBuildsStatus, XqvBuildsStatusEx, XqvBuildsStyles, XqvBuildsTags,
   // XqvBuildsTagsEx, XqvBuildsLibraryOverrides, XqvBuildsAssets,
   // XqvBuildsAssetsContent, XqvBuildsAssetsMeta, XqvBuildsActions, XqvBuilds,
-  // XqvBuildsEx, XqvBuildsMeta, XqvBuildsMetaEx, XqvTemplates,
-  // XqvTemplatesEx, XqvEditorHelper, XqvEditor
+  // XqvBuildsEx
+  Free(XqvBuildsMeta);
+  Free(XqvBuildsMetaEx);
+  Free(XqvTemplates);
+  Free(XqvTemplatesEx);
+  // XqvEditorHelper, XqvEditor
   Free(XqvTopics);
   // XqvTopicsEx
   Free(XqvTopicsProperties);
@@ -190,9 +216,4 @@ void FreeFuncObjects() {
 void XqvRegisterFuncObjects() {
   static std::once_flag once;
   std::call_once(once, [] { TmodDataConnection::FuncObjectFactory() = {CreateFuncObjects, FreeFuncObjects}; });
-}
-
-std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser() {
-  static std::function<void(const QString&)> notify;
-  return notify;
 }

@@ -12,8 +12,6 @@
 // process; safe to call again). Call before the data connection is created.
 void XqvRegisterFuncObjects();
 
-// How the function layer tells the user about a failure it cannot raise
-// (a topic document that cannot be read): set by the program's run to its
-// user notification service, cleared when the run ends. Unset: the failure
-// is only logged.
-std::function<void(const QString& aMessage)>& XqvFuncObjectsNotifyUser();
+// The function layer tells the user about a failure it cannot raise (a topic
+// document that cannot be read) through the user notification service of the
+// global container, as an error; without one the failure is only logged.

@@ -1,10 +1,5 @@
 #include "u_Cli_Func_StatusCache.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
-
-
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
@@ -36,29 +31,6 @@ QByteArray XqvStatusIconSvg(int aColor) {
                                "style=\"fill:%s\"/></svg>"),
                 {fill, ring})
       .toUtf8();
-}
-
-void TXqvStatusImageList::AddSvg(const QByteArray& aSvg) {
-  QSvgRenderer renderer(aSvg);
-  if (!renderer.isValid()) throw EConvertError(QStringLiteral("Invalid status icon"));
-  FSvg.append(aSvg);
-}
-
-QImage TXqvStatusImageList::Image(int aIndex, int aSize) const {
-  QImage image(aSize, aSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  if (aIndex < 0 || aIndex >= FSvg.size()) return image;
-  QSvgRenderer renderer(FSvg[aIndex]);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter, QRectF(0, 0, aSize, aSize));
-  return image;
-}
-
-QIcon TXqvStatusImageList::Icon(int aIndex) const {
-  QIcon icon;
-  for (int size : {16, 32}) icon.addPixmap(QPixmap::fromImage(Image(aIndex, size)));
-  return icon;
 }
 
 TXqvStatusCache::TXqvStatusCache()

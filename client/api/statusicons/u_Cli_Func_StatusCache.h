@@ -4,36 +4,19 @@
 // list; a batch bracketed by OnStatusListBeginUpdate / OnStatusListEndUpdate
 // rebuilds once, when the outermost bracket closes.
 #include <QByteArray>
-#include <QIcon>
-#include <QImage>
-#include <QList>
 #include <QString>
 
 #include <memory>
 
+#include "Xqv.Cli.ImageList.h"
 #include "u_Cli_Func_Status.h"
 
 class IXqvCliServiceEvents;
 
-// The icons, in list order; each keeps its SVG document.
-class TXqvStatusImageList {
+// The status icons, 16 x 16, in list order.
+class TXqvStatusImageList : public TXqvSvgImageList {
  public:
-  int Width() const { return 16; }
-  int Height() const { return 16; }
-  void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate() { FUpdateCount = FUpdateCount > 0 ? FUpdateCount - 1 : 0; }
-  void Clear() { FSvg.clear(); }
-  // Raises when the document is not a readable SVG.
-  void AddSvg(const QByteArray& aSvg);
-  int Count() const { return static_cast<int>(FSvg.size()); }
-  const QByteArray& Svg(int aIndex) const { return FSvg[aIndex]; }
-  // The icon drawn at the given size (16 x 16 by default).
-  QImage Image(int aIndex, int aSize = 16) const;
-  QIcon Icon(int aIndex) const;
-
- private:
-  QList<QByteArray> FSvg;
-  int FUpdateCount = 0;
+  TXqvStatusImageList() : TXqvSvgImageList(16) {}
 };
 
 class TXqvStatusCache {

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "Xqv.Cli.IniDocument.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "Xqv.Cli.IniDocument.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Types.TranslatableString.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Termination.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
@@ -218,13 +219,19 @@ TRead ReadByte(int aFd, unsigned char& aByte, int aTimeoutMs) {
     if (aTimeoutMs >= 0) {
       pollfd p{aFd, POLLIN, 0};
       const int n = ::poll(&p, 1, aTimeoutMs);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        if (XqvCliTerminationAsked()) return TRead::End;  // the program is asked to end: stop waiting
+        continue;
+      }
       if (n == 0) return TRead::Timeout;
       if (n < 0) return TRead::End;
     }
     const ssize_t r = ::read(aFd, &aByte, 1);
     if (r == 1) return TRead::Ok;
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) {
+      if (XqvCliTerminationAsked()) return TRead::End;
+      continue;
+    }
     return TRead::End;
   }
 }

@@ -31,6 +31,10 @@ IXqvCliServiceConsoleColor LevelColor(TXqvCliServiceLoggingLevel aLevel) {
 
 }  // namespace
 
+bool XqvCliOpenLogFile(QFile& aFile) {
+  return aFile.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TXqvCliServiceLogging::TXqvCliServiceLogging() = default;
 TXqvCliServiceLogging::~TXqvCliServiceLogging() = default;
 
@@ -43,7 +47,7 @@ void TXqvCliServiceLogging::InitLogging() {
   const QString path = FOptionGlobal->GetLogFilePath().trimmed();
   if (path.isEmpty()) return;
   auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+  if (!XqvCliOpenLogFile(*file))
     throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file->errorString()));
   FLogFileWriter = std::move(file);
 }

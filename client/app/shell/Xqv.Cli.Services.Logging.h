@@ -76,5 +76,10 @@ class TXqvCliServiceLogging : public TXqvCliService, public IXqvCliServiceLoggin
 // The mark that starts a line of the level ("(i)", "/!\", "[X]", "...").
 QString XqvCliLoggingLevelMark(TXqvCliServiceLoggingLevel aLevel);
 
+// Opens the log file of the command line for appending; a new file is made
+// readable by the user only (a file that exists keeps its mode: it may be a
+// device or a file the user shares on purpose).
+bool XqvCliOpenLogFile(QFile& aFile);
+
 // Registers TXqvCliServiceLogging as the singleton for IXqvCliServiceLogging.
 void RegisterServiceLogging(xqv::di::Container& aContainer);

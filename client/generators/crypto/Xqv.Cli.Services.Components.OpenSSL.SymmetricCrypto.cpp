@@ -9,6 +9,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include "Xqv.Cli.Services.DocumentSecurity.h"  // XqvOpenSslError
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
@@ -19,18 +20,6 @@ namespace {
 constexpr int cIterations = 2048;
 constexpr int cKeySize = 32;
 constexpr int cBlockSize = 16;
-
-QString OpenSslError(const char* aWhat) {
-  const unsigned long e = ERR_get_error();
-  ERR_clear_error();
-  char buf[256] = {0};
-  if (e) ERR_error_string_n(e, buf, sizeof buf);
-  return QString::fromLatin1(aWhat) + (e ? QStringLiteral(": ") + QString::fromLatin1(buf) : QString());
-}
-
-struct TCipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
 
 class TXqvCliServiceSymmetricCrypto_OpenSSL : public TXqvCliService, public IXqvCliServiceSymmetricCrypto {
  public:
@@ -122,30 +111,30 @@ class TXqvCliServiceSymmetricCrypto_OpenSSL : public TXqvCliService, public IXqv
     if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), static_cast<int>(pass.size()),
                                reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
                                cIterations, cKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
-      throw Exception(OpenSslError("Key derivation failed"));
+      throw Exception(XqvOpenSslError("Key derivation failed"));
     return key;
   }
 
   // AES-256-CBC with PKCS#7 padding and a zero vector. A padding that does
   // not check on deciphering raises EConvertError.
   static QByteArray Cipher(const QByteArray& aKey, const QByteArray& aInput, bool doEncrypt) {
-    std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) throw Exception(OpenSslError("Cipher context"));
+    TXqvOpenSslPtr<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw Exception(XqvOpenSslError("Cipher context"));
     const unsigned char iv[cBlockSize] = {0};
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(aKey.constData()),
                           iv, doEncrypt ? 1 : 0) != 1)
-      throw Exception(OpenSslError("Cipher set-up failed"));
+      throw Exception(XqvOpenSslError("Cipher set-up failed"));
     QByteArray out(aInput.size() + cBlockSize, '\0');
     int n1 = 0;
     int n2 = 0;
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     if (EVP_CipherUpdate(ctx.get(), o, &n1, reinterpret_cast<const unsigned char*>(aInput.constData()),
                          static_cast<int>(aInput.size())) != 1)
-      throw Exception(OpenSslError("Cipher failed"));
+      throw Exception(XqvOpenSslError("Cipher failed"));
     if (EVP_CipherFinal_ex(ctx.get(), o + n1, &n2) != 1) {
       ERR_clear_error();
       if (!doEncrypt) throw EConvertError(QStringLiteral("Invalid padding"));
-      throw Exception(OpenSslError("Cipher failed"));
+      throw Exception(XqvOpenSslError("Cipher failed"));
     }
     out.truncate(n1 + n2);
     return out;

@@ -6,28 +6,12 @@
 
 #include <QHash>
 
-#include <cerrno>
 #include <cmath>
-#include <iconv.h>
 
 
 // ------------------------------------------------------------------ code pages
 
 namespace {
-
-int gAnsiCodePage = 1252;
-
-// One converter per code page, opened on first use and kept: saves run on
-// the main thread only.
-iconv_t ConverterFor(int aCodePage) {
-  static QHash<int, iconv_t> converters;
-  auto it = converters.constFind(aCodePage);
-  if (it != converters.constEnd()) return it.value();
-  QByteArray name = aCodePage == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(aCodePage);
-  iconv_t cd = iconv_open(name.constData(), "UTF-16LE");
-  converters.insert(aCodePage, cd);
-  return cd;
-}
 
 void AppendUtf8(QByteArray& aOut, char32_t c) {
   if (c < 0x80) {
@@ -47,59 +31,10 @@ void AppendUtf8(QByteArray& aOut, char32_t c) {
   }
 }
 
-bool IsAscii(const QString& aText) {
-  for (QChar c : aText)
-    if (c.unicode() >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
-
-int RVGetAnsiCodePage() { return gAnsiCodePage; }
-void RVSetAnsiCodePage(int aCodePage) { gAnsiCodePage = aCodePage > 0 ? aCodePage : 1252; }
-
-QByteArray RVUnicodeToCodePage(const QString& aText, int aCodePage) {
-  if (aCodePage <= 0) aCodePage = gAnsiCodePage;
-  if (IsAscii(aText)) return aText.toLatin1();
-  if (aCodePage == 65001) return aText.toUtf8();
-  iconv_t cd = ConverterFor(aCodePage);
-  QByteArray out;
-  if (cd == iconv_t(-1)) {
-    // An unknown code page: what ASCII holds, "?" for the rest.
-    for (QChar c : aText) out += c.unicode() < 0x80 ? char(c.unicode()) : '?';
-    return out;
-  }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  QByteArray in(reinterpret_cast<const char*>(aText.utf16()), aText.size() * 2);
-  char* inPtr = in.data();
-  size_t inLeft = size_t(in.size());
-  QByteArray buf(int(inLeft) * 2 + 16, Qt::Uninitialized);
-  while (inLeft > 0) {
-    char* outPtr = buf.data();
-    size_t outLeft = size_t(buf.size());
-    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buf.constData(), buf.size() - int(outLeft));
-    if (r != size_t(-1)) break;
-    if (errno == E2BIG) continue;
-    // A character the code page lacks (or a broken surrogate): "?".
-    out += '?';
-    char16_t unit = char16_t(uchar(inPtr[0]) | (uchar(inPtr[1]) << 8));
-    size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
-    if (skip > inLeft) skip = inLeft;
-    inPtr += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return out;
-}
 
 QByteArray RVToOutput(const QString& aText, bool aUTF8, int aCodePage) {
   return aUTF8 ? aText.toUtf8() : RVUnicodeToCodePage(aText, aCodePage);
-}
-
-int RVCharsetToCodePage(int aCharset) {
-  if (aCharset == 1 || aCharset == 0) return aCharset == 0 ? 1252 : gAnsiCodePage;
-  return LanguageIdToCodePage(aCharset);
 }
 
 // ------------------------------------------------------------------ text runs
@@ -126,67 +61,45 @@ struct BlankRule {
 
 }  // namespace
 
-QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
-  if (aHTMLCode) return aText.toUtf8();
+namespace {
+
+// The one text-run escaper: the UTF-8 and the 7-bit output differ only in
+// how a character beyond ASCII is written (UTF-8 bytes or "&#N;"), in control
+// characters (kept in UTF-8, "?" in 7-bit output) and in what HTML code keeps.
+// A broken surrogate is U+FFFD in both: it has no code point of its own.
+QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
   QByteArray out;
   out.reserve(aText.size() + 16);
+  auto writeCode = [&out, aUTF8](char32_t aCode) {
+    if (aUTF8) AppendUtf8(out, aCode);
+    else out += "&#" + QByteArray::number(uint(aCode)) + ';';
+  };
+  // HTML code in UTF-8 is the text itself; only what cannot be encoded changes.
+  const bool raw = aHTMLCode && aUTF8;
   BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
   const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
   const qsizetype n = aText.size();
   for (qsizetype i = 0; i < n; ++i) {
-    char16_t c = p[i];
-    if (c == ' ') {
-      if (blanks.Nbsp(i == n - 1)) out += "&nbsp;";
-      else out += ' ';
+    const char16_t c = p[i];
+    if (c >= 0xD800 && c < 0xE000) {
+      blanks.Flag = false;
+      if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+        writeCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+        ++i;
+      } else {
+        writeCode(0xFFFD);
+      }
       continue;
     }
-    blanks.Flag = false;
-    switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case 0xA0: out += "&nbsp;"; continue;
-      case '"':
-        if (aEscapeQuotes) {
-          out += "&quot;";
-          continue;
-        }
-        break;
-      case '\'':
-        if (aEscapeQuotes) {
-          out += "&apos;";
-          continue;
-        }
-        break;
-      default: break;
+    if (raw) {
+      if (c < 0x80) out += char(c);
+      else writeCode(c);
+      continue;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      out += "\xEF\xBF\xBD";  // a broken surrogate cannot be written as UTF-8
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
-}
-
-QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                                 bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
-  QByteArray out;
-  out.reserve(aText.size() + 16);
-  BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
-  const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
-  const qsizetype n = aText.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    char16_t c = p[i];
     if (c < 0x20) {
       blanks.Flag = false;
-      out += '?';
+      out += aUTF8 ? char(c) : '?';
       continue;
     }
     if (c == ' ') {
@@ -221,29 +134,30 @@ QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNex
         break;
       default: break;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c >= 0xD800 && c < 0xDC00) {
-      if (i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-        char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-        out += "&#" + QByteArray::number(uint(cp)) + ';';
-        ++i;
-      }
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      // a lone low surrogate is dropped
-    } else {
-      out += "&#" + QByteArray::number(uint(c)) + ';';
-    }
+    if (c < 0x80) out += char(c);
+    else writeCode(c);
   }
   return out;
 }
 
+}  // namespace
+
+QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       true);
+}
+
+QByteArray UnicodeToHTMLEntities(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                                 bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes) {
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       false);
+}
+
 QByteArray UnicodeToHTMLText(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
                              bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
-  return aUTF8 ? UnicodeToHTMLUTF8(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks,
-                                   aEscapeQuotes)
-               : UnicodeToHTMLEntities(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd,
-                                       aPreserveBlanks, aEscapeQuotes);
+  return EscapeTextRun(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                       aUTF8);
 }
 
 namespace {
@@ -252,7 +166,7 @@ namespace {
 QByteArray NarrowSymbolText(const QString& aText) {
   QByteArray out;
   out.reserve(aText.size());
-  const bool ansiIsUtf8 = gAnsiCodePage == 65001;
+  const bool ansiIsUtf8 = RVGetAnsiCodePage() == 65001;
   for (QChar qc : aText) {
     char16_t c = qc.unicode();
     if (c < 0x80) {

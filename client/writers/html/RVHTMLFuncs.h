@@ -1,6 +1,7 @@
 #pragma once
 // RVColorToRGB: the writers' shared colour resolution.
 #include "RVColors.h"
+#include "Xqv.RichText.CodePages.h"
 // Small routines that every HTML writer shares: a text run as HTML (escaping,
 // UTF-8 or 7-bit character references, blank preservation, symbol fonts),
 // attribute escaping, colours, numbers, font families, character-set names,
@@ -15,17 +16,10 @@ class TRVStyle;
 struct TRVBackgroundProperties;
 struct TRVMarkerFont;
 
-// ---- code pages
-// The ANSI code page of the program (1252 unless configured otherwise).
-int RVGetAnsiCodePage();
-void RVSetAnsiCodePage(int aCodePage);
-// aText in code page aCodePage (0: the ANSI code page; 65001: UTF-8);
-// characters the code page lacks become "?".
-QByteArray RVUnicodeToCodePage(const QString& aText, int aCodePage);
+// ---- code pages: the program's code-page service (RVGetAnsiCodePage,
+// RVUnicodeToCodePage, RVCharsetToCodePage, ...), and the output encoding.
 // aText in the output encoding: UTF-8, or code page aCodePage.
 QByteArray RVToOutput(const QString& aText, bool aUTF8, int aCodePage = 0);
-// The code page of a Windows character set (1 default: the ANSI code page).
-int RVCharsetToCodePage(int aCharset);
 
 // ---- text runs
 QByteArray TextToHTML(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,

@@ -2,8 +2,9 @@
 // The options of an HTML save (the option bits callers pass and the option
 // object a control keeps), the settings and running state of one save
 // (TRVHTMLSavingData) with its attribute and font-tag builders, the
-// background properties of a page, image lists and the list of shared
+// background properties of a page and the list of shared
 // pictures that saves every picture once per save.
+#include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.SaveHooks.h"
 #include "Xqv.RichText.Types.h"
 
@@ -178,12 +179,6 @@ struct TRVBackgroundProperties {
   static QByteArray PercentText(int aHundredths);
 };
 
-// ---- image lists (bullets of list levels)
-class TRVImageList {
- public:
-  QList<QImage> Images;
-  int Count() const { return int(Images.size()); }
-};
 
 // ---- shared pictures
 class TRVSharedImageSaveInfo {
@@ -194,6 +189,9 @@ class TRVSharedImageSaveInfo {
   int ImageIndex = -1;
   TRVColor BackColor = clNone;
   QString Location;
+  // Whether the picture looks the same on any background (-1: not asked
+  // yet); asked once, since the answer decodes the picture.
+  mutable int IgnoresBackColor = -1;
   bool IsEqual(const TRVImageList* aImageList, int aImageIndex, const QByteArray& aGraphicKey,
                bool aIgnoreBackColor, TRVColor aBackColor) const;
 };

@@ -2,6 +2,8 @@
 
 #include "RVHTMLCSS.h"
 #include "RVHTMLFuncs.h"
+#include "RVLinkTargets.h"
+#include "RVSaveProgress.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.SaveHooks.h"
 #include "Xqv.RichText.Style.h"
@@ -112,17 +114,7 @@ QByteArray EscapeTarget(const QString& aTarget, bool aPercentEncoded) {
       default: t += (ch.unicode() < 0x20 && ch.unicode() != 9) ? QChar(u'?') : ch;
     }
   }
-  if (!aPercentEncoded && !aTarget.startsWith(QLatin1String("data:"))) {
-    QString e;
-    e.reserve(t.size() + 8);
-    for (QChar ch : t) {
-      char16_t u = ch.unicode();
-      if (u == '\r' || u == '\n' || u == ' ' || u == '"' || u == '%' || u == '+')
-        e += QLatin1Char('%') + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-      else e += ch;
-    }
-    t = e;
-  }
+  if (!aPercentEncoded && !aTarget.startsWith(QLatin1String("data:"))) t = RVPercentEncodeLinkTarget(t);
   return t.toUtf8();
 }
 
@@ -204,30 +196,6 @@ TCustomRVData* HeaderOrFooter(Ctx& c, bool aFooter) {
   return d && d->ItemCount() > 0 ? d : nullptr;
 }
 
-// Progress of the body walk of the main document.
-struct Progress {
-  TRVSaveHooks* Hooks = nullptr;
-  int Count = 0;
-  int Last = 0;  // the start is 0 percent
-  bool On = false;
-  Progress(Ctx& c) {
-    Hooks = c.Hooks;
-    Count = c.Data.ItemCount();
-    On = c.SD.Level == 0 && Count > 1000 && Hooks && Hooks->OnProgress;
-    if (On) Hooks->OnProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgStarting, 0);
-  }
-  void Step(int i) {
-    if (!On) return;
-    int p = (i + 1) * 100 / Count;
-    if (p != Last) {
-      Last = p;
-      Hooks->OnProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgRunning, p);
-    }
-  }
-  ~Progress() {
-    if (On) Hooks->OnProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgEnding, 100);
-  }
-};
 
 // ---- lists (shared)
 
@@ -511,7 +479,7 @@ void SaveMiddle(Ctx& c) {
   QByteArray openTag;
   OpenList ol;
   bool liOpen = false;
-  Progress progress(c);
+  TRVSaveProgress progress(c.Hooks, TRVLongOperation::rvloHTMLWrite, c.Data.ItemCount(), c.SD.Level);
   const QByteArray slash = c.SD.GetEndingSlash();
 
   auto closeOpen = [&](int aItemNo) {
@@ -788,7 +756,7 @@ void SaveMiddleSimple(Ctx& c) {
     docOpen = RVToOutput(c.SD.OpenFontTag(*normal, *normal, false), c.SD.IsUTF8(), 0);
     docClose = c.SD.CloseFontTag(*normal, *normal, false);
   }
-  Progress progress(c);
+  TRVSaveProgress progress(c.Hooks, TRVLongOperation::rvloHTMLWrite, c.Data.ItemCount(), c.SD.Level);
   if (!docOpen.isEmpty()) c.Line(c.SD.Indent + docOpen);
   OpenList ol;
   bool liOpen = false, liWrapped = false, paraOpen = false, paraDiv = false;
@@ -1309,7 +1277,7 @@ void TRVHTMLSaveControl::Prepare(TRVHTMLSavingData& sd, const QString& aPath) co
   sd.Path = aPath;
   sd.BiDiMode = BiDiMode;
   sd.PercentEncodedURL = PercentEncodedURL;
-  sd.ImageList = ImageList;
+  sd.ImageList = ImageList ? ImageList : Document.ImageList;
 }
 
 bool TRVHTMLSaveControl::Run(QIODevice& aStream, TRVHTMLSavingData& sd, TRVHTMLSavingPart aPart) {

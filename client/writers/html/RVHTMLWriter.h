@@ -66,7 +66,7 @@ class TRVHTMLSaveControl {
   int LeftMargin = 5, TopMargin = 5, RightMargin = 5, BottomMargin = 5;
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   bool PercentEncodedURL = false;  // link targets are stored percent-encoded
-  const TRVImageList* ImageList = nullptr;
+  const TRVImageList* ImageList = nullptr;  // none: the document's
 
   // With CSS classes, from option bits.
   bool SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,

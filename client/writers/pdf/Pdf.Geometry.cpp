@@ -260,6 +260,15 @@ bool WinAnsiByte(char16_t u, char& out) {
 }
 }  // namespace
 
+int WinAnsiCodeOf(uint32_t aChar) {
+  char b;
+  return aChar <= 0xFFFF && WinAnsiByte(char16_t(aChar), b) ? int(uint8_t(b)) : -1;
+}
+
+char16_t WinAnsiCharOf(uint8_t b) {
+  return b >= 0x80 && b < 0xA0 ? (kWinAnsi80[b - 0x80] ? kWinAnsi80[b - 0x80] : char16_t(b)) : char16_t(b);
+}
+
 bool WinAnsiFromUnicode(const QString& aText, QByteArray& aOut) {
   aOut.clear();
   aOut.reserve(aText.size());
@@ -284,10 +293,7 @@ QByteArray UnicodeToWinAnsi(const QString& aText) {
 QString WinAnsiToUnicode(const QByteArray& aText) {
   QString r;
   r.reserve(aText.size());
-  for (char c : aText) {
-    const uint8_t b = uint8_t(c);
-    r += QChar(b >= 0x80 && b < 0xA0 ? (kWinAnsi80[b - 0x80] ? kWinAnsi80[b - 0x80] : char16_t(b)) : char16_t(b));
-  }
+  for (char c : aText) r += QChar(WinAnsiCharOf(uint8_t(c)));
   return r;
 }
 

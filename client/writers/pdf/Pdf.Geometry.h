@@ -69,6 +69,10 @@ bool HasMbcsLeadByte(const char* Text, int aCodePage = SystemAnsiCodePage());
 
 // WinAnsi (code page 1252): true when every character has a byte there.
 bool WinAnsiFromUnicode(const QString& aText, QByteArray& aOut);
+// The WinAnsi byte of a character, or -1 when it has none.
+int WinAnsiCodeOf(uint32_t aChar);
+// The character of a WinAnsi byte (unused bytes stand for themselves).
+char16_t WinAnsiCharOf(uint8_t aByte);
 // Characters outside WinAnsi become "?".
 QByteArray UnicodeToWinAnsi(const QString& aText);
 QString WinAnsiToUnicode(const QByteArray& aText);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <cstring>
+
 #include "Pdf.Document.h"
 #include "Pdf.Write.h"
 
@@ -133,4 +135,92 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, bool DontAddToFXr
   fAttributes->AddItem("Width", fPixelWidth);
   fAttributes->AddItem("Height", fPixelHeight);
   fAttributes->AddItem("BitsPerComponent", 8);
+}
+
+// ---------------------------------------------------------------------------
+// Reuse hash
+
+namespace {
+
+// CRC-32C (Castagnoli, reflected polynomial 0x82F63B78), eight bytes a step.
+struct Crc32cTables {
+  uint32_t t[8][256];
+  Crc32cTables() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+  }
+};
+
+const Crc32cTables& Tables() {
+  static const Crc32cTables tables;
+  return tables;
+}
+
+// Bits per pixel of a picture as the hash counts them; 0 for a format that is
+// converted to 24 bits first.
+int HashBitsOf(QImage::Format aFormat) {
+  switch (aFormat) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return 1;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8: return 8;
+    case QImage::Format_RGB555: return 15;
+    case QImage::Format_RGB16: return 16;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888: return 24;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return 32;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t Crc32c(uint32_t aCrc, const void* aData, size_t aLen) {
+  const auto& t = Tables().t;
+  const auto* p = static_cast<const uint8_t*>(aData);
+  uint32_t c = ~aCrc;
+  while (aLen >= 8) {
+    uint32_t lo, hi;
+    memcpy(&lo, p, 4);
+    memcpy(&hi, p + 4, 4);
+    lo ^= c;
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    p += 8;
+    aLen -= 8;
+  }
+  while (aLen--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+TPdfImageHash PdfImageReuseHash(const QImage& aImage) {
+  TPdfImageHash lanes{};
+  if (aImage.isNull()) return lanes;
+  int bits = HashBitsOf(aImage.format());
+  const QImage image = bits ? aImage : aImage.convertToFormat(QImage::Format_RGB888);
+  if (!bits) bits = 24;
+  const QList<QRgb> palette = image.colorTable();
+  for (QRgb entry : palette) {
+    // Blue, green, red and a reserved byte, as a palette entry is stored.
+    const uint8_t quad[4] = {uint8_t(qBlue(entry)), uint8_t(qGreen(entry)), uint8_t(qRed(entry)), 0};
+    lanes[0] = Crc32c(lanes[0], quad, 4);
+  }
+  const int stored = bits == 15 ? 16 : bits;
+  const size_t rowSize = size_t((int64_t(image.width()) * bits + 31) / 32) * 4;
+  const size_t used = std::min(rowSize, size_t((int64_t(image.width()) * stored + 7) / 8));
+  // The padding of a row is not part of the picture.
+  QByteArray row(qsizetype(rowSize), '\0');
+  for (int y = 0; y < image.height(); ++y) {
+    memcpy(row.data(), image.constScanLine(y), used);
+    lanes[size_t(y % 4)] = Crc32c(lanes[size_t(y % 4)], row.constData(), rowSize);
+  }
+  return lanes;
 }

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "Pdf.Document.h"
+#include "Pdf.Outlines.h"
 
 namespace {
 
@@ -163,4 +164,11 @@ TPdfDictionary* TPdfCatalog::Pages() const {
 
 void TPdfCatalog::SetPages(TPdfDictionary* V) {
   if (V && V->TypeOf() == "Pages") fData->AddItem("Pages", V);
+}
+
+void TPdfCatalog::SaveOpenAction() {
+  if (fOpenAction)
+    fData->AddItem("OpenAction", fOpenAction->GetValue());
+  else
+    fData->RemoveItem("OpenAction");
 }

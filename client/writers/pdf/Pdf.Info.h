@@ -7,6 +7,8 @@
 
 #include "Pdf.Objects.h"
 
+class TPdfDestination;
+
 // "D:YYYYMMDDHHmmSS" and the zone: "Z" for UTC, else "+HH'mm'" or "-HH'mm'".
 QByteArray DateTimeToPdfDate(const QDateTime& aDateTime);
 // Invalid when the text does not parse; a text without zone is local time.
@@ -63,8 +65,14 @@ class TPdfCatalog : public TPdfDictionaryWrapper {
   TPdfDictionary* Pages() const;
   // Stored only when its Type is Pages.
   void SetPages(TPdfDictionary* V);
+  // Where the viewer opens the document (owned by the document), or null.
+  TPdfDestination* OpenAction() const { return fOpenAction; }
+  void SetOpenAction(TPdfDestination* V) { fOpenAction = V; }
+  // Writes /OpenAction from the destination, or removes it.
+  void SaveOpenAction();
 
  private:
   TPdfDictionary* ViewerPreferences(bool aCreate) const;
+  TPdfDestination* fOpenAction = nullptr;
   TPdfDocument* fOwner;
 };

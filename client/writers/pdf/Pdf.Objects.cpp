@@ -163,8 +163,11 @@ TPdfArray* TPdfArray::CreateReals(TPdfObjectMgr* AObjectMgr, std::initializer_li
 TPdfArray::~TPdfArray() = default;
 
 int TPdfArray::AddItem(TPdfObject* AItem) {
-  for (size_t i = 0; i < fArray.size(); ++i)
-    if (fArray[i].get() == AItem) return int(i);
+  // An indirect item is stored as a new placeholder, so it is never there
+  // itself: only direct items need the search.
+  if (AItem && AItem->ObjectType() == TPdfObjectType::otDirectObject)
+    for (size_t i = 0; i < fArray.size(); ++i)
+      if (fArray[i].get() == AItem) return int(i);
   fArray.push_back(TakeForContainer(AItem));
   return int(fArray.size()) - 1;
 }
@@ -264,6 +267,13 @@ void TPdfDictionary::RemoveItem(const QByteArray& AKey) {
       fArray.erase(it);
       return;
     }
+}
+
+void TPdfDictionary::ClearItems(const QByteArray& aKeep) {
+  std::vector<std::unique_ptr<TPdfDictionaryElement>> kept;
+  for (auto& e : fArray)
+    if (!aKeep.isEmpty() && e->Key() == aKeep) kept.push_back(std::move(e));
+  fArray.swap(kept);
 }
 
 TPdfObject* TPdfDictionary::ValueByName(const QByteArray& AKey) const {

@@ -248,6 +248,9 @@ class TPdfDictionary : public TPdfObject {
   void AddItemTextUtf8(const QByteArray& AKey, const QByteArray& AValue);
   void AddItemTextString(const QByteArray& AKey, const QString& AValue);
   void RemoveItem(const QByteArray& AKey);
+  // Frees every element but the one under aKeep (once written, a dictionary
+  // need not hold its values any longer).
+  void ClearItems(const QByteArray& aKeep = QByteArray());
 
   TPdfObject* ValueByName(const QByteArray& AKey) const;
   TPdfNumber* PdfNumberByName(const QByteArray& AKey) const;

@@ -16,6 +16,20 @@
 #include "Pdf.Objects.h"
 
 class QIODevice;
+class TPdfCanvas;
+class TPdfFontTrueType;
+
+// The visual attributes of a shaped glyph that the glyph writer reads (the
+// bits of a script engine's 2-byte record).
+constexpr uint16_t kPdfVisAttrDiacritic = 1u << 5;
+constexpr uint16_t kPdfVisAttrZeroWidth = 1u << 6;
+
+// A cluster of a shaped glyph run: its glyphs and the text they show.
+struct TPdfGlyphCluster {
+  int GlyphStart = 0;
+  int GlyphCount = 0;
+  QString Text;
+};
 
 class TPdfWrite {
  public:
@@ -67,8 +81,30 @@ class TPdfWrite {
   // A text string as "<FEFF...>", encrypted as a whole when needed.
   TPdfWrite& AddHexTextString(const QString& Text);
 
+  // Unicode text shown with the canvas's current font: WinAnsi runs as
+  // literals in the WinAnsi font, other characters as glyph ids of its
+  // Unicode companion (or of the fallback font), complex and right-to-left
+  // text shaped first when the document asks for it.
+  void AddUnicodeHexText(const QString& Text, bool NextLine, TPdfCanvas* Canvas);
+  // Code-page text, converted to Unicode first.
+  void AddToUnicodeHexText(const QByteArray& Text, bool NextLine, TPdfCanvas* Canvas);
+  // Glyph ids shaped already, shown with the companion of the current
+  // TrueType font; AVisAttrs: one record per glyph (zero-width glyphs that
+  // are not diacritics are left out); AClusters: the text of the glyphs
+  // that no character of the font's map reaches.
+  void AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* Canvas, const uint16_t* AVisAttrs = nullptr,
+                 const std::vector<TPdfGlyphCluster>* AClusters = nullptr);
+
  private:
+  enum class TGlyphRun { None, Primary, Fallback };
+  void AddUnicodeHexTextNoUniscribe(const std::vector<uint32_t>& Text, TPdfFontTrueType* Font, bool NextLine,
+                                    TPdfCanvas* Canvas);
+  bool AddUnicodeHexTextUniscribe(const QString& Text, TPdfFontTrueType* Font, bool NextLine, TPdfCanvas* Canvas);
+  void AddUnicodeGlyph(uint32_t aChar, TPdfCanvas* Canvas, TPdfFontTrueType* Font, bool& NextLine);
+  void CloseGlyphRun(bool& NextLine);
+  void Terminator(bool& NextLine);
   void Reserve(int aBytes);
+  TGlyphRun fAddGlyphFont = TGlyphRun::None;
   TPdfDocument* fDoc;
   QIODevice* fDestStream;
   int64_t fDestStreamPosition;
@@ -90,6 +126,9 @@ class TPdfXrefEntry {
   void SetObjectStreamIndex(int V) { fObjectStreamIndex = V; }
   bool IsWritten() const { return fByteOffset >= 1 || fObjectStreamIndex >= 0; }
   TPdfObject* Value() const { return fValue.get(); }
+  // Frees a written object that nothing will look up again; the entry keeps
+  // its offset.
+  void ReleaseValue() { fValue.reset(); }
   // One 20-byte line of the classic table.
   void SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const;
 

@@ -11,7 +11,9 @@
 
 TCustomRichView::TCustomRichView()
     : FDoc(std::make_unique<TRVDocumentData>(std::make_shared<TRVStyle>())),
-      FLayout(std::make_unique<TRVLayout>(*FDoc)) {}
+      FLayout(std::make_unique<TRVLayout>(*FDoc)) {
+  FDoc->SetOwner(this);
+}
 
 TCustomRichView::~TCustomRichView() = default;
 
@@ -38,7 +40,9 @@ int TCustomRichView::TextWidth() const {
 
 void TCustomRichView::ApplyLayoutOptions() const {
   TRVLayoutOptions& o = FLayout->Options;
-  o.ShowCheckpoints = Options & rvoShowCheckpoints;
+  o.ReportRendering = FDoc->IsShownForReport();
+  // Anchors are never drawn in paginated output.
+  o.ShowCheckpoints = (Options & rvoShowCheckpoints) && !o.ReportRendering;
   o.ShowPageBreaks = Options & rvoShowPageBreaks;
   o.ShowGridLines = Options & rvoShowGridLines;
 }

@@ -42,12 +42,19 @@ int TextStyleOfItem(const TCustomRVItemInfo* aItem) {
   return s >= 0 ? s : 0;
 }
 
+// Line k of a paragraph's shaped text. The text is shaped again on demand
+// with the stored line breaks; should an item have changed its size since
+// (a page number), it may come out with fewer lines, and the last stands in.
+QTextLine LineOf(const QTextLayout& aText, int k) { return aText.lineAt(std::clamp(k, 0, aText.lineCount() - 1)); }
+
 }  // namespace
 
 // ------------------------------------------------------------ contexts
 
 int TRVMeasureContext::Ppi() const { return FLayout.Options.Ppi; }
-bool TRVMeasureContext::IsReportRendering() const { return FLayout.Options.ReportRendering; }
+bool TRVMeasureContext::IsReportRendering() const {
+  return FLayout.Options.ReportRendering || FLayout.Document().IsShownForReport();
+}
 const TRVStyle& TRVMeasureContext::Style() const { return FLayout.Document().Style(); }
 QFont TRVMeasureContext::TextFont(int aTextStyleNo) const { return FLayout.TextFont(aTextStyleNo); }
 QSizeF TRVMeasureContext::TextSize(const QString& aText, int aTextStyleNo) const {
@@ -57,7 +64,9 @@ QSizeF TRVMeasureContext::TextSize(const QString& aText, int aTextStyleNo) const
 int TRVMeasureContext::Ascent(int aTextStyleNo) const { return qRound(QFontMetricsF(TextFont(aTextStyleNo)).ascent()); }
 
 int TRVPaintContext::Ppi() const { return FLayout.Options.Ppi; }
-bool TRVPaintContext::IsReportRendering() const { return FLayout.Options.ReportRendering; }
+bool TRVPaintContext::IsReportRendering() const {
+  return FLayout.Options.ReportRendering || FLayout.Document().IsShownForReport();
+}
 const TRVStyle& TRVPaintContext::Style() const { return FLayout.Document().Style(); }
 QFont TRVPaintContext::TextFont(int aTextStyleNo) const { return FLayout.TextFont(aTextStyleNo); }
 QColor TRVPaintContext::TextColor(int aTextStyleNo) const {
@@ -108,6 +117,7 @@ struct TRVParaText {
     int Pos = 0;
     qreal W = 0, H = 0, Desc = 0;
     TRVVAlign VAlign = TRVVAlign::rvvaBaseline;
+    int Float = 0;            // 1 left, 2 right: placed at the edge, no advance in the line
   };
   QString S;
   QList<QTextLayout::FormatRange> Formats;
@@ -117,6 +127,10 @@ struct TRVParaText {
   qreal Left = 0, Right = 0, First = 0;
   bool Rtl = false;
   QString Marker;
+  bool Hooks = false;         // an item answered its size hook
+  // Length of the paragraph's own text; a justified last line is followed
+  // by an unbreakable wide object so that QTextLayout justifies it too.
+  int RealEnd = -1;
 };
 
 class TRVParaBuilder {
@@ -176,23 +190,23 @@ class TRVParaBuilder {
           o.VAlign = TRVVAlign::rvvaBaseline;
         } else {
           qreal avail = std::max<qreal>(1, aWidth - t.Left - t.Right);
-          QSizeF sz = L.ObjectSize(d, i, avail, o.Desc);
+          bool hooked = false;
+          QSizeF sz = L.ObjectSize(d, i, avail, o.Desc, &hooked);
+          t.Hooks = t.Hooks || hooked;
           o.W = sz.width();
           o.H = sz.height();
+          if ((it->VAlign == TRVVAlign::rvvaLeft || it->VAlign == TRVVAlign::rvvaRight) && o.W > 0 && o.H > 0)
+            o.Float = it->VAlign == TRVVAlign::rvvaLeft ? 1 : 2;
         }
-        t.S += kZwsp;
-        t.S += kObjectChar;
-        t.S += kZwsp;
-        QFont pf(QStringLiteral("DejaVu Sans"));
-        pf.setPixelSize(4);
-        pf.setStyleStrategy(QFont::NoFontMerging);
-        pf.setHintingPreference(QFont::PreferNoHinting);
-        qreal adv = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
-        pf.setLetterSpacing(QFont::AbsoluteSpacing, o.W - adv);
-        AddFormat(t, pos + 1, 1, pf);
+        AddObjectChar(t, o.Float ? 0 : o.W);
         t.Objs.push_back(o);
       }
       t.End[size_t(i - aFirst)] = int(t.S.size());
+    }
+    if ((ps.Alignment == TRVAlignment::rvaJustify || ps.Alignment == TRVAlignment::rvaDistribute) &&
+        ps.LastLineAlignment == TRVLastLineAlignment::rvllaJustify) {
+      t.RealEnd = int(t.S.size());
+      AddObjectChar(t, 2 * aWidth + 1000);
     }
     Qt::Alignment al = Qt::AlignLeft;
     switch (ps.Alignment) {
@@ -219,6 +233,21 @@ class TRVParaBuilder {
     }
     t.Opt.setTabs(tabs);
     t.Opt.setTabStopDistance(std::max(1, L.Px(48)));
+  }
+
+  // An object stands as one glyph of its width between zero-width spaces.
+  static void AddObjectChar(TRVParaText& t, qreal aWidth) {
+    int pos = int(t.S.size());
+    t.S += kZwsp;
+    t.S += kObjectChar;
+    t.S += kZwsp;
+    QFont pf(QStringLiteral("DejaVu Sans"));
+    pf.setPixelSize(4);
+    pf.setStyleStrategy(QFont::NoFontMerging);
+    pf.setHintingPreference(QFont::PreferNoHinting);
+    qreal adv = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
+    pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - adv);
+    AddFormat(t, pos + 1, 1, pf);
   }
 
   static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
@@ -278,7 +307,8 @@ QImage TRVLayout::PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInf
   return img;
 }
 
-QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent) const {
+QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
+                             bool* aHooked) const {
   TCustomRVItemInfo* it = aData.GetItem(aItemNo);
   aDescent = 0;
   if (it->ItemOptions & rvioHidden) return {0, 0};
@@ -287,6 +317,7 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
   TRVMeasureContext ctx(*this, aData, aItemNo, aAvailable);
   TRVItemSize sz;
   if (it->GetSize(ctx, sz)) {
+    if (aHooked) *aHooked = true;
     aDescent = sz.Descent;
     return {qreal(sz.Width), qreal(sz.Height)};
   }
@@ -311,9 +342,10 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
     text = l->Text;
     minW = Px(l->MinWidth);
   } else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) {
-    text = QString::number(nt->Counter);
+    text = FDoc.NoteNumberText(*nt);
   } else if (it->StyleNo == rvsNoteReference) {
-    text = QStringLiteral("0");
+    auto* note = dynamic_cast<TRVNoteItemInfo*>(aData.GetParentItem());
+    text = note ? FDoc.NoteNumberText(*note) : QStringLiteral("0");
   } else {
     return {0, 0};
   }
@@ -321,7 +353,7 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
 }
 
 std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth,
-                                                     bool aKeepText) const {
+                                                     const TRVFloats* aFloats) const {
   ++FormattedParagraphs;
   TCustomRVData& d = aLayout.Data;
   auto p = std::make_unique<TRVParaLayout>();
@@ -342,8 +374,23 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     if (ps.Border.VisibleBorders.Left) padL = bw + Px(bo.Left);
     if (ps.Border.VisibleBorders.Right) padR = bw + Px(bo.Right);
   }
-  p->ContentTop = before + padT;
-  if (aFirst == aLast && RVIsFullWidth(it0)) {
+  const bool fullWidth = aFirst == aLast && RVIsFullWidth(it0);
+  // Clearing: the paragraph starts below the floats of the sides its first
+  // item clears; a full-width item clears both.
+  const qreal top = aFloats ? aFloats->Top : 0;
+  if (aFloats && !aFloats->Empty()) {
+    qreal below = top;
+    bool clearL = fullWidth || (it0->ItemOptions & rvioClearLeft);
+    bool clearR = fullWidth || (it0->ItemOptions & rvioClearRight);
+    if (clearL)
+      for (const QRectF& f : aFloats->Left) below = std::max(below, f.bottom());
+    if (clearR)
+      for (const QRectF& f : aFloats->Right) below = std::max(below, f.bottom());
+    p->ClearGap = below - top;
+    p->UsedFloats = true;
+  }
+  p->ContentTop = p->ClearGap + before + padT;
+  if (fullWidth) {
     qreal left = Px(ps.LeftIndent) + padL, right = Px(ps.RightIndent) + padR;
     qreal avail = std::max<qreal>(1, aWidth - left - right);
     if (auto* tb = dynamic_cast<TRVTableItemInfo*>(it0)) {
@@ -353,7 +400,10 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       p->TableLeft = left + (ps.Alignment == TRVAlignment::rvaCenter ? free / 2
                              : ps.Alignment == TRVAlignment::rvaRight ? free : 0);
       for (auto& c : p->Table->Cells)
-        if (c.Layout) c.Layout->OffsetInPara += QPointF(p->TableLeft, p->ContentTop);
+        if (c.Layout) {
+          c.Layout->OffsetInPara += QPointF(p->TableLeft, p->ContentTop);
+          p->HasSizeHooks = p->HasSizeHooks || c.Layout->HasSizeHooks;
+        }
       p->ContentHeight = p->Table->Height;
     } else {
       auto* br = dynamic_cast<TRVBreakItemInfo*>(it0);
@@ -365,6 +415,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   }
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
+  p->HasSizeHooks = t.Hooks;
   p->ItemPos = t.Pos;
   p->ItemEnd = t.End;
   p->MarkerText = t.Marker;
@@ -376,29 +427,16 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   tl->setTextOption(t.Opt);
   tl->setFormats(t.Formats);
   tl->setCacheEnabled(true);
-  qreal textLeft = t.Left + padL, textRight = t.Right + padR;
+  const qreal textLeft = t.Left + padL, textRight = t.Right + padR;
   const Qt::Alignment al = t.Opt.alignment();
-  tl->beginLayout();
-  bool first = true;
-  for (;;) {
-    QTextLine line = tl->createLine();
-    if (!line.isValid()) break;
-    qreal ind = first ? t.First : 0;
-    qreal x = t.Rtl ? textLeft : textLeft + ind;
-    qreal w = aWidth - textLeft - textRight - ind;
-    line.setPosition(QPointF(x, 0));
-    line.setLineWidth(std::max<qreal>(1, w));
-    first = false;
-  }
-  tl->endLayout();
-  // Line heights from the runs and objects of each line, then the spacing.
-  qreal y = 0;
-  int nItems = aLast - aFirst + 1;
-  for (int k = 0; k < tl->lineCount(); ++k) {
-    QTextLine line = tl->lineAt(k);
-    int ls = line.textStart(), le = ls + line.textLength();
-    bool last = k + 1 == tl->lineCount();
-    qreal asc = 0, desc = 0, absH = 0;
+  const int nItems = aLast - aFirst + 1;
+  const int realEnd = t.RealEnd >= 0 ? t.RealEnd : int(t.S.size());
+  const qreal minLine = std::max<qreal>(Px(24), QFontMetricsF(TextFont(TextStyleOfItem(it0))).height() * 2);
+
+  // Ascent and descent of the runs and inline objects of [ls, le).
+  auto lineMetrics = [&](int ls, int le, bool last, qreal& asc, qreal& desc) {
+    asc = desc = 0;
+    qreal absH = 0;
     bool any = false;
     size_t oi = 0;
     for (int j = 0; j < nItems; ++j) {
@@ -418,7 +456,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
         any = true;
       } else {
         while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
-        if (oi >= t.Objs.size()) continue;
+        if (oi >= t.Objs.size() || t.Objs[oi].Float) continue;
         const auto& o = t.Objs[oi];
         switch (o.VAlign) {
           case TRVVAlign::rvvaMiddle:
@@ -446,65 +484,164 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       asc += extra / 2;
       desc += extra - extra / 2;
     }
-    qreal natural = asc + desc, h = natural, base = asc;
-    switch (ps.LineSpacingType) {
-      case TRVLineSpacingType::rvlsPercent: h = natural * std::max(ps.LineSpacing, 1) / 100.0; break;
-      case TRVLineSpacingType::rvlsSpaceBetween: h = natural + Px(ps.LineSpacing); break;
-      case TRVLineSpacingType::rvlsLineHeightAtLeast:
-        h = std::max<qreal>(natural, Px(ps.LineSpacing));
-        base = h - desc;
-        break;
-      case TRVLineSpacingType::rvlsLineHeightExact:
-        h = std::max(1, Px(ps.LineSpacing));
-        base = h - desc;
-        break;
-    }
-    TRVLineBox b;
-    b.Start = ls;
-    b.Length = line.textLength();
-    b.Top = p->ContentTop + y;
-    b.Height = h;
-    b.Baseline = b.Top + base;
-    qreal ind = k == 0 ? t.First : 0;
-    b.Left = t.Rtl ? textLeft : textLeft + ind;
-    b.Width = aWidth - textLeft - textRight - ind;
-    // The last line of a justified paragraph takes the last-line alignment
-    // (QTextLayout leaves it at the start side).
-    qreal lineX = line.x();
-    if (last && al == Qt::AlignJustify) {
-      qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
-      bool toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaRight;
-      if (t.Rtl) toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaLeft;
-      if (ps.LastLineAlignment == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
-      else if (toEnd) lineX += t.Rtl ? -free : free;
-    }
-    line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
-    b.NaturalLeft = line.cursorToX(ls);
-    qreal xe = line.cursorToX(le);
-    if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
-    b.NaturalLeft = std::min(b.NaturalLeft, line.x() + (line.width() - line.naturalTextWidth()) * 0);
-    b.NaturalWidth = line.naturalTextWidth();
-    p->Lines.push_back(b);
-    // Objects of the line.
-    for (const auto& o : t.Objs) {
-      if (o.Pos + 1 < ls || o.Pos + 1 >= le) continue;
-      qreal xa = line.cursorToX(o.Pos + 1), xb = line.cursorToX(o.Pos + 2);
-      qreal ox = std::min(xa, xb);
-      qreal oy = 0;
-      switch (o.VAlign) {
-        case TRVVAlign::rvvaMiddle: oy = b.Baseline - o.H / 2; break;
-        case TRVVAlign::rvvaAbsTop: oy = b.Top; break;
-        case TRVVAlign::rvvaAbsBottom: oy = b.Top + h - o.H; break;
-        case TRVVAlign::rvvaAbsMiddle: oy = b.Top + (h - o.H) / 2; break;
-        default: oy = b.Baseline - (o.H - o.Desc); break;
-      }
-      p->Objects.push_back({o.Item, QRectF(ox, oy, o.W, o.H)});
-    }
-    y += h;
+  };
+
+  // Floats known so far: those reaching in from above, then those of this
+  // paragraph as their lines are met (data coordinates).
+  std::vector<QRectF> leftF, rightF;
+  if (aFloats) {
+    leftF = aFloats->Left;
+    rightF = aFloats->Right;
   }
+  std::vector<char> placed(t.Objs.size(), 0);
+  std::vector<QRectF> floatRect(t.Objs.size());
+  const qreal areaL = textLeft, areaR = aWidth - textRight;
+  // The room of a line whose top is at data y.
+  auto room = [&](qreal y, qreal& l, qreal& r) {
+    l = areaL;
+    r = areaR;
+    for (const QRectF& f : leftF)
+      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) l = std::max(l, f.right());
+    for (const QRectF& f : rightF)
+      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) r = std::min(r, f.left());
+  };
+  // The nearest bottom of the floats that narrow a line at y.
+  auto nextFree = [&](qreal y) {
+    qreal next = 1e18;
+    auto scan = [&](const std::vector<QRectF>& v) {
+      for (const QRectF& f : v)
+        if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) next = std::min(next, f.bottom());
+    };
+    scan(leftF);
+    scan(rightF);
+    return next;
+  };
+
+  std::vector<TRVLineBox> lines;
+  std::vector<TRVObjectBox> objects;
+  qreal y = 0;
+  for (bool restart = true; restart;) {
+    restart = false;
+    lines.clear();
+    objects.clear();
+    y = 0;
+    tl->beginLayout();
+    bool first = true;
+    int consumed = 0;
+    for (;;) {
+      if (consumed >= realEnd && !first) break;
+      QTextLine line = tl->createLine();
+      if (!line.isValid()) break;
+      qreal ind = first ? t.First : 0;
+      // Where the line goes: beside the floats, or below them when they
+      // leave too little room.
+      qreal dataY = top + p->ContentTop + y, l = 0, r = 0;
+      room(dataY, l, r);
+      while ((l > areaL || r < areaR) && r - l - ind < minLine) {
+        qreal next = nextFree(dataY);
+        if (next >= 1e17) break;
+        y += next - dataY;
+        dataY = next;
+        room(dataY, l, r);
+      }
+      if (l > areaL || r < areaR) p->UsedFloats = true;
+      qreal x = t.Rtl ? l : l + ind;
+      qreal w = std::max<qreal>(1, r - l - ind);
+      line.setLineWidth(w);
+      line.setPosition(QPointF(x, 0));
+      first = false;
+      int ls = line.textStart(), le = ls + line.textLength();
+      consumed = le;
+      bool last = le >= realEnd;
+      qreal asc = 0, desc = 0;
+      lineMetrics(ls, le, last, asc, desc);
+      qreal natural = asc + desc, h = natural, base = asc;
+      switch (ps.LineSpacingType) {
+        case TRVLineSpacingType::rvlsPercent: h = natural * std::max(ps.LineSpacing, 1) / 100.0; break;
+        case TRVLineSpacingType::rvlsSpaceBetween: h = natural + Px(ps.LineSpacing); break;
+        case TRVLineSpacingType::rvlsLineHeightAtLeast:
+          h = std::max<qreal>(natural, Px(ps.LineSpacing));
+          base = h - desc;
+          break;
+        case TRVLineSpacingType::rvlsLineHeightExact:
+          h = std::max(1, Px(ps.LineSpacing));
+          base = h - desc;
+          break;
+      }
+      TRVLineBox b;
+      b.Start = ls;
+      b.Length = line.textLength();
+      b.Top = p->ContentTop + y;
+      b.Height = h;
+      b.Baseline = b.Top + base;
+      b.Left = x;
+      b.Width = w;
+      b.LayoutWidth = w;
+      // The last line of a justified paragraph takes the last-line
+      // alignment (QTextLayout leaves it at the start side).
+      qreal lineX = x;
+      if (last && al == Qt::AlignJustify && t.RealEnd < 0) {
+        qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+        bool toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaRight;
+        if (t.Rtl) toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaLeft;
+        if (ps.LastLineAlignment == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
+        else if (toEnd) lineX += t.Rtl ? -free : free;
+      }
+      line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
+      b.PosX = lineX;
+      b.NaturalLeft = line.cursorToX(ls);
+      qreal xe = line.cursorToX(le);
+      if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
+      b.NaturalLeft = std::min(b.NaturalLeft, line.x() + (line.width() - line.naturalTextWidth()) * 0);
+      b.NaturalWidth = line.naturalTextWidth();
+      lines.push_back(b);
+      // Objects of the line; a float met for the first time is placed at
+      // this line's top and the paragraph is laid out again around it.
+      for (size_t oi = 0; oi < t.Objs.size(); ++oi) {
+        const auto& o = t.Objs[oi];
+        if (o.Pos + 1 < ls || o.Pos + 1 >= le) continue;
+        if (o.Float) {
+          if (!placed[oi]) {
+            placed[oi] = 1;
+            qreal fy = top + b.Top, fl = areaL, fr = areaR;
+            for (const QRectF& f : leftF)
+              if (f.top() < fy + o.H && fy < f.bottom()) fl = std::max(fl, f.right());
+            for (const QRectF& f : rightF)
+              if (f.top() < fy + o.H && fy < f.bottom()) fr = std::min(fr, f.left());
+            QRectF fr0 = o.Float == 1 ? QRectF(fl, fy, o.W, o.H) : QRectF(fr - o.W, fy, o.W, o.H);
+            floatRect[oi] = fr0;
+            (o.Float == 1 ? leftF : rightF).push_back(fr0);
+            restart = true;
+          }
+          continue;
+        }
+        qreal xa = line.cursorToX(o.Pos + 1), xb = line.cursorToX(o.Pos + 2);
+        qreal ox = std::min(xa, xb);
+        qreal oy = 0;
+        switch (o.VAlign) {
+          case TRVVAlign::rvvaMiddle: oy = b.Baseline - o.H / 2; break;
+          case TRVVAlign::rvvaAbsTop: oy = b.Top; break;
+          case TRVVAlign::rvvaAbsBottom: oy = b.Top + h - o.H; break;
+          case TRVVAlign::rvvaAbsMiddle: oy = b.Top + (h - o.H) / 2; break;
+          default: oy = b.Baseline - (o.H - o.Desc); break;
+        }
+        objects.push_back({o.Item, QRectF(ox, oy, o.W, o.H), 0});
+      }
+      y += h;
+      if (restart) break;
+    }
+    tl->endLayout();
+  }
+  for (size_t oi = 0; oi < t.Objs.size(); ++oi)
+    if (t.Objs[oi].Float && placed[oi]) {
+      QRectF r = floatRect[oi].translated(0, -top);
+      objects.push_back({t.Objs[oi].Item, r, t.Objs[oi].Float});
+      p->FloatBottom = std::max(p->FloatBottom, r.bottom());
+    }
+  p->Lines = std::move(lines);
+  p->Objects = std::move(objects);
   p->ContentHeight = y;
   p->Height = p->ContentTop + y + padB + after;
-  if (aKeepText) p->Text = std::move(tl);
   return p;
 }
 
@@ -529,6 +666,11 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
   }
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, 100000, t);
+  if (t.RealEnd >= 0) {
+    // Widths are measured without what makes a last line justify.
+    t.S.truncate(t.RealEnd);
+    t.Formats.removeLast();
+  }
   QTextLayout tl(t.S, TextFont(0));
   QTextOption opt = t.Opt;
   opt.setAlignment(Qt::AlignLeft);
@@ -733,44 +875,148 @@ std::unique_ptr<TRVDataLayout> TRVLayout::FormatData(TCustomRVData& aData, TRVDa
   auto dl = std::make_unique<TRVDataLayout>(aData, aParent);
   dl->Width = aWidth;
   Register(*dl);
-  if (aData.ItemCount() > 0) LayoutParagraphs(*dl, 0, 0, aData.ItemCount() - 1, dl->Paras);
+  static const std::vector<std::unique_ptr<TRVParaLayout>> kNone;
+  if (aData.ItemCount() > 0) LayoutParagraphs(*dl, 0, aData.ItemCount() - 1, 0, kNone, 0, dl->Paras);
   Restack(*dl, 0);
+  for (const auto& p : dl->Paras) dl->HasSizeHooks = dl->HasSizeHooks || p->HasSizeHooks;
   return dl;
 }
 
-void TRVLayout::LayoutParagraphs(TRVDataLayout& aLayout, int, int aFirstItem, int aLastItem,
+void TRVLayout::CollectFloats(const std::vector<std::unique_ptr<TRVParaLayout>>& aParas, int aEnd, qreal aTop,
+                              TRVFloats& aFloats) {
+  // Reach is the lowest edge of a paragraph and of all before it, so the
+  // walk stops at the first paragraph that reaches no lower than aTop.
+  for (int k = std::min(aEnd, int(aParas.size())) - 1; k >= 0 && aParas[size_t(k)]->Reach > aTop + 0.01; --k) {
+    const TRVParaLayout& p = *aParas[size_t(k)];
+    if (p.FloatBottom <= 0) continue;
+    for (const TRVObjectBox& o : p.Objects)
+      if (o.Float && p.Top + o.Rect.bottom() > aTop + 0.01)
+        (o.Float == 1 ? aFloats.Left : aFloats.Right).push_back(o.Rect.translated(0, p.Top));
+  }
+}
+
+void TRVLayout::LayoutParagraphs(TRVDataLayout& aLayout, int aFirstItem, int aLastItem, qreal aTop,
+                                 const std::vector<std::unique_ptr<TRVParaLayout>>& aBefore, int aBeforeCount,
                                  std::vector<std::unique_ptr<TRVParaLayout>>& aOut) {
+  qreal y = aTop;
+  qreal reach = aBeforeCount > 0 ? aBefore[size_t(aBeforeCount - 1)]->Reach : 0;
+  size_t firstOut = aOut.size();
   for (int i = aFirstItem; i <= aLastItem;) {
     int j = aLayout.Data.GetLastParaItem(i);
-    aOut.push_back(LayoutPara(aLayout, i, j, aLayout.Width));
+    TRVFloats floats;
+    floats.Top = y;
+    if (reach > y + 0.01) {
+      CollectFloats(aOut, int(aOut.size()), y, floats);
+      if (aOut.size() == firstOut) CollectFloats(aBefore, aBeforeCount, y, floats);
+      else {
+        // The paragraphs just laid out are in aOut; those above them in aBefore.
+        TRVFloats older;
+        CollectFloats(aBefore, aBeforeCount, y, older);
+        floats.Left.insert(floats.Left.end(), older.Left.begin(), older.Left.end());
+        floats.Right.insert(floats.Right.end(), older.Right.begin(), older.Right.end());
+      }
+    }
+    auto p = LayoutPara(aLayout, i, j, aLayout.Width, floats.Empty() ? nullptr : &floats);
+    p->Top = y;
+    reach = std::max(reach, y + std::max(p->Height, p->FloatBottom));
+    p->Reach = reach;
+    y += p->Height;
+    aOut.push_back(std::move(p));
     i = j + 1;
   }
 }
 
 void TRVLayout::Restack(TRVDataLayout& aLayout, int aFromPara) const {
-  qreal y = 0;
+  qreal y = 0, reach = 0;
   if (aFromPara > 0 && aFromPara <= int(aLayout.Paras.size())) {
     const auto& prev = aLayout.Paras[size_t(aFromPara - 1)];
     y = prev->Top + prev->Height;
+    reach = prev->Reach;
   }
   for (size_t k = size_t(std::max(0, aFromPara)); k < aLayout.Paras.size(); ++k) {
-    aLayout.Paras[k]->Top = y;
-    y += aLayout.Paras[k]->Height;
+    TRVParaLayout& p = *aLayout.Paras[k];
+    p.Top = y;
+    reach = std::max(reach, y + std::max(p.Height, p.FloatBottom));
+    p.Reach = reach;
+    y += p.Height;
   }
-  aLayout.Height = y;
+  aLayout.Height = std::max(y, reach);
+}
+
+void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
+  auto& P = aLayout.Paras;
+  int k = std::max(0, aFrom);
+  qreal y = 0, reach = 0;
+  if (k > 0 && k <= int(P.size())) {
+    y = P[size_t(k - 1)]->Top + P[size_t(k - 1)]->Height;
+    reach = P[size_t(k - 1)]->Reach;
+  }
+  for (; k < int(P.size()); ++k) {
+    TRVFloats floats;
+    floats.Top = y;
+    if (reach > y + 0.01) CollectFloats(P, k, y, floats);
+    // Neither reached by a float now nor narrowed by one before: from here
+    // on the paragraphs only move.
+    if (floats.Empty() && !P[size_t(k)]->UsedFloats) {
+      if (k == std::max(0, aFrom)) return;  // nothing laid out again: the caller stacked already
+      break;
+    }
+    TRVParaLayout& old = *P[size_t(k)];
+    UnregisterPara(old);
+    auto fresh = LayoutPara(aLayout, old.FirstItem, old.LastItem, aLayout.Width, floats.Empty() ? nullptr : &floats);
+    fresh->Top = y;
+    reach = std::max(reach, y + std::max(fresh->Height, fresh->FloatBottom));
+    fresh->Reach = reach;
+    y += fresh->Height;
+    P[size_t(k)] = std::move(fresh);
+  }
+  Restack(aLayout, k);
 }
 
 void TRVLayout::Clear() {
   FLiveText.clear();
   FByData.clear();
   FRoot.reset();
+  FDetached.clear();
 }
 
 void TRVLayout::Format(qreal aWidth) {
   Clear();
   FFontCache.clear();
   FDoc.UpdateListMarkers();
+  FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
+}
+
+const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {
+  FDetached.push_back(FormatData(aData, nullptr, std::max<qreal>(1, aWidth)));
+  return FDetached.back().get();
+}
+
+bool TRVLayout::RelayoutHooked(qreal aFrom, qreal aTo) {
+  if (!FRoot) return false;
+  auto& P = FRoot->Paras;
+  bool moved = false;
+  for (int k = std::max(0, FRoot->ParaAtY(aFrom)); k < int(P.size()) && P[size_t(k)]->Top < aTo; ++k) {
+    TRVParaLayout& old = *P[size_t(k)];
+    if (!old.HasSizeHooks || old.Top < aFrom) continue;
+    qreal top = old.Top, height = old.Height;
+    TRVFloats floats;
+    floats.Top = top;
+    CollectFloats(P, k, top, floats);
+    UnregisterPara(old);
+    bool hadFloats = old.FloatBottom > 0;
+    auto fresh = LayoutPara(*FRoot, old.FirstItem, old.LastItem, FRoot->Width, floats.Empty() ? nullptr : &floats);
+    fresh->Top = top;
+    fresh->Reach = old.Reach;
+    P[size_t(k)] = std::move(fresh);
+    if (std::abs(P[size_t(k)]->Height - height) > 1e-6 || hadFloats || P[size_t(k)]->FloatBottom > 0) {
+      Restack(*FRoot, k);
+      RelayoutFloatsFrom(*FRoot, k + 1);
+      moved = true;
+    }
+  }
+  return moved;
 }
 
 qreal TRVLayout::Width() const { return FRoot ? FRoot->Width : 0; }
@@ -797,7 +1043,8 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
   if (P.empty() || n == 0) {
     for (auto& p : P) UnregisterPara(*p);
     P.clear();
-    if (n > 0) LayoutParagraphs(*dl, 0, 0, n - 1, P);
+    static const std::vector<std::unique_ptr<TRVParaLayout>> kNone;
+    if (n > 0) LayoutParagraphs(*dl, 0, n - 1, 0, kNone, 0, P);
     Restack(*dl, 0);
     return;
   }
@@ -823,17 +1070,20 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     while (pa > 0 && P[size_t(pa)]->FirstItem > newFirst) --pa;
   }
   qreal oldHeight = 0;
+  bool floats = false;
   QStringList oldMarkers, newMarkers;
   for (int k = pa; k <= pb; ++k) {
     oldHeight += P[size_t(k)]->Height;
+    floats = floats || P[size_t(k)]->FloatBottom > 0;
     if (!P[size_t(k)]->MarkerKey.isEmpty()) oldMarkers << P[size_t(k)]->MarkerKey;
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
-  LayoutParagraphs(*dl, 0, newFirst, newLast, fresh);
+  LayoutParagraphs(*dl, newFirst, newLast, P[size_t(pa)]->Top, P, pa, fresh);
   qreal newHeight = 0;
   for (auto& p : fresh) {
     newHeight += p->Height;
+    floats = floats || p->FloatBottom > 0;
     if (!p->MarkerKey.isEmpty()) newMarkers << p->MarkerKey;
   }
   if (delta != 0)
@@ -850,15 +1100,20 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     P.erase(P.begin() + pa, P.begin() + pb + 1);
     P.insert(P.begin() + pa, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   }
-  // Tops move only when the height changed.
-  if (std::abs(newHeight - oldHeight) > 1e-6) Restack(*dl, pa);
+  // Tops move only when the height changed (or floats came or went).
+  if (std::abs(newHeight - oldHeight) > 1e-6 || floats) Restack(*dl, pa);
   else {
     qreal y = pa > 0 ? P[size_t(pa - 1)]->Top + P[size_t(pa - 1)]->Height : 0;
+    qreal reach = pa > 0 ? P[size_t(pa - 1)]->Reach : 0;
     for (int k = pa; k < pa + count; ++k) {
       P[size_t(k)]->Top = y;
+      reach = std::max(reach, y + P[size_t(k)]->Height);
+      P[size_t(k)]->Reach = reach;
       y += P[size_t(k)]->Height;
     }
   }
+  // Paragraphs below that floats reach into (or reached into) follow.
+  RelayoutFloatsFrom(*dl, pa + count);
   // Numbering may have changed with a list paragraph.
   // Numbering changes only when markers came, went or changed their list,
   // level or start; typing in a list paragraph leaves it alone.
@@ -884,9 +1139,22 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
 
 const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const {
   if (!aPara.Text) {
-    auto fresh = LayoutPara(const_cast<TRVDataLayout&>(aLayout), aPara.FirstItem, aPara.LastItem, aPara.Width, true);
-    --FormattedParagraphs;
-    aPara.Text = std::move(fresh->Text);
+    // The shaped text again, broken and placed as the paragraph's lines were.
+    TRVParaText t;
+    TRVParaBuilder::Build(*this, aLayout.Data, aPara.FirstItem, aPara.LastItem, aPara.Width, t);
+    auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
+    tl->setTextOption(t.Opt);
+    tl->setFormats(t.Formats);
+    tl->setCacheEnabled(true);
+    tl->beginLayout();
+    for (const TRVLineBox& b : aPara.Lines) {
+      QTextLine line = tl->createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(b.LayoutWidth);
+      line.setPosition(QPointF(b.PosX, b.Baseline - line.ascent()));
+    }
+    tl->endLayout();
+    aPara.Text = std::move(tl);
     FLiveText.push_back(&aPara);
     if (FLiveText.size() > kLiveTextLimit) {
       const TRVParaLayout* old = FLiveText.front();
@@ -962,7 +1230,7 @@ QRectF TRVLayout::CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) 
   int pos = PosOf(p, aData, aItemNo, aOffs);
   int k = LineOfPos(p, pos, false);
   const TRVLineBox& b = p.Lines[size_t(k)];
-  qreal x = tl.lineAt(k).cursorToX(pos);
+  qreal x = LineOf(tl, k).cursorToX(pos);
   return QRectF(o.x() + x, o.y() + b.Top, 1, b.Height);
 }
 
@@ -984,7 +1252,7 @@ QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {
   int pos = p.ItemPos[size_t(j)], end = p.ItemEnd[size_t(j)];
   int k = LineOfPos(p, pos, false);
   const TRVLineBox& b = p.Lines[size_t(k)];
-  QTextLine line = tl.lineAt(k);
+  QTextLine line = LineOf(tl, k);
   int e = std::min(end, b.Start + b.Length);
   qreal xa = line.cursorToX(pos), xb = line.cursorToX(e);
   return QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
@@ -1010,7 +1278,7 @@ std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIn
   if (p.IsFullWidth()) return out;
   const QTextLayout& tl = EnsureText(*dl, p);
   for (size_t k = 0; k < p.Lines.size(); ++k) {
-    QTextLine line = tl.lineAt(int(k));
+    QTextLine line = LineOf(tl, int(k));
     const TRVLineBox& b = p.Lines[k];
     // The glyphs' extent: alignment and justification included.
     qreal xa = line.cursorToX(b.Start), xb = line.cursorToX(b.Start + b.Length);
@@ -1068,7 +1336,7 @@ bool TRVLayout::HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCu
     if (lp.y() < b.Top || lp.y() > b.Top + b.Height) return false;
   }
   const QTextLayout& tl = EnsureText(aLayout, p);
-  QTextLine line = tl.lineAt(k);
+  QTextLine line = LineOf(tl, k);
   int pos = line.xToCursor(lp.x(), QTextLine::CursorBetweenCharacters);
   aData = &aLayout.Data;
   if (aStrict) {
@@ -1120,7 +1388,7 @@ bool TRVLayout::PositionOnNextLine(const TCustomRVData& aData, int aItemNo, int 
     return true;
   }
   const QTextLayout& tl = EnsureText(*dl, *p);
-  QTextLine line = tl.lineAt(k);
+  QTextLine line = LineOf(tl, k);
   int pos = line.xToCursor(aX - o.x(), QTextLine::CursorBetweenCharacters);
   const TRVLineBox& b = p->Lines[size_t(k)];
   if (k + 1 < int(p->Lines.size()) && pos >= b.Start + b.Length) pos = b.Start + b.Length - 1;
@@ -1152,6 +1420,72 @@ void TRVLayout::LineBounds(const TCustomRVData& aData, int aItemNo, int aOffs, b
   const QString text = tl.text();
   if (k + 1 < int(p.Lines.size()) && e > b.Start && (text.at(e - 1).isSpace() || text.at(e - 1) == kLineSep)) --e;
   PositionFromPos(p, aData, e, false, aNewItem, aNewOffs);
+}
+
+// ------------------------------------------------------------ marks
+
+void TRVLayout::CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom,
+                             std::vector<TRVLayoutMark>& aOut) const {
+  CollectMarksAt(aLayout, QPointF(0, 0), aTop, aBottom, aOut);
+}
+
+void TRVLayout::CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aTop, qreal aBottom,
+                               std::vector<TRVLayoutMark>& aOut) const {
+  if (aLayout.Paras.empty()) return;
+  const TRVStyle& st = FDoc.Style();
+  TCustomRVData& d = aLayout.Data;
+  auto inBand = [&](qreal y) { return y >= aTop - 0.01 && y < aBottom - 0.01; };
+  int k = std::max(0, aLayout.ParaAtY(aTop - aOrigin.y()));
+  while (k > 0 && aLayout.Paras[size_t(k - 1)]->Reach > aTop - aOrigin.y()) --k;
+  for (; k < int(aLayout.Paras.size()); ++k) {
+    const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+    QPointF o = aOrigin + QPointF(0, p.Top);
+    if (o.y() >= aBottom) break;
+    if (p.Table) {
+      for (const auto& c : p.Table->Cells)
+        if (c.Layout) CollectMarksAt(*c.Layout, aOrigin + QPointF(0, p.Top) + c.Layout->OffsetInPara, aTop, aBottom, aOut);
+      // A checkpoint on the table item itself marks the table's top.
+      if (d.GetItemCheckpoint(p.FirstItem) && inBand(o.y() + p.ContentTop))
+        aOut.push_back({&d, p.FirstItem, true, QRectF(o.x() + p.TableLeft, o.y() + p.ContentTop, 1, 1)});
+      continue;
+    }
+    if (p.IsFullWidth()) {
+      if (d.GetItemCheckpoint(p.FirstItem) && inBand(o.y() + p.ContentTop))
+        aOut.push_back({&d, p.FirstItem, true, QRectF(o.x() + p.TableLeft, o.y() + p.ContentTop, 1, p.ContentHeight)});
+      continue;
+    }
+    bool any = false;
+    for (int i = p.FirstItem; i <= p.LastItem && !any; ++i)
+      any = d.GetItemCheckpoint(i) || d.GetItem(i)->GetBoolValueEx(TRVItemBoolPropertyEx::rvbpJump, &st);
+    if (!any) continue;
+    const QTextLayout& tl = EnsureText(aLayout, p);
+    for (int i = p.FirstItem; i <= p.LastItem; ++i) {
+      TCustomRVItemInfo* it = d.GetItem(i);
+      if (d.GetItemCheckpoint(i)) {
+        int pos = PosOf(p, d, i, d.GetOffsBeforeItem(i));
+        int line = LineOfPos(p, pos, false);
+        const TRVLineBox& b = p.Lines[size_t(line)];
+        if (inBand(o.y() + b.Top))
+          aOut.push_back({&d, i, true, QRectF(o.x() + LineOf(tl, line).cursorToX(pos), o.y() + b.Top, 1, b.Height)});
+      }
+      if (!it->GetBoolValueEx(TRVItemBoolPropertyEx::rvbpJump, &st)) continue;
+      if (IsObject(it)) {
+        for (const TRVObjectBox& ob : p.Objects)
+          if (ob.ItemNo == i && inBand(o.y() + ob.Rect.top())) aOut.push_back({&d, i, false, ob.Rect.translated(o)});
+        continue;
+      }
+      // One box per line the item runs over.
+      int from = p.ItemPos[size_t(i - p.FirstItem)], to = p.ItemEnd[size_t(i - p.FirstItem)];
+      for (size_t n = 0; n < p.Lines.size(); ++n) {
+        const TRVLineBox& b = p.Lines[n];
+        int a = std::max(from, b.Start), e = std::min(to, b.Start + b.Length);
+        if (a >= e || !inBand(o.y() + b.Top)) continue;
+        QTextLine line = LineOf(tl, int(n));
+        qreal xa = line.cursorToX(a), xb = line.cursorToX(e);
+        aOut.push_back({&d, i, false, QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height)});
+      }
+    }
+  }
 }
 
 // ------------------------------------------------------------ painting
@@ -1188,15 +1522,24 @@ void TRVLayout::Paint(TRVCanvas& aCanvas, const QRectF& aClip, const TRVPaintSta
   PaintData(aCanvas, *FRoot, QPointF(0, 0), aClip, aState);
 }
 
+void TRVLayout::PaintLayout(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin,
+                            const QRectF& aClip) const {
+  PaintData(aCanvas, aLayout, aOrigin, aClip.translated(aOrigin), {});
+}
+
 void TRVLayout::PaintData(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip,
                           const TRVPaintState& aState) const {
   if (aLayout.Paras.empty()) return;
-  int k = std::max(0, aLayout.ParaAtY(aClip.top() - aOrigin.y()));
+  const qreal clipTop = aClip.top() - aOrigin.y();
+  int k = std::max(0, aLayout.ParaAtY(clipTop));
+  // Floats of paragraphs above may reach into the clip.
+  while (k > 0 && aLayout.Paras[size_t(k - 1)]->Reach > clipTop) --k;
   for (; k < int(aLayout.Paras.size()); ++k) {
     const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
     if (aOrigin.y() + p.Top > aClip.bottom()) break;
+    if (p.Top + std::max(p.Height, p.FloatBottom) < clipTop) continue;
     if (p.Table) PaintTable(aCanvas, aLayout, p, aOrigin, aClip, aState);
-    else PaintPara(aCanvas, aLayout, p, aOrigin, aState);
+    else PaintPara(aCanvas, aLayout, p, aOrigin, aClip, aState);
   }
 }
 
@@ -1208,6 +1551,7 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
   QPointF to = aOrigin + QPointF(aPara.TableLeft, aPara.Top + aPara.ContentTop);
   QRectF tr(to, QSizeF(T.Width, T.Height));
   if (tb->Colors[0] != clNone) aCanvas.FillRect(tr, RVColorToQColor(tb->Colors[0]));
+  PaintBackground(aCanvas, tr, tb->BackgroundImageData, tb->BackgroundStyle);
   if (aPara.PageBreakBefore && Options.ShowPageBreaks) {
     QPen pen(RVColorToQColor(st.PageBreakColor), 1, Qt::DashLine);
     aCanvas.DrawLine(aOrigin + QPointF(0, aPara.Top), aOrigin + QPointF(aPara.Width, aPara.Top), pen);
@@ -1224,6 +1568,7 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
     if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top()) continue;
     TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
     if (cell && cell->Color != clNone) aCanvas.FillRect(cr, RVColorToQColor(cell->Color));
+    if (cell) PaintBackground(aCanvas, cr, cell->BackgroundImageData, cell->BackgroundStyle);
     if (cbw > 0) {
       TRVColor bc = cell && cell->BorderColor != clNone ? cell->BorderColor : tb->Colors[3];
       QPen pen(RVColorToQColor(bc), cbw);
@@ -1252,8 +1597,42 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
   }
 }
 
+QImage TRVLayout::BackgroundOf(const QByteArray& aData) const {
+  QString key = QStringLiteral("background|%1|%2").arg(aData.size()).arg(qHash(aData));
+  auto it = FPictureCache.constFind(key);
+  if (it != FPictureCache.constEnd()) return *it;
+  QImage img;
+  img.loadFromData(aData);
+  if (FPictureCache.size() > 512) FPictureCache.clear();
+  FPictureCache.insert(key, img);
+  return img;
+}
+
+void TRVLayout::PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const QByteArray& aData,
+                                TRVItemBackgroundStyle aStyle) const {
+  if (aData.isEmpty() || aStyle == TRVItemBackgroundStyle::rvbsColor || aRect.isEmpty()) return;
+  QImage img = BackgroundOf(aData);
+  if (img.isNull()) return;
+  // The picture's own size at the layout's resolution (pictures are 96 ppi).
+  QSizeF size(img.width() * Options.Ppi / 96.0, img.height() * Options.Ppi / 96.0);
+  aCanvas.Save();
+  aCanvas.ClipRect(aRect);
+  switch (aStyle) {
+    case TRVItemBackgroundStyle::rvbsStretched: aCanvas.DrawImage(aRect, img); break;
+    case TRVItemBackgroundStyle::rvbsCentered:
+      aCanvas.DrawImage(QRectF(aRect.center() - QPointF(size.width() / 2, size.height() / 2), size), img);
+      break;
+    default:  // tiled from the top left corner
+      for (qreal y = aRect.top(); y < aRect.bottom(); y += size.height())
+        for (qreal x = aRect.left(); x < aRect.right(); x += size.width())
+          aCanvas.DrawImage(QRectF(QPointF(x, y), size), img);
+      break;
+  }
+  aCanvas.Restore();
+}
+
 void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
-                          const QPointF& aOrigin, const TRVPaintState& aState) const {
+                          const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const {
   const TRVStyle& st = FDoc.Style();
   TCustomRVData& d = aLayout.Data;
   const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aPara.FirstItem)->ParaNo);
@@ -1312,9 +1691,12 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
   QColor selBack = RVColorToQColor(aState.Focused ? st.SelColor : st.InactiveSelColor);
   QColor selText = RVColorToQColor(aState.Focused ? st.SelTextColor : st.InactiveSelTextColor, QColor(Qt::white));
   int nItems = aPara.LastItem - aPara.FirstItem + 1;
-  for (int k = 0; k < tl.lineCount(); ++k) {
+  const int lineCount = std::min(tl.lineCount(), int(aPara.Lines.size()));
+  for (int k = 0; k < lineCount; ++k) {
     QTextLine line = tl.lineAt(k);
     const TRVLineBox& b = aPara.Lines[size_t(k)];
+    // Lines outside the clip are not drawn (a page draws only its own lines).
+    if (o.y() + b.Top + b.Height <= aClip.top() + 0.01 || o.y() + b.Top >= aClip.bottom() - 0.01) continue;
     int ls = b.Start, le = b.Start + b.Length;
     for (int j = 0; j < nItems; ++j) {
       int from = std::max(aPara.ItemPos[size_t(j)], ls), to = std::min(aPara.ItemEnd[size_t(j)], le);
@@ -1363,9 +1745,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         continue;
       }
       auto drawRange = [&](int a, int bb, const QColor& c) {
-        if (a >= bb) return;
-        const QList<QGlyphRun> runs = tl.glyphRuns(a, bb - a);
-        for (const QGlyphRun& r : runs) aCanvas.DrawGlyphRun(go, r, c);
+        if (a < bb) RVDrawTextRange(aCanvas, tl, line, go, a, bb, c);
       };
       drawRange(from, sa, color);
       drawRange(sa, sb, selText);
@@ -1393,6 +1773,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
   for (const auto& ob : aPara.Objects) {
     TCustomRVItemInfo* it = d.GetItem(ob.ItemNo);
     QRectF r = ob.Rect.translated(o);
+    if (r.bottom() <= aClip.top() + 0.01 || r.top() >= aClip.bottom() - 0.01) continue;
     int pos = aPara.ItemPos[size_t(ob.ItemNo - aPara.FirstItem)];
     bool selected = selA >= 0 && selA <= pos + 1 && selB >= pos + 2;
     bool current = aState.CurrentData == &d && aState.CurrentItem == ob.ItemNo;
@@ -1435,7 +1816,9 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       } else {
         QString text;
         if (auto* l = dynamic_cast<TRVLabelItemInfo*>(it)) text = l->Text;
-        else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) text = QString::number(nt->Counter);
+        else if (auto* nt = dynamic_cast<TRVNoteItemInfo*>(it)) text = FDoc.NoteNumberText(*nt);
+        else if (it->StyleNo == rvsNoteReference)
+          if (auto* note = dynamic_cast<TRVNoteItemInfo*>(d.GetParentItem())) text = FDoc.NoteNumberText(*note);
         int ts = TextStyleOfItem(it);
         aCanvas.DrawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text, TextFont(ts),
                          selected ? selText : RVColorToQColor(StyleAt(st.TextStyles, ts).Color));
@@ -1453,7 +1836,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       if (!d.GetItemCheckpoint(aPara.FirstItem + j)) continue;
       int pos = aPara.ItemPos[size_t(j)];
       int k = LineOfPos(aPara, pos, false);
-      qreal x = tl.lineAt(k).cursorToX(pos);
+      qreal x = LineOf(tl, k).cursorToX(pos);
       const TRVLineBox& b = aPara.Lines[size_t(k)];
       aCanvas.DrawLine(o + QPointF(x, b.Top), o + QPointF(x, b.Top + b.Height), pen);
       aCanvas.FillRect(QRectF(o.x() + x - 2, o.y() + b.Top, 4, 4), RVColorToQColor(st.CheckpointColor));

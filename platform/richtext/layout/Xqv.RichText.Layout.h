@@ -2,9 +2,10 @@
 // The layout of rich-text documents: each paragraph is broken into lines and
 // shaped by QTextLayout (bidirectional text included); the layout places the
 // paragraphs, their inline objects (pictures, list markers, custom items via
-// their size and paint hooks), full-width items and tables (nested tables
-// too) and keeps paragraph and line boxes for geometry, painting and, later,
-// pagination. Lengths are device pixels at Ppi (96 unless a caller asks
+// their size and paint hooks), left and right floating pictures with text
+// beside them, full-width items and tables (nested tables too) and keeps
+// paragraph and line boxes for geometry, painting and pagination (the report
+// helper). Lengths are device pixels at Ppi (96 unless a caller asks
 // otherwise). An edit reformats only the paragraphs it touches.
 #include "Xqv.RichText.Data.h"
 
@@ -72,6 +73,8 @@ class TRVPaintContext {
 
 // A line of a paragraph, in the paragraph's coordinates.
 struct TRVLineBox {
+  qreal LayoutWidth = 0;      // the width QTextLayout broke the line at
+  qreal PosX = 0;             // where QTextLayout placed the line
   int Start = 0;              // first character in the paragraph's layout text
   int Length = 0;
   qreal Top = 0;
@@ -83,10 +86,20 @@ struct TRVLineBox {
   qreal NaturalWidth = 0;
 };
 
-// An inline object (picture, marker, custom item, tab leader) in a paragraph.
+// An inline object (picture, marker, custom item, tab leader) in a
+// paragraph, or a floating one (a picture at the left or right edge with
+// text beside it, which may reach below its paragraph).
 struct TRVObjectBox {
   int ItemNo = 0;
   QRectF Rect;                // paragraph coordinates
+  int Float = 0;              // 0 inline, 1 left, 2 right
+};
+
+// Floating boxes that reach into a paragraph, in the data's coordinates.
+struct TRVFloats {
+  qreal Top = 0;              // the paragraph's top in the data
+  std::vector<QRectF> Left, Right;
+  bool Empty() const { return Left.empty() && Right.empty(); }
 };
 
 // A paragraph (or a full-width item: a table, a horizontal line).
@@ -102,6 +115,11 @@ class TRVParaLayout {
   qreal ContentHeight = 0;
   qreal Width = 0;            // the width it was laid out at
   bool PageBreakBefore = false;
+  qreal ClearGap = 0;         // space that clears floats above it (in ContentTop)
+  qreal FloatBottom = 0;      // lowest edge of its own floats (paragraph coordinates)
+  qreal Reach = 0;            // lowest edge of it and the paragraphs before it, floats included (data coordinates)
+  bool UsedFloats = false;    // floats narrowed a line or pushed it down
+  bool HasSizeHooks = false;  // an item (cells included) answered its size hook
   std::vector<TRVLineBox> Lines;
   std::vector<TRVObjectBox> Objects;
   // Layout-text position of every item of the paragraph and its end.
@@ -127,6 +145,7 @@ class TRVDataLayout {
   TRVParaLayout* ParentPara = nullptr;   // the paragraph holding the table
   QPointF OffsetInPara;                  // the data's origin inside that paragraph
   qreal Width = 0;
+  bool HasSizeHooks = false;
   qreal Height = 0;
   std::vector<std::unique_ptr<TRVParaLayout>> Paras;
   // The paragraph holding item aItemNo, or -1.
@@ -149,6 +168,15 @@ class TRVTableLayout {
   std::vector<TCell> Cells;
   qreal Width = 0, Height = 0;
   const TCell* CellAt(int aRow, int aCol) const;
+};
+
+// A checkpoint or a hyperlink item of a laid-out part (document coordinates;
+// a checkpoint's box is its caret position at the item's start).
+struct TRVLayoutMark {
+  TCustomRVData* Data = nullptr;
+  int ItemNo = 0;
+  bool Checkpoint = false;
+  QRectF Rect;
 };
 
 struct TRVLayoutOptions {
@@ -218,6 +246,21 @@ class TRVLayout {
 
   // ---- painting: the part of the document inside aClip (document coordinates)
   void Paint(TRVCanvas& aCanvas, const QRectF& aClip, const TRVPaintState& aState = {}) const;
+  // The part of one data layout inside aClip (the layout's coordinates),
+  // its origin at aOrigin.
+  void PaintLayout(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip) const;
+
+  // ---- pagination support
+  // Lays out a document that is not part of the flow (a note's document) at
+  // aWidth; the layout owns it until the next Format or Clear.
+  const TRVDataLayout* FormatDetached(TCustomRVData& aData, qreal aWidth);
+  // Lays out again the root paragraphs whose top lies in [aFrom, aTo) and
+  // whose items answer their size hooks, so that what they show is asked
+  // now; answers whether anything moved.
+  bool RelayoutHooked(qreal aFrom, qreal aTo);
+  // Checkpoints and hyperlink items of a data layout whose line top lies
+  // in [aTop, aBottom) of the layout's coordinates, nested tables included.
+  void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;
 
   // ---- fonts and sizes as the layout uses them
   QFont TextFont(int aTextStyleNo) const;
@@ -229,10 +272,25 @@ class TRVLayout {
   friend class TRVMeasureContext;
   friend class TRVPaintContext;
   std::unique_ptr<TRVDataLayout> FormatData(TCustomRVData& aData, TRVDataLayout* aParent, qreal aWidth);
-  void LayoutParagraphs(TRVDataLayout& aLayout, int aFirstPara, int aFirstItem, int aLastItem,
+  // Lays out the paragraphs of items [aFirstItem, aLastItem] into aOut,
+  // stacked from aTop; aBefore holds the aBeforeCount paragraphs above them
+  // (their floats reach into the new ones).
+  void LayoutParagraphs(TRVDataLayout& aLayout, int aFirstItem, int aLastItem, qreal aTop,
+                        const std::vector<std::unique_ptr<TRVParaLayout>>& aBefore, int aBeforeCount,
                         std::vector<std::unique_ptr<TRVParaLayout>>& aOut);
   std::unique_ptr<TRVParaLayout> LayoutPara(TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth,
-                                            bool aKeepText = false) const;
+                                            const TRVFloats* aFloats = nullptr) const;
+  // Floats of aParas[0, aEnd) that reach below aTop.
+  static void CollectFloats(const std::vector<std::unique_ptr<TRVParaLayout>>& aParas, int aEnd, qreal aTop,
+                            TRVFloats& aFloats);
+  // Lays out again, after a change, the paragraphs from aFrom on that floats
+  // reach into (or reached into before), then stacks the rest.
+  void RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom);
+  void CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aTop, qreal aBottom,
+                      std::vector<TRVLayoutMark>& aOut) const;
+  QImage BackgroundOf(const QByteArray& aData) const;
+  void PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const QByteArray& aData,
+                       TRVItemBackgroundStyle aStyle) const;
   void MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const;
   void MeasurePara(TCustomRVData& aData, int aFirst, int aLast, qreal& aMin, qreal& aMax) const;
   std::unique_ptr<TRVTableLayout> LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara, TRVTableItemInfo& aTable,
@@ -253,14 +311,16 @@ class TRVLayout {
   void PaintData(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip,
                  const TRVPaintState& aState) const;
   void PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara, const QPointF& aOrigin,
-                 const TRVPaintState& aState) const;
+                 const QRectF& aClip, const TRVPaintState& aState) const;
   void PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                   const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const;
   QImage PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
-  QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent) const;
+  QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
+                    bool* aHooked = nullptr) const;
 
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
+  std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;
   mutable std::vector<const TRVParaLayout*> FLiveText;
   mutable QHash<QString, QImage> FPictureCache;

@@ -79,19 +79,27 @@ class TMarkdownReader {
       return static_cast<TMarkdownReader*>(u)->Text(t, s, n);
     };
     md_parse(aUtf8.constData(), MD_SIZE(aUtf8.size()), &p, this);
-    while (!FOpenLists.empty()) {
-      B.EndList();
-      FOpenLists.pop_back();
-    }
+    // Whatever the parser left open (it stops early on an error) is closed.
+    while (!FOpen.empty()) CloseTop();
   }
 
  private:
+  // One open block or span. md4c does not always pair its calls (a span can
+  // be left that was never entered, or never left), so every enter records
+  // what it pushed and every leave undoes exactly that for its own frame.
+  struct TOpenFrame {
+    bool Span = false;
+    int Type = 0;
+    size_t Fonts = 0, Paras = 0;   // stack sizes before the enter
+    bool Inert = false;            // a span inside an image: nothing to undo
+  };
+
   TRVFragmentBuilder& B;
   QStringList& FNotes;
   bool FInNote;
-  std::vector<TFontInfo> Fonts;
-  std::vector<TParaInfo> Paras;
-  std::vector<bool> FOpenLists;
+  std::vector<TFontInfo> Fonts;    // never below the base font
+  std::vector<TParaInfo> Paras;    // never below the base paragraph
+  std::vector<TOpenFrame> FOpen;
   int FQuote = 0;
   int FImage = 0;        // inside an image: text is its alternative text
   QString FAlt;
@@ -105,18 +113,61 @@ class TMarkdownReader {
   }
   void Start(const TParaInfo& p) { B.StartParagraph(p); }
 
+  void Open(bool aSpan, int aType, bool aInert = false) {
+    FOpen.push_back(TOpenFrame{aSpan, aType, Fonts.size(), Paras.size(), aInert});
+  }
+
+  // Closes the frames above the innermost one that matches, then that one. A
+  // span is looked for only inside the current block; a leave without an
+  // enter is ignored.
+  void Leave(bool aSpan, int aType) {
+    for (size_t i = FOpen.size(); i-- > 0;) {
+      const TOpenFrame& f = FOpen[i];
+      if (f.Span == aSpan && f.Type == aType) {
+        while (FOpen.size() > i) CloseTop();
+        return;
+      }
+      if (aSpan && !f.Span) return;
+    }
+  }
+
+  void CloseTop() {
+    const TOpenFrame f = FOpen.back();
+    FOpen.pop_back();
+    if (Fonts.size() > f.Fonts) Fonts.resize(f.Fonts);
+    if (Paras.size() > f.Paras) Paras.resize(f.Paras);
+    if (f.Span) {
+      if (f.Inert) return;
+      if (f.Type == MD_SPAN_IMG) {
+        if (--FImage == 0) B.AddPicture(FImgSrc, FAlt, FImgTitle, 0, 0, Fonts.back());
+      } else if (f.Type == MD_SPAN_A) {
+        B.EndLink();
+      }
+      return;
+    }
+    switch (MD_BLOCKTYPE(f.Type)) {
+      case MD_BLOCK_QUOTE: --FQuote; B.EndParagraph(); break;
+      case MD_BLOCK_UL:
+      case MD_BLOCK_OL: B.EndList(); break;
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD: B.EndCell(); break;
+      case MD_BLOCK_TR: B.EndRow(); break;
+      case MD_BLOCK_TABLE: B.EndTable(); break;
+      case MD_BLOCK_H:
+      case MD_BLOCK_CODE:
+      case MD_BLOCK_P:
+      case MD_BLOCK_LI: B.EndParagraph(); break;
+      default: break;
+    }
+  }
+
   int EnterBlock(MD_BLOCKTYPE t, void* d) {
+    Open(false, t);
     switch (t) {
       case MD_BLOCK_DOC: break;
       case MD_BLOCK_QUOTE: ++FQuote; break;
-      case MD_BLOCK_UL:
-        B.BeginList(false, 1);
-        FOpenLists.push_back(true);
-        break;
-      case MD_BLOCK_OL:
-        B.BeginList(true, int(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start));
-        FOpenLists.push_back(true);
-        break;
+      case MD_BLOCK_UL: B.BeginList(false, 1); break;
+      case MD_BLOCK_OL: B.BeginList(true, int(static_cast<MD_BLOCK_OL_DETAIL*>(d)->start)); break;
       case MD_BLOCK_LI:
         B.BeginListItem();
         Start(CurPara());
@@ -162,43 +213,18 @@ class TMarkdownReader {
   }
 
   int LeaveBlock(MD_BLOCKTYPE t, void*) {
-    switch (t) {
-      case MD_BLOCK_QUOTE: --FQuote; B.EndParagraph(); break;
-      case MD_BLOCK_UL:
-      case MD_BLOCK_OL:
-        if (!FOpenLists.empty()) {
-          FOpenLists.pop_back();
-          B.EndList();
-        }
-        break;
-      case MD_BLOCK_H:
-        Fonts.pop_back();
-        Paras.pop_back();
-        B.EndParagraph();
-        break;
-      case MD_BLOCK_CODE:
-        Fonts.pop_back();
-        B.EndParagraph();
-        break;
-      case MD_BLOCK_TH:
-      case MD_BLOCK_TD:
-        Fonts.pop_back();
-        B.EndCell();
-        break;
-      case MD_BLOCK_TR: B.EndRow(); break;
-      case MD_BLOCK_TABLE: B.EndTable(); break;
-      case MD_BLOCK_P:
-      case MD_BLOCK_LI: B.EndParagraph(); break;
-      default: break;
-    }
+    Leave(false, t);
     return 0;
   }
 
   int EnterSpan(MD_SPANTYPE t, void* d) {
     if (FImage > 0) {
+      // Inside an image only nested images count (for the alternative text).
       if (t == MD_SPAN_IMG) ++FImage;
+      Open(true, t, t != MD_SPAN_IMG);
       return 0;
     }
+    Open(true, t);
     TFontInfo f = Fonts.back();
     switch (t) {
       case MD_SPAN_EM: f.Style |= fsItalic; break;
@@ -229,12 +255,7 @@ class TMarkdownReader {
   }
 
   int LeaveSpan(MD_SPANTYPE t, void*) {
-    if (FImage > 0) {
-      if (t == MD_SPAN_IMG && --FImage == 0) B.AddPicture(FImgSrc, FAlt, FImgTitle, 0, 0, Fonts.back());
-      return 0;
-    }
-    if (t == MD_SPAN_A) B.EndLink();
-    Fonts.pop_back();
+    Leave(true, t);
     return 0;
   }
 

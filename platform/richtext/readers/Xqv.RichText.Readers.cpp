@@ -1,5 +1,6 @@
 #include "Xqv.RichText.Readers.h"
 
+#include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ReaderBuilder.h"
 #include "Xqv.RichText.Style.h"
@@ -12,14 +13,6 @@
 // ------------------------------------------------------------------ decoding
 
 namespace {
-
-// Windows-1252 for the bytes 0x80..0x9F; the other bytes are Latin-1.
-constexpr char16_t kCp1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t Cp1252(uchar b) { return b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : char16_t(b); }
 
 // Length of the valid UTF-8 sequence at p (1..4), or 0.
 int Utf8SequenceLength(const uchar* p, qsizetype left) {
@@ -58,7 +51,7 @@ QString DecodeUtf8Or1252(const QByteArray& aBytes) {
     }
     const int len = Utf8SequenceLength(p + i, n - i);
     if (len == 0) {
-      out += QChar(Cp1252(p[i]));
+      out += QChar(RVWindows1252ToUnicode(p[i]));
       ++i;
     } else {
       out += QString::fromUtf8(reinterpret_cast<const char*>(p + i), len);
@@ -66,48 +59,6 @@ QString DecodeUtf8Or1252(const QByteArray& aBytes) {
     }
   }
   return out;
-}
-
-QString CodePageName(int aCodePage) {
-  switch (aCodePage) {
-    case 65001: return QStringLiteral("UTF-8");
-    case 1200: return QStringLiteral("UTF-16LE");
-    case 1201: return QStringLiteral("UTF-16BE");
-    case 20127: return QStringLiteral("US-ASCII");
-    case 932: return QStringLiteral("Shift_JIS");
-    case 936: return QStringLiteral("GBK");
-    case 949: return QStringLiteral("EUC-KR");
-    case 950: return QStringLiteral("Big5");
-    case 20866: return QStringLiteral("KOI8-R");
-    case 51932: return QStringLiteral("EUC-JP");
-    case 437: return QStringLiteral("IBM437");
-    case 850: return QStringLiteral("IBM850");
-    case 10000: return QStringLiteral("macintosh");
-    case 1361: return QStringLiteral("johab");
-    default: break;
-  }
-  if (aCodePage >= 28591 && aCodePage <= 28605) return QStringLiteral("ISO-8859-%1").arg(aCodePage - 28590);
-  if (aCodePage >= 874 && aCodePage <= 1258) return QStringLiteral("windows-%1").arg(aCodePage);
-  return {};
-}
-
-bool DecodeWith(const QString& aName, const QByteArray& aBytes, QString& aText) {
-  const QString n = aName.trimmed().toLower();
-  if (n == QLatin1String("utf-8") || n == QLatin1String("utf8")) {
-    aText = QString::fromUtf8(aBytes);
-    return true;
-  }
-  if (n == QLatin1String("windows-1252") || n == QLatin1String("iso-8859-1") || n == QLatin1String("latin1") ||
-      n == QLatin1String("us-ascii") || n == QLatin1String("cp1252")) {
-    // As browsers do, Latin-1 labels read as Windows-1252.
-    aText.resize(aBytes.size());
-    for (qsizetype i = 0; i < aBytes.size(); ++i) aText[i] = QChar(Cp1252(uchar(aBytes[i])));
-    return true;
-  }
-  QStringDecoder dec(n.toLatin1().constData());
-  if (!dec.isValid()) return false;
-  aText = dec(aBytes);
-  return true;
 }
 
 }  // namespace
@@ -145,55 +96,20 @@ QString RVDecodeHtmlBytes(const QByteArray& aBytes, int aCodePage, QString* aCha
     // someone who saved it as bytes: read it as UTF-8.
     if (name.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive)) name = QStringLiteral("utf-8");
     QString text;
-    if (DecodeWith(name, aBytes, text)) {
+    if (RVDecodeCharsetLabel(aBytes, name, text)) {
       used(name);
       return text;
     }
   }
   if (aCodePage != 0) {
     QString text;
-    const QString name = CodePageName(aCodePage);
-    if (!name.isEmpty() && DecodeWith(name, aBytes, text)) {
-      used(name);
+    if (RVCodePageToUnicode(aBytes, aCodePage, text)) {
+      used(QString::fromLatin1(RVCodePageName(aCodePage)));
       return text;
     }
   }
   used(QStringLiteral("UTF-8"));
   return DecodeUtf8Or1252(aBytes);
-}
-
-bool RVDecodeCodePage(const QByteArray& aBytes, int aCodePage, QString& aText) {
-  if (aCodePage == 65001) {
-    aText = QString::fromUtf8(aBytes);
-    return true;
-  }
-  const QString name = CodePageName(aCodePage);
-  return !name.isEmpty() && DecodeWith(name, aBytes, aText);
-}
-
-int RVCharsetCodePage(int aCharset, int aDefaultCodePage) {
-  switch (aCharset) {
-    case 0: return 1252;      // ANSI
-    case 2: return 1252;      // symbol fonts: the bytes are the glyphs
-    case 77: return 10000;    // Macintosh Roman
-    case 128: return 932;     // Shift-JIS
-    case 129: return 949;     // Hangul
-    case 130: return 1361;    // Johab
-    case 134: return 936;     // GB 2312
-    case 136: return 950;     // Big5
-    case 161: return 1253;    // Greek
-    case 162: return 1254;    // Turkish
-    case 163: return 1258;    // Vietnamese
-    case 177: return 1255;    // Hebrew
-    case 178: return 1256;    // Arabic
-    case 186: return 1257;    // Baltic
-    case 204: return 1251;    // Cyrillic
-    case 222: return 874;     // Thai
-    case 238: return 1250;    // Central European
-    case 254: return 437;     // PC 437
-    case 255: return 850;     // OEM
-    default: return aDefaultCodePage;
-  }
 }
 
 // ---------------------------------------------------------------- plain text

@@ -184,12 +184,6 @@ QString RVDecodeUtf8Text(const QByteArray& aBytes);
 // HTML bytes as text: byte-order mark, then a meta charset in the first
 // bytes, then aCodePage (0: UTF-8 with Windows-1252 for invalid bytes).
 QString RVDecodeHtmlBytes(const QByteArray& aBytes, int aCodePage, QString* aCharsetUsed = nullptr);
-// Bytes of a Windows code page (1252, 1251, 932, ...; 65001 UTF-8) as text;
-// false when the code page has no decoder here.
-bool RVDecodeCodePage(const QByteArray& aBytes, int aCodePage, QString& aText);
-// The Windows code page of a character set number (RTF \fcharset), or
-// aDefaultCodePage for the default character set (1) and unknown sets.
-int RVCharsetCodePage(int aCharset, int aDefaultCodePage);
 
 // The editor's insertion calls by format, at the caret and undoable; the
 // settings give the handlers and the reader settings of the program.

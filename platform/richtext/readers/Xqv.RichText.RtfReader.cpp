@@ -2,7 +2,8 @@
 // reader keeps the RTF group state (character, paragraph and destination
 // properties) on a bounded stack; text is decoded in the code page of the
 // current font (its \fcharset or \cpg) or of the document (\ansicpg) through
-// the readers' code-page decoding, with \u and its \uc fallback bytes.
+// the layer's code-page service, with \u and its \uc fallback bytes.
+#include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.ReaderBuilder.h"
 
@@ -423,7 +424,8 @@ class TRtfReader {
     auto it = FFonts.constFind(f);
     if (it == FFonts.constEnd()) return FDocCodePage;
     if (it->CodePage > 0) return it->CodePage;
-    return it->Charset >= 0 ? RVCharsetCodePage(it->Charset, FDocCodePage) : FDocCodePage;
+    // The default character set is the document's code page.
+    return it->Charset >= 0 && it->Charset != 1 ? RVCharsetToCodePage(it->Charset) : FDocCodePage;
   }
   void AddByte(uchar aByte) {
     const int cp = FLeadPending ? FBytesCodePage : CodePage();
@@ -446,7 +448,7 @@ class TRtfReader {
     FLeadPending = false;
     if (FBytes.isEmpty()) return;
     QString s;
-    if (!RVDecodeCodePage(FBytes, FBytesCodePage, s)) RVDecodeCodePage(FBytes, 1252, s);
+    if (!RVCodePageToUnicode(FBytes, FBytesCodePage, s)) RVCodePageToUnicode(FBytes, 1252, s);
     FBytes.clear();
     OnText(s);
   }

@@ -8,6 +8,7 @@
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Di.h"
 #include "Xqv.Types.Tree.h"
+#include "XqvClientServices.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
@@ -20,14 +21,7 @@
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
 
-inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() {
-  static const bool registered = [] {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    return true;
-  }();
-  (void)registered;
-  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
-}
+inline std::shared_ptr<IXqvCliServiceEvents> XqvTestBus() { return xqvtest::RegisterClientServices(); }
 
 
 class ContentFixture : public ::testing::Test {

@@ -39,14 +39,9 @@ class ContentIndexSaved : public ::testing::Test {
 }  // namespace
 
 TEST_F(ContentIndexSaved, RowsReachTheFileAsWritten) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   const QString file = dir.file(QStringLiteral("index.xqv"));
-  try {
-    XqvProjects->NewProject(file);
-  } catch (const Exception& e) {
-    if (e.Message().contains(QLatin1String("Not implemented yet"))) GTEST_SKIP() << e.Message().toStdString();
-    throw;
-  }
+  XqvProjects->NewProject(file);
   const QString pk = XqvKeywords->GetProjectKeyword();
   ASSERT_EQ(pk, QString::fromLatin1(kXqvProjectKeywordId));
   // The new project's statuses: the built-in one first, four in all.

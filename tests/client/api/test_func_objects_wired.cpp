@@ -7,10 +7,13 @@
 
 #include <algorithm>
 
+#include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
+#include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -27,6 +30,10 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},
           {"XqvProjectsMetaEx", XqvProjectsMetaEx},
+          {"XqvBuildsMeta", XqvBuildsMeta},
+          {"XqvBuildsMetaEx", XqvBuildsMetaEx},
+          {"XqvTemplates", XqvTemplates},
+          {"XqvTemplatesEx", XqvTemplatesEx},
           {"XqvTopics", XqvTopics},
           {"XqvTopicsContent", XqvTopicsContent},
           {"XqvTopics_Fast", XqvTopics_Fast},
@@ -50,6 +57,7 @@ void ExpectNothingLeft() {
   EXPECT_FALSE(XqvTopicIsGeneratedHook());
   const TXqvClientRuleHooks& rules = XqvClientRuleHooks();
   EXPECT_FALSE(rules.ProjectId);
+  EXPECT_FALSE(rules.BuiltInLibraryCaption);
   EXPECT_FALSE(rules.ApiTable);
   EXPECT_TRUE(rules.Cascades.isEmpty()) << rules.Cascades.keys().join(QLatin1Char(',')).toStdString();
 }
@@ -65,10 +73,7 @@ class FuncObjectsWired : public ::testing::Test {
     XqvTestBus();
     XqvRegisterFuncObjects();
   }
-  void TearDown() override {
-    m.reset();
-    XqvFuncObjectsNotifyUser() = nullptr;
-  }
+  void TearDown() override { m.reset(); }
   std::unique_ptr<TmodDataConnection> m;
   xqvtest::TempDir dir;
 };
@@ -76,7 +81,7 @@ class FuncObjectsWired : public ::testing::Test {
 }  // namespace
 
 TEST_F(FuncObjectsWired, OneProjectThroughEveryObjectSavedAndReopened) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   ExpectNothingLeft();
   m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
   ASSERT_EQ(modDataConnection, m.get());
@@ -170,13 +175,16 @@ TEST_F(FuncObjectsWired, FailedCreationIsUndoneAndAFetchFailureReachesTheUser) {
   factory = saved;
   ExpectNothingLeft();
 
-  // A topic document the server cannot give is told to the user once.
-  QStringList told;
-  XqvFuncObjectsNotifyUser() = [&told](const QString& aMessage) { told << aMessage; };
+  // A topic document the server cannot give is told to the user once, as an
+  // error, through the notification service.
+  auto notes = std::make_shared<xqvtest::TRecordedNotifications>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceUserNotification>(notes);
   m = std::make_unique<TmodDataConnection>(dir.file(QStringLiteral("missing.so")));
   EXPECT_THROW(XqvTopicsContent->GetTopicContent(QStringLiteral("T1")), EXqvTopicContentFetchError);
-  ASSERT_EQ(told.size(), 1);
-  EXPECT_TRUE(told[0].startsWith(QLatin1String("An error occurred while fetching the topic content"))) << told[0].toStdString();
+  ASSERT_EQ(notes->GetPastNotifications().size(), 1u);
+  EXPECT_EQ(notes->GetPastNotifications()[0].DlgType, mtError);
+  EXPECT_TRUE(notes->GetPastNotifications()[0].Msg.startsWith(QLatin1String("An error occurred while fetching the topic content")))
+      << notes->GetPastNotifications()[0].Msg.toStdString();
   m.reset();
   ExpectNothingLeft();
 }

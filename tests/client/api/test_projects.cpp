@@ -18,21 +18,16 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.XqvSQLiteProject.h"
+#include "XqvFakeGenerator.h"
 #include "XqvServer_Intf.h"
+#include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
 
 namespace {
 
-std::shared_ptr<IXqvCliServiceEvents> Bus() {
-  static const bool registered = [] {
-    RegisterServiceEvents(xqv::di::GlobalContainer());
-    return true;
-  }();
-  (void)registered;
-  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
-}
+std::shared_ptr<IXqvCliServiceEvents> Bus() { return XqvTestBus(); }
 
 // Records the project events in order.
 struct EventLog {
@@ -74,18 +69,6 @@ class Projects : public ::testing::Test {
   xqvtest::TempDir dir;
 };
 
-// The server side of a project life cycle may still be under way.
-bool ServerCanCreate(const std::function<void()>& aCreate, std::string& aWhy) {
-  try {
-    aCreate();
-    return true;
-  } catch (const Exception& e) {
-    if (!e.Message().contains(QLatin1String("Not implemented yet"))) throw;
-    aWhy = e.Message().toStdString();
-    return false;
-  }
-}
-
 }  // namespace
 
 TEST_F(Projects, StateWithoutAProjectAndARefusedOpen) {
@@ -103,6 +86,12 @@ TEST_F(Projects, StateWithoutAProjectAndARefusedOpen) {
   EXPECT_TRUE(XqvProjectsMeta->GetItemMetaStringValue(QString(), QStringLiteral("Date")).isEmpty());
   EXPECT_TRUE(XqvProjects->GetProjectCssContent().startsWith(QStringLiteral("/* This HTML content is not available yet")));
   EXPECT_TRUE(XqvProjects->GetProjectCssContent().endsWith(QStringLiteral(" */")));
+  {
+    TXqvFakeGenerator html;
+    html.Pieces.insert(QStringLiteral("_Style"), QStringLiteral("p { margin: 0 }"));
+    TXqvCurrentGeneratorScope running(&html);
+    EXPECT_EQ(XqvProjects->GetProjectCssContent(), QStringLiteral("p { margin: 0 }"));
+  }
 
   // A missing file: the server's exception, no after-open event, nothing open.
   const QString missing = dir.file(QStringLiteral("missing.xqv"));
@@ -117,13 +106,10 @@ TEST_F(Projects, StateWithoutAProjectAndARefusedOpen) {
 }
 
 TEST_F(Projects, CreateChangeSaveCloseReopenThroughTheLibrary) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   const QString file = dir.file(QStringLiteral("book.xqv"));
   EventLog log;
-  std::string why;
-  QString id;
-  if (!ServerCanCreate([&] { id = XqvProjects->NewProject(file); }, why))
-    GTEST_SKIP() << "the server does not create projects yet: " << why;
+  const QString id = XqvProjects->NewProject(file);
   ASSERT_FALSE(id.isEmpty());
   EXPECT_EQ(log.Take(), (QStringList{QStringLiteral("OnBeforeProjectNew"), QStringLiteral("OnBeforeProjectClose"),
                                      QStringLiteral("OnAfterProjectClose"), QStringLiteral("OnProjectNameChanged"),
@@ -188,7 +174,7 @@ TEST_F(Projects, CreateChangeSaveCloseReopenThroughTheLibrary) {
   const QString other = dir.file(QStringLiteral("held.xqv"));
   QFile::copy(file, other);
   XqvProjects->CloseProject();
-  if (xqvtest::haveTool(QStringLiteral("flock"))) {
+  if (xqvtest::useTool(QStringLiteral("flock"))) {
     QProcess holder;
     holder.start(QStringLiteral("flock"),
                  {dir.file(QStringLiteral("held.lck")), QStringLiteral("sleep"), QStringLiteral("60")});
@@ -222,9 +208,7 @@ TEST_F(Projects, CreateChangeSaveCloseReopenThroughTheLibrary) {
 
 TEST_F(Projects, AFailedOpenLeavesNothingHalfOpen) {
   const QString file = dir.file(QStringLiteral("a.xqv"));
-  std::string why;
-  if (!ServerCanCreate([&] { XqvProjects->NewProject(file); }, why))
-    GTEST_SKIP() << "the server does not create projects yet: " << why;
+  XqvProjects->NewProject(file);
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
   // A subscriber of the after-open event fails: an empty id, tables closed,

@@ -10,20 +10,14 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
+#include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
 
 namespace {
 
-std::shared_ptr<IXqvCliServiceEvents> Events() {
-  static const bool registered = [] {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    return true;
-  }();
-  (void)registered;
-  return xqv::di::GlobalContainer().Resolve<IXqvCliServiceEvents>();
-}
+std::shared_ptr<IXqvCliServiceEvents> Events() { return XqvTestBus(); }
 
 class ProjectLifecycle : public ::testing::Test {
  protected:

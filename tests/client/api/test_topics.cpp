@@ -11,6 +11,8 @@
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
+#include "XqvContentFixture.h"
+#include "XqvFakeGenerator.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -47,6 +49,7 @@ struct Fixture {
   std::shared_ptr<FakeContentServer> server = std::make_shared<FakeContentServer>();
   TXqvMemDataTable* t = nullptr;
   Fixture() {
+    XqvTestBus();  // the help-id rule comes from the strings service
     tables.SetupDataTables();
     XqvAttachClientRules(tables);
     for (const QString& n : tables.LogicalNames()) tables.Store(n)->SetActive(true);
@@ -158,10 +161,14 @@ TEST(Topics, CreationListsAndWalks) {
   f.topics->GetTopicList(true);
   EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
 
-  // The help-id hook of a running generation rewrites what is returned.
-  XqvTopicsHelpIdHook() = [](const QString&, const QString& h) -> QString { return QStringLiteral("x_") + h; };
-  EXPECT_EQ(f.topics->GetTopicList(false).front().HelpId, QStringLiteral("x_Newtopic"));
-  XqvTopicsHelpIdHook() = nullptr;
+  // A running generation publishes its own help ids.
+  {
+    TXqvFakeGenerator generator;
+    generator.HelpIdPrefix = QStringLiteral("x_");
+    TXqvCurrentGeneratorScope running(&generator);
+    EXPECT_EQ(f.topics->GetTopicList(false).front().HelpId, QStringLiteral("x_Newtopic"));
+    EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("x_Newtopic"));
+  }
   EXPECT_EQ(f.topics->GetTopicHelpId(a), QStringLiteral("Newtopic"));
 }
 
@@ -345,6 +352,14 @@ TEST(Topics, FieldsAndTheirNeutralAnswers) {
   EXPECT_FALSE(t.GetTopicModificationDateTime(P).isValid());
   EXPECT_TRUE(t.GetTopicContentAsHtml(QStringLiteral("a")).startsWith(QStringLiteral("<!-- This HTML content")));
   EXPECT_TRUE(t.GetTopicContentAsMarkdown(QStringLiteral("a")).isEmpty());
+  // During an HTML or Markdown generation: the generator's pieces.
+  TXqvFakeGenerator generator;
+  generator.Pieces.insert(QStringLiteral("a-C"), QStringLiteral("<p>A</p>"));
+  generator.Markdown.insert(QStringLiteral("a"), QStringLiteral("# A"));
+  TXqvCurrentGeneratorScope running(&generator);
+  EXPECT_EQ(t.GetTopicContentAsHtml(QStringLiteral("a")), QStringLiteral("<p>A</p>"));
+  EXPECT_EQ(t.GetTopicContentAsMarkdown(QStringLiteral("a")), QStringLiteral("# A"));
+  EXPECT_TRUE(t.GetTopicContentAsHtml(QStringLiteral("b")).isEmpty());
 }
 
 TEST(Topics, BulkCreationWithItsCaches) {

@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
+#include "XqvContentFixture.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Projects.h"
@@ -28,7 +29,7 @@ QString Sql(const QString& aFile, const QString& aQuery) {
 class TopicsProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    XqvTestBus();
     XqvRegisterFuncObjects();
     m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
     ASSERT_TRUE(XqvTopics && XqvTopicsContent && XqvTopics_Fast);
@@ -53,7 +54,7 @@ class TopicsProject : public ::testing::Test {
 }  // namespace
 
 TEST_F(TopicsProject, OrdersHelpIdsAndContentReachTheFile) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   TXqvTopics& t = *XqvTopics;
   const QString x = t.CreateTopic();
   QStringList s;
@@ -95,7 +96,7 @@ TEST_F(TopicsProject, OrdersHelpIdsAndContentReachTheFile) {
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(xqvtest::readFile(blob), doc);
   const QString stored = Sql(file, QStringLiteral("SELECT checksum FROM topicscontent WHERE idtopics='%1'").arg(moved));
-  if (xqvtest::haveTool(QStringLiteral("md5sum"))) {
+  if (xqvtest::useTool(QStringLiteral("md5sum"))) {
     const auto md5 = xqvtest::runProcess(QStringLiteral("md5sum"), {blob});
     EXPECT_EQ(stored, QString::fromUtf8(md5.out).section(QLatin1Char(' '), 0, 0));
   }
@@ -115,7 +116,7 @@ TEST_F(TopicsProject, TenThousandTopicsInBulkSurviveSaveAndReopen) {
   EXPECT_EQ(list.back().Caption, QStringLiteral("Topic 9999"));
   EXPECT_EQ(list.back().HelpId, QStringLiteral("Topic9999"));
   EXPECT_EQ(list[1].HelpContext + 1, list[2].HelpContext);
-  if (xqvtest::haveTool(QStringLiteral("sqlite3"))) {
+  if (xqvtest::useTool(QStringLiteral("sqlite3"))) {
     XqvProjects->CloseProject();
     EXPECT_EQ(Sql(file, QStringLiteral("SELECT count(DISTINCT lower(helpid)) FROM topics WHERE idparent='%1'")
                           .arg(QString::fromLatin1(kXqvProjectTopicId))),

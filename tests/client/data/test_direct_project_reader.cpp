@@ -65,7 +65,7 @@ QString ExpectThrow(F&& f) {
 }  // namespace
 
 TEST(DirectProjectReader, ReadsTheProjectsRowsBlobsMetaAndLinks) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   xqvtest::TempDir dir;
   const QString file = dir.file(QStringLiteral("p.xqv"));
   ASSERT_TRUE(MakeDb(file, QStringLiteral("9700")));
@@ -113,7 +113,7 @@ TEST(DirectProjectReader, ReadsTheProjectsRowsBlobsMetaAndLinks) {
 }
 
 TEST(DirectProjectReader, RefusesOldSchemasAndFilesThatAreNoDatabase) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   xqvtest::TempDir dir;
   const QString msg = QStringLiteral(
       "This project can't be opened because it needs a migration first. Open the project with the latest version of "

@@ -137,7 +137,7 @@ TEST(Clipboard, CutCompletion) {
 }
 
 TEST(Clipboard, TwoProcessesMove64MiB) {
-  if (!xqvtest::haveTool(QStringLiteral("xvfb-run"))) GTEST_SKIP() << "xvfb-run missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("xvfb-run"));
   const QString probe = xqvtest::binDir() + QStringLiteral("/xqv_clipboard_probe");
   const auto r = xqvtest::runProcess(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), probe, QStringLiteral("driver")},
                                      {}, 180000, {QStringLiteral("QT_QPA_PLATFORM=xcb")});

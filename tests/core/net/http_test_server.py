@@ -64,6 +64,11 @@ class Handler(BaseHTTPRequestHandler):
                 "x_test": self.headers.get("X-Test"),
             }
             self.reply(200, json.dumps(info).encode("utf-8"), "application/json")
+        elif path == "/binary":
+            # The body back as it came, behind a marker byte.
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length) if length else b""
+            self.reply(200, b"\xff" + body, "application/timestamp-reply")
         else:
             self.reply(500, b"unknown path")
 

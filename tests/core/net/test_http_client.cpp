@@ -46,7 +46,8 @@ class HttpClientTest : public ::testing::Test {
     delete aServer;
   }
   void SetUp() override {
-    if (sPort <= 0) GTEST_SKIP() << "no python3 HTTP server";
+    if (!xqvtest::useTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+    ASSERT_GT(sPort, 0) << "the python3 HTTP server did not start";
     RegisterServiceHTTPClient(FContainer);
     FHttp = FContainer.Resolve<IXqvServiceHTTPClient>();
   }
@@ -145,6 +146,20 @@ TEST_F(HttpClientTest, BodiesGoOutAsUtf8WithoutAContentTypeOfOurOwn) {
   }
 }
 
+TEST_F(HttpClientTest, PostBytesKeepsABinaryReplyAsItCame) {
+  const QByteArray query = QByteArray::fromHex("3029020101300d0609608648016503040201050004") + QByteArray(1, '\0') +
+                           QByteArray::fromHex("c3fffe80");
+  FHttp->SetContentType(QStringLiteral("application/timestamp-query"));
+  int code = 0;
+  QString reason;
+  EXPECT_EQ(FHttp->PostBytes(Url("/binary"), query, code, reason), QByteArray(1, char(0xFF)) + query);
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(reason, QStringLiteral("OK"));
+  const QJsonObject seen = QJsonDocument::fromJson(FHttp->PostBytes(Url("/echo"), query, code, reason)).object();
+  EXPECT_EQ(seen.value(QStringLiteral("body")).toString(), QString::fromLatin1(query.toHex()));
+  EXPECT_EQ(seen.value(QStringLiteral("content_type")).toString(), QStringLiteral("application/timestamp-query"));
+}
+
 TEST_F(HttpClientTest, CookiesStayWithTheirInstance) {
   int code = 0;
   QString reason;
@@ -184,7 +199,7 @@ TEST_F(HttpClientTest, ProxiesCarryTheRequestAndTheirLogin) {
 }
 
 TEST_F(HttpClientTest, TlsCertificatesAreVerified) {
-  if (!xqvtest::haveTool(QStringLiteral("openssl"))) GTEST_SKIP() << "openssl missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("openssl"));
   xqvtest::TempDir dir;
   const auto made = xqvtest::runProcess(
       QStringLiteral("openssl"),

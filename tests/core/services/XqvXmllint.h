@@ -7,7 +7,7 @@
 #include "XqvTestSupport.h"
 
 inline QByteArray Xmllint(const QString& aFile) {
-  if (!xqvtest::haveTool(QStringLiteral("xmllint"))) return {};
+  if (!xqvtest::useTool(QStringLiteral("xmllint"))) return {};
   const auto r = xqvtest::runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), aFile});
   return r.exitCode == 0 ? QByteArray() : r.err + r.out + "(exit code)";
 }

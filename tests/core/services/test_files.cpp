@@ -98,13 +98,126 @@ TEST_F(FilesService, Deletion) {
   EXPECT_TRUE(FFiles->DeleteFileOrDirectory(FTemp.file(QStringLiteral("link")), false));
   EXPECT_TRUE(QFileInfo::exists(FTemp.file(QStringLiteral("target/t.txt"))));
 
-  if (::geteuid() != 0) {
+  {
     Touch(FTemp.file(QStringLiteral("ro/f.txt")));
     QFile::setPermissions(FTemp.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(FFiles->DeleteFile(FTemp.file(QStringLiteral("ro/f.txt")), false));
+    {
+      const xqvtest::TUnprivileged user({FTemp.file(QStringLiteral("ro"))});
+      ASSERT_TRUE(user.ok()) << user.error().toStdString();
+      EXPECT_FALSE(FFiles->DeleteFile(FTemp.file(QStringLiteral("ro/f.txt")), false));
+    }
     QFile::setPermissions(FTemp.file(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ExeOwner);
   }
+}
+
+// The guard judges the resolved path: spellings and links of the root or the
+// home folder (and folders holding the home folder) are refused. The root
+// forms are asked of the guard alone; the home folder of the tests is a
+// sandbox, so its cases run the real deletions.
+TEST_F(FilesService, DeletionGuardResolvesThePath) {
+  const QString home = QDir::homePath();
+  ASSERT_TRUE(home.contains(QLatin1String("xqvtest-home-"))) << "HOME must be the sandbox";
+  const QString parentOfHome = QFileInfo(home).absolutePath();
+  QFile::link(QStringLiteral("/"), FTemp.file(QStringLiteral("to-root")));
+  QFile::link(home, FTemp.file(QStringLiteral("to-home")));
+  Touch(FTemp.file(QStringLiteral("plain/f.txt")));
+  struct TCase {
+    QString path;
+    bool followLast;
+    bool deletable;
+  } cases[] = {
+      {QString(), false, false},
+      {QStringLiteral("   "), false, false},
+      {QStringLiteral("/"), false, false},
+      {QStringLiteral("//"), false, false},
+      {QStringLiteral("/."), false, false},
+      {QStringLiteral("/tmp/.."), false, false},
+      {QStringLiteral("/tmp/../"), true, false},
+      {FTemp.file(QStringLiteral("plain/../../../../../../../..")), false, false},
+      {FTemp.file(QStringLiteral("to-root")), true, false},
+      {FTemp.file(QStringLiteral("to-root/")), true, false},
+      {FTemp.file(QStringLiteral("to-root")), false, true},  // the link itself goes
+      {FTemp.file(QStringLiteral("to-root/tmp/..")), false, false},
+      {home, false, false},
+      {home + QStringLiteral("/."), false, false},
+      {home + QStringLiteral("/sub/.."), false, false},
+      {FTemp.file(QStringLiteral("to-home")), true, false},
+      {FTemp.file(QStringLiteral("to-home/.")), false, false},
+      {parentOfHome, false, false},
+      {FTemp.file(QStringLiteral("plain")), false, true},
+      {FTemp.file(QStringLiteral("plain/../plain/f.txt")), false, true},
+      {FTemp.file(QStringLiteral("missing/x")), false, true},  // nothing there: nothing to refuse
+  };
+  QDir().mkpath(home + QStringLiteral("/sub"));
+  for (const TCase& c : cases)
+    EXPECT_EQ(XqvIsDeletablePath(c.path, c.followLast), c.deletable) << c.path.toStdString() << " " << c.followLast;
+
+  // The real operations on the home folder and a link to it.
+  Touch(home + QStringLiteral("/canary.txt"));
+  EXPECT_FALSE(FFiles->DeleteDirectoryContent(home, false));
+  EXPECT_FALSE(FFiles->DeleteDirectoryContent(home + QStringLiteral("/sub/.."), false));
+  EXPECT_FALSE(FFiles->DeleteDirectoryContent(FTemp.file(QStringLiteral("to-home")), false));
+  EXPECT_FALSE(FFiles->DeleteDirectory(home + QStringLiteral("/."), false));
+  EXPECT_FALSE(FFiles->DeleteFileOrDirectory(home + QStringLiteral("/"), true));
+  EXPECT_FALSE(FFiles->DeleteDirectoryContent(QString(), false));
+  EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/canary.txt")));
+  EXPECT_TRUE(FFiles->DeleteDirectory(FTemp.file(QStringLiteral("to-home")), false)) << "the link goes";
+  EXPECT_FALSE(QFileInfo(FTemp.file(QStringLiteral("to-home"))).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/canary.txt"))) << "what it pointed to stays";
+}
+
+// Emptying a folder reports whether everything went.
+TEST_F(FilesService, DeleteDirectoryContentReportsFailure) {
+  Touch(FTemp.file(QStringLiteral("full/a.txt")));
+  Touch(FTemp.file(QStringLiteral("full/sub/b.txt")));
+  EXPECT_TRUE(FFiles->DeleteDirectoryContent(FTemp.file(QStringLiteral("full")), false));
+  EXPECT_TRUE(QDir(FTemp.file(QStringLiteral("full"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  Touch(FTemp.file(QStringLiteral("file.txt")));
+  EXPECT_FALSE(FFiles->DeleteDirectoryContent(FTemp.file(QStringLiteral("file.txt")), false)) << "not a folder";
+
+  // Entries of a folder without write permission cannot go.
+  Touch(FTemp.file(QStringLiteral("locked/a.txt")));
+  QFile::setPermissions(FTemp.file(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  {
+    const xqvtest::TUnprivileged user({FTemp.file(QStringLiteral("locked"))});
+    ASSERT_TRUE(user.ok()) << user.error().toStdString();
+    EXPECT_FALSE(FFiles->DeleteDirectoryContent(FTemp.file(QStringLiteral("locked")), false));
+  }
+  EXPECT_TRUE(QFileInfo::exists(FTemp.file(QStringLiteral("locked/a.txt"))));
+  QFile::setPermissions(FTemp.file(QStringLiteral("locked")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A new instance removes the trees of this user that no live instance holds,
+// and nothing else.
+TEST_F(FilesService, StaleTreesAreRemovedAtStart) {
+  const QString live = FFiles->TempPathBase();
+  auto tree = [&](const QString& aName, bool withMarker) {
+    Touch(FTemp.file(aName + QStringLiteral("/session/s.txt")));
+    if (withMarker) Touch(FTemp.file(aName + QStringLiteral("/.owner")));
+    return FTemp.file(aName);
+  };
+  const QString stale = tree(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), true);
+  const QString noMarker = tree(QStringLiteral("11111111111111111111111111111111"), false);
+  const QString lowerCase = tree(QStringLiteral("0123456789abcdef0123456789abcdef"), true);
+  const QString otherName = tree(QStringLiteral("0123456789ABCDEF0123456789ABCDE"), true);
+  const QString target = tree(QStringLiteral("target"), true);
+  const QString link = FTemp.file(QStringLiteral("22222222222222222222222222222222"));
+  QFile::link(target, link);
+  QString otherUser;
+  if (::geteuid() == 0) {
+    otherUser = tree(QStringLiteral("33333333333333333333333333333333"), true);
+    xqvtest::TUnprivileged::HandOver(otherUser);
+  }
+
+  TXqvServiceFiles next(FTemp.path());
+  EXPECT_FALSE(QFileInfo::exists(stale)) << "its owner is gone";
+  EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("session"))) << "the live tree of this process stays";
+  for (const QString& kept : {noMarker, lowerCase, otherName, target, otherUser})
+    if (!kept.isEmpty()) EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/session/s.txt"))) << kept.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(next.TempPathBase() + QStringLiteral(".owner")));
 }
 
 TEST_F(FilesService, DeleteToTheRecycleBin) {

@@ -41,6 +41,8 @@ TEST(CssColors, ParsesEveryNotation) {
       {"rgb(10%, 30%, 70%)", true, true, XqvRGB(26, 76, 178), 255},
       {"rgb(300, -5, x)", true, true, XqvRGB(255, 0, 0), 255},
       {"rgb(1.5, 2, 3)", true, true, XqvRGB(0, 2, 3), 255},
+      // Percentages far outside the int range saturate instead of overflowing.
+      {"rgb(1e42%, -1e42%, 1e308%)", true, true, XqvRGB(255, 0, 255), 255},
       {"rgb 255 0 0", true, false, 0xDEADBEEF, 255},
       {"hsl(120, 100%, 50%)", true, true, XqvRGB(0, 255, 0), 255},
       {"hsl(480, 100%, 50%)", true, true, XqvRGB(0, 255, 0), 255},

@@ -77,7 +77,7 @@ TEST_F(ProcessExecutionTest, WorkingFolderAndEncodings) {
   Run(QStringLiteral("pwd"), {}, out, -1, QStringLiteral("  "));
   EXPECT_EQ(QDir(out.trimmed()).canonicalPath(), QDir::current().canonicalPath());
 
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   const QString py = QStringLiteral("import sys; sys.stdout.buffer.write(bytes.fromhex(sys.argv[1]))");
   // A UTF-8 mark is dropped and the rest read as UTF-8; UTF-16 by its mark.
   Run(QStringLiteral("python3"), {QStringLiteral("-c"), py, QStringLiteral("efbbbf47c3bc")}, out);
@@ -87,7 +87,7 @@ TEST_F(ProcessExecutionTest, WorkingFolderAndEncodings) {
 }
 
 TEST_F(ProcessExecutionTest, LargeOutputIsCapturedWhole) {
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   QString out;
   const quint32 code = Run(QStringLiteral("python3"),
                            {QStringLiteral("-c"), QStringLiteral("import sys\n"

@@ -173,7 +173,7 @@ TEST_F(SettingsTest, FileRoundTripIsExactAndReadableByConfigparser) {
         << e.key.toStdString();
 
   // Python's configparser reads the file; plain values come out unchanged.
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   const QString script = QStringLiteral(
       "import configparser, json, sys\n"
       "cp = configparser.ConfigParser(interpolation=None)\n"

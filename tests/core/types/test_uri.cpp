@@ -126,7 +126,7 @@ TEST(Uri, OtherLinkKinds) {
 }
 
 TEST(Uri, InternationalHostsMatchIdn2) {
-  if (!xqvtest::haveTool(QStringLiteral("idn2"))) GTEST_SKIP() << "idn2 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("idn2"));
   for (const char* label : {"bücher", "straße", "παράδειγμα", "日本語"}) {
     const QString host = QString::fromUtf8(label) + QStringLiteral(".example");
     const auto r = xqvtest::runProcess(QStringLiteral("idn2"), {QStringLiteral("--tr46t"), host});

@@ -643,3 +643,25 @@ TEST(RichTextEdit, PlainTextOfEveryKind) {
 }
 
 }  // namespace
+
+TEST(RichTextEdit, PropertyChangesTheItemRefusesRecordNothing) {
+  TRVDocumentData doc;
+  ThreeParagraphs(doc);
+  TRVEditor e(doc);
+  int changes = 0;
+  e.OnChange = [&](TRVEditor&) { ++changes; };
+  e.SetCaret(1, 1);
+  // An unknown property, and a value the property cannot take.
+  EXPECT_FALSE(e.SetCurrentItemExtraIntProperty(rvepUnknown, 1));
+  EXPECT_FALSE(e.SetCurrentItemExtraIntProperty(rvepVAlign, 99));
+  EXPECT_FALSE(e.SetCurrentItemExtraStrProperty(rvespUnknown, QStringLiteral("x")));
+  EXPECT_FALSE(e.SetCurrentItemExtraStrPropertyEx(rvespUnknown, QStringLiteral("x")));
+  EXPECT_FALSE(e.CanUndo());
+  EXPECT_FALSE(e.Modified);
+  EXPECT_EQ(changes, 0);
+  // An accepted change is one undo step and one change.
+  EXPECT_TRUE(e.SetCurrentItemExtraIntProperty(rvepVAlign, int(TRVVAlign::rvvaRight)));
+  EXPECT_EQ(changes, 1);
+  ASSERT_TRUE(e.Undo());
+  EXPECT_FALSE(e.CanUndo());
+}

@@ -131,8 +131,8 @@ TEST(RichTextStream, DamagedStreamsFailCleanlyAndLeaveTheDocument) {
       {"version", [](QByteArray& b) { b[4] = char(99); }},
       {"trailing data", [](QByteArray& b) { b.append('x'); }},
       {"huge text style count", [](QByteArray& b) {
-         // section flags at 6, style record 4+9 bytes, then the text style count
-         b[6 + 4 + 4 + 9] = char(0xFF); b[6 + 4 + 4 + 10] = char(0xFF);
+         // section flags at 6, style record 4+12 bytes, then the text style count
+         b[6 + 4 + 4 + 12] = char(0xFF); b[6 + 4 + 4 + 13] = char(0xFF);
        }},
   };
   for (const Case& c : cases) {
@@ -320,6 +320,74 @@ TEST(RichTextItemFactory, ClassesByNumberNameAndAlias) {
   EXPECT_NE(dynamic_cast<TRVHotGraphicItemInfo*>(pic.get()), nullptr);
   EXPECT_EQ(pic->StyleNo, rvsPicture);
   TRVItemFactory::SetPictureClass(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Note numbering travels in the sheet record; a stream from before it was
+// added (a shorter record) reads the defaults.
+TEST(RichTextStream, NoteNumberingTravelsAndOlderStreamsReadDefaults) {
+  TRVDocumentData doc;
+  doc.AddNL(QStringLiteral("x"), 0, 0);
+  doc.Style().FootnoteNumbering = TRVSeqType::rvseqUpperAlpha;
+  doc.Style().EndnoteNumbering = TRVSeqType::rvseqDecimal;
+  doc.Style().FootnotePageReset = true;
+  const QByteArray bytes = RVSaveToBytes(doc, AllSections);
+  TRVDocumentData back;
+  ASSERT_TRUE(RVLoadFromBytes(back, bytes));
+  EXPECT_EQ(back.Style().FootnoteNumbering, TRVSeqType::rvseqUpperAlpha);
+  EXPECT_EQ(back.Style().EndnoteNumbering, TRVSeqType::rvseqDecimal);
+  EXPECT_TRUE(back.Style().FootnotePageReset);
+  // The sheet record (length at 10) without its last three bytes.
+  QByteArray old = bytes;
+  old[10] = char(9);
+  old.remove(14 + 9, 3);
+  TRVDocumentData older;
+  older.Style().FootnotePageReset = true;
+  ASSERT_TRUE(RVLoadFromBytes(older, old));
+  EXPECT_EQ(older.Style().FootnoteNumbering, TRVSeqType::rvseqDecimal);
+  EXPECT_EQ(older.Style().EndnoteNumbering, TRVSeqType::rvseqLowerRoman);
+  EXPECT_FALSE(older.Style().FootnotePageReset);
+  EXPECT_EQ(older.GetItemText(0), QStringLiteral("x"));
+}
+
+}  // namespace
+
+namespace {
+
+// The zoom travels at the end of the layout record; a stream from before it
+// (the record ends after the slot count) reads the default zoom.
+TEST(RichTextStream, ZoomTravelsAndOlderStreamsReadTheDefault) {
+  TRVDocumentData doc;
+  doc.AddNL(QStringLiteral("x"), 0, 0);
+  doc.DocParameters.Comments = QStringLiteral("@@");
+  doc.DocParameters.ZoomMode = TRVZoomMode::rvzmPageWidth;
+  doc.DocParameters.ZoomPercent = 150;
+  doc.DocParameters.PageWidth = 0x12345678;  // easy to find
+  const QByteArray bytes = RVSaveToBytes(doc, AllSections);
+  TRVDocumentData back;
+  ASSERT_TRUE(RVLoadFromBytes(back, bytes));
+  EXPECT_EQ(back.DocParameters.ZoomMode, TRVZoomMode::rvzmPageWidth);
+  EXPECT_EQ(back.DocParameters.ZoomPercent, 150);
+  // The zoom (5 bytes) follows the slot count, which follows the comments,
+  // the colour, the direction and the two page flags; the record length
+  // stands before the page width.
+  const qsizetype slots = bytes.indexOf(QByteArray("@\0@\0", 4)) + 4 + 4 + 1 + 2;
+  ASSERT_EQ(bytes[slots], char(TRVDocumentData::HeaderFooterCount));
+  QByteArray old = bytes;
+  old.remove(slots + 1, 5);
+  const qsizetype record = old.indexOf(QByteArray("\x78\x56\x34\x12", 4)) - 4;
+  quint32 len;
+  memcpy(&len, old.constData() + record, 4);
+  len -= 5;
+  memcpy(old.data() + record, &len, 4);
+  TRVDocumentData older;
+  older.DocParameters.ZoomPercent = 7;
+  ASSERT_TRUE(RVLoadFromBytes(older, old));
+  EXPECT_EQ(older.DocParameters.ZoomMode, TRVZoomMode::rvzmCustom);
+  EXPECT_EQ(older.DocParameters.ZoomPercent, 100);
 }
 
 }  // namespace

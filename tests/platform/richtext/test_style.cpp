@@ -71,3 +71,42 @@ TEST(RichTextStyle, TemplateChainsApplyFromTheRootAndSurviveCycles) {
 }
 
 }  // namespace
+
+#include "Xqv.RichText.Data.h"
+
+namespace {
+
+// An item whose text style is not bound to its paragraph's template takes
+// the bound style (found or added once); without style templates, or when it
+// is bound already, nothing changes.
+TEST(RichTextStyle, ItemTextStylesAreReconciledWithTheParagraphTemplate) {
+  TRVDocumentData doc;
+  TRVStyle& st = doc.Style();
+  TRVStyleTemplate heading;
+  heading.Name = QStringLiteral("Heading");
+  heading.TextStyle.SizeDouble = 32;
+  heading.ValidTextProperties = RVProp(rvfiSize);
+  const int id = st.StyleTemplates.Add(heading).Id;
+  TParaInfo para;
+  para.StyleTemplateId = id;
+  const int paraNo = st.ParaStyles.Add(para);
+  doc.AddNL(QStringLiteral("a"), 0, paraNo);
+  doc.AddTab(0);
+  doc.AddNL(QStringLiteral("b"), 0, 0);
+  doc.UseStyleTemplates = false;
+  EXPECT_EQ(doc.ReconcileItemTextStyle(0), 0);
+  doc.UseStyleTemplates = true;
+  const int bound = doc.ReconcileItemTextStyle(0);
+  ASSERT_GT(bound, 0);
+  EXPECT_EQ(doc.GetItemStyle(0), bound);
+  EXPECT_EQ(st.TextStyles[bound].ParaStyleTemplateId, id);
+  EXPECT_EQ(st.TextStyles[bound].SizeDouble, 32);
+  EXPECT_EQ(doc.ReconcileItemTextStyle(1), bound);   // the tab's associated style, no second copy
+  EXPECT_EQ(doc.GetItem(1)->GetAssociatedTextStyleNo(), bound);
+  EXPECT_EQ(doc.ReconcileItemTextStyle(2), 0);       // a paragraph without a template
+  EXPECT_EQ(st.TextStyles.Count(), 2);
+  doc.GetItem(2)->StyleNo = rvsDefStyle;             // the paragraph's default text style
+  EXPECT_EQ(doc.ReconcileItemTextStyle(2), 0);
+}
+
+}  // namespace

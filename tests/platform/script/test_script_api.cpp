@@ -306,6 +306,52 @@ TEST(ScriptApi, HostileScriptsEndWithAnError) {
   EXPECT_TRUE(r.messages.contains(QStringLiteral("Nested too deeply")));
 }
 
+// The memory budget bounds what an execution keeps alive, however it is held
+// (array elements, records, object fields, strings built piece by piece),
+// and reports the line that crossed it; a script that only makes temporary
+// strings runs however much it makes.
+TEST(ScriptApi, MemoryBudgetEndsAScriptThatKeepsTooMuch) {
+  TXqvScriptEngine e;
+  e.Limits().maxMemoryBytes = 64 * 1024 * 1024;
+  struct Case {
+    const char* src;
+    int line;
+  };
+  const Case cases[] = {
+      {"var a: array of String; i: Integer;\nbegin\n  for i := 1 to 100000 do\n    a.Add(StringOfChar('x', 1000000));\nend.", 4},
+      {"var a: array of String; i: Integer;\nbegin\n  SetLength(a, 100000);\n  for i := 0 to High(a) do\n    a[i] := StringOfChar('y', 500000) + IntToStr(i);\nend.", 5},
+      {"type TRec = record S: String; end;\nvar a: array of TRec; r: TRec; i: Integer;\nbegin\n  for i := 1 to 100000 do begin\n"
+       "    r.S := DupeString('ab', 300000);\n    a.Add(r);\n  end;\nend.", 5},
+      {"type TNode = class S: String; Next: TNode; end;\nvar h, n: TNode; i: Integer;\nbegin\n  h := nil;\n  for i := 1 to 100000 do begin\n"
+       "    n := TNode.Create; n.S := StringOfChar('z', 400000); n.Next := h; h := n;\n  end;\nend.", 6},
+      {"var s: array of String; t: String; i: Integer;\nbegin\n  SetLength(s, 1000);\n  for i := 1 to 100000000 do begin\n"
+       "    t := t + 'abcdefghij';\n    if Length(t) > 400000 then begin s[i mod 1000] := t; t := ''; end;\n  end;\nend.", 5},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Execute(e, QString::fromLatin1(c.src));
+    ASSERT_TRUE(r.compiled) << c.src << r.messages.toStdString();
+    EXPECT_FALSE(r.ran) << c.src;
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("Memory budget exceeded: the script keeps more than 64 MiB")))
+        << c.src << " -> " << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("[line: %1,").arg(c.line))) << c.src << " -> " << r.messages.toStdString();
+  }
+  // About 1 GB of strings made and dropped, a little kept at a time.
+  RunResult churn = Execute(e, QStringLiteral("var keep: array of String; s: String; i: Integer;\nbegin\n  SetLength(keep, 10);\n"
+                                              "  for i := 1 to 2000 do begin s := StringOfChar('x', 250000); keep[i mod 10] := s; end;\n"
+                                              "  PrintLn(IntToStr(Length(keep[3])));\nend."));
+  EXPECT_TRUE(churn.ran) << churn.messages.toStdString();
+  EXPECT_EQ(churn.printed, QStringLiteral("250000\r\n"));
+  // The same string kept many times costs its bytes once.
+  RunResult shared = Execute(e, QStringLiteral("var a: array of String; s: String; i: Integer;\nbegin\n  s := StringOfChar('x', 1000000);\n"
+                                               "  for i := 1 to 1000 do a.Add(s);\n  PrintLn(IntToStr(Length(a)));\nend."));
+  EXPECT_TRUE(shared.ran) << shared.messages.toStdString();
+  // No budget: the limit is off.
+  e.Limits().maxMemoryBytes = 0;
+  RunResult off = Execute(e, QStringLiteral("var a: array of String; i: Integer;\nbegin\n  for i := 1 to 100 do a.Add(StringOfChar('x', 1000000));\n"
+                                            "  PrintLn(IntToStr(Length(a)));\nend."));
+  EXPECT_TRUE(off.ran) << off.messages.toStdString();
+}
+
 TEST(ScriptApi, CancellationEndsLoopsAndCalls) {
   TXqvScriptEngine e;
   int polls = 0;
@@ -315,7 +361,7 @@ TEST(ScriptApi, CancellationEndsLoopsAndCalls) {
     polls = 0;
     RunResult r = Execute(e, QString::fromLatin1(src), cancel);
     EXPECT_FALSE(r.ran) << src;
-    EXPECT_TRUE(r.messages.contains(QStringLiteral("Script execution cancelled"))) << src << r.messages.toStdString();
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("Script execution cancelled [line: 1,"))) << src << r.messages.toStdString();
   }
   // a cancelled run is not catchable by the script, but finally blocks run
   polls = 0;

@@ -41,7 +41,9 @@ TEST(ServerUtils, UnreadableFileRaisesInOutError) {
   const QString path = dir.file(QStringLiteral("locked"));
   xqvtest::writeFile(path, "SQLite");
   QFile::setPermissions(path, QFileDevice::Permissions());
-  if (QFile(path).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that ignore file modes";
+  const xqvtest::TUnprivileged user({dir.path()});
+  ASSERT_TRUE(user.ok()) << user.error().toStdString();
+  ASSERT_FALSE(QFile(path).open(QIODevice::ReadOnly)) << "the file modes must apply";
   EXPECT_THROW(DetectProjectFileKind(path), EInOutError);
 }
 

@@ -184,7 +184,7 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
 }
 
 TEST(ProjectLifecycle, LockedInAnotherProcessUntilClosed) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("shared.xqv"));
   MakeProject(path);
@@ -202,7 +202,7 @@ TEST(ProjectLifecycle, LockedInAnotherProcessUntilClosed) {
 }
 
 TEST(ProjectLifecycle, CopyMoveBackupVacuumDelete) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   xqvtest::TempDir dir;
   const QString a = dir.file(QStringLiteral("a.xqv")), b = dir.file(QStringLiteral("b.xqv")),
                 c = dir.file(QStringLiteral("c.xqv")), backup = dir.file(QStringLiteral("backup.xqv"));

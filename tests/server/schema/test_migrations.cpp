@@ -55,7 +55,7 @@ void MigrateAndCheck(const QString& aPath) {
 class Migrations : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 missing";
+    XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   }
   xqvtest::TempDir dir;
 };

@@ -26,10 +26,10 @@ QStringList Sqlite3(const QString& aFile, const QString& aSql, int* aExitCode = 
 class NewProject : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) return;
+    if (!xqvtest::useTool(QStringLiteral("sqlite3"))) return;
   }
   void SetUp() override {
-    if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) GTEST_SKIP() << "sqlite3 is not installed";
+    XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
     path = dir.file(QStringLiteral("new.xqv"));
     TXqvSvrProjectDatabase db;
     projectId = db.Create(path);

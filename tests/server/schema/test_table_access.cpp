@@ -127,7 +127,7 @@ TEST_F(ProjectData, ReadsAreLimitedToTheProjectButTheMetaTable) {
 }
 
 TEST_F(ProjectData, StoredChecksumIsTheMd5OfTheBlob) {
-  if (!xqvtest::haveTool(QStringLiteral("md5sum")) || !xqvtest::haveTool(QStringLiteral("sqlite3")))
+  if (!xqvtest::useTool(QStringLiteral("md5sum")) || !xqvtest::useTool(QStringLiteral("sqlite3")))
     GTEST_SKIP() << "md5sum or sqlite3 missing";
   QByteArray blob;
   for (int i = 0; i < 70000; ++i) blob.append(static_cast<char>((i * 7919) % 251));

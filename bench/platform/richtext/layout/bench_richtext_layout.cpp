@@ -1,14 +1,18 @@
 // Speed of the layout: a full format of a generated 5,000-topic document
 // (about 7 MB of text) and the reformat after one character typed in its
-// middle, which must not grow with the document. Peak memory is reported
-// as a counter (kilobytes of the process's resident high-water mark).
+// middle, which must not grow with the document; and the pagination of the
+// same document by the report helper, twice as the PDF generator does it.
+// Peak memory is reported as a counter (kilobytes of the process's resident
+// high-water mark).
 #include <benchmark/benchmark.h>
 
-#include "Xqv.RichText.Control.h"
-#include "Xqv.RichText.Style.h"
+#include "BigDocument.h"
+#include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.ReportHelper.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <map>
 #include <memory>
@@ -24,61 +28,12 @@ long PeakRssKb() {
   return 0;
 }
 
-const QStringList kWords = {
-    QStringLiteral("topic"), QStringLiteral("help"), QStringLiteral("project"), QStringLiteral("window"),
-    QStringLiteral("the"), QStringLiteral("settings"), QStringLiteral("of"), QStringLiteral("build"),
-    QStringLiteral("output"), QStringLiteral("and"), QStringLiteral("library"), QStringLiteral("item"),
-    QStringLiteral("picture"), QStringLiteral("chapter"), QStringLiteral("a"), QStringLiteral("generated")};
-
-QString Sentence(int& aSeed, int aWords) {
-  QString s;
-  for (int i = 0; i < aWords; ++i) {
-    aSeed = aSeed * 1103515245 + 12345;
-    if (i) s += QLatin1Char(' ');
-    s += kWords[(aSeed >> 16) & 15];
-  }
-  return s + QStringLiteral(". ");
-}
-
-// A topic: a heading, paragraphs with runs in two styles, a list, a 2x2 table.
-void AddTopic(TCustomRichView& v, int aTopic, int aBold, int aList) {
-  TRVDocumentData& d = v.RVData();
-  int seed = aTopic;
-  d.AddNL(QStringLiteral("Topic %1").arg(aTopic), aBold, 0);
-  for (int p = 0; p < 5; ++p) {
-    d.AddNL(Sentence(seed, 18) + Sentence(seed, 8), 0, 0);
-    d.AddNL(Sentence(seed, 6), aBold, -1);
-    d.AddNL(Sentence(seed, 12), 0, -1);
-  }
-  for (int i = 0; i < 3; ++i) {
-    d.AddListMarker(aList, 0, 1, 0);
-    d.AddNL(Sentence(seed, 8), 0, -1);
-  }
-  auto t = std::make_unique<TRVTableItemInfo>(2, 2);
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) {
-      TRVTableCellData* cell = t->Cell(r, c);
-      if (cell->ItemCount() == 0) cell->AddNL(Sentence(seed, 5), 0, 0);
-    }
-  d.AddItem(QString(), std::move(t));
-}
-
 struct TBigDocument {
   TRichViewEdit Edit;
   qint64 Chars = 0;
   explicit TBigDocument(int aTopics) {
     Edit.SetClientSize(900, 700);
-    TRVStyle& s = Edit.Style();
-    TFontInfo bold;
-    bold.Style = fsBold;
-    int b = s.TextStyles.Add(bold);
-    TRVListInfo list;
-    list.AddLevel()->ListType = TRVListType::rvlstDecimal;
-    int l = s.ListStyles.Add(list);
-    Edit.RVData().Clear();
-    for (int i = 0; i < aTopics; ++i) AddTopic(Edit, i, b, l);
-    Edit.RVData().Normalize();
-    for (int i = 0; i < Edit.RVData().ItemCount(); ++i) Chars += Edit.RVData().GetItemText(i).size();
+    Chars = rvbench::FillBigDocument(Edit, aTopics);
   }
 };
 
@@ -137,6 +92,26 @@ void BM_TypingWithoutLayout(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypingWithoutLayout)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The PDF generator's two passes over the report document: US Letter with
+// 1-inch margins at 96 ppi (624 x 864 pixels of body).
+void BM_PaginateReport(benchmark::State& state) {
+  static TRVReportHelper helper;
+  static qint64 chars = rvbench::FillBigDocument(helper.RichView(), int(state.range(0)), true);
+  QImage img(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&img);
+  TRVPainterCanvas canvas(painter);
+  long before = PeakRssKb();
+  for (auto _ : state) {
+    helper.Init(canvas, 624);
+    while (helper.FormatNextPage(864)) {}
+  }
+  state.counters["pages"] = helper.PagesCount();
+  state.counters["chars"] = double(chars);
+  state.counters["peak_rss_kb"] = double(PeakRssKb());
+  state.counters["peak_rss_growth_kb"] = double(PeakRssKb() - before);
+}
+BENCHMARK(BM_PaginateReport)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -12,9 +12,14 @@
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.OfficeEncryptor.h"
+#include "Xqv.Cli.Services.OfficeSigner.h"
+#include "Xqv.Cli.Services.PdfEncryptor.h"
+#include "Xqv.Cli.Services.PdfSigner.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
@@ -80,14 +85,20 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions, Components.RichView,
   // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
-  // Components.SecureBlackBox.FtpsClient (T), .OfficeEncryptor (T),
-  // .OfficeSigner (T), .PdfEncryptor (T), .PdfSigner (T), .SftpClient (T)
+  // Components.SecureBlackBox.FtpsClient (T)
+  RegisterServiceOfficeEncryptor(c);  // T
+  RegisterServiceOfficeSigner(c);     // T
+  RegisterServicePdfEncryptor(c);     // T
+  RegisterServicePdfSigner(c);        // T
+  // .SftpClient (T)
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T), Graphics, HintManager
+  // Generator.Cache (T)
+  RegisterServiceGraphics(c);
+  // HintManager
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);

@@ -5,11 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QStringConverter>
 #include <QStringDecoder>
 
-#include <csignal>
-#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -24,7 +23,9 @@
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Termination.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Script.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
@@ -35,62 +36,24 @@ namespace {
 
 const QString GlobalTag = QStringLiteral("Global");
 
-// A termination request (SIGTERM, SIGINT, SIGHUP) that arrives while the
-// program starts is noted instead of ending it at once; the run routine
-// checks for it after processing the pending events and then ends with 2.
-volatile std::sig_atomic_t TerminationAsked = 0;
-
-extern "C" void XqvOnTerminationSignal(int) { TerminationAsked = 1; }
-
-constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction PreviousHandlers[std::size(WatchedSignals)];
-bool WatchActive = false;
-
-// Back to the previous handling, once the mode of the run has begun (and on
-// every way out of the run).
-void StopTerminationWatch() {
-  if (!WatchActive) return;
-  for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &PreviousHandlers[i], nullptr);
-  WatchActive = false;
-}
-
-class TStartupTerminationWatch {
- public:
-  TStartupTerminationWatch() {
-    TerminationAsked = 0;
-    struct sigaction sa {};
-    sa.sa_handler = XqvOnTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(WatchedSignals); ++i) ::sigaction(WatchedSignals[i], &sa, &PreviousHandlers[i]);
-    WatchActive = true;
-  }
-  ~TStartupTerminationWatch() { StopTerminationWatch(); }
-  TStartupTerminationWatch(const TStartupTerminationWatch&) = delete;
-  TStartupTerminationWatch& operator=(const TStartupTerminationWatch&) = delete;
-};
-
 // Processes the pending events; true when termination was asked.
 bool ProcessPendingAndCheckTermination() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  return TerminationAsked != 0;
+  return XqvCliTerminationAsked();
 }
 
-// The function layer's notices reach the user through the notification
-// service for the whole run, and never after it (the service goes with the
-// container).
-class TFuncObjectsNotification {
- public:
-  explicit TFuncObjectsNotification(std::shared_ptr<IXqvCliServiceUserNotification> aSvc) {
-    XqvFuncObjectsNotifyUser() = [svc = std::move(aSvc)](const QString& aMessage) {
-      if (svc) svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
-    };
-  }
-  ~TFuncObjectsNotification() { XqvFuncObjectsNotifyUser() = nullptr; }
-  TFuncObjectsNotification(const TFuncObjectsNotification&) = delete;
-  TFuncObjectsNotification& operator=(const TFuncObjectsNotification&) = delete;
-};
-
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
+
+// A project the console could not open: the message names the path, the
+// reason is what the server (or the client) said.
+class EXqvCliProjectNotOpened : public Exception {
+ public:
+  EXqvCliProjectNotOpened(const QString& aMessage, QString aReason) : Exception(aMessage), FReason(std::move(aReason)) {}
+  const QString& Reason() const { return FReason; }
+
+ private:
+  QString FReason;
+};
 
 // "<text>: "<detail>"".
 QString QuotedDetail(const QString& aText, const QString& aDetail) {
@@ -129,11 +92,12 @@ void TXqvCliServiceApplication::Inject(xqv::di::Container& aContainer) {
 }
 
 int TXqvCliServiceApplication::Run() {
-  TStartupTerminationWatch watch;
+  // A termination request is noted for the whole run; each mode stops on it
+  // and the run leaves the usual way, with 2.
+  const TXqvCliTerminationWatch watch;
   // The data connection module, whichever mode creates it, gets every
   // function object and their hooks.
   XqvRegisterFuncObjects();
-  TFuncObjectsNotification notification(FSvcUserNotification);
   try {
     DoInitialize();
   } catch (...) {
@@ -145,7 +109,7 @@ int TXqvCliServiceApplication::Run() {
   try {
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       gui->setApplicationDisplayName(QLatin1String(XqvCliApplicationTitle));
-    result = ProcessPendingAndCheckTermination() ? 2 : DoRunModes();
+    result = ProcessPendingAndCheckTermination() ? XqvCliExitCodeTerminated : DoRunModes();
   } catch (...) {
     // Every way out but the first one saves the settings, also when an
     // exception ends the run.
@@ -166,6 +130,16 @@ void TXqvCliServiceApplication::DoInitialize() {
   FSvcLocalization->InitLocalizationSystem();
   FSvcStrings->InitStringSystem();
   FSvcSettings->LoadSettingsFromRegistry(QLatin1String(XqvCliSettingsKey));
+  DoApplyScriptMemoryBudget();
+}
+
+void TXqvCliServiceApplication::DoApplyScriptMemoryBudget() {
+  // What one script run may keep alive, in MiB (0: no budget); a negative
+  // value takes the default.
+  const int mib = FSvcSettings->GetSettingValueAsInteger(QLatin1String(XqvCliScriptingSection),
+                                                         QLatin1String(XqvCliScriptMemoryBudgetKey),
+                                                         XqvCliDefaultScriptMemoryBudgetMiB);
+  XqvScriptSetDefaultMemoryBudget(qint64(mib < 0 ? XqvCliDefaultScriptMemoryBudgetMiB : mib) * 1024 * 1024);
 }
 
 int TXqvCliServiceApplication::DoRunModes() {
@@ -187,9 +161,7 @@ int TXqvCliServiceApplication::DoRunModes() {
   }
   const bool isConsoleCommand = command.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
                                 command.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
-  if (ProcessPendingAndCheckTermination()) return 2;
-  StopTerminationWatch();
-  if (TerminationAsked) return 2;
+  if (ProcessPendingAndCheckTermination()) return XqvCliExitCodeTerminated;
   return isConsoleCommand ? DoRunConsole(command) : DoRunGui();
 }
 
@@ -209,8 +181,14 @@ int TXqvCliServiceApplication::DoRunGui() {
   const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
-  QApplication::exec();
-  return 0;
+  // A termination request closes the program as the user would.
+  std::unique_ptr<QSocketNotifier> termination;
+  if (XqvCliTerminationWakeDescriptor() >= 0) {
+    termination = std::make_unique<QSocketNotifier>(XqvCliTerminationWakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(termination.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+  }
+  if (!XqvCliTerminationAsked()) QApplication::exec();
+  return XqvCliTerminationAsked() ? XqvCliExitCodeTerminated : 0;
 }
 
 int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
@@ -224,11 +202,15 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
     TXqvCliInit::RunAfterCreateProcedures();
     DoLocalizeFormsAndModules();
     result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
+  } catch (const EXqvCliProjectNotOpened& e) {
+    DoReportError(e.Message(), e.Reason());
+    result = 1;
   } catch (...) {
     DoReportError(CurrentExceptionMessage());
     result = 1;
   }
-  return result;
+  // A command that a termination request stopped ends with its own code.
+  return XqvCliTerminationAsked() ? XqvCliExitCodeTerminated : result;
 }
 
 void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
@@ -237,18 +219,28 @@ void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
 
 void TXqvCliServiceApplication::DoOpenProject() {
   // A project that needs a migration is not opened from the console: there
-  // is nobody to answer the question. The reason of a failure has already
-  // been told (or logged); the command only reports which path failed.
+  // is nobody to answer the question. The error names the path and carries
+  // the reason the open failed, which the report prints after it (in silent
+  // mode too, where notifications show nothing).
   const QString path = FOptionsGlobal->GetProjectPath();
   QString projectId;
+  QString reason;
   if (!path.isEmpty() && XqvProjects && modDataConnection) {
+    const size_t notified = FSvcUserNotification->GetPastNotifications().size();
     try {
       projectId = XqvProjects->OpenProject(path, false);
     } catch (...) {
+      reason = CurrentExceptionMessage();
       FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceApplication.DoOpenProject(\"%s\")"), {path});
     }
+    // Without an exception the reason is what the user was told meanwhile,
+    // unless it was shown already.
+    const TXqvCliServiceUserNotificationStack& told = FSvcUserNotification->GetPastNotifications();
+    if (projectId.isEmpty() && reason.isEmpty() && FOptionsGlobal->GetIsSilent() && told.size() > notified)
+      reason = told.back().Msg;
   }
-  if (projectId.isEmpty()) throw Exception(QuotedDetail(XqvTr("Invalid or missing project file specified"), path));
+  if (projectId.isEmpty())
+    throw EXqvCliProjectNotOpened(QuotedDetail(XqvTr("Invalid or missing project file specified"), path), reason);
 }
 
 int TXqvCliServiceApplication::DoHandleBuild() {
@@ -285,6 +277,8 @@ int TXqvCliServiceApplication::DoHandleScript() {
     return 1;
   }
   const bool succeeded = DoRunScript(text);
+  // Nobody waits for a key of a run that is asked to end.
+  if (XqvCliTerminationAsked()) return XqvCliExitCodeTerminated;
   FSvcLogging->WaitForUserInput();
   return succeeded ? 0 : 1;
 }
@@ -337,6 +331,8 @@ bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
   const auto scripter = xqv::di::GlobalContainer().Resolve<IXqvCliServiceScripter>();
   scripter->RegisterAll();
   scripter->SetUseHtmlFilter(false);
+  // SIGINT, SIGTERM and SIGHUP stop the script through its token.
+  scripter->SetCancellationToken(XqvCliNewTerminationToken());
   // No generator runs here, so the script sees no generator information.
   scripter->SetVariableAddress_GeneratorInfo(nullptr, {});
   const int printId = scripter->OnPrint().Add([this](const QString& aText) { DoScriptPrint(aText); });
@@ -395,12 +391,13 @@ void TXqvCliServiceApplication::DoFlushScriptPrint() {
   FSvcLogging->LogRaw(std::exchange(FScriptLine, QString()));
 }
 
-void TXqvCliServiceApplication::DoReportError(const QString& aMessage) {
+void TXqvCliServiceApplication::DoReportError(const QString& aMessage, const QString& aReason) {
   const QString command = FSvcCommandLine->GetCommand();
   FSvcConsole->AllocConsole();
   FSvcCommandLine->DisplayHeader();
   FSvcLogging->LogError(XqvTr("Invalid command line"), ServiceName());
   FSvcLogging->LogError(aMessage, ServiceName());
+  if (!aReason.isEmpty()) FSvcLogging->LogError(aReason, ServiceName());
   FSvcLogging->LogRaw(QString());
   FSvcCommandLine->DisplayUsage(command, false);
 }
@@ -413,7 +410,7 @@ std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char
     // the console, which needs no display. Opening it here creates it as the
     // run's own opening would a moment later.
     QFile log(preview.LogFilePath.trimmed());
-    isGui = log.open(QIODevice::WriteOnly | QIODevice::Append);
+    isGui = XqvCliOpenLogFile(log);
   }
   if (isGui) {
     // Without a display Qt would abort the process; say why and let the

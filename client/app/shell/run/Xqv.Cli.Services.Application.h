@@ -7,7 +7,9 @@
 //      build ran its selected builds; a console script ran without error
 //   1  the first start-up step failed; the command line has errors; the log
 //      file cannot be opened; a console command failed
-//   2  the program was asked to terminate during start-up
+//   2  the program was asked to terminate (SIGTERM, SIGINT, SIGHUP): during
+//      start-up, or while a command or the GUI ran, which then stopped (a
+//      console script through its cancellation token) and cleaned up
 //   99 the files service could not make its temporary folders
 #include <QString>
 
@@ -46,6 +48,7 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
  private:
   int DoRunModes();
   void DoInitialize();
+  void DoApplyScriptMemoryBudget();
   int DoRunGui();
   int DoRunConsole(const QString& aCommand);
   int DoHandleBuild();
@@ -54,7 +57,9 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   bool DoRunScript(const QString& aText);
   void DoScriptPrint(const QString& aText);
   void DoFlushScriptPrint();
-  void DoReportError(const QString& aMessage);
+  // The command-line error report; aReason, when given, follows the message
+  // on a line of its own.
+  void DoReportError(const QString& aMessage, const QString& aReason = QString());
   void DoLocalizeFormsAndModules();
   void DoOpenProject();
 
@@ -77,6 +82,12 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
 // The settings store's key and the program's title.
 inline constexpr char XqvCliSettingsKey[] = "Software\\Morvane Software\\Scrivane\\V10\\Settings";
 inline constexpr char XqvCliApplicationTitle[] = "Scrivane";
+
+// The setting that bounds the memory one script run keeps alive (strings,
+// arrays, records, objects), in MiB; 0 switches the bound off.
+inline constexpr char XqvCliScriptingSection[] = "Scripting";
+inline constexpr char XqvCliScriptMemoryBudgetKey[] = "MemoryBudgetMiB";
+inline constexpr int XqvCliDefaultScriptMemoryBudgetMiB = 1024;
 
 // The application object of the run, made by the program entry before the
 // container (Qt wants it before any service): a QApplication when the

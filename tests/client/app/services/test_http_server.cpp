@@ -26,15 +26,6 @@
 
 namespace {
 
-// Tools the install script installs are required under CI.
-#define REQUIRE_TOOL(NAME)                                                      \
-  do {                                                                          \
-    if (!xqvtest::haveTool(NAME)) {                                             \
-      if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << NAME;  \
-      GTEST_SKIP() << NAME << " missing";                                       \
-    }                                                                           \
-  } while (0)
-
 // A socket bound (and listening, when asked) on a loopback address; -1 when
 // the bind failed.
 int BindLoopback(int aFamily, int aPort, bool doListen) {
@@ -243,7 +234,7 @@ TEST(HttpServerMimeTable, TypesByLastExtension) {
 }
 
 TEST_F(HttpServer, AnswersHeadGetAndPostWithTypesAndHeaders) {
-  REQUIRE_TOOL("curl");
+  XQV_REQUIRE_TOOL("curl");
   StartServer();
   // The types of the extensions generated output uses, as the server answers
   // them, each with charset utf-8.
@@ -310,8 +301,8 @@ TEST_F(HttpServer, AnswersHeadGetAndPostWithTypesAndHeaders) {
 }
 
 TEST_F(HttpServer, MissingFilesGetTheListOfHtmlFiles) {
-  REQUIRE_TOOL("curl");
-  REQUIRE_TOOL("tidy");
+  XQV_REQUIRE_TOOL("curl");
+  XQV_REQUIRE_TOOL("tidy");
   StartServer();
   for (const char* path : {"/", "/missing.html", "/sub", "/sub/", "/sub/missing.html"}) {
     const TAnswer a = Curl(QString::fromLatin1(path));
@@ -371,7 +362,7 @@ TEST_F(HttpServer, MissingFilesGetTheListOfHtmlFiles) {
 }
 
 TEST_F(HttpServer, RequestPathsNeverLeaveTheFolder) {
-  REQUIRE_TOOL("curl");
+  XQV_REQUIRE_TOOL("curl");
   StartServer();
   const char* outside[] = {
       "/../outside/secret.txt",
@@ -427,19 +418,26 @@ TEST_F(HttpServer, RequestPathsNeverLeaveTheFolder) {
 }
 
 TEST_F(HttpServer, FileThatCannotBeOpenedGivesTheServerError) {
-  REQUIRE_TOOL("curl");
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
+  XQV_REQUIRE_TOOL("curl");
   Write("locked.html", "locked");
   QFile::setPermissions(FBase + "/locked.html", QFileDevice::Permissions());
   StartServer();
-  const TAnswer a = Curl(QStringLiteral("/locked.html"));
+  TAnswer a;
+  {
+    // The file modes must apply to the server's reading (a root run reads
+    // every file): the request is answered while the user is nobody, who
+    // owns the served and the scratch folders (curl writes its answer there).
+    const xqvtest::TUnprivileged user({FRoot.path(), FTemp.path()});
+    ASSERT_TRUE(user.ok()) << user.error().toStdString();
+    a = Curl(QStringLiteral("/locked.html"));
+  }
   EXPECT_EQ(a.Status, 500);
   EXPECT_TRUE(a.Body.contains("Permission denied")) << a.Body.constData();
 }
 
 TEST_F(HttpServer, StartStopAndPorts) {
-  REQUIRE_TOOL("curl");
-  REQUIRE_TOOL("ss");
+  XQV_REQUIRE_TOOL("curl");
+  XQV_REQUIRE_TOOL("ss");
   EXPECT_FALSE(FServer->IsActive());
   FServer->Stop();  // stopped: nothing happens
   EXPECT_FALSE(FServer->IsActive());
@@ -512,7 +510,7 @@ TEST_F(HttpServer, StartStopAndPorts) {
 }
 
 TEST_F(HttpServer, FortyParallelRequests) {
-  REQUIRE_TOOL("curl");
+  XQV_REQUIRE_TOOL("curl");
   StartServer();
   QStringList args{"-s", "--parallel", "--parallel-max", "40", "-w", "%{http_code} %{size_download}\\n"};
   for (int i = 0; i < 40; ++i) {
@@ -530,7 +528,7 @@ TEST_F(HttpServer, FortyParallelRequests) {
 }
 
 TEST_F(HttpServer, BrowserRunsScriptsThatLoadFilesOfTheFolder) {
-  REQUIRE_TOOL("chromium");
+  XQV_REQUIRE_TOOL("chromium");
   // The page loads a second script and a JSON file of its folder and writes
   // their texts into itself; opened from disk the browser refuses the JSON.
   Write("second.js", "document.getElementById('out').textContent += ' SECOND-SCRIPT-RAN';");

@@ -95,7 +95,7 @@ TEST_F(TStringsTest, CounterCaptionsWordprocessingML) {
     EXPECT_EQ(S(fragment), S(c.Expected)) << S(c.Format);
     const QString file = dir.file(QStringLiteral("caption%1.xml").arg(index++));
     xqvtest::writeFile(file, WordDocument(fragment));
-    if (!xqvtest::haveTool(QStringLiteral("xmllint"))) continue;
+    if (!xqvtest::useTool(QStringLiteral("xmllint"))) continue;
     const auto lint = xqvtest::runProcess(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
     EXPECT_EQ(lint.exitCode, 0) << S(fragment) << lint.err.toStdString();
     // No bare text in the paragraph, nothing but text inside w:t.

@@ -117,7 +117,7 @@ TEST_F(TUtilsTest, HtmlEncodeDecodeEscape) {
     if (c != 172 && c != 182) latin1 += QChar(char16_t(c));
   const QString encoded = U.HTMLEncode(latin1);
   EXPECT_EQ(encoded.count(QLatin1Char('&')), latin1.size());
-  if (xqvtest::haveTool(QStringLiteral("python3"))) {
+  if (xqvtest::useTool(QStringLiteral("python3"))) {
     const auto py = xqvtest::runProcess(
         QStringLiteral("python3"),
         {QStringLiteral("-c"),
@@ -259,7 +259,7 @@ TEST_F(TUtilsTest, IdnAgainstIdn2AndQt) {
       QStringLiteral("ドメイン名例"), QStringLiteral("a\u200Db\u200Cc"), QStringLiteral("café"),
       QStringLiteral("例え.テスト"), QStringLiteral("☃.net"),       QStringLiteral("www.example.com"),
   };
-  const bool haveIdn2 = xqvtest::haveTool(QStringLiteral("idn2"));
+  const bool haveIdn2 = xqvtest::useTool(QStringLiteral("idn2"));
   for (const QString& host : labels) {
     const QString ascii = U.IdnEncode(host);
     if (haveIdn2) {
@@ -286,7 +286,7 @@ TEST_F(TUtilsTest, IdnAgainstIdn2AndQt) {
 }
 
 TEST_F(TUtilsTest, PunycodeAgainstPython) {
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   // Mixed case and basic code points stay as they are in raw Punycode.
   const QStringList words = {QStringLiteral("3年B組金八先生"), QStringLiteral("他们为什么不说中文"),
                              QStringLiteral("Pročprostěnemluvíčesky"), QStringLiteral("ü"),
@@ -314,7 +314,7 @@ TEST_F(TUtilsTest, Base64AgainstCoreutils) {
   for (char& b : binary) b = char(QRandomGenerator::global()->bounded(256));
   const QStringList texts = {QString(), QStringLiteral("f"), QStringLiteral("fo"), QStringLiteral("foo"),
                              QStringLiteral("foob"), QStringLiteral("Grüße \U0001F600"), QString(300, QLatin1Char('x'))};
-  const bool haveBase64 = xqvtest::haveTool(QStringLiteral("base64"));
+  const bool haveBase64 = xqvtest::useTool(QStringLiteral("base64"));
   auto reference = [&](const QByteArray& bytes) {
     return QString::fromLatin1(xqvtest::runProcess(QStringLiteral("base64"), {QStringLiteral("-w0")}, bytes).out);
   };

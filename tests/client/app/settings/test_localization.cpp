@@ -7,8 +7,8 @@
 #include <QLocale>
 
 #include "SettingsTestSupport.h"
-#include "Xqv.Cli.IniDocument.h"
 #include "Xqv.Cli.Types.TranslatableString.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
 
 namespace {

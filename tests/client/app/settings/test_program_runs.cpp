@@ -50,7 +50,7 @@ class TProgramRun : public ::testing::Test {
 }  // namespace
 
 TEST_F(TProgramRun, ProgramIniAfterRunsAndRestarts) {
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   QDir().mkpath(Folder());
   // Projects that do not exist stay in the list; "2" is the oldest.
   xqvtest::writeFile(ProgramIni(),
@@ -75,7 +75,7 @@ TEST_F(TProgramRun, ProgramIniAfterRunsAndRestarts) {
 }
 
 TEST_F(TProgramRun, ResetRunsOnDefaultsAndWritesThemAtExit) {
-  if (!xqvtest::haveTool(QStringLiteral("python3"))) GTEST_SKIP() << "python3 missing";
+  XQV_REQUIRE_TOOL(QStringLiteral("python3"));
   QDir().mkpath(Folder());
   xqvtest::writeFile(Folder() + QStringLiteral("/Settings.ini"), "[General]\nSkin=Office2019Black\n");
   xqvtest::writeFile(ProgramIni(), "[RecentProjects]\n0=/nowhere/Kept.xqv\n");

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "SettingsTestSupport.h"
-#include "Xqv.Cli.IniDocument.h"
+#include "Xqv.Services.IniDocument.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
@@ -278,8 +278,10 @@ TEST(ProgramSettings, UnreadableFileIsNotReplaced) {
   TSettingsHome home;
   MakeFile(XqvCliProgramIniPath(), "[RecentProjects]\n0=/p/keep.xqv\n");
   QFile::setPermissions(XqvCliProgramIniPath(), QFileDevice::WriteOwner);
-  if (QFile(XqvCliProgramIniPath()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights to read anything";
   {
+    const xqvtest::TUnprivileged user({home.Scratch(QString())});
+    ASSERT_TRUE(user.ok()) << user.error().toStdString();
+    ASSERT_FALSE(QFile(XqvCliProgramIniPath()).open(QIODevice::ReadOnly)) << "the file modes must apply";
     TSettingsStart start;
     start.Options().AddRecentProject(QStringLiteral("/p/new.xqv"));
     EXPECT_THROW(start.Options().SaveToRegistry(), EInOutError);

@@ -14,6 +14,10 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.OfficeEncryptor.h"
+#include "Xqv.Cli.Services.OfficeSigner.h"
+#include "Xqv.Cli.Services.PdfEncryptor.h"
+#include "Xqv.Cli.Services.PdfSigner.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -60,6 +64,11 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
+  ExpectTransient<IXqvCliServiceOfficeEncryptor>(c);
+  ExpectTransient<IXqvCliServiceOfficeSigner>(c);
+  ExpectTransient<IXqvCliServicePdfEncryptor>(c);
+  ExpectTransient<IXqvCliServicePdfSigner>(c);
+  EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);

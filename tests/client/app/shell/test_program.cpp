@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
 
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
+#include "XqvClientServices.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
@@ -41,17 +45,7 @@ class TProgramHome {
   TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
     TRun r;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), FDir.file(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
-    for (const QString& name : aUnset) env.remove(name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Work());
-    p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
+    Start(p, aArgs, aUnset);
     if (!p.waitForStarted(10000)) return r;
     r.finished = p.waitForFinished(60000);
     if (!r.finished) {
@@ -64,9 +58,39 @@ class TProgramHome {
     return r;
   }
 
+  // Starts the program in the scratch home; aTempDir, when given, is its
+  // TMPDIR; aSet holds further "NAME=value" settings of the environment.
+  void Start(QProcess& p, const QStringList& aArgs, const QStringList& aUnset = {}, const QString& aTempDir = {},
+             const QStringList& aSet = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), FDir.file(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.file(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks its own for console runs
+    for (const QString& name : aUnset) env.remove(name);
+    if (!aTempDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), aTempDir);
+    for (const QString& setting : aSet) env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Work());
+    p.start(xqvtest::binDir() + QStringLiteral("/xqv10"), aArgs);
+  }
+
  private:
   xqvtest::TempDir FDir;
 };
+
+// A project made through the server library.
+QString MakeProject(const QString& aPath) {
+  xqvtest::RegisterClientServices();
+  XqvRegisterFuncObjects();
+  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->NewProject(aPath);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  return aPath;
+}
 
 bool ProgramBuilt() { return QFileInfo(xqvtest::binDir() + QStringLiteral("/xqv10")).isExecutable(); }
 
@@ -85,6 +109,10 @@ const QByteArray GlobalOptions =
     " -verbose      (-v)  Verbose mode\n"
     " -verysilent   (-ss) Very silent mode\n";
 const QByteArray Pause = "\nPress any key...";
+// The rights of the group and of others on a file.
+constexpr QFileDevice::Permissions OthersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther;
 const QByteArray InvalidCommandLine = "[X] [APPLICATION] - Invalid command line\n";
 
 struct TCase {
@@ -177,6 +205,7 @@ TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
   const QStringList help = {QStringLiteral("-ss"), QStringLiteral("-l=run.log"), QStringLiteral("--help")};
   ASSERT_EQ(home.Run(help).exitCode, 0);
   const QByteArray once = xqvtest::readFile(home.WorkFile(QStringLiteral("run.log")));
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("run.log"))).permissions() & OthersRights, 0) << "made for the user only";
   const TRun second = home.Run(help);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.out.isEmpty());
@@ -189,11 +218,22 @@ TEST(ProgramRuns, VerySilentPrintsNothingAndTheLogIsAppended) {
 TEST(ProgramRuns, NoCommandOpensTheGuiWhichNeedsADisplay) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
   TProgramHome home;
-  const TRun r = home.Run({QStringLiteral("-oi=Topic1")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
+  const TRun r = home.Run({QStringLiteral("-oi=Topic1"), QStringLiteral("-log=gui.log")},
+                          {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")});
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 1) << "a clean end, not an abort";
   EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
   EXPECT_TRUE(r.err.contains("No display for the graphical interface")) << r.err.constData();
+  // The GUI start opens its log file before the display: it is made for the
+  // user only too, while a log file that exists keeps its mode.
+  ASSERT_TRUE(QFileInfo::exists(home.WorkFile(QStringLiteral("gui.log"))));
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("gui.log"))).permissions() & OthersRights, 0);
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("shared.log")), "");
+  QFile::setPermissions(home.WorkFile(QStringLiteral("shared.log")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  ASSERT_EQ(home.Run({QStringLiteral("-ss"), QStringLiteral("-log=shared.log"), QStringLiteral("--help")}).exitCode, 0);
+  EXPECT_EQ(QFileInfo(home.WorkFile(QStringLiteral("shared.log"))).permissions() & OthersRights,
+            QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 // The console script: inline and file scripts (with and without a byte-order
@@ -243,19 +283,152 @@ TEST(ProgramRuns, ConsoleScripts) {
       << "a script that does not compile does not run";
 
   // A project made through the server library, then opened by the run.
-  const QString project = home.WorkFile(QStringLiteral("p.xqv"));
-  {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
-    XqvRegisterFuncObjects();
-    const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(project);
-    ASSERT_TRUE(XqvProjects->GetProjectIsOpen());
-    XqvProjects->SaveProject();
-    XqvProjects->CloseProject();
-  }
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
   ASSERT_TRUE(QFileInfo::exists(project));
   const TRun r = home.Run({QStringLiteral("-s"), project, QStringLiteral("script"), QStringLiteral("-x=PrintLn('with project');")});
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
   EXPECT_TRUE(r.out.contains("Running...\nwith project\n")) << r.out.constData();
+
+  // A project that cannot be opened: the line naming it is followed by the
+  // reason (silent mode included; very silent prints nothing, the log has it).
+  const QString readOnly = home.WorkFile(QStringLiteral("readonly.xqv"));
+  QFile::copy(project, readOnly);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  const QString truncated = home.WorkFile(QStringLiteral("truncated.xqv"));
+  xqvtest::writeFile(truncated, xqvtest::readFile(project).left(3000));
+  struct TRefused {
+    QString path;
+    QByteArray reason;
+  } refused[] = {
+      {readOnly, "[X] [APPLICATION] - This XQV project file is marked as read-only."},
+      {truncated, "[X] [APPLICATION] - This project is not a valid Scrivane project."},
+      {home.WorkFile(QStringLiteral("nowhere.xqv")), "[X] [APPLICATION] - The specified file doesn't exist"},
+      {project, "[X] [APPLICATION] - This project is already opened by another software or instance"},
+  };
+  // The last one is held open by this process meanwhile.
+  const auto holder = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->OpenProject(project, false);
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.path.toStdString());
+    const QByteArray named = "[X] [APPLICATION] - Invalid or missing project file specified: \"" + c.path.toUtf8() + "\"\n";
+    const TRun x = home.Run({c.path, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+    ASSERT_TRUE(x.finished);
+    EXPECT_EQ(x.exitCode, 1);
+    EXPECT_TRUE(x.out.contains(QByteArray(named + c.reason))) << x.out.constData();
+    const TRun quiet = home.Run({c.path, QStringLiteral("-ss"), QStringLiteral("-l=refused.log"), QStringLiteral("script"),
+                                 QStringLiteral("-x=PrintLn('x');")});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.constData();
+    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + c.reason)));
+  }
+  XqvProjects->CloseProject();
+}
+
+namespace {
+
+
+// Waits until the process has printed aText (or ended).
+bool WaitForOutput(QProcess& p, QByteArray& aOut, const QByteArray& aText) {
+  while (!aOut.contains(aText)) {
+    if (p.state() == QProcess::NotRunning) return false;
+    if (!p.waitForReadyRead(30000)) return false;
+    aOut += p.readAllStandardOutput();
+  }
+  return true;
+}
+
+bool IsEmptyFolder(const QString& aPath) {
+  return QDir(aPath).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// A script that keeps too much alive ends with the memory-budget error at
+// its line: with the default budget (1 GiB) and with the one of the settings.
+TEST(ProgramRuns, ScriptMemoryBudget) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QStringList args = {QStringLiteral("-s"), QStringLiteral("script"),
+                            QStringLiteral("-x=var a: array of String; i: Integer;\nbegin\n  for i := 1 to 100000 do\n"
+                                           "    a.Add(StringOfChar('x', 1000000));\nend.")};
+  const TRun byDefault = home.Run(args);
+  ASSERT_TRUE(byDefault.finished);
+  EXPECT_EQ(byDefault.exitCode, 1);
+  EXPECT_TRUE(byDefault.out.contains("[X] [GLOBAL] - [Error] script (4, ")) << byDefault.out.constData();
+  EXPECT_TRUE(byDefault.out.contains("Memory budget exceeded: the script keeps more than 1024 MiB of strings and arrays alive"))
+      << byDefault.out.constData();
+
+  const QString settings = home.Config() + QStringLiteral("/Morvane Software/Scrivane/V10/Settings.ini");
+  QDir().mkpath(QFileInfo(settings).absolutePath());
+  xqvtest::writeFile(settings, "[Scripting]\nMemoryBudgetMiB=64\n");
+  const TRun bySetting = home.Run(args);
+  EXPECT_EQ(bySetting.exitCode, 1);
+  EXPECT_TRUE(bySetting.out.contains("more than 64 MiB")) << bySetting.out.constData();
+}
+
+// SIGTERM, SIGINT and SIGHUP stop an endless console script through its
+// cancellation token: the run ends with 2 and leaves no temporary folder
+// (neither the program's nor the project server's).
+TEST(ProgramRuns, TerminationStopsAnEndlessScriptAndCleansUp) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    xqvtest::TempDir tmp;
+    QProcess p;
+    home.Start(p, {project, QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=while True do ;")}, {}, tmp.path());
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(WaitForOutput(p, out, "Running...\n")) << out.constData();
+    EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs).size(), 2)
+        << "the program's tree and the project server's";
+    ::kill(static_cast<pid_t>(p.processId()), sig);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 2) << out.constData();
+    EXPECT_TRUE(out.contains("Script execution cancelled")) << out.constData();
+    EXPECT_TRUE(IsEmptyFolder(tmp.path())) << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  }
+  // The GUI closes as the user would close it.
+  xqvtest::TempDir tmp;
+  QProcess gui;
+  home.Start(gui, {}, {}, tmp.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+  ASSERT_TRUE(gui.waitForStarted(10000));
+  for (int i = 0; i < 300 && QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs).isEmpty(); ++i)
+    QThread::msleep(20);
+  gui.waitForFinished(500);  // the window is up and the event loop runs
+  ASSERT_EQ(gui.state(), QProcess::Running) << gui.readAllStandardError().constData();
+  ::kill(static_cast<pid_t>(gui.processId()), SIGTERM);
+  ASSERT_TRUE(gui.waitForFinished(30000));
+  EXPECT_EQ(gui.exitCode(), 2) << gui.readAllStandardError().constData();
+  EXPECT_TRUE(IsEmptyFolder(tmp.path()));
+}
+
+// A run killed outright (SIGKILL) cannot clean up: the next start removes
+// what it left, and only that.
+TEST(ProgramRuns, TheNextStartRemovesTheTreesOfAKilledRun) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeProject(home.WorkFile(QStringLiteral("p.xqv")));
+  xqvtest::TempDir tmp;
+  xqvtest::writeFile(tmp.file(QStringLiteral("ABCDEF0123456789ABCDEF0123456789")), "a file of someone else");
+  QProcess p;
+  home.Start(p, {project, QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-x=while True do ;")}, {}, tmp.path());
+  ASSERT_TRUE(p.waitForStarted(10000));
+  QByteArray out;
+  ASSERT_TRUE(WaitForOutput(p, out, "Running...\n")) << out.constData();
+  p.kill();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QStringList trees = QDir(tmp.path()).entryList({QStringLiteral("????????????????????????????????")}, QDir::Dirs);
+  ASSERT_EQ(trees.size(), 2);
+
+  QProcess next;
+  home.Start(next, {QStringLiteral("-ss"), QStringLiteral("--help")}, {}, tmp.path());
+  ASSERT_TRUE(next.waitForFinished(30000));
+  EXPECT_EQ(next.exitCode(), 0);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("ABCDEF0123456789ABCDEF0123456789")});
 }

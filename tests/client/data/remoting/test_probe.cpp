@@ -170,7 +170,7 @@ TEST_F(RemotingProbe, UnloadAndLoadAgainStartsAFreshServer) {
 }
 
 TEST(RemotingLibrary, ExportsExactlyTheFourEntryPoints) {
-  if (!xqvtest::haveTool(QStringLiteral("nm"))) GTEST_SKIP() << "nm not installed";
+  XQV_REQUIRE_TOOL(QStringLiteral("nm"));
   const xqvtest::ProcessResult r =
       xqvtest::runProcess(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), LibraryPath()});
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -194,7 +194,7 @@ TEST_F(RemotingProbe, UnloadingReleasesAProjectLeftOpen) {
     p.channel->Unload();
   }
   EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("open.lck"))));
-  if (xqvtest::haveTool(QStringLiteral("sqlite3"))) {
+  if (xqvtest::useTool(QStringLiteral("sqlite3"))) {
     const xqvtest::ProcessResult r = xqvtest::runProcess(
         QStringLiteral("sqlite3"), {book, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; DELETE FROM tags; PRAGMA integrity_check;")});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();

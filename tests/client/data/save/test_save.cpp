@@ -33,6 +33,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.Ro.DataAccess.h"
 #include "XqvServer_Intf.h"
+#include "XqvClientServices.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Keywords.h"
@@ -64,7 +65,7 @@ QString Md5(const QByteArray& aBytes) {
 // The program's data layer over the real server library, in-process.
 struct TClient {
   TClient() {
-    if (!xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>()) RegisterServiceEvents(xqv::di::GlobalContainer());
+    xqvtest::RegisterClientServices();
     XqvRegisterFuncObjects();
     Module = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
   }
@@ -128,10 +129,7 @@ TEST(SaveKillChild, Run) {
 }
 
 TEST(SaveKill, EveryKilledSaveLeavesItsBatchWholeOrAbsent) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "sqlite3 missing";
-    GTEST_SKIP() << "sqlite3 missing";
-  }
+  XQV_REQUIRE_TOOL("sqlite3");
   const int kills = qEnvironmentVariableIsSet("XQV_SAVEKILL_KILLS") ? qEnvironmentVariableIntValue("XQV_SAVEKILL_KILLS")
                                                                     : 30;
   const quint32 seed = qEnvironmentVariableIsSet("XQV_SAVEKILL_SEED")
@@ -244,13 +242,12 @@ TEST(SaveKill, EveryKilledSaveLeavesItsBatchWholeOrAbsent) {
   }
   std::printf("save-kill: %d of %d kills landed while the child was saving, %d inside SaveProject\n",
               killedMidRound, kills, killedInSave);
+  // A child that fails before it saves would pass every check above.
+  EXPECT_GT(killedInSave, 0) << "no kill landed inside a save: nothing was tested";
 }
 
 TEST(SaveThroughTheApi, ARefusedDocumentRollsTheWholeSaveBack) {
-  if (!xqvtest::haveTool(QStringLiteral("sqlite3"))) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << "sqlite3 missing";
-    GTEST_SKIP() << "sqlite3 missing";
-  }
+  XQV_REQUIRE_TOOL("sqlite3");
   xqvtest::TempDir dir;
   const QString file = dir.file(QStringLiteral("refusing.xqv"));
   TClient client;

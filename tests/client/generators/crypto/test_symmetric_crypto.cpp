@@ -62,7 +62,7 @@ TEST_F(SymmetricCryptoTest, DeterministicAndEqualToTheStandardAlgorithms) {
 
   // An independent computation: PBKDF2-HMAC-SHA1 by Python, AES-256-CBC with
   // a zero vector and PKCS#7 by the openssl tool.
-  if (!xqvtest::haveTool(QStringLiteral("python3")) || !xqvtest::haveTool(QStringLiteral("openssl")))
+  if (!xqvtest::useTool(QStringLiteral("python3")) || !xqvtest::useTool(QStringLiteral("openssl")))
     GTEST_SKIP() << "python3 or openssl missing";
   const auto key = xqvtest::runProcess(
       QStringLiteral("python3"),

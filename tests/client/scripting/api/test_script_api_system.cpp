@@ -9,7 +9,7 @@
 #include "Xqv.Cli.Scripter.Natives.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
 #include "Xqv.Cli.Services.Scripter.h"
-#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "XqvRecordedNotifications.h"
 #include "Xqv.Script.h"
 #include "XqvTestSupport.h"
 
@@ -133,19 +133,9 @@ end.)"),
   EXPECT_FALSE(bad.ran);
   EXPECT_TRUE(bad.out.contains(QStringLiteral("EConvertError: Format '%d' invalid"))) << bad.out.toStdString();
   // ShowMessage goes through the user notification; console mode does not wait
-  // (a recording notification service: console and GUI behaviour belong to the shell)
-  struct Notes : TXqvCliService, IXqvCliServiceUserNotification {
-    QString ServiceName() const override { return QStringLiteral("UserNotification"); }
-    const TXqvCliServiceUserNotificationStack& GetPastNotifications() const override { return FStack; }
-    int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) override {
-      FStack.push_back({Msg, DlgType, Buttons, HelpCtx, -1});
-      return -1;
-    }
-    TXqvCliServiceUserNotificationStack FStack;
-  };
   xqv::di::Container& g = xqv::di::GlobalContainer();
   if (!g.IsRegistered<IXqvCliServiceUserNotification>())
-    g.RegisterInstance<IXqvCliServiceUserNotification>(std::make_shared<Notes>());
+    g.RegisterInstance<IXqvCliServiceUserNotification>(std::make_shared<xqvtest::TRecordedNotifications>());
   auto notes = g.Resolve<IXqvCliServiceUserNotification>();
   size_t before = notes->GetPastNotifications().size();
   RunOut shown = RunText(*host, QStringLiteral("ShowMessage('Hello ' + IntToStr(3));"));

@@ -177,7 +177,7 @@ TEST(ScripterHost, CancellationEndsALoopingTemplate) {
 }
 
 TEST(ScripterHost, HtmlPagePassesXmllint) {
-  if (!xqvtest::haveTool(QStringLiteral("xmllint"))) GTEST_SKIP() << "xmllint not installed";
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
   auto host = NewHost();
   QString page;
   host->OnPrint().Add([&](const QString& t) { page += t; });

@@ -6,6 +6,7 @@
 #include "RVHTMLCSS.h"
 #include "RVHTMLFuncs.h"
 #include "RVHTMLSavingData.h"
+#include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Style.h"
 
 namespace {
@@ -200,7 +201,16 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(TextToHTML("<\"&>", false, false, false, false, true, false, true, {}), QByteArray("&lt;\"&amp;&gt;"));
   EXPECT_EQ(TextToHTML(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"), false, false, false, false, true, false, false, {}),
             QByteArray("&#233;&#128512;"));
-  EXPECT_EQ(TextToHTML(QString(QChar(0xD800)) + "x", false, false, false, false, true, false, false, {}), QByteArray("x"));
+  // A broken surrogate (high without low, lone low, high at the end) is U+FFFD in every output, HTML code too.
+  {
+    const QString broken = QString(QChar(0xD800)) + "x" + QChar(0xDC00) + QChar(0xD83D);
+    for (bool htmlCode : {false, true}) {
+      EXPECT_EQ(TextToHTML(broken, htmlCode, false, false, false, true, false, false, {}),
+                QByteArray("&#65533;x&#65533;&#65533;")) << htmlCode;
+      EXPECT_EQ(TextToHTML(broken, htmlCode, false, false, false, true, false, true, {}),
+                QByteArray("\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD")) << htmlCode;
+    }
+  }
   EXPECT_EQ(TextToHTML("<b>", true, false, false, false, true, false, true, {}), QByteArray("<b>"));
   // Symbol fonts: entities in 7-bit output, Unicode in UTF-8.
   EXPECT_EQ(TextToHTML("ab", false, false, false, false, true, false, false, "Symbol"), QByteArray("&alpha;&beta;"));
@@ -217,6 +227,13 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(ColorWithOpacityToCSS(0x0000FF, 50000), QByteArray("rgba(255,0,0,0.5)"));
   EXPECT_EQ(ColorToHexOrAuto(clWindowText, true), QByteArray("auto"));
   EXPECT_EQ(ColorToHexOrAuto(0x123456, false), QByteArray("563412"));
+  // The screen shows every system colour as the writers write it (one table;
+  // an unknown index is black in both).
+  for (TRVColor index = 0; index < 40; ++index) {
+    const TRVColor sys = clSystemColor | index;
+    EXPECT_EQ(RVColorToQColor(sys, Qt::magenta).name().toLatin1(), ColorToHTMLHex(sys)) << index;
+  }
+  EXPECT_EQ(ColorToHTMLHex(clSystemColor | 24), QByteArray("#ffffe1"));
   // Numbers, fonts, character sets.
   EXPECT_EQ(FloatToCSS(12.0), QByteArray("12"));
   EXPECT_EQ(FloatToCSS(0.75), QByteArray("0.75"));

@@ -388,7 +388,7 @@ bool XmllintOk(const QByteArray& aPage, bool aHtml, QByteArray* aErr) {
 }  // namespace
 
 TEST(HtmlWriter, PagesPassTheirCheckers) {
-  if (!xqvtest::haveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+  XQV_REQUIRE_TOOL("xmllint");
   xqvtest::TempDir dir;
   {
     TRVDocumentData doc;
@@ -422,7 +422,7 @@ TEST(HtmlWriter, PagesPassTheirCheckers) {
     EXPECT_TRUE(XmllintOk(buf.data(), false, &err)) << err.constData() << "\n" << buf.data().constData();
     EXPECT_TRUE(buf.data().contains("<br clear=\"all\" />\r\n<p style="));
   }
-  if (!xqvtest::haveTool("tidy")) GTEST_SKIP() << "tidy missing";
+  XQV_REQUIRE_TOOL("tidy");
   {
     TRVDocumentData doc;
     BuildEverything(doc, dir.path());

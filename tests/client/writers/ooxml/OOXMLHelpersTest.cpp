@@ -110,7 +110,7 @@ TEST(OOXMLHelpers, DrawingIsWellFormedInEitherPlacement) {
   EXPECT_EQ(anchored.count("r:embed=\"prId1\""), 2);
 
   // Both fragments parse as XML once the prefixes are declared.
-  if (!xqvtest::haveTool("xmllint")) GTEST_SKIP();
+  XQV_REQUIRE_TOOL("xmllint");
   for (const QByteArray& frag : {inlined, anchored}) {
     const QByteArray doc = "<root xmlns:w=\"" + DocXNamespaceOf("w") + "\" xmlns:wp=\"" + DocXNamespaceOf("wp") +
                            "\" xmlns:r=\"" + DocXNamespaceOf("r") + "\">" + frag + "</root>";

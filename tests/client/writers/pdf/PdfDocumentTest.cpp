@@ -71,7 +71,7 @@ QString InfoField(const QByteArray& aInfo, const char* aName) {
 }  // namespace
 
 TEST(PdfDocument, BothCrossReferenceFormsPassQpdf) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf missing";
+  XQV_REQUIRE_TOOL("qpdf");
   for (bool streams : {false, true}) {
     TPdfDocument doc;
     SetFormat(doc, streams);
@@ -140,7 +140,7 @@ TEST(PdfDocument, DirectStreamingWritesPagesAsTheyAreFlushed) {
 }
 
 TEST(PdfDocument, RegisteredButUnwrittenObjectIsFree) {
-  if (!HaveQpdf()) GTEST_SKIP();
+  XQV_REQUIRE_TOOL("qpdf");
   // A file assembled by hand in which object 4 is registered, referred to
   // and never written.
   TPdfDocument doc;
@@ -204,7 +204,7 @@ TEST(PdfEncryption, PermissionValues) {
       {TPdfEncryptionLevel::elRC4_128, {}, -3904},
   };
   for (const Case& c : cases) {
-    TPdfDocument doc(0, TPdfEncryption::New(c.level, "u", "o", c.perms));
+    TPdfDocument doc(false, 0, TPdfALevel::pdfaNone, TPdfEncryption::New(c.level, "u", "o", c.perms));
     EXPECT_EQ(doc.Encryption()->Flags(), c.p);
     EXPECT_EQ(doc.EncryptionObject()->PdfNumberByName("P")->Value(), c.p);
   }
@@ -214,7 +214,7 @@ TEST(PdfEncryption, PermissionValues) {
 
 TEST(PdfEncryption, KeysDependOnPasswordAndFileId) {
   auto u = [](const QString& pw) {
-    TPdfDocument doc(0, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, pw, "owner", {}));
+    TPdfDocument doc(false, 0, TPdfALevel::pdfaNone, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, pw, "owner", {}));
     return std::make_pair(static_cast<TPdfEncryptionRC4MD5*>(doc.Encryption())->UserPass(), doc.FileID());
   };
   const auto a = u("secret"), b = u("secret");
@@ -223,7 +223,7 @@ TEST(PdfEncryption, KeysDependOnPasswordAndFileId) {
   EXPECT_EQ(a.first.size(), 32);
   EXPECT_EQ(a.first.left(16), a.first.mid(16));
   // A password longer than 32 bytes is cut to 32.
-  TPdfDocument d1(0, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, QString(40, 'x'), "o", {}));
+  TPdfDocument d1(false, 0, TPdfALevel::pdfaNone, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, QString(40, 'x'), "o", {}));
   auto* e1 = static_cast<TPdfEncryptionRC4MD5*>(d1.Encryption());
   TPdfEncryptionRC4MD5 e2(TPdfEncryptionLevel::elRC4_40, {}, QString(32, 'x') + "yyyy", "o");
   e2.AttachDocument(&d1);  // the same identifier
@@ -232,7 +232,7 @@ TEST(PdfEncryption, KeysDependOnPasswordAndFileId) {
 }
 
 TEST(PdfEncryption, SameObjectSameKeyStream) {
-  TPdfDocument doc(0, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, "", "o", {}));
+  TPdfDocument doc(false, 0, TPdfALevel::pdfaNone, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, "", "o", {}));
   TPdfEncryption* enc = doc.Encryption();
   const uint8_t in[4] = {1, 2, 3, 4};
   uint8_t a[4], b[4], c[4];
@@ -252,7 +252,7 @@ TEST(PdfEncryption, SameObjectSameKeyStream) {
 }
 
 TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
-  if (!HaveQpdf()) GTEST_SKIP();
+  XQV_REQUIRE_TOOL("qpdf");
   struct Case {
     TPdfEncryptionLevel level;
     bool streams;
@@ -266,7 +266,7 @@ TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
       {TPdfEncryptionLevel::elRC4_128, true, "user", epPrinting | epFillingForms, "P = -3644"},
   };
   for (const Case& c : cases) {
-    TPdfDocument doc(0, TPdfEncryption::New(c.level, c.user, "owner pw", c.perms));
+    TPdfDocument doc(false, 0, TPdfALevel::pdfaNone, TPdfEncryption::New(c.level, c.user, "owner pw", c.perms));
     SetFormat(doc, c.streams);
     doc.Info()->SetTitle(kTitle);
     doc.Info()->SetSubject(QStringLiteral("plain (subject)"));
@@ -300,7 +300,9 @@ TEST(PdfEncryption, EncryptedFilesOpenWithTheirPasswords) {
 }
 
 TEST(PdfImages, JpegIsEmbeddedByteForByte) {
-  if (!HavePoppler()) GTEST_SKIP();
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfinfo");
+  XQV_REQUIRE_TOOL("pdfimages");
   const QByteArray colour = JpegOf(Gradient(64, 48));
   const QByteArray gray = JpegOf(Gradient(32, 32).convertToFormat(QImage::Format_Grayscale8));
   for (bool streams : {false, true}) {
@@ -367,11 +369,11 @@ TEST(PdfImages, BitmapsBecomeIndexedOrRgbSamples) {
 // Random object graphs: whatever the mix of values, strings, names,
 // references and streams, the file must pass qpdf in every form.
 TEST(PdfDocument, RandomObjectGraphsAlwaysPassQpdf) {
-  if (!HaveQpdf()) GTEST_SKIP();
+  XQV_REQUIRE_TOOL("qpdf");
   for (quint32 seed = 1; seed <= 24; ++seed) {
     QRandomGenerator rnd(seed);
     const int form = int(seed % 4);  // classic, streams, encrypted classic, encrypted streams
-    TPdfDocument doc(0, form >= 2 ? TPdfEncryption::New(TPdfEncryptionLevel(1 + seed % 2), "", "o", {})
+    TPdfDocument doc(false, 0, TPdfALevel::pdfaNone, form >= 2 ? TPdfEncryption::New(TPdfEncryptionLevel(1 + seed % 2), "", "o", {})
                                   : nullptr);
     SetFormat(doc, form % 2 == 1);
     if (rnd.bounded(2)) doc.SetCompressionMethod(TPdfCompressionMethod::cmNone);

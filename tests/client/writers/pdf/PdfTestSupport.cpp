@@ -1,6 +1,8 @@
 #include "PdfTestSupport.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include "Pdf.Write.h"
 #include "XqvTestSupport.h"
@@ -8,39 +10,19 @@
 namespace pdftest {
 
 TPdfDictionary* AddPage(TPdfDocument& aDoc, const QByteArray& aText, TPdfStream* aImage) {
-  TPdfXref* xref = aDoc.XRef();
-  TPdfDictionary* pages = aDoc.CurrentPages();
-  auto* font = new TPdfDictionary(xref);
-  xref->AddObject(font);
-  font->AddItem("Type", "Font");
-  font->AddItem("Subtype", "Type1");
-  font->AddItem("BaseFont", "Helvetica");
-  font->AddItem("Encoding", "WinAnsiEncoding");
-
-  auto* page = new TPdfDictionary(xref);
-  xref->AddObject(page);
-  page->SetSaveAtTheEnd(true);
-  page->AddItem("Type", "Page");
-  page->AddItem("Parent", pages);
-  page->AddItem("MediaBox", new TPdfArray(nullptr, {0, 0, 595, 842}));
-  auto* resources = new TPdfDictionary(xref);
-  auto* fonts = new TPdfDictionary(xref);
-  fonts->AddItem("F1", font);
-  resources->AddItem("Font", fonts);
-  auto* content = new TPdfStream(&aDoc);
-  TPdfWrite& w = content->Writer();
-  w.Add("BT /F1 24 Tf 72 720 Td (").AddEscapeText(aText.constData()).Add(") Tj ET\n");
-  if (aImage) {
-    auto* xobjects = new TPdfDictionary(xref);
-    xobjects->AddItem("Im1", aImage);
-    resources->AddItem("XObject", xobjects);
-    w.Add("q 200 0 0 150 72 400 cm /Im1 Do Q\n");
+  TPdfPage* page = aDoc.AddPage();
+  TPdfCanvas* canvas = aDoc.Canvas();
+  TPdfFont* font = aDoc.FindStandardFont("Helvetica");
+  if (!font) {
+    font = new TPdfFontType1(aDoc.XRef(), "Helvetica", StandardFontMetrics("Helvetica"));
+    aDoc.AddFontToDocument(font);
   }
-  page->AddItem("Resources", resources);
-  page->AddItem("Contents", content);
-  TPdfArray* kids = pages->PdfArrayByName("Kids");
-  kids->AddItem(page);
-  pages->AddItem("Count", kids->ItemCount());
+  canvas->SetPdfFont(font, 24);
+  canvas->TextOut(72, 720, aText);
+  if (aImage) {
+    page->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject")->AddItem("Im1", aImage);
+    canvas->Contents()->Writer().Add("q 200 0 0 150 72 400 cm /Im1 Do Q\n");
+  }
   return page;
 }
 
@@ -51,8 +33,20 @@ QByteArray Save(TPdfDocument& aDoc) {
   return buf.data();
 }
 
-bool HaveQpdf() { return xqvtest::haveTool("qpdf"); }
-bool HavePoppler() { return xqvtest::haveTool("pdfinfo") && xqvtest::haveTool("pdfimages"); }
+QJsonObject QpdfObjects(const QByteArray& aPdf) {
+  const QByteArray json = RunOnPdf("qpdf", {"--json", "--json-key=qpdf", "%PDF%"}, aPdf);
+  const QJsonArray top = QJsonDocument::fromJson(json).object().value("qpdf").toArray();
+  return top.size() > 1 ? top.at(1).toObject() : QJsonObject();
+}
+
+QJsonObject QpdfObject(const QJsonObject& aObjects, const QString& aRef) {
+  const QJsonObject o = aObjects.value(QStringLiteral("obj:") + aRef).toObject();
+  if (o.contains("stream")) return o.value("stream").toObject().value("dict").toObject();
+  return o.value("value").toObject();
+}
+
+bool HaveQpdf() { return xqvtest::useTool("qpdf"); }
+bool HavePoppler() { return xqvtest::useTool("pdfinfo") && xqvtest::useTool("pdfimages"); }
 
 QString QpdfCheck(const QByteArray& aPdf, const QString& aPassword) {
   xqvtest::TempDir dir;

@@ -2,6 +2,8 @@
 // Hand-built documents for the PDF writer tests: pages with a standard font,
 // text and an optional picture, made only from the object model.
 #include <QByteArray>
+#include <QJsonObject>
+#include <QStringList>
 #include <QString>
 
 #include "Pdf.Document.h"
@@ -21,6 +23,11 @@ QString QpdfCheck(const QByteArray& aPdf, const QString& aPassword = QString());
 QByteArray RunOnPdf(const QString& aTool, const QStringList& aArgs, const QByteArray& aPdf, int* aExitCode = nullptr);
 bool HaveQpdf();
 bool HavePoppler();
+// The objects of qpdf --json, keyed "obj:N 0 R" and "trailer".
+QJsonObject QpdfObjects(const QByteArray& aPdf);
+// The value of an object of QpdfObjects ("N 0 R"): its dictionary, or the
+// dictionary of its stream.
+QJsonObject QpdfObject(const QJsonObject& aObjects, const QString& aRef);
 
 }  // namespace pdftest
 

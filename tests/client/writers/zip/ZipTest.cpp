@@ -60,7 +60,7 @@ const QList<QPair<QByteArray, QByteArray>> kSample = {
 }  // namespace
 
 TEST(ZipPacker, ArchiveIsReadByStandardTools) {
-  if (!haveTool("unzip") || !haveTool("zipinfo") || !haveTool("python3")) GTEST_SKIP() << "zip tools missing";
+  if (!useTool("unzip") || !useTool("zipinfo") || !useTool("python3")) GTEST_SKIP() << "zip tools missing";
   TempDir dir;
   const QString path = dir.file("out.zip");
   TRVZipPacker zip;
@@ -185,7 +185,7 @@ TEST(ZipUnpacker, ReadsItsOwnArchives) {
 
 TEST(ZipUnpacker, ReadsArchivesOfZipAndLibreOffice) {
   TempDir dir;
-  if (haveTool("zip")) {
+  if (useTool("zip")) {
     writeFile(dir.file("stored.txt"), "stored content");
     writeFile(dir.file("deflated.txt"), QByteArray(20000, 'z') + "end");
     const QString archive = dir.file("a.zip");
@@ -285,7 +285,7 @@ TEST(ZipUnpacker, SafeEntryNames) {
 }
 
 TEST(ZipPacker, RepackedDocxOpensInLibreOffice) {
-  if (!haveTool("soffice")) GTEST_SKIP() << "LibreOffice not installed";
+  XQV_REQUIRE_TOOL("soffice");
   TRVZipUnpacker in;
   ASSERT_TRUE(in.OpenZipFile(QStringLiteral(XQV_TEST_DATA_DIR "/libreoffice-sample.docx")));
   TempDir dir;

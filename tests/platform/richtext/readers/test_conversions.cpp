@@ -22,7 +22,7 @@ const QString kData = QStringLiteral(XQV_TEST_DATA_DIR "/data");
 // there, else the outputs committed beside it (converted by the same command).
 bool Converted(const QString& aFormat, const QString& aFilter, QByteArray& aOut, QString& aDir) {
   static xqvtest::TempDir* tmp = nullptr;
-  if (xqvtest::haveTool(QStringLiteral("soffice"))) {
+  if (xqvtest::useTool(QStringLiteral("soffice"))) {
     if (!tmp) tmp = new xqvtest::TempDir;
     const QString profile = QUrl::fromLocalFile(tmp->file(QStringLiteral("profile"))).toString();
     QFile::copy(kData + QStringLiteral("/red.png"), tmp->file(QStringLiteral("red.png")));
@@ -102,7 +102,7 @@ TEST(ReaderConversions, MarkdownAgreesWithPandocAndCmarkHtml) {
     ASSERT_TRUE(direct.Ok);
     const QString expected = Describe(*direct.Doc);
     EXPECT_TRUE(expected.contains(QLatin1String("H1 "))) << expected.toStdString();
-    if (xqvtest::haveTool(QStringLiteral("pandoc"))) {
+    if (xqvtest::useTool(QStringLiteral("pandoc"))) {
       const QByteArray html = Tool(QStringLiteral("pandoc"),
                                    {QStringLiteral("-f"), QStringLiteral("commonmark+pipe_tables+footnotes"),
                                     QStringLiteral("-t"), QStringLiteral("html")},
@@ -112,7 +112,7 @@ TEST(ReaderConversions, MarkdownAgreesWithPandocAndCmarkHtml) {
       EXPECT_EQ(Describe(*viaHtml.Doc), expected) << html.toStdString();
     }
     // cmark knows neither tables nor footnotes: only the plain fixture.
-    if (xqvtest::haveTool(QStringLiteral("cmark")) && QLatin1String(name) == QLatin1String("simple.md")) {
+    if (xqvtest::useTool(QStringLiteral("cmark")) && QLatin1String(name) == QLatin1String("simple.md")) {
       const QByteArray html = Tool(QStringLiteral("cmark"), {}, md);
       ASSERT_FALSE(html.isEmpty());
       TReadDoc viaHtml = Read(TRVReaderFormat::rvrfHTML, html, s);

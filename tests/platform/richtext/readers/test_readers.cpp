@@ -85,6 +85,26 @@ TEST(MarkdownReader, StructureNotesAndLoadOptions) {
   EXPECT_EQ(r2.Doc->GetItemText(0), QStringLiteral("a   b c"));
 }
 
+TEST(MarkdownReader, UnpairedParserEventsLeaveTheFormatsIntact) {
+  // The parser can leave a span it never entered ("[](*)*": emphasis) and
+  // enter one it never leaves ("*[](*)"); neither may change what follows.
+  struct {
+    const char* Markdown;
+    const char* Described;
+  } cases[] = {
+      {"[](*)*\n\nnext\n", "next"},
+      {"[](*)*x\n\nnext\n", "*x\nnext"},
+      {"*[](*)a\n\nnext\n", "_a_\nnext"},
+      {"b *[](*) c\n\n*next*\n", "b _ c_\n_next_"},
+      {"- *[](*)\n\n  x\n\nnext\n", "L0 x\nnext"},
+  };
+  for (const auto& c : cases) {
+    TReadDoc r = Read(TRVReaderFormat::rvrfMarkdown, c.Markdown);
+    ASSERT_TRUE(r.Ok) << c.Markdown;
+    EXPECT_EQ(Describe(*r.Doc), QString::fromUtf8(c.Described)) << c.Markdown;
+  }
+}
+
 TEST(MarkdownReader, HeadingsTakeHeadingTemplates) {
   TRVDocumentData doc;
   TRVStyleTemplate t;

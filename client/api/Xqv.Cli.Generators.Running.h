@@ -1,0 +1,187 @@
+#pragma once
+// The running generator as the function layer sees it.
+//
+// The documentation generators (client/generators) derive their base from
+// TXqvGeneratorAbstract and publish the generator whose compilation is
+// running in CurrentGenerator for the time of that compilation (use
+// TXqvCurrentGeneratorScope). The function layer reads it:
+//   - CurrentGenerator != nullptr: a generation runs;
+//   - Hook_HelpID: every help id the topic classes report passes through it;
+//   - GetGeneratorInfo(): the current build (CurrentBuildId), the template
+//     record and the counters that templates read;
+//   - GetGeneratorCache(): the generated-topic lists, once built;
+//   - the family interfaces, asked for with XqvGeneratorAs<I>():
+//     IXqvGenerator_ScriptHtml (HTML, CHM, ePub, Qt Help),
+//     IXqvGenerator_Markdown, IXqvGenerator_Report (Word, PDF);
+//   - LogException: a failure into the running generation's log.
+// The class side: each generator class has one class reference
+// (TXqvGeneratorClass, usually TXqvGeneratorClassOf<G>) registered by kind in
+// the generator registry (Xqv.Cli.Types.Generators); the template catalogue
+// asks it for the class's built-in template variables.
+//
+// The generator subsystem extends these interfaces with the operations of
+// its own (compile, cancel, output files, link formats); the operations
+// listed here keep their meaning.
+#include <QString>
+
+#include <memory>
+
+#include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Types.h"
+#include "Xqv.SysUtils.h"
+
+class TXqvGeneratorAbstract;
+class TXqvGeneratorInfo;
+
+// The generator's cache of the topics the build generates, built once at
+// the start of a generation (implemented by the generator subsystem).
+class IXqvCliServiceGeneratorCache : public virtual IXqvCliService {
+ public:
+  // Fills the four lists (with or without topics hidden in the table of
+  // contents, each with or without the project topic) and reports ready.
+  virtual void BuildCache() = 0;
+  // Empties the lists and reports not ready.
+  virtual void Clear() = 0;
+  virtual bool IsCacheReady() = 0;
+  virtual TXqvTopicsInfoArray GetTopicListGenerated(bool doExcludeHiddenInToc, bool aIncludingProjectTopic) = 0;
+  // The next (previous) generated topic after (before) aTopicId whose
+  // visibility is 0 (0 or 1 when doExcludeHiddenInToc is false); empty when
+  // aTopicId is not listed or none follows (precedes).
+  virtual QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) = 0;
+  virtual QString GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) = 0;
+};
+
+// HTML-family generators (HTML, CHM, ePub, Qt Help).
+class IXqvGenerator_ScriptHtml {
+ public:
+  virtual ~IXqvGenerator_ScriptHtml() = default;
+  // A piece of the generated HTML: a topic's content under the topic id
+  // followed by "-C", the project styles' CSS under "_Style"; empty when
+  // there is no such piece.
+  virtual QString GetHtmlPiece(const QString& aKey) = 0;
+};
+
+// The Markdown generator.
+class IXqvGenerator_Markdown {
+ public:
+  virtual ~IXqvGenerator_Markdown() = default;
+  // The Markdown of the topic aKey, its title heading first; empty when the
+  // topic has no text.
+  virtual QString GetTopicMarkdown(const QString& aKey) = 0;
+};
+
+// The paginated report generators (Word, PDF).
+class IXqvGenerator_Report {
+ public:
+  virtual ~IXqvGenerator_Report() = default;
+  // The zero-based page being formatted.
+  virtual int GetCurrentPageNumber() = 0;
+  // The highest page number reached in the pass.
+  virtual int GetTotalPageNumber() = 0;
+};
+
+// A generator class, named by reference (one object per class, alive for
+// the whole run, compared by address).
+class TXqvGeneratorClass {
+ public:
+  virtual ~TXqvGeneratorClass() = default;
+  virtual QString ClassName() const = 0;
+  // The build kind the class produces ("html", "chm", ...); empty for the
+  // bases.
+  virtual QString Kind() const = 0;
+  // Appends the class's built-in template variables at the end of the list
+  // (a class appends its parent's first).
+  virtual void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) const = 0;
+  // The virtual constructor: a new generator of the class, owned by the
+  // caller.
+  virtual std::unique_ptr<TXqvGeneratorAbstract> Create() const = 0;
+};
+
+class TXqvGeneratorAbstract {
+ public:
+  // Creates the generator's info (resolving the utility service).
+  TXqvGeneratorAbstract();
+  virtual ~TXqvGeneratorAbstract();
+  TXqvGeneratorAbstract(const TXqvGeneratorAbstract&) = delete;
+  TXqvGeneratorAbstract& operator=(const TXqvGeneratorAbstract&) = delete;
+
+  // The class side, redeclared by each generator class: its kind and its
+  // built-in template variables (call the parent's first).
+  static QString ClassKind() { return {}; }
+  static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) { (void)aVariableList; }
+  // The class registered for a build kind (no sub-kind); null when none.
+  static const TXqvGeneratorClass* GetGeneratorClassFromBuildKind(const QString& aBuildKind);
+
+  // The build kind of the instance's class.
+  virtual QString Kind() const = 0;
+  // The help id to publish for a topic; the base publishes the stored one.
+  virtual QString Hook_HelpID(const QString& aTopicId, const QString& aOriginalHelpId);
+  // Adds one to the info's LogInfoCount, LogWarningCount or LogErrorCount
+  // for ltInfo, ltWarning or ltError, then hands the line to WriteLogLine.
+  // An override calls this one.
+  virtual void Log(const QString& aLogLines, TXqvGeneratorLogType aLogType);
+  // While a generation runs, writes "An exception occurred: [ <class>:
+  // <message> ]" into its log at error level; nothing otherwise.
+  static void LogException(const Exception& E);
+
+  // The state templates read, owned by the generator for its whole life.
+  TXqvGeneratorInfo* GetGeneratorInfo() const { return FGeneratorInfo.get(); }
+  // The generated-topic cache; null for a generator without one.
+  IXqvCliServiceGeneratorCache* GetGeneratorCache() const { return FSvcGeneratorCache.get(); }
+  // Stores the build id as the info's CurrentBuildId.
+  void SetAssociatedBuildId(const QString& aBuildId);
+
+ protected:
+  // Where a log line goes (the generate window, the console).
+  virtual void WriteLogLine(const QString& aLogLines, TXqvGeneratorLogType aLogType) = 0;
+
+  std::shared_ptr<IXqvCliServiceGeneratorCache> FSvcGeneratorCache;
+
+ private:
+  std::unique_ptr<TXqvGeneratorInfo> FGeneratorInfo;
+};
+
+// The generator whose compilation is running; null otherwise.
+extern TXqvGeneratorAbstract* CurrentGenerator;
+
+// Publishes a generator as the running one for the scope's life and puts
+// the previous value back on every way out.
+class TXqvCurrentGeneratorScope {
+ public:
+  explicit TXqvCurrentGeneratorScope(TXqvGeneratorAbstract* aGenerator) : FPrevious(CurrentGenerator) {
+    CurrentGenerator = aGenerator;
+  }
+  ~TXqvCurrentGeneratorScope() { CurrentGenerator = FPrevious; }
+  TXqvCurrentGeneratorScope(const TXqvCurrentGeneratorScope&) = delete;
+  TXqvCurrentGeneratorScope& operator=(const TXqvCurrentGeneratorScope&) = delete;
+
+ private:
+  TXqvGeneratorAbstract* FPrevious;
+};
+
+// The interface I of a generator (the running one by default); null when it
+// does not offer it or no generation runs.
+template <class I>
+I* XqvGeneratorAs(TXqvGeneratorAbstract* aGenerator = CurrentGenerator) {
+  return dynamic_cast<I*>(aGenerator);
+}
+
+// The class reference of a generator class G, which redeclares ClassKind()
+// and AddCustomVariables() and has a default constructor.
+template <class G>
+class TXqvGeneratorClassOf final : public TXqvGeneratorClass {
+ public:
+  static const TXqvGeneratorClassOf& Instance() {
+    static const TXqvGeneratorClassOf instance;
+    return instance;
+  }
+  QString ClassName() const override { return XqvClassNameOf(typeid(G)); }
+  QString Kind() const override { return G::ClassKind(); }
+  void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) const override {
+    G::AddCustomVariables(aVariableList);
+  }
+  std::unique_ptr<TXqvGeneratorAbstract> Create() const override { return std::make_unique<G>(); }
+
+ private:
+  TXqvGeneratorClassOf() = default;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The graphics service: the one place where the program recognises a
+// picture's format from its bytes and names a picture's extension, and
+// where the placeholder picture of a library item is drawn. A singleton
+// (RegisterServiceGraphics) that keeps no state between calls.
+//
+// This unit holds the operations that the function layer and the generation
+// records need; the picture conversions, colour operations and icon
+// recolouring of the library item editing join this interface later.
+#include <QByteArray>
+#include <QFont>
+#include <QString>
+
+#include <memory>
+
+#include "Xqv.Cli.Pictures.h"
+#include "Xqv.Cli.Services.h"
+#include "Xqv.Types.h"
+
+class QIODevice;
+class QPainter;
+class IXqvServiceDebugLogging;
+class TXqvSvgImageList;
+
+// The drawing style of an image-list picture (DrawLibItemFrame's DrawStyle).
+enum TXqvDrawingStyle { dsFocus = 0, dsSelected = 1, dsNormal = 2, dsTransparent = 3 };
+
+class IXqvCliServiceGraphics : public virtual IXqvCliService {
+ public:
+  // Paints the placeholder of a library item: a frame with both diagonals,
+  // the icon aImgIdx of aImgList centred, the title (bold) at the top and
+  // the description at the bottom, single lines cut with an ellipsis.
+  // Position and size are at aCurrentDpi already; the icon, the fonts
+  // ("Tahoma", 11 pixels at 96 dpi, or what fontconfig puts in its place)
+  // and the 25-pixel text bands are scaled from 96 dpi. Nothing is drawn
+  // for a width or height of 0. dsSelected draws in the system highlight
+  // colours instead of aBackColor and aFontColor.
+  virtual void DrawLibItemFrame(QPainter& Canvas, const QString& aTitle, const QString& aDescription,
+                                int XAtCurrentDpi, int YAtCurrentDpi, int WidthAtCurrentDpi, int HeightAtCurrentDpi,
+                                int CurrentDpi, const TXqvSvgImageList* imgList, int imgIdx, TColor backColor,
+                                TColor lineColor, TColor fontColor, int DrawStyle, bool isTextOriginAtBottom) = 0;
+  // Recognises a picture format from the first bytes (fewer than 44 bytes
+  // are never recognised): the picture class and its extension ("bmp",
+  // "jpg", "png", "gif", "tif", "wmf", "emf", "ico", "svg"). False, with
+  // both outputs cleared, when nothing matches. Any XML document counts as
+  // SVG; leading white space or a byte-order mark defeats that test.
+  virtual bool FindGraphicClass(const char* Buffer, qint64 BufferSize, const TXqvPictureClass*& GraphicClass,
+                                QString& GraphicExt) = 0;
+  // The same from the stream's current position, which is unchanged on
+  // return; false for a missing stream.
+  virtual bool FindGraphicClass(QIODevice* Stream, const TXqvPictureClass*& GraphicClass, QString& GraphicExt) = 0;
+  // The extension of a picture object by its class ("jpg" for a JPEG
+  // picture, "wmf" for any metafile, the format read for an imaging-component
+  // picture), else the class's registered extension, else a guess from the
+  // class name; empty for a missing picture.
+  virtual QString FindGraphicExtension(const TXqvPicture* aGraphic) = 0;
+  // Turns on smooth drawing of an SVG picture; any other picture is left
+  // alone.
+  virtual void SetupSvgAntialiasing(TXqvPicture* aGraphic) = 0;
+
+  bool FindGraphicClass(const QByteArray& aBytes, const TXqvPictureClass*& GraphicClass, QString& GraphicExt) {
+    return FindGraphicClass(aBytes.constData(), aBytes.size(), GraphicClass, GraphicExt);
+  }
+};
+
+class TXqvCliServiceGraphics : public TXqvCliService, public IXqvCliServiceGraphics {
+ public:
+  TXqvCliServiceGraphics();
+  QString ServiceName() const override { return TXqvCliService::ServiceName(); }
+  void Inject(xqv::di::Container& aContainer) override;
+
+  void DrawLibItemFrame(QPainter& Canvas, const QString& aTitle, const QString& aDescription, int XAtCurrentDpi,
+                        int YAtCurrentDpi, int WidthAtCurrentDpi, int HeightAtCurrentDpi, int CurrentDpi,
+                        const TXqvSvgImageList* imgList, int imgIdx, TColor backColor, TColor lineColor,
+                        TColor fontColor, int DrawStyle, bool isTextOriginAtBottom) override;
+  using IXqvCliServiceGraphics::FindGraphicClass;
+  bool FindGraphicClass(const char* Buffer, qint64 BufferSize, const TXqvPictureClass*& GraphicClass,
+                        QString& GraphicExt) override;
+  bool FindGraphicClass(QIODevice* Stream, const TXqvPictureClass*& GraphicClass, QString& GraphicExt) override;
+  QString FindGraphicExtension(const TXqvPicture* aGraphic) override;
+  void SetupSvgAntialiasing(TXqvPicture* aGraphic) override;
+
+ private:
+  QFont FFont;  // DrawLibItemFrame's font
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+};
+
+// Registers TXqvCliServiceGraphics as the singleton for
+// IXqvCliServiceGraphics.
+void RegisterServiceGraphics(xqv::di::Container& aContainer);

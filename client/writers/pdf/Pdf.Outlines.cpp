@@ -1,0 +1,422 @@
+#include "Pdf.Outlines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTimeZone>
+
+#include <cmath>
+
+#include "Pdf.Canvas.h"
+#include "Pdf.Document.h"
+#include "Pdf.Info.h"
+#include "Pdf.Write.h"
+
+namespace {
+
+constexpr float kMaxZoom = 10;
+
+const char* const kDestinationNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
+const char* const kBorderNames[] = {"S", "D", "B", "I", "U"};
+
+// The page that new navigation objects belong to.
+TPdfPage* CurrentPageOrFail(TPdfDocument* aDoc) {
+  if (!aDoc->Canvas()->PageOrNull()) throw EPdfInvalidOperation(QStringLiteral("TPdfDocument.Document is null"));
+  return aDoc->Canvas()->PageOrNull();
+}
+
+int RoundHalfEven(float v) { return int(std::nearbyint(v)); }
+
+// A URI is ASCII: bytes outside it (and blanks) are percent-encoded, so that
+// a non-ASCII address still reaches the reader as a working link.
+QByteArray UriBytes(const QByteArray& aUrl) {
+  QByteArray out;
+  out.reserve(aUrl.size());
+  for (char c : aUrl) {
+    const uint8_t b = uint8_t(c);
+    if (b <= 32 || b >= 127) {
+      out += '%';
+      out += QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The bytes a reader compares when it searches a name tree: the literal
+// string, or the UTF-16 form with its byte-order mark.
+QByteArray NameTreeKey(const QString& aTitle) {
+  bool literal = true;
+  for (QChar c : aTitle) {
+    const char16_t u = c.unicode();
+    if (!((u >= 0x20 && u < 0x7F) || (u > 0xA0 && u <= 0xFF && u != 0xAD))) literal = false;
+  }
+  if (literal) return aTitle.toLatin1();
+  QByteArray key("\xFE\xFF", 2);
+  for (QChar c : aTitle) {
+    key += char(c.unicode() >> 8);
+    key += char(c.unicode() & 0xFF);
+  }
+  return key;
+}
+
+QString MimeTypeOf(const QByteArray& aContent, const QString& aDescription) {
+  QMimeDatabase db;
+  QMimeType type = db.mimeTypeForData(aContent);
+  if (type.isDefault() && aDescription.contains(QLatin1Char('.')))
+    type = db.mimeTypeForFile(aDescription, QMimeDatabase::MatchExtension);
+  return type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("application/octet-stream");
+}
+
+// Appends aGroup after aParent's own array in an /Order array (searched
+// through nested arrays); false when aParent is not there.
+bool AddToOrderAfter(TPdfArray* aOrder, TPdfOptionalContentGroup* aParent, TPdfOptionalContentGroup* aGroup) {
+  for (int i = 0; i < aOrder->ItemCount(); ++i) {
+    TPdfObject* item = aOrder->Items(i);
+    if (item == aParent) {
+      auto* children = dynamic_cast<TPdfArray*>(aOrder->Items(i + 1));
+      if (!children) {
+        children = new TPdfArray(aOrder->ObjectMgr());
+        aOrder->InsertItem(i + 1, children);
+      }
+      children->AddItem(aGroup);
+      return true;
+    }
+    if (auto* nested = dynamic_cast<TPdfArray*>(item))
+      if (AddToOrderAfter(nested, aParent, aGroup)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TPdfDestination::TPdfDestination(TPdfDocument* APdfDoc) : fDoc(APdfDoc) {
+  if (!APdfDoc) throw EPdfInvalidOperation(QStringLiteral("TPdfDestination"));
+  fPage = APdfDoc->Canvas()->Page();
+}
+
+TPdfDestination::~TPdfDestination() = default;
+
+int TPdfDestination::PageWidth() const {
+  const auto* page = dynamic_cast<const TPdfPage*>(fPage);
+  if (page && fPage->PdfArrayByName("MediaBox")) return page->PageWidth();
+  return int(fDoc->DefaultPageWidth());
+}
+
+int TPdfDestination::PageHeight() const {
+  const auto* page = dynamic_cast<const TPdfPage*>(fPage);
+  if (page && fPage->PdfArrayByName("MediaBox")) return page->PageHeight();
+  return int(fDoc->DefaultPageHeight());
+}
+
+void TPdfDestination::SetZoom(float V) {
+  if (V < 0) throw EPdfInvalidValue(QStringLiteral("Zoom<0"));
+  if (V > kMaxZoom) throw EPdfInvalidValue(QStringLiteral("Zoom>%s"), {QString::number(kMaxZoom)});
+  fZoom = V;
+}
+
+TPdfArray* TPdfDestination::GetValue() const {
+  auto* result = new TPdfArray(fDoc->XRef());
+  result->AddItem(fPage);
+  result->AddItem(new TPdfName(kDestinationNames[int(fType)]));
+  auto coordinate = [&](int aValue, int aBelow) {
+    if (aValue < aBelow)
+      result->AddItem(new TPdfNull);
+    else
+      result->AddItem(new TPdfNumber(aValue));
+  };
+  switch (fType) {
+    case TPdfDestinationType::dtXYZ:
+      coordinate(Left(), -100);
+      coordinate(Top(), -100);
+      result->AddItem(new TPdfReal(fZoom < 0 ? 0 : fZoom));
+      break;
+    case TPdfDestinationType::dtFitH:
+    case TPdfDestinationType::dtFitBH:
+      coordinate(Top(), -100);
+      break;
+    case TPdfDestinationType::dtFitV:
+    case TPdfDestinationType::dtFitBV:
+      coordinate(Left(), -100);
+      break;
+    case TPdfDestinationType::dtFitR:
+      coordinate(Left(), -100);
+      coordinate(Bottom(), -100);
+      coordinate(Right(), 0);
+      coordinate(Top(), 0);
+      break;
+    case TPdfDestinationType::dtFit:
+    case TPdfDestinationType::dtFitB:
+      break;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfDocument* ADoc) : fDoc(ADoc) {
+  auto* dict = new TPdfDictionary(ADoc->XRef());
+  ADoc->XRef()->AddObject(dict);
+  SetData(dict);
+}
+
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* AParent, TPdfDocument* ADoc) : fParent(AParent), fDoc(ADoc) {
+  if (!AParent) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
+  auto* dict = new TPdfDictionary(ADoc->XRef());
+  ADoc->XRef()->AddObject(dict);
+  SetData(dict);
+}
+
+TPdfOutlineEntry::~TPdfOutlineEntry() = default;
+
+TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int TopPosition) {
+  if (TopPosition >= 0) CurrentPageOrFail(fDoc);
+  TPdfDestination* dest = nullptr;
+  if (TopPosition >= 0) {
+    dest = fDoc->AdoptDestination(std::make_unique<TPdfDestination>(fDoc));
+    dest->SetDestinationType(TPdfDestinationType::dtXYZ);
+    dest->SetZoom(0);
+    dest->SetLeft(0);
+    dest->SetTop(TopPosition);
+  }
+  TPdfOutlineEntry* child = fDoc->AdoptOutlineEntry(std::unique_ptr<TPdfOutlineEntry>(new TPdfOutlineEntry(this, fDoc)));
+  for (TPdfOutlineEntry* e = this; e; e = e->fParent) ++e->fCount;
+  child->fDest = dest;
+  child->fPrev = fLast;
+  if (fLast) fLast->fNext = child;
+  if (!fFirst) fFirst = child;
+  fLast = child;
+  return child;
+}
+
+void TPdfOutlineEntry::Save() {
+  fData->AddItem("Parent", fParent->Data());
+  fData->AddItem("Count", fOpened ? fCount : -fCount);
+  fData->AddItemTextString("Title", fTitle);
+  if (fDest) fData->AddItem("Dest", fDest->GetValue());
+  if (fFirst) {
+    fData->AddItem("First", fFirst->Data());
+    fData->AddItem("Last", fLast->Data());
+  }
+  if (fPrev) fData->AddItem("Prev", fPrev->Data());
+  if (fNext) fData->AddItem("Next", fNext->Data());
+}
+
+TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* ADoc) : TPdfOutlineEntry(ADoc) {
+  fOpened = true;
+  fData->AddItem("Type", "Outlines");
+}
+
+void TPdfOutlineRoot::Save() {
+  fData->AddItem("Count", fCount);
+  if (fFirst) {
+    fData->AddItem("First", fFirst->Data());
+    fData->AddItem("Last", fLast->Data());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The document's navigation
+
+TPdfDestination* TPdfDocument::CreateDestination() { return AdoptDestination(std::make_unique<TPdfDestination>(this)); }
+
+void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmarkName) {
+  CurrentPageOrFail(this);
+  if (aBookmarkName.isEmpty() || fBookMarks.contains(aBookmarkName))
+    throw EPdfInvalidValue(QStringLiteral("Duplicated or void bookmark name \"%s\""), {QString::fromUtf8(aBookmarkName)});
+  TPdfDestination* dest = CreateDestination();
+  dest->SetDestinationType(TPdfDestinationType::dtXYZ);
+  dest->SetZoom(0);
+  dest->SetLeft(0);
+  dest->SetTop(RoundHalfEven(TopPosition));
+  fBookMarks.insert(aBookmarkName, dest);
+  auto waiting = fMissingBookmarks.find(aBookmarkName);
+  if (waiting != fMissingBookmarks.end()) {
+    for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) {
+      (*it)->AddItem("Dest", dest->GetValue());
+      fWaitingLinks.remove(*it);
+    }
+    fMissingBookmarks.erase(waiting);
+  }
+}
+
+TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                                               TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+  TPdfPage* page = fCanvas->Page();
+  auto* annot = new TPdfDictionary(fXRef.get());
+  fXRef->AddObject(annot);
+  annot->SetSaveAtTheEnd(true);
+  annot->AddItem("Type", "Annot");
+  annot->AddItem("Subtype", AType == TPdfAnnotationSubType::asTextNotes ? "Text" : "Link");
+  annot->AddItem("F", 4);
+  if (BorderStyle != TPdfAnnotationBorder::abSolid || BorderWidth != 1) {
+    auto* bs = new TPdfDictionary(fXRef.get());
+    if (BorderStyle != TPdfAnnotationBorder::abSolid) bs->AddItem("S", kBorderNames[int(BorderStyle)]);
+    if (BorderWidth != 1) bs->AddItem("W", BorderWidth);
+    annot->AddItem("BS", bs);
+  }
+  annot->AddItem("Rect", TPdfArray::CreateReals(fXRef.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}));
+  TPdfArray* annots = page->PdfArrayByName("Annots");
+  if (!annots) {
+    annots = new TPdfArray(fXRef.get());
+    page->AddItem("Annots", annots);
+  }
+  annots->AddItem(annot);
+  return annot;
+}
+
+TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
+                                         TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+  TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
+  if (TPdfDestination* dest = fBookMarks.value(aBookmarkName))
+    link->AddItem("Dest", dest->GetValue());
+  else {
+    fMissingBookmarks[aBookmarkName].push_back(link);
+    fWaitingLinks.insert(link);
+  }
+  return link;
+}
+
+TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,
+                                              TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+  TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
+  auto* action = new TPdfDictionary(fXRef.get());
+  fXRef->AddObject(action);
+  action->SetSaveAtTheEnd(true);
+  action->AddItem("Type", "Action");
+  action->AddItem("S", "URI");
+  action->AddItemText("URI", UriBytes(url));
+  link->AddItem("A", action);
+  return link;
+}
+
+TPdfOutlineEntry* TPdfDocument::CreateOutline(const QString& Title, int Level, float TopPosition) {
+  if (!fOutlineRoot) return nullptr;
+  TPdfOutlineEntry* parent = fLastOutline ? fLastOutline : fOutlineRoot;
+  while (parent->Level() >= Level && parent->Parent()) parent = parent->Parent();
+  TPdfOutlineEntry* entry = parent->AddChild(int(std::trunc(TopPosition)));
+  entry->SetTitle(Title);
+  entry->SetLevel(Level);
+  fLastOutline = entry;
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Attachments
+
+TPdfDictionary* TPdfDocument::CreateFileAttachment(const QString& AttachFile, const QString& Description) {
+  QFile file(AttachFile);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray content = file.readAll();
+  if (content.isEmpty() || file.error() != QFileDevice::NoError) return nullptr;
+  const QFileInfo info(AttachFile);
+  QDateTime creation;
+  for (const QDateTime& t : {info.birthTime(), info.lastRead(), info.lastModified()})
+    if (t.isValid() && t.toMSecsSinceEpoch() != 0 && (!creation.isValid() || t < creation)) creation = t;
+  return CreateFileAttachmentFromBuffer(content, info.fileName(), Description, QString(),
+                                        creation.isValid() ? creation.toUTC() : QDateTime(),
+                                        info.lastModified().toUTC());
+}
+
+TPdfDictionary* TPdfDocument::CreateFileAttachmentFromBuffer(const QByteArray& Buffer, const QString& Title,
+                                                             const QString& Description, const QString& MimeType,
+                                                             const QDateTime& CreationDate, const QDateTime& ModDate) {
+  // Nothing to embed: no empty file in the document.
+  if (Buffer.isEmpty()) return nullptr;
+  auto* stream = new TPdfStream(this);
+  stream->Attributes()->AddItem("Type", "EmbeddedFile");
+  stream->Attributes()->AddItem("Subtype",
+                                (MimeType.isEmpty() ? MimeTypeOf(Buffer, Description) : MimeType).toUtf8());
+  auto* params = new TPdfDictionary(fXRef.get());
+  params->AddItem("Size", int64_t(Buffer.size()));
+  if (CreationDate.isValid() && CreationDate.toMSecsSinceEpoch() != 0)
+    params->AddItemText("CreationDate", DateTimeToPdfDate(CreationDate));
+  if (ModDate.isValid() && ModDate.toMSecsSinceEpoch() != 0) params->AddItemText("ModDate", DateTimeToPdfDate(ModDate));
+  stream->Attributes()->AddItem("Params", params);
+  stream->Writer().Add(Buffer);
+
+  auto* spec = new TPdfDictionary(fXRef.get());
+  fXRef->AddObject(spec);
+  spec->AddItem("Type", "Filespec");
+  spec->AddItemTextString("F", Title);
+  spec->AddItemTextString("UF", Title);
+  spec->AddItemTextString("Desc", Description);
+  spec->AddItem("AFRelationship", "Alternative");
+  auto* ef = new TPdfDictionary(fXRef.get());
+  ef->AddItem("F", stream);
+  ef->AddItem("UF", stream);
+  spec->AddItem("EF", ef);
+
+  TPdfDictionary* catalog = fRoot->Data();
+  TPdfDictionary* names = catalog->PdfDictionaryByName("Names");
+  if (!names) {
+    names = new TPdfDictionary(fXRef.get());
+    catalog->AddItem("Names", names);
+  }
+  TPdfDictionary* files = names->PdfDictionaryByName("EmbeddedFiles");
+  if (!files) {
+    files = new TPdfDictionary(fXRef.get());
+    names->AddItem("EmbeddedFiles", files);
+  }
+  TPdfArray* pairs = files->PdfArrayByName("Names");
+  if (!pairs) {
+    pairs = new TPdfArray(fXRef.get());
+    files->AddItem("Names", pairs);
+  }
+  // Readers search a name tree by bisection, so its keys stay in order.
+  const QByteArray key = NameTreeKey(Title);
+  int at = pairs->ItemCount();
+  for (int i = 0; i + 1 < pairs->ItemCount(); i += 2) {
+    const auto* existing = dynamic_cast<const TPdfTextString*>(pairs->Items(i));
+    if (existing && key < NameTreeKey(existing->Value())) {
+      at = i;
+      break;
+    }
+  }
+  pairs->InsertItem(at, new TPdfTextString(Title));
+  pairs->InsertItem(at + 1, spec);
+  return spec;
+}
+
+// ---------------------------------------------------------------------------
+// Optional content
+
+TPdfOptionalContentGroup* TPdfDocument::CreateOptionalContentGroup(TPdfOptionalContentGroup* ParentContentGroup,
+                                                                   const QString& Title, bool Visible) {
+  if (!fUseOptionalContent) return nullptr;
+  TPdfDictionary* properties = fRoot->Data()->PdfDictionaryByName("OCProperties");
+  TPdfDictionary* d = properties ? properties->PdfDictionaryByName("D") : nullptr;
+  if (!properties || !d) return nullptr;
+  auto* group = new TPdfOptionalContentGroup(fXRef.get());
+  fXRef->AddObject(group);
+  group->AddItem("Type", "OCG");
+  group->AddItemTextString("Name", Title);
+  if (TPdfArray* order = d->PdfArrayByName("Order")) {
+    if (!ParentContentGroup)
+      order->AddItem(group);
+    else
+      AddToOrderAfter(order, ParentContentGroup, group);
+  }
+  if (!Visible)
+    if (TPdfArray* off = d->PdfArrayByName("OFF")) off->AddItem(group);
+  if (TPdfArray* ocgs = properties->PdfArrayByName("OCGs")) ocgs->AddItem(group);
+  return group;
+}
+
+void TPdfDocument::CreateOptionalContentRadioGroup(const std::vector<TPdfOptionalContentGroup*>& ContentGroups) {
+  if (!fUseOptionalContent) return;
+  TPdfDictionary* properties = fRoot->Data()->PdfDictionaryByName("OCProperties");
+  TPdfDictionary* d = properties ? properties->PdfDictionaryByName("D") : nullptr;
+  TPdfArray* groups = d ? d->PdfArrayByName("RBGroups") : nullptr;
+  if (!groups) return;
+  auto* radio = new TPdfArray(fXRef.get());
+  for (TPdfOptionalContentGroup* g : ContentGroups)
+    if (g) radio->AddItem(g);
+  if (radio->ItemCount() > 0)
+    groups->AddItem(radio);
+  else
+    delete radio;
+}

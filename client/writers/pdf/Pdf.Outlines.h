@@ -1,0 +1,118 @@
+#pragma once
+// Navigation and embedding: destinations, the outline tree, link and URI
+// annotations, file attachments and optional content groups. Everything is
+// owned by the document and belongs to the page the canvas is bound to when
+// it is created.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "Pdf.Objects.h"
+
+class TPdfDocument;
+
+enum class TPdfDestinationType { dtXYZ, dtFit, dtFitH, dtFitV, dtFitR, dtFitB, dtFitBH, dtFitBV };
+enum class TPdfAnnotationSubType { asTextNotes, asLink };
+enum class TPdfAnnotationBorder { abSolid, abDashed, abBeveled, abInset, abUnderline };
+
+class TPdfDestination {
+ public:
+  // On the canvas's current page: EPdfInvalidOperation "TPdfDestination"
+  // without a document, "GetPage" without a page.
+  explicit TPdfDestination(TPdfDocument* APdfDoc);
+  ~TPdfDestination();
+
+  TPdfDocument* Doc() const { return fDoc; }
+  TPdfDictionary* Page() const { return fPage; }
+  TPdfDestinationType DestinationType() const { return fType; }
+  void SetDestinationType(TPdfDestinationType V) { fType = V; }
+  int Left() const { return fValues[0]; }
+  int Top() const { return fValues[1]; }
+  int Right() const { return fValues[2]; }
+  int Bottom() const { return fValues[3]; }
+  // A negative value is stored as -1.
+  void SetLeft(int V) { SetElement(0, V); }
+  void SetTop(int V) { SetElement(1, V); }
+  void SetRight(int V) { SetElement(2, V); }
+  void SetBottom(int V) { SetElement(3, V); }
+  int PageWidth() const;
+  int PageHeight() const;
+  float Zoom() const { return fZoom; }
+  // 0 ... 10: EPdfInvalidValue "Zoom<0" / "Zoom>10" outside.
+  void SetZoom(float V);
+  TPdfObject* Reference() const { return fReference.get(); }
+  void SetReference(std::unique_ptr<TPdfObject> V) { fReference = std::move(V); }
+
+  // The destination array written for /Dest and /OpenAction.
+  TPdfArray* GetValue() const;
+
+ private:
+  void SetElement(int Index, int Value) { fValues[size_t(Index)] = Value < 0 ? -1 : Value; }
+  TPdfDocument* fDoc;
+  TPdfDictionary* fPage = nullptr;
+  TPdfDestinationType fType = TPdfDestinationType::dtXYZ;
+  std::array<int, 4> fValues{};
+  float fZoom = 1.0f;
+  std::unique_ptr<TPdfObject> fReference;
+};
+
+class TPdfOutlineEntry : public TPdfDictionaryWrapper {
+ public:
+  // EPdfInvalidValue "CreateEntry" without a parent.
+  TPdfOutlineEntry(TPdfOutlineEntry* AParent, TPdfDocument* ADoc);
+  ~TPdfOutlineEntry() override;
+
+  TPdfDocument* Doc() const { return fDoc; }
+  TPdfOutlineEntry* Parent() const { return fParent; }
+  TPdfOutlineEntry* Next() const { return fNext; }
+  TPdfOutlineEntry* Prev() const { return fPrev; }
+  TPdfOutlineEntry* First() const { return fFirst; }
+  TPdfOutlineEntry* Last() const { return fLast; }
+  TPdfDestination* Dest() const { return fDest; }
+  void SetDest(TPdfDestination* V) { fDest = V; }
+  const QString& Title() const { return fTitle; }
+  void SetTitle(const QString& V) { fTitle = V; }
+  bool Opened() const { return fOpened; }
+  void SetOpened(bool V) { fOpened = V; }
+  int Count() const { return fCount; }
+  int Level() const { return fLevel; }
+  void SetLevel(int V) { fLevel = V; }
+  TPdfObject* Reference() const { return fReference.get(); }
+  void SetReference(std::unique_ptr<TPdfObject> V) { fReference = std::move(V); }
+
+  // Appends a child; TopPosition >= 0 gives it an XYZ destination at that
+  // height on the current page.
+  TPdfOutlineEntry* AddChild(int TopPosition = -1);
+  // Writes the entry's links into its dictionary.
+  virtual void Save();
+
+ protected:
+  // The root, which has no parent.
+  explicit TPdfOutlineEntry(TPdfDocument* ADoc);
+  TPdfOutlineEntry* fParent = nullptr;
+  TPdfOutlineEntry* fNext = nullptr;
+  TPdfOutlineEntry* fPrev = nullptr;
+  TPdfOutlineEntry* fFirst = nullptr;
+  TPdfOutlineEntry* fLast = nullptr;
+  TPdfDestination* fDest = nullptr;
+  TPdfDocument* fDoc;
+  QString fTitle;
+  bool fOpened = false;
+  int fCount = 0;
+  std::unique_ptr<TPdfObject> fReference;
+  int fLevel = 0;
+};
+
+class TPdfOutlineRoot : public TPdfOutlineEntry {
+ public:
+  // Registers /Type /Outlines; created opened.
+  explicit TPdfOutlineRoot(TPdfDocument* ADoc);
+  void Save() override;
+};
+
+class TPdfOptionalContentGroup : public TPdfDictionary {
+ public:
+  using TPdfDictionary::TPdfDictionary;
+};

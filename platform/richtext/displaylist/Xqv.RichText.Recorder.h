@@ -1,0 +1,92 @@
+#pragma once
+// The recorder back end of the drawing surface: what the layout (or any
+// code drawing through a TRVCanvas) draws on a page becomes the page's
+// display list, in device pixels at 96 ppi. Text keeps its source text,
+// per-character advances from the layout's line positions, the glyph ids
+// of the layout's glyph runs, clusters from HarfBuzz and the font file and
+// face index. Code that draws with Qt (DrawWithPainter) gets a QPainter on
+// a paint engine of ours that records its paths, shapes, text and pictures.
+#include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.DisplayList.h"
+
+#include <QHash>
+#include <QRawFont>
+#include <QSizeF>
+
+#include <memory>
+
+class TRVFontFaces;
+
+class TRVRecorderCanvas : public TRVCanvas {
+ public:
+  // Records one page of aPageSize pixels into aDocument (its pictures go
+  // into the document's table). aFaces looks up font files; the recorder
+  // makes its own when none is given.
+  TRVRecorderCanvas(TRVDisplayDocument& aDocument, const QSizeF& aPageSize, TRVFontFaces* aFaces = nullptr);
+  ~TRVRecorderCanvas() override;
+
+  // Closes the page and hands it to the document (compressed); answers the
+  // page's records before compression. The canvas records nothing more.
+  QByteArray EndPage();
+  // The records written so far (before EndPage), for checks.
+  const TRVDisplayListWriter& Writer() const { return FWriter; }
+
+  void FillRect(const QRectF& aRect, const QColor& aColor) override;
+  void DrawRect(const QRectF& aRect, const QPen& aPen) override;
+  void DrawLine(const QPointF& aFrom, const QPointF& aTo, const QPen& aPen) override;
+  void DrawPolyline(const QPolygonF& aPoints, const QPen& aPen) override;
+  void DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aRun, const QColor& aColor, const QString& aText,
+                    const std::vector<qreal>& aCharX) override;
+  bool WantsTextPositions() const override { return true; }
+  void DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
+                const QColor& aColor) override;
+  void DrawImage(const QRectF& aRect, const QImage& aImage) override;
+  void DrawWithPainter(const QRectF& aRect, const std::function<void(QPainter& aPainter)>& aPaint) override;
+  void Save() override;
+  void Restore() override;
+  void ClipRect(const QRectF& aRect) override;
+  void Translate(const QPointF& aOffset) override;
+
+  // ---- for the paint engine of DrawWithPainter: page coordinates
+  void SelectPen(const QPen& aPen, qreal aScale = 1);
+  void SelectBrush(const QColor& aColor, bool aNull);
+  void SetPolyFillMode(bool aWinding);
+  void Add(const TRVDisplayRecord& aRecord) { FWriter.Add(aRecord); }
+  QPointF Offset() const { return FState.Offset; }
+  int AddImage(const QImage& aImage) { return FDocument.AddImage(aImage); }
+
+ private:
+  // What the canvas wants (the offset), and what the recorded device
+  // context holds (selected objects, text settings).
+  struct TState {
+    QPointF Offset;
+  };
+  struct TDc {
+    quint32 Pen = rvdl::StockObject | rvdl::BlackPen;
+    quint32 Brush = rvdl::StockObject | rvdl::WhiteBrush;
+    quint32 Font = 0;
+    quint32 TextColor = 0;
+    bool TextColorSet = false;
+    bool TextMode = false;
+    quint32 PolyFill = rvdl::Alternate;
+  };
+  quint32 NewIndex() { return FNextIndex++; }
+  void Select(quint32& aCurrent, quint32 aIndex);
+  void SelectFont(const QRawFont& aFont);
+  void SetTextColor(const QColor& aColor);
+  void TextRecord(const QPointF& aReference, const QRectF& aBounds, const QGlyphRun& aRun, const QString& aText,
+                  const std::vector<qreal>& aCharX, const QPointF& aOrigin);
+
+  TRVDisplayDocument& FDocument;
+  std::unique_ptr<TRVFontFaces> FOwnFaces;
+  TRVFontFaces* FFaces;
+  QSizeF FPageSize;
+  TRVDisplayListWriter FWriter;
+  TState FState;
+  TDc FDc;
+  std::vector<std::pair<TState, bool>> FStack;   // with whether a SaveDC was written
+  std::vector<TDc> FDcStack;
+  quint32 FNextIndex = 1;
+  QHash<QString, quint32> FPens, FBrushes, FFonts;
+  bool FEnded = false;
+};

@@ -1,0 +1,520 @@
+#include "Xqv.RichText.ReportHelper.h"
+
+#include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.Style.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kEps = 0.01;
+
+enum class TBreakKind { Allowed, Soft, Forced };
+
+// A place where a page may end, in flow coordinates (the body, then the
+// endnotes, one after the other). Soft places are used only when no allowed
+// one fits (keep-with-next, keep-lines-together, widows and orphans, the
+// rows of a merged cell, a float across it).
+struct TBreak {
+  qreal Y = 0;
+  TBreakKind Kind = TBreakKind::Allowed;
+  // The heading rows that the next page repeats (source coordinates; empty
+  // when the break is not inside a table with heading rows).
+  int Source = 0;
+  qreal HeadTop = 0, HeadBottom = 0;
+};
+
+// A band of a source's layout drawn on a page.
+struct TSlice {
+  int Source = 0;
+  qreal Top = 0, Bottom = 0;   // source coordinates
+  qreal Dst = 0;               // its top on the page
+  bool Repeated = false;       // heading rows of a continued table
+};
+
+struct TPage {
+  qreal FlowTop = 0, FlowBottom = 0;
+  qreal Height = 0;            // the maximum height it was formatted to
+  std::vector<TSlice> Slices;
+  std::vector<TRVNoteItemInfo*> Footnotes;
+};
+
+struct TSource {
+  const TRVDataLayout* Layout = nullptr;
+  qreal Offset = 0;
+};
+
+struct TRef {
+  qreal Y = 0;
+  TRVNoteItemInfo* Note = nullptr;
+};
+
+template <class T>
+const T& StyleAt(const TRVStyleCollection<T>& aList, int aIndex) {
+  static const T kDefault{};
+  if (aList.Count() == 0) return kDefault;
+  return aList[std::clamp(aIndex, 0, aList.Count() - 1)];
+}
+
+}  // namespace
+
+class TRVReportHelper::TPaginator {
+ public:
+  TPaginator(TRVLayout& aLayout, TRVDocumentData& aDoc) : L(aLayout), Doc(aDoc) {}
+
+  TRVLayout& L;
+  TRVDocumentData& Doc;
+  qreal Width = 0;
+  std::vector<TSource> Sources;
+  std::vector<TPage> Pages;
+  QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
+  qreal Pos = 0;
+  TBreak Continue;
+
+  qreal NoteGap() const { return L.Px(4); }
+  qreal SeparatorHeight() const { return L.Px(12); }
+
+  void Start(qreal aWidth) {
+    Width = aWidth;
+    Sources.clear();
+    Pages.clear();
+    FootLayouts.clear();
+    Pos = 0;
+    Continue = {};
+    if (!L.Root()) return;
+    Sources.push_back({L.Root(), 0});
+    for (TRVNoteItemInfo* n : Doc.GetNotes())
+      if (n->StyleNo == rvsEndnote) Sources.push_back({L.FormatDetached(n->Document(), Width), 0});
+    UpdateOffsets();
+  }
+
+  void UpdateOffsets() {
+    qreal y = 0;
+    for (size_t s = 0; s < Sources.size(); ++s) {
+      if (s > 0) y += s == 1 ? SeparatorHeight() : NoteGap();
+      Sources[s].Offset = y;
+      y += Sources[s].Layout->Height;
+    }
+  }
+
+  qreal FlowEnd() const {
+    if (Sources.empty()) return 0;
+    return Sources.back().Offset + Sources.back().Layout->Height;
+  }
+
+  const TRVDataLayout* FootLayout(TRVNoteItemInfo* aNote) {
+    auto it = FootLayouts.constFind(aNote);
+    if (it != FootLayouts.constEnd()) return *it;
+    const TRVDataLayout* l = L.FormatDetached(aNote->Document(), Width);
+    FootLayouts.insert(aNote, l);
+    return l;
+  }
+
+  // ---- where pages may end
+
+  static bool KeepsWithNext(const TRVStyle& st, const TCustomRVData& d, const TRVParaLayout& p) {
+    return StyleAt(st.ParaStyles, d.GetItem(p.FirstItem)->ParaNo).Options & rvpaoKeepWithNext;
+  }
+
+  // Line boxes (and tables, lines, floats) of a cell, as [top, bottom)
+  // bands: a row splits only between them.
+  static void Atoms(const TRVDataLayout& aLayout, qreal aTop, std::vector<std::pair<qreal, qreal>>& aOut) {
+    for (const auto& pp : aLayout.Paras) {
+      const TRVParaLayout& p = *pp;
+      qreal t = aTop + p.Top;
+      if (p.IsFullWidth()) aOut.push_back({t + p.ContentTop, t + p.ContentTop + p.ContentHeight});
+      else
+        for (const TRVLineBox& b : p.Lines) aOut.push_back({t + b.Top, t + b.Top + b.Height});
+      for (const TRVObjectBox& o : p.Objects)
+        if (o.Float) aOut.push_back({t + o.Rect.top(), t + o.Rect.bottom()});
+    }
+  }
+
+  void TableBreaks(int aSource, const TRVDataLayout& aLayout, const TRVParaLayout& p, qreal aFrom, qreal aTo,
+                   std::vector<TBreak>& aOut) const {
+    const TRVTableLayout& T = *p.Table;
+    auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+    const int R = int(T.RowY.size());
+    const int hc = std::clamp(tb->HeadingRowCount, 0, R);
+    const qreal off = Sources[size_t(aSource)].Offset;
+    const qreal base = p.Top + p.ContentTop;
+    TBreak head;
+    head.Source = aSource;
+    if (hc > 0 && hc < R) {
+      head.HeadTop = base;
+      head.HeadBottom = base + T.RowY[size_t(hc)];
+    }
+    auto add = [&](qreal y, TBreakKind k, bool repeat) {
+      if (y + off <= aFrom + kEps || y + off > aTo + kEps) return;
+      TBreak b = repeat ? head : TBreak{};
+      b.Y = y + off;
+      b.Kind = k;
+      aOut.push_back(b);
+    };
+    const bool split = tb->PrintOptions & rvtoRowsSplit;
+    for (int r = 0; r < R; ++r) {
+      qreal rowTop = base + T.RowY[size_t(r)], rowBottom = rowTop + T.RowH[size_t(r)];
+      if (rowTop + off > aTo + kEps) break;
+      // Cells over this row; a merged cell over a row boundary holds the
+      // rows together.
+      bool crossed = false, spanned = false;
+      std::vector<const TRVTableLayout::TCell*> cells;
+      for (const auto& c : T.Cells) {
+        TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
+        int span = cell ? std::clamp(cell->RowSpan, 1, R - c.Row) : 1;
+        if (c.Row < r && c.Row + span > r) crossed = true;
+        if (c.Row <= r && c.Row + span > r) {
+          cells.push_back(&c);
+          if (span > 1) spanned = true;
+        }
+      }
+      if (r > 0) {
+        TBreakKind k = tb->Row(r).PageBreakBefore ? TBreakKind::Forced
+                       : (r <= hc || crossed)     ? TBreakKind::Soft
+                                                  : TBreakKind::Allowed;
+        add(rowTop, k, hc > 0 && r > hc);
+      }
+      if (!split || tb->Row(r).KeepTogether || spanned || rowBottom + off <= aFrom + kEps) continue;
+      // Inside the row: between the lines of its cells, where no line of any
+      // of its cells is cut.
+      std::vector<std::pair<qreal, qreal>> atoms;
+      for (const auto* c : cells)
+        if (c->Layout) Atoms(*c->Layout, p.Top + c->Layout->OffsetInPara.y(), atoms);
+      std::sort(atoms.begin(), atoms.end());
+      std::vector<qreal> cand;
+      for (const auto& a : atoms)
+        if (a.second > rowTop + kEps && a.second < rowBottom - kEps) cand.push_back(a.second);
+      std::sort(cand.begin(), cand.end());
+      cand.erase(std::unique(cand.begin(), cand.end(), [](qreal x, qreal y) { return std::abs(x - y) < kEps; }),
+                 cand.end());
+      size_t ai = 0;
+      qreal reach = -1e18;
+      for (qreal y : cand) {
+        while (ai < atoms.size() && atoms[ai].first < y - kEps) reach = std::max(reach, atoms[ai++].second);
+        if (reach <= y + kEps) add(y, TBreakKind::Allowed, hc > 0 && r >= hc);
+      }
+    }
+  }
+
+  void DataBreaks(int aSource, qreal aFrom, qreal aTo, std::vector<TBreak>& aOut) const {
+    const TRVDataLayout& dl = *Sources[size_t(aSource)].Layout;
+    const qreal off = Sources[size_t(aSource)].Offset;
+    const TRVStyle& st = Doc.Style();
+    const auto& P = dl.Paras;
+    auto add = [&](qreal y, TBreakKind k) {
+      if (y + off <= aFrom + kEps || y + off > aTo + kEps) return;
+      TBreak b;
+      b.Y = y + off;
+      b.Kind = k;
+      aOut.push_back(b);
+    };
+    if (aSource > 0) add(0, TBreakKind::Allowed);
+    for (int k = std::max(0, dl.ParaAtY(aFrom - off)); k < int(P.size()); ++k) {
+      const TRVParaLayout& p = *P[size_t(k)];
+      if (p.Top + off > aTo + kEps) break;
+      const TRVParaLayout* prev = k > 0 ? P[size_t(k - 1)].get() : nullptr;
+      // A float of a paragraph above that reaches across y.
+      auto across = [&](qreal y) {
+        if (prev && prev->Reach > y + kEps) return true;
+        for (const TRVObjectBox& o : p.Objects)
+          if (o.Float && p.Top + o.Rect.top() < y - kEps && p.Top + o.Rect.bottom() > y + kEps) return true;
+        return false;
+      };
+      if (prev) {
+        TBreakKind kind = p.PageBreakBefore                                  ? TBreakKind::Forced
+                          : (KeepsWithNext(st, dl.Data, *prev) || across(p.Top)) ? TBreakKind::Soft
+                                                                            : TBreakKind::Allowed;
+        add(p.Top, kind);
+      } else if (aSource > 0 && p.PageBreakBefore) {
+        add(0, TBreakKind::Forced);
+      }
+      if (p.Table) {
+        TableBreaks(aSource, dl, p, aFrom, aTo, aOut);
+        continue;
+      }
+      if (p.IsFullWidth()) continue;
+      const quint8 opts = StyleAt(st.ParaStyles, dl.Data.GetItem(p.FirstItem)->ParaNo).Options;
+      const bool together = opts & rvpaoKeepLinesTogether, widows = opts & rvpaoWidowOrphanControl;
+      const int n = int(p.Lines.size());
+      for (int j = 1; j < n; ++j) {
+        qreal y = p.Top + p.Lines[size_t(j)].Top;
+        bool soft = together || (widows && (j == 1 || j == n - 1)) || across(y);
+        add(y, soft ? TBreakKind::Soft : TBreakKind::Allowed);
+      }
+    }
+  }
+
+  // Every place in (aFrom, aTo] where a page may end, in order; the end of
+  // the flow is one.
+  void Breaks(qreal aFrom, qreal aTo, std::vector<TBreak>& aOut) const {
+    for (size_t s = 0; s < Sources.size(); ++s) {
+      qreal top = Sources[s].Offset, bottom = top + Sources[s].Layout->Height;
+      if (bottom < aFrom - kEps && s + 1 < Sources.size()) continue;
+      if (top > aTo + kEps) break;
+      DataBreaks(int(s), aFrom, aTo, aOut);
+    }
+    qreal end = FlowEnd();
+    if (end > aFrom + kEps && end <= aTo + kEps) aOut.push_back({end, TBreakKind::Allowed});
+    std::stable_sort(aOut.begin(), aOut.end(), [](const TBreak& a, const TBreak& b) { return a.Y < b.Y - kEps; });
+  }
+
+  // ---- footnote references of the body in [aFrom, aTo)
+
+  void Refs(const TRVDataLayout& aLayout, qreal aTop, qreal aFrom, qreal aTo, std::vector<TRef>& aOut) const {
+    const auto& P = aLayout.Paras;
+    for (int k = std::max(0, aLayout.ParaAtY(aFrom - aTop)); k < int(P.size()); ++k) {
+      const TRVParaLayout& p = *P[size_t(k)];
+      if (aTop + p.Top >= aTo) break;
+      if (p.Table) {
+        for (const auto& c : p.Table->Cells)
+          if (c.Layout) Refs(*c.Layout, aTop + p.Top + c.Layout->OffsetInPara.y(), aFrom, aTo, aOut);
+        continue;
+      }
+      for (const TRVObjectBox& o : p.Objects) {
+        TCustomRVItemInfo* it = aLayout.Data.GetItem(o.ItemNo);
+        qreal y = aTop + p.Top + o.Rect.top();
+        if (it->StyleNo == rvsFootnote && y >= aFrom - kEps && y < aTo - kEps)
+          aOut.push_back({y, static_cast<TRVNoteItemInfo*>(it)});
+      }
+    }
+  }
+
+  std::vector<TRef> FootnoteRefs(qreal aFrom, qreal aTo) const {
+    std::vector<TRef> refs;
+    if (!Sources.empty()) Refs(*Sources[0].Layout, Sources[0].Offset, aFrom, aTo, refs);
+    std::stable_sort(refs.begin(), refs.end(), [](const TRef& a, const TRef& b) { return a.Y < b.Y; });
+    return refs;
+  }
+
+  // ---- pages
+
+  bool Next(qreal aHeight, bool aUnbounded) {
+    const qreal y0 = Pos;
+    if (!Pages.empty() && y0 >= FlowEnd() - kEps) return false;
+    // The items of this page are measured now, for the page being made.
+    if (!Sources.empty() && y0 < Sources[0].Layout->Height + kEps &&
+        L.RelayoutHooked(y0 - Sources[0].Offset, y0 - Sources[0].Offset + aHeight))
+      UpdateOffsets();
+    const qreal end = FlowEnd();
+    TPage page;
+    page.FlowTop = y0;
+    page.Height = aHeight;
+    qreal headH = 0;
+    if (Continue.HeadBottom > Continue.HeadTop && !aUnbounded) {
+      headH = Continue.HeadBottom - Continue.HeadTop;
+      if (headH < aHeight / 2) page.Slices.push_back({Continue.Source, Continue.HeadTop, Continue.HeadBottom, 0, true});
+      else headH = 0;
+    }
+    TBreak chosen;
+    if (aUnbounded || end <= y0 + kEps) {
+      chosen.Y = std::max(end, y0);
+    } else {
+      std::vector<TBreak> breaks;
+      Breaks(y0, y0 + aHeight - headH, breaks);
+      std::vector<TRef> refs = FootnoteRefs(y0, y0 + aHeight);
+      const TBreak* allowed = nullptr;
+      const TBreak* soft = nullptr;
+      const TBreak* forced = nullptr;
+      qreal notes = 0;
+      size_t ri = 0;
+      for (const TBreak& b : breaks) {
+        while (ri < refs.size() && refs[ri].Y < b.Y - kEps) notes += FootLayout(refs[ri++].Note)->Height + NoteGap();
+        qreal used = b.Y - y0 + headH + (ri > 0 ? notes + SeparatorHeight() : 0);
+        if (used > aHeight + kEps) break;
+        if (b.Kind == TBreakKind::Forced) {
+          forced = &b;
+          break;
+        }
+        (b.Kind == TBreakKind::Allowed ? allowed : soft) = &b;
+      }
+      if (forced) chosen = *forced;
+      else if (allowed) chosen = *allowed;
+      else if (soft) chosen = *soft;
+      else {
+        // Nothing fits: the first unit gets the page of its own, clipped.
+        for (qreal to = y0 + std::max<qreal>(aHeight, 1);; to += std::max<qreal>(aHeight, 1) * 4) {
+          breaks.clear();
+          Breaks(y0, to, breaks);
+          if (!breaks.empty()) {
+            chosen = breaks.front();
+            break;
+          }
+          if (to >= end) {
+            chosen.Y = end;
+            break;
+          }
+        }
+      }
+    }
+    for (const TRef& r : FootnoteRefs(y0, chosen.Y)) page.Footnotes.push_back(r.Note);
+    for (TRVNoteItemInfo* n : page.Footnotes) FootLayout(n);
+    for (size_t s = 0; s < Sources.size(); ++s) {
+      qreal top = Sources[s].Offset, bottom = top + Sources[s].Layout->Height;
+      qreal a = std::max(y0, top), b = std::min(chosen.Y, bottom);
+      if (b > a + kEps) page.Slices.push_back({int(s), a - top, b - top, headH + a - y0, false});
+    }
+    page.FlowBottom = chosen.Y;
+    Pos = chosen.Y;
+    Continue = chosen;
+    Pages.push_back(std::move(page));
+    return true;
+  }
+
+  qreal FootnotesHeight(const TPage& aPage) {
+    qreal h = 0;
+    for (TRVNoteItemInfo* n : aPage.Footnotes) h += FootLayout(n)->Height + NoteGap();
+    return aPage.Footnotes.empty() ? 0 : h + SeparatorHeight();
+  }
+
+  // ---- where an item is
+
+  // The flow position of a position of aData; false when the flow does
+  // not hold it.
+  bool FlowY(const TCustomRVData& aData, int aItemNo, int aOffs, qreal& aY) const {
+    if (!aData.IsValidItemNo(aItemNo)) return false;
+    // The document that holds aData in the flow: the body or an endnote;
+    // a footnote stands where its reference is.
+    const TCustomRVData* d = &aData;
+    while (d->GetParentData()) {
+      if (auto* note = dynamic_cast<TRVNoteItemInfo*>(d->GetParentItem())) {
+        if (note->StyleNo == rvsEndnote) break;
+        const TCustomRVData* holder = d->GetParentData();
+        int i = holder->FindItem(note);
+        return i >= 0 && FlowY(*holder, i, 0, aY);
+      }
+      d = d->GetParentData();
+    }
+    int source = -1;
+    if (d == &Doc) source = 0;
+    else
+      for (size_t s = 1; s < Sources.size(); ++s)
+        if (&Sources[s].Layout->Data == d) source = int(s);
+    if (source < 0 || !L.LayoutOf(aData)) return false;
+    QRectF r = L.CaretRect(aData, aItemNo, aOffs);
+    if (!r.isValid() && r.height() <= 0) return false;
+    aY = Sources[size_t(source)].Offset + r.top() + std::min<qreal>(0.5, r.height() / 2);
+    return true;
+  }
+
+  int PageOf(qreal aY) const {
+    auto it = std::upper_bound(Pages.begin(), Pages.end(), aY, [](qreal y, const TPage& p) { return y < p.FlowTop; });
+    if (it == Pages.begin()) return Pages.empty() ? -1 : 0;
+    int k = int(it - Pages.begin()) - 1;
+    const TPage& p = Pages[size_t(k)];
+    if (aY < p.FlowBottom || (k + 1 == int(Pages.size()) && aY <= p.FlowBottom + kEps && p.FlowBottom >= FlowEnd() - kEps))
+      return k;
+    return -1;
+  }
+};
+
+// ------------------------------------------------------------ report view
+
+TReportRichView::TReportRichView() { Options &= ~TRVOptions(rvoShowCheckpoints); }
+
+// ------------------------------------------------------------ helper
+
+TRVReportHelper::TRVReportHelper()
+    : FPages(std::make_unique<TPaginator>(FView.Layout(), FView.RVData())) {}
+
+TRVReportHelper::~TRVReportHelper() = default;
+
+void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) {
+  FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
+  qreal width = std::max(1, aWidth) * 96.0 / FPpi;
+  FView.PrepareLayout();
+  FView.Layout().Format(width);
+  FPages->Start(width);
+  FFinished = false;
+}
+
+bool TRVReportHelper::FormatNextPage(int aMaxHeight) {
+  if (FFinished || !FView.Layout().IsFormatted()) return false;
+  const bool unbounded = aMaxHeight == INT_MAX;
+  qreal height = unbounded ? 1e12 : std::max(1, aMaxHeight) * 96.0 / FPpi;
+  bool made = FPages->Next(height, unbounded);
+  if (!made || FPages->Pos >= FPages->FlowEnd() - kEps) FFinished = true;
+  return made;
+}
+
+int TRVReportHelper::PagesCount() const { return int(FPages->Pages.size()); }
+
+int TRVReportHelper::GetPageNo(const TCustomRVData& aData, int aItemNo, int aOffs) const {
+  qreal y = 0;
+  if (FPages->Pages.empty() || !FPages->FlowY(aData, aItemNo, aOffs, y)) return -1;
+  int k = FPages->PageOf(y);
+  return k < 0 ? -1 : k + 1;
+}
+
+void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aCanvas, int aHeight) {
+  TPaginator& P = *FPages;
+  if (aPageNo < 1 || aPageNo > int(P.Pages.size()) || !FView.Layout().IsFormatted()) return;
+  const TPage& page = P.Pages[size_t(aPageNo - 1)];
+  const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
+  const qreal toLayout = 96.0 / ppi, toDevice = ppi / 96.0;
+  const qreal w = P.Width;
+  const qreal h = std::min<qreal>(std::max(0, aHeight) * toLayout, std::max(page.Height, 1.0));
+  TRVLayout& L = FView.Layout();
+  aCanvas.Save();
+  aCanvas.Translate(QPointF(aLeft * toLayout, aTop * toLayout));
+  aCanvas.ClipRect(QRectF(-w, 0, 3 * w, h));
+  if (!TransparentBackground && FView.RVData().Color != clNone)
+    aCanvas.FillRect(QRectF(0, 0, w, h), RVColorToQColor(FView.RVData().Color));
+  for (const TSlice& s : page.Slices) {
+    const TRVDataLayout& layout = *P.Sources[size_t(s.Source)].Layout;
+    aCanvas.Save();
+    aCanvas.ClipRect(QRectF(-w, s.Dst, 3 * w, s.Bottom - s.Top));
+    L.PaintLayout(aCanvas, layout, QPointF(0, s.Dst - s.Top), QRectF(-w, s.Top, 3 * w, s.Bottom - s.Top));
+    aCanvas.Restore();
+  }
+  // Footnotes at the foot of the page, under a short rule.
+  std::vector<std::pair<const TRVDataLayout*, qreal>> notes;
+  if (!page.Footnotes.empty()) {
+    qreal y = page.Height - P.FootnotesHeight(page);
+    QPen pen(QColor(Qt::black), 1);
+    aCanvas.DrawLine(QPointF(0, y + P.SeparatorHeight() / 2), QPointF(w / 3, y + P.SeparatorHeight() / 2), pen);
+    y += P.SeparatorHeight();
+    for (TRVNoteItemInfo* n : page.Footnotes) {
+      const TRVDataLayout* l = P.FootLayout(n);
+      L.PaintLayout(aCanvas, *l, QPointF(0, y), QRectF(-w, 0, 3 * w, l->Height));
+      notes.push_back({l, y});
+      y += l->Height + P.NoteGap();
+    }
+  }
+  aCanvas.Restore();
+  if (!OnDrawCheckpoint && !OnDrawHyperlink) return;
+  // The checkpoints and links drawn, relative to the page's origin.
+  auto report = [&](const std::vector<TRVLayoutMark>& aMarks, qreal aShift, bool aCheckpoints) {
+    for (const TRVLayoutMark& m : aMarks) {
+      QRectF r = m.Rect.translated(0, aShift);
+      if (r.top() >= h) continue;
+      if (m.Checkpoint) {
+        if (aCheckpoints && OnDrawCheckpoint)
+          OnDrawCheckpoint(*this, *m.Data, m.ItemNo, qRound(r.left() * toDevice), qRound(r.top() * toDevice));
+      } else if (OnDrawHyperlink) {
+        QRect dr(QPoint(qRound(r.left() * toDevice), qRound(r.top() * toDevice)),
+                 QPoint(qRound(r.right() * toDevice) - 1, qRound(r.bottom() * toDevice) - 1));
+        OnDrawHyperlink(*this, *m.Data, m.ItemNo, dr);
+      }
+    }
+  };
+  for (const TSlice& s : page.Slices) {
+    std::vector<TRVLayoutMark> marks;
+    L.CollectMarks(*P.Sources[size_t(s.Source)].Layout, s.Top, s.Bottom, marks);
+    report(marks, s.Dst - s.Top, !s.Repeated);
+  }
+  for (const auto& [layout, y] : notes) {
+    std::vector<TRVLayoutMark> marks;
+    L.CollectMarks(*layout, 0, layout->Height + 1, marks);
+    report(marks, y, true);
+  }
+}
+
+void TRVReportHelper::Clear() {
+  FView.Layout().Clear();
+  FPages->Start(0);
+  FFinished = false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Paginated output of rich-text documents. The report view is a rich view
+// whose document is laid out, drawn and written for a report (custom items
+// ask IsReportRendering, checkpoints are never drawn). The report helper
+// lays its document out at a page width, formats it page by page to a
+// maximum height (page breaks, keep-with-next, keep-lines-together, widow
+// and orphan control, table rows split or kept whole with heading rows
+// repeated, footnotes at the foot of their page, endnotes after the body),
+// answers the page of an item and draws a page onto a canvas, raising an
+// event for every checkpoint and hyperlink item it draws.
+//
+// Sizes and positions passed in and out are pixels of the canvas given to
+// Init (its Ppi); the layout itself stays at 96 ppi and the canvas scales.
+#include "Xqv.RichText.Control.h"
+
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+class TRVCanvas;
+
+// The rich view of a report helper.
+class TReportRichView : public TCustomRichView {
+ public:
+  TReportRichView();
+  bool IsReportView() const override { return true; }
+  // Puts the control's options into its layout (report rendering on,
+  // checkpoints hidden).
+  void PrepareLayout() const { ApplyLayoutOptions(); }
+};
+
+class TRVReportHelper;
+// A checkpoint drawn on a page: its position relative to the page's origin.
+using TRVDrawCheckpointEvent =
+    std::function<void(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, int aX, int aY)>;
+// A hyperlink item drawn on a page: its box relative to the page's origin
+// (one event per line the item runs over).
+using TRVDrawHyperlinkEvent =
+    std::function<void(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, const QRect& aRect)>;
+
+class TRVReportHelper {
+ public:
+  TRVReportHelper();
+  ~TRVReportHelper();
+  TRVReportHelper(const TRVReportHelper&) = delete;
+  TRVReportHelper& operator=(const TRVReportHelper&) = delete;
+
+  TReportRichView& RichView() { return FView; }
+  const TReportRichView& RichView() const { return FView; }
+
+  // Lays the document out at aWidth and starts the pagination over; pages
+  // formatted before are dropped.
+  void Init(TRVCanvas& aCanvas, int aWidth);
+  // Formats the next page, at most aMaxHeight high; false when nothing was
+  // left to format. The first call after Init always makes a page (an empty
+  // document has one empty page); with a maximum height of 2147483647 the
+  // whole document is one page. Size hooks of the items on the page are
+  // asked while it is formatted, so they see the page being made.
+  bool FormatNextPage(int aMaxHeight);
+  // True once the whole document is on pages.
+  bool Finished() const { return FFinished; }
+  int PagesCount() const;
+  // The page (from 1) that shows position aOffs of item aItemNo of aData,
+  // any document of the view (the body, table cells, notes; a footnote is
+  // on its reference's page); -1 when no formatted page shows it.
+  int GetPageNo(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // Draws page aPageNo (from 1), its top left corner at (aLeft, aTop), at
+  // most aHeight high. Nothing for a page that does not exist.
+  void DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aCanvas, int aHeight);
+  // Releases the pages and the layout (the document stays).
+  void Clear();
+
+  // Without it the page area is filled with the document's colour first.
+  bool TransparentBackground = false;
+  TRVDrawCheckpointEvent OnDrawCheckpoint;
+  TRVDrawHyperlinkEvent OnDrawHyperlink;
+
+ private:
+  class TPaginator;
+  TReportRichView FView;
+  std::unique_ptr<TPaginator> FPages;
+  int FPpi = 96;
+  bool FFinished = false;
+};
