@@ -1713,6 +1713,24 @@ void TRtfReader::OnWord(const TToken& t) {
     case W::trpaddt: rd.PadT = qMax(0, v); return;
     default: break;
   }
+  // ---- characters (in any destination that takes text: list level texts, names)
+  switch (w) {
+    case W::emdash: AddChars(QStringLiteral("\u2014")); return;
+    case W::endash: AddChars(QStringLiteral("\u2013")); return;
+    case W::bullet: AddChars(QStringLiteral("\u2022")); return;
+    case W::lquote: AddChars(QStringLiteral("\u2018")); return;
+    case W::rquote: AddChars(QStringLiteral("\u2019")); return;
+    case W::ldblquote: AddChars(QStringLiteral("\u201C")); return;
+    case W::rdblquote: AddChars(QStringLiteral("\u201D")); return;
+    case W::emspace: AddChars(QStringLiteral("\u2003")); return;
+    case W::enspace: AddChars(QStringLiteral("\u2002")); return;
+    case W::qmspace: AddChars(QStringLiteral("\u2005")); return;
+    case W::zwj: AddChars(QStringLiteral("\u200D")); return;
+    case W::zwnj: AddChars(QStringLiteral("\u200C")); return;
+    case W::ltrmark: AddChars(QStringLiteral("\u200E")); return;
+    case W::rtlmark: AddChars(QStringLiteral("\u200F")); return;
+    default: break;
+  }
   // ---- the flow
   if (s.Dest == TDest::NestTableProps) {
     if (w == W::nestrow) EndRow(qMax(2, pa.Itap));
@@ -1746,20 +1764,6 @@ void TRtfReader::OnWord(const TToken& t) {
       FSectPending = true;
       FSectPageBreak = true;
       return;
-    case W::emdash: AddChars(QStringLiteral("\u2014")); return;
-    case W::endash: AddChars(QStringLiteral("\u2013")); return;
-    case W::bullet: AddChars(QStringLiteral("\u2022")); return;
-    case W::lquote: AddChars(QStringLiteral("\u2018")); return;
-    case W::rquote: AddChars(QStringLiteral("\u2019")); return;
-    case W::ldblquote: AddChars(QStringLiteral("\u201C")); return;
-    case W::rdblquote: AddChars(QStringLiteral("\u201D")); return;
-    case W::emspace: AddChars(QStringLiteral("\u2003")); return;
-    case W::enspace: AddChars(QStringLiteral("\u2002")); return;
-    case W::qmspace: AddChars(QStringLiteral("\u2005")); return;
-    case W::zwj: AddChars(QStringLiteral("\u200D")); return;
-    case W::zwnj: AddChars(QStringLiteral("\u200C")); return;
-    case W::ltrmark: AddChars(QStringLiteral("\u200E")); return;
-    case W::rtlmark: AddChars(QStringLiteral("\u200F")); return;
     // ---- section and document
     case W::sectd: FSectPageBreak = true; return;
     case W::sbknone:
