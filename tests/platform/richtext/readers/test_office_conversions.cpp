@@ -149,7 +149,9 @@ TEST(OfficeConversions, PagesRtfAndDocxAgreeOnHeadersNotesAndPageFlags) {
   EXPECT_EQ(normal(htmlLines.join(QLatin1Char('\n'))), normal(Describe(*rtf.Doc, true)));
   QStringList notes;
   for (TRVNoteItemInfo* n : rtf.Doc->GetNotes()) notes << Describe(n->Document());
-  if (!htmlNotes.isEmpty()) EXPECT_EQ(htmlNotes, notes);
+  if (!htmlNotes.isEmpty()) {
+    EXPECT_EQ(htmlNotes, notes);
+  }
   QStringList htmlMarks = Checkpoints(*h.Doc);
   htmlMarks.removeIf([](const QString& c) { return c.startsWith(QLatin1String("sd")); });   // the HTML's note anchors
   EXPECT_EQ(htmlMarks, Checkpoints(*rtf.Doc));

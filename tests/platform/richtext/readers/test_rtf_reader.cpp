@@ -372,7 +372,9 @@ TEST(RtfReader, HostileInput) {
     }
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(doc.GetPlainText().trimmed(), QStringLiteral("Existing") + c.Text);
-    if (!c.Warning.isEmpty()) EXPECT_TRUE(reader.Warnings().join(QLatin1Char(' ')).contains(c.Warning))
-        << reader.Warnings().join(QLatin1Char('\n')).toStdString();
+    if (!c.Warning.isEmpty()) {
+      EXPECT_TRUE(reader.Warnings().join(QLatin1Char(' ')).contains(c.Warning))
+          << reader.Warnings().join(QLatin1Char('\n')).toStdString();
+    }
   }
 }
