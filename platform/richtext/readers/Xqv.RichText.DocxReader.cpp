@@ -106,6 +106,11 @@ class TDocxReader {
   QHash<QString, TRel> LoadRels(const QString& aPartName);
   bool ResolveTarget(const QString& aFromPart, const QString& aTarget, QString& aPath) const;
   QString RelTarget(const QString& aType) const;
+  // The part the main part relates to by type, else the part of the usual name.
+  TPart* PartOfType(const QString& aType, const QString& aUsualName) {
+    const QString name = RelTarget(aType);
+    return LoadPart(name.isEmpty() ? aUsualName : name, false);
+  }
 
   // ---- attributes
   QString Val(const pugi::xml_node& n, const char* aLocal = "val") const {
@@ -605,8 +610,7 @@ int TDocxReader::HeadingLevel(const QString& aStyleId) const {
 // ------------------------------------------------------ parts read at start
 
 void TDocxReader::ReadStyles() {
-  const QString name = RelTarget(QStringLiteral("styles"));
-  TPart* part = LoadPart(name.isEmpty() ? QStringLiteral("word/styles.xml") : name, false);
+  TPart* part = PartOfType(QStringLiteral("styles"), QStringLiteral("word/styles.xml"));
   if (!part) {
     if (FError.isEmpty()) B.Warn(QStringLiteral("The package has no styles part; its paragraphs were read in default styles."));
     return;
@@ -668,8 +672,7 @@ void TDocxReader::ReadStyles() {
 }
 
 void TDocxReader::ReadNumbering() {
-  const QString name = RelTarget(QStringLiteral("numbering"));
-  TPart* part = LoadPart(name.isEmpty() ? QStringLiteral("word/numbering.xml") : name, false);
+  TPart* part = PartOfType(QStringLiteral("numbering"), QStringLiteral("word/numbering.xml"));
   if (!part) return;
   TPart* saved = FPart;
   FPart = part;
@@ -770,8 +773,7 @@ void TDocxReader::ReadNumbering() {
 }
 
 void TDocxReader::ReadSettings() {
-  const QString name = RelTarget(QStringLiteral("settings"));
-  TPart* part = LoadPart(name.isEmpty() ? QStringLiteral("word/settings.xml") : name, false);
+  TPart* part = PartOfType(QStringLiteral("settings"), QStringLiteral("word/settings.xml"));
   if (!part) return;
   TPart* saved = FPart;
   FPart = part;

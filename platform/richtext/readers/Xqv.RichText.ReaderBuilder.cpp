@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <bit>
+#include <limits>
 
 namespace {
 const QString kBullets[3] = {QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA")};
@@ -70,13 +71,13 @@ TRVFReaderStyleMode TRVFragmentBuilder::StyleMode(bool aText) const {
 }
 
 namespace {
-int PropertyCount(TRVPropertySet aSet) { return std::popcount(aSet); }
-}  // namespace
 
-int TRVFragmentBuilder::ClosestTextStyle(const TFontInfo& aFont) const {
-  int best = FBaseTextStyleNo, bestCount = rvfiCount + 1;
-  for (int i = 0; i < FStyle.TextStyles.Count(); ++i) {
-    const int n = PropertyCount(FStyle.TextStyles[i].DifferentProperties(aFont));
+// The style of aStyles that differs from aStyle in the fewest properties.
+template <class T>
+int Closest(const TRVStyleCollection<T>& aStyles, const T& aStyle, int aDefault) {
+  int best = aDefault, bestCount = std::numeric_limits<int>::max();
+  for (int i = 0; i < aStyles.Count(); ++i) {
+    const int n = std::popcount(aStyles[i].DifferentProperties(aStyle));
     if (n < bestCount) {
       best = i;
       bestCount = n;
@@ -85,16 +86,14 @@ int TRVFragmentBuilder::ClosestTextStyle(const TFontInfo& aFont) const {
   return best;
 }
 
+}  // namespace
+
+int TRVFragmentBuilder::ClosestTextStyle(const TFontInfo& aFont) const {
+  return Closest(FStyle.TextStyles, aFont, FBaseTextStyleNo);
+}
+
 int TRVFragmentBuilder::ClosestParaStyle(const TParaInfo& aPara) const {
-  int best = FBaseParaNo, bestCount = rvpiCount + 1;
-  for (int i = 0; i < FStyle.ParaStyles.Count(); ++i) {
-    const int n = PropertyCount(FStyle.ParaStyles[i].DifferentProperties(aPara));
-    if (n < bestCount) {
-      best = i;
-      bestCount = n;
-    }
-  }
-  return best;
+  return Closest(FStyle.ParaStyles, aPara, FBaseParaNo);
 }
 
 int TRVFragmentBuilder::TextStyleNo(const TFontInfo& aFont) {
