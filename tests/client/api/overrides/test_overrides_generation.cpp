@@ -274,12 +274,16 @@ TEST_F(Generation, AFailedRestoreGoesOnAndTheNextSavePutsTheRestBackFirst) {
   EXPECT_GT(channel->Calls.value(QStringLiteral("SetLibraryItemContent")), 2);
   EXPECT_EQ(Read(formula).SourceText, QStringLiteral("a+b"));
 
-  // While the item cannot be put back, no save stores anything.
+  // While the item cannot be put back, the save does not even begin.
   channel->FailAt = 0;
+  channel->Calls.clear();
   EXPECT_ANY_THROW(XqvProjects->SaveProject());
+  EXPECT_EQ(channel->Calls.value(QStringLiteral("BeginSave")), 0);
   EXPECT_TRUE(XqvBuildsLibraryOverrides->HasUnrestoredItems());
   channel->FailOperation.clear();
   m->SetIsServerMode(false);
+  XqvProjects->SaveProject();
+  EXPECT_FALSE(XqvBuildsLibraryOverrides->HasUnrestoredItems());
   ExpectLibraryAsBefore();
 }
 
