@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
-#include <deque>
-#include <optional>
 #include <thread>
 
 #include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Data.Tables.h"
-#include "Xqv.Cli.Forms.ServerLogin.Intf.h"
 #include "Xqv.Cli.Remoting.EventReceiver.h"
 #include "Xqv.Cli.Remoting.TcpChannel.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
@@ -25,6 +21,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.Utils.h"
 #include "XqvRecordedNotifications.h"
+#include "XqvServerModeSupport.h"
 #include "XqvStandInServer.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
@@ -39,47 +36,10 @@ const QString kCancelled = QStringLiteral("Login has been cancelled. Please try 
 const QString kBusy =
     QStringLiteral("The project is being saved by another session. Please try again when that save has ended.");
 
-bool WaitFor(const std::function<bool()>& aDone, int aMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!aDone()) {
-    if (t.elapsed() > aMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
-void Pump(int aMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < aMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The login dialog: records how it was asked and answers in turn (nothing
-// left, or an empty answer: cancelled).
-struct TStubLogin : IXqvCliFormServerLogin {
-  struct Asked {
-    QString User, Password;
-    bool Error;
-  };
-  QList<Asked> Calls;
-  std::deque<std::optional<std::pair<QString, QString>>> Answers;
-  bool Login(QString& aUserName, QString& aPassword, bool isError) override {
-    Calls << Asked{aUserName, aPassword, isError};
-    if (Answers.empty()) return false;
-    const auto a = Answers.front();
-    Answers.pop_front();
-    if (!a) return false;
-    aUserName = a->first;
-    aPassword = a->second;
-    return true;
-  }
-};
-
-struct TForm : IXqvBroadcastReceiver {
-  QList<std::pair<unsigned, quintptr>> Messages;
-  void HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr) override { Messages << std::pair{aMsg, aWParam}; }
-};
+using xqvtest::Pump;
+using xqvtest::WaitFor;
+using TStubLogin = xqvtest::TStubServerLogin;
+using TForm = xqvtest::TRecordingForm;
 
 TXqvDaDataStream Keywords(const QStringList& aCaptions) {
   TXqvDaDataStream s;
