@@ -37,6 +37,14 @@ bool IsSaveBusyRefusal(const std::exception& e) {
                              "ended.");
 }
 
+// Rows read from the server are not local edits while they load.
+struct TRefreshing {
+  bool& Flag;
+  bool Was;
+  explicit TRefreshing(bool& aFlag) : Flag(aFlag), Was(std::exchange(aFlag, true)) {}
+  ~TRefreshing() { Flag = Was; }
+};
+
 bool IsEditing(const TXqvMemDataTable* t) {
   return t && t->Active() &&
          (t->State() == TXqvDataSetState::dsEdit || t->State() == TXqvDataSetState::dsInsert);
@@ -389,6 +397,16 @@ void TmodDataConnection::LoadStream(const TXqvDaDataStream& aStream) {
   store->LoadRows(rows);
 }
 
+QList<TXqvDaDataStream> TmodDataConnection::FetchTables(const QStringList& aTableNames) {
+  QList<TXqvDaTableRequest> requests;
+  for (const QString& name : aTableNames) {
+    TXqvDaTableRequest r;
+    r.TableName = name;
+    requests << r;
+  }
+  return FServiceXqv5->GetData(aTableNames, requests);
+}
+
 void TmodDataConnection::ActivateTables(bool doActivate) {
   try {
     QStringList toOpen;
@@ -401,18 +419,8 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         ui->Store()->SetActive(false);
     }
     if (toOpen.isEmpty()) return;
-    QList<TXqvDaTableRequest> requests;
-    for (const QString& name : toOpen) {
-      TXqvDaTableRequest r;
-      r.TableName = name;
-      requests << r;
-    }
-    const QList<TXqvDaDataStream> streams = FServiceXqv5->GetData(toOpen, requests);
-    FIsRefreshing = true;
-    struct Reset {
-      bool& f;
-      ~Reset() { f = false; }
-    } reset{FIsRefreshing};
+    const QList<TXqvDaDataStream> streams = FetchTables(toOpen);
+    const TRefreshing refreshing(FIsRefreshing);
     for (const TXqvDaDataStream& s : streams) LoadStream(s);
     // A table the server sent nothing for opens empty.
     for (const QString& name : toOpen) {
@@ -755,19 +763,8 @@ void Restore(TXqvMemDataTable& t, const TCursorPlace& p) {
 
 void TmodDataConnection::RefreshTables(const QStringList& aTableNames) {
   if (aTableNames.isEmpty()) return;
-  QList<TXqvDaTableRequest> requests;
-  for (const QString& name : aTableNames) {
-    TXqvDaTableRequest r;
-    r.TableName = name;
-    requests << r;
-  }
-  const QList<TXqvDaDataStream> streams = FServiceXqv5->GetData(aTableNames, requests);
-  const bool wasRefreshing = std::exchange(FIsRefreshing, true);
-  struct Reset {
-    bool& f;
-    bool v;
-    ~Reset() { f = v; }
-  } reset{FIsRefreshing, wasRefreshing};
+  const QList<TXqvDaDataStream> streams = FetchTables(aTableNames);
+  const TRefreshing refreshing(FIsRefreshing);
   for (const TXqvDaDataStream& s : streams) {
     if (!aTableNames.contains(s.TableName, Qt::CaseInsensitive)) continue;
     TXqvMemDataTable* ui = FTables->DoGetTable_UI(s.TableName);

@@ -270,6 +270,7 @@ class TmodDataConnection : public IXqvEventSinkHandler, public IDataUpdateEvent,
   void FreeEventReceiver();
   void TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew);
   void LoadStream(const TXqvDaDataStream& aStream);
+  QList<TXqvDaDataStream> FetchTables(const QStringList& aTableNames);
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;

@@ -217,6 +217,21 @@ int CodeOf(const std::function<void()>& f) {
   }
   return -1;
 }
+// A server on loopback and a channel to it; Connect after the handler is set.
+struct TLoopback {
+  Fixture f;
+  TXqvRoTcpServer server{f.dispatcher, &f.events};
+  std::shared_ptr<TXqvRoTcpChannel> channel = std::make_shared<TXqvRoTcpChannel>();
+  TXqvRoRemoteService open{QStringLiteral("Open"), channel, std::make_shared<TXqvRoClientMessage>()};
+  std::mutex m;
+  std::condition_variable cv;
+  TLoopback() { server.Listen(0); }
+  void Connect() { channel->Connect(QStringLiteral("127.0.0.1"), server.Port()); }
+  ~TLoopback() {
+    channel->Disconnect();
+    server.Stop();
+  }
+};
 TXqvRoParams Sleep(int aMs) {
   TXqvRoParams p;
   p.Add(QStringLiteral("a"), TXqvRoValue::Text(QStringLiteral("slept")));
@@ -260,23 +275,20 @@ TEST(RemotingTcp, FailuresCarryTheWinsockNumberOfTheFailingCall) {
 }
 
 TEST(RemotingTcp, AnEventHandlerWaitingForTheCallerDoesNotHoldUpTheResponse) {
-  Fixture f;
-  TXqvRoTcpServer server(f.dispatcher, &f.events);
-  server.Listen(0);
-  auto channel = std::make_shared<TXqvRoTcpChannel>();
-  std::mutex m;
-  std::condition_variable cv;
+  TLoopback l;
+  std::mutex& m = l.m;
+  std::condition_variable& cv = l.cv;
+  const TXqvRoRemoteService& open = l.open;
   bool callReturned = false, handlerSawIt = false, handlerDone = false;
   // The handler waits for the thread that is waiting for the response of
   // the call that raised the event (as a hand-over to the main thread does).
-  channel->SetEventHandler([&](const TXqvRoMessage&) {
+  l.channel->SetEventHandler([&](const TXqvRoMessage&) {
     std::unique_lock<std::mutex> g(m);
     handlerSawIt = cv.wait_for(g, std::chrono::seconds(10), [&] { return callReturned; });
     handlerDone = true;
     cv.notify_all();
   });
-  channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
-  TXqvRoRemoteService open(QStringLiteral("Open"), channel, std::make_shared<TXqvRoClientMessage>());
+  l.Connect();
   Call(open, "Notify");
   EXPECT_EQ(Call(open, "Echo", QStringLiteral("next")).GetText(QStringLiteral("Result")), QStringLiteral("next"));
   {
@@ -286,17 +298,14 @@ TEST(RemotingTcp, AnEventHandlerWaitingForTheCallerDoesNotHoldUpTheResponse) {
     ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return handlerDone; }));
   }
   EXPECT_TRUE(handlerSawIt);
-  channel->Disconnect();
-  server.Stop();
 }
 
 TEST(RemotingTcp, ReplacingTheEventHandlerWaitsForItsDeliveryToEnd) {
-  Fixture f;
-  TXqvRoTcpServer server(f.dispatcher, &f.events);
-  server.Listen(0);
-  auto channel = std::make_shared<TXqvRoTcpChannel>();
-  std::mutex m;
-  std::condition_variable cv;
+  TLoopback l;
+  std::mutex& m = l.m;
+  std::condition_variable& cv = l.cv;
+  const TXqvRoRemoteService& open = l.open;
+  auto& channel = l.channel;
   bool inside = false, release = false;
   QStringList order;
   channel->SetEventHandler([&](const TXqvRoMessage&) {
@@ -306,8 +315,7 @@ TEST(RemotingTcp, ReplacingTheEventHandlerWaitsForItsDeliveryToEnd) {
     cv.wait_for(g, std::chrono::seconds(10), [&] { return release; });
     order << QStringLiteral("delivered");
   });
-  channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
-  TXqvRoRemoteService open(QStringLiteral("Open"), channel, std::make_shared<TXqvRoClientMessage>());
+  l.Connect();
   Call(open, "Notify");
   {
     std::unique_lock<std::mutex> g(m);
@@ -328,6 +336,4 @@ TEST(RemotingTcp, ReplacingTheEventHandlerWaitsForItsDeliveryToEnd) {
   EXPECT_EQ(order, (QStringList{QStringLiteral("delivered"), QStringLiteral("replaced")}));
   // Events without a handler are dropped; disconnecting waits for nothing.
   Call(open, "Notify");
-  channel->Disconnect();
-  server.Stop();
 }

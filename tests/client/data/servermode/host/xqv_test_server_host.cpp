@@ -31,6 +31,7 @@
 #include "Xqv.Svr.Init.h"
 #include "Xqv.Svr.Remoting.Tcp.h"
 #include "Xqv.Svr.Services.Events.h"
+#include "../../XqvStandInServer.h"
 #include "m_Svr_DataConnection.h"
 
 namespace {
@@ -90,14 +91,7 @@ class THost {
   }
 
  private:
-  static TXqvRoMessage DataUpdate(const QString& aTable) {
-    TXqvRoMessage e;
-    e.Kind = TXqvRoMessageKind::Event;
-    e.InterfaceName = QStringLiteral("DataUpdateEvent");
-    e.MessageName = QStringLiteral("OnDataUpdate");
-    e.Params.Add(QStringLiteral("TableName"), TXqvRoValue::Text(aTable));
-    return e;
-  }
+  static TXqvRoMessage DataUpdate(const QString& aTable) { return TXqvStandInTcpServer::DataUpdate(aTable); }
   static QString UserOf(const QUuid& aClientId) {
     const auto session = ServerDataModule()->SessionManager().FindSession(aClientId);
     return session ? session->ValueText(QStringLiteral("UserID")) : QString();
