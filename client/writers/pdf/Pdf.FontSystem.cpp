@@ -220,6 +220,8 @@ QByteArray TPdfFreeTypeFace::Table(const char* aTag) const {
 
 int TPdfFreeTypeFace::FaceCount() const { return fFace ? int(Face(fFace)->num_faces) : 0; }
 
+int TPdfFreeTypeFace::GlyphCount() const { return fFace ? int(Face(fFace)->num_glyphs) : 0; }
+
 bool TPdfFreeTypeFace::IsFixedWidth() const { return fFace && FT_IS_FIXED_WIDTH(Face(fFace)); }
 
 int TPdfFreeTypeFace::Scaled(long aUnits) const {
