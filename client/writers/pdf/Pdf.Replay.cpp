@@ -445,21 +445,32 @@ void TPdfEnum::PolyRecord(const TRVDLPolyRecord& r, int aType) {
   TPdfEnumState& s = Current();
   const auto& p = r.Points;
   if (p.empty()) return;
+  // The figure from its first point (or the position), by lines or by
+  // curves of three points; the position ends at its last point.
+  auto figure = [&](bool aCurves, bool aFromPosition) {
+    size_t i = 0;
+    if (!aFromPosition) MoveTo(p[i++]);
+    else if (!Canvas->fNewPath && !s.PositionSet) Canvas->MoveToDevice(float(s.Position.x()), float(s.Position.y()));
+    if (aCurves) {
+      for (; i + 2 < p.size(); i += 3)
+        Canvas->CurveToDevice(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
+    } else {
+      for (; i < p.size(); ++i) LineTo(p[i]);
+    }
+    s.Position = QPointF(p.back().X, p.back().Y);
+  };
   switch (aType) {
     case 2:  // poly-Bézier
+    case 5:  // poly-Bézier from the position
+    case 6:  // polyline from the position
       if (!s.PenNull) NeedPen();
-      MoveTo(p[0]);
-      for (size_t i = 1; i + 2 < p.size(); i += 3)
-        Canvas->CurveToDevice(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
-      s.Position = QPointF(p.back().X, p.back().Y);
+      figure(aType != 6, aType != 2);
       EndOfFigure();
       break;
     case 3:  // polygon
       if (s.BrushNull && s.PenNull) return;
       NeedBrushAndPen();
-      MoveTo(p[0]);
-      for (size_t i = 1; i < p.size(); ++i) LineTo(p[i]);
-      s.Position = QPointF(p.back().X, p.back().Y);
+      figure(false, false);
       s.PositionSet = false;
       Canvas->Closepath();
       FlushPenBrush();
@@ -467,28 +478,13 @@ void TPdfEnum::PolyRecord(const TRVDLPolyRecord& r, int aType) {
     case 4:  // polyline
       if (s.BrushNull && s.PenNull) return;
       NeedPen();
-      MoveTo(p[0]);
-      for (size_t i = 1; i < p.size(); ++i) LineTo(p[i]);
-      s.Position = QPointF(p.back().X, p.back().Y);
+      figure(false, false);
       s.PositionSet = false;
       // Inside a path the lines join it.
       if (!Canvas->fNewPath) {
         if (s.PenNull) EndPathKeepingMode(Canvas);
         else Canvas->Stroke();
       }
-      break;
-    case 5:  // poly-Bézier from the position
-    case 6:  // polyline from the position
-      if (!s.PenNull) NeedPen();
-      if (!Canvas->fNewPath && !s.PositionSet) Canvas->MoveToDevice(float(s.Position.x()), float(s.Position.y()));
-      if (aType == 5) {
-        for (size_t i = 0; i + 2 < p.size(); i += 3)
-          Canvas->CurveToDevice(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
-      } else {
-        for (const TRVDLPoint& q : p) LineTo(q);
-      }
-      s.Position = QPointF(p.back().X, p.back().Y);
-      EndOfFigure();
       break;
     default: break;
   }
@@ -775,7 +771,7 @@ void TPdfEnum::HandleComment(TPdfGdiComment Kind, const TRVDisplayRecord& aRecor
             "VyxImgJpg" + QByteArray::number(Crc32c(0, file.constData(), size_t(file.size())), 16).toUpper().rightJustified(8, '0');
         if (!doc->GetXObject(name)) {
           // Only a file: a device or a pipe could block the replay.
-          if (!QFileInfo(r->FileName).isFile()) return;
+          if (r->FileName.contains(QChar(0)) || !QFileInfo(r->FileName).isFile()) return;
           std::unique_ptr<TPdfImage> image(TPdfImage::CreateJpegDirect(doc, r->FileName, true));
           doc->AddXObject(name, image.get());
           image.release();

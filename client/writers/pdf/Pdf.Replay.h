@@ -182,6 +182,10 @@ class TPdfEnum {
   int fMarkedContent = 0;
   // Face files that cannot serve as fonts.
   QSet<QString> fUnusableFaces;
+  // Scratch buffers of the glyph runs.
+  std::vector<uint16_t> fGlyphIds;
+  std::vector<float> fGlyphX, fGlyphRise;
+  std::vector<uint32_t> fGlyphStarts;
 };
 
 // Draws a display list on the canvas's current page (EPdfInvalidOperation

@@ -56,7 +56,7 @@ TPdfFontTrueType* TPdfEnum::FaceFont(float aSize) {
   }
   if (!font) {
     // Only a font file: a device or a pipe could block the replay.
-    if (!QFileInfo(s.FaceFile).isFile()) {
+    if (s.FaceFile.contains(QChar(0)) || !QFileInfo(s.FaceFile).isFile()) {
       fUnusableFaces.insert(s.FaceFile);
       return nullptr;
     }
@@ -89,32 +89,29 @@ TPdfFontTrueType* TPdfEnum::FaceFont(float aSize) {
 void TPdfEnum::DrawFace(const TRVDLGlyphRun& aRun, float c, float k) {
   auto* font = dynamic_cast<TPdfFontTrueType*>(Canvas->Page()->Font());
   if (!font) return;
-  const int glyphCount = font->Face() ? font->Face()->FreeType().GlyphCount() : 0;
+  const quint32 glyphCount = quint32(font->Face() ? font->Face()->FreeType().GlyphCount() : 0);
   const size_t n = aRun.Glyphs.size();
-  std::vector<uint16_t> ids;
-  std::vector<float> x, rise;
-  std::vector<uint32_t> starts;
-  ids.reserve(n);
-  x.reserve(n);
-  rise.reserve(n);
-  starts.reserve(n);
+  // Buffers kept between records.
+  fGlyphIds.clear();
+  fGlyphX.clear();
+  fGlyphRise.clear();
+  fGlyphStarts.clear();
   bool risen = false;
   for (size_t i = 0; i < n; ++i) {
     // Ids beyond the face's glyphs draw nothing.
-    if (aRun.Glyphs[i] >= quint32(glyphCount)) continue;
-    ids.push_back(uint16_t(aRun.Glyphs[i]));
-    x.push_back(aRun.Positions[i].X * c);
-    rise.push_back(-aRun.Positions[i].Y * k);
-    risen = risen || rise.back() != 0;
-    starts.push_back(aRun.Clusters[i]);
+    if (aRun.Glyphs[i] >= glyphCount) continue;
+    fGlyphIds.push_back(uint16_t(aRun.Glyphs[i]));
+    fGlyphX.push_back(aRun.Positions[i].X * c);
+    fGlyphRise.push_back(-aRun.Positions[i].Y * k);
+    risen = risen || fGlyphRise.back() != 0;
+    fGlyphStarts.push_back(aRun.Clusters[i]);
   }
-  if (ids.empty()) return;
-  std::vector<TPdfGlyphCluster> clusters;
-  if (!aRun.SourceText.isEmpty())
-    clusters = PdfGlyphClusters(starts.data(), int(starts.size()), aRun.SourceText, uint32_t(aRun.SourceText.size()),
-                                Canvas->RightToLeftText());
-  Canvas->Contents()->Writer().AddPlacedGlyphs(ids.data(), int(ids.size()), x.data(), risen ? rise.data() : nullptr,
-                                               Canvas, clusters.empty() ? nullptr : &clusters);
+  if (fGlyphIds.empty()) return;
+  TPdfGlyphStarts clusters{fGlyphStarts.data(), &aRun.SourceText, uint32_t(aRun.SourceText.size()),
+                           Canvas->RightToLeftText()};
+  Canvas->Contents()->Writer().AddPlacedGlyphs(fGlyphIds.data(), int(fGlyphIds.size()), fGlyphX.data(),
+                                               risen ? fGlyphRise.data() : nullptr, Canvas,
+                                               aRun.SourceText.isEmpty() ? nullptr : &clusters);
 }
 
 void TPdfEnum::TextOut(const TRVDLExtTextOutW& r, const TRVDLGlyphRun* aGlyphRun) {

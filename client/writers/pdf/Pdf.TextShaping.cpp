@@ -182,6 +182,22 @@ void TPdfWrite::CloseGlyphRun(bool& NextLine) {
   fAddGlyphFont = TGlyphRun::None;
 }
 
+namespace {
+
+// The text of a cluster from aStart to aEnd; a right-to-left cluster of
+// several characters is kept in the order it is shown.
+QString ClusterText(const QString& aText, uint32_t aStart, uint32_t aEnd, bool aRightToLeft) {
+  QString text = aText.mid(qsizetype(aStart), qsizetype(std::max(aStart, aEnd) - aStart));
+  if (aRightToLeft && text.size() > 1) {
+    QList<uint> codes = text.toUcs4();
+    std::reverse(codes.begin(), codes.end());
+    text = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
+  }
+  return text;
+}
+
+}  // namespace
+
 std::vector<TPdfGlyphCluster> PdfGlyphClusters(const uint32_t* aStarts, int aCount, const QString& aText,
                                                uint32_t aEnd, bool aRightToLeft) {
   std::vector<TPdfGlyphCluster> clusters;
@@ -196,16 +212,19 @@ std::vector<TPdfGlyphCluster> PdfGlyphClusters(const uint32_t* aStarts, int aCou
       continue;
     }
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-    const uint32_t end = std::max(start, next == starts.end() ? aEnd : *next);
-    QString text = aText.mid(qsizetype(start), qsizetype(end - start));
-    if (aRightToLeft && text.size() > 1) {
-      QList<uint> codes = text.toUcs4();
-      std::reverse(codes.begin(), codes.end());
-      text = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
-    }
-    clusters.push_back({g, 1, std::move(text)});
+    clusters.push_back({g, 1, ClusterText(aText, start, next == starts.end() ? aEnd : *next, aRightToLeft)});
   }
   return clusters;
+}
+
+QString PdfClusterText(const TPdfGlyphStarts& aRun, int aCount, int aGlyph) {
+  if (!aRun.Starts || !aRun.Text || aGlyph < 0 || aGlyph >= aCount) return {};
+  const uint32_t start = aRun.Starts[aGlyph];
+  if (aGlyph > 0 && aRun.Starts[aGlyph - 1] == start) return {};
+  uint32_t end = aRun.End;
+  for (int i = 0; i < aCount; ++i)
+    if (aRun.Starts[i] > start && aRun.Starts[i] < end) end = aRun.Starts[i];
+  return ClusterText(*aRun.Text, start, end, aRun.RightToLeft);
 }
 
 std::vector<const QString*> TPdfWrite::ClusterTexts(int GlyphsCount, const std::vector<TPdfGlyphCluster>* AClusters) {
@@ -238,13 +257,12 @@ void TPdfWrite::AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* C
 }
 
 void TPdfWrite::AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const float* AX, const float* ARise,
-                                TPdfCanvas* Canvas, const std::vector<TPdfGlyphCluster>* AClusters) {
+                                TPdfCanvas* Canvas, const TPdfGlyphStarts* AClusters) {
   if (!Glyphs || !AX || GlyphsCount <= 0 || !Canvas || !Canvas->PageOrNull()) return;
   TPdfFontTrueType* font = TrueTypeOf(Canvas->Page()->Font());
   if (!font) return;
   const float size = Canvas->Page()->FontSize();
   Canvas->SetPdfFont(font->CreateUnicodeFont(), size);
-  const std::vector<const QString*> texts = ClusterTexts(GlyphsCount, AClusters);
   // Where the pen of the text stands, in text space units from the start,
   // as a reader computes it from the written advances and adjustments.
   double pen = 0;
@@ -256,8 +274,10 @@ void TPdfWrite::AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const f
     array = hex = false;
   };
   for (int i = 0; i < GlyphsCount; ++i) {
-    const QString* text = texts.empty() ? nullptr : texts[size_t(i)];
-    const uint16_t g = font->FindUsedGlyph(Glyphs[i], text ? *text : QString());
+    // A cluster's text matters only the first time its glyph is written.
+    const uint16_t g = font->GlyphUsed(Glyphs[i]) || !AClusters
+                           ? font->FindUsedGlyph(Glyphs[i])
+                           : font->FindUsedGlyph(Glyphs[i], PdfClusterText(*AClusters, GlyphsCount, i));
     const float r = ARise ? ARise[i] : 0;
     if (r != rise) {
       close();
@@ -267,12 +287,13 @@ void TPdfWrite::AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const f
     if (!array) Add('[');
     array = true;
     // An adjustment moves the pen back by thousandths of the font size.
-    const double adjust = size > 0 ? std::round((pen - double(AX[i])) * 100000.0 / size) / 100.0 : 0;
+    const double want = size > 0 ? (pen - double(AX[i])) * 1000.0 / size : 0;
+    const int64_t adjust = std::isfinite(want) ? int64_t(std::llround(std::clamp(want, -1e9, 1e9))) : 0;
     if (adjust != 0) {
       if (hex) Add('>');
       hex = false;
       Add(adjust).Add(' ');
-      pen -= adjust * size / 1000.0;
+      pen -= double(adjust) * size / 1000.0;
     }
     if (!hex) Add('<');
     hex = true;

@@ -40,6 +40,18 @@ struct TPdfGlyphCluster {
 std::vector<TPdfGlyphCluster> PdfGlyphClusters(const uint32_t* aStarts, int aCount, const QString& aText,
                                                uint32_t aEnd, bool aRightToLeft);
 
+// The clusters of a glyph run given by the first character of each glyph's
+// cluster, as PdfGlyphClusters reads them.
+struct TPdfGlyphStarts {
+  const uint32_t* Starts = nullptr;
+  const QString* Text = nullptr;
+  uint32_t End = 0;
+  bool RightToLeft = false;
+};
+// The text of glyph aGlyph's cluster when the glyph begins it (empty for
+// the other glyphs of a cluster).
+QString PdfClusterText(const TPdfGlyphStarts& aRun, int aCount, int aGlyph);
+
 class TPdfWrite {
  public:
   TPdfWrite(TPdfDocument* Destination, QIODevice* DestStream);
@@ -105,11 +117,11 @@ class TPdfWrite {
                  const std::vector<TPdfGlyphCluster>* AClusters = nullptr);
   // Glyph ids placed by a layout: glyph i stands AX[i] text space units
   // along the line from the text position and ARise[i] above it (null: on
-  // the line). Written with the adjustments of "TJ" and the rise of "Ts",
-  // so each glyph is drawn where it was placed whatever the font's own
-  // advances say.
+  // the line). Written with the adjustments of "TJ" (whole thousandths of
+  // the font size) and the rise of "Ts", so each glyph is drawn where it was
+  // placed whatever the font's own advances say.
   void AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const float* AX, const float* ARise,
-                       TPdfCanvas* Canvas, const std::vector<TPdfGlyphCluster>* AClusters = nullptr);
+                       TPdfCanvas* Canvas, const TPdfGlyphStarts* AClusters = nullptr);
 
  private:
   enum class TGlyphRun { None, Primary, Fallback };

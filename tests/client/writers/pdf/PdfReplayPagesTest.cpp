@@ -59,6 +59,11 @@ void BuildDocument(TCustomRichView& v) {
   auto overflow = std::make_unique<TOverflowItem>();
   overflow->ParaNo = -1;
   clipped->Cell(1, 1)->AddItem(QString(), std::move(overflow));
+  // Shaped text: a ligature of the layout's face and right-to-left text.
+  int dejavu = rvlayout::AddText(v.Style(), QStringLiteral("DejaVu Sans"), 12);
+  int arabic = rvlayout::AddText(v.Style(), QStringLiteral("Noto Sans Arabic"), 14);
+  d.AddNL(QStringLiteral("An office affine."), dejavu, 0);
+  d.AddNL(QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"), arabic, 0);
   int serif = rvlayout::AddText(v.Style(), QStringLiteral("Liberation Serif"), 11);
   int just = rvlayout::AddPara(v.Style(), TRVAlignment::rvaJustify);
   for (int i = 0; i < 12; ++i) {
@@ -278,6 +283,16 @@ TEST(PdfReplayPages, WordsStandWhereTheLayoutPlacedThem) {
     }
     EXPECT_EQ(matched, int(placed.size())) << QStringList(missing.begin(), missing.end()).join(' ').toStdString();
   }
+}
+
+TEST(PdfReplayPages, ShapedGlyphRunsKeepTheirText) {
+  XQV_REQUIRE_TOOL("pdftotext");
+  const QByteArray pdf = ReplayedPdf(TheReport(), 2);
+  QString text = QString::fromUtf8(RunOnPdf("pdftotext", {"-enc", "UTF-8", "%PDF%", "-"}, pdf));
+  text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+  EXPECT_TRUE(text.contains(QStringLiteral("An office affine."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\u0645\u0631\u062D\u0628\u0627"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\u0628\u0627\u0644\u0639\u0627\u0644\u0645"))) << text.toStdString();
 }
 
 TEST(PdfReplayPages, PdffontsListsTheFacesTheRecordsNamed) {

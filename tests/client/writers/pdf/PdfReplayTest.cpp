@@ -362,3 +362,57 @@ TEST(PdfReplay, AFontBeyondThePageLimitStopsTheReplayAfterItsRestore) {
   EXPECT_TRUE(content.endsWith("Q\nQ\n")) << content.constData();
   EXPECT_EQ(QpdfCheck(Save(doc)), HaveQpdf() ? QString() : QpdfCheck(QByteArray()));
 }
+
+TEST(PdfReplay, PicturesAsTheyLieOnThePage) {
+  TRVDisplayDocument pictures;
+  QImage red(1, 1, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const qint32 redIndex = pictures.AddImage(red);
+  QImage keyed(2, 1, QImage::Format_RGB32);
+  keyed.setPixel(0, 0, qRgb(0, 255, 0));
+  keyed.setPixel(1, 0, qRgb(0, 0, 255));
+  const qint32 keyedIndex = pictures.AddImage(keyed);
+  TRVDLAlphaBlend blend;
+  blend.Dest = {0, 0, 10, 10};
+  blend.Src = {0, 0, 1, 1};
+  blend.Blend = 128 << 16;
+  blend.Image = redIndex;
+  TRVDLTransparentBlt key;
+  key.Dest = {20, 0, 40, 10};
+  key.Src = {0, 0, 2, 1};
+  key.TransparentColor = 0x00FF00;
+  key.Image = keyedIndex;
+  TRVDLStretchBlt turned;
+  turned.Dest = {0, 0, 40, 20};
+  turned.Src = {0, 0, 2, 1};
+  turned.Image = keyedIndex;
+  TPdfDocument doc;
+  doc.SetCompressionMethod(TPdfCompressionMethod::cmNone);
+  doc.AddPage();
+  ReplayMetafile(doc.Canvas(),
+                 List({blend, key, TRVDLSaveDC{}, TRVDLSetWorldTransform{{0, 1, -1, 0, 200, 0}}, turned, TRVDLRestoreDC{}}),
+                 &pictures);
+  ASSERT_EQ(doc.XObjectCount(), 3);
+  // Half of the red over the white page.
+  const QByteArray pixel = doc.GetXObject("VyxImg0")->Writer().ToPdfString();
+  EXPECT_EQ(pixel, QByteArray("\xFF\x80\x80", 3));
+  // The key colour masked out; the same pixels unmasked are another image.
+  const TPdfArray* mask = doc.GetXObject("VyxImg1")->Attributes()->PdfArrayByName("Mask");
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->ItemCount(), 6);
+  EXPECT_EQ(doc.GetXObject("VyxImg2")->Attributes()->PdfArrayByName("Mask"), nullptr);
+  // Turned a quarter by the world transform: the picture's corners through it.
+  EXPECT_TRUE(Content(doc).contains("0 -30.000000 15.000000 0 135.000000 842.000000 cm\n/VyxImg2 Do\n"))
+      << Content(doc).constData();
+  if (HaveQpdf()) EXPECT_EQ(QpdfCheck(Save(doc)), QString());
+}
+
+TEST(PdfReplay, RightToLeftReadingIsTheCanvasDirectionForItsText) {
+  TPdfDocument doc;
+  doc.SetStandardFontsReplace(true);
+  doc.AddPage();
+  ReplayMetafile(doc.Canvas(), Helvetica({Text(0, 100, kHello, {}, rvdl::EtoRtlReading)}), nullptr);
+  EXPECT_TRUE(doc.Canvas()->RightToLeftText());
+  ReplayMetafile(doc.Canvas(), Helvetica({Text(0, 100, kHello)}), nullptr);
+  EXPECT_FALSE(doc.Canvas()->RightToLeftText());
+}
