@@ -3,12 +3,11 @@
 // page of a new document, which is then saved: the replay may refuse a
 // record with the writer's own exception, but nothing may crash or hang,
 // and every document must still serialize.
+#include <fontconfig/fontconfig.h>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-
-#include <fontconfig/fontconfig.h>
-
 #include <cstdlib>
 
 #include "Pdf.Document.h"

@@ -151,14 +151,16 @@ TPdfForm::TPdfForm(TPdfDocumentGdi* aDoc, const std::vector<TRVDisplayRecord>& a
   } rebind{canvas, previous};
   canvas->SetDetachedPage(&page, this, fFontList);
   canvas->fFactor = 1;
-  ReplayMetafile(canvas, aMetaFile, aPictures, 1, 0, 0, 0, TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification,
-                 99, 101, TPdfCanvasRenderMetaFileTextClipping::tcAlwaysClip);
+  ReplayMetafile(canvas, aMetaFile, aPictures, 1, 0, 0, 0,
+                 TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification, 99, 101,
+                 TPdfCanvasRenderMetaFileTextClipping::tcAlwaysClip);
   // The pictures and groups the replay used become the form's resources.
   for (const char* kind : {"XObject", "Properties"}) {
     const TPdfDictionary* used = pageResources->PdfDictionaryByName(kind);
     if (!used || used->ItemCount() == 0) continue;
     auto* mine = new TPdfDictionary(xref);
-    for (int i = 0; i < used->ItemCount(); ++i) mine->AddItem(used->Items(i)->Key(), used->ValueByName(used->Items(i)->Key()));
+    for (int i = 0; i < used->ItemCount(); ++i)
+      mine->AddItem(used->Items(i)->Key(), used->ValueByName(used->Items(i)->Key()));
     resources->AddItem(kind, mine);
   }
 }

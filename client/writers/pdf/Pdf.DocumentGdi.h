@@ -5,7 +5,6 @@
 // or when the document is saved. A form XObject made by replaying one
 // display list.
 #include <QSize>
-
 #include <memory>
 #include <vector>
 

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -185,17 +184,23 @@ static void EndPathKeepingMode(TPdfCanvas* c) {
 
 void TPdfEnum::FlushPenBrush() {
   const TPdfEnumState& s = Current();
-  if (s.BrushNull && s.PenNull) EndPathKeepingMode(Canvas);
-  else if (s.BrushNull) Canvas->Stroke();
-  else if (s.PenNull) Canvas->Fill();
-  else Canvas->FillStroke();
+  if (s.BrushNull && s.PenNull)
+    EndPathKeepingMode(Canvas);
+  else if (s.BrushNull)
+    Canvas->Stroke();
+  else if (s.PenNull)
+    Canvas->Fill();
+  else
+    Canvas->FillStroke();
 }
 
 void TPdfEnum::EndOfFigure() {
   Current().PositionSet = false;
   if (Canvas->fNewPath) return;
-  if (Current().PenNull) EndPathKeepingMode(Canvas);
-  else Canvas->Stroke();
+  if (Current().PenNull)
+    EndPathKeepingMode(Canvas);
+  else
+    Canvas->Stroke();
 }
 
 void TPdfEnum::FillRectangle(const TRVDLRect& Rect, bool ResetNewPath) {
@@ -314,8 +319,10 @@ void TPdfEnum::ScaleMatrix(const TPdfXForm* Custom, int iMode) {
         const float ry = std::fabs(vy * float(s.WindowExt.height()) / (vy * wy));
         auto keepSign = [](float aValue, float aBefore) { return aValue == 0 ? (aBefore < 0 ? -1.0f : 1.0f) : aValue; };
         if (rx > 0 && ry > 0) {
-          if (rx > ry) c.fViewSize.setWidth(keepSign(std::trunc(vx * ry / rx + 0.5f), vx));
-          else c.fViewSize.setHeight(keepSign(std::trunc(vy * rx / ry + 0.5f), vy));
+          if (rx > ry)
+            c.fViewSize.setWidth(keepSign(std::trunc(vx * ry / rx + 0.5f), vx));
+          else
+            c.fViewSize.setHeight(keepSign(std::trunc(vy * rx / ry + 0.5f), vy));
         }
       }
       break;
@@ -387,7 +394,8 @@ void TPdfEnum::ExtSelectClipRgn(const TRVDLExtSelectClipRgn& data) {
   // Region rectangles are device pixels of the page.
   const float height = float(Canvas->Page()->PageHeight());
   for (const TRVDLRect& r : data.Rects) {
-    TPdfRect p{Canvas->fOffsetXDef + r.Left * Canvas->fDevScaleX, height - Canvas->fOffsetYDef - r.Top * Canvas->fDevScaleY,
+    TPdfRect p{Canvas->fOffsetXDef + r.Left * Canvas->fDevScaleX,
+               height - Canvas->fOffsetYDef - r.Top * Canvas->fDevScaleY,
                Canvas->fOffsetXDef + r.Right * Canvas->fDevScaleX,
                height - Canvas->fOffsetYDef - r.Bottom * Canvas->fDevScaleY};
     NormalizePdfRect(p);
@@ -449,8 +457,10 @@ void TPdfEnum::PolyRecord(const TRVDLPolyRecord& r, int aType) {
   // curves of three points; the position ends at its last point.
   auto figure = [&](bool aCurves, bool aFromPosition) {
     size_t i = 0;
-    if (!aFromPosition) MoveTo(p[i++]);
-    else if (!Canvas->fNewPath && !s.PositionSet) Canvas->MoveToDevice(float(s.Position.x()), float(s.Position.y()));
+    if (!aFromPosition)
+      MoveTo(p[i++]);
+    else if (!Canvas->fNewPath && !s.PositionSet)
+      Canvas->MoveToDevice(float(s.Position.x()), float(s.Position.y()));
     if (aCurves) {
       for (; i + 2 < p.size(); i += 3)
         Canvas->CurveToDevice(p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
@@ -482,8 +492,10 @@ void TPdfEnum::PolyRecord(const TRVDLPolyRecord& r, int aType) {
       s.PositionSet = false;
       // Inside a path the lines join it.
       if (!Canvas->fNewPath) {
-        if (s.PenNull) EndPathKeepingMode(Canvas);
-        else Canvas->Stroke();
+        if (s.PenNull)
+          EndPathKeepingMode(Canvas);
+        else
+          Canvas->Stroke();
       }
       break;
     default: break;
@@ -511,11 +523,15 @@ void TPdfEnum::PolyPoly(const TRVDLPolyPolyRecord& Data, int iType) {
   }
   const bool alternate = s.PolyFillMode == rvdl::Alternate;
   if (iType == 7) {
-    if (s.PenNull) Canvas->NewPath();
-    else Canvas->Stroke();
+    if (s.PenNull)
+      Canvas->NewPath();
+    else
+      Canvas->Stroke();
   } else if (s.BrushNull) {
-    if (s.PenNull) Canvas->NewPath();
-    else Canvas->Stroke();
+    if (s.PenNull)
+      Canvas->NewPath();
+    else
+      Canvas->Stroke();
   } else if (s.PenNull) {
     alternate ? Canvas->EoFill() : Canvas->Fill();
   } else {
@@ -578,14 +594,19 @@ void TPdfEnum::ArcRecord(const TRVDLArcRecord& r, int aKind) {
     Canvas->ArcDevice(cx, cy, w, h, start, end, clockwise, kArcKindArcTo, position);
     s.Position = QPointF(position.x, position.y);
     s.PositionSet = false;
-    if (Canvas->fNewPath) fInLined = true;
-    else if (!s.PenNull) Canvas->Stroke();
-    else EndPathKeepingMode(Canvas);
+    if (Canvas->fNewPath)
+      fInLined = true;
+    else if (!s.PenNull)
+      Canvas->Stroke();
+    else
+      EndPathKeepingMode(Canvas);
   } else {
     NeedBrushAndPen();
     Canvas->ArcDevice(cx, cy, w, h, start, end, clockwise, aKind, position);
-    if (s.PenNull) Canvas->Fill();
-    else Canvas->FillStroke();
+    if (s.PenNull)
+      Canvas->Fill();
+    else
+      Canvas->FillStroke();
   }
 }
 
@@ -615,8 +636,8 @@ void TPdfEnum::FillRgn(const TRVDLFillRgn& r) {
   const bool brushNull = s.BrushNull;
   const TPdfColor brushColor = s.BrushColor;
   const int brushStyle = s.BrushStyle;
-  const bool isBrush = (r.Brush & kStock) ? (r.Brush & ~kStock) <= rvdl::NullBrush
-                                          : r.Brush < Obj.size() && Obj[r.Brush].kind == 2;
+  const bool isBrush =
+      (r.Brush & kStock) ? (r.Brush & ~kStock) <= rvdl::NullBrush : r.Brush < Obj.size() && Obj[r.Brush].kind == 2;
   if (isBrush) SelectObjectFromIndex(r.Brush);
   NeedBrushAndPen();
   TRVDLRect b = r.Rects[0];
@@ -690,11 +711,13 @@ void TPdfEnum::DrawBitmap(float xs, float ys, float ws, float hs, float xd, floa
   if (inside.isEmpty()) return;
   QImage picture = inside == image.rect() ? image : image.copy(inside);
   const double fx = double(wd) / source.width(), fy = double(hd) / source.height();
-  const float x0 = float(xd + (inside.left() - source.left()) * fx), y0 = float(yd + (inside.top() - source.top()) * fy);
+  const float x0 = float(xd + (inside.left() - source.left()) * fx),
+              y0 = float(yd + (inside.top() - source.top()) * fy);
   const float x1 = float(x0 + inside.width() * fx), y1 = float(y0 + inside.height() * fy);
   if (aUpsideDown) picture = picture.mirrored(false, true);
   QColor key;
-  if (transparent >= 0) key = QColor(int(transparent & 0xFF), int((transparent >> 8) & 0xFF), int((transparent >> 16) & 0xFF));
+  if (transparent >= 0)
+    key = QColor(int(transparent & 0xFF), int((transparent >> 8) & 0xFF), int((transparent >> 16) & 0xFF));
   if (aAlpha >= 0) {
     // Blended over what is below it, which on a report page is white.
     picture = OnWhite(picture, int((aAlpha >> 16) & 0xFF), ((aAlpha >> 24) & 0xFF) != 0 && picture.hasAlphaChannel());
@@ -725,8 +748,8 @@ void TPdfEnum::DrawBitmap(float xs, float ys, float ws, float hs, float xd, floa
   if (clipped) Canvas->GRestore();
 }
 
-void TPdfEnum::Blit(const TRVDLRect& aDest, qint32 aImage, quint32 aRop, const TRVDLRect& aSrc, const TRVDLXForm* aXForm,
-                    qint64 aTransparent, qint64 aAlpha, bool aUpsideDown) {
+void TPdfEnum::Blit(const TRVDLRect& aDest, qint32 aImage, quint32 aRop, const TRVDLRect& aSrc,
+                    const TRVDLXForm* aXForm, qint64 aTransparent, qint64 aAlpha, bool aUpsideDown) {
   const TPdfXForm x = aXForm ? XFormOf(*aXForm) : TPdfXForm();
   DrawBitmap(aSrc.Left, aSrc.Top, aSrc.Right - aSrc.Left, aSrc.Bottom - aSrc.Top, aDest.Left, aDest.Top,
              aDest.Right - aDest.Left, aDest.Bottom - aDest.Top, aImage, aXForm ? &x : nullptr, aRop, aTransparent,
@@ -768,7 +791,8 @@ void TPdfEnum::HandleComment(TPdfGdiComment Kind, const TRVDisplayRecord& aRecor
       if (const auto* r = std::get_if<TRVDLCommentJpegDirect>(&aRecord)) {
         const QByteArray file = r->FileName.toUtf8();
         const QByteArray name =
-            "VyxImgJpg" + QByteArray::number(Crc32c(0, file.constData(), size_t(file.size())), 16).toUpper().rightJustified(8, '0');
+            "VyxImgJpg" +
+            QByteArray::number(Crc32c(0, file.constData(), size_t(file.size())), 16).toUpper().rightJustified(8, '0');
         if (!doc->GetXObject(name)) {
           // Only a file: a device or a pipe could block the replay.
           if (r->FileName.contains(QChar(0)) || !QFileInfo(r->FileName).isFile()) return;
@@ -932,8 +956,10 @@ void TPdfEnum::HandleRecord(const TRVDisplayRecord& aRecord, const TRVDLGlyphRun
         } else if constexpr (std::is_same_v<T, TRVDLEllipse> || std::is_same_v<T, TRVDLRectangle>) {
           NeedBrushAndPen();
           const TPdfBox b = BoxOf(r.Box);
-          if constexpr (std::is_same_v<T, TRVDLEllipse>) Canvas->Ellipse(b.Left, b.Top, b.Width, b.Height);
-          else Canvas->Rectangle(b.Left, b.Top, b.Width, b.Height);
+          if constexpr (std::is_same_v<T, TRVDLEllipse>)
+            Canvas->Ellipse(b.Left, b.Top, b.Width, b.Height);
+          else
+            Canvas->Rectangle(b.Left, b.Top, b.Width, b.Height);
           FlushPenBrush();
         } else if constexpr (std::is_same_v<T, TRVDLRoundRect>) {
           const float l = std::min(r.Box.Left, r.Box.Right), rr = std::max(r.Box.Left, r.Box.Right);
@@ -955,9 +981,12 @@ void TPdfEnum::HandleRecord(const TRVDisplayRecord& aRecord, const TRVDLGlyphRun
           s.PositionSet = false;
           // Outside a path the line is stroked at once (nothing is left to
           // stroke later); inside one it waits for the path's painting.
-          if (Canvas->fNewPath) fInLined = true;
-          else if (!s.PenNull) Canvas->Stroke();
-          else EndPathKeepingMode(Canvas);
+          if (Canvas->fNewPath)
+            fInLined = true;
+          else if (!s.PenNull)
+            Canvas->Stroke();
+          else
+            EndPathKeepingMode(Canvas);
         } else if constexpr (std::is_same_v<T, TRVDLArcTo>) {
           ArcRecord(TRVDLArcRecord{r.Box, r.Start, r.End}, kArcKindArcTo);
         } else if constexpr (std::is_same_v<T, TRVDLPolyDraw>) {
@@ -987,8 +1016,10 @@ void TPdfEnum::HandleRecord(const TRVDisplayRecord& aRecord, const TRVDLGlyphRun
           if (!s.BrushNull) {
             NeedPen();
             SetFillColor(s.BrushColor);
-            if (s.PenNull) alternate ? Canvas->EoFill() : Canvas->Fill();
-            else alternate ? Canvas->EofillStroke() : Canvas->FillStroke();
+            if (s.PenNull)
+              alternate ? Canvas->EoFill() : Canvas->Fill();
+            else
+              alternate ? Canvas->EofillStroke() : Canvas->FillStroke();
           } else if (!s.PenNull) {
             NeedPen();
             Canvas->Stroke();

@@ -12,7 +12,6 @@
 #include <QPointF>
 #include <QSet>
 #include <QSizeF>
-
 #include <array>
 #include <vector>
 
@@ -192,10 +191,10 @@ class TPdfEnum {
 // "GetPage" without one). ScaleY 0 means ScaleX; pictures come from
 // aPictures. The list is wrapped in "q" ... "Q", which is written even when a
 // record fails (the failure then ends the replay).
-void ReplayMetafile(TPdfCanvas* Canvas, const std::vector<TRVDisplayRecord>& MF, const TRVDisplayDocument* aPictures,
-                    float ScaleX = 1, float ScaleY = 0, float XOff = 0, float YOff = 0,
-                    TPdfCanvasRenderMetaFileTextPositioning TextPositioning =
-                        TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification,
-                    float KerningHScaleBottom = 99, float KerningHScaleTop = 101,
-                    TPdfCanvasRenderMetaFileTextClipping TextClipping =
-                        TPdfCanvasRenderMetaFileTextClipping::tcClipReference);
+void ReplayMetafile(
+    TPdfCanvas* Canvas, const std::vector<TRVDisplayRecord>& MF, const TRVDisplayDocument* aPictures, float ScaleX = 1,
+    float ScaleY = 0, float XOff = 0, float YOff = 0,
+    TPdfCanvasRenderMetaFileTextPositioning TextPositioning =
+        TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification,
+    float KerningHScaleBottom = 99, float KerningHScaleTop = 101,
+    TPdfCanvasRenderMetaFileTextClipping TextClipping = TPdfCanvasRenderMetaFileTextClipping::tcClipReference);

@@ -3,7 +3,6 @@
 // advances, alignment, clipping, the opaque background, rotation, underline
 // and strike-out, and glyph runs written as the layout placed them.
 #include <QFileInfo>
-
 #include <cmath>
 #include <memory>
 
@@ -150,8 +149,7 @@ void TPdfEnum::TextOut(const TRVDLExtTextOutW& r, const TRVDLGlyphRun* aGlyphRun
   using P = TPdfCanvasRenderMetaFileTextPositioning;
   float W = d;
   const float boundsWidth = r.Bounds.Right - r.Bounds.Left;
-  if (glyphs ? !r.Dx.empty()
-             : !r.Dx.empty() && (!doc->UseUniscribe() || glyphIndex) && boundsWidth <= sumDx) {
+  if (glyphs ? !r.Dx.empty() : !r.Dx.empty() && (!doc->UseUniscribe() || glyphIndex) && boundsWidth <= sumDx) {
     W = sumDx;
   } else if (mode == P::tpExactTextCharacterPositining) {
     mode = P::tpSetTextJustification;
@@ -233,8 +231,10 @@ void TPdfEnum::TextOut(const TRVDLExtTextOutW& r, const TRVDLGlyphRun* aGlyphRun
     cv.Rectangle(clip.Left, clip.Top, clip.Width, clip.Height);
     cv.Closepath();
     cv.Clip();
-    if (opaque) fillBox(back);
-    else cv.NewPath();
+    if (opaque)
+      fillBox(back);
+    else
+      cv.NewPath();
     LeavePath();
   } else if (opaque) {
     fillBox(back);

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
-
 #include <cstring>
 
 namespace pdfbench {

@@ -18,10 +18,10 @@
 #include "../../../platform/richtext/layout/BigDocument.h"
 #include "Pdf.Document.h"
 #include "Pdf.Replay.h"
+#include "PdfBenchSupport.h"
 #include "Xqv.RichText.FontFaces.h"
 #include "Xqv.RichText.Recorder.h"
 #include "Xqv.RichText.ReportHelper.h"
-#include "PdfBenchSupport.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ struct TRecordedReport {
     QPainter painter(&img);
     TRVPainterCanvas canvas(painter);
     helper.Init(canvas, 624);
-    while (helper.FormatNextPage(864)) {}
+    while (helper.FormatNextPage(864)) {
+    }
     pages = helper.PagesCount();
     TRVFontFaces faces;
     for (int page = 1; page <= pages; ++page) {

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
-
 #include <set>
 
 #include "../../../platform/richtext/layout/LayoutFixtures.h"
@@ -85,7 +84,8 @@ struct Report {
     QPainter p(&img);
     TRVPainterCanvas canvas(p);
     helper.Init(canvas, kTextW);
-    while (helper.FormatNextPage(kTextH)) {}
+    while (helper.FormatNextPage(kTextH)) {
+    }
     pages = helper.PagesCount();
     for (int page = 1; page <= pages; ++page) {
       TRVRecorderCanvas rec(lists, QSizeF(kPageW, kPageH));
@@ -166,8 +166,8 @@ struct Word {
 
 // pdftotext -bbox's words of one page.
 std::vector<Word> PdfWords(const QByteArray& aPdf, int aPage) {
-  const QByteArray html = RunOnPdf(
-      "pdftotext", {"-bbox", "-f", QString::number(aPage), "-l", QString::number(aPage), "%PDF%", "-"}, aPdf);
+  const QByteArray html =
+      RunOnPdf("pdftotext", {"-bbox", "-f", QString::number(aPage), "-l", QString::number(aPage), "%PDF%", "-"}, aPdf);
   static const QRegularExpression re(QStringLiteral(
       "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
   std::vector<Word> words;
@@ -214,18 +214,23 @@ std::vector<Placed> LayoutWords(const std::vector<TRVDisplayRecord>& aRecords) {
 
 // The streams of each page's contents, decoded, through qpdf's JSON.
 std::vector<QByteArray> PageContents(const QByteArray& aPdf) {
-  const QByteArray json = RunOnPdf(
-      "qpdf", {"--json=2", "--json-key=pages", "--json-key=qpdf", "--json-stream-data=inline",
-               "--decode-level=generalized", "%PDF%"},
-      aPdf);
+  const QByteArray json = RunOnPdf("qpdf",
+                                   {"--json=2", "--json-key=pages", "--json-key=qpdf", "--json-stream-data=inline",
+                                    "--decode-level=generalized", "%PDF%"},
+                                   aPdf);
   const QJsonObject top = QJsonDocument::fromJson(json).object();
   const QJsonObject objects = top.value("qpdf").toArray().at(1).toObject();
   std::vector<QByteArray> pages;
   for (const QJsonValue& p : top.value("pages").toArray()) {
     QByteArray content;
     for (const QJsonValue& c : p.toObject().value("contents").toArray())
-      content += QByteArray::fromBase64(
-          objects.value("obj:" + c.toString()).toObject().value("stream").toObject().value("data").toString().toLatin1());
+      content += QByteArray::fromBase64(objects.value("obj:" + c.toString())
+                                            .toObject()
+                                            .value("stream")
+                                            .toObject()
+                                            .value("data")
+                                            .toString()
+                                            .toLatin1());
     pages.push_back(content);
   }
   return pages;

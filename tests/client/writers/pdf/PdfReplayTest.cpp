@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QImage>
-
 #include <functional>
 
 #include "Pdf.Document.h"
@@ -114,12 +113,15 @@ TEST(PdfReplay, GoldenContentStreams) {
   const TRVDLRect box{100, 100, 200, 150};
   const Golden cases[] = {
       {"header and end only", [] { return List({}); }, "q\nQ\n"},
-      {"a line outside a path", [] { return List({TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{100, 0}}}); },
+      {"a line outside a path",
+       [] {
+         return List({TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{100, 0}}});
+       },
        "q\n0 0 0 RG\n[] 0 d\n1 J\n0.75 w\n0 842 m\n75 842 l\nS\nQ\n"},
       {"a line inside a path",
        [] {
-         return List({TRVDLBeginPath{}, TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{100, 0}}, TRVDLEndPath{},
-                      TRVDLStrokePath{}, TRVDLRectangle{{0, 0, 10, 10}}});
+         return List({TRVDLBeginPath{}, TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{100, 0}}, TRVDLEndPath{}, TRVDLStrokePath{},
+                      TRVDLRectangle{{0, 0, 10, 10}}});
        },
        "q\nn\n0 0 0 RG\n[] 0 d\n1 J\n0.75 w\n0 842 m\n0 842 m\n75 842 l\nS\nn\n"
        "0 834.5 7.5 7.5 re\nS\nQ\n"},
@@ -143,20 +145,20 @@ TEST(PdfReplay, GoldenContentStreams) {
        "15 827 l\nB\nn\nQ\n"},
       {"two open lines and two closed squares",
        [] {
-         return List({TRVDLPolyPolyline{{{}, {2, 2}, {{0, 0}, {10, 0}, {0, 10}, {10, 10}}}},
-                      TRVDLSelectObject{kStockGrayBrush},
-                      TRVDLPolyPolygon{{{}, {4, 4}, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {8, 8}, {12, 8}, {12, 12}, {8, 12}}}},
-                      TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{4, 0}}});
+         return List(
+             {TRVDLPolyPolyline{{{}, {2, 2}, {{0, 0}, {10, 0}, {0, 10}, {10, 10}}}}, TRVDLSelectObject{kStockGrayBrush},
+              TRVDLPolyPolygon{{{}, {4, 4}, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {8, 8}, {12, 8}, {12, 12}, {8, 12}}}},
+              TRVDLMoveToEx{{0, 0}}, TRVDLLineTo{{4, 0}}});
        },
        "q\n0 0 0 RG\n[] 0 d\n1 J\n0.75 w\nn\n0 842 m\n7.5 842 l\n0 834.5 m\n7.5 834.5 l\nS\n"
        "0.5 0.5 0.5 rg\nn\n0 842 m\n3 842 l\n3 839 l\n0 839 l\n0 842 l\n6 836 m\n9 836 l\n"
        "9 833 l\n6 833 l\n6 836 l\nB*\n0 842 m\n3 842 l\nS\nQ\n"},
       {"poly-draw: a curve and a line",
        [] {
-         return List({TRVDLPolyDraw{{},
-                                    {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 20}},
-                                    {rvdl::PtMoveTo, rvdl::PtBezierTo, rvdl::PtBezierTo, rvdl::PtBezierTo,
-                                     rvdl::PtLineTo}}});
+         return List(
+             {TRVDLPolyDraw{{},
+                            {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {20, 20}},
+                            {rvdl::PtMoveTo, rvdl::PtBezierTo, rvdl::PtBezierTo, rvdl::PtBezierTo, rvdl::PtLineTo}}});
        },
        "q\n0 0 0 RG\n[] 0 d\n1 J\n0.75 w\n0 842 m\n7.5 842 7.5 834.5 0 834.5 c\n15 827 l\nS\nQ\n"},
       {"PATCOPY without a source fills with the brush",
@@ -168,7 +170,9 @@ TEST(PdfReplay, GoldenContentStreams) {
        },
        "q\nn\n0.5 0.5 0.5 rg\n0 827 30 15 re\nf\nQ\n"},
       {"text colour none is black",
-       [] { return Helvetica({TRVDLSetTextColor{0x1FFFFFFF}, Text(0, 100, kHello)}); },
+       [] {
+         return Helvetica({TRVDLSetTextColor{0x1FFFFFFF}, Text(0, 100, kHello)});
+       },
        "q\n/F0 12 Tf\n0 0 0 rg\nBT\n0 767 Td\n(Hello) Tj\nET\nQ\n"},
       {"MM_TEXT at 96 ppi ignores the extents",
        [] {
@@ -176,8 +180,7 @@ TEST(PdfReplay, GoldenContentStreams) {
                       TRVDLMoveToEx{{96, 96}}, TRVDLLineTo{{96, 96}}});
        },
        "q\n0 0 0 RG\n[] 0 d\n1 J\n0.75 w\n72 770 m\n72 770 l\nS\nQ\n"},
-      {"justified by word spacing",
-       [] { return Helvetica({Text(10, 100, kWords, Spread(kWords, kWordsWidth + 10))}); },
+      {"justified by word spacing", [] { return Helvetica({Text(10, 100, kWords, Spread(kWords, kWordsWidth + 10))}); },
        "q\n/F0 12 Tf\n3.75 Tw\n0 0 0 rg\nBT\n7.5 767 Td\n(one two three) Tj\nET\n0 Tw\nQ\n"},
       {"more spaces than the difference: horizontal scaling",
        [] {
@@ -216,17 +219,15 @@ TEST(PdfReplay, GoldenContentStreams) {
                           rvdl::TaUpdateCp | rvdl::TaBaseline);
        },
        "q\n/F0 12 Tf\n0 0 0 rg\nBT\n75 692 Td\n(ab) Tj\nET\nBT\n88.34 692 Td\n(cd) Tj\nET\nQ\n"},
-      {"clip rectangle under tcClipReference",
-       [box] { return Helvetica({Text(100, 120, kHello, {}, 0, box)}); },
+      {"clip rectangle under tcClipReference", [box] { return Helvetica({Text(100, 120, kHello, {}, 0, box)}); },
        "q\n/F0 12 Tf\nq\nn\n75 729.5 75 37.5 re\nh\nW\nn\n0 0 0 rg\nBT\n75 752 Td\n(Hello) Tj\n"
        "ET\nQ\nQ\n"},
-      {"clip rectangle under tcNeverClip",
-       [box] { return Helvetica({Text(100, 120, kHello, {}, 0, box)}); },
+      {"clip rectangle under tcNeverClip", [box] { return Helvetica({Text(100, 120, kHello, {}, 0, box)}); },
        "q\n/F0 12 Tf\n0 0 0 rg\nBT\n75 752 Td\n(Hello) Tj\nET\nQ\n", C::tcNeverClip},
-      {"empty clip, bounds under tcClipExplicit",
-       [box] { return Helvetica({Text(100, 120, kHello, {}, 0, {}, box)}); },
+      {"empty clip, bounds under tcClipExplicit", [box] { return Helvetica({Text(100, 120, kHello, {}, 0, {}, box)}); },
        "q\n/F0 12 Tf\nq\nn\n75 729.5 75 37.5 re\nh\nW\nn\n0 0 0 rg\nBT\n75 752 Td\n(Hello) Tj\n"
-       "ET\nQ\nQ\n", C::tcClipExplicit},
+       "ET\nQ\nQ\n",
+       C::tcClipExplicit},
       {"ETO_OPAQUE with yellow, then white",
        [] {
          return Helvetica({TRVDLCreateBrushIndirect{2, rvdl::BsSolid, 0x00FFFF, 0}, TRVDLSelectObject{2},
@@ -236,14 +237,12 @@ TEST(PdfReplay, GoldenContentStreams) {
        },
        "q\n/F0 12 Tf\nn\n1 1 0 rg\n75 740 27.34 12 re\nf\n0 0 0 rg\nBT\n75 741.2 Td\n(Hello) Tj\n"
        "ET\nBT\n75 726.2 Td\n(Hello) Tj\nET\nQ\n"},
-      {"escapement 900 runs upwards",
-       [] { return Helvetica({Text(100, 300, kHello)}, rvdl::TaBaseline, -16, 0, 900); },
+      {"escapement 900 runs upwards", [] { return Helvetica({Text(100, 300, kHello)}, rvdl::TaBaseline, -16, 0, 900); },
        "q\n/F0 12 Tf\n0 0 0 rg\nBT\n0 1 -1 0 75 617 Tm\n(Hello) Tj\nET\nQ\n"},
       {"underlined 10 points, then the pen again",
        [] {
-         return Helvetica({TRVDLCreatePen{2, rvdl::PsSolid, 2, 0x0000FF}, TRVDLSelectObject{2},
-                           TRVDLMoveToEx{{0, 10}}, TRVDLLineTo{{10, 10}}, Text(100, 100, kHello),
-                           TRVDLLineTo{{20, 10}}},
+         return Helvetica({TRVDLCreatePen{2, rvdl::PsSolid, 2, 0x0000FF}, TRVDLSelectObject{2}, TRVDLMoveToEx{{0, 10}},
+                           TRVDLLineTo{{10, 10}}, Text(100, 100, kHello), TRVDLLineTo{{20, 10}}},
                           rvdl::TaBaseline, -40.0f / 3, 1);
        },
        "q\n1 0 0 RG\n[] 0 d\n1 J\n1.5 w\n0 834.5 m\n7.5 834.5 l\nS\n/F0 10 Tf\n0 0 0 rg\nBT\n"
@@ -286,26 +285,24 @@ TEST(PdfReplay, CommentsMakeNavigationAndMarks) {
   jpeg.fill(Qt::red);
   const QString jpegFile = dir.file("pic.jpg");
   ASSERT_TRUE(jpeg.save(jpegFile, "JPEG"));
-  const auto list = List({TRVDLMoveToEx{{0, 96}}, TRVDLCommentBookmark{QStringLiteral("here")},
-                          TRVDLCommentOutline{1, QStringLiteral("\t Title \n")},
-                          TRVDLCommentLink{{96, 96, 192, 120}, QStringLiteral("here")},
-                          TRVDLCommentBookmark{QStringLiteral("here")},  // a duplicate: skipped
-                          TRVDLCommentEndMarkContent{},                  // nothing open: ignored
-                          TRVDLCommentBeginMarkContent{quint64(group->ObjectNumber())},
-                          TRVDLCommentJpegDirect{{0, 0, 96, 96}, jpegFile},
-                          TRVDLCommentJpegDirect{{96, 0, 192, 96}, jpegFile},
-                          TRVDLCommentJpegDirect{{0, 0, 96, 96}, QStringLiteral("/dev/zero")},
-                          TRVDLCommentBeginMarkContent{999999}});
+  const auto list =
+      List({TRVDLMoveToEx{{0, 96}}, TRVDLCommentBookmark{QStringLiteral("here")},
+            TRVDLCommentOutline{1, QStringLiteral("\t Title \n")},
+            TRVDLCommentLink{{96, 96, 192, 120}, QStringLiteral("here")},
+            TRVDLCommentBookmark{QStringLiteral("here")},  // a duplicate: skipped
+            TRVDLCommentEndMarkContent{},                  // nothing open: ignored
+            TRVDLCommentBeginMarkContent{quint64(group->ObjectNumber())},
+            TRVDLCommentJpegDirect{{0, 0, 96, 96}, jpegFile}, TRVDLCommentJpegDirect{{96, 0, 192, 96}, jpegFile},
+            TRVDLCommentJpegDirect{{0, 0, 96, 96}, QStringLiteral("/dev/zero")}, TRVDLCommentBeginMarkContent{999999}});
   ReplayMetafile(doc.Canvas(), list, nullptr);
   // A bookmark at the current position's height: 96 pixels below the top.
   ASSERT_NE(doc.BookMark("here"), nullptr);
   EXPECT_EQ(doc.BookMark("here")->Top(), 842 - 72);
   const QByteArray content = Content(doc);
-  const QByteArray name = "VyxImgJpg" + QByteArray::number(Crc32c(0, jpegFile.toUtf8().constData(),
-                                                                  size_t(jpegFile.toUtf8().size())),
-                                                            16)
-                                             .toUpper()
-                                             .rightJustified(8, '0');
+  const QByteArray name =
+      "VyxImgJpg" + QByteArray::number(Crc32c(0, jpegFile.toUtf8().constData(), size_t(jpegFile.toUtf8().size())), 16)
+                        .toUpper()
+                        .rightJustified(8, '0');
   EXPECT_EQ(content.count(QByteArray("/" + name + " Do")), 2) << content.constData();
   EXPECT_EQ(doc.XObjectCount(), 1) << "the file is one image";
   EXPECT_TRUE(content.contains(QByteArray("/OC /oc" + QByteArray::number(group->ObjectNumber()) + " BDC\n")));
@@ -389,9 +386,10 @@ TEST(PdfReplay, PicturesAsTheyLieOnThePage) {
   TPdfDocument doc;
   doc.SetCompressionMethod(TPdfCompressionMethod::cmNone);
   doc.AddPage();
-  ReplayMetafile(doc.Canvas(),
-                 List({blend, key, TRVDLSaveDC{}, TRVDLSetWorldTransform{{0, 1, -1, 0, 200, 0}}, turned, TRVDLRestoreDC{}}),
-                 &pictures);
+  ReplayMetafile(
+      doc.Canvas(),
+      List({blend, key, TRVDLSaveDC{}, TRVDLSetWorldTransform{{0, 1, -1, 0, 200, 0}}, turned, TRVDLRestoreDC{}}),
+      &pictures);
   ASSERT_EQ(doc.XObjectCount(), 3);
   // Half of the red over the white page.
   const QByteArray pixel = doc.GetXObject("VyxImg0")->Writer().ToPdfString();
