@@ -767,6 +767,11 @@ void TPdfEnum::HandleComment(TPdfGdiComment Kind, const TRVDisplayRecord& aRecor
     p = {ClampPosition(p.Left), ClampPosition(p.Top), ClampPosition(p.Right), ClampPosition(p.Bottom)};
     return p;
   };
+  // Outline entries, bookmarks and links point at a page of the document:
+  // a form's replay draws on a page of its own, which has none.
+  const bool navigation = Kind == TPdfGdiComment::pgcOutline || Kind == TPdfGdiComment::pgcBookmark ||
+                          Kind == TPdfGdiComment::pgcLink || Kind == TPdfGdiComment::pgcLinkNoBorder;
+  if (navigation && Canvas->Page()->ObjectType() != TPdfObjectType::otIndirectObject) return;
   switch (Kind) {
     case TPdfGdiComment::pgcOutline:
       if (const auto* r = std::get_if<TRVDLCommentOutline>(&aRecord)) {

@@ -410,6 +410,8 @@ TEST(PdfReplayPages, AFormIsOneListReplayedWithItsOwnResources) {
     QImage dot(4, 4, QImage::Format_RGB32);
     dot.fill(Qt::red);
     rec.DrawImage(QRectF(150, 60, 20, 20), dot);
+    // A form is not a page: navigation from it is left out.
+    rec.Add(TRVDLCommentBookmark{QStringLiteral("in-form")});
     rec.EndPage();
   }
   std::vector<TRVDisplayRecord> records;
@@ -422,6 +424,7 @@ TEST(PdfReplayPages, AFormIsOneListReplayedWithItsOwnResources) {
   doc.RegisterXObject(form, "Stamp1");
   EXPECT_EQ(doc.Canvas()->Contents()->Writer().ToPdfString(), before) << "the page's content is untouched";
   EXPECT_GE(form->FontList()->ItemCount(), 1);
+  EXPECT_EQ(doc.BookMark("in-form"), nullptr);
   doc.Canvas()->DrawXObject(100, 500, 1, 1, "Stamp1");
   const QByteArray pdf = Save(doc);
   EXPECT_EQ(QpdfCheck(pdf), QString());

@@ -228,6 +228,14 @@ TEST(PdfReplay, GoldenContentStreams) {
        "q\n/F0 12 Tf\nq\nn\n75 729.5 75 37.5 re\nh\nW\nn\n0 0 0 rg\nBT\n75 752 Td\n(Hello) Tj\n"
        "ET\nQ\nQ\n",
        C::tcClipExplicit},
+      {"a clip region under tcAlwaysClip",
+       [] {
+         return Helvetica(
+             {TRVDLExtSelectClipRgn{rvdl::RgnCopy, {{0, 0, 200, 200}}}, Text(100, 120, kHello)});
+       },
+       "q\nq\nn\n0 692 150 150 re\nh\nW\nn\n/F0 12 Tf\nq\nn\n0 692 150 150 re\nh\nW\nn\n0 0 0 rg\nBT\n"
+       "75 752 Td\n(Hello) Tj\nET\nQ\nQ\nQ\n",
+       C::tcAlwaysClip},
       {"ETO_OPAQUE with yellow, then white",
        [] {
          return Helvetica({TRVDLCreateBrushIndirect{2, rvdl::BsSolid, 0x00FFFF, 0}, TRVDLSelectObject{2},
