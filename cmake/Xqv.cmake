@@ -44,10 +44,11 @@ function(xqv_library)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# xqv_test([NAME n] [GUI] [DEPS ...] [LABELS ...]); GUI gives the test a
-# QGuiApplication on the offscreen platform instead of a QCoreApplication.
+# xqv_test([NAME n] [GUI] [WIDGETS] [DEPS ...] [LABELS ...]); GUI gives the
+# test a QGuiApplication on the offscreen platform instead of a
+# QCoreApplication, WIDGETS a QApplication.
 function(xqv_test)
-  cmake_parse_arguments(A "GUI" "NAME" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI;WIDGETS" "NAME" "DEPS;LABELS" ${ARGN})
   if(A_NAME)
     set(name ${A_NAME})
   else()
@@ -57,7 +58,9 @@ function(xqv_test)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${srcs})
-  if(A_GUI)
+  if(A_WIDGETS)
+    set(main xqv_testmain_widgets)
+  elseif(A_GUI)
     set(main xqv_testmain_gui)
   else()
     set(main xqv_testmain)

@@ -1,7 +1,7 @@
 #pragma once
 // The common part of the association and side tables (topic keywords, topic
-// tags, topic properties): delete or list the rows of one filter, under the
-// cursor protocol.
+// tags, topic properties, build tags, build statuses): delete or list the
+// rows of one filter, find or add one pair, under the cursor protocol.
 #include <QString>
 #include <QStringList>
 
@@ -16,4 +16,13 @@ class TXqvFuncBaseFiltered : public TXqvFuncBase {
   bool DeleteWhere(const QString& aFilter);
   // aField of every row of the filter, in table order.
   QStringList ListWhere(const QString& aFilter, const QString& aField);
+  // The filter of the rows holding both values exactly (quoted literals).
+  static QString PairFilter(const QString& aField1, const QString& aValue1, const QString& aField2,
+                            const QString& aValue2);
+  // Whether a row holds both values (letter case ignored when asked); the
+  // table's filter is switched off for the look-up.
+  bool HasPair(const QString& aField1, const QString& aValue1, const QString& aField2, const QString& aValue2,
+               bool aCaseInsensitive);
+  // Appends and posts one row with the two values; a failure cancels it.
+  void AppendPair(const QString& aField1, const QString& aValue1, const QString& aField2, const QString& aValue2);
 };

@@ -14,7 +14,14 @@
 #include "Xqv.Utils.h"
 #include "XqvServer_Intf.h"
 #include "m_Cli_DataConnection.h"
+#include "Xqv.Types.Tree.Entities.h"
+#include "u_Cli_Func_Builds.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Status.h"
+#include "u_Cli_Func_TopicsTags.h"
 
 TXqvTopics* XqvTopics = nullptr;
 TXqvTopics_Fast* XqvTopics_Fast = nullptr;
@@ -154,9 +161,15 @@ bool TXqvTopics::WriteField(const QString& aTopicId, const char* aField, const Q
 
 int TXqvTopics::ReadOrder() const { return ToInt(FDataTable->Value(kOrder)); }
 
-QString TXqvTopics::HelpIdOut(const QString& aTopicId, const QString& aStored) const {
-  // A running generator may publish other help ids than the stored ones.
+namespace {
+// A running generator may publish other help ids than the stored ones.
+QString PublishedHelpId(const QString& aTopicId, const QString& aStored) {
   return CurrentGenerator ? CurrentGenerator->Hook_HelpID(aTopicId, aStored) : aStored;
+}
+}  // namespace
+
+QString TXqvTopics::HelpIdOut(const QString& aTopicId, const QString& aStored) const {
+  return PublishedHelpId(aTopicId, aStored);
 }
 
 TXqvTopicsInfo TXqvTopics::CurrentRecord(bool aWithOrder) const {
@@ -1011,3 +1024,649 @@ void TXqvTopicsContent::_SendUpdates() {
 
 void TXqvTopicsContent::_CancelUpdates() { FLocalData.clear(); }
 
+
+// --- TXqvTopicsEx --------------------------------------------------------------------
+//
+// The walks work on an index of the topics rows and of the topic tags, made
+// once per change of those tables (the table versions tell), so that a walk
+// over the whole table of contents costs one pass over the rows and one
+// climb per candidate instead of a table search per step. The build's tag
+// and status lists are kept per build until one of their tables changes.
+
+TXqvTopicsEx* XqvTopicsEx = nullptr;
+
+QString XqvCurrentBuildId() {
+  if (!CurrentGenerator || !CurrentGenerator->GetGeneratorInfo()) return {};
+  return CurrentGenerator->GetGeneratorInfo()->GetCurrentBuildId();
+}
+
+namespace {
+
+IXqvCliServiceGeneratorCache* ReadyGeneratorCache() {
+  if (!CurrentGenerator) return nullptr;
+  IXqvCliServiceGeneratorCache* cache = CurrentGenerator->GetGeneratorCache();
+  return cache && cache->IsCacheReady() ? cache : nullptr;
+}
+
+QString BoolWord(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// Which version of which store a cached answer was made from.
+struct TStamp {
+  const TXqvMemTableStore* Store = nullptr;
+  quint64 Version = 0;
+  bool operator==(const TStamp&) const = default;
+};
+TStamp StampOf(const TXqvMemDataTable* aTable) {
+  if (!aTable || !aTable->Store()) return {};
+  return {aTable->Store().get(), aTable->Store()->Version()};
+}
+TStamp StampOf(const TXqvFuncBase* anObject) { return StampOf(anObject ? anObject->DataTable() : nullptr); }
+
+QString TextOf(const QVariant& v) { return XqvTypedValue<QString>(v); }
+
+}  // namespace
+
+struct TXqvTopicsEx::TIndex {
+  struct Row {
+    QString Id, Parent, Caption, HelpId, StatusId;
+    int Order = 0, Kind = 0, HelpContext = 0, Visibility = 0;
+    bool VisibilityNull = true;
+    int ParentRow = -1;  // -1: no row has the parent id
+  };
+  TStamp Topics, Tags, Statuses;
+  std::vector<Row> Rows;
+  QHash<QString, int> ById;                     // the first row of an id
+  QHash<QString, std::vector<int>> ChildrenOf;  // by parent id, ascending by order
+  std::vector<int> SiblingPos;                  // position in the parent's list
+  std::vector<int> PreOrder;                    // rows under the project topic, pre-order
+  std::vector<int> PreOrderPos;                 // per row; -1 outside the table of contents
+  std::vector<int> PreOrderDepth;               // per pre-order position
+  QHash<QString, int> ByHelpId, ByHelpContext;  // lower-cased help id / context -> first row
+  QHash<QString, QStringList> TagsByTopic;
+  QHash<QString, QString> EffectiveStatus;      // stored status id -> the one it counts as
+  std::vector<quint32> Mark;                    // climbs: rows met in the current climb
+  quint32 MarkGen = 0;
+
+  int Find(const QString& anId) const {
+    const auto it = ById.constFind(anId);
+    return it == ById.constEnd() ? -1 : it.value();
+  }
+  const std::vector<int>& Children(const QString& aParentId) const {
+    static const std::vector<int> none;
+    const auto it = ChildrenOf.constFind(aParentId);
+    return it == ChildrenOf.constEnd() ? none : it.value();
+  }
+  const QStringList& TagsOf(const QString& aTopicId) const {
+    static const QStringList none;
+    const auto it = TagsByTopic.constFind(aTopicId);
+    return it == TagsByTopic.constEnd() ? none : it.value();
+  }
+  QString StatusOf(const QString& aStoredStatusId) {
+    auto it = EffectiveStatus.find(aStoredStatusId);
+    if (it == EffectiveStatus.end()) it = EffectiveStatus.insert(aStoredStatusId, XqvEffectiveTopicStatusId(aStoredStatusId));
+    return it.value();
+  }
+  // A new climb: no row is marked for it yet.
+  quint32 NewClimb() {
+    if (++MarkGen == 0) {
+      std::fill(Mark.begin(), Mark.end(), 0u);
+      MarkGen = 1;
+    }
+    return MarkGen;
+  }
+
+  void LoadTopics(const TXqvMemTableStore& aStore) {
+    Rows.clear();
+    ById.clear();
+    ChildrenOf.clear();
+    ByHelpId.clear();
+    ByHelpContext.clear();
+    Rows.reserve(static_cast<size_t>(aStore.RowCount()));
+    for (int i = 0; i < aStore.RowCount(); ++i) {
+      const QVariantList& v = aStore.RowAt(i)->Values;
+      Row r;
+      r.Id = TextOf(v[Itopics::col_idtopics]);
+      if (r.Id.isEmpty()) continue;
+      r.Parent = TextOf(v[Itopics::col_idparent]);
+      r.Caption = TextOf(v[Itopics::col_caption]);
+      r.HelpId = TextOf(v[Itopics::col_helpid]);
+      r.StatusId = TextOf(v[Itopics::col_idstatus]);
+      r.Order = XqvTypedValue<int>(v[Itopics::col_order]);
+      r.Kind = XqvTypedValue<int>(v[Itopics::col_kind]);
+      r.HelpContext = XqvTypedValue<int>(v[Itopics::col_helpcontext]);
+      const QVariant& vis = v[Itopics::col_visibility];
+      r.VisibilityNull = vis.isNull() || !vis.isValid();
+      r.Visibility = XqvTypedValue<int>(vis);
+      const int row = static_cast<int>(Rows.size());
+      if (!ById.contains(r.Id)) ById.insert(r.Id, row);
+      const QString helpId = r.HelpId.toLower(), helpContext = QString::number(r.HelpContext);
+      if (!ByHelpId.contains(helpId)) ByHelpId.insert(helpId, row);
+      if (!v[Itopics::col_helpcontext].isNull() && !ByHelpContext.contains(helpContext))
+        ByHelpContext.insert(helpContext, row);
+      ChildrenOf[r.Parent].push_back(row);
+      Rows.push_back(std::move(r));
+    }
+    const int n = static_cast<int>(Rows.size());
+    SiblingPos.assign(n, 0);
+    for (auto& list : ChildrenOf) {
+      std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return Rows[a].Order < Rows[b].Order; });
+      for (size_t k = 0; k < list.size(); ++k) SiblingPos[list[k]] = static_cast<int>(k);
+    }
+    for (Row& r : Rows) r.ParentRow = Find(r.Parent);
+    // The table of contents: what the project topic reaches, each row once.
+    PreOrder.clear();
+    PreOrderDepth.clear();
+    PreOrderPos.assign(n, -1);
+    const int project = Find(ProjectTopicId());
+    std::vector<std::pair<int, int>> stack;  // row, depth
+    if (project >= 0) stack.push_back({project, 0});
+    while (!stack.empty()) {
+      const auto [row, depth] = stack.back();
+      stack.pop_back();
+      if (PreOrderPos[row] >= 0) continue;
+      PreOrderPos[row] = static_cast<int>(PreOrder.size());
+      PreOrder.push_back(row);
+      PreOrderDepth.push_back(depth);
+      const std::vector<int>& kids = Children(Rows[row].Id);
+      for (auto it = kids.crbegin(); it != kids.crend(); ++it)
+        if (PreOrderPos[*it] < 0) stack.push_back({*it, depth + 1});
+    }
+    Mark.assign(n, 0u);
+    MarkGen = 0;
+  }
+
+  void LoadTags(const TXqvMemTableStore* aStore) {
+    TagsByTopic.clear();
+    if (!aStore) return;
+    for (int i = 0; i < aStore->RowCount(); ++i) {
+      const QVariantList& v = aStore->RowAt(i)->Values;
+      const QVariant& topic = v[Itopics_tags::col_idtopic];
+      if (topic.isNull() || !topic.isValid()) continue;
+      TagsByTopic[topic.toString()] << TextOf(v[Itopics_tags::col_tagName]);
+    }
+  }
+};
+
+struct TXqvTopicsEx::TFilter {
+  QString BuildId;
+  TStamp Builds, BuildTags, BuildStatuses;
+  QStringList Tags;      // the build's tags, then its kind
+  QStringList Statuses;  // the build's status ids
+};
+
+TXqvTopicsEx::TXqvTopicsEx(TXqvMemDataTable* aDataTable) : TXqvFuncBase(aDataTable) {}
+TXqvTopicsEx::~TXqvTopicsEx() = default;
+
+TXqvTopicsEx::TIndex& TXqvTopicsEx::Index() {
+  if (!FIndex) FIndex = std::make_unique<TIndex>();
+  TIndex& x = *FIndex;
+  const TStamp topics = StampOf(FDataTable);
+  if (!(topics == x.Topics)) {
+    x.LoadTopics(*FDataTable->Store());
+    x.Topics = topics;
+  }
+  const TStamp tags = StampOf(XqvTopicsTags);
+  if (!(tags == x.Tags)) {
+    x.LoadTags(tags.Store);
+    x.Tags = tags;
+  }
+  const TStamp statuses = StampOf(XqvStatus);
+  if (!(statuses == x.Statuses)) {
+    x.EffectiveStatus.clear();
+    x.Statuses = statuses;
+  }
+  return x;
+}
+
+const TXqvTopicsEx::TFilter* TXqvTopicsEx::Filter(const QString& aBuildId) {
+  if (aBuildId.isEmpty()) return nullptr;
+  const TStamp builds = StampOf(XqvBuilds), tags = StampOf(XqvBuildsTags), statuses = StampOf(XqvBuildsStatus);
+  if (!FFilter || FFilter->BuildId != aBuildId || !(FFilter->Builds == builds) || !(FFilter->BuildTags == tags) ||
+      !(FFilter->BuildStatuses == statuses)) {
+    auto f = std::make_unique<TFilter>();
+    f->BuildId = aBuildId;
+    f->Builds = builds;
+    f->BuildTags = tags;
+    f->BuildStatuses = statuses;
+    f->Tags = XqvBuildTagList(aBuildId);
+    if (XqvBuildsStatus) f->Statuses = XqvBuildsStatus->GetStatusAssociatedWithBuild(aBuildId);
+    FFilter = std::move(f);
+  }
+  return FFilter.get();
+}
+
+bool TXqvTopicsEx::PassesSelf(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc) {
+  TIndex& x = *FIndex;
+  const TIndex::Row& r = x.Rows[aRow];
+  if (!r.VisibilityNull) {
+    if (r.Visibility < 0 || r.Visibility > 1 || (r.Visibility == 1 && doExcludeHiddenInToc)) return false;
+  }
+  if (!aFilter) return true;
+  return XqvTagsPassBuild(x.TagsOf(r.Id), aFilter->Tags) && XqvStatusPassesBuild(x.StatusOf(r.StatusId), aFilter->Statuses);
+}
+
+bool TXqvTopicsEx::IsGenerated(const QString& aTopicId, const TFilter* aFilter, bool doExcludeHiddenInToc,
+                               bool doWithParents) {
+  if (aTopicId == ProjectTopicId()) return true;
+  TIndex& x = *FIndex;
+  int row = x.Find(aTopicId);
+  if (row < 0) return true;
+  const quint32 climb = x.NewClimb();
+  for (;;) {
+    x.Mark[row] = climb;
+    if (!PassesSelf(row, aFilter, doExcludeHiddenInToc)) return false;
+    if (!doWithParents) return true;
+    const QString& parent = x.Rows[row].Parent;
+    if (parent.isEmpty() || parent == ProjectTopicId()) return true;
+    row = x.Rows[row].ParentRow;
+    if (row < 0 || x.Mark[row] == climb) return true;  // a broken or cyclic chain ends the climb
+  }
+}
+
+TXqvTopicsInfo TXqvTopicsEx::Info(int aRow) const {
+  const TIndex::Row& r = FIndex->Rows[aRow];
+  TXqvTopicsInfo i;
+  i.Id = r.Id;
+  i.Caption = r.Caption;
+  i.HelpId = PublishedHelpId(r.Id, r.HelpId);
+  i.HelpContext = r.HelpContext;
+  i.Kind = r.Kind;
+  i.Order = r.Order;
+  i.Visibility = r.Visibility;
+  i.ParentId = r.Parent;
+  return i;
+}
+
+QString TXqvTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
+  try {
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return {};
+    if (FDataTable->SortFieldNames().isEmpty()) {
+      // Unsorted, the table's order is the rows' own.
+      TIndex& x = Index();
+      const int row = x.ByHelpId.value(aHelpId.toLower(), -1);
+      return row < 0 ? QString() : x.Rows[row].Id;
+    }
+    ClearFilter(*FDataTable);
+    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+      if (FDataTable->AsString(QStringLiteral("helpid")).compare(aHelpId, Qt::CaseInsensitive) == 0)
+        return FDataTable->AsString(kId);
+    return {};
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.FindTopicWithHelpId(\"%s\")"), {aHelpId});
+    throw;
+  }
+}
+
+QString TXqvTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
+  try {
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return {};
+    if (FDataTable->SortFieldNames().isEmpty()) {
+      TIndex& x = Index();
+      const int row = x.ByHelpContext.value(QString::number(aHelpContext), -1);
+      return row < 0 ? QString() : x.Rows[row].Id;
+    }
+    ClearFilter(*FDataTable);
+    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+      if (!FDataTable->IsNull(QStringLiteral("helpcontext")) &&
+          FDataTable->AsInteger(QStringLiteral("helpcontext")) == aHelpContext)
+        return FDataTable->AsString(kId);
+    return {};
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.FindTopicWithHelpContext(%d)"), {aHelpContext});
+    throw;
+  }
+}
+
+QStringList TXqvTopicsEx::GetTopicCaptionHierarchy(const QString& aTopicId, bool aIncludingProjectTopic) {
+  QStringList r;
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return r;
+  TIndex& x = Index();
+  int row = x.Find(aTopicId);
+  if (row < 0) return r;
+  r << x.Rows[row].Caption;
+  const quint32 climb = x.NewClimb();
+  x.Mark[row] = climb;
+  for (row = x.Rows[row].ParentRow; row >= 0 && x.Mark[row] != climb; row = x.Rows[row].ParentRow) {
+    x.Mark[row] = climb;
+    if (x.Rows[row].Id == ProjectTopicId() && !aIncludingProjectTopic) break;
+    r << x.Rows[row].Caption;
+  }
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+bool TXqvTopicsEx::GetTopicIsGeneratedForBuild(const QString& aTopicId, const QString& aBuildId,
+                                               bool doExcludeHiddenInToc, bool doCheckParentVisibilityToo) {
+  try {
+    if (aTopicId == ProjectTopicId()) return true;
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return true;
+    Index();
+    return IsGenerated(aTopicId, Filter(aBuildId), doExcludeHiddenInToc, doCheckParentVisibilityToo);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicIsGeneratedForBuild(\"%s\", \"%s\", %s, %s)"),
+               {aTopicId, aBuildId, BoolWord(doExcludeHiddenInToc), BoolWord(doCheckParentVisibilityToo)});
+    throw;
+  }
+}
+
+bool TXqvTopicsEx::GetTopicIsGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,
+                                       bool doCheckParentVisibilityToo) {
+  try {
+    return GetTopicIsGeneratedForBuild(aTopicId, XqvCurrentBuildId(), doExcludeHiddenInToc, doCheckParentVisibilityToo);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicIsGenerated(\"%s\", %s, %s)"),
+               {aTopicId, BoolWord(doExcludeHiddenInToc), BoolWord(doCheckParentVisibilityToo)});
+    throw;
+  }
+}
+
+TXqvTopicGenerationForBuildInfo TXqvTopicsEx::GetTopicGenerationInfoForBuild(const QString& aTopicId,
+                                                                            const QString& aBuildId) {
+  try {
+    TXqvTopicGenerationForBuildInfo info;
+    info.TopicId = aTopicId;
+    info.BuildId = aBuildId;
+    info.Visibility.IsVisible = info.Tags.IsIncluded = info.Status.IsIncluded = true;
+    const bool withBuild = !aBuildId.isEmpty();
+    if (withBuild && XqvBuilds) {
+      info.BuildName = XqvBuilds->GetBuildName(aBuildId);
+      info.BuildKind = XqvBuilds->GetBuildKind(aBuildId);
+    }
+    if (withBuild) {
+      if (XqvBuildsTags) info.Tags.BuildTags = XqvBuildsTags->GetTagsAssociatedWithBuild(aBuildId);
+      if (!info.BuildKind.isEmpty()) info.Tags.BuildTags << info.BuildKind;
+      if (XqvBuildsStatus) info.Status.BuildStatusIds = XqvBuildsStatus->GetStatusAssociatedWithBuild(aBuildId);
+    }
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return info;
+    TIndex& x = Index();
+    const quint32 climb = x.NewClimb();
+    QString current = aTopicId;
+    for (int step = 0; !current.isEmpty() && current != ProjectTopicId(); ++step) {
+      const int row = x.Find(current);
+      if (row < 0 || x.Mark[row] == climb) break;  // a broken or cyclic chain ends the climb
+      x.Mark[row] = climb;
+      const TIndex::Row& r = x.Rows[row];
+      if (step == 0) {
+        info.TopicExists = true;
+        info.TopicCaption = r.Caption;
+      }
+      if (info.Visibility.IsVisible && !r.VisibilityNull && r.Visibility != 0 && r.Visibility != 1) {
+        info.Visibility.IsVisible = false;
+        info.Visibility.CulpritTopicId = r.Id;
+      }
+      if (info.Tags.IsIncluded) {
+        const QStringList& tags = x.TagsOf(r.Id);
+        const QStringList matching = XqvMatchingBuildTags(tags, info.Tags.BuildTags);
+        const bool passes = !withBuild || tags.isEmpty() || !matching.isEmpty();
+        if (step == 0 || !passes) {
+          info.Tags.TopicTags = tags;
+          info.Tags.MatchingTags = matching;
+        }
+        if (!passes) {
+          info.Tags.IsIncluded = false;
+          info.Tags.CulpritTopicId = r.Id;
+        }
+      }
+      if (info.Status.IsIncluded) {
+        const QString status = x.StatusOf(r.StatusId);
+        const bool passes = !withBuild || XqvStatusPassesBuild(status, info.Status.BuildStatusIds);
+        if (step == 0 || !passes) info.Status.TopicStatusId = status;
+        if (!passes) {
+          info.Status.IsIncluded = false;
+          info.Status.CulpritTopicId = r.Id;
+        }
+      }
+      current = r.Parent;
+    }
+    info.IsVisibleForBuild =
+        info.TopicExists && info.Visibility.IsVisible && info.Tags.IsIncluded && info.Status.IsIncluded;
+    return info;
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicGenerationInfoForBuild(\"%s\", \"%s\")"), {aTopicId, aBuildId});
+    throw;
+  }
+}
+
+TXqvTopicsInfoArray TXqvTopicsEx::ChildrenGenerated(const QString& aParentId, bool doExcludeHiddenInToc) {
+  TXqvTopicsInfoArray r;
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return r;
+  TIndex& x = Index();
+  const TFilter* f = Filter(XqvCurrentBuildId());
+  for (int row : x.Children(aParentId))
+    if (IsGenerated(x.Rows[row].Id, f, doExcludeHiddenInToc, false)) r.push_back(Info(row));
+  return r;
+}
+
+TXqvTopicsInfoArray TXqvTopicsEx::GetTopicDirectChildrenListGenerated(const QString& aParentId,
+                                                                     bool doExcludeHiddenInToc) {
+  try {
+    return ChildrenGenerated(aParentId, doExcludeHiddenInToc);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicDirectChildrenListGenerated(\"%s\", %s)"),
+               {aParentId, BoolWord(doExcludeHiddenInToc)});
+    throw;
+  }
+}
+
+int TXqvTopicsEx::GetTopicDirectChildrenCountGenerated(const QString& aParentId, bool doExcludeHiddenInToc) {
+  try {
+    return static_cast<int>(ChildrenGenerated(aParentId, doExcludeHiddenInToc).size());
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicDirectChildrenCountGenerated(\"%s\", %s)"),
+               {aParentId, BoolWord(doExcludeHiddenInToc)});
+    throw;
+  }
+}
+
+TXqvTopicsInfoArray TXqvTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInToc, bool aIncludingProjectTopic) {
+  try {
+    if (IXqvCliServiceGeneratorCache* cache = ReadyGeneratorCache())
+      return cache->GetTopicListGenerated(doExcludeHiddenInToc, aIncludingProjectTopic);
+    TXqvTopicsInfoArray r;
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return r;
+    TIndex& x = Index();
+    const TFilter* f = Filter(XqvCurrentBuildId());
+    // A topic that is not generated takes its whole subtree with it.
+    const size_t n = x.PreOrder.size();
+    for (size_t p = aIncludingProjectTopic ? 0 : 1; p < n;) {
+      const int row = x.PreOrder[p];
+      if (IsGenerated(x.Rows[row].Id, f, doExcludeHiddenInToc, false)) {
+        r.push_back(Info(row));
+        ++p;
+        continue;
+      }
+      const int depth = x.PreOrderDepth[p];
+      for (++p; p < n && x.PreOrderDepth[p] > depth; ++p) {
+      }
+    }
+    return r;
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicListGenerated(%s, %s)"),
+               {BoolWord(doExcludeHiddenInToc), BoolWord(aIncludingProjectTopic)});
+    throw;
+  }
+}
+
+QString TXqvTopicsEx::StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection) {
+  if (IXqvCliServiceGeneratorCache* cache = ReadyGeneratorCache())
+    return aDirection > 0 ? cache->GetTopicNextGenerated(aTopicId, doExcludeHiddenInToc)
+                          : cache->GetTopicPreviousGenerated(aTopicId, doExcludeHiddenInToc);
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return {};
+  TIndex& x = Index();
+  const int row = x.Find(aTopicId);
+  if (row < 0 || x.PreOrderPos[row] < 0) return {};
+  const TFilter* f = Filter(XqvCurrentBuildId());
+  const int n = static_cast<int>(x.PreOrder.size());
+  for (int p = x.PreOrderPos[row] + aDirection; p >= 0 && p < n; p += aDirection) {
+    const QString& id = x.Rows[x.PreOrder[p]].Id;
+    if (IsGenerated(id, f, doExcludeHiddenInToc, true)) return id;
+  }
+  return {};
+}
+
+QString TXqvTopicsEx::GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+  try {
+    return StepGenerated(aTopicId, doExcludeHiddenInToc, 1);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicNextGenerated(\"%s\", %s)"),
+               {aTopicId, BoolWord(doExcludeHiddenInToc)});
+    throw;
+  }
+}
+
+QString TXqvTopicsEx::GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+  try {
+    return StepGenerated(aTopicId, doExcludeHiddenInToc, -1);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicPreviousGenerated(\"%s\", %s)"),
+               {aTopicId, BoolWord(doExcludeHiddenInToc)});
+    throw;
+  }
+}
+
+QString TXqvTopicsEx::SiblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection) {
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return {};
+  TIndex& x = Index();
+  const int row = x.Find(aTopicId);
+  if (row < 0) return {};
+  const TFilter* f = Filter(XqvCurrentBuildId());
+  const std::vector<int>& siblings = x.Children(x.Rows[row].Parent);
+  const int n = static_cast<int>(siblings.size());
+  for (int p = x.SiblingPos[row] + aDirection; p >= 0 && p < n; p += aDirection) {
+    const QString& id = x.Rows[siblings[p]].Id;
+    if (id != aTopicId && IsGenerated(id, f, doExcludeHiddenInToc, true)) return id;
+  }
+  return {};
+}
+
+QString TXqvTopicsEx::GetTopicNextSibblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+  try {
+    return SiblingGenerated(aTopicId, doExcludeHiddenInToc, 1);
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx.GetTopicNextSibblingGenerated(\"%s\", %s)"),
+               {aTopicId, BoolWord(doExcludeHiddenInToc)});
+    throw;
+  }
+}
+
+QString TXqvTopicsEx::GetTopicPreviousSibblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+  return SiblingGenerated(aTopicId, doExcludeHiddenInToc, -1);
+}
+
+int TXqvTopicsEx::IndexGenerated(const QString& aTopicId, bool isZeroBased, bool doExcludeHiddenInToc) {
+  if (aTopicId == ProjectTopicId()) return -1;
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return -1;
+  const int row = Index().Find(aTopicId);
+  if (row < 0) return -1;
+  const TXqvTopicsInfoArray siblings = ChildrenGenerated(FIndex->Rows[row].Parent, doExcludeHiddenInToc);
+  int i = 0;
+  while (i < static_cast<int>(siblings.size()) && siblings[i].Id != aTopicId) ++i;
+  return isZeroBased ? i : i + 1;
+}
+
+int TXqvTopicsEx::GetTopicIndexGenerated(const QString& aTopicId, bool isZeroBased, bool doExcludeHiddenInToc) {
+  return IndexGenerated(aTopicId, isZeroBased, doExcludeHiddenInToc);
+}
+
+TXqvIntegerArray TXqvTopicsEx::GetTopicIndexHierarchyGenerated(const QString& aTopicId, bool isZeroBased,
+                                                                bool doExcludeHiddenInToc) {
+  TXqvIntegerArray r;
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return r;
+  int row = Index().Find(aTopicId);
+  const int own = IndexGenerated(aTopicId, isZeroBased, doExcludeHiddenInToc);
+  if (row < 0 || own < 0) return r;
+  r.append(own);
+  // The climb keeps its own set: the index look-ups below start climbs too.
+  QSet<int> seen{row};
+  for (row = FIndex->Rows[row].ParentRow; row >= 0 && !seen.contains(row); row = FIndex->Rows[row].ParentRow) {
+    seen.insert(row);
+    const int i = IndexGenerated(FIndex->Rows[row].Id, isZeroBased, doExcludeHiddenInToc);
+    if (i >= 0) r.append(i);
+  }
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+void TXqvTopicsEx::SynchronizeAllHelpIds() {
+  TXqvFuncStateGuard g(*this);
+  if (!g.Saved()) return;
+  TXqvMemDataTable& t = *FDataTable;
+  ClearFilter(t);
+  struct Item {
+    qint64 RowId;
+    QString Caption, HelpId;
+  };
+  std::vector<Item> items;
+  items.reserve(static_cast<size_t>(t.RecordCount()));
+  QHash<QString, int> taken;  // lower-cased help id -> rows holding it
+  for (t.First(); !t.Eof(); t.Next()) {
+    items.push_back({t.CurrentRowId(), t.AsString(QStringLiteral("caption")), t.AsString(QStringLiteral("helpid"))});
+    ++taken[items.back().HelpId.toLower()];
+  }
+  for (const Item& item : items) {
+    --taken[item.HelpId.toLower()];
+    const QString helpId =
+        UniqueHelpId(item.Caption, [&](const QString& c) { return taken.value(c.toLower()) > 0; });
+    ++taken[helpId.toLower()];
+    if (helpId == item.HelpId || !t.GotoRowId(item.RowId)) continue;
+    t.Edit();
+    XqvPostOrCancel(t, [&] { t.SetValue(QStringLiteral("helpid"), helpId); });
+  }
+}
+
+std::unique_ptr<TXqvTreeTopic> TXqvTopicsEx::_ToTree() {
+  try {
+    auto tree = std::make_unique<TXqvTreeTopic>();
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved()) return tree;
+    using Node = TXqvTreeTopic::Node;
+    TIndex& x = Index();
+    Node* root = tree->Root();
+    auto fill = [&](Node* aNode, const TIndex::Row& r) {
+      aNode->Data()->SetId(r.Id);
+      aNode->Data()->FCaption = r.Caption;
+      aNode->Data()->FOrder = r.Order;
+    };
+    if (const int project = x.Find(ProjectTopicId()); project >= 0) fill(root, x.Rows[project]);
+    // Attach from the project topic down; rows whose chain never reaches it
+    // (a missing parent, a cycle) are never attached and are left out.
+    QHash<QString, std::vector<int>> children;  // parent id (any letter case) -> rows
+    for (int row = 0; row < static_cast<int>(x.Rows.size()); ++row) children[x.Rows[row].Parent.toUpper()].push_back(row);
+    QSet<QString> placed{ProjectTopicId().toUpper()};
+    std::vector<std::pair<QString, Node*>> todo{{ProjectTopicId().toUpper(), root}};
+    while (!todo.empty()) {
+      const auto [parentKey, parentNode] = todo.back();
+      todo.pop_back();
+      for (int row : children.value(parentKey)) {
+        const TIndex::Row& r = x.Rows[row];
+        const QString key = r.Id.toUpper();
+        if (placed.contains(key)) continue;
+        placed.insert(key);
+        Node* node = parentNode->AddChild();
+        fill(node, r);
+        todo.push_back({key, node});
+      }
+    }
+    root->CustomSort(
+        [](Node* a, Node* b) {
+          const qint32 x1 = a->Data()->FOrder, x2 = b->Data()->FOrder;
+          return x1 < x2 ? -1 : (x1 > x2 ? 1 : 0);
+        },
+        true);
+    return tree;
+  } catch (...) {
+    LogFailure(QStringLiteral("TXqvTopicsEx._ToTree"));
+    throw;
+  }
+}

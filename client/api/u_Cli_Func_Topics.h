@@ -23,6 +23,7 @@
 
 class QIODevice;
 class QBuffer;
+class TXqvTreeTopic;
 
 enum TXqvTopicsAttachMode {
   xtamAdd,            // last child of the reference's parent
@@ -230,6 +231,94 @@ class TXqvTopicsContent : public TXqvFuncBase {
   std::map<QString, QByteArray> FLocalData;  // unsent documents by topic id
 };
 
+// Which topics a build generates, and in which order. A topic is generated
+// for a build when its visibility passes (null or 0; 1, hidden in the table
+// of contents, unless the caller excludes such topics), the build's tag
+// filter passes it and the build's status filter passes it; "with parents"
+// asks the same of every ancestor up to the project topic. Without a build
+// only visibility counts. The current build is the running generator's
+// (CurrentBuildId); none outside a generation.
+//
+// The walks count only generated topics in table-of-contents pre-order
+// (siblings ascending by order). While a generation runs with its
+// generator cache ready, the list and the next/previous steps answer from
+// the cache, so edits made during the generation do not change them. Help
+// ids in the records pass through the running generator's Hook_HelpID.
+//
+// Every upward walk ends on a broken or cyclic parent chain (a topic met
+// twice ends the climb); a topic whose chain never reaches the project
+// topic is outside the table of contents and has no next or previous topic.
+class TXqvTopicsEx : public TXqvFuncBase {
+ public:
+  explicit TXqvTopicsEx(TXqvMemDataTable* aDataTable);
+  ~TXqvTopicsEx() override;
+
+  // The first row, in the table's current order, whose help id equals
+  // aHelpId (letter case ignored); empty when none.
+  QString FindTopicWithHelpId(const QString& aHelpId);
+  QString FindTopicWithHelpContext(int aHelpContext);
+  // Captions from the top of the tree down to the topic; the project
+  // topic's caption (the project title) first only when asked for.
+  QStringList GetTopicCaptionHierarchy(const QString& aTopicId, bool aIncludingProjectTopic);
+  // The inclusion rule. True for the project topic and for an id that names
+  // no topic.
+  bool GetTopicIsGeneratedForBuild(const QString& aTopicId, const QString& aBuildId, bool doExcludeHiddenInToc,
+                                   bool doCheckParentVisibilityToo);
+  // The inclusion rule for the current build.
+  bool GetTopicIsGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, bool doCheckParentVisibilityToo);
+  // The inclusion rule explained check by check, naming the topic (the one
+  // asked about or an ancestor) whose own data made a check fail. Here a
+  // topic hidden in the table of contents counts as visible.
+  TXqvTopicGenerationForBuildInfo GetTopicGenerationInfoForBuild(const QString& aTopicId, const QString& aBuildId);
+  // The generated children, ascending by order (ancestors not tested).
+  TXqvTopicsInfoArray GetTopicDirectChildrenListGenerated(const QString& aParentId, bool doExcludeHiddenInToc);
+  int GetTopicDirectChildrenCountGenerated(const QString& aParentId, bool doExcludeHiddenInToc);
+  // Every topic that is generated itself and whose ancestors are, in
+  // pre-order.
+  TXqvTopicsInfoArray GetTopicListGenerated(bool doExcludeHiddenInToc, bool aIncludingProjectTopic);
+  // The next (previous) generated topic in pre-order, ancestors tested;
+  // empty at the end (start).
+  QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
+  QString GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
+  QString GetTopicNextSibblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
+  QString GetTopicPreviousSibblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
+  // The position among the generated siblings (the number of them when the
+  // topic is not generated itself); -1 for the project topic or an unknown
+  // id.
+  int GetTopicIndexGenerated(const QString& aTopicId, bool isZeroBased, bool doExcludeHiddenInToc);
+  // The positions from the top level down to the topic (2.1.3 numbering).
+  TXqvIntegerArray GetTopicIndexHierarchyGenerated(const QString& aTopicId, bool isZeroBased,
+                                                   bool doExcludeHiddenInToc);
+  // Gives every topic the help id made from its caption, unique among the
+  // other topics' current help ids; rows in the table's current order.
+  void SynchronizeAllHelpIds();
+  // The whole table of contents as a new tree (siblings by order); rows
+  // that never reach the project topic are left out.
+  std::unique_ptr<TXqvTreeTopic> _ToTree();
+
+ private:
+  struct TIndex;
+  struct TFilter;
+  // The topics (and their tags) as of the tables' current versions.
+  TIndex& Index();
+  // The build's tag and status lists; null without a build.
+  const TFilter* Filter(const QString& aBuildId);
+  bool PassesSelf(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc);
+  bool IsGenerated(const QString& aTopicId, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents);
+  TXqvTopicsInfoArray ChildrenGenerated(const QString& aParentId, bool doExcludeHiddenInToc);
+  QString StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
+  QString SiblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
+  int IndexGenerated(const QString& aTopicId, bool isZeroBased, bool doExcludeHiddenInToc);
+  TXqvTopicsInfo Info(int aRow) const;
+  std::unique_ptr<TIndex> FIndex;
+  std::unique_ptr<TFilter> FFilter;
+};
+
+// The build being generated (the running generator's CurrentBuildId);
+// empty outside a generation.
+QString XqvCurrentBuildId();
+
 extern TXqvTopics* XqvTopics;
+extern TXqvTopicsEx* XqvTopicsEx;
 extern TXqvTopics_Fast* XqvTopics_Fast;
 extern TXqvTopicsContent* XqvTopicsContent;

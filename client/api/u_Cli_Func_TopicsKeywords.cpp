@@ -11,10 +11,6 @@ TXqvTopicsKeywordsEx* XqvTopicsKeywordsEx = nullptr;
 namespace {
 const QString kTopic = QStringLiteral("idtopic");
 const QString kKeyword = QStringLiteral("idkeyword");
-
-QString PairFilter(const QString& aTopicId, const QString& aKeywordId) {
-  return XqvFilterEquals(kTopic, aTopicId) + QStringLiteral(" AND ") + XqvFilterEquals(kKeyword, aKeywordId);
-}
 }  // namespace
 
 std::function<bool(const QString&)>& XqvTopicIsGeneratedHook() {
@@ -23,10 +19,7 @@ std::function<bool(const QString&)>& XqvTopicIsGeneratedHook() {
 }
 
 bool TXqvTopicsKeywords::AreTopicAndKeywordAssociated(const QString& aTopicId, const QString& aKeywordId) {
-  TXqvFuncStateGuard guard(*this);
-  if (!guard.Saved()) return false;
-  FDataTable->SetFiltered(false);
-  return FDataTable->Locate(kTopic + QStringLiteral(";") + kKeyword, {aTopicId, aKeywordId});
+  return HasPair(kTopic, aTopicId, kKeyword, aKeywordId, false);
 }
 
 bool TXqvTopicsKeywords::AssociateTopicWithKeyword(const QString& aTopicId, const QString& aKeywordId) {
@@ -40,21 +33,14 @@ bool TXqvTopicsKeywords::AssociateTopicWithKeyword(const QString& aTopicId, cons
   if (!FTopicsTable->Locate(QStringLiteral("idtopics"), {aTopicId}) ||
       !FKeywordsTable->Locate(QStringLiteral("idkeywords"), {aKeywordId}))
     return false;
-  if (!AreTopicAndKeywordAssociated(aTopicId, aKeywordId)) {
-    TXqvMemDataTable& t = *FDataTable;
-    t.Append();
-    XqvPostOrCancel(t, [&] {
-      t.SetValue(kTopic, aTopicId);
-      t.SetValue(kKeyword, aKeywordId);
-    });
-  }
+  if (!AreTopicAndKeywordAssociated(aTopicId, aKeywordId)) AppendPair(kTopic, aTopicId, kKeyword, aKeywordId);
   return true;
 }
 
 bool TXqvTopicsKeywords::DissociateTopicFromKeyword(const QString& aTopicId, const QString& aKeywordId) {
   TXqvFuncStateGuard topics(*this, FTopicsTable);
   if (!topics.Saved()) return false;
-  return DeleteWhere(PairFilter(aTopicId, aKeywordId));
+  return DeleteWhere(PairFilter(kTopic, aTopicId, kKeyword, aKeywordId));
 }
 bool TXqvTopicsKeywords::DissociateKeywordFromAllTopics(const QString& aKeywordId) {
   return DeleteWhere(XqvFilterEquals(kKeyword, aKeywordId));

@@ -35,10 +35,9 @@ class TXqvTopicsKeywordsEx : public TXqvFuncBase {
 };
 
 // Whether a topic is generated for the current build, its ancestors tested
-// too. The function objects' creation sets it to the topics' visibility
-// rule (XqvTopicIsVisibleWithAncestors); the generated-topic walks take
-// over when they exist. Unset (isolated use): the visibility rule on the
-// data connection's topics.
+// too. The function objects' creation sets it to the generated-topic walks'
+// rule (TXqvTopicsEx::GetTopicIsGenerated). Unset (isolated use): the
+// visibility rule on the data connection's topics.
 std::function<bool(const QString& aTopicId)>& XqvTopicIsGeneratedHook();
 
 extern TXqvTopicsKeywords* XqvTopicsKeywords;

@@ -13,10 +13,7 @@ const QString kTag = QStringLiteral("tagName");
 
 bool TXqvTopicsTags::AreTopicAndTagAssociated(const QString& aTopicId, const QString& aTagName) {
   try {
-    TXqvFuncStateGuard guard(*this);
-    if (!guard.Saved()) return false;
-    FDataTable->SetFiltered(false);
-    return FDataTable->Locate(kTopic + QStringLiteral(";") + kTag, {aTopicId, aTagName}, true);
+    return HasPair(kTopic, aTopicId, kTag, aTagName, true);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopicsTags.AreTopicAndTagAssociated(\"%s\", \"%s\")"), {aTopicId, aTagName});
     throw;
@@ -34,14 +31,7 @@ bool TXqvTopicsTags::AssociateTopicWithTag(const QString& aTopicId, const QStrin
     const bool known = XqvSystemTags().contains(aTagName.trimmed(), Qt::CaseInsensitive) ||
                        (XqvTags && XqvTags->IsCustomTag(aTagName));
     if (!known) return false;
-    if (!AreTopicAndTagAssociated(aTopicId, aTagName)) {
-      TXqvMemDataTable& t = *FDataTable;
-      t.Append();
-      XqvPostOrCancel(t, [&] {
-        t.SetValue(kTopic, aTopicId);
-        t.SetValue(kTag, aTagName);
-      });
-    }
+    if (!AreTopicAndTagAssociated(aTopicId, aTagName)) AppendPair(kTopic, aTopicId, kTag, aTagName);
     return true;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopicsTags.AssociateTopicWithTag(\"%s\", \"%s\")"), {aTopicId, aTagName});
@@ -51,7 +41,7 @@ bool TXqvTopicsTags::AssociateTopicWithTag(const QString& aTopicId, const QStrin
 
 bool TXqvTopicsTags::DissociateTopicFromTag(const QString& aTopicId, const QString& aTagName) {
   try {
-    return DeleteWhere(XqvFilterEquals(kTopic, aTopicId) + QStringLiteral(" AND ") + XqvFilterEquals(kTag, aTagName));
+    return DeleteWhere(PairFilter(kTopic, aTopicId, kTag, aTagName));
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopicsTags.DissociateTopicFromTag(\"%s\", \"%s\")"), {aTopicId, aTagName});
     throw;

@@ -101,17 +101,17 @@ void TBizXqvMetaClientRules::BeforeDelete(TXqvMemDataTable& aTable) {
     throw Exception(XqvTr("This Scrivane system key can't be deleted."));
 }
 
-QString TBizBuildsClientRules::ReadName(const TXqvMemDataTable& aTable) {
-  const QString name = Text(aTable, "name");
+QString TBizBuildsClientRules::Get_name(const TXqvMemDataTable& aTable) const {
+  const QString name = TbuildsDataTableRules::Get_name(aTable);
   if (!name.isEmpty()) return name;
-  return Format(XqvTr("Build %s documentation"), {Text(aTable, "kind")});
+  return Format(XqvTr("Build %s documentation"), {Get_kind(aTable)});
 }
 
 void TBizBuildsClientRules::DoBeforePost(TXqvMemDataTable& aTable) {
   // An empty name always counts as changed: it reads as the default name.
-  const QString name = ReadName(aTable);
-  if (Text(aTable, "name").isEmpty()) {
-    aTable.SetValue(QStringLiteral("name"), SanitizeName(name));
+  const QString name = Get_name(aTable);
+  if (TbuildsDataTableRules::Get_name(aTable).isEmpty()) {
+    Set_name(aTable, SanitizeName(name));
     return;
   }
   SanitizeChangedColumn(aTable, QStringLiteral("name"), name);
@@ -133,7 +133,7 @@ void TBizBuildsAssetsClientRules::BeforeDelete(TXqvMemDataTable& aTable) {
 }
 
 bool TBizBuilds_Library_Overrides_ClientRules::LocateItem(TXqvMemDataTable& aTable, const QString& idBuild,
-                                                         const QString& idLibraryItem) {
+                                                          const QString& idLibraryItem) {
   return aTable.Locate(QStringLiteral("idbuild;idlibraryitem"), {idBuild, idLibraryItem}, true);
 }
 
@@ -247,25 +247,10 @@ std::shared_ptr<IXqvTableRules> XqvCreateClientRules(const QString& aRulesId) {
   using F = std::function<std::shared_ptr<IXqvTableRules>()>;
   static const QHash<QString, F> factories = [] {
     QHash<QString, F> h;
-    auto plain = [] { return std::make_shared<TXqvBizClientRules>(); };
-    h.insert(QStringLiteral("ClientRules.XqvMeta"), [] { return std::make_shared<TBizXqvMetaClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.Builds"), [] { return std::make_shared<TBizBuildsClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.BuildsAssets"), [] { return std::make_shared<TBizBuildsAssetsClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.BuildsLibraryOverrides"),
-             [] { return std::make_shared<TBizBuilds_Library_Overrides_ClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.Keywords"), [] { return std::make_shared<TBizKeywordsClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.LibraryItems"), [] { return std::make_shared<TBizLibraryItemsClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.Status"), [] { return std::make_shared<TBizStatusClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.Topics"), [] { return std::make_shared<TBizTopicsClientRules>(); });
-    h.insert(QStringLiteral("ClientRules.TopicsProperties"),
-             [] { return std::make_shared<TBizTopicsPropertiesClientRules>(); });
-    // The tables with only the project stamp.
-    for (const char* id : {"ClientRules.BuildsMeta", "ClientRules.BuildsActions", "ClientRules.BuildsAssetsMeta",
-                           "ClientRules.BuildsStatus", "ClientRules.BuildsStyles", "ClientRules.BuildsTags",
-                           "ClientRules.KeywordsMeta", "ClientRules.LibraryItemsMeta", "ClientRules.Projects",
-                           "ClientRules.ProjectsMeta", "ClientRules.Secrets", "ClientRules.Tags",
-                           "ClientRules.TopicsMeta", "ClientRules.Topics_Keywords", "ClientRules.Topics_Tags"})
-      h.insert(QString::fromLatin1(id), plain);
+#define XQV_RULES_FACTORY(logical, Adv, aClass, anId) \
+  h.insert(QStringLiteral(anId), [] { return std::make_shared<aClass>(); });
+    XQV_CLIENT_TABLES(XQV_RULES_FACTORY)
+#undef XQV_RULES_FACTORY
     return h;
   }();
   const auto it = factories.constFind(aRulesId);

@@ -9,12 +9,18 @@
 // function objects that own side tables and content caches) is reached
 // through TXqvClientRuleHooks; a hook that nobody set is skipped, and the
 // side-table cascades then delete the rows straight in the client tables.
+//
+// Each table's rules class implements the typed interface of its table
+// (IAdvanced<Table>, see Xqv.Cli.Schemas.Xqv5.Intf.h): the function layer
+// reads and writes columns through it, so an override of a typed accessor
+// applies to every reader.
 #include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+#include "Xqv.Cli.Schemas.Xqv5.Intf.h"
 #include "Xqv.DataSet.h"
 
 class TXqvCliDataTables;
@@ -68,38 +74,77 @@ class TXqvBizClientRules : public IXqvTableRules {
   bool FStampProject;
 };
 
-class TBizXqvMetaClientRules : public TXqvBizClientRules {
+// The typed interfaces of the tables as the client rules extend them; each
+// is answered by its table's rules object (XqvAdvanced). Only
+// IAdvancedBuilds_Library_Overrides adds an operation of its own.
+class IAdvancedXqvMeta : public Ixqvmeta {};
+class IAdvancedBuilds : public Ibuilds {};
+class IAdvancedBuildsMeta : public Ibuildsmeta {};
+class IAdvancedBuildsActions : public Ibuilds_actions {};
+class IAdvancedBuildsAssets : public Ibuilds_assets {};
+class IAdvancedBuildsAssetsMeta : public Ibuilds_assetsmeta {};
+class IAdvancedBuilds_Library_Overrides : public Ibuilds_library_overrides {
  public:
-  TBizXqvMetaClientRules() : TXqvBizClientRules(false) {}
+  // Moves aTable to the row of the pair (ids compared case-insensitively);
+  // false when there is none.
+  virtual bool LocateItem(TXqvMemDataTable& aTable, const QString& idBuild, const QString& idLibraryItem) = 0;
+};
+class IAdvancedBuildsStatus : public Ibuilds_status {};
+class IAdvancedBuildsStyles : public Ibuilds_styles {};
+class IAdvancedBuildsTags : public Ibuilds_tags {};
+class IAdvancedKeywords : public Ikeywords {};
+class IAdvancedKeywordsMeta : public Ikeywordsmeta {};
+class IAdvancedLibraryItems : public Ilibraryitems {};
+class IAdvancedLibraryItemsMeta : public Ilibraryitemsmeta {};
+class IAdvancedProjects : public Iprojects {};
+class IAdvancedProjectsMeta : public Iprojectsmeta {};
+class IAdvancedSecrets : public Isecrets {};
+class IAdvancedstatus : public Istatus {};
+class IAdvancedTags : public Itags {};
+class IAdvancedTopics : public Itopics {};
+class IAdvancedTopicsMeta : public Itopicsmeta {};
+class IAdvancedTopicsProperties : public Itopicsproperties {};
+class IAdvancedTopicsKeywords : public Itopics_keywords {};
+class IAdvancedTopicsTags : public Itopics_tags {};
+
+// The typed interface I of a table: its rules object; null when the table
+// has no rules or rules of another table.
+template <class I>
+I* XqvAdvanced(const TXqvMemDataTable& aTable) {
+  return aTable.Store() ? dynamic_cast<I*>(aTable.Store()->Rules.get()) : nullptr;
+}
+
+class TBizXqvMetaClientRules : public TxqvmetaDataTableRules<TXqvBizClientRules, IAdvancedXqvMeta> {
+ public:
+  TBizXqvMetaClientRules() : TxqvmetaDataTableRules(false) {}
   void BeforeDelete(TXqvMemDataTable& aTable) override;
 
  protected:
   void DoBeforePost(TXqvMemDataTable& aTable) override;
 };
 
-class TBizBuildsClientRules : public TXqvBizClientRules {
+class TBizBuildsClientRules : public TbuildsDataTableRules<TXqvBizClientRules, IAdvancedBuilds> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
-  // The typed read of the name: an empty name reads as "Build %s
-  // documentation" with the build's kind.
-  static QString ReadName(const TXqvMemDataTable& aTable);
+  // An empty name reads as "Build %s documentation" with the build's kind.
+  QString Get_name(const TXqvMemDataTable& aTable) const override;
 
  protected:
   void DoBeforePost(TXqvMemDataTable& aTable) override;
 };
 
-class TBizBuildsAssetsClientRules : public TXqvBizClientRules {
+class TBizBuildsAssetsClientRules : public Tbuilds_assetsDataTableRules<TXqvBizClientRules, IAdvancedBuildsAssets> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
 };
 
-class TBizBuilds_Library_Overrides_ClientRules : public TXqvBizClientRules {
+class TBizBuilds_Library_Overrides_ClientRules
+    : public Tbuilds_library_overridesDataTableRules<TXqvBizClientRules, IAdvancedBuilds_Library_Overrides> {
  public:
-  // Moves aTable to the row of the pair (ids compared case-insensitively).
-  static bool LocateItem(TXqvMemDataTable& aTable, const QString& idBuild, const QString& idLibraryItem);
+  bool LocateItem(TXqvMemDataTable& aTable, const QString& idBuild, const QString& idLibraryItem) override;
 };
 
-class TBizKeywordsClientRules : public TXqvBizClientRules {
+class TBizKeywordsClientRules : public TkeywordsDataTableRules<TXqvBizClientRules, IAdvancedKeywords> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
 
@@ -107,7 +152,7 @@ class TBizKeywordsClientRules : public TXqvBizClientRules {
   void DoBeforePost(TXqvMemDataTable& aTable) override;
 };
 
-class TBizLibraryItemsClientRules : public TXqvBizClientRules {
+class TBizLibraryItemsClientRules : public TlibraryitemsDataTableRules<TXqvBizClientRules, IAdvancedLibraryItems> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
   void AfterPost(TXqvMemDataTable& aTable) override;
@@ -117,7 +162,7 @@ class TBizLibraryItemsClientRules : public TXqvBizClientRules {
   void DoBeforePost(TXqvMemDataTable& aTable) override;
 };
 
-class TBizStatusClientRules : public TXqvBizClientRules {
+class TBizStatusClientRules : public TstatusDataTableRules<TXqvBizClientRules, IAdvancedstatus> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
   void AfterPost(TXqvMemDataTable& aTable) override;
@@ -125,7 +170,7 @@ class TBizStatusClientRules : public TXqvBizClientRules {
   void AfterRefresh(TXqvMemTableStore& aStore) override;
 };
 
-class TBizTopicsClientRules : public TXqvBizClientRules {
+class TBizTopicsClientRules : public TtopicsDataTableRules<TXqvBizClientRules, IAdvancedTopics> {
  public:
   void BeforeDelete(TXqvMemDataTable& aTable) override;
 
@@ -133,12 +178,33 @@ class TBizTopicsClientRules : public TXqvBizClientRules {
   void DoBeforePost(TXqvMemDataTable& aTable) override;
 };
 
-class TBizTopicsPropertiesClientRules : public TXqvBizClientRules {
+class TBizTopicsPropertiesClientRules
+    : public TtopicspropertiesDataTableRules<TXqvBizClientRules, IAdvancedTopicsProperties> {
  public:
   void AfterPost(TXqvMemDataTable& aTable) override;
   void AfterDelete(TXqvMemDataTable& aTable) override;
   void AfterRefresh(TXqvMemTableStore& aStore) override;
 };
+
+// The tables whose rules only stamp the project id.
+#define XQV_PLAIN_CLIENT_RULES(aClass, logical, Adv) \
+  class aClass : public T##logical##DataTableRules<TXqvBizClientRules, IAdvanced##Adv> {};
+XQV_PLAIN_CLIENT_RULES(TBizBuildsMetaClientRules, buildsmeta, BuildsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizBuildsActionsClientRules, builds_actions, BuildsActions)
+XQV_PLAIN_CLIENT_RULES(TBizBuildsAssetsMetaClientRules, builds_assetsmeta, BuildsAssetsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizBuildsStatusClientRules, builds_status, BuildsStatus)
+XQV_PLAIN_CLIENT_RULES(TBizBuildsStylesClientRules, builds_styles, BuildsStyles)
+XQV_PLAIN_CLIENT_RULES(TBizBuildsTagsClientRules, builds_tags, BuildsTags)
+XQV_PLAIN_CLIENT_RULES(TBizKeywordsMetaClientRules, keywordsmeta, KeywordsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizLibraryItemsMetaClientRules, libraryitemsmeta, LibraryItemsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizProjectsClientRules, projects, Projects)
+XQV_PLAIN_CLIENT_RULES(TBizProjectsMetaClientRules, projectsmeta, ProjectsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizSecretsClientRules, secrets, Secrets)
+XQV_PLAIN_CLIENT_RULES(TBizTagsClientRules, tags, Tags)
+XQV_PLAIN_CLIENT_RULES(TBizTopicsMetaClientRules, topicsmeta, TopicsMeta)
+XQV_PLAIN_CLIENT_RULES(TBizTopicsKeywordsClientRules, topics_keywords, TopicsKeywords)
+XQV_PLAIN_CLIENT_RULES(TBizTopicsTagsClientRules, topics_tags, TopicsTags)
+#undef XQV_PLAIN_CLIENT_RULES
 
 // A new rules object for a table-level id ("ClientRules.Topics", ...);
 // null for an unknown id.

@@ -13,7 +13,7 @@ void TXqvIniDocument::Load(const QString& aPath) {
   QFile f(aPath);
   if (!f.exists()) return;
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
-  LoadFromText(QString::fromUtf8(f.readAll()));
+  LoadFromText(XqvDecodeTextDetect(f.readAll()));
 }
 
 void TXqvIniDocument::LoadFromText(const QString& aText) {

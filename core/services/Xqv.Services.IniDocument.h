@@ -17,7 +17,9 @@
 class TXqvIniDocument {
  public:
   // An absent file loads as an empty document; one that exists but cannot
-  // be read raises EInOutError. Lines that cannot be read are skipped.
+  // be read raises EInOutError. Lines that cannot be read are skipped. The
+  // bytes are decoded by XqvDecodeTextDetect (files written by other tools
+  // may be in the ANSI code page or carry a byte-order mark).
   void Load(const QString& aPath);
   // Raises EInOutError when the folder or the file cannot be written; the
   // previous file is then left as it was.

@@ -12,6 +12,9 @@
 #include <initializer_list>
 #include <typeinfo>
 
+// XqvDecodeTextDetect, the rule for reading text files of outside origin.
+#include "Xqv.TextDecode.h"
+
 // The unqualified class name of a type ("TXqvServiceSettings").
 QString XqvClassNameOf(const std::type_info& aType);
 

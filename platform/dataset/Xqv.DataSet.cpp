@@ -23,9 +23,39 @@ int TXqvMemTableStore::ColumnIndex(const QString& aName) const {
   return -1;
 }
 
-void TXqvMemTableStore::Touch() {
+void TXqvMemTableStore::Touch(TLastChange aKind) {
+  FLastChange = aKind;
   ++FVersion;
   NotifyChanged();
+}
+
+void TXqvMemTableStore::FollowInIndexes(const TXqvMemRow* aRow, const QVariantList* aOld, const QVariantList* aNew) {
+  for (auto it = FIndexCache.begin(); it != FIndexCache.end(); ++it) {
+    IndexCache& c = it.value();
+    if (c.Version != FVersion) continue;  // stale already: rebuilt when asked for
+    const int col = it.key();
+    auto keyOf = [&](const QVariantList* aValues, QString& aKey) {
+      if (!aValues || col >= aValues->size()) return false;
+      const QVariant& v = aValues->at(col);
+      if (v.isNull() || !v.isValid()) return false;
+      aKey = c.CaseInsensitive ? v.toString().toLower() : v.toString();
+      return true;
+    };
+    QString oldKey, newKey;
+    const bool hasOld = keyOf(aOld, oldKey), hasNew = keyOf(aNew, newKey);
+    if (hasOld && hasNew && oldKey == newKey) {
+      c.Version = FVersion + 1;
+      continue;
+    }
+    if (hasOld) c.Map.remove(oldKey, aRow);
+    // A key's rows are listed in store order; a row joining a key that other
+    // rows hold may belong before them, so such an index is rebuilt.
+    if (hasNew) {
+      if (c.Map.contains(newKey)) continue;
+      c.Map.insert(newKey, aRow);
+    }
+    c.Version = FVersion + 1;
+  }
 }
 
 void TXqvMemTableStore::NotifyChanged() {
@@ -177,7 +207,8 @@ const TXqvMemRow* TXqvMemTableStore::InsertRow(const QVariantList& aValues) {
   if (FRowPosValid) FRowPos.insert(r->Id, static_cast<int>(FRows.size()));
   FRows.push_back(std::move(row));
   Log(r->Id, TXqvChangeKind::ckInsert, {}, aValues);
-  Touch();
+  FollowInIndexes(r, nullptr, &r->Values);
+  Touch(TLastChange::lcAppend);
   return r;
 }
 
@@ -187,17 +218,22 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
   TXqvMemRow& row = *FRows[p];
   if (row.Values == aValues) return;
   Log(aRowId, TXqvChangeKind::ckUpdate, row.Values, aValues);
+  FollowInIndexes(&row, &row.Values, &aValues);
   row.Values = aValues;
-  Touch();
+  Touch(TLastChange::lcUpdate);
 }
 
 void TXqvMemTableStore::DeleteRow(qint64 aRowId) {
   const int p = PosOf(aRowId);
   if (p < 0) throw EXqvDataSetError(QStringLiteral("Record not found"));
   Log(aRowId, TXqvChangeKind::ckDelete, FRows[p]->Values, {});
+  FollowInIndexes(FRows[p].get(), &FRows[p]->Values, nullptr);
+  FLastRemovedPos = p;
+  FLastRemovedRow = FRows[p].get();
+  FLastRemovedId = aRowId;
   FRows.erase(FRows.begin() + p);
   FRowPosValid = false;
-  Touch();
+  Touch(TLastChange::lcRemove);
 }
 
 bool TXqvMemTableStore::IsLive(const OrderEntry& aEntry) const {
@@ -301,6 +337,7 @@ TXqvDataSetState TXqvMemDataTable::State() const {
 
 void TXqvMemDataTable::EnsureView() const {
   if (!FViewDirty && FViewVersion == FStore->Version()) return;
+  if (FollowLastChange()) return;
   const qint64 keep = FPosRowId;
   FView.clear();
   const int n = FStore->RowCount();
@@ -338,14 +375,57 @@ void TXqvMemDataTable::EnsureView() const {
   }
   FViewVersion = FStore->Version();
   FViewDirty = false;
+  PlaceInView(keep, -1);
+}
+
+bool TXqvMemDataTable::FollowLastChange() const {
+  // Only a view that is the store's own order, one change behind.
+  if (FViewDirty || FFiltered || !FSortFields.isEmpty() || FViewVersion + 1 != FStore->Version()) return false;
+  const qint64 keep = FPosRowId;
+  const int n = FStore->RowCount();
+  int hint = FPos;
+  switch (FStore->LastChange()) {
+    case TXqvMemTableStore::TLastChange::lcUpdate:
+      // The same rows in the same order.
+      if (static_cast<int>(FView.size()) != n) return false;
+      break;
+    case TXqvMemTableStore::TLastChange::lcAppend:
+      if (static_cast<int>(FView.size()) + 1 != n) return false;
+      FView.push_back(FStore->RowAt(n - 1));
+      if (keep == FStore->RowAt(n - 1)->Id) hint = n - 1;  // the cursor that posted it
+      break;
+    case TXqvMemTableStore::TLastChange::lcRemove: {
+      const int p = FStore->LastRemovedPos();
+      if (static_cast<int>(FView.size()) != n + 1 || p < 0 || p > n || FView[static_cast<size_t>(p)] != FStore->LastRemovedRow())
+        return false;
+      FView.erase(FView.begin() + p);
+      if (keep == FStore->LastRemovedId())
+        hint = -2;  // the cursor's row is gone
+      else if (FPos > p)
+        hint = FPos - 1;
+      break;
+    }
+    default:
+      return false;
+  }
+  FViewVersion = FStore->Version();
+  PlaceInView(hint == -2 ? 0 : keep, hint);
+  return true;
+}
+
+void TXqvMemDataTable::PlaceInView(qint64 aKeep, int aHint) const {
   // Stay on the same row when it is still visible; else keep the position.
   int pos = -1;
-  if (keep != 0) {
-    for (size_t i = 0; i < FView.size(); ++i)
-      if (FView[i]->Id == keep) {
-        pos = static_cast<int>(i);
-        break;
-      }
+  if (aKeep != 0) {
+    if (aHint >= 0 && aHint < static_cast<int>(FView.size()) && FView[static_cast<size_t>(aHint)]->Id == aKeep) {
+      pos = aHint;
+    } else {
+      for (size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->Id == aKeep) {
+          pos = static_cast<int>(i);
+          break;
+        }
+    }
   }
   if (pos < 0 && !FView.empty()) pos = qBound(0, FPos, static_cast<int>(FView.size()) - 1);
   FPos = FView.empty() ? -1 : pos;
@@ -472,6 +552,25 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
   if (cols.empty() || static_cast<int>(cols.size()) != aValues.size())
     throw EXqvDataSetError(QStringLiteral("Locate needs one value per field"));
   EnsureView();
+  // One text column in a view of the store's own order: the first row in
+  // store order that holds the value, from the column's hash index.
+  if (cols.size() == 1 && !aCaseInsensitive && !FFiltered && FSortFields.isEmpty() && aValues[0].isValid() &&
+      !aValues[0].isNull()) {
+    const TXqvDataType type = FStore->Columns()[cols[0]].DataType;
+    if (type == TXqvDataType::ftString || type == TXqvDataType::ftMemo) {
+      const auto& index = FStore->EqualityIndex(cols[0], false);
+      const auto found = index.constFind(aValues[0].toString());
+      if (found == index.constEnd()) return false;
+      const int pos = FStore->PositionOf(found.value()->Id);
+      if (pos >= 0 && pos < static_cast<int>(FView.size()) && FView[static_cast<size_t>(pos)] == found.value()) {
+        FPos = pos;
+        FPosRowId = found.value()->Id;
+        FEof = FBof = false;
+        return true;
+      }
+      // (a view that does not follow the store: the scan below decides)
+    }
+  }
   const Qt::CaseSensitivity cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
   QStringList wanted;
   for (const QVariant& v : aValues) wanted << v.toString();
@@ -638,7 +737,7 @@ void TXqvMemDataTable::Post() {
   FState = TXqvDataSetState::dsBrowse;
   FBuffer.clear();
   FEditRowId = 0;
-  FViewDirty = true;
+  // The store's version moved (unless nothing changed): the view follows.
   EnsureView();
   FEof = FBof = false;
   if (FStore->Rules) FStore->Rules->AfterPost(*this);
@@ -669,7 +768,6 @@ void TXqvMemDataTable::Delete() {
   // The next row becomes current (the previous one when the last was deleted).
   FPosRowId = 0;
   FPos = pos;
-  FViewDirty = true;
   EnsureView();
   if (FStore->Rules) FStore->Rules->AfterDelete(*this);
   if (AfterDelete) AfterDelete(*this);

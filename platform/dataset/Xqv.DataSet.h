@@ -81,8 +81,21 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   // Puts every logged change back (rows return to their original values).
   void RevertChanges();
 
-  // Equality index of one column, valid for the current version.
+  // Equality index of one column, valid for the current version. Built
+  // indexes follow single-row changes (they are rebuilt only when a change
+  // could upset the store order of a key's rows).
   const QMultiHash<QString, const TXqvMemRow*>& EqualityIndex(int aColumn, bool aCaseInsensitive);
+  // The position of a row in the store's order; -1 when it is not there.
+  int PositionOf(qint64 aRowId) const { return PosOf(aRowId); }
+
+  // The last change to the rows, so that a cursor whose view is the store's
+  // own order can follow one step without rebuilding its view.
+  enum class TLastChange { lcOther, lcAppend, lcUpdate, lcRemove };
+  TLastChange LastChange() const { return FLastChange; }
+  // Of a removal: where the row was, and its address (gone; compared only).
+  int LastRemovedPos() const { return FLastRemovedPos; }
+  const TXqvMemRow* LastRemovedRow() const { return FLastRemovedRow; }
+  qint64 LastRemovedId() const { return FLastRemovedId; }
 
   // Bound controls: while disabled, change notifications are held back.
   int ControlsDisabledCount = 0;
@@ -102,7 +115,10 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   QVariant Coerce(int aColumn, const QVariant& aValue) const;
 
  private:
-  void Touch();
+  void Touch(TLastChange aKind = TLastChange::lcOther);
+  // Brings the built equality indexes along with one row's change (before
+  // the version moves); an index that cannot follow is left to be rebuilt.
+  void FollowInIndexes(const TXqvMemRow* aRow, const QVariantList* aOld, const QVariantList* aNew);
   void Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantList& aOld, const QVariantList& aNew);
 
   QString FLogicalName;
@@ -113,6 +129,10 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   mutable bool FRowPosValid = true;
   qint64 FNextRowId = 1;
   quint64 FVersion = 1;
+  TLastChange FLastChange = TLastChange::lcOther;
+  int FLastRemovedPos = -1;
+  const TXqvMemRow* FLastRemovedRow = nullptr;
+  qint64 FLastRemovedId = 0;
   bool FActive = false;
   struct Pending {
     TXqvChangeKind Kind;
@@ -224,6 +244,12 @@ class TXqvMemDataTable {
 
  private:
   void EnsureView() const;
+  // Follows the store's last change in a view that is the store's own order
+  // (no filter, no sort); false when the view must be rebuilt.
+  bool FollowLastChange() const;
+  // Puts the cursor back on the row it stood on (aHint: where that row is
+  // likely to be now), else keeps the position.
+  void PlaceInView(qint64 aKeep, int aHint) const;
   void RequireBrowse(const char* aWhat) const;
   const TXqvMemRow* CurrentRow() const;
 

@@ -261,6 +261,10 @@ int TCustomRVData::FindCheckpointByName(const QString& aName) const {
 // ---------------------------------------------------------- item text styles
 
 int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
+  return IsValidItemNo(aItemNo) ? ReconcileItemTextStyle(aItemNo, GetItemPara(aItemNo)) : -1;
+}
+
+int TCustomRVData::ReconcileItemTextStyle(int aItemNo, int aParaNo) {
   if (!IsValidItemNo(aItemNo)) return -1;
   TCustomRVItemInfo* it = GetItem(aItemNo);
   const bool text = it->StyleNo >= 0;
@@ -268,13 +272,12 @@ int TCustomRVData::ReconcileItemTextStyle(int aItemNo) {
   TRVDocumentData* root = GetRootData();
   if (styleNo < 0 || !root) return styleNo;
   TRVStyle& st = root->Style();
-  const int paraNo = GetItemPara(aItemNo);
   if (styleNo == rvsDefStyle) {
-    const int def = paraNo >= 0 && paraNo < st.ParaStyles.Count() ? st.ParaStyles[paraNo].DefStyleNo : -1;
+    const int def = aParaNo >= 0 && aParaNo < st.ParaStyles.Count() ? st.ParaStyles[aParaNo].DefStyleNo : -1;
     styleNo = def >= 0 && def < st.TextStyles.Count() ? def : 0;
   }
   if (!root->UseStyleTemplates) return styleNo;
-  const int reconciled = st.ReconcileTextStyleWithPara(styleNo, paraNo);
+  const int reconciled = st.ReconcileTextStyleWithPara(styleNo, aParaNo);
   if (reconciled != styleNo) {
     if (text) it->StyleNo = reconciled;
     else it->SetAssociatedTextStyleNo(reconciled);

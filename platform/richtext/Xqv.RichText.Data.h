@@ -5,6 +5,7 @@
 // nested data and plain-text output. The root document owns the style sheet
 // and the stream settings.
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.MarkdownProperties.h"
 
 #include <QString>
 
@@ -104,6 +105,9 @@ class TCustomRVData {
   // template; when that gives another style, the item takes it.
   // -1 for an item without a text style.
   int ReconcileItemTextStyle(int aItemNo);
+  // The same for an item whose paragraph style the caller knows, so that a
+  // walk over a long paragraph does not look it up for every item.
+  int ReconcileItemTextStyle(int aItemNo, int aParaNo);
 
   // ---- list markers: counters and marker texts in document order.
   void UpdateListMarkers();
@@ -245,6 +249,8 @@ class TRVDocumentData : public TCustomRVData {
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   // RTF writer options (TRVRTFOption bits); the controls forward theirs here.
   TRVRTFOptions RTFOptions = rvrtfDefaultOptions;
+  // Markdown reader and writer properties; the controls forward theirs here.
+  TRVMarkdownProperties MarkdownProperties;
   // The image list of the control that shows the document (image-list
   // bullets of list levels), or nullptr; not owned.
   const TRVImageList* ImageList = nullptr;

@@ -2,11 +2,11 @@
 
 #include "Xqv.Script.Lexer.h"
 #include "Xqv.Script.Nodes.h"
+#include "Xqv.TextDecode.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace xqvs {
 namespace {
@@ -2984,14 +2984,7 @@ static QString ReadText(const QString& path, bool* ok) {
   QFile f(path);
   *ok = f.open(QIODevice::ReadOnly);
   if (!*ok) return {};
-  QByteArray b = f.read(64 * 1024 * 1024);
-  if (b.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(b.mid(3));
-  if (b.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE).decode(b.mid(2));
-  if (b.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE).decode(b.mid(2));
-  QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString s = d.decode(b);
-  if (!d.hasError()) return s;
-  return QString::fromLatin1(b);
+  return XqvDecodeTextDetect(f.read(64 * 1024 * 1024));
 }
 
 // A relative name inside one of the folders (never outside it).

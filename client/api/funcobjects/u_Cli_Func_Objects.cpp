@@ -10,9 +10,14 @@
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
@@ -49,6 +54,8 @@ std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascade
       {"XqvTopicsProperties.DeleteAllTopicCustomProperties",
        On(XqvTopicsProperties, &TXqvTopicsProperties::DeleteAllTopicCustomProperties)},
       {"XqvTopicsTags.DissociateAllForTopic", On(XqvTopicsTags, &TXqvTopicsTags::DissociateAllForTopic)},
+      {"XqvBuildsStatus.DissociateAllForBuild", On(XqvBuildsStatus, &TXqvBuildsStatus::DissociateAllForBuild)},
+      {"XqvBuildsTags.DissociateAllForBuild", On(XqvBuildsTags, &TXqvBuildsTags::DissociateAllForBuild)},
   };
 }
 
@@ -93,10 +100,9 @@ void WireHooks(TmodDataConnection& m) {
     if (const auto svc = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>())
       svc->NotifyUser(aMessage, mtError, {mbOK}, -1);
   };
-  // Until the generated-topic walks exist, a topic is generated when it is
-  // visible (with its ancestors).
-  XqvTopicIsGeneratedHook() = [topics = m.DoGetTable_API(QStringLiteral("topics"))](const QString& id) {
-    return XqvTopicIsVisibleWithAncestors(*topics, id);
+  // A topic is generated for the running build (with its ancestors).
+  XqvTopicIsGeneratedHook() = [](const QString& id) {
+    return !XqvTopicsEx || XqvTopicsEx->GetTopicIsGenerated(id, false, true);
   };
 
   // The documents travel inside the save's transaction and are forgotten
@@ -114,6 +120,8 @@ void WireHooks(TmodDataConnection& m) {
     if (XqvTopicsContent) XqvTopicsContent->_CancelUpdates();
   };
 
+  XqvWireLibraryItems(m);
+
   for (auto& [name, run] : Cascades()) rules.Cascades.insert(QString::fromLatin1(name), std::move(run));
 }
 
@@ -123,6 +131,7 @@ void UnwireHooks() {
   rules.ProjectId = nullptr;
   rules.BuiltInLibraryCaption = nullptr;
   XqvTopicIsGeneratedHook() = nullptr;
+  XqvUnwireLibraryItems();
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
     modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
@@ -139,32 +148,40 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
   XqvProjectsMeta = new TXqvProjectsMeta(api("projectsmeta"));                   // 6
   XqvProjectsMetaEx = new TXqvProjectsMetaEx(api("projectsmeta"));               // 7
-  // 8 XqvBuilds, 9 XqvBuildsEx
+  XqvBuilds = new TXqvBuilds(api("builds"));                                     // 8
+  XqvBuildsEx = new TXqvBuildsEx(api("builds"));                                 // 9
   XqvBuildsMeta = new TXqvBuildsMeta(api("buildsmeta"));                         // 10
   XqvBuildsMetaEx = new TXqvBuildsMetaEx(api("buildsmeta"));                     // 11
   // 12 XqvBuildsActions, 13 XqvBuildsAssets, 14 XqvBuildsAssetsContent,
-  // 15 XqvBuildsAssetsMeta, 16 XqvBuildsLibraryOverrides, 17 XqvBuildsStatus,
-  // 18 XqvBuildsStatusEx, 19 XqvBuildsStyles, 20 XqvBuildsTags,
-  // 21 XqvBuildsTagsEx
+  // 15 XqvBuildsAssetsMeta, 16 XqvBuildsLibraryOverrides
+  XqvBuildsStatus = new TXqvBuildsStatus(api("builds_status"));                  // 17
+  XqvBuildsStatusEx = new TXqvBuildsStatusEx();                                  // 18
+  // 19 XqvBuildsStyles
+  XqvBuildsTags = new TXqvBuildsTags(api("builds_tags"));                        // 20
+  XqvBuildsTagsEx = new TXqvBuildsTagsEx();                                      // 21
   XqvTemplates = new TXqvTemplates();                                            // 22
   XqvTemplatesEx = new TXqvTemplatesEx();                                        // 23
   // 24 XqvEditor, 25 XqvEditorHelper
   XqvTopics = new TXqvTopics(api("topics"));                                      // 26
-  // 27 XqvTopicsEx
+  XqvTopicsEx = new TXqvTopicsEx(api("topics"));                                  // 27
   XqvTopicsContent = new TXqvTopicsContent(api("topics"));                        // 28
   XqvTopics_Fast = new TXqvTopics_Fast(api("topics"));                            // 29
   XqvTopicsMeta = new TXqvTopicsMeta(api("topicsmeta"));                          // 30
   XqvTopicsProperties = new TXqvTopicsProperties(api("topicsproperties"), api("topics"));  // 31
   XqvTopicsTags = new TXqvTopicsTags(api("topics_tags"), api("topics"));          // 32
-  // 33 XqvDictionaries (reloads its dictionaries right after creation),
+  XqvDictionaries = new TXqvDictionaries();                                       // 33
+  XqvDictionaries->ReloadDictionaries();
   // 34 XqvJsSearchEngine
   XqvKeywords = new TXqvKeywords(api("keywords"));                                // 35
   XqvKeywordsEx = new TXqvKeywordsEx(api("keywords"));                            // 36
   XqvKeywordsMeta = new TXqvKeywordsMeta(api("keywordsmeta"));                    // 37
   XqvTopicsKeywords = new TXqvTopicsKeywords(api("topics_keywords"), api("topics"), api("keywords"));  // 38
   XqvTopicsKeywordsEx = new TXqvTopicsKeywordsEx(api("topics_keywords"));         // 39
-  // 40 XqvLibraryItems, 41 XqvLibraryItemsEx, 42 XqvLibraryItemsCache,
-  // 43 XqvLibraryItemsMeta, 44 XqvSecrets
+  XqvLibraryItems = new TXqvLibraryItems(api("libraryitems"));                    // 40
+  XqvLibraryItemsEx = new TXqvLibraryItemsEx(api("libraryitems"));                // 41
+  XqvLibraryItemsCache = new TXqvLibraryItemsCache(api("libraryitems"));          // 42
+  XqvLibraryItemsMeta = new TXqvLibraryItemsMeta(api("libraryitemsmeta"));        // 43
+  // 44 XqvSecrets
   XqvStatus = new TXqvStatus(api("status"));                                      // 45
   XqvStatusCache = new TXqvStatusCache();                                         // 46
   XqvTags = new TXqvTags(api("tags"));                                            // 47
@@ -181,31 +198,41 @@ void FreeFuncObjects() {
   Free(XqvProjectsEx);
   Free(XqvProjectsMetaEx);
   Free(XqvProjectsMeta);
-  // XqvBuildsStatus, XqvBuildsStatusEx, XqvBuildsStyles, XqvBuildsTags,
-  // XqvBuildsTagsEx, XqvBuildsLibraryOverrides, XqvBuildsAssets,
-  // XqvBuildsAssetsContent, XqvBuildsAssetsMeta, XqvBuildsActions, XqvBuilds,
-  // XqvBuildsEx
+  Free(XqvBuildsStatus);
+  Free(XqvBuildsStatusEx);
+  // XqvBuildsStyles
+  Free(XqvBuildsTags);
+  Free(XqvBuildsTagsEx);
+  // XqvBuildsLibraryOverrides, XqvBuildsAssets, XqvBuildsAssetsContent,
+  // XqvBuildsAssetsMeta, XqvBuildsActions
+  Free(XqvBuilds);
+  Free(XqvBuildsEx);
   Free(XqvBuildsMeta);
   Free(XqvBuildsMetaEx);
   Free(XqvTemplates);
   Free(XqvTemplatesEx);
   // XqvEditorHelper, XqvEditor
   Free(XqvTopics);
-  // XqvTopicsEx
+  Free(XqvTopicsEx);
   Free(XqvTopicsProperties);
   Free(XqvTopics_Fast);
   Free(XqvTopicsContent);
   Free(XqvTopicsMeta);
   Free(XqvTopicsTags);
-  // XqvDictionaries, XqvJsSearchEngine
+  Free(XqvDictionaries);
+  // XqvJsSearchEngine
   Free(XqvKeywords);
   Free(XqvKeywordsEx);
   Free(XqvKeywordsMeta);
   Free(XqvTopicsKeywords);
   Free(XqvTopicsKeywordsEx);
-  // XqvLibraryItemsCache (its global cleared first: the refresh timer and the
-  // library-item rules test it), XqvLibraryItemsEx, XqvLibraryItems,
-  // XqvLibraryItemsMeta, XqvStyles, XqvSecrets
+  // The cache's global is cleared before it goes (Free clears every global
+  // first): the refresh timer and the library-item rules test it.
+  Free(XqvLibraryItemsCache);
+  Free(XqvLibraryItemsEx);
+  Free(XqvLibraryItems);
+  Free(XqvLibraryItemsMeta);
+  // XqvStyles, XqvSecrets
   Free(XqvStatusCache);
   Free(XqvStatus);
   Free(XqvTags);

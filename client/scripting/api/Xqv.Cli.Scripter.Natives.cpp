@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -39,17 +38,6 @@ void CheckRoom(size_t aCount, const char* aClass) {
 }  // namespace
 
 QString XqvReadTextFileDetect(const QString& aFileName) { return XqvDecodeTextDetect(ReadFileBytes(aFileName)); }
-
-QString XqvDecodeTextDetect(const QByteArray& b) {
-  if (b.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(b.mid(3));
-  if (b.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE).decode(b.mid(2));
-  if (b.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE).decode(b.mid(2));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString s = utf8.decode(b);
-  if (!utf8.hasError()) return s;
-  // The program's ANSI code page is the Western one.
-  return QString::fromLatin1(b);
-}
 
 // Picture ---------------------------------------------------------------------------------------------
 

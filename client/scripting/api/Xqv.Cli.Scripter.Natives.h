@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Xqv.Script.h"
+#include "Xqv.TextDecode.h"
 
 // Root of the natives: the script class that stands for each kind.
 class TXqvScriptNative {
@@ -176,5 +177,4 @@ class TXqvMemoryStream : public TXqvStream {
 // the bytes are UTF-8 when they are valid UTF-8, else the ANSI code page.
 // Raises a script error when the file cannot be read.
 QString XqvReadTextFileDetect(const QString& aFileName);
-// The same rule on bytes already read.
-QString XqvDecodeTextDetect(const QByteArray& aBytes);
+// (The same rule on bytes already read is XqvDecodeTextDetect, Xqv.TextDecode.h.)

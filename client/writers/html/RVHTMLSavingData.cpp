@@ -499,15 +499,11 @@ int TRVSharedImageSaveInfoList::FindItem(const TRVImageList* aImageList, int aIm
                                          const TRVGraphicRef* aGraphic, TRVColor aBackColor,
                                          TRVSaveFormat aFormat) const {
   const QByteArray key = aGraphic ? aGraphic->Key() : QByteArray();
-  bool ignore = false, asked = false;
   for (int i = 0; i < Count(); ++i) {
     const auto& it = *FItems[size_t(i)];
     if (it.ImageList != aImageList || it.ImageIndex != aImageIndex || it.GraphicKey != key) continue;
-    if (!asked) {
-      ignore = IgnoresBackColor(aImageList, aImageIndex, aGraphic, aFormat);
-      asked = true;
-    }
-    if (it.IsEqual(aImageList, aImageIndex, key, ignore, aBackColor)) return i;
+    if (it.IgnoresBackColor < 0) it.IgnoresBackColor = IgnoresBackColor(aImageList, aImageIndex, aGraphic, aFormat);
+    if (it.IsEqual(aImageList, aImageIndex, key, it.IgnoresBackColor, aBackColor)) return i;
   }
   return -1;
 }

@@ -189,6 +189,9 @@ class TRVSharedImageSaveInfo {
   int ImageIndex = -1;
   TRVColor BackColor = clNone;
   QString Location;
+  // Whether the picture looks the same on any background (-1: not asked
+  // yet); asked once, since the answer decodes the picture.
+  mutable int IgnoresBackColor = -1;
   bool IsEqual(const TRVImageList* aImageList, int aImageIndex, const QByteArray& aGraphicKey,
                bool aIgnoreBackColor, TRVColor aBackColor) const;
 };

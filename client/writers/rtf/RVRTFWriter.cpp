@@ -100,41 +100,17 @@ class TWalk {
 };
 
 bool TWalk::GetRange() {
-  TCustomRVData& d = c.Data;
-  if (d.ItemCount() == 0) return false;
-  if (!FSelection) {
-    FFirst = 0;
-    FLast = d.ItemCount() - 1;
-    FStartOffs = d.GetOffsBeforeItem(FFirst);
-    FEndOffs = d.GetOffsAfterItem(FLast);
-    return true;
-  }
-  TRVRTFSelection s = *FSelection;
-  if (s.StartItemNo > s.EndItemNo || (s.StartItemNo == s.EndItemNo && s.StartOffs > s.EndOffs)) {
-    std::swap(s.StartItemNo, s.EndItemNo);
-    std::swap(s.StartOffs, s.EndOffs);
-  }
-  if (!d.IsValidItemNo(s.StartItemNo) || !d.IsValidItemNo(s.EndItemNo)) return false;
-  if (s.StartItemNo == s.EndItemNo && s.StartOffs == s.EndOffs) return false;
-  FFirst = s.StartItemNo;
-  FLast = s.EndItemNo;
-  FStartOffs = qBound(d.GetOffsBeforeItem(FFirst), s.StartOffs, d.GetOffsAfterItem(FFirst));
-  FEndOffs = qBound(d.GetOffsBeforeItem(FLast), s.EndOffs, d.GetOffsAfterItem(FLast));
-  // An item selected only at its end (start) or only at its start (end)
-  // is not part of the selection.
-  if (FFirst < FLast && FStartOffs == d.GetOffsAfterItem(FFirst)) {
-    ++FFirst;
-    FStartOffs = d.GetOffsBeforeItem(FFirst);
-  }
-  if (FLast > FFirst && FEndOffs == d.GetOffsBeforeItem(FLast)) {
-    --FLast;
-    FEndOffs = d.GetOffsAfterItem(FLast);
-  }
-  return FFirst <= FLast;
+  TRVSaveRange r;
+  if (!RVGetSaveRange(c.Data, FSelection, r)) return false;
+  FFirst = r.First;
+  FLast = r.Last;
+  FStartOffs = r.StartOffs;
+  FEndOffs = r.EndOffs;
+  return true;
 }
 
 bool TWalk::ReachesEnd() const {
-  return FLast == c.Data.ItemCount() - 1 && FEndOffs == c.Data.GetOffsAfterItem(FLast);
+  return TRVSaveRange{FFirst, FLast, FStartOffs, FEndOffs}.ReachesEnd(c.Data);
 }
 
 void TWalk::Flush(bool aAll) {
@@ -292,21 +268,8 @@ void TWalk::Hyperlink(int aItemNo) {
     c.Hooks->OnWriteHyperlink(id, c.Data, aItemNo, TRVSaveFormat::rvsfRTF, target, extras);
   else target = it->Tag;
   if (!c.SD.PercentEncodedURL) target = RVPercentEncodeLinkTarget(target);
-  // "#anchor", or an address whose "#" follows a "." ("topic.htm#intro");
-  // any other "#" belongs to the address ("C#x").
-  QString address = target, anchor;
-  if (target.startsWith(QLatin1Char('#'))) {
-    address.clear();
-    anchor = target.mid(1);
-  } else {
-    for (qsizetype p = target.indexOf(QLatin1Char('#')); p >= 0; p = target.indexOf(QLatin1Char('#'), p + 1)) {
-      if (target.left(p).contains(QLatin1Char('.'))) {
-        address = target.left(p);
-        anchor = target.mid(p + 1);
-        break;
-      }
-    }
-  }
+  QString address, anchor;
+  RVSplitLinkTarget(target, address, anchor);
   if (!FLinkInstr.isEmpty() && address == FLinkAddress && anchor == FLinkAnchor && extras == FLinkExtras) return;
   CloseLink();
   if (target.isEmpty() && extras.isEmpty()) return;

@@ -6,6 +6,7 @@
 // itself (its SaveRTF hook, else the default RTF of its kind below). The
 // save entry points of a control over a document close the file.
 #include "RVRTFStyles.h"
+#include "RVSaveRange.h"
 #include "RVRTFTables.h"
 
 #include <QByteArray>
@@ -15,12 +16,10 @@ class QIODevice;
 class TCustomRVData;
 class TRVDocumentData;
 class TRVEditor;
+class TRVTableItemInfo;
 
-// A part of a document to save: from an item and offset to an item and
-// offset (text items 1 .. length + 1, other items 0 before and 1 after).
-struct TRVRTFSelection {
-  int StartItemNo = 0, StartOffs = 0, EndItemNo = 0, EndOffs = 0;
-};
+// A part of a document to save (the writers' common selection).
+using TRVRTFSelection = TRVSaveSelection;
 
 // The walk over aData (all of it, or aSelection), appended to aOut. aLevel
 // is the table nesting level; a complete document at level 0 gets the
@@ -55,6 +54,11 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
 void RVSaveListMarkerToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData);
 void RVSaveNoteToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData,
                      TRVRTFDocType aDocType, bool aHiddenParent);
+// The column widths of a table in twips (aHolder: the document that holds
+// it): cells of one column with a width of their own fix it (the widest
+// wins, a negative width is a percentage of the table); the other columns
+// share what is left of the table's width.
+QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& aTable, TCustomRVData& aHolder);
 
 // ---- the save entry points of a control that shows aDocument: its colour,
 // options (the document's RTFOptions) and selection. With

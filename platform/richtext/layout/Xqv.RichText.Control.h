@@ -8,6 +8,7 @@
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.Layout.h"
+#include "Xqv.RichText.SaveHooks.h"  // the save formats and progress stages of the events
 
 #include <QString>
 #include <QStringList>
@@ -30,23 +31,6 @@ enum TRVOption : quint32 {
 using TRVOptions = quint32;
 
 enum class TRVLiveSpellingMode : quint8 { rvlspManualStart, rvlspOnChange };
-
-// Markdown reader and writer properties.
-enum TRVMarkdownExtension : quint32 { rvmdeTables = 0x1, rvmdeFootnotes = 0x2, rvmdeStrikethrough = 0x4, rvmdeTaskLists = 0x8 };
-enum TRVMarkdownLoadOption : quint32 {
-  rvmdloCollapseWhitespace = 0x1, rvmdloEnforceListLevels = 0x2, rvmdloKeepLineBreaks = 0x4
-};
-enum TRVMarkdownSaveOption : quint32 {
-  rvmdsoCompact = 0x1, rvmdsoListInBlockQuote = 0x2, rvmdsoOverrideImages = 0x4
-};
-struct TRVMarkdownProperties {
-  quint32 Extensions = rvmdeTables;
-  QString ImagesPrefix;
-  int LineWidth = 80;
-  quint32 LoadOptions = 0;
-  bool SaveHiddenText = true;
-  quint32 SaveOptions = 0;
-};
 
 // RTF reader properties (the writer's options, TRVRTFOption, live in the document).
 enum class TRVReaderStyleMode : quint8 { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
@@ -77,8 +61,6 @@ enum TRVDragDropFormat : quint32 {
 };
 constexpr quint32 rvddAll = 0x3FF;
 
-enum class TRVSaveFormat : quint8 { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown };
-
 class TCustomRichView;
 class TCustomRichViewEdit;
 
@@ -103,7 +85,6 @@ using TRVReadHyperlinkEvent = std::function<void(TCustomRichView& aSender, const
 using TRVWriteHyperlinkEvent = std::function<void(TCustomRichView& aSender, int aId, TCustomRVData& aData, int aItemNo,
                                                   TRVSaveFormat aSaveFormat, QString& aTarget, QString& aExtras)>;
 using TRVNotifyEvent = std::function<void(TCustomRichView& aSender)>;
-enum class TRVProgressStage : quint8 { rvpstgStarting, rvpstgRunning, rvpstgEnding };
 using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOperation, TRVProgressStage aStage,
                                             int aPercentDone)>;
 // Keys: Qt key codes and modifiers; a handler consumes a key by setting it to 0.
@@ -136,7 +117,6 @@ class TCustomRichView : public TRVDocumentOwner {
   int LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
   int VSmallStep = 10;
   int Tag = 0;
-  TRVMarkdownProperties MarkdownProperties;
   TRVRTFReaderProperties RTFReadProperties;
   TRVHTMLReaderProperties HTMLReadProperties;
   // Stream settings and style templates live in the document.
@@ -144,10 +124,11 @@ class TCustomRichView : public TRVDocumentOwner {
   TRVFReaderStyleMode& RVFTextStylesReadMode() { return FDoc->RVFTextStylesReadMode; }
   TRVFReaderStyleMode& RVFParaStylesReadMode() { return FDoc->RVFParaStylesReadMode; }
   bool& UseStyleTemplates() { return FDoc->UseStyleTemplates; }
-  // So do the RTF writer options and the image list (not owned) that the
-  // writers use for image-list bullets.
+  // So do the RTF writer options, the image list (not owned) that the
+  // writers use for image-list bullets, and the Markdown properties.
   TRVRTFOptions& RTFOptions() { return FDoc->RTFOptions; }
   const TRVImageList*& ImageList() { return FDoc->ImageList; }
+  TRVMarkdownProperties& MarkdownProperties() { return FDoc->MarkdownProperties; }
 
   // ---- events
   TRVNotifyEvent OnCopy;

@@ -9,7 +9,12 @@
 
 #include "XqvRecordedNotifications.h"
 #include "XqvContentFixture.h"
+#include "Xqv.Cli.Types.Generators.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_StatusCache.h"
@@ -30,11 +35,18 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},
           {"XqvProjectsMetaEx", XqvProjectsMetaEx},
+          {"XqvBuilds", XqvBuilds},
+          {"XqvBuildsEx", XqvBuildsEx},
+          {"XqvBuildsStatus", XqvBuildsStatus},
+          {"XqvBuildsStatusEx", XqvBuildsStatusEx},
+          {"XqvBuildsTags", XqvBuildsTags},
+          {"XqvBuildsTagsEx", XqvBuildsTagsEx},
           {"XqvBuildsMeta", XqvBuildsMeta},
           {"XqvBuildsMetaEx", XqvBuildsMetaEx},
           {"XqvTemplates", XqvTemplates},
           {"XqvTemplatesEx", XqvTemplatesEx},
           {"XqvTopics", XqvTopics},
+          {"XqvTopicsEx", XqvTopicsEx},
           {"XqvTopicsContent", XqvTopicsContent},
           {"XqvTopics_Fast", XqvTopics_Fast},
           {"XqvTopicsMeta", XqvTopicsMeta},
@@ -45,6 +57,10 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvKeywordsMeta", XqvKeywordsMeta},
           {"XqvTopicsKeywords", XqvTopicsKeywords},
           {"XqvTopicsKeywordsEx", XqvTopicsKeywordsEx},
+          {"XqvLibraryItems", XqvLibraryItems},
+          {"XqvLibraryItemsEx", XqvLibraryItemsEx},
+          {"XqvLibraryItemsCache", XqvLibraryItemsCache},
+          {"XqvLibraryItemsMeta", XqvLibraryItemsMeta},
           {"XqvStatus", XqvStatus},
           {"XqvStatusCache", XqvStatusCache},
           {"XqvTags", XqvTags}};
@@ -59,6 +75,9 @@ void ExpectNothingLeft() {
   EXPECT_FALSE(rules.ProjectId);
   EXPECT_FALSE(rules.BuiltInLibraryCaption);
   EXPECT_FALSE(rules.ApiTable);
+  EXPECT_FALSE(rules.LibraryItemsCacheMarkDeleted || rules.LibraryItemsCacheMarkInvalidated ||
+               rules.LibraryItemsCacheMarkDataRefreshNeeded);
+  EXPECT_FALSE(XqvGeneratorGraphicContentHook());
   EXPECT_TRUE(rules.Cascades.isEmpty()) << rules.Cascades.keys().join(QLatin1Char(',')).toStdString();
 }
 

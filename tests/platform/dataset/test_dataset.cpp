@@ -193,3 +193,64 @@ TEST(DataSet, CommittingRowsOneByOneKeepsTheLogExact) {
   EXPECT_EQ(TXqvMemDataTable(store).RecordCount(), 4 + 199);
   EXPECT_FALSE(store->HasChanges());
 }
+
+// Views that follow single-row changes, and locates answered from the hash
+// index, agree with a cursor that scans: random appends, key changes (with
+// duplicate keys), deletions and edits, on cursors that stand anywhere.
+TEST(DataSet, FollowedViewsAndIndexedLocatesAgreeWithAScan) {
+  auto store = std::make_shared<TXqvMemTableStore>(QStringLiteral("items"));
+  store->SetColumns({{QStringLiteral("id"), TXqvDataType::ftString}, {QStringLiteral("n"), TXqvDataType::ftInteger}});
+  store->LoadRows({});
+  TXqvMemDataTable writer(store), other(store);
+  uint seed = 12345;
+  auto next = [&seed](uint aBound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % aBound;
+  };
+  auto key = [&](uint aBound) { return QStringLiteral("K%1").arg(next(aBound)); };
+  for (int step = 0; step < 3000; ++step) {
+    const uint op = next(10);
+    if (op < 4 || writer.RecordCount() == 0) {
+      writer.Append();
+      writer.SetValue(QStringLiteral("id"), key(60));
+      writer.SetValue(QStringLiteral("n"), step);
+      writer.Post();
+    } else if (op < 6) {
+      writer.SetRecNo(int(next(uint(writer.RecordCount()))) + 1);
+      writer.Edit();
+      writer.SetValue(QStringLiteral("id"), key(60));
+      writer.Post();
+    } else if (op < 7) {
+      writer.SetRecNo(int(next(uint(writer.RecordCount()))) + 1);
+      writer.Edit();
+      writer.SetValue(QStringLiteral("n"), -step);
+      writer.Post();
+    } else if (op < 8) {
+      writer.SetRecNo(int(next(uint(writer.RecordCount()))) + 1);
+      writer.Delete();
+    } else {
+      const QString k = key(80);
+      TXqvMemDataTable scan(store);
+      scan.Sort({QStringLiteral("n")}, {TXqvSortDirection::sdAscending});
+      scan.Sort({}, {});  // a view built from scratch
+      int expected = 0;
+      for (scan.First(); !scan.Eof(); scan.Next())
+        if (scan.AsString(QStringLiteral("id")) == k) {
+          expected = scan.RecNo();
+          break;
+        }
+      TXqvMemDataTable& t = op == 8 ? writer : other;
+      const int before = t.RecNo();
+      const bool found = t.Locate(QStringLiteral("id"), {k});
+      ASSERT_EQ(found, expected != 0) << "step " << step << " key " << k.toStdString();
+      ASSERT_EQ(t.RecNo(), found ? expected : before) << "step " << step;
+      if (found) ASSERT_EQ(t.AsString(QStringLiteral("id")), k);
+    }
+    // Every cursor's view is the store's order and stands on a real row.
+    ASSERT_EQ(other.RecordCount(), store->RowCount());
+    ASSERT_EQ(writer.RecordCount(), store->RowCount());
+    if (store->RowCount() > 0 && step % 97 == 0)
+      for (int i = 0; i < store->RowCount(); ++i)
+        ASSERT_EQ(other.ValueAt(i, 0), store->RowAt(i)->Values[0]) << "step " << step;
+  }
+}

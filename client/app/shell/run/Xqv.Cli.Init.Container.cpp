@@ -5,6 +5,7 @@
 // lands. No unit registers itself.
 #include "Xqv.Cli.Init.h"
 
+#include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
@@ -26,6 +27,7 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
@@ -106,14 +108,17 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceStrings(c);
-  // SyntaxHighlighter, Templates.HTML.Tags (T)
+  // SyntaxHighlighter
+  RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
   // YouTube
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
-  // Conditions (T), Dictionaries.Install, Editor.Content, Editor.Equation,
+  // Conditions (T),
+  RegisterFormDictionariesInstall(c);
+  // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
