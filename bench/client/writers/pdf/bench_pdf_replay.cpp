@@ -6,15 +6,15 @@
 // (fonts subset, cross-reference table). Pages per second, the seconds of
 // replay and of writing, and the peak memory of the replay (VmHWM, reset
 // before it) after a quarter, half and all of the pages, which must stay
-// flat.
+// flat, and after the end.
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 
+#include "../../../../tests/platform/richtext/layout/LayoutFixtures.h"
 #include "../../../platform/richtext/layout/BigDocument.h"
 #include "Pdf.Document.h"
 #include "Pdf.Replay.h"
@@ -34,20 +34,6 @@ void ResetPeak() {
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-QByteArray SmallPicture() {
-  QImage img(32, 24, QImage::Format_RGB32);
-  img.fill(QColor(0x30, 0x70, 0xB0));
-  QPainter p(&img);
-  p.setPen(Qt::white);
-  p.drawRect(3, 3, 25, 17);
-  p.end();
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
-}
-
 struct TRecordedReport {
   TRVReportHelper helper;
   TRVDisplayDocument lists;
@@ -56,7 +42,7 @@ struct TRecordedReport {
     rvbench::FillBigDocument(helper.RichView(), aTopics, true);
     // A small picture under every topic's heading.
     TRVDocumentData& d = helper.RichView().RVData();
-    const QByteArray png = SmallPicture();
+    const QByteArray png = rvlayout::Png(32, 24, QColor(0x30, 0x70, 0xB0));
     for (int i = d.ItemCount() - 1; i >= 0; --i) {
       if (!d.GetItem(i)->Checkpoint) continue;
       auto pic = std::make_unique<TRVGraphicItemInfo>();
@@ -85,7 +71,7 @@ struct TRecordedReport {
 void BM_PdfReplayReportPages(benchmark::State& state) {
   static TRecordedReport report(int(state.range(0)));
   const int pages = report.pages;
-  double replaySeconds = 0, endSeconds = 0, hwmQuarter = 0, hwmHalf = 0, hwmAll = 0, rssStart = 0;
+  double replaySeconds = 0, endSeconds = 0, hwmQuarter = 0, hwmHalf = 0, hwmPages = 0, hwmAll = 0, rssStart = 0;
   qint64 bytes = 0;
   for (auto _ : state) {
     NullDevice out;
@@ -109,6 +95,7 @@ void BM_PdfReplayReportPages(benchmark::State& state) {
         if (page + 1 == pages / 2) hwmHalf = StatusMiB("VmHWM:");
       }
       replaySeconds = double(timer.nsecsElapsed()) / 1e9;
+      hwmPages = StatusMiB("VmHWM:");
       timer.restart();
       doc.SaveToStreamDirectEnd();
       endSeconds = double(timer.nsecsElapsed()) / 1e9;
@@ -125,7 +112,8 @@ void BM_PdfReplayReportPages(benchmark::State& state) {
   state.counters["rss_before_MiB"] = rssStart;
   state.counters["hwm_quarter_MiB"] = hwmQuarter;
   state.counters["hwm_half_MiB"] = hwmHalf;
-  state.counters["hwm_all_MiB"] = hwmAll;
+  state.counters["hwm_pages_MiB"] = hwmPages;
+  state.counters["hwm_end_MiB"] = hwmAll;
 }
 BENCHMARK(BM_PdfReplayReportPages)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
