@@ -75,8 +75,6 @@ QImage OnWhite(const QImage& aImage, int aConstantAlpha, bool aOwnAlpha) {
 
 TPdfEnum::TPdfEnum(TPdfCanvas* ACanvas, const TRVDisplayDocument* aPictures) : Canvas(ACanvas), fPictures(aPictures) {
   IdentityTransform(fInitTransformMatrix);
-  TPdfEnumState& s = DC[0];
-  s = TPdfEnumState();
 }
 
 void TPdfEnum::SetFillColor(TPdfColor aColor) {
