@@ -64,10 +64,8 @@ struct TXqvStandInXqv5 : TXqvRoServiceBase {
         --FailGetData;
         throw std::runtime_error("the disk is gone");
       }
-      QList<TXqvDaDataStream> served;
-      for (const TXqvDaDataStream& st : Streams)
-        if (names.contains(st.TableName, Qt::CaseInsensitive)) served << st;
-      out.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDataStreams(served)));
+      // Every stream, asked for or not (a peer may send what nobody asked for).
+      out.Add(QStringLiteral("Result"), TXqvRoValue::Binary(XqvDaEncodeDataStreams(Streams)));
     });
     RegisterOperation(QStringLiteral("UpdateData"), [this](C, P in, O out) {
       QList<TXqvDaDelta> deltas = XqvDaDecodeDeltas(in.GetBinary(QStringLiteral("aDelta")));
