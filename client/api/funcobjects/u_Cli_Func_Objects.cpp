@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -84,6 +85,12 @@ void WireHooks(TmodDataConnection& m) {
   m.OnDataChanged = [] {
     if (XqvProjects) XqvProjects->SetProjectModified(true);
   };
+  m.CloseOpenProject = [] {
+    if (XqvProjects) XqvProjects->CloseProject();
+  };
+  m.LibraryItemsDeferredCache = []() -> TXqvCliDataCache* {
+    return XqvLibraryItemsCache ? XqvLibraryItemsCache->DeferredCacheHandler() : nullptr;
+  };
 
   // A project opened or saved goes to the front of the recent lists: its
   // folder first among the places, the file first among the projects.
@@ -145,6 +152,8 @@ void UnwireHooks() {
   XqvUnwireLibraryItems();
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
+    modDataConnection->CloseOpenProject = nullptr;
+    modDataConnection->LibraryItemsDeferredCache = nullptr;
     modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
   }
 }
