@@ -21,6 +21,7 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
@@ -28,6 +29,7 @@
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_Variables.h"
 
 namespace {
@@ -142,7 +144,8 @@ void UnwireHooks() {
 // its place as a comment and is created there when it lands.
 void CreateFuncObjects(TmodDataConnection& m) {
   auto api = [&m](const char* aName) { return m.DoGetTable_API(QString::fromLatin1(aName)); };
-  // 1 XqvUI, 2 XqvStyles
+  XqvUI = new TXqvUI();                                                          // 1
+  XqvStyles = new TXqvStyles();                                                  // 2
   XqvMeta = new TXqvMeta(api("xqvmeta"));                                        // 3
   XqvProjects = new TXqvProjects(api("projects"));                               // 4
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
@@ -192,7 +195,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
 // frees what a creation that failed half-way made.
 void FreeFuncObjects() {
   UnwireHooks();
-  // XqvUI
+  Free(XqvUI);
   Free(XqvMeta);
   Free(XqvProjects);
   Free(XqvProjectsEx);
@@ -232,7 +235,8 @@ void FreeFuncObjects() {
   Free(XqvLibraryItemsEx);
   Free(XqvLibraryItems);
   Free(XqvLibraryItemsMeta);
-  // XqvStyles, XqvSecrets
+  Free(XqvStyles);
+  // XqvSecrets
   Free(XqvStatusCache);
   Free(XqvStatus);
   Free(XqvTags);
