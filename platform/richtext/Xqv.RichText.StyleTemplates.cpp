@@ -4,7 +4,9 @@
 #include <QMap>
 #include <QSet>
 
+#include <climits>
 #include <iterator>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -257,6 +259,9 @@ void WriteChanged(TRVKeyValueList& aOut, const QString& aPrefix, const R& aRecor
 }
 
 const QString kKeyPrefix = QStringLiteral("StyleTemplate");
+// Ids stay far from the top of the range, where a fresh id (one above the
+// largest) would overflow.
+constexpr qint64 kMaxStoredId = 1 << 30;
 
 // "<n>.<rest>" after the key prefix: n (at most nine digits) and the rest.
 bool SplitNumbered(const QString& aKey, qsizetype aFrom, int& aNumber, QString& aRest) {
@@ -318,19 +323,17 @@ void RVStyleTemplatesFromKeyValues(TRVStyleTemplateCollection& aTemplates, const
     it->insert(rest.toLower(), value);
   }
 
-  aTemplates.Clear();
-  QSet<int> ids;
+  std::vector<TRVStyleTemplate> read;
+  std::vector<qint64> storedIds;
   for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
     const QHash<QString, QString>& values = it.value();
     const auto name = values.constFind(QStringLiteral("name"));
     if (name == values.constEnd()) continue;
     TRVStyleTemplate t;
     t.Name = name.value();
-    qint64 v = 0;
-    // Ids stay far from the top of the range, where a fresh id (one above
-    // the largest) would overflow.
-    const auto id = values.constFind(QStringLiteral("id"));
-    t.Id = id != values.constEnd() && ParseInt(id.value(), 0, 1 << 30, v) && !ids.contains(int(v)) ? int(v) : -1;
+    qint64 id = -1;
+    if (!ParseInt(values.value(QStringLiteral("id")), 0, kMaxStoredId, id)) id = -1;
+    storedIds.push_back(id);
     TFromText top(values, QString());
     top.Enum("Kind", t.Kind, 3);
     VisitTemplate(top, t);
@@ -341,7 +344,7 @@ void RVStyleTemplatesFromKeyValues(TRVStyleTemplateCollection& aTemplates, const
     TFromText para(values, QStringLiteral("para."));
     VisitPara(para, t.ParaStyle);
 
-    // Tabs: the numbered groups under "para.tab", each with a position.
+    // Tabs: the numbered groups under "para.tab", each with its position.
     QMap<int, QHash<QString, QString>> tabs;
     const QString tabPrefix = QStringLiteral("para.tab");
     for (auto kv = values.cbegin(); kv != values.cend(); ++kv) {
@@ -352,21 +355,38 @@ void RVStyleTemplatesFromKeyValues(TRVStyleTemplateCollection& aTemplates, const
       tabs[k].insert(field, kv.value());
     }
     for (const QHash<QString, QString>& tabValues : tabs) {
-      if (!tabValues.contains(QStringLiteral("position"))) continue;
+      qint64 position = 0;
+      if (!ParseInt(tabValues.value(QStringLiteral("position")), INT_MIN, INT_MAX, position)) continue;
       TRVTabInfo tab;
       TFromText tv(tabValues, QString());
       VisitTab(tv, tab);
-      t.ParaStyle.AddTab(tab.Position, tab.Align, tab.Leader);
+      t.ParaStyle.AddTab(int(position), tab.Align, tab.Leader);
     }
-
-    const int added = aTemplates.Add(t).Id;
-    ids.insert(added);
+    read.push_back(std::move(t));
   }
-  // Links that name no template of the set lead nowhere.
-  for (int i = 0; i < aTemplates.Count(); ++i) {
-    TRVStyleTemplate& t = aTemplates[i];
+
+  // Stored ids first come, first kept; the others get fresh ones above all
+  // of them, so a fresh id never takes one that a link names.
+  QSet<int> ids;
+  int maxId = 0;
+  for (size_t i = 0; i < read.size(); ++i) {
+    const int id = int(storedIds[i]);
+    if (storedIds[i] < 0 || ids.contains(id)) continue;
+    read[i].Id = id;
+    ids.insert(id);
+    maxId = qMax(maxId, id);
+  }
+  for (size_t i = 0; i < read.size(); ++i)
+    if (read[i].Id < 0) {
+      read[i].Id = ++maxId;
+      ids.insert(maxId);
+    }
+  aTemplates.Clear();
+  for (TRVStyleTemplate& t : read) {
+    // Links that name no template of the set lead nowhere.
     if (!ids.contains(t.ParentId)) t.ParentId = -1;
     if (!ids.contains(t.NextId)) t.NextId = -1;
+    aTemplates.Add(t);
   }
 }
 
