@@ -249,13 +249,14 @@ TRVKeyValueList Texts(R aRecord, F aVisit) {
   return out;
 }
 
-// Writes the fields of aRecord that differ from aDefault.
+// Writes the fields of aRecord whose texts differ from aDefaults (the
+// texts of a new record, by the same visit).
 template <class R, class F>
-void WriteChanged(TRVKeyValueList& aOut, const QString& aPrefix, const R& aRecord, const R& aDefault, F aVisit) {
+void WriteChanged(TRVKeyValueList& aOut, const QString& aPrefix, const R& aRecord, const TRVKeyValueList& aDefaults,
+                  F aVisit) {
   const TRVKeyValueList now = Texts(aRecord, aVisit);
-  const TRVKeyValueList def = Texts(aDefault, aVisit);
   for (qsizetype i = 0; i < now.size(); ++i)
-    if (now[i].second != def[i].second) aOut.append({aPrefix + now[i].first, now[i].second});
+    if (now[i].second != aDefaults[i].second) aOut.append({aPrefix + now[i].first, now[i].second});
 }
 
 const QString kKeyPrefix = QStringLiteral("StyleTemplate");
@@ -284,19 +285,22 @@ TRVKeyValueList RVStyleTemplatesToKeyValues(const TRVStyleTemplateCollection& aT
   auto visitText = [](auto& v, TFontInfo& f) { VisitText(v, f); };
   auto visitPara = [](auto& v, TParaInfo& p) { VisitPara(v, p); };
   auto visitTab = [](auto& v, TRVTabInfo& t) { VisitTab(v, t); };
+  const TRVKeyValueList freshTemplate = Texts(fresh, visitTemplate);
+  const TRVKeyValueList freshText = Texts(fresh.TextStyle, visitText);
+  const TRVKeyValueList freshPara = Texts(fresh.ParaStyle, visitPara);
   for (int i = 0; i < aTemplates.Count(); ++i) {
     const TRVStyleTemplate& t = aTemplates[i];
     const QString p = kKeyPrefix + QString::number(i) + QLatin1Char('.');
     out.append({p + QStringLiteral("Id"), QString::number(t.Id)});
     out.append({p + QStringLiteral("Name"), t.Name});
     out.append({p + QStringLiteral("Kind"), QString::number(int(t.Kind))});
-    WriteChanged(out, p, t, fresh, visitTemplate);
+    WriteChanged(out, p, t, freshTemplate, visitTemplate);
     if (t.ValidTextProperties)
       out.append({p + QStringLiteral("ValidText"), PropertySetText(t.ValidTextProperties, kTextPropertyNames)});
     if (t.ValidParaProperties)
       out.append({p + QStringLiteral("ValidPara"), PropertySetText(t.ValidParaProperties, kParaPropertyNames)});
-    WriteChanged(out, p + QStringLiteral("Text."), t.TextStyle, fresh.TextStyle, visitText);
-    WriteChanged(out, p + QStringLiteral("Para."), t.ParaStyle, fresh.ParaStyle, visitPara);
+    WriteChanged(out, p + QStringLiteral("Text."), t.TextStyle, freshText, visitText);
+    WriteChanged(out, p + QStringLiteral("Para."), t.ParaStyle, freshPara, visitPara);
     for (qsizetype k = 0; k < t.ParaStyle.Tabs.size(); ++k)
       for (const auto& kv : Texts(t.ParaStyle.Tabs[k], visitTab))
         out.append({p + QStringLiteral("Para.Tab%1.").arg(k) + kv.first, kv.second});
