@@ -31,12 +31,7 @@ class TStyleOptions : public TXqvFakeOptions {
 };
 
 std::shared_ptr<TStyleOptions> Options() {
-  static const auto options = [] {
-    auto o = std::make_shared<TStyleOptions>();
-    xqv::di::GlobalContainer().RegisterInstance<IXqvCliOptionsSettings>(o);
-    return o;
-  }();
-  return options;
+  return xqvtest::RegisteredInstance<TStyleOptions, IXqvCliOptionsSettings>();
 }
 
 QByteArray Bytes(const TRVStyleTemplate& t) {

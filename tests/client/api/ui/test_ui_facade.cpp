@@ -25,12 +25,7 @@ namespace {
 // ------------------------------------------------------------ stand-ins
 
 std::shared_ptr<TXqvFakeDebugLogging> Log() {
-  static const auto log = [] {
-    auto l = std::make_shared<TXqvFakeDebugLogging>();
-    xqv::di::GlobalContainer().RegisterInstance<IXqvServiceDebugLogging>(l);
-    return l;
-  }();
-  return log;
+  return xqvtest::RegisteredInstance<TXqvFakeDebugLogging, IXqvServiceDebugLogging>();
 }
 
 // The tree operations over QTreeView: the selected rows of the first
@@ -55,12 +50,7 @@ class TTreeOperations : public TXqvCliService, public IXqvCliServiceDevExpress {
 };
 
 std::shared_ptr<TTreeOperations> TreeOperations() {
-  static const auto ops = [] {
-    auto o = std::make_shared<TTreeOperations>();
-    xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceDevExpress>(o);
-    return o;
-  }();
-  return ops;
+  return xqvtest::RegisteredInstance<TTreeOperations, IXqvCliServiceDevExpress>();
 }
 
 // The content editor: answers what the test says, after changing the stream.
@@ -81,12 +71,7 @@ class TContentEditor : public IXqvCliFormContentEditor {
 };
 
 std::shared_ptr<TContentEditor> ContentEditor() {
-  static const auto editor = [] {
-    auto e = std::make_shared<TContentEditor>();
-    xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormContentEditor>(e);
-    return e;
-  }();
-  return editor;
+  return xqvtest::RegisteredInstance<TContentEditor, IXqvCliFormContentEditor>();
 }
 
 class TStubMainWindow : public QObject, public IXqvCliFormMain {
