@@ -27,6 +27,7 @@
 #include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
@@ -34,6 +35,7 @@
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_Variables.h"
 
 namespace {
@@ -162,7 +164,8 @@ void UnwireHooks() {
 // its place as a comment and is created there when it lands.
 void CreateFuncObjects(TmodDataConnection& m) {
   auto api = [&m](const char* aName) { return m.DoGetTable_API(QString::fromLatin1(aName)); };
-  // 1 XqvUI, 2 XqvStyles
+  XqvUI = new TXqvUI();                                                          // 1
+  XqvStyles = new TXqvStyles();                                                  // 2
   XqvMeta = new TXqvMeta(api("xqvmeta"));                                        // 3
   XqvProjects = new TXqvProjects(api("projects"));                               // 4
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
@@ -215,7 +218,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
 // frees what a creation that failed half-way made.
 void FreeFuncObjects() {
   UnwireHooks();
-  // XqvUI
+  Free(XqvUI);
   Free(XqvMeta);
   Free(XqvProjects);
   Free(XqvProjectsEx);
@@ -258,7 +261,7 @@ void FreeFuncObjects() {
   Free(XqvLibraryItemsEx);
   Free(XqvLibraryItems);
   Free(XqvLibraryItemsMeta);
-  // XqvStyles
+  Free(XqvStyles);
   Free(XqvSecrets);
   Free(XqvStatusCache);
   Free(XqvStatus);
