@@ -493,14 +493,23 @@ bool TXqvCliModelLibraryItemBase::ApplyBaseToDb(const QString& anItemId, const T
   IAdvancedLibraryItemsMeta* meta = metaTable ? XqvAdvanced<IAdvancedLibraryItemsMeta>(*metaTable) : nullptr;
   if (!meta) return true;
   const std::unique_ptr<TXqvMemDataTable> m = metaTable->Clone();
+  const QString ownerAndKey = QStringLiteral("idlibraryitem;key");
   for (const auto& [key, value] : FMeta) {
     if (IsPayloadMetaKey(key)) continue;
     try {
-      m->Append();
+      // A key the item has already takes the value: a second row of the key
+      // would make the project's save fail.
+      const bool exists = m->Locate(ownerAndKey, {anItemId, key}, true);
+      if (exists)
+        m->Edit();
+      else
+        m->Append();
       XqvPostOrCancel(*m, [&] {
-        meta->Set_key(*m, key);
+        if (!exists) {
+          meta->Set_key(*m, key);
+          meta->Set_idlibraryitem(*m, anItemId);
+        }
         meta->Set_value(*m, value);
-        meta->Set_idlibraryitem(*m, anItemId);
       });
     } catch (...) {
       XqvLogCurrentException(QStringLiteral("%1.ApplyToDbLibraryItem(\"%2\")").arg(XqvClassNameOf(typeid(*this)), anItemId));
