@@ -20,25 +20,18 @@ namespace {
 const QChar kListDelimiter = QLatin1Char('|');
 const QChar kQuote = QLatin1Char('"');
 
-// Without the characters that XML 1.0 cannot carry (C0 controls other than
-// tab, CR and LF, unpaired surrogates, U+FFFE and U+FFFF).
-QString XmlCleanText(const QString& aText) {
-  QString clean;
-  clean.reserve(aText.size());
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const char16_t c = aText[i].unicode();
-    if (QChar::isHighSurrogate(c)) {
-      if (i + 1 < aText.size() && QChar::isLowSurrogate(aText[i + 1].unicode())) {
-        clean += aText[i];
-        clean += aText[++i];
-      }
-      continue;
-    }
-    if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) continue;
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-    clean += aText[i];
-  }
-  return clean;
+// A clone of a client table (a cursor and filter of its own) with the
+// table's typed access; both null when the table offers none.
+template <class I>
+struct TTypedClone {
+  std::unique_ptr<TXqvMemDataTable> Table;
+  I* Rows = nullptr;
+};
+template <class I>
+TTypedClone<I> TypedClone(TXqvMemDataTable* aTable) {
+  TTypedClone<I> r;
+  if (aTable && (r.Rows = XqvAdvanced<I>(*aTable))) r.Table = aTable->Clone();
+  return r;
 }
 
 class TStringWriter : public pugi::xml_writer {
@@ -103,7 +96,7 @@ bool XqvLibItemAttr(const pugi::xml_node& aNode, const char* aName, QString& aVa
 void XqvLibItemSetAttr(pugi::xml_node aNode, const char* aName, const QString& aValue) {
   pugi::xml_attribute a = aNode.attribute(aName);
   if (!a) a = aNode.append_attribute(aName);
-  a.set_value(XmlCleanText(aValue).toUtf8().constData());
+  a.set_value(XqvXmlCleanText(aValue).toUtf8().constData());
 }
 
 QString XqvLibItemElementText(const pugi::xml_node& aNode) {
@@ -119,7 +112,7 @@ QString XqvLibItemElementText(const pugi::xml_node& aNode) {
 }
 
 void XqvLibItemSetElementText(pugi::xml_node aNode, const QString& aText) {
-  const QString clean = XmlCleanText(aText);
+  const QString clean = XqvXmlCleanText(aText);
   if (!clean.isEmpty() && clean.trimmed().isEmpty() && !clean.contains(QLatin1Char('\r'))) {
     // The loader drops text nodes of blanks only; character data it keeps
     // (a text with a CR is kept anyway: the CR is written as a reference).
@@ -421,10 +414,10 @@ TXqvMemDataTable* TXqvCliModelLibraryItemBase::DataTable(const QString& aName) {
 
 bool TXqvCliModelLibraryItemBase::LoadBaseFromDb(const QString& anItemId) {
   if (anItemId.isEmpty()) return false;
-  TXqvMemDataTable* items = DataTable(QStringLiteral("libraryitems"));
-  IAdvancedLibraryItems* row = items ? XqvAdvanced<IAdvancedLibraryItems>(*items) : nullptr;
-  if (!row) return false;
-  const std::unique_ptr<TXqvMemDataTable> c = items->Clone();
+  const auto items = TypedClone<IAdvancedLibraryItems>(DataTable(QStringLiteral("libraryitems")));
+  if (!items.Rows) return false;
+  IAdvancedLibraryItems* row = items.Rows;
+  TXqvMemDataTable* c = items.Table.get();
   if (!c->Locate(QStringLiteral("idlibraryitems"), {anItemId})) return false;
   FBase.Id = anItemId;
   FBase.ParentId = row->Get_idparent(*c);
@@ -435,11 +428,10 @@ bool TXqvCliModelLibraryItemBase::LoadBaseFromDb(const QString& anItemId) {
   FBase.Source = row->Get_source(*c);
   FBase.ProjectId = row->Get_idproject(*c);
 
-  TXqvMemDataTable* metaTable = DataTable(QStringLiteral("libraryitemsmeta"));
-  IAdvancedLibraryItemsMeta* meta = metaTable ? XqvAdvanced<IAdvancedLibraryItemsMeta>(*metaTable) : nullptr;
-  if (!meta) return true;
-  // A clone of its own: the filter never reaches the table's other users.
-  const std::unique_ptr<TXqvMemDataTable> m = metaTable->Clone();
+  const auto metaRows = TypedClone<IAdvancedLibraryItemsMeta>(DataTable(QStringLiteral("libraryitemsmeta")));
+  if (!metaRows.Rows) return true;
+  IAdvancedLibraryItemsMeta* meta = metaRows.Rows;
+  TXqvMemDataTable* m = metaRows.Table.get();
   m->SetFilter(XqvFilterEquals(QStringLiteral("idlibraryitem"), anItemId));
   m->SetFiltered(true);
   for (m->First(); !m->Eof(); m->Next()) {
@@ -456,10 +448,10 @@ void TXqvCliModelLibraryItemBase::LoadFromDbLibraryItem(const QString& anItemId)
 
 bool TXqvCliModelLibraryItemBase::ApplyBaseToDb(const QString& anItemId, const TXqvCliModelGetParentFunc& GetParentFunc) {
   if (anItemId.isEmpty()) return false;
-  TXqvMemDataTable* items = DataTable(QStringLiteral("libraryitems"));
-  IAdvancedLibraryItems* row = items ? XqvAdvanced<IAdvancedLibraryItems>(*items) : nullptr;
-  if (!row) return false;
-  const std::unique_ptr<TXqvMemDataTable> c = items->Clone();
+  const auto items = TypedClone<IAdvancedLibraryItems>(DataTable(QStringLiteral("libraryitems")));
+  if (!items.Rows) return false;
+  IAdvancedLibraryItems* row = items.Rows;
+  TXqvMemDataTable* c = items.Table.get();
   const QString idField = QStringLiteral("idlibraryitems");
   if (!c->Locate(idField, {anItemId})) return false;
 
@@ -471,6 +463,9 @@ bool TXqvCliModelLibraryItemBase::ApplyBaseToDb(const QString& anItemId, const T
   const QString caption = XqvLibraryItemsCache
                               ? XqvLibraryItemsCache->GenerateUniqueCaption(FBase.Caption, {anItemId})
                               : FBase.Caption;
+  auto logFailure = [&] {
+    XqvLogCurrentException(QStringLiteral("%1.ApplyToDbLibraryItem(\"%2\")").arg(XqvClassNameOf(typeid(*this)), anItemId));
+  };
   try {
     if (!c->Locate(idField, {anItemId})) return false;
     c->Edit();
@@ -485,16 +480,18 @@ bool TXqvCliModelLibraryItemBase::ApplyBaseToDb(const QString& anItemId, const T
     });
   } catch (...) {
     // The row keeps what it had; the meta pairs and the payload still go.
-    XqvLogCurrentException(QStringLiteral("%1.ApplyToDbLibraryItem(\"%2\")").arg(XqvClassNameOf(typeid(*this)), anItemId));
+    logFailure();
   }
 
   if (FMeta.empty()) return true;
-  TXqvMemDataTable* metaTable = DataTable(QStringLiteral("libraryitemsmeta"));
-  IAdvancedLibraryItemsMeta* meta = metaTable ? XqvAdvanced<IAdvancedLibraryItemsMeta>(*metaTable) : nullptr;
-  if (!meta) return true;
-  const std::unique_ptr<TXqvMemDataTable> m = metaTable->Clone();
+  const auto metaRows = TypedClone<IAdvancedLibraryItemsMeta>(DataTable(QStringLiteral("libraryitemsmeta")));
+  if (!metaRows.Rows) return true;
+  IAdvancedLibraryItemsMeta* meta = metaRows.Rows;
+  TXqvMemDataTable* m = metaRows.Table.get();
   const QString ownerAndKey = QStringLiteral("idlibraryitem;key");
-  for (const auto& [key, value] : FMeta) {
+  for (const auto& pair : FMeta) {
+    const QString& key = pair.first;
+    const QString& value = pair.second;
     if (IsPayloadMetaKey(key)) continue;
     try {
       // A key the item has already takes the value: a second row of the key
@@ -512,7 +509,7 @@ bool TXqvCliModelLibraryItemBase::ApplyBaseToDb(const QString& anItemId, const T
         meta->Set_value(*m, value);
       });
     } catch (...) {
-      XqvLogCurrentException(QStringLiteral("%1.ApplyToDbLibraryItem(\"%2\")").arg(XqvClassNameOf(typeid(*this)), anItemId));
+      logFailure();
     }
   }
   return true;

@@ -2,6 +2,18 @@
 
 #include <QHash>
 
+#include "Xqv.Cli.Models.LibItem.BarCode.h"
+#include "Xqv.Cli.Models.LibItem.Counter.h"
+#include "Xqv.Cli.Models.LibItem.Document.h"
+#include "Xqv.Cli.Models.LibItem.DynamicContent.h"
+#include "Xqv.Cli.Models.LibItem.Equation.h"
+#include "Xqv.Cli.Models.LibItem.Folder.h"
+#include "Xqv.Cli.Models.LibItem.RawCode.h"
+#include "Xqv.Cli.Models.LibItem.ImageMap.h"
+#include "Xqv.Cli.Models.LibItem.Movie.h"
+#include "Xqv.Cli.Models.LibItem.Picture.h"
+#include "Xqv.Cli.Models.LibItem.Snippet.h"
+#include "Xqv.Cli.Models.LibItem.Variable.h"
 #include "Xqv.Services.Xml.h"
 
 namespace {
@@ -82,4 +94,19 @@ QString XqvSaveLibraryItemModelsToXml(const TXqvCliModelLibraryItemList* aList) 
   XqvLibItemXmlStart(doc);
   XqvSaveLibraryItemModelsToXmlNode(doc.append_child("items"), aList);
   return XqvLibItemXmlText(doc);
+}
+
+void XqvRegisterLibraryItemModels(xqv::di::Container& aContainer) {
+  RegisterModelLibItemBarCode(aContainer);
+  RegisterModelLibItemCounter(aContainer);
+  RegisterModelLibItemDocument(aContainer);
+  RegisterModelLibItemDynamicContent(aContainer);
+  RegisterModelLibItemEquation(aContainer);
+  RegisterModelLibItemFolder(aContainer);
+  RegisterModelLibItemRawCode(aContainer);
+  RegisterModelLibItemImageMap(aContainer);
+  RegisterModelLibItemMovie(aContainer);
+  RegisterModelLibItemPicture(aContainer);
+  RegisterModelLibItemSnippet(aContainer);
+  RegisterModelLibItemVariable(aContainer);
 }

@@ -43,6 +43,13 @@ void XqvSaveLibraryItemModelsToXmlNode(pugi::xml_node aNode, const TXqvCliModelL
 // The list XML text (empty for a missing list).
 QString XqvSaveLibraryItemModelsToXml(const TXqvCliModelLibraryItemList* aList);
 
+// The twelve model units' registrations, in this order: BarCode ("barcode"
+// 10), Counter ("counter" 11), Document ("document" 3), DynamicContent
+// ("dynamic_content" 13), Equation ("equation" 12), Folder ("folder" 8),
+// RawCode ("html_code" 6), ImageMap ("image_map" 9), Movie ("movie" 2),
+// Picture ("picture" 1), Snippet ("snippet" 7), Variable ("variable" 5).
+void XqvRegisterLibraryItemModels(xqv::di::Container& aContainer);
+
 // One kind's registration: the class as a transient implementation of the
 // kind's interface, and the registry's factory that resolves that interface.
 template <class I, class T>

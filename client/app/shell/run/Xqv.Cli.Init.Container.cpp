@@ -6,18 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
-#include "Xqv.Cli.Models.LibItem.BarCode.h"
-#include "Xqv.Cli.Models.LibItem.Counter.h"
-#include "Xqv.Cli.Models.LibItem.Document.h"
-#include "Xqv.Cli.Models.LibItem.DynamicContent.h"
-#include "Xqv.Cli.Models.LibItem.Equation.h"
-#include "Xqv.Cli.Models.LibItem.Folder.h"
-#include "Xqv.Cli.Models.LibItem.ImageMap.h"
-#include "Xqv.Cli.Models.LibItem.Movie.h"
-#include "Xqv.Cli.Models.LibItem.Picture.h"
-#include "Xqv.Cli.Models.LibItem.RawCode.h"
-#include "Xqv.Cli.Models.LibItem.Snippet.h"
-#include "Xqv.Cli.Models.LibItem.Variable.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
@@ -67,19 +56,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterOptionsScript(c);
 
   // 2. Library item models, all T, each also entering its kind in the
-  // item-kind registry.
-  RegisterModelLibItemBarCode(c);         // "barcode" 10
-  RegisterModelLibItemCounter(c);         // "counter" 11
-  RegisterModelLibItemDocument(c);        // "document" 3
-  RegisterModelLibItemDynamicContent(c);  // "dynamic_content" 13
-  RegisterModelLibItemEquation(c);        // "equation" 12
-  RegisterModelLibItemFolder(c);          // "folder" 8
-  RegisterModelLibItemRawCode(c);         // "html_code" 6
-  RegisterModelLibItemImageMap(c);        // "image_map" 9
-  RegisterModelLibItemMovie(c);           // "movie" 2
-  RegisterModelLibItemPicture(c);         // "picture" 1
-  RegisterModelLibItemSnippet(c);         // "snippet" 7
-  RegisterModelLibItemVariable(c);        // "variable" 5
+  // item-kind registry: BarCode, Counter, Document, DynamicContent, Equation,
+  // Folder, RawCode, ImageMap, Movie, Picture, Snippet, Variable.
+  XqvRegisterLibraryItemModels(c);
 
   // 3. Shared services.
   RegisterServiceCancellationToken(c);  // T

@@ -29,18 +29,7 @@ inline void RegisterModels() {
   xqvtest::RegisterClientServices();
   xqv::di::Container& c = xqv::di::GlobalContainer();
   static const bool once = [&] {
-    RegisterModelLibItemBarCode(c);
-    RegisterModelLibItemCounter(c);
-    RegisterModelLibItemDocument(c);
-    RegisterModelLibItemDynamicContent(c);
-    RegisterModelLibItemEquation(c);
-    RegisterModelLibItemFolder(c);
-    RegisterModelLibItemRawCode(c);
-    RegisterModelLibItemImageMap(c);
-    RegisterModelLibItemMovie(c);
-    RegisterModelLibItemPicture(c);
-    RegisterModelLibItemSnippet(c);
-    RegisterModelLibItemVariable(c);
+    XqvRegisterLibraryItemModels(c);
     return true;
   }();
   (void)once;
