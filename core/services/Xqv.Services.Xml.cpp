@@ -11,6 +11,7 @@
 
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Types.Rtti.h"
+#include "Xqv.XmlDepth.h"
 
 // --- Loading and saving ------------------------------------------------------
 
@@ -20,29 +21,6 @@ QString ParseErrorText(const pugi::xml_parse_result& aResult) {
   return QStringLiteral("Malformed XML: %1 (at offset %2)")
       .arg(QString::fromUtf8(aResult.description()))
       .arg(qint64(aResult.offset));
-}
-
-// Depth of the deepest element, walked without recursion.
-int MaxDepth(const pugi::xml_node& aRoot) {
-  int depth = 0, maxDepth = 0;
-  pugi::xml_node n = aRoot.first_child();
-  if (!n) return 0;
-  depth = 1;
-  while (n) {
-    if (depth > maxDepth) maxDepth = depth;
-    if (n.first_child()) {
-      n = n.first_child();
-      ++depth;
-      continue;
-    }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      --depth;
-      if (n == aRoot) return maxDepth;
-    }
-    if (n) n = n.next_sibling();
-  }
-  return maxDepth;
 }
 
 void CheckParsed(pugi::xml_document& aDocument, const pugi::xml_parse_result& aResult) {
@@ -56,7 +34,7 @@ void CheckParsed(pugi::xml_document& aDocument, const pugi::xml_parse_result& aR
       throw EXqvXmlException(QStringLiteral("XML with a document type declaration (DTD) is not accepted"));
     }
   }
-  if (MaxDepth(aDocument) > kXqvXmlMaxDepth) {
+  if (XqvXmlMaxDepth(aDocument) > kXqvXmlMaxDepth) {
     aDocument.reset();
     throw EXqvXmlException(QStringLiteral("XML nesting deeper than %1 levels is not accepted").arg(kXqvXmlMaxDepth));
   }

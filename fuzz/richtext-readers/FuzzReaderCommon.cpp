@@ -1,7 +1,9 @@
 #include "FuzzReaderCommon.h"
 
+#include "RVZipEntryReader.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Stream.h"
+#include "Xqv.RichText.Style.h"
 
 #include <QGuiApplication>
 
@@ -18,15 +20,26 @@ void FuzzRead(TRVReaderFormat aFormat, const QByteArray& aBytes) {
   TRVEditor ed(doc);
   TRVReaderSettings s;
   s.MaxInputBytes = 1024 * 1024;
+  // RTF and DOCX: notes read, packages through the zip reader.
+  s.RTFIgnoreNotes = false;
+  s.OnOpenPackage = &TRVZipEntryReader::Open;
   // No base path: the fuzzer must not read files relative to the working folder.
   TRVReader reader(aFormat, s);
   QString error;
+  auto styleCount = [&] {
+    const TRVStyle& st = doc.Style();
+    return st.TextStyles.Count() + st.ParaStyles.Count() + st.ListStyles.Count() + st.StyleTemplates.Count();
+  };
+  const int styles = styleCount();
+  const int items = doc.ItemCount();
   if (!reader.InsertAtCaret(ed, aBytes, &error)) {
     if (error.isEmpty()) std::abort();   // a failure always says why
+    // ... and leaves nothing behind.
+    if (doc.ItemCount() != items || styleCount() != styles) std::abort();
     return;
   }
   (void)doc.GetPlainText();
-  const TRVFOptions all = rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates;
+  const TRVFOptions all = rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates | rvfoSaveLayout;
   const QByteArray saved = RVSaveToBytes(doc, all);
   TRVDocumentData back;
   QString loadError;

@@ -254,6 +254,11 @@ bool TRVHotGraphicItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx p, const TRVSty
 
 // ------------------------------------------------------------------ markers
 
+bool TRVMarkerItemInfo::GetBoolValue(TRVItemBoolProperty p) const {
+  if (p == TRVItemBoolProperty::rvbpDocXOnlyBeforeAfter) return true;
+  return TRVNonTextItemInfo::GetBoolValue(p);
+}
+
 void TRVMarkerItemInfo::Assign(const TCustomRVItemInfo& s) {
   TRVNonTextItemInfo::Assign(s);
   if (auto m = dynamic_cast<const TRVMarkerItemInfo*>(&s)) {

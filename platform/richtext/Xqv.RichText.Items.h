@@ -158,6 +158,11 @@ class TCustomRVItemInfo {
                                   TRVDocXSavingData& aSavingData, bool aHiddenParent) { return false; }
   virtual bool SaveOOXMLAfterRun(QByteArray& aOut, TCustomRVData& aData, int aItemNo,
                                  TRVDocXSavingData& aSavingData, bool aHiddenParent) { return false; }
+  // Run-property elements put first into the w:rPr of the item's run. False
+  // leaves them to the writer (the defaults of the item's kind, such as a
+  // picture's border).
+  virtual bool GetAdditionalOOXMLRunProperties(TCustomRVData& aData, int aItemNo, TRVDocXSavingData& aSavingData,
+                                               QByteArray& aProperties) { return false; }
   // Called once a stream has set every stored property of the item.
   virtual void AfterLoading() {}
   // Called after an insertion by code put the item into a document.
@@ -268,6 +273,8 @@ class TRVMarkerItemInfo : public TRVNonTextItemInfo {
   TRVItemPayload Payload() const override { return TRVItemPayload::Marker; }
   TRVItemPtr Clone() const override { return CloneOf(*this); }
   void Assign(const TCustomRVItemInfo& aSource) override;
+  // In a Word document the numbering draws the marker: no run of its own.
+  bool GetBoolValue(TRVItemBoolProperty aProperty) const override;
   bool AsText(TCustomRVData& aData, int aItemNo, int aLineWidth, bool aTextOnly, QString& aText) override;
   void WritePayload(TRVBinaryWriter& w) const override;
   void ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) override;

@@ -1,7 +1,7 @@
 #pragma once
 // The events that a root document offers to the writers' callers: link
 // targets, item and picture output, extra code in the HTML page and in the
-// RTF document, and progress.
+// RTF and DOCX documents, and progress.
 // A control (or the program's editor helper) binds them; every writer reaches
 // them through the document's root. An unbound event leaves the writer to its
 // default.
@@ -19,6 +19,11 @@ enum class TRVHTMLSaveArea { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, 
 enum class TRVRTFSaveArea {
   rv_rtfs_TextStyle, rv_rtfs_ParaStyle, rv_rtfs_ListStyle, rv_rtfs_StyleTemplate, rv_rtfs_StyleTemplateText,
   rv_rtfs_CellProps, rv_rtfs_RowProps, rv_rtfs_Doc
+};
+// Places of a DOCX package that may receive extra WordprocessingML.
+enum class TRVDocXSaveArea {
+  rv_docxs_TextStyle, rv_docxs_ParaStyle, rv_docxs_SectProps, rv_docxs_Settings, rv_docxs_CoreProperties,
+  rv_docxs_ListStyle, rv_docxs_StyleTemplate, rv_docxs_StyleTemplateText, rv_docxs_StyleTemplatePara
 };
 enum class TRVLongOperation { rvloLoading, rvloHTMLWrite, rvloRTFWrite, rvloDocXWrite, rvloMarkdownWrite };
 enum class TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
@@ -55,6 +60,13 @@ class TRVSaveHooks : public TRVDocumentHooks {
   std::function<void(TRVRTFSaveArea aArea, const void* aObject, int aIndex1, int aIndex2, bool aInStyleSheet,
                      QString& aRTFCode)>
       OnSaveRTFExtra;
+  // Extra WordprocessingML written at a fixed place (GetExtraDocXCode):
+  // aObject is the text, paragraph or list style, the style template or the
+  // document the place belongs to (nullptr for the package's parts), aIndex1
+  // and aIndex2 its numbers (-1 when unused). The code is written as it is,
+  // in UTF-8, so it must be well-formed where it stands.
+  std::function<void(TRVDocXSaveArea aArea, const void* aObject, int aIndex1, int aIndex2, QString& aCode)>
+      OnSaveDocXExtra;
   std::function<void(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone)> OnProgress;
 };
 

@@ -71,6 +71,12 @@ void TFontInfo::AssignProperties(const TFontInfo& s, TRVPropertySet p) {
   CopyIf(p, rvfiEmptyWidth, EmptyWidth, s.EmptyWidth);
 }
 
+int RVSizeInHalfPoints(int aSizeDouble) {
+  if (aSizeDouble > 0) return aSizeDouble;
+  if (aSizeDouble == 0) return 20;
+  return qMax(1, RVMulDiv(-aSizeDouble, 144, 96));
+}
+
 TRVPropertySet TFontInfo::DifferentProperties(const TFontInfo& o) const {
   TRVPropertySet r = 0;
   auto d = [&](int prop, bool differs) { if (differs) r |= RVProp(prop); };

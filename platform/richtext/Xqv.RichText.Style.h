@@ -46,6 +46,10 @@ using TRVPropertySet = quint64;
 constexpr TRVPropertySet RVProp(int aProperty) { return TRVPropertySet(1) << aProperty; }
 constexpr bool RVHasProp(TRVPropertySet aSet, int aProperty) { return (aSet & RVProp(aProperty)) != 0; }
 
+// A font size as the style sheet stores it (half points; below 1 a pixel
+// size at 96 per inch, negative; 0 the default 10 points) in half points.
+int RVSizeInHalfPoints(int aSizeDouble);
+
 // A text style.
 class TFontInfo {
  public:

@@ -2,6 +2,9 @@
 // What the writer benchmarks share: the process's memory figures and the
 // 5,000-topic document of the HTML writer's benchmark with a small picture
 // in every topic.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QString>
 
@@ -36,6 +39,41 @@ inline void AddTopicsWithPicture(TRVDocumentData& d, int aCount, bool aOnePictur
     g->GraphicData = png;
     g->GraphicFormat = QStringLiteral("png");
   }
+}
+
+// The document the Word writers (RTF, DOCX) save: the topics with a picture
+// of their own each, a header and a footer, options 920 with headers and
+// footers, as the Word generator saves.
+inline TRVDocumentData& WordDocument() {
+  static TRVDocumentData* doc = [] {
+    auto* d = new TRVDocumentData;
+    AddTopicsWithPicture(*d, 5000, false);
+    d->HeaderFooter(rvhfHeader).AddNL(QStringLiteral("Help manual"), 0, 0);
+    d->HeaderFooter(rvhfFooter).AddNL(QStringLiteral("Page footer"), 0, 0);
+    d->RTFOptions = 920 | rvrtfSaveHeaderFooter;
+    d->BindNested();
+    return d;
+  }();
+  return *doc;
+}
+
+// Times aSave(aDoc, stream) into memory and reports the output size, the
+// document's resident size and the peak during the saves.
+template <class TSave>
+void RunSaves(benchmark::State& state, TRVDocumentData& aDoc, TSave aSave) {
+  const long documentKb = StatusKb("VmRSS:");
+  ResetPeak();
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    if (!aSave(aDoc, out)) state.SkipWithError("save failed");
+    bytes = out.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["output_MB"] = double(bytes) / 1e6;
+  state.counters["document_MB"] = double(documentKb) / 1024;
+  state.counters["peak_save_MB"] = double(StatusKb("VmHWM:")) / 1024;
 }
 
 }  // namespace writersbench

@@ -17,3 +17,20 @@ QString RVPercentEncodeLinkTarget(const QString& aTarget) {
   }
   return e;
 }
+
+void RVSplitLinkTarget(const QString& aTarget, QString& aAddress, QString& aAnchor) {
+  aAddress = aTarget;
+  aAnchor.clear();
+  if (aTarget.startsWith(QLatin1Char('#'))) {
+    aAddress.clear();
+    aAnchor = aTarget.mid(1);
+    return;
+  }
+  for (qsizetype p = aTarget.indexOf(QLatin1Char('#')); p >= 0; p = aTarget.indexOf(QLatin1Char('#'), p + 1)) {
+    if (aTarget.left(p).contains(QLatin1Char('.'))) {
+      aAddress = aTarget.left(p);
+      aAnchor = aTarget.mid(p + 1);
+      return;
+    }
+  }
+}

@@ -1,5 +1,7 @@
 #include "RVOOXMLHelpers.h"
 
+#include "Xqv.RichText.Style.h"
+
 #include <QIODevice>
 
 namespace {
@@ -155,23 +157,34 @@ QByteArray DocXNamespaces(const QList<QByteArray>& aPrefixes) {
   return r;
 }
 
-void DocXWriteTextElement(QIODevice& aStream, const QByteArray& aTag, const QByteArray& aText) {
+QByteArray DocXTextElement(const QByteArray& aTag, const QByteArray& aText) {
   const bool preserve = !aText.isEmpty() && (aText.startsWith(' ') || aText.endsWith(' '));
-  aStream.write("<" + aTag + (preserve ? " xml:space=\"preserve\"" : "") + ">" + aText + "</" + aTag + ">");
+  return "<" + aTag + (preserve ? " xml:space=\"preserve\"" : "") + ">" + aText + "</" + aTag + ">";
+}
+
+void DocXWriteTextElement(QIODevice& aStream, const QByteArray& aTag, const QByteArray& aText) {
+  aStream.write(DocXTextElement(aTag, aText));
+}
+
+void DocXWriteTextElement(QByteArray& aOut, const QByteArray& aTag, const QByteArray& aText) {
+  aOut += DocXTextElement(aTag, aText);
 }
 
 QByteArray DocXMarkerFontProps(const TRVMarkerFont& aFont, bool aFull) {
+  const bool bold = aFont.Style & fsBold, italic = aFont.Style & fsItalic;
+  const bool underline = aFont.Style & fsUnderline, strike = aFont.Style & fsStrikeOut;
+  const int halfPoints = RVSizeInHalfPoints(aFont.SizeDouble);
   if (aFull)
-    return DocXFontsProp(aFont.Name) + DocXBoolProp("b", aFont.Bold) + DocXBoolProp("i", aFont.Italic) +
-           DocXBoolProp("strike", aFont.StrikeOut) + DocXIntProp("sz", int64_t(aFont.Size) * 2) +
-           DocXColorProp("color", aFont.Color) + DocXValProp("u", aFont.Underline ? "single" : "none");
+    return DocXFontsProp(aFont.FontName) + DocXBoolProp("b", bold) + DocXBoolProp("i", italic) +
+           DocXBoolProp("strike", strike) + DocXIntProp("sz", halfPoints) + DocXColorProp("color", aFont.Color) +
+           DocXValProp("u", underline ? "single" : "none");
   QByteArray r;
-  if (aFont.Name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0) r += DocXFontsProp(aFont.Name);
-  if (aFont.Bold) r += DocXBoolProp("b", true);
-  if (aFont.Italic) r += DocXBoolProp("i", true);
-  if (aFont.StrikeOut) r += DocXBoolProp("strike", true);
-  if (aFont.Underline) r += DocXValProp("u", "single");
-  if (aFont.Size != 10) r += DocXIntProp("sz", int64_t(aFont.Size) * 2);
+  if (aFont.FontName.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0) r += DocXFontsProp(aFont.FontName);
+  if (bold) r += DocXBoolProp("b", true);
+  if (italic) r += DocXBoolProp("i", true);
+  if (strike) r += DocXBoolProp("strike", true);
+  if (underline) r += DocXValProp("u", "single");
+  if (halfPoints != 20) r += DocXIntProp("sz", halfPoints);
   if (aFont.Color != rvclWindowText) r += DocXColorProp("color", aFont.Color);
   return r;
 }
@@ -227,3 +240,5 @@ QByteArray DocXDrawingMarkup(const TRVDocXDrawing& d) {
 void DocXWriteDrawing(QIODevice& aStream, const TRVDocXDrawing& aDrawing) {
   aStream.write(DocXDrawingMarkup(aDrawing));
 }
+
+void DocXWriteDrawing(QByteArray& aOut, const TRVDocXDrawing& aDrawing) { aOut += DocXDrawingMarkup(aDrawing); }

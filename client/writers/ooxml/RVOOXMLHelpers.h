@@ -11,22 +11,10 @@
 #include <cstdint>
 
 #include "RVColors.h"
+#include "Xqv.RichText.Types.h"
 
 class QIODevice;
-
-// Vertical alignment of a picture; left and right are the two floating ones.
-enum class TRVVAlign { rvvaBaseline, rvvaMiddle, rvvaAbsTop, rvvaAbsBottom, rvvaAbsMiddle, rvvaLeft, rvvaRight };
-
-// The font of a list marker.
-struct TRVMarkerFont {
-  QString Name = QStringLiteral("Arial");
-  int Size = 10;  // points
-  bool Bold = false;
-  bool Italic = false;
-  bool Underline = false;
-  bool StrikeOut = false;
-  TRVColor Color = rvclWindowText;
-};
+struct TRVMarkerFont;
 
 // Escaping family.
 QByteArray DocXEscapeText(const QString& aText);
@@ -56,10 +44,13 @@ QByteArray DocXNamespaceOf(const QByteArray& aPrefix);
 
 // Writes <aTag>aText</aTag> (aText escaped UTF-8), preserving blanks at
 // either end.
+QByteArray DocXTextElement(const QByteArray& aTag, const QByteArray& aText);
 void DocXWriteTextElement(QIODevice& aStream, const QByteArray& aTag, const QByteArray& aText);
+void DocXWriteTextElement(QByteArray& aOut, const QByteArray& aTag, const QByteArray& aText);
 
-// The content of a w:rPr for a list marker's font; when not aFull only the
-// differences from the document defaults (Arial 10 pt, plain, text colour).
+// The content of a w:rPr for a list marker's font (the layer's marker font:
+// half-point size, style bits); when not aFull only the differences from the
+// document defaults (Arial 10 pt, plain, text colour).
 QByteArray DocXMarkerFontProps(const TRVMarkerFont& aFont, bool aFull);
 
 // One picture as a w:drawing element. Sizes and spacing in EMU.
@@ -81,3 +72,4 @@ struct TRVDocXDrawing {
 };
 QByteArray DocXDrawingMarkup(const TRVDocXDrawing& aDrawing);
 void DocXWriteDrawing(QIODevice& aStream, const TRVDocXDrawing& aDrawing);
+void DocXWriteDrawing(QByteArray& aOut, const TRVDocXDrawing& aDrawing);

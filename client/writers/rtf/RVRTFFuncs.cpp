@@ -265,6 +265,66 @@ void RTFWriteMarkerFontProps(QByteArray& aOut, const TRVMarkerFont& aFont, const
 
 namespace {
 
+qint32 RVI32At(const QByteArray& d, int at) {
+  qint32 v;
+  std::memcpy(&v, d.constData() + at, 4);
+  return v;
+}
+qint16 RVI16At(const QByteArray& d, int at) {
+  qint16 v;
+  std::memcpy(&v, d.constData() + at, 2);
+  return v;
+}
+
+}  // namespace
+
+bool RVAnalyzeMetafile(const QByteArray& d, TRVMetafileInfo& p) {
+  // An enhanced metafile starts with its header record (type 1) and holds
+  // " EMF" at 40; its frame (at 24) is in hundredths of a millimetre.
+  if (d.size() >= 88 && RVI32At(d, 0) == 1 && std::memcmp(d.constData() + 40, " EMF", 4) == 0) {
+    const qint64 w = qint64(RVI32At(d, 32)) - RVI32At(d, 24), h = qint64(RVI32At(d, 36)) - RVI32At(d, 28);
+    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX) return false;
+    p.IsEmf = true;
+    p.MetaWidth = int(w);
+    p.MetaHeight = int(h);
+    p.PixelWidth = int(qMax<qint64>(1, w * 96 / 2540));
+    p.PixelHeight = int(qMax<qint64>(1, h * 96 / 2540));
+    return true;
+  }
+  // A Windows metafile with the placeable header (22 bytes): its bounds in
+  // units of which "inch" make an inch.
+  if (d.size() > 22 && quint32(RVI32At(d, 0)) == 0x9AC6CDD7u) {
+    const int w = RVI16At(d, 10) - RVI16At(d, 6), h = RVI16At(d, 12) - RVI16At(d, 8);
+    const int inch = quint16(RVI16At(d, 14));
+    if (w <= 0 || h <= 0 || inch == 0) return false;
+    p.IsEmf = false;
+    p.Skip = 22;
+    p.MetaWidth = int(qint64(w) * 2540 / inch);
+    p.MetaHeight = int(qint64(h) * 2540 / inch);
+    p.PixelWidth = int(qMax<qint64>(1, qint64(w) * 96 / inch));
+    p.PixelHeight = int(qMax<qint64>(1, qint64(h) * 96 / inch));
+    return true;
+  }
+  // A Windows metafile without it (a memory or disk metafile header of 9
+  // words): its size is not recorded; an inch square stands for it.
+  if (d.size() >= 18 && (RVI16At(d, 0) == 1 || RVI16At(d, 0) == 2) && RVI16At(d, 2) == 9) {
+    p.IsEmf = false;
+    p.SizeKnown = false;
+    p.MetaWidth = p.MetaHeight = 2540;
+    p.PixelWidth = p.PixelHeight = 96;
+    return true;
+  }
+  return false;
+}
+
+bool RVLooksLikeSvg(const QByteArray& d) {
+  if (d.startsWith("\x1F\x8B")) return true;  // compressed SVG
+  const QByteArray head = d.left(512).trimmed();
+  return head.startsWith('<') && d.left(4096).contains("<svg");
+}
+
+namespace {
+
 enum class TPicKind { None, Bitmap, Png, Jpeg, Emf, Wmf, Other };
 
 // What a picture's data is and how big it is.
@@ -276,17 +336,6 @@ struct TPicture {
   int Skip = 0;                        // bytes of the data not written
 };
 
-qint32 I32At(const QByteArray& d, int at) {
-  qint32 v;
-  std::memcpy(&v, d.constData() + at, 4);
-  return v;
-}
-qint16 I16At(const QByteArray& d, int at) {
-  qint16 v;
-  std::memcpy(&v, d.constData() + at, 2);
-  return v;
-}
-
 bool WithinAllocationLimit(qint64 aWidth, qint64 aHeight) {
   const int limitMb = QImageReader::allocationLimit();
   if (aWidth <= 0 || aHeight <= 0) return false;
@@ -295,47 +344,15 @@ bool WithinAllocationLimit(qint64 aWidth, qint64 aHeight) {
 }
 
 bool AnalyzeMetafile(const QByteArray& d, TPicture& p) {
-  // An enhanced metafile starts with its header record (type 1) and holds
-  // " EMF" at 40; its frame (at 24) is in hundredths of a millimetre.
-  if (d.size() >= 88 && I32At(d, 0) == 1 && std::memcmp(d.constData() + 40, " EMF", 4) == 0) {
-    const qint64 w = qint64(I32At(d, 32)) - I32At(d, 24), h = qint64(I32At(d, 36)) - I32At(d, 28);
-    if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX) return false;
-    p.Kind = TPicKind::Emf;
-    p.MetaWidth = int(w);
-    p.MetaHeight = int(h);
-    p.PixelWidth = int(qMax<qint64>(1, w * 96 / 2540));
-    p.PixelHeight = int(qMax<qint64>(1, h * 96 / 2540));
-    return true;
-  }
-  // A Windows metafile with the placeable header (22 bytes): its bounds in
-  // units of which "inch" make an inch.
-  if (d.size() > 22 && quint32(I32At(d, 0)) == 0x9AC6CDD7u) {
-    const int w = I16At(d, 10) - I16At(d, 6), h = I16At(d, 12) - I16At(d, 8);
-    const int inch = quint16(I16At(d, 14));
-    if (w <= 0 || h <= 0 || inch == 0) return false;
-    p.Kind = TPicKind::Wmf;
-    p.Skip = 22;
-    p.MetaWidth = int(qint64(w) * 2540 / inch);
-    p.MetaHeight = int(qint64(h) * 2540 / inch);
-    p.PixelWidth = int(qMax<qint64>(1, qint64(w) * 96 / inch));
-    p.PixelHeight = int(qMax<qint64>(1, qint64(h) * 96 / inch));
-    return true;
-  }
-  // A Windows metafile without it (a memory or disk metafile header of 9
-  // words): its size is not recorded; an inch square stands for it.
-  if (d.size() >= 18 && (I16At(d, 0) == 1 || I16At(d, 0) == 2) && I16At(d, 2) == 9) {
-    p.Kind = TPicKind::Wmf;
-    p.MetaWidth = p.MetaHeight = 2540;
-    p.PixelWidth = p.PixelHeight = 96;
-    return true;
-  }
-  return false;
-}
-
-bool LooksLikeSvg(const QByteArray& d) {
-  if (d.startsWith("\x1F\x8B")) return true;  // compressed SVG
-  const QByteArray head = d.left(512).trimmed();
-  return head.startsWith('<') && d.left(4096).contains("<svg");
+  TRVMetafileInfo m;
+  if (!RVAnalyzeMetafile(d, m)) return false;
+  p.Kind = m.IsEmf ? TPicKind::Emf : TPicKind::Wmf;
+  p.MetaWidth = m.MetaWidth;
+  p.MetaHeight = m.MetaHeight;
+  p.PixelWidth = m.PixelWidth;
+  p.PixelHeight = m.PixelHeight;
+  p.Skip = m.Skip;
+  return true;
 }
 
 bool Analyze(const QByteArray& d, TPicture& p) {
@@ -353,7 +370,7 @@ bool Analyze(const QByteArray& d, TPicture& p) {
     else if (format == "jpeg" || format == "jpg") p.Kind = TPicKind::Jpeg;
     else if (format == "bmp" || format == "dib") p.Kind = TPicKind::Bitmap;
     else p.Kind = TPicKind::Other;
-  } else if (LooksLikeSvg(d)) {
+  } else if (RVLooksLikeSvg(d)) {
     QSvgRenderer svg(d);
     if (!svg.isValid()) return false;
     QSize size = svg.defaultSize();

@@ -59,6 +59,19 @@ void RTFWriteMarkerFontProps(QByteArray& aOut, const TRVMarkerFont& aFont, const
                              const TRVStyle& aStyle);
 
 // ---- pictures
+// The kind and size of a metafile: an enhanced metafile (its frame), or a
+// Windows metafile with the placeable header (its bounds) or without it
+// (SizeKnown false; an inch square stands for it). False for other data.
+struct TRVMetafileInfo {
+  bool IsEmf = false;
+  bool SizeKnown = true;
+  int PixelWidth = 0, PixelHeight = 0;  // at 96 per inch
+  int MetaWidth = 0, MetaHeight = 0;    // hundredths of a millimetre
+  int Skip = 0;                         // bytes before the metafile itself
+};
+bool RVAnalyzeMetafile(const QByteArray& aData, TRVMetafileInfo& aInfo);
+// Data that starts like an SVG document (or is gzip-compressed).
+bool RVLooksLikeSvg(const QByteArray& aData);
 // The largest goal size RTF readers accept, in twips.
 constexpr int RVRTFMaxPictureSize = 31681;
 // Scales both sides down, keeping the aspect ratio, when the larger one

@@ -35,10 +35,9 @@ void AddColor(TCustomRVRTFTables* t, TRVColor aColor) {
 
 int TextWidthTwips(TCustomRVData& aData);
 
-// Column widths in twips: cells of one column with a width of their own
-// fix it (the widest wins, a negative width is a percentage of the table);
-// the other columns share what is left of the table's width.
-QList<int> ColumnWidths(const TRVTableItemInfo& t, TCustomRVData& aHolder) {
+}  // namespace
+
+QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& t, TCustomRVData& aHolder) {
   const TRVStyle& st = *aHolder.GetRVStyle();
   const int avail = TextWidthTwips(aHolder);
   int width = avail;
@@ -66,13 +65,15 @@ QList<int> ColumnWidths(const TRVTableItemInfo& t, TCustomRVData& aHolder) {
   return widths;
 }
 
+namespace {
+
 int TextWidthTwips(TCustomRVData& aData) {
   if (auto* cell = dynamic_cast<TRVTableCellData*>(&aData)) {
     TRVTableItemInfo* t = cell->GetTable();
     TCustomRVData* holder = cell->GetParentData();
     int r = 0, c = 0;
     if (t && holder && holder->GetRVStyle() && t->GetCellPosition(cell, r, c)) {
-      const QList<int> widths = ColumnWidths(*t, *holder);
+      const QList<int> widths = RVTableColumnWidthsTwips(*t, *holder);
       int sum = 0;
       for (int k = c; k < qMin(int(widths.size()), c + cell->ColSpan); ++k) sum += widths[k];
       return qMax(100, sum - 2 * RVGetAsTwips(*holder->GetRVStyle(), t->CellHPadding));
@@ -158,7 +159,7 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
   const bool nested = cellLevel > 1;
   const bool hidden = aHiddenParent || (t.ItemOptions & rvioHidden);
   const QByteArray inTable = nested ? "\\pard\\intbl\\itap" + Num(cellLevel) + ' ' : QByteArray("\\pard\\intbl ");
-  const QList<int> widths = ColumnWidths(t, aData);
+  const QList<int> widths = RVTableColumnWidthsTwips(t, aData);
   for (int r = 0; r < t.RowCount(); ++r) {
     const QByteArray def = RowDefinition(aData, t, r, widths, sd);
     if (!nested) aOut += def + kCRLF;

@@ -75,13 +75,6 @@ int ShiftHalfPoints(int aShift, int aSize) {
   return int(qMin<qint64>(q, INT_MAX));
 }
 
-// The size in half points (a negative size is in pixels at 96 per inch).
-int HalfPoints(int aSizeDouble) {
-  if (aSizeDouble > 0) return aSizeDouble;
-  if (aSizeDouble == 0) return 20;
-  return qMax(1, RVMulDiv(-aSizeDouble, 144, 96));
-}
-
 void WriteColorWord(TRVRTFWriteContext& c, const char* aWord, TRVColor aColor) {
   const int i = c.Tables().GetColorIndex(aColor);
   if (i >= 0) c.Out += QByteArray(aWord) + Num(i);
@@ -113,7 +106,7 @@ void WriteTextStyleForm(TRVRTFWriteContext& c, const TFontInfo& f, bool aInStyle
   if (f.Options & rvteoHidden) o += "\\v";
   if ((f.Protection & (rvprModifyProtect | rvprDeleteProtect)) == (rvprModifyProtect | rvprDeleteProtect))
     o += "\\protect";
-  const int size = HalfPoints(f.SizeDouble);
+  const int size = RVSizeInHalfPoints(f.SizeDouble);
   if (!(aInStyleSheet && aInheritedStyle && size == 20)) o += "\\fs" + Num(size);
   if (f.BackColor != clNone) WriteColorWord(c, "\\chcbpat", f.BackColor);
   if (f.Color != clWindowText) WriteColorWord(c, "\\cf", f.Color);
@@ -332,18 +325,12 @@ void WriteStandardStyleSheet(TRVRTFWriteContext& c) {
   c.Out += '}';
 }
 
-namespace {
-
-// The name of a linked character style: "<name> Text", unique among the
-// template names.
-QString LinkedStyleName(const TRVStyleTemplateCollection& aTemplates, const QString& aName) {
+QString RVLinkedStyleName(const TRVStyleTemplateCollection& aTemplates, const QString& aName) {
   const QString base = aName + QLatin1String(" Text");
   QString name = base;
   for (int n = 2; aTemplates.FindByName(name) >= 0; ++n) name = base + QString::number(n);
   return name;
 }
-
-}  // namespace
 
 void WriteStyleTemplateSheet(TRVRTFWriteContext& c, const QList<int>* aStyleTemplateToFont) {
   BuildStyleSheetMap(c.Data, c.Tables());
@@ -398,7 +385,7 @@ void WriteStyleTemplateSheet(TRVRTFWriteContext& c, const QList<int>* aStyleTemp
       WriteTextStyleProps(c, -1, true, &textStyle, true);
       c.ExtraCode(TRVRTFSaveArea::rv_rtfs_StyleTemplateText, &t, i, -1, true);
       ++n;
-      c.Out += RTFEncodeTextToString(LinkedStyleName(ts, t.Name), cp, dup) + ";}";
+      c.Out += RTFEncodeTextToString(RVLinkedStyleName(ts, t.Name), cp, dup) + ";}";
     }
   }
   c.Out += '}';
@@ -406,10 +393,7 @@ void WriteStyleTemplateSheet(TRVRTFWriteContext& c, const QList<int>* aStyleTemp
 
 // --------------------------------------------------------------- list table
 
-namespace {
-
-// Fills "%N:s" (and "%s", the next one) with aArg(N); "%%" is "%".
-QString FormatPlaceholders(const QString& aFormat, const std::function<QString(int)>& aArg) {
+QString RVFormatLevelPlaceholders(const QString& aFormat, const std::function<QString(int)>& aArg) {
   QString out;
   int next = 0;
   for (qsizetype i = 0; i < aFormat.size(); ++i) {
@@ -443,6 +427,8 @@ QString FormatPlaceholders(const QString& aFormat, const std::function<QString(i
   return out;
 }
 
+namespace {
+
 QByteArray Hex2(int v) {
   static const char kHex[] = "0123456789abcdef";
   QByteArray b = "\\'";
@@ -468,10 +454,10 @@ void LevelTexts(TRVRTFWriteContext& c, const TRVListLevel& l, QByteArray& aText,
     default: break;
   }
   const QString encoded = QString::fromLatin1(RTFEncodeTextToStringEx(format, cp, dup, false, false, true));
-  const QString text = FormatPlaceholders(encoded, [](int n) {
+  const QString text = RVFormatLevelPlaceholders(encoded, [](int n) {
     return n >= 0 && n < 9 ? QString::fromLatin1(Hex2(n)) : QStringLiteral("?");
   });
-  QString raw = FormatPlaceholders(format, [](int n) {
+  QString raw = RVFormatLevelPlaceholders(format, [](int n) {
     return n >= 0 && n < 9 ? QString(QChar(char16_t(n + 1))) : QStringLiteral("?");
   });
   raw = raw.left(255);

@@ -9,6 +9,9 @@
 #include "Xqv.RichText.SaveHooks.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <functional>
 
 class TCustomRVData;
 class TRVDocumentData;
@@ -17,6 +20,7 @@ class TFontInfo;
 class TParaInfo;
 class TRVListLevel;
 class TRVMarkerItemInfo;
+class TRVStyleTemplateCollection;
 
 // The six header and footer documents of an RTF save, in their RTF order:
 // header, footer, first-page header, first-page footer, even-pages header,
@@ -80,3 +84,10 @@ void SaveRTFListTable97(TRVRTFWriteContext& c, QList<int>& aListOverrideOffsetsL
 const TRVListLevel* RVRTFMarkerLevel(const TRVStyle& aStyle, const TRVMarkerItemInfo* aMarker);
 // The RTF number format of a list level (23 for bullets and pictures).
 int RVRTFLevelNumberFormat(const TRVListLevel& aLevel);
+
+// The name of the character style linked to a paragraph-and-text template:
+// "<name> Text", made unique among the template names.
+QString RVLinkedStyleName(const TRVStyleTemplateCollection& aTemplates, const QString& aName);
+// A list level's format string with "%N:s" (and "%s", the next one) filled
+// with aArg(N); "%%" is "%".
+QString RVFormatLevelPlaceholders(const QString& aFormat, const std::function<QString(int)>& aArg);

@@ -268,21 +268,8 @@ void TWalk::Hyperlink(int aItemNo) {
     c.Hooks->OnWriteHyperlink(id, c.Data, aItemNo, TRVSaveFormat::rvsfRTF, target, extras);
   else target = it->Tag;
   if (!c.SD.PercentEncodedURL) target = RVPercentEncodeLinkTarget(target);
-  // "#anchor", or an address whose "#" follows a "." ("topic.htm#intro");
-  // any other "#" belongs to the address ("C#x").
-  QString address = target, anchor;
-  if (target.startsWith(QLatin1Char('#'))) {
-    address.clear();
-    anchor = target.mid(1);
-  } else {
-    for (qsizetype p = target.indexOf(QLatin1Char('#')); p >= 0; p = target.indexOf(QLatin1Char('#'), p + 1)) {
-      if (target.left(p).contains(QLatin1Char('.'))) {
-        address = target.left(p);
-        anchor = target.mid(p + 1);
-        break;
-      }
-    }
-  }
+  QString address, anchor;
+  RVSplitLinkTarget(target, address, anchor);
   if (!FLinkInstr.isEmpty() && address == FLinkAddress && anchor == FLinkAnchor && extras == FLinkExtras) return;
   CloseLink();
   if (target.isEmpty() && extras.isEmpty()) return;

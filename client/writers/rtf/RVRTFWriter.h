@@ -16,6 +16,7 @@ class QIODevice;
 class TCustomRVData;
 class TRVDocumentData;
 class TRVEditor;
+class TRVTableItemInfo;
 
 // A part of a document to save (the writers' common selection).
 using TRVRTFSelection = TRVSaveSelection;
@@ -53,6 +54,11 @@ void RVSaveTableToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int a
 void RVSaveListMarkerToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData);
 void RVSaveNoteToRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVRTFSavingData& aSavingData,
                      TRVRTFDocType aDocType, bool aHiddenParent);
+// The column widths of a table in twips (aHolder: the document that holds
+// it): cells of one column with a width of their own fix it (the widest
+// wins, a negative width is a percentage of the table); the other columns
+// share what is left of the table's width.
+QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& aTable, TCustomRVData& aHolder);
 
 // ---- the save entry points of a control that shows aDocument: its colour,
 // options (the document's RTFOptions) and selection. With

@@ -482,10 +482,7 @@ class THtmlReader {
     if (tag == QLatin1String("a")) {
       const QString href = Attr(e, "href");
       if (!href.isEmpty()) {
-        QString target = href;
-        if (S.BasePathLinks && !S.BasePath.isEmpty() && !href.startsWith(QLatin1Char('#')) &&
-            QUrl(href).isRelative() && QFileInfo(href).isRelative())
-          target = QDir(S.BasePath).filePath(href);
+        const QString target = B.LinkTarget(href, S.BasePathLinks);
         QStringList extras;
         for (const char* a : {"target", "title", "rel"}) {
           const QString v = Attr(e, a);

@@ -11,6 +11,9 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include <bit>
+#include <limits>
+
 namespace {
 const QString kBullets[3] = {QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA")};
 constexpr int kListIndent = 24;   // pixels per list level
@@ -26,6 +29,9 @@ struct TRVFragmentBuilder::TTableBuild {
   bool Flat = false;   // too deep: cells become paragraphs
   bool InCell = false;
   std::vector<std::vector<Cell>> Rows;
+  std::vector<TRVRowLayout> Layouts;   // by row, where the reader gave one
+  bool HasLook = false;
+  TRVTableLayout Look;
 };
 
 TRVFragmentBuilder::TRVFragmentBuilder(TRVDocumentData& aRoot, const TRVReaderSettings& aSettings,
@@ -54,17 +60,54 @@ void TRVFragmentBuilder::Warn(const QString& aText) {
 
 // ------------------------------------------------------------------ styles
 
+TRVFReaderStyleMode TRVFragmentBuilder::StyleMode(bool aText) const {
+  if (FFormat != TRVReaderFormat::rvrfRTF && FFormat != TRVReaderFormat::rvrfDocX)
+    return aText ? FRoot.RVFTextStylesReadMode : FRoot.RVFParaStylesReadMode;
+  switch (aText ? FSettings.RTFTextStyleMode : FSettings.RTFParaStyleMode) {
+    case TRVReaderStyleMode::rvrsUseSpecified: return TRVFReaderStyleMode::rvf_sIgnore;
+    case TRVReaderStyleMode::rvrsUseClosest: return TRVFReaderStyleMode::rvf_sInsertMap;
+    default: return TRVFReaderStyleMode::rvf_sInsertMerge;
+  }
+}
+
+namespace {
+
+// The style of aStyles that differs from aStyle in the fewest properties.
+template <class T>
+int Closest(const TRVStyleCollection<T>& aStyles, const T& aStyle, int aDefault) {
+  int best = aDefault, bestCount = std::numeric_limits<int>::max();
+  for (int i = 0; i < aStyles.Count(); ++i) {
+    const int n = std::popcount(aStyles[i].DifferentProperties(aStyle));
+    if (n < bestCount) {
+      best = i;
+      bestCount = n;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int TRVFragmentBuilder::ClosestTextStyle(const TFontInfo& aFont) const {
+  return Closest(FStyle.TextStyles, aFont, FBaseTextStyleNo);
+}
+
+int TRVFragmentBuilder::ClosestParaStyle(const TParaInfo& aPara) const {
+  return Closest(FStyle.ParaStyles, aPara, FBaseParaNo);
+}
+
 int TRVFragmentBuilder::TextStyleNo(const TFontInfo& aFont) {
   // Styles only grow while a fragment is read, so a key seen once keeps its number.
   const QByteArray key = aFont.Key();
   auto it = FTextMap.constFind(key);
   if (it != FTextMap.constEnd()) return *it;
+  const bool closest = FFormat == TRVReaderFormat::rvrfRTF || FFormat == TRVReaderFormat::rvrfDocX;
   int no;
-  switch (FRoot.RVFTextStylesReadMode) {
+  switch (StyleMode(true)) {
     case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseTextStyleNo; break;
     case TRVFReaderStyleMode::rvf_sInsertMap: {
       no = FStyle.TextStyles.FindSuchStyle(aFont);
-      if (no < 0) no = FBaseTextStyleNo;
+      if (no < 0) no = closest ? ClosestTextStyle(aFont) : FBaseTextStyleNo;
       break;
     }
     default: no = FStyle.TextStyles.FindOrAdd(aFont); break;
@@ -77,12 +120,13 @@ int TRVFragmentBuilder::ParaStyleNo(const TParaInfo& aPara) {
   const QByteArray key = aPara.Key();
   auto it = FParaMap.constFind(key);
   if (it != FParaMap.constEnd()) return *it;
+  const bool closest = FFormat == TRVReaderFormat::rvrfRTF || FFormat == TRVReaderFormat::rvrfDocX;
   int no;
-  switch (FRoot.RVFParaStylesReadMode) {
+  switch (StyleMode(false)) {
     case TRVFReaderStyleMode::rvf_sIgnore: no = FBaseParaNo; break;
     case TRVFReaderStyleMode::rvf_sInsertMap: {
       no = FStyle.ParaStyles.FindSuchStyle(aPara);
-      if (no < 0) no = FBaseParaNo;
+      if (no < 0) no = closest ? ClosestParaStyle(aPara) : FBaseParaNo;
       break;
     }
     default: no = FStyle.ParaStyles.FindOrAdd(aPara); break;
@@ -173,6 +217,10 @@ void TRVFragmentBuilder::Append(TRVItemPtr aItem) {
   quint32 opts = aItem->ItemOptions & ~quint32(rvioSameAsPrev | rvioBR);
   if (FParaPending || FData->ItemCount() == 0 || full || RVIsFullWidth(FData->GetItem(FData->ItemCount() - 1))) {
     // new paragraph
+    if (FPageBreakPending) {
+      opts |= rvioPageBreakBefore;
+      FPageBreakPending = false;
+    }
   } else if (FBRPending) {
     opts |= rvioBR;
   } else {
@@ -215,7 +263,10 @@ void TRVFragmentBuilder::AddText(const QString& aText, const TFontInfo& aFont, b
     if (blank) return;
   }
   const TFontInfo font = InLink() ? LinkFont(aFont) : aFont;
-  if (font.IsHidden() && FSettings.SkipHiddenText) return;
+  // HTML may skip hidden text; RTF and DOCX keep it as hidden text.
+  if (font.IsHidden() && FSettings.SkipHiddenText && FFormat != TRVReaderFormat::rvrfRTF &&
+      FFormat != TRVReaderFormat::rvrfDocX)
+    return;
   const int style = TextStyleNo(font);
   QString run;
   auto flush = [&] {
@@ -356,7 +407,30 @@ void TRVFragmentBuilder::AddPicture(const QString& aSource, const QString& aAlt,
   Append(std::move(pic));
 }
 
+bool TRVFragmentBuilder::AddPictureData(const QByteArray& aBytes, const QString& aName, int aWidth, int aHeight,
+                                        const QString& aAlt) {
+  auto pic = std::make_unique<TRVGraphicItemInfo>();
+  pic->Alt = aAlt;
+  pic->ImageWidth = qBound(0, aWidth, 20000);
+  pic->ImageHeight = qBound(0, aHeight, 20000);
+  const bool loaded = !aBytes.isEmpty() && LoadPictureData(aBytes, *pic);
+  if (!loaded) {
+    pic->ItemText = aName;
+    if (FSettings.OnImportPicture) FSettings.OnImportPicture(aName, *pic);
+  }
+  FLastSpace = false;
+  Append(std::move(pic));
+  return loaded;
+}
+
 // ------------------------------------------------------------ hyperlinks
+
+QString TRVFragmentBuilder::LinkTarget(const QString& aHref, bool aBasePathLinks) const {
+  if (aBasePathLinks && !FSettings.BasePath.isEmpty() && !aHref.isEmpty() && !aHref.startsWith(QLatin1Char('#')) &&
+      QUrl(aHref).isRelative() && QFileInfo(aHref).isRelative())
+    return QDir(FSettings.BasePath).filePath(aHref);
+  return aHref;
+}
 
 TFontInfo TRVFragmentBuilder::LinkFont(const TFontInfo& aFont) const {
   TFontInfo f = aFont;
@@ -491,6 +565,107 @@ TParaInfo TRVFragmentBuilder::ListPara(const TParaInfo& aPara) const {
   return p;
 }
 
+// ------------------------------------------- lists by definition (RTF, DOCX)
+
+void TRVFragmentBuilder::AddReadList(const QString& aKey, const TRVListInfo& aInfo) {
+  if (FReadLists.size() < 10000) FReadLists.insert(aKey, TRVReadList{aInfo});
+}
+
+void TRVFragmentBuilder::AddReadListInstance(const QString& aKey, const TRVReadListInstance& aInstance) {
+  if (FReadInstances.size() < 10000) FReadInstances.insert(aKey, aInstance);
+}
+
+bool TRVFragmentBuilder::AddReadListMarker(const QString& aKey, int aLevel, const TParaInfo& aPara) {
+  auto inst = FReadInstances.constFind(aKey);
+  if (inst == FReadInstances.constEnd()) return false;
+  auto def = FReadLists.constFind(inst->ListKey);
+  if (def == FReadLists.constEnd() || def->Info.Levels.isEmpty()) return false;
+  const TRVListInfo& info = def->Info;
+  const int level = qBound(0, aLevel, int(qMin(info.Levels.size(), qsizetype(RVMaxListLevels))) - 1);
+  // A level that shows nothing (no number, no bullet) makes no list paragraph.
+  const TRVListLevel& shown = info.Levels[level];
+  if (shown.ListType == TRVListType::rvlstBullet && shown.FormatString.isEmpty()) return false;
+  // Instances of one definition share its list style (and go on counting)
+  // when numbered lists may be reused; otherwise each has its own.
+  const bool reuse = FSettings.CanReuseNumberedLists;
+  const QString styleKey = reuse ? QStringLiteral("d:") + inst->ListKey : QStringLiteral("i:") + aKey;
+  int no = FListStyleOf.value(styleKey, -1);
+  if (no < 0 || no >= FStyle.ListStyles.Count()) {
+    TRVListInfo li = info;
+    if (reuse) {
+      no = FStyle.ListStyles.FindOrAdd(li);
+    } else {
+      li.ListID = int(qHash(QStringLiteral("%1/%2").arg(FStyle.ListStyles.Count()).arg(aKey)) & 0x7FFFFFFF);
+      no = FStyle.ListStyles.Add(li);
+    }
+    FListStyleOf.insert(styleKey, no);
+  }
+  auto m = std::make_unique<TRVMarkerItemInfo>();
+  m->ListNo = no;
+  m->Level = level;
+  m->StartFrom = info.Levels[level].StartFrom;
+  const int restart = inst->StartOverride[level];
+  const QString restartKey = QStringLiteral("%1/%2").arg(aKey).arg(level);
+  if (restart >= 0 && !FRestarted.contains(restartKey)) {
+    FRestarted.insert(restartKey);
+    m->Reset = true;
+    m->StartFrom = restart;
+  }
+  StartParagraph(aPara);
+  FLastSpace = true;
+  Append(std::move(m));
+  FLastSpace = true;
+  return true;
+}
+
+// ---------------------------------------------- style templates of the source
+
+void TRVFragmentBuilder::AddReadStyles(const std::vector<TRVReadStyle>& aStyles) {
+  if (!FRoot.UseStyleTemplates) return;
+  TRVStyleTemplateCollection& coll = FStyle.StyleTemplates;
+  // Names looked up once (documents may carry thousands of styles).
+  QHash<QString, int> byName;
+  int nextId = 1;
+  for (int i = coll.Count() - 1; i >= 0; --i) {
+    byName.insert(coll[i].Name.toLower(), i);
+    nextId = qMax(nextId, coll[i].Id + 1);
+  }
+  std::vector<std::pair<int, const TRVReadStyle*>> added;   // template index, style
+  for (const TRVReadStyle& rs : aStyles) {
+    const QString name = rs.Name.trimmed();
+    if (name.isEmpty() || FTemplateIds.contains(rs.Key)) continue;
+    const bool text = rs.Kind == TRVStyleTemplateKind::rvstkText;
+    const TRVReaderStyleMode mode = text ? FSettings.RTFTextStyleMode : FSettings.RTFParaStyleMode;
+    if (mode == TRVReaderStyleMode::rvrsUseSpecified) continue;
+    const auto existing = byName.constFind(name.toLower());
+    if (existing != byName.constEnd()) {
+      FTemplateIds.insert(rs.Key, coll[*existing].Id);
+      continue;
+    }
+    if (mode != TRVReaderStyleMode::rvrsAddIfNeeded || coll.Count() >= 10000) continue;
+    TRVStyleTemplate t;
+    t.Id = nextId++;
+    t.Name = name;
+    t.Kind = rs.Kind;
+    t.TextStyle = rs.Font;
+    t.ParaStyle = rs.Para;
+    t.ValidTextProperties = rs.ValidText;
+    t.ValidParaProperties = text ? 0 : rs.ValidPara;
+    coll.Add(t);
+    const int index = coll.Count() - 1;
+    byName.insert(name.toLower(), index);
+    FTemplateIds.insert(rs.Key, coll[index].Id);
+    added.emplace_back(index, &rs);
+  }
+  // Parents and next templates once every template has its id.
+  for (const auto& [index, rs] : added) {
+    const int id = coll[index].Id;
+    const int parent = FTemplateIds.value(rs->ParentKey, -1);
+    coll[index].ParentId = parent == id ? -1 : parent;
+    coll[index].NextId = FTemplateIds.value(rs->NextKey, -1);
+  }
+}
+
 // ------------------------------------------------------ nested documents
 
 void TRVFragmentBuilder::SaveState(TDataState& s) {
@@ -503,6 +678,8 @@ void TRVFragmentBuilder::SaveState(TDataState& s) {
   s.MarkerPending = FMarkerPending;
   s.Checkpoints = FPendingCheckpoints;
   s.NoMergeBefore = FNoMergeBefore;
+  s.PageBreakPending = FPageBreakPending;
+  FPageBreakPending = false;
   FLists.clear();
   FMarkerPending = false;
   FPendingCheckpoints.clear();
@@ -523,6 +700,7 @@ void TRVFragmentBuilder::RestoreState(TDataState& s) {
   FMarkerPending = s.MarkerPending;
   FPendingCheckpoints = s.Checkpoints + FPendingCheckpoints;
   FNoMergeBefore = s.NoMergeBefore;
+  FPageBreakPending = s.PageBreakPending;
 }
 
 void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
@@ -615,36 +793,155 @@ void TRVFragmentBuilder::EndRow() {
   if (!FTables.empty() && FTables.back()->InCell) EndCell();
 }
 
+void TRVFragmentBuilder::SetRowLayout(TRVRowLayout aRow) {
+  if (FTables.empty()) return;
+  TTableBuild& tb = *FTables.back();
+  if (tb.Flat || tb.Rows.empty()) return;
+  if (tb.Layouts.size() < tb.Rows.size()) tb.Layouts.resize(tb.Rows.size());
+  tb.Layouts.back() = std::move(aRow);
+}
+
+void TRVFragmentBuilder::SetTableLayout(const TRVTableLayout& aLayout) {
+  if (FTables.empty()) return;
+  FTables.back()->HasLook = true;
+  FTables.back()->Look = aLayout;
+}
+
+bool TRVFragmentBuilder::InCell() const { return !FTables.empty() && FTables.back()->InCell; }
+
+namespace {
+
+// True when a cell's document holds more than one empty paragraph.
+bool HasContent(const TCustomRVData* aData) {
+  if (!aData || aData->ItemCount() == 0) return false;
+  if (aData->ItemCount() > 1) return true;
+  const TCustomRVItemInfo* it = aData->GetItem(0);
+  return !(it->IsText() && it->ItemText.isEmpty() && !it->Checkpoint);
+}
+
+}  // namespace
+
 void TRVFragmentBuilder::EndTable() {
   if (FTables.empty()) return;
   if (FTables.back()->InCell) EndCell();
   std::unique_ptr<TTableBuild> tb = std::move(FTables.back());
   FTables.pop_back();
   FParaPending = true;
-  // Place the cells on a grid: a cell takes the first column its row has
-  // free, spans are cut at the table's last row and at the column bound.
   const int rows = int(tb->Rows.size());
+  auto layoutOf = [&](int r, int k) -> const TRVCellLayout* {
+    if (r >= int(tb->Layouts.size()) || k >= int(tb->Layouts[size_t(r)].Cells.size())) return nullptr;
+    return &tb->Layouts[size_t(r)].Cells[size_t(k)];
+  };
+  // With the edges of every cell known, the grid columns are the edges of
+  // all rows together (a cell spans the columns between its edges);
+  // otherwise cells span the columns they say.
+  bool byEdges = rows > 0;
+  std::vector<int> edges;
+  for (int r = 0; r < rows && byEdges; ++r)
+    for (int k = 0; k < int(tb->Rows[size_t(r)].size()) && byEdges; ++k) {
+      const TRVCellLayout* l = layoutOf(r, k);
+      if (!l || l->Left < 0 || l->Right <= l->Left) byEdges = false;
+      else {
+        edges.push_back(l->Left);
+        edges.push_back(l->Right);
+      }
+    }
+  if (byEdges) {
+    std::sort(edges.begin(), edges.end());
+    std::vector<int> merged;
+    for (int e : edges)
+      if (merged.empty() || e - merged.back() > 10) merged.push_back(e);   // edges a hair apart are one
+    edges = std::move(merged);
+    if (int(edges.size()) - 1 > FSettings.MaxTableCols) byEdges = false;
+  }
+  auto edgeIndex = [&](int x) {
+    auto it = std::lower_bound(edges.begin(), edges.end(), x - 10);
+    return int(it - edges.begin());
+  };
+  // Place the cells on a grid: a cell takes the first column its row has
+  // free (or the column of its left edge), spans are cut at the table's last
+  // row and at the column bound; a cell that continues its left or upper
+  // neighbour widens or lengthens it and gives it its content.
   struct Placed {
     int Row, Col, ColSpan, RowSpan;
     TTableBuild::Cell* Cell;
+    const TRVCellLayout* Layout;
   };
   std::vector<Placed> placed;
-  std::vector<std::vector<bool>> used(static_cast<size_t>(rows));
+  std::vector<std::vector<int>> owner(static_cast<size_t>(rows));
+  auto mark = [&](int r, int c, int idx) {
+    auto& o = owner[size_t(r)];
+    if (int(o.size()) <= c) o.resize(size_t(c + 1), -1);
+    o[size_t(c)] = idx;
+  };
+  auto ownerAt = [&](int r, int c) {
+    const auto& o = owner[size_t(r)];
+    return c < int(o.size()) ? o[size_t(c)] : -1;
+  };
+  auto fold = [&](Placed& aInto, TTableBuild::Cell& aFrom) {
+    if (!HasContent(aFrom.Data.get()) || !aInto.Cell->Data) return;
+    TCustomRVData& d = *aInto.Cell->Data;
+    TRVItemList items = aFrom.Data->TakeItems(0, aFrom.Data->ItemCount(), false);
+    if (!items.empty()) items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+    d.InsertItems(d.ItemCount(), std::move(items));
+  };
   int cols = 0;
   for (int r = 0; r < rows; ++r) {
     int c = 0;
-    for (TTableBuild::Cell& cell : tb->Rows[size_t(r)]) {
-      auto& u = used[size_t(r)];
-      while (c < int(u.size()) && u[size_t(c)]) ++c;
-      if (c >= FSettings.MaxTableCols) break;
-      const int cs = qMin(cell.ColSpan, FSettings.MaxTableCols - c);
-      const int rs = qMin(cell.RowSpan, rows - r);
-      for (int rr = r; rr < r + rs; ++rr) {
-        auto& ur = used[size_t(rr)];
-        if (int(ur.size()) < c + cs) ur.resize(size_t(c + cs), false);
-        for (int cc = c; cc < c + cs; ++cc) ur[size_t(cc)] = true;
+    int lastInRow = -1;
+    auto& row = tb->Rows[size_t(r)];
+    for (int k = 0; k < int(row.size()); ++k) {
+      TTableBuild::Cell& cell = row[size_t(k)];
+      const TRVCellLayout* l = layoutOf(r, k);
+      int want = -1, cs = cell.ColSpan;
+      if (byEdges) {
+        want = edgeIndex(l->Left);
+        cs = qMax(1, edgeIndex(l->Right) - want);
+      } else if (l) {
+        cs = qBound(1, l->ColSpan, FSettings.MaxTableCols);
       }
-      placed.push_back({r, c, cs, rs, &cell});
+      if (l && l->MergeLeft && lastInRow >= 0 && placed[size_t(lastInRow)].RowSpan == 1 &&
+          placed[size_t(lastInRow)].Row == r) {
+        Placed& p = placed[size_t(lastInRow)];
+        const int add = qMin(cs, FSettings.MaxTableCols - (p.Col + p.ColSpan));
+        bool free = add > 0;
+        for (int cc = p.Col + p.ColSpan; free && cc < p.Col + p.ColSpan + add; ++cc) free = ownerAt(r, cc) < 0;
+        if (free) {
+          for (int cc = p.Col + p.ColSpan; cc < p.Col + p.ColSpan + add; ++cc) mark(r, cc, lastInRow);
+          p.ColSpan += add;
+          fold(p, cell);
+          c = p.Col + p.ColSpan;
+          cols = qMax(cols, c);
+          continue;
+        }
+      }
+      while (ownerAt(r, c) >= 0) ++c;
+      if (want > c) c = want;
+      if (c >= FSettings.MaxTableCols) break;
+      if (l && l->MergeUp && r > 0) {
+        const int above = ownerAt(r - 1, c);
+        if (above >= 0) {
+          Placed& p = placed[size_t(above)];
+          bool free = p.Col == c && p.Row + p.RowSpan == r;
+          for (int cc = c; free && cc < c + p.ColSpan; ++cc) free = ownerAt(r, cc) < 0;
+          if (free) {
+            for (int cc = c; cc < c + p.ColSpan; ++cc) mark(r, cc, above);
+            ++p.RowSpan;
+            fold(p, cell);
+            c += p.ColSpan;
+            lastInRow = -1;
+            continue;
+          }
+        }
+      }
+      cs = qMin(cs, FSettings.MaxTableCols - c);
+      const int rs = qMin(cell.RowSpan, rows - r);
+      const int idx = int(placed.size());
+      for (int rr = r; rr < r + rs; ++rr)
+        for (int cc = c; cc < c + cs; ++cc)
+          if (ownerAt(rr, cc) < 0) mark(rr, cc, idx);
+      placed.push_back({r, c, cs, rs, &cell, l});
+      lastInRow = idx;
       cols = qMax(cols, c + cs);
       c += cs;
     }
@@ -657,6 +954,30 @@ void TRVFragmentBuilder::EndTable() {
   auto table = std::make_unique<TRVTableItemInfo>(rows, cols);
   table->BorderWidth = 1;
   table->CellBorderWidth = 1;
+  if (tb->HasLook) {
+    const TRVTableLayout& look = tb->Look;
+    table->BestWidth = look.BestWidth;
+    if (look.Borders) {
+      table->BorderWidth = table->CellBorderWidth = qBound(1, look.BorderWidth, 20);
+      if (look.BorderColor != clNone) {
+        table->Colors[1] = table->Colors[2] = look.BorderColor;
+        table->Colors[3] = table->Colors[4] = look.BorderColor;
+      }
+    } else {
+      table->BorderWidth = table->CellBorderWidth = 0;
+      if (FSettings.RTFAutoHideTableGridLines) table->Options |= rvtoHideGridLines;
+    }
+    if (look.CellHPadding >= 0) table->CellHPadding = qMin(look.CellHPadding, 1000);
+    if (look.CellVPadding >= 0) table->CellVPadding = qMin(look.CellVPadding, 1000);
+    table->CellHSpacing = table->CellVSpacing = qBound(0, look.CellSpacing, 1000);
+    table->BorderHSpacing = table->BorderVSpacing = 0;
+  }
+  for (int r = 0; r < rows && r < int(tb->Layouts.size()); ++r) {
+    const TRVRowLayout& rl = tb->Layouts[size_t(r)];
+    table->Row(r).Height = qBound(0, rl.Height, 20000);
+    table->Row(r).KeepTogether = rl.KeepTogether;
+    if (rl.Heading && table->HeadingRowCount == r) table->HeadingRowCount = r + 1;
+  }
   for (const Placed& p : placed)
     if (p.ColSpan > 1 || p.RowSpan > 1) table->MergeCells(p.Row, p.Col, p.ColSpan, p.RowSpan);
   for (const Placed& p : placed) {
@@ -664,6 +985,11 @@ void TRVFragmentBuilder::EndTable() {
     if (!cell) continue;
     cell->Clear();
     cell->Color = p.Cell->Color;
+    if (p.Layout) {
+      if (p.Layout->Color != clNone) cell->Color = p.Layout->Color;
+      cell->BestWidth = p.Layout->BestWidth;
+      cell->VAlign = p.Layout->VAlign;
+    }
     if (p.Cell->Data && p.Cell->Data->ItemCount() > 0)
       cell->InsertItems(0, p.Cell->Data->TakeItems(0, p.Cell->Data->ItemCount(), false));
   }
@@ -693,7 +1019,7 @@ void TRVFragmentBuilder::BeginNote() {
   FLastSpace = true;
 }
 
-void TRVFragmentBuilder::EndNote(const TFontInfo& aFont) {
+void TRVFragmentBuilder::EndNote(const TFontInfo& aFont, int aNoteStyle) {
   if (FFlatNotes > 0) {
     --FFlatNotes;
     return;
@@ -701,7 +1027,7 @@ void TRVFragmentBuilder::EndNote(const TFontInfo& aFont) {
   if (FKinds.empty() || FKinds.back() != 'n') return;
   if (InLink() && FLinkData == FData) EndLink();
   std::unique_ptr<TCustomRVData> d = PopData();
-  auto note = std::make_unique<TRVNoteItemInfo>(rvsFootnote);
+  auto note = std::make_unique<TRVNoteItemInfo>(aNoteStyle == rvsEndnote ? rvsEndnote : rvsFootnote);
   note->Document().InsertItems(0, d->TakeItems(0, d->ItemCount(), false));
   TFontInfo f = aFont;
   f.SubSuperScriptType = TRVSubSuperScriptType::rvsssSuperScript;
@@ -711,6 +1037,27 @@ void TRVFragmentBuilder::EndNote(const TFontInfo& aFont) {
   Append(std::move(note));
 }
 
+// ------------------------------------------------------ headers and footers
+
+void TRVFragmentBuilder::BeginHeaderFooter() {
+  PushData(std::make_unique<TRVNoteData>());
+  FKinds.back() = 'h';
+}
+
+void TRVFragmentBuilder::EndHeaderFooter(int aKind) {
+  if (FKinds.empty() || FKinds.back() != 'h') return;
+  if (InLink() && FLinkData == FData) EndLink();
+  std::unique_ptr<TCustomRVData> d = PopData();
+  // The first document of a kind counts (a later section's is not kept).
+  if (aKind >= 0 && aKind < TRVDocumentData::HeaderFooterCount && !FHeaderFooter[aKind] && d->ItemCount() > 0)
+    FHeaderFooter[aKind] = std::move(d);
+}
+
+std::unique_ptr<TCustomRVData> TRVFragmentBuilder::TakeHeaderFooter(int aKind) {
+  if (aKind < 0 || aKind >= TRVDocumentData::HeaderFooterCount) return nullptr;
+  return std::move(FHeaderFooter[aKind]);
+}
+
 // ------------------------------------------------------------------ finish
 
 TRVItemList TRVFragmentBuilder::Finish() {
@@ -718,6 +1065,7 @@ TRVItemList TRVFragmentBuilder::Finish() {
   FFlatNotes = 0;
   while (!FDataStack.empty()) {
     if (FKinds.back() == 'n') EndNote(BaseFont);
+    else if (FKinds.back() == 'h') EndHeaderFooter(-1);
     else if (!FTables.empty()) EndTable();
     else break;
   }
@@ -730,4 +1078,82 @@ TRVItemList TRVFragmentBuilder::Finish() {
     Append(std::move(item));
   }
   return FFragment.TakeItems(0, FFragment.ItemCount(), false);
+}
+
+// ------------------------------------------------- shared by RTF and DOCX
+
+int RVHeadingLevelOfStyleName(const QString& aName) {
+  QString n = aName.trimmed().toLower();
+  n.remove(QLatin1Char(' '));
+  if (!n.startsWith(QLatin1String("heading")) || n.size() != 8) return 0;
+  const QChar d = n.at(7);
+  return d >= QLatin1Char('1') && d <= QLatin1Char('9') ? d.digitValue() : 0;
+}
+
+namespace {
+
+// The words of a field instruction: quoted arguments (with \\ and \" read as
+// the characters they stand for), switches ("\l") and bare words.
+QStringList FieldWords(const QString& aInstruction) {
+  QStringList words;
+  const qsizetype n = qMin(aInstruction.size(), qsizetype(64 * 1024));
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = aInstruction.at(i);
+    if (c.isSpace()) {
+      ++i;
+      continue;
+    }
+    QString w;
+    if (c == QLatin1Char('"')) {
+      ++i;
+      while (i < n && aInstruction.at(i) != QLatin1Char('"')) {
+        if (aInstruction.at(i) == QLatin1Char('\\') && i + 1 < n &&
+            (aInstruction.at(i + 1) == QLatin1Char('\\') || aInstruction.at(i + 1) == QLatin1Char('"')))
+          ++i;
+        w += aInstruction.at(i++);
+      }
+      ++i;
+      words << w;
+      continue;
+    }
+    while (i < n && !aInstruction.at(i).isSpace()) {
+      if (aInstruction.at(i) == QLatin1Char('"')) break;
+      w += aInstruction.at(i++);
+    }
+    words << w;
+  }
+  return words;
+}
+
+}  // namespace
+
+QString RVFieldName(const QString& aInstruction) {
+  const QStringList w = FieldWords(aInstruction.left(256));
+  return w.isEmpty() ? QString() : w.first().toUpper();
+}
+
+bool RVParseHyperlinkField(const QString& aInstruction, QString& aTarget, QString& aExtras) {
+  const QStringList w = FieldWords(aInstruction);
+  if (w.isEmpty() || w.first().compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0) return false;
+  QString url, anchor, tip, frame;
+  for (int i = 1; i < w.size(); ++i) {
+    const QString& s = w[i];
+    const bool sw = s.size() == 2 && s.startsWith(QLatin1Char('\\'));
+    if (!sw) {
+      if (url.isEmpty()) url = s;
+      continue;
+    }
+    const QChar k = s.at(1).toLower();
+    const QString arg = i + 1 < w.size() ? w[i + 1] : QString();
+    if (k == QLatin1Char('l')) anchor = arg, ++i;
+    else if (k == QLatin1Char('o')) tip = arg, ++i;
+    else if (k == QLatin1Char('t')) frame = arg, ++i;
+  }
+  aTarget = anchor.isEmpty() ? url : url + QLatin1Char('#') + anchor;
+  QStringList extras;
+  if (!frame.isEmpty()) extras << QStringLiteral("target=\"%1\"").arg(frame.toHtmlEscaped());
+  if (!tip.isEmpty()) extras << QStringLiteral("title=\"%1\"").arg(tip.toHtmlEscaped());
+  aExtras = extras.join(QLatin1Char(' '));
+  return true;
 }

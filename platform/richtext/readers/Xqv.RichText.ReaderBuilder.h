@@ -7,11 +7,70 @@
 #include "Xqv.RichText.Style.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 class TRVMarkerItemInfo;
+class IRVEntryReader;
+
+// The layout of a table row as the RTF and DOCX readers know it: where each
+// cell starts and ends (edges in one unit for the whole table) or how many
+// grid columns it spans, how it merges with its neighbours, its width, colour
+// and alignment.
+struct TRVCellLayout {
+  int Left = -1, Right = -1;         // -1: unknown (ColSpan holds)
+  int ColSpan = 1;
+  bool MergeLeft = false;            // continues the cell to its left
+  bool MergeUp = false;              // continues the cell above it
+  int BestWidth = 0;                 // as TRVTableCellData::BestWidth
+  TRVColor Color = clNone;
+  TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
+};
+struct TRVRowLayout {
+  std::vector<TRVCellLayout> Cells;
+  int Height = 0;
+  bool KeepTogether = false;
+  bool Heading = false;              // repeated at the top of each page
+};
+struct TRVTableLayout {
+  int BestWidth = 0;                 // as TRVTableItemInfo::BestWidth
+  bool Borders = false;              // visible table and cell borders
+  int BorderWidth = 1;
+  TRVColor BorderColor = clNone;     // clNone: the table's default
+  int CellHPadding = -1, CellVPadding = -1;   // -1: the table's default
+  int CellSpacing = 0;
+};
+
+// A style of a document being read (RTF style sheet, DOCX styles part) as a
+// style template: its name, kind, parent and next (by the document's own
+// keys) and the properties it sets.
+struct TRVReadStyle {
+  QString Key;
+  QString Name;
+  TRVStyleTemplateKind Kind = TRVStyleTemplateKind::rvstkParaText;
+  QString ParentKey, NextKey;
+  TFontInfo Font;
+  TParaInfo Para;
+  TRVPropertySet ValidText = 0, ValidPara = 0;
+};
+
+// The numbering of a document being read: list definitions (RTF \listid,
+// DOCX abstract numbering) and their instances (RTF \ls, DOCX numId) with the
+// levels they restart. With CanReuseNumberedLists the instances of one
+// definition share a list style and go on counting; without it every instance
+// is a list style of its own.
+struct TRVReadList {
+  TRVListInfo Info;
+};
+struct TRVReadListInstance {
+  QString ListKey;                   // the definition
+  int StartOverride[RVMaxListLevels];
+  TRVReadListInstance() { std::fill(std::begin(StartOverride), std::end(StartOverride), -1); }
+};
 
 class TRVFragmentBuilder {
  public:
@@ -54,11 +113,21 @@ class TRVFragmentBuilder {
   // loaded when it is a picture; anything else stays named by its address.
   void AddPicture(const QString& aSource, const QString& aAlt, const QString& aTitle, int aWidth, int aHeight,
                   const TFontInfo& aFont);
+  // A picture from bytes the document carries: loaded when they are a
+  // picture format the image readers know; otherwise (or with no bytes) a
+  // picture named aName without data, offered to the import handler.
+  // Answers whether the data was loaded.
+  bool AddPictureData(const QByteArray& aBytes, const QString& aName, int aWidth, int aHeight,
+                      const QString& aAlt = {});
+  // The next paragraph starts on a new page.
+  void PageBreak() { FPageBreakPending = true; }
   // A checkpoint on the next item (or the end of the fragment).
   void AddCheckpoint(const QString& aName);
 
   // ---- hyperlinks: items added in between carry the link.
   void BeginLink(const QString& aTarget, const QString& aExtras);
+  // A link target as read: relative targets get the base path when aBasePathLinks.
+  QString LinkTarget(const QString& aHref, bool aBasePathLinks) const;
   void EndLink();
   bool InLink() const { return FLinkDepth > 0; }
   TFontInfo LinkFont(const TFontInfo& aFont) const;
@@ -71,18 +140,42 @@ class TRVFragmentBuilder {
   // The paragraph of list content at the current level.
   TParaInfo ListPara(const TParaInfo& aPara) const;
 
+  // ---- lists by definition and instance (RTF, DOCX): the list style of
+  // an instance and a marker that starts the next paragraph.
+  void AddReadList(const QString& aKey, const TRVListInfo& aInfo);
+  void AddReadListInstance(const QString& aKey, const TRVReadListInstance& aInstance);
+  // Starts the next paragraph (in aPara) with the marker of instance aKey at
+  // aLevel; false (nothing added) when the instance is unknown.
+  bool AddReadListMarker(const QString& aKey, int aLevel, const TParaInfo& aPara);
+
+  // ---- style templates of the document being read, by the style modes:
+  // mapped by name onto the target's templates, missing ones added when
+  // styles may be added. The answer is the template id for a key, or -1.
+  void AddReadStyles(const std::vector<TRVReadStyle>& aStyles);
+  int TemplateIdOf(const QString& aKey) const { return FTemplateIds.value(aKey, -1); }
+
   // ---- tables
   void BeginTable();
   void BeginRow();
   void BeginCell(int aColSpan, int aRowSpan, TRVColor aColor = clNone);
   void EndCell();
   void EndRow();
+  // The layout of the row being read (the last row of the innermost table);
+  // the cells are placed by it when the table ends.
+  void SetRowLayout(TRVRowLayout aRow);
+  void SetTableLayout(const TRVTableLayout& aLayout);
   void EndTable();
   bool InTable() const { return !FTables.empty(); }
+  bool InCell() const;
 
-  // ---- notes
+  // ---- notes: aNoteStyle rvsFootnote or rvsEndnote.
   void BeginNote();
-  void EndNote(const TFontInfo& aFont);
+  void EndNote(const TFontInfo& aFont, int aNoteStyle = rvsFootnote);
+
+  // ---- header and footer documents (TRVHeaderFooterKind), read aside.
+  void BeginHeaderFooter();
+  void EndHeaderFooter(int aKind);
+  std::unique_ptr<TCustomRVData> TakeHeaderFooter(int aKind);
 
   // Depth of nested documents (cells, notes).
   int NestedDepth() const { return int(FDataStack.size()); }
@@ -112,6 +205,9 @@ class TRVFragmentBuilder {
   // A blank that collapsing left at the end of a line goes.
   void TrimCollapsedSpace();
   bool LoadPictureData(const QByteArray& aBytes, TRVGraphicItemInfo& aItem);
+  TRVFReaderStyleMode StyleMode(bool aText) const;
+  int ClosestTextStyle(const TFontInfo& aFont) const;
+  int ClosestParaStyle(const TParaInfo& aPara) const;
 
   TRVDocumentData& FRoot;
   TRVStyle& FStyle;
@@ -134,6 +230,7 @@ class TRVFragmentBuilder {
     bool MarkerPending = false;
     QStringList Checkpoints;
     int NoMergeBefore = 0;
+    bool PageBreakPending = false;
   };
   void SaveState(TDataState& aState);
   void RestoreState(TDataState& aState);
@@ -160,9 +257,41 @@ class TRVFragmentBuilder {
   bool FMarkerPending = false;
   std::vector<std::unique_ptr<TTableBuild>> FTables;
   QHash<QByteArray, int> FTextMap, FParaMap;
+  bool FPageBreakPending = false;
+  std::unique_ptr<TCustomRVData> FHeaderFooter[TRVDocumentData::HeaderFooterCount];
+  // Numbering of the document being read.
+  QHash<QString, TRVReadList> FReadLists;
+  QHash<QString, TRVReadListInstance> FReadInstances;
+  QHash<QString, int> FListStyleOf;      // definition or instance key -> list style
+  QSet<QString> FRestarted;              // "instance/level" restarts already given
+  QHash<QString, int> FTemplateIds;
 };
 
 // The format readers over the builder (text already decoded).
 void RVReadPlainText(TRVFragmentBuilder& aBuilder, const QString& aText);
 void RVReadMarkdown(TRVFragmentBuilder& aBuilder, const QString& aText);
 void RVReadHtml(TRVFragmentBuilder& aBuilder, const QString& aHtml);
+// RTF and DOCX answer false with aError for input that is no document of
+// their format (nothing is inserted then).
+bool RVReadRtf(TRVFragmentBuilder& aBuilder, const QByteArray& aRtf, TRVReadPageSetup& aPageSetup, QString& aError);
+bool RVReadDocx(TRVFragmentBuilder& aBuilder, IRVEntryReader& aPackage, TRVReadPageSetup& aPageSetup,
+                QString& aError);
+
+// Shared by the RTF and DOCX readers.
+// The heading level (1..9) that a style name gives ("heading 2", "Heading2"), or 0.
+int RVHeadingLevelOfStyleName(const QString& aName);
+// A HYPERLINK field instruction: the target ("#name" for a place in the
+// document) and the extras as attributes (target="...", title="...").
+// False when the instruction is no HYPERLINK.
+bool RVParseHyperlinkField(const QString& aInstruction, QString& aTarget, QString& aExtras);
+// A bullet as its Unicode character: the bullets of the symbol fonts
+// (Symbol, Wingdings; 8-bit or private-area codes) become the characters
+// they show.
+QString RVBulletText(const QString& aText, const QString& aFont);
+// The first word of a field instruction, upper case ("PAGE", "SEQ").
+QString RVFieldName(const QString& aInstruction);
+// Twentieths of a point as pixels at 96 ppi.
+inline int RVTwipsToPixels(qint64 aTwips) {
+  const qint64 px = aTwips >= 0 ? (aTwips + 7) / 15 : -((-aTwips + 7) / 15);
+  return int(qBound(qint64(-1000000), px, qint64(1000000)));
+}

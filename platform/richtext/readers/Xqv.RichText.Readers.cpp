@@ -3,6 +3,7 @@
 #include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ReaderBuilder.h"
+#include "Xqv.RichText.Style.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,8 +136,25 @@ void RVReadPlainText(TRVFragmentBuilder& b, const QString& aText) {
 
 // ------------------------------------------------------------------ reader
 
+IRVEntryReader::~IRVEntryReader() = default;
+
+void TRVReadPageSetup::Clear() {
+  HasParameters = false;
+  Parameters = TRVDocParameters();
+  for (auto& d : HeaderFooter) d.reset();
+}
+
+bool TRVReadPageSetup::IsEmpty() const {
+  if (HasParameters) return false;
+  for (const auto& d : HeaderFooter)
+    if (d) return false;
+  return true;
+}
+
 TRVReader::TRVReader(TRVReaderFormat aFormat, TRVReaderSettings aSettings)
     : Settings(std::move(aSettings)), FFormat(aFormat) {}
+
+TRVReader::~TRVReader() = default;
 
 bool TRVReader::FormatOfFile(const QString& aFileName, TRVReaderFormat& aFormat) {
   const QString ext = QFileInfo(aFileName).suffix().toLower();
@@ -144,33 +162,107 @@ bool TRVReader::FormatOfFile(const QString& aFileName, TRVReaderFormat& aFormat)
   else if (ext == QLatin1String("md") || ext == QLatin1String("markdown")) aFormat = TRVReaderFormat::rvrfMarkdown;
   else if (ext == QLatin1String("htm") || ext == QLatin1String("html") || ext == QLatin1String("xhtml"))
     aFormat = TRVReaderFormat::rvrfHTML;
+  else if (ext == QLatin1String("rtf")) aFormat = TRVReaderFormat::rvrfRTF;
+  else if (ext == QLatin1String("docx")) aFormat = TRVReaderFormat::rvrfDocX;
   else return false;
+  return true;
+}
+
+namespace {
+
+// The style sheet as it was before a read, so that a read that fails leaves
+// no styles behind.
+struct TStyleSnapshot {
+  explicit TStyleSnapshot(const TRVStyle& s)
+      : Text(s.TextStyles.Count()), Para(s.ParaStyles.Count()), List(s.ListStyles.Count()),
+        Templates(s.StyleTemplates.Count()) {}
+  void Restore(TRVStyle& s) const {
+    if (s.TextStyles.Count() > Text) s.TextStyles.Resize(Text);
+    if (s.ParaStyles.Count() > Para) s.ParaStyles.Resize(Para);
+    if (s.ListStyles.Count() > List) s.ListStyles.Resize(List);
+    while (s.StyleTemplates.Count() > Templates) s.StyleTemplates.Delete(s.StyleTemplates.Count() - 1);
+  }
+  int Text, Para, List, Templates;
+};
+
+// A document with nothing in it but one empty paragraph.
+bool IsEmptyDocument(const TCustomRVData& aData) {
+  return aData.ItemCount() == 0 ||
+         (aData.ItemCount() == 1 && aData.GetItem(0)->IsText() && aData.GetItemText(0).isEmpty() &&
+          !aData.GetItemCheckpoint(0));
+}
+
+}  // namespace
+
+bool TRVReader::Read(TRVDocumentData& aTargetRoot, const TSource& aSource, int aTextStyleNo, int aParaNo,
+                     TRVItemList& aItems, QString* aError) {
+  FWarnings.clear();
+  FPageSetup.Clear();
+  aItems.clear();
+  if (aSource.PackageFile.isEmpty() && aSource.Bytes.size() > Settings.MaxInputBytes) {
+    if (aError)
+      *aError = QStringLiteral("The input of %1 bytes is larger than the %2 bytes a document may have.")
+                    .arg(aSource.Bytes.size())
+                    .arg(Settings.MaxInputBytes);
+    return false;
+  }
+  const TStyleSnapshot snapshot(aTargetRoot.Style());
+  TRVFragmentBuilder b(aTargetRoot, Settings, FFormat, aTextStyleNo, aParaNo, FWarnings);
+  bool ok = true;
+  QString error;
+  switch (FFormat) {
+    case TRVReaderFormat::rvrfText: RVReadPlainText(b, RVDecodeUtf8Text(aSource.Bytes)); break;
+    case TRVReaderFormat::rvrfMarkdown: RVReadMarkdown(b, RVDecodeUtf8Text(aSource.Bytes)); break;
+    case TRVReaderFormat::rvrfHTML: RVReadHtml(b, RVDecodeHtmlBytes(aSource.Bytes, Settings.CodePage)); break;
+    case TRVReaderFormat::rvrfRTF: ok = RVReadRtf(b, aSource.Bytes, FPageSetup, error); break;
+    case TRVReaderFormat::rvrfDocX: {
+      if (!Settings.OnOpenPackage) {
+        ok = false;
+        error = QStringLiteral("DOCX files cannot be read: no package reader is set up.");
+        break;
+      }
+      std::unique_ptr<IRVEntryReader> package = Settings.OnOpenPackage(aSource.PackageFile, aSource.Bytes, error);
+      if (!package) {
+        ok = false;
+        if (error.isEmpty()) error = QStringLiteral("The data is no DOCX package.");
+        break;
+      }
+      ok = RVReadDocx(b, *package, FPageSetup, error);
+      break;
+    }
+  }
+  TRVItemList items = b.Finish();
+  if (!ok) {
+    items.clear();
+    snapshot.Restore(aTargetRoot.Style());
+    FPageSetup.Clear();
+    if (aError) *aError = error.isEmpty() ? QStringLiteral("The document cannot be read.") : error;
+    return false;
+  }
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (auto d = b.TakeHeaderFooter(k)) FPageSetup.HeaderFooter[k] = std::move(d);
+  aItems = std::move(items);
   return true;
 }
 
 bool TRVReader::ReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, int aTextStyleNo, int aParaNo,
                              TRVItemList& aItems, QString* aError) {
-  FWarnings.clear();
-  aItems.clear();
-  if (aBytes.size() > Settings.MaxInputBytes) {
-    if (aError)
-      *aError = QStringLiteral("The input of %1 bytes is larger than the %2 bytes a document may have.")
-                    .arg(aBytes.size())
-                    .arg(Settings.MaxInputBytes);
-    return false;
-  }
-  TRVFragmentBuilder b(aTargetRoot, Settings, FFormat, aTextStyleNo, aParaNo, FWarnings);
-  switch (FFormat) {
-    case TRVReaderFormat::rvrfText: RVReadPlainText(b, RVDecodeUtf8Text(aBytes)); break;
-    case TRVReaderFormat::rvrfMarkdown: RVReadMarkdown(b, RVDecodeUtf8Text(aBytes)); break;
-    case TRVReaderFormat::rvrfHTML: RVReadHtml(b, RVDecodeHtmlBytes(aBytes, Settings.CodePage)); break;
-  }
-  aItems = b.Finish();
-  return true;
+  TSource src;
+  src.Bytes = aBytes;
+  return Read(aTargetRoot, src, aTextStyleNo, aParaNo, aItems, aError);
 }
 
-bool TRVReader::ReadFileBytes(const QString& aFileName, QByteArray& aBytes, QString* aError) {
+bool TRVReader::LoadSource(const QString& aFileName, TSource& aSource, QString* aError) {
   QFileInfo fi(aFileName);
+  if (FFormat == TRVReaderFormat::rvrfDocX) {
+    // A package is read entry by entry, each within the bound.
+    if (!fi.isFile()) {
+      if (aError) *aError = QStringLiteral("The file \"%1\" cannot be read.").arg(aFileName);
+      return false;
+    }
+    aSource.PackageFile = fi.absoluteFilePath();
+    return true;
+  }
   QFile f(aFileName);
   if (!fi.isFile() || !f.open(QIODevice::ReadOnly)) {
     if (aError) *aError = QStringLiteral("The file \"%1\" cannot be read.").arg(aFileName);
@@ -183,59 +275,83 @@ bool TRVReader::ReadFileBytes(const QString& aFileName, QByteArray& aBytes, QStr
                     .arg(Settings.MaxInputBytes);
     return false;
   }
-  aBytes = f.readAll();
+  aSource.Bytes = f.readAll();
   return true;
 }
 
 bool TRVReader::ReadFile(TRVDocumentData& aTargetRoot, const QString& aFileName, int aTextStyleNo, int aParaNo,
                          TRVItemList& aItems, QString* aError) {
-  QByteArray bytes;
-  if (!ReadFileBytes(aFileName, bytes, aError)) return false;
+  TSource src;
+  if (!LoadSource(aFileName, src, aError)) return false;
   const QString savedBase = Settings.BasePath;
   if (Settings.BasePath.isEmpty()) Settings.BasePath = QFileInfo(aFileName).absolutePath();
-  const bool ok = ReadFragment(aTargetRoot, bytes, aTextStyleNo, aParaNo, aItems, aError);
+  const bool ok = Read(aTargetRoot, src, aTextStyleNo, aParaNo, aItems, aError);
   Settings.BasePath = savedBase;
   return ok;
 }
 
-bool TRVReader::InsertAtCaret(TRVEditor& aEditor, const QByteArray& aBytes, QString* aError) {
+void TRVReader::ApplyPageSetup(TRVDocumentData& aRoot, bool aWasEmpty) {
+  if (!aWasEmpty || FPageSetup.IsEmpty()) return;
+  if (FPageSetup.HasParameters) aRoot.DocParameters = FPageSetup.Parameters;
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k) {
+    std::unique_ptr<TCustomRVData>& from = FPageSetup.HeaderFooter[k];
+    if (!from) continue;
+    TCustomRVData& to = aRoot.HeaderFooter(k);
+    to.Clear();
+    to.InsertItems(0, from->TakeItems(0, from->ItemCount(), false));
+    to.BindNested();
+    from.reset();
+  }
+}
+
+bool TRVReader::InsertSourceAtCaret(TRVEditor& aEditor, const TSource& aSource, QString* aError) {
   if (!aEditor.CanChange()) {
     if (aError) *aError = QStringLiteral("The document is read-only.");
     return false;
   }
   TRVItemList items;
-  if (!ReadFragment(aEditor.Document(), aBytes, aEditor.CurTextStyleNo(), aEditor.CurParaStyleNo(), items, aError))
+  if (!Read(aEditor.Document(), aSource, aEditor.CurTextStyleNo(), aEditor.CurParaStyleNo(), items, aError))
     return false;
-  if (items.empty()) return true;   // nothing to insert
   // Into an empty paragraph the fragment comes with its own first paragraph
   // style (a heading stays a heading); elsewhere its first paragraph joins
   // the caret's.
   TCustomRVData& d = aEditor.GetChosenData();
-  const int i = aEditor.CaretItemNo();
-  if (!aEditor.SelectionExists()) {
-    if (d.ItemCount() == 0) {
-      const int n = int(items.size());
-      if (!aEditor.InsertItemsAt(d, 0, std::move(items))) return false;
-      aEditor.SetCaret(n - 1, d.GetOffsAfterItem(n - 1));
-      return true;
-    }
-    if (d.IsValidItemNo(i) && d.GetItem(i)->IsText() && d.GetItemText(i).isEmpty() && d.IsParaStart(i) &&
-        (i + 1 >= d.ItemCount() || d.IsParaStart(i + 1)) && !d.GetItemCheckpoint(i)) {
-      const int n = int(items.size());
-      if (!aEditor.ReplaceItemsAt(d, i, 1, std::move(items))) return false;
-      aEditor.SetCaret(i + n - 1, d.GetOffsAfterItem(i + n - 1));
-      return true;
-    }
+  const bool wasEmpty = &d == static_cast<TCustomRVData*>(&aEditor.Document()) && IsEmptyDocument(d);
+  if (items.empty()) {
+    ApplyPageSetup(aEditor.Document(), wasEmpty);
+    return true;   // nothing to insert
   }
-  return aEditor.InsertFragment(std::move(items));
+  const int i = aEditor.CaretItemNo();
+  bool ok;
+  if (!aEditor.SelectionExists() && d.ItemCount() == 0) {
+    const int n = int(items.size());
+    ok = aEditor.InsertItemsAt(d, 0, std::move(items));
+    if (ok) aEditor.SetCaret(n - 1, d.GetOffsAfterItem(n - 1));
+  } else if (!aEditor.SelectionExists() && d.IsValidItemNo(i) && d.GetItem(i)->IsText() &&
+             d.GetItemText(i).isEmpty() && d.IsParaStart(i) && (i + 1 >= d.ItemCount() || d.IsParaStart(i + 1)) &&
+             !d.GetItemCheckpoint(i)) {
+    const int n = int(items.size());
+    ok = aEditor.ReplaceItemsAt(d, i, 1, std::move(items));
+    if (ok) aEditor.SetCaret(i + n - 1, d.GetOffsAfterItem(i + n - 1));
+  } else {
+    ok = aEditor.InsertFragment(std::move(items));
+  }
+  if (ok) ApplyPageSetup(aEditor.Document(), wasEmpty);
+  return ok;
+}
+
+bool TRVReader::InsertAtCaret(TRVEditor& aEditor, const QByteArray& aBytes, QString* aError) {
+  TSource src;
+  src.Bytes = aBytes;
+  return InsertSourceAtCaret(aEditor, src, aError);
 }
 
 bool TRVReader::InsertFileAtCaret(TRVEditor& aEditor, const QString& aFileName, QString* aError) {
-  QByteArray bytes;
-  if (!ReadFileBytes(aFileName, bytes, aError)) return false;
+  TSource src;
+  if (!LoadSource(aFileName, src, aError)) return false;
   const QString savedBase = Settings.BasePath;
   if (Settings.BasePath.isEmpty()) Settings.BasePath = QFileInfo(aFileName).absolutePath();
-  const bool ok = InsertAtCaret(aEditor, bytes, aError);
+  const bool ok = InsertSourceAtCaret(aEditor, src, aError);
   Settings.BasePath = savedBase;
   return ok;
 }
@@ -255,13 +371,16 @@ bool TRVReader::InsertAt(TCustomRVData& aData, int aIndex, const QByteArray& aBy
     if (aError) *aError = QStringLiteral("The data belongs to no document.");
     return false;
   }
+  const bool wasEmpty = &aData == static_cast<TCustomRVData*>(root) && IsEmptyDocument(aData);
   const int para = aData.IsValidItemNo(aIndex) ? aData.GetItemPara(aIndex) : 0;
   TRVItemList items;
   if (!ReadFragment(*root, aBytes, 0, para, items, aError)) return false;
-  if (items.empty()) return true;
-  aIndex = qBound(0, aIndex, aData.ItemCount());
-  aData.InsertItems(aIndex, std::move(items));
-  aData.BindNested();
+  if (!items.empty()) {
+    aIndex = qBound(0, aIndex, aData.ItemCount());
+    aData.InsertItems(aIndex, std::move(items));
+    aData.BindNested();
+  }
+  ApplyPageSetup(*root, wasEmpty);
   return true;
 }
 
@@ -273,6 +392,7 @@ bool InsertWith(TRVReaderFormat aFormat, TRVEditor& aEditor, const QString* aFil
                 const QString& aBasePath, int aCodePage, const TRVReaderSettings& aSettings, QString* aError) {
   TRVReaderSettings s = aSettings;
   if (!aBasePath.isEmpty()) s.BasePath = aBasePath;
+  // RTF and DOCX name their code pages themselves.
   // Markdown and text are read as UTF-8 whatever code page the caller names.
   if (aFormat == TRVReaderFormat::rvrfHTML) s.CodePage = aCodePage;
   TRVReader reader(aFormat, s);
@@ -306,4 +426,24 @@ bool InsertHTMLFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCod
 bool InsertHTMLFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath, int aCodePage,
                             const TRVReaderSettings& aSettings, QString* aError) {
   return InsertWith(TRVReaderFormat::rvrfHTML, aEditor, nullptr, &aBytes, aBasePath, aCodePage, aSettings, aError);
+}
+
+bool InsertRTFFromFileEd(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings,
+                         QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfRTF, aEditor, &aFileName, nullptr, {}, 0, aSettings, aError);
+}
+
+bool InsertRTFFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const TRVReaderSettings& aSettings,
+                           QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfRTF, aEditor, nullptr, &aBytes, {}, 0, aSettings, aError);
+}
+
+bool InsertDocXFromFileEd(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings,
+                          QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfDocX, aEditor, &aFileName, nullptr, {}, 0, aSettings, aError);
+}
+
+bool InsertDocXFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const TRVReaderSettings& aSettings,
+                            QString* aError) {
+  return InsertWith(TRVReaderFormat::rvrfDocX, aEditor, nullptr, &aBytes, {}, 0, aSettings, aError);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Readers of outside formats into rich-text fragments: plain text (UTF-8),
-// Markdown (CommonMark with tables and footnotes) and HTML. A reader builds
+// Markdown (CommonMark with tables and footnotes), HTML, RTF and DOCX. A
+// reader builds
 // the fragment with the target document's style sheet (its styles merged by
 // the document's read modes) and inserts it at the caret of an editor
 // (undoable) or at an item index. Outside input is bounded: sizes, nesting
@@ -14,11 +15,36 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TRVEditor;
 class TRVGraphicItemInfo;
 
-enum class TRVReaderFormat : quint8 { rvrfText, rvrfMarkdown, rvrfHTML };
+enum class TRVReaderFormat : quint8 { rvrfText, rvrfMarkdown, rvrfHTML, rvrfRTF, rvrfDocX };
+
+// How the RTF and DOCX readers map the text and paragraph styles of what they
+// read onto the target's style sheet (and its style templates).
+enum class TRVReaderStyleMode : quint8 {
+  rvrsUseSpecified,   // everything in the caller's current text or paragraph style
+  rvrsUseClosest,     // an equal or else the most similar existing style; nothing added
+  rvrsAddIfNeeded,    // an equal existing style, else a new one
+};
+
+// The entries of a package (a DOCX file is a zip archive): their names, and
+// the bytes of one entry read within a size bound. The rich-text layer does
+// not unpack archives itself; the program hands it a reader of this kind.
+class IRVEntryReader {
+ public:
+  virtual ~IRVEntryReader();
+  virtual QStringList EntryNames() const = 0;
+  // False with aError when the entry is missing, larger than aMaxBytes
+  // (checked before and while it is unpacked) or damaged.
+  virtual bool ReadEntry(const QString& aName, qint64 aMaxBytes, QByteArray& aBytes, QString& aError) = 0;
+};
+// Opens the package file aFileName, or the package in aBytes when the name is
+// empty; nullptr with aError when it is no package.
+using TRVOpenPackageEvent =
+    std::function<std::unique_ptr<IRVEntryReader>(const QString& aFileName, const QByteArray& aBytes, QString& aError)>;
 
 // A hyperlink being read: Target (the address as written, or resolved by the
 // base path when BasePathLinks is on) and Extras (the other attributes of the
@@ -58,11 +84,25 @@ struct TRVReaderSettings {
   bool ReadDocParameters = false;     // title -> document parameters
   bool SkipHiddenText = true;         // else kept as hidden text
 
+  // RTF and DOCX
+  bool RTFAutoHideTableGridLines = false;   // tables without borders hide their grid lines
+  bool RTFBasePathLinks = false;            // relative link targets get the base path
+  bool RTFIgnoreNotes = true;               // footnotes and endnotes are left out
+  TRVReaderStyleMode RTFTextStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
+  TRVReaderStyleMode RTFParaStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
+  // Numbering instances of one list definition share one list style (and an
+  // equal list style of the target is reused); off, every instance becomes a
+  // list style of its own.
+  bool CanReuseNumberedLists = true;
+  // DOCX: how a package is opened (the program sets the zip reader's).
+  TRVOpenPackageEvent OnOpenPackage;
+
   // Bounds for outside input.
   qint64 MaxInputBytes = 64 * 1024 * 1024;
   qint64 MaxPictureBytes = 16 * 1024 * 1024;
   int MaxAttributeLength = 1024 * 1024;
   int MaxDepth = 48;                  // nested blocks, lists, tables and notes
+  int MaxGroupDepth = 512;            // RTF groups; deeper ones are read in the deepest kept one
   int MaxTableRows = 10000;
   int MaxTableCols = 1000;
 
@@ -70,20 +110,38 @@ struct TRVReaderSettings {
   TRVImportPictureEvent OnImportPicture;
 };
 
+// The page set-up that an RTF or DOCX document carries besides its body: its
+// parameters (page size, margins, the first-page, facing-pages and
+// mirrored-margins flags) and its header and footer documents by
+// TRVHeaderFooterKind. An insertion into an empty document (a document being
+// loaded) gives them to that document; an insertion into existing content
+// keeps the target's own.
+struct TRVReadPageSetup {
+  bool HasParameters = false;
+  TRVDocParameters Parameters;
+  std::unique_ptr<TCustomRVData> HeaderFooter[TRVDocumentData::HeaderFooterCount];
+  void Clear();
+  bool IsEmpty() const;
+};
+
 class TRVReader {
  public:
   explicit TRVReader(TRVReaderFormat aFormat, TRVReaderSettings aSettings = {});
+  ~TRVReader();
 
   TRVReaderFormat Format() const { return FFormat; }
   TRVReaderSettings Settings;
   // Notes of the last read (content dropped or not loaded: a picture that is
   // no picture, a nesting cut at the bound, ...).
   const QStringList& Warnings() const { return FWarnings; }
+  // The page set-up of the last read (RTF and DOCX; empty for the others).
+  TRVReadPageSetup& PageSetup() { return FPageSetup; }
 
   // The fragment for aTargetRoot's style sheet, starting from the text style
   // aTextStyleNo and paragraph style aParaNo (new styles merged into the
   // sheet by the document's read modes). False with aError on input that
-  // cannot be read (too large, a file missing); the items are then empty.
+  // cannot be read (too large, a file missing, no document of the format);
+  // the items are then empty and the style sheet is as it was.
   bool ReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, int aTextStyleNo, int aParaNo,
                     TRVItemList& aItems, QString* aError = nullptr);
   bool ReadFile(TRVDocumentData& aTargetRoot, const QString& aFileName, int aTextStyleNo, int aParaNo,
@@ -99,13 +157,25 @@ class TRVReader {
   // Insertion at an item index without undo (assembling documents).
   bool InsertAt(TCustomRVData& aData, int aIndex, const QByteArray& aBytes, QString* aError = nullptr);
 
-  // The format of a file by its extension (.txt, .md/.markdown, .htm/.html/.xhtml).
+  // The format of a file by its extension (.txt, .md/.markdown,
+  // .htm/.html/.xhtml, .rtf, .docx).
   static bool FormatOfFile(const QString& aFileName, TRVReaderFormat& aFormat);
 
  private:
-  bool ReadFileBytes(const QString& aFileName, QByteArray& aBytes, QString* aError);
+  // What is read: bytes, or (DOCX) a package file opened entry by entry.
+  struct TSource {
+    QByteArray Bytes;
+    QString PackageFile;
+  };
+  bool LoadSource(const QString& aFileName, TSource& aSource, QString* aError);
+  bool Read(TRVDocumentData& aTargetRoot, const TSource& aSource, int aTextStyleNo, int aParaNo,
+            TRVItemList& aItems, QString* aError);
+  bool InsertSourceAtCaret(TRVEditor& aEditor, const TSource& aSource, QString* aError);
+  // Gives the page set-up to aRoot when aWasEmpty (see TRVReadPageSetup).
+  void ApplyPageSetup(TRVDocumentData& aRoot, bool aWasEmpty);
   TRVReaderFormat FFormat;
   QStringList FWarnings;
+  TRVReadPageSetup FPageSetup;
 };
 
 // Text decoding shared by the readers.
@@ -128,3 +198,12 @@ bool InsertHTMLFromFileEd(TRVEditor& aEditor, const QString& aFileName, int aCod
                           const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);
 bool InsertHTMLFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const QString& aBasePath, int aCodePage,
                             const TRVReaderSettings& aSettings = {}, QString* aError = nullptr);
+bool InsertRTFFromFileEd(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings = {},
+                         QString* aError = nullptr);
+bool InsertRTFFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const TRVReaderSettings& aSettings = {},
+                           QString* aError = nullptr);
+// DOCX needs aSettings.OnOpenPackage (the zip reader's adapter).
+bool InsertDocXFromFileEd(TRVEditor& aEditor, const QString& aFileName, const TRVReaderSettings& aSettings = {},
+                          QString* aError = nullptr);
+bool InsertDocXFromStreamEd(TRVEditor& aEditor, const QByteArray& aBytes, const TRVReaderSettings& aSettings = {},
+                            QString* aError = nullptr);

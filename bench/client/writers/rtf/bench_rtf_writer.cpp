@@ -6,7 +6,6 @@
 // with the document's own resident size (document_MB).
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QGuiApplication>
 
 #include "WritersBenchSupport.h"
@@ -14,35 +13,10 @@
 
 namespace {
 
-TRVDocumentData& BigDocument() {
-  static TRVDocumentData* doc = [] {
-    auto* d = new TRVDocumentData;
-    writersbench::AddTopicsWithPicture(*d, 5000, false);
-    d->HeaderFooter(rvhfHeader).AddNL(QStringLiteral("Help manual"), 0, 0);
-    d->HeaderFooter(rvhfFooter).AddNL(QStringLiteral("Page footer"), 0, 0);
-    d->RTFOptions = 920 | rvrtfSaveHeaderFooter;
-    d->BindNested();
-    return d;
-  }();
-  return *doc;
-}
-
 void BM_RtfOf5000Topics(benchmark::State& state) {
-  TRVDocumentData& doc = BigDocument();
-  const long documentKb = writersbench::StatusKb("VmRSS:");
-  writersbench::ResetPeak();
-  qint64 bytes = 0;
-  for (auto _ : state) {
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    TRVRTFSaveControl control(doc);
-    if (!control.SaveRTFToStream(out)) state.SkipWithError("save failed");
-    bytes = out.size();
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["output_MB"] = double(bytes) / 1e6;
-  state.counters["document_MB"] = double(documentKb) / 1024;
-  state.counters["peak_save_MB"] = double(writersbench::StatusKb("VmHWM:")) / 1024;
+  writersbench::RunSaves(state, writersbench::WordDocument(), [](TRVDocumentData& aDoc, QIODevice& aOut) {
+    return TRVRTFSaveControl(aDoc).SaveRTFToStream(aOut);
+  });
 }
 BENCHMARK(BM_RtfOf5000Topics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

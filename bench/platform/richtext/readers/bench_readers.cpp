@@ -1,12 +1,21 @@
 // Reading a generated corpus of 5,000 topics (about 1.4 KB of Markdown each:
 // headings, paragraphs, a list, a link, a table) as Markdown and as the same
-// content in HTML: throughput in MB/s and the process's peak memory.
+// content in HTML; and the DOCX and RTF that pandoc (and LibreOffice, when
+// installed) make of the first 1,000 to 5,000 topics as one document, for
+// the growth with the document's size: throughput in MB/s and the process's
+// peak memory.
+#include "RVZipEntryReader.h"
 #include "Xqv.RichText.Readers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <sys/resource.h>
 
@@ -104,8 +113,95 @@ void Read(benchmark::State& state, TRVReaderFormat aFormat) {
 void BM_ReadMarkdownCorpus(benchmark::State& state) { Read(state, TRVReaderFormat::rvrfMarkdown); }
 void BM_ReadHtmlCorpus(benchmark::State& state) { Read(state, TRVReaderFormat::rvrfHTML); }
 
+// The first aTopics topics as one document converted by a tool, made once
+// and kept in the temporary folder (a conversion takes a while). Empty when
+// the tool is missing or fails.
+QString Converted(int aTopics, const QString& aTool, const QString& aFormat) {
+  const QString dir = QDir::temp().filePath(QStringLiteral("xqv-bench-readers"));
+  QDir().mkpath(dir);
+  const QString md = QStringLiteral("%1/corpus-%2.md").arg(dir).arg(aTopics);
+  const QString out = QStringLiteral("%1/corpus-%2-%3.%4").arg(dir).arg(aTopics).arg(aTool, aFormat);
+  if (QFileInfo(out).size() > 0) return out;
+  if (QStandardPaths::findExecutable(aTool).isEmpty()) return {};
+  if (!QFileInfo::exists(md)) {
+    QFile f(md);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    const TCorpus& c = Corpus();
+    for (int t = 0; t < aTopics; ++t) {
+      f.write(c.Markdown[size_t(t)]);
+      f.write("\n");
+    }
+  }
+  QProcess p;
+  if (aTool == QLatin1String("pandoc")) {
+    QStringList args = {QStringLiteral("-f"), QStringLiteral("commonmark+pipe_tables"), QStringLiteral("-t"), aFormat,
+                        QStringLiteral("-o"), out, md};
+    if (aFormat == QLatin1String("rtf")) args.prepend(QStringLiteral("-s"));
+    p.start(aTool, args);
+  } else {
+    // LibreOffice converts pandoc's DOCX of the same topics.
+    const QString docx = Converted(aTopics, QStringLiteral("pandoc"), QStringLiteral("docx"));
+    if (docx.isEmpty()) return {};
+    const QString work = QStringLiteral("%1/lo-%2").arg(dir).arg(aTopics);
+    QDir().mkpath(work);
+    p.start(aTool, {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/profile"),
+                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), aFormat, QStringLiteral("--outdir"),
+                    work, docx});
+    p.waitForFinished(30 * 60 * 1000);
+    QFile::rename(QStringLiteral("%1/%2.%3").arg(work, QFileInfo(docx).completeBaseName(), aFormat), out);
+    return QFileInfo(out).size() > 0 ? out : QString();
+  }
+  p.waitForFinished(30 * 60 * 1000);
+  return p.exitCode() == 0 && QFileInfo(out).size() > 0 ? out : QString();
+}
+
+void ReadOffice(benchmark::State& state, TRVReaderFormat aFormat, const char* aTool) {
+  const int topics = int(state.range(0));
+  const QString file = Converted(topics, QLatin1String(aTool),
+                                 aFormat == TRVReaderFormat::rvrfRTF ? QStringLiteral("rtf") : QStringLiteral("docx"));
+  if (file.isEmpty()) {
+    state.SkipWithError("the converter is missing or failed");
+    return;
+  }
+  QFile f(file);
+  f.open(QIODevice::ReadOnly);
+  const QByteArray bytes = f.readAll();
+  TRVReaderSettings s;
+  s.RTFIgnoreNotes = false;
+  s.MaxInputBytes = qint64(1) << 30;   // one document of thousands of topics
+  s.OnOpenPackage = &TRVZipEntryReader::Open;
+  qint64 items = 0;
+  for (auto _ : state) {
+    TRVDocumentData doc;
+    TRVReader reader(aFormat, s);
+    TRVItemList list;
+    if (!reader.ReadFragment(doc, bytes, 0, 0, list)) {
+      state.SkipWithError("the document was not read");
+      return;
+    }
+    items = qint64(list.size());
+    doc.InsertItems(0, std::move(list));
+    benchmark::DoNotOptimize(doc.ItemCount());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+  state.SetComplexityN(topics);
+  state.counters["file_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+  state.counters["items"] = double(items);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadMarkdownCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHtmlCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOffice, pandoc_docx, TRVReaderFormat::rvrfDocX, "pandoc")
+    ->DenseRange(1000, 5000, 1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOffice, pandoc_rtf, TRVReaderFormat::rvrfRTF, "pandoc")
+    ->DenseRange(1000, 5000, 1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOffice, libreoffice_docx, TRVReaderFormat::rvrfDocX, "soffice")
+    ->DenseRange(1000, 5000, 1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOffice, libreoffice_rtf, TRVReaderFormat::rvrfRTF, "soffice")
+    ->DenseRange(1000, 5000, 1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "RVOOXMLHelpers.h"
+#include "Xqv.RichText.Style.h"
 #include "XqvTestSupport.h"
 
 TEST(OOXMLHelpers, EscapingFamily) {
@@ -68,15 +69,18 @@ TEST(OOXMLHelpers, TextElementPreservesOuterBlanks) {
 }
 
 TEST(OOXMLHelpers, MarkerFontProps) {
+  // The layer's marker font: half-point sizes (10.5 pt survives) and style bits.
   TRVMarkerFont plain;
   EXPECT_EQ(DocXMarkerFontProps(plain, false), QByteArray());
   TRVMarkerFont f;
-  f.Name = QStringLiteral("Symbol");
-  f.Size = 12;
-  f.Bold = f.Underline = true;
+  f.FontName = QStringLiteral("Symbol");
+  f.SizeDouble = 21;
+  f.Style = fsBold | fsUnderline;
   f.Color = 0x0000FF;
   EXPECT_EQ(DocXMarkerFontProps(f, false),
-            DocXFontsProp(f.Name) + "<w:b/><w:u w:val=\"single\"/><w:sz w:val=\"24\"/><w:color w:val=\"FF0000\"/>");
+            DocXFontsProp(f.FontName) + "<w:b/><w:u w:val=\"single\"/><w:sz w:val=\"21\"/><w:color w:val=\"FF0000\"/>");
+  f.SizeDouble = -16;  // a pixel size: 16 px are 12 pt
+  EXPECT_TRUE(DocXMarkerFontProps(f, false).contains("<w:sz w:val=\"24\"/>"));
   EXPECT_EQ(DocXMarkerFontProps(plain, true),
             DocXFontsProp(QStringLiteral("Arial")) +
                 "<w:b w:val=\"0\"/><w:i w:val=\"0\"/><w:strike w:val=\"0\"/><w:sz w:val=\"20\"/>"

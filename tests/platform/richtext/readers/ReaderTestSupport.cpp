@@ -1,5 +1,6 @@
 #include "ReaderTestSupport.h"
 
+#include "RVZipEntryReader.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Style.h"
 
@@ -18,7 +19,7 @@ TReadDoc Read(TRVReaderFormat aFormat, const QByteArray& aBytes, const TRVReader
 }
 
 namespace {
-QString Run(TCustomRVData& d, int first, int last);
+bool gSkipHidden = false;
 
 QString ItemText(TCustomRVData& d, int i) {
   TCustomRVItemInfo* it = d.GetItem(i);
@@ -33,7 +34,7 @@ QString ItemText(TCustomRVData& d, int i) {
     case rvsFootnote:
     case rvsEndnote: {
       auto* n = static_cast<TRVNoteItemInfo*>(it);
-      QString inner = Describe(n->Document());
+      QString inner = Describe(n->Document(), gSkipHidden);
       inner.replace(QLatin1Char('\n'), QLatin1Char('/'));
       return QStringLiteral("^{%1}").arg(inner);
     }
@@ -45,7 +46,7 @@ QString ItemText(TCustomRVData& d, int i) {
         for (int c = 0; c < t->ColCount(); ++c) {
           TRVTableCellData* cell = t->Cell(r, c);
           if (!cell) continue;
-          QString s = Describe(*cell);
+          QString s = Describe(*cell, gSkipHidden);
           s.replace(QLatin1Char('\n'), QLatin1Char('/'));
           if (cell->ColSpan > 1 || cell->RowSpan > 1) s += QStringLiteral("(%1x%2)").arg(cell->ColSpan).arg(cell->RowSpan);
           cells << s;
@@ -59,6 +60,7 @@ QString ItemText(TCustomRVData& d, int i) {
   if (!it->IsText()) return {};
   QString s = it->ItemText;
   const TFontInfo& f = st.TextStyles[it->StyleNo];
+  if (gSkipHidden && f.IsHidden()) return {};
   if (f.IsBold() && !s.trimmed().isEmpty()) s = QStringLiteral("**%1**").arg(s);
   if (f.IsItalic() && !s.trimmed().isEmpty()) s = QStringLiteral("_%1_").arg(s);
   return s;
@@ -66,7 +68,9 @@ QString ItemText(TCustomRVData& d, int i) {
 
 }  // namespace
 
-QString Describe(TCustomRVData& d) {
+QString Describe(TCustomRVData& d, bool aSkipHidden) {
+  const bool saved = gSkipHidden;
+  gSkipHidden = aSkipHidden;
   QStringList paras;
   TRVStyle& st = *d.GetRVStyle();
   for (int i = 0; i < d.ItemCount();) {
@@ -107,7 +111,70 @@ QString Describe(TCustomRVData& d) {
     paras << line.trimmed();
     i = last + 1;
   }
+  gSkipHidden = saved;
   return paras.join(QLatin1Char('\n'));
+}
+
+QString Numbering(TCustomRVData& aData) {
+  aData.UpdateListMarkers();
+  QStringList out;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItemStyle(i) == rvsListMarker) {
+      auto* m = static_cast<TRVMarkerItemInfo*>(d.GetItem(i));
+      out << QStringLiteral("%1:%2").arg(m->Level).arg(m->MarkerText);
+    }
+    return true;
+  });
+  return out.join(QLatin1Char('|'));
+}
+
+QStringList PictureSizes(TCustomRVData& aData) {
+  QStringList out;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    const int s = d.GetItemStyle(i);
+    if (s == rvsPicture || s == rvsHotPicture) {
+      auto* p = static_cast<TRVGraphicItemInfo*>(d.GetItem(i));
+      out << QStringLiteral("%1x%2").arg(p->ImageWidth).arg(p->ImageHeight);
+    }
+    return true;
+  });
+  return out;
+}
+
+QStringList Checkpoints(TCustomRVData& aData) {
+  QStringList out;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    if (const TRVCheckpoint* c = d.GetItemCheckpoint(i)) out << c->Name;
+    return true;
+  });
+  return out;
+}
+
+QString HeadersFooters(TRVDocumentData& aDoc) {
+  QStringList out;
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (TCustomRVData* d = aDoc.FindHeaderFooter(k)) out << QStringLiteral("%1: %2").arg(k).arg(Describe(*d));
+  return out.join(QLatin1Char('\n'));
+}
+
+TCustomRVItemInfo* FindItem(TCustomRVData& aData, const QString& aText, TCustomRVData** aOwner) {
+  TCustomRVItemInfo* found = nullptr;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItem(i)->IsText() && d.GetItemText(i).contains(aText)) {
+      found = d.GetItem(i);
+      if (aOwner) *aOwner = &d;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+TRVReaderSettings OfficeSettings() {
+  TRVReaderSettings s;
+  s.RTFIgnoreNotes = false;
+  s.OnOpenPackage = &TRVZipEntryReader::Open;
+  return s;
 }
 
 QString NormalizedText(const QString& aText) {

@@ -25,7 +25,20 @@ TReadDoc Read(TRVReaderFormat aFormat, const QByteArray& aBytes, const TRVReader
 // One line per paragraph: "H<n> " for headings, "L<level> " for list
 // paragraphs, text with **bold**, _italic_, [text](tag) for links,
 // ^{...} for notes and a table as {row|row} of cells "a;b".
-QString Describe(TCustomRVData& aData);
+// With aSkipHidden, hidden text is left out.
+QString Describe(TCustomRVData& aData, bool aSkipHidden = false);
+// The list markers in document order as "level:marker text" (counters worked out).
+QString Numbering(TCustomRVData& aData);
+// Every picture's display size as "WxH", and every checkpoint's name, in
+// document order (table cells and notes included).
+QStringList PictureSizes(TCustomRVData& aData);
+QStringList Checkpoints(TCustomRVData& aData);
+// The header and footer documents as "kind: description" lines.
+QString HeadersFooters(TRVDocumentData& aDoc);
+// The first item that shows aText (table cells and notes included), or nullptr.
+TCustomRVItemInfo* FindItem(TCustomRVData& aData, const QString& aText, TCustomRVData** aOwner = nullptr);
+// Settings that read DOCX through the zip reader and keep notes.
+TRVReaderSettings OfficeSettings();
 // Plain text with list markers removed and blanks collapsed, one line per
 // non-empty line.
 QString NormalizedText(const QString& aText);
