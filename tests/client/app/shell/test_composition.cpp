@@ -10,6 +10,7 @@
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -62,6 +63,7 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliOptionsSettings>(c);
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
+  ExpectSingleton<IXqvCliServiceRichView>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -72,6 +74,7 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectTransient<IXqvCliServiceTemplateHtmlTagList>(c);
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }
