@@ -44,11 +44,14 @@ TRVGraphicHandler::~TRVGraphicHandler() = default;
 
 QString TRVGraphicHandler::GetGraphicExt(const TXqvPicture* aGraphic) {
   if (!aGraphic) return {};
-  if (&aGraphic->PictureClass() == &XqvWicClass) {
+  const QString own = aGraphic->PictureClass().DefaultExtension();
+  if (&aGraphic->PictureClass() == &XqvWicClass || own.isEmpty()) {
     const QByteArray format = RasterFormat(aGraphic);
-    if (!format.isEmpty()) return QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
+    if (format == "jpeg") return QStringLiteral("jpg");
+    if (format == "tiff") return QStringLiteral("tif");
+    if (!format.isEmpty()) return QString::fromLatin1(format);
   }
-  return aGraphic->PictureClass().DefaultExtension();
+  return own;
 }
 
 TRVGraphicType TRVGraphicHandler::GetGraphicType(const TXqvPicture* aGraphic) {

@@ -22,8 +22,8 @@ class TRVGraphicHandler {
   TRVGraphicHandler& operator=(const TRVGraphicHandler&) = delete;
 
   // The file extension (lower case, no dot) of a picture: its class's own,
-  // or for a picture of the imaging class the format it read; empty for
-  // nullptr.
+  // or for a raster picture of the imaging class or of a class without an
+  // extension the format it read; empty for nullptr.
   virtual QString GetGraphicExt(const TXqvPicture* aGraphic);
   // The kind of a picture by its class (TIFF and WebP by the format an
   // imaging-class picture read); rvgtOther for nullptr and unknown kinds.

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Xqv.Cli.Generators.Running.h"
@@ -23,6 +24,7 @@ int XqvMulDiv(int aValue, int aNumerator, int aDenominator) {
   const qint64 r = product % aDenominator;
   // Round half away from zero.
   if (2 * std::llabs(r) >= std::llabs(qint64(aDenominator))) q += ((product < 0) != (aDenominator < 0)) ? -1 : 1;
+  if (q > INT_MAX || q < INT_MIN) return -1;
   return int(q);
 }
 

@@ -66,7 +66,7 @@ class IXqvRVItemIconLists {
 
 // MulDiv: aValue * aNumerator / aDenominator with a 64-bit intermediate,
 // rounded to the nearest integer (halves away from zero); -1 for a zero
-// denominator.
+// denominator or a result beyond the integer range.
 int XqvMulDiv(int aValue, int aNumerator, int aDenominator);
 
 class TXqvRVItemBase : public TRVLabelItemInfo {

@@ -43,14 +43,14 @@ class TXqvRVGraphicItemInfo : public TRVGraphicItemInfo {
 };
 
 // The library pictures (bar codes, equations, image maps) of class T with
-// the style number StyleNo: not resizable, a link when the tag holds a
+// the style number aStyleNo: not resizable, a link when the tag holds a
 // hyperlink target, and focusable.
-template <class T, int StyleNo>
+template <class T, int aStyleNo>
 class TXqvRVLibraryPictureOf : public TXqvRVGraphicItemInfo {
  public:
-  TXqvRVLibraryPictureOf() : TXqvRVGraphicItemInfo(StyleNo, QByteArray(), QString(), TRVVAlign::rvvaBaseline) {}
+  TXqvRVLibraryPictureOf() : TXqvRVGraphicItemInfo(aStyleNo, QByteArray(), QString(), TRVVAlign::rvvaBaseline) {}
   TXqvRVLibraryPictureOf(const QByteArray& aGraphicData, const QString& aGraphicFormat, TRVVAlign aVAlign)
-      : TXqvRVGraphicItemInfo(StyleNo, aGraphicData, aGraphicFormat, aVAlign) {}
+      : TXqvRVGraphicItemInfo(aStyleNo, aGraphicData, aGraphicFormat, aVAlign) {}
   TRVItemPtr Clone() const override { return CloneOf(static_cast<const T&>(*this)); }
   bool GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const override {
     return LibraryPictureBoolValueEx(aProperty, aStyle);

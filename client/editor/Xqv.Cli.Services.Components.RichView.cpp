@@ -332,7 +332,10 @@ bool TXqvCliServiceRichView::ConvertSelectedTextToTable(TCustomRichView* aRichVi
     for (int r = 0; r < rows; ++r) {
       QStringList parts = separator.isEmpty() ? QStringList{lines[r]} : lines[r].split(separator);
       // Surplus fields stay in the last column, their separators kept.
-      while (parts.size() > cols) parts[parts.size() - 2] += separator + parts.takeLast();
+      while (parts.size() > cols) {
+        const QString surplus = parts.takeLast();
+        parts.last() += separator + surplus;
+      }
       for (int c = 0; c < cols; ++c) setCell(r, c, c < parts.size() ? parts[c] : QString());
     }
   }
