@@ -4,6 +4,7 @@
 #include "Xqv.Cli.RVItem.Output.h"
 #include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Layout.h"
+#include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -17,14 +18,6 @@ constexpr TRVColor kUnderlineColor = 0xFF8000;
 constexpr TRVColor kBrokenFrameColor = 0x0000FF;
 
 QString BrokenReferenceText() { return XqvTr("<BROKEN REFERENCE>"); }
-
-// Delphi's Trim: blanks and control characters at both ends.
-QString TrimControls(const QString& aText) {
-  int b = 0, e = aText.size();
-  while (b < e && aText[b].unicode() <= 0x20) ++b;
-  while (e > b && aText[e - 1].unicode() <= 0x20) --e;
-  return aText.mid(b, e - b);
-}
 }  // namespace
 
 TXqvRVTopicReferenceItem::TXqvRVTopicReferenceItem() : TXqvRVItemBase(XqvRVStyleNoTopicReference) {
@@ -44,8 +37,8 @@ void TXqvRVTopicReferenceItem::SetReferencedTopicId(const QString& aValue) {
 
 QString TXqvRVTopicReferenceItem::FormatReferenceText(const QString& aFormat, const QString& aTitle,
                                                       const QString& aPageText) {
-  if (TrimControls(aFormat).isEmpty()) return {};
-  if (TrimControls(aTitle).isEmpty() && TrimControls(aPageText).isEmpty()) return {};
+  if (XqvTrimBlanksAndControls(aFormat).isEmpty()) return {};
+  if (XqvTrimBlanksAndControls(aTitle).isEmpty() && XqvTrimBlanksAndControls(aPageText).isEmpty()) return {};
   QString r = aFormat;
   r.replace(kTitle, aTitle, Qt::CaseSensitive);
   r.replace(kPage, aPageText, Qt::CaseSensitive);
@@ -96,7 +89,7 @@ QString TXqvRVTopicReferenceItem::GetHintText() const { return Text; }
 
 QString TXqvRVTopicReferenceItem::GetHintDescription() const {
   QString r;
-  const QString html = TrimControls(FormatText_Html), report = TrimControls(FormatText_Report);
+  const QString html = XqvTrimBlanksAndControls(FormatText_Html), report = XqvTrimBlanksAndControls(FormatText_Report);
   if (!html.isEmpty()) r = XqvTr("HTML Format: ") + html;
   if (!report.isEmpty()) {
     if (!r.isEmpty()) r += QStringLiteral("\r\n");

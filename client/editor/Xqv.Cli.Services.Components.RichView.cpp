@@ -28,6 +28,7 @@
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.BuiltInLibraryItems.h"
 
@@ -36,14 +37,6 @@ namespace {
 template <class T>
 void RegisterItem(int aStyleNo, const char* aClassName) {
   TRVItemFactory::RegisterItemClass(aStyleNo, QString::fromLatin1(aClassName), [] { return std::make_unique<T>(); });
-}
-
-// Delphi's Trim: blanks and control characters at both ends.
-QString TrimControls(const QString& aText) {
-  int b = 0, e = aText.size();
-  while (b < e && aText[b].unicode() <= 0x20) ++b;
-  while (e > b && aText[e - 1].unicode() <= 0x20) --e;
-  return aText.mid(b, e - b);
 }
 
 // Non-overlapping occurrences of aNeedle in aText (case-sensitive).
@@ -288,8 +281,8 @@ QStringList TXqvCliServiceRichView::SplitSelectionIntoLines(const QString& aText
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-  while (!lines.isEmpty() && TrimControls(lines.first()).isEmpty()) lines.removeFirst();
-  while (!lines.isEmpty() && TrimControls(lines.last()).isEmpty()) lines.removeLast();
+  while (!lines.isEmpty() && XqvTrimBlanksAndControls(lines.first()).isEmpty()) lines.removeFirst();
+  while (!lines.isEmpty() && XqvTrimBlanksAndControls(lines.last()).isEmpty()) lines.removeLast();
   return lines;
 }
 
@@ -317,7 +310,7 @@ bool TXqvCliServiceRichView::ConvertSelectedTextToTable(TCustomRichView* aRichVi
     TRVTableCellData* cell = table->Cell(r, c);
     if (!cell) return;
     cell->Clear();
-    cell->AddNL(TrimControls(aText), textStyle, paraStyle);
+    cell->AddNL(XqvTrimBlanksAndControls(aText), textStyle, paraStyle);
   };
   if (byParagraphs) {
     for (int r = 0; r < rows; ++r)

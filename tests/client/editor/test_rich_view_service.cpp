@@ -8,6 +8,8 @@
 #include <QObject>
 
 #include "EditorTestSupport.h"
+#include "RVHTMLFuncs.h"
+#include "RVHTMLWriter.h"
 #include "Xqv.Cli.Pictures.Png.h"
 #include "Xqv.Cli.RVAction.InsertTable.h"
 #include "Xqv.Cli.RVItem.Barcode.h"
@@ -560,6 +562,28 @@ TEST(RichViewService, ConstructionSwitches) {
   Service();
   EXPECT_FALSE(TRVStyle::MergeNumberedListStyles);
   EXPECT_EQ(TRVLayout::PictureCacheLimit(), INT_MAX);
+  TRVLayout::SetPictureCacheLimit(1);
+  EXPECT_EQ(TRVLayout::PictureCacheLimit(), 3);
+  TRVLayout::SetPictureCacheLimit(INT_MAX);
+  // System colours are written as RGB values in HTML.
+  EXPECT_FALSE(RVHTMLSystemColorsAsKeywords());
+  EXPECT_EQ(ColorToCSS(clWindow), QByteArray("#ffffff"));
+  EXPECT_EQ(ColorToCSS(clHighlight), ColorToHTMLHex(XqvColorToRGB(clHighlight)));
+  EXPECT_EQ(ColorToCSS(clNone), QByteArray("transparent"));
+  EXPECT_EQ(ColorToCSS(0x563412), QByteArray("#123456"));
+  TRVDocumentData doc;
+  doc.Style().TextStyles[0].Color = clHighlight;
+  doc.AddNL(QStringLiteral("x"), 0, 0);
+  TRVHTMLSavingData sd;
+  QBuffer css;
+  css.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(SaveHTMLToStreamEx(doc, css, clNone, nullptr, sd, TRVHTMLSavingPart::rvhtmlspComplete));
+  const QByteArray highlightColor = "color: " + ColorToHTMLHex(XqvColorToRGB(clHighlight));
+  EXPECT_TRUE(css.data().contains(highlightColor)) << css.data().toStdString();
+  EXPECT_FALSE(css.data().contains("highlight"));
+  RVSetHTMLSystemColorsAsKeywords(true);
+  EXPECT_EQ(ColorToCSS(clWindow), QByteArray("canvas"));
+  RVSetHTMLSystemColorsAsKeywords(false);
   EXPECT_NE(dynamic_cast<TXqvRVGraphicHandler*>(&RVGraphicHandler()), nullptr);
   EXPECT_EQ(RVGraphicHandler().PngClass, &XqvPngClass);
   EXPECT_EQ(RVGraphicHandler().DefaultSvgClass, &XqvSvgClass);
