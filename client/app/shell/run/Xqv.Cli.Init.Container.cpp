@@ -14,6 +14,7 @@
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -84,7 +85,8 @@ void TXqvCliInit::BuildDiContainer() {
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions, Components.RichView,
+  // Components.ChatAI.Functions,
+  RegisterServiceRichView(c);  // Components.RichView
   // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
