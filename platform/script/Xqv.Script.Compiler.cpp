@@ -527,7 +527,7 @@ class Compiler {
       for (Routine* r : rr->group) {
         bool noArgs = true;
         for (auto& prm : r->sig.params) noArgs = noArgs && prm.hasDefault;
-        if (noArgs && r->sig.result) {
+        if (noArgs && (r->sig.result || r->isCtor)) {
           ConstExpr probe;
           probe.type = r->isCtor && rr->self ? rr->self->type->cls->type : r->sig.result;
           return Fit(&probe, t);
