@@ -14,15 +14,7 @@ bool TXqvFuncBaseFiltered::DeleteWhere(const QString& aFilter) {
 }
 
 QStringList TXqvFuncBaseFiltered::ListWhere(const QString& aFilter, const QString& aField) {
-  QStringList result;
-  TXqvFuncStateGuard guard(*this);
-  if (!guard.Saved()) return result;
-  TXqvMemDataTable& t = *FDataTable;
-  t.SetFilter(aFilter);
-  t.SetFiltered(true);
-  result.reserve(t.RecordCount());
-  for (t.First(); !t.Eof(); t.Next()) result << t.AsString(aField);
-  return result;
+  return RecordsWhere<QString>(aFilter, [&aField](const TXqvMemDataTable& t) { return t.AsString(aField); });
 }
 
 QString TXqvFuncBaseFiltered::PairFilter(const QString& aField1, const QString& aValue1, const QString& aField2,

@@ -2,6 +2,7 @@
 // The common part of the association and side tables (topic keywords, topic
 // tags, topic properties, build tags, build statuses): delete or list the
 // rows of one filter, find or add one pair, under the cursor protocol.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,19 @@ class TXqvFuncBaseFiltered : public TXqvFuncBase {
   bool DeleteWhere(const QString& aFilter);
   // aField of every row of the filter, in table order.
   QStringList ListWhere(const QString& aFilter, const QString& aField);
+  // aRecord(table) of every row of the filter, in table order.
+  template <class R, class F>
+  QList<R> RecordsWhere(const QString& aFilter, F&& aRecord) {
+    QList<R> result;
+    TXqvFuncStateGuard guard(*this);
+    if (!guard.Saved()) return result;
+    TXqvMemDataTable& t = *FDataTable;
+    t.SetFilter(aFilter);
+    t.SetFiltered(true);
+    result.reserve(t.RecordCount());
+    for (t.First(); !t.Eof(); t.Next()) result << aRecord(t);
+    return result;
+  }
   // The filter of the rows holding both values exactly (quoted literals).
   static QString PairFilter(const QString& aField1, const QString& aValue1, const QString& aField2,
                             const QString& aValue2);

@@ -1,5 +1,8 @@
 #include "u_Cli_Func_Base.h"
 
+#include <QCryptographicHash>
+#include <QIODevice>
+
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -96,6 +99,20 @@ void RestoreAllFuncTableStates(const std::vector<TXqvFuncTableState>& aStates) {
   auto& list = GlobalFuncInstanceList();
   if (list.empty() || !list.front()) throw Exception(QStringLiteral("Invalid global DB func instance list"));
   for (const TXqvFuncTableState& s : aStates) list.front()->RestoreTableState(s);
+}
+
+QString XqvContentChecksum(const QByteArray& aContent) {
+  if (aContent.isEmpty()) return {};
+  return QString::fromLatin1(QCryptographicHash::hash(aContent, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray XqvReadWholeStream(QIODevice& aStream) {
+  if (!aStream.isOpen()) aStream.open(QIODevice::ReadOnly);
+  const qint64 pos = aStream.pos();
+  aStream.seek(0);
+  const QByteArray data = aStream.readAll();
+  aStream.seek(pos);
+  return data;
 }
 
 QString XqvMetaBoolText(bool aValue) { return aValue ? QStringLiteral("-1") : QStringLiteral("0"); }

@@ -15,6 +15,7 @@
 #include "Xqv.DataSet.h"
 
 class IXqvServiceDebugLogging;
+class QIODevice;
 
 struct TXqvFuncTableState {
   TXqvMemDataTable* DataTable = nullptr;
@@ -89,6 +90,14 @@ class TXqvFuncStateGuard {
 std::vector<TXqvFuncBase*>& GlobalFuncInstanceList();
 bool SaveAllFuncTableStates(std::vector<TXqvFuncTableState>& aStates);
 void RestoreAllFuncTableStates(const std::vector<TXqvFuncTableState>& aStates);
+
+// The checksum of a content blob as the project server keeps it: the MD5
+// digest of the bytes as 32 lower-case hexadecimal characters; the empty
+// text for no bytes.
+QString XqvContentChecksum(const QByteArray& aContent);
+// The whole stream from its start (opened for reading when it is closed),
+// its position left where it was.
+QByteArray XqvReadWholeStream(QIODevice& aStream);
 
 // Meta value encodings.
 QString XqvMetaBoolText(bool aValue);

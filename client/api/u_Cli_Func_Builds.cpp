@@ -32,6 +32,9 @@ QString AsOneFolder(const QString& aName) {
 
 }  // namespace
 
+// Every build has a name to read: an unnamed one answers its default name.
+bool XqvBuildExists(const QString& aBuildId) { return XqvBuilds && !XqvBuilds->GetBuildName(aBuildId).isEmpty(); }
+
 // --- TXqvBuilds -------------------------------------------------------------------
 
 IAdvancedBuilds& TXqvBuilds::Typed() const {

@@ -141,5 +141,9 @@ class TXqvBuildsEx : public TXqvFuncBase {
   std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
 };
 
+// Whether aBuildId names a build (exact id); false while there is no builds
+// object. The side tables create rows only for a build that exists.
+bool XqvBuildExists(const QString& aBuildId);
+
 extern TXqvBuilds* XqvBuilds;
 extern TXqvBuildsEx* XqvBuildsEx;

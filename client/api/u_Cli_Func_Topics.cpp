@@ -1,7 +1,6 @@
 #include "u_Cli_Func_Topics.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QSet>
 
 
@@ -985,20 +984,13 @@ QByteArray TXqvTopicsContent::GetTopicContent(const QString& aTopicId) {
 
 QString TXqvTopicsContent::GetTopicContentChecksum(const QString& aTopicId) {
   const auto local = FLocalData.find(aTopicId);
-  if (local != FLocalData.end())
-    return local->second.isEmpty()
-               ? QString()
-               : QString::fromLatin1(QCryptographicHash::hash(local->second, QCryptographicHash::Md5).toHex());
+  if (local != FLocalData.end()) return XqvContentChecksum(local->second);
   return FServer ? FServer->GetTopicContentChecksum(aTopicId) : QString();
 }
 
 void TXqvTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aContentStream) {
   if (!aContentStream || aContentStream->size() == 0) return;
-  const qint64 pos = aContentStream->pos();
-  if (!aContentStream->isOpen()) aContentStream->open(QIODevice::ReadOnly);
-  aContentStream->seek(0);
-  const QByteArray data = aContentStream->readAll();
-  aContentStream->seek(pos);
+  const QByteArray data = XqvReadWholeStream(*aContentStream);
   if (data.isEmpty()) return;
   FLocalData[aTopicId] = data;
   if (SetModificationTime) SetModificationTime(aTopicId, QDateTime::currentDateTime());

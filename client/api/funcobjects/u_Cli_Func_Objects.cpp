@@ -11,14 +11,19 @@
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_Builds.h"
+#include "u_Cli_Func_BuildsActions.h"
+#include "u_Cli_Func_BuildsAssets.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsStyles.h"
 #include "u_Cli_Func_BuildsTags.h"
 #include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_JsSearchEngine.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_KeywordsMeta.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
 #include "u_Cli_Func_Tags.h"
@@ -56,6 +61,10 @@ std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascade
       {"XqvTopicsTags.DissociateAllForTopic", On(XqvTopicsTags, &TXqvTopicsTags::DissociateAllForTopic)},
       {"XqvBuildsStatus.DissociateAllForBuild", On(XqvBuildsStatus, &TXqvBuildsStatus::DissociateAllForBuild)},
       {"XqvBuildsTags.DissociateAllForBuild", On(XqvBuildsTags, &TXqvBuildsTags::DissociateAllForBuild)},
+      {"XqvBuildsActions.DeleteAllBuildActions", On(XqvBuildsActions, &TXqvBuildsActions::DeleteAllBuildActions)},
+      {"XqvBuildsAssets.DeleteAllBuildAssets", On(XqvBuildsAssets, &TXqvBuildsAssets::DeleteAllBuildAssets)},
+      {"XqvBuildsStyles.DeleteAllBuildStyles", On(XqvBuildsStyles, &TXqvBuildsStyles::DeleteAllBuildStyles)},
+      {"XqvBuildsAssetsContent.DeleteItem", On(XqvBuildsAssetsContent, &TXqvBuildsAssetsContent::DeleteItem)},
   };
 }
 
@@ -84,6 +93,7 @@ void WireHooks(TmodDataConnection& m) {
       options->AddRecentProject(aFileName);
     }
   };
+  XqvWireBuildsAssets(m);
 
   XqvTopics->SynchronizeHelpId = [] {
     if (!XqvProjects || !XqvProjectsMeta) return true;
@@ -130,6 +140,7 @@ void UnwireHooks() {
   for (const auto& cascade : Cascades()) rules.Cascades.remove(QString::fromLatin1(cascade.first));
   rules.ProjectId = nullptr;
   rules.BuiltInLibraryCaption = nullptr;
+  XqvUnwireBuildsAssets();
   XqvTopicIsGeneratedHook() = nullptr;
   XqvUnwireLibraryItems();
   if (modDataConnection) {
@@ -152,11 +163,14 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvBuildsEx = new TXqvBuildsEx(api("builds"));                                 // 9
   XqvBuildsMeta = new TXqvBuildsMeta(api("buildsmeta"));                         // 10
   XqvBuildsMetaEx = new TXqvBuildsMetaEx(api("buildsmeta"));                     // 11
-  // 12 XqvBuildsActions, 13 XqvBuildsAssets, 14 XqvBuildsAssetsContent,
-  // 15 XqvBuildsAssetsMeta, 16 XqvBuildsLibraryOverrides
+  XqvBuildsActions = new TXqvBuildsActions(api("builds_actions"));               // 12
+  XqvBuildsAssets = new TXqvBuildsAssets(api("builds_assets"));                  // 13
+  XqvBuildsAssetsContent = new TXqvBuildsAssetsContent(api("builds_assets"));    // 14
+  XqvBuildsAssetsMeta = new TXqvBuildsAssetsMeta(api("builds_assetsmeta"));      // 15
+  // 16 XqvBuildsLibraryOverrides
   XqvBuildsStatus = new TXqvBuildsStatus(api("builds_status"));                  // 17
   XqvBuildsStatusEx = new TXqvBuildsStatusEx();                                  // 18
-  // 19 XqvBuildsStyles
+  XqvBuildsStyles = new TXqvBuildsStyles(api("builds_styles"));                  // 19
   XqvBuildsTags = new TXqvBuildsTags(api("builds_tags"));                        // 20
   XqvBuildsTagsEx = new TXqvBuildsTagsEx();                                      // 21
   XqvTemplates = new TXqvTemplates();                                            // 22
@@ -171,7 +185,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvTopicsTags = new TXqvTopicsTags(api("topics_tags"), api("topics"));          // 32
   XqvDictionaries = new TXqvDictionaries();                                       // 33
   XqvDictionaries->ReloadDictionaries();
-  // 34 XqvJsSearchEngine
+  XqvJsSearchEngine = new TXqvJsSearchEngine();                                  // 34
   XqvKeywords = new TXqvKeywords(api("keywords"));                                // 35
   XqvKeywordsEx = new TXqvKeywordsEx(api("keywords"));                            // 36
   XqvKeywordsMeta = new TXqvKeywordsMeta(api("keywordsmeta"));                    // 37
@@ -181,7 +195,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvLibraryItemsEx = new TXqvLibraryItemsEx(api("libraryitems"));                // 41
   XqvLibraryItemsCache = new TXqvLibraryItemsCache(api("libraryitems"));          // 42
   XqvLibraryItemsMeta = new TXqvLibraryItemsMeta(api("libraryitemsmeta"));        // 43
-  // 44 XqvSecrets
+  XqvSecrets = new TXqvSecrets(api("secrets"));                                  // 44
   XqvStatus = new TXqvStatus(api("status"));                                      // 45
   XqvStatusCache = new TXqvStatusCache();                                         // 46
   XqvTags = new TXqvTags(api("tags"));                                            // 47
@@ -200,11 +214,14 @@ void FreeFuncObjects() {
   Free(XqvProjectsMeta);
   Free(XqvBuildsStatus);
   Free(XqvBuildsStatusEx);
-  // XqvBuildsStyles
+  Free(XqvBuildsStyles);
   Free(XqvBuildsTags);
   Free(XqvBuildsTagsEx);
-  // XqvBuildsLibraryOverrides, XqvBuildsAssets, XqvBuildsAssetsContent,
-  // XqvBuildsAssetsMeta, XqvBuildsActions
+  // XqvBuildsLibraryOverrides
+  Free(XqvBuildsAssets);
+  Free(XqvBuildsAssetsContent);
+  Free(XqvBuildsAssetsMeta);
+  Free(XqvBuildsActions);
   Free(XqvBuilds);
   Free(XqvBuildsEx);
   Free(XqvBuildsMeta);
@@ -220,7 +237,7 @@ void FreeFuncObjects() {
   Free(XqvTopicsMeta);
   Free(XqvTopicsTags);
   Free(XqvDictionaries);
-  // XqvJsSearchEngine
+  Free(XqvJsSearchEngine);
   Free(XqvKeywords);
   Free(XqvKeywordsEx);
   Free(XqvKeywordsMeta);
@@ -232,7 +249,8 @@ void FreeFuncObjects() {
   Free(XqvLibraryItemsEx);
   Free(XqvLibraryItems);
   Free(XqvLibraryItemsMeta);
-  // XqvStyles, XqvSecrets
+  // XqvStyles
+  Free(XqvSecrets);
   Free(XqvStatusCache);
   Free(XqvStatus);
   Free(XqvTags);

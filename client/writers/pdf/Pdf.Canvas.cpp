@@ -1,5 +1,6 @@
 #include "Pdf.Canvas.h"
 
+#include <QBuffer>
 #include <QLocale>
 
 #include <cmath>
@@ -142,6 +143,12 @@ void TPdfCanvas::SetPage(TPdfPage* APage) {
       fPageFontList = resources->PdfDictionaryByName("Font");
   }
   fFactor = 72.0f / float(fDoc ? fDoc->ScreenLogPixels() : 96);
+}
+
+void TPdfCanvas::SetDetachedPage(TPdfPage* APage, TPdfStream* AContents, TPdfDictionary* AFonts) {
+  fPage = APage;
+  fContents = AContents;
+  fPageFontList = AFonts;
 }
 
 TPdfPage* TPdfCanvas::Page() const {
@@ -357,11 +364,52 @@ int TPdfCanvas::MeasureText(const QByteArray& Text, float AWidth) const {
 // ---------------------------------------------------------------------------
 // Operators
 
+namespace {
+
+bool IsPathConstruction(const char* aOperator) {
+  switch (aOperator[0]) {
+    case 'm': case 'l': case 'c': case 'v': case 'y': case 'h': return aOperator[1] == 0;
+    case 'r': return aOperator[1] == 'e' && aOperator[2] == 0;
+    default: return false;
+  }
+}
+
+// Operators that end a path object (painting it or making it the clip).
+bool EndsPath(const char* aOperator) {
+  switch (aOperator[0]) {
+    case 'S': case 's': case 'f': case 'F': case 'B': case 'b': case 'n': case 'W':
+      return aOperator[1] == 0 || (aOperator[1] == '*' && aOperator[2] == 0);
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TPdfCanvas::Op(std::initializer_list<double> aOperands, const char* aOperator) {
   TPdfWrite* w = W();
   if (!w) return;
+  if (fHoldPathConstruction && IsPathConstruction(aOperator)) {
+    if (!fHeldPath) {
+      fHeldPathDevice = std::make_unique<QBuffer>();
+      fHeldPathDevice->open(QIODevice::ReadWrite);
+      fHeldPath = std::make_unique<TPdfWrite>(fDoc, fHeldPathDevice.get());
+    }
+    w = fHeldPath.get();
+  } else if (fHeldPath && EndsPath(aOperator)) {
+    fHeldPath->Save();
+    if (!fHeldPathDevice->data().isEmpty()) w->Add(fHeldPathDevice->data());
+    DiscardHeldPath();
+  }
   for (double v : aOperands) w->AddWithSpace(v);
   w->Add(aOperator).Add('\n');
+}
+
+void TPdfCanvas::DiscardHeldPath() {
+  if (!fHeldPath) return;
+  fHeldPath->Save();
+  fHeldPathDevice->buffer().clear();
+  fHeldPathDevice->seek(0);
+  fHeldPath->SyncPosition();
 }
 
 void TPdfCanvas::GSave() { Op({}, "q"); }
@@ -490,10 +538,15 @@ void TPdfCanvas::RegisterPageXObject(const QByteArray& AName) {
 }
 
 void TPdfCanvas::DrawXObject(float X, float Y, float AWidth, float AHeight, const QByteArray& AXObjectName) {
+  DrawXObjectMatrix(AWidth, 0, 0, AHeight, X, Y, AXObjectName);
+}
+
+void TPdfCanvas::DrawXObjectMatrix(float a, float b, float c, float d, float e, float f,
+                                   const QByteArray& AXObjectName) {
   if (!W()) return;
   RegisterPageXObject(AXObjectName);
   GSave();
-  ConcatToCTM(AWidth, 0, 0, AHeight, X, Y, 6);
+  ConcatToCTM(a, b, c, d, e, f, 6);
   ExecuteXObject(AXObjectName);
   GRestore();
 }
@@ -573,12 +626,12 @@ void TPdfCanvas::EndMarkedContent() {
 
 float TPdfCanvas::WindowToViewportX(float x) const {
   const float ext = fWinSize.width() ? float(fWinSize.width()) : 1.0f;
-  return (x - fWinOrg.x()) * fViewSize.width() / ext + fViewOrg.x();
+  return (x - float(fWinOrg.x())) * float(fViewSize.width()) / ext + float(fViewOrg.x());
 }
 
 float TPdfCanvas::WindowToViewportY(float y) const {
   const float ext = fWinSize.height() ? float(fWinSize.height()) : 1.0f;
-  return (y - fWinOrg.y()) * fViewSize.height() / ext + fViewOrg.y();
+  return (y - float(fWinOrg.y())) * float(fViewSize.height()) / ext + float(fViewOrg.y());
 }
 
 float TPdfCanvas::DeviceToPageX(float x) const {
@@ -609,9 +662,15 @@ TPdfRect TPdfCanvas::RectToPdfRect(const TPdfIntRect& R, bool Normalize) const {
   return r;
 }
 
-void TPdfCanvas::RoundRectDevice(int x1, int y1, int x2, int y2, int cx, int cy) {
-  RoundRect(DeviceToPageX(float(x1)), DeviceToPageY(float(y1)), DeviceToPageX(float(x2)), DeviceToPageY(float(y2)),
-            float(cx) * fDevScaleX * fWorldFactorX, -float(cy) * fDevScaleY * fWorldFactorY);
+TPdfRect TPdfCanvas::DeviceRectToPdfRect(const TPdfRect& R, bool Normalize) const {
+  TPdfRect r{DeviceToPageX(R.Left), DeviceToPageY(R.Top), DeviceToPageX(R.Right), DeviceToPageY(R.Bottom)};
+  if (Normalize) NormalizePdfRect(r);
+  return r;
+}
+
+void TPdfCanvas::RoundRectDevice(float x1, float y1, float x2, float y2, float cx, float cy) {
+  RoundRect(DeviceToPageX(x1), DeviceToPageY(y1), DeviceToPageX(x2), DeviceToPageY(y2), cx * fDevScaleX * fWorldFactorX,
+            -cy * fDevScaleY * fWorldFactorY);
 }
 
 void TPdfCanvas::ArcDevice(int cx, int cy, int width, int height, TPdfIntPoint start, TPdfIntPoint end,

@@ -7,17 +7,21 @@
 // coordinates (pixels at the screen resolution) into page coordinates.
 #include <QByteArray>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "Pdf.Fonts.h"
 #include "Pdf.Geometry.h"
 #include "Pdf.Objects.h"
 
+class QBuffer;
 class TPdfCanvas;
 class TPdfDocument;
 class TPdfFontTrueType;
@@ -99,6 +103,9 @@ class TPdfCanvas {
 
   // Binds the canvas to a page (null: to none).
   virtual void SetPage(TPdfPage* APage);
+  // Binds the canvas to a page that is not part of the document, writing
+  // into AContents with AFonts as its font resources (a form XObject).
+  void SetDetachedPage(TPdfPage* APage, TPdfStream* AContents, TPdfDictionary* AFonts);
   TPdfStream* Contents() const { return fContents; }
   // EPdfInvalidOperation "GetPage" / "GetDoc" when there is none.
   TPdfPage* Page() const;
@@ -177,6 +184,8 @@ class TPdfCanvas {
   void SetTextMatrix(float a, float b, float c, float d, float x, float y);
   void MoveToNextLine();
   void ExecuteXObject(const QByteArray& xObject);
+  // Draws an XObject of the document through the matrix (a b c d e f).
+  void DrawXObjectMatrix(float a, float b, float c, float d, float e, float f, const QByteArray& AXObjectName);
   void SetRGBFillColor(TPdfColor Value);
   void SetRGBStrokeColor(TPdfColor Value);
   void SetCMYKFillColor(int C, int M, int Y, int K);
@@ -205,7 +214,10 @@ class TPdfCanvas {
   void LineToDevice(float x, float y);
   void CurveToDevice(float x1, float y1, float x2, float y2, float x3, float y3);
   TPdfRect RectToPdfRect(const TPdfIntRect& R, bool Normalize) const;
-  void RoundRectDevice(int x1, int y1, int x2, int y2, int cx, int cy);
+  // A rectangle of fractional device pixels, its edges where they lie (a
+  // display list draws rectangles exactly, not one pixel short).
+  TPdfRect DeviceRectToPdfRect(const TPdfRect& R, bool Normalize) const;
+  void RoundRectDevice(float x1, float y1, float x2, float y2, float cx, float cy);
   void ArcDevice(int cx, int cy, int width, int height, TPdfIntPoint start, TPdfIntPoint end, bool clockwise,
                  int kind, TPdfIntPoint& position);
 
@@ -222,10 +234,12 @@ class TPdfCanvas {
   float fWorldOffsetY = 0;
   float fDevScaleX = 1;
   float fDevScaleY = 1;
-  QSize fWinSize{1, 1};
-  QSize fViewSize{1, 1};
-  QPoint fWinOrg;
-  QPoint fViewOrg;
+  // Extents and origins of the mapping; fractional, as the display list's
+  // coordinates are.
+  QSizeF fWinSize{1, 1};
+  QSizeF fViewSize{1, 1};
+  QPointF fWinOrg;
+  QPointF fViewOrg;
   TPdfIntRect fEmfBounds;
   QPoint fPrinterPxPerInch;
   bool fNewPath = false;
@@ -235,6 +249,12 @@ class TPdfCanvas {
   TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = TPdfCanvasRenderMetaFileTextClipping::tcClipReference;
   float fKerningHScaleBottom = 99;
   float fKerningHScaleTop = 101;
+  // While set, path construction operators wait until their path is
+  // painted or made the clip, so that what a replay writes on the way
+  // (colours, pen, text, pictures) never falls inside a path object.
+  bool fHoldPathConstruction = false;
+  // Forgets a held path that was never painted.
+  void DiscardHeldPath();
 
  protected:
   // The content writer of the current page, or null.
@@ -254,6 +274,9 @@ class TPdfCanvas {
 
   TPdfStream* fContents = nullptr;
   TPdfPage* fPage = nullptr;
+  // The held path construction, in content-stream syntax.
+  std::unique_ptr<QBuffer> fHeldPathDevice;
+  std::unique_ptr<TPdfWrite> fHeldPath;
   TPdfDictionary* fPageFontList = nullptr;
   TPdfDocument* fDoc;
   QString fPreviousRasterFontName;

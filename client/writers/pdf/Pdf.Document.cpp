@@ -378,8 +378,12 @@ void TPdfDocument::FinishPages() {
   // Annotations and resources only ever go to the current page, so the
   // pages before it are final: they, their final annotations and their
   // contents are written now and their memory released, which keeps a long
-  // document's memory flat. Links still waiting for a bookmark stay.
-  const size_t current = fRawPages.size() - 1;
+  // document's memory flat. Links still waiting for a bookmark stay. The
+  // current page is the canvas's (a document drawing its pages at the save
+  // goes through them in order), else the last one.
+  size_t current = fRawPages.size() - 1;
+  for (size_t i = fFinishedPages; i < fRawPages.size(); ++i)
+    if (fRawPages[i] == fCanvas->PageOrNull()) current = i;
   std::vector<TPdfDictionary*> finals;
   for (size_t i = fFinishedPages; i < current; ++i) {
     TPdfPage* page = fRawPages[i];
@@ -678,12 +682,18 @@ QByteArray TPdfDocument::GetXObjectImageName(const TPdfImageHash& Hash, int Widt
   return {};
 }
 
-QByteArray TPdfDocument::CreateOrGetImage(const QImage& B, const TPdfBox* DrawAt, const TPdfBox* ClipRc) {
+QByteArray TPdfDocument::CreateOrGetImage(const QImage& B, const TPdfBox* DrawAt, const TPdfBox* ClipRc,
+                                          const QColor& ATransparent) {
   if (B.isNull()) return {};
   TPdfImageHash hash{};
   QByteArray name;
   if (!fForceNoBitmapReuse) {
     hash = PdfImageReuseHash(B);
+    // The same pixels with another mask are another image.
+    if (ATransparent.isValid()) {
+      const uint32_t key = 0x01000000u | uint32_t(ATransparent.rgb() & 0xFFFFFF);
+      hash[3] = Crc32c(hash[3], &key, sizeof key);
+    }
     name = GetXObjectImageName(hash, B.width(), B.height());
   }
   if (name.isEmpty()) {
@@ -704,7 +714,7 @@ QByteArray TPdfDocument::CreateOrGetImage(const QImage& B, const TPdfBox* DrawAt
         throw;
       }
     } else {
-      std::unique_ptr<TPdfImage> made(new TPdfImage(this, B, true));
+      std::unique_ptr<TPdfImage> made(new TPdfImage(this, B, true, ATransparent));
       made->SetHash(hash);
       AddXObject(name, made.get());
       image = made.release();

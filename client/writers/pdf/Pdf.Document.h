@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QColor>
 #include <QImage>
 #include <QStringList>
 
@@ -153,8 +154,10 @@ class TPdfDocument {
   int GetXObjectIndex(const QByteArray& AName) const;
   QByteArray GetXObjectImageName(const TPdfImageHash& Hash, int Width, int Height) const;
   // The XObject name of a picture, made once per identical picture; drawn
-  // in DrawAt (clipped to ClipRc) when given. Empty for a null picture.
-  QByteArray CreateOrGetImage(const QImage& B, const TPdfBox* DrawAt = nullptr, const TPdfBox* ClipRc = nullptr);
+  // in DrawAt (clipped to ClipRc) when given. Empty for a null picture. A
+  // valid ATransparent colour is masked out (not in JPEG pictures).
+  QByteArray CreateOrGetImage(const QImage& B, const TPdfBox* DrawAt = nullptr, const TPdfBox* ClipRc = nullptr,
+                              const QColor& ATransparent = QColor());
   int XObjectCount() const { return int(fXObjectList.size()); }
 
   // Navigation, annotations, attachments and optional content.

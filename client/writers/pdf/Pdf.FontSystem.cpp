@@ -200,7 +200,10 @@ TPdfFreeTypeFace::~TPdfFreeTypeFace() {
 bool TPdfFreeTypeFace::HasTrueTypeOutlines() const {
   if (!fFace) return false;
   const char* format = FT_Get_Font_Format(Face(fFace));
-  return format && qstrcmp(format, "TrueType") == 0 && !Table("glyf").isEmpty();
+  if (!format || qstrcmp(format, "TrueType") != 0) return false;
+  // The table's length is enough: the glyphs need not be read.
+  FT_ULong length = 0;
+  return FT_Load_Sfnt_Table(Face(fFace), FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &length) == 0 && length > 0;
 }
 
 QByteArray TPdfFreeTypeFace::PostScriptName() const {
@@ -219,6 +222,8 @@ QByteArray TPdfFreeTypeFace::Table(const char* aTag) const {
 }
 
 int TPdfFreeTypeFace::FaceCount() const { return fFace ? int(Face(fFace)->num_faces) : 0; }
+
+int TPdfFreeTypeFace::GlyphCount() const { return fFace ? int(Face(fFace)->num_glyphs) : 0; }
 
 bool TPdfFreeTypeFace::IsFixedWidth() const { return fFace && FT_IS_FIXED_WIDTH(Face(fFace)); }
 

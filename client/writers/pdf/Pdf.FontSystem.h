@@ -50,6 +50,7 @@ class TPdfFreeTypeFace {
   // The raw bytes of a table ("cmap", "head", ...), empty when absent.
   QByteArray Table(const char* aTag) const;
   int FaceCount() const;
+  int GlyphCount() const;
   bool IsFixedWidth() const;
   // Metrics in 1/1000 em.
   int Ascent() const;

@@ -30,6 +30,13 @@ QByteArray Utf16Hex(uint32_t aChar) {
   return Utf16Hex(QString::fromUcs4(&c, 1));
 }
 
+// aText is exactly the one character aChar.
+bool IsTheCharacter(const QString& aText, uint32_t aChar) {
+  if (aText.size() == 1) return aText[0].unicode() == aChar;
+  return aText.size() == 2 && QChar::isSurrogate(aText[0].unicode()) &&
+         QChar::surrogateToUcs4(aText[0], aText[1]) == aChar;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -216,7 +223,7 @@ uint16_t TPdfFontTrueType::FindUsedGlyph(uint16_t aGlyph, const QString& aText) 
   const uint32_t c = aGlyph < companion->fCharOfGlyph.size() ? companion->fCharOfGlyph[aGlyph] : 0;
   // The cluster's own text when it is the character's: a ligature or a
   // contextual form has no character of its own.
-  if (c && (aText.isEmpty() || aText.toUcs4() == QList<uint>{c})) {
+  if (c && (aText.isEmpty() || IsTheCharacter(aText, c))) {
     const TUsedWide pair = fUsedWide[size_t(FindOrAddUsedWideChar(c))];
     if (pair.Glyph) return pair.Glyph;
   }
@@ -228,6 +235,13 @@ uint16_t TPdfFontTrueType::FindUsedGlyph(uint16_t aGlyph, const QString& aText) 
   }
   fUsedGlyphs.insert(aGlyph);
   return aGlyph;
+}
+
+int TPdfFontTrueType::GlyphAdvance(uint16_t aGlyph) {
+  TPdfFontTrueType* w = WinAnsiFont();
+  // Without /W (fixed pitch outside PDF/A) readers take DW for every glyph.
+  if (w->fFixedWidth && fDoc->PdfA() == TPdfALevel::pdfaNone) return int(w->fDefaultWidth);
+  return CreateUnicodeFont()->fMap->GlyphWidth(aGlyph);
 }
 
 // ---------------------------------------------------------------------------

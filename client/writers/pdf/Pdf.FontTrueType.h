@@ -81,6 +81,14 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   // of its cluster, which ToUnicode gives the glyph when no character of
   // the map reaches it.
   uint16_t FindUsedGlyph(uint16_t aGlyph, const QString& aText = QString());
+  // The glyph was registered already.
+  bool GlyphUsed(uint16_t aGlyph) const { return aGlyph == 0 || WinAnsiFont()->fUsedGlyphs.count(aGlyph) > 0; }
+  // The advance of a glyph in 1/1000 em as the font declares it to readers
+  // (its /W entry, or DW when the font lists no widths).
+  int GlyphAdvance(uint16_t aGlyph);
+  // The face is embedded when the document is saved (its TrueType outlines,
+  // the document's settings).
+  bool WillEmbed() const { return ShouldEmbed() && fFace && fFace->FreeType().HasTrueTypeOutlines(); }
   // Completes the dictionaries when the document is saved.
   void PrepareForSave();
 

@@ -8,6 +8,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "Pdf.Canvas.h"
@@ -181,18 +182,68 @@ void TPdfWrite::CloseGlyphRun(bool& NextLine) {
   fAddGlyphFont = TGlyphRun::None;
 }
 
-void TPdfWrite::AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* Canvas, const uint16_t* AVisAttrs,
-                          const std::vector<TPdfGlyphCluster>* AClusters) {
-  if (!Glyphs || GlyphsCount <= 0 || !Canvas || !Canvas->PageOrNull()) return;
-  TPdfFontTrueType* font = TrueTypeOf(Canvas->Page()->Font());
-  if (!font) return;
-  Canvas->SetPdfFont(font->CreateUnicodeFont(), Canvas->Page()->FontSize());
+namespace {
+
+// The text of a cluster from aStart to aEnd; a right-to-left cluster of
+// several characters is kept in the order it is shown.
+QString ClusterText(const QString& aText, uint32_t aStart, uint32_t aEnd, bool aRightToLeft) {
+  QString text = aText.mid(qsizetype(aStart), qsizetype(std::max(aStart, aEnd) - aStart));
+  if (aRightToLeft && text.size() > 1) {
+    QList<uint> codes = text.toUcs4();
+    std::reverse(codes.begin(), codes.end());
+    text = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<TPdfGlyphCluster> PdfGlyphClusters(const uint32_t* aStarts, int aCount, const QString& aText,
+                                               uint32_t aEnd, bool aRightToLeft) {
+  std::vector<TPdfGlyphCluster> clusters;
+  if (aCount <= 0) return clusters;
+  std::vector<uint32_t> starts(aStarts, aStarts + aCount);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  for (int g = 0; g < aCount; ++g) {
+    const uint32_t start = aStarts[g];
+    if (!clusters.empty() && aStarts[g - 1] == start) {
+      ++clusters.back().GlyphCount;
+      continue;
+    }
+    const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+    clusters.push_back({g, 1, ClusterText(aText, start, next == starts.end() ? aEnd : *next, aRightToLeft)});
+  }
+  return clusters;
+}
+
+QString PdfClusterText(const TPdfGlyphStarts& aRun, int aCount, int aGlyph) {
+  if (!aRun.Starts || !aRun.Text || aGlyph < 0 || aGlyph >= aCount) return {};
+  const uint32_t start = aRun.Starts[aGlyph];
+  if (aGlyph > 0 && aRun.Starts[aGlyph - 1] == start) return {};
+  uint32_t end = aRun.End;
+  for (int i = 0; i < aCount; ++i)
+    if (aRun.Starts[i] > start && aRun.Starts[i] < end) end = aRun.Starts[i];
+  return ClusterText(*aRun.Text, start, end, aRun.RightToLeft);
+}
+
+std::vector<const QString*> TPdfWrite::ClusterTexts(int GlyphsCount, const std::vector<TPdfGlyphCluster>* AClusters) {
   std::vector<const QString*> texts;
   if (AClusters) {
     texts.assign(size_t(GlyphsCount), nullptr);
     for (const TPdfGlyphCluster& c : *AClusters)
       if (c.GlyphStart >= 0 && c.GlyphStart < GlyphsCount && c.GlyphCount > 0) texts[size_t(c.GlyphStart)] = &c.Text;
   }
+  return texts;
+}
+
+void TPdfWrite::AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* Canvas, const uint16_t* AVisAttrs,
+                          const std::vector<TPdfGlyphCluster>* AClusters) {
+  if (!Glyphs || GlyphsCount <= 0 || !Canvas || !Canvas->PageOrNull()) return;
+  TPdfFontTrueType* font = TrueTypeOf(Canvas->Page()->Font());
+  if (!font) return;
+  Canvas->SetPdfFont(font->CreateUnicodeFont(), Canvas->Page()->FontSize());
+  const std::vector<const QString*> texts = ClusterTexts(GlyphsCount, AClusters);
   bool written = false;
   for (int i = 0; i < GlyphsCount; ++i) {
     if (AVisAttrs && (AVisAttrs[i] & (kPdfVisAttrDiacritic | kPdfVisAttrZeroWidth)) == kPdfVisAttrZeroWidth) continue;
@@ -203,6 +254,54 @@ void TPdfWrite::AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* C
     AddHex4(g);
   }
   if (written) Add("> Tj\n");
+}
+
+void TPdfWrite::AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const float* AX, const float* ARise,
+                                TPdfCanvas* Canvas, const TPdfGlyphStarts* AClusters) {
+  if (!Glyphs || !AX || GlyphsCount <= 0 || !Canvas || !Canvas->PageOrNull()) return;
+  TPdfFontTrueType* font = TrueTypeOf(Canvas->Page()->Font());
+  if (!font) return;
+  const float size = Canvas->Page()->FontSize();
+  Canvas->SetPdfFont(font->CreateUnicodeFont(), size);
+  // Where the pen of the text stands, in text space units from the start,
+  // as a reader computes it from the written advances and adjustments.
+  double pen = 0;
+  float rise = 0;
+  bool array = false, hex = false;
+  auto close = [&] {
+    if (hex) Add('>');
+    if (array) Add("] TJ\n");
+    array = hex = false;
+  };
+  for (int i = 0; i < GlyphsCount; ++i) {
+    // A cluster's text matters only the first time its glyph is written.
+    const uint16_t g = font->GlyphUsed(Glyphs[i]) || !AClusters
+                           ? font->FindUsedGlyph(Glyphs[i])
+                           : font->FindUsedGlyph(Glyphs[i], PdfClusterText(*AClusters, GlyphsCount, i));
+    const float r = ARise ? ARise[i] : 0;
+    if (r != rise) {
+      close();
+      Canvas->SetTextRise(r);
+      rise = r;
+    }
+    if (!array) Add('[');
+    array = true;
+    // An adjustment moves the pen back by thousandths of the font size.
+    const double want = size > 0 ? (pen - double(AX[i])) * 1000.0 / size : 0;
+    const int64_t adjust = std::isfinite(want) ? int64_t(std::llround(std::clamp(want, -1e9, 1e9))) : 0;
+    if (adjust != 0) {
+      if (hex) Add('>');
+      hex = false;
+      Add(adjust).Add(' ');
+      pen -= double(adjust) * size / 1000.0;
+    }
+    if (!hex) Add('<');
+    hex = true;
+    AddHex4(g);
+    pen += double(font->GlyphAdvance(g)) * size / 1000.0;
+  }
+  close();
+  if (rise != 0) Canvas->SetTextRise(0);
 }
 
 bool TPdfWrite::AddUnicodeHexTextUniscribe(const QString& Text, TPdfFontTrueType* Font, bool NextLine,
@@ -255,28 +354,14 @@ bool TPdfWrite::AddUnicodeHexTextUniscribe(const QString& Text, TPdfFontTrueType
     }
     // Clusters: each begins at a character index; its text runs to the
     // next cluster's start.
-    std::vector<uint32_t> starts;
-    for (unsigned g = 0; g < count; ++g) starts.push_back(info[g].cluster);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<uint32_t> starts(count);
+    for (unsigned g = 0; g < count; ++g) starts[g] = info[g].cluster;
+    const std::vector<TPdfGlyphCluster> clusters =
+        PdfGlyphClusters(starts.data(), int(count), Text, uint32_t(it.start + it.length), it.rtl);
     std::vector<uint16_t> glyphs(count), attrs(count);
-    std::vector<TPdfGlyphCluster> clusters;
-    uint32_t previous = UINT32_MAX;
     for (unsigned g = 0; g < count; ++g) {
       glyphs[g] = uint16_t(info[g].codepoint);
       const uint32_t start = info[g].cluster;
-      const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-      const uint32_t end = next == starts.end() ? uint32_t(it.start + it.length) : *next;
-      QString clusterText = Text.mid(qsizetype(start), qsizetype(end - start));
-      // Readers put right-to-left text in order character by character, so
-      // the text of a ligature there is kept in the order it is shown.
-      if (it.rtl && clusterText.size() > 1) {
-        QList<uint> codes = clusterText.toUcs4();
-        std::reverse(codes.begin(), codes.end());
-        clusterText = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
-      }
-      if (start != previous) clusters.push_back({int(g), 1, clusterText});
-      previous = start;
       uint16_t a = 0;
       if (pos[g].x_advance == 0) {
         a |= kPdfVisAttrZeroWidth;

@@ -31,6 +31,27 @@ struct TPdfGlyphCluster {
   QString Text;
 };
 
+// The clusters of a glyph run in visual order, from the first character
+// (in aText) of each glyph's cluster: consecutive glyphs of one start are
+// one cluster, whose text runs up to the next start (or aEnd); in a
+// right-to-left run a cluster of several characters keeps its text in the
+// order it is shown, as readers put such text in order character by
+// character.
+std::vector<TPdfGlyphCluster> PdfGlyphClusters(const uint32_t* aStarts, int aCount, const QString& aText,
+                                               uint32_t aEnd, bool aRightToLeft);
+
+// The clusters of a glyph run given by the first character of each glyph's
+// cluster, as PdfGlyphClusters reads them.
+struct TPdfGlyphStarts {
+  const uint32_t* Starts = nullptr;
+  const QString* Text = nullptr;
+  uint32_t End = 0;
+  bool RightToLeft = false;
+};
+// The text of glyph aGlyph's cluster when the glyph begins it (empty for
+// the other glyphs of a cluster).
+QString PdfClusterText(const TPdfGlyphStarts& aRun, int aCount, int aGlyph);
+
 class TPdfWrite {
  public:
   TPdfWrite(TPdfDocument* Destination, QIODevice* DestStream);
@@ -94,6 +115,13 @@ class TPdfWrite {
   // that no character of the font's map reaches.
   void AddGlyphs(const uint16_t* Glyphs, int GlyphsCount, TPdfCanvas* Canvas, const uint16_t* AVisAttrs = nullptr,
                  const std::vector<TPdfGlyphCluster>* AClusters = nullptr);
+  // Glyph ids placed by a layout: glyph i stands AX[i] text space units
+  // along the line from the text position and ARise[i] above it (null: on
+  // the line). Written with the adjustments of "TJ" (whole thousandths of
+  // the font size) and the rise of "Ts", so each glyph is drawn where it was
+  // placed whatever the font's own advances say.
+  void AddPlacedGlyphs(const uint16_t* Glyphs, int GlyphsCount, const float* AX, const float* ARise,
+                       TPdfCanvas* Canvas, const TPdfGlyphStarts* AClusters = nullptr);
 
  private:
   enum class TGlyphRun { None, Primary, Fallback };
@@ -102,6 +130,8 @@ class TPdfWrite {
   bool AddUnicodeHexTextUniscribe(const QString& Text, TPdfFontTrueType* Font, bool NextLine, TPdfCanvas* Canvas);
   void AddUnicodeGlyph(uint32_t aChar, TPdfCanvas* Canvas, TPdfFontTrueType* Font, bool& NextLine);
   void CloseGlyphRun(bool& NextLine);
+  // The text of each glyph that starts a cluster (null elsewhere).
+  static std::vector<const QString*> ClusterTexts(int GlyphsCount, const std::vector<TPdfGlyphCluster>* AClusters);
   void Terminator(bool& NextLine);
   void Reserve(int aBytes);
   TGlyphRun fAddGlyphFont = TGlyphRun::None;

@@ -11,12 +11,17 @@
 #include "XqvContentFixture.h"
 #include "Xqv.Cli.Types.Generators.h"
 #include "u_Cli_Func_Builds.h"
+#include "u_Cli_Func_BuildsActions.h"
+#include "u_Cli_Func_BuildsAssets.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsStyles.h"
 #include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_JsSearchEngine.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_StatusCache.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
@@ -43,6 +48,13 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvBuildsTagsEx", XqvBuildsTagsEx},
           {"XqvBuildsMeta", XqvBuildsMeta},
           {"XqvBuildsMetaEx", XqvBuildsMetaEx},
+          {"XqvBuildsActions", XqvBuildsActions},
+          {"XqvBuildsAssets", XqvBuildsAssets},
+          {"XqvBuildsAssetsContent", XqvBuildsAssetsContent},
+          {"XqvBuildsAssetsMeta", XqvBuildsAssetsMeta},
+          {"XqvBuildsStyles", XqvBuildsStyles},
+          {"XqvJsSearchEngine", XqvJsSearchEngine},
+          {"XqvSecrets", XqvSecrets},
           {"XqvTemplates", XqvTemplates},
           {"XqvTemplatesEx", XqvTemplatesEx},
           {"XqvTopics", XqvTopics},

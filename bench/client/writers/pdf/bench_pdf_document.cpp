@@ -11,30 +11,12 @@
 
 #include "Pdf.Document.h"
 #include "Pdf.Info.h"
+#include "PdfBenchSupport.h"
 
 namespace {
 
-// Counts what is written and keeps nothing.
-class NullDevice : public QIODevice {
- public:
-  NullDevice() { open(QIODevice::WriteOnly); }
-  qint64 written = 0;
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char*, qint64 n) override {
-    written += n;
-    return n;
-  }
-};
-
-double StatusMiB(const char* aKey) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(aKey)) return line.mid(int(strlen(aKey))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
+using pdfbench::NullDevice;
+using pdfbench::StatusMiB;
 
 void DrawPage(TPdfDocument& doc, int aPage) {
   TPdfCanvas* c = doc.Canvas();

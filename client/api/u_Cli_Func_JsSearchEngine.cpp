@@ -1,0 +1,203 @@
+#include "u_Cli_Func_JsSearchEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "Xqv.Cli.Generators.Running.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Topics.h"
+
+TXqvJsSearchEngine* XqvJsSearchEngine = nullptr;
+
+namespace {
+
+// The separators among the units 0 to 255.
+const std::array<bool, 256>& Separators() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c : {0, 9, 10, 13, 32, 33, 34, 36, 123, 125}) t[c] = true;
+    for (int c = 39; c <= 47; ++c) t[c] = true;
+    for (int c = 58; c <= 63; ++c) t[c] = true;
+    for (int c = 91; c <= 94; ++c) t[c] = true;
+    return t;
+  }();
+  return table;
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+// The text is written as bytes: every character of it is ASCII.
+void AppendJsString(QByteArray& aOut, QStringView aText) {
+  aOut += '"';
+  for (const QChar ch : aText) {
+    const char16_t u = ch.unicode();
+    switch (u) {
+      case 8: aOut += "\\b"; break;
+      case 9: aOut += "\\t"; break;
+      case 10: aOut += "\\n"; break;
+      case 12: aOut += "\\f"; break;
+      case 13: aOut += "\\r"; break;
+      case '"': aOut += "\\\""; break;
+      case '/': aOut += "\\/"; break;
+      case '\\': aOut += "\\\\"; break;
+      default:
+        if (u < 32 || u > 127) {
+          const char escape[6] = {'\\', 'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
+                                  kHex[u & 0xF]};
+          aOut.append(escape, 6);
+        } else {
+          aOut += static_cast<char>(u);
+        }
+    }
+  }
+  aOut += '"';
+}
+
+void AppendNumber(QByteArray& aOut, int aValue) {
+  char digits[12];
+  int n = 0;
+  unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (aValue < 0) aOut += '-';
+  while (n) aOut += digits[--n];
+}
+
+// The running template's topic extension without blanks, dots and slashes
+// around it; empty outside a generation.
+QString TopicLinkSuffix() {
+  if (!CurrentGenerator || !CurrentGenerator->GetGeneratorInfo()) return {};
+  const QString ext = CurrentGenerator->GetGeneratorInfo()->GetTemplateInfo().topicextension;
+  auto edge = [](QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('\\');
+  };
+  qsizetype b = 0, e = ext.size();
+  while (b < e && edge(ext[b])) ++b;
+  while (e > b && edge(ext[e - 1])) --e;
+  return b < e ? QLatin1Char('.') + ext.mid(b, e - b) : QString();
+}
+
+}  // namespace
+
+QString XqvJsSearchString(const QString& aText) {
+  QByteArray r;
+  AppendJsString(r, aText);
+  return QString::fromLatin1(r);
+}
+
+int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
+  const size_t hash = qHash(aWord);
+  if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
+    // Grown to twice the words at least, so that a probe ends soon.
+    std::vector<int> slots(std::max<size_t>(1024, FWordSlots.size() * 2), 0);
+    const size_t mask = slots.size() - 1;
+    for (size_t w = 0; w < FWords.size(); ++w) {
+      size_t at = FWords[w].Hash & mask;
+      while (slots[at]) at = (at + 1) & mask;
+      slots[at] = static_cast<int>(w) + 1;
+    }
+    FWordSlots.swap(slots);
+  }
+  const size_t mask = FWordSlots.size() - 1;
+  size_t at = hash & mask;
+  for (; FWordSlots[at]; at = (at + 1) & mask) {
+    const TWord& w = FWords[FWordSlots[at] - 1];
+    if (w.Hash == hash && QStringView(w.Text) == aWord) return FWordSlots[at] - 1;
+  }
+  FWords.push_back({aWord.toString(), hash, {}});
+  FWordSlots[at] = static_cast<int>(FWords.size());
+  return static_cast<int>(FWords.size()) - 1;
+}
+
+void TXqvJsSearchEngine::Offer(QStringView aWord, int aTopicIndex) {
+  std::vector<std::pair<int, int>>& p = FWords[WordIndex(aWord)].Postings;
+  // A topic's text usually comes in one piece: its posting is the last one.
+  if (!p.empty() && p.back().first == aTopicIndex) {
+    ++p.back().second;
+    return;
+  }
+  auto at = std::lower_bound(p.begin(), p.end(), aTopicIndex,
+                             [](const std::pair<int, int>& a, int t) { return a.first < t; });
+  if (at != p.end() && at->first == aTopicIndex)
+    ++at->second;
+  else
+    p.insert(at, {aTopicIndex, 1});
+}
+
+void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId,
+                                       int nMinWordLength) {
+  if (aSearchData.isEmpty() || aAssociatedTopicId.isEmpty()) return;
+  const QString folded = aAssociatedTopicId.toCaseFolded();
+  int t = FTopicIndexes.value(folded, -1);
+  if (t < 0) {
+    t = FTopicReferenceList.size();
+    FTopicReferenceList << aAssociatedTopicId;
+    FTopicIndexes.insert(folded, t);
+  }
+  const std::array<bool, 256>& separators = Separators();
+  // The word being collected, with its ASCII capitals lowered.
+  std::u16string word;
+  auto offer = [&] {
+    if (static_cast<qsizetype>(word.size()) >= nMinWordLength) Offer(QStringView(word), t);
+    word.clear();
+  };
+  for (const QChar ch : aSearchData) {
+    const char16_t u = ch.unicode();
+    if (u <= 255 && separators[u])
+      offer();
+    else
+      word += (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+  }
+  if (!word.empty()) offer();
+}
+
+void TXqvJsSearchEngine::ClearSearchData() {
+  FTopicReferenceList.clear();
+  FTopicIndexes.clear();
+  FWords.clear();
+  FWordSlots.clear();
+}
+
+QString TXqvJsSearchEngine::GetJsData() const {
+  const QString suffix = TopicLinkSuffix();
+  QByteArray r;
+  r.reserve(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32);
+  r += "var aTl=[";
+  for (int i = 0; i < FTopicReferenceList.size(); ++i) {
+    const QString& id = FTopicReferenceList[i];
+    QString link, caption;
+    if (XqvTopics) {
+      link = XqvTopics->GetTopicKind(id) == 2 ? XqvTopics->GetTopicUrlLink(id) : XqvTopics->GetTopicHelpId(id) + suffix;
+      caption = XqvTopics->GetTopicCaption(id);
+    } else {
+      link = suffix;
+    }
+    if (i > 0) r += ',';
+    r += '[';
+    AppendJsString(r, link);
+    r += ',';
+    AppendJsString(r, caption);
+    r += ']';
+  }
+  r += "];var oWl=[";
+  for (size_t i = 0; i < FWords.size(); ++i) {
+    const TWord& w = FWords[i];
+    if (i > 0) r += ',';
+    AppendJsString(r, w.Text);
+    r += ",[";
+    for (size_t k = 0; k < w.Postings.size(); ++k) {
+      if (k > 0) r += ',';
+      r += '[';
+      AppendNumber(r, w.Postings[k].first);
+      r += ',';
+      AppendNumber(r, w.Postings[k].second);
+      r += ']';
+    }
+    r += ']';
+  }
+  r += "];window.bSearchDataLoaded=true;";
+  return QString::fromLatin1(r);
+}

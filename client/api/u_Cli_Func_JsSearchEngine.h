@@ -1,0 +1,67 @@
+#pragma once
+// The full-text search data of HTML output: a template's script feeds the
+// plain text of each generated topic, then writes the whole index as one
+// JavaScript text that the output's pages load:
+//   var aTl=[[link,caption],...];var oWl=[word,[[topic,count],...],...];
+//   window.bSearchDataLoaded=true;
+// with no white space or line break anywhere and nothing but ASCII (every
+// unit above 127 as a \u escape). Element t of the topic list belongs to the
+// topic with index t; the word list holds each word followed by its postings
+// [topic index, occurrences]. Readers find a word by scanning the pairs;
+// here words come in the order they were first met and postings by topic
+// index.
+//
+// Words are runs of UTF-16 units between separators (the units 0, 9, 10, 13,
+// 32, 33, 34, 36, 39 to 47, 58 to 63, 91 to 94, 123 and 125), with ASCII
+// capitals lowered (no other letter changes); a word shorter than the
+// minimum length given with the text is dropped. Topic ids are compared
+// without letter case. The index lives until ClearSearchData.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <utility>
+#include <vector>
+
+class TXqvJsSearchEngine {
+ public:
+  TXqvJsSearchEngine() = default;
+  TXqvJsSearchEngine(const TXqvJsSearchEngine&) = delete;
+  TXqvJsSearchEngine& operator=(const TXqvJsSearchEngine&) = delete;
+
+  // Nothing when the text or the topic id is empty. With a minimum length of
+  // 0 or less the empty text between two adjacent separators counts as a
+  // word.
+  void AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId, int nMinWordLength);
+  void ClearSearchData();
+  // The links are the topic's web address for a topic of kind 2 and its
+  // help id otherwise, followed (while a generation runs) by "." and the
+  // running template's topic extension; captions are the topics' captions.
+  QString GetJsData() const;
+
+  int TopicCount() const { return FTopicReferenceList.size(); }
+  int WordCount() const { return static_cast<int>(FWords.size()); }
+
+ private:
+  struct TWord {
+    QString Text;
+    size_t Hash = 0;
+    std::vector<std::pair<int, int>> Postings;  // topic index, count; by topic index
+  };
+  void Offer(QStringView aWord, int aTopicIndex);
+  // The position of aWord in FWords, added when new.
+  int WordIndex(QStringView aWord);
+
+  QStringList FTopicReferenceList;    // topic ids; the position is the topic index
+  QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index
+  std::vector<TWord> FWords;          // in the order first met
+  // Open addressing over FWords (position + 1, 0 free), so that a word met
+  // again is found from the text itself, without making a string of it.
+  std::vector<int> FWordSlots;
+};
+
+// A JSON string of aText as the search data writes it: plain ASCII.
+QString XqvJsSearchString(const QString& aText);
+
+extern TXqvJsSearchEngine* XqvJsSearchEngine;
