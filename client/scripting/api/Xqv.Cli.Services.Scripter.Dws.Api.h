@@ -66,6 +66,24 @@ class TDwsReg_XqvGeneratorInfo : public TDwsReg_ObjectExposer {
   void DoRegister() override;
 };
 
+// TXqvJsSearchEngine over the search-data object.
+class TDwsReg_XqvJsSearchEngine : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
+// TXqvSecrets over the store of enciphered secrets.
+class TDwsReg_XqvSecrets : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
 // The eight topic classes: TXqvTopics, TXqvTopicsEx, TXqvTopicsKeywords,
 // TXqvTopicsKeywordsEx, TXqvKeywordsMeta, TXqvTopicsMeta,
 // TXqvTopicsProperties, TXqvTopicsTags; TXqvTopicsInfo and

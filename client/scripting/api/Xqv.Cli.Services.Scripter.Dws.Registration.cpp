@@ -66,17 +66,17 @@ std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea a
     case TXqvDwsApiArea::Base: return std::make_unique<TDwsReg_XqvBase>();
     case TXqvDwsApiArea::Projects: return std::make_unique<TDwsReg_XqvProjects>();
     case TXqvDwsApiArea::Templates: return std::make_unique<TDwsReg_XqvTemplates>();
+    case TXqvDwsApiArea::JsSearchEngine: return std::make_unique<TDwsReg_XqvJsSearchEngine>();
     case TXqvDwsApiArea::GeneratorInfo: return std::make_unique<TDwsReg_XqvGeneratorInfo>();
     case TXqvDwsApiArea::Topics: return std::make_unique<TDwsReg_XqvTopics>();
+    case TXqvDwsApiArea::Secrets: return std::make_unique<TDwsReg_XqvSecrets>();
     case TXqvDwsApiArea::Utils: return std::make_unique<TDwsReg_XqvUtils>();
     case TXqvDwsApiArea::Builds:
     case TXqvDwsApiArea::Debug:
     case TXqvDwsApiArea::Dictionaries:
     case TXqvDwsApiArea::Editor:
-    case TXqvDwsApiArea::JsSearchEngine:
     case TXqvDwsApiArea::Keywords:
     case TXqvDwsApiArea::LibraryItems:
-    case TXqvDwsApiArea::Secrets:
     case TXqvDwsApiArea::Status:
     case TXqvDwsApiArea::Tags:
     case TXqvDwsApiArea::UI:

@@ -179,3 +179,19 @@ TEST_F(ScriptApiConsole, AFailureBeforeSavingLeavesTheFileUnchanged) {
   EXPECT_EQ(Sha256(project), before);
   EXPECT_EQ(Dump(project), Dump(Fixture));
 }
+
+TEST_F(ScriptApiConsole, SecretsAreStoredEnciphered) {
+  const QString project = Copy(QStringLiteral("secrets.xqv"));
+  const xqvtest::ProcessResult r = Console->Script(project, QStringLiteral("secrets.pas"));
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_EQ(Printed(r.out).toStdString(), "[open sesame] [second secret]\n[] [] [] []\n[]\n");
+  EXPECT_EQ(Sql(project, QStringLiteral("select count(*) from secrets;")).trimmed(), QStringLiteral("2"));
+  const QString rows = Sql(project, QStringLiteral("select * from secrets;"));
+  for (const char* clear : {"B1Pdf", "OwnerPass", "UserPass", "open sesame", "second secret", "p4ss word", "Gone", "short lived"})
+    EXPECT_FALSE(rows.contains(QLatin1String(clear), Qt::CaseInsensitive)) << clear << "\n" << rows.toStdString();
+  // the next run of the program reads them back
+  const xqvtest::ProcessResult again = Console->Run(
+      {project, QStringLiteral("-silent"), QStringLiteral("script"),
+       QStringLiteral("-x=PrintLn(XqvSecrets.GetSecret('B1PdfOwnerPass'), '|', XqvSecrets.GetSecret('B1PdfUserPass', 'p4ss word'));")});
+  EXPECT_EQ(Printed(again.out).toStdString(), "open sesame|second secret\n");
+}

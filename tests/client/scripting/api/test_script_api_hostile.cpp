@@ -7,6 +7,7 @@
 
 #include "../../api/XqvContentFixture.h"
 #include "XqvApiTestSupport.h"
+#include "u_Cli_Func_JsSearchEngine.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -113,4 +114,25 @@ again.Free;
       xqvtest::RunScript(*host, QStringLiteral("var A := '%1';\n").arg(A) + script);
   ASSERT_TRUE(r.ran) << r.messages.toStdString();
   EXPECT_EQ(r.out.toStdString(), "5 0 True 14");
+}
+
+// AddSearchData without its third argument takes words of three characters
+// or more; the script's index is the one the native calls make.
+TEST_F(ScriptApiHostile, SearchDataWithItsDefault) {
+  const QString script = QStringLiteral(R"(
+XqvJsSearchEngine.ClearSearchData;
+XqvJsSearchEngine.AddSearchData('An alpha be gamma, Alpha!', A);
+XqvJsSearchEngine.AddSearchData('be or not', B, 2);
+Print(XqvJsSearchEngine.GetJsData);
+XqvJsSearchEngine.ClearSearchData;
+)");
+  const xqvtest::TScriptRun r = xqvtest::RunScript(*host, QStringLiteral("var A := '%1'; var B := '%2';\n").arg(A, B) + script);
+  ASSERT_TRUE(r.ran) << r.messages.toStdString();
+  EXPECT_EQ(XqvJsSearchEngine->TopicCount(), 0);
+  XqvJsSearchEngine->AddSearchData(QStringLiteral("An alpha be gamma, Alpha!"), A, 3);
+  XqvJsSearchEngine->AddSearchData(QStringLiteral("be or not"), B, 2);
+  EXPECT_EQ(r.out.toStdString(), XqvJsSearchEngine->GetJsData().toStdString());
+  EXPECT_EQ(XqvJsSearchEngine->WordCount(), 5);  // alpha gamma (3 or more); be or not (2 or more)
+  EXPECT_TRUE(r.out.startsWith(QStringLiteral("var aTl="))) << r.out.toStdString();
+  XqvJsSearchEngine->ClearSearchData();
 }

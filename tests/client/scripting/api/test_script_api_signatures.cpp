@@ -17,7 +17,7 @@ TEST(ScriptApiSignatures, EveryMemberCompilesWithItsSignature) {
   auto host = xqvtest::NewApiHost();
   const QDir dir(QStringLiteral(XQV_TEST_DATA_DIR "/signatures"));
   const QStringList files = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
-  ASSERT_GE(files.size(), 6);
+  ASSERT_GE(files.size(), 7);
   for (const QString& f : files) {
     const xqvtest::TScriptRun r =
         xqvtest::RunScript(*host, QString::fromUtf8(xqvtest::readFile(dir.filePath(f))), /*aRun=*/false);
@@ -58,7 +58,8 @@ TEST(ScriptApiSignatures, EveryClassRefusesCreate) {
                            "TXqvProjectsEx",     "TXqvProjectsMeta",     "TXqvProjectsMetaEx",     "TXqvTemplates",
                            "TXqvTemplatesEx",    "TXqvGeneratorInfo",    "TXqvTopics",             "TXqvTopicsEx",
                            "TXqvTopicsKeywords", "TXqvTopicsKeywordsEx", "TXqvKeywordsMeta",       "TXqvTopicsMeta",
-                           "TXqvTopicsProperties", "TXqvTopicsTags",     "TXqvUtils"};
+                           "TXqvTopicsProperties", "TXqvTopicsTags",     "TXqvUtils",              "TXqvJsSearchEngine",
+                           "TXqvSecrets"};
   QString script;
   QString expected;
   for (const char* c : classes) {

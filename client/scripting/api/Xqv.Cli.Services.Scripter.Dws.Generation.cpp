@@ -1,8 +1,11 @@
-// The template catalogue and the state of the running generation as scripts
-// see them.
+// The generation side of the script API: the template catalogue, the state
+// of the running generation, the search data of HTML output and the store of
+// secrets.
 #include "Xqv.Cli.Services.Scripter.Dws.Api.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Binding.h"
 #include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_JsSearchEngine.h"
+#include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_Templates.h"
 
 using namespace xqv::script;
@@ -122,4 +125,40 @@ void TDwsReg_XqvGeneratorInfo::DoRegister() {
                 {"SeenTopics", "TStringDynArray", "GetSeenTopics", "SetSeenTopics"},
                 {"TemplateInfo", "TXqvTemplateInfo", "GetTemplateInfo", "SetTemplateInfo"},
             }});
+}
+
+void TDwsReg_XqvJsSearchEngine::DoRegister() {
+  using J = TXqvJsSearchEngine;
+  // The minimum word length's default lives in the script declaration only.
+  DeclareApiClass(U(), {"TXqvJsSearchEngine", "TObject", true,
+                        {
+                            Proc("AddSearchData",
+                                 {P("aSearchData", "String"), P("aAssociatedTopicId", "String"),
+                                  P("nMinWordLength", "Integer", 3)},
+                                 Native(&J::AddSearchData)),
+                            Proc("ClearSearchData", {}, Native(&J::ClearSearchData)),
+                            Fn("GetJsData", {}, "String", Native(&J::GetJsData)),
+                        }});
+}
+
+TXqvScriptNativeRef TDwsReg_XqvJsSearchEngine::GlobalObject(const QString& aGlobalName) const {
+  return aGlobalName == u"XqvJsSearchEngine" ? GlobalRef(XqvJsSearchEngine) : TXqvScriptNativeRef();
+}
+
+void TDwsReg_XqvSecrets::DoRegister() {
+  using S = TXqvSecrets;
+  // An omitted password is the empty text: the store's default pass phrase.
+  DeclareApiClass(U(), {"TXqvSecrets", "TXqvFuncBase", true,
+                        {
+                            Proc("DeleteSecret", {P("aKey", "String")}, Native(&S::DeleteSecret)),
+                            Fn("GetSecret", {P("aKey", "String"), P("aPassword", "String", QString())}, "String",
+                               Native(&S::GetSecret)),
+                            Proc("SetSecret",
+                                 {P("aKey", "String"), P("aValue", "String"), P("aPassword", "String", QString())},
+                                 Native(&S::SetSecret)),
+                        }});
+}
+
+TXqvScriptNativeRef TDwsReg_XqvSecrets::GlobalObject(const QString& aGlobalName) const {
+  return aGlobalName == u"XqvSecrets" ? GlobalRef(XqvSecrets) : TXqvScriptNativeRef();
 }
