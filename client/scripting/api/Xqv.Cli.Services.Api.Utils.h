@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Services.Api.h"
 #include "Xqv.Types.h"
 
 class IXqvCliServiceStrings;
 class IXqvCliServiceUtils;
 
-class IXqvCliServiceApiUtils : public virtual IXqvCliService {
+class IXqvCliServiceApiUtils : public virtual IXqvCliServiceApi {
  public:
   virtual QString FilterAlphaNumericString(const QString& aStr, bool doKeepSpaces, bool doKeepUnderscore,
                                            bool doKeepDash) = 0;
