@@ -195,3 +195,18 @@ TEST_F(ScriptApiConsole, SecretsAreStoredEnciphered) {
        QStringLiteral("-x=PrintLn(XqvSecrets.GetSecret('B1PdfOwnerPass'), '|', XqvSecrets.GetSecret('B1PdfUserPass', 'p4ss word'));")});
   EXPECT_EQ(Printed(again.out).toStdString(), "open sesame|second secret\n");
 }
+
+// A date crosses as the days since 30 December 1899 (TDateTime), the same
+// value sqlite3 computes from the stored text.
+TEST_F(ScriptApiConsole, DatesCrossAsDays) {
+  const xqvtest::ProcessResult r = Console->Run(
+      {Fixture, QStringLiteral("-silent"), QStringLiteral("script"),
+       QStringLiteral("-x=PrintLn(FloatToStr(XqvTopics.GetTopicCreationDateTime(XqvTopicsEx.FindTopicWithHelpId('Install'))));")});
+  bool ok = false;
+  const double days = Printed(r.out).trimmed().toDouble(&ok);
+  ASSERT_TRUE(ok) << r.out.constData();
+  const double stored = Sql(Fixture, QStringLiteral("select julianday(datecreated) - julianday('1899-12-30') from topics "
+                                                    "where helpid = 'Install';")).trimmed().toDouble();
+  EXPECT_GT(days, 36526.0);
+  EXPECT_NEAR(days, stored, 1e-6);
+}

@@ -53,6 +53,7 @@ Line(s.Title + ' | ' + s.Summary + ' | ' + s.Copyright + ' | ' + IntToStr(s.Char
 var f := XqvProjectsMetaEx.GetProjectDateTimeFormat;
 Line(f.Date + ' | ' + f.Time + ' | ' + f.Day + ' | ' + f.YearLong);
 Line('compress pictures: ' + BoolToStr(XqvProjectsMeta.GetItemMetaBoolValue(XqvProjects.GetProjectId, 'CompressIncludedPics', True)));
+Line('date format through the Ex class: ' + XqvProjectsMetaEx.GetItemMetaStringValue(XqvProjects.GetProjectId, 'Date'));
 Line('absent meta: ' + IntToStr(XqvProjectsMeta.GetItemMetaIntValue(XqvProjects.GetProjectId, 'Absent')) + ' ' +
      BoolToStr(XqvProjectsMeta.GetItemMetaBoolValue(XqvProjects.GetProjectId, 'Absent')) + ' [' +
      XqvProjectsMeta.GetItemMetaStringValue(XqvProjects.GetProjectId, 'Absent') + ']');
@@ -133,6 +134,9 @@ Line('meta of Intro: ' + IntToStr(sizes.Count) + ' [' + sizes[1] + '], page brea
      BoolToStr(XqvTopicsMeta.GetItemMetaBoolValue(deep, 'PageBreakBefore')) + ', absent: [' +
      XqvTopicsMeta.GetItemMetaStringValue(deep, 'Absent') + '] [' + XqvTopicsMeta.GetItemMetaStringValue(deep, 'Absent', 'dflt') + ']');
 sizes.Free;
+// dates cross as TDateTime days (since 30 December 1899)
+Line('dated this century: ' + BoolToStr(XqvTopics.GetTopicCreationDateTime(intro) > 36526.0) + ', never changed: ' +
+     FloatToStr(XqvTopics.GetTopicModificationDateTime(intro)) + ', unknown: ' + FloatToStr(XqvTopics.GetTopicCreationDateTime('NOPE')));
 Line('description of Intro: ' + XqvTopics.GetTopicDescription(intro) + ', header: ' + XqvTopics.GetTopicHeaderTextCalculated(intro) +
      ', html: ' + XqvTopics.GetTopicContentAsHtml(intro));
 
