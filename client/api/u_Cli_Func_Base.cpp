@@ -360,12 +360,12 @@ void TXqvFuncBaseMetaWithId::DuplicateAllKeysToItemId(const QString& aSourceItem
       }
     }
     t.SetFiltered(false);
-    for (const auto& [key, value] : pairs) {
+    for (const auto& pair : pairs) {  // (clang 14 cannot capture a structured binding)
       Guarded(t, [&] {
         t.Append();
         t.SetValue(idField, dst);
-        t.SetValue(QStringLiteral("key"), key);
-        t.SetValue(QStringLiteral("value"), value);
+        t.SetValue(QStringLiteral("key"), pair.first);
+        t.SetValue(QStringLiteral("value"), pair.second);
         t.Post();
       });
     }
