@@ -360,7 +360,7 @@ void TXqvFuncBaseMetaWithId::DuplicateAllKeysToItemId(const QString& aSourceItem
       }
     }
     t.SetFiltered(false);
-    for (const auto& pair : pairs) {  // (clang 14 cannot capture a structured binding)
+    for (const auto& pair : pairs) {
       Guarded(t, [&] {
         t.Append();
         t.SetValue(idField, dst);

@@ -1152,9 +1152,10 @@ void TXqvLibraryItemsCache::DoOnFlush(const TXqvCliDataCacheFlushSnapshot& aSnap
 }
 
 void TXqvLibraryItemsCache::DoOnOnRequestDeferredFlushLibraryItemsDeferredCache() {
-  // Server mode will leave the flush to the refresh timer that comes with the
-  // network channel; until then both modes flush at once, so a posted or
-  // deleted row is in the cache before the posting operation returns.
+  // Server mode leaves the flush to the refresh timer of the network channel;
+  // locally the cache flushes at once, so a posted or deleted row is in the
+  // cache before the posting operation returns.
+  if (modDataConnection && modDataConnection->IsServerMode()) return;
   if (FInFlushRequest) {
     // Asked again from inside the flush: run once more when it is done.
     FFlushAgain = true;

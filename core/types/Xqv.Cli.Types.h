@@ -217,11 +217,14 @@ struct TXqvEventEditorContext {
   bool FInTable = false;
 };
 
+// One bar-code symbology the library offers: its Id (the text form in the
+// stored settings), its name in the UI language, and the libzint symbology
+// number (a BARCODE_... value of zint.h) that draws it.
 struct TXqvBarCodeDescription {
   QString Id;
   QString LocalizedName;
   TXqvBarCodeSymbology XqvSymbology = bcsCode11;
-  QString DevExSymbologyClass;  // class name of the drawing symbology
+  int ZintSymbology = 0;
 };
 
 struct TXqvAutoCompletionAction {

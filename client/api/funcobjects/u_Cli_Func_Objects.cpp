@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -26,6 +27,7 @@
 #include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
@@ -33,6 +35,7 @@
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_Variables.h"
 
 namespace {
@@ -83,6 +86,12 @@ void WireHooks(TmodDataConnection& m) {
   rules.BuiltInLibraryCaption = GetBuiltInLibraryFolderCaption;
   m.OnDataChanged = [] {
     if (XqvProjects) XqvProjects->SetProjectModified(true);
+  };
+  m.CloseOpenProject = [] {
+    if (XqvProjects) XqvProjects->CloseProject();
+  };
+  m.LibraryItemsDeferredCache = []() -> TXqvCliDataCache* {
+    return XqvLibraryItemsCache ? XqvLibraryItemsCache->DeferredCacheHandler() : nullptr;
   };
 
   // A project opened or saved goes to the front of the recent lists: its
@@ -145,6 +154,8 @@ void UnwireHooks() {
   XqvUnwireLibraryItems();
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
+    modDataConnection->CloseOpenProject = nullptr;
+    modDataConnection->LibraryItemsDeferredCache = nullptr;
     modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
   }
 }
@@ -153,7 +164,8 @@ void UnwireHooks() {
 // its place as a comment and is created there when it lands.
 void CreateFuncObjects(TmodDataConnection& m) {
   auto api = [&m](const char* aName) { return m.DoGetTable_API(QString::fromLatin1(aName)); };
-  // 1 XqvUI, 2 XqvStyles
+  XqvUI = new TXqvUI();                                                          // 1
+  XqvStyles = new TXqvStyles();                                                  // 2
   XqvMeta = new TXqvMeta(api("xqvmeta"));                                        // 3
   XqvProjects = new TXqvProjects(api("projects"));                               // 4
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
@@ -206,7 +218,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
 // frees what a creation that failed half-way made.
 void FreeFuncObjects() {
   UnwireHooks();
-  // XqvUI
+  Free(XqvUI);
   Free(XqvMeta);
   Free(XqvProjects);
   Free(XqvProjectsEx);
@@ -249,7 +261,7 @@ void FreeFuncObjects() {
   Free(XqvLibraryItemsEx);
   Free(XqvLibraryItems);
   Free(XqvLibraryItemsMeta);
-  // XqvStyles
+  Free(XqvStyles);
   Free(XqvSecrets);
   Free(XqvStatusCache);
   Free(XqvStatus);

@@ -23,8 +23,10 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ QString Sql(const QString& aFile, const QString& aQuery) {
 
 // Every function object that exists, by global.
 std::vector<std::pair<const char*, const void*>> Globals() {
-  return {{"XqvMeta", XqvMeta},
+  return {{"XqvUI", XqvUI},
+          {"XqvStyles", XqvStyles},
+          {"XqvMeta", XqvMeta},
           {"XqvProjects", XqvProjects},
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},

@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
@@ -56,11 +57,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterOptionsScript(c);
 
   // 2. Library item models, all T, each also entering its kind in the
-  // item-kind registry: BarCode ("barcode" 10), Counter ("counter" 11),
-  // Document ("document" 3), DynamicContent ("dynamic_content" 13),
-  // Equation ("equation" 12), Folder ("folder" 8), RawCode ("html_code" 6),
-  // ImageMap ("image_map" 9), Movie ("movie" 2), Picture ("picture" 1),
-  // Snippet ("snippet" 7), Variable ("variable" 5).
+  // item-kind registry: BarCode, Counter, Document, DynamicContent, Equation,
+  // Folder, RawCode, ImageMap, Movie, Picture, Snippet, Variable.
+  XqvRegisterLibraryItemModels(c);
 
   // 3. Shared services.
   RegisterServiceCancellationToken(c);  // T

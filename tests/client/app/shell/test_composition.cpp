@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Models.LibItem.BarCode.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Script.h"
@@ -70,6 +72,9 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectTransient<IXqvCliServicePdfEncryptor>(c);
   ExpectTransient<IXqvCliServicePdfSigner>(c);
   ExpectTransient<IXqvCliServiceTemplateHtmlTagList>(c);
+  ExpectTransient<IXqvCliModelLibItemBarcode>(c);
+  for (int kind : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    EXPECT_EQ(XqvCreateLibraryItemModelByKindDb(kind)->GetKindDb(), kind);
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   c.Clear();
