@@ -11,6 +11,7 @@
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -78,7 +79,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws, Api.Styles, Api.Utils
+  // AIToolsRegistry.Dws, Api.Styles
+  RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
   // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
