@@ -18,6 +18,7 @@ namespace {
 constexpr TRVFOptions kStyleOptions = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates;
 constexpr TRVFOptions kItemOptions = rvfoSaveBinary;
 constexpr TRVFOptions kTableOptions = rvfoSaveBinary | rvfoSavePicturesBody;
+constexpr quint32 kParaFlags = rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioClearLeft | rvioClearRight | rvioHidden;
 
 [[noreturn]] void Fail(const QString& aMessage) { throw EXqvXmlDocError(aMessage); }
 
@@ -126,6 +127,7 @@ void XqvDocSaveToXml(const TRVDocumentData& aDoc, const QString& aFilePath) {
     node = body.append_child(picture ? "picture" : "item");
     SetAttr(node, "style", item.StyleNo);
     SetAttr(node, "para", item.ParaNo);
+    SetAttr(node, "options", item.ItemOptions);
     SetAttr(node, "name", item.ItemText);
     if (picture && !picture->GraphicData.isEmpty()) {
       const QString name = QStringLiteral("%1_%2.%3").arg(base).arg(++pictureNo).arg(SafeExtension(picture->GraphicFormat));
@@ -185,8 +187,7 @@ void XqvDocLoadFromXmlText(TRVDocumentData& aDoc, const QByteArray& aXml, const 
       item->ParaNo = IntAttr(node, "para", 0);
       if (item->StyleNo >= textStyles || item->ParaNo < -1 || item->ParaNo >= paraStyles)
         Fail(QStringLiteral("A text element names a style that does not exist"));
-      item->ItemOptions = quint32(IntAttr(node, "options", 0)) &
-                          (rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioClearLeft | rvioClearRight | rvioHidden);
+      item->ItemOptions = quint32(IntAttr(node, "options", 0)) & kParaFlags;
       item->Tag = Attr(node, "tag");
       if (const pugi::xml_node cp = node.child("checkpoint")) item->Checkpoint = ReadCheckpoint(cp);
       QString text;
@@ -201,6 +202,9 @@ void XqvDocLoadFromXmlText(TRVDocumentData& aDoc, const QByteArray& aXml, const 
       auto* picture = dynamic_cast<TRVGraphicItemInfo*>(items.front().get());
       if ((kind == "picture") != (picture != nullptr)) Fail(QStringLiteral("A picture element must hold a picture"));
       if (picture && node.attribute("file")) picture->GraphicData = ReadPictureFile(aFolder, Attr(node, "file"));
+      // A stream of one item does not keep whether it continues a paragraph.
+      items.front()->ItemOptions = (items.front()->ItemOptions & ~kParaFlags) |
+                                   (quint32(IntAttr(node, "options", 0)) & kParaFlags);
       work.InsertItems(work.ItemCount(), std::move(items));
     } else {
       Fail(QStringLiteral("Unknown element \"%1\"").arg(QString::fromUtf8(node.name())));
