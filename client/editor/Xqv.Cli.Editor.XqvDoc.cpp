@@ -41,17 +41,42 @@ int IntAttr(const pugi::xml_node& aNode, const char* aName, int aDefault) {
   return v;
 }
 
+// Whether an XML attribute carries aText unchanged: no control characters
+// (readers turn tabs and line breaks into blanks) and nothing XML cannot hold.
+bool XmlKeeps(const QString& aText) {
+  for (const QChar ch : aText)
+    if (ch.unicode() < 0x20) return false;
+  return XqvXmlCleanText(aText) == aText;
+}
+
+// A string attribute, Base64 of its UTF-8 under "<name>64" when XML would
+// change it.
+void SetTextAttr(pugi::xml_node aNode, const char* aName, const QString& aValue) {
+  if (XmlKeeps(aValue)) {
+    SetAttr(aNode, aName, aValue);
+  } else {
+    const QByteArray name = QByteArray(aName) + "64";
+    aNode.append_attribute(name.constData()).set_value(aValue.toUtf8().toBase64().constData());
+  }
+}
+QString TextAttr(const pugi::xml_node& aNode, const char* aName) {
+  const QByteArray name = QByteArray(aName) + "64";
+  if (const pugi::xml_attribute a = aNode.attribute(name.constData()))
+    return QString::fromUtf8(QByteArray::fromBase64(QByteArray(a.value())));
+  return Attr(aNode, aName);
+}
+
 void WriteCheckpoint(pugi::xml_node aParent, const char* aName, const TRVCheckpoint& aCp) {
   pugi::xml_node cp = aParent.append_child(aName);
-  SetAttr(cp, "name", aCp.Name);
-  if (!aCp.Tag.isEmpty()) SetAttr(cp, "tag", aCp.Tag);
+  SetTextAttr(cp, "name", aCp.Name);
+  if (!aCp.Tag.isEmpty()) SetTextAttr(cp, "tag", aCp.Tag);
   SetAttr(cp, "raiseevent", aCp.RaiseEvent ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 std::unique_ptr<TRVCheckpoint> ReadCheckpoint(const pugi::xml_node& aNode) {
   auto cp = std::make_unique<TRVCheckpoint>();
-  cp->Name = Attr(aNode, "name");
-  cp->Tag = Attr(aNode, "tag");
+  cp->Name = TextAttr(aNode, "name");
+  cp->Tag = TextAttr(aNode, "tag");
   cp->RaiseEvent = XqvXmlBooleanFromString(Attr(aNode, "raiseevent"), false);
   return cp;
 }
@@ -62,7 +87,7 @@ bool IsPlainText(const TCustomRVItemInfo& aItem) {
   TRVCustomProperties props;
   aItem.GetExtraCustomProperties(props);
   if (!props.isEmpty()) return false;
-  return XqvXmlCleanText(aItem.ItemText) == aItem.ItemText && XqvXmlCleanText(aItem.Tag) == aItem.Tag;
+  return XmlKeeps(aItem.ItemText) && XmlKeeps(aItem.Tag);
 }
 
 // A file extension made of letters and digits only.
@@ -119,7 +144,7 @@ void XqvDocSaveToXml(const TRVDocumentData& aDoc, const QString& aFilePath) {
       SetAttr(node, "options", item.ItemOptions);
       if (!item.Tag.isEmpty()) SetAttr(node, "tag", item.Tag);
       if (item.Checkpoint) WriteCheckpoint(node, "checkpoint", *item.Checkpoint);
-      if (!item.ItemText.isEmpty()) node.append_child(pugi::node_pcdata).set_value(item.ItemText.toUtf8().constData());
+      SetAttr(node, "text", item.ItemText);
       continue;
     }
     const auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&item);
@@ -128,7 +153,7 @@ void XqvDocSaveToXml(const TRVDocumentData& aDoc, const QString& aFilePath) {
     SetAttr(node, "style", item.StyleNo);
     SetAttr(node, "para", item.ParaNo);
     SetAttr(node, "options", item.ItemOptions);
-    SetAttr(node, "name", item.ItemText);
+    SetTextAttr(node, "name", item.ItemText);
     if (picture && !picture->GraphicData.isEmpty()) {
       const QString name = QStringLiteral("%1_%2.%3").arg(base).arg(++pictureNo).arg(SafeExtension(picture->GraphicFormat));
       QFile f(QDir(folder).filePath(name));
@@ -190,10 +215,7 @@ void XqvDocLoadFromXmlText(TRVDocumentData& aDoc, const QByteArray& aXml, const 
       item->ItemOptions = quint32(IntAttr(node, "options", 0)) & kParaFlags;
       item->Tag = Attr(node, "tag");
       if (const pugi::xml_node cp = node.child("checkpoint")) item->Checkpoint = ReadCheckpoint(cp);
-      QString text;
-      for (pugi::xml_node t = node.first_child(); t; t = t.next_sibling())
-        if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) text += QString::fromUtf8(t.value());
-      item->ItemText = text;
+      item->ItemText = Attr(node, "text");
       work.InsertItem(work.ItemCount(), std::move(item));
     } else if (kind == "item" || kind == "picture") {
       TRVItemList items;

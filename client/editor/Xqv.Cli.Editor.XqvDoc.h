@@ -7,19 +7,21 @@
 //     <styles>native stream of the style sheet (text, paragraph and list
 //             styles, style templates), Base64</styles>
 //     <body>
-//       <text style="3" para="0" options="1" tag="...">Hello</text>
+//       <text style="3" para="0" options="1" tag="..." text="Hello"/>
 //       <picture file="manual_1.png" style="-3" para="0" name="...">
 //         native stream of the item without its picture data, Base64</picture>
 //       <item style="-170" para="0" name="IF A">native stream of the item,
 //             Base64</item>
 //       <checkpoint name="..." tag="..." raiseevent="true"/>   (inside an element:
-//             the anchor of that item)
+//             the anchor of that item; a name or tag with characters an
+//             attribute cannot keep is written as name64/tag64, Base64 of
+//             its UTF-8, as is an item's name)
 //     </body>
 //     <endcheckpoint name="..." tag="..." raiseevent="false"/>
 //   </xqvdoc>
 //
-// A text item whose text XML can carry (and that has no extra properties)
-// is written as XML; every other item as its native stream, so nothing of it
+// A text item whose text and tag an XML attribute keeps unchanged (and that
+// has no extra properties) is written as XML; every other item as its native stream, so nothing of it
 // is lost. The data of a top-level picture is written as a file beside the
 // XML file ("<base>_<n>.<ext>"); pictures inside tables keep theirs in the
 // table's stream. No background and no page layout are written.

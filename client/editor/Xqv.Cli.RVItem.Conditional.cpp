@@ -39,13 +39,13 @@ bool HasRightArrow(TXqvRVItemConditional::TShape s) {
 
 }  // namespace
 
-TXqvRVItemConditional::TXqvRVItemConditional() : TXqvRVItemBase(XqvRVStyleNoConditional) {
+TXqvRVItemConditional::TXqvRVItemConditional() : TXqvRVItemMarker(XqvRVStyleNoConditional) {
   ParaNo = -1;
   ProtectTextStyleNo = true;
 }
 
 TXqvRVItemConditional::TXqvRVItemConditional(int aTextStyleNo, const QString& aText)
-    : TXqvRVItemBase(XqvRVStyleNoConditional, aTextStyleNo, aText.toUpper()) {
+    : TXqvRVItemMarker(XqvRVStyleNoConditional, aTextStyleNo, aText.toUpper()) {
   ParaNo = -1;
   ProtectTextStyleNo = true;
 }
@@ -100,12 +100,7 @@ void TXqvRVItemConditional::UpdateOperationAndCondition(const QString& anOperati
 
 bool TXqvRVItemConditional::GetBoolValue(TRVItemBoolProperty aProperty) const {
   if (aProperty == TRVItemBoolProperty::rvbpDrawingChangesFont) return true;
-  return TXqvRVItemBase::GetBoolValue(aProperty);
-}
-
-bool TXqvRVItemConditional::GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const {
-  if (aProperty == TRVItemBoolPropertyEx::rvbpActualPrintSize) return false;
-  return TXqvRVItemBase::GetBoolValueEx(aProperty, aStyle);
+  return TXqvRVItemMarker::GetBoolValue(aProperty);
 }
 
 QSize TXqvRVItemConditional::BadgeSize(int aPpi, int* aDescent) const {
@@ -193,22 +188,3 @@ bool TXqvRVItemConditional::Paint(TRVPaintContext& aContext, const QRect& aRect,
   });
   return true;
 }
-
-bool TXqvRVItemConditional::Print(TRVPaintContext&, const QRect&) { return true; }
-
-bool TXqvRVItemConditional::SaveToHTML(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) {
-  return true;
-}
-
-bool TXqvRVItemConditional::AsMarkdown(TCustomRVData&, int, const QString&, TRVMarkdownSavingData&, QString& aText,
-                                       bool& aShouldEncode) {
-  aText.clear();
-  aShouldEncode = false;
-  return true;
-}
-
-bool TXqvRVItemConditional::SaveRTF(QByteArray&, TCustomRVData&, int, int, TRVRTFSavingData&, TRVRTFDocType, bool) {
-  return true;
-}
-
-bool TXqvRVItemConditional::SaveOOXML(QByteArray&, TCustomRVData&, int, TRVDocXSavingData&, bool) { return true; }

@@ -10,11 +10,11 @@
 // report it takes no room. It writes nothing into HTML, Markdown, RTF or
 // DOCX; plain text gets its operation. A build removes every marker (see
 // TXqvConditionalProcessor).
-#include "Xqv.Cli.RVItem.Base.h"
+#include "Xqv.Cli.RVItem.Invisible.h"
 
 class TCustomRVData;
 
-class TXqvRVItemConditional : public TXqvRVItemBase {
+class TXqvRVItemConditional : public TXqvRVItemMarker {
  public:
   // How a marker is drawn, from its trimmed operation.
   enum class TShape { Opening, Middle, Closing, Plain };
@@ -46,19 +46,8 @@ class TXqvRVItemConditional : public TXqvRVItemBase {
 
   // rvbpDrawingChangesFont.
   bool GetBoolValue(TRVItemBoolProperty aProperty) const override;
-  // rvbpActualPrintSize is false.
-  bool GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const override;
   bool GetSize(TRVMeasureContext& aContext, TRVItemSize& aSize) override;
   bool Paint(TRVPaintContext& aContext, const QRect& aRect, quint32 aDrawState) override;
-  bool Print(TRVPaintContext& aContext, const QRect& aRect) override;
-  bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
-                  TRVHTMLSavingData& aSavingData) override;
-  bool AsMarkdown(TCustomRVData& aData, int aItemNo, const QString& aItemText, TRVMarkdownSavingData& aSavingData,
-                  QString& aText, bool& aShouldEncode) override;
-  bool SaveRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int aLevel, TRVRTFSavingData& aSavingData,
-               TRVRTFDocType aDocType, bool aHiddenParent) override;
-  bool SaveOOXML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVDocXSavingData& aSavingData,
-                 bool aHiddenParent) override;
 
   // The badge's size at aPpi (width, height; the text's descent in
   // aDescent).

@@ -156,26 +156,24 @@ void TXqvEditor::SetupControl(TCustomRichView& aView) {
   if (XqvEditorSetupHook()) XqvEditorSetupHook()(aView);
 }
 
-QObject* TXqvEditor::CreateTemporaryEditor() {
-  return Traced(QStringLiteral("TXqvEditor.CreateTemporaryEditor"), [&]() -> QObject* {
-    auto edit = std::make_unique<TRichViewEdit>();
-    edit->setParent(DoGetTempForm());
-    edit->SetClientSize(1024, 768);
-    SetupControl(*edit);
-    UpdateStylesFromTemplate(edit.get());
-    return edit.release();
+template <class TControl>
+QObject* TXqvEditor::CreateTemporaryControl(const QString& aTrace) {
+  return Traced(aTrace, [&]() -> QObject* {
+    auto control = std::make_unique<TControl>();
+    control->setParent(DoGetTempForm());
+    control->SetClientSize(1024, 768);
+    SetupControl(*control);
+    UpdateStylesFromTemplate(control.get());
+    return control.release();
   });
 }
 
+QObject* TXqvEditor::CreateTemporaryEditor() {
+  return CreateTemporaryControl<TRichViewEdit>(QStringLiteral("TXqvEditor.CreateTemporaryEditor"));
+}
+
 QObject* TXqvEditor::CreateTemporaryViewer() {
-  return Traced(QStringLiteral("TXqvEditor.CreateTemporaryViewer"), [&]() -> QObject* {
-    auto view = std::make_unique<TRichView>();
-    view->setParent(DoGetTempForm());
-    view->SetClientSize(1024, 768);
-    SetupControl(*view);
-    UpdateStylesFromTemplate(view.get());
-    return view.release();
-  });
+  return CreateTemporaryControl<TRichView>(QStringLiteral("TXqvEditor.CreateTemporaryViewer"));
 }
 
 QObject* TXqvEditor::CreateTemporaryReportHelper() {

@@ -107,6 +107,8 @@ class TXqvEditor {
   template <class F>
   auto Traced(const QString& aTrace, F&& aBody) -> decltype(aBody());
   void SetupControl(TCustomRichView& aView);
+  template <class TControl>
+  QObject* CreateTemporaryControl(const QString& aTrace);
 
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;

@@ -10,7 +10,9 @@
 #include "EditorTestSupport.h"
 #include "Xqv.Cli.RVItem.Conditional.h"
 #include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Items.h"
+#include "u_Cli_Func_Editor.h"
 
 namespace apitest {
 
@@ -114,6 +116,22 @@ class TFakeEpubGenerator : public editortest::TFakeGeneratorBase, public IXqvGen
  public:
   TFakeEpubGenerator() : TFakeGeneratorBase("epub") {}
   QString GetHtmlPiece(const QString&) override { return {}; }
+};
+
+// An editor API over a temporary edit control.
+class TEditorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editortest::RegisterItems();
+    editor = std::make_unique<TXqvEditor>();
+    control = editor->CreateTemporaryEditor();
+    edit = dynamic_cast<TCustomRichViewEdit*>(control);
+    ASSERT_NE(edit, nullptr);
+  }
+  void TearDown() override { editor->DestroyTemporaryEditor(control); }
+  std::unique_ptr<TXqvEditor> editor;
+  QObject* control = nullptr;
+  TCustomRichViewEdit* edit = nullptr;
 };
 
 }  // namespace apitest

@@ -73,20 +73,7 @@ TEST(ConditionalProcessor, ShapesFollowTheTrimmedOperation) {
   for (const auto& [op, shape] : shapes) EXPECT_EQ(TXqvRVItemConditional::ShapeOf(QString::fromLatin1(op)), shape) << op;
 }
 
-class EditorConditions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    editortest::RegisterItems();
-    editor = std::make_unique<TXqvEditor>();
-    control = editor->CreateTemporaryEditor();
-    edit = dynamic_cast<TCustomRichViewEdit*>(control);
-    ASSERT_NE(edit, nullptr);
-  }
-  void TearDown() override { editor->DestroyTemporaryEditor(control); }
-  std::unique_ptr<TXqvEditor> editor;
-  QObject* control = nullptr;
-  TCustomRichViewEdit* edit = nullptr;
-};
+using EditorConditions = apitest::TEditorFixture;
 
 TEST_F(EditorConditions, InsertsUpperCasedMarkersAndResolvesThemOnlyDuringAGeneration) {
   edit->Editor().InsertText(QStringLiteral("a"));

@@ -24,16 +24,8 @@ using apitest::Fill;
 
 namespace {
 
-class EditorApi : public ::testing::Test {
+class EditorApi : public apitest::TEditorFixture {
  protected:
-  void SetUp() override {
-    editortest::RegisterItems();
-    editor = std::make_unique<TXqvEditor>();
-    control = editor->CreateTemporaryEditor();
-    edit = dynamic_cast<TCustomRichViewEdit*>(control);
-    ASSERT_NE(edit, nullptr);
-  }
-  void TearDown() override { editor->DestroyTemporaryEditor(control); }
   // A topic's stored stream, written from paragraphs.
   static QByteArray Topic(const QStringList& aParagraphs) {
     TRVDocumentData doc;
@@ -60,9 +52,13 @@ class EditorApi : public ::testing::Test {
     AppendTopic(Topic({QStringLiteral("{IF NOT HTML,EPUB}"), QStringLiteral("Not on screens")}));
     AppendTopic(Topic({QStringLiteral("{IF EPUB}Reader & <book>{END}"), QStringLiteral("Common three")}));
   }
-  std::unique_ptr<TXqvEditor> editor;
-  QObject* control = nullptr;
-  TCustomRichViewEdit* edit = nullptr;
+  // The assembled build resolved and converted under aGenerator.
+  QString Convert(TXqvGeneratorAbstract& aGenerator, QString& aCss) {
+    TXqvCurrentGeneratorScope scope(&aGenerator);
+    Assemble();
+    editor->ProcessConditionalsForCurrentBuild(control);
+    return editor->GetContentAsHtml(control, aCss);
+  }
 };
 
 xqvtest::ProcessResult XmlLint(const QStringList& aArgs, const QByteArray& aInput) {
@@ -91,11 +87,8 @@ TEST_F(EditorApi, AssembledBuildGivesValidHtmlWithTheRightBranches) {
   XQV_REQUIRE_TOOL("xmllint");
   {
     editortest::TFakeHtmlGenerator html;
-    TXqvCurrentGeneratorScope scope(&html);
-    Assemble();
-    editor->ProcessConditionalsForCurrentBuild(control);
     QString css;
-    const QString body = editor->GetContentAsHtml(control, css);
+    const QString body = Convert(html, css);
     EXPECT_TRUE(body.contains(QLatin1String("Web only")));
     EXPECT_FALSE(body.contains(QLatin1String("Print only")));
     EXPECT_FALSE(body.contains(QLatin1String("Not on screens")));
@@ -111,11 +104,8 @@ TEST_F(EditorApi, AssembledBuildGivesValidHtmlWithTheRightBranches) {
   }
   {
     apitest::TFakeEpubGenerator epub;
-    TXqvCurrentGeneratorScope scope(&epub);
-    Assemble();
-    editor->ProcessConditionalsForCurrentBuild(control);
     QString css;
-    const QString body = editor->GetContentAsHtml(control, css);
+    const QString body = Convert(epub, css);
     EXPECT_TRUE(body.contains(QLatin1String("Print only")));
     EXPECT_TRUE(body.contains(QLatin1String("Reader &amp; &lt;book&gt;")));
     EXPECT_FALSE(body.contains(QLatin1String("Web only")));
