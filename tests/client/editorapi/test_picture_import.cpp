@@ -14,7 +14,9 @@
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.RichText.Stream.h"
 #include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_Topics.h"
 
 namespace {
 
@@ -163,4 +165,22 @@ TEST(EditorCleanUp, PercentDecodingOfFileNames) {
       {"my%20photo.png", "my photo.png"}, {"a+b.png", "a b.png"},   {"%C3%A9t%C3%A9.png", "\u00e9t\u00e9.png"},
       {"line%0Dbreak%0a", "line%0Dbreak%0a"}, {"100%.png", "100%.png"}, {"%zz%4", "%zz%4"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(XqvDecodeImageFileName(in), out) << in.toStdString();
+}
+
+TEST_F(PictureImport, SetAsTopicContentStoresTheDocumentUnchanged) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  const QString topic = XqvTopics->CreateTopic();
+  apitest::Fill(edit->RVData(), {QStringLiteral("Stored {IF A}as{END} it is")});
+  const QByteArray expected = RVSaveToBytes(edit->RVData(), edit->RVFOptions());
+  QObject* viewer = editor->CreateTemporaryViewer();
+  editor->SetAsTopicContent(viewer, topic);  // a read-only control: nothing
+  EXPECT_EQ(XqvTopics->GetTopicContent(topic)->data(), QByteArray());
+  editor->DestroyTemporaryViewer(viewer);
+  editor->SetAsTopicContent(control, topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  const QString out = dir.file(QStringLiteral("topic.out"));
+  libtest::Sql(File, QStringLiteral("select writefile('%1', content) from topicscontent where idtopics = '%2'")
+                         .arg(out, topic));
+  EXPECT_EQ(xqvtest::readFile(out), expected);
 }
