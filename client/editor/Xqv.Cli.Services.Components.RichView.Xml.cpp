@@ -627,7 +627,8 @@ TRVPropertySet TXqvCliServiceRichViewXml::ReadFont(TFontInfo& aFont, const pugi:
     found |= RVProp(rvfiFontName);
   }
   if (r.Has("size")) {
-    aFont.SetSize(r.Integer("size", 10));
+    // Twice the points, wrapping like the size property for absurd values.
+    aFont.SizeDouble = int(qint64(r.Integer("size", 10)) * 2);
     found |= RVProp(rvfiSize);
   }
   if (r.Has("sizedouble")) {
