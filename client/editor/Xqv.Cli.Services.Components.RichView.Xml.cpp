@@ -753,6 +753,11 @@ bool IsBlank(const QString& aText) {
 void XqvLoadDefaultTableProps(TrvActionInsertTable& aActionInsertTable) {
   xqv::di::Container& c = xqv::di::GlobalContainer();
   c.Resolve<IXqvCliServiceRichView>()->ResetTableProperties(&aActionInsertTable);
+  // The reset keeps the heading rows and the width, but both belong to the
+  // stored settings (left out there when 0): another project's values must
+  // not pass into this one.
+  aActionInsertTable.HeadingRowCount = 0;
+  aActionInsertTable.BestWidth = 0;
   const QString projectId = OpenProjectId();
   if (projectId.isEmpty()) return;
   const QString text = XqvProjectsMeta->GetItemMetaStringValue(projectId, kDefaultTableProps);

@@ -155,7 +155,8 @@ void RegisterServiceRichViewXml(xqv::di::Container& aContainer);
 
 // The project's insert-table settings, for the general module's project
 // events. After a project opens: the settings get the program's defaults
-// (the rich-text service's ResetTableProperties) and then, when the project
+// (the rich-text service's ResetTableProperties, and no heading rows and no
+// width, which the stored settings hold too) and then, when the project
 // meta value "DefaultTableProps" is not blank, what it stores; a damaged
 // value leaves them as far as it could be read. Before a save: their XML
 // text goes into "DefaultTableProps". Both use the container's services and

@@ -871,8 +871,12 @@ TEST_F(ProjectTableProps, AreStoredInTheProjectMetaAndReadBackAfterAReset) {
   ASSERT_EQ(XqvProjects->OpenProject(file, false), id);
   TrvActionInsertTable back;
   back.Opacity = 3;  // reset first: what the text leaves out has its default
+  back.HeadingRowCount = 2;  // another project's, which the reset alone keeps
+  back.BestWidth = -50;
   XqvLoadDefaultTableProps(back);
   EXPECT_EQ(back.Opacity, 100000);
+  EXPECT_EQ(back.HeadingRowCount, 0);
+  EXPECT_EQ(back.BestWidth, 0);
   EXPECT_EQ(back.CellBorderStyle, TRVTableBorderStyle::rvtbLowered);
   EXPECT_EQ(back.HeadingRowColor, clWhite);
   EXPECT_EQ(back.CellHPadding, 6);
