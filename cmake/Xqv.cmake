@@ -79,12 +79,14 @@ function(xqv_test)
   target_compile_definitions(${name} PRIVATE
     XQV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     XQV_BIN_DIR="${XQV_OUTPUT_DIR}")
-  set(environment "QT_QPA_PLATFORM=${platform};XQV_BIN_DIR=${XQV_OUTPUT_DIR};XQV_TEST_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+  # The discovery script keeps only one ENVIRONMENT entry, so the test's
+  # variables travel in one, which the test entry unpacks ("|" between them).
+  set(environment "QT_QPA_PLATFORM=${platform}|XQV_BIN_DIR=${XQV_OUTPUT_DIR}|XQV_TEST_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
   if(A_SCREENS)
-    list(APPEND environment "XQV_TEST_SCREENS=${A_SCREENS}")
+    string(APPEND environment "|XQV_TEST_SCREENS=${A_SCREENS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${environment}"
+    PROPERTIES ENVIRONMENT "XQV_TEST_ENV=${environment}"
                LABELS "${labels}")
 endfunction()
 

@@ -27,6 +27,7 @@
 #else
 #include <QCoreApplication>
 #endif
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,6 +157,18 @@ QByteArray OffscreenConfig(const QString& aScreens) {
 #endif
 
 int main(int argc, char** argv) {
+  // The variables ctest gives the test, "NAME=value|NAME=value".
+  if (const char* packed = std::getenv("XQV_TEST_ENV")) {
+    const std::string all = packed;
+    size_t start = 0;
+    while (start <= all.size()) {
+      const size_t end = std::min(all.find('|', start), all.size());
+      const std::string item = all.substr(start, end - start);
+      const size_t eq = item.find('=');
+      if (eq != std::string::npos && eq > 0) setenv(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), 1);
+      start = end + 1;
+    }
+  }
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
