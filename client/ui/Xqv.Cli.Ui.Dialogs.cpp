@@ -255,7 +255,10 @@ TwinMessageDialog::TwinMessageDialog(const QString& aMsg, TMsgDlgType aDlgType, 
   text->setObjectName(QStringLiteral("lblMessage"));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
-  text->setMinimumWidth(260);
+  // As wide as the longest line needs, within bounds; longer lines wrap.
+  int widest = 0;
+  for (const QString& line : aMsg.split(QLatin1Char('\n'))) widest = qMax(widest, text->fontMetrics().horizontalAdvance(line));
+  text->setMinimumWidth(qBound(260, widest + 8, 520));
   text->setMaximumWidth(520);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   content->addWidget(text, 1);
