@@ -512,14 +512,16 @@ TEST_F(ServerRemoting, OneSaveIsOneTransactionAcrossItsCalls) {
 TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("tcp.xqv"));
-  auto store = std::make_shared<TXqvSvrUserStore>();
-  store->SetUser(QStringLiteral("ann"), QStringLiteral("secret"));
-  xqv::di::GlobalContainer().RegisterInstance<IXqvSvrUserStore>(store);
+  TXqvSvrUserStore store;
+  store.SetUser(QStringLiteral("ann"), QStringLiteral("secret"));
+  const QString users = dir.file(QStringLiteral("ServerUsers.conf"));
+  xqvtest::writeFile(users, store.SaveLines().join(QLatin1Char('\n')).toUtf8());
+  QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   Client local;
   ASSERT_TRUE(local.Login());
   ASSERT_FALSE(local.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
 
-  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users);
   auto channel = std::make_shared<TXqvRoTcpChannel>();
   channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
   auto msg = std::make_shared<TXqvRoClientMessage>();

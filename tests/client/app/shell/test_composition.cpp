@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Models.LibItem.BarCode.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Script.h"
@@ -10,6 +12,7 @@
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -62,6 +65,7 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliOptionsSettings>(c);
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
+  ExpectSingleton<IXqvCliServiceRichView>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -70,8 +74,12 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectTransient<IXqvCliServicePdfEncryptor>(c);
   ExpectTransient<IXqvCliServicePdfSigner>(c);
   ExpectTransient<IXqvCliServiceTemplateHtmlTagList>(c);
+  ExpectTransient<IXqvCliModelLibItemBarcode>(c);
+  for (int kind : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    EXPECT_EQ(XqvCreateLibraryItemModelByKindDb(kind)->GetKindDb(), kind);
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }
