@@ -35,6 +35,12 @@ QStringList StoredTags(const QString& aFile) {
   return Sqlite3(aFile, QStringLiteral("SELECT `name` FROM `tags` ORDER BY `name`"));
 }
 bool Locked(const QString& aFile) { return QFileInfo::exists(TXqvServiceFileLocking::LockFileName(aFile)); }
+// Whether another process is kept from writing the file.
+bool KeptFromOtherProcesses(const QString& aFile) {
+  return xqvtest::runProcess(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), aFile,
+                                                         QStringLiteral("INSERT INTO `tags` (`name`) VALUES ('intruder')")})
+             .exitCode != 0;
+}
 
 QString NewProject(Client& c, const QString& aPath) {
   return c.Xqv5("NewProject", Text("aProjectName", aPath)).GetText(QStringLiteral("Result"));
@@ -86,6 +92,13 @@ TEST_F(SharedProject, AnotherSessionsOpenSaveAndTheLockOutliveOneSessionLettingG
        }},
       {"a failed OpenProject", [](Client& a, xqvtest::TempDir& d) {
          EXPECT_THROW(OpenProject(a, d.file(QStringLiteral("missing.xqv"))), EXqvRoFault);
+       }},
+      {"a failed OpenProject of the same file",
+       [](Client& a, xqvtest::TempDir& d) {
+         const QString path = d.file(QStringLiteral("shared.xqv"));
+         QFile::setPermissions(path, QFileDevice::ReadOwner);
+         EXPECT_EQ(FaultOf([&] { OpenProject(a, path); }).ClassName, QStringLiteral("EXqvProjectFileIsReadOnlyException"));
+         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
        }},
       {"MigrateDirectory of its folder", [](Client& a, xqvtest::TempDir& d) {
          EXPECT_EQ(a.Xqv5("MigrateDirectory", Text("aDirectory", d.path())).GetStringArray(QStringLiteral("Result")),
@@ -203,6 +216,8 @@ TEST_F(SharedProject, WhatWouldTakeTheFileFromAnotherSessionIsRefused) {
   EXPECT_TRUE(a.Xqv5("BackupProject", Text("aBackupLocation", dir.file(QStringLiteral("backup.xqv")))).GetBoolean(QStringLiteral("Result")));
   EXPECT_TRUE(a.Xqv5("VacuumProject").GetBoolean(QStringLiteral("Result")));
   EXPECT_EQ(TagNames(b), QStringList{QStringLiteral("b's")});
+  // Neither a second session's open nor the copy let go of the file.
+  EXPECT_TRUE(KeptFromOtherProcesses(p));
   for (const char* f : {"copy.xqv", "backup.xqv"}) {
     EXPECT_EQ(Sqlite3(dir.file(QString::fromLatin1(f)), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
     EXPECT_EQ(StoredTags(dir.file(QString::fromLatin1(f))), QStringList{QStringLiteral("b's")});
@@ -219,29 +234,27 @@ TEST_F(SharedProject, WhatWouldTakeTheFileFromAnotherSessionIsRefused) {
   EXPECT_EQ(StoredTags(moved), QStringList{QStringLiteral("b's")});
 }
 
-// A project whose last session ended without closing it stays open and
-// locked; deleting its file lets go of it first, so a new project under the
-// same name is a file of its own and not the deleted one.
-TEST_F(SharedProject, DeletingAFileNobodyHoldsAnyMoreReleasesItFirst) {
+// A session that ends takes its unfinished save with it; the last one to end
+// takes the project too: the file is closed and unlocked at once.
+TEST_F(SharedProject, TheLastSessionToEndClosesAndUnlocksTheProject) {
   XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("left.xqv"));
-  Client a, c;
+  Client a, b;
   ASSERT_TRUE(a.Login());
-  ASSERT_TRUE(c.Login());
+  ASSERT_TRUE(b.Login());
   ASSERT_FALSE(NewProject(a, path).isEmpty());
+  InsertTag(a, QStringLiteral("kept"));
+  ASSERT_FALSE(OpenProject(b, path).isEmpty());
+  a.Xqv5("BeginSave");
+  InsertTag(a, QStringLiteral("half"));
+
   a.Call("Xqv.RO.Service.Login", "Logout");
   EXPECT_TRUE(Locked(path));
-
-  EXPECT_TRUE(c.Xqv5("DeleteProject", Text("aProjectName", path)).GetBoolean(QStringLiteral("Result")));
-  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(TagNames(b), QStringList{QStringLiteral("kept")});
+  b.Call("Xqv.RO.Service.Login", "Logout");
   EXPECT_FALSE(Locked(path));
-  const QString id = NewProject(c, path);
-  ASSERT_FALSE(id.isEmpty());
-  InsertTag(c, QStringLiteral("new"));
-  c.Xqv5("CloseProject");
-  EXPECT_EQ(Sqlite3(path, QStringLiteral("SELECT `idproject` FROM `projects`")), QStringList{id});
-  EXPECT_EQ(StoredTags(path), QStringList{QStringLiteral("new")});
+  EXPECT_EQ(StoredTags(path), QStringList{QStringLiteral("kept")});
 }
 
 // Over TCP: A closes while B saves; then A's connection drops while B saves
