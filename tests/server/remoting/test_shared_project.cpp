@@ -61,6 +61,14 @@ QByteArray TopicContent(Client& c) {
   return c.Xqv5("GetTopicContent", Text("aTopicId", QString::fromLatin1(kXqvProjectTopicId))).GetBinary(QStringLiteral("Result"));
 }
 
+// A and B logged in; A's new project aPath is open in B too.
+void Share(Client& a, Client& b, const QString& aPath) {
+  ASSERT_TRUE(a.Login());
+  ASSERT_TRUE(b.Login());
+  ASSERT_FALSE(NewProject(a, aPath).isEmpty());
+  ASSERT_FALSE(OpenProject(b, aPath).isEmpty());
+}
+
 TXqvRoParams CopyParams(const QString& aTarget, bool anOpenNewOne) {
   TXqvRoParams p = Text("aNewProjectName", aTarget);
   p.Add(QStringLiteral("OpenNewOne"), TXqvRoValue::Boolean(anOpenNewOne));
@@ -112,10 +120,7 @@ TEST_F(SharedProject, AnotherSessionsOpenSaveAndTheLockOutliveOneSessionLettingG
     QDir().mkpath(dir.file(QStringLiteral("other")));
     const QString path = dir.file(QStringLiteral("shared.xqv"));
     Client a, b;
-    ASSERT_TRUE(a.Login());
-    ASSERT_TRUE(b.Login());
-    ASSERT_FALSE(NewProject(a, path).isEmpty());
-    ASSERT_FALSE(OpenProject(b, path).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Share(a, b, path));
     b.Xqv5("BeginSave");
     InsertTag(b, QStringLiteral("kept"));
     SetTopicContent(b, "kept");
@@ -142,10 +147,7 @@ TEST_F(SharedProject, ASessionsOwnSaveIsRolledBackWhenItClosesASharedProject) {
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("shared.xqv"));
   Client a, b;
-  ASSERT_TRUE(a.Login());
-  ASSERT_TRUE(b.Login());
-  ASSERT_FALSE(NewProject(a, path).isEmpty());
-  ASSERT_FALSE(OpenProject(b, path).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(Share(a, b, path));
   a.Xqv5("BeginSave");
   InsertTag(a, QStringLiteral("half"));
   a.Xqv5("CloseProject");
@@ -241,11 +243,8 @@ TEST_F(SharedProject, TheLastSessionToEndClosesAndUnlocksTheProject) {
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("left.xqv"));
   Client a, b;
-  ASSERT_TRUE(a.Login());
-  ASSERT_TRUE(b.Login());
-  ASSERT_FALSE(NewProject(a, path).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(Share(a, b, path));
   InsertTag(a, QStringLiteral("kept"));
-  ASSERT_FALSE(OpenProject(b, path).isEmpty());
   a.Xqv5("BeginSave");
   InsertTag(a, QStringLiteral("half"));
 
