@@ -14,6 +14,7 @@
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsActions.h"
 #include "u_Cli_Func_BuildsAssets.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
 #include "u_Cli_Func_BuildsStyles.h"
@@ -66,6 +67,8 @@ std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascade
       {"XqvBuildsTags.DissociateAllForBuild", On(XqvBuildsTags, &TXqvBuildsTags::DissociateAllForBuild)},
       {"XqvBuildsActions.DeleteAllBuildActions", On(XqvBuildsActions, &TXqvBuildsActions::DeleteAllBuildActions)},
       {"XqvBuildsAssets.DeleteAllBuildAssets", On(XqvBuildsAssets, &TXqvBuildsAssets::DeleteAllBuildAssets)},
+      {"XqvBuildsLibraryOverrides.DeleteAllLibraryOverridesForBuild",
+       On(XqvBuildsLibraryOverrides, &TXqvBuildsLibraryOverrides::DeleteAllLibraryOverridesForBuild)},
       {"XqvBuildsStyles.DeleteAllBuildStyles", On(XqvBuildsStyles, &TXqvBuildsStyles::DeleteAllBuildStyles)},
       {"XqvBuildsAssetsContent.DeleteItem", On(XqvBuildsAssetsContent, &TXqvBuildsAssetsContent::DeleteItem)},
   };
@@ -103,6 +106,7 @@ void WireHooks(TmodDataConnection& m) {
     }
   };
   XqvWireBuildsAssets(m);
+  XqvWireBuildsLibraryOverrides(m);
 
   XqvTopics->SynchronizeHelpId = [] {
     if (!XqvProjects || !XqvProjectsMeta) return true;
@@ -150,6 +154,7 @@ void UnwireHooks() {
   rules.ProjectId = nullptr;
   rules.BuiltInLibraryCaption = nullptr;
   XqvUnwireBuildsAssets();
+  XqvUnwireBuildsLibraryOverrides();
   XqvTopicIsGeneratedHook() = nullptr;
   XqvUnwireLibraryItems();
   if (modDataConnection) {
@@ -179,7 +184,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvBuildsAssets = new TXqvBuildsAssets(api("builds_assets"));                  // 13
   XqvBuildsAssetsContent = new TXqvBuildsAssetsContent(api("builds_assets"));    // 14
   XqvBuildsAssetsMeta = new TXqvBuildsAssetsMeta(api("builds_assetsmeta"));      // 15
-  // 16 XqvBuildsLibraryOverrides
+  XqvBuildsLibraryOverrides = new TXqvBuildsLibraryOverrides(api("builds_library_overrides"));  // 16
   XqvBuildsStatus = new TXqvBuildsStatus(api("builds_status"));                  // 17
   XqvBuildsStatusEx = new TXqvBuildsStatusEx();                                  // 18
   XqvBuildsStyles = new TXqvBuildsStyles(api("builds_styles"));                  // 19
@@ -229,7 +234,7 @@ void FreeFuncObjects() {
   Free(XqvBuildsStyles);
   Free(XqvBuildsTags);
   Free(XqvBuildsTagsEx);
-  // XqvBuildsLibraryOverrides
+  Free(XqvBuildsLibraryOverrides);
   Free(XqvBuildsAssets);
   Free(XqvBuildsAssetsContent);
   Free(XqvBuildsAssetsMeta);

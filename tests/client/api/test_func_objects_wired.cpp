@@ -13,6 +13,7 @@
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsActions.h"
 #include "u_Cli_Func_BuildsAssets.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
 #include "u_Cli_Func_BuildsStyles.h"
@@ -56,6 +57,7 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvBuildsAssets", XqvBuildsAssets},
           {"XqvBuildsAssetsContent", XqvBuildsAssetsContent},
           {"XqvBuildsAssetsMeta", XqvBuildsAssetsMeta},
+          {"XqvBuildsLibraryOverrides", XqvBuildsLibraryOverrides},
           {"XqvBuildsStyles", XqvBuildsStyles},
           {"XqvJsSearchEngine", XqvJsSearchEngine},
           {"XqvSecrets", XqvSecrets},

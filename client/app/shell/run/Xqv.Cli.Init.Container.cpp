@@ -11,9 +11,11 @@
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -77,14 +79,16 @@ void TXqvCliInit::BuildDiContainer() {
   // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws, Api.Styles, Api.Utils
+  // AIToolsRegistry.Dws, Api.Styles
+  RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
   // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions, Components.RichView,
+  // Components.ChatAI.Functions,
+  RegisterServiceRichView(c);  // Components.RichView
   // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
