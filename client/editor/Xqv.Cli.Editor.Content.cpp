@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSvgRenderer>
 
 #include <optional>
 
@@ -51,7 +52,9 @@ bool CompressIncludedPics() {
 }
 
 // The picture format of aData as the graphics service recognises it, or
-// nothing.
+// nothing. The service judges by the first bytes (any XML counts as SVG),
+// so a picture must also decode: QtSvg for SVG, Qt's image readers for the
+// raster formats (metafiles, which nothing here decodes, by their header).
 std::optional<QString> RecognisedExtension(const QByteArray& aData) {
   auto graphics = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceGraphics>();
   if (!graphics || aData.isEmpty()) return std::nullopt;
@@ -59,6 +62,12 @@ std::optional<QString> RecognisedExtension(const QByteArray& aData) {
   QString ext;
   if (!graphics->FindGraphicClass(aData, cls, ext) || !cls) return std::nullopt;
   if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  ext = ext.toLower();
+  if (ext == QLatin1String("svg")) {
+    if (!QSvgRenderer(aData).isValid()) return std::nullopt;
+  } else if (ext != QLatin1String("wmf") && ext != QLatin1String("emf")) {
+    if (QImage::fromData(aData).isNull()) return std::nullopt;
+  }
   return ext;
 }
 

@@ -83,10 +83,16 @@ TEST_F(PictureImport, FilesAndEmbeddedPicturesBecomeLibraryItemsOnce) {
   EXPECT_FALSE(XqvLibraryItems->GetItemCaption(embedded->ItemText).isEmpty());
   const QString photoId = fromFile->ItemText, bitmapId = embedded->ItemText;
 
-  // A second run and a picture naming a file that is no picture add nothing.
-  edit->RVData().AddPicture(QString(), -1)->ImageFileName = QStringLiteral("/etc/passwd");
+  // A second run and pictures naming files that are no pictures add nothing
+  // (an XML file passes the first-bytes test of SVG, a "BM" file that of a
+  // bitmap).
+  xqvtest::writeFile(dir.file(QStringLiteral("settings.svg")), "<settings><token>secret</token></settings>");
+  xqvtest::writeFile(dir.file(QStringLiteral("fake.bmp")), "BMsecret text that is no bitmap");
+  for (const QString& name : {QStringLiteral("/etc/passwd"), dir.file(QStringLiteral("settings.svg")),
+                              dir.file(QStringLiteral("fake.bmp"))})
+    edit->RVData().AddPicture(QString(), -1)->ImageFileName = name;
   XqvImportImagesToLibrary(control);
-  EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(3))->ItemText, QString());
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(i))->ItemText, QString());
 
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
