@@ -17,6 +17,8 @@
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 #include "XqvTestSupport.h"
+#include "../../core/services/XqvFakeDebugLogging.h"
+#include "Xqv.Di.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Generator.h"
 
@@ -313,13 +315,18 @@ TEST_F(EditorApi, HostileXqvDocFilesAreRefusedCleanly) {
       {"a text style that does not exist", "<xqvdoc><body><text style=\"999\">x</text></body></xqvdoc>"},
       {"not XML", "\x01garbage"},
   };
+  // Failures are logged under the operation's trace and raised again.
+  auto log = std::make_shared<TXqvFakeDebugLogging>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvServiceDebugLogging>(log);
+  TXqvEditor logged;
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
-    xqvtest::TempDir sub;
     const QString f = QDir(dir.path()).filePath(QStringLiteral("sub/hostile.xml"));
     QDir(dir.path()).mkpath(QStringLiteral("sub"));
     xqvtest::writeFile(f, bytes);
-    EXPECT_THROW(editor->_LoadFromXml(control, f), EXqvXmlDocError);
+    log->Lines.clear();
+    EXPECT_THROW(logged._LoadFromXml(control, f), EXqvXmlDocError);
+    EXPECT_TRUE(log->Contains(QStringLiteral("TXqvEditor.LoadFromXml(OBJECT, \"%1\")").arg(f))) << log->Lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(editortest::Save(edit->RVData()), before);
   }
 }
