@@ -51,6 +51,27 @@ TXqvScriptObjectRef TXqvScriptCallInfo::AsObject(int i) const {
   if (v.k != VK::Obj || !v.h) return {};
   return TXqvScriptObjectRef(std::static_pointer_cast<ObjectInst>(v.h));
 }
+// The arguments of a call from the host, converted to the routine's
+// parameter types (missing ones take their defaults); a var parameter
+// refers to its slot of refs.
+static void HostArguments(Routine* r, const QVariantList& aArgs, ExecData* ex, std::vector<Value>& vals,
+                          std::vector<Value>& refs) {
+  const size_t n = r->sig.params.size();
+  vals.assign(n, Value());
+  refs.assign(n, Value());
+  for (size_t i = 0; i < n; ++i) {
+    const Param& p = r->sig.params[i];
+    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, ex) : p.def;
+    if (p.isRef()) {
+      refs[i] = std::move(v);
+      vals[i].k = VK::Ref;
+      vals[i].p = &refs[i];
+    } else {
+      vals[i] = std::move(v);
+    }
+  }
+}
+
 TXqvScriptProcRef TXqvScriptCallInfo::AsProc(int i) const {
   Value& v = ArgAt(FCtx, i);
   TXqvScriptProcRef r;
@@ -71,20 +92,10 @@ QVariant TXqvScriptProcRef::Call(const QVariantList& aArgs) const {
   Routine* r = d->r;
   const size_t n = r->sig.params.size();
   if ((size_t)aArgs.size() > n) throw TXqvScriptError(QStringLiteral("Too many arguments for \"%1\"").arg(r->name));
-  std::vector<Value> vals(n), refs(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Param& p = r->sig.params[i];
-    if (i >= (size_t)aArgs.size() && !p.hasDefault)
-      throw TXqvScriptError(QStringLiteral("Not enough arguments for \"%1\"").arg(r->name));
-    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, ex) : p.def;
-    if (p.isRef()) {
-      refs[i] = std::move(v);
-      vals[i].k = VK::Ref;
-      vals[i].p = &refs[i];
-    } else {
-      vals[i] = std::move(v);
-    }
-  }
+  for (size_t i = aArgs.size(); i < n; ++i)
+    if (!r->sig.params[i].hasDefault) throw TXqvScriptError(QStringLiteral("Not enough arguments for \"%1\"").arg(r->name));
+  std::vector<Value> vals, refs;
+  HostArguments(r, aArgs, ex, vals, refs);
   // The routine and its Self stay alive for the call whatever it does with
   // the value it came from.
   std::shared_ptr<void> keep = FProc;
@@ -488,19 +499,8 @@ QVariant TXqvScriptExecution::CallFunction(const QString& aName, const QVariantL
       if (ok) { r = c; break; }
     }
   if (!r) throw TXqvScriptError(QStringLiteral("Wrong number of arguments for \"%1\"").arg(aName));
-  std::vector<Value> vals(r->sig.params.size());
-  std::vector<Value> refs(r->sig.params.size());
-  for (size_t i = 0; i < r->sig.params.size(); ++i) {
-    const Param& p = r->sig.params[i];
-    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, &ex) : p.def;
-    if (p.isRef()) {
-      refs[i] = std::move(v);
-      vals[i].k = VK::Ref;
-      vals[i].p = &refs[i];
-    } else {
-      vals[i] = std::move(v);
-    }
-  }
+  std::vector<Value> vals, refs;
+  HostArguments(r, aArgs, &ex, vals, refs);
   Value out;
   QString err;
   bool ok = Guarded(ex, [&] {
