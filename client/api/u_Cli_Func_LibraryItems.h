@@ -234,11 +234,13 @@ class TXqvLibraryItemsEx : public TXqvFuncBase {
   // HTML (a file, else a length-prefixed text stream) read into a headless
   // editor and stored as the item's rich-text content.
   bool _SetItemContentRVF_FromHtml(const QString& anItemId, const QString& aFileName, QIODevice* aStream);
+  // A picture of the class the bytes' format names; null for no bytes or
+  // bytes of no known picture format.
+  std::unique_ptr<TXqvPicture> PictureFromBytes(const QByteArray& aBytes);
 
  private:
   std::unique_ptr<TXqvPicture> Placeholder(const QString& aTitle, const QString& aDescription, int aWidth,
                                            int aHeight, bool isDeleted);
-  std::unique_ptr<TXqvPicture> PictureFromBytes(const QByteArray& aBytes);
   IXqvCliServiceGraphics& Graphics();
 
   std::shared_ptr<IXqvCliServiceGraphics> FSvcGraphics;

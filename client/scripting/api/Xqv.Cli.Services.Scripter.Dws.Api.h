@@ -18,7 +18,6 @@ struct TXqvBuildStyleInfo;
 struct TXqvLibraryItemsInfo;
 struct TXqvKeywordsInfo;
 struct TXqvStatusInfo;
-class IXqvCliServiceGraphics;
 
 // The global functions HTMLEncode ... FilterAlphaNumericString, over the
 // utility service (resolved when the registrar is made) and the strings

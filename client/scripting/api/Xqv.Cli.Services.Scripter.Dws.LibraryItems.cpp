@@ -5,10 +5,8 @@
 #include <algorithm>
 
 #include "Xqv.Cli.Pictures.h"
-#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Api.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Binding.h"
-#include "Xqv.Di.h"
 #include "u_Cli_Func_LibraryItems.h"
 
 using namespace xqv::script;
@@ -44,13 +42,6 @@ struct TCacheEntryResult {
   const TXqvLibraryItemsCacheInfo* Entry = nullptr;
 };
 
-IXqvCliServiceGraphics& Graphics() {
-  static std::shared_ptr<IXqvCliServiceGraphics> own;
-  if (auto svc = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceGraphics>()) return *svc;
-  if (!own) own = std::make_shared<TXqvCliServiceGraphics>();
-  return *own;
-}
-
 // Pictures of the program cross as the TGraphic of "XqvSystem": a raster
 // picture as its image, any other drawn at its own size; the bytes it was
 // read from are kept, so an unchanged picture is stored back exactly.
@@ -74,17 +65,13 @@ std::unique_ptr<TXqvGraphic> ScriptGraphicOf(TXqvPicture& aPicture) {
   return std::make_unique<TXqvGraphic>(std::move(image), format, bytes);
 }
 
-// The reverse: the picture class of the graphic's bytes (null for an empty
-// graphic or bytes of no known picture format).
-std::unique_ptr<TXqvPicture> PictureOf(const TXqvGraphic& aGraphic) {
-  const QByteArray bytes = aGraphic.SaveToBytes();
-  if (bytes.isEmpty()) return nullptr;
-  const TXqvPictureClass* cls = nullptr;
-  QString ext;
-  if (!Graphics().FindGraphicClass(bytes, cls, ext) || !cls) return nullptr;
-  std::unique_ptr<TXqvPicture> picture = cls->Create();
-  picture->LoadFromBytes(bytes);
-  return picture;
+// A script's content stream for the library: the whole stream, whatever
+// its position; nil passes as nil.
+template <bool (L::*Set)(const QString&, QIODevice*)>
+bool SetPayload(L& o, const QString& anItemId, TXqvStream* aContent) {
+  if (!aContent) return (o.*Set)(anItemId, nullptr);
+  TXqvWholeStream whole(*aContent);
+  return (o.*Set)(anItemId, whole.Device());
 }
 
 struct TGraphicResult {
@@ -155,23 +142,14 @@ void TDwsReg_XqvLibraryItems::DoRegister() {
                  "Boolean", Native(&L::MoveItem)),
               Fn("SetItemCaption", {id, P("aCaption", "String")}, "String", Native(&L::SetItemCaption)),
               // the whole stream, whatever its position; the script keeps it
-              Fn("SetItemContent", {id, P("aContent", "TStream")}, "Boolean",
-                 Native([](L& o, QString anItemId, TXqvStream* aContent) {
-                   if (!aContent) return o.SetItemContent(anItemId, nullptr);
-                   TXqvWholeStream whole(*aContent);
-                   return o.SetItemContent(anItemId, whole.Device());
-                 })),
+              Fn("SetItemContent", {id, P("aContent", "TStream")}, "Boolean", Native(&SetPayload<&L::SetItemContent>)),
               Fn("SetItemContentFromFile", {id, P("aContentFile", "String")}, "Boolean", Native(&L::SetItemContentFromFile)),
               Fn("SetItemContentFromText", {id, P("aContentText", "String")}, "Boolean", Native(&L::SetItemContentFromText)),
               Fn("SetItemExtension", {id, P("anExtension", "String")}, "Boolean", Native(&L::SetItemExtension)),
               Fn("SetItemKind", {id, P("aKind", "Integer")}, "Boolean", Native(&L::SetItemKind)),
               Fn("SetItemSource", {id, P("aSource", "Integer")}, "Boolean", Native(&L::SetItemSource)),
               Fn("SetItemSourceContent", {id, P("aContent", "TStream")}, "Boolean",
-                 Native([](L& o, QString anItemId, TXqvStream* aContent) {
-                   if (!aContent) return o.SetItemSourceContent(anItemId, nullptr);
-                   TXqvWholeStream whole(*aContent);
-                   return o.SetItemSourceContent(anItemId, whole.Device());
-                 })),
+                 Native(&SetPayload<&L::SetItemSourceContent>)),
               Fn("SetItemUrlFile", {id, P("anUrlFile", "String")}, "Boolean", Native(&L::SetItemUrlFile)),
               Fn("SetItemUrlLink", {id, P("anUrlLink", "String")}, "Boolean", Native(&L::SetItemUrlLink)),
           }});
@@ -188,7 +166,8 @@ void TDwsReg_XqvLibraryItems::DoRegister() {
               // nil, or a graphic without a picture: nothing stored (False)
               Fn("SetItemContentGraphic", {id, P("aGraphic", "TGraphic")}, "Boolean",
                  Native([](LEx& o, QString anItemId, TXqvGraphic* aGraphic) {
-                   std::unique_ptr<TXqvPicture> picture = aGraphic ? PictureOf(*aGraphic) : nullptr;
+                   // the picture class of the graphic's bytes
+                   std::unique_ptr<TXqvPicture> picture = aGraphic ? o.PictureFromBytes(aGraphic->SaveToBytes()) : nullptr;
                    return o.SetItemContentGraphic(anItemId, picture.get());
                  })),
               Proc("SetVariableValueByName", {P("aVariableName", "String"), P("aVariableValue", "String")},
