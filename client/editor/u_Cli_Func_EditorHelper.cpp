@@ -835,7 +835,8 @@ void TXqvEditorHelper::DoOnRVFPictureNeeded(TCustomRichView& Sender, const QStri
     if (ItemName.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
         ItemName.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
       gr = DownloadPicture(ItemName);
-    } else if (XqvLibraryItemsEx) {
+    } else if (XqvLibraryItemsEx && XqvLibraryItems && !XqvLibraryItems->GetItemCaption(ItemName).isEmpty()) {
+      // Only an item the library has (an unknown id shows the broken picture).
       int w = 0, h = 0;
       if (const auto* g = dynamic_cast<const TRVGraphicItemInfo*>(Item); g && Sender.StylePtr()) {
         w = g->ImageWidth;
