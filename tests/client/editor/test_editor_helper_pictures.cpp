@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "EditorHelperSupport.h"
+#include "RVMarkdownWriter.h"
 #include "Xqv.Cli.Types.Generators.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.Services.HTTP.Client.h"
@@ -200,6 +201,35 @@ TEST_F(EditorPictures, HtmlBuildExportsLibraryPicturesSafely) {
   bool doDefault = false;
   Helper->DoOnSaveImage2(Edit, png, QStringLiteral("png"), TRVSaveFormat::rvsfRTF, {}, {}, saveNo, location, doDefault);
   EXPECT_TRUE(doDefault);
+}
+
+}  // namespace
+
+namespace {
+
+// A Markdown build: the Markdown writer's picture hook hands a library picture
+// to the export (no size rule), and links to where it went.
+TEST_F(EditorPictures, MarkdownBuildExportsLibraryPictures) {
+  TMarkdownGenerator md;
+  const QString root = dir.path() + QStringLiteral("/md");
+  md.ExportPath = root + QStringLiteral("/lib/");
+  md.GetGeneratorInfo()->SetOutputDirLib(QStringLiteral("lib/"));
+  const QByteArray bytes = libtest::Picture(QSize(3, 2), "png");
+  const QString id = StoredPicture(QStringLiteral("Diagram"), bytes);
+  auto pic = std::make_unique<TRVGraphicItemInfo>();
+  pic->GraphicData = bytes;
+  pic->GraphicFormat = QStringLiteral("png");
+  Edit.RVData().Clear();
+  Edit.RVData().AddItem(id, std::move(pic));
+  const TXqvCurrentGeneratorScope scope(&md);
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(SaveMarkdownToStream(Edit.RVData(), out, root));
+  EXPECT_TRUE(out.data().contains("(<lib/Diagram.png>)")) << out.data().toStdString();
+  QFile written(root + QStringLiteral("/lib/Diagram.png"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), bytes);
+  EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList());  // the writer wrote no copy of its own
 }
 
 }  // namespace
