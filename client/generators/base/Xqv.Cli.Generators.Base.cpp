@@ -79,6 +79,21 @@ QString WithTrailingSlash(const QString& aPath) {
   return aPath + QLatin1Char('/');
 }
 
+// The text fields of the project row that the settings write.
+const char* const kProjectTextFields[] = {"author", "iddefaulttopic", "version", "copyright", "summary", "comment"};
+// The project meta keys of the date and time formats.
+const char* const kDateTimeFormatKeys[] = {"CurrentDateTime", "Date", "DateLong", "Day", "DayLong", "Month",
+                                           "MonthLong", "Time", "TimeLong", "Year", "YearLong"};
+
+// A cursor of its own on the open project's row; null when there is none.
+std::unique_ptr<TXqvMemDataTable> ProjectRow() {
+  TXqvMemDataTable* t = modDataConnection ? modDataConnection->DoGetTable_API(QStringLiteral("projects")) : nullptr;
+  if (!t || !t->Active() || !XqvProjects) return nullptr;
+  auto c = t->Clone();
+  if (!c->Locate(QStringLiteral("idproject"), {XqvProjects->GetProjectId()})) return nullptr;
+  return c;
+}
+
 // The pool's key of a path: the same file whatever the letter case.
 QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 
@@ -422,7 +437,6 @@ bool TXqvGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         throw;
       }
       FSvcGeneratorCache->Clear();
-      if (Result) RecordLastGenerated();
     } catch (...) {
       error = std::current_exception();
     }
@@ -444,6 +458,8 @@ bool TXqvGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
     // A cancellation that a handler of the clean-up or the export took in
     // still ends the run as cancelled.
     if (FCancellationToken->IsCanceled()) throw EOperationCancelled(XqvTr("Operation canceled"));
+    // The project names the output only once the whole run succeeded.
+    if (Result) RecordLastGenerated();
     FLastResult = Result;
   } catch (...) {
     if (FSvcDebugLogging)
@@ -670,6 +686,18 @@ void TXqvGeneratorBase::DoOverrideProjectSettings() {
     if (!XqvProjectsEx || !XqvProjectsMetaEx || !XqvBuildsMetaEx) return;
     FInitialProjectDateTimeFormat = XqvProjectsMetaEx->GetProjectDateTimeFormat();
     FInitialProjectSettings = XqvProjectsEx->GetProjectSettings();
+    // Writing the settings back turns an empty field into empty text and
+    // adds every format key; what was null or absent before is put back so.
+    FInitialNullProjectFields.clear();
+    if (const auto row = ProjectRow())
+      for (const char* f : kProjectTextFields)
+        if (row->IsNull(QLatin1String(f))) FInitialNullProjectFields << QLatin1String(f);
+    FInitialAbsentFormatKeys.clear();
+    if (XqvProjectsMeta && XqvProjects) {
+      const QHash<QString, QString> stored = XqvProjectsMeta->ListAllKeyValuesForItemId(XqvProjects->GetProjectId());
+      for (const char* k : kDateTimeFormatKeys)
+        if (!stored.contains(QLatin1String(k))) FInitialAbsentFormatKeys << QLatin1String(k);
+    }
     XqvProjectsMetaEx->SetProjectDateTimeFormat(XqvBuildsMetaEx->GetProjectDateTimeFormatOverrides(CurrentBuildId(), true));
     XqvProjectsEx->SetProjectSettings(XqvBuildsMetaEx->GetProjectSettingsOverrides(CurrentBuildId(), true));
   } catch (...) {
@@ -780,11 +808,31 @@ void TXqvGeneratorBase::_CleanUp() {
     const TXqvProjectDateTimeFormat saved = *FInitialProjectDateTimeFormat;
     FInitialProjectDateTimeFormat.reset();
     XqvProjectsMetaEx->SetProjectDateTimeFormat(saved);
+    for (const QString& key : std::as_const(FInitialAbsentFormatKeys))
+      XqvProjectsMeta->DeleteKeyForItemId(XqvProjects->GetProjectId(), key);
+    FInitialAbsentFormatKeys.clear();
   }
   if (FInitialProjectSettings) {
     const TXqvProjectSettings saved = *FInitialProjectSettings;
     FInitialProjectSettings.reset();
     XqvProjectsEx->SetProjectSettings(saved);
+    if (!FInitialNullProjectFields.isEmpty())
+      if (const auto row = ProjectRow()) {
+        QStringList empty;
+        for (const QString& f : std::as_const(FInitialNullProjectFields))
+          if (!row->IsNull(f) && row->Value(f).toString().isEmpty()) empty << f;
+        if (!empty.isEmpty()) {
+          row->Edit();
+          try {
+            for (const QString& f : std::as_const(empty)) row->SetNull(f);
+            row->Post();
+          } catch (...) {
+            row->Cancel();
+            throw;
+          }
+        }
+      }
+    FInitialNullProjectFields.clear();
   }
   if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
   if (FInitialTopic) {

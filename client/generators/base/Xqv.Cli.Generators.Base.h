@@ -204,6 +204,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::optional<QStringList> FInitialLibItems;
   std::optional<TXqvProjectDateTimeFormat> FInitialProjectDateTimeFormat;
   std::optional<TXqvProjectSettings> FInitialProjectSettings;
+  QStringList FInitialNullProjectFields;  // project fields that were null
+  QStringList FInitialAbsentFormatKeys;   // date format keys the project did not store
   std::optional<QString> FInitialTopic;
   bool FLastResult = false;
   std::optional<TXqvEventSubscription<TXqvEvent<const QString&>>> FPrintSubscription;
