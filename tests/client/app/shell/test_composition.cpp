@@ -11,6 +11,8 @@
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Console.h"
@@ -66,6 +68,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectSingleton<IXqvCliServiceRichView>(c);
+  ExpectSingleton<IXqvCliServiceBuildActions>(c);
+  ExpectTransient<IXqvCliServiceGeneratorCache>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -80,6 +84,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceBuildActions>()->ServiceName(), QStringLiteral("BuildActions"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceGeneratorCache>()->ServiceName(), QStringLiteral("Generator.Cache"));
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }

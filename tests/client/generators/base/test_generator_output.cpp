@@ -9,6 +9,8 @@
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "u_Cli_Func_BuildsStyles.h"
 #include "u_Cli_Func_BuildsAssets.h"
 
 using namespace genbase;
@@ -331,4 +333,52 @@ TEST_F(GeneratorFixture, CacheNeighboursOfTopicsHiddenInTheContents) {
   EXPECT_EQ(title, QStringLiteral("Second"));
   EXPECT_EQ(page, -1);
   EXPECT_EQ(bookmark, QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2));
+}
+
+namespace {
+
+// Reads "size=<half points>" as a style template's text size, and tries to
+// rename and renumber the template (the override must keep both).
+class TSizeReader : public IXqvCliServiceStyleTemplateReader {
+ public:
+  void DeserializeStyleTemplate(TRVStyleTemplate& aStyleTemplate, const QString& aXml) override {
+    aStyleTemplate.TextStyle.SizeDouble = aXml.section(QLatin1Char('='), 1).toInt();
+    aStyleTemplate.Id = 999;
+    aStyleTemplate.Name = QStringLiteral("renamed");
+  }
+};
+
+}  // namespace
+
+TEST_F(GeneratorFixture, StyleOverrides) {
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceStyleTemplateReader>(std::make_shared<TSizeReader>());
+  TCustomRichView view;
+  TRVStyleTemplate normal, heading;
+  normal.Name = QStringLiteral("Normal");
+  heading.Name = QStringLiteral("heading 1");
+  view.Style().StyleTemplates.Add(normal);
+  const int headingId = view.Style().StyleTemplates.Add(heading).Id;
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Heading 1"), QStringLiteral("size=40"));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Heading 1"), true);
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Normal"), QStringLiteral("size=30"));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Normal"), false);
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Missing"), QStringLiteral("size=50"));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Missing"), true);
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.DoOverrideStyles(&view, false);
+    s.DoOverrideStyles(nullptr, true);  // no editor: the line, nothing else
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  const TRVStyleTemplateCollection& t = view.Style().StyleTemplates;
+  const int at = t.FindByName(QStringLiteral("heading 1"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(t[at].Id, headingId);
+  EXPECT_EQ(t[at].TextStyle.SizeDouble, 40);
+  EXPECT_EQ(t[t.FindByName(QStringLiteral("Normal"))].TextStyle.SizeDouble, normal.TextStyle.SizeDouble);
+  EXPECT_TRUE(Logged(QStringLiteral("2 Overriding styles")));
+  EXPECT_TRUE(Logged(QStringLiteral("5 Overriding Heading 1")));
+  EXPECT_TRUE(Logged(QStringLiteral("5 Overriding styles")));
+  EXPECT_FALSE(Logged(QStringLiteral("Overriding Missing")));
+  EXPECT_FALSE(Logged(QStringLiteral("Overriding Normal")));
 }
