@@ -94,6 +94,15 @@ std::unique_ptr<TXqvMemDataTable> ProjectRow() {
   return c;
 }
 
+// Adds a path to the sorted list of files that could not be written (letter
+// case ignored, no duplicates).
+void AddWriteError(QStringList& aList, const QString& aPath) {
+  const auto at = std::lower_bound(aList.begin(), aList.end(), aPath, [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  if (at == aList.end() || at->compare(aPath, Qt::CaseInsensitive) != 0) aList.insert(at, aPath);
+}
+
 // The pool's key of a path: the same file whatever the letter case.
 QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 
@@ -241,12 +250,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       pooled = made;
     } catch (const Exception&) {
       // Reported by path at the clean-up; the next write tries again.
-      const auto at = std::lower_bound(FErrorFilePool.begin(), FErrorFilePool.end(), aFileName,
-                                       [](const QString& a, const QString& b) {
-                                         return a.compare(b, Qt::CaseInsensitive) < 0;
-                                       });
-      if (at == FErrorFilePool.end() || at->compare(aFileName, Qt::CaseInsensitive) != 0)
-        FErrorFilePool.insert(at, aFileName);
+      AddWriteError(FErrorFilePool, aFileName);
       return;
     }
   }
@@ -261,14 +265,7 @@ void TXqvGeneratorBase::CloseFilePool() {
   if (!FFilePool) return;
   // A file whose buffered bytes cannot be written out is not complete.
   for (const auto& pooled : std::as_const(*FFilePool))
-    if (!pooled->File.flush()) {
-      const QString path = pooled->File.fileName();
-      if (!FErrorFilePool.contains(path, Qt::CaseInsensitive)) {
-        FErrorFilePool.append(path);
-        std::sort(FErrorFilePool.begin(), FErrorFilePool.end(),
-                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-      }
-    }
+    if (!pooled->File.flush()) AddWriteError(FErrorFilePool, pooled->File.fileName());
   FFilePool->clear();
 }
 

@@ -12,6 +12,8 @@
 #include "Xqv.RichText.Style.h"
 #include "u_Cli_Func_BuildsStyles.h"
 #include "u_Cli_Func_BuildsAssets.h"
+#include "Xqv.RichText.SaveHooks.h"
+#include "Xqv.Services.CancellationToken.h"
 
 using namespace genbase;
 
@@ -381,4 +383,16 @@ TEST_F(GeneratorFixture, StyleOverrides) {
   EXPECT_TRUE(Logged(QStringLiteral("5 Overriding styles")));
   EXPECT_FALSE(Logged(QStringLiteral("Overriding Missing")));
   EXPECT_FALSE(Logged(QStringLiteral("Overriding Normal")));
+}
+
+TEST_F(GeneratorFixture, ProgressLinesAndCancellationRaiseOnce) {
+  auto g = Generator();
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgStarting, 40);
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgRunning, 40);
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgEnding, 40);
+  EXPECT_EQ(Lines, (QStringList{QStringLiteral("5 Progress: 0%"), QStringLiteral("5 Progress: 40%"),
+                                QStringLiteral("5 Progress: 100%")}));
+  g->Cancel();
+  EXPECT_THROW(g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgRunning, 50), EOperationCancelled);
+  EXPECT_NO_THROW(g->Log(QStringLiteral("after"), TXqvGeneratorLogType::ltInfo));  // only once
 }
