@@ -44,11 +44,15 @@ function(xqv_library)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# xqv_test([NAME n] [GUI] [WIDGETS] [DEPS ...] [LABELS ...]); GUI gives the
-# test a QGuiApplication on the offscreen platform instead of a
-# QCoreApplication, WIDGETS a QApplication.
+# xqv_test([NAME n] [GUI] [WIDGETS] [XVFB] [SCREENS s] [DEPS ...] [LABELS ...]);
+# GUI gives the test a QGuiApplication on the offscreen platform instead of a
+# QCoreApplication, WIDGETS a QApplication with the program's look (Fusion,
+# light palette, DejaVu Sans, 96 dpi) and a watchdog on unanswered modal
+# windows; SCREENS lays out its offscreen screens ("1280x1024@96,1280x1024@144").
+# XVFB runs a WIDGETS test on xcb under an Xvfb server of its own (one per
+# test process, so ctest may run them in parallel).
 function(xqv_test)
-  cmake_parse_arguments(A "GUI;WIDGETS" "NAME" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI;WIDGETS;XVFB" "NAME;SCREENS" "DEPS;LABELS" ${ARGN})
   if(A_NAME)
     set(name ${A_NAME})
   else()
@@ -58,7 +62,13 @@ function(xqv_test)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${srcs})
-  if(A_WIDGETS)
+  set(platform "offscreen")
+  set(labels ${A_LABELS})
+  if(A_XVFB)
+    set(main xqv_testmain_xvfb)
+    set(platform "xcb")
+    list(APPEND labels xvfb)
+  elseif(A_WIDGETS)
     set(main xqv_testmain_widgets)
   elseif(A_GUI)
     set(main xqv_testmain_gui)
@@ -69,9 +79,15 @@ function(xqv_test)
   target_compile_definitions(${name} PRIVATE
     XQV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     XQV_BIN_DIR="${XQV_OUTPUT_DIR}")
+  # The discovery script keeps only one ENVIRONMENT entry, so the test's
+  # variables travel in one, which the test entry unpacks ("|" between them).
+  set(environment "QT_QPA_PLATFORM=${platform}|XQV_BIN_DIR=${XQV_OUTPUT_DIR}|XQV_TEST_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+  if(A_SCREENS)
+    string(APPEND environment "|XQV_TEST_SCREENS=${A_SCREENS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XQV_BIN_DIR=${XQV_OUTPUT_DIR}"
-               LABELS "${A_LABELS}")
+    PROPERTIES ENVIRONMENT "XQV_TEST_ENV=${environment}"
+               LABELS "${labels}")
 endfunction()
 
 # xqv_bench([NAME n] [DEPS ...])

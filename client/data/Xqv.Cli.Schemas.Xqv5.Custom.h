@@ -29,9 +29,9 @@ inline constexpr const char* kXqvProjectTopicId = "923BBCA384CB4BD1B935C8C7AA8AB
 inline constexpr const char* kXqvProjectKeywordId = "C674637898DE49E3BB4167F6BFCE2FEB";
 inline constexpr const char* kXqvBuiltInStatusId = "921423C5A2124942A3A5AD9457115AB4";
 
-// Private window messages the rules post to every open form and frame.
-inline constexpr unsigned WM_XQV_PROJECT_TITLE_CHANGED = 0x8038;
-inline constexpr unsigned WM_XQV_PROJECT_PROPERTIES_CHANGED = 0x8049;
+// Private window messages the rules post to every open form and frame
+// (WM_XQV_PROJECT_TITLE_CHANGED, WM_XQV_PROJECT_PROPERTIES_CHANGED).
+#include "Xqv.Cli.Types.Messages.h"
 
 struct TXqvClientRuleHooks {
   using TIdProc = std::function<void(const QString& anId)>;

@@ -302,5 +302,5 @@ class TmodDataConnection : public IXqvEventSinkHandler, public IDataUpdateEvent,
 // The one instance (null while none exists).
 extern TmodDataConnection* modDataConnection;
 
-// The private message of a server-mode switch (wParam 1 on, 0 off).
-inline constexpr unsigned WM_XQV_SERVER_MODE_CHANGED = 0x8037;
+// The private message of a server-mode switch (WM_XQV_SERVER_MODE_CHANGED).
+#include "Xqv.Cli.Types.Messages.h"

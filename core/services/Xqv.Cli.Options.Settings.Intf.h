@@ -32,9 +32,9 @@ enum TXqvCliOptionsResetBit : quint8 {
   rsKeyboardShortcuts = 0x20,
 };
 
-// Posted to every form and registered frame when the recent lists changed
-// behind the recent pages' back.
-inline constexpr unsigned CM_RefreshHistory = 0x8000 + 0x35;
+// CM_RefreshHistory is posted to every form and registered frame when the
+// recent lists changed behind the recent pages' back.
+#include "Xqv.Cli.Types.Messages.h"
 
 class IXqvCliOptionsSettings {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 // A user notification service for tests: it shows nothing and keeps every
-// notification (console and GUI behaviour belong to the shell's service).
+// notification (console and GUI behaviour belong to the shell's service);
+// every dialog is cancelled.
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 
 namespace xqvtest {
@@ -13,6 +14,29 @@ class TRecordedNotifications : public TXqvCliService, public IXqvCliServiceUserN
     FStack.push_back({Msg, DlgType, Buttons, HelpCtx, -1});
     return -1;
   }
+  QString OpenDialog(const QString&, const QString&, int, const QString&, const QString&) override { return {}; }
+  QString OpenDialog(const QStringList&, const QString&, int, const QString&, const QString&) override { return {}; }
+  QStringList OpenDialog_MultiFiles(const QString&, const QString&, int, const QString&, const QString&) override {
+    return {};
+  }
+  QStringList OpenDialog_MultiFiles(const QStringList&, const QString&, int, const QString&,
+                                    const QString&) override {
+    return {};
+  }
+  QString SaveDialog(const QString&, const QString&, const QString&, const QString&, int, const QString&) override {
+    return {};
+  }
+  QString SaveDialog(const QStringList&, const QString&, const QString&, const QString&, int,
+                     const QString&) override {
+    return {};
+  }
+  bool PrintDialog(TXqvPrinterDialogOptions&) override { return false; }
+  bool SelectQuery(const QString&, const QString&, const QStringList&, QString&, bool,
+                   const TXqvInputQueryValidationProc&) override {
+    return false;
+  }
+  QString SelectFolder(const QString&, const QString&, const QString&) override { return {}; }
+  void SetDialogProvider(std::shared_ptr<IXqvCliUserNotificationDialogs>) override {}
 
  private:
   TXqvCliServiceUserNotificationStack FStack;

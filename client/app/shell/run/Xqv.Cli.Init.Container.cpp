@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
@@ -138,7 +139,9 @@ void TXqvCliInit::BuildDiContainer() {
   // LibItems.Edit, LibItems.Select, NewProject, Options,
   // Options.ShortcutPopup, Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
-  // Translation.Editor, WaitStatus, WaitStatus.EditExternalFile.
+  // Translation.Editor,
+  RegisterFormWaitStatus(c);
+  // WaitStatus.EditExternalFile.
 
   // 6. Frames: Analyzer.Anchors (T), Analyzer.Characters (T),
   // Analyzer.Conditions (T), Analyzer.GenerationMatrix (T),

@@ -24,6 +24,9 @@
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Termination.h"
+#include "Xqv.Cli.Ui.Application.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
+#include "Xqv.Forms.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Script.h"
 #include "Xqv.Services.Settings.h"
@@ -169,6 +172,8 @@ int TXqvCliServiceApplication::DoRunModes() {
 int TXqvCliServiceApplication::DoRunGui() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EInvalidOperation(QStringLiteral("The graphical interface needs a QApplication object"));
+  // Messages, file dialogs and questions show the program's windows.
+  FSvcUserNotification->SetDialogProvider(std::make_shared<TXqvCliUserNotificationDialogs>());
   // The main window (winMain), the general module (modGeneral) and the data
   // connection module (modDataConnection) are created here in this order,
   // each kept in its program-wide reference; the data connection goes first
@@ -189,6 +194,9 @@ int TXqvCliServiceApplication::DoRunGui() {
     QObject::connect(termination.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
   }
   if (!XqvCliTerminationAsked()) QApplication::exec();
+  // The windows still open keep the placement of their last show: it is
+  // written before the run saves the settings.
+  TXqvFormManager::SaveOpenFormsPositionSettings();
   return XqvCliTerminationAsked() ? XqvCliExitCodeTerminated : 0;
 }
 
@@ -423,7 +431,12 @@ std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char
       throw EInvalidOperation(QStringLiteral(
           "No display for the graphical interface (DISPLAY and WAYLAND_DISPLAY are not set); "
           "the build and script commands run without one"));
-    return std::make_unique<QApplication>(aArgc, aArgv);
+    // The web views of the program need the shared contexts, set before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto app = std::make_unique<TXqvApplication>(aArgc, aArgv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    return app;
   }
   // Console runs need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,157 @@
+#include "XqvWidgetTests.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace xqvtest {
+
+TModalWatchdog::TModalWatchdog(int aTimeoutMs)
+    : FTimeoutMs(aTimeoutMs > 0 ? aTimeoutMs : qEnvironmentVariableIntValue("XQV_MODAL_TIMEOUT_MS")) {
+  if (FTimeoutMs <= 0) FTimeoutMs = 15000;
+  FTimer.setInterval(50);
+  QObject::connect(&FTimer, &QTimer::timeout, [this] { Check(); });
+  FTimer.start();
+}
+
+void TModalWatchdog::Check() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != FWindow.data()) {
+    FWindow = modal;
+    FSince = QDateTime::currentMSecsSinceEpoch();
+    return;
+  }
+  if (!modal || QDateTime::currentMSecsSinceEpoch() - FSince < FTimeoutMs) return;
+  ADD_FAILURE() << "a modal window stayed unanswered: \"" << qPrintable(modal->windowTitle()) << "\" ("
+                << qPrintable(modal->objectName()) << ")";
+  FWindow = nullptr;
+  // The base close, which no close query of the window refuses.
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->QDialog::done(QDialog::Rejected);
+  else modal->hide();
+}
+
+void TModalWatchdogListener::OnTestStart(const ::testing::TestInfo&) {
+  FWatchdog = std::make_unique<TModalWatchdog>();
+}
+
+void TModalWatchdogListener::OnTestEnd(const ::testing::TestInfo&) { FWatchdog.reset(); }
+
+QImage GrabWindow(QWidget* aWindow) {
+  if (!aWindow) return QImage();
+  QWidget* window = aWindow->window();
+  if (!QTest::qWaitForWindowExposed(window, 5000)) ADD_FAILURE() << "the window was not exposed";
+  // Let the window paint and the server hold its pixels.
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(30);
+  }
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+QString OutputDir() {
+  const QString dir = qEnvironmentVariable("XQV_TEST_OUT_DIR", QDir::tempPath()) + QStringLiteral("/golden-failures");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesGolden(const QImage& aActual, const QString& aGoldenFile, int aTolerance,
+                                         double aMaxShare) {
+  const QImage actual = aActual.convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIntValue("XQV_UPDATE_GOLDEN") == 1) {
+    QDir().mkpath(QFileInfo(aGoldenFile).absolutePath());
+    if (!actual.save(aGoldenFile, "PNG"))
+      return ::testing::AssertionFailure() << "cannot write " << qPrintable(aGoldenFile);
+    return ::testing::AssertionSuccess() << "golden written: " << qPrintable(aGoldenFile);
+  }
+  const QString base = OutputDir() + QLatin1Char('/') + QFileInfo(aGoldenFile).completeBaseName();
+  const QImage golden = QImage(aGoldenFile).convertToFormat(QImage::Format_RGB32);
+  if (golden.isNull()) {
+    actual.save(base + QStringLiteral(".actual.png"), "PNG");
+    return ::testing::AssertionFailure() << "no golden " << qPrintable(aGoldenFile) << " (actual written to "
+                                         << qPrintable(base) << ".actual.png; XQV_UPDATE_GOLDEN=1 writes it)";
+  }
+  if (golden.size() != actual.size()) {
+    actual.save(base + QStringLiteral(".actual.png"), "PNG");
+    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", golden "
+                                         << golden.width() << "x" << golden.height() << " (actual written to "
+                                         << qPrintable(base) << ".actual.png)";
+  }
+  QImage diff(actual.size(), QImage::Format_RGB32);
+  qint64 differing = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+    const QRgb* g = reinterpret_cast<const QRgb*>(golden.constScanLine(y));
+    QRgb* d = reinterpret_cast<QRgb*>(diff.scanLine(y));
+    for (int x = 0; x < actual.width(); ++x) {
+      const bool differs = std::abs(qRed(a[x]) - qRed(g[x])) > aTolerance ||
+                           std::abs(qGreen(a[x]) - qGreen(g[x])) > aTolerance ||
+                           std::abs(qBlue(a[x]) - qBlue(g[x])) > aTolerance;
+      if (differs) ++differing;
+      const int faded = 160 + qGray(a[x]) * 95 / 255;
+      d[x] = differs ? qRgb(255, 0, 0) : qRgb(faded, faded, faded);
+    }
+  }
+  const double share = double(differing) / double(qMax(1, actual.width() * actual.height()));
+  if (share <= aMaxShare) return ::testing::AssertionSuccess();
+  actual.save(base + QStringLiteral(".actual.png"), "PNG");
+  diff.save(base + QStringLiteral(".diff.png"), "PNG");
+  return ::testing::AssertionFailure() << differing << " pixels differ from " << qPrintable(aGoldenFile) << " ("
+                                       << share * 100 << " %); see " << qPrintable(base)
+                                       << ".actual.png and .diff.png";
+}
+
+namespace {
+
+bool RunXdotool(const QStringList& aArgs) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("xdotool"), aArgs);
+  if (!p.waitForStarted(5000)) {
+    ADD_FAILURE() << "xdotool did not start (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  // The server does the work; the window's events arrive when the test
+  // processes events again.
+  if (!p.waitForFinished(15000) || p.exitCode() != 0) {
+    ADD_FAILURE() << "xdotool " << qPrintable(aArgs.join(QLatin1Char(' '))) << " failed: "
+                  << p.readAll().constData();
+    return false;
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+}  // namespace
+
+bool XdoKey(QWidget* aWindow, const QString& aKeys) {
+  QWidget* window = aWindow->window();
+  window->activateWindow();
+  const QString id = QString::number(window->winId());
+  if (!RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id})) return false;
+  QTest::qWait(50);
+  return RunXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), aKeys});
+}
+
+bool XdoClick(const QPoint& aGlobalPos) {
+  return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(aGlobalPos.x()),
+                     QString::number(aGlobalPos.y())}) &&
+         RunXdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool XdoClickWidget(QWidget* aWidget) { return XdoClick(aWidget->mapToGlobal(aWidget->rect().center())); }
+
+}  // namespace xqvtest
