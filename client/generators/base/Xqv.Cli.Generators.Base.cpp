@@ -229,7 +229,8 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   TXqvGeneratorInfo& info = *GetGeneratorInfo();
   if (!pooled) {
     try {
-      info._GeneratedFiles().append(aFileName);
+      // A path tried again after a failed open is listed once.
+      if (!info._GeneratedFiles().contains(aFileName, Qt::CaseInsensitive)) info._GeneratedFiles().append(aFileName);
       const QFileInfo fi(aFileName);
       if (!QDir().mkpath(fi.absolutePath()))
         throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
