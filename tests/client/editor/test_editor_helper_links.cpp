@@ -83,7 +83,10 @@ TEST_F(HyperlinkTargets, TargetsAndExtrasPerKindOfBuild) {
   for (TXqvGeneratorAbstract* g : {static_cast<TXqvGeneratorAbstract*>(&html), static_cast<TXqvGeneratorAbstract*>(&chm),
                                    static_cast<TXqvGeneratorAbstract*>(&word)})
     g->GetGeneratorInfo()->SetCurrentTopic(QStringLiteral("A"));
-  html.Counters().insert(QStringLiteral("C1"), {QStringLiteral("B"), QStringLiteral("cnt_1")});
+  TXqvGeneratedCounter counter;
+  counter.TopicId = QStringLiteral("B");
+  counter.BookmarkName = QStringLiteral("cnt_1");
+  html.Counters().insert(QStringLiteral("C1"), counter);
   TXqvUriTopic topicUri;
   topicUri.SetTopicId(QStringLiteral("A"));
   topicUri.SetAnchor(QStringLiteral("x"));
