@@ -196,6 +196,27 @@ TEST_F(EditorPictures, HtmlBuildExportsLibraryPicturesSafely) {
   }
   EXPECT_EQ(got, (QStringList{"lib/1.png", "lib/3.png"}));
   EXPECT_TRUE(html.GetGeneratorInfo()->GetAssetsList().contains(QStringLiteral("lib\\3.png")));
+  // The size rule: with "ForceImgWidthHeight" on, a picture without its own
+  // width (or height) gets the picture's; off, it keeps none.
+  const QString sized = row("S1", "sized", libtest::Picture(QSize(5, 4), "png"), "png");
+  for (const bool force : {false, true}) {
+    TXqvTemplateInfo info;
+    TXqvTemplateVariableInfo v;
+    v.id = QStringLiteral("ForceImgWidthHeight");
+    v.kind = QStringLiteral("bool");
+    v.default_ = force ? QStringLiteral("True") : QStringLiteral("False");
+    info.variables.push_back(v);
+    html.GetGeneratorInfo()->SetTemplateInfo(info);
+    TRVDocumentData doc;
+    auto pic = std::make_unique<TRVGraphicItemInfo>();
+    pic->ImageHeight = 7;
+    auto* raw = pic.get();
+    doc.AddItem(sized, std::move(pic));
+    QString loc;
+    bool dd = true;
+    Helper->DoOnHTMLSaveImage(Edit, &doc, 0, {}, clNone, loc, dd);
+    EXPECT_EQ(QSize(raw->ImageWidth, raw->ImageHeight), force ? QSize(5, 7) : QSize(0, 7));
+  }
   // Another save format or no HTML build: the writer's own.
   QString location;
   bool doDefault = false;
