@@ -1,0 +1,21 @@
+#pragma once
+// The header band of the program's dialogs: a bold title above a subtitle
+// on the left, a large image on the right, on the base colour, 57 pixels
+// high; and the rule drawn under it.
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+struct TXqvHeaderPanel {
+  QFrame* Panel = nullptr;  // "pnlHeader"
+  QLabel* Title = nullptr;  // "lblTitle"
+  QLabel* Subtitle = nullptr;  // "lblSubtitle"
+  QLabel* Image = nullptr;  // "imgHeader"
+};
+
+// The header with large image aLargeImage of the program's image list.
+TXqvHeaderPanel XqvHeaderPanel(QWidget* aParent, const QString& aTitle, const QString& aSubtitle, int aLargeImage);
+// A sunken horizontal rule named aName.
+QFrame* XqvHorizontalRule(QWidget* aParent, const QString& aName);
