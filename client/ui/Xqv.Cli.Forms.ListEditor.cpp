@@ -34,16 +34,11 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TXqvForm(aParent) {
   setWindowTitle(XqvTr("List editor"));
   resize(559, 424);
 
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  const TXqvHeaderPanel header = XqvHeaderPanel(this, XqvTr("Manage items in the list"),
-                                                XqvTr("Add, rename, move and delete items in the list."), 71);
+  TXqvHeaderPanel header;
+  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Manage items in the list"), XqvTr("Add, rename, move and delete items in the list."), 71, header);
   lblTitle = header.Title;
   lblSubtitle = header.Subtitle;
   imgHeader = header.Image;
-  root->addWidget(header.Panel);
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparTop")));
 
   barMain = new QToolBar(XqvTr("List Editor Toolbar"), this);
   barMain->setObjectName(QStringLiteral("barMain"));

@@ -189,16 +189,12 @@ TwinWaitEditExternalFile::TwinWaitEditExternalFile(QWidget* aParent) : TXqvForm(
                  Qt::WindowCloseButtonHint);
   setFixedSize(606, 141);
 
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  const TXqvHeaderPanel header = XqvHeaderPanel(this, XqvTr("Edit file using an external application"),
-                                                XqvTr("A file is currently being edited by an external application."), 1);
+  TXqvHeaderPanel header;
+  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Edit file using an external application"),
+                                        XqvTr("A file is currently being edited by an external application."), 1, header);
   lblTitle = header.Title;
   lblSubtitle = header.Subtitle;
   imgHeader = header.Image;
-  root->addWidget(header.Panel);
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparTop")));
 
   backOrderOptions = new QWidget(this);
   backOrderOptions->setObjectName(QStringLiteral("backOrderOptions"));

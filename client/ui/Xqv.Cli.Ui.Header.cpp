@@ -48,3 +48,14 @@ QFrame* XqvHorizontalRule(QWidget* aParent, const QString& aName) {
   rule->setFrameShadow(QFrame::Sunken);
   return rule;
 }
+
+QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QString& aSubtitle, int aLargeImage,
+                               TXqvHeaderPanel& aHeader) {
+  auto* root = new QVBoxLayout(aWindow);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  aHeader = XqvHeaderPanel(aWindow, aTitle, aSubtitle, aLargeImage);
+  root->addWidget(aHeader.Panel);
+  root->addWidget(XqvHorizontalRule(aWindow, QStringLiteral("bvlSeparTop")));
+  return root;
+}

@@ -6,6 +6,7 @@
 
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 struct TXqvHeaderPanel {
@@ -17,5 +18,9 @@ struct TXqvHeaderPanel {
 
 // The header with large image aLargeImage of the program's image list.
 TXqvHeaderPanel XqvHeaderPanel(QWidget* aParent, const QString& aTitle, const QString& aSubtitle, int aLargeImage);
+// The window's top-to-bottom layout (no margins, no spacing) starting with
+// the header (filled into aHeader) and its rule "bvlSeparTop".
+QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QString& aSubtitle, int aLargeImage,
+                               TXqvHeaderPanel& aHeader);
 // A sunken horizontal rule named aName.
 QFrame* XqvHorizontalRule(QWidget* aParent, const QString& aName);
