@@ -6,6 +6,7 @@
 // plain recording one.
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,17 @@ class TQueryNotifications : public TRecordedNotifications {
     return true;
   }
 
+  // The open dialog answers with Program (empty: cancelled) and keeps the
+  // filter it was given.
+  QString OpenDialog(const QString& aFilter, const QString&, int, const QString&, const QString&) override {
+    OpenFilters << aFilter;
+    return std::exchange(Program, QString());
+  }
+  using TRecordedNotifications::OpenDialog;
+
   std::deque<std::optional<QString>> Answers;
+  QString Program;
+  QStringList OpenFilters;
   std::vector<TQuery> Queries;
 };
 

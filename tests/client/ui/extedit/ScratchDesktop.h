@@ -33,6 +33,8 @@ class TScratchDesktop {
     Keep("XDG_DATA_HOME");
     Keep("XDG_CURRENT_DESKTOP");
     Keep("DISPLAY");
+    Keep("XQVTEST_RECORD");
+    qputenv("XQVTEST_RECORD", Record().toUtf8());
     qputenv("XDG_DATA_HOME", Data().toUtf8());
     qputenv("XDG_CURRENT_DESKTOP", "X-Generic");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("DISPLAY", ":0");
@@ -40,18 +42,20 @@ class TScratchDesktop {
     // A folder whose name needs every kind of quoting.
     QDir().mkpath(QuotedScriptFolder());
     const QByteArray script =
-        "import json, sys\n"
-        "with open(sys.argv[1], 'w') as r:\n"
+        "#!/usr/bin/env python3\n"
+        "import json, os, sys\n"
+        "with open(os.environ['XQVTEST_RECORD'], 'w') as r:\n"
         "    json.dump(sys.argv, r)\n"
         "with open(sys.argv[-1], 'a') as f:\n"
         "    f.write('" + QByteArray(kEditedLine) + "\\n')\n";
     writeFile(Script(), script);
     writeFile(QuotedScriptFolder() + QStringLiteral("/edit.py"), script);
+    QFile::setPermissions(Script(), QFile::permissions(Script()) | QFileDevice::ExeOwner);
     WriteEntry(QStringLiteral("xqvtest-edit.desktop"), QStringLiteral("Scratch Editor"),
-               QStringLiteral("python3 ") + Script() + QLatin1Char(' ') + Record() + QStringLiteral(" %f"));
+               QStringLiteral("python3 ") + Script() + QStringLiteral(" %f"));
     WriteEntry(QStringLiteral("xqvtest-quoted.desktop"), QStringLiteral("Quoted Editor"),
                QStringLiteral("python3 \"") + Escaped(QuotedScriptFolder() + QStringLiteral("/edit.py")) +
-                   QStringLiteral("\" \"") + Escaped(Record()) + QStringLiteral("\" %F"));
+                   QStringLiteral("\" \"") + Escaped(QuotedTag()) + QStringLiteral("\" %F"));
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QDir().mkpath(config);
     writeFile(config + QStringLiteral("/mimeapps.list"),
@@ -72,6 +76,8 @@ class TScratchDesktop {
   QString QuotedScriptFolder() const {
     return FRoot.path() + QStringLiteral("/with blanks 'single' \"double\"; semicolon");
   }
+  // An argument of the quoted entry that needs escapes inside its quotes.
+  static QString QuotedTag() { return QStringLiteral("--tag=a \"b\" $c `d` \\e"); }
   // Where the script records its arguments (its own path first).
   QString Record() const { return FRoot.path() + QStringLiteral("/record.json"); }
   // A source file of the test.
@@ -80,10 +86,13 @@ class TScratchDesktop {
     writeFile(path, aContent);
     return path;
   }
-  void WriteEntry(const QString& aId, const QString& aName, const QString& aExec) const {
-    writeFile(Data() + QStringLiteral("/applications/") + aId,
-              ("[Desktop Entry]\nType=Application\nName=" + aName + "\nMimeType=text/css;\nExec=" + aExec + "\n")
-                  .toUtf8());
+  // A desktop entry (aId may hold a sub-folder) with aKeys besides its
+  // type, name and Exec line.
+  void WriteEntry(const QString& aId, const QString& aName, const QString& aExec,
+                  const QString& aKeys = QStringLiteral("MimeType=text/css;\n")) const {
+    const QString path = Data() + QStringLiteral("/applications/") + aId;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, ("[Desktop Entry]\nType=Application\nName=" + aName + "\nExec=" + aExec + "\n" + aKeys).toUtf8());
   }
   // Waits until the script ran; its arguments.
   QStringList WaitForRecord() const {

@@ -181,7 +181,7 @@ TEST_F(EditExternalFileTest, EditFileWithOffersTheDefaultFirstAndRunsTheChoice) 
   EXPECT_TRUE(listed.contains(QStringLiteral("Quoted Editor")));
   EXPECT_EQ(listed.last(), QStringLiteral("Other program..."));
   EXPECT_EQ(readFile(source), QByteArray(kCss) + kEditedLine + "\n");
-  EXPECT_EQ(args.size(), 3);
+  EXPECT_EQ(args, QStringList({Desktop->Script(), args.value(1)}));
 }
 
 TEST_F(EditExternalFileTest, QuotedArgumentsOfAnExecLineStayWhole) {
@@ -190,8 +190,55 @@ TEST_F(EditExternalFileTest, QuotedArgumentsOfAnExecLineStayWhole) {
   QString copy;
   TModalAnswers answers({Choose(QStringLiteral("Quoted Editor")), Finish(1, &args, &copy)});
   EXPECT_EQ(Window->EditFileWith(source), int(mrCancel));
-  EXPECT_EQ(args, QStringList({Desktop->QuotedScriptFolder() + QStringLiteral("/edit.py"), Desktop->Record(), copy}));
+  EXPECT_EQ(args, QStringList({Desktop->QuotedScriptFolder() + QStringLiteral("/edit.py"), TScratchDesktop::QuotedTag(), copy}));
   EXPECT_EQ(readFile(source), QByteArray(kCss));
+}
+
+TEST_F(EditExternalFileTest, AnyOtherProgramGetsTheCopyAsItsOneArgument) {
+  const QString source = Desktop->Source(QStringLiteral("style.css"), kCss);
+  auto notifications = TQueryNotifications::Instance();
+  notifications->OpenFilters.clear();
+  notifications->Program = Desktop->Script();
+  QStringList args;
+  QString copy;
+  TModalAnswers answers({Choose(QStringLiteral("Other program...")), Finish(0, &args, &copy),
+                         Choose(QStringLiteral("Other program..."))});
+  EXPECT_EQ(Window->EditFileWith(source), int(mrOk));
+  EXPECT_EQ(args, QStringList({Desktop->Script(), copy}));
+  EXPECT_EQ(readFile(source), QByteArray(kCss) + kEditedLine + "\n");
+  // A cancelled choice of the program ends the edit.
+  EXPECT_EQ(Window->EditFileWith(source), int(mrCancel));
+  EXPECT_EQ(notifications->OpenFilters.size(), 2);
+}
+
+TEST_F(EditExternalFileTest, TheApplicationsOfAType) {
+  Desktop->WriteEntry(QStringLiteral("xqvtest-cached.desktop"), QStringLiteral("Cached Editor"), QStringLiteral("true"),
+                      QString());
+  writeFile(Desktop->Data() + QStringLiteral("/applications/mimeinfo.cache"),
+            "[MIME Cache]\ntext/css=xqvtest-cached.desktop;\n");
+  Desktop->WriteEntry(QStringLiteral("sub/tool.desktop"), QStringLiteral("Sub Tool"), QStringLiteral("true"));
+  Desktop->WriteEntry(QStringLiteral("xqvtest-plain.desktop"), QStringLiteral("Plain Editor"), QStringLiteral("true"),
+                      QStringLiteral("MimeType=text/plain;\n"));
+  Desktop->WriteEntry(QStringLiteral("xqvtest-hidden.desktop"), QStringLiteral("Hidden Editor"), QStringLiteral("true"),
+                      QStringLiteral("MimeType=text/css;\nHidden=true\n"));
+  Desktop->WriteEntry(QStringLiteral("xqvtest-tryexec.desktop"), QStringLiteral("Missing Editor"),
+                      QStringLiteral("true"), QStringLiteral("MimeType=text/css;\nTryExec=/nonexistent/editor\n"));
+  Desktop->WriteEntry(QStringLiteral("xqvtest-terminal.desktop"), QStringLiteral("Terminal Editor"),
+                      QStringLiteral("true"), QStringLiteral("MimeType=text/css;\nTerminal=true\n"));
+  Desktop->WriteEntry(QStringLiteral("xqvtest-removed.desktop"), QStringLiteral("Removed Editor"),
+                      QStringLiteral("true"));
+  const QString mimeApps = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
+  writeFile(mimeApps, readFile(mimeApps) + "[Removed Associations]\ntext/css=xqvtest-removed.desktop;\n");
+  QStringList names;
+  for (const TXqvDesktopApplication& app : XqvDesktopApplicationsForFile(Desktop->Source(QStringLiteral("s.css"), kCss)))
+    names << app.Name;
+  ASSERT_GE(names.size(), 5) << qPrintable(names.join(QLatin1Char(',')));
+  // The default, the added association, the cache, the entries (by id),
+  // then the parent type's.
+  EXPECT_EQ(names.mid(0, 4), QStringList({"Scratch Editor", "Quoted Editor", "Cached Editor", "Sub Tool"}));
+  EXPECT_GT(names.indexOf(QStringLiteral("Plain Editor")), 3);
+  for (const char* gone : {"Hidden Editor", "Missing Editor", "Terminal Editor", "Removed Editor"})
+    EXPECT_FALSE(names.contains(QLatin1String(gone))) << gone;
 }
 
 TEST_F(EditExternalFileTest, AProgramThatCannotStartIsToldAndTheSourceStays) {
