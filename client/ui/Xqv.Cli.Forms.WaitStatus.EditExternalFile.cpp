@@ -252,7 +252,8 @@ int TwinWaitEditExternalFile::EditFileWith(const QString& aFilePath) {
   if (!PrepareTempFile(aFilePath)) return Failed(XqvTr("Couldn't create temporary file for external editor."));
   QStringList command;
   {
-    TwinOpenWith chooser(aFilePath, this);
+    // Over the caller's window (the popup parent), as this window will be.
+    TwinOpenWith chooser(aFilePath, parentWidget());
     if (chooser.ShowModal() != mrOk) {
       DeleteTempFile();
       return mrCancel;

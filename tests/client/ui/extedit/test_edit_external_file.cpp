@@ -94,6 +94,12 @@ TEST_F(EditExternalFileTest, TheLayout) {
   EXPECT_EQ(Window->Items[1]->ImageIndex(), 27);
   EXPECT_TRUE(Window->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(Window->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  xqv::di::Container c;
+  RegisterFormWaitEditExternalFile(c);
+  const auto one = c.Resolve<IXqvCliFormWaitEditExternalFile>();
+  EXPECT_EQ(one, c.Resolve<IXqvCliFormWaitEditExternalFile>());
+  EXPECT_EQ(one->GetFormObject()->objectName(), QStringLiteral("winWaitEditExternalFile"));
 }
 
 TEST_F(EditExternalFileTest, FinishEditingCopiesTheChangesBackAndTheCopyGoes) {
