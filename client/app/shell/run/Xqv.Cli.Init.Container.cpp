@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -48,6 +49,7 @@
 #include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -78,7 +80,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceProcessExecution(c);  // T
   RegisterServiceResourceLocking(c);
   RegisterServiceSettings(c);
-  // Xml
+  RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
   // AIToolsRegistry.Dws, Api.Styles
@@ -91,7 +93,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
-  // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
+  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T

@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -27,6 +28,7 @@
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 #include "XqvTestSupport.h"
 
 namespace {
@@ -66,6 +68,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectSingleton<IXqvCliServiceRichView>(c);
+  ExpectSingleton<IXqvServiceXml>(c);
+  ExpectSingleton<IXqvCliServiceRichViewXml>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -80,6 +84,9 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
+            c.Resolve<IXqvServiceXml>());
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }
