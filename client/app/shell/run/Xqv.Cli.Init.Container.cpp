@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
@@ -144,7 +145,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
   RegisterFormWaitStatus(c);
-  // WaitStatus.EditExternalFile.
+  RegisterFormWaitEditExternalFile(c);
 
   // 6. Frames: Analyzer.Anchors (T), Analyzer.Characters (T),
   // Analyzer.Conditions (T), Analyzer.GenerationMatrix (T),
