@@ -21,6 +21,7 @@
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 
@@ -79,16 +80,18 @@ void LogWarning(const QString& aMessage) {
   }
 }
 
-// Stores aData as the content of anId: optimised first when the project
-// asks for it (a failed optimisation stores the data as it is). Answers the
-// extension to keep.
+// Stores aData as the content of anId: optimised first by the graphics
+// service when the project asks for it (a failed optimisation stores the
+// data as it is). Answers the extension to keep.
 QString StoreContent(const QString& anId, const QByteArray& aData, const QString& anExtension) {
-  if (CompressIncludedPics() && XqvEditorOptimizePictureHook()) {
+  auto graphics = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceGraphics>();
+  if (CompressIncludedPics() && graphics) {
     try {
       QByteArray optimised = aData;
-      const QString ext = XqvEditorOptimizePictureHook()(anExtension, optimised);
       QBuffer content(&optimised);
-      content.open(QIODevice::ReadOnly);
+      content.open(QIODevice::ReadWrite);
+      const QString ext = graphics->OptimizePicture(anExtension, &content);
+      content.seek(0);
       if (!XqvLibraryItems->SetItemContent(anId, &content))
         throw EInOutError(QStringLiteral("The optimised picture could not be stored"));
       return ext;
@@ -172,28 +175,7 @@ void LowerAnchors(TCustomRVData& aData) {
   }
 }
 
-// Bitmaps and TIFF pictures become PNG; other formats stay as they are.
-QString OptimizeLocally(const QString& anExtension, QByteArray& aData) {
-  const QString ext = anExtension.toLower();
-  if (ext != QLatin1String("bmp") && ext != QLatin1String("dib") && ext != QLatin1String("tif") &&
-      ext != QLatin1String("tiff"))
-    return anExtension;
-  QImage image;
-  if (!image.loadFromData(aData)) throw Exception(QStringLiteral("The picture could not be decoded"));
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG")) throw Exception(QStringLiteral("The picture could not be converted to PNG"));
-  aData = png;
-  return QStringLiteral("png");
-}
-
 }  // namespace
-
-TXqvOptimizePictureFunc& XqvEditorOptimizePictureHook() {
-  static TXqvOptimizePictureFunc hook = OptimizeLocally;
-  return hook;
-}
 
 QString XqvDecodeImageFileName(const QString& aName) {
   const QByteArray in = aName.toUtf8();
@@ -279,3 +261,14 @@ void XqvGetCurrentStyleTemplateInfo(QObject* anEditor, int& aStyleTemplateId, QS
 void XqvScrollToSelection(QObject* anEditor) {
   if (auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor)) edit->ScrollToSelection();
 }
+
+// ---- the editor helper's operations
+
+void TXqvEditorHelper::ImportImagesToLibrary(QObject* anEditor) { XqvImportImagesToLibrary(anEditor); }
+void TXqvEditorHelper::ReplaceAnchorsToLowercase(QObject* anEditor) { XqvReplaceAnchorsToLowercase(anEditor); }
+void TXqvEditorHelper::CleanContent(QObject* anEditor) { XqvCleanContent(anEditor); }
+void TXqvEditorHelper::GetCurrentStyleTemplateInfo(QObject* anEditor, int& aStyleTemplateId,
+                                                   QString& aStyleTemplateName) {
+  XqvGetCurrentStyleTemplateInfo(anEditor, aStyleTemplateId, aStyleTemplateName);
+}
+void TXqvEditorHelper::ScrollToSelection(QObject* anEditor) { XqvScrollToSelection(anEditor); }

@@ -1,12 +1,12 @@
 #pragma once
-// Whole-document steps of the editor helper, run after a document was
-// loaded, pasted, imported or assembled, or on the caret of an open editor.
+// Whole-document steps of the editor helper (XqvEditorHelper offers them
+// as its methods), run after a document was loaded, pasted, imported or
+// assembled, or on the caret of an open editor.
 // Each takes the control as a plain object and tests its class itself (see
 // u_Cli_Func_Editor.h); anything else is ignored.
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 
 class QObject;
 
@@ -17,9 +17,10 @@ class QObject;
 // captioned by the file's name or by the library's generated caption) and,
 // when the control can change, names the picture by the new item's id and
 // signals a change. The data is stored only when it is a picture format
-// the graphics service recognises: a document can name any local file. With
-// the project setting "CompressIncludedPics" (default true) the data is
-// optimised first; a failed optimisation stores it unchanged. Pictures that
+// the graphics service recognises and that decodes: a document can name any
+// local file. With the project setting "CompressIncludedPics" (default true)
+// the graphics service optimises the data first (bitmaps and TIFF become
+// PNG); a failed optimisation stores it unchanged. Pictures that
 // already name a captioned library item, bar codes, equations and image maps
 // are left alone.
 void XqvImportImagesToLibrary(QObject* anEditor);
@@ -39,9 +40,3 @@ void XqvScrollToSelection(QObject* anEditor);
 // that byte (except CR and LF, which stay escaped), "+" a blank; the bytes
 // are read as UTF-8.
 QString XqvDecodeImageFileName(const QString& aName);
-
-// How picture data is optimised before it is stored: answers the extension
-// of the optimised data (aData is replaced), raises on failure. Without a
-// hook the data is stored as it is.
-using TXqvOptimizePictureFunc = std::function<QString(const QString& anExtension, QByteArray& aData)>;
-TXqvOptimizePictureFunc& XqvEditorOptimizePictureHook();

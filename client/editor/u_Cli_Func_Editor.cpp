@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFileDevice>
 
+#include <utility>
+
 #include "RVHTMLCSS.h"
 #include "RVHTMLWriter.h"
 #include "RVMarkdownWriter.h"
@@ -27,7 +29,9 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Topics.h"
 
 TXqvEditor* XqvEditor = nullptr;
@@ -37,44 +41,32 @@ std::function<const TRVStyleTemplateCollection*()>& XqvEditorStyleTemplatesHook(
   return hook;
 }
 
-std::function<void(TCustomRichView& aControl)>& XqvEditorSetupHook() {
-  static std::function<void(TCustomRichView&)> hook;
-  return hook;
+void XqvRegisterEditor() {
+  XqvRegisterFuncObjectExtension(
+      24, [] { XqvEditor = new TXqvEditor(); }, [] { delete std::exchange(XqvEditor, nullptr); });
 }
 
 namespace {
 
 QString Quoted(const QString& aText) { return QLatin1Char('"') + aText + QLatin1Char('"'); }
 
-// Points the writers' progress at the running generator for one save and
-// puts the previous binding back on every way out.
+// Points the control's progress event at the running generator for one
+// save and puts the previous handler back on every way out.
 class TProgressBinding {
  public:
-  explicit TProgressBinding(TRVDocumentData& aDoc) : FDoc(aDoc) {
-    if (!CurrentGenerator) return;
-    FCreated = !RVSaveHooksOf(aDoc);
-    if (FCreated) aDoc.Hooks = std::make_shared<TRVSaveHooks>();
-    FHooks = RVSaveHooksOf(aDoc);
-    if (!FHooks) return;
-    FPrevious = FHooks->OnProgress;
-    TXqvGeneratorAbstract* generator = CurrentGenerator;
-    FHooks->OnProgress = [generator](TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
-      generator->DoOnRvProgress(aOperation, aStage, aPercentDone);
-    };
+  explicit TProgressBinding(TCustomRichView& aView) : FEvent(aView.OnProgress()), FPrevious(FEvent) {
+    if (TXqvGeneratorAbstract* generator = CurrentGenerator)
+      FEvent = [generator](TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
+        generator->DoOnRvProgress(aOperation, aStage, aPercentDone);
+      };
   }
-  ~TProgressBinding() {
-    if (!FHooks) return;
-    FHooks->OnProgress = FPrevious;
-    if (FCreated) FDoc.Hooks.reset();
-  }
+  ~TProgressBinding() { FEvent = FPrevious; }
   TProgressBinding(const TProgressBinding&) = delete;
   TProgressBinding& operator=(const TProgressBinding&) = delete;
 
  private:
-  TRVDocumentData& FDoc;
-  TRVSaveHooks* FHooks = nullptr;
-  bool FCreated = false;
-  std::function<void(TRVLongOperation, TRVProgressStage, int)> FPrevious;
+  TRVProgressEvent& FEvent;
+  TRVProgressEvent FPrevious;
 };
 
 // A build variable that reads as true or false (a Boolean variable, or its
@@ -153,7 +145,7 @@ QObject* TXqvEditor::DoGetTempForm() {
 
 void TXqvEditor::SetupControl(TCustomRichView& aView) {
   aView.SetStyle(std::make_shared<TRVStyle>());
-  if (XqvEditorSetupHook()) XqvEditorSetupHook()(aView);
+  if (XqvEditorHelper) XqvEditorHelper->SetupEditorProperties(&aView);
 }
 
 template <class TControl>
@@ -243,7 +235,7 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
     QBuffer html;
     html.open(QIODevice::ReadWrite);
     {
-      TProgressBinding progress(v->RVData());
+      TProgressBinding progress(*v);
       TRVHTMLSaveControl save(v->RVData());
       save.LeftMargin = v->LeftMargin;
       save.TopMargin = v->TopMargin;
@@ -268,7 +260,7 @@ QString TXqvEditor::GetContentAsMarkdown(QObject* anEditor) {
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     {
-      TProgressBinding progress(v->RVData());
+      TProgressBinding progress(*v);
       TRVMarkdownSaveControl save(v->RVData());
       save.SaveMarkdownToStream(out, QString(), false, RVMarkdownUTF8CodePage);
     }

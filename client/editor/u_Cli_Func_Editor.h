@@ -17,7 +17,8 @@
 //
 // Temporary controls are headless (1024 by 768), owned by one hidden owner
 // object that is made on first use and kept; each has a style sheet of its
-// own, the program's control set-up and the project's style templates.
+// own, the program's control set-up (XqvEditorHelper's, when it exists) and
+// the project's style templates.
 #include <QString>
 
 #include <functional>
@@ -132,6 +133,8 @@ QString XqvTrimMarkdownNbsp(QString aText);
 // copy: the general module sets this to answer its style sheet's templates
 // (nullptr: no set, the control keeps its own).
 std::function<const TRVStyleTemplateCollection*()>& XqvEditorStyleTemplatesHook();
-// The program's control set-up, applied to every temporary control (set by
-// the editor helper).
-std::function<void(TCustomRichView& aControl)>& XqvEditorSetupHook();
+
+// Makes the data connection create XqvEditor at its place among the function
+// objects (24) and free it with them. Call before the data connection is
+// created (with XqvRegisterFuncObjects).
+void XqvRegisterEditor();

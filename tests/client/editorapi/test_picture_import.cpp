@@ -16,6 +16,8 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.RichText.Stream.h"
 #include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
@@ -25,15 +27,23 @@ class PictureImport : public libtest::ProjectFixture {
   void SetUp() override {
     xqv::di::Container& c = xqv::di::GlobalContainer();
     if (!c.IsRegistered<IXqvCliServiceGraphics>()) RegisterServiceGraphics(c);
+    // The program's editor API and helper, made with the function objects.
+    XqvRegisterEditor();
+    XqvRegisterEditorHelper();
     ProjectFixture::SetUp();
     editortest::RegisterItems();
-    editor = std::make_unique<TXqvEditor>();
+    editor = XqvEditor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(XqvEditorHelper, nullptr);
     control = editor->CreateTemporaryEditor();
     edit = dynamic_cast<TCustomRichViewEdit*>(control);
   }
   void TearDown() override {
     editor->DestroyTemporaryEditor(control);
     ProjectFixture::TearDown();
+    EXPECT_EQ(XqvEditor, nullptr);
+    XqvUnregisterFuncObjectExtension(24);
+    XqvUnregisterFuncObjectExtension(25);
   }
   // A document with a picture read from "my%20photo.png" and an embedded bitmap.
   void TwoPictures() {
@@ -59,7 +69,7 @@ class PictureImport : public libtest::ProjectFixture {
                            .arg(out, anId));
     return out;
   }
-  std::unique_ptr<TXqvEditor> editor;
+  TXqvEditor* editor = nullptr;
   QObject* control = nullptr;
   TCustomRichViewEdit* edit = nullptr;
   QByteArray photo, bitmap;
@@ -70,10 +80,13 @@ class PictureImport : public libtest::ProjectFixture {
 TEST_F(PictureImport, FilesAndEmbeddedPicturesBecomeLibraryItemsOnce) {
   XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   XQV_REQUIRE_TOOL(QStringLiteral("file"));
+  // Temporary controls carry the program's set-up (its stream options).
+  EXPECT_EQ(edit->RVFOptions(), TRVFOptions(rvfoConvUnknownStylesToZero | rvfoConvLargeImageIdxToZero |
+                                            rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles));
   TwoPictures();
   int changes = 0;
   edit->OnChange = [&](TCustomRichView&) { ++changes; };
-  XqvImportImagesToLibrary(control);
+  XqvEditorHelper->ImportImagesToLibrary(control);
   EXPECT_EQ(changes, 1);
   auto* fromFile = dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(1));
   auto* embedded = dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(2));
