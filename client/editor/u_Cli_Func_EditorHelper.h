@@ -207,3 +207,18 @@ void XqvRegisterEditorHelper();
 // Decodes percent escapes exactly once ("%2541" gives "%41"); "+" stays.
 // Malformed escapes and escaped line breaks are kept as written.
 QString XqvUrlDecodeOnce(const QString& anUrl);
+
+// The rule by which a build writes library item files into its export
+// folder (pictures, movies): aBase (made one safe file-name component, see
+// XqvSafeFileNamePart) and anExt give the name, numbered ("name_2.ext") when
+// another item of the running generation has it already; the same item gets
+// the same name again.
+QString XqvLibraryExportFileName(const QString& aFolder, const QString& anItemId, const QString& aBase,
+                                 const QString& anExt);
+// aText as one file-name component: separators, wildcards, quotes and
+// control characters become "_", leading dots go, at most 200 characters.
+QString XqvSafeFileNamePart(const QString& aText);
+// Only the ASCII letters and digits of an extension, at most 16.
+QString XqvSafeFileExtension(const QString& anExtension);
+// Whether aPath lies inside aFolder (both made absolute and clean).
+bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath);
