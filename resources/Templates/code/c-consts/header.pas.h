@@ -44,6 +44,12 @@ begin
     Result := Copy(Result, 1, Length(Result) - 1);
 end;
 
+// One line of the header, ended as C files on this system are.
+procedure Line(const aText: String);
+begin
+  Print(aText + #10);
+end;
+
 var taken: TStringList := TStringList.Create;
 
 // aName, or aName with the first free suffix "_2", "_3" ...; taken from now on.
@@ -67,12 +73,12 @@ if (guard = '') or ((Ord(guard[1]) >= 48) and (Ord(guard[1]) <= 57)) then
   guard := 'H_' + guard;
 guard := UniqueName(guard + '_INCLUDED');
 
-PrintLn('/* ' + CommentText(fileName) + ': help contexts of the project "' +
+Line('/* ' + CommentText(fileName) + ': help contexts of the project "' +
         CommentText(XqvProjects.GetProjectTitle) + '"');
-PrintLn(' * generated on ' + FormatDateTime('yyyy-mm-dd hh:nn:ss', Now) + ' */');
-PrintLn('#ifndef ' + guard);
-PrintLn('#define ' + guard);
-PrintLn('');
+Line(' * generated on ' + FormatDateTime('yyyy-mm-dd hh:nn:ss', Now) + ' */');
+Line('#ifndef ' + guard);
+Line('#define ' + guard);
+Line('');
 
 var topics := XqvTopicsEx.GetTopicListGenerated(False, False);
 var i: Integer;
@@ -82,10 +88,10 @@ for i := 0 to High(topics) do begin
   var value := IntToStr(topics[i].HelpContext);
   if topics[i].HelpContext < 0 then
     value := '(' + value + ')';
-  PrintLn('#define ' + UniqueName('HELP_' + CName(topics[i].HelpId)) + ' ' + value);
+  Line('#define ' + UniqueName('HELP_' + CName(topics[i].HelpId)) + ' ' + value);
 end;
 
-PrintLn('');
-PrintLn('#endif');
+Line('');
+Line('#endif');
 taken.Free;
 %>
