@@ -454,3 +454,18 @@ QString TXqvBuildsEx::GetValidBuildOutput(const QString& aBuildId, const QString
   if (!folder.isEmpty()) path += folder + QLatin1Char('/');
   return path + file + QLatin1Char('.') + extension;
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvBuildInfo::StaticRtti() {
+  using T = TXqvBuildInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Builds.TXqvBuildInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Kind"), &T::Kind)
+                                     .Field(QStringLiteral("Name"), &T::Name)
+                                     .Field(QStringLiteral("Enabled"), &T::Enabled)
+                                     .Field(QStringLiteral("Order"), &T::Order)
+                                     .Field(QStringLiteral("Output"), &T::Output)
+                                     .Field(QStringLiteral("Template"), &T::Template)
+                                     .Build();
+  return t;
+}

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "u_Cli_Func_Associations.h"
+#include "Xqv.Types.Rtti.h"
 
 class IXqvCliOptionsSettings;
 class IXqvCliServiceStrings;
@@ -40,6 +41,8 @@ struct TXqvBuildInfo {
   QString Output;
   QString Template;
   bool operator==(const TXqvBuildInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvBuildInfoArray = QList<TXqvBuildInfo>;
 

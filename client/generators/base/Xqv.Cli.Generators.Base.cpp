@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
@@ -124,7 +125,7 @@ TXqvGeneratorBase::TXqvGeneratorBase() {
   FSvcFiles = c.Resolve<IXqvServiceFiles>();
   FSvcGeneratorCache = c.Resolve<IXqvCliServiceGeneratorCache>();
   FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
-  FSvcRichViewXml = c.TryResolve<IXqvCliServiceStyleTemplateReader>();
+  FSvcRichViewXml = c.TryResolve<IXqvCliServiceRichViewXml>();
   FSvcSettings = c.TryResolve<IXqvServiceSettings>();
   FSvcStrings = c.TryResolve<IXqvCliServiceStrings>();
   FCancellationToken = c.Resolve<IXqvServiceCancellationToken>();
@@ -721,11 +722,11 @@ void TXqvGeneratorBase::DoOverrideStyles(TCustomRichView* anEditor, bool doLogVo
       const int at = changed.FindByName(s.Name);
       if (at < 0) continue;
       Log(Format(XqvTr("Overriding %s"), {s.Name}), LT::ltVolatile);
-      if (!FSvcRichViewXml) throw Exception(XqvTr("Style overrides can't be read: no style template reader"));
+      if (!FSvcRichViewXml) throw Exception(QStringLiteral("Internal Error: no rich-text XML service"));
       TRVStyleTemplate& t = changed[at];
       const int id = t.Id;
       const QString name = t.Name;
-      FSvcRichViewXml->DeserializeStyleTemplate(t, s.Content);
+      FSvcRichViewXml->DeserializeStyleTemplate(&t, s.Content);
       // Links between templates name ids; the override keeps the template's.
       t.Id = id;
       t.Name = name;

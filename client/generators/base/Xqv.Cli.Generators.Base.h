@@ -46,6 +46,7 @@
 class IXqvCliOptionsSettings;
 class IXqvCliServiceBuildActions;
 class IXqvCliServiceRichView;
+class IXqvCliServiceRichViewXml;
 class IXqvCliServiceScripter;
 class IXqvCliServiceStrings;
 class IXqvServiceCancellationToken;
@@ -54,16 +55,7 @@ class IXqvServiceFiles;
 class IXqvServiceSettings;
 class QFile;
 class TCustomRichView;
-class TRVStyleTemplate;
 class TXqvGeneratorBase;
-
-// Reads a style template from the style XML of build style overrides (the
-// rich-text XML service implements it).
-class IXqvCliServiceStyleTemplateReader {
- public:
-  virtual ~IXqvCliServiceStyleTemplateReader() = default;
-  virtual void DeserializeStyleTemplate(TRVStyleTemplate& aStyleTemplate, const QString& aXml) = 0;
-};
 
 // What the utility service's HTML encoder asks of the running generation.
 struct TXqvGeneratorRunningEncoding {
@@ -166,7 +158,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::shared_ptr<IXqvCliServiceScripter> FSvcBuiltInScripter;
   std::shared_ptr<IXqvServiceFiles> FSvcFiles;
   std::shared_ptr<IXqvCliServiceRichView> FSvcRichView;
-  std::shared_ptr<IXqvCliServiceStyleTemplateReader> FSvcRichViewXml;
+  std::shared_ptr<IXqvCliServiceRichViewXml> FSvcRichViewXml;
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
   std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;

@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
@@ -18,6 +19,7 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -51,6 +53,7 @@
 #include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -81,7 +84,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceProcessExecution(c);  // T
   RegisterServiceResourceLocking(c);
   RegisterServiceSettings(c);
-  // Xml
+  RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
   // AIToolsRegistry.Dws, Api.Styles
@@ -95,7 +98,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
-  // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
+  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T
@@ -145,7 +149,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
   RegisterFormWaitStatus(c);
-  // WaitStatus.EditExternalFile.
+  RegisterFormWaitEditExternalFile(c);
 
   // 6. Frames: Analyzer.Anchors (T), Analyzer.Characters (T),
   // Analyzer.Conditions (T), Analyzer.GenerationMatrix (T),

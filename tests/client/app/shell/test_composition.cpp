@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -29,6 +30,7 @@
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 #include "XqvTestSupport.h"
 
 namespace {
@@ -70,6 +72,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceRichView>(c);
   ExpectSingleton<IXqvCliServiceBuildActions>(c);
   ExpectTransient<IXqvCliServiceGeneratorCache>(c);
+  ExpectSingleton<IXqvServiceXml>(c);
+  ExpectSingleton<IXqvCliServiceRichViewXml>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -86,6 +90,9 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceBuildActions>()->ServiceName(), QStringLiteral("BuildActions"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceGeneratorCache>()->ServiceName(), QStringLiteral("Generator.Cache"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
+            c.Resolve<IXqvServiceXml>());
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }

@@ -16,6 +16,8 @@
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
+#include "Xqv.Services.Xml.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
@@ -129,6 +131,8 @@ inline const TServices& Services() {
     c.RegisterInstance<IXqvCliServiceUserNotification>(std::make_shared<xqvtest::TRecordedNotifications>());
     RegisterServiceCancellationToken(c);
     RegisterServiceRichView(c);
+    if (!c.IsRegistered<IXqvServiceXml>()) RegisterServiceXml(c);
+    RegisterServiceRichViewXml(c);
     RegisterServiceApiUtils(c);
     RegisterServiceScripterDws(c);
     RegisterServiceScripterDwsRegistration(c);

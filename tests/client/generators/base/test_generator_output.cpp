@@ -10,6 +10,7 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "u_Cli_Func_BuildsStyles.h"
 #include "u_Cli_Func_BuildsAssets.h"
 #include "Xqv.RichText.SaveHooks.h"
@@ -337,34 +338,27 @@ TEST_F(GeneratorFixture, CacheNeighboursOfTopicsHiddenInTheContents) {
   EXPECT_EQ(bookmark, QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2));
 }
 
-namespace {
-
-// Reads "size=<half points>" as a style template's text size, and tries to
-// rename and renumber the template (the override must keep both).
-class TSizeReader : public IXqvCliServiceStyleTemplateReader {
- public:
-  void DeserializeStyleTemplate(TRVStyleTemplate& aStyleTemplate, const QString& aXml) override {
-    aStyleTemplate.TextStyle.SizeDouble = aXml.section(QLatin1Char('='), 1).toInt();
-    aStyleTemplate.Id = 999;
-    aStyleTemplate.Name = QStringLiteral("renamed");
-  }
-};
-
-}  // namespace
-
 TEST_F(GeneratorFixture, StyleOverrides) {
-  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceStyleTemplateReader>(std::make_shared<TSizeReader>());
+  // Override contents as the rich-text XML service writes them.
+  const auto xml = xqv::di::GlobalContainer().Resolve<IXqvCliServiceRichViewXml>();
+  const auto content = [&](const char* aName, int aSizeDouble) {
+    TRVStyleTemplate t;
+    t.Name = QLatin1String(aName);
+    t.TextStyle.SizeDouble = aSizeDouble;
+    t.ValidTextProperties = RVProp(rvfiSize);
+    return xml->SerializeStyleTemplate(&t, QString(), QString());
+  };
   TCustomRichView view;
   TRVStyleTemplate normal, heading;
   normal.Name = QStringLiteral("Normal");
   heading.Name = QStringLiteral("heading 1");
   view.Style().StyleTemplates.Add(normal);
   const int headingId = view.Style().StyleTemplates.Add(heading).Id;
-  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Heading 1"), QStringLiteral("size=40"));
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Heading 1"), content("Heading 1", 40));
   XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Heading 1"), true);
-  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Normal"), QStringLiteral("size=30"));
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Normal"), content("Normal", 30));
   XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Normal"), false);
-  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Missing"), QStringLiteral("size=50"));
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Missing"), content("Missing", 50));
   XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Missing"), true);
   auto g = Generator();
   g->Body = [&](TTestGenerator& s) {
