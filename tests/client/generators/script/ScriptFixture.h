@@ -50,61 +50,36 @@ class TProbe : public TXqvGeneratorCode {
   }
 };
 
-struct TServices {
-  std::shared_ptr<genbase::TOptions> Options;
-  std::shared_ptr<TAnsweringUser> User;
-};
-
-inline const TServices& Services() {
-  static const TServices s = [] {
-    xqvtest::RegisterClientServices();
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvServiceFiles>()) RegisterServiceFiles(c);
-    TServices r;
-    r.User = std::make_shared<TAnsweringUser>();
-    c.RegisterInstance<IXqvCliServiceUserNotification>(r.User);
-    RegisterServiceCancellationToken(c);
-    RegisterServiceRichView(c);
-    RegisterServiceApiUtils(c);
-    RegisterServiceScripterDws(c);
-    RegisterServiceScripterDwsRegistration(c);
-    RegisterServiceGeneratorCache(c);
-    RegisterServiceBuildActions(c);
-    r.Options = std::make_shared<genbase::TOptions>();
-    c.RegisterInstance<IXqvCliOptionsSettings>(r.Options);
+// The base tests' services, the user above, and the code generator under
+// "code".
+inline TAnsweringUser& User() {
+  static const std::shared_ptr<TAnsweringUser> user = [] {
+    genbase::Services();
+    auto made = std::make_shared<TAnsweringUser>();
+    xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceUserNotification>(made);
     RegisterGeneratorCode();
-    return r;
+    return made;
   }();
-  return s;
+  return *user;
 }
 
-class ScriptFixture : public ::testing::Test {
+class ScriptFixture : public genbase::GeneratorFixture {
  public:
   void SetUp() override {
-    const TServices& s = Services();
-    s.User->Answer = -1;
-    s.User->Asked.clear();
+    User().Answer = -1;
+    User().Asked.clear();
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    S = sys.path() + QLatin1Char('/');
+    genbase::GeneratorFixture::SetUp();
     // The program's default code template, as installed beside the program.
     const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
         {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/code"), S});
     ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    s.Options->TemplatesSystem = S;
-    s.Options->TemplatesUser = user.path() + QLatin1Char('/');
-    s.Options->Output = out.path() + QLatin1Char('/');
-    XqvRegisterFuncObjects();
-    m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
-    file = dir.file(QStringLiteral("gen.xqv"));
-    ASSERT_FALSE(XqvProjects->NewProject(file).isEmpty());
-    T1 = Topic(QStringLiteral("First"), QStringLiteral("first"), 10);
-    T2 = Topic(QStringLiteral("Second"), QStringLiteral("second"), 20);
-    XqvProjects->SetProjectDefaultTopic(T1);
-    Build = XqvBuilds->CreateBuild();
-    XqvBuilds->SetBuildName(Build, QStringLiteral("Code build"));
-    XqvBuilds->SetBuildKind(Build, TXqvGeneratorCode::ClassKind());
+    XqvTemplates->UpdateTemplateList();
+    for (const auto& [topic, helpId, context] : {std::tuple{T1, "first", 10}, std::tuple{T2, "second", 20}}) {
+      XqvTopics->SetTopicHelpId(topic, QLatin1String(helpId));
+      XqvTopics->SetTopicHelpContext(topic, context);
+    }
   }
-  void TearDown() override { m.reset(); }
 
   QString Topic(const QString& aCaption, const QString& aHelpId, int aHelpContext) {
     const QString id = XqvTopics->CreateTopic();
@@ -141,24 +116,10 @@ class ScriptFixture : public ::testing::Test {
     g.SetTemplatePath(aTemplate);
     return g.Compile();
   }
-  bool Logged(const QString& aText) const {
-    for (const QString& l : Lines)
-      if (l.contains(aText)) return true;
-    return false;
-  }
   int LoggedCount(const QString& aText) const {
     int n = 0;
     for (const QString& l : Lines) n += l.contains(aText) ? 1 : 0;
     return n;
-  }
-  QString LastGenerated() const {
-    return XqvProjectsMeta->GetItemMetaStringValue(XqvProjects->GetProjectId(), QStringLiteral("LastGenerated_code"),
-                                                   QStringLiteral("<none>"));
-  }
-  QString Sql(const QString& aQuery) {
-    const auto r = xqvtest::runProcess(QStringLiteral("sqlite3"), {file, aQuery});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QString::fromUtf8(r.out).trimmed();
   }
   // The files below aFolder, relative, sorted.
   static QStringList Tree(const QString& aFolder) {
@@ -169,10 +130,7 @@ class ScriptFixture : public ::testing::Test {
     return r;
   }
 
-  xqvtest::TempDir sys, user, out, dir, data;
-  QString S, file, Build, T1, T2;
-  QStringList Lines;
-  std::unique_ptr<TmodDataConnection> m;
+  xqvtest::TempDir data;
 };
 
 }  // namespace scriptgen

@@ -195,8 +195,8 @@ TEST_F(ScriptFixture, CleaningTheOutputFolder) {
   for (const Row& r : rows) {
     SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(r.Caption ? r.Caption : "default")).arg(r.Answer).toStdString());
     Lines.clear();
-    Services().User->Asked.clear();
-    Services().User->Answer = r.Answer;
+    User().Asked.clear();
+    User().Answer = r.Answer;
     if (r.Caption) SetVariable(QStringLiteral("CleanOutputDirectory"), QString::fromLatin1(r.Caption));
     const QString folder = out.file(QStringLiteral("c%1").arg(++n));
     Write(folder + QStringLiteral("/old/old.txt"), "old");
@@ -205,9 +205,9 @@ TEST_F(ScriptFixture, CleaningTheOutputFolder) {
     EXPECT_EQ(Tree(folder), r.Cleaned ? QStringList({"new.txt"}) : QStringList({"new.txt", "old/old.txt"}));
     EXPECT_EQ(Logged(QStringLiteral("Output directory is not empty and is being cleaned...")), r.Cleaned);
     EXPECT_EQ(LoggedCount(warning), r.Warned ? 1 : 0);
-    ASSERT_EQ(Services().User->Asked.size(), r.Asked ? 1u : 0u);
+    ASSERT_EQ(User().Asked.size(), r.Asked ? 1u : 0u);
     if (r.Asked) {
-      const auto& a = Services().User->Asked.front();
+      const auto& a = User().Asked.front();
       EXPECT_EQ(a.Msg, question.arg(folder));
       EXPECT_EQ(a.DlgType, mtWarning);
       EXPECT_EQ(a.Buttons, TMsgDlgButtons({mbYes, mbNo}));
