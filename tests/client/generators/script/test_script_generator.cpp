@@ -152,8 +152,8 @@ TEST_F(ScriptFixture, HookScriptPublishesHelpIds) {
   EXPECT_EQ(XqvTopics->GetTopicHelpId(T1), QStringLiteral("first"));
 }
 
-TEST_F(ScriptFixture, LibraryFolderAndLinkFormats) {
-  const QString t = Template(QStringLiteral("lib"), {{"lib.pas.txt", "<% Print(XqvGeneratorInfo.OutputDirLib); %>"}},
+TEST_F(ScriptFixture, LibraryFolderLinkFormatsAndTopicExtension) {
+  const QString t = Template(QStringLiteral("lib"), {{"lib.pas.txt", "<% Print(XqvGeneratorInfo.OutputDirLib + '|' + XqvGeneratorInfo.TemplateInfo.topicextension); %>"}},
                              "[config]\nname=Lib\nlinkformattopic=%helpid%.htm\nlinkformatanchor=\n");
   struct Row {
     const char* Value;  // nullptr: not set
@@ -165,10 +165,12 @@ TEST_F(ScriptFixture, LibraryFolderAndLinkFormats) {
     SCOPED_TRACE(r.Value ? r.Value : "default");
     if (r.Value) SetVariable(QStringLiteral("LibOutputSubDirectory"), QString::fromLatin1(r.Value));
     SetVariable(QStringLiteral("OverriddenLinkFormatAnchors"), n ? QStringLiteral("#%anchorname%") : QString());
+    SetVariable(QStringLiteral("OverriddenTopicFileExtension"), n ? QStringLiteral(" htm ") : QString());
     const QString sub = QStringLiteral("run%1/").arg(++n);
     auto g = Generator();
     ASSERT_TRUE(Run(*g, t, sub + QStringLiteral("doc.txt")));
-    EXPECT_EQ(QString::fromUtf8(xqvtest::readFile(out.file(sub + "lib.txt"))), r.Url);
+    EXPECT_EQ(QString::fromUtf8(xqvtest::readFile(out.file(sub + "lib.txt"))),
+              r.Url + (n > 1 ? QStringLiteral("|htm") : QStringLiteral("|")));
     EXPECT_EQ(g->LibPathSeen, out.file(sub + r.Url));
     EXPECT_EQ(g->GetLibraryItemsExportPath(), QString());  // emptied at the end
     EXPECT_EQ(g->LinkTopicSeen, QStringLiteral("%helpid%.htm"));
