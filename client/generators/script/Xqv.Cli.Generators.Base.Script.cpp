@@ -388,7 +388,8 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
   const QString root = QDir::cleanPath(FOutputPath);
   // Templates written elsewhere separate folders with "\".
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
-  if (!target.startsWith(WithSlash(root))) return {};
+  // The folder itself is no file either, but the pool reports that by path.
+  if (target != root && !target.startsWith(WithSlash(root))) return {};
   // A link on the way must not lead out of the folder either.
   const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
   const QString resolvedTarget = ResolvedExisting(target);

@@ -316,6 +316,13 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
       EXPECT_EQ(LastGenerated(), QStringLiteral("<none>"));
     }
   }
+  // A current file that names the output folder itself is not outside, but no file either.
+  Lines.clear();
+  const QString t = Template(QStringLiteral("itself"), {{"e.pas.txt", "<% XqvGeneratorInfo.CurrentFile := './'; Print('x'); %>"}});
+  auto g = Generator();
+  EXPECT_FALSE(Run(*g, t, QStringLiteral("o/itself/doc.txt")));
+  EXPECT_TRUE(Logged(QStringLiteral("Couldn't write to file: \"") + out.file(QStringLiteral("o/itself"))));
+  EXPECT_FALSE(Logged(QStringLiteral("lies outside")));
 }
 
 TEST_F(ScriptFixture, DeletingTemporaryFiles) {
