@@ -150,8 +150,14 @@ QRect TXqvRibbonTabStrip::TabRect(const TXqvRibbonTab* aTab) const {
               ? FRibbon->ApplicationButton()->geometry().right() + 5
               : 4;
   const int top = ContextBandHeight();
-  for (TXqvRibbonTab* t : FRibbon->ShownTabs()) {
-    const int w = fm.horizontalAdvance(t->Caption()) + 24;
+  const QList<TXqvRibbonTab*> tabs = FRibbon->ShownTabs();
+  for (TXqvRibbonTab* t : tabs) {
+    int w = fm.horizontalAdvance(t->Caption()) + 24;
+    if (TXqvRibbonContext* c = t->Context()) {
+      // The context's tabs together are as wide as its caption.
+      const int n = int(std::count_if(tabs.begin(), tabs.end(), [c](TXqvRibbonTab* o) { return o->Context() == c; }));
+      w = std::max(w, (fm.horizontalAdvance(c->Caption()) + 16 + n - 1) / n);
+    }
     if (t == aTab) return QRect(x, top, w, kTabRowHeight);
     x += w + 1;
   }
@@ -955,16 +961,13 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
     label->setObjectName(QStringLiteral("ribbonKeyTip"));
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
-    label->setFrameShape(QFrame::Box);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
-    pal.setColor(QPalette::WindowText, palette().color(QPalette::ToolTipText));
-    label->setPalette(pal);
-    label->setContentsMargins(3, 0, 3, 0);
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 2px;"
+                                        " padding: 0px 3px; }")
+                             .arg(palette().color(QPalette::ToolTipBase).name(), palette().color(QPalette::ToolTipText).name(),
+                                  palette().color(QPalette::Mid).name()));
     label->adjustSize();
-    label->resize(std::max(label->width(), 18), label->height());
+    label->resize(std::max(label->width(), 16), label->height());
     const QPoint anchor = place.Anchor->mapTo(window, QPoint(place.Rect.center().x(), place.Rect.bottom()));
     QPoint at(anchor.x() - label->width() / 2, anchor.y() - label->height() / 2);
     at.setX(std::clamp(at.x(), 0, std::max(0, window->width() - label->width())));
@@ -1113,7 +1116,7 @@ TXqvBackstageView::TXqvBackstageView(TXqvBarManager* aManager, const QString& aN
   FColumn->setFixedWidth(180);
   FColumn->setAutoFillBackground(true);
   auto* column = new QVBoxLayout(FColumn);
-  column->setContentsMargins(0, 6, 0, 6);
+  column->setContentsMargins(6, 6, 6, 6);
   column->setSpacing(0);
   FBack = new QToolButton(FColumn);
   FBack->setObjectName(aName + QStringLiteral("Back"));
@@ -1214,7 +1217,11 @@ void TXqvBackstageView::RebuildColumn() {
       button->setCheckable(true);
       button->setChecked(e.Sheet == FActive);
       button->setAutoRaise(true);
-      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      // A blank glyph lines the sheets' captions up with the items'.
+      QPixmap blank(16, 16);
+      blank.fill(Qt::transparent);
+      button->setIcon(QIcon(blank));
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setMinimumHeight(34);
       button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       button->setFocusPolicy(Qt::NoFocus);

@@ -195,7 +195,7 @@ TEST_F(RibbonTest, TheSearchBoxFindsItemsInSubmenusWithTheirPathAndRunsThem) {
   const QList<TXqvRibbonSearchHit> hits = R->Ribbon->Search(QStringLiteral("vacuum"));
   ASSERT_EQ(hits.size(), 1);
   EXPECT_EQ(hits.first().Path, vacuumPath);
-  EXPECT_EQ(R->Ribbon->Search(QStringLiteral("paste as")).first().Path,
+  EXPECT_EQ(R->Ribbon->Search(QStringLiteral("as text")).first().Path,
             (QStringList{QStringLiteral("Home"), QStringLiteral("Clipboard"), QStringLiteral("Paste")}));
   EXPECT_EQ(R->Ribbon->Search(QStringLiteral("options")).first().Path, QStringList{QStringLiteral("File")});
   // A contextual tab's items are found while its context is shown.
