@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSizeGrip>
@@ -551,4 +552,114 @@ TEST_F(RibbonTest, ItemsAreOwnedByNameAndGoWithEveryLinkToThem) {
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), R->Status->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(R->Status, &event);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(RibbonTest, RadioEditsCaptionedSeparatorsContainersAndContextMenusOfOtherWidgets) {
+  TXqvBarManager* m = R->Manager;
+  // Radio buttons of one group index: exactly one down, or none when all
+  // may be up.
+  QList<TXqvBarButton*> radios;
+  for (int i = 0; i < 3; ++i) {
+    radios << m->AddButton(QStringLiteral("barBtnRadio%1").arg(i));
+    radios.last()->SetCaption(QStringLiteral("Status %1").arg(i));
+    radios.last()->SetGroupIndex(-999);
+  }
+  radios[0]->Click();
+  radios[2]->Click();
+  EXPECT_FALSE(radios[0]->IsChecked());
+  EXPECT_TRUE(radios[2]->IsChecked());
+  radios[2]->Click();
+  EXPECT_TRUE(radios[2]->IsChecked());
+  // A captioned separator heads its entries; a menu serves another widget.
+  TXqvPopupMenu* menu = m->AddPopupMenu(QStringLiteral("mnuStatus"));
+  menu->AddLink(m->AddSeparator(QStringLiteral("barSepStatus"), QStringLiteral("Status")));
+  for (TXqvBarButton* b : radios) menu->AddLink(b);
+  QLabel other(QStringLiteral("a tree"));
+  other.show();
+  menu->UseAsContextMenuOf(&other);
+  other.customContextMenuRequested(QPoint(3, 3));
+  auto* shown = OpenPopup<QMenu>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->objectName(), QStringLiteral("mnuStatus"));
+  ASSERT_EQ(shown->actions().size(), 4);
+  EXPECT_TRUE(shown->actions().at(0)->isSeparator());
+  EXPECT_EQ(shown->actions().at(0)->text(), QStringLiteral("Status"));
+  EXPECT_TRUE(shown->actions().at(3)->isChecked());
+  shown->close();
+
+  // An edit reports the text the author ends an edit with, not what is set.
+  TXqvBarEdit* edit = m->AddEdit(QStringLiteral("barEdPictureId"), QStringLiteral("Id"));
+  R->Manager->Bar(QStringLiteral("barGroupFont"))->AddLink(edit);
+  QStringList reported;
+  edit->OnTextChanged().Add([&](TXqvBarEdit* e) { reported << e->Text(); });
+  edit->SetText(QStringLiteral("set"));
+  auto* view = dynamic_cast<TXqvEditView*>(RibbonView("barEdPictureId"));
+  ASSERT_NE(view, nullptr);
+  auto* line = dynamic_cast<QLineEdit*>(view->Editor());
+  EXPECT_EQ(line->text(), QStringLiteral("set"));
+  line->setFocus();
+  line->selectAll();
+  QTest::keyClicks(line, QStringLiteral("pic1"));
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(reported, QStringList{QStringLiteral("pic1")});
+  EXPECT_EQ(edit->Text(), QStringLiteral("pic1"));
+
+  // A control container shows its widget in the status bar.
+  auto* track = new QLabel(QStringLiteral("track"));
+  TXqvBarControlContainer* container = m->AddControlContainer(QStringLiteral("barTrackZoom"), track);
+  m->Bar(QStringLiteral("barZoom"))->AddLink(container);
+  EXPECT_EQ(track->parentWidget(), R->Status->Panel(1)->ItemView(container));
+  container->SetEnabled(false);
+  EXPECT_FALSE(track->isEnabled());
+
+  // The help button.
+  int help = 0;
+  R->Ribbon->OnHelpButtonClick().Add([&](TXqvRibbon*) { ++help; });
+  QTest::mouseClick(R->Ribbon->HelpButton(), Qt::LeftButton);
+  EXPECT_EQ(help, 1);
+}
+
+TEST_F(RibbonTest, AnInRibbonGalleryShowsItsFirstRowAndDropsDownAll) {
+  TXqvGalleryItem* styles = R->Manager->Adopt(new TXqvGalleryItem(R->Manager, QStringLiteral("barGroupGalleryStyles")));
+  styles->SetItemTextPosition(TXqvGalleryTextPosition::itpBottom);
+  styles->SetInRibbonColumnCount(3);
+  styles->SetColumnCount(50);
+  TXqvGalleryGroup* group = styles->AddGroup(QStringLiteral("Styles"));
+  QImage glyph(64, 30, QImage::Format_ARGB32);
+  glyph.fill(Qt::white);
+  for (const QString& name : {QStringLiteral("Normal"), QStringLiteral("Heading 1"), QStringLiteral("Heading 2"),
+                              QStringLiteral("Quote"), QStringLiteral("Code")}) {
+    TXqvGalleryGroupItem* e = group->AddItem(name);
+    e->SetGlyph(glyph);
+  }
+  TXqvBar* bar = R->Manager->AddBar(QStringLiteral("barGroupStyles"), QStringLiteral("Styles"));
+  bar->AddLink(styles);
+  R->Home->AddGroup(bar);
+  auto* view = dynamic_cast<TXqvInRibbonGalleryView*>(RibbonView("barGroupGalleryStyles"));
+  ASSERT_NE(view, nullptr);
+  // The first row only, three columns of captioned previews.
+  EXPECT_FALSE(view->Grid()->ItemRect(group->Item(2)).isEmpty());
+  EXPECT_TRUE(view->Grid()->ItemRect(group->Item(3)).isEmpty());
+  // While dropped down, the column count the handler sets applies.
+  int old = -1;
+  styles->OnPopup().Add([&](TXqvGalleryItem* g) {
+    old = g->ColumnCount();
+    g->SetColumnCount(2);
+  });
+  styles->OnCloseUp().Add([&](TXqvGalleryItem* g) { g->SetColumnCount(old); });
+  QTest::mouseClick(view->DropDownButton(), Qt::LeftButton);
+  ASSERT_TRUE(styles->IsDroppedDown());
+  TXqvGalleryView* all = XqvFindViews<TXqvGalleryView>(styles->DropDownWindow()).value(0);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->Columns(), 2);
+  EXPECT_FALSE(all->ItemRect(group->Item(4)).isEmpty());
+  EXPECT_NE(styles->DropDownWindow()->findChild<QSizeGrip*>(), nullptr);
+  styles->CloseUp();
+  EXPECT_EQ(styles->ColumnCount(), 50);
+  // A click in the ribbon selects (single selection) and reports.
+  QStringList clicked;
+  styles->OnItemClick().Add([&](TXqvGalleryGroupItem* e) { clicked << e->Caption(); });
+  QTest::mouseClick(view->Grid(), Qt::LeftButton, Qt::NoModifier, view->Grid()->ItemRect(group->Item(1)).center());
+  EXPECT_EQ(clicked, QStringList{QStringLiteral("Heading 1")});
+  EXPECT_EQ(styles->SelectedItems(), QList<TXqvGalleryGroupItem*>{group->Item(1)});
 }
