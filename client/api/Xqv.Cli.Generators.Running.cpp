@@ -1,6 +1,7 @@
 #include "Xqv.Cli.Generators.Running.h"
 
 #include "Xqv.Cli.Types.Generators.h"
+#include "Xqv.RichText.SaveHooks.h"
 #include "u_Cli_Func_Generator.h"
 
 TXqvGeneratorAbstract* CurrentGenerator = nullptr;
@@ -38,4 +39,31 @@ void TXqvGeneratorAbstract::SetAssociatedBuildId(const QString& aBuildId) { FGen
 
 const TXqvGeneratorClass* TXqvGeneratorAbstract::GetGeneratorClassFromBuildKind(const QString& aBuildKind) {
   return XqvGetGeneratorClass(aBuildKind, QString());
+}
+
+bool TXqvGeneratorAbstract::GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage,
+                                               QString& aBookmarkName) {
+  (void)aTopicId;
+  (void)aTitle;
+  (void)aPage;
+  (void)aBookmarkName;
+  return false;
+}
+
+void TXqvGeneratorAbstract::DoOnRvProgress(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
+  (void)aOperation;
+  const int percent = aStage == TRVProgressStage::rvpstgStarting ? 0
+                      : aStage == TRVProgressStage::rvpstgEnding ? 100
+                                                                 : aPercentDone;
+  Log(QStringLiteral("Progress: %1%").arg(percent), TXqvGeneratorLogType::ltVolatile);
+}
+
+void TXqvGeneratorAbstract::LogIndent(bool aIndent) {
+  if (aIndent) ++FLogIndent;
+  else if (FLogIndent > 0) --FLogIndent;
+}
+
+QString TXqvGeneratorAbstract::RunBuiltInScript(const QString& aScript, const QString& aName) {
+  (void)aScript;
+  throw Exception(QStringLiteral("The generator has no built-in script engine to run \"%1\"").arg(aName));
 }

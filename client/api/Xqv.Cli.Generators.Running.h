@@ -11,8 +11,16 @@
 //     record and the counters that templates read;
 //   - GetGeneratorCache(): the generated-topic lists, once built;
 //   - the family interfaces, asked for with XqvGeneratorAs<I>():
-//     IXqvGenerator_ScriptHtml (HTML, CHM, ePub, Qt Help),
-//     IXqvGenerator_Markdown, IXqvGenerator_Report (Word, PDF);
+//     IXqvGenerator_Script (generators that run templates: link formats and
+//     the library item folder), IXqvGenerator_ScriptHtml (HTML, CHM, ePub,
+//     Qt Help), IXqvGenerator_Markdown, IXqvGenerator_Report (Word, PDF),
+//     and the markers of one output each: IXqvGenerator_Html,
+//     IXqvGenerator_Chm, IXqvGenerator_Epub, IXqvGenerator_Word,
+//     IXqvGenerator_Pdf;
+//   - IXqvGenerator, which every generator answers: its kind, its output
+//     folder, where a topic stands in the build (GetTopicLinkTarget), the
+//     numbered counters, the progress handler of rich-text saves, the log
+//     indentation and the built-in script runner;
 //   - LogException: a failure into the running generation's log.
 // The class side: each generator class has one class reference
 // (TXqvGeneratorClass, usually TXqvGeneratorClassOf<G>) registered by kind in
@@ -22,6 +30,7 @@
 // The generator subsystem extends these interfaces with the operations of
 // its own (compile, cancel, output files, link formats); the operations
 // listed here keep their meaning.
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -32,6 +41,9 @@
 
 class TXqvGeneratorAbstract;
 class TXqvGeneratorInfo;
+// Of the rich-text layer's save hooks (Xqv.RichText.SaveHooks.h).
+enum class TRVLongOperation;
+enum class TRVProgressStage;
 
 // The generator's cache of the topics the build generates, built once at
 // the start of a generation (implemented by the generator subsystem).
@@ -51,14 +63,64 @@ class IXqvCliServiceGeneratorCache : public virtual IXqvCliService {
   virtual QString GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) = 0;
 };
 
-// HTML-family generators (HTML, CHM, ePub, Qt Help).
-class IXqvGenerator_ScriptHtml {
+// Generators that run templates (the HTML family and Markdown): where
+// library item files go and how links to topics and anchors are written.
+// The defaults answer empty texts.
+class IXqvGenerator_Script {
  public:
-  virtual ~IXqvGenerator_ScriptHtml() = default;
+  virtual ~IXqvGenerator_Script() = default;
+  // The absolute folder on disk into which the build's library item files
+  // are written, ending with "/".
+  virtual QString GetLibraryItemsExportPath() { return {}; }
+  // The output's link formats, with the placeholders "%topicid%",
+  // "%helpid%" and "%anchorname%" ("%helpid%.html",
+  // "%helpid%.html#%anchorname%" for HTML, set per template).
+  virtual QString GetLinkFormatTopic() { return {}; }
+  virtual QString GetLinkFormatAnchor() { return {}; }
+};
+
+// HTML-family generators (HTML, CHM, ePub, Qt Help).
+class IXqvGenerator_ScriptHtml : public IXqvGenerator_Script {
+ public:
   // A piece of the generated HTML: a topic's content under the topic id
   // followed by "-C", the project styles' CSS under "_Style"; empty when
   // there is no such piece.
   virtual QString GetHtmlPiece(const QString& aKey) = 0;
+  // The template's HTML code for a custom tag kind and a key (a lower-case
+  // file extension, "vimeo" or "youtube"); without such a tag in the
+  // template, the tag list's built-in code (an iframe player for "vimeo"
+  // and "youtube", a video element otherwise). The code holds the
+  // placeholders "%LOCATION%", "%WIDTH%" and "%HEIGHT%". The default answers
+  // an empty text.
+  virtual QString GetTemplateHtmlTagContent(TXqvTemplateHtmlTagKind aKind, const QString& aKey) {
+    (void)aKind;
+    (void)aKey;
+    return {};
+  }
+};
+
+// Markers by which a generator tells its output; only their presence is
+// asked for.
+class IXqvGenerator_Html {
+ public:
+  virtual ~IXqvGenerator_Html() = default;
+};
+class IXqvGenerator_Chm {
+ public:
+  virtual ~IXqvGenerator_Chm() = default;
+};
+// The ePub generator (its HTML is XHTML).
+class IXqvGenerator_Epub {
+ public:
+  virtual ~IXqvGenerator_Epub() = default;
+};
+class IXqvGenerator_Word {
+ public:
+  virtual ~IXqvGenerator_Word() = default;
+};
+class IXqvGenerator_Pdf {
+ public:
+  virtual ~IXqvGenerator_Pdf() = default;
 };
 
 // The Markdown generator.
@@ -80,6 +142,45 @@ class IXqvGenerator_Report {
   virtual int GetTotalPageNumber() = 0;
 };
 
+// A counter library item numbered in the assembled document: its topic and
+// the bookmark of its anchor, by counter item id (the generator's counter
+// numbering fills the list).
+struct TXqvGeneratedCounter {
+  QString TopicId;
+  QString BookmarkName;
+};
+using TXqvGeneratedCounterList = QHash<QString, TXqvGeneratedCounter>;
+
+// What every generator answers (TXqvGeneratorAbstract implements it, so a
+// running generator is always one).
+class IXqvGenerator {
+ public:
+  virtual ~IXqvGenerator() = default;
+  // The build kind word ("chm", "code", "epub", "html", "markdown", "mobi",
+  // "pdf", "qthelp", "word").
+  virtual QString Kind() const = 0;
+  // The folder into which the build is written.
+  virtual QString GetOutputPath() const = 0;
+  // Whether the topic is generated in the build, with its title, its page
+  // (zero-based; the report generators answer the page of the topic's
+  // checkpoint "_topic_" + help id, the others -1) and its bookmark name
+  // ("_topic_" + help id in reports). False leaves the outputs untouched.
+  virtual bool GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage, QString& aBookmarkName) = 0;
+  // The numbered counters of the assembled document (empty before the
+  // counters are numbered).
+  virtual const TXqvGeneratedCounterList& GetGeneratedCounterList() const = 0;
+  // The progress handler of rich-text saves: "Progress: %d%%" as a volatile
+  // log line (0 at the start, the percentage while running, 100 at the
+  // end); a generator that can be cancelled raises its cancellation here.
+  virtual void DoOnRvProgress(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) = 0;
+  // Indents the following log lines one level more (true) or less (false,
+  // never below 0).
+  virtual void LogIndent(bool aIndent) = 0;
+  // Compiles and runs a script with the generator's built-in script engine
+  // and answers what it printed; raises when compiling or running fails.
+  virtual QString RunBuiltInScript(const QString& aScript, const QString& aName) = 0;
+};
+
 // A generator class, named by reference (one object per class, alive for
 // the whole run, compared by address).
 class TXqvGeneratorClass {
@@ -97,7 +198,7 @@ class TXqvGeneratorClass {
   virtual std::unique_ptr<TXqvGeneratorAbstract> Create() const = 0;
 };
 
-class TXqvGeneratorAbstract {
+class TXqvGeneratorAbstract : public IXqvGenerator {
  public:
   // Creates the generator's info (resolving the utility service).
   TXqvGeneratorAbstract();
@@ -113,7 +214,21 @@ class TXqvGeneratorAbstract {
   static const TXqvGeneratorClass* GetGeneratorClassFromBuildKind(const QString& aBuildKind);
 
   // The build kind of the instance's class.
-  virtual QString Kind() const = 0;
+  QString Kind() const override = 0;
+  // FOutputPath.
+  QString GetOutputPath() const override { return FOutputPath; }
+  // The base knows no topic (false).
+  bool GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage, QString& aBookmarkName) override;
+  // FGeneratedCounterList.
+  const TXqvGeneratedCounterList& GetGeneratedCounterList() const override { return FGeneratedCounterList; }
+  // Writes the progress line; no cancellation in the base.
+  void DoOnRvProgress(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) override;
+  // Counts the level that LogIndentLevel() answers; WriteLogLine
+  // implementations indent by it.
+  void LogIndent(bool aIndent) override;
+  int LogIndentLevel() const { return FLogIndent; }
+  // The base has no script engine: raises Exception.
+  QString RunBuiltInScript(const QString& aScript, const QString& aName) override;
   // The help id to publish for a topic; the base publishes the stored one.
   virtual QString Hook_HelpID(const QString& aTopicId, const QString& aOriginalHelpId);
   // Adds one to the info's LogInfoCount, LogWarningCount or LogErrorCount
@@ -136,9 +251,12 @@ class TXqvGeneratorAbstract {
   virtual void WriteLogLine(const QString& aLogLines, TXqvGeneratorLogType aLogType) = 0;
 
   std::shared_ptr<IXqvCliServiceGeneratorCache> FSvcGeneratorCache;
+  QString FOutputPath;
+  TXqvGeneratedCounterList FGeneratedCounterList;
 
  private:
   std::unique_ptr<TXqvGeneratorInfo> FGeneratorInfo;
+  int FLogIndent = 0;
 };
 
 // The generator whose compilation is running; null otherwise.

@@ -1,7 +1,9 @@
 #include "u_Cli_Func_Base.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QIODevice>
+#include <QSaveFile>
 
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Di.h"
@@ -113,6 +115,65 @@ QByteArray XqvReadWholeStream(QIODevice& aStream) {
   const QByteArray data = aStream.readAll();
   aStream.seek(pos);
   return data;
+}
+
+namespace {
+constexpr qint64 kCopyBlockSize = 1024 * 1024;
+}  // namespace
+
+void XqvCopyWholeStream(QIODevice& aSource, QIODevice& aTarget) {
+  if (!aSource.isOpen()) aSource.open(QIODevice::ReadOnly);
+  const bool seekable = !aSource.isSequential();
+  const qint64 pos = seekable ? aSource.pos() : 0;
+  if (seekable) aSource.seek(0);
+  QByteArray block;
+  for (;;) {
+    block = aSource.read(kCopyBlockSize);
+    if (block.isEmpty()) break;
+    if (aTarget.write(block) != block.size()) {
+      if (seekable) aSource.seek(pos);
+      throw EInOutError(QStringLiteral("Stream write error: %1").arg(aTarget.errorString()));
+    }
+  }
+  if (seekable) aSource.seek(pos);
+}
+
+bool XqvSaveWholeStreamToFile(QIODevice* aSource, const QString& aPath, QString* aReason) {
+  QSaveFile file(aPath);
+  bool written = file.open(QIODevice::WriteOnly);
+  if (written && aSource) {
+    try {
+      XqvCopyWholeStream(*aSource, file);
+    } catch (...) {
+      written = false;
+    }
+  }
+  if (written && file.commit()) return true;
+  if (aReason) *aReason = file.errorString();
+  file.cancelWriting();
+  return false;
+}
+
+QByteArray XqvReadWholeFile(const QString& aPath) {
+  QFile f(aPath);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EInOutError(Format(QStringLiteral("Cannot open file \"%s\". %s"), {aPath, f.errorString()}));
+  QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw EInOutError(Format(QStringLiteral("Cannot read file \"%s\". %s"), {aPath, f.errorString()}));
+  return data;
+}
+
+QString XqvFileContentChecksum(const QString& aPath) {
+  QFile f(aPath);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  qint64 total = 0;
+  for (QByteArray block = f.read(kCopyBlockSize); !block.isEmpty(); block = f.read(kCopyBlockSize)) {
+    md5.addData(block);
+    total += block.size();
+  }
+  return total == 0 ? QString() : QString::fromLatin1(md5.result().toHex());
 }
 
 QString XqvMetaBoolText(bool aValue) { return aValue ? QStringLiteral("-1") : QStringLiteral("0"); }
@@ -360,12 +421,12 @@ void TXqvFuncBaseMetaWithId::DuplicateAllKeysToItemId(const QString& aSourceItem
       }
     }
     t.SetFiltered(false);
-    for (const auto& [key, value] : pairs) {
+    for (const auto& pair : pairs) {
       Guarded(t, [&] {
         t.Append();
         t.SetValue(idField, dst);
-        t.SetValue(QStringLiteral("key"), key);
-        t.SetValue(QStringLiteral("value"), value);
+        t.SetValue(QStringLiteral("key"), pair.first);
+        t.SetValue(QStringLiteral("value"), pair.second);
         t.Post();
       });
     }

@@ -99,6 +99,21 @@ QString XqvContentChecksum(const QByteArray& aContent);
 // its position left where it was.
 QByteArray XqvReadWholeStream(QIODevice& aStream);
 
+// Content kept in files until it is sent (the pending stores of the
+// function objects). Streams and files are copied in blocks of 1 MiB.
+// Copies the whole of aSource, from its first byte, to aTarget; the
+// source's position is put back. Raises EInOutError when a write fails.
+void XqvCopyWholeStream(QIODevice& aSource, QIODevice& aTarget);
+// Replaces the file at aPath, whole or not at all, by the whole of aSource
+// (an empty file for a null source); false, with the reason, when that
+// fails (the file is then as it was).
+bool XqvSaveWholeStreamToFile(QIODevice* aSource, const QString& aPath, QString* aReason = nullptr);
+// The file's bytes; raises EInOutError when it cannot be opened or read.
+QByteArray XqvReadWholeFile(const QString& aPath);
+// XqvContentChecksum of the file's bytes, read in blocks; empty when the
+// file cannot be read.
+QString XqvFileContentChecksum(const QString& aPath);
+
 // Meta value encodings.
 QString XqvMetaBoolText(bool aValue);
 bool XqvMetaTextToBool(const QString& aText, bool aDefault);

@@ -1,5 +1,7 @@
 #include "u_Cli_Func_Builds.h"
 
+#include <QBuffer>
+
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
@@ -7,6 +9,12 @@
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.h"
 #include "Xqv.Utils.h"
+#include "u_Cli_Func_BuildsActions.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
+#include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsStyles.h"
+#include "u_Cli_Func_BuildsTags.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Templates.h"
 
@@ -368,6 +376,43 @@ IXqvCliOptionsSettings& TXqvBuildsEx::Options() {
 IXqvCliServiceStrings& TXqvBuildsEx::Strings() {
   if (!FSvcStrings) FSvcStrings = xqv::di::GlobalContainer().Resolve<IXqvCliServiceStrings>();
   return *FSvcStrings;
+}
+
+QString TXqvBuildsEx::DuplicateBuild(const QString& aBuildId) {
+  if (aBuildId.isEmpty() || !XqvBuildExists(aBuildId)) return {};
+  TXqvBuilds& builds = *XqvBuilds;
+  const QString name = builds.GetBuildName(aBuildId), kind = builds.GetBuildKind(aBuildId),
+                output = builds.GetBuildOutput(aBuildId), templateName = builds.GetBuildTemplate(aBuildId);
+  const bool enabled = builds.GetBuildEnabled(aBuildId);
+  const QString id = builds.CreateBuild();
+  if (id.isEmpty()) return {};
+  builds.SetBuildName(id, name);
+  builds.SetBuildKind(id, kind);
+  builds.SetBuildEnabled(id, enabled);
+  builds.SetBuildOutput(id, output);
+  builds.SetBuildTemplate(id, templateName);
+  if (XqvBuildsActions) XqvBuildsActions->CopyBuildActionsToBuild(aBuildId, id);
+  if (TXqvBuildsLibraryOverrides* overrides = XqvBuildsLibraryOverrides) {
+    for (const TXqvBuildLibraryOverrideInfo& o : overrides->GetBuildLibraryOverrideInfoListForBuild(aBuildId)) {
+      overrides->SetBuildLibraryOverrideInfo(id, o.idLibraryItem, o.isEnabled, o.Properties);
+      // Empty contents are not copied: the copy reads as empty all the same.
+      if (const auto content = overrides->GetBuildLibraryOverrideContent(aBuildId, o.idLibraryItem);
+          content && content->size() > 0)
+        overrides->SetBuildLibraryOverrideContent(id, o.idLibraryItem, content.get());
+      if (const auto source = overrides->GetBuildLibraryOverrideSource(aBuildId, o.idLibraryItem);
+          source && source->size() > 0)
+        overrides->SetBuildLibraryOverrideSource(id, o.idLibraryItem, source.get());
+    }
+  }
+  if (XqvBuildsMeta) XqvBuildsMeta->DuplicateAllKeysToItemId(aBuildId, id);
+  if (XqvBuildsStatus)
+    for (const QString& status : XqvBuildsStatus->GetStatusAssociatedWithBuild(aBuildId))
+      XqvBuildsStatus->AssociateBuildWithStatus(id, status);
+  if (XqvBuildsStyles) XqvBuildsStyles->CopyBuildStylesToBuild(aBuildId, id);
+  if (XqvBuildsTags)
+    for (const QString& tag : XqvBuildsTags->GetTagsAssociatedWithBuild(aBuildId))
+      XqvBuildsTags->AssociateBuildWithTag(id, tag);
+  return id;
 }
 
 TXqvBuildInfoArray TXqvBuildsEx::GetBuildListFilteredByName(const QStringList& aOnlyBuildsNamed,

@@ -116,6 +116,15 @@ class TXqvBuildsEx : public TXqvFuncBase {
   // container (each also again when first needed, if missing then).
   explicit TXqvBuildsEx(TXqvMemDataTable* aDataTable);
 
+  // A new build, last in the list, with the source build's name (as read),
+  // kind, enabled flag, output and template, and copies of its actions,
+  // library overrides with their contents, meta values, statuses, styles and
+  // tags, each through the object that owns it; its assets and the secrets
+  // kept under its id are not copied. Its id; empty, with nothing created,
+  // when aBuildId names no build. A failing copy passes on, the new build
+  // holding what was copied before it.
+  QString DuplicateBuild(const QString& aBuildId);
+
   // The builds of GetBuildList whose name is one of aOnlyBuildsNamed (when
   // it holds any) and none of aExceptBuildsNamed; names compared with ASCII
   // letters in any case; list order kept; the enabled flag is not looked at.

@@ -2,12 +2,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtEndian>
 
@@ -51,7 +49,6 @@ const QString kCaption = QStringLiteral("caption");
 const QString kKind = QStringLiteral("kind");
 const QString kSource = QStringLiteral("source");
 constexpr qint64 kCopyBlockSize = 1024 * 1024;
-constexpr qint64 kChecksumBlockSize = 4096;
 constexpr int kDefaultCaptionSize = 45;
 
 QString RootId() { return QString::fromLatin1(kXqvLibraryRootItemId); }
@@ -60,35 +57,6 @@ QString RootId() { return QString::fromLatin1(kXqvLibraryRootItemId); }
 int Int8Of(const QVariant& v, int aNull) {
   if (v.isNull() || !v.isValid()) return aNull;
   return static_cast<qint8>(v.toInt());
-}
-
-// Copies the whole device, from its first byte, into aTarget in blocks; the
-// device's position is put back.
-void CopyWhole(QIODevice& aSource, QIODevice& aTarget) {
-  if (!aSource.isOpen()) aSource.open(QIODevice::ReadOnly);
-  const bool seekable = !aSource.isSequential();
-  const qint64 pos = seekable ? aSource.pos() : 0;
-  if (seekable) aSource.seek(0);
-  QByteArray block;
-  for (;;) {
-    block = aSource.read(kCopyBlockSize);
-    if (block.isEmpty()) break;
-    if (aTarget.write(block) != block.size()) {
-      if (seekable) aSource.seek(pos);
-      throw EInOutError(QStringLiteral("Stream write error: %1").arg(aTarget.errorString()));
-    }
-  }
-  if (seekable) aSource.seek(pos);
-}
-
-QByteArray ReadWholeFile(const QString& aPath) {
-  QFile f(aPath);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EInOutError(Format(QStringLiteral("Cannot open file \"%s\". %s"), {aPath, f.errorString()}));
-  QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EInOutError(Format(QStringLiteral("Cannot read file \"%s\". %s"), {aPath, f.errorString()}));
-  return data;
 }
 
 QString FoldCaption(const QString& aCaption) { return XqvLowerAscii(aCaption); }
@@ -481,7 +449,7 @@ std::unique_ptr<QBuffer> TXqvLibraryItems::ReadPayload(const QString& anItemId, 
   const auto it = map.find(anItemId);
   if (it != map.end()) {
     // A deleted payload, or a pending file that is gone, reads as empty.
-    if (!it->second.isEmpty() && QFileInfo::exists(it->second)) r->write(ReadWholeFile(it->second));
+    if (!it->second.isEmpty() && QFileInfo::exists(it->second)) r->write(XqvReadWholeFile(it->second));
   } else {
     QByteArray data;
     try {
@@ -540,17 +508,8 @@ QString TXqvLibraryItems::PayloadChecksum(const QString& anItemId, const TPayloa
   const TPendingMap& map = this->*(anOps.Map);
   const auto it = map.find(anItemId);
   if (it == map.end()) return (Server().*(anOps.Checksum))(anItemId);
-  if (it->second.isEmpty()) return {};
-  QFile f(it->second);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash md5(QCryptographicHash::Md5);
-  qint64 total = 0;
-  for (QByteArray block = f.read(kChecksumBlockSize); !block.isEmpty(); block = f.read(kChecksumBlockSize)) {
-    md5.addData(block);
-    total += block.size();
-  }
   // An empty payload has no checksum, as the server reports it.
-  return total == 0 ? QString() : QString::fromLatin1(md5.result().toHex());
+  return it->second.isEmpty() ? QString() : XqvFileContentChecksum(it->second);
 }
 
 QString TXqvLibraryItems::GetItemContentChecksum(const QString& anItemId) { return PayloadChecksum(anItemId, Ops(false)); }
@@ -571,21 +530,10 @@ bool TXqvLibraryItems::WritePayload(const QString& anItemId, QIODevice* aContent
       const QString path = added ? NewPendingPath() : it->second;
       // The file is replaced whole or not at all: a failed write keeps the
       // change made before.
-      QSaveFile file(path);
-      bool written = file.open(QIODevice::WriteOnly);
-      if (written && aContent) {
-        try {
-          CopyWhole(*aContent, file);
-        } catch (...) {
-          written = false;
-        }
-      }
-      if (!written || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+      QString reason;
+      if (!XqvSaveWholeStreamToFile(aContent, path, &reason))
         throw EInOutError(Format(XqvTr("The pending content of the library item %s could not be written: %s"),
                                  {anItemId, reason}));
-      }
       map[anItemId] = path;
       result = true;
     }
@@ -634,6 +582,28 @@ bool TXqvLibraryItems::SetItemSourceContentFromText(const QString& anItemId, con
   return SetItemSourceContent(anItemId, &b);
 }
 
+bool TXqvLibraryItems::RemoveItemContent(const QString& anItemId, bool isSource) {
+  {
+    TXqvFuncStateGuard g(*this);
+    if (!g.Saved() || !LocateItem(anItemId)) return false;
+    TPendingMap& map = this->*(Ops(isSource).Map);
+    const auto it = map.find(anItemId);
+    if (it != map.end() && !it->second.isEmpty()) QFile::remove(it->second);
+    map[anItemId] = QString();
+  }
+  ApplyIfServerMode();
+  return true;
+}
+
+void TXqvLibraryItems::ForgetPendingContent(const QString& anItemId, bool isSource) {
+  TPendingMap& map = this->*(Ops(isSource).Map);
+  const auto it = map.find(anItemId);
+  if (it == map.end()) return;
+  if (!it->second.isEmpty() && QFileInfo::exists(it->second) && !QFile::remove(it->second))
+    throw EInOutError(Format(XqvTr("The pending content of the library item %s could not be removed."), {anItemId}));
+  map.erase(it);
+}
+
 // --- TXqvLibraryItems: saving and discarding -------------------------------------------
 
 void TXqvLibraryItems::SendEntry(const QString& anId, const QString& aPath, const TPayloadOps& anOps) {
@@ -643,7 +613,7 @@ void TXqvLibraryItems::SendEntry(const QString& anId, const QString& aPath, cons
     ok = (server.*(anOps.Delete))(anId);
   } else {
     // A pending file that is gone is a failure, never an empty payload.
-    ok = (server.*(anOps.Set))(anId, ReadWholeFile(aPath));
+    ok = (server.*(anOps.Set))(anId, XqvReadWholeFile(aPath));
   }
   if (!ok) throw EInOutError(Format(XqvTr("The content of the library item %s could not be stored."), {anId}));
 }
@@ -800,7 +770,7 @@ std::unique_ptr<TXqvPicture> TXqvLibraryItemsEx::GetItemContentGraphic(const QSt
       const QString path = items.GetItemUrlFileAbsolute(anItemId);
       if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
-          const QByteArray bytes = ReadWholeFile(path);
+          const QByteArray bytes = XqvReadWholeFile(path);
           if (!bytes.isEmpty())
             r = PictureFromBytes(bytes);
           else if (!report)
@@ -1152,9 +1122,10 @@ void TXqvLibraryItemsCache::DoOnFlush(const TXqvCliDataCacheFlushSnapshot& aSnap
 }
 
 void TXqvLibraryItemsCache::DoOnOnRequestDeferredFlushLibraryItemsDeferredCache() {
-  // Server mode will leave the flush to the refresh timer that comes with the
-  // network channel; until then both modes flush at once, so a posted or
-  // deleted row is in the cache before the posting operation returns.
+  // Server mode leaves the flush to the refresh timer of the network channel;
+  // locally the cache flushes at once, so a posted or deleted row is in the
+  // cache before the posting operation returns.
+  if (modDataConnection && modDataConnection->IsServerMode()) return;
   if (FInFlushRequest) {
     // Asked again from inside the flush: run once more when it is done.
     FFlushAgain = true;

@@ -157,6 +157,14 @@ class TXqvLibraryItems : public TXqvFuncBase {
   bool SetItemContentFromFile(const QString& anItemId, const QString& aContentFile);
   bool SetItemContentFromText(const QString& anItemId, const QString& aContentText);
   bool SetItemSourceContentFromText(const QString& anItemId, const QString& aContentText);
+  // Removes the payload from the project: the server's copy is deleted by
+  // the next save (at once in server mode) and the payload reads as empty
+  // meanwhile. False for an unknown id.
+  bool RemoveItemContent(const QString& anItemId, bool isSource = false);
+  // Forgets the payload's pending change and deletes its file, so that the
+  // server's copy is the payload again (the library overrides put an item
+  // back this way after a generation). Raises when the file stays.
+  void ForgetPendingContent(const QString& anItemId, bool isSource = false);
 
   // Sends every pending change on its own (server mode), removing each entry
   // and its file right after its call succeeded; a failure stops there and

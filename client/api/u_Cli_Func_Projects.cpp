@@ -61,7 +61,7 @@ void TXqvProjects::Raise(TXqvEvent<>& (IXqvCliServiceEvents::*aEvent)()) {
   if (FSvcEvents) ((*FSvcEvents).*aEvent)().Invoke();
 }
 
-bool TXqvProjects::GetProjectIsOpen() const {
+bool TXqvProjects::GetProjectIsOpen() {
   return modDataConnection && modDataConnection->DoGetTable_UI(QStringLiteral("topics"))->Active();
 }
 
@@ -682,3 +682,38 @@ QString TXqvCliFuncServer::GetTableOfContentsAsIndentedString(const QString& aPr
   return Module().ServiceProjects().GetTableOfContentsAsIndentedString(aProjectPath);
 }
 
+
+// Reflection of the two records (scripts read and write them field by field).
+const TXqvRttiType& TXqvProjectSettings::StaticRtti() {
+  using T = TXqvProjectSettings;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Projects.TXqvProjectSettings"))
+                                     .Field(QStringLiteral("Title"), &T::Title)
+                                     .Field(QStringLiteral("Author"), &T::Author)
+                                     .Field(QStringLiteral("DefaultTopic"), &T::DefaultTopic)
+                                     .Field(QStringLiteral("Version"), &T::Version)
+                                     .Field(QStringLiteral("Copyright"), &T::Copyright)
+                                     .Field(QStringLiteral("Summary"), &T::Summary)
+                                     .Field(QStringLiteral("Comment"), &T::Comment)
+                                     .Field(QStringLiteral("Language"), &T::Language)
+                                     .Field(QStringLiteral("Charset"), &T::Charset)
+                                     .Build();
+  return t;
+}
+
+const TXqvRttiType& TXqvProjectDateTimeFormat::StaticRtti() {
+  using T = TXqvProjectDateTimeFormat;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Projects.TXqvProjectDateTimeFormat"))
+                                     .Field(QStringLiteral("CurrentDateTime"), &T::CurrentDateTime)
+                                     .Field(QStringLiteral("Date"), &T::Date)
+                                     .Field(QStringLiteral("DateLong"), &T::DateLong)
+                                     .Field(QStringLiteral("Day"), &T::Day)
+                                     .Field(QStringLiteral("DayLong"), &T::DayLong)
+                                     .Field(QStringLiteral("Month"), &T::Month)
+                                     .Field(QStringLiteral("MonthLong"), &T::MonthLong)
+                                     .Field(QStringLiteral("Time"), &T::Time)
+                                     .Field(QStringLiteral("TimeLong"), &T::TimeLong)
+                                     .Field(QStringLiteral("Year"), &T::Year)
+                                     .Field(QStringLiteral("YearLong"), &T::YearLong)
+                                     .Build();
+  return t;
+}

@@ -13,6 +13,7 @@
 
 #include "Xqv.EventProc.h"
 #include "Xqv.Svr.Remoting.Types.h"
+#include "Xqv.Types.Rtti.h"
 #include "u_Cli_Func_Base.h"
 
 class IXqvCliServiceEvents;
@@ -21,10 +22,12 @@ struct TXqvProjectSettings {
   QString Title, Author, DefaultTopic, Version, Copyright, Summary, Comment;
   qint32 Language = 1033;
   qint32 Charset = 0;
+  static const TXqvRttiType& StaticRtti();
 };
 
 struct TXqvProjectDateTimeFormat {
   QString CurrentDateTime, Date, DateLong, Day, DayLong, Month, MonthLong, Time, TimeLong, Year, YearLong;
+  static const TXqvRttiType& StaticRtti();
 };
 
 class TXqvProjects : public TXqvFuncBase {
@@ -41,7 +44,7 @@ class TXqvProjects : public TXqvFuncBase {
   bool GetProjectOpenning() const { return FProjectOpening; }
   bool GetProjectSaving() const { return FProjectSaving; }
   bool GetProjectBusy() const { return FProjectCreating || FProjectOpening || FProjectSaving || FProjectClosing; }
-  bool GetProjectIsOpen() const;
+  static bool GetProjectIsOpen();  // needs no object
   void SetProjectModified(bool IsModified);
   void SetProjectNeverSaved(bool IsProjectNeverSaved) { FProjectNeverSaved = IsProjectNeverSaved; }
 

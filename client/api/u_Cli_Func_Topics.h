@@ -32,6 +32,8 @@ enum TXqvTopicsAttachMode {
   xtamAddChildFirst,  // first child of the reference
   xtamInsert          // just before the reference, under its parent
 };
+XQV_RTTI_ENUM(TXqvTopicsAttachMode, "u_Cli_Func_Topics.TXqvTopicsAttachMode", "xtamAdd", "xtamAddFirst", "xtamAddChild",
+              "xtamAddChildFirst", "xtamInsert")
 using TXqvIntegerArray = QList<int>;
 
 // The parent id of the project topic; it names no row.

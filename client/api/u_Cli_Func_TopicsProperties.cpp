@@ -58,26 +58,25 @@ TXqvTopicsPropertyInfoArray TXqvTopicsProperties::GetTopicCustomPropertiesList(c
   return result;
 }
 
-void TXqvTopicsProperties::SetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName,
+bool TXqvTopicsProperties::SetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName,
                                                        const QString& aValue) {
   TXqvFuncStateGuard guard(*this);
   TXqvFuncStateGuard topics(*this, FTopicsTable);
-  if (!guard.Saved() || !topics.Saved()) return;
+  if (!guard.Saved() || !topics.Saved()) return false;
   FTopicsTable->SetFiltered(false);
-  if (!FTopicsTable->Locate(QStringLiteral("idtopics"), {aTopicId})) return;
+  if (!FTopicsTable->Locate(QStringLiteral("idtopics"), {aTopicId})) return false;
   TXqvMemDataTable& t = *FDataTable;
   if (LocateProperty(aTopicId, aCustomPropertyName)) {
     t.Edit();
-    TryPost(t, [&] { t.SetValue(kValue, aValue); });
-  } else {
-    t.SetFiltered(false);
-    t.Append();
-    TryPost(t, [&] {
-      t.SetValue(kKey, aCustomPropertyName);
-      t.SetValue(kValue, aValue);
-      t.SetValue(kTopic, aTopicId);
-    });
+    return TryPost(t, [&] { t.SetValue(kValue, aValue); });
   }
+  t.SetFiltered(false);
+  t.Append();
+  return TryPost(t, [&] {
+    t.SetValue(kKey, aCustomPropertyName);
+    t.SetValue(kValue, aValue);
+    t.SetValue(kTopic, aTopicId);
+  });
 }
 
 bool TXqvTopicsProperties::RenameTopicCustomProperty(const QString& aTopicId, const QString& aOldCustomPropertyName,
@@ -100,3 +99,13 @@ void TXqvTopicsProperties::DeleteAllTopicCustomProperties(const QString& aTopicI
   DeleteWhere(XqvFilterEquals(kTopic, aTopicId));
 }
 
+
+const TXqvRttiType& TXqvTopicsPropertyInfo::StaticRtti() {
+  using T = TXqvTopicsPropertyInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_TopicsProperties.TXqvTopicsPropertyInfo"))
+                                     .Field(QStringLiteral("key"), &T::key)
+                                     .Field(QStringLiteral("value"), &T::value)
+                                     .Field(QStringLiteral("topicid"), &T::topicid)
+                                     .Build();
+  return t;
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "Xqv.Types.Rtti.h"
 #include "u_Cli_Func_Associations.h"
 
 struct TXqvTopicsPropertyInfo {
@@ -12,6 +13,7 @@ struct TXqvTopicsPropertyInfo {
   QString value;
   QString topicid;
   bool operator==(const TXqvTopicsPropertyInfo&) const = default;
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvTopicsPropertyInfoArray = QList<TXqvTopicsPropertyInfo>;
 
@@ -25,7 +27,8 @@ class TXqvTopicsProperties : public TXqvFuncBaseFiltered {
   bool GetTopicCustomPropertyExists(const QString& aTopicId, const QString& aCustomPropertyName);
   QString GetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName);
   TXqvTopicsPropertyInfoArray GetTopicCustomPropertiesList(const QString& aTopicId);
-  void SetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName, const QString& aValue);
+  // True when the value was stored (the topic exists and the row posted).
+  bool SetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName, const QString& aValue);
   bool RenameTopicCustomProperty(const QString& aTopicId, const QString& aOldCustomPropertyName,
                                  const QString& aNewCustomPropertyName);
   void DeleteTopicCustomProperty(const QString& aTopicId, const QString& aCustomPropertyName);

@@ -1,12 +1,11 @@
 #include "u_Xqv_Variables.h"
 
 #include "Xqv.Cli.Generators.Running.h"
-#include "Xqv.Cli.Services.Events.h"
-#include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.BuiltInLibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -24,17 +23,6 @@ enum TSysVar {
   svDate, svDateLong, svDay, svDayLong, svMonth, svMonthLong, svCurrentDateTime, svCurrentPageNumber,
   svTotalNumberOfPages, svTime, svTimeLong, svTopicTitle, svYear, svYearLong
 };
-
-// The topic selected in the user interface: the cursor of the UI "topics"
-// table, as the UI facade reads it.
-QString UiCurrentTopic() {
-  const auto bus = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceEvents>();
-  if (!bus) return {};
-  TXqvMemDataTable* table = nullptr;
-  bus->OnDataTableNeeded().Invoke(QStringLiteral("topics"), true, table);
-  if (!table || !table->Active() || table->IsEmpty()) return {};
-  return table->AsString(QStringLiteral("idtopics"));
-}
 
 QString DateTimeFormatOf(TSysVar aVar) {
   if (!XqvProjectsMetaEx) throw EInvalidOperation(QStringLiteral("No project meta values"));
@@ -67,7 +55,8 @@ QString Compute(TSysVar aVar) {
     case svTopicTitle: {
       if (!XqvTopics) throw EInvalidOperation(QStringLiteral("No topics"));
       // A generation moves the content API's current topic topic by topic.
-      const QString topic = CurrentGenerator ? XqvTopics->GetCurrentTopic() : UiCurrentTopic();
+      const QString topic = CurrentGenerator ? XqvTopics->GetCurrentTopic()
+                                             : XqvUI ? XqvUI->GetCurrentTopic() : QString();
       return XqvTopics->GetTopicCaption(topic);
     }
     default: break;

@@ -1,9 +1,17 @@
 #include "m_Cli_DataConnection.h"
 
+#include <QTimer>
+
+#include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Data.Tables.h"
+#include "Xqv.Cli.Forms.ServerLogin.Intf.h"
 #include "Xqv.Cli.Remoting.DllChannel.h"
+#include "Xqv.Cli.Remoting.EventReceiver.h"
+#include "Xqv.Cli.Remoting.MainThread.h"
+#include "Xqv.Cli.Remoting.TcpChannel.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -15,6 +23,32 @@ TmodDataConnection* modDataConnection = nullptr;
 
 namespace {
 QString BoolWord(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+constexpr int kRefreshIntervalMs = 10000;
+constexpr int kInvalidationDelayMs = 250;
+
+// The network server's refusal of a save while another session's save is
+// open on the project: it passes by itself, so the timer only waits for its
+// next pass.
+bool IsSaveBusyRefusal(const std::exception& e) {
+  const auto* server = dynamic_cast<const EXqvServerException*>(&e);
+  return server && server->Message() ==
+                       XqvTr("The project is being saved by another session. Please try again when that save has "
+                             "ended.");
+}
+
+// Rows read from the server are not local edits while they load.
+struct TRefreshing {
+  bool& Flag;
+  bool Was;
+  explicit TRefreshing(bool& aFlag) : Flag(aFlag), Was(std::exchange(aFlag, true)) {}
+  ~TRefreshing() { Flag = Was; }
+};
+
+bool IsEditing(const TXqvMemDataTable* t) {
+  return t && t->Active() &&
+         (t->State() == TXqvDataSetState::dsEdit || t->State() == TXqvDataSetState::dsInsert);
+}
 
 TXqvDaChangeKind WireKind(TXqvChangeKind k) {
   switch (k) {
@@ -62,6 +96,8 @@ TmodDataConnection::TmodDataConnection(const QString& aLibraryName) {
   auto& container = xqv::di::GlobalContainer();
   FSvcDebugLogging = container.TryResolve<IXqvServiceDebugLogging>();
   FSvcEvents = container.TryResolve<IXqvCliServiceEvents>();
+  FSvcUserNotification = container.TryResolve<IXqvCliServiceUserNotification>();
+  FDataUpdateInvalidations = std::make_unique<TDataUpdateInvalidationManager>(this);
   XqvServerIntfInitialize();
   FTables = std::make_unique<TXqvCliDataTables>();
   if (FSvcEvents)
@@ -74,6 +110,29 @@ TmodDataConnection::TmodDataConnection(const QString& aLibraryName) {
   FChannelDLL->ActiveEvents = false;
   FChannelDLL->OnDLLLoaded = [this] { ChannelDLLDLLLoaded(); };
   FChannelDLL->OnDLLUnloaded = [this] { ChannelDLLDLLUnloaded(); };
+  // Server mode: connects only when the remote-server dialog activates it,
+  // and never again by itself once the connection ended.
+  FChannelTCP = std::make_shared<TXqvCliRemotingTcpChannel>();
+  FChannelTCP->Host = QStringLiteral("127.0.0.1");
+  FChannelTCP->Port = 8095;
+  FChannelTCP->OnConnected = [this] { ChannelTCPConnected(); };
+  FChannelTCP->OnDisconnected = [this] { ChannelTCPDisconnected(); };
+  FChannelTCP->BeforeDisconnect = [this] { GiveUpHandOver(); };
+  FChannelTCP->OnException = [this](TXqvCliRemotingTcpChannel& c, const std::exception& e, bool& r) {
+    ChannelTCPException(c, e, r);
+  };
+  FChannelTCP->OnLoginNeeded = [this](TXqvCliRemotingTcpChannel& c, const std::exception& e, bool& r) {
+    ChannelTCPLoginNeeded(c, e, r);
+  };
+  FtmrRefresh = std::make_unique<QTimer>();
+  FtmrRefresh->setInterval(kRefreshIntervalMs);
+  QObject::connect(FtmrRefresh.get(), &QTimer::timeout, [this] {
+    try {
+      tmrRefreshTimer();
+    } catch (...) {
+      // Logged and told by the pass itself.
+    }
+  });
   FMessage = std::make_shared<TXqvRoClientMessage>();
   BindServices(nullptr);
 
@@ -92,13 +151,54 @@ TmodDataConnection::TmodDataConnection(const QString& aLibraryName) {
 TmodDataConnection::~TmodDataConnection() {
   FDestroying = true;
   UserRequestedDisconnection = true;
-  if (!IsBoundToDLL() && FIsLoggedIn) {
+  FtmrRefresh->stop();
+  FDataUpdateInvalidations->Clear();
+  // No server event reaches the module from here on.
+  FreeEventReceiver();
+  if (FChannelTCP->Active()) {
     try {
-      Logout();
+      if (IsBoundToTCP()) Logout();
+    } catch (...) {
+    }
+    try {
+      FChannelTCP->SetActive(false);
     } catch (...) {
     }
   }
+  FChannelTCP->OnConnected = nullptr;
+  FChannelTCP->OnDisconnected = nullptr;
+  FChannelTCP->BeforeDisconnect = nullptr;
+  FChannelTCP->OnException = nullptr;
+  FChannelTCP->OnLoginNeeded = nullptr;
+  FDataUpdateInvalidations.reset();
   ReleaseAll();
+}
+
+void TmodDataConnection::FreeEventReceiver() {
+  GiveUpHandOver();
+  if (!FEventReceiver) return;
+  FEventReceiver->SetActive(false);
+  FEventReceiver.reset();
+}
+
+std::shared_ptr<TXqvCliMainThreadHandOver> TmodDataConnection::HandOver() const {
+  std::lock_guard<std::mutex> g(FHandOverLock);
+  return FHandOver;
+}
+
+void TmodDataConnection::GiveUpHandOver() {
+  std::shared_ptr<TXqvCliMainThreadHandOver> h;
+  {
+    std::lock_guard<std::mutex> g(FHandOverLock);
+    h = std::move(FHandOver);
+  }
+  if (h) h->Cancel();
+}
+
+void TmodDataConnection::NotifyUser(const QString& aMessage, int aDlgType) {
+  if (!FSvcUserNotification)
+    FSvcUserNotification = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>();
+  if (FSvcUserNotification) FSvcUserNotification->NotifyUser(aMessage, static_cast<TMsgDlgType>(aDlgType), {mbOK}, -1);
 }
 
 void TmodDataConnection::ReleaseAll() {
@@ -133,6 +233,7 @@ void TmodDataConnection::BindServices(std::shared_ptr<IXqvRoTransportChannel> aC
 }
 
 bool TmodDataConnection::IsBoundToDLL() const { return FChannel.get() == FChannelDLL.get(); }
+bool TmodDataConnection::IsBoundToTCP() const { return FChannel && FChannel.get() == FChannelTCP.get(); }
 IXqv_RO_Service_Xqv5& TmodDataConnection::ServiceXqv5() const { return *FServiceXqv5; }
 IXqv_RO_Service_Login& TmodDataConnection::ServiceLogin() const { return *FServiceLogin; }
 IXqv_RO_Service_Projects& TmodDataConnection::ServiceProjects() const { return *FServiceProjects; }
@@ -183,7 +284,22 @@ void TmodDataConnection::ChannelDLLDLLUnloaded() {
 void TmodDataConnection::SetIsConnected(bool Value) {
   try {
     FIsConnected = Value;
-    // The event receiver of server mode comes with the network channel.
+    if (!FIsConnected) FreeEventReceiver();
+    if (IsBoundToTCP() && FIsConnected) {
+      if (!FEventReceiver) {
+        {
+          std::lock_guard<std::mutex> g(FHandOverLock);
+          FHandOver = TXqvCliMainThreadHandOver::Create();
+        }
+        FEventReceiver = std::make_unique<TXqvCliRemotingEventReceiver>();
+        FEventReceiver->OnDeliveryFailed = [log = FSvcDebugLogging](const QString& aMessage) {
+          if (log) log->LogWarning(QStringLiteral("TmodDataConnection.EventReceiver: %s"), {aMessage});
+        };
+      }
+      FEventReceiver->SetChannel(FChannelTCP->Transport());
+      FEventReceiver->ServiceName = QStringLiteral("Xqv.RO.Service.Xqv5");
+      FEventReceiver->SetActive(true);
+    }
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.SetIsConnected(%s)"), {BoolWord(Value)});
@@ -218,6 +334,7 @@ void TmodDataConnection::SetupDataTables() {
       t->AfterInsert = changed;
       t->AfterDelete = changed;
       t->AfterPost = changed;
+      t->AfterCancel = [this](TXqvMemDataTable&) { DataCancelled(); };
     }
   }
 }
@@ -228,6 +345,11 @@ TXqvMemDataTable* TmodDataConnection::DoGetTable_UI(const QString& aName) const 
 void TmodDataConnection::DataChanged() {
   if (FIsRefreshing) return;
   if (OnDataChanged) OnDataChanged();
+  if (FDataUpdateInvalidations) FDataUpdateInvalidations->TrySoon();
+}
+
+void TmodDataConnection::DataCancelled() {
+  if (FDataUpdateInvalidations) FDataUpdateInvalidations->TrySoon();
 }
 
 void TmodDataConnection::TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld,
@@ -275,6 +397,16 @@ void TmodDataConnection::LoadStream(const TXqvDaDataStream& aStream) {
   store->LoadRows(rows);
 }
 
+QList<TXqvDaDataStream> TmodDataConnection::FetchTables(const QStringList& aTableNames) {
+  QList<TXqvDaTableRequest> requests;
+  for (const QString& name : aTableNames) {
+    TXqvDaTableRequest r;
+    r.TableName = name;
+    requests << r;
+  }
+  return FServiceXqv5->GetData(aTableNames, requests);
+}
+
 void TmodDataConnection::ActivateTables(bool doActivate) {
   try {
     QStringList toOpen;
@@ -287,18 +419,8 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         ui->Store()->SetActive(false);
     }
     if (toOpen.isEmpty()) return;
-    QList<TXqvDaTableRequest> requests;
-    for (const QString& name : toOpen) {
-      TXqvDaTableRequest r;
-      r.TableName = name;
-      requests << r;
-    }
-    const QList<TXqvDaDataStream> streams = FServiceXqv5->GetData(toOpen, requests);
-    FIsRefreshing = true;
-    struct Reset {
-      bool& f;
-      ~Reset() { f = false; }
-    } reset{FIsRefreshing};
+    const QList<TXqvDaDataStream> streams = FetchTables(toOpen);
+    const TRefreshing refreshing(FIsRefreshing);
     for (const TXqvDaDataStream& s : streams) LoadStream(s);
     // A table the server sent nothing for opens empty.
     for (const QString& name : toOpen) {
@@ -462,3 +584,356 @@ void TmodDataConnection::CreateFuncObjects() {
 void TmodDataConnection::FreeFuncObjects() {
   if (const auto& free = FuncObjectFactory().Free) free();
 }
+
+// --- server mode: the TCP channel ---------------------------------------------------
+
+void TmodDataConnection::ChannelTCPConnected() {
+  try {
+    UserRequestedDisconnection = false;
+    SetIsConnected(true);
+    SetIsServerMode(true);
+    FtmrRefresh->start();
+    if (FEventReceiver) {
+      FEventReceiver->RegisterEventHandler(QStringLiteral("XqvSvrEventResourceLocked"), this);
+      FEventReceiver->RegisterEventHandler(QStringLiteral("DataUpdateEvent"), this);
+      FEventReceiver->SetActive(true);
+    }
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.ChannelTCPConnected"));
+    throw;
+  }
+}
+
+void TmodDataConnection::ChannelTCPDisconnected() {
+  try {
+    FtmrRefresh->stop();
+    if (FDataUpdateInvalidations) FDataUpdateInvalidations->Clear();
+    GiveUpHandOver();
+    try {
+      if (FEventReceiver) {
+        FEventReceiver->UnregisterEventHandler(QStringLiteral("XqvSvrEventResourceLocked"));
+        FEventReceiver->UnregisterEventHandler(QStringLiteral("DataUpdateEvent"));
+      }
+    } catch (...) {
+    }
+    if (FDestroying) {
+      FIsConnected = false;
+      FIsLoggedIn = false;
+      FIsServerMode = false;
+      UserName.clear();
+      UserPass.clear();
+      return;
+    }
+    SetIsConnected(false);
+    if (CloseOpenProject) CloseOpenProject();
+    UserName.clear();
+    UserPass.clear();
+    SetIsServerMode(false);
+    if (!UserRequestedDisconnection)
+      NotifyUser(XqvTr("The connection to the server was lost. This may have happened because the server was shut "
+                       "down, there was a network issue, or the connection was closed by the user."),
+                 mtWarning);
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.ChannelTCPDisconnected"));
+    throw;
+  }
+}
+
+void TmodDataConnection::ChannelTCPException(TXqvCliRemotingTcpChannel& aSender, const std::exception& aError,
+                                             bool& aRetry) {
+  const auto* transport = dynamic_cast<const EXqvRoTransportError*>(&aError);
+  const auto* failure = dynamic_cast<const Exception*>(&aError);
+  const QString message =
+      transport ? transport->Message() : failure ? failure->Message() : QString::fromUtf8(aError.what());
+  if (FSvcDebugLogging)
+    FSvcDebugLogging->LogWarning(QStringLiteral("Exception in TmodDataConnection.ChannelTCPException: %s"), {message});
+  aRetry = false;
+  if (!transport || !transport->IsSocketError()) return;
+  FtmrRefresh->stop();
+  try {
+    aSender.SetActive(false);
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.ChannelTCPException"));
+  }
+  QString text;
+  switch (transport->ErrorCode()) {
+    case 10053:
+    case 10060:
+    case 10061: text = XqvTr("An error occurred while connecting to the server: %s"); break;
+    case 10054: text = XqvTr("The connection with the server has been broken: %s"); break;
+    default: text = XqvTr("An error occurred while communicating with the server: %s"); break;
+  }
+  NotifyUser(Format(text, {message}), mtError);
+}
+
+void TmodDataConnection::ChannelTCPLoginNeeded(TXqvCliRemotingTcpChannel&, const std::exception& aError,
+                                               bool& aRetry) {
+  try {
+    aRetry = false;
+    const auto* failure = dynamic_cast<const Exception*>(&aError);
+    const QString message = failure ? failure->Message() : QString::fromUtf8(aError.what());
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogWarning(
+          QStringLiteral("TmodDataConnection.ChannelTCPLoginNeeded.ReturnedExceptionFromServer: \"%s\""), {message});
+    if (Login(UserName, UserPass)) {
+      aRetry = true;
+      return;
+    }
+    QString user = UserName, password = UserPass;
+    const bool showError = !UserName.isEmpty() && !UserPass.isEmpty();
+    const std::shared_ptr<IXqvCliFormServerLogin> dialog =
+        xqv::di::GlobalContainer().TryResolve<IXqvCliFormServerLogin>();
+    if (dialog && dialog->Login(user, password, showError)) {
+      UserName = user;
+      UserPass = password;
+      if (!Login(UserName, UserPass) && FSvcDebugLogging)
+        FSvcDebugLogging->LogError(QStringLiteral("Invalid login credentials provided, retrying..."));
+      // The call goes again: a refused login leads back here, until the user
+      // cancels or logs in.
+      aRetry = true;
+      return;
+    }
+    NotifyUser(XqvTr("Login has been cancelled. Please try again to access the server."), mtError);
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.ChannelTCPLoginNeeded"));
+    throw;
+  }
+}
+
+// --- server mode: events and refresh -------------------------------------------------
+
+bool TmodDataConnection::IsInvalidationTable(const QString& aTableName) {
+  for (const char* name : {"keywords", "keywordsmeta", "topics_keywords"})
+    if (aTableName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool TmodDataConnection::AnyTableEditing() const {
+  for (const QString& name : FTables->LogicalNames())
+    if (IsEditing(FTables->DoGetTable_UI(name)) || IsEditing(FTables->DoGetTable_API(name))) return true;
+  return false;
+}
+
+bool TmodDataConnection::CanRefreshNow() const {
+  return IsBoundToTCP() && FIsConnected && FIsLoggedIn && !FIsRefreshing && FDataControlsUpdateCount < 1 &&
+         !AnyTableEditing();
+}
+
+bool TmodDataConnection::CanRefreshTable(const TXqvMemDataTable* aTable) const {
+  // Every client table may be fetched from the server.
+  return aTable && aTable->Active() && !IsEditing(aTable) && !aTable->Store()->HasChanges();
+}
+
+bool TmodDataConnection::RefreshTableNow(const QString& aTableName) {
+  if (!IsInvalidationTable(aTableName)) return false;
+  TXqvMemDataTable* ui = nullptr;
+  FTables->DoOnDataTableNeeded(aTableName, true, ui);
+  if (!CanRefreshTable(ui)) return false;
+  RefreshTables({ui->Store()->LogicalName()});
+  return true;
+}
+
+namespace {
+// Where a cursor stood: its row's key values, and its record number for a
+// row that is gone after the re-read.
+struct TCursorPlace {
+  QString Fields;
+  QVariantList Key;
+  int RecNo = 0;
+};
+TCursorPlace PlaceOf(const TXqvMemDataTable& t) {
+  TCursorPlace p;
+  p.RecNo = t.RecNo();
+  if (p.RecNo <= 0) return p;
+  QStringList fields;
+  for (const TXqvDataColumnDef& c : t.Store()->Columns())
+    if (c.InPrimaryKey) {
+      fields << c.Name;
+      p.Key << t.Value(c.Name);
+    }
+  p.Fields = fields.join(QLatin1Char(';'));
+  return p;
+}
+void Restore(TXqvMemDataTable& t, const TCursorPlace& p) {
+  if (p.RecNo <= 0 || t.IsEmpty()) return;
+  if (!p.Fields.isEmpty() && t.Locate(p.Fields, p.Key)) return;
+  t.SetRecNo(std::min(p.RecNo, t.RecordCount()));
+}
+}  // namespace
+
+void TmodDataConnection::RefreshTables(const QStringList& aTableNames) {
+  if (aTableNames.isEmpty()) return;
+  const QList<TXqvDaDataStream> streams = FetchTables(aTableNames);
+  const TRefreshing refreshing(FIsRefreshing);
+  for (const TXqvDaDataStream& s : streams) {
+    if (!aTableNames.contains(s.TableName, Qt::CaseInsensitive)) continue;
+    TXqvMemDataTable* ui = FTables->DoGetTable_UI(s.TableName);
+    TXqvMemDataTable* api = FTables->DoGetTable_API(s.TableName);
+    // The windows redraw once, when the rows are all there (also after a
+    // failure).
+    ui->DisableControls();
+    struct Enable {
+      TXqvMemDataTable* t;
+      ~Enable() { t->EnableControls(); }
+    } enable{ui};
+    const TCursorPlace uiPlace = PlaceOf(*ui), apiPlace = PlaceOf(*api);
+    LoadStream(s);  // the rows' rules run their after-refresh handling
+    Restore(*ui, uiPlace);
+    Restore(*api, apiPlace);
+  }
+}
+
+void TmodDataConnection::tmrRefreshTimer() {
+  if (!IsBoundToTCP() || !FIsConnected || !FIsLoggedIn || FIsRefreshing || FDataControlsUpdateCount != 0) return;
+  FIsRefreshing = true;
+  FtmrRefresh->stop();
+  std::exception_ptr failure;
+  try {
+    if (!AnyTableEditing()) {
+      ApplyUpdates();
+      QStringList unchanged;
+      for (const QString& name : FTables->LogicalNames()) {
+        TXqvMemDataTable* ui = FTables->DoGetTable_UI(name);
+        if (ui->Active() && !ui->Store()->HasChanges()) unchanged << name;
+      }
+      RefreshTables(unchanged);
+      if (LibraryItemsDeferredCache)
+        if (TXqvCliDataCache* cache = LibraryItemsDeferredCache()) cache->TryFlush();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.tmrRefreshTimer"));
+  }
+  FIsRefreshing = false;
+  if (failure)
+    ReportRefreshFailure(failure);
+  else
+    FLastRefreshFailure.clear();
+  if (IsBoundToTCP() && FIsConnected && FIsLoggedIn && FChannelTCP->Active()) FtmrRefresh->start();
+}
+
+void TmodDataConnection::ReportRefreshFailure(std::exception_ptr aFailure) {
+  QString message;
+  try {
+    std::rethrow_exception(aFailure);
+  } catch (const EXqvApplyUpdatesError& e) {
+    message = e.Message();
+  } catch (const EXqvRoTransportError& e) {
+    // The channel's own handler told the user already.
+    if (e.IsSocketError()) return;
+    message = e.Message();
+  } catch (const Exception& e) {
+    // Another session is saving: the next pass saves.
+    if (IsSaveBusyRefusal(e)) return;
+    message = e.Message();
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    message = XqvTr("Unknown error");
+  }
+  // A failure that repeats at every pass (a change the server keeps
+  // refusing) is told once, not every 10 seconds.
+  if (message == FLastRefreshFailure) return;
+  FLastRefreshFailure = message;
+  NotifyUser(message, mtError);
+}
+
+void TmodDataConnection::OnDataUpdate(const QString& TableName) {
+  if (!IsInvalidationTable(TableName)) return;
+  if (const auto h = HandOver())
+    h->Run([this, TableName] {
+      if (!FDestroying && FDataUpdateInvalidations) FDataUpdateInvalidations->Queue(TableName);
+    });
+}
+
+void TmodDataConnection::OnResourceLockedOrUnlocked(XqvResourceType, const QString& aResourceId,
+                                                    const QString& aFromUserName, bool isResourceLocked) {
+  if (const auto h = HandOver())
+    h->Run([this, aResourceId, aFromUserName, isResourceLocked] {
+      if (FDestroying || !FSvcEvents) return;
+      try {
+        FSvcEvents->OnResourceLockedOrUnlocked().Invoke(aResourceId, aFromUserName, isResourceLocked);
+      } catch (...) {
+        if (FSvcDebugLogging)
+          FSvcDebugLogging->LogException(QStringLiteral("TmodDataConnection.OnResourceLockedOrUnlocked(\"%s\")"),
+                                         {aResourceId});
+      }
+    });
+}
+
+// --- the invalidation manager ------------------------------------------------------
+
+TmodDataConnection::TDataUpdateInvalidationManager::TDataUpdateInvalidationManager(TmodDataConnection* aOwner)
+    : FOwner(aOwner), FTimer(std::make_unique<QTimer>()) {
+  FTimer->setSingleShot(true);
+  FTimer->setInterval(kInvalidationDelayMs);
+  QObject::connect(FTimer.get(), &QTimer::timeout, [this] {
+    try {
+      TryProcessNow();
+    } catch (...) {
+      if (FOwner->FSvcDebugLogging)
+        FOwner->FSvcDebugLogging->LogException(
+            QStringLiteral("TmodDataConnection.TDataUpdateInvalidationManager.TryProcessNow"));
+    }
+  });
+}
+
+TmodDataConnection::TDataUpdateInvalidationManager::~TDataUpdateInvalidationManager() { FTimer->stop(); }
+
+bool TmodDataConnection::TDataUpdateInvalidationManager::IsOwnerAlive() const {
+  return FOwner && !FOwner->FDestroying;
+}
+
+void TmodDataConnection::TDataUpdateInvalidationManager::StartTimer(int anInterval) {
+  if (!IsOwnerAlive()) return;
+  FTimer->stop();
+  FTimer->setInterval(anInterval);
+  FTimer->start();
+}
+
+void TmodDataConnection::TDataUpdateInvalidationManager::Clear() {
+  FTimer->stop();
+  FPendingTables.clear();
+}
+
+void TmodDataConnection::TDataUpdateInvalidationManager::Queue(const QString& aTableName) {
+  if (!IsOwnerAlive() || aTableName.isEmpty()) return;
+  FPendingTables.insert(aTableName.toLower(), aTableName);
+  StartTimer(kInvalidationDelayMs);
+}
+
+void TmodDataConnection::TDataUpdateInvalidationManager::TrySoon() {
+  if (!FPendingTables.isEmpty()) StartTimer(0);
+}
+
+void TmodDataConnection::TDataUpdateInvalidationManager::TryProcessNow() {
+  FTimer->stop();
+  if (!IsOwnerAlive() || FPendingTables.isEmpty()) return;
+  if (!FOwner->CanRefreshNow()) {
+    StartTimer(FRetryInterval);
+    return;
+  }
+  const QHash<QString, QString> names = FPendingTables;
+  FOwner->FIsRefreshing = true;
+  try {
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+      if (FOwner->RefreshTableNow(it.value())) FPendingTables.remove(it.key());
+  } catch (...) {
+    FOwner->FIsRefreshing = false;
+    // The table stays queued and is tried again, not left waiting for the
+    // next event.
+    StartTimer(FRetryInterval);
+    throw;
+  }
+  FOwner->FIsRefreshing = false;
+  if (!FPendingTables.isEmpty()) StartTimer(FRetryInterval);
+}
+
+QStringList TmodDataConnection::TDataUpdateInvalidationManager::PendingTables() const {
+  QStringList l = FPendingTables.values();
+  l.sort(Qt::CaseInsensitive);
+  return l;
+}
+
+bool TmodDataConnection::TDataUpdateInvalidationManager::TimerActive() const { return FTimer->isActive(); }
+int TmodDataConnection::TDataUpdateInvalidationManager::TimerInterval() const { return FTimer->interval(); }

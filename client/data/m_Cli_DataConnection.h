@@ -7,16 +7,24 @@
 //
 // Local mode binds every service to the in-process channel; its library is
 // loaded by the first remoting call and logged into at once with empty
-// credentials. BindServices rebinds the services to any other channel (the
-// network channel of server mode), which is the only thing that differs.
+// credentials. Server mode binds them to the TCP channel of a network
+// project server (BindServices with ChannelTCP): the module then receives the
+// server's events, re-reads the keyword tables the server announces as
+// changed, and every 10 seconds sends the pending changes and re-reads the
+// tables without local changes.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Xqv.DataSet.h"
+#include "XqvServer_Intf.h"
+
+class QTimer;
 
 class IXqvRoTransportChannel;
 class IXqvServiceDebugLogging;
@@ -24,8 +32,13 @@ class IXqvCliServiceEvents;
 class IXqv_RO_Service_Login;
 class IXqv_RO_Service_Projects;
 class IXqv_RO_Service_Xqv5;
+class TXqvCliDataCache;
 class TXqvCliDataTables;
+class TXqvCliMainThreadHandOver;
 class TXqvCliRemotingDllChannel;
+class TXqvCliRemotingEventReceiver;
+class TXqvCliRemotingTcpChannel;
+class IXqvCliServiceUserNotification;
 class TXqvRoClientMessage;
 struct TXqvDaDataStream;
 
@@ -80,8 +93,43 @@ class EXqvApplyUpdatesError : public std::exception {
   QByteArray FWhat;
 };
 
-class TmodDataConnection {
+class TmodDataConnection : public IXqvEventSinkHandler, public IDataUpdateEvent, public IXqvSvrEventResourceLocked {
  public:
+  // The server's data-update announcements for the keyword tables, debounced:
+  // 250 ms after the last one the queue is processed once; a table that
+  // cannot be re-read now (being edited, unsent changes, controls
+  // suspended) stays queued and is retried every second.
+  class TDataUpdateInvalidationManager {
+   public:
+    explicit TDataUpdateInvalidationManager(TmodDataConnection* aOwner);
+    ~TDataUpdateInvalidationManager();
+    TDataUpdateInvalidationManager(const TDataUpdateInvalidationManager&) = delete;
+    TDataUpdateInvalidationManager& operator=(const TDataUpdateInvalidationManager&) = delete;
+    // Stops the timer and empties the queue.
+    void Clear();
+    // Records the table (its name as given) and restarts the timer (250 ms).
+    void Queue(const QString& aTableName);
+    // Re-reads the queued tables that can be re-read now; the others stay
+    // queued with the retry timer (1000 ms) running. A failing re-read keeps
+    // its table queued, the retry running, and passes on.
+    void TryProcessNow();
+    // After a change or a cancel of a client table: the queue is tried from
+    // the event loop, once the operation that changed the table is over
+    // (a re-read replaces the rows that operation may still be working on).
+    void TrySoon();
+    QStringList PendingTables() const;
+    bool TimerActive() const;
+    int TimerInterval() const;
+
+   private:
+    bool IsOwnerAlive() const;
+    void StartTimer(int anInterval);
+    TmodDataConnection* FOwner;
+    QHash<QString, QString> FPendingTables;  // lower-case name -> the name as queued
+    int FRetryInterval = 1000;
+    std::unique_ptr<QTimer> FTimer;
+  };
+
   // DataModuleCreate: services, channel set-up, tables, rules, function
   // objects. Nothing connects here. aLibraryName empty: the server library
   // beside the executable.
@@ -96,10 +144,15 @@ class TmodDataConnection {
   IXqv_RO_Service_Xqv5& ServiceXqv5() const;
   IXqv_RO_Service_Login& ServiceLogin() const;
   IXqv_RO_Service_Projects& ServiceProjects() const;
-  // Binds the three services to aChannel (the in-process channel when null).
+  // Binds the three services to aChannel (the in-process channel when null;
+  // ChannelTCP().shared_from_this() for server mode).
   void BindServices(std::shared_ptr<IXqvRoTransportChannel> aChannel);
   TXqvCliRemotingDllChannel& ChannelDLL() const { return *FChannelDLL; }
+  // Host "127.0.0.1", port 8095, inactive until the remote-server dialog
+  // activates it; it never reconnects by itself.
+  TXqvCliRemotingTcpChannel& ChannelTCP() const { return *FChannelTCP; }
   bool IsBoundToDLL() const;
+  bool IsBoundToTCP() const;
 
   // Tables.
   TXqvCliDataTables& Tables() const { return *FTables; }
@@ -144,10 +197,50 @@ class TmodDataConnection {
   // delete and post) unless a refresh pass runs: the projects object marks
   // the project modified here.
   std::function<void()> OnDataChanged;
+  // Closes the open project through the projects API (a lost connection).
+  std::function<void()> CloseOpenProject;
+  // The library item cache's deferred handler, flushed by the refresh timer
+  // in server mode (null while no cache exists).
+  std::function<TXqvCliDataCache*()> LibraryItemsDeferredCache;
 
   // DLL channel events.
   void ChannelDLLDLLLoaded();
   void ChannelDLLDLLUnloaded();
+
+  // TCP channel events (main thread).
+  void ChannelTCPConnected();
+  void ChannelTCPDisconnected();
+  // Transport failures: a socket error stops the refresh timer, deactivates
+  // the channel and tells the user by its code; anything else is only
+  // logged. aRetry is always cleared.
+  void ChannelTCPException(TXqvCliRemotingTcpChannel& aSender, const std::exception& aError, bool& aRetry);
+  // The server refused a call for want of a session: logs in again with the
+  // stored credentials, else asks the login dialog.
+  void ChannelTCPLoginNeeded(TXqvCliRemotingTcpChannel& aSender, const std::exception& aError, bool& aRetry);
+
+  // Server events and refresh (server mode).
+  static bool IsInvalidationTable(const QString& aTableName);
+  bool CanRefreshNow() const;
+  bool CanRefreshTable(const TXqvMemDataTable* aTable) const;
+  // Re-reads an invalidation table from the server when it can be re-read
+  // now; false otherwise.
+  bool RefreshTableNow(const QString& aTableName);
+  // Re-reads the named tables from the server in one call; each table's
+  // controls are suspended while its rows are replaced, and the UI table and
+  // its API clone stay on the row they stood on (by key).
+  void RefreshTables(const QStringList& aTableNames);
+  // The 10-second timer's pass: sends the pending changes, re-reads the
+  // tables without local changes, flushes the library item cache.
+  void tmrRefreshTimer();
+  QTimer& tmrRefresh() const { return *FtmrRefresh; }
+  TDataUpdateInvalidationManager& DataUpdateInvalidations() const { return *FDataUpdateInvalidations; }
+  TXqvCliRemotingEventReceiver* EventReceiver() const { return FEventReceiver.get(); }
+  // The server event sinks: called on the event receiver's thread, each
+  // hands its work to the main thread and waits for it (given up once the
+  // module disconnects or is being destroyed).
+  void OnDataUpdate(const QString& TableName) override;
+  void OnResourceLockedOrUnlocked(XqvResourceType aResourceType, const QString& aResourceId,
+                                  const QString& aFromUserName, bool isResourceLocked) override;
 
   // The function objects of the content API: one registration (the content
   // API's) creates all of them after the tables, in their fixed order, and
@@ -168,13 +261,29 @@ class TmodDataConnection {
   // handler, frees the tables and unloads the library.
   void ReleaseAll();
   void DataChanged();
+  void DataCancelled();
+  bool AnyTableEditing() const;
+  void NotifyUser(const QString& aMessage, int aDlgType);
+  void ReportRefreshFailure(std::exception_ptr aFailure);
+  std::shared_ptr<TXqvCliMainThreadHandOver> HandOver() const;
+  void GiveUpHandOver();
+  void FreeEventReceiver();
   void TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew);
   void LoadStream(const TXqvDaDataStream& aStream);
+  QList<TXqvDaDataStream> FetchTables(const QStringList& aTableNames);
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
+  std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
   int FDataTableNeededSubscription = 0;
   std::shared_ptr<TXqvCliRemotingDllChannel> FChannelDLL;
+  std::shared_ptr<TXqvCliRemotingTcpChannel> FChannelTCP;
+  std::unique_ptr<TXqvCliRemotingEventReceiver> FEventReceiver;
+  mutable std::mutex FHandOverLock;
+  std::shared_ptr<TXqvCliMainThreadHandOver> FHandOver;  // of the current connection
+  std::unique_ptr<QTimer> FtmrRefresh;
+  std::unique_ptr<TDataUpdateInvalidationManager> FDataUpdateInvalidations;
+  QString FLastRefreshFailure;  // told once until a pass succeeds
   std::shared_ptr<IXqvRoTransportChannel> FChannel;  // the bound channel
   std::shared_ptr<TXqvRoClientMessage> FMessage;
   std::unique_ptr<IXqv_RO_Service_Xqv5> FServiceXqv5;

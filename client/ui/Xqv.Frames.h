@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Color.h"
 #include "Xqv.Forms.h"
 #include "Xqv.Utils.h"
@@ -30,10 +31,11 @@ class IXqvServiceDebugLogging;
 enum TXqvAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // The base interface of the frames (the operations every frame offers
-// before its own).
-class IXqvFrameBase {
+// before its own). It extends the frame as the non-visual layers see it, so
+// a page or panel interface deriving from IXqvFrame is met by the same
+// GetFrameObject.
+class IXqvFrameBase : public virtual IXqvFrame {
  public:
-  virtual ~IXqvFrameBase() = default;
   virtual void BringToFront() = 0;
   virtual bool CanFocus() = 0;
   virtual bool Focused() = 0;
@@ -45,7 +47,6 @@ class IXqvFrameBase {
   virtual void Show() = 0;
   // Puts the keyboard focus into the frame's main control.
   virtual void FocusContent() = 0;
-  virtual QObject* GetFrameObject() = 0;
   // The top-level window that contains the frame, or null.
   virtual QWidget* GetParentForm() = 0;
   // Pixels per inch of that window's screen; 96 without a window.

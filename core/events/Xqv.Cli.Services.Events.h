@@ -20,7 +20,7 @@
 
 class QObject;
 class TXqvMemDataTable;  // a client memory table (platform/dataset)
-class IXqvCliFramePage;  // a page frame of the main window
+class IXqvCliFramePage;  // a page frame of the main window (Xqv.Cli.Windows.Intf.h)
 
 // UI controls that the bus's UI-control request asks for.
 enum TUIControlType {

@@ -8,8 +8,17 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 
-void TXqvIniDocument::Load(const QString& aPath) {
+namespace {
+QString Folded(const QString& aName) { return aName.toCaseFolded(); }
+}  // namespace
+
+void TXqvIniDocument::Clear() {
   FGroups.clear();
+  FGroupIndex.clear();
+}
+
+void TXqvIniDocument::Load(const QString& aPath) {
+  Clear();
   QFile f(aPath);
   if (!f.exists()) return;
   if (!f.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
@@ -17,7 +26,7 @@ void TXqvIniDocument::Load(const QString& aPath) {
 }
 
 void TXqvIniDocument::LoadFromText(const QString& aText) {
-  FGroups.clear();
+  Clear();
   QString group;
   for (QString line : aText.split(QLatin1Char('\n'))) {
     if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
@@ -60,16 +69,10 @@ void TXqvIniDocument::Save(const QString& aPath) const {
     throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
 }
 
-int TXqvIniDocument::IndexOf(const QString& aGroup) const {
-  for (int i = 0; i < FGroups.size(); ++i)
-    if (FGroups[i].Name.compare(aGroup, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
+int TXqvIniDocument::IndexOf(const QString& aGroup) const { return FGroupIndex.value(Folded(aGroup), -1); }
 
 int TXqvIniDocument::KeyIndex(const TGroup& aGroup, const QString& aKey) {
-  for (int i = 0; i < aGroup.Values.size(); ++i)
-    if (aGroup.Values[i].first.compare(aKey, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+  return aGroup.Index.value(Folded(aKey), -1);
 }
 
 QStringList TXqvIniDocument::GroupNames() const {
@@ -103,25 +106,35 @@ QString TXqvIniDocument::ReadString(const QString& aGroup, const QString& aKey, 
 void TXqvIniDocument::Write(const QString& aGroup, const QString& aKey, const QString& aValue) {
   int gi = IndexOf(aGroup);
   if (gi < 0) {
-    FGroups.append(TGroup{aGroup, {}});
+    FGroups.append(TGroup{aGroup, {}, {}});
     gi = int(FGroups.size()) - 1;
+    FGroupIndex.insert(Folded(aGroup), gi);
   }
   TGroup& g = FGroups[gi];
   const int ki = KeyIndex(g, aKey);
-  if (ki >= 0)
+  if (ki >= 0) {
     g.Values[ki].second = aValue;
-  else
+  } else {
     g.Values.append({aKey, aValue});
+    g.Index.insert(Folded(aKey), int(g.Values.size()) - 1);
+  }
 }
 
 void TXqvIniDocument::DeleteKey(const QString& aGroup, const QString& aKey) {
   const int gi = IndexOf(aGroup);
   if (gi < 0) return;
-  const int ki = KeyIndex(FGroups[gi], aKey);
-  if (ki >= 0) FGroups[gi].Values.removeAt(ki);
+  TGroup& g = FGroups[gi];
+  const int ki = KeyIndex(g, aKey);
+  if (ki < 0) return;
+  g.Values.removeAt(ki);
+  g.Index.clear();
+  for (int i = 0; i < g.Values.size(); ++i) g.Index.insert(Folded(g.Values[i].first), i);
 }
 
 void TXqvIniDocument::DeleteGroup(const QString& aGroup) {
   const int gi = IndexOf(aGroup);
-  if (gi >= 0) FGroups.removeAt(gi);
+  if (gi < 0) return;
+  FGroups.removeAt(gi);
+  FGroupIndex.clear();
+  for (int i = 0; i < FGroups.size(); ++i) FGroupIndex.insert(Folded(FGroups[i].Name), i);
 }

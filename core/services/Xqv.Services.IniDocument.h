@@ -9,6 +9,7 @@
 // of XqvIniEncode, so that anything written reads back unchanged, also with
 // Python's configparser. Files are saved atomically and readable by their
 // owner only.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,14 +41,18 @@ class TXqvIniDocument {
   void Write(const QString& aGroup, const QString& aKey, const QString& aValue);
   void DeleteKey(const QString& aGroup, const QString& aKey);
   void DeleteGroup(const QString& aGroup);
-  void Clear() { FGroups.clear(); }
+  void Clear();
 
  private:
+  // Names are found through an index of their case-folded forms, so that
+  // reading or writing a document of n keys stays linear in n.
   struct TGroup {
     QString Name;
     QList<QPair<QString, QString>> Values;
+    QHash<QString, int> Index;
   };
   int IndexOf(const QString& aGroup) const;
   static int KeyIndex(const TGroup& aGroup, const QString& aKey);
   QList<TGroup> FGroups;
+  QHash<QString, int> FGroupIndex;
 };

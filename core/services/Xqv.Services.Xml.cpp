@@ -138,9 +138,7 @@ QString XqvXmlText(const pugi::xml_node& aNode) {
   return QString::fromUtf8(text);
 }
 
-void XqvXmlSetText(pugi::xml_node aNode, const QString& aText) {
-  aNode.remove_children();
-  if (aText.isEmpty()) return;
+QString XqvXmlCleanText(const QString& aText) {
   QString clean;
   clean.reserve(aText.size());
   for (qsizetype i = 0; i < aText.size(); ++i) {
@@ -156,7 +154,13 @@ void XqvXmlSetText(pugi::xml_node aNode, const QString& aText) {
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
     clean += aText[i];
   }
-  aNode.append_child(pugi::node_pcdata).set_value(clean.toUtf8().constData());
+  return clean;
+}
+
+void XqvXmlSetText(pugi::xml_node aNode, const QString& aText) {
+  aNode.remove_children();
+  if (aText.isEmpty()) return;
+  aNode.append_child(pugi::node_pcdata).set_value(XqvXmlCleanText(aText).toUtf8().constData());
 }
 
 bool XqvXmlNameIs(const pugi::xml_node& aNode, const char* aName) {

@@ -58,9 +58,11 @@ void XqvXmlSaveFile(const pugi::xml_document& aDocument, const QString& aFileNam
 QString XqvXmlName(const pugi::xml_node& aNode);
 // All text below the node (its own value for a text node).
 QString XqvXmlText(const pugi::xml_node& aNode);
-// Replaces the element's children by one text node (none for empty text).
-// Characters that XML 1.0 cannot carry (C0 controls other than tab, CR and
-// LF, unpaired surrogates, U+FFFE, U+FFFF) are dropped.
+// The text without the characters that XML 1.0 cannot carry (C0 controls
+// other than tab, CR and LF, unpaired surrogates, U+FFFE, U+FFFF).
+QString XqvXmlCleanText(const QString& aText);
+// Replaces the element's children by one text node (none for empty text),
+// cleaned by XqvXmlCleanText.
 void XqvXmlSetText(pugi::xml_node aNode, const QString& aText);
 // Element names compare ignoring case.
 bool XqvXmlNameIs(const pugi::xml_node& aNode, const char* aName);

@@ -142,3 +142,70 @@ void TXqvFtpClientConfiguration::Reset() {
   FtpEncryption = feNone;
   FtpPassiveMode = true;
 }
+
+// Reflection of the records that cross into scripts.
+
+const TXqvRttiType& TXqvTopicsInfo::StaticRtti() {
+  using T = TXqvTopicsInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("Xqv.Cli.Types.TXqvTopicsInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Caption"), &T::Caption)
+                                     .Field(QStringLiteral("HelpId"), &T::HelpId)
+                                     .Field(QStringLiteral("HelpContext"), &T::HelpContext)
+                                     .Field(QStringLiteral("Kind"), &T::Kind)
+                                     .Field(QStringLiteral("Order"), &T::Order)
+                                     .Field(QStringLiteral("Visibility"), &T::Visibility)
+                                     .Field(QStringLiteral("ParentId"), &T::ParentId)
+                                     .Build();
+  return t;
+}
+
+const TXqvRttiType& TXqvTemplateVariableInfo::StaticRtti() {
+  using T = TXqvTemplateVariableInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("Xqv.Cli.Types.TXqvTemplateVariableInfo"))
+                                     .Field(QStringLiteral("id"), &T::id)
+                                     .Field(QStringLiteral("name"), &T::name)
+                                     .Field(QStringLiteral("name_de"), &T::name_de)
+                                     .Field(QStringLiteral("name_fr"), &T::name_fr)
+                                     .Field(QStringLiteral("name_es"), &T::name_es)
+                                     .Field(QStringLiteral("kind"), &T::kind)
+                                     .Field(QStringLiteral("default"), &T::default_)
+                                     .Field(QStringLiteral("values"), &T::values)
+                                     .Field(QStringLiteral("description"), &T::description)
+                                     .Field(QStringLiteral("description_de"), &T::description_de)
+                                     .Field(QStringLiteral("description_fr"), &T::description_fr)
+                                     .Field(QStringLiteral("description_es"), &T::description_es)
+                                     .Field(QStringLiteral("extra"), &T::extra)
+                                     .Build();
+  return t;
+}
+
+const TXqvRttiType& TXqvTemplateInfo::StaticRtti() {
+  using T = TXqvTemplateInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("Xqv.Cli.Types.TXqvTemplateInfo"))
+                                     .Field(QStringLiteral("category"), &T::category)
+                                     .Field(QStringLiteral("name"), &T::name)
+                                     .Field(QStringLiteral("folder"), &T::folder)
+                                     .Field(QStringLiteral("kind"), &T::kind)
+                                     .Field(QStringLiteral("extension"), &T::extension)
+                                     .Field(QStringLiteral("topicextension"), &T::topicextension)
+                                     .Field(QStringLiteral("inherits"), &T::inherits)
+                                     .Field(QStringLiteral("standard"), &T::standard)
+                                     .Field(QStringLiteral("variables"), &T::variables)
+                                     .Build();
+  return t;
+}
+
+const TXqvRttiType& TXqvTemplateHierarchy::StaticRtti() {
+  using T = TXqvTemplateHierarchy;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("Xqv.Cli.Types.TXqvTemplateHierarchy"))
+                                     .Field(QStringLiteral("name"), &T::name)
+                                     .Field(QStringLiteral("folder"), &T::folder)
+                                     .Field(QStringLiteral("kind"), &T::kind)
+                                     .Field(QStringLiteral("extension"), &T::extension)
+                                     .Field(QStringLiteral("topicextension"), &T::topicextension)
+                                     .Field(QStringLiteral("inherits"), &T::inherits)
+                                     .SelfArrayField(QStringLiteral("subtemplates"), &T::subtemplates)
+                                     .Build();
+  return t;
+}

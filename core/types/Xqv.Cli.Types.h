@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Types.Rtti.h"
 #include "Xqv.Types.h"
 
 class QObject;
@@ -46,6 +47,7 @@ enum TXqvPictureAlignment {
 // Its members share names with TXqvLogType, hence the scoped form.
 enum class TXqvGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
 enum TXqvTemplateGroup { tgCode, tgHtml, tgReport, tgMarkdown };
+XQV_RTTI_ENUM(TXqvTemplateGroup, "Xqv.Cli.Types.TXqvTemplateGroup", "tgCode", "tgHtml", "tgReport", "tgMarkdown")
 enum TXqvAutoCompletionMode { amInsertAnchorLink, amInsertTopicLink, amInsertLibraryItem, amInsertHyperlink };
 enum TXqvSkinType { skOffice2019Colorful, skOffice2019Black };
 enum TXqvToolbarType { ttKeywords, ttLibrary, ttTableOfContents };
@@ -103,6 +105,7 @@ struct TXqvTopicsInfo {
   QString ParentId;
   QString KindAsString() const;
   QString VisibilityAsString() const;
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvTopicsInfoArray = std::vector<TXqvTopicsInfo>;
 
@@ -113,9 +116,11 @@ struct TXqvTopicStats {
   bool IsProjectTopic = false;
 };
 
+// default_ is reflected (and seen by scripts) as "default".
 struct TXqvTemplateVariableInfo {
   QString id, name, name_de, name_fr, name_es, kind, default_, values, description, description_de,
       description_fr, description_es, extra;
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvTemplateVariableInfoArray = std::vector<TXqvTemplateVariableInfo>;
 
@@ -130,12 +135,14 @@ struct TXqvTemplateInfo {
   bool standard = false;
   TXqvTemplateVariableInfoArray variables;
   TXqvTemplateGroup GetTemplateGroup() const;
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvTemplateInfoArray = std::vector<TXqvTemplateInfo>;
 
 struct TXqvTemplateHierarchy {
   QString name, folder, kind, extension, topicextension, inherits;
   std::vector<TXqvTemplateHierarchy> subtemplates;
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvTemplateHierarchyArray = std::vector<TXqvTemplateHierarchy>;
 
@@ -210,11 +217,14 @@ struct TXqvEventEditorContext {
   bool FInTable = false;
 };
 
+// One bar-code symbology the library offers: its Id (the text form in the
+// stored settings), its name in the UI language, and the libzint symbology
+// number (a BARCODE_... value of zint.h) that draws it.
 struct TXqvBarCodeDescription {
   QString Id;
   QString LocalizedName;
   TXqvBarCodeSymbology XqvSymbology = bcsCode11;
-  QString DevExSymbologyClass;  // class name of the drawing symbology
+  int ZintSymbology = 0;
 };
 
 struct TXqvAutoCompletionAction {

@@ -503,6 +503,19 @@ class TXqvRttiBuilderBase {
     FType->OwnFields.push_back(std::move(m));
     return self();
   }
+  // A dynamic array of the type being described itself (a tree of records):
+  // its element is this description, which the plain Field cannot name while
+  // it is being built.
+  Derived& SelfArrayField(const QString& aName, std::vector<T> T::*aField,
+                          TXqvMemberVisibility aVisibility = TXqvMemberVisibility::Public) {
+    TXqvRttiMember m = NewMember(aName, TXqvRtti::DynArrayOf(*FType), aVisibility, false);
+    m.Getter = [aField](const void* p) { return XqvToValue(xqv::rtti::Cast<T, IsClass>(p)->*aField); };
+    m.Setter = [aField](void* p, const TXqvValue& v) {
+      xqv::rtti::Cast<T, IsClass>(p)->*aField = XqvFromValue<std::vector<T>>(v);
+    };
+    FType->OwnFields.push_back(std::move(m));
+    return self();
+  }
   // A property read through a getter and written through a setter.
   template <class R, class A>
   Derived& Property(const QString& aName, R (T::*aGetter)() const, void (T::*aSetter)(A),

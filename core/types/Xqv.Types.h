@@ -141,8 +141,8 @@ using TXqvEventVarLastProc = std::function<void(T1, T2&)>;
 
 // Validates an input-query answer; false keeps the query open with aError.
 using TXqvInputQueryValidationProc = std::function<bool(const QString& aValue, QString& aError)>;
-// Runs for one selected entity id.
-using TXqvSelectedExecMethod = std::function<void(const QString& aId)>;
+// Runs for one selected entity id; true asks the caller to stop iterating.
+using TXqvSelectedExecMethod = std::function<bool(const QString& aSelectedId)>;
 
 // A decimal number with "." as separator (an exponent allowed), whatever the
 // user's locale; leading and trailing blanks are ignored. False when the text

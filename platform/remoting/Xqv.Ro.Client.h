@@ -23,15 +23,28 @@ class IXqvRoTransportChannel {
 };
 
 // A failure of the transport itself (no server, broken connection, a
-// response that cannot be read).
+// response that cannot be read). A failing socket call carries its error as
+// the Winsock number peers and messages know it by (10061 connection
+// refused, 10054 connection reset, ...); 0 for failures that are no socket
+// error (a response that cannot be read, a channel that is not connected).
 class EXqvRoTransportError : public std::runtime_error {
  public:
-  explicit EXqvRoTransportError(const QString& aMessage);
+  explicit EXqvRoTransportError(const QString& aMessage, int aErrorCode = 0);
   const QString& Message() const { return FMessage; }
+  int ErrorCode() const { return FErrorCode; }
+  bool IsSocketError() const { return FErrorCode != 0; }
 
  private:
   QString FMessage;
+  int FErrorCode = 0;
 };
+
+// The Winsock number of an errno value of a socket call (ECONNREFUSED 10061,
+// ECONNRESET and EPIPE 10054, ETIMEDOUT 10060, ...); errno values without a
+// socket counterpart give WSASYSCALLFAILURE (10107), never 0.
+int XqvRoWinsockError(int aErrno);
+// Name resolution failed (WSAHOST_NOT_FOUND).
+inline constexpr int kXqvRoWsaHostNotFound = 11001;
 
 // Raises the exception class registered under an exception response's class
 // name; the default thrower handles unregistered names.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,11 @@ class TXqvRoTcpServer {
   // for the first time, and for each client id of a closed connection.
   std::function<void(const QUuid&)> OnClientConnected;
   std::function<void(const QUuid&)> OnClientDisconnected;
+  // Called on the connection's thread after each request was answered (the
+  // answer is on its way to the client): a host that raises events of its own
+  // looks at what was done here. May be set at any time.
+  using TRequestServed = std::function<void(const TXqvRoMessage& aRequest, const TXqvRoMessage& aResponse)>;
+  void SetOnRequestServed(TRequestServed aHandler);
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
 
  private:
@@ -62,39 +68,68 @@ class TXqvRoTcpServer {
   };
   std::vector<Worker> FWorkers;
   bool FStopping = false;
+  TRequestServed FOnRequestServed;  // under FLock
 };
 
 // Client side: a connection to a TCP server. Dispatch sends one request and
-// waits for its response; events arrive on the receiver thread.
+// waits for its response (a late answer to an earlier request that timed out
+// is recognised by its sequence number and dropped). Transport failures
+// raise EXqvRoTransportError with the failing socket call's Winsock number.
+//
+// Events are read by the receiver thread with the responses and delivered
+// from a queue, one at a time and in their order, on a thread of their own:
+// an event handler may wait for a thread that is waiting for a response.
 class TXqvRoTcpChannel : public IXqvRoTransportChannel {
  public:
   TXqvRoTcpChannel() = default;
   ~TXqvRoTcpChannel() override;
 
-  // Raises EXqvRoTransportError when the server cannot be reached.
+  // Raises EXqvRoTransportError when the server cannot be reached (10061
+  // refused, 10060 no answer within aTimeoutMs, 11001 unknown host, ...).
   void Connect(const QString& aHost, quint16 aPort, int aTimeoutMs = 5000);
+  // Closes the connection, drops the events not yet delivered and waits for
+  // the receiver and event threads, so it also waits for a delivery in
+  // progress: an event handler must never wait for the thread that
+  // disconnects (nor call Disconnect itself).
   void Disconnect();
   bool IsConnected() const;
   QByteArray Dispatch(const QByteArray& aRequest) override;
 
   int ResponseTimeoutMs = 120000;
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
-  // Both run on the receiver thread; hand work to the main thread yourself.
-  // The event handler may be replaced at any time (null: events dropped).
+  // Events beyond this many waiting for delivery are dropped.
+  int MaxQueuedEvents = 65536;
+  // The event handler (null: events dropped). Replacing it waits until a
+  // delivery to the previous handler has ended (unless called from that
+  // delivery), so the previous handler is never called after this returns.
   void SetEventHandler(std::function<void(const TXqvRoMessage& aEvent)> aHandler);
+  // Runs on the receiver thread when the connection has ended; aRequested is
+  // true when Disconnect ended it. Set before Connect.
   std::function<void(bool aRequested)> OnDisconnected;
 
  private:
   void ReceiveLoop();
+  void EventLoop();
+  void StopEvents();
 
   mutable std::mutex FLock;
-  std::condition_variable FCond;
-  std::mutex FCallLock;  // one request at a time
+  std::condition_variable FCond;  // responses and the end of the connection
+  std::mutex FCallLock;           // one request at a time
   int FFd = -1;
   bool FConnected = false;
   bool FRequested = false;
+  int FBrokenCode = 0;  // why the connection ended when nobody asked for it
   bool FHaveResponse = false;
   QByteArray FResponse;
   std::thread FReceiver;
+
+  std::thread FEvents;
+  std::thread::id FEventThreadId;
+  std::condition_variable FEventCond;      // queued events and the stop
+  std::condition_variable FDeliveredCond;  // a delivery has ended
+  std::deque<QByteArray> FEventQueue;
+  bool FStopEvents = false;
+  bool FDelivering = false;
+  quint64 FDeliveries = 0;  // deliveries started
   std::function<void(const TXqvRoMessage&)> FOnEvent;
 };

@@ -85,6 +85,13 @@ enum class TRVListType : quint8 {
 enum class TRVMarkerAlignment : quint8 { rvmaLeft, rvmaRight, rvmaCenter };
 enum class TRVStyleTemplateKind : quint8 { rvstkParaText, rvstkPara, rvstkText };
 enum class TRVStyleUnits : quint8 { rvstuPixels, rvstuTwips, rvstuEMU };
+// Measuring units of rulers and dialogs (what the program's display unit maps to).
+enum class TRVUnits : quint8 { rvuInches, rvuCentimeters, rvuMillimeters, rvuPicas, rvuPixels, rvuPoints };
+// The kind of a picture as the writers and the picture handler tell it.
+enum class TRVGraphicType : quint8 {
+  rvgtBitmap, rvgtIcon, rvgtMetafile, rvgtJPEG, rvgtPNG, rvgtGIF, rvgtTIFF, rvgtAnyMap, rvgtSVG, rvgtWDP, rvgtWebP,
+  rvgtOther
+};
 enum class TRVTableBorderStyle : quint8 { rvtbRaised, rvtbLowered, rvtbColor, rvtbRaisedColor, rvtbLoweredColor };
 enum class TRVCellVAlign : quint8 { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
 enum class TRVItemBackgroundStyle : quint8 { rvbsColor, rvbsStretched, rvbsTiled, rvbsCentered, rvbsOther };

@@ -527,7 +527,7 @@ class Compiler {
       for (Routine* r : rr->group) {
         bool noArgs = true;
         for (auto& prm : r->sig.params) noArgs = noArgs && prm.hasDefault;
-        if (noArgs && r->sig.result) {
+        if (noArgs && (r->sig.result || r->isCtor)) {
           ConstExpr probe;
           probe.type = r->isCtor && rr->self ? rr->self->type->cls->type : r->sig.result;
           return Fit(&probe, t);
@@ -722,7 +722,22 @@ class Compiler {
   void ParseUses();
   Scope* LoadScriptUnit(const QString& name, const Pos& pos);
   void ReplayUnit(const UnitDecl& u, Scope* sc);
-  Type* TypeFromText(const QString& text, const Pos& pos);
+  // A type written as text; "array of T" is an open array (a parameter's
+  // type) unless aOpenArray is false (a record field's).
+  Type* TypeFromText(const QString& text, const Pos& pos, bool aOpenArray = true);
+  // The methods of a group that a script may name; native private methods
+  // are reached only through the properties that use them.
+  std::vector<Routine*> Nameable(const std::vector<Routine*>& aGroup, ClassInfo* aClass, const QString& aName,
+                                 const Pos& pos) {
+    std::vector<Routine*> out;
+    out.reserve(aGroup.size());
+    for (Routine* r : aGroup)
+      if (!r->isPrivate) out.push_back(r);
+    if (out.empty() && !aGroup.empty())
+      Err(pos, QStringLiteral("\"%1\" is a private member of class \"%2\"")
+                   .arg(aName, aGroup.front()->cls ? aGroup.front()->cls->name : (aClass ? aClass->name : QString())));
+    return out;
+  }
   void Setup();
   void CheckAbstract(ClassInfo* c, const Pos& pos);
   void HintUnused(Ctx* c);
@@ -1286,7 +1301,7 @@ Expr* Compiler::ParseDesignator() {
       Err(pos, QStringLiteral("No inherited method \"%1\"").arg(name));
     }
     auto* rr = NewE<RoutineRefExpr>(pos, tMarker);
-    rr->group = *g;
+    rr->group = Nameable(*g, parent, name, pos);
     rr->self = SelfExpr(pos);
     rr->inherited = true;
     rr->name = name;
@@ -1461,7 +1476,7 @@ Expr* Compiler::Member(Expr* e, const QString& name, const Pos& pos) {
       ClassInfo* c = t->cls;
       if (auto* g = c->FindMethods(key)) {
         auto* rr = NewE<RoutineRefExpr>(pos, tMarker);
-        rr->group = *g;
+        rr->group = Nameable(*g, c, name, pos);
         rr->viaClass = true;
         rr->cls = c;
         auto* cr = NewE<ClassRefExpr>(pos, c->refType);
@@ -1493,7 +1508,7 @@ Expr* Compiler::Member(Expr* e, const QString& name, const Pos& pos) {
       }
       if (auto* g = c->FindMethods(key)) {
         auto* rr = NewE<RoutineRefExpr>(pos, tMarker);
-        rr->group = *g;
+        rr->group = Nameable(*g, c, name, pos);
         rr->self = e;
         rr->viaClass = isRef;
         rr->cls = c;
@@ -2674,7 +2689,7 @@ void Compiler::ParseClass(Type* t, const QString& name, const Pos& pos) {
         auto* g = c->FindMethods(mn.toLower());
         if (!g) Err(mp, QStringLiteral("Unknown method \"%1\"").arg(mn));
         (void)ot;
-        c->ops[tok.toLower()] = (*g)[0];
+        c->ops[tok.toLower()] = Nameable(*g, c, mn, mp)[0];
         ExpectSym(";");
         classPrefix = false;
         continue;
@@ -2759,7 +2774,7 @@ void Compiler::ParseClass(Type* t, const QString& name, const Pos& pos) {
         }
         auto* g = c->FindMethods(an.toLower());
         if (!g) Err(ap, QStringLiteral("Unknown field or method \"%1\"").arg(an));
-        (read ? pi.readR : pi.writeR) = *g;
+        (read ? pi.readR : pi.writeR) = Nameable(*g, c, an, ap);
       };
       if (AcceptId("read")) accessor(true);
       if (AcceptId("write")) accessor(false);
@@ -3030,7 +3045,7 @@ std::vector<Token> Compiler::Lex(const QString& text, int file) {
   return out;
 }
 
-Type* Compiler::TypeFromText(const QString& text, const Pos& pos) {
+Type* Compiler::TypeFromText(const QString& text, const Pos& pos, bool aOpenArray) {
   if (text.isEmpty()) return nullptr;
   std::vector<Token> saved;
   saved.swap(toks);
@@ -3043,7 +3058,7 @@ Type* Compiler::TypeFromText(const QString& text, const Pos& pos) {
   toks = std::move(t);
   p = 0;
   Type* r = nullptr;
-  if (IsKw("array") && Peek().kind == Tk::Kw && Peek().lower == u"of") {
+  if (aOpenArray && IsKw("array") && Peek().kind == Tk::Kw && Peek().lower == u"of") {
     p += 2;
     if (AcceptKw("const")) r = tConstArr;
     else {
@@ -3125,11 +3140,16 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
         break;
       }
       case UnitDecl::Item::Record: {
+        // The name first: a field may be a dynamic array of the record itself.
         Type* t = NewT(TK::Record, it.name);
-        for (const auto& f : it.fields) t->fields.push_back({f.first, TypeFromText(f.second, pos)});
         Sym* s = NewSym(Sym::TypeS, it.name, pos);
         s->type = t;
         Declare(s, pos);
+        for (const auto& f : it.fields) {
+          Type* ft = TypeFromText(f.second, pos, false);
+          if (ft == t) Err(pos, QStringLiteral("Record \"%1\" cannot hold itself").arg(it.name));
+          t->fields.push_back({f.first, ft});
+        }
         break;
       }
       case UnitDecl::Item::FuncType: {
@@ -3239,6 +3259,7 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
           r->isAbstract = (m.attrs & TXqvScriptClassDecl::maAbstract) != 0;
           if (r->isAbstract) r->native = nullptr;
           r->isOverload = m.overloaded;
+          r->isPrivate = (m.attrs & TXqvScriptClassDecl::maPrivate) != 0;
           if (m.attrs & TXqvScriptClassDecl::maOverride) {
             Routine* base = nullptr;
             if (c->parent)

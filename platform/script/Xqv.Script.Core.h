@@ -195,6 +195,7 @@ struct Routine {
   bool isMethod = false, isClassMethod = false, isCtor = false, isDtor = false;
   bool isVirtual = false, isAbstract = false, isOverride = false, isOverload = false;
   bool isForward = false, implemented = false;
+  bool isPrivate = false;  // a native accessor that scripts cannot name
   int vmt = -1;
   NativeFn native;
   int resultSlot = -1;

@@ -140,7 +140,8 @@ QString FormatValues(const QString& fmt, const std::vector<Value>& args) {
       case 'd':
       case 'u':
         if (a.k != VK::Int) FormatError(fmt);
-        s = QString::number(t == u'u' ? (qulonglong)a.i : a.i);
+        // (a conditional of the two would turn a negative %d unsigned)
+        s = t == u'u' ? QString::number((qulonglong)a.i) : QString::number((qlonglong)a.i);
         if (prec >= 0) {
           bool neg = s.startsWith(QLatin1Char('-'));
           QString digits = neg ? s.mid(1) : s;

@@ -170,10 +170,12 @@ struct TXqvScriptParam {
 using TXqvScriptParams = QList<TXqvScriptParam>;
 
 // Declares one native class. Methods name their result type ("" for a
-// procedure); properties name their accessor methods (or fields).
+// procedure); properties name their accessor methods (or fields). A
+// private method (maPrivate) serves only as a property accessor: a script
+// that names it does not compile.
 class TXqvScriptClassDecl {
  public:
-  enum TAttr { maNone = 0, maVirtual = 1, maAbstract = 2, maOverride = 4, maClassMethod = 8 };
+  enum TAttr { maNone = 0, maVirtual = 1, maAbstract = 2, maOverride = 4, maClassMethod = 8, maPrivate = 16 };
   explicit TXqvScriptClassDecl(xqvs::ClassDecl* aDecl) : FDecl(aDecl) {}
   TXqvScriptClassDecl& Constructor(const QString& aName, const TXqvScriptParams& aParams,
                                    TXqvScriptHandler aHandler);
@@ -206,6 +208,8 @@ class TXqvScriptUnit {
   void AddConstant(const QString& aName, const QString& aType, const QVariant& aValue);
   void AddDynArray(const QString& aName, const QString& aElementType);
   void AddEnumeration(const QString& aName, const QList<std::pair<QString, qint64>>& aElements);
+  // Field types are read after the record's own name is declared, so a
+  // field may be "array of <the record>" (a tree of records).
   void AddRecord(const QString& aName, const QList<std::pair<QString, QString>>& aFields);
   void AddFunctionType(const QString& aName, const TXqvScriptParams& aParams, const QString& aResultType,
                        bool isOfObject = false);

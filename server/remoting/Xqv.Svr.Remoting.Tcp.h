@@ -1,7 +1,8 @@
 #pragma once
 // A TCP listener for the server's own dispatcher: clients that connect and
 // disconnect are reported to the connections service, and the connection
-// carries the events of its clients' sessions.
+// carries the events of its clients' sessions. Network users are those of
+// the user file, read when the listener starts.
 #include <QString>
 
 #include <memory>
@@ -9,6 +10,12 @@
 class TXqvRoTcpServer;
 class TServerDataModule;
 
-// Listens on aBindAddress (loopback unless configured otherwise) and aPort.
+// Reads the user file (aUserStoreFile, or "ServerUsers.conf" beside the
+// settings file when empty) into the user store that the login service
+// checks, then listens on aBindAddress (loopback unless configured
+// otherwise) and aPort. A file that cannot be used is reported as an error
+// in the server log and leaves the store empty: no network user is
+// accepted; every skipped line of it is a warning there.
 std::unique_ptr<TXqvRoTcpServer> XqvSvrStartTcpServer(TServerDataModule& aModule, quint16 aPort,
-                                                      const QString& aBindAddress = QStringLiteral("127.0.0.1"));
+                                                      const QString& aBindAddress = QStringLiteral("127.0.0.1"),
+                                                      const QString& aUserStoreFile = QString());

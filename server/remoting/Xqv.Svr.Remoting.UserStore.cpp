@@ -1,10 +1,33 @@
 #include "Xqv.Svr.Remoting.UserStore.h"
 
-#include <QStringList>
+#include <QFile>
+#include <QFileInfo>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Xqv.Services.Settings.h"
+#include "Xqv.SysUtils.h"
+
+namespace {
+constexpr qint64 kMaxUserFileSize = 1 << 20;
+
+bool IsHex(const QString& s) {
+  for (const QChar c : s)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+          (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+      return false;
+  return s.size() % 2 == 0;
+}
+}  // namespace
 
 QByteArray TXqvSvrUserStore::Derive(const QString& aPassword, const QByteArray& aSalt, int aIterations) {
   const QByteArray pw = aPassword.toUtf8();
@@ -17,12 +40,23 @@ QByteArray TXqvSvrUserStore::Derive(const QString& aPassword, const QByteArray& 
   return out;
 }
 
+bool TXqvSvrUserStore::IsValidUserName(const QString& aUserName) {
+  if (aUserName.isEmpty() || aUserName.trimmed() != aUserName) return false;
+  for (const QChar c : aUserName)
+    if (c == QLatin1Char(':') || c.category() == QChar::Other_Control) return false;
+  return true;
+}
+
 void TXqvSvrUserStore::SetUser(const QString& aUserName, const QString& aPassword) {
+  if (!IsValidUserName(aUserName))
+    throw EArgumentException(XqvTr("A user name must not be empty, hold \":\" or control characters, or start or "
+                                   "end with blanks"));
   Entry e;
   e.Salt.resize(16);
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(e.Salt.data()), 16) != 1) return;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(e.Salt.data()), 16) != 1)
+    throw Exception(XqvTr("No random salt could be made for the password"));
   e.Hash = Derive(aPassword, e.Salt, e.Iterations);
-  if (e.Hash.isEmpty()) return;
+  if (e.Hash.isEmpty()) throw Exception(XqvTr("The password could not be hashed"));
   std::lock_guard<std::mutex> g(FLock);
   FUsers.insert(aUserName.toLower(), e);
 }
@@ -44,6 +78,11 @@ bool TXqvSvrUserStore::Verify(const QString& aUserName, const QString& aPassword
   return h.size() == e.Hash.size() && !h.isEmpty() && CRYPTO_memcmp(h.constData(), e.Hash.constData(), h.size()) == 0;
 }
 
+int TXqvSvrUserStore::Count() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return static_cast<int>(FUsers.size());
+}
+
 QStringList TXqvSvrUserStore::SaveLines() const {
   std::lock_guard<std::mutex> g(FLock);
   QStringList lines;
@@ -55,17 +94,71 @@ QStringList TXqvSvrUserStore::SaveLines() const {
   return lines;
 }
 
-void TXqvSvrUserStore::LoadLines(const QStringList& aLines) {
+QList<int> TXqvSvrUserStore::LoadLines(const QStringList& aLines) {
+  QList<int> skipped;
   std::lock_guard<std::mutex> g(FLock);
-  for (const QString& line : aLines) {
-    const QStringList parts = line.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 4 || parts[0].isEmpty()) continue;
+  for (int i = 0; i < aLines.size(); ++i) {
+    const QString line = aLines[i].trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList parts = line.split(QLatin1Char(':'));
     bool ok = false;
     Entry e;
-    e.Iterations = parts[2].toInt(&ok);
-    e.Salt = QByteArray::fromHex(parts[1].toLatin1());
-    e.Hash = QByteArray::fromHex(parts[3].toLatin1());
-    if (!ok || e.Iterations < 1000 || e.Salt.size() < 8 || e.Hash.size() != 32) continue;
+    if (parts.size() == 4 && IsValidUserName(parts[0]) && IsHex(parts[1]) && IsHex(parts[3])) {
+      e.Iterations = parts[2].toInt(&ok);
+      e.Salt = QByteArray::fromHex(parts[1].toLatin1());
+      e.Hash = QByteArray::fromHex(parts[3].toLatin1());
+    }
+    if (!ok || e.Iterations < 1000 || e.Salt.size() < 8 || e.Hash.size() != 32) {
+      skipped << i + 1;
+      continue;
+    }
     FUsers.insert(parts[0].toLower(), e);
   }
+  return skipped;
+}
+
+QString XqvSvrDefaultUserStorePath() {
+  const QString settings = XqvSettingsFilePath(QStringLiteral("Software\\Morvane Software\\Scrivane\\V10\\Settings"));
+  return QFileInfo(settings).absolutePath() + QStringLiteral("/ServerUsers.conf");
+}
+
+TXqvSvrUserStoreLoadResult XqvSvrLoadUserStoreFile(const QString& aPath, TXqvSvrUserStore& aStore) {
+  TXqvSvrUserStoreLoadResult r;
+  auto refuse = [&](const QString& aReason) {
+    r.Error = Format(XqvTr("The user file \"%s\" is not used (%s); no network user can log in."), {aPath, aReason});
+    return r;
+  };
+  if (aPath.isEmpty()) return refuse(XqvTr("no file name"));
+  // Opened without following a link, and judged by what was opened, so the
+  // file cannot be swapped between the checks and the read.
+  const QByteArray native = QFile::encodeName(aPath);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) return refuse(XqvTr("it is a symbolic link"));
+    return refuse(QString::fromLocal8Bit(std::strerror(err)));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return refuse(XqvTr("it is not a regular file"));
+  if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
+    return refuse(XqvTr("group or others may read or write it; it must have the mode 0600"));
+  if (st.st_size > kMaxUserFileSize) return refuse(XqvTr("it is larger than 1 MiB"));
+  QByteArray data;
+  char buf[8192];
+  for (;;) {
+    const ssize_t k = ::read(fd, buf, sizeof buf);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (k == 0) break;
+    data.append(buf, k);
+    if (data.size() > kMaxUserFileSize) return refuse(XqvTr("it is larger than 1 MiB"));
+  }
+  for (int line : aStore.LoadLines(QString::fromUtf8(data).split(QLatin1Char('\n'))))
+    r.Warnings << Format(XqvTr("The user file \"%s\": line %d cannot be read and is skipped."), {aPath, line});
+  return r;
 }

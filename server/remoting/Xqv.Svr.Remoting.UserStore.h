@@ -2,9 +2,17 @@
 // The user names a network server accepts, with salted password hashes
 // (PBKDF2-HMAC-SHA256). Empty unless configured; a password is never kept or
 // logged in clear.
+//
+// The configuration is a file, "ServerUsers.conf" beside the settings file
+// unless the server is given another path: one user per line,
+// "name:salt:iterations:hash" with salt and hash in hexadecimal (a salt of
+// at least 8 bytes, at least 1000 iterations, a 32-byte hash), the form
+// SaveLines writes. Blank lines and lines starting with "#" are skipped.
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 
@@ -17,13 +25,19 @@ class IXqvSvrUserStore {
 class TXqvSvrUserStore : public IXqvSvrUserStore {
  public:
   // Adds or replaces a user; the password is hashed with a new random salt.
+  // Raises EArgumentException for a name that a line of the file could not
+  // carry back: empty, holding ":" or a control character (a line break
+  // would forge a line of its own), or with blanks at either end.
   void SetUser(const QString& aUserName, const QString& aPassword);
   void RemoveUser(const QString& aUserName);
   bool Verify(const QString& aUserName, const QString& aPassword) const override;
-  // One line per user: name, salt, iterations and hash, separated by ":"
-  // (salt and hash in hex); LoadLines skips lines it cannot read.
+  int Count() const;
+  // One line per user (see above).
   QStringList SaveLines() const;
-  void LoadLines(const QStringList& aLines);
+  // Adds the users of the lines; returns the numbers (from 1) of the lines
+  // it skipped because it could not read them.
+  QList<int> LoadLines(const QStringList& aLines);
+  static bool IsValidUserName(const QString& aUserName);
 
   static constexpr int kIterations = 100000;
 
@@ -37,3 +51,20 @@ class TXqvSvrUserStore : public IXqvSvrUserStore {
   mutable std::mutex FLock;
   QHash<QString, Entry> FUsers;  // lower-case user name
 };
+
+// "ServerUsers.conf" in the folder of the settings file.
+QString XqvSvrDefaultUserStorePath();
+
+// What reading a user file gave: the warnings (a line skipped, named by its
+// number) and the error that made it refuse the whole file (empty when it
+// was read).
+struct TXqvSvrUserStoreLoadResult {
+  QString Error;
+  QStringList Warnings;
+};
+
+// Reads the user file into aStore. A file that does not exist, is no regular
+// file, is a symbolic link, or that group or others may read or write is
+// refused (it holds the password hashes, and whoever may write it may add a
+// user), and so is a file over 1 MiB.
+TXqvSvrUserStoreLoadResult XqvSvrLoadUserStoreFile(const QString& aPath, TXqvSvrUserStore& aStore);

@@ -17,6 +17,7 @@
 #include "Xqv.Svr.Schema.SaveTransactions.h"
 #include "Xqv.Svr.Schema.TableAccess.h"
 #include "Xqv.Svr.Schema.Tables.h"
+#include "Xqv.Svr.Services.Connections.h"
 #include "Xqv.Svr.Services.Events.h"
 #include "m_Svr_DataConnection.h"
 #include "Xqv.SysUtils.h"
@@ -45,10 +46,13 @@ TXqvRoValue Bin(const QByteArray& b) { return TXqvRoValue::Binary(b); }
 }  // namespace
 
 namespace {
-// The session values "ProjectName" and "ProjectID" as the lifecycle sees them.
+// The session values "ProjectName" and "ProjectID" as the lifecycle sees
+// them; the session is known by its client id.
 class TSessionProject : public IXqvSvrProjectSession {
  public:
-  explicit TSessionProject(TXqvRoSession* aSession) : FSession(aSession) {}
+  TSessionProject(TXqvRoSession* aSession, const QUuid& aClientId)
+      : FSession(aSession), FSessionId(XqvSvrClientIdText(aClientId)) {}
+  QString SessionId() const override { return FSessionId; }
   QString ProjectName() const override { return Get(QStringLiteral("ProjectName")); }
   void SetProjectName(const QString& aValue) override { Set(QStringLiteral("ProjectName"), aValue); }
   QString ProjectID() const override { return Get(QStringLiteral("ProjectID")); }
@@ -60,19 +64,29 @@ class TSessionProject : public IXqvSvrProjectSession {
     if (FSession) FSession->SetValue(k, v);
   }
   TXqvRoSession* FSession;
+  QString FSessionId;
 };
 
-// The project connections, each named in the data module's definitions first.
+// The open projects, each named in the data module's definitions first. A
+// session that lets go of a project takes its unfinished save with it.
 class TDataModuleConnections : public IXqvSvrProjectConnections {
  public:
-  std::shared_ptr<TXqvSqlConnection> Acquire(const QString& aProjectName) override {
+  explicit TDataModuleConnections(TXqvSvrSaveTransactions& aSaves) : FSaves(aSaves) {}
+  std::shared_ptr<TXqvSqlConnection> Hold(const QString& aProjectName, const QString& aHolder) override {
     QString name = aProjectName;
     if (TServerDataModule* dm = ServerDataModule()) name = dm->ProvideValidConnectionForProject(aProjectName);
-    return FPool.Acquire(name);
+    return FPool.Hold(name, aHolder);
   }
-  void Close(const QString& aProjectName) override { FPool.Close(aProjectName); }
+  bool Release(const QString& aProjectName, const QString& aHolder) override {
+    if (FPool.ProjectsOf(aHolder).contains(aProjectName)) FSaves.Lose(QUuid::fromString(aHolder));
+    return FPool.Release(aProjectName, aHolder);
+  }
+  std::shared_ptr<TXqvSqlConnection> Find(const QString& aProjectName) const override { return FPool.Find(aProjectName); }
+  QStringList Holders(const QString& aProjectName) const override { return FPool.Holders(aProjectName); }
+  QStringList ProjectsOf(const QString& aHolder) const override { return FPool.ProjectsOf(aHolder); }
 
  private:
+  TXqvSvrSaveTransactions& FSaves;
   TXqvSvrProjectConnections FPool;
 };
 }  // namespace
@@ -86,16 +100,16 @@ TXqvSvrRemotingXqv5Project::TXqvSvrRemotingXqv5Project() {
     std::shared_ptr<IXqvServiceResourceLocking> locks = c.TryResolve<IXqvServiceResourceLocking>();
     FEditLocks = std::make_unique<TXqvSvrEditLocks>(locks);
     FSaves = std::make_unique<TXqvSvrSaveTransactions>();
+    FConnections = std::make_shared<TDataModuleConnections>(*FSaves);
     if (auto events = c.TryResolve<IXqvSvrServiceEvents>()) {
       FEditLocks->SubscribeToDisconnects(events);
       // A save whose client is gone never ends by itself: it is rolled back.
       FEvents = events;
       FDisconnectSubscription = events->OnClientDisconnected().Add(
           [this](const QString& aClientId) { FSaves->Abandon(QUuid::fromString(aClientId.trimmed()), false); });
-      FSessionEndSubscription = events->OnSessionEnded().Add(
-          [this](const QString& aClientId) { FSaves->Abandon(QUuid::fromString(aClientId.trimmed()), true); });
+      FSessionEndSubscription =
+          events->OnSessionEnded().Add([this](const QString& aClientId) { SessionEnded(aClientId); });
     }
-    FConnections = std::make_shared<TDataModuleConnections>();
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.Create"));
     throw;
@@ -110,9 +124,24 @@ TXqvSvrRemotingXqv5Project::~TXqvSvrRemotingXqv5Project() {
   }
 }
 
+// An ended session lets go of its projects at once: its save is rolled back,
+// and a project nobody else has open is closed and unlocked.
+void TXqvSvrRemotingXqv5Project::SessionEnded(const QString& aClientId) {
+  const QUuid id = QUuid::fromString(aClientId.trimmed());
+  FSaves->Abandon(id, true);
+  try {
+    std::lock_guard<std::mutex> g(FProjectsLock);
+    FSaves->Settle();
+    if (FSvcFileLocking) TXqvSvrProjectLifecycle::SessionEnded(*FConnections, *FSvcFileLocking, XqvSvrClientIdText(id));
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.SessionEnded(\"%s\")"), {aClientId});
+  }
+}
+
 template <class F>
 auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
-  TSessionProject session(FContext ? FContext->Session.get() : nullptr);
+  TSessionProject session(FContext ? FContext->Session.get() : nullptr, FContext ? FContext->ClientId : QUuid());
   const QString temp = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
   TXqvSvrProjectLifecycle life(session, *FConnections, FSvcFileLocking, temp);
   return aRun(life);
@@ -124,6 +153,7 @@ void TXqvSvrRemotingXqv5Project::Invoke(TXqvRoCallContext& aContext, const TXqvR
     TXqvRoCallContext*& p;
     ~Reset() { p = nullptr; }
   } reset{FContext};
+  std::lock_guard<std::mutex> g(FProjectsLock);
   // Saves of sessions that ended are rolled back before anything else
   // reads or writes their projects.
   FSaves->Settle();
@@ -410,7 +440,12 @@ bool TXqvSvrRemotingXqv5Project::CloseProject() {
   return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CloseProject(); });
 }
 bool TXqvSvrRemotingXqv5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
-  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.CopyProject(aNewProjectName, OpenNewOne); });
+  return WithProject([&](TXqvSvrProjectLifecycle& l) {
+    // The file may hold part of another session's open save.
+    if (!SessionValue(QStringLiteral("ProjectName")).isEmpty())
+      FSaves->CheckNoOtherSave(Context().ClientId, *l.Connection());
+    return l.CopyProject(aNewProjectName, OpenNewOne);
+  });
 }
 bool TXqvSvrRemotingXqv5Project::DeleteProject(const QString& aProjectName) {
   return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.DeleteProject(aProjectName); });

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 #include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Ro.Server.h"
@@ -112,7 +113,11 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   // Before a write to aConnection: refused while another session saves into
   // it, or while this session's save was lost.
   void CheckWrite(const TXqvSqlConnection& aConnection);
+  void SessionEnded(const QString& aClientId);
   TXqvRoCallContext* FContext = nullptr;
+  // Held by each request, and by a session's end (which may come from any
+  // thread) while it lets go of the session's projects.
+  std::mutex FProjectsLock;
   std::weak_ptr<IXqvSvrServiceEvents> FEvents;
   int FDisconnectSubscription = 0;
   int FSessionEndSubscription = 0;

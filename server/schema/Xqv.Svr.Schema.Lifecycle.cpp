@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUuid>
 
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.FileLocking.h"
@@ -20,36 +22,64 @@ bool SameFile(const QString& a, const QString& b) {
 }
 }  // namespace
 
-// --- connections ------------------------------------------------------------
+// --- open projects ----------------------------------------------------------
+
+TXqvSvrProjectSessionValues::TXqvSvrProjectSessionValues() : FSessionId(QUuid::createUuid().toString()) {}
 
 TXqvSvrProjectConnections::~TXqvSvrProjectConnections() {
   std::lock_guard<std::mutex> g(FLock);
-  for (auto& c : FConnections) c->Close();
+  for (auto& p : FProjects) p.Connection->Close();
 }
 
-std::shared_ptr<TXqvSqlConnection> TXqvSvrProjectConnections::Acquire(const QString& aProjectName) {
+std::shared_ptr<TXqvSqlConnection> TXqvSvrProjectConnections::Hold(const QString& aProjectName,
+                                                                   const QString& aHolder) {
   std::lock_guard<std::mutex> g(FLock);
-  auto it = FConnections.find(aProjectName);
-  if (it != FConnections.end() && it.value()->Connected()) return it.value();
-  auto connection = std::make_shared<TXqvSqlConnection>();
-  connection->Open(aProjectName, TXqvSqlOpenMode::ReadWriteCreate);
-  connection->SetExclusiveLockingMode();
-  FConnections.insert(aProjectName, connection);
-  return connection;
+  auto it = FProjects.find(aProjectName);
+  if (it == FProjects.end()) {
+    auto connection = std::make_shared<TXqvSqlConnection>();
+    connection->Open(aProjectName, TXqvSqlOpenMode::ReadWriteCreate);
+    connection->SetExclusiveLockingMode();
+    it = FProjects.insert(aProjectName, TProject{connection, {}});
+  }
+  if (!it->Holders.contains(aHolder)) it->Holders << aHolder;
+  return it->Connection;
 }
 
-void TXqvSvrProjectConnections::Close(const QString& aProjectName) {
-  std::shared_ptr<TXqvSqlConnection> connection;
+bool TXqvSvrProjectConnections::Release(const QString& aProjectName, const QString& aHolder) {
+  std::shared_ptr<TXqvSqlConnection> closing;
   {
     std::lock_guard<std::mutex> g(FLock);
-    connection = FConnections.take(aProjectName);
+    auto it = FProjects.find(aProjectName);
+    if (it == FProjects.end()) return true;
+    it->Holders.removeAll(aHolder);
+    if (!it->Holders.isEmpty()) return false;
+    closing = it->Connection;
+    FProjects.erase(it);
   }
-  if (connection) connection->Close();
+  closing->Close();
+  return true;
 }
 
-bool TXqvSvrProjectConnections::IsOpen(const QString& aProjectName) const {
+std::shared_ptr<TXqvSqlConnection> TXqvSvrProjectConnections::Find(const QString& aProjectName) const {
   std::lock_guard<std::mutex> g(FLock);
-  return FConnections.contains(aProjectName);
+  auto it = FProjects.constFind(aProjectName);
+  return it == FProjects.constEnd() ? nullptr : it->Connection;
+}
+
+QStringList TXqvSvrProjectConnections::Holders(const QString& aProjectName) const {
+  std::lock_guard<std::mutex> g(FLock);
+  QStringList holders;
+  for (auto it = FProjects.constBegin(); it != FProjects.constEnd(); ++it)
+    if (it.key() == aProjectName || SameFile(it.key(), aProjectName)) holders << it->Holders;
+  return holders;
+}
+
+QStringList TXqvSvrProjectConnections::ProjectsOf(const QString& aHolder) const {
+  std::lock_guard<std::mutex> g(FLock);
+  QStringList projects;
+  for (auto it = FProjects.constBegin(); it != FProjects.constEnd(); ++it)
+    if (it->Holders.contains(aHolder)) projects << it.key();
+  return projects;
 }
 
 // --- lifecycle --------------------------------------------------------------
@@ -75,8 +105,27 @@ void TXqvSvrProjectLifecycle::LogException(const QString& aTitle, const QVariant
 
 std::shared_ptr<TXqvSqlConnection> TXqvSvrProjectLifecycle::Connection() {
   const QString name = FSession.ProjectName();
-  if (name.isEmpty()) throw Exception(XqvTr("Couldn't acquire connection to file"));
-  return FConnections.Acquire(name);
+  std::shared_ptr<TXqvSqlConnection> connection;
+  if (!name.isEmpty() && FConnections.ProjectsOf(FSession.SessionId()).contains(name))
+    connection = FConnections.Find(name);
+  if (!connection || !connection->Connected()) throw Exception(XqvTr("Couldn't acquire connection to file"));
+  return connection;
+}
+
+void TXqvSvrProjectLifecycle::Leave(const QString& aProjectName) {
+  if (FConnections.Release(aProjectName, FSession.SessionId())) FFileLocking->Unlock(aProjectName);
+}
+
+void TXqvSvrProjectLifecycle::SessionEnded(IXqvSvrProjectConnections& aConnections,
+                                           IXqvServiceFileLocking& aFileLocking, const QString& aSessionId) {
+  for (const QString& project : aConnections.ProjectsOf(aSessionId))
+    if (aConnections.Release(project, aSessionId)) aFileLocking.Unlock(project);
+}
+
+void TXqvSvrProjectLifecycle::RefuseIfOpenElsewhere(const QString& aProjectName) const {
+  QStringList holders = FConnections.Holders(aProjectName);
+  holders.removeAll(FSession.SessionId());
+  if (!holders.isEmpty()) throw Exception(XqvTr("The project is open in another session."));
 }
 
 QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
@@ -92,40 +141,35 @@ QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool d
       LogError(QStringLiteral("Couldn't lock project file"));
       throw EXqvProjectIsLockedException();
     }
-    TXqvSvrProjectDatabase::CheckProjectFileKind(path);
+    // A file that is open already was checked when it was opened, and may
+    // only be read through its connection: opening and closing it in any
+    // other way would drop the database engine's locks on it.
+    if (!FConnections.Find(path)) TXqvSvrProjectDatabase::CheckProjectFileKind(path);
     if (!previous.isEmpty()) {
       CloseProject();
-      // Reopening the session's own project: closing it released the lock
-      // just confirmed, so take it again.
+      // Reopening the session's own project: closing it may have released
+      // the lock just confirmed, so take it again.
       if (previous == path && !FFileLocking->Lock(path)) {
         LogError(QStringLiteral("Couldn't lock project file"));
         throw EXqvProjectIsLockedException();
       }
     }
     FSession.SetProjectName(path);
-    try {
-      std::shared_ptr<TXqvSqlConnection> connection = FConnections.Acquire(path);
-      TXqvSvrProjectDatabase::CheckProjectDatabase(*connection, path);
-      std::shared_ptr<IXqvSvrServiceMigrations> migrations = FMigrations();
-      const QString id = TXqvSvrProjectDatabase::PassVersionGate(*connection, *migrations, path, doApplyMigrations);
-      FSession.SetProjectID(id);
-      return id;
-    } catch (...) {
-      FConnections.Close(path);
-      throw;
-    }
+    std::shared_ptr<TXqvSqlConnection> connection = FConnections.Hold(path, FSession.SessionId());
+    TXqvSvrProjectDatabase::CheckProjectDatabase(*connection, path);
+    std::shared_ptr<IXqvSvrServiceMigrations> migrations = FMigrations();
+    const QString id = TXqvSvrProjectDatabase::PassVersionGate(*connection, *migrations, path, doApplyMigrations);
+    FSession.SetProjectID(id);
+    return id;
   } catch (...) {
     FSession.SetProjectName(QString());
     FSession.SetProjectID(QString());
     LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.OpenProject(\"%s\")"), {aProjectName});
-    // Nothing of a failed open stays behind: not the lock on the path, and
-    // not the previous project, whose session values are gone.
-    FFileLocking->Unlock(path);
-    FConnections.Close(path);
-    if (!previous.isEmpty() && previous != path) {
-      FFileLocking->Unlock(previous);
-      FConnections.Close(previous);
-    }
+    // Nothing of a failed open stays behind for this session: not its hold
+    // on the path, and not the previous project, whose session values are
+    // gone. What other sessions have open stays open.
+    Leave(path);
+    if (!previous.isEmpty() && previous != path) Leave(previous);
     throw;
   }
 }
@@ -147,14 +191,14 @@ QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
     locked = true;
     FSession.SetProjectName(path);
     try {
-      std::shared_ptr<TXqvSqlConnection> connection = FConnections.Acquire(path);
+      std::shared_ptr<TXqvSqlConnection> connection = FConnections.Hold(path, FSession.SessionId());
       created = true;
       std::shared_ptr<IXqvSvrServiceMigrations> migrations = FMigrations();
       const QString id = TXqvSvrProjectDatabase::CreateContent(*connection, *migrations);
       FSession.SetProjectID(id);
       return id;
     } catch (...) {
-      FConnections.Close(path);
+      FConnections.Release(path, FSession.SessionId());
       throw;
     }
   } catch (...) {
@@ -164,22 +208,16 @@ QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
     // The file this call made holds nothing (its content is one rolled-back
     // transaction): remove it, so that the name can be used again.
     if (created) QFile::remove(path);
-    if (locked) FFileLocking->Unlock(path);
+    if (locked) Leave(path);
     // The session's values are gone, so its previous project goes too.
-    if (!previous.isEmpty()) {
-      FFileLocking->Unlock(previous);
-      FConnections.Close(previous);
-    }
+    if (!previous.isEmpty()) Leave(previous);
     throw;
   }
 }
 
 bool TXqvSvrProjectLifecycle::CloseProject() {
   const QString name = FSession.ProjectName();
-  if (!name.isEmpty()) {
-    FFileLocking->Unlock(name);
-    FConnections.Close(name);
-  }
+  if (!name.isEmpty()) Leave(name);
   FSession.SetProjectName(QString());
   FSession.SetProjectID(QString());
   return true;
@@ -205,15 +243,35 @@ void TXqvSvrProjectLifecycle::CopyFile(const QString& aSource, const QString& aT
   if (!target.commit()) throw EInOutError(QStringLiteral("%1 (%2)").arg(target.errorString(), aTarget));
 }
 
+void TXqvSvrProjectLifecycle::CopyOpenFile(TXqvSqlConnection& aConnection, const QString& aSource,
+                                           const QString& aTarget) {
+  if (SameFile(aSource, aTarget)) return;
+  // A snapshot through the connection (what is committed), beside the
+  // target; then copied like any closed file.
+  QTemporaryFile snapshot(QFileInfo(aTarget).absolutePath() + QStringLiteral("/.") + QFileInfo(aTarget).fileName() +
+                          QStringLiteral(".XXXXXX"));
+  if (!snapshot.open()) throw EInOutError(QStringLiteral("%1 (%2)").arg(snapshot.errorString(), aTarget));
+  snapshot.close();
+  aConnection.ExecSql(QStringLiteral("VACUUM INTO :target"), {{QStringLiteral("target"), snapshot.fileName()}});
+  CopyFile(snapshot.fileName(), aTarget);
+}
+
 bool TXqvSvrProjectLifecycle::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
   const QString source = FSession.ProjectName();
+  if (!source.isEmpty() && !SameFile(source, aNewProjectName)) RefuseIfOpenElsewhere(aNewProjectName);
   CloseProject();
-  CopyFile(source, aNewProjectName);
+  // Other sessions still have the source open: it is read through their
+  // connection.
+  if (std::shared_ptr<TXqvSqlConnection> open = source.isEmpty() ? nullptr : FConnections.Find(source))
+    CopyOpenFile(*open, source, aNewProjectName);
+  else
+    CopyFile(source, aNewProjectName);
   return !OpenProject(OpenNewOne ? aNewProjectName : source, false).isEmpty();
 }
 
 bool TXqvSvrProjectLifecycle::MoveProject(const QString& aNewProjectName) {
   const QString old = FSession.ProjectName();
+  if (!old.isEmpty()) RefuseIfOpenElsewhere(old);
   if (!CopyProject(aNewProjectName, true)) return false;
   if (SameFile(old, aNewProjectName)) return true;
   if (!QFile::remove(old)) throw EInOutError(QStringLiteral("The file \"%1\" could not be deleted").arg(old));
@@ -222,6 +280,7 @@ bool TXqvSvrProjectLifecycle::MoveProject(const QString& aNewProjectName) {
 
 bool TXqvSvrProjectLifecycle::DeleteProject(const QString& aProjectName) {
   const QString file = aProjectName.isEmpty() ? FSession.ProjectName() : aProjectName;
+  if (!file.isEmpty()) RefuseIfOpenElsewhere(file);
   CloseProject();
   if (!file.isEmpty() && !QFile::remove(file))
     throw EInOutError(QStringLiteral("The file \"%1\" could not be deleted").arg(file));

@@ -93,12 +93,12 @@ void TXqvSvrSaveTransactions::Rollback(const QUuid& aOwner) {
   if (!save.Lost) RollbackQuietly(save);
 }
 
-void TXqvSvrSaveTransactions::CheckWrite(const QUuid& aOwner, const TXqvSqlConnection& aConnection) {
-  std::lock_guard<std::mutex> g(FLock);
+void TXqvSvrSaveTransactions::CheckLocked(const QUuid& aOwner, const TXqvSqlConnection& aConnection, bool aOwnSave) {
   SettleLocked();
   for (auto& [owner, save] : FSaves) {
     const bool here = save.Connection.lock().get() == &aConnection;
     if (owner == aOwner) {
+      if (!aOwnSave) continue;
       // The session's own save must still be the transaction it writes into.
       if (!save.Lost && !here) save.Lost = true;
       if (save.Lost) RaiseLost();
@@ -106,6 +106,25 @@ void TXqvSvrSaveTransactions::CheckWrite(const QUuid& aOwner, const TXqvSqlConne
       RaiseBusy();
     }
   }
+}
+
+void TXqvSvrSaveTransactions::CheckWrite(const QUuid& aOwner, const TXqvSqlConnection& aConnection) {
+  std::lock_guard<std::mutex> g(FLock);
+  CheckLocked(aOwner, aConnection, true);
+}
+
+void TXqvSvrSaveTransactions::CheckNoOtherSave(const QUuid& aOwner, const TXqvSqlConnection& aConnection) {
+  std::lock_guard<std::mutex> g(FLock);
+  CheckLocked(aOwner, aConnection, false);
+}
+
+void TXqvSvrSaveTransactions::Lose(const QUuid& aOwner) {
+  std::lock_guard<std::mutex> g(FLock);
+  auto own = FSaves.find(aOwner);
+  // An abandoned save is left to the next Settle.
+  if (own == FSaves.end() || own->second.Lost || own->second.Abandoned) return;
+  RollbackQuietly(own->second);
+  own->second.Lost = true;
 }
 
 void TXqvSvrSaveTransactions::Abandon(const QUuid& aOwner, bool aSessionEnded) {

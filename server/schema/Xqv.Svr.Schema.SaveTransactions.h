@@ -42,6 +42,11 @@ class TXqvSvrSaveTransactions {
   // Before aOwner writes through aConnection: refuses while another owner's
   // save is open on it, and while aOwner's own save is lost.
   void CheckWrite(const QUuid& aOwner, const TXqvSqlConnection& aConnection);
+  // Refuses while an owner other than aOwner has a save open on aConnection.
+  void CheckNoOtherSave(const QUuid& aOwner, const TXqvSqlConnection& aConnection);
+  // aOwner lets go of the project its save is in, which stays open for
+  // others: the save is rolled back now and counts as lost.
+  void Lose(const QUuid& aOwner);
   // aOwner's connection (aSessionEnded false) or session ended. Safe from
   // any thread: the save is only marked here and rolled back by the next
   // Settle. A client whose connection ended may come back with the same
@@ -60,6 +65,7 @@ class TXqvSvrSaveTransactions {
   static bool Alive(const TSave& aSave);
   static void RollbackQuietly(const TSave& aSave);
   void SettleLocked();
+  void CheckLocked(const QUuid& aOwner, const TXqvSqlConnection& aConnection, bool aOwnSave);
 
   mutable std::mutex FLock;
   std::map<QUuid, TSave> FSaves;

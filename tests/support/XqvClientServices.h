@@ -20,4 +20,17 @@ inline std::shared_ptr<IXqvCliServiceEvents> RegisterClientServices() {
   return c.Resolve<IXqvCliServiceEvents>();
 }
 
+// One object of class T, made on first use and registered in the global
+// container as the singleton for I (a test's stand-in for a service or a
+// window); the same object on every later call.
+template <class T, class I>
+std::shared_ptr<T> RegisteredInstance() {
+  static const std::shared_ptr<T> instance = [] {
+    auto made = std::make_shared<T>();
+    xqv::di::GlobalContainer().RegisterInstance<I>(made);
+    return made;
+  }();
+  return instance;
+}
+
 }  // namespace xqvtest

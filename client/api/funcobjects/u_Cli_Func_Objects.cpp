@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -13,6 +14,7 @@
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsActions.h"
 #include "u_Cli_Func_BuildsAssets.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
 #include "u_Cli_Func_BuildsStyles.h"
@@ -26,6 +28,7 @@
 #include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
@@ -33,6 +36,7 @@
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_Variables.h"
 
 namespace {
@@ -63,6 +67,8 @@ std::vector<std::pair<const char*, std::function<void(const QString&)>>> Cascade
       {"XqvBuildsTags.DissociateAllForBuild", On(XqvBuildsTags, &TXqvBuildsTags::DissociateAllForBuild)},
       {"XqvBuildsActions.DeleteAllBuildActions", On(XqvBuildsActions, &TXqvBuildsActions::DeleteAllBuildActions)},
       {"XqvBuildsAssets.DeleteAllBuildAssets", On(XqvBuildsAssets, &TXqvBuildsAssets::DeleteAllBuildAssets)},
+      {"XqvBuildsLibraryOverrides.DeleteAllLibraryOverridesForBuild",
+       On(XqvBuildsLibraryOverrides, &TXqvBuildsLibraryOverrides::DeleteAllLibraryOverridesForBuild)},
       {"XqvBuildsStyles.DeleteAllBuildStyles", On(XqvBuildsStyles, &TXqvBuildsStyles::DeleteAllBuildStyles)},
       {"XqvBuildsAssetsContent.DeleteItem", On(XqvBuildsAssetsContent, &TXqvBuildsAssetsContent::DeleteItem)},
   };
@@ -84,6 +90,12 @@ void WireHooks(TmodDataConnection& m) {
   m.OnDataChanged = [] {
     if (XqvProjects) XqvProjects->SetProjectModified(true);
   };
+  m.CloseOpenProject = [] {
+    if (XqvProjects) XqvProjects->CloseProject();
+  };
+  m.LibraryItemsDeferredCache = []() -> TXqvCliDataCache* {
+    return XqvLibraryItemsCache ? XqvLibraryItemsCache->DeferredCacheHandler() : nullptr;
+  };
 
   // A project opened or saved goes to the front of the recent lists: its
   // folder first among the places, the file first among the projects.
@@ -94,6 +106,7 @@ void WireHooks(TmodDataConnection& m) {
     }
   };
   XqvWireBuildsAssets(m);
+  XqvWireBuildsLibraryOverrides(m);
 
   XqvTopics->SynchronizeHelpId = [] {
     if (!XqvProjects || !XqvProjectsMeta) return true;
@@ -141,10 +154,13 @@ void UnwireHooks() {
   rules.ProjectId = nullptr;
   rules.BuiltInLibraryCaption = nullptr;
   XqvUnwireBuildsAssets();
+  XqvUnwireBuildsLibraryOverrides();
   XqvTopicIsGeneratedHook() = nullptr;
   XqvUnwireLibraryItems();
   if (modDataConnection) {
     modDataConnection->OnDataChanged = nullptr;
+    modDataConnection->CloseOpenProject = nullptr;
+    modDataConnection->LibraryItemsDeferredCache = nullptr;
     modDataConnection->SetApplyUpdatesStep(TXqvApplyUpdatesStep::ausTopicContents, nullptr);
   }
 }
@@ -153,7 +169,8 @@ void UnwireHooks() {
 // its place as a comment and is created there when it lands.
 void CreateFuncObjects(TmodDataConnection& m) {
   auto api = [&m](const char* aName) { return m.DoGetTable_API(QString::fromLatin1(aName)); };
-  // 1 XqvUI, 2 XqvStyles
+  XqvUI = new TXqvUI();                                                          // 1
+  XqvStyles = new TXqvStyles();                                                  // 2
   XqvMeta = new TXqvMeta(api("xqvmeta"));                                        // 3
   XqvProjects = new TXqvProjects(api("projects"));                               // 4
   XqvProjectsEx = new TXqvProjectsEx(api("projects"));                           // 5
@@ -167,7 +184,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvBuildsAssets = new TXqvBuildsAssets(api("builds_assets"));                  // 13
   XqvBuildsAssetsContent = new TXqvBuildsAssetsContent(api("builds_assets"));    // 14
   XqvBuildsAssetsMeta = new TXqvBuildsAssetsMeta(api("builds_assetsmeta"));      // 15
-  // 16 XqvBuildsLibraryOverrides
+  XqvBuildsLibraryOverrides = new TXqvBuildsLibraryOverrides(api("builds_library_overrides"));  // 16
   XqvBuildsStatus = new TXqvBuildsStatus(api("builds_status"));                  // 17
   XqvBuildsStatusEx = new TXqvBuildsStatusEx();                                  // 18
   XqvBuildsStyles = new TXqvBuildsStyles(api("builds_styles"));                  // 19
@@ -206,7 +223,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
 // frees what a creation that failed half-way made.
 void FreeFuncObjects() {
   UnwireHooks();
-  // XqvUI
+  Free(XqvUI);
   Free(XqvMeta);
   Free(XqvProjects);
   Free(XqvProjectsEx);
@@ -217,7 +234,7 @@ void FreeFuncObjects() {
   Free(XqvBuildsStyles);
   Free(XqvBuildsTags);
   Free(XqvBuildsTagsEx);
-  // XqvBuildsLibraryOverrides
+  Free(XqvBuildsLibraryOverrides);
   Free(XqvBuildsAssets);
   Free(XqvBuildsAssetsContent);
   Free(XqvBuildsAssetsMeta);
@@ -249,7 +266,7 @@ void FreeFuncObjects() {
   Free(XqvLibraryItemsEx);
   Free(XqvLibraryItems);
   Free(XqvLibraryItemsMeta);
-  // XqvStyles
+  Free(XqvStyles);
   Free(XqvSecrets);
   Free(XqvStatusCache);
   Free(XqvStatus);

@@ -3,7 +3,14 @@
 #include "Xqv.Ro.Tcp.h"
 #include "XqvServer_Intf.h"
 
-TXqvCliRemotingEventReceiver::~TXqvCliRemotingEventReceiver() { SetChannel(nullptr); }
+TXqvCliRemotingEventReceiver::~TXqvCliRemotingEventReceiver() {
+  // The channel waits for its delivery in progress (which may be ours).
+  SetChannel(nullptr);
+  std::unique_lock<std::mutex> g(FLock);
+  FActive = false;
+  FHandler = nullptr;
+  WaitForDeliveries(g);
+}
 
 void TXqvCliRemotingEventReceiver::SetChannel(std::shared_ptr<TXqvRoTcpChannel> aChannel) {
   std::shared_ptr<TXqvRoTcpChannel> old;
@@ -11,8 +18,18 @@ void TXqvCliRemotingEventReceiver::SetChannel(std::shared_ptr<TXqvRoTcpChannel> 
     std::lock_guard<std::mutex> g(FLock);
     old = std::exchange(FChannel, aChannel);
   }
-  if (old) old->SetEventHandler(nullptr);
+  if (old && old != aChannel) old->SetEventHandler(nullptr);
   if (aChannel) aChannel->SetEventHandler([this](const TXqvRoMessage& aEvent) { Deliver(aEvent); });
+}
+
+std::shared_ptr<TXqvRoTcpChannel> TXqvCliRemotingEventReceiver::Channel() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FChannel;
+}
+
+void TXqvCliRemotingEventReceiver::WaitForDeliveries(std::unique_lock<std::mutex>& aLock) {
+  if (FDeliveries > 0 && FDeliveringThread == std::this_thread::get_id()) return;
+  FDelivered.wait(aLock, [this] { return FDeliveries == 0; });
 }
 
 void TXqvCliRemotingEventReceiver::RegisterEventHandler(const QString& aSinkName, IXqvEventSinkHandler* aHandler) {
@@ -22,14 +39,17 @@ void TXqvCliRemotingEventReceiver::RegisterEventHandler(const QString& aSinkName
 }
 
 void TXqvCliRemotingEventReceiver::UnregisterEventHandler(const QString& aSinkName) {
-  std::lock_guard<std::mutex> g(FLock);
+  std::unique_lock<std::mutex> g(FLock);
   FSinks.remove(aSinkName);
-  if (FSinks.isEmpty()) FHandler = nullptr;
+  if (!FSinks.isEmpty()) return;
+  FHandler = nullptr;
+  WaitForDeliveries(g);
 }
 
 void TXqvCliRemotingEventReceiver::SetActive(bool aActive) {
-  std::lock_guard<std::mutex> g(FLock);
+  std::unique_lock<std::mutex> g(FLock);
   FActive = aActive;
+  if (!aActive) WaitForDeliveries(g);
 }
 
 bool TXqvCliRemotingEventReceiver::Active() const {
@@ -39,14 +59,27 @@ bool TXqvCliRemotingEventReceiver::Active() const {
 
 void TXqvCliRemotingEventReceiver::Deliver(const TXqvRoMessage& aEvent) {
   IXqvEventSinkHandler* handler;
+  std::function<void(const QString&)> failed;
   {
     std::lock_guard<std::mutex> g(FLock);
-    if (!FActive || !FSinks.contains(aEvent.InterfaceName)) return;
+    if (!FActive || !FHandler || !FSinks.contains(aEvent.InterfaceName)) return;
     handler = FHandler;
+    failed = OnDeliveryFailed;
+    ++FDeliveries;
+    FDeliveringThread = std::this_thread::get_id();
   }
-  if (!handler) return;
   try {
     XqvServerDispatchEvent(aEvent, handler);
+  } catch (const std::exception& e) {
+    if (failed) {
+      try {
+        failed(QString::fromUtf8(e.what()));
+      } catch (...) {
+      }
+    }
   } catch (...) {
   }
+  std::lock_guard<std::mutex> g(FLock);
+  if (--FDeliveries == 0) FDeliveringThread = std::thread::id();
+  FDelivered.notify_all();
 }

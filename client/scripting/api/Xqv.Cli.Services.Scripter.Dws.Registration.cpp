@@ -1,5 +1,6 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 
+#include "Xqv.Cli.Services.Scripter.Dws.Api.h"
 #include "Xqv.Cli.Services.Scripter.Dws.System.h"
 #include "Xqv.Services.DebugLogging.h"
 
@@ -61,24 +62,24 @@ const std::vector<TXqvDwsApiGlobal>& XqvDwsApiGlobals() {
 // without one stays out of "XqvApi" (its globals too) until it lands here.
 std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea aArea) {
   switch (aArea) {
-    case TXqvDwsApiArea::Functions:       // global functions
-    case TXqvDwsApiArea::Base:            // TXqvFuncBase, TXqvFuncBaseMeta, TXqvFuncBaseMetaWithId
-    case TXqvDwsApiArea::Projects:
-    case TXqvDwsApiArea::Templates:
+    case TXqvDwsApiArea::Functions: return std::make_unique<TDwsReg_Functions>();
+    case TXqvDwsApiArea::Base: return std::make_unique<TDwsReg_XqvBase>();
+    case TXqvDwsApiArea::Projects: return std::make_unique<TDwsReg_XqvProjects>();
+    case TXqvDwsApiArea::Templates: return std::make_unique<TDwsReg_XqvTemplates>();
+    case TXqvDwsApiArea::JsSearchEngine: return std::make_unique<TDwsReg_XqvJsSearchEngine>();
+    case TXqvDwsApiArea::GeneratorInfo: return std::make_unique<TDwsReg_XqvGeneratorInfo>();
+    case TXqvDwsApiArea::Topics: return std::make_unique<TDwsReg_XqvTopics>();
+    case TXqvDwsApiArea::Secrets: return std::make_unique<TDwsReg_XqvSecrets>();
+    case TXqvDwsApiArea::Utils: return std::make_unique<TDwsReg_XqvUtils>();
     case TXqvDwsApiArea::Builds:
     case TXqvDwsApiArea::Debug:
     case TXqvDwsApiArea::Dictionaries:
     case TXqvDwsApiArea::Editor:
-    case TXqvDwsApiArea::JsSearchEngine:
-    case TXqvDwsApiArea::GeneratorInfo:
     case TXqvDwsApiArea::Keywords:
     case TXqvDwsApiArea::LibraryItems:
-    case TXqvDwsApiArea::Secrets:
     case TXqvDwsApiArea::Status:
     case TXqvDwsApiArea::Tags:
-    case TXqvDwsApiArea::Topics:
     case TXqvDwsApiArea::UI:
-    case TXqvDwsApiArea::Utils:
       break;
   }
   return nullptr;
@@ -278,9 +279,69 @@ QVariant ScriptValueOf(const TXqvValue& aValue) {
   }
 }
 
+TXqvValue NativeValueOf(const QVariant& aValue, const TXqvRttiType& aType) {
+  TXqvValue v;
+  v.Type = &aType;
+  switch (aType.Kind) {
+    case TXqvTypeKind::Char:
+    case TXqvTypeKind::WChar: {
+      const QString s = aValue.toString();
+      v.Ordinal = s.isEmpty() ? 0 : s.at(0).unicode();
+      break;
+    }
+    case TXqvTypeKind::String:
+    case TXqvTypeKind::LString:
+    case TXqvTypeKind::WString:
+    case TXqvTypeKind::UString:
+      v.Text = aValue.toString();
+      break;
+    case TXqvTypeKind::Integer:
+    case TXqvTypeKind::Int64:
+    case TXqvTypeKind::Set:
+      v.Ordinal = aValue.toLongLong();
+      break;
+    case TXqvTypeKind::Enumeration:
+      if (aType.IsBoolean) v.Ordinal = aValue.toBool() ? 1 : 0;
+      else v.Ordinal = aValue.toLongLong();
+      break;
+    case TXqvTypeKind::Float:
+      v.Float = aValue.toDouble();
+      break;
+    case TXqvTypeKind::Variant:
+      v.Variant = aValue;
+      break;
+    case TXqvTypeKind::Record:
+    case TXqvTypeKind::MRecord: {
+      if (!aType.NewRecord) break;
+      v.Record = aType.NewRecord();
+      const QVariantMap m = aValue.toMap();
+      for (const TXqvRttiMember* f : aType.GetFields()) {
+        if (!f->Setter || !f->Type) continue;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+          if (it.key().compare(f->Name, Qt::CaseInsensitive) == 0) {
+            f->SetValue(v.Record.get(), NativeValueOf(it.value(), *f->Type));
+            break;
+          }
+      }
+      break;
+    }
+    case TXqvTypeKind::DynArray:
+    case TXqvTypeKind::Array:
+      if (aType.ElementType)
+        for (const QVariant& e : aValue.toList()) v.Items.push_back(NativeValueOf(e, *aType.ElementType));
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+
 void DeclareRecord(TXqvScriptUnit& aUnit, const TXqvRttiType& aType) {
   QList<std::pair<QString, QString>> fields;
-  for (const TXqvRttiMember* f : aType.GetFields()) fields.append({f->Name, ScriptTypeOf(*f->Type)});
+  for (const TXqvRttiMember* f : aType.GetFields()) {
+    const bool ofItself = f->Type && f->Type->Kind == TXqvTypeKind::DynArray && f->Type->ElementType == &aType;
+    fields.append({f->Name, ofItself ? QStringLiteral("array of ") + aType.Name : ScriptTypeOf(*f->Type)});
+  }
   aUnit.AddRecord(aType.Name, fields);
 }
 

@@ -54,6 +54,12 @@ class IXqvCliServiceScripter_Registration : public virtual IXqvCliService {
       return anAddress && *anAddress ? TXqvScriptNativeRef::Unowned(anAddress->get()) : TXqvScriptNativeRef();
     });
   }
+  template <class T>
+  void SetVariableAddress_GeneratorInfo(const std::unique_ptr<T>* anAddress) {
+    SetVariableAddress_GeneratorInfo(anAddress, [anAddress] {
+      return anAddress && *anAddress ? TXqvScriptNativeRef::Unowned(anAddress->get()) : TXqvScriptNativeRef();
+    });
+  }
 };
 
 // The areas of "XqvApi", in the order of their registration.
@@ -126,7 +132,12 @@ QString ScriptTypeOf(const TXqvRttiType& aType);
 // A reflected value as the engine takes it (records as QVariantMap by field
 // name, arrays as QVariantList).
 QVariant ScriptValueOf(const TXqvValue& aValue);
-// Declares the record of aType (fields in order) in aUnit under its name.
+// The reverse, for record arguments: a script value read into a value of
+// aType (records member by member by name, letter case ignored; a member the
+// script value lacks keeps its default).
+TXqvValue NativeValueOf(const QVariant& aValue, const TXqvRttiType& aType);
+// Declares the record of aType (fields in order) in aUnit under its name; a
+// field that is a dynamic array of the record itself is "array of" it.
 void DeclareRecord(TXqvScriptUnit& aUnit, const TXqvRttiType& aType);
 }  // namespace xqv::script
 
@@ -148,12 +159,21 @@ class TDwsDynamicArrayExposer {
 
   // Sets Info's result to a script array of the values, copied field by field
   // by name.
-  void SetInfo(TXqvScriptCallInfo& Info, const std::vector<T>& Values) const { Info.SetResult(ToScript(Values)); }
-  static QVariantList ToScript(const std::vector<T>& Values) {
+  template <class L = std::vector<T>>
+  void SetInfo(TXqvScriptCallInfo& Info, const L& Values) const {
+    Info.SetResult(ToScript(Values));
+  }
+  template <class L = std::vector<T>>
+  static QVariantList ToScript(const L& Values) {
     QVariantList out;
     out.reserve(qsizetype(Values.size()));
     for (const T& v : Values) out << xqv::script::ScriptValueOf(XqvToValue(v));
     return out;
+  }
+  // The reverse copy, for record arguments: one script record into a native
+  // one, field by field by name.
+  static T FromScript(const QVariant& aRecord) {
+    return XqvFromValue<T>(xqv::script::NativeValueOf(aRecord, T::StaticRtti()));
   }
 
  private:

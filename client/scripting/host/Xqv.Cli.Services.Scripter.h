@@ -50,6 +50,13 @@ class IXqvCliServiceScripter : public virtual IXqvCliService {
       return anAddress && *anAddress ? TXqvScriptNativeRef::Unowned(*anAddress) : TXqvScriptNativeRef();
     });
   }
+  // The field of an owner that holds its generator info by unique_ptr.
+  template <class T>
+  void SetVariableAddress_GeneratorInfo(const std::unique_ptr<T>* anAddress) {
+    SetVariableAddress_GeneratorInfo(anAddress, [anAddress] {
+      return anAddress && *anAddress ? TXqvScriptNativeRef::Unowned(anAddress->get()) : TXqvScriptNativeRef();
+    });
+  }
   // The caller's cancellation token: a cancelled token ends a running script
   // (and a function call) with a run-time error. Null: no cancellation.
   virtual void SetCancellationToken(std::shared_ptr<IXqvServiceCancellationToken> aToken) = 0;

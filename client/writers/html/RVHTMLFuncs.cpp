@@ -324,9 +324,16 @@ QByteArray ColorToHTMLHex(TRVColor aColor, bool aQuoted) {
   return aQuoted ? '"' + hex + '"' : hex;
 }
 
+namespace {
+bool gSystemColorsAsKeywords = true;
+}  // namespace
+
+bool RVHTMLSystemColorsAsKeywords() { return gSystemColorsAsKeywords; }
+void RVSetHTMLSystemColorsAsKeywords(bool aOn) { gSystemColorsAsKeywords = aOn; }
+
 QByteArray ColorToCSS(TRVColor aColor) {
   if (aColor == clNone) return "transparent";
-  if ((aColor & 0xFF000000) == 0xFF000000) {
+  if (gSystemColorsAsKeywords && (aColor & 0xFF000000) == 0xFF000000) {
     switch (aColor & 0xFF) {
       case 5: return "canvas";
       case 8: return "canvastext";

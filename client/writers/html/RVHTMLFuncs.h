@@ -49,7 +49,13 @@ const char* RVSymbolEntity(int aCode);
 
 // ---- colours
 QByteArray ColorToHTMLHex(TRVColor aColor, bool aQuoted = false);
+// A colour for CSS: "transparent" for none; the system colours the CSS
+// keywords name as those keywords ("canvas", "highlight", ...) while the
+// process-wide switch is on (the default), else, like every other colour,
+// "#" and six hexadecimal digits of its RGB value.
 QByteArray ColorToCSS(TRVColor aColor);
+bool RVHTMLSystemColorsAsKeywords();
+void RVSetHTMLSystemColorsAsKeywords(bool aOn);
 QByteArray ColorToRGBA(TRVColor aColor, int aOpacity);
 QByteArray ColorWithOpacityToCSS(TRVColor aColor, int aOpacity);
 QByteArray ColorToHexOrAuto(TRVColor aColor, bool aUseAuto);

@@ -1,11 +1,13 @@
 #include "Xqv.RichText.Control.h"
 
 #include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.Linear.h"
 #include "Xqv.RichText.Style.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 // ------------------------------------------------------------ rich view
 
@@ -161,6 +163,93 @@ void TCustomRichViewEdit::ScrollToSelection() {
   if (si < 0 || ei < 0) return;
   QRectF r = FLayout->RangeRect(FEditor->GetChosenData(), si, so, ei, eo);
   ShowRectangle(int(r.left()), int(r.top()), int(std::ceil(r.width())), int(std::ceil(r.height())));
+}
+
+// ------------------------------------------------------- linear positions
+
+namespace {
+
+// The data chain from aData up to the root, aData first.
+std::vector<TCustomRVData*> Ancestors(TCustomRVData* aData) {
+  std::vector<TCustomRVData*> chain;
+  for (TCustomRVData* d = aData; d; d = d->GetParentData()) chain.push_back(d);
+  return chain;
+}
+
+// Climbs aPlace to the item that holds it in aData (aData must be one of
+// its ancestors): before that item, or after it with aAfter.
+TRVLinearPlace ClimbTo(TRVLinearPlace aPlace, TCustomRVData* aData, bool aAfter) {
+  while (aPlace.Data != aData) {
+    TCustomRVData* parent = aPlace.Data->GetParentData();
+    aPlace = {parent, parent->FindItem(aPlace.Data->GetParentItem()), aAfter ? 1 : 0};
+  }
+  return aPlace;
+}
+
+}  // namespace
+
+int TCustomRichViewEdit::GetLinearCaretPos() const {
+  return RVGetLinearPosition(*FDoc, FEditor->GetChosenData(), FEditor->CaretItemNo(), FEditor->CaretOffs());
+}
+
+void TCustomRichViewEdit::SetLinearCaretPos(int aPos) {
+  if (aPos < 0) return;
+  const TRVLinearPlace p = RVLinearToPlace(*FDoc, aPos);
+  FEditor->SetCaretIn(*p.Data, p.ItemNo, p.Offs);
+  FCaretX = -1;
+}
+
+void TCustomRichViewEdit::GetLinearSelection(int& aStart, int& aLength) const {
+  int si = 0, so = 0, ei = 0, eo = 0;
+  FEditor->GetSelectionBounds(si, so, ei, eo, true);
+  TCustomRVData& d = FEditor->GetChosenData();
+  aStart = RVGetLinearPosition(*FDoc, d, si, so);
+  const int end = RVGetLinearPosition(*FDoc, d, ei, eo);
+  aLength = aStart < 0 || end < 0 ? 0 : std::max(0, end - aStart);
+}
+
+void TCustomRichViewEdit::SetLinearSelection(int aStart, int aLength) {
+  if (aStart < 0 || aLength < 0) return;
+  TRVLinearPlace a = RVLinearToPlace(*FDoc, aStart);
+  TRVLinearPlace b = RVLinearToPlace(*FDoc, aStart + std::min(aLength, INT_MAX - aStart));
+  if (a.Data != b.Data) {
+    // The innermost data that holds both ends.
+    const std::vector<TCustomRVData*> up = Ancestors(a.Data);
+    TCustomRVData* common = b.Data;
+    while (common && std::find(up.begin(), up.end(), common) == up.end()) common = common->GetParentData();
+    if (!common) common = FDoc.get();
+    a = ClimbTo(a, common, false);
+    b = ClimbTo(b, common, true);
+  }
+  FEditor->SetCaretIn(*a.Data, a.ItemNo, a.Offs);
+  FEditor->SetSelectionBounds(a.ItemNo, a.Offs, b.ItemNo, b.Offs);
+  FCaretX = -1;
+}
+
+bool TCustomRichViewEdit::GoToCheckpoint(const QString& aName) {
+  TCustomRVData* found = nullptr;
+  int foundNo = -1;
+  FDoc->IterateForward([&](TCustomRVData& aData, int aItemNo) {
+    const TRVCheckpoint* cp = aData.GetItemCheckpoint(aItemNo);
+    if (!cp || cp->Name != aName || RVGetLinearPosition(*FDoc, aData, aItemNo, 0) < 0) return true;
+    found = &aData;
+    foundNo = aItemNo;
+    return false;
+  });
+  // The checkpoint after the last item: the end of the document.
+  const bool atEnd = !found && FDoc->EndCheckpoint && FDoc->EndCheckpoint->Name == aName && FDoc->ItemCount() > 0;
+  if (atEnd) {
+    found = FDoc.get();
+    foundNo = FDoc->ItemCount() - 1;
+  }
+  if (!found) return false;
+  FEditor->SetCaretIn(*found, foundNo, atEnd ? found->GetOffsAfterItem(foundNo) : found->GetOffsBeforeItem(foundNo));
+  FCaretX = -1;
+  if (FLayout->IsFormatted()) {
+    const QRectF r = CaretRect();
+    if (r.height() > 0) SetVScrollPos((int(r.top()) + TopMargin) / std::max(1, VSmallStep));
+  }
+  return true;
 }
 
 void TCustomRichViewEdit::MoveCaret(TRVCaretMovement aMove, bool aSelect) {

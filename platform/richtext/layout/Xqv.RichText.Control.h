@@ -10,6 +10,7 @@
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.SaveHooks.h"  // the save formats and progress stages of the events
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -91,7 +92,9 @@ using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOpera
 using TRVKeyDownEvent = std::function<void(TCustomRichView& aSender, int& aKey, Qt::KeyboardModifiers aShift)>;
 using TRVKeyPressEvent = std::function<void(TCustomRichView& aSender, QChar& aKey)>;
 
-class TCustomRichView : public TRVDocumentOwner {
+// A control is a QObject so that the program can hand it around as one
+// (the topic editor answers the event bus with its control).
+class TCustomRichView : public QObject, public TRVDocumentOwner {
  public:
   TCustomRichView();
   ~TCustomRichView() override;
@@ -177,6 +180,16 @@ class TCustomRichView : public TRVDocumentOwner {
   // ---- change notification used by the edit control
   virtual void Change();
 
+  // ---- focus: the widget that shows the control answers whether it can
+  // take the focus and takes it (its window first, then the widget,
+  // without scrolling). A control that no widget shows cannot.
+  std::function<bool()> OnCanFocus;
+  std::function<void()> OnSetFocus;
+  bool CanFocus() const { return OnCanFocus && OnCanFocus(); }
+  void SetFocus() {
+    if (CanFocus() && OnSetFocus) OnSetFocus();
+  }
+
  protected:
   virtual TRVPaintState PaintState() const { return {}; }
   void ApplyLayoutOptions() const;
@@ -223,6 +236,21 @@ class TCustomRichViewEdit : public TCustomRichView {
   // Scrolls so that the whole selection of the innermost chosen data shows
   // (as far as the client height allows); nothing without a selection.
   void ScrollToSelection();
+
+  // Linear positions (Xqv.RichText.Linear.h), -1 meaning none. The caret;
+  // setting it clears the selection (a negative position changes nothing).
+  int GetLinearCaretPos() const;
+  void SetLinearCaretPos(int aPos);
+  // The selection as its start and length (the caret and 0 when nothing is
+  // selected). Setting it puts the anchor at the start and the caret at the
+  // end; a range whose ends lie in different cells grows to the items that
+  // hold both in the innermost data they share (a whole table, say).
+  void GetLinearSelection(int& aStart, int& aLength) const;
+  void SetLinearSelection(int aStart, int aLength);
+  // Puts the caret at the checkpoint of that name (letter case counts; the
+  // first one in document order, cells included) and scrolls its line to
+  // the top; false, and nothing changed, when there is none.
+  bool GoToCheckpoint(const QString& aName);
   // Keyboard: the handlers first; what they leave is edited or moved.
   void KeyDown(int aKey, Qt::KeyboardModifiers aShift);
   void KeyPress(QChar aKey);

@@ -49,6 +49,13 @@ QTextLine LineOf(const QTextLayout& aText, int k) { return aText.lineAt(std::cla
 
 }  // namespace
 
+namespace {
+int gPictureCacheLimit = 512;
+}  // namespace
+
+int TRVLayout::PictureCacheLimit() { return gPictureCacheLimit; }
+void TRVLayout::SetPictureCacheLimit(int aLimit) { gPictureCacheLimit = std::max(3, aLimit); }
+
 // ------------------------------------------------------------ contexts
 
 int TRVMeasureContext::Ppi() const { return FLayout.Options.Ppi; }
@@ -302,7 +309,7 @@ QImage TRVLayout::PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInf
   QImage img;
   if (!aItem.GraphicData.isEmpty()) img.loadFromData(aItem.GraphicData);
   if (img.isNull() && OnPictureNeeded) img = OnPictureNeeded(aData, aItemNo, aItem);
-  if (FPictureCache.size() > 512) FPictureCache.clear();
+  if (FPictureCache.size() >= PictureCacheLimit()) FPictureCache.clear();
   FPictureCache.insert(key, img);
   return img;
 }
@@ -1603,7 +1610,7 @@ QImage TRVLayout::BackgroundOf(const QByteArray& aData) const {
   if (it != FPictureCache.constEnd()) return *it;
   QImage img;
   img.loadFromData(aData);
-  if (FPictureCache.size() > 512) FPictureCache.clear();
+  if (FPictureCache.size() >= PictureCacheLimit()) FPictureCache.clear();
   FPictureCache.insert(key, img);
   return img;
 }

@@ -208,6 +208,11 @@ class TRVLayout {
   // The picture of a picture item that carries no data (asked at each
   // format; a null image shows the broken-picture box).
   std::function<QImage(TCustomRVData& aData, int aItemNo, const TRVGraphicItemInfo& aItem)> OnPictureNeeded;
+  // The number of decoded pictures a layout keeps before it empties its
+  // picture cache (process-wide; 512 unless set, never fewer than 3). The
+  // program lifts it so that pictures are never dropped for their number.
+  static int PictureCacheLimit();
+  static void SetPictureCacheLimit(int aLimit);
 
   // Lays the whole document out at aWidth.
   void Format(qreal aWidth);

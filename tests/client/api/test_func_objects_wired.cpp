@@ -13,6 +13,7 @@
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsActions.h"
 #include "u_Cli_Func_BuildsAssets.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_BuildsStatus.h"
 #include "u_Cli_Func_BuildsStyles.h"
@@ -23,8 +24,10 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_StatusCache.h"
+#include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -35,7 +38,9 @@ QString Sql(const QString& aFile, const QString& aQuery) {
 
 // Every function object that exists, by global.
 std::vector<std::pair<const char*, const void*>> Globals() {
-  return {{"XqvMeta", XqvMeta},
+  return {{"XqvUI", XqvUI},
+          {"XqvStyles", XqvStyles},
+          {"XqvMeta", XqvMeta},
           {"XqvProjects", XqvProjects},
           {"XqvProjectsEx", XqvProjectsEx},
           {"XqvProjectsMeta", XqvProjectsMeta},
@@ -52,6 +57,7 @@ std::vector<std::pair<const char*, const void*>> Globals() {
           {"XqvBuildsAssets", XqvBuildsAssets},
           {"XqvBuildsAssetsContent", XqvBuildsAssetsContent},
           {"XqvBuildsAssetsMeta", XqvBuildsAssetsMeta},
+          {"XqvBuildsLibraryOverrides", XqvBuildsLibraryOverrides},
           {"XqvBuildsStyles", XqvBuildsStyles},
           {"XqvJsSearchEngine", XqvJsSearchEngine},
           {"XqvSecrets", XqvSecrets},

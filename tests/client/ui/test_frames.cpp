@@ -146,6 +146,8 @@ TEST_F(FramesTest, TransientFramesGetNamesOfTheirOwnAndSingletonsStayOne) {
   auto second = c.Resolve<IXqvTestFrameIntf>();
   auto* a = dynamic_cast<QObject*>(first.get());
   auto* b = dynamic_cast<QObject*>(second.get());
+  // The layers below the windows reach the same frame as an IXqvFrame.
+  EXPECT_EQ(static_cast<IXqvFrame*>(first.get())->GetFrameObject(), a);
   EXPECT_EQ(a->objectName(), QStringLiteral("frmAnalyzerTest_1"));
   EXPECT_EQ(b->objectName(), QStringLiteral("frmAnalyzerTest_2"));
   first.reset();

@@ -94,9 +94,14 @@ TEST(EventBus, RequestsFillTheRaisersVariable) {
   QStringList visited;
   bus.OnExecuteForEachSelectedTopics().Add([](bool aSuspend, TXqvSelectedExecMethod aProc) {
     if (aSuspend)
-      for (const char* id : {"A", "B"}) aProc(QLatin1String(id));
+      for (const char* id : {"A", "B", "C"})
+        if (aProc(QLatin1String(id))) break;
   });
-  bus.OnExecuteForEachSelectedTopics().Invoke(true, [&visited](const QString& id) { visited << id; });
+  // True from the method stops the iteration.
+  bus.OnExecuteForEachSelectedTopics().Invoke(true, [&visited](const QString& id) {
+    visited << id;
+    return id == QLatin1String("B");
+  });
   EXPECT_EQ(visited, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "Xqv.Ro.Client.h"
@@ -21,7 +22,8 @@ class TEcho : public TXqvRoServiceBase {
       int seen = MaxRunning;
       while (now > seen && !MaxRunning.compare_exchange_weak(seen, now)) {
       }
-      if (in.Find(QStringLiteral("sleep"))) QThread::msleep(20);
+      if (const TXqvRoValue* ms = in.Find(QStringLiteral("sleep")))
+        QThread::msleep(ms->Type == TXqvRoType::Int32 ? ms->AsInt32() : 20);
       out.Add(QStringLiteral("Result"), TXqvRoValue::Text(in.GetText(QStringLiteral("a"))));
       out.Add(QStringLiteral("HasSession"), TXqvRoValue::Boolean(c.Session != nullptr));
       --Running;
@@ -204,4 +206,134 @@ TEST(RemotingTcp, RequestsEventsAndDisconnects) {
   server.Stop();
   EXPECT_FALSE(server.IsListening());
   EXPECT_THROW(TXqvRoTcpChannel().Connect(QStringLiteral("127.0.0.1"), server.Port(), 500), EXqvRoTransportError);
+}
+
+namespace {
+int CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EXqvRoTransportError& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+// A server on loopback and a channel to it; Connect after the handler is set.
+struct TLoopback {
+  Fixture f;
+  TXqvRoTcpServer server{f.dispatcher, &f.events};
+  std::shared_ptr<TXqvRoTcpChannel> channel = std::make_shared<TXqvRoTcpChannel>();
+  TXqvRoRemoteService open{QStringLiteral("Open"), channel, std::make_shared<TXqvRoClientMessage>()};
+  std::mutex m;
+  std::condition_variable cv;
+  TLoopback() { server.Listen(0); }
+  void Connect() { channel->Connect(QStringLiteral("127.0.0.1"), server.Port()); }
+  ~TLoopback() {
+    channel->Disconnect();
+    server.Stop();
+  }
+};
+TXqvRoParams Sleep(int aMs) {
+  TXqvRoParams p;
+  p.Add(QStringLiteral("a"), TXqvRoValue::Text(QStringLiteral("slept")));
+  p.Add(QStringLiteral("sleep"), TXqvRoValue::Int32(aMs));
+  return p;
+}
+}  // namespace
+
+TEST(RemotingTcp, FailuresCarryTheWinsockNumberOfTheFailingCall) {
+  const std::pair<int, int> table[] = {{ECONNABORTED, 10053}, {ECONNRESET, 10054}, {EPIPE, 10054},
+                                       {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
+                                       {ENETUNREACH, 10051},  {EADDRINUSE, 10048},   {ENOMEM, 10107}};
+  for (const auto& [err, code] : table) EXPECT_EQ(XqvRoWinsockError(err), code) << err;
+
+  Fixture f;
+  auto server = std::make_unique<TXqvRoTcpServer>(f.dispatcher, &f.events);
+  server->Listen(0);
+  const quint16 port = server->Port();
+  auto channel = std::make_shared<TXqvRoTcpChannel>();
+  auto msg = std::make_shared<TXqvRoClientMessage>();
+  TXqvRoRemoteService open(QStringLiteral("Open"), channel, msg);
+  EXPECT_EQ(CodeOf([&] { Call(open, "Echo"); }), 0);  // never connected: no socket error
+  channel->Connect(QStringLiteral("127.0.0.1"), port);
+
+  // An answer that comes too late is no answer to the next request.
+  channel->ResponseTimeoutMs = 5;
+  EXPECT_EQ(CodeOf([&] { open.Call(QStringLiteral("Echo"), Sleep(300)); }), 10060);
+  channel->ResponseTimeoutMs = 120000;
+  EXPECT_EQ(Call(open, "Echo", QStringLiteral("mine")).GetText(QStringLiteral("Result")), QStringLiteral("mine"));
+
+  // The server goes while a call waits: the connection is broken.
+  std::thread stopper([&] {
+    QThread::msleep(50);
+    server->Stop();
+  });
+  EXPECT_EQ(CodeOf([&] { open.Call(QStringLiteral("Echo"), Sleep(400)); }), 10054);
+  stopper.join();
+  EXPECT_EQ(CodeOf([&] { Call(open, "Echo"); }), 10054);
+  server.reset();
+  EXPECT_EQ(CodeOf([&] { TXqvRoTcpChannel().Connect(QStringLiteral("127.0.0.1"), port, 2000); }), 10061);
+}
+
+TEST(RemotingTcp, AnEventHandlerWaitingForTheCallerDoesNotHoldUpTheResponse) {
+  TLoopback l;
+  std::mutex& m = l.m;
+  std::condition_variable& cv = l.cv;
+  const TXqvRoRemoteService& open = l.open;
+  bool callReturned = false, handlerSawIt = false, handlerDone = false;
+  // The handler waits for the thread that is waiting for the response of
+  // the call that raised the event (as a hand-over to the main thread does).
+  l.channel->SetEventHandler([&](const TXqvRoMessage&) {
+    std::unique_lock<std::mutex> g(m);
+    handlerSawIt = cv.wait_for(g, std::chrono::seconds(10), [&] { return callReturned; });
+    handlerDone = true;
+    cv.notify_all();
+  });
+  l.Connect();
+  Call(open, "Notify");
+  EXPECT_EQ(Call(open, "Echo", QStringLiteral("next")).GetText(QStringLiteral("Result")), QStringLiteral("next"));
+  {
+    std::unique_lock<std::mutex> g(m);
+    callReturned = true;
+    cv.notify_all();
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return handlerDone; }));
+  }
+  EXPECT_TRUE(handlerSawIt);
+}
+
+TEST(RemotingTcp, ReplacingTheEventHandlerWaitsForItsDeliveryToEnd) {
+  TLoopback l;
+  std::mutex& m = l.m;
+  std::condition_variable& cv = l.cv;
+  const TXqvRoRemoteService& open = l.open;
+  auto& channel = l.channel;
+  bool inside = false, release = false;
+  QStringList order;
+  channel->SetEventHandler([&](const TXqvRoMessage&) {
+    std::unique_lock<std::mutex> g(m);
+    inside = true;
+    cv.notify_all();
+    cv.wait_for(g, std::chrono::seconds(10), [&] { return release; });
+    order << QStringLiteral("delivered");
+  });
+  l.Connect();
+  Call(open, "Notify");
+  {
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return inside; }));
+  }
+  std::thread replacer([&] {
+    channel->SetEventHandler(nullptr);
+    std::lock_guard<std::mutex> g(m);
+    order << QStringLiteral("replaced");
+  });
+  QThread::msleep(50);
+  {
+    std::lock_guard<std::mutex> g(m);
+    release = true;
+    cv.notify_all();
+  }
+  replacer.join();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("delivered"), QStringLiteral("replaced")}));
+  // Events without a handler are dropped; disconnecting waits for nothing.
+  Call(open, "Notify");
 }

@@ -381,3 +381,105 @@ TEST(ScriptApi, HtmlFilterKeepsLinesAndPrintsPageText) {
   e.SetUseHtmlFilter(false);
   EXPECT_FALSE(Execute(e, QStringLiteral("<p>text</p>")).compiled);
 }
+
+// Private native methods serve properties only: a script that names one does
+// not compile, wherever it names it; a read-only property cannot be
+// assigned.
+TEST(ScriptApi, PrivateNativeMembersAreReachedThroughPropertiesOnly) {
+  TXqvScriptEngine e;
+  Counter box;
+  TXqvScriptUnit u = e.AddUnit(QStringLiteral("Boxes"));
+  u.SetImplicitUse(true);
+  constexpr int priv = TXqvScriptClassDecl::maPrivate;
+  u.AddClass(QStringLiteral("TBox"))
+      .Method(QStringLiteral("GetValue"), {}, QStringLiteral("Integer"),
+              [](TXqvScriptCallInfo& ci) { ci.SetResult(ci.Native()->As<Counter>()->value); }, priv)
+      .Method(QStringLiteral("SetValue"), {{QStringLiteral("Value"), QStringLiteral("Integer")}}, QString(),
+              [](TXqvScriptCallInfo& ci) { ci.Native()->As<Counter>()->value = ci.AsInteger(0); }, priv)
+      .Method(QStringLiteral("GetVersion"), {}, QStringLiteral("String"),
+              [](TXqvScriptCallInfo& ci) { ci.SetResult(QStringLiteral("v1")); }, priv)
+      .Method(QStringLiteral("Twice"), {}, QStringLiteral("Integer"),
+              [](TXqvScriptCallInfo& ci) { ci.SetResult(2 * ci.Native()->As<Counter>()->value); })
+      .Property(QStringLiteral("Value"), QStringLiteral("Integer"), QStringLiteral("GetValue"), QStringLiteral("SetValue"))
+      .Property(QStringLiteral("Version"), QStringLiteral("String"), QStringLiteral("GetVersion"));
+  u.AddGlobalObject(QStringLiteral("Box"), QStringLiteral("TBox"), [&box] { return TXqvScriptNativeRef::Unowned(&box); });
+
+  RunResult ok = Execute(e, QStringLiteral("Box.Value := 21; PrintLn(Box.Value, ' ', Box.Twice, ' ', Box.Version);"));
+  EXPECT_TRUE(ok.ran) << ok.messages.toStdString();
+  EXPECT_EQ(ok.printed, QStringLiteral("21 42 v1\r\n"));
+  EXPECT_EQ(box.value, 21);
+  const char* refused[] = {
+      "PrintLn(Box.GetValue);",
+      "Box.SetValue(3);",
+      "var p := TBox.GetVersion;",
+      "type TMine = class(TBox) function Peek: Integer; end; function TMine.Peek: Integer; begin Result := GetValue; end;",
+      "type TMine = class(TBox) function Peek: Integer; end; function TMine.Peek: Integer; begin Result := inherited GetValue; end;",
+      "type TMine = class(TBox) property Raw: Integer read GetValue; end;",
+  };
+  for (const char* src : refused) {
+    RunResult r = Execute(e, QString::fromLatin1(src));
+    EXPECT_FALSE(r.compiled) << src;
+    EXPECT_TRUE(r.messages.contains(QStringLiteral("is a private member of class \"TBox\""))) << src << r.messages.toStdString();
+  }
+  RunResult ro = Execute(e, QStringLiteral("Box.Version := 'v2';"));
+  EXPECT_FALSE(ro.compiled);
+  EXPECT_EQ(box.value, 21);
+}
+
+// A native record whose field is a dynamic array of the record itself: a
+// tree crosses both ways, and the field's array is the record's named array
+// type for assignments.
+TEST(ScriptApi, NativeRecordHoldsAnArrayOfItself) {
+  TXqvScriptEngine e;
+  TXqvScriptUnit u = e.AddUnit(QStringLiteral("Trees"));
+  u.SetImplicitUse(true);
+  u.AddRecord(QStringLiteral("TNode"), {{QStringLiteral("name"), QStringLiteral("String")},
+                                        {QStringLiteral("kids"), QStringLiteral("array of TNode")}});
+  u.AddDynArray(QStringLiteral("TNodeArray"), QStringLiteral("TNode"));
+  const auto node = [](const QString& n, const QVariantList& kids = {}) {
+    return QVariantMap{{QStringLiteral("name"), n}, {QStringLiteral("kids"), kids}};
+  };
+  const QVariantList tree{node(QStringLiteral("a"), {node(QStringLiteral("a1")), node(QStringLiteral("a2"), {node(QStringLiteral("a2x"))})}),
+                          node(QStringLiteral("b"))};
+  u.AddFunction(QStringLiteral("Tree"), {}, QStringLiteral("TNodeArray"), [tree](TXqvScriptCallInfo& c) { c.SetResult(tree); });
+  QVariant back;
+  u.AddFunction(QStringLiteral("Keep"), {{QStringLiteral("n"), QStringLiteral("TNode")}}, QString(),
+                [&back](TXqvScriptCallInfo& c) { back = c.AsVariant(0); });
+  RunResult r = Execute(e, QStringLiteral(R"(
+    procedure Walk(const a: TNodeArray; const indent: String);
+    var i: Integer;
+    begin
+      for i := 0 to High(a) do begin
+        PrintLn(indent + a[i].name);
+        Walk(a[i].kids, indent + '  ');
+      end;
+    end;
+    var t: TNodeArray;
+    var n: TNode;
+    begin
+      t := Tree;
+      Walk(t, '');
+      n.name := 'new';
+      n.kids := t[0].kids;
+      n.kids[1].name := 'renamed';
+      Keep(n);
+      PrintLn(Length(n.kids[1].kids), ' ', n.kids[1].kids[0].name);
+    end.)"));
+  EXPECT_TRUE(r.ran) << r.messages.toStdString();
+  EXPECT_EQ(r.printed, QStringLiteral("a\r\n  a1\r\n  a2\r\n    a2x\r\nb\r\n1 a2x\r\n"));
+  const QVariantMap kept = back.toMap();
+  EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("new"));
+  const QVariantList kids = kept.value(QStringLiteral("kids")).toList();
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("renamed"));
+  EXPECT_EQ(kids[1].toMap().value(QStringLiteral("kids")).toList()[0].toMap().value(QStringLiteral("name")).toString(),
+            QStringLiteral("a2x"));
+  // a record cannot hold itself by value
+  TXqvScriptEngine e2;
+  TXqvScriptUnit u2 = e2.AddUnit(QStringLiteral("Bad"));
+  u2.SetImplicitUse(true);
+  u2.AddRecord(QStringLiteral("TLoop"), {{QStringLiteral("me"), QStringLiteral("TLoop")}});
+  RunResult bad = Execute(e2, QStringLiteral("PrintLn('x');"));
+  EXPECT_FALSE(bad.compiled);
+  EXPECT_TRUE(bad.messages.contains(QStringLiteral("cannot hold itself"))) << bad.messages.toStdString();
+}

@@ -22,52 +22,13 @@
 #include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Services.Connections.h"
+#include "ServerRemotingSupport.h"
 #include "XqvTestSupport.h"
 #include "m_Svr_DataConnection.h"
 
+using namespace xqvsvrtest;
+
 namespace {
-// In-process: through the library's own entry; otherwise as a network peer.
-class TChannel : public IXqvRoTransportChannel {
- public:
-  explicit TChannel(bool aInProcess) : InProcess(aInProcess) {}
-  QByteArray Dispatch(const QByteArray& r) override {
-    if (InProcess) return XqvRoInProcessServer().ProcessMessage(r);
-    return ServerDataModule()->Message()->ProcessMessage(r, false);
-  }
-  bool InProcess;
-};
-
-struct Client {
-  std::shared_ptr<TXqvRoClientMessage> msg = std::make_shared<TXqvRoClientMessage>();
-  std::shared_ptr<TChannel> channel;
-  explicit Client(bool aInProcess = true) : channel(std::make_shared<TChannel>(aInProcess)) {}
-  TXqvRoParams Call(const char* aService, const char* aOp, TXqvRoParams p = {}) {
-    return TXqvRoRemoteService(QString::fromLatin1(aService), channel, msg).Call(QString::fromLatin1(aOp), std::move(p));
-  }
-  bool Login(const QString& u = {}, const QString& pw = {}) {
-    TXqvRoParams p;
-    p.Add(QStringLiteral("aUserID"), TXqvRoValue::Text(u));
-    p.Add(QStringLiteral("aPassword"), TXqvRoValue::Text(pw));
-    return Call("Xqv.RO.Service.Login", "Login", p).GetBoolean(QStringLiteral("Result"));
-  }
-};
-
-TXqvRoParams Text(const char* name, const QString& v) {
-  TXqvRoParams p;
-  p.Add(QString::fromLatin1(name), TXqvRoValue::Text(v));
-  return p;
-}
-
-EXqvRoFault FaultOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EXqvRoFault& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no fault";
-  return EXqvRoFault({}, {});
-}
-
 void MakeProject(const QString& aPath) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(aPath.toUtf8().constData(), &db), SQLITE_OK);
@@ -81,12 +42,6 @@ void MakeProject(const QString& aPath) {
   ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
-
-class ServerRemoting : public ::testing::Test {
- protected:
-  void SetUp() override { XqvSvrLibraryAttach(); }
-  void TearDown() override { XqvSvrLibraryDetach(); }
-};
 }  // namespace
 
 TEST_F(ServerRemoting, InProcessLoginCreatesTheSessionTheOtherServicesNeed) {
@@ -428,38 +383,6 @@ TEST_F(ServerRemoting, AProjectThroughTheProjectDataService) {
   sqlite3_close(db);
 }
 
-namespace {
-// Inserts the tag aName through UpdateData; the fault of a refused call
-// comes out as EXqvRoFault.
-void InsertTag(const std::function<TXqvRoParams(const char*, TXqvRoParams)>& aCall, const QString& aName) {
-  TXqvDaDelta d;
-  d.TableName = QStringLiteral("tags");
-  d.FieldNames = {QStringLiteral("name")};
-  d.KeyFields = {QStringLiteral("name")};
-  d.Changes = {{1, TXqvDaChangeKind::Insert, {}, {aName}, TXqvDaChangeStatus::Pending, {}}};
-  TXqvRoParams upd;
-  upd.Add(QStringLiteral("aDelta"), TXqvRoValue::Binary(XqvDaEncodeDeltas({d})));
-  const auto answer = XqvDaDecodeDeltas(aCall("UpdateData", upd).GetBinary(QStringLiteral("Result")));
-  ASSERT_EQ(answer.value(0).Changes.value(0).Status, TXqvDaChangeStatus::Resolved);
-}
-TXqvRoParams OpenParams(const QString& aPath) {
-  TXqvRoParams p = Text("aProjectName", aPath);
-  p.Add(QStringLiteral("doApplyMigrations"), TXqvRoValue::Boolean(false));
-  return p;
-}
-QStringList TagNames(Client& c) {
-  TXqvDaTableRequest q;
-  q.TableName = QStringLiteral("tags");
-  TXqvRoParams get;
-  get.Add(QStringLiteral("aTableNameArray"), TXqvRoValue::StringArray({QStringLiteral("tags")}));
-  get.Add(QStringLiteral("aTableRequestInfoArray"), TXqvRoValue::Binary(XqvDaEncodeRequests({q})));
-  const auto streams = XqvDaDecodeDataStreams(c.Call("Xqv.RO.Service.Xqv5", "GetData", get).GetBinary(QStringLiteral("Result")));
-  QStringList names;
-  for (const QVariantList& row : streams.value(0).Rows) names << row.value(0).toString();
-  names.sort();
-  return names;
-}
-}  // namespace
 
 TEST_F(ServerRemoting, OneSaveIsOneTransactionAcrossItsCalls) {
   xqvtest::TempDir dir;
@@ -512,28 +435,18 @@ TEST_F(ServerRemoting, OneSaveIsOneTransactionAcrossItsCalls) {
 TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
   xqvtest::TempDir dir;
   const QString path = dir.file(QStringLiteral("tcp.xqv"));
-  auto store = std::make_shared<TXqvSvrUserStore>();
-  store->SetUser(QStringLiteral("ann"), QStringLiteral("secret"));
-  xqv::di::GlobalContainer().RegisterInstance<IXqvSvrUserStore>(store);
+  const QString users = WriteUserFile(dir, QStringLiteral("ann"), QStringLiteral("secret"));
   Client local;
   ASSERT_TRUE(local.Login());
   ASSERT_FALSE(local.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
 
-  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
-  auto channel = std::make_shared<TXqvRoTcpChannel>();
-  channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
-  auto msg = std::make_shared<TXqvRoClientMessage>();
-  TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, msg);
-  TXqvRoParams p;
-  p.Add(QStringLiteral("aUserID"), TXqvRoValue::Text(QStringLiteral("ann")));
-  p.Add(QStringLiteral("aPassword"), TXqvRoValue::Text(QStringLiteral("secret")));
-  ASSERT_TRUE(login.Call(QStringLiteral("Login"), p).GetBoolean(QStringLiteral("Result")));
-  TXqvRoRemoteService xqv5(QStringLiteral("Xqv.RO.Service.Xqv5"), channel, msg);
-  auto callNet = [&](const char* op, TXqvRoParams params) { return xqv5.Call(QString::fromLatin1(op), std::move(params)); };
-  ASSERT_FALSE(callNet("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
-  callNet("BeginSave", {});
-  InsertTag(callNet, QStringLiteral("half"));
-  channel->Disconnect();  // the client dies before its commit
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users);
+  Client net = TcpClient(server->Port());
+  ASSERT_TRUE(net.Login(QStringLiteral("ann"), QStringLiteral("secret")));
+  ASSERT_FALSE(net.Xqv5("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
+  net.Xqv5("BeginSave");
+  InsertTag(net, QStringLiteral("half"));
+  Disconnect(net);  // the client dies before its commit
 
   auto callLocal = [&](const char* op, TXqvRoParams params) { return local.Call("Xqv.RO.Service.Xqv5", op, std::move(params)); };
   bool written = false;

@@ -7,13 +7,17 @@
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -44,6 +48,7 @@
 #include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -56,11 +61,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterOptionsScript(c);
 
   // 2. Library item models, all T, each also entering its kind in the
-  // item-kind registry: BarCode ("barcode" 10), Counter ("counter" 11),
-  // Document ("document" 3), DynamicContent ("dynamic_content" 13),
-  // Equation ("equation" 12), Folder ("folder" 8), RawCode ("html_code" 6),
-  // ImageMap ("image_map" 9), Movie ("movie" 2), Picture ("picture" 1),
-  // Snippet ("snippet" 7), Variable ("variable" 5).
+  // item-kind registry: BarCode, Counter, Document, DynamicContent, Equation,
+  // Folder, RawCode, ImageMap, Movie, Picture, Snippet, Variable.
+  XqvRegisterLibraryItemModels(c);
 
   // 3. Shared services.
   RegisterServiceCancellationToken(c);  // T
@@ -76,18 +79,21 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceProcessExecution(c);  // T
   RegisterServiceResourceLocking(c);
   RegisterServiceSettings(c);
-  // Xml
+  RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws, Api.Styles, Api.Utils
+  // AIToolsRegistry.Dws, Api.Styles
+  RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
   // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions, Components.RichView,
-  // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
+  // Components.ChatAI.Functions,
+  RegisterServiceRichView(c);  // Components.RichView
+  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T

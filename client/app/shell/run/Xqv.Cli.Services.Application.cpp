@@ -32,6 +32,7 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 
@@ -336,13 +337,15 @@ void ListScriptMessages(IXqvCliServiceLogging& aLogging, const TXqvScriptMessage
 }  // namespace
 
 bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
+  // A generator info of the run's own (no generator runs here); it outlives
+  // the host, which reads it at the compile.
+  const auto generatorInfo = std::make_unique<TXqvGeneratorInfo>();
   const auto scripter = xqv::di::GlobalContainer().Resolve<IXqvCliServiceScripter>();
   scripter->RegisterAll();
   scripter->SetUseHtmlFilter(false);
   // SIGINT, SIGTERM and SIGHUP stop the script through its token.
   scripter->SetCancellationToken(XqvCliNewTerminationToken());
-  // No generator runs here, so the script sees no generator information.
-  scripter->SetVariableAddress_GeneratorInfo(nullptr, {});
+  scripter->SetVariableAddress_GeneratorInfo(&generatorInfo);
   const int printId = scripter->OnPrint().Add([this](const QString& aText) { DoScriptPrint(aText); });
   struct TUnhook {
     TXqvCliServiceApplication& App;

@@ -6,36 +6,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "../XqvFaultyChannel.h"
 #include "LibraryItemsFixture.h"
-#include "Xqv.Cli.Remoting.DllChannel.h"
-#include "Xqv.Ro.Message.h"
 #include "XqvServer_Intf.h"
 #include "u_Xqv_Variables.h"
 
 using namespace libtest;
 
 namespace {
-
-// The in-process channel with a fault: the FailAt-th call of FailOperation
-// (every call for 0) is answered by an exception, as a refusing server does.
-class TFaultyChannel : public IXqvRoTransportChannel {
- public:
-  explicit TFaultyChannel(TXqvCliRemotingDllChannel& aInner) : FInner(aInner) {}
-  QByteArray Dispatch(const QByteArray& aRequest) override {
-    const TXqvRoMessage request = XqvRoDecodeMessage(aRequest);
-    const int n = ++Calls[request.MessageName];
-    if (request.MessageName == FailOperation && (FailAt == 0 || n == FailAt))
-      return XqvRoEncodeMessage(
-          XqvRoMakeException(request, QStringLiteral("EXqvServerException"), QStringLiteral("refused by the test")));
-    return FInner.Dispatch(aRequest);
-  }
-  QHash<QString, int> Calls;
-  QString FailOperation;
-  int FailAt = 0;
-
- private:
-  TXqvCliRemotingDllChannel& FInner;
-};
 
 QString InList(const QStringList& anIds) { return QStringLiteral("('%1')").arg(anIds.join(QStringLiteral("','"))); }
 
@@ -169,7 +147,7 @@ TEST_F(ProjectFixture, ClosingWithoutSavingLeavesTheFileAndTheLibFolderAsTheyWer
 }
 
 TEST_F(ProjectFixture, ASaveRefusedPartWayKeepsEveryPayloadForTheNextSave) {
-  auto channel = std::make_shared<TFaultyChannel>(m->ChannelDLL());
+  auto channel = std::make_shared<TXqvFaultyChannel>(m->ChannelDLL());
   m->BindServices(channel);
   const QString a = Item(QStringLiteral("A"), xlkPicture), b = Item(QStringLiteral("B"), xlkPicture);
   const QByteArray pa = Picture({4, 4}, "png", Qt::red), pb = Picture({4, 4}, "png", Qt::blue);
@@ -217,7 +195,7 @@ TEST_F(ProjectFixture, ASaveRefusedPartWayKeepsEveryPayloadForTheNextSave) {
 }
 
 TEST_F(ProjectFixture, AFailedFetchIsToldAndRaisedAndLeavesTheStoredPayloadAlone) {
-  auto channel = std::make_shared<TFaultyChannel>(m->ChannelDLL());
+  auto channel = std::make_shared<TXqvFaultyChannel>(m->ChannelDLL());
   m->BindServices(channel);
   const QString id = Item(QStringLiteral("Greeting"), xlkVariable);
   XqvLibraryItems->SetItemContentFromText(id, QStringLiteral("Hello"));

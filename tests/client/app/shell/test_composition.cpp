@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Models.LibItem.BarCode.h"
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Script.h"
@@ -10,6 +12,8 @@
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -24,6 +28,7 @@
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 #include "XqvTestSupport.h"
 
 namespace {
@@ -62,6 +67,9 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliOptionsSettings>(c);
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
+  ExpectSingleton<IXqvCliServiceRichView>(c);
+  ExpectSingleton<IXqvServiceXml>(c);
+  ExpectSingleton<IXqvCliServiceRichViewXml>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -70,8 +78,15 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectTransient<IXqvCliServicePdfEncryptor>(c);
   ExpectTransient<IXqvCliServicePdfSigner>(c);
   ExpectTransient<IXqvCliServiceTemplateHtmlTagList>(c);
+  ExpectTransient<IXqvCliModelLibItemBarcode>(c);
+  for (int kind : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    EXPECT_EQ(XqvCreateLibraryItemModelByKindDb(kind)->GetKindDb(), kind);
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
+            c.Resolve<IXqvServiceXml>());
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }

@@ -4,6 +4,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "Xqv.Cli.Remoting.EventReceiver.h"
 #include "Xqv.Ro.Server.h"
@@ -67,5 +70,55 @@ TEST(RemotingEvents, TcpEventsReachTheRegisteredSinkOnly) {
   receiver.SetChannel(nullptr);
   channel->Disconnect();
   server.Stop();
+  XqvServerIntfFinalize();
+}
+
+// Withdrawing the handler waits for a delivery in progress: nothing reaches
+// a handler once it was unregistered (and freed).
+TEST(RemotingEvents, UnregisteringWaitsForTheDeliveryInProgress) {
+  XqvServerIntfInitialize();
+  struct TBlocking : IXqvEventSinkHandler, IDataUpdateEvent {
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    QStringList* order = nullptr;
+    void OnDataUpdate(const QString&) override {
+      std::unique_lock<std::mutex> g(m);
+      inside = true;
+      cv.notify_all();
+      cv.wait_for(g, std::chrono::seconds(10), [&] { return release; });
+      *order << QStringLiteral("delivered");
+    }
+  } handler;
+  QStringList order;
+  handler.order = &order;
+  TXqvCliRemotingEventReceiver receiver;
+  receiver.RegisterEventHandler(QStringLiteral("DataUpdateEvent"), &handler);
+  receiver.SetActive(true);
+  TXqvRoMessage e;
+  e.InterfaceName = QStringLiteral("DataUpdateEvent");
+  e.MessageName = QStringLiteral("OnDataUpdate");
+  e.Params.Add(QStringLiteral("TableName"), TXqvRoValue::Text(QStringLiteral("keywords")));
+  std::thread delivery([&] { receiver.Deliver(e); });
+  {
+    std::unique_lock<std::mutex> g(handler.m);
+    ASSERT_TRUE(handler.cv.wait_for(g, std::chrono::seconds(10), [&] { return handler.inside; }));
+  }
+  std::thread withdraw([&] {
+    receiver.UnregisterEventHandler(QStringLiteral("DataUpdateEvent"));
+    std::lock_guard<std::mutex> g(handler.m);
+    order << QStringLiteral("unregistered");
+  });
+  QThread::msleep(50);
+  {
+    std::lock_guard<std::mutex> g(handler.m);
+    handler.release = true;
+    handler.cv.notify_all();
+  }
+  withdraw.join();
+  delivery.join();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("delivered"), QStringLiteral("unregistered")}));
+  receiver.Deliver(e);  // no handler any more
+  EXPECT_EQ(order.size(), 2);
   XqvServerIntfFinalize();
 }

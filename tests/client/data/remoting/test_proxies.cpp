@@ -187,6 +187,19 @@ TEST_F(RemotingProxies, EventsReachOnlyHandlersOfTheirSink) {
   EXPECT_TRUE(XqvServerDispatchEvent(e, &both));
   EXPECT_EQ(both.table, QStringLiteral("keywords"));
   EXPECT_THROW(XqvServerDispatchEvent(e, &neither), EIntfCastError);
+  // A handler of the other sink: the cast message, and nothing is called.
+  struct LocksOnly : IXqvEventSinkHandler, IXqvSvrEventResourceLocked {
+    int calls = 0;
+    void OnResourceLockedOrUnlocked(XqvResourceType, const QString&, const QString&, bool) override { ++calls; }
+  } locksOnly;
+  try {
+    XqvServerDispatchEvent(e, &locksOnly);
+    ADD_FAILURE() << "no interface-cast error";
+  } catch (const EIntfCastError& error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("Critical error in TDataUpdateEvent_Invoker.Invoke_OnDataUpdate: __Target "
+                                              "does not support IDataUpdateEvent interface"));
+  }
+  EXPECT_EQ(locksOnly.calls, 0);
 
   TXqvRoMessage l;
   l.InterfaceName = QStringLiteral("XqvSvrEventResourceLocked");

@@ -109,6 +109,12 @@ begin
   FItems.Add(s);
 end;
 
+// a constructor without arguments passed on as an argument
+function CountOf(const aBag: TBag): Integer;
+begin
+  Result := aBag.Count;
+end;
+
 var
   shapes: array of TShape;
   s: TShape;
@@ -148,4 +154,5 @@ begin
   except
     on E: EInvalidCast do PrintLn(E.ClassName, ': ', E.Message);
   end;
+  PrintLn('new bag: ', CountOf(TBag.Create));
 end.

@@ -26,6 +26,7 @@ begin
   j.extra := 5;
   PrintLn(JSON.Stringify(j));
   PrintLn(Format('%e|%g|%n|%.3d|%8s|%-8s|', [1234.5, 0.5, 1234567.891, 7, 'r', 'l']));
+  PrintLn(Format('%d|%.3d|%u|%5d|', [-5, -7, 3, -42]));
   PrintLn(QuotedStr('it''s'), ' ', DupeString('ab', 3), ' ', ReverseString('abc'));
   PrintLn(StrJoin(StrSplit('a,b,c', ','), '+'));
 end.

@@ -1,0 +1,116 @@
+#include "Xqv.Cli.RVItem.Invisible.h"
+
+#include "Xqv.Cli.Generators.Running.h"
+#include "u_Cli_Func_Generator.h"
+
+namespace {
+// The running generator's info when the generator answers I, else nullptr.
+template <class I>
+TXqvGeneratorInfo* InfoOfRunning() {
+  if (!CurrentGenerator || !XqvGeneratorAs<I>()) return nullptr;
+  return CurrentGenerator->GetGeneratorInfo();
+}
+}  // namespace
+
+// ----------------------------------------------------------------- markers
+
+TXqvRVItemInvisible::TXqvRVItemInvisible(int aStyleNo) : TXqvRVItemBase(aStyleNo) { ParaNo = -1; }
+
+TXqvRVItemInvisible::TXqvRVItemInvisible(int aStyleNo, int aTextStyleNo, const QString& aText)
+    : TXqvRVItemBase(aStyleNo, aTextStyleNo, aText) {
+  ParaNo = -1;
+}
+
+bool TXqvRVItemInvisible::GetSize(TRVMeasureContext&, TRVItemSize& aSize) {
+  aSize = TRVItemSize{};
+  return true;
+}
+
+bool TXqvRVItemInvisible::GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const {
+  if (aProperty == TRVItemBoolPropertyEx::rvbpActualPrintSize) return false;
+  return TXqvRVItemBase::GetBoolValueEx(aProperty, aStyle);
+}
+
+bool TXqvRVItemInvisible::Paint(TRVPaintContext&, const QRect&, quint32) { return true; }
+bool TXqvRVItemInvisible::Print(TRVPaintContext&, const QRect&) { return true; }
+
+bool TXqvRVItemInvisible::SaveToHTML(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) {
+  return true;
+}
+
+bool TXqvRVItemInvisible::AsMarkdown(TCustomRVData&, int, const QString&, TRVMarkdownSavingData&, QString& aText,
+                                     bool& aShouldEncode) {
+  aText.clear();
+  aShouldEncode = false;
+  return true;
+}
+
+bool TXqvRVItemInvisible::SaveRTF(QByteArray&, TCustomRVData&, int, int, TRVRTFSavingData&, TRVRTFDocType, bool) {
+  return true;
+}
+
+bool TXqvRVItemInvisible::SaveOOXML(QByteArray&, TCustomRVData&, int, TRVDocXSavingData&, bool) { return true; }
+
+// ------------------------------------------------------------ topic beginner
+
+void TXqvRVItemInvisibleTopicBeginner::FollowTopic(const TCustomRVData* aData) const {
+  if (!CurrentGenerator || !aData || !IsReportRendering(aData)) return;
+  CurrentGenerator->GetGeneratorInfo()->SetCurrentTopic(Text);
+}
+
+bool TXqvRVItemInvisibleTopicBeginner::Paint(TRVPaintContext& aContext, const QRect& aRect, quint32) {
+  if (IsReportRendering(aContext)) return Print(aContext, aRect);
+  return true;
+}
+
+bool TXqvRVItemInvisibleTopicBeginner::Print(TRVPaintContext& aContext, const QRect&) {
+  if (CurrentGenerator && IsReportRendering(aContext)) CurrentGenerator->GetGeneratorInfo()->SetCurrentTopic(Text);
+  return true;
+}
+
+bool TXqvRVItemInvisibleTopicBeginner::SaveRTF(QByteArray&, TCustomRVData& aData, int, int, TRVRTFSavingData&,
+                                               TRVRTFDocType, bool) {
+  FollowTopic(&aData);
+  return true;
+}
+
+bool TXqvRVItemInvisibleTopicBeginner::SaveOOXML(QByteArray&, TCustomRVData& aData, int, TRVDocXSavingData&, bool) {
+  FollowTopic(&aData);
+  return true;
+}
+
+// --------------------------------------------------- Markdown topic separator
+
+QString TXqvRVItemInvisibleMarkdownTopicSeparator::TopicComment(const QString& aTopicId) {
+  return QStringLiteral("\r\n<!--XQV-MARKDOWN-TOPIC:") + aTopicId + QStringLiteral(":XQV-MARKDOWN-TOPIC-->\r\n");
+}
+
+bool TXqvRVItemInvisibleMarkdownTopicSeparator::AsMarkdown(TCustomRVData&, int, const QString&,
+                                                           TRVMarkdownSavingData&, QString& aText,
+                                                           bool& aShouldEncode) {
+  aText = TopicComment(Text);
+  aShouldEncode = false;
+  if (TXqvGeneratorInfo* info = InfoOfRunning<IXqvGenerator_Markdown>()) info->SetCurrentTopic(Text);
+  return true;
+}
+
+// ------------------------------------------------------------ HTML split
+
+QString TXqvRVItemInvisibleHtmlSepar::AssociatedTopicId() const {
+  return Text.size() < 3 ? QString() : Text.left(Text.size() - 3);
+}
+
+bool TXqvRVItemInvisibleHtmlSepar::IsTopicStart() const {
+  return Text.endsWith(QLatin1String("-CS"), Qt::CaseInsensitive);
+}
+
+bool TXqvRVItemInvisibleHtmlSepar::IsTopicEnd() const {
+  return Text.endsWith(QLatin1String("-CE"), Qt::CaseInsensitive);
+}
+
+bool TXqvRVItemInvisibleHtmlSepar::SaveToHTML(QByteArray& aOut, TCustomRVData&, int, const QString&,
+                                              TRVHTMLSavingData&) {
+  aOut += QByteArray("<br class=\"") + cXqvHtmlSeparClass + "\" id=\"" + Text.toUtf8() + "\"/>";
+  if (TXqvGeneratorInfo* info = InfoOfRunning<IXqvGenerator_ScriptHtml>()) info->SetCurrentTopic(AssociatedTopicId());
+  return true;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The registrars of the areas of "XqvApi": each declares its script types
+// from its class tables (Xqv.Cli.Services.Scripter.Dws.Binding.h) and answers
+// the native objects of its globals from the function layer's globals, read
+// at every compile.
+#include <memory>
+
+#include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
+#include "Xqv.Cli.Types.h"
+
+class IXqvCliServiceApiUtils;
+class IXqvCliServiceUtils;
+struct TXqvTopicsPropertyInfo;
+
+// The global functions HTMLEncode ... FilterAlphaNumericString, over the
+// utility service (resolved when the registrar is made) and the strings
+// service (resolved at every call).
+class TDwsReg_Functions : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_Functions();
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
+};
+
+// TXqvFuncBase, TXqvFuncBaseMeta and TXqvFuncBaseMetaWithId.
+class TDwsReg_XqvBase : public TDwsReg_ObjectExposer {
+ protected:
+  void DoRegister() override;
+};
+
+// The records TXqvProjectSettings and TXqvProjectDateTimeFormat; TXqvProjects,
+// TXqvProjectsEx, TXqvProjectsMeta and TXqvProjectsMetaEx.
+class TDwsReg_XqvProjects : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
+// TXqvTemplateGroup, the template records with their arrays (the hierarchy's
+// nodes carry their children in "subtemplates"); TXqvTemplates and
+// TXqvTemplatesEx.
+class TDwsReg_XqvTemplates : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateVariableInfo>> FExposer_TXqvTemplateVariableInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateInfo>> FExposer_TXqvTemplateInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateHierarchy>> FExposer_TXqvTemplateHierarchyArray;
+};
+
+// TXqvGeneratorInfo: three methods and fourteen properties over private
+// accessors. Its global is bound by the registration service (the owner's
+// generator-info field).
+class TDwsReg_XqvGeneratorInfo : public TDwsReg_ObjectExposer {
+ protected:
+  void DoRegister() override;
+};
+
+// TXqvJsSearchEngine over the search-data object.
+class TDwsReg_XqvJsSearchEngine : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
+// TXqvSecrets over the store of enciphered secrets.
+class TDwsReg_XqvSecrets : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
+// The eight topic classes: TXqvTopics, TXqvTopicsEx, TXqvTopicsKeywords,
+// TXqvTopicsKeywordsEx, TXqvKeywordsMeta, TXqvTopicsMeta,
+// TXqvTopicsProperties, TXqvTopicsTags; TXqvTopicsInfo and
+// TXqvTopicsPropertyInfo with their arrays; TXqvTopicsAttachMode.
+class TDwsReg_XqvTopics : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvTopics();
+  ~TDwsReg_XqvTopics() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvTopicsInfo>> FExposer_TXqvTopicsInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvTopicsPropertyInfo>> FExposer_TXqvTopicsPropertyInfoArray;
+};
+
+// TXqvUtils over the API utility service (resolved when the registrar is
+// made); its global has no object.
+class TDwsReg_XqvUtils : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvUtils();
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::shared_ptr<IXqvCliServiceApiUtils> FSvcApiUtils;
+};
