@@ -98,7 +98,7 @@ class TXqvRibbon : public QWidget {
  public:
   explicit TXqvRibbon(TXqvBarManager* aManager, QWidget* aParent = nullptr);
   ~TXqvRibbon() override;
-  TXqvBarManager* BarManager() const { return FManager; }
+  TXqvBarManager* BarManager() const { return FManager.data(); }
 
   // Tabs and contexts.
   TXqvRibbonTab* AddTab(const QString& aName, const QString& aCaption, const QString& aKeyTip = QString());
@@ -175,8 +175,12 @@ class TXqvRibbon : public QWidget {
   QColor ColorBackground() const;
   TColor GetColorBackground() const;
 
-  void BeginUpdate() { FManager->BeginUpdate(); }
-  void EndUpdate() { FManager->EndUpdate(); }
+  void BeginUpdate() {
+    if (FManager) FManager->BeginUpdate();
+  }
+  void EndUpdate() {
+    if (FManager) FManager->EndUpdate();
+  }
 
   // Views, for key tips and checks.
   TXqvRibbonTabStrip* TabStrip() const { return FStrip; }
@@ -207,7 +211,8 @@ class TXqvRibbon : public QWidget {
   void UpdateSearch(const QString& aText);
   void ToggleBackstage();
 
-  TXqvBarManager* FManager;
+  // The window may free the manager before the ribbon.
+  QPointer<TXqvBarManager> FManager;
   QList<TXqvRibbonTab*> FTabs;
   QList<TXqvRibbonContext*> FContexts;
   QPointer<TXqvRibbonTab> FActive;
@@ -363,7 +368,7 @@ class TXqvBackstageView : public QWidget {
     QPointer<TXqvBarItem> Item;
     QPointer<TXqvBackstageSheet> Sheet;
   };
-  TXqvBarManager* FManager;
+  QPointer<TXqvBarManager> FManager;
   QList<TEntry> FEntries;
   QList<TXqvBackstageSheet*> FSheets;
   QPointer<TXqvBackstageSheet> FActive;
@@ -390,6 +395,6 @@ class TXqvRibbonStatusBar : public QStatusBar {
   void contextMenuEvent(QContextMenuEvent* aEvent) override;
 
  private:
-  TXqvBarManager* FManager;
+  QPointer<TXqvBarManager> FManager;
   QList<TXqvToolbarView*> FPanels;
 };

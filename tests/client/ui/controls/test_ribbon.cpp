@@ -547,7 +547,9 @@ TEST_F(RibbonTest, ItemsAreOwnedByNameAndGoWithEveryLinkToThem) {
   QApplication::processEvents();
   for (TXqvToolbarView* v : XqvFindViews<TXqvToolbarView>(R->Ribbon))
     for (QWidget* w : v->findChildren<QWidget*>())
-      if (!XqvIsRetired(w)) EXPECT_NE(w->objectName(), QStringLiteral("barBtnCut"));
+      if (!XqvIsRetired(w)) {
+        EXPECT_NE(w->objectName(), QStringLiteral("barBtnCut"));
+      }
   // The status bar offers no menu of its own.
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), R->Status->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(R->Status, &event);
