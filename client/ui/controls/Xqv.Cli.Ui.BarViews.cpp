@@ -241,6 +241,8 @@ TXqvEditView::TXqvEditView(TXqvBarEdit* aItem, TXqvItemViewStyle aStyle, QWidget
   if (isCombo) {
     FCombo = new QComboBox(this);
     FCombo->setMaxVisibleItems(20);
+    // The list is the item's: a typed text is a choice, not a new entry.
+    FCombo->setInsertPolicy(QComboBox::NoInsert);
     connect(FCombo, &QComboBox::activated, this, [this] { Commit(); });
     layout->addWidget(FCombo);
   } else {
@@ -896,15 +898,22 @@ void TXqvToolbarView::RebuildFromLinks() {
   }
   if (!FBar) return;
   bool any = false;
+  bool separator = false;
   for (int i = 0; i < FBar->LinkCount(); ++i) {
     const TXqvItemLink& link = FBar->Link(i);
     if (!link.Item || !link.Visible) continue;
-    if (link.BeginGroup && any) {
+    // A separator item in a toolbar starts a group, as the flag does.
+    if (link.Item->Kind() == TXqvBarItemKind::Separator) {
+      separator = true;
+      continue;
+    }
+    if ((link.BeginGroup || separator) && any) {
       auto* line = new QFrame(this);
       line->setFrameShape(QFrame::VLine);
       line->setFrameShadow(QFrame::Sunken);
       layout->addWidget(line);
     }
+    separator = false;
     QWidget* view = XqvCreateItemView(link.Item.data(), FStyle, this);
     if (!view) continue;
     layout->addWidget(view);

@@ -312,9 +312,6 @@ TXqvRibbonGroupView::TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent) : QWid
   FCaption = new QLabel(this);
   FCaption->setAlignment(Qt::AlignCenter);
   FCaption->setFixedHeight(18);
-  QPalette captionPalette = FCaption->palette();
-  captionPalette.setColor(QPalette::WindowText, Mix(palette().color(QPalette::WindowText), palette().color(QPalette::Window), 0.3));
-  FCaption->setPalette(captionPalette);
   captionRow->addWidget(FCaption, 1);
   FCaptionButton = new QToolButton(this);
   FCaptionButton->setObjectName(aBar->objectName() + QStringLiteral("CaptionButton"));
@@ -340,7 +337,17 @@ TXqvRibbonGroupView::~TXqvRibbonGroupView() {
   }
 }
 
+void TXqvRibbonGroupView::changeEvent(QEvent* aEvent) {
+  QWidget::changeEvent(aEvent);
+  if (aEvent->type() == QEvent::PaletteChange) SyncBar();
+}
+
 void TXqvRibbonGroupView::SyncBar() {
+  // The caption a little lighter than the items.
+  QPalette captionPalette = palette();
+  captionPalette.setColor(QPalette::WindowText,
+                          Mix(palette().color(QPalette::WindowText), palette().color(QPalette::Window), 0.3));
+  FCaption->setPalette(captionPalette);
   if (!FBar) return;
   FCaption->setText(FBar->Caption());
   FCaptionButton->setVisible(FBar->HasCaptionButton());
@@ -360,11 +367,19 @@ void TXqvRibbonGroupView::RebuildFromLinks() {
   QVBoxLayout* column = nullptr;
   int rows = 0;
   bool any = false;
+  bool separator = false;
   for (int i = 0; i < FBar->LinkCount(); ++i) {
     const TXqvItemLink& link = FBar->Link(i);
     TXqvBarItem* item = link.Item.data();
     if (!item || !link.Visible) continue;
-    if (link.BeginGroup && any) {
+    // A separator item starts a group, as the flag does.
+    if (item->Kind() == TXqvBarItemKind::Separator) {
+      separator = true;
+      continue;
+    }
+    const bool beginsGroup = link.BeginGroup || separator;
+    separator = false;
+    if (beginsGroup && any) {
       auto* line = new QFrame(FContent);
       line->setFrameShape(QFrame::VLine);
       line->setFrameShadow(QFrame::Sunken);
@@ -822,7 +837,6 @@ void TXqvRibbon::UpdateColors() {
 void TXqvRibbon::changeEvent(QEvent* aEvent) {
   if (aEvent->type() == QEvent::PaletteChange) {
     UpdateColors();
-    for (TXqvRibbonGroupView* g : XqvFindViews<TXqvRibbonGroupView>(this)) g->RebuildFromLinks();
     update();
   }
   QWidget::changeEvent(aEvent);

@@ -299,6 +299,7 @@ class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
   void contextMenuEvent(QContextMenuEvent* aEvent) override;
+  void changeEvent(QEvent* aEvent) override;
 
  private:
   void SyncBar();
