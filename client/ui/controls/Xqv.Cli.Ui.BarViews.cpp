@@ -54,6 +54,33 @@ void XqvRetireWidget(QWidget* aWidget) {
 
 bool XqvIsRetired(const QWidget* aWidget) { return aWidget->property("xqvRetired").toBool(); }
 
+QLabel* XqvShowKeyTipLabel(const QString& aTip, QWidget* aAnchor, const QRect& aRect) {
+  QWidget* window = aAnchor->window();
+  auto* label = new QLabel(aTip, window);
+  label->setObjectName(QStringLiteral("ribbonKeyTip"));
+  QFont font = aAnchor->font();
+  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1));
+  font.setBold(true);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  const QPalette pal = QApplication::palette();
+  label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 2px;"
+                                      " padding: 0px 3px; }")
+                           .arg(pal.color(QPalette::ToolTipBase).name(), pal.color(QPalette::ToolTipText).name(),
+                                pal.color(QPalette::Mid).name()));
+  label->adjustSize();
+  label->resize(std::max(label->width(), 16), label->height());
+  const QPoint anchor = aAnchor->mapTo(window, QPoint(aRect.center().x(), aRect.bottom()));
+  QPoint at(anchor.x() - label->width() / 2, anchor.y() - label->height() / 2);
+  at.setX(std::clamp(at.x(), 0, std::max(0, window->width() - label->width())));
+  at.setY(std::clamp(at.y(), 0, std::max(0, window->height() - label->height())));
+  label->move(at);
+  label->show();
+  label->raise();
+  return label;
+}
+
 QPixmap XqvItemPixmap(const TXqvBarItem* aItem, bool isLarge, QIcon::Mode aMode) {
   if (!aItem || aItem->ImageIndex() < 0 || !aItem->Manager()) return QPixmap();
   TXqvImageList* list = isLarge ? aItem->Manager()->LargeImages() : aItem->Manager()->SmallImages();

@@ -43,6 +43,9 @@ QList<T*> XqvFindViews(const QObject* aRoot) {
   }
   return found;
 }
+// A key tip label over the window of aAnchor, centred on the bottom edge of
+// aRect (in aAnchor's coordinates), kept inside the window.
+QLabel* XqvShowKeyTipLabel(const QString& aTip, QWidget* aAnchor, const QRect& aRect);
 // The ribbon a widget belongs to (walking up its parents and popups).
 TXqvRibbon* XqvRibbonOf(const QWidget* aWidget);
 

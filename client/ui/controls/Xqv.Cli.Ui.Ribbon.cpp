@@ -888,6 +888,8 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
       add(FAppKeyTip, FAppButton, FAppButton->rect(), true, [this] {
         HideKeyTips();
         ToggleBackstage();
+        // The backstage's own tips follow.
+        if (FBackstage && FBackstage->IsShown()) FBackstage->ShowKeyTips();
       });
     if (FQat && FQatView && FQatView->isVisibleTo(this)) {
       int n = 0;
@@ -965,32 +967,8 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
     }
   }
   // The labels, over the window that shows each anchor.
-  QFont font = this->font();
-  font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1));
-  font.setBold(true);
-  for (int i = 0; i < FKeyTipTargets.size(); ++i) {
-    const TPlace& place = places[i];
-    QWidget* window = place.Anchor->window();
-    auto* label = new QLabel(FKeyTipTargets[i].Tip, window);
-    label->setObjectName(QStringLiteral("ribbonKeyTip"));
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 2px;"
-                                        " padding: 0px 3px; }")
-                             .arg(palette().color(QPalette::ToolTipBase).name(), palette().color(QPalette::ToolTipText).name(),
-                                  palette().color(QPalette::Mid).name()));
-    label->adjustSize();
-    label->resize(std::max(label->width(), 16), label->height());
-    const QPoint anchor = place.Anchor->mapTo(window, QPoint(place.Rect.center().x(), place.Rect.bottom()));
-    QPoint at(anchor.x() - label->width() / 2, anchor.y() - label->height() / 2);
-    at.setX(std::clamp(at.x(), 0, std::max(0, window->width() - label->width())));
-    at.setY(std::clamp(at.y(), 0, std::max(0, window->height() - label->height())));
-    label->move(at);
-    label->show();
-    label->raise();
-    FKeyTipLabels.append(label);
-  }
+  for (int i = 0; i < FKeyTipTargets.size(); ++i)
+    FKeyTipLabels.append(XqvShowKeyTipLabel(FKeyTipTargets[i].Tip, places[i].Anchor, places[i].Rect));
 }
 
 void TXqvRibbon::KeyTipKey(QKeyEvent* aEvent) {
@@ -1268,9 +1246,52 @@ void TXqvBackstageView::Popup(QWidget* aWindow) {
 
 void TXqvBackstageView::CloseUp() {
   if (!IsShown()) return;
+  HideKeyTips();
   qApp->removeEventFilter(this);
   hide();
   FOnCloseUp.Invoke(this);
+}
+
+void TXqvBackstageView::ShowKeyTips() {
+  HideKeyTips();
+  if (!IsShown()) return;
+  for (QWidget* w : FEntriesBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (XqvIsRetired(w) || w->isHidden()) continue;
+    QString tip;
+    std::function<void()> run;
+    if (TXqvBarItem* item = XqvItemOfView(w)) {
+      QPointer<TXqvBarItem> it(item);
+      tip = item->KeyTip();
+      run = [this, it] {
+        HideKeyTips();
+        if (it) it->Click();
+      };
+    } else if (auto* sheet = dynamic_cast<TXqvBackstageSheet*>(w->property("xqvSheet").value<QObject*>())) {
+      QPointer<TXqvBackstageSheet> sh(sheet);
+      tip = sheet->KeyTip();
+      run = [this, sh] {
+        HideKeyTips();
+        if (sh) SetActiveSheet(sh);
+      };
+    }
+    if (tip.isEmpty()) continue;
+    FKeyTips.append({tip, XqvShowKeyTipLabel(tip, w, QRect(0, 0, 24, w->height())), run});
+  }
+  FKeyTipsShown = true;
+}
+
+void TXqvBackstageView::HideKeyTips() {
+  for (const TKeyTip& t : FKeyTips) delete t.Label.data();
+  FKeyTips.clear();
+  FKeyTipsShown = false;
+  FKeyTipTyped.clear();
+}
+
+QStringList TXqvBackstageView::ShownKeyTips() const {
+  QStringList tips;
+  for (const TKeyTip& t : FKeyTips)
+    if (t.Label && !t.Label->isHidden()) tips.append(t.Tip);
+  return tips;
 }
 
 bool TXqvBackstageView::eventFilter(QObject* aWatched, QEvent* aEvent) {
@@ -1278,13 +1299,60 @@ bool TXqvBackstageView::eventFilter(QObject* aWatched, QEvent* aEvent) {
     setGeometry(FWindow->rect());
     return false;
   }
-  if (aEvent->type() == QEvent::KeyPress && IsShown()) {
-    auto* widget = qobject_cast<QWidget*>(aWatched);
-    auto* key = static_cast<QKeyEvent*>(aEvent);
-    if (widget && widget->window() == window() && key->key() == Qt::Key_Escape) {
-      CloseUp();
+  const QEvent::Type type = aEvent->type();
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress) || !IsShown())
+    return false;
+  auto* widget = qobject_cast<QWidget*>(aWatched);
+  if (!widget || widget->window() != window()) return false;
+  if (type == QEvent::MouseButtonPress) {
+    FAltPending = false;
+    HideKeyTips();
+    return false;
+  }
+  auto* key = static_cast<QKeyEvent*>(aEvent);
+  if (type == QEvent::KeyRelease) {
+    if (key->key() == Qt::Key_Alt && FAltPending) {
+      FAltPending = false;
+      if (FKeyTipsShown) HideKeyTips();
+      else ShowKeyTips();
       return true;
     }
+    return FKeyTipsShown;
+  }
+  if (FKeyTipsShown) {
+    // Escape takes the tips away first, the view then.
+    if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10) {
+      HideKeyTips();
+      return true;
+    }
+    const QString text = key->text().toUpper();
+    if (text.size() != 1 || !text.at(0).isLetterOrNumber()) return true;
+    const QString typed = FKeyTipTyped + text;
+    if (std::none_of(FKeyTips.begin(), FKeyTips.end(), [&](const TKeyTip& t) { return t.Tip.startsWith(typed); }))
+      return true;
+    FKeyTipTyped = typed;
+    for (const TKeyTip& t : FKeyTips)
+      if (t.Tip == typed) {
+        const std::function<void()> run = t.Run;
+        run();
+        return true;
+      }
+    for (const TKeyTip& t : FKeyTips)
+      if (t.Label) t.Label->setVisible(t.Tip.startsWith(FKeyTipTyped));
+    return true;
+  }
+  if (key->key() == Qt::Key_Alt && !key->isAutoRepeat() && (key->modifiers() & ~Qt::AltModifier) == 0) {
+    FAltPending = true;
+    return false;
+  }
+  FAltPending = false;
+  if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
+    ShowKeyTips();
+    return true;
+  }
+  if (key->key() == Qt::Key_Escape) {
+    CloseUp();
+    return true;
   }
   return false;
 }

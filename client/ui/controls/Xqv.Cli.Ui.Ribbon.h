@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Color.h"
 
@@ -353,6 +355,12 @@ class TXqvBackstageView : public QWidget {
   TXqvEvent<TXqvBackstageView*>& OnPopup() { return FOnPopup; }
   TXqvEvent<TXqvBackstageView*>& OnCloseUp() { return FOnCloseUp; }
 
+  // Key tips of the column's items and sheets (Alt or F10 while shown, or
+  // after the application button's tip); Escape takes them away.
+  void ShowKeyTips();
+  void HideKeyTips();
+  QStringList ShownKeyTips() const;
+
   QWidget* Column() const { return FColumn; }
   QToolButton* BackButton() const { return FBack; }
   // The column's button of a sheet or an item.
@@ -369,6 +377,15 @@ class TXqvBackstageView : public QWidget {
     QPointer<TXqvBarItem> Item;
     QPointer<TXqvBackstageSheet> Sheet;
   };
+  struct TKeyTip {
+    QString Tip;
+    QPointer<QLabel> Label;
+    std::function<void()> Run;
+  };
+  QList<TKeyTip> FKeyTips;
+  QString FKeyTipTyped;
+  bool FKeyTipsShown = false;
+  bool FAltPending = false;
   QPointer<TXqvBarManager> FManager;
   QList<TEntry> FEntries;
   QList<TXqvBackstageSheet*> FSheets;

@@ -499,6 +499,25 @@ TEST_F(RibbonTest, TheBackstageViewCoversTheWindowAndClosesByEscapeFileAndItems)
   EXPECT_FALSE(R->Backstage->IsShown());
   EXPECT_EQ(popups, 3);
   EXPECT_EQ(closeUps, 3);
+
+  // Key tips: the application button's, then the column's.
+  Item("barBtnOptions")->SetKeyTip(QStringLiteral("T"));
+  R->Backstage->RebuildColumn();
+  Alt();
+  KeyTips(QStringLiteral("f"));
+  ASSERT_TRUE(R->Backstage->IsShown());
+  EXPECT_EQ(R->Backstage->ShownKeyTips(), (QStringList{QStringLiteral("R"), QStringLiteral("H"), QStringLiteral("T")}));
+  KeyTips(QStringLiteral("h"));
+  EXPECT_EQ(R->Backstage->ActiveSheet(), R->Backstage->Sheet(1));
+  EXPECT_TRUE(R->Backstage->ShownKeyTips().isEmpty());
+  QTest::keyClick(R->Window.get(), Qt::Key_F10);
+  QTest::keyClick(R->Window.get(), Qt::Key_Escape);  // the tips go first
+  EXPECT_TRUE(R->Backstage->IsShown());
+  QSignalSpy options(R->Act(QStringLiteral("actnOptions")), &QAction::triggered);
+  Alt();
+  KeyTips(QStringLiteral("t"));
+  EXPECT_EQ(options.count(), 1);
+  EXPECT_FALSE(R->Backstage->IsShown());
 }
 
 TEST_F(RibbonTest, ColoursComeFromThePaletteAndTheWindowReadsTheRibbonsBackground) {
