@@ -189,8 +189,18 @@ void TXqvRibbonTabStrip::Relayout() {
   }
   QLineEdit* search = FRibbon->SearchBox();
   if (!search->isHidden()) {
-    const int w = search->width() > 0 ? search->maximumWidth() : 204;
+    const int w = search->maximumWidth();
     search->setGeometry(right - w, top + 2, w, kTabRowHeight - 4);
+    right -= w + 4;
+  }
+  // The tab-area toolbars, right to left from the search box.
+  const QList<TXqvToolbarView*> toolbars = FRibbon->TabAreaToolbarViews();
+  for (auto it = toolbars.rbegin(); it != toolbars.rend(); ++it) {
+    TXqvToolbarView* view = *it;
+    if (view->isHidden()) continue;
+    const int w = view->sizeHint().width();
+    view->setGeometry(right - w, top, w, kTabRowHeight);
+    right -= w + 4;
   }
   update();
 }
@@ -521,6 +531,8 @@ TXqvRibbon::TXqvRibbon(TXqvBarManager* aManager, QWidget* aParent) : QWidget(aPa
 TXqvRibbon::~TXqvRibbon() {
   qApp->removeEventFilter(this);
   ClearKeyTipLabels();
+  for (const auto& h : FTabAreaHandlers)
+    if (h.first) h.first->OnLinksChanged().Remove(h.second);
   if (FManager && !FManager->IsDestroying()) FManager->OnItemExecuted().Remove(FExecutedHandler);
 }
 
@@ -610,6 +622,16 @@ void TXqvRibbon::ToggleBackstage() {
   if (!FBackstage) return;
   if (FBackstage->IsShown()) FBackstage->CloseUp();
   else FBackstage->Popup(window());
+}
+
+void TXqvRibbon::AddTabAreaToolbar(TXqvBar* aBar) {
+  if (!aBar) return;
+  auto* view = new TXqvToolbarView(aBar, TXqvItemViewStyle::Small, FStrip);
+  view->setObjectName(aBar->objectName());
+  FTabAreaViews.append(view);
+  FTabAreaHandlers.append({aBar, aBar->OnLinksChanged().Add([this] { FStrip->Relayout(); })});
+  view->show();
+  FStrip->Relayout();
 }
 
 void TXqvRibbon::SetQuickAccessToolbar(TXqvBar* aBar) {
@@ -737,6 +759,8 @@ QList<TXqvRibbonSearchHit> TXqvRibbon::Search(const QString& aText) const {
   for (TXqvRibbonTab* tab : ShownTabs())
     for (int g = 0; g < tab->GroupCount(); ++g)
       if (TXqvBar* bar = tab->Group(g); bar && bar->IsVisible()) walk(bar, {tab->Caption(), bar->Caption()});
+  for (TXqvToolbarView* toolbar : FTabAreaViews)
+    if (toolbar->Bar()) walk(toolbar->Bar(), {});
   if (FBackstage)
     for (TXqvBarItem* item : FBackstage->Items())
       if (item->IsVisible()) consider(item, {XqvPlainCaption(FAppButton->text())});
@@ -916,6 +940,16 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
         BuildKeyTips(2);
       });
     }
+    for (TXqvToolbarView* toolbar : FTabAreaViews)
+      for (TXqvBarItem* item : toolbar->Bar() ? toolbar->Bar()->LinkedItems() : QList<TXqvBarItem*>()) {
+        QWidget* view = toolbar->ItemView(item);
+        if (!view || !item->IsVisible() || !item->IsEnabled()) continue;
+        QPointer<TXqvBarItem> it(item);
+        add(item->KeyTip(), view, view->rect(), true, [this, it] {
+          HideKeyTips();
+          if (it) it->Click();
+        });
+      }
     if (!FSearchBox->isHidden())
       add(FSearchKeyTip, FSearchBox, FSearchBox->rect(), true, [this] {
         HideKeyTips();

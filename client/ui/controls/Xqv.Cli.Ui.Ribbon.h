@@ -126,6 +126,11 @@ class TXqvRibbon : public QWidget {
   TXqvBackstageView* BackstageView() const { return FBackstage; }
   TXqvEvent<TXqvRibbon*>& OnApplicationButtonClick() { return FOnAppButton; }
 
+  // Toolbars in the tab area, left of the search box (their items' key tips
+  // show with the tabs').
+  void AddTabAreaToolbar(TXqvBar* aBar);
+  QList<TXqvToolbarView*> TabAreaToolbarViews() const { return FTabAreaViews; }
+
   // The quick-access toolbar.
   void SetQuickAccessToolbar(TXqvBar* aBar);
   TXqvBar* QuickAccessToolbar() const { return FQat; }
@@ -229,6 +234,8 @@ class TXqvRibbon : public QWidget {
   QList<TXqvRibbonSearchHit> FSearchHits;
   QStackedWidget* FPageHost;
   QPointer<QFrame> FPagePopup;
+  QList<TXqvToolbarView*> FTabAreaViews;
+  QList<QPair<QPointer<TXqvBar>, quint64>> FTabAreaHandlers;
   QPointer<TXqvBar> FQat;
   TXqvToolbarView* FQatView = nullptr;
   TXqvQuickAccessPosition FQatPosition = TXqvQuickAccessPosition::qtpAboveRibbon;

@@ -684,3 +684,24 @@ TEST_F(RibbonTest, AnInRibbonGalleryShowsItsFirstRowAndDropsDownAll) {
   EXPECT_EQ(clicked, QStringList{QStringLiteral("Heading 1")});
   EXPECT_EQ(styles->SelectedItems(), QList<TXqvGalleryGroupItem*>{group->Item(1)});
 }
+
+TEST_F(RibbonTest, ATabAreaToolbarSitsBesideTheSearchBoxWithItsKeyTips) {
+  TXqvBar* close = R->Manager->AddBar(QStringLiteral("barTabAreaClose"), QStringLiteral("Close"));
+  auto* saveAndClose = new QAction(QStringLiteral("Save and Close"), R->Window.get());
+  TXqvBarButton* button = R->Manager->AddButton(QStringLiteral("barBtnSaveAndClose"), saveAndClose);
+  button->SetKeyTip(QStringLiteral("SC"));
+  close->AddLink(button);
+  R->Ribbon->AddTabAreaToolbar(close);
+  QWidget* view = R->Ribbon->TabAreaToolbarViews().value(0)->ItemView(button);
+  ASSERT_NE(view, nullptr);
+  const QRect inStrip(view->mapTo(R->Ribbon->TabStrip(), QPoint(0, 0)), view->size());
+  EXPECT_LE(inStrip.right(), R->Ribbon->SearchBox()->geometry().left());
+  EXPECT_GT(inStrip.left(), R->Ribbon->TabRect(R->Tools).right());
+  QSignalSpy spy(saveAndClose, &QAction::triggered);
+  QTest::mouseClick(view, Qt::LeftButton);
+  Alt();
+  EXPECT_TRUE(R->Ribbon->ShownKeyTips().contains(QStringLiteral("SC")));
+  KeyTips(QStringLiteral("sc"));
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(R->Ribbon->Search(QStringLiteral("save and")).value(0).Item.data(), button);
+}
