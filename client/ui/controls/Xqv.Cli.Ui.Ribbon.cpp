@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -27,9 +28,10 @@ constexpr int kTabRowHeight = 26;
 constexpr int kContextBandHeight = 18;
 constexpr int kPageHeight = 96;
 
+// In 8 bits a channel, as colour values (TColor) carry it.
 QColor Mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t));
+  const auto channel = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+  return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
 }
 
 QColor PageColor(const QPalette& aPalette) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "../TestWindows.h"
 #include "../UiTestFixture.h"
 #include "TestRibbon.h"
 #include "Xqv.SysUtils.h"
@@ -704,4 +705,19 @@ TEST_F(RibbonTest, ATabAreaToolbarSitsBesideTheSearchBoxWithItsKeyTips) {
   KeyTips(QStringLiteral("sc"));
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(R->Ribbon->Search(QStringLiteral("save and")).value(0).Item.data(), button);
+}
+
+TEST_F(RibbonTest, ABackstageSheetHostsAFrameInTheRibbonsBackground) {
+  TXqvBackstageSheet* help = R->Backstage->Sheet(1);
+  auto* frame = new TTestFrame(QStringLiteral("frmBackstageHelp"));
+  frame->SetupAndShowFrame(help, alClient, R->Ribbon->GetColorBackground());
+  EXPECT_EQ(frame->parentWidget(), help);
+  R->Backstage->Popup();
+  R->Backstage->SetActiveSheet(help);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->palette().color(QPalette::Window), R->Ribbon->ColorBackground());
+  EXPECT_GT(frame->height(), help->height() / 2);  // the sheet's client area
+  R->Backstage->CloseUp();
+  EXPECT_FALSE(frame->isVisible());
 }
