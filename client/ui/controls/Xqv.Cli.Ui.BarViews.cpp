@@ -38,6 +38,14 @@ QString TwoLineCaption(const QString& aCaption) {
   return s;
 }
 
+// The gallery's image size, else the entry's glyph or its image list's.
+QSize EntryImageSize(const TXqvGalleryItem* aGallery, const TXqvGalleryGroupItem* aEntry) {
+  if (!aGallery->ImageSize().isEmpty()) return aGallery->ImageSize();
+  if (aEntry && !aEntry->Glyph().isNull()) return aEntry->Glyph().size();
+  if (aGallery->Images()) return QSize(aGallery->Images()->Size(), aGallery->Images()->Size());
+  return QSize(16, 16);
+}
+
 void CloseOpenMenus() {
   while (QWidget* popup = QApplication::activePopupWidget()) {
     if (!popup->close()) break;
@@ -79,12 +87,6 @@ QLabel* XqvShowKeyTipLabel(const QString& aTip, QWidget* aAnchor, const QRect& a
   label->show();
   label->raise();
   return label;
-}
-
-QPixmap XqvItemPixmap(const TXqvBarItem* aItem, bool isLarge, QIcon::Mode aMode) {
-  if (!aItem || aItem->ImageIndex() < 0 || !aItem->Manager()) return QPixmap();
-  TXqvImageList* list = isLarge ? aItem->Manager()->LargeImages() : aItem->Manager()->SmallImages();
-  return list ? list->Pixmap(aItem->ImageIndex(), 0, aMode) : QPixmap();
 }
 
 QIcon XqvItemIcon(const TXqvBarItem* aItem, bool isLarge) {
@@ -429,18 +431,7 @@ void TXqvGalleryView::SyncFromItem() {
 QSize TXqvGalleryView::CellSize() const {
   auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
   if (!gallery) return QSize(20, 20);
-  QSize image = gallery->ImageSize();
-  if (image.isEmpty()) {
-    for (TXqvGalleryGroupItem* e : gallery->AllItems())
-      if (!e->Glyph().isNull()) {
-        image = e->Glyph().size();
-        break;
-      }
-  }
-  if (image.isEmpty()) image = QSize(16, 16);
-  if (gallery->Images() && gallery->ImageSize().isEmpty() && gallery->AllItems().size() &&
-      gallery->AllItems().first()->Glyph().isNull())
-    image = QSize(gallery->Images()->Size(), gallery->Images()->Size());
+  const QSize image = EntryImageSize(gallery, gallery->AllItems().value(0));
   const QFontMetrics fm(font());
   switch (gallery->ItemTextPosition()) {
     case TXqvGalleryTextPosition::itpNone:
@@ -560,10 +551,7 @@ void TXqvGalleryView::paintEvent(QPaintEvent*) {
       p.drawRect(r.adjusted(0, 0, -1, -1));
     }
     const QIcon::Mode mode = e->IsEnabled() ? QIcon::Normal : QIcon::Disabled;
-    QSize image = gallery->ImageSize();
-    if (image.isEmpty()) image = e->Glyph().isNull() ? QSize(16, 16) : e->Glyph().size();
-    if (gallery->Images() && gallery->ImageSize().isEmpty() && e->Glyph().isNull())
-      image = QSize(gallery->Images()->Size(), gallery->Images()->Size());
+    const QSize image = EntryImageSize(gallery, e);
     QRect imageRect;
     QRect textRect;
     switch (gallery->ItemTextPosition()) {

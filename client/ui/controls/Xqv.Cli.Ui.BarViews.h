@@ -227,8 +227,8 @@ class TXqvGalleryDropDown : public QFrame, public IXqvItemLinksView {
   QWidget* FButtons;
 };
 
-// The pixmap of an item's image in the size a style draws (empty without).
-QPixmap XqvItemPixmap(const TXqvBarItem* aItem, bool isLarge, QIcon::Mode aMode = QIcon::Normal);
+// The icon of an item's image from the manager's small or large list (empty
+// without one).
 QIcon XqvItemIcon(const TXqvBarItem* aItem, bool isLarge);
 
 // A row of a toolbar's items (the quick-access toolbar, a status bar

@@ -118,8 +118,8 @@ class TXqvBarItem : public QObject {
   // Width of the editor part of edits and combos (0: the view's default).
   int Width() const { return FWidth; }
   void SetWidth(int aWidth);
-  // Rough: whether a click runs something (buttons) rather than opening a
-  // list of further items.
+  // Whether a click runs a command (buttons) rather than opening a list of
+  // further items; the search lists only these.
   virtual bool IsRunnable() const { return false; }
   // What a click does: runs the action (buttons), opens nothing here.
   virtual void Click();

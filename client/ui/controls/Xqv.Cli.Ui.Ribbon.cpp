@@ -148,9 +148,7 @@ QSize TXqvRibbonTabStrip::sizeHint() const { return QSize(400, ContextBandHeight
 
 QRect TXqvRibbonTabStrip::TabRect(const TXqvRibbonTab* aTab) const {
   const QFontMetrics fm(font());
-  int x = FRibbon->ApplicationButton()->isVisible() || !FRibbon->ApplicationButton()->isHidden()
-              ? FRibbon->ApplicationButton()->geometry().right() + 5
-              : 4;
+  int x = FRibbon->ApplicationButton()->isHidden() ? 4 : FRibbon->ApplicationButton()->geometry().right() + 5;
   const int top = ContextBandHeight();
   const QList<TXqvRibbonTab*> tabs = FRibbon->ShownTabs();
   for (TXqvRibbonTab* t : tabs) {
@@ -179,9 +177,8 @@ void TXqvRibbonTabStrip::Relayout() {
   const int appWidth = std::max(56, app->fontMetrics().horizontalAdvance(app->text()) + 28);
   app->setGeometry(0, top, appWidth, kTabRowHeight);
   int right = width() - 2;
-  for (QWidget* w : {static_cast<QWidget*>(FRibbon->HelpButton()), static_cast<QWidget*>(nullptr)}) {
-    if (!w || w->isHidden()) continue;
-    w->setGeometry(right - 24, top + 1, 24, kTabRowHeight - 2);
+  if (QToolButton* help = FRibbon->HelpButton(); !help->isHidden()) {
+    help->setGeometry(right - 24, top + 1, 24, kTabRowHeight - 2);
     right -= 26;
   }
   QToolButton* minimize = findChild<QToolButton*>(QStringLiteral("ribbonMinimize"));
