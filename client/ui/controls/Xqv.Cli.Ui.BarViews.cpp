@@ -89,6 +89,45 @@ QLabel* XqvShowKeyTipLabel(const QString& aTip, QWidget* aAnchor, const QRect& a
   return label;
 }
 
+void TXqvKeyTips::Add(const QString& aTip, QWidget* aAnchor, const QRect& aRect, std::function<void()> aRun) {
+  if (aTip.isEmpty() || !aAnchor) return;
+  FTips.append({aTip.toUpper(), XqvShowKeyTipLabel(aTip.toUpper(), aAnchor, aRect), std::move(aRun)});
+}
+
+void TXqvKeyTips::Clear() {
+  for (const TTip& t : FTips) delete t.Label.data();
+  FTips.clear();
+  FTyped.clear();
+}
+
+QStringList TXqvKeyTips::Shown() const {
+  QStringList tips;
+  for (const TTip& t : FTips)
+    if (t.Label && !t.Label->isHidden()) tips.append(t.Tip);
+  return tips;
+}
+
+void TXqvKeyTips::Type(const QKeyEvent* aKey) {
+  if (aKey->key() == Qt::Key_Backspace) {
+    FTyped.chop(1);
+  } else {
+    const QString text = aKey->text().toUpper();
+    if (text.size() != 1 || !text.at(0).isLetterOrNumber()) return;
+    const QString typed = FTyped + text;
+    if (std::none_of(FTips.begin(), FTips.end(), [&](const TTip& t) { return t.Tip.startsWith(typed); })) return;
+    FTyped = typed;
+    for (const TTip& t : FTips)
+      if (t.Tip == typed) {
+        // The run may clear this set.
+        const std::function<void()> run = t.Run;
+        run();
+        return;
+      }
+  }
+  for (const TTip& t : FTips)
+    if (t.Label) t.Label->setVisible(t.Tip.startsWith(FTyped));
+}
+
 QIcon XqvItemIcon(const TXqvBarItem* aItem, bool isLarge) {
   if (!aItem || aItem->ImageIndex() < 0 || !aItem->Manager()) return QIcon();
   TXqvImageList* list = isLarge ? aItem->Manager()->LargeImages() : aItem->Manager()->SmallImages();

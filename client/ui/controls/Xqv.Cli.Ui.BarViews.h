@@ -5,6 +5,7 @@
 // is gone shows nothing and does nothing.
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QWidgetAction>
+
+#include <functional>
 
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Gallery.h"
@@ -46,6 +49,52 @@ QList<T*> XqvFindViews(const QObject* aRoot) {
 // A key tip label over the window of aAnchor, centred on the bottom edge of
 // aRect (in aAnchor's coordinates), kept inside the window.
 QLabel* XqvShowKeyTipLabel(const QString& aTip, QWidget* aAnchor, const QRect& aRect);
+// Key tips on show: typing narrows them, the tip typed whole runs.
+class TXqvKeyTips {
+ public:
+  TXqvKeyTips() = default;
+  TXqvKeyTips(const TXqvKeyTips&) = delete;
+  TXqvKeyTips& operator=(const TXqvKeyTips&) = delete;
+  ~TXqvKeyTips() { Clear(); }
+  // Shows a tip (nothing for an empty one or no anchor).
+  void Add(const QString& aTip, QWidget* aAnchor, const QRect& aRect, std::function<void()> aRun);
+  void Clear();
+  bool IsEmpty() const { return FTips.isEmpty(); }
+  // The tips shown now, in order.
+  QStringList Shown() const;
+  // A key while the tips show: a letter or digit that continues some tip
+  // narrows them (others are ignored), Backspace takes one back; the tip
+  // typed whole runs (and may clear the set).
+  void Type(const QKeyEvent* aKey);
+
+ private:
+  struct TTip {
+    QString Tip;
+    QPointer<QLabel> Label;
+    std::function<void()> Run;
+  };
+  QList<TTip> FTips;
+  QString FTyped;
+};
+
+// Alt pressed and released with no other key between: the switch of key
+// tips.
+class TXqvAltTap {
+ public:
+  void Press(const QKeyEvent* aKey) {
+    FPending = aKey->key() == Qt::Key_Alt && !aKey->isAutoRepeat() && (aKey->modifiers() & ~Qt::AltModifier) == 0;
+  }
+  bool Release(const QKeyEvent* aKey) {
+    const bool tap = FPending && aKey->key() == Qt::Key_Alt;
+    if (aKey->key() == Qt::Key_Alt) FPending = false;
+    return tap;
+  }
+  void Reset() { FPending = false; }
+
+ private:
+  bool FPending = false;
+};
+
 // The ribbon a widget belongs to (walking up its parents and popups).
 TXqvRibbon* XqvRibbonOf(const QWidget* aWidget);
 

@@ -529,7 +529,7 @@ TXqvRibbon::TXqvRibbon(TXqvBarManager* aManager, QWidget* aParent) : QWidget(aPa
 
 TXqvRibbon::~TXqvRibbon() {
   qApp->removeEventFilter(this);
-  ClearKeyTipLabels();
+  FKeyTips.Clear();
   for (const auto& h : FTabAreaHandlers)
     if (h.first) h.first->OnLinksChanged().Remove(h.second);
   if (FManager && !FManager->IsDestroying()) FManager->OnItemExecuted().Remove(FExecutedHandler);
@@ -870,41 +870,19 @@ void TXqvRibbon::changeEvent(QEvent* aEvent) {
 void TXqvRibbon::ShowKeyTips() { BuildKeyTips(1); }
 
 void TXqvRibbon::HideKeyTips() {
-  if (FKeyTipLevel == 0 && FKeyTipLabels.isEmpty()) return;
+  if (FKeyTipLevel == 0 && FKeyTips.IsEmpty()) return;
   FKeyTipLevel = 0;
-  FKeyTipTyped.clear();
-  FKeyTipTargets.clear();
-  ClearKeyTipLabels();
+  FKeyTips.Clear();
 }
 
-void TXqvRibbon::ClearKeyTipLabels() {
-  for (const QPointer<QLabel>& l : FKeyTipLabels) delete l.data();
-  FKeyTipLabels.clear();
-}
-
-QStringList TXqvRibbon::ShownKeyTips() const {
-  QStringList tips;
-  for (int i = 0; i < FKeyTipTargets.size() && i < FKeyTipLabels.size(); ++i)
-    if (FKeyTipLabels[i] && !FKeyTipLabels[i]->isHidden()) tips.append(FKeyTipTargets[i].Tip);
-  return tips;
-}
+QStringList TXqvRibbon::ShownKeyTips() const { return FKeyTips.Shown(); }
 
 void TXqvRibbon::BuildKeyTips(int aLevel) {
-  FKeyTipTargets.clear();
-  FKeyTipTyped.clear();
-  ClearKeyTipLabels();
+  FKeyTips.Clear();
   FKeyTipLevel = aLevel;
   if (aLevel == 0) return;
-  struct TPlace {
-    QWidget* Anchor;
-    QRect Rect;
-    bool Below;
-  };
-  QList<TPlace> places;
-  auto add = [&](const QString& aTip, QWidget* aAnchor, const QRect& aRect, bool isBelow, std::function<void()> aRun) {
-    if (aTip.isEmpty() || !aAnchor) return;
-    FKeyTipTargets.append({aTip.toUpper(), aAnchor, std::move(aRun)});
-    places.append({aAnchor, aRect, isBelow});
+  auto add = [this](const QString& aTip, QWidget* aAnchor, const QRect& aRect, bool, std::function<void()> aRun) {
+    FKeyTips.Add(aTip, aAnchor, aRect, std::move(aRun));
   };
   if (aLevel == 1) {
     if (!FAppButton->isHidden())
@@ -999,9 +977,6 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
       }
     }
   }
-  // The labels, over the window that shows each anchor.
-  for (int i = 0; i < FKeyTipTargets.size(); ++i)
-    FKeyTipLabels.append(XqvShowKeyTipLabel(FKeyTipTargets[i].Tip, places[i].Anchor, places[i].Rect));
 }
 
 void TXqvRibbon::KeyTipKey(QKeyEvent* aEvent) {
@@ -1014,25 +989,7 @@ void TXqvRibbon::KeyTipKey(QKeyEvent* aEvent) {
     }
     return;
   }
-  if (aEvent->key() == Qt::Key_Backspace) {
-    FKeyTipTyped.chop(1);
-  } else {
-    const QString text = aEvent->text().toUpper();
-    if (text.size() != 1 || !text.at(0).isLetterOrNumber()) return;
-    const QString typed = FKeyTipTyped + text;
-    if (std::none_of(FKeyTipTargets.begin(), FKeyTipTargets.end(),
-                     [&](const TKeyTipTarget& t) { return t.Tip.startsWith(typed); }))
-      return;
-    FKeyTipTyped = typed;
-    for (const TKeyTipTarget& t : FKeyTipTargets)
-      if (t.Tip == typed) {
-        const std::function<void()> run = t.Run;
-        run();
-        return;
-      }
-  }
-  for (int i = 0; i < FKeyTipTargets.size() && i < FKeyTipLabels.size(); ++i)
-    if (FKeyTipLabels[i]) FKeyTipLabels[i]->setVisible(FKeyTipTargets[i].Tip.startsWith(FKeyTipTyped));
+  FKeyTips.Type(aEvent);
 }
 
 bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
@@ -1063,7 +1020,7 @@ bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
       if (widget == window() && !FPagePopup) HideKeyTips();
       return false;
     case QEvent::MouseButtonPress:
-      FAltPending = false;
+      FAlt.Reset();
       HideKeyTips();
       return false;
     case QEvent::KeyPress: {
@@ -1076,11 +1033,7 @@ bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
         KeyTipKey(key);
         return true;
       }
-      if (key->key() == Qt::Key_Alt && !key->isAutoRepeat() && (key->modifiers() & ~Qt::AltModifier) == 0) {
-        FAltPending = true;
-        return false;
-      }
-      FAltPending = false;
+      FAlt.Press(key);
       if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
         ShowKeyTips();
         return true;
@@ -1089,8 +1042,7 @@ bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
     }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(aEvent);
-      if (key->key() == Qt::Key_Alt && FAltPending) {
-        FAltPending = false;
+      if (FAlt.Release(key)) {
         if (FKeyTipLevel > 0) HideKeyTips();
         else ShowKeyTips();
         return true;
@@ -1307,25 +1259,13 @@ void TXqvBackstageView::ShowKeyTips() {
         if (sh) SetActiveSheet(sh);
       };
     }
-    if (tip.isEmpty()) continue;
-    FKeyTips.append({tip, XqvShowKeyTipLabel(tip, w, QRect(0, 0, 24, w->height())), run});
+    FKeyTips.Add(tip, w, QRect(0, 0, 24, w->height()), run);
   }
-  FKeyTipsShown = true;
 }
 
-void TXqvBackstageView::HideKeyTips() {
-  for (const TKeyTip& t : FKeyTips) delete t.Label.data();
-  FKeyTips.clear();
-  FKeyTipsShown = false;
-  FKeyTipTyped.clear();
-}
+void TXqvBackstageView::HideKeyTips() { FKeyTips.Clear(); }
 
-QStringList TXqvBackstageView::ShownKeyTips() const {
-  QStringList tips;
-  for (const TKeyTip& t : FKeyTips)
-    if (t.Label && !t.Label->isHidden()) tips.append(t.Tip);
-  return tips;
-}
+QStringList TXqvBackstageView::ShownKeyTips() const { return FKeyTips.Shown(); }
 
 bool TXqvBackstageView::eventFilter(QObject* aWatched, QEvent* aEvent) {
   if (aWatched == FWindow && aEvent->type() == QEvent::Resize && IsShown()) {
@@ -1338,47 +1278,27 @@ bool TXqvBackstageView::eventFilter(QObject* aWatched, QEvent* aEvent) {
   auto* widget = qobject_cast<QWidget*>(aWatched);
   if (!widget || widget->window() != window()) return false;
   if (type == QEvent::MouseButtonPress) {
-    FAltPending = false;
+    FAlt.Reset();
     HideKeyTips();
     return false;
   }
   auto* key = static_cast<QKeyEvent*>(aEvent);
+  const bool shown = !FKeyTips.IsEmpty();
   if (type == QEvent::KeyRelease) {
-    if (key->key() == Qt::Key_Alt && FAltPending) {
-      FAltPending = false;
-      if (FKeyTipsShown) HideKeyTips();
+    if (FAlt.Release(key)) {
+      if (shown) HideKeyTips();
       else ShowKeyTips();
       return true;
     }
-    return FKeyTipsShown;
+    return shown;
   }
-  if (FKeyTipsShown) {
+  if (shown) {
     // Escape takes the tips away first, the view then.
-    if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10) {
-      HideKeyTips();
-      return true;
-    }
-    const QString text = key->text().toUpper();
-    if (text.size() != 1 || !text.at(0).isLetterOrNumber()) return true;
-    const QString typed = FKeyTipTyped + text;
-    if (std::none_of(FKeyTips.begin(), FKeyTips.end(), [&](const TKeyTip& t) { return t.Tip.startsWith(typed); }))
-      return true;
-    FKeyTipTyped = typed;
-    for (const TKeyTip& t : FKeyTips)
-      if (t.Tip == typed) {
-        const std::function<void()> run = t.Run;
-        run();
-        return true;
-      }
-    for (const TKeyTip& t : FKeyTips)
-      if (t.Label) t.Label->setVisible(t.Tip.startsWith(FKeyTipTyped));
+    if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10) HideKeyTips();
+    else FKeyTips.Type(key);
     return true;
   }
-  if (key->key() == Qt::Key_Alt && !key->isAutoRepeat() && (key->modifiers() & ~Qt::AltModifier) == 0) {
-    FAltPending = true;
-    return false;
-  }
-  FAltPending = false;
+  FAlt.Press(key);
   if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
     ShowKeyTips();
     return true;

@@ -21,6 +21,7 @@
 
 #include <functional>
 
+#include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Color.h"
 
@@ -205,15 +206,9 @@ class TXqvRibbon : public QWidget {
   void changeEvent(QEvent* aEvent) override;
 
  private:
-  struct TKeyTipTarget {
-    QString Tip;
-    QPointer<QWidget> Anchor;
-    std::function<void()> Run;
-  };
   void UpdateColors();
   void PlaceQuickAccess();
   void BuildKeyTips(int aLevel);
-  void ClearKeyTipLabels();
   void KeyTipKey(QKeyEvent* aEvent);
   void UpdateSearch(const QString& aText);
   void ToggleBackstage();
@@ -245,10 +240,8 @@ class TXqvRibbon : public QWidget {
   QString FAppKeyTip = QStringLiteral("F");
   QString FSearchKeyTip;
   int FKeyTipLevel = 0;
-  QString FKeyTipTyped;
-  QList<TKeyTipTarget> FKeyTipTargets;
-  QList<QPointer<QLabel>> FKeyTipLabels;
-  bool FAltPending = false;
+  TXqvKeyTips FKeyTips;
+  TXqvAltTap FAlt;
   quint64 FExecutedHandler = 0;
   TXqvEvent<TXqvRibbonTab*> FOnTabChanged;
   TXqvEvent<TXqvRibbon*> FOnAppButton;
@@ -384,15 +377,8 @@ class TXqvBackstageView : public QWidget {
     QPointer<TXqvBarItem> Item;
     QPointer<TXqvBackstageSheet> Sheet;
   };
-  struct TKeyTip {
-    QString Tip;
-    QPointer<QLabel> Label;
-    std::function<void()> Run;
-  };
-  QList<TKeyTip> FKeyTips;
-  QString FKeyTipTyped;
-  bool FKeyTipsShown = false;
-  bool FAltPending = false;
+  TXqvKeyTips FKeyTips;
+  TXqvAltTap FAlt;
   QPointer<TXqvBarManager> FManager;
   QList<TEntry> FEntries;
   QList<TXqvBackstageSheet*> FSheets;
