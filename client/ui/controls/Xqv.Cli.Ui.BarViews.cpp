@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSizeGrip>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -280,12 +281,13 @@ void TXqvButtonView::SyncFromItem() {
   setVisible(FItem->IsVisible());
 }
 
-bool TXqvButtonView::OpenMenu() {
+bool TXqvButtonView::OpenMenu(bool withKeyTips) {
   if (auto* gallery = dynamic_cast<TXqvGalleryItem*>(FItem.data())) {
     gallery->DropDown(this);
     return true;
   }
   if (!FMenu) return false;
+  if (auto* menu = dynamic_cast<TXqvMenuView*>(FMenu)) menu->SetKeyTipsOnShow(withKeyTips);
   showMenu();
   return true;
 }
@@ -838,6 +840,67 @@ void TXqvMenuView::mouseReleaseEvent(QMouseEvent* aEvent) {
     return;
   }
   QMenu::mouseReleaseEvent(aEvent);
+}
+
+void TXqvMenuView::ShowKeyTips() {
+  FKeyTips.Clear();
+  for (QAction* a : actions()) {
+    if (!a->isVisible() || !a->isEnabled() || a->isSeparator()) continue;
+    const QRect row = actionGeometry(a);
+    const QRect at(row.left(), row.top(), 28, row.height());
+    QPointer<QAction> action(a);
+    if (auto* entry = dynamic_cast<TXqvMenuAction*>(a)) {
+      if (!entry->Item()) continue;
+      FKeyTips.Add(entry->Item()->KeyTip(), this, at, [this, action] {
+        FKeyTips.Clear();
+        if (!action) return;
+        if (QMenu* sub = action->menu()) {
+          if (auto* view = dynamic_cast<TXqvMenuView*>(sub)) view->SetKeyTipsOnShow(true);
+          setActiveAction(action);
+          sub->popup(mapToGlobal(actionGeometry(action).topRight()));
+          return;
+        }
+        CloseOpenMenus();
+        if (action) action->trigger();
+      });
+    } else if (auto* holder = dynamic_cast<QWidgetAction*>(a)) {
+      auto* edit = dynamic_cast<TXqvEditView*>(holder->defaultWidget());
+      if (!edit || !edit->Item()) continue;
+      QPointer<TXqvEditView> e(edit);
+      FKeyTips.Add(edit->Item()->KeyTip(), this, at, [this, e] {
+        FKeyTips.Clear();
+        if (e) e->FocusEditor();
+      });
+    }
+  }
+}
+
+void TXqvMenuView::showEvent(QShowEvent* aEvent) {
+  QMenu::showEvent(aEvent);
+  if (!FKeyTipsOnShow) return;
+  FKeyTipsOnShow = false;
+  // Once the entries have their places.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) ShowKeyTips();
+  });
+}
+
+void TXqvMenuView::hideEvent(QHideEvent* aEvent) {
+  FKeyTips.Clear();
+  QMenu::hideEvent(aEvent);
+}
+
+void TXqvMenuView::keyPressEvent(QKeyEvent* aEvent) {
+  if (!FKeyTips.IsEmpty()) {
+    const QString text = aEvent->text();
+    if ((text.size() == 1 && text.at(0).isLetterOrNumber()) || aEvent->key() == Qt::Key_Backspace) {
+      FKeyTips.Type(aEvent);
+      return;
+    }
+    // Any other key: the menu's own handling, without tips.
+    FKeyTips.Clear();
+  }
+  QMenu::keyPressEvent(aEvent);
 }
 
 bool TXqvMenuView::event(QEvent* aEvent) {

@@ -120,8 +120,9 @@ class TXqvButtonView : public QToolButton, public TXqvItemViewBase {
  public:
   TXqvButtonView(TXqvBarItem* aItem, TXqvItemViewStyle aStyle, QWidget* aParent);
   void SyncFromItem() override;
-  // Opens the drop-down (key tips); false without one.
-  bool OpenMenu();
+  // Opens the drop-down, with its entries' key tips when asked; false
+  // without one.
+  bool OpenMenu(bool withKeyTips = false);
 
  protected:
   bool event(QEvent* aEvent) override;
@@ -235,15 +236,25 @@ class TXqvMenuView : public QMenu, public IXqvItemLinksView {
   ~TXqvMenuView() override;
   void RebuildFromLinks() override;
   TXqvItemLinks* Links() const { return FLinks; }
+  // Key tips of the entries: shown once the menu is open when a key tip
+  // opened it; an entry's tip runs it, a submenu's opens it with its tips.
+  void SetKeyTipsOnShow(bool aShow) { FKeyTipsOnShow = aShow; }
+  void ShowKeyTips();
+  QStringList ShownKeyTips() const { return FKeyTips.Shown(); }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
+  void keyPressEvent(QKeyEvent* aEvent) override;
+  void showEvent(QShowEvent* aEvent) override;
+  void hideEvent(QHideEvent* aEvent) override;
   bool event(QEvent* aEvent) override;
 
  private:
   TXqvItemLinks* FLinks;
   QPointer<QObject> FLinksObject;
   bool FDirty = true;
+  bool FKeyTipsOnShow = false;
+  TXqvKeyTips FKeyTips;
 };
 
 // A menu entry standing for an item.

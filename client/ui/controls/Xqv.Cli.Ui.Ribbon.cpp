@@ -902,7 +902,8 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
         add(QString::number(n), view, view->rect(), true, [this, v] {
           HideKeyTips();
           if (auto* b = dynamic_cast<TXqvButtonView*>(v.data())) {
-            if (b->Item() && (b->Item()->Kind() == TXqvBarItemKind::SubItem)) QTimer::singleShot(0, b, [b] { b->OpenMenu(); });
+            if (b->Item() && (b->Item()->Kind() == TXqvBarItemKind::SubItem))
+              QTimer::singleShot(0, b, [b] { b->OpenMenu(true); });
             else if (b->Item()) b->Item()->Click();
           }
         });
@@ -961,7 +962,7 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
           if (opens && button) {
             // Opening a menu runs a loop of its own: not inside this key's
             // handling.
-            QTimer::singleShot(0, button, [button] { button->OpenMenu(); });
+            QTimer::singleShot(0, button, [button] { button->OpenMenu(true); });
             return;
           }
           it->Click();

@@ -266,18 +266,39 @@ TEST_F(RibbonTest, KeyTipsOfATabAndAnItemRunItAndEscapeStepsBack) {
   // Keys reach the window again.
   EXPECT_EQ(add.count() + remove.count(), 2);
 
-  // A submenu's tip opens its menu.
+  // A submenu's tip opens its menu with its entries' tips; a nested
+  // submenu's tip opens that one, an entry's runs it.
+  Item("barBtnBackupProject")->SetKeyTip(QStringLiteral("B"));
+  Item("barSubDatabase")->SetKeyTip(QStringLiteral("D"));
+  Item("barBtnVacuumProject")->SetKeyTip(QStringLiteral("V"));
+  QSignalSpy vacuum(R->Act(QStringLiteral("actnVacuum")), &QAction::triggered);
   QString opened;
+  QStringList tips;
+  QString nested;
+  QStringList nestedTips;
   QTimer::singleShot(150, [&] {
-    if (auto* m = OpenPopup<QMenu>()) {
-      opened = m->objectName();
-      m->close();
-    }
+    auto* m = OpenPopup<TXqvMenuView>();
+    if (!m) return;
+    opened = m->objectName();
+    tips = m->ShownKeyTips();
+    QTest::keyClick(m, 'd');
+    QTimer::singleShot(150, [&] {
+      auto* sub = OpenPopup<TXqvMenuView>();
+      if (!sub) return;
+      nested = sub->objectName();
+      nestedTips = sub->ShownKeyTips();
+      QTest::keyClick(sub, 'v');
+    });
   });
   Alt();
   KeyTips(QStringLiteral("tm"));
-  QTest::qWait(400);
+  QTest::qWait(600);
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   EXPECT_EQ(opened, QStringLiteral("barSubMaintenance"));
+  EXPECT_EQ(tips, (QStringList{QStringLiteral("B"), QStringLiteral("D")}));
+  EXPECT_EQ(nested, QStringLiteral("barSubDatabase"));
+  EXPECT_EQ(nestedTips, QStringList{QStringLiteral("V")});
+  EXPECT_EQ(vacuum.count(), 1);
 }
 
 TEST_F(RibbonTest, AGridGallerySelectsManyAsThePointerMovesAndReportsClicks) {
