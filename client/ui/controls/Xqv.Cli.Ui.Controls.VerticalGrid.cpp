@@ -172,6 +172,8 @@ void TXqvVerticalGridRow::Refresh() {
 TXqvVerticalGrid::TXqvVerticalGrid(QWidget* aParent) : QTreeWidget(aParent) {
   setColumnCount(2);
   setHeaderHidden(true);
+  // The two columns share the width: nothing to scroll sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setRootIsDecorated(true);
   setIndentation(12);
   setAlternatingRowColors(false);
@@ -183,7 +185,7 @@ TXqvVerticalGrid::TXqvVerticalGrid(QWidget* aParent) : QTreeWidget(aParent) {
   header()->setStretchLastSection(true);
   header()->setSectionResizeMode(kCaptionColumn, QHeaderView::Interactive);
   header()->setMinimumSectionSize(FRowHeaderMin);
-  setColumnWidth(kCaptionColumn, 101);
+  FitColumns();
   QObject::connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* aItem, int aColumn) {
     TXqvVerticalGridRow* row = RowOf(aItem);
     if (!row || aColumn != kValueColumn || row->Editor() != TXqvGridEditor::geCheck || row->ReadOnly()) return;
@@ -278,20 +280,27 @@ void TXqvVerticalGrid::SetFocusedRow(TXqvVerticalGridRow* aRow) {
 
 void TXqvVerticalGrid::SetRowHeaderWidth(int aWidth, int aMinimum) {
   FRowHeaderMin = aMinimum;
+  FRowHeaderWidth = std::max(aWidth, aMinimum);
   header()->setMinimumSectionSize(std::min(aMinimum, FValueMin));
-  setColumnWidth(kCaptionColumn, std::max(aWidth, aMinimum));
+  FitColumns();
 }
 
 void TXqvVerticalGrid::SetValueMinWidth(int aMinimum) {
   FValueMin = aMinimum;
   header()->setMinimumSectionSize(std::min(FRowHeaderMin, aMinimum));
+  FitColumns();
 }
 
 void TXqvVerticalGrid::resizeEvent(QResizeEvent* aEvent) {
   QTreeWidget::resizeEvent(aEvent);
-  // The value column keeps its minimum by narrowing the caption column.
+  FitColumns();
+}
+
+void TXqvVerticalGrid::FitColumns() {
+  // The caption column has its width unless the value column would get
+  // less than its minimum; it never goes below its own minimum.
   const int room = viewport()->width() - FValueMin;
-  if (columnWidth(kCaptionColumn) > room) setColumnWidth(kCaptionColumn, std::max(FRowHeaderMin, room));
+  setColumnWidth(kCaptionColumn, std::max(FRowHeaderMin, std::min(FRowHeaderWidth, room)));
 }
 
 void TXqvVerticalGrid::BeginUpdate() {

@@ -95,7 +95,9 @@ class TXqvVerticalGrid : public QTreeWidget {
   void resizeEvent(QResizeEvent* aEvent) override;
 
  private:
+  void FitColumns();
   std::vector<std::unique_ptr<TXqvVerticalGridRow>> FRows;
+  int FRowHeaderWidth = 101;
   int FRowHeaderMin = 30;
   int FValueMin = 50;
   int FUpdates = 0;
