@@ -41,10 +41,7 @@ TXqvDataTreeModel::TXqvDataTreeModel(std::shared_ptr<TXqvMemTableStore> aStore, 
       FCursor(std::make_unique<TXqvMemDataTable>(FStore)),
       FFields(aFields) {
   ResolveColumns();
-  TTree t = Build();
-  FNodes = std::move(t.Nodes);
-  FTop = std::move(t.Top);
-  FByKey = std::move(t.ByKey);
+  Take(Build());
   FListener = FStore->AddChangeListener([this] { Follow(); });
 }
 
@@ -95,6 +92,7 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
   // and every walk ends.
   t.Nodes.reserve(rowOfKey.size());
   t.ByKey.reserve(rowOfKey.size());
+  t.ByRowId.reserve(rowOfKey.size());
   sortRows(top);
   struct Frame {
     int Node;                 // -1 for the root
@@ -129,6 +127,7 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
     }
     t.Nodes.push_back(std::move(node));
     t.ByKey.insert(key, number);
+    t.ByRowId.insert(r->Id, number);
     auto kids = childrenOf.find(key);
     if (kids != childrenOf.end() && !kids->empty()) {
       sortRows(*kids);
@@ -138,24 +137,52 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
   return t;
 }
 
+void TXqvDataTreeModel::Take(TTree&& aTree) {
+  FNodes = std::move(aTree.Nodes);
+  FTop = std::move(aTree.Top);
+  FByKey = std::move(aTree.ByKey);
+  FByRowId = std::move(aTree.ByRowId);
+  FVersion = FStore->Version();
+}
+
+bool TXqvDataTreeModel::FollowOneUpdate() {
+  // Only when this is the one change since the nodes were built (a catch-up
+  // after disabled controls compares everything).
+  if (FStore->Version() != FVersion + 1 || FStore->LastChange() != TXqvMemTableStore::TLastChange::lcUpdate)
+    return false;
+  const TXqvMemRow* row = FStore->FindRow(FStore->LastUpdatedId());
+  if (!row) return false;
+  const auto it = FByRowId.constFind(row->Id);
+  if (it == FByRowId.constEnd()) return false;
+  TNode& node = FNodes[*it];
+  for (int col : {FKeyCol, FParentCol, FOrderCol})
+    if (col >= 0 && !(node.Values[col] == row->Values[col])) return false;
+  FVersion = FStore->Version();
+  if (node.Values == row->Values) return true;
+  node.Values = row->Values;
+  const quintptr id = quintptr(*it + 1);
+  dataChanged(createIndex(node.Row, 0, id), createIndex(node.Row, std::max(0, FColumnCount - 1), id));
+  return true;
+}
+
 void TXqvDataTreeModel::Follow() {
   if (FStore->Columns().size() != FColumnCount || FStore->ColumnIndex(FFields.KeyField) != FKeyCol) {
     // New columns (only while a table is set up): nothing to keep.
     beginResetModel();
     ResolveColumns();
-    TTree t = Build();
-    FNodes = std::move(t.Nodes);
-    FTop = std::move(t.Top);
-    FByKey = std::move(t.ByKey);
+    Take(Build());
     endResetModel();
     return;
   }
+  if (FollowOneUpdate()) return;
   TTree t = Build();
   bool sameShape = t.Nodes.size() == FNodes.size();
   for (size_t i = 0; sameShape && i < FNodes.size(); ++i)
     sameShape = t.Nodes[i].Key == FNodes[i].Key && t.Nodes[i].Parent == FNodes[i].Parent;
   if (sameShape) {
     // Values only: the rows whose copy differs (shared copies compare at once).
+    FByRowId = std::move(t.ByRowId);
+    FVersion = FStore->Version();
     for (size_t i = 0; i < FNodes.size(); ++i) {
       TNode& old = FNodes[i];
       TNode& now = t.Nodes[i];
@@ -176,9 +203,7 @@ void TXqvDataTreeModel::Follow() {
     const int now = old ? t.ByKey.value(old->Key, -1) : -1;
     to.append(now < 0 ? QModelIndex() : createIndex(t.Nodes[now].Row, idx.column(), quintptr(now + 1)));
   }
-  FNodes = std::move(t.Nodes);
-  FTop = std::move(t.Top);
-  FByKey = std::move(t.ByKey);
+  Take(std::move(t));
   changePersistentIndexList(from, to);
   layoutChanged();
 }

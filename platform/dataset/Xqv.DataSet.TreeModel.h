@@ -85,7 +85,12 @@ class TXqvDataTreeModel : public QAbstractItemModel {
     std::vector<TNode> Nodes;  // depth-first order: a node's number is its absolute index
     std::vector<int> Top;
     QHash<QString, int> ByKey;
+    QHash<qint64, int> ByRowId;
   };
+  // One update of values that leave the structure as it is; false when
+  // the change may move nodes.
+  bool FollowOneUpdate();
+  void Take(TTree&& aTree);
   TTree Build() const;
   void ResolveColumns();
   const TNode* NodeOf(const QModelIndex& aIndex) const;
@@ -99,4 +104,6 @@ class TXqvDataTreeModel : public QAbstractItemModel {
   std::vector<TNode> FNodes;
   std::vector<int> FTop;
   QHash<QString, int> FByKey;
+  QHash<qint64, int> FByRowId;
+  quint64 FVersion = 0;  // the store's version the nodes show
 };
