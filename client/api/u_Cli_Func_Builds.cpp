@@ -26,9 +26,9 @@ namespace {
 const QString kId = QStringLiteral("idbuilds");
 const QString kOrder = QStringLiteral("order");
 
-// The build name as one folder name: no path separators, no leading dots
-// (so neither ".." nor a hidden folder), no blanks around it.
-QString AsOneFolder(const QString& aName) {
+}  // namespace
+
+QString XqvAsOnePathComponent(const QString& aName) {
   QString s = aName;
   s.remove(QLatin1Char('/'));
   s.remove(QLatin1Char('\\'));
@@ -37,8 +37,6 @@ QString AsOneFolder(const QString& aName) {
   while (dots < s.size() && s[dots] == QLatin1Char('.')) ++dots;
   return s.mid(dots).trimmed();
 }
-
-}  // namespace
 
 // Every build has a name to read: an unnamed one answers its default name.
 bool XqvBuildExists(const QString& aBuildId) { return XqvBuilds && !XqvBuilds->GetBuildName(aBuildId).isEmpty(); }
@@ -445,8 +443,8 @@ QString TXqvBuildsEx::GetValidBuildOutput(const QString& aBuildId, const QString
   const QString given = aBuildOutput.trimmed();
   if (!given.isEmpty()) return given;
   const QString kind = XqvBuilds ? XqvBuilds->GetBuildKind(aBuildId) : QString();
-  QString folder = AsOneFolder(XqvBuilds ? XqvBuilds->GetBuildName(aBuildId) : QString());
-  if (folder.isEmpty()) folder = AsOneFolder(kind);
+  QString folder = XqvAsOnePathComponent(XqvBuilds ? XqvBuilds->GetBuildName(aBuildId) : QString());
+  if (folder.isEmpty()) folder = XqvAsOnePathComponent(kind);
   const QString title = XqvProjects ? XqvProjects->GetProjectTitle().trimmed() : QString();
   const QString file = Strings().FilterAlphaNumericString(title, true, true, true);
   const QString extension =
@@ -455,4 +453,19 @@ QString TXqvBuildsEx::GetValidBuildOutput(const QString& aBuildId, const QString
   if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
   if (!folder.isEmpty()) path += folder + QLatin1Char('/');
   return path + file + QLatin1Char('.') + extension;
+}
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvBuildInfo::StaticRtti() {
+  using T = TXqvBuildInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Builds.TXqvBuildInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Kind"), &T::Kind)
+                                     .Field(QStringLiteral("Name"), &T::Name)
+                                     .Field(QStringLiteral("Enabled"), &T::Enabled)
+                                     .Field(QStringLiteral("Order"), &T::Order)
+                                     .Field(QStringLiteral("Output"), &T::Output)
+                                     .Field(QStringLiteral("Template"), &T::Template)
+                                     .Build();
+  return t;
 }

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "u_Cli_Func_Associations.h"
+#include "Xqv.Types.Rtti.h"
 
 class IXqvCliOptionsSettings;
 class IXqvCliServiceStrings;
@@ -40,6 +41,8 @@ struct TXqvBuildInfo {
   QString Output;
   QString Template;
   bool operator==(const TXqvBuildInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvBuildInfoArray = QList<TXqvBuildInfo>;
 
@@ -153,6 +156,9 @@ class TXqvBuildsEx : public TXqvFuncBase {
 // Whether aBuildId names a build (exact id); false while there is no builds
 // object. The side tables create rows only for a build that exists.
 bool XqvBuildExists(const QString& aBuildId);
+// A name as one path component: no path separators, no leading dots (so
+// neither ".." nor a hidden entry), no blanks around it.
+QString XqvAsOnePathComponent(const QString& aName);
 
 extern TXqvBuilds* XqvBuilds;
 extern TXqvBuildsEx* XqvBuildsEx;

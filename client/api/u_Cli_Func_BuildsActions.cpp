@@ -383,3 +383,19 @@ void TXqvBuildsActions::_SetBuildActionOrder(const QString& aBuildActionId, int 
     throw;
   }
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvBuildActionInstanceInfo::StaticRtti() {
+  using T = TXqvBuildActionInstanceInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_BuildsActions.TXqvBuildActionInstanceInfo"))
+                                     .Field(QStringLiteral("id"), &T::id)
+                                     .Field(QStringLiteral("name"), &T::name)
+                                     .Field(QStringLiteral("description"), &T::description)
+                                     .Field(QStringLiteral("actiontype"), &T::actiontype)
+                                     .Field(QStringLiteral("content"), &T::content)
+                                     .Field(QStringLiteral("kind"), &T::kind)
+                                     .Field(QStringLiteral("enabled"), &T::enabled)
+                                     .Field(QStringLiteral("order"), &T::order)
+                                     .Build();
+  return t;
+}

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include "u_Cli_Func_Associations.h"
+#include "Xqv.Types.Rtti.h"
 
 class IAdvancedBuildsActions;
 
@@ -32,6 +33,8 @@ struct TXqvBuildActionInstanceInfo {
   bool enabled = false;
   int order = 0;
   bool operator==(const TXqvBuildActionInstanceInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvBuildActionInstanceInfoArray = QList<TXqvBuildActionInstanceInfo>;
 

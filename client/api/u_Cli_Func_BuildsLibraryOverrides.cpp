@@ -797,3 +797,15 @@ void XqvUnwireBuildsLibraryOverrides() {
                                            TXqvApplyUpdatesStepHandler{});
   if (XqvProjects) XqvProjects->CancelUpdates[2] = nullptr;
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvBuildLibraryOverrideInfo::StaticRtti() {
+  using T = TXqvBuildLibraryOverrideInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_BuildsLibraryOverrides.TXqvBuildLibraryOverrideInfo"))
+                                     .Field(QStringLiteral("idBuild"), &T::idBuild)
+                                     .Field(QStringLiteral("idLibraryItem"), &T::idLibraryItem)
+                                     .Field(QStringLiteral("isEnabled"), &T::isEnabled)
+                                     .Field(QStringLiteral("Properties"), &T::Properties)
+                                     .Build();
+  return t;
+}

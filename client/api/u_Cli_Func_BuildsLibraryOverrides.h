@@ -39,6 +39,7 @@
 
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Associations.h"
+#include "Xqv.Types.Rtti.h"
 
 class QBuffer;
 class QIODevice;
@@ -55,6 +56,8 @@ struct TXqvBuildLibraryOverrideInfo {
   bool isEnabled = false;
   QString Properties;
   bool operator==(const TXqvBuildLibraryOverrideInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvBuildLibraryOverrideInfoArray = QList<TXqvBuildLibraryOverrideInfo>;
 

@@ -147,3 +147,14 @@ void TXqvBuildsStyles::SetBuildStyleEnabled(const QString& aBuildId, const QStri
     throw;
   }
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvBuildStyleInfo::StaticRtti() {
+  using T = TXqvBuildStyleInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_BuildsStyles.TXqvBuildStyleInfo"))
+                                     .Field(QStringLiteral("Name"), &T::Name)
+                                     .Field(QStringLiteral("Enabled"), &T::Enabled)
+                                     .Field(QStringLiteral("Content"), &T::Content)
+                                     .Build();
+  return t;
+}

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "u_Cli_Func_Associations.h"
+#include "Xqv.Types.Rtti.h"
 
 class IAdvancedBuildsStyles;
 
@@ -21,6 +22,8 @@ struct TXqvBuildStyleInfo {
   bool Enabled = false;
   QString Content;
   bool operator==(const TXqvBuildStyleInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvBuildStyleInfoArray = QList<TXqvBuildStyleInfo>;
 

@@ -129,10 +129,12 @@ QStringList TXqvBuildsTags::GetBuildsAssociatedWithTag(const QString& aTagName) 
 
 // --- TXqvBuildsTagsEx -------------------------------------------------------------
 
-void TXqvBuildsTagsEx::ConditionAdd(const QString& aCondition, QStringList* aConditionList) {
-  if (!aConditionList) return;
-  if (AllTags().contains(aCondition, Qt::CaseInsensitive) && !aConditionList->contains(aCondition, Qt::CaseInsensitive))
-    aConditionList->append(UpperAscii(aCondition));
+bool TXqvBuildsTagsEx::ConditionAdd(const QString& aCondition, QStringList* aConditionList) {
+  if (!aConditionList) return false;
+  if (!AllTags().contains(aCondition, Qt::CaseInsensitive) || aConditionList->contains(aCondition, Qt::CaseInsensitive))
+    return false;
+  aConditionList->append(UpperAscii(aCondition));
+  return true;
 }
 
 void TXqvBuildsTagsEx::ConditionInvert(QStringList* aConditionList) {

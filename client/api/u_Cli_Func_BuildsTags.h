@@ -41,8 +41,9 @@ class TXqvBuildsTags : public TXqvFuncBaseFiltered {
 class TXqvBuildsTagsEx {
  public:
   // Adds aCondition in upper case (ASCII letters) when it names a tag and
-  // the list does not hold it yet. Nothing for a null list.
-  void ConditionAdd(const QString& aCondition, QStringList* aConditionList);
+  // the list does not hold it yet; whether it was added. Nothing (false)
+  // for a null list.
+  bool ConditionAdd(const QString& aCondition, QStringList* aConditionList);
   // Replaces the list by all the tags it does not hold.
   void ConditionInvert(QStringList* aConditionList);
   // Removes the first entry equal to aCondition in upper case; whether it

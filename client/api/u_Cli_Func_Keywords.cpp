@@ -450,3 +450,13 @@ std::unique_ptr<TXqvTreeKeyword> TXqvKeywordsEx::_ToTree() {
   }
 }
 
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvKeywordsInfo::StaticRtti() {
+  using T = TXqvKeywordsInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Keywords.TXqvKeywordsInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Caption"), &T::Caption)
+                                     .Field(QStringLiteral("ParentId"), &T::ParentId)
+                                     .Build();
+  return t;
+}

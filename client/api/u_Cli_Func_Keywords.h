@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "u_Cli_Func_Base.h"
+#include "Xqv.Types.Rtti.h"
 
 class TXqvTreeKeyword;
 
@@ -19,10 +20,14 @@ struct TXqvKeywordsInfo {
   QString Caption;
   QString ParentId;
   bool operator==(const TXqvKeywordsInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvKeywordsInfoArray = QList<TXqvKeywordsInfo>;
 
 enum TXqvKeywordsAttachMode { xkamAdd = 0, xkamAddFirst = 1, xkamAddChild = 2, xkamAddChildFirst = 3, xkamInsert = 4 };
+XQV_RTTI_ENUM(TXqvKeywordsAttachMode, "u_Cli_Func_Keywords.TXqvKeywordsAttachMode", "xkamAdd", "xkamAddFirst", "xkamAddChild",
+              "xkamAddChildFirst", "xkamInsert")
 
 class TXqvKeywords : public TXqvFuncBase {
  public:

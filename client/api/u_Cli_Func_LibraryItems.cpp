@@ -1213,3 +1213,16 @@ void XqvUnwireLibraryItems() {
   if (XqvProjects) XqvProjects->CancelUpdates[1] = nullptr;
   XqvGeneratorGraphicContentHook() = nullptr;
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvLibraryItemsInfo::StaticRtti() {
+  using T = TXqvLibraryItemsInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_LibraryItems.TXqvLibraryItemsInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Caption"), &T::Caption)
+                                     .Field(QStringLiteral("Extension"), &T::Extension)
+                                     .Field(QStringLiteral("Kind"), &T::Kind)
+                                     .Field(QStringLiteral("Source"), &T::Source)
+                                     .Build();
+  return t;
+}

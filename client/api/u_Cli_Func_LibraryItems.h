@@ -36,6 +36,7 @@
 
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Base.h"
+#include "Xqv.Types.Rtti.h"
 
 class QBuffer;
 class QIODevice;
@@ -68,6 +69,8 @@ enum : int { xlsStored = 1, xlsFile = 2, xlsUrl = 3 };
 // no sibling order: the first three put the item beside the reference, the
 // other two into it (or into the nearest folder above it).
 enum TXqvLibraryItemAttachMode { xlamAdd, xlamAddFirst, xlamAddChild, xlamAddChildFirst, xlamInsert };
+XQV_RTTI_ENUM(TXqvLibraryItemAttachMode, "u_Cli_Func_LibraryItems.TXqvLibraryItemAttachMode", "xlamAdd", "xlamAddFirst",
+              "xlamAddChild", "xlamAddChildFirst", "xlamInsert")
 
 struct TXqvLibraryItemsInfo {
   QString Id;
@@ -75,6 +78,8 @@ struct TXqvLibraryItemsInfo {
   QString Extension;
   int Kind = 0;
   int Source = 0;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvLibraryItemsInfoArray = QList<TXqvLibraryItemsInfo>;
 
@@ -229,11 +234,13 @@ class TXqvLibraryItemsEx : public TXqvFuncBase {
   // HTML (a file, else a length-prefixed text stream) read into a headless
   // editor and stored as the item's rich-text content.
   bool _SetItemContentRVF_FromHtml(const QString& anItemId, const QString& aFileName, QIODevice* aStream);
+  // A picture of the class the bytes' format names; null for no bytes or
+  // bytes of no known picture format.
+  std::unique_ptr<TXqvPicture> PictureFromBytes(const QByteArray& aBytes);
 
  private:
   std::unique_ptr<TXqvPicture> Placeholder(const QString& aTitle, const QString& aDescription, int aWidth,
                                            int aHeight, bool isDeleted);
-  std::unique_ptr<TXqvPicture> PictureFromBytes(const QByteArray& aBytes);
   IXqvCliServiceGraphics& Graphics();
 
   std::shared_ptr<IXqvCliServiceGraphics> FSvcGraphics;

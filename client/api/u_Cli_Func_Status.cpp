@@ -257,3 +257,15 @@ void TXqvStatus::MoveStatusFirst(const QString& aStatusId) {
     throw;
   }
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvStatusInfo::StaticRtti() {
+  using T = TXqvStatusInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Status.TXqvStatusInfo"))
+                                     .Field(QStringLiteral("Id"), &T::Id)
+                                     .Field(QStringLiteral("Caption"), &T::Caption)
+                                     .Field(QStringLiteral("Color"), &T::Color)
+                                     .Field(QStringLiteral("Order"), &T::Order)
+                                     .Build();
+  return t;
+}

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "u_Cli_Func_Base.h"
+#include "Xqv.Types.Rtti.h"
 
 struct TXqvStatusInfo {
   QString Id;
@@ -14,6 +15,8 @@ struct TXqvStatusInfo {
   int Color = 0;
   int Order = 0;
   bool operator==(const TXqvStatusInfo&) const = default;
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvStatusInfoArray = QList<TXqvStatusInfo>;
 

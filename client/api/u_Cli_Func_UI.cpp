@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 
 #include <utility>
@@ -50,14 +51,13 @@ QString NodeId(const QModelIndex& aNode) {
   return v.isNull() ? QString() : v.toString();
 }
 
-// Hands each node's id to aMethod until it answers true: the nodes in list
-// order, or with aWithChildren each one's subtree depth first, parent
-// before children, every node once in the whole run.
-void VisitNodes(const QList<QPersistentModelIndex>& aNodes, const TXqvSelectedExecMethod& aMethod, bool aWithChildren) {
+// The ids of the nodes in list order, or with aWithChildren of each one's
+// subtree depth first, parent before children, every node once.
+QStringList NodeIds(const QList<QPersistentModelIndex>& aNodes, bool aWithChildren) {
+  QStringList ids;
   if (!aWithChildren) {
-    for (const QPersistentModelIndex& node : aNodes)
-      if (aMethod(NodeId(node))) return;
-    return;
+    for (const QPersistentModelIndex& node : aNodes) ids << NodeId(node);
+    return ids;
   }
   QSet<QPersistentModelIndex> visited;
   for (const QPersistentModelIndex& top : aNodes) {
@@ -68,11 +68,12 @@ void VisitNodes(const QList<QPersistentModelIndex>& aNodes, const TXqvSelectedEx
       const QPersistentModelIndex key(node);
       if (!node.isValid() || visited.contains(key)) continue;
       visited.insert(key);
-      if (aMethod(NodeId(node))) return;
+      ids << NodeId(node);
       const QAbstractItemModel* model = node.model();
       for (int r = model->rowCount(node); r-- > 0;) stack.push_back(model->index(r, 0, node));
     }
   }
+  return ids;
 }
 
 }  // namespace
@@ -250,30 +251,30 @@ bool TXqvUI::SetCurrentKeyword(const QString& aKeywordId) {
 
 // ------------------------------------------------------------ moving to a topic
 
-void TXqvUI::GoToTopic(const QString& aTopicId) {
+bool TXqvUI::GoToTopic(const QString& aTopicId) {
   if (aTopicId != GetCurrentTopic()) {
     // Applied when the editor has loaded the topic.
-    SetCurrentTopic(aTopicId);
-    return;
+    return SetCurrentTopic(aTopicId);
   }
   ApplyPendingPosition(GetTopicEditorObject());
+  return !aTopicId.isEmpty();
 }
 
-void TXqvUI::SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos) {
+bool TXqvUI::SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos) {
   try {
     FNextLinearPos = aLinearPos;
-    GoToTopic(aTopicId);
+    return GoToTopic(aTopicId);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvUI.SetCurrentTopicAndPlaceCursor(\"%s\", %d)"), {aTopicId, aLinearPos});
     throw;
   }
 }
 
-void TXqvUI::SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart, int aSelectionLength) {
+bool TXqvUI::SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart, int aSelectionLength) {
   try {
     FNextSelectionStart = aSelectionStart;
     FNextSelectionLength = aSelectionLength;
-    GoToTopic(aTopicId);
+    return GoToTopic(aTopicId);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvUI.SetCurrentTopicAndSelect(\"%s\", %d, %d)"),
                {aTopicId, aSelectionStart, aSelectionLength});
@@ -281,10 +282,10 @@ void TXqvUI::SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionSta
   }
 }
 
-void TXqvUI::SetCurrentTopicAndShowCheckpoint(const QString& aTopicId, const QString& aCheckpointName) {
+bool TXqvUI::SetCurrentTopicAndShowCheckpoint(const QString& aTopicId, const QString& aCheckpointName) {
   try {
     FNextCheckpointToShow = aCheckpointName;
-    GoToTopic(aTopicId);
+    return GoToTopic(aTopicId);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvUI.SetCurrentTopicAndShowCheckpoint(\"%s\", \"%s\")"), {aTopicId, aCheckpointName});
     throw;
@@ -385,13 +386,21 @@ void TXqvUI::DoTopicEditorReady(QObject* anEditor) {
 
 void TXqvUI::ForEachSelected(TUIControlType aTree, const TXqvSelectedExecMethod& aMethod, bool doIncludeChildren) {
   if (!aMethod) return;
-  QObject* tree = GetControl(aTree);
+  // The method may do anything, also close the window that holds the tree.
+  const QPointer<QObject> tree = GetControl(aTree);
   const auto service = DevExpress();
   if (!tree || !service) return;
   CancelEditTree(aTree);
   const QList<QPersistentModelIndex> saved = service->TreeList_SaveSelection(tree);
-  WithCleanUp([&] { VisitNodes(saved, aMethod, doIncludeChildren); },
-              [&] { service->TreeList_RestoreSelection(tree, saved); });
+  const QStringList ids = NodeIds(saved, doIncludeChildren);
+  WithCleanUp(
+      [&] {
+        for (const QString& id : ids)
+          if (aMethod(id)) return;
+      },
+      [&] {
+        if (tree) service->TreeList_RestoreSelection(tree, saved);
+      });
 }
 
 void TXqvUI::ForEachSelectedTopicDo(const TXqvSelectedExecMethod& aSelectedExecMethod) {

@@ -64,10 +64,11 @@ class TXqvUI {
   // ---- moving to a topic with a position: the position is applied at
   // once when the topic is already current, else when the topic editor
   // reports the topic loaded (the next editor-ready event, whichever topic
-  // that is, if the topic cannot be found).
-  void SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos);
-  void SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart, int aSelectionLength);
-  void SetCurrentTopicAndShowCheckpoint(const QString& aTopicId, const QString& aCheckpointName);
+  // that is, if the topic cannot be found). Whether the topic was found
+  // (it is the current one or the UI table has it).
+  bool SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos);
+  bool SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart, int aSelectionLength);
+  bool SetCurrentTopicAndShowCheckpoint(const QString& aTopicId, const QString& aCheckpointName);
   bool SetCurrentTopicByHelpId(const QString& aHelpId);
   bool SetCurrentTopicByHelpContext(int aHelpContext);
   // Only a topic link counts: with a selection it selects, else with a
@@ -81,7 +82,9 @@ class TXqvUI {
   // ---- the selections of the trees (uiTreeToc, uiTreeKeywords,
   // uiTreeLibrary): the method gets each selected node's id (empty for a
   // node without one) and stops the iteration by answering true; the
-  // tree's selection is the same afterwards.
+  // tree's selection is the same afterwards, also when the method fails.
+  // The ids are read before the first call, so a method that deletes or
+  // moves items of the tree never makes the walk reach a removed node.
   void ForEachSelectedTopicDo(const TXqvSelectedExecMethod& aSelectedExecMethod);
   void ForEachSelectedKeywordDo(const TXqvSelectedExecMethod& aSelectedExecMethod);
   // With doIncludeChildren every node below a selected one too, depth
@@ -104,7 +107,7 @@ class TXqvUI {
   bool LocateId(const char* aTable, const char* aIdField, const QString& anId);
   template <class I>
   I* MainFormAs();
-  void GoToTopic(const QString& aTopicId);
+  bool GoToTopic(const QString& aTopicId);
   void ApplyPendingPosition(QObject* anEditor);
   void DoTopicEditorReady(QObject* anEditor);
   void ForEachSelected(TUIControlType aTree, const TXqvSelectedExecMethod& aMethod, bool doIncludeChildren);

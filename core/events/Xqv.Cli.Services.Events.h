@@ -29,6 +29,10 @@ enum TUIControlType {
   uiTopicEditor, uiStyleRepository, uiImageListSmall, uiImageListLarge, uiPopupToc,
   uiDialogOpen, uiDialogSave, uiDialogColor, uiDialogPrint
 };
+XQV_RTTI_ENUM(TUIControlType, "Xqv.Cli.Services.TUIControlType", "uiActionInsertHyperlink", "uiMainForm", "uiPanelToc",
+              "uiMainRibbon", "uiMainBarManager", "uiMainBarStyleRepository", "uiMainActionList", "uiTreeToc",
+              "uiTreeKeywords", "uiTreeLibrary", "uiTopicEditor", "uiStyleRepository", "uiImageListSmall",
+              "uiImageListLarge", "uiPopupToc", "uiDialogOpen", "uiDialogSave", "uiDialogColor", "uiDialogPrint")
 
 // (getter, handler arguments); a reference argument is the raiser's own
 // variable (var and out arguments). Object arguments are not owned.

@@ -51,6 +51,69 @@ TXqvScriptObjectRef TXqvScriptCallInfo::AsObject(int i) const {
   if (v.k != VK::Obj || !v.h) return {};
   return TXqvScriptObjectRef(std::static_pointer_cast<ObjectInst>(v.h));
 }
+// The arguments of a call from the host, converted to the routine's
+// parameter types (missing ones take their defaults); a var parameter
+// refers to its slot of refs.
+static void HostArguments(Routine* r, const QVariantList& aArgs, ExecData* ex, std::vector<Value>& vals,
+                          std::vector<Value>& refs) {
+  const size_t n = r->sig.params.size();
+  vals.assign(n, Value());
+  refs.assign(n, Value());
+  for (size_t i = 0; i < n; ++i) {
+    const Param& p = r->sig.params[i];
+    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, ex) : p.def;
+    if (p.isRef()) {
+      refs[i] = std::move(v);
+      vals[i].k = VK::Ref;
+      vals[i].p = &refs[i];
+    } else {
+      vals[i] = std::move(v);
+    }
+  }
+}
+
+TXqvScriptProcRef TXqvScriptCallInfo::AsProc(int i) const {
+  Value& v = ArgAt(FCtx, i);
+  TXqvScriptProcRef r;
+  if (v.k != VK::Proc || !v.h || !static_cast<ProcData*>(v.h.get())->r) return r;
+  r.FProc = v.h;
+  r.FEx = FCtx.ex;
+  r.FLine = FCtx.pos.line;
+  r.FCol = FCtx.pos.col;
+  r.FFile = FCtx.pos.file;
+  return r;
+}
+
+QVariant TXqvScriptProcRef::Call(const QVariantList& aArgs) const {
+  auto* d = static_cast<ProcData*>(static_cast<Heap*>(FProc.get()));
+  if (!d || !d->r) throw TXqvScriptError(QStringLiteral("Procedural value is nil"));
+  ExecData* ex = ExecData::Current();
+  if (!ex || ex != FEx) throw TXqvScriptError(QStringLiteral("A procedural value was called outside its script run"));
+  Routine* r = d->r;
+  const size_t n = r->sig.params.size();
+  if ((size_t)aArgs.size() > n) throw TXqvScriptError(QStringLiteral("Too many arguments for \"%1\"").arg(r->name));
+  for (size_t i = aArgs.size(); i < n; ++i)
+    if (!r->sig.params[i].hasDefault) throw TXqvScriptError(QStringLiteral("Not enough arguments for \"%1\"").arg(r->name));
+  std::vector<Value> vals, refs;
+  HostArguments(r, aArgs, ex, vals, refs);
+  // The routine and its Self stay alive for the call whatever it does with
+  // the value it came from.
+  std::shared_ptr<void> keep = FProc;
+  Value self = d->self;
+  Frame f{nullptr, nullptr, ex};
+  CallSpec c;
+  c.r = r;
+  c.self = r->isMethod ? &self : nullptr;
+  c.pre = vals.data();
+  c.preCount = (int)n;
+  c.pos = Pos{FLine, FCol, FFile};
+  c.isVirtual = r->vmt >= 0;
+  Value out;
+  Invoke(f, c, out);
+  if (!r->sig.result) return QVariant();
+  return ToVariant(out, r->sig.result);
+}
+
 void TXqvScriptCallInfo::SetVar(int i, const QVariant& aValue) {
   Value& v = ArgAt(FCtx, i);
   v = FromVariant(aValue, FCtx.r->sig.params[i].type, FCtx.ex);
@@ -436,19 +499,8 @@ QVariant TXqvScriptExecution::CallFunction(const QString& aName, const QVariantL
       if (ok) { r = c; break; }
     }
   if (!r) throw TXqvScriptError(QStringLiteral("Wrong number of arguments for \"%1\"").arg(aName));
-  std::vector<Value> vals(r->sig.params.size());
-  std::vector<Value> refs(r->sig.params.size());
-  for (size_t i = 0; i < r->sig.params.size(); ++i) {
-    const Param& p = r->sig.params[i];
-    Value v = i < (size_t)aArgs.size() ? FromVariant(aArgs[i], p.type, &ex) : p.def;
-    if (p.isRef()) {
-      refs[i] = std::move(v);
-      vals[i].k = VK::Ref;
-      vals[i].p = &refs[i];
-    } else {
-      vals[i] = std::move(v);
-    }
-  }
+  std::vector<Value> vals, refs;
+  HostArguments(r, aArgs, &ex, vals, refs);
   Value out;
   QString err;
   bool ok = Guarded(ex, [&] {

@@ -111,6 +111,29 @@ class TXqvScriptObjectRef {
   std::shared_ptr<xqvs::ObjectInst> FObj;
 };
 
+// A procedural value (a script function or method pointer) that a native
+// call received as an argument. Call runs the routine nested in the running
+// execution, with the recursion limit and cancellation in force; an
+// exception raised inside passes out of Call unchanged (the script's finally
+// blocks have run), so that it reaches the script that called the native as
+// the same exception. Native code in between must let it pass (clean up and
+// rethrow). Only valid while the execution that passed it runs.
+class TXqvScriptProcRef {
+ public:
+  TXqvScriptProcRef() = default;
+  bool IsNil() const { return !FProc; }
+  // The arguments converted from Variants to the routine's parameter types
+  // (missing ones take their defaults); the result as a Variant (invalid for
+  // a procedure).
+  QVariant Call(const QVariantList& aArgs) const;
+
+ private:
+  friend class TXqvScriptCallInfo;
+  std::shared_ptr<void> FProc;
+  xqvs::ExecData* FEx = nullptr;
+  int FLine = 0, FCol = 0, FFile = 0;
+};
+
 // Typed access to the arguments, Self and result of a native call.
 // Records cross as QVariantMap (field by field by name), arrays as
 // QVariantList, Booleans, integers (qint64), floats and strings as such.
@@ -126,6 +149,8 @@ class TXqvScriptCallInfo {
   QVariant AsVariant(int aIndex) const;
   QVariantList AsArray(int aIndex) const;
   TXqvScriptObjectRef AsObject(int aIndex) const;
+  // A procedural argument (nil for nil).
+  TXqvScriptProcRef AsProc(int aIndex) const;
   QString AsString(const QString& aName) const { return AsString(ArgIndex(aName)); }
   qint64 AsInteger(const QString& aName) const { return AsInteger(ArgIndex(aName)); }
   bool AsBoolean(const QString& aName) const { return AsBoolean(ArgIndex(aName)); }

@@ -61,9 +61,11 @@ void TXqvGraphic::SetSize(int aWidth, int aHeight) {
   aWidth = std::clamp(aWidth, 0, 32768);
   aHeight = std::clamp(aHeight, 0, 32768);
   if (aWidth == 0 || aHeight == 0) {
+    FSource.clear();
     FImage = QImage();
     return;
   }
+  FSource.clear();
   QImage n(aWidth, aHeight, FImage.isNull() ? QImage::Format_ARGB32 : FImage.format());
   if (n.isNull()) Fail(QStringLiteral("Out of memory for a picture of %1 x %2").arg(aWidth).arg(aHeight), "EOutOfResources");
   n.fill(Qt::transparent);
@@ -83,10 +85,12 @@ void TXqvGraphic::LoadFromBytes(const QByteArray& aBytes) {
   QImage img = r.read();
   if (img.isNull()) Fail(QStringLiteral("Unsupported picture data: %1").arg(r.errorString()), "EInvalidGraphic");
   FImage = img;
+  FSource.clear();
   if (!fmt.isEmpty()) FFormat = fmt.toUpper();
 }
 QByteArray TXqvGraphic::SaveToBytes() const {
   CheckKind();
+  if (!FSource.isEmpty()) return FSource;
   QByteArray out;
   QBuffer buf(&out);
   buf.open(QIODevice::WriteOnly);

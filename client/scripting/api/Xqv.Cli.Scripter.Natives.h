@@ -4,6 +4,8 @@
 // plain program objects; the registrar only exposes them.
 #include <QByteArray>
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,11 @@ class TXqvGraphic : public TXqvScriptNative {
   TXqvGraphic() = default;
   explicit TXqvGraphic(QImage aImage, QByteArray aFormat = "PNG")
       : FImage(std::move(aImage)), FFormat(std::move(aFormat)), FIsBaseKind(false) {}
+  // A picture read from aSource (its format's bytes): until it is changed,
+  // it saves exactly those bytes, so a vector or metafile picture of the
+  // program crosses a script unchanged.
+  TXqvGraphic(QImage aImage, QByteArray aFormat, QByteArray aSource)
+      : FImage(std::move(aImage)), FFormat(std::move(aFormat)), FSource(std::move(aSource)), FIsBaseKind(false) {}
   QString ScriptClassName() const override { return QStringLiteral("TGraphic"); }
 
   bool IsBaseKind() const { return FIsBaseKind; }
@@ -45,7 +52,21 @@ class TXqvGraphic : public TXqvScriptNative {
   void CheckKind() const;
   QImage FImage;
   QByteArray FFormat;
+  QByteArray FSource;  // the bytes read, while the picture is unchanged
   bool FIsBaseKind = true;
+};
+
+// An object of the user interface handed to a script (a tree, the topic
+// editor, a page frame): the window keeps it, the script only refers to it.
+// One the window has destroyed since reads as nil.
+class TXqvScriptUiHandle : public TXqvScriptNative {
+ public:
+  explicit TXqvScriptUiHandle(QObject* anObject) : FObject(anObject) {}
+  QString ScriptClassName() const override { return QStringLiteral("TObject"); }
+  QObject* Object() const { return FObject.data(); }
+
+ private:
+  QPointer<QObject> FObject;
 };
 
 // A list of references to script objects (a listed object stays alive while

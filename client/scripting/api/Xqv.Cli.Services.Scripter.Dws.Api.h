@@ -11,6 +11,13 @@
 class IXqvCliServiceApiUtils;
 class IXqvCliServiceUtils;
 struct TXqvTopicsPropertyInfo;
+struct TXqvBuildActionInstanceInfo;
+struct TXqvBuildInfo;
+struct TXqvBuildLibraryOverrideInfo;
+struct TXqvBuildStyleInfo;
+struct TXqvLibraryItemsInfo;
+struct TXqvKeywordsInfo;
+struct TXqvStatusInfo;
 
 // The global functions HTMLEncode ... FilterAlphaNumericString, over the
 // utility service (resolved when the registrar is made) and the strings
@@ -56,6 +63,93 @@ class TDwsReg_XqvTemplates : public TDwsReg_ObjectExposer {
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateVariableInfo>> FExposer_TXqvTemplateVariableInfoArray;
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateInfo>> FExposer_TXqvTemplateInfoArray;
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvTemplateHierarchy>> FExposer_TXqvTemplateHierarchyArray;
+};
+
+// The records of builds and their side tables with their arrays (Booleans
+// as Variant members); TXqvBuilds, TXqvBuildsEx, TXqvBuildsMeta,
+// TXqvBuildsMetaEx, then the side-table classes TXqvBuildsActions,
+// TXqvBuildsLibraryOverrides, TXqvBuildsStatus, TXqvBuildsStyles,
+// TXqvBuildsStatusEx, TXqvBuildsTags (a TObject: no LockState) and
+// TXqvBuildsTagsEx.
+class TDwsReg_XqvBuilds : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvBuilds();
+  ~TDwsReg_XqvBuilds() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildActionInstanceInfo>> FExposer_TXqvBuildActionInstanceInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildInfo>> FExposer_TXqvBuildInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildStyleInfo>> FExposer_TXqvBuildStyleInfoArray;
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildLibraryOverrideInfo>> FExposer_TXqvBuildLibraryOverrideInfo;
+};
+
+// TXqvLibraryItemsInfo with its array, TXqvLibraryItemAttachMode, the
+// cache entry class TXqvLibraryItemsCacheInfo, TXqvLibraryItems,
+// TXqvLibraryItemsEx (pictures cross as the TGraphic of "XqvSystem"),
+// TXqvLibraryItemsCache and TXqvLibraryItemsMeta.
+class TDwsReg_XqvLibraryItems : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvLibraryItems();
+  ~TDwsReg_XqvLibraryItems() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvLibraryItemsInfo>> FExposer_TXqvLibraryItemsInfoArray;
+};
+
+// TXqvKeywordsInfo with its array, TXqvKeywordsAttachMode and TXqvKeywords.
+class TDwsReg_XqvKeywords : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvKeywords();
+  ~TDwsReg_XqvKeywords() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvKeywordsInfo>> FExposer_TXqvKeywordsInfoArray;
+};
+
+// TXqvStatusInfo with its array and TXqvStatus.
+class TDwsReg_XqvStatus : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvStatus();
+  ~TDwsReg_XqvStatus() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvStatusInfo>> FExposer_TXqvStatusInfoArray;
+};
+
+// TXqvTags.
+class TDwsReg_XqvTags : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
+// TUIControlType and TXqvUI: the user interface's objects cross as handles
+// (class TObject) that never keep a window's object alive; the selection
+// walks call the script's function back for every selected id.
+class TDwsReg_XqvUI : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
 };
 
 // TXqvGeneratorInfo: three methods and fourteen properties over private

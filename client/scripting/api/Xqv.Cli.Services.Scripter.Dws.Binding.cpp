@@ -27,6 +27,17 @@ void TResult<TXqvScriptStringListResult>::Write(TXqvScriptCallInfo& c, const TXq
   c.SetResultObject(c.CreateObject(cls, TXqvScriptNativeRef::Owned<TXqvScriptNative>(list.release())));
 }
 
+TXqvWholeStream::TXqvWholeStream(const TXqvStream& aStream) : FBuffer(&FBytes) {
+  if (auto* m = dynamic_cast<const TXqvMemoryStream*>(&aStream)) FBytes = m->Data();
+  FBuffer.open(QIODevice::ReadOnly);
+}
+
+void TResult<TXqvScriptUiObjectResult>::Write(TXqvScriptCallInfo& c, const TXqvScriptUiObjectResult& v) {
+  static const QString cls = QStringLiteral("TObject");
+  if (!v.Object || !c.HasClass(cls)) return;
+  c.SetResultObject(c.CreateObject(cls, TXqvScriptNativeRef::Owned<TXqvScriptNative>(new TXqvScriptUiHandle(v.Object))));
+}
+
 void TResult<std::unique_ptr<QBuffer>>::Write(TXqvScriptCallInfo& c, const std::unique_ptr<QBuffer>& v) {
   static const QString cls = QStringLiteral("TMemoryStream");
   if (!v || !c.HasClass(cls)) return;

@@ -50,6 +50,25 @@ namespace xqv::script {
 // The lines of a script string list.
 QStringList LinesOf(const TXqvStringList& aList);
 
+// The whole content of a script stream as a device to read from its start,
+// whatever the stream's position (empty for a plain stream); the script's
+// stream is neither kept nor changed.
+class TXqvWholeStream {
+ public:
+  explicit TXqvWholeStream(const TXqvStream& aStream);
+  QIODevice* Device() { return &FBuffer; }
+
+ private:
+  QByteArray FBytes;
+  QBuffer FBuffer;
+};
+
+// An object of the user interface for the script: a new script object of
+// class TObject that refers to it (nil for null).
+struct TXqvScriptUiObjectResult {
+  QObject* Object = nullptr;
+};
+
 // A new string list for the script (the result of a method declared with
 // the result type TStringList).
 struct TXqvScriptStringListResult {
@@ -84,6 +103,22 @@ struct TArg<double> {
 template <>
 struct TArg<QVariant> {
   static QVariant Read(TXqvScriptCallInfo& c, int i) { return c.AsVariant(i); }
+};
+template <>
+struct TArg<QList<int>> {
+  static QList<int> Read(TXqvScriptCallInfo& c, int i) {
+    QList<int> out;
+    for (const QVariant& v : c.AsArray(i)) out << int(std::clamp<qint64>(v.toLongLong(), INT32_MIN, INT32_MAX));
+    return out;
+  }
+};
+template <>
+struct TArg<TXqvScriptProcRef> {
+  static TXqvScriptProcRef Read(TXqvScriptCallInfo& c, int i) { return c.AsProc(i); }
+};
+template <>
+struct TArg<TXqvGraphic*> {
+  static TXqvGraphic* Read(TXqvScriptCallInfo& c, int i) { return TDwsReg_ObjectExposer::NativeGraphicParam(c, i); }
 };
 template <>
 struct TArg<QStringList> {
@@ -155,6 +190,10 @@ struct TResult<QList<int>> {
 template <>
 struct TResult<TXqvScriptStringListResult> {
   static void Write(TXqvScriptCallInfo& c, const TXqvScriptStringListResult& v);
+};
+template <>
+struct TResult<TXqvScriptUiObjectResult> {
+  static void Write(TXqvScriptCallInfo& c, const TXqvScriptUiObjectResult& v);
 };
 template <>
 struct TResult<std::unique_ptr<QBuffer>> {

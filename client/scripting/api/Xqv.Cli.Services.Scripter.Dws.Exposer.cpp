@@ -62,6 +62,11 @@ TXqvGraphic* TDwsReg_ObjectExposer::NativeGraphicParam(TXqvScriptCallInfo& Info,
   return ReadTyped<TXqvGraphic>(Info, aIndex, QStringLiteral("TGraphic"));
 }
 
+QObject* TDwsReg_ObjectExposer::NativeUiObjectParam(TXqvScriptCallInfo& Info, int aIndex) {
+  auto* handle = dynamic_cast<TXqvScriptUiHandle*>(XqvScriptNativeOf(NativeObjectParam(Info, aIndex)));
+  return handle ? handle->Object() : nullptr;
+}
+
 TXqvScriptHandler TDwsReg_ObjectExposer::Handler(TXqvScriptHandler aHandler) {
   return [h = std::move(aHandler)](TXqvScriptCallInfo& Info) {
     try {

@@ -15,6 +15,7 @@ class TXqvStream;
 class TXqvMemoryStream;
 class TXqvStringList;
 class TXqvGraphic;
+class QObject;
 class TXqvScriptEngine;
 
 class TDwsReg_ObjectExposer {
@@ -50,6 +51,10 @@ class TDwsReg_ObjectExposer {
   static TXqvMemoryStream* NativeMemoryStreamParam(TXqvScriptCallInfo& Info, int aIndex);
   static TXqvStringList* NativeStringListParam(TXqvScriptCallInfo& Info, int aIndex);
   static TXqvGraphic* NativeGraphicParam(TXqvScriptCallInfo& Info, int aIndex);
+  // The user-interface object of a handle that XqvUI handed out: nil for
+  // nil, a destroyed script object, a handle whose object the window has
+  // destroyed, or any other object.
+  static QObject* NativeUiObjectParam(TXqvScriptCallInfo& Info, int aIndex);
 
   // Wraps a handler so that a failure of the program reaches the script as an
   // exception of the same class with the native message.

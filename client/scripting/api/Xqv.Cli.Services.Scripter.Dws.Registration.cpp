@@ -71,15 +71,15 @@ std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea a
     case TXqvDwsApiArea::Topics: return std::make_unique<TDwsReg_XqvTopics>();
     case TXqvDwsApiArea::Secrets: return std::make_unique<TDwsReg_XqvSecrets>();
     case TXqvDwsApiArea::Utils: return std::make_unique<TDwsReg_XqvUtils>();
-    case TXqvDwsApiArea::Builds:
+    case TXqvDwsApiArea::Builds: return std::make_unique<TDwsReg_XqvBuilds>();
+    case TXqvDwsApiArea::Keywords: return std::make_unique<TDwsReg_XqvKeywords>();
+    case TXqvDwsApiArea::LibraryItems: return std::make_unique<TDwsReg_XqvLibraryItems>();
+    case TXqvDwsApiArea::Status: return std::make_unique<TDwsReg_XqvStatus>();
+    case TXqvDwsApiArea::Tags: return std::make_unique<TDwsReg_XqvTags>();
+    case TXqvDwsApiArea::UI: return std::make_unique<TDwsReg_XqvUI>();
     case TXqvDwsApiArea::Debug:
     case TXqvDwsApiArea::Dictionaries:
     case TXqvDwsApiArea::Editor:
-    case TXqvDwsApiArea::Keywords:
-    case TXqvDwsApiArea::LibraryItems:
-    case TXqvDwsApiArea::Status:
-    case TXqvDwsApiArea::Tags:
-    case TXqvDwsApiArea::UI:
       break;
   }
   return nullptr;

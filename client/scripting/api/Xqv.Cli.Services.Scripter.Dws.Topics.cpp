@@ -44,11 +44,8 @@ void SetTopicContent(T& o, const QString& aTopicId, TXqvStream* aContentStream) 
     o.SetTopicContent(aTopicId, nullptr);
     return;
   }
-  QByteArray bytes;
-  if (auto* m = dynamic_cast<TXqvMemoryStream*>(aContentStream)) bytes = m->Data();
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  o.SetTopicContent(aTopicId, &buffer);
+  TXqvWholeStream whole(*aContentStream);
+  o.SetTopicContent(aTopicId, whole.Device());
 }
 }  // namespace
 

@@ -331,9 +331,9 @@ TEST_F(BuildsInMemory, TagAndStatusAssociationsAndConditionLists) {
     QStringList After;
   };
   const std::vector<Step> steps{
-      {"add an existing tag", [&] { ex.ConditionAdd(QStringLiteral("beta"), &list); return true; }, true, {QStringLiteral("BETA")}},
-      {"add it again", [&] { ex.ConditionAdd(QStringLiteral("Beta"), &list); return true; }, true, {QStringLiteral("BETA")}},
-      {"add no tag", [&] { ex.ConditionAdd(QStringLiteral("gamma"), &list); return true; }, true, {QStringLiteral("BETA")}},
+      {"add an existing tag", [&] { return ex.ConditionAdd(QStringLiteral("beta"), &list); }, true, {QStringLiteral("BETA")}},
+      {"add it again", [&] { return ex.ConditionAdd(QStringLiteral("Beta"), &list); }, false, {QStringLiteral("BETA")}},
+      {"add no tag", [&] { return ex.ConditionAdd(QStringLiteral("gamma"), &list); }, false, {QStringLiteral("BETA")}},
       {"remove it", [&] { return ex.ConditionRemove(QStringLiteral("beta"), &list); }, true, {}},
       {"remove it again", [&] { return ex.ConditionRemove(QStringLiteral("beta"), &list); }, false, {}},
       {"invert the empty list", [&] { ex.ConditionInvert(&list); return true; }, true, all},
@@ -346,7 +346,7 @@ TEST_F(BuildsInMemory, TagAndStatusAssociationsAndConditionLists) {
   }
   EXPECT_TRUE(all.contains(QStringLiteral("qthelp")));
   EXPECT_TRUE(all.contains(QStringLiteral("Beta")));
-  ex.ConditionAdd(QStringLiteral("beta"), nullptr);
+  EXPECT_FALSE(ex.ConditionAdd(QStringLiteral("beta"), nullptr));
   ex.ConditionInvert(nullptr);
   ex.ConditionReset(nullptr);
   EXPECT_FALSE(ex.ConditionRemove(QStringLiteral("beta"), nullptr));

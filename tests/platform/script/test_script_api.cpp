@@ -483,3 +483,105 @@ TEST(ScriptApi, NativeRecordHoldsAnArrayOfItself) {
   EXPECT_FALSE(bad.compiled);
   EXPECT_TRUE(bad.messages.contains(QStringLiteral("cannot hold itself"))) << bad.messages.toStdString();
 }
+
+// A native that calls back the procedural value it received: each call runs
+// nested in the running execution; an exception raised inside reaches the
+// calling script as the same exception after the native has cleaned up;
+// the recursion limit and cancellation still apply.
+TEST(ScriptApi, NativeCallsTheProceduralValueItReceived) {
+  TXqvScriptEngine e;
+  TXqvScriptUnit u = e.AddUnit(QStringLiteral("Walks"));
+  u.SetImplicitUse(true);
+  u.AddFunctionType(QStringLiteral("TVisit"), {{QStringLiteral("aId"), QStringLiteral("String")}}, QStringLiteral("Boolean"));
+  int cleanups = 0;
+  QStringList seen;
+  // EachOf(ids, visit): true when a call stopped the walk
+  u.AddFunction(QStringLiteral("EachOf"),
+                {{QStringLiteral("ids"), QStringLiteral("array of String")}, {QStringLiteral("visit"), QStringLiteral("TVisit")}},
+                QStringLiteral("Boolean"), [&](TXqvScriptCallInfo& c) {
+                  struct Cleanup {
+                    int& n;
+                    ~Cleanup() { ++n; }
+                  } cleanup{cleanups};
+                  const TXqvScriptProcRef visit = c.AsProc(1);
+                  if (visit.IsNil()) {
+                    seen << QStringLiteral("<nil>");
+                    return;
+                  }
+                  for (const QVariant& id : c.AsArray(0)) {
+                    seen << id.toString();
+                    if (visit.Call({id}).toBool()) {
+                      c.SetResult(true);
+                      return;
+                    }
+                  }
+                  c.SetResult(false);
+                });
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* printed;
+    const char* seen;
+    bool ran;
+    const char* message;
+  } cases[] = {
+      {"named function stops at True",
+       "function V(aId: String): Boolean; begin Print(aId + ';'); Result := aId = 'b'; end;\n"
+       "begin PrintLn(EachOf(['a', 'b', 'c'], V)); end.",
+       "a;b;True\r\n", "a,b", true, ""},
+      {"@ and a method pointer",
+       "type TW = class N: Integer; function V(aId: String): Boolean; end;\n"
+       "function TW.V(aId: String): Boolean; begin N := N + 1; Result := False; end;\n"
+       "function F(aId: String): Boolean; begin Result := False; end;\n"
+       "var w: TW; begin w := TW.Create; EachOf(['x', 'y'], w.V); EachOf(['z'], @F); PrintLn(w.N); end.",
+       "2\r\n", "x,y,z", true, ""},
+      {"nil", "begin EachOf(['a'], nil); PrintLn('ok'); end.", "ok\r\n", "<nil>", true, ""},
+      {"exception caught by the caller, finally inside ran",
+       "type EStop = class(Exception) end;\n"
+       "function V(aId: String): Boolean; begin try raise EStop.Create('at ' + aId); finally Print('fin;'); end; end;\n"
+       "begin try EachOf(['a', 'b'], V); except on E: EStop do PrintLn(E.ClassName + ': ' + E.Message); end; end.",
+       "fin;EStop: at a\r\n", "a", true, ""},
+      {"uncaught run-time error ends the run",
+       "function V(aId: String): Boolean; var a: array of Integer; begin Result := a[5] = 0; end;\n"
+       "begin EachOf(['a'], V); PrintLn('not here'); end.",
+       "", "a", false, "out of"},
+      {"nested walks",
+       "function Inner(aId: String): Boolean; begin Print(aId); Result := False; end;\n"
+       "function Outer(aId: String): Boolean; begin EachOf([aId + '1', aId + '2'], Inner); Result := False; end;\n"
+       "begin EachOf(['p', 'q'], Outer); PrintLn; end.",
+       "p1p2q1q2\r\n", "p,p1,p2,q,q1,q2", true, ""},
+      {"recursion limit",
+       "function V(aId: String): Boolean; begin Result := EachOf([aId], V); end;\n"
+       "begin EachOf(['r'], V); end.",
+       "", nullptr, false, "Maximal recursion depth"},
+  };
+  for (const Case& k : cases) {
+    cleanups = 0;
+    seen.clear();
+    RunResult r = Execute(e, QString::fromLatin1(k.source));
+    ASSERT_TRUE(r.compiled) << k.name << "\n" << r.messages.toStdString();
+    EXPECT_EQ(r.ran, k.ran) << k.name << "\n" << r.messages.toStdString();
+    EXPECT_EQ(r.printed.toStdString(), k.printed) << k.name;
+    if (k.seen) EXPECT_EQ(seen.join(QLatin1Char(',')).toStdString(), k.seen) << k.name;
+    EXPECT_GE(cleanups, 1) << k.name;
+    EXPECT_TRUE(r.messages.contains(QLatin1String(k.message), Qt::CaseInsensitive)) << k.name << "\n" << r.messages.toStdString();
+  }
+  // every native call cleaned up on every way out: the nested case made three
+  cleanups = 0;
+  Execute(e, QString::fromLatin1(cases[5].source));
+  EXPECT_EQ(cleanups, 3);
+  cleanups = 0;
+  Execute(e, QString::fromLatin1(cases[6].source));
+  EXPECT_GT(cleanups, 10);  // each level of the failed recursion
+  // cancellation reaches a loop inside the called function
+  int polls = 0;
+  RunResult c = Execute(
+      e, QStringLiteral("function V(aId: String): Boolean; begin while True do ; end;\nbegin EachOf(['a'], V); end."),
+      [&polls] { return ++polls > 3; });
+  EXPECT_FALSE(c.ran);
+  EXPECT_TRUE(c.messages.contains(QStringLiteral("Script execution cancelled"))) << c.messages.toStdString();
+  // a nested routine cannot be passed
+  RunResult n = Execute(e, QStringLiteral("procedure P; function V(aId: String): Boolean; begin Result := True; end; "
+                                          "begin EachOf(['a'], V); end; begin P; end."));
+  EXPECT_FALSE(n.compiled);
+}

@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
@@ -14,9 +15,11 @@
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -24,6 +27,8 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Generator.Cache.h"
+#include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -47,6 +52,7 @@
 #include "Xqv.Services.ProcessExecution.h"
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -77,20 +83,22 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceProcessExecution(c);  // T
   RegisterServiceResourceLocking(c);
   RegisterServiceSettings(c);
-  // Xml
+  RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
   // AIToolsRegistry.Dws, Api.Styles
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
-  // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
+  RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)
+  // BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
   // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
-  // Components.RichView.DevExpressPopupMenu (T), Components.RichView.Xml,
+  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T
@@ -102,7 +110,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T)
+  RegisterServiceGeneratorCache(c);  // Generator.Cache (T)
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
@@ -116,6 +124,12 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
+  // HTMLEncode asks the running generator for its output encoding.
+  SetRunningGenerationProbe([]() -> std::optional<TXqvRunningGenerationEncoding> {
+    const auto running = TXqvGeneratorBase::RunningEncoding();
+    if (!running) return std::nullopt;
+    return TXqvRunningGenerationEncoding{running->ForceOutputEncoding, running->ProjectCharset};
+  });
   // YouTube
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
@@ -131,7 +145,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
   RegisterFormWaitStatus(c);
-  // WaitStatus.EditExternalFile.
+  RegisterFormWaitEditExternalFile(c);
 
   // 6. Frames: Analyzer.Anchors (T), Analyzer.Characters (T),
   // Analyzer.Conditions (T), Analyzer.GenerationMatrix (T),

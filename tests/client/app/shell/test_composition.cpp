@@ -11,8 +11,11 @@
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -27,6 +30,7 @@
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.HTTP.Client.h"
 #include "Xqv.Services.Settings.h"
+#include "Xqv.Services.Xml.h"
 #include "XqvTestSupport.h"
 
 namespace {
@@ -66,6 +70,10 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   ExpectSingleton<IXqvCliServiceLocalization>(c);
   ExpectSingleton<IXqvCliServiceDebug>(c);
   ExpectSingleton<IXqvCliServiceRichView>(c);
+  ExpectSingleton<IXqvCliServiceBuildActions>(c);
+  ExpectTransient<IXqvCliServiceGeneratorCache>(c);
+  ExpectSingleton<IXqvServiceXml>(c);
+  ExpectSingleton<IXqvCliServiceRichViewXml>(c);
   ExpectTransient<IXqvServiceCancellationToken>(c);
   ExpectTransient<IXqvServiceHTTPClient>(c);
   ExpectTransient<IXqvCliServiceHttpServer>(c);
@@ -80,6 +88,11 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServicePdfSigner>()->ServiceName(), QStringLiteral("PdfSigner"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceApplication>()->ServiceName(), QStringLiteral("Application"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceBuildActions>()->ServiceName(), QStringLiteral("BuildActions"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceGeneratorCache>()->ServiceName(), QStringLiteral("Generator.Cache"));
+  EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
+  EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
+            c.Resolve<IXqvServiceXml>());
   c.Clear();
   qputenv("XDG_CONFIG_HOME", previous);
 }

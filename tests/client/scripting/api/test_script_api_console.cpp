@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include "XqvTestSupport.h"
 
@@ -40,6 +41,14 @@ class TConsole {
   xqvtest::ProcessResult Script(const QString& aProject, const QString& aScript) const {
     return Run({aProject, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-file=") + Golden + aScript});
   }
+  // The same for a script naming files of this home as "@DIR@/...".
+  xqvtest::ProcessResult ScriptHere(const QString& aProject, const QString& aScript) const {
+    const QString text = QString::fromUtf8(xqvtest::readFile(Golden + aScript)).replace(QStringLiteral("@DIR@"), FDir.path());
+    const QString path = FDir.file(QStringLiteral("run-") + aScript);
+    xqvtest::writeFile(path, text.toUtf8());
+    return Run({aProject, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-file=") + path});
+  }
+  QString Dir() const { return FDir.path(); }
 
  private:
   xqvtest::TempDir FDir;
@@ -209,4 +218,93 @@ TEST_F(ScriptApiConsole, DatesCrossAsDays) {
                                                     "where helpid = 'Install';")).trimmed().toDouble();
   EXPECT_GT(days, 36526.0);
   EXPECT_NEAR(days, stored, 1e-6);
+}
+
+// The library fixture: the topics fixture with builds (actions of both
+// kinds, meta, styles, statuses, tags), library items of several kinds (one
+// linked to a file) and a keyword hierarchy, made by a script and saved.
+class ScriptApiConsoleLibrary : public ScriptApiConsole {
+ protected:
+  static void WritePng(const QString& aPath, int aWidth, int aHeight) {
+    QImage image(aWidth, aHeight, QImage::Format_RGB32);
+    for (int y = 0; y < aHeight; ++y)
+      for (int x = 0; x < aWidth; ++x) image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+    ASSERT_TRUE(image.save(aPath, "PNG"));
+  }
+  void SetUp() override {
+    ScriptApiConsole::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (Library.isEmpty()) {
+      WritePng(Console->File(QStringLiteral("logo.png")), 24, 16);
+      WritePng(Console->File(QStringLiteral("banner.png")), 60, 12);
+      WritePng(Console->File(QStringLiteral("photo.png")), 37, 23);
+      Library = Copy(QStringLiteral("library.xqv"));
+      const xqvtest::ProcessResult r = Console->ScriptHere(Library, QStringLiteral("lib_setup.pas"));
+      ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+      ExpectGolden(Printed(r.out), QStringLiteral("lib_setup.out"));
+    }
+  }
+  // A copy of the library fixture.
+  QString CopyLibrary(const QString& aName) {
+    const QString path = Console->File(aName);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(Library, path));
+    return path;
+  }
+  QString Here(const QByteArray& aOut) { return Printed(aOut).replace(Console->Dir(), QStringLiteral("<dir>")); }
+  static QString Library;
+};
+QString ScriptApiConsoleLibrary::Library;
+
+TEST_F(ScriptApiConsoleLibrary, EdgeCasesAsOneTranscript) {
+  const QString project = CopyLibrary(QStringLiteral("lib-read.xqv"));
+  const xqvtest::ProcessResult r = Console->Script(project, QStringLiteral("lib_read.pas"));
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  ExpectGolden(Here(r.out), QStringLiteral("lib_read.out"));
+}
+
+TEST_F(ScriptApiConsoleLibrary, SideTableChangesReachTheFile) {
+  XQV_REQUIRE_TOOL("md5sum");
+  const QString project = CopyLibrary(QStringLiteral("lib-modify.xqv"));
+  const xqvtest::ProcessResult r = Console->ScriptHere(project, QStringLiteral("lib_modify.pas"));
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  ExpectGolden(Here(r.out), QStringLiteral("lib_modify.out"));
+  ExpectGolden(Sql(project, QStringLiteral(
+                   "select name, kind from builds where kind = 'html';"
+                   "select '--actions';"
+                   "select a.\"order\", a.name, a.kind, a.enabled from builds_actions a join builds b on b.idbuilds = a.idbuild "
+                   "  order by a.\"order\";"
+                   "select '--styles';"
+                   "select name, enabled, content from builds_styles order by name;"
+                   "select '--overrides';"
+                   "select enabled, properties is null, length(c.content) from builds_library_overrides o "
+                   "  join builds_library_overrides_content c on c.idbuild = o.idbuild and c.idlibraryitem = o.idlibraryitem;"
+                   "select '--statuses';"
+                   "select \"order\", caption from status order by \"order\";"
+                   "select '--keywords';"
+                   "select k.caption, coalesce(p.caption, '-') from keywords k left join keywords p on p.idkeywords = k.idparent "
+                   "  order by k.caption;")),
+               QStringLiteral("lib_modify.sql.out"));
+  // the override's blob is the whole stream the script held at its end
+  const QString blob = Console->File(QStringLiteral("override.bin"));
+  Sql(project, QStringLiteral("select writefile('%1', content) from builds_library_overrides_content;").arg(blob));
+  const auto md5 = [](const QString& aFile) { return xqvtest::runProcess(QStringLiteral("md5sum"), {aFile}).out.left(32); };
+  EXPECT_EQ(md5(blob), md5(Console->File(QStringLiteral("logo.png"))));
+  EXPECT_EQ(md5(blob).size(), 32);
+}
+
+TEST_F(ScriptApiConsoleLibrary, PicturesCrossByteForByte) {
+  XQV_REQUIRE_TOOL("cmp");
+  const QString project = CopyLibrary(QStringLiteral("lib-picture.xqv"));
+  const xqvtest::ProcessResult r = Console->ScriptHere(project, QStringLiteral("lib_picture.pas"));
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_EQ(Here(r.out).toStdString(), "True\n37 x 23 False\nTrue\nTrue\nFalse\nFalse True\nTrue True\nsaved\n");
+  const QString blob = Console->File(QStringLiteral("photo.bin"));
+  Sql(project, QStringLiteral("select writefile('%1', c.content) from libraryitemscontent c join libraryitems i "
+                              "on i.idlibraryitems = c.idlibraryitems where i.caption = 'Photo';")
+                   .arg(blob));
+  const xqvtest::ProcessResult same = xqvtest::runProcess(QStringLiteral("cmp"), {blob, Console->File(QStringLiteral("photo.png"))});
+  EXPECT_EQ(same.exitCode, 0) << same.out.constData();
+  EXPECT_EQ(Sql(project, QStringLiteral("select count(*) from libraryitems where caption = 'Photo copy';")).trimmed(),
+            QStringLiteral("0"));
 }

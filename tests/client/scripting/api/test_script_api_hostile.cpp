@@ -9,6 +9,7 @@
 #include "XqvApiTestSupport.h"
 #include "u_Cli_Func_JsSearchEngine.h"
 #include "u_Cli_Func_Topics.h"
+#include "Xqv.Services.Files.h"
 
 namespace {
 
@@ -135,4 +136,78 @@ XqvJsSearchEngine.ClearSearchData;
   EXPECT_EQ(XqvJsSearchEngine->WordCount(), 5);  // alpha gamma (3 or more); be or not (2 or more)
   EXPECT_TRUE(r.out.startsWith(QStringLiteral("var aTl="))) << r.out.toStdString();
   XqvJsSearchEngine->ClearSearchData();
+}
+
+// The same for builds, their side tables and the library: objects of the
+// wrong class, nil and freed lists and streams, a 10 MB stream, a picture
+// the script made itself, enumerations out of range.
+TEST_F(ScriptApiHostile, BuildAndLibraryArgumentsNeverCrash) {
+  // pending contents are files of the session
+  if (!xqv::di::GlobalContainer().IsRegistered<IXqvServiceFiles>()) RegisterServiceFiles(xqv::di::GlobalContainer());
+  struct TCase {
+    const char* name;
+    const char* body;  // Bd: a build, Li: a picture item
+    const char* printed;
+  };
+  const TCase cases[] = {
+      {"a string list for a memory stream",
+       "var o: TObject := TStringList.Create; XqvBuildsLibraryOverrides.SetBuildLibraryOverrideContent(Bd, Li, TMemoryStream(o));",
+       "EInvalidCast: Cannot cast instance of type \"TStringList\" to class \"TMemoryStream\""},
+      {"a string list for a stream", "var o: TObject := TStringList.Create; XqvLibraryItems.SetItemContent(Li, TStream(o));",
+       "EInvalidCast: Cannot cast instance of type \"TStringList\" to class \"TStream\""},
+      {"nil condition lists",
+       "var l: TStringList; Print(XqvBuildsTagsEx.ConditionAdd('html', l), ' ', XqvBuildsTagsEx.ConditionRemove('html', l)); "
+       "XqvBuildsTagsEx.ConditionReset(l); XqvBuildsTagsEx.ConditionInvert(l); Print(' ', l = nil);",
+       "False False True"},
+      {"a freed condition list",
+       "var l := TStringList.Create; l.Free; XqvBuildsTagsEx.ConditionReset(l); Print(XqvBuildsTagsEx.ConditionAdd('html', l));",
+       "False"},
+      {"a condition list with objects keeps them",
+       "var l := TStringList.Create; var k := TStringList.Create; l.AddObject('HTML', k); l.AddObject('CHM', k); "
+       "Print(XqvBuildsTagsEx.ConditionRemove('chm', l), XqvBuildsTagsEx.ConditionAdd('pdf', l), ' ', l.CommaText, ' ', "
+       "l.Objects[0] <> nil, l.Objects[1] = nil);",
+       "TrueTrue HTML,PDF TrueTrue"},
+      {"a freed stream",
+       "var m := TMemoryStream.Create; m.Size := 4; m.Free; Print(XqvLibraryItems.SetItemContent(Li, m), ' '); "
+       "XqvBuildsLibraryOverrides.SetBuildLibraryOverrideContent(Bd, Li, m); "
+       "Print(XqvBuildsLibraryOverrides.GetBuildLibraryOverrideContent(Bd, Li).Size);",
+       "True 0"},  // nil reaches the library: empty content
+      {"a 10 MB stream",
+       "var m := TMemoryStream.Create; m.Size := 10 * 1024 * 1024; m.Position := m.Size; "
+       "Print(XqvLibraryItems.SetItemContent(Li, m), ' ', XqvLibraryItems.GetItemContent(Li).Size, ' '); "
+       "XqvBuildsLibraryOverrides.SetBuildLibraryOverrideSource(Bd, Li, m); "
+       "Print(XqvBuildsLibraryOverrides.GetBuildLibraryOverrideSource(Bd, Li).Size, ' ', m.Position = m.Size);",
+       "True 10485760 10485760 True"},
+      {"a picture the script made", "Print(XqvLibraryItemsEx.SetItemContentGraphic(Li, TGraphic.Create));",
+       "Exception: Abstract error"},
+      {"no picture", "Print(XqvLibraryItemsEx.SetItemContentGraphic(Li, nil), ' ', XqvLibraryItemsEx.GetItemContentGraphic('NOPE') = nil);",
+       "False False"},  // an unknown id gives the placeholder picture
+      {"an attach mode out of range", "XqvLibraryItems.MoveItem(Li, Li, TXqvLibraryItemAttachMode(9));",
+       "ERangeError: 9 is no value of TXqvLibraryItemAttachMode"},
+      {"a keyword attach mode out of range", "XqvKeywords.MoveKeyword('a', 'b', TXqvKeywordsAttachMode(-1));",
+       "ERangeError: -1 is no value of TXqvKeywordsAttachMode"},
+      {"a control type out of range", "XqvUI.GetControl(TUIControlType(19));", "ERangeError: 19 is no value of TUIControlType"},
+      {"unknown ids", "Print('[', XqvBuildsActions.CreateBuildAction('NOPE'), '] ', XqvBuildsActions.DeleteBuildAction('NOPE'), ' ', "
+                      "XqvBuildsLibraryOverrides.GetBuildLibraryOverrideContent('NOPE', Li) = nil, ' ', "
+                      "Length(XqvBuildsEx.GetBuildListFilteredByName(nil, nil)), ' [', XqvBuildsEx.GetValidBuildOutput('NOPE', ' x '), '] ', "
+                      "XqvLibraryItems.DeleteItem('NOPE'), ' ', XqvKeywords.DeleteKeyword('NOPE'), ' ', XqvStatus.DeleteStatus('NOPE'));",
+       "[] False True 1 [x] False False False"},
+      {"a 1 MB style and tag name", "var s := StringOfChar('x', 1024 * 1024); XqvBuildsStyles.SetBuildStyleContent(Bd, s, s); "
+                                    "Print(XqvBuildsTags.AssociateBuildWithTag(Bd, s), ' ', Length(XqvBuildsStyles.GetBuildStyleList(Bd)));",
+       "False 1"},
+  };
+  for (const TCase& c : cases) {
+    Add("builds", {{"idbuilds", QStringLiteral("BUILD1")}, {"name", QStringLiteral("Web")}, {"kind", QStringLiteral("html")}});
+    Add("libraryitems", {{"idlibraryitems", QStringLiteral("0DD8935649914C1C90BDAF93AE2E51BF")}, {"caption", QStringLiteral("Library")},
+                         {"kind", -1}, {"source", 1}});
+    Add("libraryitems", {{"idlibraryitems", QStringLiteral("ITEM1")}, {"caption", QStringLiteral("Logo")}, {"kind", 1}, {"source", 1},
+                         {"idparent", QStringLiteral("0DD8935649914C1C90BDAF93AE2E51BF")}});
+    const QString script = QStringLiteral("var Bd := 'BUILD1'; var Li := 'ITEM1';\ntry\n%1\nexcept on E: Exception do Print(E.ClassName, ': ', E.Message); end;")
+                               .arg(QString::fromLatin1(c.body));
+    const xqvtest::TScriptRun r = xqvtest::RunScript(*host, script);
+    EXPECT_TRUE(r.ran) << c.name << "\n" << r.messages.toStdString();
+    EXPECT_EQ(r.out.toStdString(), c.printed) << c.name;
+    TearDown();
+    SetUp();
+  }
 }

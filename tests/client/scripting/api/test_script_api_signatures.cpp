@@ -17,7 +17,7 @@ TEST(ScriptApiSignatures, EveryMemberCompilesWithItsSignature) {
   auto host = xqvtest::NewApiHost();
   const QDir dir(QStringLiteral(XQV_TEST_DATA_DIR "/signatures"));
   const QStringList files = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
-  ASSERT_GE(files.size(), 7);
+  ASSERT_GE(files.size(), 11);
   for (const QString& f : files) {
     const xqvtest::TScriptRun r =
         xqvtest::RunScript(*host, QString::fromUtf8(xqvtest::readFile(dir.filePath(f))), /*aRun=*/false);
@@ -44,6 +44,16 @@ TEST(ScriptApiSignatures, WhatMustNotCompile) {
       {"XqvTopicsProperties.GetTopicCustomPropertiesList('t')[0].topic := 'x';", "topic"},
       {"XqvUtils.MarkdownSlugify('a', ['b']);", ""},
       {"PrintLn(XqvTopics.GetTopicNext);", ""},
+      // TXqvBuildsEx does not inherit the methods of TXqvBuilds
+      {"PrintLn(XqvBuildsEx.GetBuildName('b'));", "GetBuildName"},
+      // TXqvBuildsTags is a TObject
+      {"XqvBuildsTags.LockState;", "LockState"},
+      // a var condition list needs a variable
+      {"XqvBuildsTagsEx.ConditionReset(nil);", ""},
+      {"XqvBuildsTagsEx.ConditionAdd('beta', TStringList.Create);", ""},
+      {"XqvBuildsActions.GetBuildActionsList('b', True, True);", ""},
+      {"XqvUI.ForEachSelectedTopicDo('x');", ""},
+      {"XqvLibraryItems.MoveItem('a', 'b', xkamAdd);", ""},
   };
   for (const TCase& c : cases) {
     const xqvtest::TScriptRun r = xqvtest::RunScript(*host, QString::fromLatin1(c.src), false);
@@ -59,7 +69,11 @@ TEST(ScriptApiSignatures, EveryClassRefusesCreate) {
                            "TXqvTemplatesEx",    "TXqvGeneratorInfo",    "TXqvTopics",             "TXqvTopicsEx",
                            "TXqvTopicsKeywords", "TXqvTopicsKeywordsEx", "TXqvKeywordsMeta",       "TXqvTopicsMeta",
                            "TXqvTopicsProperties", "TXqvTopicsTags",     "TXqvUtils",              "TXqvJsSearchEngine",
-                           "TXqvSecrets"};
+                           "TXqvSecrets",        "TXqvBuilds",           "TXqvBuildsEx",           "TXqvBuildsMeta",
+                           "TXqvBuildsMetaEx",   "TXqvBuildsActions",    "TXqvBuildsLibraryOverrides", "TXqvBuildsStatus",
+                           "TXqvBuildsStyles",   "TXqvBuildsStatusEx",   "TXqvBuildsTags",         "TXqvBuildsTagsEx",
+                           "TXqvLibraryItems",   "TXqvLibraryItemsEx",   "TXqvLibraryItemsCache",  "TXqvLibraryItemsMeta",
+                           "TXqvKeywords",       "TXqvStatus",           "TXqvTags",               "TXqvUI"};
   QString script;
   QString expected;
   for (const char* c : classes) {
@@ -67,6 +81,9 @@ TEST(ScriptApiSignatures, EveryClassRefusesCreate) {
                   .arg(QLatin1String(c));
     expected += Refused + QStringLiteral("\r\n");
   }
+  // the cache entry class makes its own object
+  script += QStringLiteral("var c := TXqvLibraryItemsCacheInfo.Create; PrintLn(c <> nil); c.Free;\n");
+  expected += QStringLiteral("True\r\n");
   const xqvtest::TScriptRun r = xqvtest::RunScript(*host, script);
   ASSERT_TRUE(r.ran) << r.messages.toStdString();
   EXPECT_EQ(r.out, expected);

@@ -1,0 +1,34 @@
+// Changes through the side tables, then saved: sqlite3 shows them.
+var html := XqvBuilds.GetBuildFirstOfKind('html');
+XqvBuilds.SetBuildName(html, 'Online Help');
+var acts := XqvBuildsActions.GetBuildActionsList(html);
+XqvBuildsActions.MoveBuildActionUp(acts[0].id);
+XqvBuildsActions.MoveBuildActionFirst(acts[2].id);
+XqvBuildsActions.MoveBuildActionLast(acts[0].id);
+XqvBuildsStyles.SetBuildStyleContent(html, 'Code', 'font-family: monospace');
+PrintLn('new style enabled: ', XqvBuildsStyles.GetBuildStyleEnabled(html, 'Code'));
+var m := TMemoryStream.Create;
+m.LoadFromFile('@DIR@/logo.png');
+m.Position := m.Size;
+var logo := XqvLibraryItems.GetItemByCaption('Logo');
+XqvBuildsLibraryOverrides.SetBuildLibraryOverrideContent(html, logo, m);
+PrintLn('stream kept at its end: ', m.Position = m.Size, ' ', m.Size > 0);
+var back := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideContent(html, logo);
+PrintLn('read back whole: ', back.Size = m.Size, ' at ', back.Position);
+back.Free;
+m.Free;
+PrintLn('override enabled: ', XqvBuildsLibraryOverrides.GetBuildLibraryOverrideInfo(html, logo).isEnabled);
+var l := TStringList.Create;
+XqvBuildsTagsEx.ConditionReset(l);
+PrintLn(l.CommaText);
+PrintLn(XqvBuildsTagsEx.ConditionRemove('beta', l), ' ', XqvBuildsTagsEx.ConditionRemove('beta', l));
+XqvBuildsTagsEx.ConditionInvert(l);
+PrintLn(l.CommaText);
+PrintLn(XqvBuildsTagsEx.ConditionAdd('gamma', l), ' ', XqvBuildsTagsEx.ConditionAdd('Gamma', l), ' ',
+        XqvBuildsTagsEx.ConditionAdd('delta', l), ' ', l.CommaText);
+l.Free;
+XqvStatus.MoveStatusFirst(XqvStatus.GetStatusByCaption('Draft'));
+var api := XqvKeywords.GetKeywordByCaption('API', XqvKeywords.GetKeywordByCaption('Reference', XqvKeywords.GetProjectKeyword));
+PrintLn('keyword left: ', XqvKeywords.MoveKeywordLeft(api));
+XqvProjects.SaveProject;
+PrintLn('saved');

@@ -1,0 +1,157 @@
+// Every member of the four build classes, the seven side-table classes and
+// their records (Booleans are Variant members).
+procedure CheckBuilds(const o: TXqvBuilds; const x: TXqvBuildsEx; const m: TXqvBuildsMetaEx);
+var s: String; b: Boolean; v: Variant; i: Integer; a: TXqvBuildInfoArray; r: TXqvBuildInfo; l: TStringList;
+    ps: TXqvProjectSettings; pd: TXqvProjectDateTimeFormat;
+begin
+  o.LockState;
+  o.UnlockState;
+  s := o.CreateBuild;
+  o.DeleteAllBuilds;
+  o.DeleteBuild(s);
+  b := o.GetBuildEnabled(s);
+  s := o.GetBuildFirst;
+  s := o.GetBuildFirstOfKind(s);
+  s := o.GetBuildKind(s);
+  s := o.GetBuildLast;
+  a := o.GetBuildList;
+  r := a[0];
+  s := r.Id + r.Kind + r.Name + r.Output + r.Template;
+  v := r.Enabled;
+  i := r.Order;
+  s := o.GetBuildName(s);
+  s := o.GetBuildNext(s);
+  i := o.GetBuildOrder(s);
+  s := o.GetBuildOutput(s);
+  s := o.GetBuildPrevious(s);
+  s := o.GetBuildTemplate(s);
+  s := o.GetBuildWithName(s);
+  o.MoveBuildAfter(s, s);
+  o.MoveBuildBefore(s, s);
+  o.MoveBuildFirst(s);
+  o.MoveBuildLast(s);
+  o.SetBuildEnabled(s, b);
+  o.SetBuildKind(s, s);
+  o.SetBuildName(s, s);
+  o.SetBuildOutput(s, s);
+  o.SetBuildTemplate(s, s);
+  x.LockState;
+  a := x.GetBuildListFilteredByName;
+  a := x.GetBuildListFilteredByName(l);
+  a := x.GetBuildListFilteredByName(l, l);
+  s := x.GetBuildTemplateOrDefault(s);
+  s := x.GetValidBuildOutput(s, s);
+  m.DeleteAllKeysForItemId(s);
+  s := m.GetItemMetaStringValue(s, s);
+  s := m.GetChmButtonVisibilityHex(s);
+  s := m.GetChmNavigationPaneStyleHex(s);
+  pd := m.GetProjectDateTimeFormatOverrides(s, b);
+  ps := m.GetProjectSettingsOverrides(s, b);
+  m.ResetProjectDateTimeFormatOverrides(s);
+  m.ResetProjectSettingsOverrides(s);
+  m.SetProjectDateTimeOverrides(s, pd);
+  m.SetProjectSettingsOverrides(s, ps);
+end;
+
+procedure CheckSideTables;
+var s: String; b: Boolean; v: Variant; i: Integer; sa: TStringDynArray; l: TStringList; ms: TMemoryStream;
+    ai: TXqvBuildActionInstanceInfo; aa: TXqvBuildActionInstanceInfoArray;
+    oi: TXqvBuildLibraryOverrideInfo; oa: TXqvBuildLibraryOverrideInfoArray;
+    sy: TXqvBuildStyleInfo; sya: TXqvBuildStyleInfoArray;
+begin
+  XqvBuildsActions.LockState;
+  XqvBuildsActions.CopyBuildActionsToBuild(s, s);
+  s := XqvBuildsActions.CreateBuildAction(s);
+  XqvBuildsActions.DeleteAllBuildActions(s);
+  b := XqvBuildsActions.DeleteBuildAction(s);
+  ai := XqvBuildsActions.GetBuildActionInfo(s);
+  s := ai.id + ai.name + ai.description + ai.actiontype + ai.content;
+  i := ai.kind + ai.order;
+  v := ai.enabled;
+  aa := XqvBuildsActions.GetBuildActionsList(s);
+  XqvBuildsActions.MoveBuildActionUp(s);
+  XqvBuildsActions.MoveBuildActionDown(s);
+  XqvBuildsActions.MoveBuildActionFirst(s);
+  XqvBuildsActions.MoveBuildActionLast(s);
+  XqvBuildsActions.MoveBuildActionAfter(s, s);
+  XqvBuildsActions.MoveBuildActionBefore(s, s);
+  s := XqvBuildsActions.GetBuildActionFirst(s);
+  s := XqvBuildsActions.GetBuildActionNext(s);
+  s := XqvBuildsActions.GetBuildActionPrevious(s);
+  s := XqvBuildsActions.GetBuildActionName(s);
+  s := XqvBuildsActions.GetBuildActionDescription(s);
+  s := XqvBuildsActions.GetBuildActionContent(s);
+  s := XqvBuildsActions.GetBuildActionActionType(s);
+  i := XqvBuildsActions.GetBuildActionKind(s);
+  b := XqvBuildsActions.GetBuildActionEnabled(s);
+  i := XqvBuildsActions.GetBuildActionOrder(s);
+  XqvBuildsActions.SetBuildActionName(s, s);
+  XqvBuildsActions.SetBuildActionDescription(s, s);
+  XqvBuildsActions.SetBuildActionContent(s, s);
+  XqvBuildsActions.SetBuildActionActionType(s, s);
+  XqvBuildsActions.SetBuildActionKind(s, i);
+  XqvBuildsActions.SetBuildActionEnabled(s, b);
+
+  XqvBuildsLibraryOverrides.UnlockState;
+  oi := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideInfo(s, s);
+  s := oi.idBuild + oi.idLibraryItem + oi.Properties;
+  v := oi.isEnabled;
+  XqvBuildsLibraryOverrides.SetBuildLibraryOverrideInfo(s, s, b, s);
+  XqvBuildsLibraryOverrides.SetBuildLibraryOverrideEnabled(s, s, b);
+  XqvBuildsLibraryOverrides.SetBuildLibraryOverrideProperties(s, s, s);
+  XqvBuildsLibraryOverrides.DeleteLibraryOverride(s, s);
+  XqvBuildsLibraryOverrides.DeleteAllLibraryOverridesForBuild(s);
+  XqvBuildsLibraryOverrides.DeleteAllLibraryOverridesForLibraryItem(s);
+  oa := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideInfoListForBuild(s);
+  oa := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideInfoListForLibraryItem(s);
+  ms := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideContent(s, s);
+  s := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideContentChecksum(s, s);
+  XqvBuildsLibraryOverrides.SetBuildLibraryOverrideContent(s, s, ms);
+  ms := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideSource(s, s);
+  s := XqvBuildsLibraryOverrides.GetBuildLibraryOverrideSourceChecksum(s, s);
+  XqvBuildsLibraryOverrides.SetBuildLibraryOverrideSource(s, s, ms);
+
+  XqvBuildsStatus.LockState;
+  b := XqvBuildsStatus.AreBuildAndStatusAssociated(s, s);
+  b := XqvBuildsStatus.AssociateBuildWithStatus(s, s);
+  XqvBuildsStatus.DissociateAllForStatus(s);
+  XqvBuildsStatus.DissociateAllForBuild(s);
+  b := XqvBuildsStatus.DissociateBuildFromStatus(s, s);
+  sa := XqvBuildsStatus.GetStatusAssociatedWithBuild(s);
+  sa := XqvBuildsStatus.GetBuildsAssociatedWithStatus(s);
+
+  XqvBuildsStyles.LockState;
+  XqvBuildsStyles.CopyBuildStylesToBuild(s, s);
+  XqvBuildsStyles.DeleteAllBuildStyles(s);
+  XqvBuildsStyles.DeleteBuildStyle(s, s);
+  s := XqvBuildsStyles.GetBuildStyleContent(s, s);
+  b := XqvBuildsStyles.GetBuildStyleEnabled(s, s);
+  sya := XqvBuildsStyles.GetBuildStyleList(s);
+  sy := sya[0];
+  s := sy.Name + sy.Content;
+  v := sy.Enabled;
+  XqvBuildsStyles.SetBuildStyleContent(s, s, s);
+  XqvBuildsStyles.SetBuildStyleEnabled(s, s, b);
+
+  b := XqvBuildsStatusEx.IsTopicIncludedInBuild(s, s);
+
+  b := XqvBuildsTags.AreBuildAndTagAssociated(s, s);
+  b := XqvBuildsTags.AssociateBuildWithTag(s, s);
+  XqvBuildsTags.DissociateAllForTag(s);
+  XqvBuildsTags.DissociateAllForBuild(s);
+  b := XqvBuildsTags.DissociateBuildFromTag(s, s);
+  sa := XqvBuildsTags.GetTagsAssociatedWithBuild(s);
+  sa := XqvBuildsTags.GetBuildsAssociatedWithTag(s);
+
+  b := XqvBuildsTagsEx.ConditionAdd(s, l);
+  XqvBuildsTagsEx.ConditionInvert(l);
+  b := XqvBuildsTagsEx.ConditionRemove(s, l);
+  XqvBuildsTagsEx.ConditionReset(l);
+  b := XqvBuildsTagsEx.IsTopicIncludedInBuild(s, s);
+end;
+
+begin
+  CheckBuilds(XqvBuilds, XqvBuildsEx, XqvBuildsMetaEx);
+  XqvBuildsMeta.SetItemMetaStringValue('b', 'k', 'v');
+  CheckSideTables;
+end.
