@@ -661,7 +661,9 @@ bool TXqvDockSite::eventFilter(QObject* aWatched, QEvent* aEvent) {
 // --- layout -------------------------------------------------------------------
 
 QByteArray TXqvDockSite::SaveLayout() {
-  if (FMaximized) ToggleMaximized(FMaximized);
+  // The layout under a maximised panel is saved; the panel stays maximised.
+  TXqvDockPanel* maximized = FMaximized;
+  if (maximized) ToggleMaximized(maximized);
   QByteArray payload;
   {
     QDataStream s(&payload, QIODevice::WriteOnly);
@@ -680,6 +682,7 @@ QByteArray TXqvDockSite::SaveLayout() {
   out.append(payload);
   QByteArray sum;
   QDataStream(&sum, QIODevice::WriteOnly) << quint32(qChecksum(out));
+  if (maximized) ToggleMaximized(maximized);
   return out + sum;
 }
 

@@ -248,10 +248,15 @@ TEST(DockSite, MaximiseActivePanelAndKeysOfFloatingPanels) {
   EXPECT_TRUE(s.site->IsMaximized(s.properties));
   EXPECT_FALSE(s.library->isVisible());
   EXPECT_TRUE(s.toc->isVisible());
+  // Saved while maximised: the layout beneath, and the panel stays so.
+  const QByteArray layout = s.site->SaveLayout();
+  EXPECT_TRUE(s.site->IsMaximized(s.properties));
+  EXPECT_FALSE(s.library->isVisible());
   QTest::mouseClick(s.properties->CaptionBar()->MaximizeButton(), Qt::LeftButton);
   TSite::Settle();
   EXPECT_FALSE(s.site->IsMaximized(s.properties));
   EXPECT_TRUE(s.library->isVisible() || s.keywords->isVisible());
+  EXPECT_EQ(s.site->SaveLayout(), layout);
 
   // The active panel follows the focus and can be set by code.
   QList<TXqvDockPanel*> told;

@@ -129,6 +129,21 @@ TEST(FindPanel, ABurstOfKeysIsOneFilterPassAndCtrlFShowsIt) {
   grid.ShowFindPanel();
   QTest::keyClick(panel->Edit(), Qt::Key_Escape);
   EXPECT_FALSE(grid.IsFindPanelVisible());
+
+  // With the column headers off, the bar alone stands above the rows, and
+  // the headers stay off when it closes.
+  grid.SetHeaderVisible(false);
+  Settle();
+  EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+  grid.ShowFindPanel();
+  Settle();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(grid.horizontalHeader()->height(), panel->sizeHint().height());
+  EXPECT_EQ(grid.viewport()->y() - grid.frameWidth(), panel->sizeHint().height());
+  grid.HideFindPanel();
+  Settle();
+  EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+  EXPECT_EQ(grid.viewport()->y(), grid.frameWidth());
 }
 
 TEST(Views, ChecksSelectionAndIdsAndAlternatingRowsOff) {
