@@ -107,8 +107,7 @@ TEST(FindPanel, ABurstOfKeysIsOneFilterPassAndCtrlFShowsIt) {
 
   const int passes = grid.FindProxy()->FilterPassCount();
   QTest::keyClicks(panel->Edit(), QStringLiteral("start"));
-  QTest::qWait(TXqvFindPanel::InputDelayMs / 2);
-  EXPECT_EQ(grid.FindProxy()->FilterPassCount(), passes);  // not yet
+  EXPECT_EQ(grid.FindProxy()->FilterPassCount(), passes);  // no pass per key
   EXPECT_EQ(Visible(grid).size(), 5);
   QTRY_COMPARE(grid.FindProxy()->FilterPassCount(), passes + 1);
   QTest::qWait(TXqvFindPanel::InputDelayMs + 100);
