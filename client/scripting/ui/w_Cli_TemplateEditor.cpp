@@ -107,7 +107,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
   cmbTemplate = new QComboBox(this);
   cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
   cmbTemplate->setIconSize(QSize(16, 16));
-  cmbTemplate->setMinimumContentsLength(24);
+  cmbTemplate->setMinimumContentsLength(16);
   cmbTemplate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   lblTemplate->setBuddy(cmbTemplate);
   row->addWidget(lblTemplate);
@@ -118,11 +118,13 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
     if (aHint) anAction->setToolTip(XqvTr(aHint));
     if (small && anImage >= 0) anAction->setIcon(small->Icon(anImage));
   };
-  auto button = [&](QToolButton*& aButton, const char* aName, QAction* anAction, bool doShowCaption) {
+  // The buttons carry the short word of their command (or its glyph only).
+  auto button = [&](QToolButton*& aButton, const char* aName, QAction* anAction, const char* aCaption) {
     aButton = new QToolButton(this);
     aButton->setObjectName(QLatin1String(aName));
     aButton->setDefaultAction(anAction);
-    aButton->setToolButtonStyle(doShowCaption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    if (aCaption) aButton->setText(XqvTr(aCaption));
+    aButton->setToolButtonStyle(aCaption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     aButton->setAutoRaise(false);
     row->addWidget(aButton);
   };
@@ -153,7 +155,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
     newMenu->addAction(*c.Action);
   }
   actnTemplateNew->setMenu(newMenu);
-  button(btnNew, "btnNew", actnTemplateNew, true);
+  button(btnNew, "btnNew", actnTemplateNew, "New");
   btnNew->setPopupMode(QToolButton::InstantPopup);
   action(actnTemplateRename, "actnTemplateRename", "Rename template", "Rename template", 63);
   action(actnTemplateDelete, "actnTemplateDelete", "Delete template", "Delete template", 27);
@@ -167,10 +169,10 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
     if (AskToSaveModifications()) DuplicateCurrentTemplate();
   });
   connect(actnTemplateOpenLocation, &QAction::triggered, this, [this] { OpenTemplateLocation(); });
-  button(btnRename, "btnRename", actnTemplateRename, true);
-  button(btnDelete, "btnDelete", actnTemplateDelete, true);
-  button(btnDuplicate, "btnDuplicate", actnTemplateDuplicate, true);
-  button(btnOpenLocation, "btnOpenLocation", actnTemplateOpenLocation, false);
+  button(btnRename, "btnRename", actnTemplateRename, "Rename");
+  button(btnDelete, "btnDelete", actnTemplateDelete, "Delete");
+  button(btnDuplicate, "btnDuplicate", actnTemplateDuplicate, "Duplicate");
+  button(btnOpenLocation, "btnOpenLocation", actnTemplateOpenLocation, nullptr);
   root->addLayout(row);
 
   // The two page sets, tabs hidden: a section list on the left and the

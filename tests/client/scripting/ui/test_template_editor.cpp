@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -72,6 +73,13 @@ TEST_F(TemplateEditorTest, TheListItsValuesAndTheFirstEntryOnAProjectThatNeverUs
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Edit template"));
   EXPECT_EQ(window.size(), QSize(704, 561));
   const int result = Run(window, [&] {
+    EXPECT_EQ(window.size(), QSize(704, 561));
+    EXPECT_EQ(window.btnNew->text(), QStringLiteral("New"));
+    EXPECT_EQ(window.btnOpenLocation->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(window.actnTemplateNew->menu()->actions(),
+              QList<QAction*>({window.actnNewChmTemplate, window.actnNewHtmlTemplate, window.actnNewEPubTemplate,
+                               window.actnNewMobiTemplate, window.actnNewPdfTemplate, window.actnNewWordTemplate,
+                               window.actnNewQtHelpTemplate, window.actnNewMarkdownTemplate}));
     // Sorted by the text shown; code templates are not listed.
     EXPECT_EQ(Shown(window), QStringList({"Book Pdf (Standard)", "Classic Web (Standard)", "Markdown Pages (Standard)",
                                           "Mine", "Office Word (Standard)", "Web Site (Standard)"}));
