@@ -61,6 +61,18 @@ class IXqvCliServiceGeneratorCache : public virtual IXqvCliService {
   // aTopicId is not listed or none follows (precedes).
   virtual QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) = 0;
   virtual QString GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) = 0;
+  // The record of a generated topic (the list with every generated topic,
+  // exact id); false, with an empty record, when the build does not
+  // generate it.
+  virtual bool GetTopicInfo(const QString& aTopicId, TXqvTopicsInfo& aTopicInfo) {
+    aTopicInfo = TXqvTopicsInfo();
+    for (const TXqvTopicsInfo& t : GetTopicListGenerated(false, true))
+      if (t.Id == aTopicId) {
+        aTopicInfo = t;
+        return true;
+      }
+    return false;
+  }
 };
 
 // Generators that run templates (the HTML family and Markdown): where
@@ -80,7 +92,7 @@ class IXqvGenerator_Script {
 };
 
 // HTML-family generators (HTML, CHM, ePub, Qt Help).
-class IXqvGenerator_ScriptHtml : public IXqvGenerator_Script {
+class IXqvGenerator_ScriptHtml : public virtual IXqvGenerator_Script {
  public:
   // A piece of the generated HTML: a topic's content under the topic id
   // followed by "-C", the project styles' CSS under "_Style"; empty when
@@ -142,13 +154,10 @@ class IXqvGenerator_Report {
   virtual int GetTotalPageNumber() = 0;
 };
 
-// A counter library item numbered in the assembled document: its topic and
-// the bookmark of its anchor, by counter item id (the generator's counter
-// numbering fills the list).
-struct TXqvGeneratedCounter {
-  QString TopicId;
-  QString BookmarkName;
-};
+// A counter library item numbered in the assembled document (its anchor's
+// bookmark, caption, number, id, counter library item and topic), by
+// counter item id; the generator's counter numbering fills the list.
+using TXqvGeneratedCounter = TXqvGenerationCounterInfo;
 using TXqvGeneratedCounterList = QHash<QString, TXqvGeneratedCounter>;
 
 // What every generator answers (TXqvGeneratorAbstract implements it, so a
@@ -179,6 +188,17 @@ class IXqvGenerator {
   // Compiles and runs a script with the generator's built-in script engine
   // and answers what it printed; raises when compiling or running fails.
   virtual QString RunBuiltInScript(const QString& aScript, const QString& aName) = 0;
+  // What drivers call (the generator pipeline implements them): request
+  // cancellation of the running generation; compile with the stored output
+  // file and template folder, or with the given ones; the output file; a log
+  // line; the build to generate; the output file to write.
+  virtual void Cancel() = 0;
+  virtual bool Compile() = 0;
+  virtual bool Compile(const QString& aFileName, const QString& aTemplatePath) = 0;
+  virtual QString GetFileName() const = 0;
+  virtual void Log(const QString& aLogLines, TXqvGeneratorLogType aLogType) = 0;
+  virtual void SetAssociatedBuildId(const QString& aBuildId) = 0;
+  virtual void SetFileName(const QString& Value) = 0;
 };
 
 // A generator class, named by reference (one object per class, alive for
@@ -234,7 +254,18 @@ class TXqvGeneratorAbstract : public IXqvGenerator {
   // Adds one to the info's LogInfoCount, LogWarningCount or LogErrorCount
   // for ltInfo, ltWarning or ltError, then hands the line to WriteLogLine.
   // An override calls this one.
-  virtual void Log(const QString& aLogLines, TXqvGeneratorLogType aLogType);
+  void Log(const QString& aLogLines, TXqvGeneratorLogType aLogType) override;
+  // Without the generator pipeline: nothing to cancel, nothing compiled
+  // (false), the output file FFileName kept as given.
+  void Cancel() override {}
+  bool Compile() override { return false; }
+  bool Compile(const QString& aFileName, const QString& aTemplatePath) override {
+    (void)aFileName;
+    (void)aTemplatePath;
+    return false;
+  }
+  QString GetFileName() const override { return FFileName; }
+  void SetFileName(const QString& Value) override { FFileName = Value; }
   // While a generation runs, writes "An exception occurred: [ <class>:
   // <message> ]" into its log at error level; nothing otherwise.
   static void LogException(const Exception& E);
@@ -244,13 +275,17 @@ class TXqvGeneratorAbstract : public IXqvGenerator {
   // The generated-topic cache; null for a generator without one.
   IXqvCliServiceGeneratorCache* GetGeneratorCache() const { return FSvcGeneratorCache.get(); }
   // Stores the build id as the info's CurrentBuildId.
-  void SetAssociatedBuildId(const QString& aBuildId);
+  void SetAssociatedBuildId(const QString& aBuildId) override;
 
  protected:
   // Where a log line goes (the generate window, the console).
   virtual void WriteLogLine(const QString& aLogLines, TXqvGeneratorLogType aLogType) = 0;
 
+  // Back to indent level 0 (a new compilation).
+  void ResetLogIndent() { FLogIndent = 0; }
+
   std::shared_ptr<IXqvCliServiceGeneratorCache> FSvcGeneratorCache;
+  QString FFileName;
   QString FOutputPath;
   TXqvGeneratedCounterList FGeneratedCounterList;
 

@@ -26,9 +26,9 @@ namespace {
 const QString kId = QStringLiteral("idbuilds");
 const QString kOrder = QStringLiteral("order");
 
-// The build name as one folder name: no path separators, no leading dots
-// (so neither ".." nor a hidden folder), no blanks around it.
-QString AsOneFolder(const QString& aName) {
+}  // namespace
+
+QString XqvAsOnePathComponent(const QString& aName) {
   QString s = aName;
   s.remove(QLatin1Char('/'));
   s.remove(QLatin1Char('\\'));
@@ -37,8 +37,6 @@ QString AsOneFolder(const QString& aName) {
   while (dots < s.size() && s[dots] == QLatin1Char('.')) ++dots;
   return s.mid(dots).trimmed();
 }
-
-}  // namespace
 
 // Every build has a name to read: an unnamed one answers its default name.
 bool XqvBuildExists(const QString& aBuildId) { return XqvBuilds && !XqvBuilds->GetBuildName(aBuildId).isEmpty(); }
@@ -445,8 +443,8 @@ QString TXqvBuildsEx::GetValidBuildOutput(const QString& aBuildId, const QString
   const QString given = aBuildOutput.trimmed();
   if (!given.isEmpty()) return given;
   const QString kind = XqvBuilds ? XqvBuilds->GetBuildKind(aBuildId) : QString();
-  QString folder = AsOneFolder(XqvBuilds ? XqvBuilds->GetBuildName(aBuildId) : QString());
-  if (folder.isEmpty()) folder = AsOneFolder(kind);
+  QString folder = XqvAsOnePathComponent(XqvBuilds ? XqvBuilds->GetBuildName(aBuildId) : QString());
+  if (folder.isEmpty()) folder = XqvAsOnePathComponent(kind);
   const QString title = XqvProjects ? XqvProjects->GetProjectTitle().trimmed() : QString();
   const QString file = Strings().FilterAlphaNumericString(title, true, true, true);
   const QString extension =

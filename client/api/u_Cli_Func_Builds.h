@@ -156,6 +156,9 @@ class TXqvBuildsEx : public TXqvFuncBase {
 // Whether aBuildId names a build (exact id); false while there is no builds
 // object. The side tables create rows only for a build that exists.
 bool XqvBuildExists(const QString& aBuildId);
+// A name as one path component: no path separators, no leading dots (so
+// neither ".." nor a hidden entry), no blanks around it.
+QString XqvAsOnePathComponent(const QString& aName);
 
 extern TXqvBuilds* XqvBuilds;
 extern TXqvBuildsEx* XqvBuildsEx;

@@ -175,8 +175,6 @@ const TXqvDesktopApplication* TwinOpenWith::Chosen() const {
   return row >= 0 && row < FApplications.size() ? &FApplications[row] : nullptr;
 }
 
-bool TwinOpenWith::OtherChosen() const { return lbPrograms->currentRow() == FApplications.size(); }
-
 // --- TwinWaitEditExternalFile ------------------------------------------------------
 
 TwinWaitEditExternalFile::TwinWaitEditExternalFile(QWidget* aParent) : TXqvForm(aParent) {

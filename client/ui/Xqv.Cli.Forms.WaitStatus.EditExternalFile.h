@@ -61,7 +61,6 @@ class TwinOpenWith : public TXqvForm {
   // After an accepted show: the application chosen, or null for "Other
   // program...".
   const TXqvDesktopApplication* Chosen() const;
-  bool OtherChosen() const;
   const QList<TXqvDesktopApplication>& Applications() const { return FApplications; }
 
  private:

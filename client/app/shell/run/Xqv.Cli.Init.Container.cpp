@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Options.Script.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
@@ -26,6 +27,9 @@
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Generator.Cache.h"
+#include "Xqv.Cli.Generators.Base.h"
+#include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -86,7 +90,8 @@ void TXqvCliInit::BuildDiContainer() {
   // AIToolsRegistry.Dws, Api.Styles
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
-  // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
+  RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)
+  // BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
@@ -106,7 +111,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
-  // Generator.Cache (T)
+  RegisterServiceGeneratorCache(c);  // Generator.Cache (T)
+  // The generator classes by build kind (the template catalogue asks them
+  // for their build variables when it first reads the templates).
+  RegisterGeneratorCode();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
@@ -120,6 +128,12 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
+  // HTMLEncode asks the running generator for its output encoding.
+  SetRunningGenerationProbe([]() -> std::optional<TXqvRunningGenerationEncoding> {
+    const auto running = TXqvGeneratorBase::RunningEncoding();
+    if (!running) return std::nullopt;
+    return TXqvRunningGenerationEncoding{running->ForceOutputEncoding, running->ProjectCharset};
+  });
   // YouTube
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,

@@ -1,7 +1,8 @@
 #pragma once
 // A desktop of the test's own: XDG_DATA_HOME in a scratch folder with two
 // desktop entries for text/css, both running a small python3 script that
-// records its arguments and appends a line to the file it gets, and a
+// appends a line to the file it gets and then records its arguments (in
+// the file XQVTEST_RECORD names, written whole in one step), and a
 // mimeapps.list in XDG_CONFIG_HOME that makes the first one the default.
 // xdg-open then runs in its generic mode (XDG_CURRENT_DESKTOP=X-Generic);
 // it consults desktop entries only when it believes a display is there, so
@@ -44,10 +45,12 @@ class TScratchDesktop {
     const QByteArray script =
         "#!/usr/bin/env python3\n"
         "import json, os, sys\n"
-        "with open(os.environ['XQVTEST_RECORD'], 'w') as r:\n"
-        "    json.dump(sys.argv, r)\n"
         "with open(sys.argv[-1], 'a') as f:\n"
-        "    f.write('" + QByteArray(kEditedLine) + "\\n')\n";
+        "    f.write('" + QByteArray(kEditedLine) + "\\n')\n"
+        "record = os.environ['XQVTEST_RECORD']\n"
+        "with open(record + '.part', 'w') as r:\n"
+        "    json.dump(sys.argv, r)\n"
+        "os.replace(record + '.part', record)\n";
     writeFile(Script(), script);
     writeFile(QuotedScriptFolder() + QStringLiteral("/edit.py"), script);
     QFile::setPermissions(Script(), QFile::permissions(Script()) | QFileDevice::ExeOwner);

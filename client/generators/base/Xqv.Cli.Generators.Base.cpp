@@ -1,0 +1,935 @@
+#include "Xqv.Cli.Generators.Base.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
+#include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.CodePages.h"
+#include "Xqv.RichText.SaveHooks.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.Services.CancellationToken.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.Utils.h"
+#include "Xqv.Version.h"
+#include "m_Cli_DataConnection.h"
+#include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_Builds.h"
+#include "u_Cli_Func_BuildsActions.h"
+#include "u_Cli_Func_BuildsLibraryOverrides.h"
+#include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Templates.h"
+#include "u_Cli_Func_Topics.h"
+
+namespace {
+
+using LT = TXqvGeneratorLogType;
+
+// The kind number of counter library items.
+constexpr int kCounterItemKind = 11;
+
+// The data-aware controls stay suspended for the guard's life (all groups).
+class TDataControlsSuspension {
+ public:
+  TDataControlsSuspension() : FModule(modDataConnection) {
+    if (FModule) FModule->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  ~TDataControlsSuspension() {
+    if (FModule) FModule->EndUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
+  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
+
+ private:
+  TmodDataConnection* FModule;
+};
+
+// One indent level of the log for the guard's life.
+class TLogIndentScope {
+ public:
+  explicit TLogIndentScope(TXqvGeneratorBase& aGenerator) : FGenerator(aGenerator) { FGenerator.LogIndent(true); }
+  ~TLogIndentScope() { FGenerator.LogIndent(false); }
+  TLogIndentScope(const TLogIndentScope&) = delete;
+  TLogIndentScope& operator=(const TLogIndentScope&) = delete;
+
+ private:
+  TXqvGeneratorBase& FGenerator;
+};
+
+QString WithTrailingSlash(const QString& aPath) {
+  if (aPath.isEmpty() || aPath.endsWith(QLatin1Char('/'))) return aPath;
+  return aPath + QLatin1Char('/');
+}
+
+// The text fields of the project row that the settings write.
+const char* const kProjectTextFields[] = {"author", "iddefaulttopic", "version", "copyright", "summary", "comment"};
+// The project meta keys of the date and time formats.
+const char* const kDateTimeFormatKeys[] = {"CurrentDateTime", "Date", "DateLong", "Day", "DayLong", "Month",
+                                           "MonthLong", "Time", "TimeLong", "Year", "YearLong"};
+
+// A cursor of its own on the open project's row; null when there is none.
+std::unique_ptr<TXqvMemDataTable> ProjectRow() {
+  TXqvMemDataTable* t = modDataConnection ? modDataConnection->DoGetTable_API(QStringLiteral("projects")) : nullptr;
+  if (!t || !t->Active() || !XqvProjects) return nullptr;
+  auto c = t->Clone();
+  if (!c->Locate(QStringLiteral("idproject"), {XqvProjects->GetProjectId()})) return nullptr;
+  return c;
+}
+
+// Adds a path to the sorted list of files that could not be written (letter
+// case ignored, no duplicates).
+void AddWriteError(QStringList& aList, const QString& aPath) {
+  const auto at = std::lower_bound(aList.begin(), aList.end(), aPath, [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  if (at == aList.end() || at->compare(aPath, Qt::CaseInsensitive) != 0) aList.insert(at, aPath);
+}
+
+// The pool's key of a path: the same file whatever the letter case.
+QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
+
+}  // namespace
+
+// One open output file of the pool.
+struct TXqvGeneratorBase::TPooledFile {
+  explicit TPooledFile(const QString& aPath) : File(aPath) {}
+  QFile File;
+};
+
+// --- Creation -------------------------------------------------------------------
+
+TXqvGeneratorBase::TXqvGeneratorBase() {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  FOptionsSettings = c.TryResolve<IXqvCliOptionsSettings>();
+  FSvcBuildsActions = c.TryResolve<IXqvCliServiceBuildActions>();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
+  FSvcFiles = c.Resolve<IXqvServiceFiles>();
+  FSvcGeneratorCache = c.Resolve<IXqvCliServiceGeneratorCache>();
+  FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
+  FSvcRichViewXml = c.TryResolve<IXqvCliServiceRichViewXml>();
+  FSvcSettings = c.TryResolve<IXqvServiceSettings>();
+  FSvcStrings = c.TryResolve<IXqvCliServiceStrings>();
+  FCancellationToken = c.Resolve<IXqvServiceCancellationToken>();
+  FSvcBuiltInScripter = c.Resolve<IXqvCliServiceScripter>();
+
+  FGeneratorInfoPtr = GetGeneratorInfo();
+  FSvcBuiltInScripter->RegisterAll();
+  FSvcBuiltInScripter->SetVariableAddress_GeneratorInfo(&FGeneratorInfoPtr);
+  FSvcBuiltInScripter->SetUseHtmlFilter(true);
+  FSvcBuiltInScripter->SetCancellationToken(FCancellationToken);
+  FPrintSubscription.emplace(FSvcBuiltInScripter->OnPrint(),
+                             [this](const QString& aText) { FBuildInScripterOutput += aText; });
+}
+
+TXqvGeneratorBase::~TXqvGeneratorBase() {
+  FPrintSubscription.reset();
+  if (CurrentGenerator == this) CurrentGenerator = nullptr;
+}
+
+// --- Debug log ----------------------------------------------------------------------
+
+void TXqvGeneratorBase::DebugLogException(const QString& aTrace) const {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTrace);
+}
+
+void TXqvGeneratorBase::DebugLogError(const QString& aText) const {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogError(aText);
+}
+
+QString TXqvGeneratorBase::CurrentBuildId() const { return GetGeneratorInfo()->GetCurrentBuildId(); }
+
+// --- Log ------------------------------------------------------------------------------
+
+void TXqvGeneratorBase::DoLog(const QString& aLogLines, TXqvGeneratorLogType aLogType) {
+  TXqvGeneratorAbstract::Log(aLogLines, aLogType);
+}
+
+void TXqvGeneratorBase::WriteLogLine(const QString& aLogLines, TXqvGeneratorLogType aLogType) {
+  if (OnLog) OnLog(this, aLogLines, aLogType, LogIndentLevel());
+}
+
+void TXqvGeneratorBase::Log(const QString& aLogLines, TXqvGeneratorLogType aLogType) {
+  DoLog(aLogLines, aLogType);
+  CheckCancellation();
+}
+
+void TXqvGeneratorBase::CheckCancellation() { FCancellationToken->RaiseIfCanceled(true); }
+
+void TXqvGeneratorBase::Cancel() { FCancellationToken->Cancel(); }
+
+void TXqvGeneratorBase::LogScriptMessages(const TXqvScriptMessageList& aMessages) {
+  for (const TXqvScriptMessage& m : aMessages) {
+    const QVariantList args{m.module, m.line, m.col, m.msg};
+    switch (m.kind) {
+      case llWarning: Log(Format(QStringLiteral("[Warning] %s (%d, %d): %s"), args), LT::ltWarning); break;
+      case llError: Log(Format(QStringLiteral("[Error] %s (%d, %d): %s"), args), LT::ltError); break;
+      default: Log(Format(QStringLiteral("%s (%d, %d): %s"), args), LT::ltText); break;
+    }
+  }
+}
+
+void TXqvGeneratorBase::LogScriptCompileResult(bool aSucceeded, const TXqvScriptMessageList& aMessages) {
+  const int n = int(aMessages.size());
+  if (aSucceeded && n == 0)
+    Log(Format(XqvTr("Build successful with %d messages"), {n}), LT::ltVolatile);
+  else if (aSucceeded)
+    Log(Format(XqvTr("Build successful with %d messages"), {n}) + QLatin1Char(':'), LT::ltInfo);
+  else
+    Log(Format(XqvTr("%d errors occurred while building script"), {n}), LT::ltError);
+  LogScriptMessages(aMessages);
+}
+
+void TXqvGeneratorBase::DoOnRvProgress(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
+  try {
+    CheckCancellation();
+    TXqvGeneratorAbstract::DoOnRvProgress(aOperation, aStage, aPercentDone);
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoOnRvProgress"));
+    throw;
+  }
+}
+
+// --- File name and template folder --------------------------------------------
+
+void TXqvGeneratorBase::SetFileName(const QString& Value) {
+  if (Value == FFileName) return;
+  try {
+    FFileName = Value;
+    if (!FFileName.isEmpty() && QDir::isRelativePath(FFileName)) {
+      const QString project = XqvProjects ? XqvProjects->GetProjectName() : QString();
+      FFileName = QDir::cleanPath(QFileInfo(project).absolutePath() + QLatin1Char('/') + FFileName);
+      Log(Format(XqvTr("Exporting to a relative path. Changed to \"%s\""), {FFileName}), LT::ltInfo);
+    }
+    FOutputPath = WithTrailingSlash(QFileInfo(FFileName).path());
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.SetFileName(\"%s\")"), {Value});
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::SetTemplatePath(const QString& Value) {
+  if (Value == FTemplatePath) return;
+  FTemplatePath = WithTrailingSlash(Value);
+}
+
+// --- Output file pool -------------------------------------------------------------
+
+void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
+  CheckCancellation();
+  if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
+  const QString key = PoolKey(aFileName);
+  std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  if (!pooled) {
+    try {
+      // A path tried again after a failed open is listed once.
+      if (!info._GeneratedFiles().contains(aFileName, Qt::CaseInsensitive)) info._GeneratedFiles().append(aFileName);
+      const QFileInfo fi(aFileName);
+      if (!QDir().mkpath(fi.absolutePath()))
+        throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
+      if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
+        try {
+          throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
+        } catch (const Exception&) {
+          if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {aFileName});
+        }
+      }
+      auto made = std::make_shared<TPooledFile>(aFileName);
+      if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
+      if (info.BOMOutput && !info.ForceOutputEncoding && made->File.write("\xEF\xBB\xBF", 3) != 3)
+        throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
+      FFilePool->insert(key, made);
+      pooled = made;
+    } catch (const Exception&) {
+      // Reported by path at the clean-up; the next write tries again.
+      AddWriteError(FErrorFilePool, aFileName);
+      return;
+    }
+  }
+  const QByteArray bytes = info.ForceOutputEncoding ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
+                                                    : aText.toUtf8();
+  if (pooled->File.write(bytes) != bytes.size())
+    throw EInOutError(Format(XqvTr("Couldn't write to file: \"%s\". Make sure you have the correct rights"),
+                             {pooled->File.fileName()}));
+}
+
+void TXqvGeneratorBase::CloseFilePool() {
+  if (!FFilePool) return;
+  // A file whose buffered bytes cannot be written out is not complete.
+  for (const auto& pooled : std::as_const(*FFilePool))
+    if (!pooled->File.flush()) AddWriteError(FErrorFilePool, pooled->File.fileName());
+  FFilePool->clear();
+}
+
+void TXqvGeneratorBase::_CleanUpFilePool() {
+  try {
+    const QStringList failed = FErrorFilePool;
+    FErrorFilePool.clear();
+    for (const QString& path : failed)
+      Log(Format(XqvTr("Couldn't write to file: \"%s\". Make sure you have the correct rights"), {path}), LT::ltError);
+  } catch (const Exception& E) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.Compile._CleanUpFilePool"));
+    Log(Format(QStringLiteral("%s: \"%s\""), {XqvTr("A problem occurred while cleaning-up file pool"), E.Message()}),
+        LT::ltWarning);
+  }
+  FErrorFilePool.clear();
+}
+
+std::optional<TXqvGeneratorRunningEncoding> TXqvGeneratorBase::RunningEncoding() {
+  auto* g = dynamic_cast<TXqvGeneratorBase*>(CurrentGenerator);
+  if (!g) return std::nullopt;
+  TXqvGeneratorRunningEncoding r;
+  r.ForceOutputEncoding = g->GetGeneratorInfo()->ForceOutputEncoding;
+  r.ProjectCharset = g->FEncodingCodePage ? g->FEncodingCharset : (XqvProjects ? XqvProjects->GetProjectCharset() : 0);
+  return r;
+}
+
+// --- Link targets and built-in scripts ---------------------------------------------
+
+bool TXqvGeneratorBase::GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage,
+                                           QString& aBookmarkName) {
+  aTitle.clear();
+  aPage = 0;
+  aBookmarkName.clear();
+  TXqvTopicsInfo topic;
+  if (!FSvcGeneratorCache || !FSvcGeneratorCache->GetTopicInfo(aTopicId, topic)) return false;
+  aTitle = topic.Caption;
+  aPage = -1;
+  aBookmarkName = QStringLiteral("_topic_") + topic.HelpId;
+  return true;
+}
+
+QString TXqvGeneratorBase::RunBuiltInScript(const QString& aScript, const QString& aName) {
+  QString result;
+  FSvcBuiltInScripter->LoadFromString(aScript, aName);
+  Log(XqvTr("Building") + QLatin1Char(' ') + aName, LT::ltVolatile);
+  bool ok = FSvcBuiltInScripter->CompileScript(true);
+  LogScriptCompileResult(ok, FSvcBuiltInScripter->GetMessagesCompile());
+  CheckCancellation();
+  if (ok) {
+    {
+      std::vector<TXqvFuncTableState> states;
+      SaveAllFuncTableStates(states);
+      struct TRestore {
+        std::vector<TXqvFuncTableState>& States;
+        ~TRestore() { RestoreAllFuncTableStates(States); }
+      } restore{states};
+      TDataControlsSuspension suspended;
+      FBuildInScripterOutput.clear();
+      Log(XqvTr("Running") + QLatin1Char(' ') + aName, LT::ltVolatile);
+      ok = FSvcBuiltInScripter->RunScript(true);
+    }
+    result = FBuildInScripterOutput;
+    FBuildInScripterOutput.clear();
+    if (!ok) LogScriptMessages(FSvcBuiltInScripter->GetMessagesRuntime());
+    CheckCancellation();
+  }
+  if (!ok) throw Exception(Format(XqvTr("An error occurred during script excecution for \"%s\""), {aName}));
+  return result;
+}
+
+// --- The pipeline ----------------------------------------------------------------------
+
+bool TXqvGeneratorBase::Compile() {
+  try {
+    return Compile(FFileName, FTemplatePath);
+  } catch (const EOperationCancelled&) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.Compile"));
+    DoLog(XqvTr("Generation has been canceled"), LT::ltError);
+    return false;
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.Compile"));
+    throw;
+  }
+}
+
+bool TXqvGeneratorBase::RunStage(const std::function<bool()>& aStage, const QString& aStageName) {
+  bool ok = DoRunGenerationStage(aStageName, false);
+  if (ok && aStage) ok = aStage();
+  return ok && DoRunGenerationStage(aStageName, true);
+}
+
+bool TXqvGeneratorBase::DoRunGenerationStage(const QString& aStageName, bool isAfter) {
+  (void)aStageName;
+  (void)isAfter;
+  return true;
+}
+
+bool TXqvGeneratorBase::Compile(const QString& aFileName, const QString& aTemplatePath) {
+  bool Result = false;
+  try {
+    TDataControlsSuspension suspended;
+    TXqvGeneratorInfo& info = *GetGeneratorInfo();
+    info.SetLogInfoCount(0);
+    info.SetLogWarningCount(0);
+    info.SetLogErrorCount(0);
+    info.BOMOutput = false;
+    info.ForceOutputEncoding = false;
+    ResetLogIndent();
+    FInitialLibItems.reset();
+    FInitialProjectDateTimeFormat.reset();
+    FInitialProjectSettings.reset();
+    FInitialTopic.reset();
+    // Published for the run only: after any way out no other part of the
+    // program takes the generation for a running one.
+    TXqvCurrentGeneratorScope published(this);
+
+    RunStage(nullptr, QString::fromLatin1(cXqvGenerationStageInit));
+
+    std::exception_ptr error;
+    try {
+      ResolveTemplateAndOutput(aFileName, aTemplatePath);
+      const QString fileNamePart = QFileInfo(FFileName).fileName().trimmed();
+      if (fileNamePart.isEmpty()) {
+        DebugLogError(QStringLiteral("Invalid FileName"));
+        Log(XqvTr("Specified output file name is invalid."), LT::ltError);
+      } else if (FTemplatePath.isEmpty() || !QFileInfo(FTemplatePath).isDir()) {
+        DebugLogError(QStringLiteral("Template Not Found"));
+        Log(XqvTr("The template folder can't be found on this system. Make sure the specified template is available."),
+            LT::ltError);
+      } else {
+        Result = PrepareOutputAndTemplate();
+      }
+
+      RunStage(
+          [this] {
+            Log(XqvTr("Building generation cache"), LT::ltInfo);
+            FSvcGeneratorCache->BuildCache();
+            return true;
+          },
+          QString::fromLatin1(cXqvGenerationStageBuildCache));
+
+      try {
+        UseFirstGeneratedTopicAsDefault();
+        LoadOverridenStyles();
+        if (Result) {
+          const bool r1 = DoRunBuildActions(0);
+          const bool r2 = DoBeforeCompile();
+          const bool r3 = DoCompile();
+          const bool r4 = DoAfterCompile();
+          Result = r1 && r2 && r3 && r4;
+          // An output file that could not be written leaves the output
+          // incomplete (its path is reported at the clean-up).
+          if (HasPendingWriteErrors()) Result = false;
+          if (Result) Result = DoRunBuildActions(1);
+        }
+      } catch (...) {
+        FSvcGeneratorCache->Clear();
+        throw;
+      }
+      FSvcGeneratorCache->Clear();
+    } catch (...) {
+      error = std::current_exception();
+    }
+
+    try {
+      _CleanUp();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    bool finalized = false;
+    try {
+      finalized = RunStage(nullptr, QString::fromLatin1(cXqvGenerationStageFinalize));
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    if (error) std::rethrow_exception(error);
+    Result = Result && finalized;
+    if (Result) Result = DoExportBuildAssets();
+    // A cancellation that a handler of the clean-up or the export took in
+    // still ends the run as cancelled.
+    if (FCancellationToken->IsCanceled()) throw EOperationCancelled(XqvTr("Operation canceled"));
+    // The project names the output only once the whole run succeeded.
+    if (Result) RecordLastGenerated();
+    FLastResult = Result;
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.Compile(\"%s\", \"%s\")"),
+                                     {aFileName, aTemplatePath});
+    throw;
+  }
+  return Result;
+}
+
+bool TXqvGeneratorBase::DoCompile() {
+  CheckCancellation();
+  return true;
+}
+
+bool TXqvGeneratorBase::DoAfterCompile() {
+  CloseFilePool();
+  CheckCancellation();
+  return true;
+}
+
+bool TXqvGeneratorBase::DoRunBuildActions(int aWhen) {
+  try {
+    CheckCancellation();
+    const TXqvBuildActionInstanceInfoArray actions =
+        XqvBuildsActions ? XqvBuildsActions->GetBuildActionsList(CurrentBuildId(), aWhen == 0, aWhen == 1)
+                         : TXqvBuildActionInstanceInfoArray();
+    Log(aWhen == 0 ? XqvTr("Running pre-build actions...") : XqvTr("Running post-build actions..."), LT::ltInfo);
+    TLogIndentScope indented(*this);
+    if (actions.empty()) {
+      Log(XqvTr("No build actions specified for this build"), LT::ltInfo);
+      CheckCancellation();
+      return true;
+    }
+    if (!FSvcBuildsActions) throw Exception(XqvTr("Build actions can't run: no build-actions service"));
+    // The actions after a failed one are not run: they may rely on it.
+    for (const TXqvBuildActionInstanceInfo& a : actions) {
+      const bool ok = FSvcBuildsActions->RunBuildAction(a.id);
+      CheckCancellation();
+      if (!ok) return false;
+    }
+    return true;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.DoRunBuildActions(%d)"), {aWhen});
+    throw;
+  }
+}
+
+// --- Template and output ---------------------------------------------------------------
+
+void TXqvGeneratorBase::ResolveTemplateAndOutput(const QString& aFileName, const QString& aTemplatePath) {
+  QString templatePath = aTemplatePath.trimmed();
+  if (templatePath.isEmpty() && XqvTemplates) templatePath = XqvTemplates->GetDefaultTemplateFor(Kind()).folder;
+  QString fileName = aFileName.trimmed();
+  if (fileName.isEmpty()) {
+    const QString title = XqvAsOnePathComponent(XqvProjects ? XqvProjects->GetProjectTitle() : QString());
+    const QString extension = XqvTemplatesEx ? XqvTemplatesEx->GetTemplateInfoFromPath(templatePath).extension : QString();
+    if (!title.isEmpty())
+      fileName = WithTrailingSlash(FOptionsSettings ? FOptionsSettings->GetOutputUserPath() : QString()) + Kind() +
+                 QLatin1Char('/') + title + QLatin1Char('.') + extension;
+  }
+  SetFileName(fileName);
+  SetTemplatePath(templatePath);
+}
+
+bool TXqvGeneratorBase::PrepareOutputAndTemplate() {
+  if (!QDir().mkpath(FOutputPath)) {
+    DebugLogError(QStringLiteral("The output folder \"%1\" can't be created").arg(FOutputPath));
+    Log(XqvTr("Can't create the specified output directory. Using a temporary output directory instead."),
+        LT::ltWarning);
+    SetFileName(FSvcFiles->TempPath_GetVolatile(NewCompactId(32)) + QFileInfo(FFileName).fileName());
+  }
+  try {
+    if (QFileInfo(FFileName).exists() && IsFileInUse(FFileName))
+      Log(XqvTr("The file to generate seems to be in use by another application. This might cause the generation to "
+                "fail."),
+          LT::ltWarning);
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (const Exception&) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.Compile.IsFileInUse"));
+    Log(XqvTr("Couldn't check if the file is already in use. The output directory might not be valid or accessible "
+              "at this time."),
+        LT::ltWarning);
+  }
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  info._AssetsList().clear();
+  info.BOMOutput = false;
+  info.ForceOutputEncoding = false;
+  info._GeneratedFiles().clear();
+  info.ScrivaneVersion = QStringLiteral("Scrivane ") + XqvProgramVersion();
+  info.OutputFile = FFileName;
+  info.OutputDir = FOutputPath;
+  info.SetSeenTopics({});
+  info.SetTemplateInfo(XqvTemplatesEx ? XqvTemplatesEx->GetTemplateInfoFromPath(FTemplatePath) : TXqvTemplateInfo());
+  DoCheckOutputDirectory();
+  return TemplateUpdateWithInheritance() && TemplateCopyAssets();
+}
+
+bool TXqvGeneratorBase::TemplateUpdateWithInheritance() {
+  Log(XqvTr("Preparing final template with inherited data") + QStringLiteral("..."), LT::ltInfo);
+  const TXqvTemplateInfo own = XqvTemplatesEx ? XqvTemplatesEx->GetTemplateInfoFromPath(FTemplatePath) : TXqvTemplateInfo();
+  if (own.inherits.isEmpty()) {
+    Log(XqvTr("No inheritence information for this template"), LT::ltInfo);
+    return true;
+  }
+  try {
+    const TXqvTemplateInfo parent = XqvTemplates ? XqvTemplates->GetTemplateFromName(own.inherits, own.kind)
+                                                 : TXqvTemplateInfo();
+    if (parent.name.isEmpty()) {
+      Log(Format(XqvTr("The parent %s template \"%s\" is missing on this system"), {own.kind, own.inherits}),
+          LT::ltError);
+      return false;
+    }
+    const QString work = FSvcFiles->TempPath_GetSession(NewCompactId(32));
+    SetTemplatePath(work);
+    QDir().mkpath(FTemplatePath);
+    const bool merged = XqvTemplatesEx->CopyAndMergeTemplateToFolder(parent, FTemplatePath) &&
+                        XqvTemplatesEx->CopyAndMergeTemplateToFolder(own, FTemplatePath);
+    if (!merged) {
+      Log(XqvTr("Unable to merge the base template with the parent template"), LT::ltError);
+      return false;
+    }
+    return true;
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (const Exception&) {
+    DebugLogException(QStringLiteral("Merge error"));
+    Log(XqvTr("An error occurred while preparing the final template"), LT::ltError);
+    return false;
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.TemplateUpdateWithInheritance"));
+    throw;
+  }
+}
+
+bool TXqvGeneratorBase::TemplateCopyAssets() {
+  const QString source = FTemplatePath + QStringLiteral("assets/");
+  if (!QFileInfo(source).isDir()) {
+    Log(XqvTr("No assets found for this template. Nothing will be copied."), LT::ltInfo);
+    return true;
+  }
+  Log(XqvTr("Assets found for this template. Copying assets to the output folder."), LT::ltInfo);
+  try {
+    TXqvGeneratorInfo& info = *GetGeneratorInfo();
+    QStringList copied;
+    CopyDirectoryRecursive(source, FOutputPath, &copied);
+    // The copy reports no failure of its own: a file that is not there
+    // afterwards was not copied.
+    for (const QString& path : std::as_const(copied))
+      if (!QFileInfo(path).isFile()) throw EInOutError(QStringLiteral("\"%1\" can't be copied").arg(path));
+    info._AssetsList().append(copied);
+    info._GeneratedFiles() = info._AssetsList();
+    for (QString& path : info._AssetsList())
+      if (path.startsWith(FOutputPath, Qt::CaseInsensitive)) path = path.mid(FOutputPath.size());
+    return true;
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (const Exception&) {
+    DebugLogException(QStringLiteral("Error while copying assets"));
+    Log(XqvTr("An error occurred while copying assets for this template. Make sure the assets folder is readable and "
+              "the output folder is writable."),
+        LT::ltError);
+    return false;
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.TemplateCopyAssets"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::UseFirstGeneratedTopicAsDefault() {
+  if (!XqvProjects || !XqvTopicsEx) return;
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
+  const QString current = XqvProjects->GetProjectDefaultTopic();
+  if (!current.isEmpty() && current != project) return;
+  XqvProjects->SetProjectDefaultTopic(XqvTopicsEx->GetTopicNextGenerated(project, true));
+  Log(XqvTr("Using the first generated topic as the default one as none were specified in project options."),
+      LT::ltWarning);
+}
+
+void TXqvGeneratorBase::LoadOverridenStyles() {
+  FOverridenStyles_SomeAreEnabled = false;
+  FOverridenStyles = XqvBuildsStyles ? XqvBuildsStyles->GetBuildStyleList(CurrentBuildId()) : TXqvBuildStyleInfoArray();
+  for (const TXqvBuildStyleInfo& s : std::as_const(FOverridenStyles))
+    if (s.Enabled) FOverridenStyles_SomeAreEnabled = true;
+}
+
+// --- Overrides -----------------------------------------------------------------------------
+
+bool TXqvGeneratorBase::DoBeforeCompile() {
+  try {
+    if (XqvDictionaries) XqvDictionaries->PauseLiveSpell();
+    FEncodingCharset = XqvProjects ? XqvProjects->GetProjectCharset() : 0;
+    FEncodingCodePage = LanguageIdToCodePage(FEncodingCharset);
+    FFilePool.emplace();
+    FErrorFilePool.clear();
+    if (XqvTopics) FInitialTopic = XqvTopics->GetCurrentTopic();
+    if (XqvLibraryItems) {
+      QStringList ids;
+      for (const TXqvLibraryItemsInfo& item : XqvLibraryItems->GetItemList({})) ids.append(item.Id);
+      FInitialLibItems = ids;
+    }
+    DoOverrideLibrarItems();
+    DoOverrideProjectSettings();
+    CheckCancellation();
+    return true;
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoBeforeCompile"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::DoOverrideLibrarItems() {
+  try {
+    if (XqvBuildsLibraryOverrides) XqvBuildsLibraryOverrides->_DoApplyOverrideToBuild(CurrentBuildId());
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoOverrideLibrarItems"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::DoOverrideProjectSettings() {
+  try {
+    if (!XqvProjectsEx || !XqvProjectsMetaEx || !XqvBuildsMetaEx) return;
+    FInitialProjectDateTimeFormat = XqvProjectsMetaEx->GetProjectDateTimeFormat();
+    FInitialProjectSettings = XqvProjectsEx->GetProjectSettings();
+    // Writing the settings back turns an empty field into empty text and
+    // adds every format key; what was null or absent before is put back so.
+    FInitialNullProjectFields.clear();
+    if (const auto row = ProjectRow())
+      for (const char* f : kProjectTextFields)
+        if (row->IsNull(QLatin1String(f))) FInitialNullProjectFields << QLatin1String(f);
+    FInitialAbsentFormatKeys.clear();
+    if (XqvProjectsMeta && XqvProjects) {
+      const QHash<QString, QString> stored = XqvProjectsMeta->ListAllKeyValuesForItemId(XqvProjects->GetProjectId());
+      for (const char* k : kDateTimeFormatKeys)
+        if (!stored.contains(QLatin1String(k))) FInitialAbsentFormatKeys << QLatin1String(k);
+    }
+    XqvProjectsMetaEx->SetProjectDateTimeFormat(XqvBuildsMetaEx->GetProjectDateTimeFormatOverrides(CurrentBuildId(), true));
+    XqvProjectsEx->SetProjectSettings(XqvBuildsMetaEx->GetProjectSettingsOverrides(CurrentBuildId(), true));
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoOverrideProjectSettings"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::DoOverrideStyles(TCustomRichView* anEditor, bool doLogVolatile) {
+  if (!FOverridenStyles_SomeAreEnabled) return;
+  try {
+    Log(XqvTr("Overriding styles"), doLogVolatile ? LT::ltVolatile : LT::ltInfo);
+    if (!anEditor) {
+      if (FSvcDebugLogging) FSvcDebugLogging->LogWarning(QStringLiteral("Editor is not assigned"));
+      return;
+    }
+    TRVStyleTemplateCollection changed = anEditor->Style().StyleTemplates;
+    for (const TXqvBuildStyleInfo& s : std::as_const(FOverridenStyles)) {
+      if (!s.Enabled) continue;
+      const int at = changed.FindByName(s.Name);
+      if (at < 0) continue;
+      Log(Format(XqvTr("Overriding %s"), {s.Name}), LT::ltVolatile);
+      if (!FSvcRichViewXml) throw Exception(QStringLiteral("Internal Error: no rich-text XML service"));
+      TRVStyleTemplate& t = changed[at];
+      const int id = t.Id;
+      const QString name = t.Name;
+      FSvcRichViewXml->DeserializeStyleTemplate(&t, s.Content);
+      // Links between templates name ids; the override keeps the template's.
+      t.Id = id;
+      t.Name = name;
+    }
+    if (auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor))
+      edit->Editor().ChangeStyleTemplates(changed);
+    else
+      anEditor->Style().ChangeStyleTemplates(changed);
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoOverrideStyles(OBJECT)"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
+  try {
+    if (!anEditor) throw EArgumentException(QStringLiteral("Internal Error: no document to number"));
+    if (!FSvcRichView) throw Exception(QStringLiteral("Internal Error: no rich-text service"));
+    const TXqvLibraryItemsInfoArray counters =
+        XqvLibraryItems ? XqvLibraryItems->GetItemList({kCounterItemKind}) : TXqvLibraryItemsInfoArray();
+    const TXqvTopicsInfoArray topics = XqvTopics ? XqvTopics->GetTopicList(false) : TXqvTopicsInfoArray();
+    FGeneratedCounterList.clear();
+    QHash<QString, int> lastNumber;
+    QString currentTopic;
+    FSvcRichView->IterateRVItems_Forward(
+        &anEditor->RVData(),
+        [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
+          CheckCancellation();
+          if (const auto* beginner = dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)) {
+            currentTopic = beginner->Text;
+          } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {
+            currentTopic = separ->AssociatedTopicId();
+          } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(anItem)) {
+            int& number = lastNumber[counter->LibItemId()];
+            ++number;
+            counter->GeneratedCountValue = number;
+            TXqvGenerationCounterInfo c;
+            c.Caption = counter->Caption();
+            c.Count = number;
+            c.Id = counter->GetId();
+            c.LibItemId = counter->LibItemId();
+            for (const TXqvLibraryItemsInfo& item : counters)
+              if (item.Id.compare(c.LibItemId, Qt::CaseInsensitive) == 0) {
+                c.LibItemName = item.Caption;
+                break;
+              }
+            c.TopicId = currentTopic;
+            for (const TXqvTopicsInfo& t : topics)
+              if (t.Id == currentTopic) {
+                c.TopicCaption = t.Caption;
+                break;
+              }
+            FGeneratedCounterList.insert(c.Id, c);
+          }
+          return true;
+        },
+        0);
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoUpdateCounters(EDITOR)"));
+    throw;
+  }
+}
+
+void TXqvGeneratorBase::RecordLastGenerated() {
+  if (!XqvProjectsMeta || !XqvProjects) return;
+  XqvProjectsMeta->SetItemMetaStringValue(XqvProjects->GetProjectId(), QStringLiteral("LastGenerated_") + Kind(),
+                                          FFileName);
+}
+
+// --- Clean-up ------------------------------------------------------------------------------
+
+void TXqvGeneratorBase::_CleanUp() {
+  CloseFilePool();
+  FFilePool.reset();
+  FEncodingCodePage.reset();
+  FOverridenStyles.clear();
+  FOverridenStyles_SomeAreEnabled = false;
+  _CleanUpFilePool();
+  _CleanUpLibraryItems();
+  if (FInitialProjectDateTimeFormat) {
+    const TXqvProjectDateTimeFormat saved = *FInitialProjectDateTimeFormat;
+    FInitialProjectDateTimeFormat.reset();
+    XqvProjectsMetaEx->SetProjectDateTimeFormat(saved);
+    for (const QString& key : std::as_const(FInitialAbsentFormatKeys))
+      XqvProjectsMeta->DeleteKeyForItemId(XqvProjects->GetProjectId(), key);
+    FInitialAbsentFormatKeys.clear();
+  }
+  if (FInitialProjectSettings) {
+    const TXqvProjectSettings saved = *FInitialProjectSettings;
+    FInitialProjectSettings.reset();
+    XqvProjectsEx->SetProjectSettings(saved);
+    if (!FInitialNullProjectFields.isEmpty())
+      if (const auto row = ProjectRow()) {
+        QStringList empty;
+        for (const QString& f : std::as_const(FInitialNullProjectFields))
+          if (!row->IsNull(f) && row->Value(f).toString().isEmpty()) empty << f;
+        if (!empty.isEmpty()) {
+          row->Edit();
+          try {
+            for (const QString& f : std::as_const(empty)) row->SetNull(f);
+            row->Post();
+          } catch (...) {
+            row->Cancel();
+            throw;
+          }
+        }
+      }
+    FInitialNullProjectFields.clear();
+  }
+  if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
+  if (FInitialTopic) {
+    const QString saved = *FInitialTopic;
+    FInitialTopic.reset();
+    if (XqvTopics) XqvTopics->SetCurrentTopic(saved);
+  }
+}
+
+void TXqvGeneratorBase::_CleanUpLibraryItems() {
+  try {
+    if (FInitialLibItems) {
+      const QStringList initial = *FInitialLibItems;
+      FInitialLibItems.reset();
+      const QSet<QString> kept(initial.begin(), initial.end());
+      if (XqvLibraryItems)
+        for (const TXqvLibraryItemsInfo& item : XqvLibraryItems->GetItemList({}))
+          if (!kept.contains(item.Id)) XqvLibraryItems->DeleteItem(item.Id);
+    }
+    if (XqvBuildsLibraryOverrides) XqvBuildsLibraryOverrides->_DoRestoreOriginalsToBuild(CurrentBuildId());
+  } catch (const Exception& E) {
+    FInitialLibItems.reset();
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.Compile._CleanUpLibraryItems"));
+    Log(Format(QStringLiteral("%s: \"%s\""), {XqvTr("A problem occurred while cleaning-up library items"), E.Message()}),
+        LT::ltWarning);
+  }
+}
+
+// --- Build assets ----------------------------------------------------------------------------
+
+void TXqvGeneratorBase::ExportBuildAsset(const TXqvBuildAssetInfo& anAsset) {
+  const QString relative = XqvBuildAssetOutputPathToRelative(anAsset.outputpath);
+  if (anAsset.source == 1)
+    Log(Format(XqvTr("Exporting included content to \"%s\""), {relative}), LT::ltVolatile);
+  else if (anAsset.source == 2)
+    Log(Format(XqvTr("Copying file \"%s\" to \"%s\""), {anAsset.sourcepath, relative}), LT::ltVolatile);
+  else
+    return;
+  // A stored path that leads out of the output folder (or names the folder
+  // itself) is refused.
+  if (relative.isEmpty())
+    throw EInOutError(Format(XqvTr("The output path \"%s\" is not inside the output folder"), {anAsset.outputpath}));
+  const QString destination = WithTrailingSlash(GetGeneratorInfo()->OutputDir) + relative;
+  const QString folder = QFileInfo(destination).absolutePath();
+  if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
+  if (anAsset.source == 1) {
+    const std::unique_ptr<QBuffer> content = XqvBuildsAssets->GetBuildAssetContent(anAsset.idbuildasset);
+    if (!content || content->size() <= 0) {
+      Log(XqvTr("Empty or invalid content: asset file hasn't been created."), LT::ltWarning);
+      return;
+    }
+    QString reason;
+    if (!XqvSaveWholeStreamToFile(content.get(), destination, &reason))
+      throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(destination, reason));
+    return;
+  }
+  QString source = anAsset.sourcepath;
+  if (!QFileInfo(source).isFile() && XqvProjects)
+    source = QFileInfo(XqvProjects->GetProjectName()).absolutePath() + QLatin1Char('/') + anAsset.sourcepath;
+  if (anAsset.sourcepath.isEmpty() || !QFileInfo(source).isFile()) {
+    Log(XqvTr("Source file doesn't exist: asset file hasn't been created."), LT::ltWarning);
+    return;
+  }
+  if (QFileInfo::exists(destination)) QFile::remove(destination);
+  if (!QFile::copy(source, destination))
+    throw EInOutError(QStringLiteral("\"%1\" can't be copied to \"%2\"").arg(source, destination));
+}
+
+bool TXqvGeneratorBase::DoExportBuildAssets() {
+  try {
+    Log(XqvTr("Exporting build assets..."), LT::ltInfo);
+    TLogIndentScope indented(*this);
+    const TXqvBuildAssetInfoArray assets =
+        XqvBuildsAssets ? XqvBuildsAssets->GetBuildAssetInfoList(CurrentBuildId()) : TXqvBuildAssetInfoArray();
+    if (assets.isEmpty()) {
+      Log(XqvTr("No assets have been attached to this build."), LT::ltInfo);
+      return true;
+    }
+    for (const TXqvBuildAssetInfo& asset : assets) {
+      if (XqvBuildsAssetsMeta &&
+          XqvBuildsAssetsMeta->GetItemMetaBoolValue(asset.idbuildasset, QString::fromLatin1(kXqvBuildAssetAttachToDoc),
+                                                    false))
+        continue;
+      try {
+        ExportBuildAsset(asset);
+      } catch (const EOperationCancelled&) {
+        throw;
+      } catch (const Exception& E) {
+        Log(Format(XqvTr("An error occurred while exporting build assets: \"%s\""), {E.Message()}), LT::ltError);
+        return false;
+      }
+    }
+    return true;
+  } catch (...) {
+    DebugLogException(QStringLiteral("TXqvGeneratorBase.DoExportBuildAssets"));
+    return false;
+  }
+}

@@ -1,0 +1,392 @@
+// What the generator base writes and prepares: the output file pool and its
+// encodings (judged by xxd and iconv), HTMLEncode during a run, the merged
+// template and the copied assets (diff -r), the build assets, the counters of
+// an assembled document, the log helpers and the generated-topic cache.
+#include "GeneratorFixture.h"
+
+#include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "Xqv.Cli.Services.Utils.Intf.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
+#include "u_Cli_Func_BuildsStyles.h"
+#include "u_Cli_Func_BuildsAssets.h"
+#include "Xqv.RichText.SaveHooks.h"
+#include "Xqv.Services.CancellationToken.h"
+
+using namespace genbase;
+
+namespace {
+
+QString Hex(const QString& aPath, int aBytes) {
+  const auto r = xqvtest::runProcess(QStringLiteral("xxd"), {QStringLiteral("-p"), QStringLiteral("-l"),
+                                                            QString::number(aBytes), aPath});
+  return QString::fromLatin1(r.out).trimmed();
+}
+
+}  // namespace
+
+TEST_F(GeneratorFixture, PoolEncodingsAndSpellings) {
+  struct Case {
+    const char* Name;
+    bool Bom, Force;
+    int Charset;
+    QString FirstBytes;  // by xxd
+  };
+  const QString text = QStringLiteral("Жук é");
+  const Case cases[] = {
+      {"utf-8", false, false, 0, QStringLiteral("d096d183d0")},
+      {"utf-8 with mark", true, false, 0, QStringLiteral("efbbbfd096")},
+      {"cp1251", false, true, 204, QStringLiteral("c6f3ea203f")},
+      {"cp1251, no mark", true, true, 204, QStringLiteral("c6f3ea203f")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXqvProjectSettings settings = XqvProjectsEx->GetProjectSettings();
+    settings.Charset = c.Charset;
+    XqvProjectsEx->SetProjectSettings(settings);
+    auto g = Generator();
+    const QString path = OutFile("enc.txt");
+    g->Body = [&](TTestGenerator& s) {
+      s.GetGeneratorInfo()->BOMOutput = c.Bom;
+      s.GetGeneratorInfo()->ForceOutputEncoding = c.Force;
+      s.WriteToFile(path, text);
+      // Another spelling of the same path goes to the same file.
+      s.WriteToFile(out.path() + QStringLiteral("/ENC.TXT"), QStringLiteral("!"));
+    };
+    ASSERT_TRUE(g->Compile(path, Template("default")));
+    EXPECT_EQ(Hex(path, 5), c.FirstBytes);
+    EXPECT_FALSE(QFileInfo::exists(out.path() + QStringLiteral("/ENC.TXT")));
+    EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles(), QStringList{path});
+    if (c.Force) {
+      const auto r = xqvtest::runProcess(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("cp1251"),
+                                                                   QStringLiteral("-t"), QStringLiteral("utf-8"), path});
+      // "é" is not in code page 1251.
+      EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("Жук ?!"));
+    }
+  }
+}
+
+TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {
+  TXqvProjectSettings settings = XqvProjectsEx->GetProjectSettings();
+  settings.Charset = 238;
+  XqvProjectsEx->SetProjectSettings(settings);
+  const auto utils = xqv::di::GlobalContainer().Resolve<IXqvCliServiceUtils>();
+  const QString text = QStringLiteral("Łódź");
+  const QString plain = utils->HTMLEncode(text);
+  QString during, duringUtf8;
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    duringUtf8 = utils->HTMLEncode(text);
+    s.GetGeneratorInfo()->ForceOutputEncoding = true;
+    during = utils->HTMLEncode(text);
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_EQ(duringUtf8, plain);
+  EXPECT_EQ(during, QStringLiteral("&pound;&oacute;dź"));
+  EXPECT_EQ(utils->HTMLEncode(text), plain);  // the run is over
+  EXPECT_FALSE(TXqvGeneratorBase::RunningEncoding());
+}
+
+TEST_F(GeneratorFixture, MergedTemplateAndCopiedAssets) {
+  Write(Template("default") + "/page.pas.txt", "parent page");
+  Write(Template("default") + "/assets/css/site.css", "parent css");
+  Write(Template("default") + "/assets/.svn/entries", "svn");
+  Write(Template("child") + "/index.pas.txt", "child index");
+  Write(Template("child") + "/assets/logo.txt", "logo");
+  auto g = Generator();
+  ASSERT_TRUE(g->Compile(OutFile("site/doc.txt"), Template("child")));
+  // The work folder holds the parent's files under the child's.
+  const QString work = g->TemplatePath();
+  EXPECT_NE(work, Template("child") + QLatin1Char('/'));
+  xqvtest::TempDir expected;
+  Write(expected.file(QStringLiteral("page.pas.txt")), "parent page");
+  Write(expected.file(QStringLiteral("index.pas.txt")), "child index");
+  Write(expected.file(QStringLiteral("assets/css/site.css")), "parent css");
+  Write(expected.file(QStringLiteral("assets/logo.txt")), "logo");
+  const auto d = xqvtest::runProcess(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("-x"),
+                                                              QStringLiteral("template.info"), expected.path(), work});
+  EXPECT_EQ(d.exitCode, 0) << d.out.toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("Preparing final template with inherited data...")));
+  // The assets beside the output (the output file itself excluded).
+  xqvtest::TempDir assets;
+  Write(assets.file(QStringLiteral("css/site.css")), "parent css");
+  Write(assets.file(QStringLiteral("logo.txt")), "logo");
+  const auto a = xqvtest::runProcess(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("-x"),
+                                                              QStringLiteral("doc.txt"), assets.path(),
+                                                              out.path() + QStringLiteral("/site")});
+  EXPECT_EQ(a.exitCode, 0) << a.out.toStdString();
+  QStringList listed = g->GetGeneratorInfo()->GetAssetsList();
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("css/site.css"), QStringLiteral("logo.txt")}));
+  // The generated files: the assets with their full paths, then the output.
+  QStringList files = g->GetGeneratorInfo()->GetGeneratedFiles();
+  EXPECT_EQ(files.size(), 3);
+  EXPECT_TRUE(files.contains(out.path() + QStringLiteral("/site/logo.txt")));
+  EXPECT_EQ(files.last(), OutFile("site/doc.txt"));
+  // Without an assets folder nothing is copied.
+  Lines.clear();
+  Write(Template("bare") + "/template.info", "[config]\nname=Bare\nextension=txt\n");
+  XqvTemplates->UpdateTemplateList();
+  auto plain = Generator();
+  ASSERT_TRUE(plain->Compile(OutFile("plain/doc.txt"), Template("bare")));
+  EXPECT_TRUE(Logged(QStringLiteral("2 No assets found for this template. Nothing will be copied.")));
+  EXPECT_TRUE(plain->GetGeneratorInfo()->GetAssetsList().isEmpty());
+}
+
+TEST_F(GeneratorFixture, BuildAssets) {
+  const auto asset = [&](int aSource, const QString& anOutput, const QString& aSourcePath) {
+    const QString id = XqvBuildsAssets->CreateBuildAsset(Build);
+    XqvBuildsAssets->SetBuildAssetSource(id, aSource);
+    XqvBuildsAssets->SetBuildAssetOutputPath(id, anOutput);
+    XqvBuildsAssets->SetBuildAssetSourcePath(id, aSourcePath);
+    return id;
+  };
+  const QString stored = asset(1, QStringLiteral("extra\\notes.txt"), QString());
+  QBuffer bytes;
+  bytes.setData("stored bytes");
+  bytes.open(QIODevice::ReadOnly);
+  XqvBuildsAssets->SetBuildAssetContent(stored, &bytes);
+  asset(1, QStringLiteral("empty.txt"), QString());
+  Write(dir.file(QStringLiteral("beside.txt")), "beside the project");
+  asset(2, QStringLiteral("copied.txt"), QStringLiteral("beside.txt"));
+  asset(2, QStringLiteral("missing.txt"), QStringLiteral("nowhere.txt"));
+  const QString attached = asset(2, QStringLiteral("attached.txt"), QStringLiteral("beside.txt"));
+  XqvBuildsAssetsMeta->SetItemMetaBoolValue(attached, QStringLiteral("attachtodoc"), true);
+
+  auto g = Generator();
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("extra/notes.txt"))), QByteArray("stored bytes"));
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("copied.txt"))), QByteArray("beside the project"));
+  EXPECT_FALSE(QFileInfo::exists(out.file(QStringLiteral("empty.txt"))));
+  EXPECT_FALSE(QFileInfo::exists(out.file(QStringLiteral("missing.txt"))));
+  EXPECT_FALSE(QFileInfo::exists(out.file(QStringLiteral("attached.txt"))));
+  EXPECT_TRUE(Logged(QStringLiteral("3 Empty or invalid content: asset file hasn't been created.")));
+  EXPECT_TRUE(Logged(QStringLiteral("3 Source file doesn't exist: asset file hasn't been created.")));
+  EXPECT_EQ(LastGenerated(), OutFile());
+
+  // An asset that cannot be written fails the generation, which records
+  // nothing.
+  QDir().mkpath(out.file(QStringLiteral("blocked/copied.txt")));
+  XqvProjectsMeta->SetItemMetaStringValue(XqvProjects->GetProjectId(), QStringLiteral("LastGenerated_code"),
+                                          QStringLiteral("<none>"));
+  auto f = Generator();
+  f->Body = [](TTestGenerator& s) { s.WriteToFile(s.GetFileName(), QStringLiteral("x")); };
+  ASSERT_FALSE(f->Compile(out.file(QStringLiteral("blocked/doc.txt")), Template("default")));
+  EXPECT_TRUE(Logged(QStringLiteral("4 An error occurred while exporting build assets: ")));
+  EXPECT_EQ(LastGenerated(), QStringLiteral("<none>"));
+}
+
+TEST_F(GeneratorFixture, CountersAcrossTopics) {
+  const auto counter = [](const QString& aCaption) {
+    const QString id = XqvLibraryItems->CreateItem();
+    XqvLibraryItems->SetItemKind(id, 11);
+    XqvLibraryItems->SetItemCaption(id, aCaption);
+    return id;
+  };
+  const QString figures = counter(QStringLiteral("Figure")), tables = counter(QStringLiteral("Table"));
+  TCustomRichView view;
+  TCustomRVData& d = view.RVData();
+  const auto add = [&](std::unique_ptr<TCustomRVItemInfo> anItem, TCustomRVData& aData) {
+    anItem->ParaNo = -1;
+    TCustomRVItemInfo* raw = anItem.get();
+    aData.AddItem(QString(), std::move(anItem));
+    return raw;
+  };
+  const auto lib = [&](const QString& aLib, const QString& aCaption, TCustomRVData& aData) {
+    auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+    c->SetLibItemId(aLib);
+    c->SetCaption(aCaption);
+    return static_cast<TXqvRVItemLibCounter*>(add(std::move(c), aData));
+  };
+  add(std::make_unique<TXqvRVItemInvisibleTopicBeginner>(0, T1), d);
+  TXqvRVItemLibCounter* f1 = lib(figures, QStringLiteral("a"), d);
+  TXqvRVItemLibCounter* t1 = lib(tables.toLower(), QStringLiteral("b"), d);
+  add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, T2 + QStringLiteral("-CS")), d);
+  auto table = std::make_unique<TRVTableItemInfo>(1, 1);
+  TRVTableItemInfo* tableRaw = table.get();
+  add(std::move(table), d);
+  TXqvRVItemLibCounter* f2 = lib(figures, QStringLiteral("c"), *tableRaw->Cell(0, 0));
+  TXqvRVItemLibCounter* f3 = lib(figures, QStringLiteral("d"), d);
+
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) { s.DoUpdateCounters(&view); };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_EQ(f1->GeneratedCountValue, 1);
+  EXPECT_EQ(f2->GeneratedCountValue, 2);
+  EXPECT_EQ(f3->GeneratedCountValue, 3);
+  EXPECT_EQ(t1->GeneratedCountValue, 1);
+  const TXqvGeneratedCounterList& list = g->GeneratedCounterList();
+  ASSERT_EQ(list.size(), 4);
+  const TXqvGenerationCounterInfo& first = list.value(f1->GetId());
+  EXPECT_EQ(first.Count, 1);
+  EXPECT_EQ(first.Caption, QStringLiteral("a"));
+  EXPECT_EQ(first.LibItemName, QStringLiteral("Figure"));
+  EXPECT_EQ(first.TopicId, T1);
+  EXPECT_EQ(first.TopicCaption, QStringLiteral("First"));
+  EXPECT_EQ(list.value(f2->GetId()).TopicId, T2);
+  EXPECT_EQ(list.value(f2->GetId()).TopicCaption, QStringLiteral("Second"));
+  EXPECT_EQ(list.value(t1->GetId()).LibItemName, QStringLiteral("Table"));  // found without letter case
+}
+
+TEST_F(GeneratorFixture, LogIndentCountersAndScriptMessages) {
+  auto g = Generator();
+  g->LogIndent(false);
+  EXPECT_EQ(g->LogIndentLevel(), 0);
+  g->Log(QStringLiteral("v"), TXqvGeneratorLogType::ltVolatile);
+  g->Log(QStringLiteral("i"), TXqvGeneratorLogType::ltInfo);
+  EXPECT_EQ(g->GetGeneratorInfo()->GetLogInfoCount(), 1);
+  EXPECT_EQ(g->GetGeneratorInfo()->GetLogWarningCount() + g->GetGeneratorInfo()->GetLogErrorCount(), 0);
+  Lines.clear();
+  g->LogScriptMessages({{3, 2, QStringLiteral("careful"), QStringLiteral("unit"), llWarning},
+                        {1, 9, QStringLiteral("wrong"), QStringLiteral("unit"), llError},
+                        {5, 4, QStringLiteral("note"), QStringLiteral("unit"), llInfo}});
+  EXPECT_EQ(Lines, (QStringList{QStringLiteral("3 [Warning] unit (2, 3): careful"),
+                                QStringLiteral("4 [Error] unit (9, 1): wrong"), QStringLiteral("0 unit (4, 5): note")}));
+  // LogException reaches only a running generation.
+  Lines.clear();
+  TXqvGeneratorBase::LogException(Exception(QStringLiteral("outside")));
+  EXPECT_TRUE(Lines.isEmpty());
+  g->Body = [](TTestGenerator&) { TXqvGeneratorBase::LogException(EInOutError(QStringLiteral("inside"))); };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_TRUE(Logged(QStringLiteral("4 An exception occurred: [ EInOutError: inside ]")));
+}
+
+TEST_F(GeneratorFixture, BuiltInScriptRuns) {
+  auto g = Generator();
+  QString printed;
+  bool failed = false;
+  g->Body = [&](TTestGenerator& s) {
+    printed = s.RunBuiltInScript(QStringLiteral("<b><%= 6 * 7 %></b>"), QStringLiteral("Dynamic Content: \"Answer\""));
+    try {
+      s.RunBuiltInScript(QStringLiteral("<% undefinedThing; %>"), QStringLiteral("Broken"));
+    } catch (const Exception& E) {
+      failed = E.Message() == QStringLiteral("An error occurred during script excecution for \"Broken\"");
+    }
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_EQ(printed, QStringLiteral("<b>42</b>"));
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(Logged(QStringLiteral("errors occurred while building script")));
+}
+
+TEST_F(GeneratorFixture, CacheNeighboursOfTopicsHiddenInTheContents) {
+  const QString hidden = Topic(QStringLiteral("Hidden in the contents"));
+  const QString last = Topic(QStringLiteral("Last"));
+  XqvTopics->SetTopicVisibility(hidden, 1);
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
+  auto cache = xqv::di::GlobalContainer().Resolve<IXqvCliServiceGeneratorCache>();
+  EXPECT_NE(cache, xqv::di::GlobalContainer().Resolve<IXqvCliServiceGeneratorCache>());  // one per resolve
+  EXPECT_FALSE(cache->IsCacheReady());
+  EXPECT_TRUE(cache->GetTopicListGenerated(false, true).empty());
+  cache->BuildCache();
+  ASSERT_TRUE(cache->IsCacheReady());
+  const auto ids = [](const TXqvTopicsInfoArray& aList) {
+    QStringList r;
+    for (const auto& t : aList) r << t.Id;
+    return r;
+  };
+  EXPECT_EQ(ids(cache->GetTopicListGenerated(false, true)), (QStringList{project, T1, T2, hidden, last}));
+  EXPECT_EQ(ids(cache->GetTopicListGenerated(false, false)), (QStringList{T1, T2, hidden, last}));
+  EXPECT_EQ(ids(cache->GetTopicListGenerated(true, true)), (QStringList{project, T1, T2, last}));
+  EXPECT_EQ(ids(cache->GetTopicListGenerated(true, false)), (QStringList{T1, T2, last}));
+  const struct {
+    QString Topic;
+    bool Exclude;
+    QString Next, Previous;
+  } rows[] = {
+      {T2, false, hidden, T1},
+      {T2, true, last, T1},
+      {hidden, false, last, T2},
+      {hidden, true, QString(), QString()},  // not in that list
+      {last, false, QString(), hidden},
+      {project, true, T1, QString()},
+      {QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), false, QString(), QString()},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Topic.toStdString() + (r.Exclude ? " excluded" : ""));
+    EXPECT_EQ(cache->GetTopicNextGenerated(r.Topic, r.Exclude), r.Next);
+    EXPECT_EQ(cache->GetTopicPreviousGenerated(r.Topic, r.Exclude), r.Previous);
+  }
+  TXqvTopicsInfo info;
+  EXPECT_TRUE(cache->GetTopicInfo(hidden, info));
+  EXPECT_EQ(info.Caption, QStringLiteral("Hidden in the contents"));
+  EXPECT_FALSE(cache->GetTopicInfo(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), info));
+  EXPECT_TRUE(info.Id.isEmpty());
+  cache->Clear();
+  EXPECT_FALSE(cache->IsCacheReady());
+  EXPECT_TRUE(cache->GetTopicListGenerated(true, false).empty());
+
+  // A running generator answers link targets from its own cache.
+  auto g = Generator();
+  QString title, bookmark;
+  int page = 0;
+  bool found = false, unknown = true;
+  g->Body = [&](TTestGenerator& s) {
+    found = s.GetTopicLinkTarget(T2, title, page, bookmark);
+    QString t, b;
+    int p = 0;
+    unknown = s.GetTopicLinkTarget(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), t, p, b);
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(unknown);
+  EXPECT_EQ(title, QStringLiteral("Second"));
+  EXPECT_EQ(page, -1);
+  EXPECT_EQ(bookmark, QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2));
+}
+
+TEST_F(GeneratorFixture, StyleOverrides) {
+  // Override contents as the rich-text XML service writes them.
+  const auto xml = xqv::di::GlobalContainer().Resolve<IXqvCliServiceRichViewXml>();
+  const auto content = [&](const char* aName, int aSizeDouble) {
+    TRVStyleTemplate t;
+    t.Name = QLatin1String(aName);
+    t.TextStyle.SizeDouble = aSizeDouble;
+    t.ValidTextProperties = RVProp(rvfiSize);
+    return xml->SerializeStyleTemplate(&t, QString(), QString());
+  };
+  TCustomRichView view;
+  TRVStyleTemplate normal, heading;
+  normal.Name = QStringLiteral("Normal");
+  heading.Name = QStringLiteral("heading 1");
+  view.Style().StyleTemplates.Add(normal);
+  const int headingId = view.Style().StyleTemplates.Add(heading).Id;
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Heading 1"), content("Heading 1", 40));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Heading 1"), true);
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Normal"), content("Normal", 30));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Normal"), false);
+  XqvBuildsStyles->SetBuildStyleContent(Build, QStringLiteral("Missing"), content("Missing", 50));
+  XqvBuildsStyles->SetBuildStyleEnabled(Build, QStringLiteral("Missing"), true);
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.DoOverrideStyles(&view, false);
+    s.DoOverrideStyles(nullptr, true);  // no editor: the line, nothing else
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  const TRVStyleTemplateCollection& t = view.Style().StyleTemplates;
+  const int at = t.FindByName(QStringLiteral("heading 1"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(t[at].Id, headingId);
+  EXPECT_EQ(t[at].TextStyle.SizeDouble, 40);
+  EXPECT_EQ(t[t.FindByName(QStringLiteral("Normal"))].TextStyle.SizeDouble, normal.TextStyle.SizeDouble);
+  EXPECT_TRUE(Logged(QStringLiteral("2 Overriding styles")));
+  EXPECT_TRUE(Logged(QStringLiteral("5 Overriding Heading 1")));
+  EXPECT_TRUE(Logged(QStringLiteral("5 Overriding styles")));
+  EXPECT_FALSE(Logged(QStringLiteral("Overriding Missing")));
+  EXPECT_FALSE(Logged(QStringLiteral("Overriding Normal")));
+}
+
+TEST_F(GeneratorFixture, ProgressLinesAndCancellationRaiseOnce) {
+  auto g = Generator();
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgStarting, 40);
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgRunning, 40);
+  g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgEnding, 40);
+  EXPECT_EQ(Lines, (QStringList{QStringLiteral("5 Progress: 0%"), QStringLiteral("5 Progress: 40%"),
+                                QStringLiteral("5 Progress: 100%")}));
+  g->Cancel();
+  EXPECT_THROW(g->DoOnRvProgress(TRVLongOperation::rvloHTMLWrite, TRVProgressStage::rvpstgRunning, 50), EOperationCancelled);
+  EXPECT_NO_THROW(g->Log(QStringLiteral("after"), TXqvGeneratorLogType::ltInfo));  // only once
+}
