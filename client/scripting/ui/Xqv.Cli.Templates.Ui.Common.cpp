@@ -16,6 +16,11 @@ void TXqvTemplateDialogForm::done(int aResult) {
   TXqvForm::done(aResult);
 }
 
+void XqvSystemMenuOnly(QWidget* aWindow) {
+  aWindow->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+}
+
 TXqvDialogFooter XqvDialogFooter(TXqvForm* aForm, const QString& anOkName, const QString& anOkCaption,
                                  const QString& aCancelName, const QString& aCancelCaption) {
   TXqvDialogFooter f;

@@ -32,10 +32,13 @@ class TXqvTemplateDialogForm : public TXqvForm {
   int FClosingResult = 0;
 };
 
+// A title bar with the system menu and the close button only.
+void XqvSystemMenuOnly(QWidget* aWindow);
+
 struct TXqvDialogFooter {
-  QWidget* Panel = nullptr;  // "pnlFooter"
-  QBoxLayout* Layout = nullptr;  // what is left of the buttons goes in first
-  QPushButton* Ok = nullptr;  // the default button, closes with mrOk
+  QWidget* Panel = nullptr;       // "pnlFooter"
+  QBoxLayout* Layout = nullptr;   // what is left of the buttons goes in first
+  QPushButton* Ok = nullptr;      // the default button, closes with mrOk
   QPushButton* Cancel = nullptr;  // closes with mrCancel
 };
 

@@ -23,8 +23,8 @@ TwinTemplateDuplicate::TwinTemplateDuplicate(QWidget* aParent) : TXqvTemplateDia
   resize(420, 190);
 
   TXqvHeaderPanel header;
-  QVBoxLayout* root =
-      XqvHeaderedLayout(this, XqvTr("Duplicate a template"), XqvTr("Specify the new template's properties"), 10, header);
+  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Duplicate a template"),
+                                        XqvTr("Specify the new template's properties"), 10, header);
   auto* body = new QGridLayout();
   body->setContentsMargins(10, 10, 10, 10);
   body->setHorizontalSpacing(8);
@@ -50,8 +50,8 @@ TwinTemplateDuplicate::TwinTemplateDuplicate(QWidget* aParent) : TXqvTemplateDia
   body->setColumnStretch(2, 1);
   root->addLayout(body);
   root->addStretch(1);
-  const TXqvDialogFooter footer =
-      XqvDialogFooter(this, QStringLiteral("btnDuplicate"), XqvTr("Duplicate"), QStringLiteral("btnCancel"), XqvTr("Cancel"));
+  const TXqvDialogFooter footer = XqvDialogFooter(this, QStringLiteral("btnDuplicate"), XqvTr("Duplicate"),
+                                                  QStringLiteral("btnCancel"), XqvTr("Cancel"));
   btnDuplicate = footer.Ok;
   btnCancel = footer.Cancel;
   root->addWidget(footer.Panel);

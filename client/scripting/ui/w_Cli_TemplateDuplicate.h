@@ -3,7 +3,6 @@
 // report template, whether the copy is a PDF or a Word template. The
 // template editor creates it for one call.
 #include <QString>
-
 #include <memory>
 
 #include "Xqv.Cli.Templates.Ui.Common.h"

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
-
 #include <algorithm>
 #include <vector>
 
@@ -43,21 +42,17 @@ QString OperationDuplicate() { return XqvTr("An error occurred while duplicating
 QString OperationRename() { return XqvTr("An error occurred while renaming the template"); }
 QString OperationDelete() { return XqvTr("An error occurred while deleting the template"); }
 QString OperationInvalidName() { return XqvTr("Invalid template name"); }
-QString ReasonNoTemplate() {
-  return XqvTr("No template has been selected. Please select an existing template first");
-}
+QString ReasonNoTemplate() { return XqvTr("No template has been selected. Please select an existing template first"); }
 QString ReasonStandard() { return XqvTr("Can't modify a Standard template. Please choose another template"); }
 QString ReasonBadName() { return XqvTr("Please use alpha-numeric and underscore characters only"); }
 QString ReasonNameUsed() { return XqvTr("A template with the same name already exists on this system"); }
-QString ReasonNoInfo() {
-  return XqvTr("Template.info file doesn't exist or is not writable for this template");
-}
+QString ReasonNoInfo() { return XqvTr("Template.info file doesn't exist or is not writable for this template"); }
 
 // The large image of each listed kind.
 int KindImage(const QString& aKind) {
-  static const QHash<QString, int> images{{QStringLiteral("chm"), 136},   {QStringLiteral("html"), 137},
-                                          {QStringLiteral("epub"), 165},  {QStringLiteral("mobi"), 166},
-                                          {QStringLiteral("pdf"), 66},    {QStringLiteral("word"), 29},
+  static const QHash<QString, int> images{{QStringLiteral("chm"), 136},    {QStringLiteral("html"), 137},
+                                          {QStringLiteral("epub"), 165},   {QStringLiteral("mobi"), 166},
+                                          {QStringLiteral("pdf"), 66},     {QStringLiteral("word"), 29},
                                           {QStringLiteral("qthelp"), 209}, {QStringLiteral("markdown"), 270}};
   return images.value(aKind, 135);
 }
@@ -69,6 +64,26 @@ QString WithoutTrailingSlash(QString aPath) {
 
 QString WithTrailingSlash(const QString& aPath) {
   return aPath.isEmpty() || aPath.endsWith(QLatin1Char('/')) ? aPath : aPath + QLatin1Char('/');
+}
+
+// Names the template in its "template.info" ([config] name), with the
+// category and extension of aKindDefault when given; false when the file
+// is not there or cannot be read or written.
+bool WriteTemplateName(const QString& anInfoFile, const QString& aName, const TXqvTemplateInfo* aKindDefault) {
+  if (!QFileInfo(anInfoFile).isFile()) return false;
+  try {
+    TXqvIniDocument ini;
+    ini.Load(anInfoFile);
+    ini.Write(QStringLiteral("config"), QStringLiteral("name"), aName);
+    if (aKindDefault) {
+      ini.Write(QStringLiteral("config"), QStringLiteral("category"), aKindDefault->category);
+      ini.Write(QStringLiteral("config"), QStringLiteral("extension"), aKindDefault->extension);
+    }
+    ini.Save(anInfoFile);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -88,8 +103,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
 
   setObjectName(QStringLiteral("winEditTemplate"));
   setWindowTitle(XqvTr("Edit template"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  XqvSystemMenuOnly(this);
   resize(704, 561);
 
   TXqvHeaderPanel header;
@@ -239,8 +253,8 @@ int TwinEditTemplate::EditTemplates(const QString& anInitialTemplateName, const 
 // --- The list ----------------------------------------------------------------
 
 const QStringList& TwinEditTemplate::ListedKinds() {
-  static const QStringList kinds{QStringLiteral("chm"),  QStringLiteral("html"),   QStringLiteral("epub"),
-                                 QStringLiteral("mobi"), QStringLiteral("pdf"),    QStringLiteral("word"),
+  static const QStringList kinds{QStringLiteral("chm"),    QStringLiteral("html"),    QStringLiteral("epub"),
+                                 QStringLiteral("mobi"),   QStringLiteral("pdf"),     QStringLiteral("word"),
                                  QStringLiteral("qthelp"), QStringLiteral("markdown")};
   return kinds;
 }
@@ -267,7 +281,12 @@ void TwinEditTemplate::RefreshTemplateList() {
   const QString selected = cmbTemplate->currentData().toString();
   cmbTemplate->clear();
   if (XqvTemplates) {
-    XqvTemplates->UpdateTemplateList();
+    try {
+      XqvTemplates->UpdateTemplateList();
+    } catch (const Exception& e) {
+      // An unreadable template folder: told, and the list as far as the scan got.
+      if (FSvcUserNotification) FSvcUserNotification->NotifyUser(e.Message(), mtError, {mbOK}, -1);
+    }
     struct TEntry {
       QString Description, Value, Kind;
     };
@@ -339,9 +358,14 @@ void TwinEditTemplate::RefreshTemplateUI() {
   try {
     switch (FCurrentTemplate.GetTemplateGroup()) {
       case tgHtml:
-      case tgMarkdown: LoadHtmlBasedPages(); break;
-      case tgReport: LoadReportPages(); break;
-      case tgCode: break;
+      case tgMarkdown:
+        LoadHtmlBasedPages();
+        break;
+      case tgReport:
+        LoadReportPages();
+        break;
+      case tgCode:
+        break;
     }
   } catch (const Exception& e) {
     if (FSvcUserNotification) FSvcUserNotification->NotifyUser(e.Message(), mtError, {mbOK}, -1);
@@ -351,12 +375,14 @@ void TwinEditTemplate::RefreshTemplateUI() {
 
 void TwinEditTemplate::LoadHtmlBasedPages() {
   ShowPage(tsHtmlTemplates);
-  FTemplateProperties_HtmlBased->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) + QLatin1String(kTemplateInfo));
+  FTemplateProperties_HtmlBased->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) +
+                                                 QLatin1String(kTemplateInfo));
 }
 
 void TwinEditTemplate::LoadReportPages() {
   ShowPage(tsReportTemplates);
-  FTemplateProperties_Report->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) + QLatin1String(kTemplateInfo));
+  FTemplateProperties_Report->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) +
+                                              QLatin1String(kTemplateInfo));
 }
 
 bool TwinEditTemplate::AskToSaveModifications() {
@@ -378,14 +404,19 @@ bool TwinEditTemplate::SaveModifications() {
   try {
     switch (FCurrentTemplate.GetTemplateGroup()) {
       case tgHtml:
-      case tgMarkdown: FTemplateProperties_HtmlBased->SaveToIniFile(info); break;
-      case tgReport: FTemplateProperties_Report->SaveToIniFile(info); break;
-      case tgCode: break;
+      case tgMarkdown:
+        FTemplateProperties_HtmlBased->SaveToIniFile(info);
+        break;
+      case tgReport:
+        FTemplateProperties_Report->SaveToIniFile(info);
+        break;
+      case tgCode:
+        break;
     }
   } catch (const std::exception& e) {
     // The changes stay in the working copy, and the window stays open.
     const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                               : QString::fromLocal8Bit(e.what());
+                                                              : QString::fromLocal8Bit(e.what());
     Error(XqvTr("An error occurred while saving the template"), reason);
     return false;
   }
@@ -452,7 +483,8 @@ QString TwinEditTemplate::UserRoot() const {
 // --- The folder operations ----------------------------------------------------------------
 
 void TwinEditTemplate::NewTemplate(const QString& aTemplateKind) {
-  const TXqvTemplateInfo source = XqvTemplates ? XqvTemplates->GetDefaultTemplateFor(aTemplateKind) : TXqvTemplateInfo();
+  const TXqvTemplateInfo source =
+      XqvTemplates ? XqvTemplates->GetDefaultTemplateFor(aTemplateKind) : TXqvTemplateInfo();
   if (source.name.isEmpty()) {
     Ask(Format(QStringLiteral("%s."), {XqvTr("Can't create a new template: no default template found")}), mtError,
         {mbOK});
@@ -487,25 +519,10 @@ bool TwinEditTemplate::CopyTemplateToUserFolder(const TXqvTemplateInfo& aSource,
     return false;
   }
   CopyDirectoryRecursive(WithTrailingSlash(aSource.folder), folder);
-  const QString info = folder + QLatin1String(kTemplateInfo);
-  bool written = false;
-  if (QFileInfo(info).isFile()) {
-    try {
-      TXqvIniDocument ini;
-      ini.Load(info);
-      ini.Write(QStringLiteral("config"), QStringLiteral("name"), name);
-      // The copy takes the category and output extension of its kind.
-      const TXqvTemplateInfo kindDefault = XqvTemplates ? XqvTemplates->GetDefaultTemplateFor(aKind) : TXqvTemplateInfo();
-      if (!kindDefault.name.isEmpty()) {
-        ini.Write(QStringLiteral("config"), QStringLiteral("category"), kindDefault.category);
-        ini.Write(QStringLiteral("config"), QStringLiteral("extension"), kindDefault.extension);
-      }
-      ini.Save(info);
-      written = true;
-    } catch (const Exception&) {
-    }
-  }
-  if (!written) {
+  // The copy takes the category and output extension of its kind.
+  const TXqvTemplateInfo kindDefault = XqvTemplates ? XqvTemplates->GetDefaultTemplateFor(aKind) : TXqvTemplateInfo();
+  if (!WriteTemplateName(folder + QLatin1String(kTemplateInfo), name,
+                         kindDefault.name.isEmpty() ? nullptr : &kindDefault)) {
     Error(OperationDuplicate(), ReasonNoInfo());  // the copied folder stays
     return false;
   }
@@ -547,7 +564,8 @@ void TwinEditTemplate::RenameTemplate(const TXqvTemplateInfo& aTemplate) {
     Error(OperationRename(), ReasonStandard());
     return;
   }
-  const TXqvTemplateInfo same = XqvTemplates ? XqvTemplates->GetTemplateFromName(name, aTemplate.kind) : TXqvTemplateInfo();
+  const TXqvTemplateInfo same =
+      XqvTemplates ? XqvTemplates->GetTemplateFromName(name, aTemplate.kind) : TXqvTemplateInfo();
   if (!same.name.isEmpty() && same.name.compare(name, Qt::CaseInsensitive) == 0) {
     Error(OperationRename(), ReasonNameUsed());
     return;
@@ -561,19 +579,7 @@ void TwinEditTemplate::RenameTemplate(const TXqvTemplateInfo& aTemplate) {
     RefreshTemplateList();
     return;
   }
-  const QString info = target + QLatin1Char('/') + QLatin1String(kTemplateInfo);
-  bool written = false;
-  if (QFileInfo(info).isFile()) {
-    try {
-      TXqvIniDocument ini;
-      ini.Load(info);
-      ini.Write(QStringLiteral("config"), QStringLiteral("name"), name);
-      ini.Save(info);
-      written = true;
-    } catch (const Exception&) {
-    }
-  }
-  if (!written) {
+  if (!WriteTemplateName(target + QLatin1Char('/') + QLatin1String(kTemplateInfo), name, nullptr)) {
     Error(OperationRename(), ReasonNoInfo());  // the folder keeps its new name
     RefreshTemplateList();
     return;

@@ -14,7 +14,6 @@
 // LoadHtmlBasedPages and LoadReportPages; until they exist, the page of
 // the current template's group is shown empty and disabled.
 #include <QString>
-
 #include <memory>
 
 #include "Xqv.Cli.Services.UserNotification.Intf.h"

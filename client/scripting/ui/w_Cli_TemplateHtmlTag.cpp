@@ -14,8 +14,7 @@
 TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TXqvTemplateDialogForm(aParent) {
   setObjectName(QStringLiteral("winTemplateHtmlTag"));
   setWindowTitle(XqvTr("HTML Tag"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  XqvSystemMenuOnly(this);
   resize(520, 400);
 
   TXqvHeaderPanel header;
@@ -35,8 +34,9 @@ TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TXqvTemplateDialogF
   lblExtensions->setObjectName(QStringLiteral("lblExtensions"));
   lblExtensions->setFlat(true);
   lblExtensions->setCursor(Qt::PointingHandCursor);
-  lblExtensions->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px; color: palette(link); "
-                                              "text-decoration: underline; border: none; }"));
+  lblExtensions->setStyleSheet(
+      QStringLiteral("QPushButton { text-align: left; padding: 0px; color: palette(link); "
+                     "text-decoration: underline; border: none; }"));
   connect(lblExtensions, &QPushButton::clicked, this, [this] { EditExtensions(); });
   body->addWidget(lblExtensions, 1, 1, Qt::AlignLeft);
   auto* lblContent = new QLabel(XqvTr("Tag content :"), this);

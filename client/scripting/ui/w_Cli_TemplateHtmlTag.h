@@ -3,7 +3,6 @@
 // the file extensions it handles (edited in the list editor; none means all)
 // and its HTML content with the placeholders it may use.
 #include <QString>
-
 #include <memory>
 
 #include "Xqv.Cli.Services.h"

@@ -74,8 +74,10 @@ TwinTemplateVariable::TwinTemplateVariable(QWidget* aParent) : TXqvTemplateDialo
   lblOptions->setObjectName(QStringLiteral("lblOptions"));
   form->addRow(lblOptions, edOptions);
   body->addLayout(form);
-  grpGerman = Translation(this, "grpGerman", "German Translation", edNameDE, "edNameDE", edDescriptionDE, "edDescriptionDE");
-  grpFrench = Translation(this, "grpFrench", "French Translation", edNameFR, "edNameFR", edDescriptionFR, "edDescriptionFR");
+  grpGerman =
+      Translation(this, "grpGerman", "German Translation", edNameDE, "edNameDE", edDescriptionDE, "edDescriptionDE");
+  grpFrench =
+      Translation(this, "grpFrench", "French Translation", edNameFR, "edNameFR", edDescriptionFR, "edDescriptionFR");
   grpSpanish =
       Translation(this, "grpSpanish", "Spanish Translation", edNameES, "edNameES", edDescriptionES, "edDescriptionES");
   body->addWidget(grpGerman);

@@ -4,7 +4,6 @@
 // of an enumeration, and the German, French and Spanish name and
 // description. The pages of the template editor create it for one call.
 #include <QString>
-
 #include <memory>
 #include <optional>
 

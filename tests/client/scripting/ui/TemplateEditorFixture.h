@@ -4,22 +4,22 @@
 // project of the real server library (so that the window reads and writes
 // its project values), the files, strings and utility services, and the
 // user notification service with its dialogs answered by a script.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 
-#include <gtest/gtest.h>
-
 #include "../../api/generation/XqvFakeOptions.h"
 #include "../../ui/UiTestFixture.h"
-#include "XqvClientServices.h"
-#include "XqvScriptedDialogs.h"
-#include "XqvTestSupport.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.Files.h"
+#include "XqvClientServices.h"
+#include "XqvScriptedDialogs.h"
+#include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -77,10 +77,9 @@ class TTemplateEditorFixture : public TUiFixture {
                        const QString& aCategory, const QString& anExtension) {
     const QString folder = aRoot + aKind + QLatin1Char('/') + aFolder;
     QDir().mkpath(folder);
-    writeFile(folder + QStringLiteral("/template.info"),
-              QStringLiteral("[config]\nname=%1\ncategory=%2\nextension=%3\n")
-                  .arg(aName, aCategory, anExtension)
-                  .toUtf8());
+    writeFile(
+        folder + QStringLiteral("/template.info"),
+        QStringLiteral("[config]\nname=%1\ncategory=%2\nextension=%3\n").arg(aName, aCategory, anExtension).toUtf8());
     writeFile(folder + QStringLiteral("/index.pas.html"), "<% PrintLn('x'); %>\n");
   }
   // Standard templates of html, pdf, word, markdown and code (none of
@@ -102,10 +101,19 @@ class TTemplateEditorFixture : public TUiFixture {
              QStringLiteral(".html"));
   }
   // A message box answered with aResult (mrOk for boxes with OK only).
-  void Answer(int aResult) { Dialogs->Then({aResult}); }
+  void Answer(int aResult) {
+    TDialogAnswer a;
+    a.Result = aResult;
+    Dialogs->Then(std::move(a));
+  }
   // An input box answered with a typed text, or cancelled.
-  void Type(const QString& aText) { Dialogs->Then({-1, true, {}, {aText}}); }
-  void CancelInput() { Dialogs->Then({-1, false}); }
+  void Type(const QString& aText) {
+    TDialogAnswer a;
+    a.Confirm = true;
+    a.Values = QStringList{aText};
+    Dialogs->Then(std::move(a));
+  }
+  void CancelInput() { Dialogs->Then(TDialogAnswer()); }
   // The message boxes shown so far.
   QStringList Messages() const {
     QStringList m;

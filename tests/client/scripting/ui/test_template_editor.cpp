@@ -14,12 +14,11 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
-
 #include <functional>
 
 #include "TemplateEditorFixture.h"
-#include "XqvModalAnswers.h"
 #include "Xqv.SysUtils.h"
+#include "XqvModalAnswers.h"
 #include "u_Cli_HtmlBasedTemplates.h"
 #include "w_Cli_TemplateDuplicate.h"
 #include "w_Cli_TemplateEditor.h"
@@ -46,16 +45,17 @@ class TemplateEditorTest : public TTemplateEditorFixture {
     return texts;
   }
   QString Meta(const char* aKey) {
-    return XqvProjectsMeta->GetItemMetaStringValue(XqvProjects->GetProjectId(), QLatin1String(aKey), QStringLiteral("-"));
+    return XqvProjectsMeta->GetItemMetaStringValue(XqvProjects->GetProjectId(), QLatin1String(aKey),
+                                                   QStringLiteral("-"));
   }
   // A [config] value of a "template.info" as Python's configparser reads it.
   QString InfoValue(const QString& aFolder, const QString& aKey) {
-    const ProcessResult r = runProcess(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import configparser,sys\np=configparser.ConfigParser(interpolation=None)\n"
-                        "p.read(sys.argv[1],encoding='utf-8')\nprint(p['config'][sys.argv[2]],end='')\n"),
-         aFolder + QStringLiteral("/template.info"), aKey});
+    const ProcessResult r =
+        runProcess(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import configparser,sys\np=configparser.ConfigParser(interpolation=None)\n"
+                                   "p.read(sys.argv[1],encoding='utf-8')\nprint(p['config'][sys.argv[2]],end='')\n"),
+                    aFolder + QStringLiteral("/template.info"), aKey});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     return QString::fromUtf8(r.out);
   }
@@ -139,27 +139,36 @@ TEST_F(TemplateEditorTest, ListValuesParseBackToNameAndKind) {
 TEST_F(TemplateEditorTest, ARequestedTemplateIsSelectedAndAMissingOneLeavesNothingSelected) {
   {
     TwinEditTemplate window;
-    Run(window, [&] {
-      EXPECT_EQ(window.cmbTemplate->currentIndex(), -1);
-      EXPECT_TRUE(window.CurrentTemplate().name.isEmpty());
-      window.btnClose->click();
-    }, QStringLiteral("Nowhere"), QStringLiteral("html"));
+    Run(
+        window,
+        [&] {
+          EXPECT_EQ(window.cmbTemplate->currentIndex(), -1);
+          EXPECT_TRUE(window.CurrentTemplate().name.isEmpty());
+          window.btnClose->click();
+        },
+        QStringLiteral("Nowhere"), QStringLiteral("html"));
   }
   EXPECT_TRUE(Messages().isEmpty());
   EXPECT_EQ(Meta("LastEditedTemplatedName"), QString());
   {
     // The kind must match exactly as well.
     TwinEditTemplate window;
-    Run(window, [&] {
-      EXPECT_EQ(window.cmbTemplate->currentIndex(), -1);
-      window.btnClose->click();
-    }, QStringLiteral("Mine"), QStringLiteral("HTML"));
+    Run(
+        window,
+        [&] {
+          EXPECT_EQ(window.cmbTemplate->currentIndex(), -1);
+          window.btnClose->click();
+        },
+        QStringLiteral("Mine"), QStringLiteral("HTML"));
   }
   TwinEditTemplate window;
-  Run(window, [&] {
-    EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Mine"));
-    window.btnClose->click();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+  Run(
+      window,
+      [&] {
+        EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Mine"));
+        window.btnClose->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
 }
 
 TEST_F(TemplateEditorTest, NewTemplatesFromTheDefaultOfAKindAndTheirRefusals) {
@@ -237,79 +246,90 @@ TEST_F(TemplateEditorTest, APdfTemplateDuplicatedAsWordTakesTheCategoryAndExtens
 
 TEST_F(TemplateEditorTest, RenamesAndTheirRefusals) {
   TwinEditTemplate window;
-  Run(window, [&] {
-    Type(QStringLiteral("MINE"));  // another letter case only
-    Answer(mrOk);
-    window.btnRename->click();
-    EXPECT_EQ(Messages().value(0),
-              QStringLiteral("An error occurred while renaming the template: A template with the same name already "
-                             "exists on this system."));
-    EXPECT_EQ(Dialogs->Requests()[0].Value, QStringLiteral("Mine"));  // the current name is offered
-    Type(QStringLiteral("Mine"));  // the same name: nothing happens
-    window.btnRename->click();
-    CancelInput();
-    window.btnRename->click();
-    EXPECT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine/template.info")));
+  Run(
+      window,
+      [&] {
+        Type(QStringLiteral("MINE"));  // another letter case only
+        Answer(mrOk);
+        window.btnRename->click();
+        EXPECT_EQ(Messages().value(0),
+                  QStringLiteral("An error occurred while renaming the template: A template with the same name already "
+                                 "exists on this system."));
+        EXPECT_EQ(Dialogs->Requests()[0].Value, QStringLiteral("Mine"));  // the current name is offered
+        Type(QStringLiteral("Mine"));                                     // the same name: nothing happens
+        window.btnRename->click();
+        CancelInput();
+        window.btnRename->click();
+        EXPECT_EQ(Messages().size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine/template.info")));
 
-    Type(QStringLiteral("Re-named 2"));
-    window.btnRename->click();
-    EXPECT_FALSE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
-    EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Renamed 2"), QStringLiteral("name")), QStringLiteral("Renamed 2"));
-    EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Renamed 2"));
-    EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Renamed 2"));
-    EXPECT_EQ(Messages().size(), 1);
-    window.btnClose->click();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+        Type(QStringLiteral("Re-named 2"));
+        window.btnRename->click();
+        EXPECT_FALSE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
+        EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Renamed 2"), QStringLiteral("name")),
+                  QStringLiteral("Renamed 2"));
+        EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Renamed 2"));
+        EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Renamed 2"));
+        EXPECT_EQ(Messages().size(), 1);
+        window.btnClose->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
   EXPECT_EQ(Meta("LastEditedTemplatedName"), QStringLiteral("Renamed 2"));
 }
 
 TEST_F(TemplateEditorTest, DeletingTheLastUserTemplateSelectsTheFirstEntry) {
   TwinEditTemplate window;
-  Run(window, [&] {
-    Answer(mrNo);  // not confirmed
-    window.btnDelete->click();
-    EXPECT_TRUE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
-    Answer(mrYes);
-    Answer(mrOk);
-    window.btnDelete->click();
-    EXPECT_FALSE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
-    ASSERT_EQ(Dialogs->Requests().size(), 3u);
-    const TDialogRequest& confirm = Dialogs->Requests()[1];
-    EXPECT_EQ(confirm.Text, QStringLiteral("The selected template will be deleted from the file system. This action "
-                                           "can't be undone. Delete the template ?"));
-    EXPECT_EQ(confirm.DlgType, mtConfirmation);
-    EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The selected template has been deleted from the file system."));
-    EXPECT_EQ(Dialogs->Last().DlgType, mtInformation);
-    EXPECT_FALSE(Shown(window).contains(QStringLiteral("Mine")));
-    EXPECT_EQ(window.cmbTemplate->currentIndex(), 0);
-    EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Book Pdf"));
-    window.btnClose->click();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+  Run(
+      window,
+      [&] {
+        Answer(mrNo);  // not confirmed
+        window.btnDelete->click();
+        EXPECT_TRUE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
+        Answer(mrYes);
+        Answer(mrOk);
+        window.btnDelete->click();
+        EXPECT_FALSE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine")));
+        ASSERT_EQ(Dialogs->Requests().size(), 3u);
+        const TDialogRequest& confirm = Dialogs->Requests()[1];
+        EXPECT_EQ(confirm.Text,
+                  QStringLiteral("The selected template will be deleted from the file system. This action "
+                                 "can't be undone. Delete the template ?"));
+        EXPECT_EQ(confirm.DlgType, mtConfirmation);
+        EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The selected template has been deleted from the file system."));
+        EXPECT_EQ(Dialogs->Last().DlgType, mtInformation);
+        EXPECT_FALSE(Shown(window).contains(QStringLiteral("Mine")));
+        EXPECT_EQ(window.cmbTemplate->currentIndex(), 0);
+        EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Book Pdf"));
+        window.btnClose->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
 }
 
 TEST_F(TemplateEditorTest, AStandardTemplateIsNeitherSavedRenamedNorDeletedAndNeverAsksToSave) {
   const QString info = SystemRoot + QStringLiteral("html/default/template.info");
   const QByteArray before = readFile(info);
   TwinEditTemplate window;
-  const int result = Run(window, [&] {
-    ASSERT_TRUE(window.CurrentTemplate().standard);
-    EXPECT_FALSE(window.btnSave->isEnabled() || window.btnRename->isEnabled() || window.btnDelete->isEnabled());
-    window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".changed");
-    window.SetModified(true);
-    EXPECT_TRUE(window.SaveModifications());
-    Answer(mrOk);
-    window.DeleteTemplate(window.CurrentTemplate());
-    Type(QStringLiteral("Other"));
-    Answer(mrOk);
-    window.RenameTemplate(window.CurrentTemplate());
-    EXPECT_EQ(Messages(), QStringList({"An error occurred while deleting the template: Can't modify a Standard "
-                                       "template. Please choose another template.",
-                                       "An error occurred while renaming the template: Can't modify a Standard "
-                                       "template. Please choose another template."}));
-    window.SetModified(true);
-    window.btnClose->click();  // no prompt
-  }, QStringLiteral("Web Site"), QStringLiteral("html"));
+  const int result = Run(
+      window,
+      [&] {
+        ASSERT_TRUE(window.CurrentTemplate().standard);
+        EXPECT_FALSE(window.btnSave->isEnabled() || window.btnRename->isEnabled() || window.btnDelete->isEnabled());
+        window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".changed");
+        window.SetModified(true);
+        EXPECT_TRUE(window.SaveModifications());
+        Answer(mrOk);
+        window.DeleteTemplate(window.CurrentTemplate());
+        Type(QStringLiteral("Other"));
+        Answer(mrOk);
+        window.RenameTemplate(window.CurrentTemplate());
+        EXPECT_EQ(Messages(), QStringList({"An error occurred while deleting the template: Can't modify a Standard "
+                                           "template. Please choose another template.",
+                                           "An error occurred while renaming the template: Can't modify a Standard "
+                                           "template. Please choose another template."}));
+        window.SetModified(true);
+        window.btnClose->click();  // no prompt
+      },
+      QStringLiteral("Web Site"), QStringLiteral("html"));
   EXPECT_EQ(result, int(mrCancel));
   EXPECT_EQ(readFile(info), before);
   EXPECT_TRUE(QFileInfo::exists(SystemRoot + QStringLiteral("html/default")));
@@ -317,39 +337,45 @@ TEST_F(TemplateEditorTest, AStandardTemplateIsNeitherSavedRenamedNorDeletedAndNe
 }
 
 TEST_F(TemplateEditorTest, UnsavedChangesAndTheSavePrompt) {
-  const QString prompt = QStringLiteral("The template properties have been modified. Unsaved modifications will be "
-                                        "lost. Save the modifications to disk ?");
+  const QString prompt = QStringLiteral(
+      "The template properties have been modified. Unsaved modifications will be "
+      "lost. Save the modifications to disk ?");
   TwinEditTemplate window;
-  const int result = Run(window, [&] {
-    window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".xhtml");
-    window.SetModified(true);
-    // Cancel: the list stays on the template being edited.
-    Answer(mrCancel);
-    Select(window, QStringLiteral("Web Site (Standard)"));
-    EXPECT_EQ(Dialogs->Last().Text, prompt);
-    EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
-    EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Mine"));
-    EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Mine"));
-    EXPECT_TRUE(window.GetModified());
-    // Yes: written, then the switch.
-    Answer(mrYes);
-    Select(window, QStringLiteral("Web Site (Standard)"));
-    EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Mine"), QStringLiteral("extension")), QStringLiteral(".xhtml"));
-    EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Web Site"));
-    EXPECT_FALSE(window.GetModified());
-    // No: dropped.
-    Select(window, QStringLiteral("Mine"));
-    window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".dropped");
-    window.SetModified(true);
-    Answer(mrNo);
-    Select(window, QStringLiteral("Classic Web (Standard)"));
-    EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Mine"), QStringLiteral("extension")), QStringLiteral(".xhtml"));
-    // Save closes after writing.
-    Select(window, QStringLiteral("Mine"));
-    window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".saved");
-    window.SetModified(true);
-    window.btnSave->click();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+  const int result = Run(
+      window,
+      [&] {
+        window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".xhtml");
+        window.SetModified(true);
+        // Cancel: the list stays on the template being edited.
+        Answer(mrCancel);
+        Select(window, QStringLiteral("Web Site (Standard)"));
+        EXPECT_EQ(Dialogs->Last().Text, prompt);
+        EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+        EXPECT_EQ(window.cmbTemplate->currentText(), QStringLiteral("Mine"));
+        EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Mine"));
+        EXPECT_TRUE(window.GetModified());
+        // Yes: written, then the switch.
+        Answer(mrYes);
+        Select(window, QStringLiteral("Web Site (Standard)"));
+        EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Mine"), QStringLiteral("extension")),
+                  QStringLiteral(".xhtml"));
+        EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Web Site"));
+        EXPECT_FALSE(window.GetModified());
+        // No: dropped.
+        Select(window, QStringLiteral("Mine"));
+        window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".dropped");
+        window.SetModified(true);
+        Answer(mrNo);
+        Select(window, QStringLiteral("Classic Web (Standard)"));
+        EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Mine"), QStringLiteral("extension")),
+                  QStringLiteral(".xhtml"));
+        // Save closes after writing.
+        Select(window, QStringLiteral("Mine"));
+        window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".saved");
+        window.SetModified(true);
+        window.btnSave->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
   EXPECT_EQ(result, int(mrOk));
   EXPECT_EQ(InfoValue(UserRoot + QStringLiteral("html/Mine"), QStringLiteral("extension")), QStringLiteral(".saved"));
   EXPECT_EQ(Messages().size(), 3);
@@ -358,40 +384,49 @@ TEST_F(TemplateEditorTest, UnsavedChangesAndTheSavePrompt) {
 TEST_F(TemplateEditorTest, ASaveIntoAReadOnlyFolderShowsTheErrorAndKeepsTheWindowOpenWithItsChanges) {
   const QString folder = UserRoot + QStringLiteral("html/Mine");
   TwinEditTemplate window;
-  const int result = Run(window, [&] {
-    window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".xhtml");
-    window.SetModified(true);
-    {
-      TUnprivileged nobody({Roots.path()});
-      ASSERT_TRUE(QFile::setPermissions(folder + QStringLiteral("/template.info"), QFile::ReadOwner | QFile::ReadOther));
-      ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-      Answer(mrOk);
-      window.btnSave->click();
-      Answer(mrYes);  // Close, asked to save: the save fails again
-      Answer(mrOk);
-      window.btnClose->click();
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      QFile::setPermissions(folder + QStringLiteral("/template.info"), QFile::ReadOwner | QFile::WriteOwner);
-    }
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.GetModified());
-    ASSERT_EQ(Messages().size(), 3);
-    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("An error occurred while saving the template: "))) << qPrintable(Messages()[0]);
-    EXPECT_EQ(Dialogs->Requests()[0].DlgType, mtError);
-    // Writable again: Save goes through.
-    window.btnSave->click();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+  const int result = Run(
+      window,
+      [&] {
+        window.TemplateProperties_HtmlBased().GlobalSettings().FileExtension = QStringLiteral(".xhtml");
+        window.SetModified(true);
+        {
+          TUnprivileged nobody({Roots.path()});
+          ASSERT_TRUE(
+              QFile::setPermissions(folder + QStringLiteral("/template.info"), QFile::ReadOwner | QFile::ReadOther));
+          ASSERT_TRUE(
+              QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+          Answer(mrOk);
+          window.btnSave->click();
+          Answer(mrYes);  // Close, asked to save: the save fails again
+          Answer(mrOk);
+          window.btnClose->click();
+          QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+          QFile::setPermissions(folder + QStringLiteral("/template.info"), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.GetModified());
+        ASSERT_EQ(Messages().size(), 3);
+        EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("An error occurred while saving the template: ")))
+            << qPrintable(Messages()[0]);
+        EXPECT_EQ(Dialogs->Requests()[0].DlgType, mtError);
+        // Writable again: Save goes through.
+        window.btnSave->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
   EXPECT_EQ(result, int(mrOk));
   EXPECT_EQ(InfoValue(folder, QStringLiteral("extension")), QStringLiteral(".xhtml"));
 }
 
 TEST_F(TemplateEditorTest, OpenLocationAsksToSaveAndCloses) {
   TwinEditTemplate window;
-  const int result = Run(window, [&] {
-    window.SetModified(true);
-    Answer(mrNo);
-    window.actnTemplateOpenLocation->trigger();
-  }, QStringLiteral("Mine"), QStringLiteral("html"));
+  const int result = Run(
+      window,
+      [&] {
+        window.SetModified(true);
+        Answer(mrNo);
+        window.actnTemplateOpenLocation->trigger();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
   EXPECT_EQ(result, int(mrCancel));
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(Meta("LastEditedTemplatedName"), QStringLiteral("Mine"));

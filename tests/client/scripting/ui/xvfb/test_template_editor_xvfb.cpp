@@ -12,9 +12,9 @@
 #include <QToolButton>
 
 #include "../TemplateEditorFixture.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "XqvModalAnswers.h"
 #include "XqvWidgetTests.h"
-#include "Xqv.Cli.Ui.Dialogs.h"
 #include "w_Cli_TemplateEditor.h"
 #include "w_Cli_TemplateHtmlTag.h"
 
@@ -50,8 +50,9 @@ TEST_F(TemplateEditorXvfbTest, TheWindowWithAUserTemplateLooksAsItShould) {
 TEST_F(TemplateEditorXvfbTest, TheHtmlTagDialogLooksAsItShould) {
   TXqvCliServiceTemplateHtmlTag tag;
   tag.Extensions = {QStringLiteral("mp4"), QStringLiteral("webm")};
-  tag.Content = QStringLiteral("<video width=\"%WIDTH%\" height=\"%HEIGHT%\" controls>\n"
-                               "  <source src=\"%LOCATION%\">\n</video>");
+  tag.Content = QStringLiteral(
+      "<video width=\"%WIDTH%\" height=\"%HEIGHT%\" controls>\n"
+      "  <source src=\"%LOCATION%\">\n</video>");
   TwinTemplateHtmlTag dialog;
   TModalAnswers answers({[&](QWidget* aShown) {
     ASSERT_EQ(aShown, &dialog);
