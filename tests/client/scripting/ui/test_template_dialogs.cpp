@@ -68,7 +68,9 @@ TEST_F(TemplateDialogsTest, TheDuplicateDialogReturnsACleanedNameAndTheKind) {
       EXPECT_TRUE(dialog.edTemplateName->text().isEmpty());
       EXPECT_EQ(dialog.rbTemplateKindPdf->isVisible(), c.KindRow);
       EXPECT_EQ(dialog.lblTemplateKind->isVisible(), c.KindRow);
-      if (c.KindRow) EXPECT_EQ(dialog.rbTemplateKindWord->isChecked(), c.WordSelected);
+      if (c.KindRow) {
+        EXPECT_EQ(dialog.rbTemplateKindWord->isChecked(), c.WordSelected);
+      }
       if (c.ChoosePdf) dialog.rbTemplateKindPdf->setChecked(true);
       dialog.edTemplateName->setText(QString::fromUtf8(c.Typed));
       dialog.btnDuplicate->click();
