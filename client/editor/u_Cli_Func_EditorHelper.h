@@ -105,6 +105,13 @@ class TXqvEditorHelper {
   // left alone.
   void SetupEditorProperties(QObject* anEditor);
 
+  // ---- whole-document steps (Xqv.Cli.Editor.Content.h)
+  void ImportImagesToLibrary(QObject* anEditor);
+  void ReplaceAnchorsToLowercase(QObject* anEditor);
+  void CleanContent(QObject* anEditor);
+  void GetCurrentStyleTemplateInfo(QObject* anEditor, int& aStyleTemplateId, QString& aStyleTemplateName);
+  void ScrollToSelection(QObject* anEditor);
+
   // ---- handlers bound by the set-up (Sender is the control)
   // A picture the stored document names: the picture to show, or nullptr.
   void DoOnRVFPictureNeeded(TCustomRichView& Sender, const QString& ItemName, TCustomRVItemInfo* Item, int Index1,

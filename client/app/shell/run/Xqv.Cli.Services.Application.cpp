@@ -33,6 +33,7 @@
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -103,6 +104,7 @@ int TXqvCliServiceApplication::Run() {
   // The data connection module, whichever mode creates it, gets every
   // function object and their hooks.
   XqvRegisterFuncObjects();
+  XqvRegisterEditor();
   XqvRegisterEditorHelper();
   try {
     DoInitialize();
