@@ -403,31 +403,33 @@ TXqvSkinSettings TXqvCliServiceDevExpress::GetSkinSettings() {
 
 // --- images ---------------------------------------------------------------------
 
-void TXqvCliServiceDevExpress::ImageListToImage(QObject* anImageList, int anImageIndex, QObject* anImage) {
-  const QString trace = QStringLiteral("TXqvCliServiceDevExpress.ImageListToImage(OBJECT, %1, OBJECT)").arg(anImageIndex);
+// Copies the list's picture at anImageIndex through aPut, which answers
+// false for an object that cannot take it.
+void TXqvCliServiceDevExpress::CopyListImage(QObject* anImageList, int anImageIndex,
+                                             const std::function<bool(const QPixmap&)>& aPut) {
   try {
     auto* list = dynamic_cast<TXqvImageList*>(anImageList);
     if (!list) throw Exception(QStringLiteral("Invalid image list object"));
-    auto* label = dynamic_cast<QLabel*>(anImage);
-    if (!label) throw Exception(QStringLiteral("Invalid image object"));
-    label->setPixmap(list->Pixmap(anImageIndex));
+    if (!aPut(list->Pixmap(anImageIndex))) throw Exception(QStringLiteral("Invalid image object"));
   } catch (...) {
-    LogFailure(trace);
+    LogFailure(QStringLiteral("TXqvCliServiceDevExpress.ImageListToImage(OBJECT, %1, OBJECT)").arg(anImageIndex));
     throw;
   }
 }
 
+void TXqvCliServiceDevExpress::ImageListToImage(QObject* anImageList, int anImageIndex, QObject* anImage) {
+  CopyListImage(anImageList, anImageIndex, [anImage](const QPixmap& aPicture) {
+    auto* label = dynamic_cast<QLabel*>(anImage);
+    if (label) label->setPixmap(aPicture);
+    return label != nullptr;
+  });
+}
+
 void TXqvCliServiceDevExpress::ImageListToImage(QObject* anImageList, int anImageIndex, QImage* anImage) {
-  const QString trace = QStringLiteral("TXqvCliServiceDevExpress.ImageListToImage(OBJECT, %1, OBJECT)").arg(anImageIndex);
-  try {
-    auto* list = dynamic_cast<TXqvImageList*>(anImageList);
-    if (!list) throw Exception(QStringLiteral("Invalid image list object"));
-    if (!anImage) throw Exception(QStringLiteral("Invalid image object"));
-    *anImage = list->Pixmap(anImageIndex).toImage();
-  } catch (...) {
-    LogFailure(trace);
-    throw;
-  }
+  CopyListImage(anImageList, anImageIndex, [anImage](const QPixmap& aPicture) {
+    if (anImage) *anImage = aPicture.toImage();
+    return anImage != nullptr;
+  });
 }
 
 TColor TXqvCliServiceDevExpress::ColorButtonColor(TColor aColor, bool ClNoneIsBlack) {

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "Xqv.Cli.Windows.Intf.h"
@@ -26,6 +27,7 @@
 class IXqvCliOptionsGlobal;
 class IXqvCliOptionsSettings;
 class IXqvServiceDebugLogging;
+class QPixmap;
 
 // The SVG texts the three colour buttons are recoloured from (images 43, 44
 // and 55 of the small and large lists, "#CCCCCC" for the colour and
@@ -76,6 +78,7 @@ class TXqvCliServiceDevExpress : public TXqvCliService, public IXqvCliServiceDev
   std::shared_ptr<IXqvCliOptionsGlobal> OptionsGlobal();
   std::shared_ptr<IXqvCliOptionsSettings> OptionsSettings();
   bool FindPanelRemembered(const QString& aName);
+  void CopyListImage(QObject* anImageList, int anImageIndex, const std::function<bool(const QPixmap&)>& aPut);
 
   std::shared_ptr<IXqvCliOptionsGlobal> FOptionsGlobal;
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;

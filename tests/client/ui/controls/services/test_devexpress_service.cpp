@@ -273,26 +273,26 @@ TEST_F(Toolbars, FiveLinksOneItemGoneLoadFourAndSaveOverPositionsWithoutRemoving
     Svc.SaveToRegistry_BarItems(bar, BarsKey());
   }
   EXPECT_EQ(QFileInfo(XqvSettingsFilePath(BarsKey())).fileName(), QStringLiteral("Bars.ini"));
-  // The program's window: "btnRedo" no longer exists, the designed bar
+  // The program's window: "btnHelp" no longer exists, the designed bar
   // differs.
   TXqvBarManager manager;
   TXqvBar* bar = manager.AddBar(QStringLiteral("barQuickAccess"));
-  Fill(manager, *bar, {"btnHelp", "btnSave"});
+  Fill(manager, *bar, {"btnPrint", "btnSave"});
   manager.AddButton(QStringLiteral("btnUndo"));
-  manager.AddButton(QStringLiteral("btnPrint"));
+  manager.AddButton(QStringLiteral("btnRedo"));
   Svc.LoadFromRegistry_BarItems(bar, BarsKey());
-  EXPECT_EQ(Links(*bar), QStringList({"btnSave", "btnUndo-", "btnPrint", "btnHelp"}));
+  EXPECT_EQ(Links(*bar), QStringList({"btnSave", "btnUndo-", "btnRedo", "btnPrint"}));
 
+  bar->MoveLink(3, 0);
   Svc.SaveToRegistry_BarItems(bar, BarsKey());
-  EXPECT_EQ(ReadBarsIni(), QStringList({"barQuickAccess\\ItemLink000|btnSave|1", "barQuickAccess\\ItemLink001|btnUndo|0",
-                                        "barQuickAccess\\ItemLink002|btnPrint|1", "barQuickAccess\\ItemLink003|btnHelp|1",
+  EXPECT_EQ(ReadBarsIni(), QStringList({"barQuickAccess\\ItemLink000|btnPrint|1", "barQuickAccess\\ItemLink001|btnSave|1",
+                                        "barQuickAccess\\ItemLink002|btnUndo|0", "barQuickAccess\\ItemLink003|btnRedo|1",
                                         "barQuickAccess\\ItemLink004|btnHelp|1"}));
 
-  // Once "btnRedo" exists again... it is not offered by 004 any more
-  // (overwritten by nothing): the next load gives the four and the fifth
-  // position's item again.
+  // Once "btnHelp" exists again, the position left in place offers it.
+  manager.AddButton(QStringLiteral("btnHelp"));
   Svc.LoadFromRegistry_BarItems(bar, BarsKey());
-  EXPECT_EQ(Links(*bar), QStringList({"btnSave", "btnUndo-", "btnPrint", "btnHelp", "btnHelp"}));
+  EXPECT_EQ(Links(*bar), QStringList({"btnPrint", "btnSave", "btnUndo-", "btnRedo", "btnHelp"}));
   EXPECT_TRUE(Log()->Lines.isEmpty()) << Log()->Lines.join(QLatin1Char('\n')).toStdString();
 }
 
