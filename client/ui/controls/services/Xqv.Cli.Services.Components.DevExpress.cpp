@@ -483,21 +483,21 @@ void TXqvCliServiceDevExpress::LoadFromRegistry_BarItems(QObject* aBar, const QS
     return;
   }
   try {
-    TXqvBarManager* manager = bar->LinksManager();
-    TBarUpdate update(manager);
+    TBarUpdate update(bar->LinksManager());
     TXqvIniDocument doc;
     doc.Load(XqvSettingsFilePath(aRootKey));
     const QStringList groups = LinkGroups(doc, bar->LinksName());
     if (groups.isEmpty()) return;
-    bar->ClearLinks();
+    // Items that no longer exist are skipped by the bar.
+    QList<TXqvItemLinkInfo> links;
     for (const QString& g : groups) {
-      TXqvBarItem* item = manager->Item(doc.ReadString(g, QStringLiteral("ItemName")));
-      if (!item) continue;
-      bool visible = true;
-      if (!XqvSettingsTextToBool(doc.ReadString(g, QStringLiteral("Visible"), QStringLiteral("1")), visible))
-        visible = true;
-      bar->SetLinkVisible(bar->AddLink(item), visible);
+      TXqvItemLinkInfo link;
+      link.ItemName = doc.ReadString(g, QStringLiteral("ItemName"));
+      if (!XqvSettingsTextToBool(doc.ReadString(g, QStringLiteral("Visible"), QStringLiteral("1")), link.Visible))
+        link.Visible = true;
+      links << link;
     }
+    bar->SetLinks(links);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvCliServiceDevExpress.LoadFromRegistry_BarItems(OBJECT, \"%1\")").arg(aRootKey));
     throw;
