@@ -35,8 +35,14 @@ const QString kParent = QStringLiteral("idparent");
 const QString kOrder = QStringLiteral("order");
 constexpr int kMaxHelpIdLength = 32;
 
-QString ProjectTopicId() { return QString::fromLatin1(kXqvProjectTopicId); }
-QString TreeRootId() { return QString::fromLatin1(kXqvTreeRootId); }
+const QString& ProjectTopicId() {
+  static const QString id = QString::fromLatin1(kXqvProjectTopicId);
+  return id;
+}
+const QString& TreeRootId() {
+  static const QString id = QString::fromLatin1(kXqvTreeRootId);
+  return id;
+}
 
 int ToInt(const QVariant& v) { return v.isNull() || !v.isValid() ? 0 : v.toInt(); }
 
@@ -139,8 +145,17 @@ std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer() {
 struct TXqvTopics::TReadCache {
   const TXqvMemTableStore* ColumnsOf = nullptr;
   QHash<QLatin1String, int> Columns;  // by field name as the code writes it
-  TStamp ChildrenOf;
+  TStamp Version;  // of the lists below
   QHash<QString, std::shared_ptr<const TChildren>> Children;  // by parent id
+  QHash<const TXqvMemRow*, int> Levels;                       // by the row an id's climb starts at
+  std::vector<const TXqvMemRow*> Climb;
+  // Drops the lists when the store changed.
+  void Follow(const TStamp& aNow) {
+    if (Version == aNow) return;
+    Children.clear();
+    Levels.clear();
+    Version = aNow;
+  }
 };
 
 // Saves and restores the cursor state only for a read that moves the cursor.
@@ -269,11 +284,7 @@ std::shared_ptr<const TXqvTopics::TChildren> TXqvTopics::ChildrenByOrder(const Q
   if (DirectReads()) {
     // The rows of the parent id in store order, as the filter lists them.
     TReadCache& c = *FCache;
-    const TStamp now = StampOf(FDataTable);
-    if (!(c.ChildrenOf == now)) {
-      c.Children.clear();
-      c.ChildrenOf = now;
-    }
+    c.Follow(StampOf(FDataTable));
     if (const auto known = c.Children.constFind(aParentId); known != c.Children.constEnd()) return known.value();
     const int id = Column("idtopics"), order = Column("order");
     const auto& index = FDataTable->Store()->EqualityIndex(Column("idparent"), false);
@@ -552,6 +563,33 @@ int TXqvTopics::GetTopicOrder(const QString& aTopicId) {
 int TXqvTopics::GetTopicLevel(const QString& aTopicId) {
   TReadScope s(*this);
   if (!s.Ok() || !FindTopic(aTopicId)) return -1;
+  if (DirectReads()) {
+    // The same climb, ending at the first row whose level is known: every
+    // row of a climb that reaches the project topic gets its level, every
+    // row of one that breaks or loops -1.
+    TReadCache& c = *FCache;
+    c.Follow(StampOf(FDataTable));
+    c.Climb.clear();
+    int top = -1;
+    QString cur = aTopicId;
+    for (int steps = RowCount() + 1; steps >= 0; --steps) {
+      if (cur == ProjectTopicId()) {
+        top = 0;
+        break;
+      }
+      const TXqvMemRow* row = FindTopic(cur);
+      if (!row) break;
+      if (const auto known = c.Levels.constFind(row); known != c.Levels.constEnd()) {
+        top = known.value();
+        break;
+      }
+      c.Climb.push_back(row);
+      cur = RowValue(row, "idparent").toString();
+    }
+    const int n = static_cast<int>(c.Climb.size());
+    for (int i = 0; i < n; ++i) c.Levels.insert(c.Climb[static_cast<size_t>(i)], top < 0 ? -1 : top + n - i);
+    return top < 0 ? -1 : top + n;
+  }
   int level = 0;
   QString cur = aTopicId;
   for (int steps = RowCount() + 1; steps >= 0; --steps) {

@@ -1,6 +1,7 @@
 // One by-id call of the function layer, as a template makes some twenty of
 // them per topic, over projects of n topics (a tree of ten children per
-// topic, two keywords per topic, a property row on every third topic).
+// topic, two keywords per topic, a tag on every seventh topic, a custom
+// property on every other one and a system property on every third one).
 // Each iteration is one call, on the next topic of the list, so the time
 // shown is the cost of one call; it should not grow with n.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 #include "u_Cli_Func_TopicsMeta.h"
+#include "u_Cli_Func_TopicsProperties.h"
 #include "u_Cli_Func_TopicsTags.h"
 
 namespace {
@@ -58,6 +60,7 @@ struct Project {
     TXqvMemDataTable& k = *XqvTopicsKeywords->DataTable();
     TXqvMemDataTable& g = *XqvTopicsTags->DataTable();
     TXqvMemDataTable& m = *XqvTopicsMeta->DataTable();
+    TXqvMemDataTable& o = *XqvTopicsProperties->DataTable();
     for (int i = 0; i < aTopics; ++i) {
       for (int j = 0; j < 2; ++j) {
         k.Append();
@@ -70,6 +73,13 @@ struct Project {
         g.SetValue(QStringLiteral("idtopic"), Ids[i]);
         g.SetValue(QStringLiteral("tagName"), QStringLiteral("pdf"));
         g.Post();
+      }
+      if (i % 2 == 1) {
+        o.Append();
+        o.SetValue(QStringLiteral("idtopic"), Ids[i]);
+        o.SetValue(QStringLiteral("key"), QStringLiteral("Owner"));
+        o.SetValue(QStringLiteral("value"), QStringLiteral("Ann"));
+        o.Post();
       }
       if (i % 3 == 2) {
         m.Append();
@@ -96,7 +106,8 @@ enum Call {
   cKeywords,
   cTags,
   cTagPair,
-  cMetaBool
+  cMetaBool,
+  cProperty
 };
 
 std::function<qsizetype(const QString&)> CallOf(Call aCall) {
@@ -122,12 +133,16 @@ std::function<qsizetype(const QString&)> CallOf(Call aCall) {
       return [](const QString& id) {
         return qsizetype(XqvTopicsMeta->GetItemMetaBoolValue(id, QStringLiteral("pagebreakbefore"), false));
       };
+    case cProperty:
+      return [](const QString& id) {
+        return XqvTopicsProperties->GetTopicCustomPropertyValue(id, QStringLiteral("owner")).size();
+      };
   }
   return {};
 }
 
 const char* const kNames[] = {"Caption", "HelpId",  "Kind", "Parent",   "Next", "Previous", "NextSibling",
-                              "Level",   "Index",   "Info", "Keywords", "Tags", "TagPair",  "MetaBool"};
+                              "Level",   "Index",   "Info", "Keywords", "Tags", "TagPair",  "MetaBool", "Property"};
 
 // One project per size, kept while the calls of that size run (and closed
 // before the application goes).
@@ -162,7 +177,7 @@ void BM_TopicCall(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 10000})
-    for (int c = cCaption; c <= cMetaBool; ++c) b->Args({n, c});
+    for (int c = cCaption; c <= cProperty; ++c) b->Args({n, c});
 }
 
 }  // namespace
