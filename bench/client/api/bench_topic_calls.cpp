@@ -7,21 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
-#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
-#include "Xqv.Cli.Services.Events.h"
-#include "Xqv.Cli.Services.Strings.h"
-#include "Xqv.Cli.Services.Utils.h"
-#include "Xqv.Di.h"
-#include "m_Cli_DataConnection.h"
-#include "u_Cli_Func_Objects.h"
-#include "u_Cli_Func_Projects.h"
-#include "u_Cli_Func_Topics.h"
+#include "XqvBenchProject.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 #include "u_Cli_Func_TopicsMeta.h"
 #include "u_Cli_Func_TopicsProperties.h"
@@ -30,33 +20,12 @@
 namespace {
 
 struct Project {
-  QTemporaryDir Dir;
-  std::unique_ptr<TmodDataConnection> Module;
+  TXqvBenchProject Session{QStringLiteral("calls.xqv")};
   QStringList Ids;
 
   explicit Project(int aTopics) {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
-    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
-    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
-    XqvRegisterFuncObjects();
-    Module = std::make_unique<TmodDataConnection>(
-        QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(Dir.filePath(QStringLiteral("calls.xqv")));
-    // Rows straight into the tables: topic i hangs below topic (i - 10) / 10.
-    TXqvMemDataTable& t = *XqvTopics->DataTable();
-    const QString project = QString::fromLatin1(kXqvProjectTopicId);
-    for (int i = 0; i < aTopics; ++i) {
-      const QString id = QStringLiteral("T%1").arg(i, 31, 10, QLatin1Char('0'));
-      t.Append();
-      t.SetValue(QStringLiteral("idtopics"), id);
-      t.SetValue(QStringLiteral("idparent"), i < 10 ? project : Ids[(i - 10) / 10]);
-      t.SetValue(QStringLiteral("order"), i);
-      t.SetValue(QStringLiteral("caption"), QStringLiteral("Topic %1").arg(i));
-      t.SetValue(QStringLiteral("helpid"), QStringLiteral("Topic%1").arg(i));
-      t.Post();
-      Ids << id;
-    }
+    Ids = XqvBenchAppendTopicTree(aTopics);
+    // The side rows straight into their tables too.
     TXqvMemDataTable& k = *XqvTopicsKeywords->DataTable();
     TXqvMemDataTable& g = *XqvTopicsTags->DataTable();
     TXqvMemDataTable& m = *XqvTopicsMeta->DataTable();
