@@ -1,6 +1,9 @@
 #include "Xqv.Cli.Services.Graphics.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
 #include <QFontMetrics>
 #include <QIODevice>
 #include <QPainter>
@@ -177,4 +180,64 @@ void TXqvCliServiceGraphics::DrawLibItemFrame(QPainter& Canvas, const QString& a
 
 void RegisterServiceGraphics(xqv::di::Container& aContainer) {
   aContainer.RegisterSingleton<IXqvCliServiceGraphics, TXqvCliServiceGraphics>();
+}
+
+bool TXqvCliServiceGraphics::GetGraphiSize(const TXqvPicture* aGraphic, int& aGraphicWidth, int& aGraphicHeight) {
+  aGraphicWidth = 0;
+  aGraphicHeight = 0;
+  if (!aGraphic) return false;
+  try {
+    aGraphicWidth = aGraphic->GetWidth();
+    aGraphicHeight = aGraphic->GetHeight();
+    return true;
+  } catch (const std::exception& e) {
+    aGraphicWidth = aGraphicHeight = 0;
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TXqvCliServiceGraphics.GetGraphiSize(GRAPHIC)"));
+    return false;
+  }
+}
+
+bool TXqvCliServiceGraphics::GetGraphiSize(QIODevice* aStream, int& aGraphicWidth, int& aGraphicHeight) {
+  aGraphicWidth = 0;
+  aGraphicHeight = 0;
+  const TXqvPictureClass* cls = nullptr;
+  QString ext;
+  if (!FindGraphicClass(aStream, cls, ext) || !cls) return false;
+  try {
+    const std::unique_ptr<TXqvPicture> picture = cls->Create();
+    picture->LoadFromStream(*aStream);
+    return GetGraphiSize(picture.get(), aGraphicWidth, aGraphicHeight);
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TXqvCliServiceGraphics.GetGraphiSize(STREAM)"));
+    return false;
+  }
+}
+
+QString TXqvCliServiceGraphics::OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) {
+  QString result = aPictureExtension;
+  while (result.startsWith(QLatin1Char('.'))) result.remove(0, 1);
+  if (!aPictureStream) return result;
+  aPictureStream->seek(0);
+  if (result.isEmpty()) {
+    const TXqvPictureClass* cls = nullptr;
+    FindGraphicClass(static_cast<QIODevice*>(aPictureStream), cls, result);
+  }
+  const QString lower = result.toLower();
+  if (lower == QLatin1String("bmp") || lower == QLatin1String("tif")) {
+    // Decoded before anything is replaced: a picture that cannot be read
+    // leaves the stream as it was.
+    QImage image;
+    if (!image.loadFromData(aPictureStream->data()) || image.isNull())
+      throw EInvalidGraphic(QStringLiteral("The %1 picture cannot be decoded").arg(lower.toUpper()));
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, "PNG")) throw EInvalidGraphic(QStringLiteral("The picture cannot be written as PNG"));
+    aPictureStream->buffer() = png;
+    aPictureStream->seek(0);
+    return QStringLiteral("png");
+  }
+  if (lower == QLatin1String("emf") || lower == QLatin1String("wmf"))
+    throw EInvalidGraphic(QStringLiteral("Metafiles cannot be converted to PNG"));
+  return result;
 }

@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Services.h"
 #include "Xqv.Types.h"
 
+class QBuffer;
 class QIODevice;
 class QPainter;
 class IXqvServiceDebugLogging;
@@ -54,6 +55,22 @@ class IXqvCliServiceGraphics : public virtual IXqvCliService {
   // picture), else the class's registered extension, else a guess from the
   // class name; empty for a missing picture.
   virtual QString FindGraphicExtension(const TXqvPicture* aGraphic) = 0;
+  // The natural size of a picture object; false, both 0, for a missing one
+  // or when reading fails (logged, not raised).
+  virtual bool GetGraphiSize(const TXqvPicture* aGraphic, int& aGraphicWidth, int& aGraphicHeight) = 0;
+  // The same for the picture in a stream from its current position (its
+  // format recognised first); false when nothing is recognised or it cannot
+  // be read (logged).
+  virtual bool GetGraphiSize(QIODevice* aStream, int& aGraphicWidth, int& aGraphicHeight) = 0;
+  // Turns formats that should not be stored as they are into PNG, in place,
+  // and answers the extension of what the stream then holds: aPictureExtension
+  // without leading dots, or, when that is empty, the extension recognised
+  // from the content. "bmp" and "tif" (letter case ignored) become "png";
+  // metafiles cannot be converted yet and raise EInvalidGraphic, as does
+  // BMP or TIFF content that cannot be decoded (the stream is then as it
+  // was); every other extension leaves the stream untouched. A missing
+  // stream answers the extension at once.
+  virtual QString OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) = 0;
   // Turns on smooth drawing of an SVG picture; any other picture is left
   // alone.
   virtual void SetupSvgAntialiasing(TXqvPicture* aGraphic) = 0;
@@ -78,6 +95,9 @@ class TXqvCliServiceGraphics : public TXqvCliService, public IXqvCliServiceGraph
                         QString& GraphicExt) override;
   bool FindGraphicClass(QIODevice* Stream, const TXqvPictureClass*& GraphicClass, QString& GraphicExt) override;
   QString FindGraphicExtension(const TXqvPicture* aGraphic) override;
+  bool GetGraphiSize(const TXqvPicture* aGraphic, int& aGraphicWidth, int& aGraphicHeight) override;
+  bool GetGraphiSize(QIODevice* aStream, int& aGraphicWidth, int& aGraphicHeight) override;
+  QString OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) override;
   void SetupSvgAntialiasing(TXqvPicture* aGraphic) override;
 
  private:

@@ -14,10 +14,34 @@ TXqvGeneratorInfo* InfoOfRunning() {
 
 // ----------------------------------------------------------------- markers
 
-TXqvRVItemInvisible::TXqvRVItemInvisible(int aStyleNo) : TXqvRVItemBase(aStyleNo) { ParaNo = -1; }
+bool TXqvRVItemMarker::GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const {
+  if (aProperty == TRVItemBoolPropertyEx::rvbpActualPrintSize) return false;
+  return TXqvRVItemBase::GetBoolValueEx(aProperty, aStyle);
+}
+
+bool TXqvRVItemMarker::Print(TRVPaintContext&, const QRect&) { return true; }
+
+bool TXqvRVItemMarker::SaveToHTML(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) {
+  return true;
+}
+
+bool TXqvRVItemMarker::AsMarkdown(TCustomRVData&, int, const QString&, TRVMarkdownSavingData&, QString& aText,
+                                  bool& aShouldEncode) {
+  aText.clear();
+  aShouldEncode = false;
+  return true;
+}
+
+bool TXqvRVItemMarker::SaveRTF(QByteArray&, TCustomRVData&, int, int, TRVRTFSavingData&, TRVRTFDocType, bool) {
+  return true;
+}
+
+bool TXqvRVItemMarker::SaveOOXML(QByteArray&, TCustomRVData&, int, TRVDocXSavingData&, bool) { return true; }
+
+TXqvRVItemInvisible::TXqvRVItemInvisible(int aStyleNo) : TXqvRVItemMarker(aStyleNo) { ParaNo = -1; }
 
 TXqvRVItemInvisible::TXqvRVItemInvisible(int aStyleNo, int aTextStyleNo, const QString& aText)
-    : TXqvRVItemBase(aStyleNo, aTextStyleNo, aText) {
+    : TXqvRVItemMarker(aStyleNo, aTextStyleNo, aText) {
   ParaNo = -1;
 }
 
@@ -26,30 +50,7 @@ bool TXqvRVItemInvisible::GetSize(TRVMeasureContext&, TRVItemSize& aSize) {
   return true;
 }
 
-bool TXqvRVItemInvisible::GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const {
-  if (aProperty == TRVItemBoolPropertyEx::rvbpActualPrintSize) return false;
-  return TXqvRVItemBase::GetBoolValueEx(aProperty, aStyle);
-}
-
 bool TXqvRVItemInvisible::Paint(TRVPaintContext&, const QRect&, quint32) { return true; }
-bool TXqvRVItemInvisible::Print(TRVPaintContext&, const QRect&) { return true; }
-
-bool TXqvRVItemInvisible::SaveToHTML(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) {
-  return true;
-}
-
-bool TXqvRVItemInvisible::AsMarkdown(TCustomRVData&, int, const QString&, TRVMarkdownSavingData&, QString& aText,
-                                     bool& aShouldEncode) {
-  aText.clear();
-  aShouldEncode = false;
-  return true;
-}
-
-bool TXqvRVItemInvisible::SaveRTF(QByteArray&, TCustomRVData&, int, int, TRVRTFSavingData&, TRVRTFDocType, bool) {
-  return true;
-}
-
-bool TXqvRVItemInvisible::SaveOOXML(QByteArray&, TCustomRVData&, int, TRVDocXSavingData&, bool) { return true; }
 
 // ------------------------------------------------------------ topic beginner
 

@@ -24,21 +24,14 @@
 // The class of the HTML split element.
 inline constexpr const char* cXqvHtmlSeparClass = "_XqvHtmlSepar";
 
-class TXqvRVItemInvisible : public TXqvRVItemBase {
+// What every marker shares: it writes nothing into HTML, Markdown, RTF or
+// DOCX, prints nothing and has no actual print size (plain text still gets
+// its label text).
+class TXqvRVItemMarker : public TXqvRVItemBase {
  public:
-  TXqvRVItemInvisible() : TXqvRVItemInvisible(XqvRVStyleNoInvisible) {}
-  TXqvRVItemInvisible(int aTextStyleNo, const QString& aText)
-      : TXqvRVItemInvisible(XqvRVStyleNoInvisible, aTextStyleNo, aText) {}
-  TRVItemPtr Clone() const override { return CloneOf(*this); }
-
-  // No width, height or minimum width.
-  bool GetSize(TRVMeasureContext& aContext, TRVItemSize& aSize) override;
-  // rvbpActualPrintSize is false.
+  using TXqvRVItemBase::TXqvRVItemBase;
   bool GetBoolValueEx(TRVItemBoolPropertyEx aProperty, const TRVStyle* aStyle) const override;
-  // Draw nothing.
-  bool Paint(TRVPaintContext& aContext, const QRect& aRect, quint32 aDrawState) override;
   bool Print(TRVPaintContext& aContext, const QRect& aRect) override;
-  // Write nothing.
   bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
                   TRVHTMLSavingData& aSavingData) override;
   bool AsMarkdown(TCustomRVData& aData, int aItemNo, const QString& aItemText, TRVMarkdownSavingData& aSavingData,
@@ -47,6 +40,18 @@ class TXqvRVItemInvisible : public TXqvRVItemBase {
                TRVRTFDocType aDocType, bool aHiddenParent) override;
   bool SaveOOXML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVDocXSavingData& aSavingData,
                  bool aHiddenParent) override;
+};
+
+class TXqvRVItemInvisible : public TXqvRVItemMarker {
+ public:
+  TXqvRVItemInvisible() : TXqvRVItemInvisible(XqvRVStyleNoInvisible) {}
+  TXqvRVItemInvisible(int aTextStyleNo, const QString& aText)
+      : TXqvRVItemInvisible(XqvRVStyleNoInvisible, aTextStyleNo, aText) {}
+  TRVItemPtr Clone() const override { return CloneOf(*this); }
+
+  // No width, height or minimum width; draw nothing.
+  bool GetSize(TRVMeasureContext& aContext, TRVItemSize& aSize) override;
+  bool Paint(TRVPaintContext& aContext, const QRect& aRect, quint32 aDrawState) override;
 
  protected:
   // Both constructors put the item in no paragraph of its own (paragraph

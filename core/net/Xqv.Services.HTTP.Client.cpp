@@ -41,10 +41,16 @@ struct TTransfer {
   curl_off_t LastDown = 0;
   bool TimedOut = false;
   bool WasSending = false;
+  qint64 MaxBytes = -1;     // no bound
+  bool Oversized = false;
 };
 
 size_t OnWrite(char* aData, size_t aSize, size_t aCount, void* aUser) {
   auto* t = static_cast<TTransfer*>(aUser);
+  if (t->MaxBytes >= 0 && t->Body.size() + qint64(aSize * aCount) > t->MaxBytes) {
+    t->Oversized = true;
+    return 0;  // ends the transfer
+  }
   t->Body.append(aData, static_cast<qsizetype>(aSize * aCount));
   return aSize * aCount;
 }
@@ -147,6 +153,10 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     QByteArray contentType;
     return Perform("POST", aUrl, &aContent, aCode, aText, contentType);
   }
+  QByteArray GetBytes(const QString& aUrl, qint64 aMaxBytes, int aTotalTimeOut, int& aCode, QString& aText) override {
+    QByteArray contentType;
+    return Perform("GET", aUrl, nullptr, aCode, aText, contentType, aMaxBytes < 0 ? 0 : aMaxBytes, aTotalTimeOut);
+  }
   QString Put(const QString& aUrl, const QString& aContent, int& aCode, QString& aText) override {
     const QByteArray b = aContent.toUtf8();
     return Request("PUT", aUrl, &b, aCode, aText);
@@ -210,8 +220,10 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
 
   // The request; the reply's bytes as they came, its content type in
   // aContentType.
+  // aMaxBytes bounds the body (-1: none), aTotalTimeOut the whole transfer
+  // in milliseconds (0: none).
   QByteArray Perform(const char* aMethod, const QString& aUrl, const QByteArray* aBody, int& aCode, QString& aText,
-                     QByteArray& aContentType) {
+                     QByteArray& aContentType, qint64 aMaxBytes = -1, int aTotalTimeOut = 0) {
     aText.clear();
     aCode = 0;
     if (!FClient) throw ENetHTTPClientException(QStringLiteral("The HTTP client could not be created"));
@@ -223,6 +235,7 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     t.Handle = c;
     t.SendTimeOut = FSendTimeOut;
     t.ResponseTimeOut = FResponseTimeOut;
+    t.MaxBytes = aMaxBytes;
     char errors[CURL_ERROR_SIZE] = {0};
 
     const QByteArray url = aUrl.toUtf8();
@@ -244,6 +257,9 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    // An announced length beyond the bound ends the transfer before the body.
+    if (aMaxBytes >= 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(aMaxBytes));
+    if (aTotalTimeOut > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(aTotalTimeOut));
 
     QByteArray proxy, proxyUser, proxyPassword;
     if (!FProxyHost.isEmpty()) {
@@ -302,6 +318,10 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     if (t.TimedOut)
       throw ENetHTTPClientException(t.WasSending ? QStringLiteral("The request timed out while sending (%1 ms)").arg(FSendTimeOut)
                                                  : QStringLiteral("The request timed out waiting for the answer (%1 ms)").arg(FResponseTimeOut));
+    if (t.Oversized || rc == CURLE_FILESIZE_EXCEEDED)
+      throw ENetHTTPClientException(QStringLiteral("The answer is larger than %1 bytes").arg(aMaxBytes));
+    if (rc == CURLE_OPERATION_TIMEDOUT && aTotalTimeOut > 0)
+      throw ENetHTTPClientException(QStringLiteral("The request took longer than %1 ms").arg(aTotalTimeOut));
     if (rc != CURLE_OK) {
       const QString detail = errors[0] ? QString::fromUtf8(errors).trimmed() : QString::fromUtf8(curl_easy_strerror(rc));
       throw ENetHTTPClientException(QStringLiteral("HTTP request failed: %1").arg(detail));

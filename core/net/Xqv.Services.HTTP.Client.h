@@ -40,6 +40,12 @@ class IXqvServiceHTTPClient : public virtual IXqvService {
   // such as a timestamp server's DER reply do not survive text decoding).
   virtual QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aResponseStatusCode,
                                QString& aResponseStatusText) = 0;
+  // A GET whose reply comes back as its bytes, undecoded, within bounds: a
+  // body larger than aMaxBytes (announced or received) ends the transfer
+  // with ENetHTTPClientException, and so does a whole transfer lasting
+  // longer than aTotalTimeOut milliseconds (0: only the idle time-outs).
+  virtual QByteArray GetBytes(const QString& aUrl, qint64 aMaxBytes, int aTotalTimeOut, int& aResponseStatusCode,
+                              QString& aResponseStatusText) = 0;
   virtual QString Put(const QString& aUrl, const QString& aContent, int& aResponseStatusCode,
                       QString& aResponseStatusText) = 0;
   virtual QString Put(const QString& aUrl, QIODevice* aContent, int& aResponseStatusCode,

@@ -28,28 +28,33 @@ enum class TRVDocXSaveArea {
 enum class TRVLongOperation { rvloLoading, rvloHTMLWrite, rvloRTFWrite, rvloDocXWrite, rvloMarkdownWrite };
 enum class TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
 
+// The events of the writers, one type each; a control's events are these
+// (TCustomRichView hands them to its document's hook set).
+// Target and extra attributes of hyperlink number aId (item aItemNo).
+using TRVWriteHyperlinkEvent = std::function<void(int aId, TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat,
+                                                  QString& aTarget, QString& aExtras)>;
+// Replaces an item's output with aOutStr when aDoDefault is turned off.
+using TRVSaveItemToFileEvent = std::function<void(const QString& aPath, TCustomRVData& aData, int aItemNo,
+                                                  TRVSaveFormat aFormat, bool aUnicode, QString& aOutStr,
+                                                  bool& aDoDefault)>;
+// The location of a document picture (aItemNo -1: the background picture).
+using TRVHTMLSaveImageEvent = std::function<void(TCustomRVData* aData, int aItemNo, const QString& aPath,
+                                                 TRVColor aBackgroundColor, QString& aLocation, bool& aDoDefault)>;
+// Saves a picture (encoded data and its format, the extension without dot).
+using TRVSaveImageEvent = std::function<void(const QByteArray& aGraphicData, const QString& aGraphicFormat,
+                                             TRVSaveFormat aFormat, const QString& aPath, const QString& aImagePrefix,
+                                             int& aImageSaveNo, QString& aLocation, bool& aDoDefault)>;
+using TRVProgressEvent = std::function<void(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone)>;
+
 class TRVSaveHooks : public TRVDocumentHooks {
  public:
-  // Target and extra attributes of hyperlink number aId (item aItemNo).
-  std::function<void(int aId, TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, QString& aTarget,
-                     QString& aExtras)>
-      OnWriteHyperlink;
-  // Replaces an item's output with aOutStr when aDoDefault is turned off.
-  std::function<void(const QString& aPath, TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, bool aUnicode,
-                     QString& aOutStr, bool& aDoDefault)>
-      OnSaveItemToFile;
+  TRVWriteHyperlinkEvent OnWriteHyperlink;
+  TRVSaveItemToFileEvent OnSaveItemToFile;
   std::function<void(TRVHTMLSaveArea aArea, bool aCSSVersion, QString& aHTMLCode)> OnSaveHTMLExtra;
   std::function<void(TCustomRVData& aData, int aItemNo, bool aParaStart, bool aCSSVersion, QString& aHTMLCode)>
       OnSaveParaToHTML;
-  // The location of a document picture (aItemNo -1: the background picture).
-  std::function<void(TCustomRVData* aData, int aItemNo, const QString& aPath, TRVColor aBackgroundColor,
-                     QString& aLocation, bool& aDoDefault)>
-      OnHTMLSaveImage;
-  // Saves a picture (encoded data and its format, the extension without dot).
-  std::function<void(const QByteArray& aGraphicData, const QString& aGraphicFormat, TRVSaveFormat aFormat,
-                     const QString& aPath, const QString& aImagePrefix, int& aImageSaveNo, QString& aLocation,
-                     bool& aDoDefault)>
-      OnSaveImage2;
+  TRVHTMLSaveImageEvent OnHTMLSaveImage;
+  TRVSaveImageEvent OnSaveImage2;
   // Export id and name of an item.
   std::function<void(TCustomRVData& aData, int aItemNo, TRVSaveFormat aFormat, QString& aId, QString& aName)>
       OnWriteObjectProperties;
@@ -67,7 +72,7 @@ class TRVSaveHooks : public TRVDocumentHooks {
   // in UTF-8, so it must be well-formed where it stands.
   std::function<void(TRVDocXSaveArea aArea, const void* aObject, int aIndex1, int aIndex2, QString& aCode)>
       OnSaveDocXExtra;
-  std::function<void(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone)> OnProgress;
+  TRVProgressEvent OnProgress;
 };
 
 // The hook set of aData's root, or nullptr when the root has none.

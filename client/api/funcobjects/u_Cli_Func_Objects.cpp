@@ -1,5 +1,9 @@
 #include "u_Cli_Func_Objects.h"
 
+#include <climits>
+#include <map>
+#include <stdexcept>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -40,6 +44,31 @@
 #include "u_Xqv_Variables.h"
 
 namespace {
+
+struct TXqvFuncObjectExtension {
+  std::function<void()> Create;
+  std::function<void()> Free;
+};
+
+// By place, so creation runs upwards and freeing downwards.
+std::map<int, TXqvFuncObjectExtension>& Extensions() {
+  static std::map<int, TXqvFuncObjectExtension> extensions;
+  return extensions;
+}
+
+// Creates the extensions whose places lie in [aFirst, aLast].
+void CreateExtensions(int aFirst, int aLast) {
+  auto& all = Extensions();
+  for (auto it = all.lower_bound(aFirst); it != all.end() && it->first <= aLast; ++it)
+    if (it->second.Create) it->second.Create();
+}
+
+// Frees the extensions whose places lie in [aFirst, aLast], the highest first.
+void FreeExtensions(int aFirst, int aLast) {
+  auto& all = Extensions();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->first >= aFirst && it->first <= aLast && it->second.Free) it->second.Free();
+}
 
 // A cascade of the client rules, run on the object behind aGlobal while it
 // exists.
@@ -192,7 +221,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvBuildsTagsEx = new TXqvBuildsTagsEx();                                      // 21
   XqvTemplates = new TXqvTemplates();                                            // 22
   XqvTemplatesEx = new TXqvTemplatesEx();                                        // 23
-  // 24 XqvEditor, 25 XqvEditorHelper
+  CreateExtensions(24, 25);                                                      // 24 XqvEditor, 25 XqvEditorHelper
   XqvTopics = new TXqvTopics(api("topics"));                                      // 26
   XqvTopicsEx = new TXqvTopicsEx(api("topics"));                                  // 27
   XqvTopicsContent = new TXqvTopicsContent(api("topics"));                        // 28
@@ -216,6 +245,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
   XqvStatus = new TXqvStatus(api("status"));                                      // 45
   XqvStatusCache = new TXqvStatusCache();                                         // 46
   XqvTags = new TXqvTags(api("tags"));                                            // 47
+  CreateExtensions(48, INT_MAX);
   WireHooks(m);
 }
 
@@ -223,6 +253,7 @@ void CreateFuncObjects(TmodDataConnection& m) {
 // frees what a creation that failed half-way made.
 void FreeFuncObjects() {
   UnwireHooks();
+  FreeExtensions(48, INT_MAX);
   Free(XqvUI);
   Free(XqvMeta);
   Free(XqvProjects);
@@ -245,7 +276,7 @@ void FreeFuncObjects() {
   Free(XqvBuildsMetaEx);
   Free(XqvTemplates);
   Free(XqvTemplatesEx);
-  // XqvEditorHelper, XqvEditor
+  FreeExtensions(24, 25);  // XqvEditorHelper, XqvEditor
   Free(XqvTopics);
   Free(XqvTopicsEx);
   Free(XqvTopicsProperties);
@@ -274,6 +305,16 @@ void FreeFuncObjects() {
 }
 
 }  // namespace
+
+void XqvRegisterFuncObjectExtension(int aPlace, std::function<void()> aCreate, std::function<void()> aFree) {
+  // Only the places no object of the function layer holds.
+  if (aPlace != 24 && aPlace != 25 && aPlace <= 47)
+    throw std::invalid_argument("XqvRegisterFuncObjectExtension: place " + std::to_string(aPlace) +
+                                " belongs to a function object");
+  Extensions()[aPlace] = TXqvFuncObjectExtension{std::move(aCreate), std::move(aFree)};
+}
+
+void XqvUnregisterFuncObjectExtension(int aPlace) { Extensions().erase(aPlace); }
 
 void XqvRegisterFuncObjects() {
   static std::once_flag once;

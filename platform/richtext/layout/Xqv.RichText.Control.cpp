@@ -13,8 +13,37 @@
 
 TCustomRichView::TCustomRichView()
     : FDoc(std::make_unique<TRVDocumentData>(std::make_shared<TRVStyle>())),
+      FSaveHooks(std::make_shared<TRVSaveHooks>()),
       FLayout(std::make_unique<TRVLayout>(*FDoc)) {
   FDoc->SetOwner(this);
+  FDoc->Hooks = FSaveHooks;
+}
+
+TRVReaderSettings TCustomRichView::ReaderSettings() const {
+  TRVReaderSettings s;
+  const TRVMarkdownProperties& md = FDoc->MarkdownProperties;
+  s.MDTables = md.Extensions & rvmdeTables;
+  s.MDFootnotes = md.Extensions & rvmdeFootnotes;
+  s.MDCollapseWhitespace = md.LoadOptions & rvmdloCollapseWhitespace;
+  s.MDEnforceListLevels = md.LoadOptions & rvmdloEnforceListLevels;
+  s.MDKeepLineBreaks = md.LoadOptions & rvmdloKeepLineBreaks;
+  const TRVHTMLReaderProperties& h = HTMLReadProperties;
+  s.BasePathLinks = h.BasePathLinks;
+  s.EnforceListLevels = h.EnforceListLevels;
+  // The reader knows whole and half points; an exact size keeps halves.
+  s.HalfPointFontSizes = h.FontSizePrecision != TRVFontSizePrecision::rvfpIntegerPoints;
+  s.IDAsCheckpoints = h.IDAsCheckpoints;
+  s.ReadBackground = h.ReadBackground;
+  s.ReadDocParameters = h.ReadDocParameters;
+  s.SkipHiddenText = h.SkipHiddenText;
+  const TRVRTFReaderProperties& r = RTFReadProperties;
+  s.RTFAutoHideTableGridLines = r.AutoHideTableGridLines;
+  s.RTFBasePathLinks = r.BasePathLinks;
+  s.RTFIgnoreNotes = r.IgnoreNotes;
+  s.RTFTextStyleMode = r.TextStyleMode;
+  s.RTFParaStyleMode = r.ParaStyleMode;
+  s.OnReadHyperlink = OnReadHyperlink;
+  return s;
 }
 
 TCustomRichView::~TCustomRichView() = default;

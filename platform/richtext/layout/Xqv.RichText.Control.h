@@ -8,7 +8,8 @@
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.ImageList.h"
 #include "Xqv.RichText.Layout.h"
-#include "Xqv.RichText.SaveHooks.h"  // the save formats and progress stages of the events
+#include "Xqv.RichText.ReaderSettings.h"  // the readers' settings and read-hyperlink event
+#include "Xqv.RichText.SaveHooks.h"       // the writers' events
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,6 @@ using TRVOptions = quint32;
 enum class TRVLiveSpellingMode : quint8 { rvlspManualStart, rvlspOnChange };
 
 // RTF reader properties (the writer's options, TRVRTFOption, live in the document).
-enum class TRVReaderStyleMode : quint8 { rvrsUseSpecified, rvrsUseClosest, rvrsAddIfNeeded };
 struct TRVRTFReaderProperties {
   bool AutoHideTableGridLines = true;
   bool BasePathLinks = true;
@@ -65,29 +65,9 @@ constexpr quint32 rvddAll = 0x3FF;
 class TCustomRichView;
 class TCustomRichViewEdit;
 
-// The handlers a control calls. Locations and out-parameters are passed by
-// reference, as the writers and readers need them.
-using TRVHTMLSaveImageEvent = std::function<void(TCustomRichView& aSender, TCustomRVData& aData, int aItemNo,
-                                                 const QString& aPath, TRVColor aBackgroundColor, QString& aLocation,
-                                                 bool& aDoDefault)>;
-using TRVSaveImageEvent = std::function<void(TCustomRichView& aSender, const QByteArray& aGraphicData,
-                                             const QString& aGraphicFormat, TRVSaveFormat aSaveFormat,
-                                             const QString& aPath, const QString& aImagePrefix, int& aImageSaveNo,
-                                             QString& aLocation, bool& aDoDefault)>;
-using TRVSaveItemToFileEvent = std::function<void(TCustomRichView& aSender, const QString& aPath, TCustomRVData& aData,
-                                                  int aItemNo, TRVSaveFormat aSaveFormat, QString& aOutStr,
-                                                  bool& aDoDefault)>;
-// A hyperlink read by a reader: its target and the text style; the handler
-// may change the tag and the style.
-using TRVReadHyperlinkEvent = std::function<void(TCustomRichView& aSender, const QString& aTarget,
-                                                 const QString& aExtras, TRVSaveFormat aDocFormat, int& aStyleNo,
-                                                 QString& aItemTag, QString& aItemName)>;
-// A hyperlink written by a writer: the target for the item's tag.
-using TRVWriteHyperlinkEvent = std::function<void(TCustomRichView& aSender, int aId, TCustomRVData& aData, int aItemNo,
-                                                  TRVSaveFormat aSaveFormat, QString& aTarget, QString& aExtras)>;
+// The handlers a control calls besides the writers' events (SaveHooks.h)
+// and the readers' read-hyperlink event (ReaderSettings.h).
 using TRVNotifyEvent = std::function<void(TCustomRichView& aSender)>;
-using TRVProgressEvent = std::function<void(TCustomRichView& aSender, int aOperation, TRVProgressStage aStage,
-                                            int aPercentDone)>;
 // Keys: Qt key codes and modifiers; a handler consumes a key by setting it to 0.
 using TRVKeyDownEvent = std::function<void(TCustomRichView& aSender, int& aKey, Qt::KeyboardModifiers aShift)>;
 using TRVKeyPressEvent = std::function<void(TCustomRichView& aSender, QChar& aKey)>;
@@ -122,6 +102,14 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   int Tag = 0;
   TRVRTFReaderProperties RTFReadProperties;
   TRVHTMLReaderProperties HTMLReadProperties;
+  // What a reader inserting into this control is told: the RTF and HTML
+  // reader properties, the Markdown extensions and load options of the
+  // document, and OnReadHyperlink. The caller adds the rest (base path,
+  // package opener, ...).
+  TRVReaderSettings ReaderSettings() const;
+  // The QObject that hosts the control: the widget that shows it, or nullptr
+  // for a headless control. Events raised about the control name the host.
+  QObject* Host = nullptr;
   // Stream settings and style templates live in the document.
   TRVFOptions& RVFOptions() { return FDoc->RVFOptions; }
   TRVFReaderStyleMode& RVFTextStylesReadMode() { return FDoc->RVFTextStylesReadMode; }
@@ -135,12 +123,18 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
 
   // ---- events
   TRVNotifyEvent OnCopy;
-  TRVHTMLSaveImageEvent OnHTMLSaveImage;
-  TRVSaveImageEvent OnSaveImage2;
-  TRVSaveItemToFileEvent OnSaveItemToFile;
+  // The writers' events are the document's hook set (the control puts one on
+  // its document), so what is bound here is what a writer saving the
+  // control's document calls. A handler that needs the control captures it.
+  TRVSaveHooks& SaveHooks() const { return *FSaveHooks; }
+  TRVHTMLSaveImageEvent& OnHTMLSaveImage() { return FSaveHooks->OnHTMLSaveImage; }
+  TRVSaveImageEvent& OnSaveImage2() { return FSaveHooks->OnSaveImage2; }
+  TRVSaveItemToFileEvent& OnSaveItemToFile() { return FSaveHooks->OnSaveItemToFile; }
+  TRVWriteHyperlinkEvent& OnWriteHyperlink() { return FSaveHooks->OnWriteHyperlink; }
+  TRVProgressEvent& OnProgress() { return FSaveHooks->OnProgress; }
+  // Called by the readers for every link they read (ReaderSettings hands it
+  // to them).
   TRVReadHyperlinkEvent OnReadHyperlink;
-  TRVWriteHyperlinkEvent OnWriteHyperlink;
-  TRVProgressEvent OnProgress;
   TRVKeyDownEvent OnKeyDown;
   TRVKeyPressEvent OnKeyPress;
   TRVNotifyEvent OnChange;
@@ -195,6 +189,7 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   void ApplyLayoutOptions() const;
 
   std::unique_ptr<TRVDocumentData> FDoc;
+  std::shared_ptr<TRVSaveHooks> FSaveHooks;
   std::unique_ptr<TRVLayout> FLayout;
   int FClientWidth = 1024;
   int FClientHeight = 768;

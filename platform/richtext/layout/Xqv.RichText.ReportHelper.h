@@ -39,7 +39,8 @@ using TRVDrawCheckpointEvent =
 using TRVDrawHyperlinkEvent =
     std::function<void(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, const QRect& aRect)>;
 
-class TRVReportHelper {
+// A QObject, so that the program hands it around as it hands controls.
+class TRVReportHelper : public QObject {
  public:
   TRVReportHelper();
   ~TRVReportHelper();

@@ -9,6 +9,7 @@
 // loaded from a local file or a data: address only when its bytes are a
 // picture format the image readers recognise.
 #include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.ReaderSettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,97 +19,6 @@
 #include <memory>
 
 class TRVEditor;
-class TRVGraphicItemInfo;
-
-enum class TRVReaderFormat : quint8 { rvrfText, rvrfMarkdown, rvrfHTML, rvrfRTF, rvrfDocX };
-
-// How the RTF and DOCX readers map the text and paragraph styles of what they
-// read onto the target's style sheet (and its style templates).
-enum class TRVReaderStyleMode : quint8 {
-  rvrsUseSpecified,   // everything in the caller's current text or paragraph style
-  rvrsUseClosest,     // an equal or else the most similar existing style; nothing added
-  rvrsAddIfNeeded,    // an equal existing style, else a new one
-};
-
-// The entries of a package (a DOCX file is a zip archive): their names, and
-// the bytes of one entry read within a size bound. The rich-text layer does
-// not unpack archives itself; the program hands it a reader of this kind.
-class IRVEntryReader {
- public:
-  virtual ~IRVEntryReader();
-  virtual QStringList EntryNames() const = 0;
-  // False with aError when the entry is missing, larger than aMaxBytes
-  // (checked before and while it is unpacked) or damaged.
-  virtual bool ReadEntry(const QString& aName, qint64 aMaxBytes, QByteArray& aBytes, QString& aError) = 0;
-};
-// Opens the package file aFileName, or the package in aBytes when the name is
-// empty; nullptr with aError when it is no package.
-using TRVOpenPackageEvent =
-    std::function<std::unique_ptr<IRVEntryReader>(const QString& aFileName, const QByteArray& aBytes, QString& aError)>;
-
-// A hyperlink being read: Target (the address as written, or resolved by the
-// base path when BasePathLinks is on) and Extras (the other attributes of the
-// link, such as target="_blank"). The handler may change the style number of
-// the item (a hyperlink text style on entry), its tag (the target on entry)
-// and its name (the text of a text item, the name of a picture).
-using TRVReadHyperlinkEvent = std::function<void(const QString& aTarget, const QString& aExtras,
-                                                 TRVReaderFormat aFormat, int& aStyleNo, QString& aItemTag,
-                                                 QString& aItemName)>;
-// A picture the reader did not load itself (a web address, a file whose bytes
-// are no picture): aLocation as written. The handler may fill the item's
-// GraphicData and GraphicFormat; the item keeps aLocation as its name.
-using TRVImportPictureEvent = std::function<void(const QString& aLocation, TRVGraphicItemInfo& aItem)>;
-
-struct TRVReaderSettings {
-  // Code page of HTML without byte-order mark or meta charset: 0 is UTF-8
-  // with Windows-1252 for bytes that are no UTF-8; 65001 UTF-8; others a
-  // Windows code page number.
-  int CodePage = 0;
-  // Folder against which relative picture and style sheet names are read
-  // (a file's own folder when empty and a file is read).
-  QString BasePath;
-
-  // Markdown
-  bool MDTables = true;
-  bool MDFootnotes = true;
-  bool MDCollapseWhitespace = true;   // runs of blanks in text become one
-  bool MDEnforceListLevels = true;    // list level = nesting depth, at most 9
-  bool MDKeepLineBreaks = true;       // soft line breaks stay line breaks
-
-  // HTML
-  bool BasePathLinks = false;         // relative link targets get the base path
-  bool EnforceListLevels = true;
-  bool HalfPointFontSizes = true;     // else whole points
-  bool IDAsCheckpoints = true;        // id attributes become checkpoints
-  bool ReadBackground = false;        // body background -> document colour
-  bool ReadDocParameters = false;     // title -> document parameters
-  bool SkipHiddenText = true;         // else kept as hidden text
-
-  // RTF and DOCX
-  bool RTFAutoHideTableGridLines = false;   // tables without borders hide their grid lines
-  bool RTFBasePathLinks = false;            // relative link targets get the base path
-  bool RTFIgnoreNotes = true;               // footnotes and endnotes are left out
-  TRVReaderStyleMode RTFTextStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
-  TRVReaderStyleMode RTFParaStyleMode = TRVReaderStyleMode::rvrsAddIfNeeded;
-  // Numbering instances of one list definition share one list style (and an
-  // equal list style of the target is reused); off, every instance becomes a
-  // list style of its own.
-  bool CanReuseNumberedLists = true;
-  // DOCX: how a package is opened (the program sets the zip reader's).
-  TRVOpenPackageEvent OnOpenPackage;
-
-  // Bounds for outside input.
-  qint64 MaxInputBytes = 64 * 1024 * 1024;
-  qint64 MaxPictureBytes = 16 * 1024 * 1024;
-  int MaxAttributeLength = 1024 * 1024;
-  int MaxDepth = 48;                  // nested blocks, lists, tables and notes
-  int MaxGroupDepth = 512;            // RTF groups; deeper ones are read in the deepest kept one
-  int MaxTableRows = 10000;
-  int MaxTableCols = 1000;
-
-  TRVReadHyperlinkEvent OnReadHyperlink;
-  TRVImportPictureEvent OnImportPicture;
-};
 
 // The page set-up that an RTF or DOCX document carries besides its body: its
 // parameters (page size, margins, the first-page, facing-pages and

@@ -225,3 +225,30 @@ TEST_F(FuncObjectsWired, FailedCreationIsUndoneAndAFetchFailureReachesTheUser) {
   m.reset();
   ExpectNothingLeft();
 }
+
+TEST_F(FuncObjectsWired, ExtensionsTakeTheirPlacesInBothOrders) {
+  // An object of a higher target is made between the templates (23) and the
+  // topics (26), and freed between the templates and the topics again, the
+  // higher place first; one past the last place comes last and goes first.
+  QStringList log;
+  auto at = [&log](const char* aWhat) {
+    return [&log, aWhat] {
+      log << QString::fromLatin1(aWhat) + QLatin1Char(':') + QLatin1String(XqvTemplatesEx ? "T" : "-") +
+                 QLatin1String(XqvTopics ? "P" : "-") + QLatin1String(XqvTags ? "G" : "-");
+    };
+  };
+  XqvRegisterFuncObjectExtension(25, at("make25"), at("free25"));
+  XqvRegisterFuncObjectExtension(24, at("make24"), at("free24"));
+  XqvRegisterFuncObjectExtension(48, at("make48"), at("free48"));
+  EXPECT_THROW(XqvRegisterFuncObjectExtension(26, {}, {}), std::invalid_argument);
+  m = std::make_unique<TmodDataConnection>(dir.file(QStringLiteral("missing.so")));
+  m.reset();
+  XqvUnregisterFuncObjectExtension(24);
+  XqvUnregisterFuncObjectExtension(25);
+  XqvUnregisterFuncObjectExtension(48);
+  // Freeing runs in the destruction order: the UI and projects objects go
+  // first, the templates just before 25 and 24, the topics after them.
+  EXPECT_EQ(log, (QStringList{"make24:T--", "make25:T--", "make48:TPG", "free48:TPG", "free25:-PG",
+                              "free24:-PG"}));
+  ExpectNothingLeft();
+}

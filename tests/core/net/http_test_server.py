@@ -12,6 +12,21 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
+def _png(width, height):
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\0" + b"\xff\x00\x00" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+PNG_2X3 = _png(2, 3)
+
+
 class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -69,6 +84,33 @@ class Handler(BaseHTTPRequestHandler):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length) if length else b""
             self.reply(200, b"\xff" + body, "application/timestamp-reply")
+        elif path == "/png":
+            # A 2 x 3 PNG picture.
+            self.reply(200, PNG_2X3, "image/png")
+        elif path == "/big":
+            # Announced: more than the picture bound of the tests (64 KB).
+            self.reply(200, b"\0" * 100000, "image/png")
+        elif path == "/big-unannounced":
+            # The same size without a length: the bound must stop the body.
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.end_headers()
+            for _ in range(100):
+                self.wfile.write(b"\0" * 1000)
+            self.close_connection = True
+        elif path == "/drip":
+            # A byte every 100 ms for 5 s: never idle, but slow.
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", "50")
+            self.end_headers()
+            try:
+                for _ in range(50):
+                    self.wfile.write(b"\0")
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass
         else:
             self.reply(500, b"unknown path")
 

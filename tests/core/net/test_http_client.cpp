@@ -226,3 +226,23 @@ TEST_F(HttpClientTest, TlsCertificatesAreVerified) {
 }
 
 }  // namespace
+
+TEST_F(HttpClientTest, GetBytesStaysWithinItsBounds) {
+  int code = 0;
+  QString reason;
+  const QByteArray png = FHttp->GetBytes(Url("/png"), 65536, 2000, code, reason);
+  EXPECT_EQ(code, 200);
+  EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(FHttp->GetBytes(Url("/missing"), 65536, 2000, code, reason), QByteArray("no such page"));
+  EXPECT_EQ(code, 404);
+  // Too large, announced or not; never idle but slower than the whole bound.
+  for (const char* path : {"/big", "/big-unannounced", "/drip"}) {
+    try {
+      FHttp->GetBytes(Url(path), 65536, 1000, code, reason);
+      ADD_FAILURE() << path << " answered";
+    } catch (const ENetHTTPClientException& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(path[1] == 'b' ? "larger than 65536" : "longer than 1000")))
+          << path << ": " << e.Message().toStdString();
+    }
+  }
+}

@@ -33,6 +33,8 @@
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 
@@ -102,6 +104,8 @@ int TXqvCliServiceApplication::Run() {
   // The data connection module, whichever mode creates it, gets every
   // function object and their hooks.
   XqvRegisterFuncObjects();
+  XqvRegisterEditor();
+  XqvRegisterEditorHelper();
   try {
     DoInitialize();
   } catch (...) {

@@ -224,3 +224,63 @@ TEST(Graphics, LibraryItemPlaceholder) {
   // No width: nothing at all.
   EXPECT_EQ(draw(96, dsNormal, 0), Canvas(QSize(640, 400)));
 }
+
+TEST(Graphics, OptimizeAndSizePictures) {
+  TXqvCliServiceGraphics g;
+  struct Case {
+    const char* Extension;
+    QByteArray Bytes;
+    const char* Result;
+    bool Converted;
+  };
+  const QByteArray png = Written("png", QSize(3, 2));
+  const QByteArray bmp = Written("bmp", QSize(3, 2));
+  const QByteArray tif = Written("tiff", QSize(3, 2));
+  const QByteArray gif = QByteArray("GIF89a") + QByteArray(40, char(1));  // left as it is
+  const QList<Case> cases = {
+      {".BMP", bmp, "png", true}, {"", bmp, "png", true},        {"tif", tif, "png", true},
+      {"", png, "png", false},    {"tiff", tif, "tiff", false},  {"gif", gif, "gif", false},
+      {"..jpg", png, "jpg", false},
+  };
+  for (const Case& c : cases) {
+    QBuffer stream;
+    stream.setData(c.Bytes);
+    stream.open(QIODevice::ReadWrite);
+    stream.seek(5);
+    EXPECT_EQ(g.OptimizePicture(QLatin1String(c.Extension), &stream), QLatin1String(c.Result)) << c.Extension;
+    EXPECT_EQ(stream.pos(), 0) << c.Extension;
+    if (c.Converted) {
+      EXPECT_TRUE(stream.data().startsWith("\x89PNG")) << c.Extension;
+      EXPECT_EQ(QImage::fromData(stream.data()).size(), QSize(3, 2)) << c.Extension;
+    } else {
+      EXPECT_EQ(stream.data(), c.Bytes) << c.Extension;
+    }
+  }
+  EXPECT_EQ(g.OptimizePicture(QStringLiteral(".png"), nullptr), QStringLiteral("png"));
+  // What cannot be converted raises and leaves the stream as it was.
+  for (const auto& [ext, bytes] : {std::pair{"bmp", QByteArray("BM but nothing a decoder could read, padded out..")},
+                                   std::pair{"wmf", PlaceableWmf()}, std::pair{"", EnhancedMetafile()}}) {
+    QBuffer stream;
+    stream.setData(bytes);
+    stream.open(QIODevice::ReadWrite);
+    EXPECT_THROW(g.OptimizePicture(QLatin1String(ext), &stream), EInvalidGraphic) << ext;
+    EXPECT_EQ(stream.data(), bytes) << ext;
+  }
+
+  int w = -1, h = -1;
+  QBuffer stream;
+  stream.setData(Written("jpg", QSize(7, 5)));
+  stream.open(QIODevice::ReadOnly);
+  EXPECT_TRUE(g.GetGraphiSize(&stream, w, h));
+  EXPECT_EQ(QSize(w, h), QSize(7, 5));
+  QBuffer junk;
+  junk.setData(QByteArray(64, 'x'));
+  junk.open(QIODevice::ReadOnly);
+  EXPECT_FALSE(g.GetGraphiSize(&junk, w, h));
+  EXPECT_EQ(QSize(w, h), QSize(0, 0));
+  EXPECT_FALSE(g.GetGraphiSize(static_cast<const TXqvPicture*>(nullptr), w, h));
+  auto picture = XqvPngClass.Create();
+  picture->LoadFromBytes(png);
+  EXPECT_TRUE(g.GetGraphiSize(picture.get(), w, h));
+  EXPECT_EQ(QSize(w, h), QSize(3, 2));
+}

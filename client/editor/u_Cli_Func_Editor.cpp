@@ -1,0 +1,427 @@
+#include "u_Cli_Func_Editor.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+
+#include <utility>
+
+#include "RVHTMLCSS.h"
+#include "RVHTMLWriter.h"
+#include "RVMarkdownWriter.h"
+#include "Xqv.Cli.Editor.Content.h"
+#include "Xqv.Cli.Editor.XqvDoc.h"
+#include "Xqv.Cli.Generators.Running.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.RVItem.Conditional.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Cli.Services.Utils.Intf.h"
+#include "Xqv.Cli.Types.ConditionalProcessor.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.ReportHelper.h"
+#include "Xqv.RichText.SaveHooks.h"
+#include "Xqv.RichText.Stream.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.SysUtils.h"
+#include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Topics.h"
+
+TXqvEditor* XqvEditor = nullptr;
+
+std::function<const TRVStyleTemplateCollection*()>& XqvEditorStyleTemplatesHook() {
+  static std::function<const TRVStyleTemplateCollection*()> hook;
+  return hook;
+}
+
+void XqvRegisterEditor() {
+  XqvRegisterFuncObjectExtension(
+      24, [] { XqvEditor = new TXqvEditor(); }, [] { delete std::exchange(XqvEditor, nullptr); });
+}
+
+namespace {
+
+QString Quoted(const QString& aText) { return QLatin1Char('"') + aText + QLatin1Char('"'); }
+
+// Points the control's progress event at the running generator for one
+// save and puts the previous handler back on every way out.
+class TProgressBinding {
+ public:
+  explicit TProgressBinding(TCustomRichView& aView) : FEvent(aView.OnProgress()), FPrevious(FEvent) {
+    if (TXqvGeneratorAbstract* generator = CurrentGenerator)
+      FEvent = [generator](TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
+        generator->DoOnRvProgress(aOperation, aStage, aPercentDone);
+      };
+  }
+  ~TProgressBinding() { FEvent = FPrevious; }
+  TProgressBinding(const TProgressBinding&) = delete;
+  TProgressBinding& operator=(const TProgressBinding&) = delete;
+
+ private:
+  TRVProgressEvent& FEvent;
+  TRVProgressEvent FPrevious;
+};
+
+// A build variable that reads as true or false (a Boolean variable, or its
+// text form); anything else, an undeclared variable included, is neither.
+enum class TTruth { True, False, Neither };
+TTruth TruthOf(const QVariant& aValue) {
+  if (!aValue.isValid()) return TTruth::Neither;
+  if (aValue.typeId() == QMetaType::Bool) return aValue.toBool() ? TTruth::True : TTruth::False;
+  const QString text = aValue.toString().trimmed();
+  if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return TTruth::True;
+  if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return TTruth::False;
+  return TTruth::Neither;
+}
+
+void EmptyDevice(QIODevice& aStream) {
+  if (auto* b = dynamic_cast<QBuffer*>(&aStream)) {
+    b->buffer().clear();
+    b->seek(0);
+  } else if (auto* f = dynamic_cast<QFileDevice*>(&aStream)) {
+    f->resize(0);
+    f->seek(0);
+  }
+}
+
+TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
+
+}  // namespace
+
+TXqvEditor::TXqvEditor() {
+  auto& c = xqv::di::GlobalContainer();
+  FOptionsSettings = c.TryResolve<IXqvCliOptionsSettings>();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
+  FSvcFiles = c.TryResolve<IXqvServiceFiles>();
+  FSvcGraphics = c.TryResolve<IXqvCliServiceGraphics>();
+  // Resolving the rich-text service registers the program's item classes
+  // before any topic is read; without the service they are registered here.
+  FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
+  if (!FSvcRichView) XqvRegisterRichViewItemClasses();
+  FSvcSettings = c.TryResolve<IXqvServiceSettings>();
+  FSvcStrings = c.TryResolve<IXqvCliServiceStrings>();
+  FSvcUtils = c.TryResolve<IXqvCliServiceUtils>();
+}
+
+TXqvEditor::~TXqvEditor() = default;
+
+template <class F>
+auto TXqvEditor::Traced(const QString& aTrace, F&& aBody) -> decltype(aBody()) {
+  try {
+    return aBody();
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, aTrace);
+    throw;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTrace);
+    throw;
+  }
+}
+
+TCustomRichView* TXqvEditor::RichViewOf(QObject* anObject) {
+  if (auto* v = dynamic_cast<TCustomRichView*>(anObject)) return v;
+  if (auto* h = dynamic_cast<TRVReportHelper*>(anObject)) return &h->RichView();
+  return nullptr;
+}
+
+// ------------------------------------------------------------ temporary controls
+
+QObject* TXqvEditor::DoGetTempForm() {
+  return Traced(QStringLiteral("TXqvEditor.DoGetTempForm"), [&] {
+    if (!FTempForm) {
+      FTempForm = std::make_unique<QObject>();
+      FTempForm->setObjectName(QStringLiteral("XqvEditorTempForm"));
+    }
+    return FTempForm.get();
+  });
+}
+
+void TXqvEditor::SetupControl(TCustomRichView& aView) {
+  aView.SetStyle(std::make_shared<TRVStyle>());
+  if (XqvEditorHelper) XqvEditorHelper->SetupEditorProperties(&aView);
+}
+
+template <class TControl>
+QObject* TXqvEditor::CreateTemporaryControl(const QString& aTrace) {
+  return Traced(aTrace, [&]() -> QObject* {
+    auto control = std::make_unique<TControl>();
+    control->setParent(DoGetTempForm());
+    control->SetClientSize(1024, 768);
+    SetupControl(*control);
+    UpdateStylesFromTemplate(control.get());
+    return control.release();
+  });
+}
+
+QObject* TXqvEditor::CreateTemporaryEditor() {
+  return CreateTemporaryControl<TRichViewEdit>(QStringLiteral("TXqvEditor.CreateTemporaryEditor"));
+}
+
+QObject* TXqvEditor::CreateTemporaryViewer() {
+  return CreateTemporaryControl<TRichView>(QStringLiteral("TXqvEditor.CreateTemporaryViewer"));
+}
+
+QObject* TXqvEditor::CreateTemporaryReportHelper() {
+  return Traced(QStringLiteral("TXqvEditor.CreateTemporaryReportHelper"), [&]() -> QObject* {
+    auto helper = std::make_unique<TRVReportHelper>();
+    helper->setParent(DoGetTempForm());
+    SetupControl(helper->RichView());
+    // Anchors are never drawn in paginated output.
+    helper->RichView().Options &= ~TRVOptions(rvoShowCheckpoints);
+    UpdateStylesFromTemplate(helper.get());
+    return helper.release();
+  });
+}
+
+void TXqvEditor::DestroyTemporaryEditor(QObject* anEditor) {
+  Traced(QStringLiteral("TXqvEditor.DestroyTemporaryEditor"), [&] { delete anEditor; });
+}
+
+void TXqvEditor::DestroyTemporaryViewer(QObject* aViewer) {
+  Traced(QStringLiteral("TXqvEditor.DestroyTemporaryViewer"), [&] { delete aViewer; });
+}
+
+void TXqvEditor::DestroyTemporaryReportHelper(QObject* aReportHelper) {
+  Traced(QStringLiteral("TXqvEditor.DestroyTemporaryReportHelper"), [&] { delete aReportHelper; });
+}
+
+void TXqvEditor::UpdateStylesFromTemplate(QObject* anEditor) {
+  Traced(QStringLiteral("TXqvEditor.UpdateStylesFromTemplate"), [&] {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v || !XqvEditorStyleTemplatesHook()) return;
+    const TRVStyleTemplateCollection* templates = XqvEditorStyleTemplatesHook()();
+    if (!templates) return;
+    if (TCustomRichViewEdit* e = EditOf(anEditor))
+      e->Editor().ChangeStyleTemplates(*templates);
+    else
+      v->Style().StyleTemplates = *templates;
+  });
+}
+
+// ------------------------------------------------------------ conversions
+
+void TXqvEditor::HtmlSaveOptions(quint32& aSaveOptions, quint32& aCssOptions) {
+  aSaveOptions = rvsoMiddleOnly | rvsoNoHypertextImageBorders | rvsoUseCheckpointsNames | rvsoUseItemImageFileNames |
+                 rvsoUTF8;
+  aCssOptions = 0;
+  if (!CurrentGenerator) return;
+  const TXqvGeneratorInfo* info = CurrentGenerator->GetGeneratorInfo();
+  if (info) {
+    if (TruthOf(info->GetCustomSettingValue(QStringLiteral("NumberingAsText"))) == TTruth::True)
+      aSaveOptions |= rvsoMarkersAsText;
+    if (TruthOf(info->GetCustomSettingValue(QStringLiteral("NormalStyleExport"))) == TTruth::False) {
+      aSaveOptions |= rvsoDefault0Style;
+      aCssOptions |= rvcssDefault0Style;
+    }
+  }
+  if (XqvGeneratorAs<IXqvGenerator_Epub>()) aSaveOptions |= rvsoXHTML;
+}
+
+QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
+  aCssContent.clear();
+  return Traced(QStringLiteral("TXqvEditor.GetContentAsHtml"), [&]() -> QString {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return {};
+    UpdateStylesFromTemplate(anEditor);
+    quint32 options = 0, cssOptions = 0;
+    HtmlSaveOptions(options, cssOptions);
+    QBuffer html;
+    html.open(QIODevice::ReadWrite);
+    {
+      TProgressBinding progress(*v);
+      TRVHTMLSaveControl save(v->RVData());
+      save.LeftMargin = v->LeftMargin;
+      save.TopMargin = v->TopMargin;
+      save.RightMargin = v->RightMargin;
+      save.BottomMargin = v->BottomMargin;
+      save.SaveHTMLToStreamEx(html, QString(), QString(), QString(), QString(), QString(), QString(), options);
+    }
+    const QString body = QString::fromUtf8(html.data());
+    QBuffer css;
+    css.open(QIODevice::ReadWrite);
+    SaveCSSToStream(v->Style(), css, cssOptions, TRVHTMLEncoding::rvhtmleUTF8, QByteArray(" "));
+    aCssContent = QString::fromUtf8(css.data());
+    return body;
+  });
+}
+
+QString TXqvEditor::GetContentAsMarkdown(QObject* anEditor) {
+  return Traced(QStringLiteral("TXqvEditor.GetContentAsMarkdown(OBJECT)"), [&]() -> QString {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return {};
+    UpdateStylesFromTemplate(anEditor);
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    {
+      TProgressBinding progress(*v);
+      TRVMarkdownSaveControl save(v->RVData());
+      save.SaveMarkdownToStream(out, QString(), false, RVMarkdownUTF8CodePage);
+    }
+    return XqvTrimMarkdownNbsp(QString::fromUtf8(out.data()));
+  });
+}
+
+QString XqvTrimMarkdownNbsp(QString aText) {
+  const QString nbsp = QStringLiteral("&nbsp;");
+  const QString crlf = QStringLiteral("\r\n");
+  if (aText.startsWith(nbsp, Qt::CaseInsensitive)) {
+    aText.remove(0, nbsp.size());
+    for (int k = 0; k < 2 && aText.startsWith(crlf); ++k) aText.remove(0, crlf.size());
+  }
+  if (aText.endsWith(nbsp + crlf, Qt::CaseSensitive)) aText.chop(nbsp.size() + crlf.size());
+  return aText;
+}
+
+void TXqvEditor::GetContentAsStream(QObject* anEditor, QIODevice* aStream) {
+  Traced(QStringLiteral("TXqvEditor.GetContentAsStream"), [&] {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v || !aStream) return;
+    UpdateStylesFromTemplate(anEditor);
+    EmptyDevice(*aStream);
+    if (!RVSaveToDevice(v->RVData(), v->RVFOptions(), *aStream))
+      throw EInOutError(QStringLiteral("The document could not be written to the stream"));
+  });
+}
+
+QString TXqvEditor::GetContentAsText(QObject* anEditor) {
+  return Traced(QStringLiteral("TXqvEditor.GetContentAsText"), [&]() -> QString {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return {};
+    return v->RVData().GetPlainText(1, false);
+  });
+}
+
+bool TXqvEditor::SetContent(QObject* anEditor, QIODevice* aContentStream) {
+  return Traced(QStringLiteral("TXqvEditor.SetContent"), [&] {
+    TCustomRichViewEdit* e = EditOf(anEditor);
+    if (!e || !aContentStream) return false;
+    return e->Editor().LoadRVF(aContentStream->readAll());
+  });
+}
+
+void TXqvEditor::PrepareInsertion(QObject* anEditor) {
+  TCustomRichView* v = RichViewOf(anEditor);
+  if (!v) return;
+  if (XqvGeneratorAs<IXqvGenerator_Report>()) {
+    TRVDocumentData& doc = v->RVData();
+    doc.AddTextNL(QString(), 0, 0, 0, false, QString());
+    v->Format();
+    if (TCustomRichViewEdit* e = EditOf(anEditor)) {
+      const int last = doc.ItemCount() - 1;
+      e->Editor().SetCaretIn(doc, last, doc.GetOffsAfterItem(last));
+    }
+  } else {
+    v->Format();
+  }
+}
+
+bool TXqvEditor::InsertStream(QObject* anEditor, QIODevice* aStream) {
+  return Traced(QStringLiteral("TXqvEditor.InsertStream"), [&] {
+    TCustomRichViewEdit* e = EditOf(anEditor);
+    if (!e || !aStream) return false;
+    const QByteArray bytes = aStream->readAll();
+    if (bytes.isEmpty()) return false;
+    PrepareInsertion(anEditor);
+    const bool ok = e->Editor().InsertRVFFromStreamEd(bytes);
+    if (ok) XqvImportImagesToLibrary(anEditor);
+    return ok;
+  });
+}
+
+void TXqvEditor::SetAsTopicContent(QObject* anEditor, const QString& aTopicId) {
+  Traced(QStringLiteral("TXqvEditor.SetAsTopicContent(OBJECT, %1)").arg(Quoted(aTopicId)), [&] {
+    TCustomRichViewEdit* e = EditOf(anEditor);
+    if (!e) return;
+    if (!XqvTopics) throw EInvalidOperation(QStringLiteral("No project is open"));
+    QBuffer content;
+    content.setData(RVSaveToBytes(e->RVData(), e->RVFOptions()));
+    content.open(QIODevice::ReadOnly);
+    XqvTopics->SetTopicContent(aTopicId, &content);
+  });
+}
+
+bool TXqvEditor::IsEmpty(QObject* anEditor) {
+  try {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return true;
+    const TRVDocumentData& doc = v->RVData();
+    if (doc.ItemCount() == 0) return true;
+    if (doc.ItemCount() > 1) return false;
+    return doc.GetItemStyle(0) >= 0 && doc.GetItemText(0).isEmpty();
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TXqvEditor.IsEmpty(OBJECT)"));
+    return true;
+  }
+}
+
+void TXqvEditor::Clear(QObject* anEditor) {
+  Traced(QStringLiteral("TXqvEditor.Clear"), [&] {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return;
+    if (TCustomRichViewEdit* e = EditOf(anEditor))
+      e->Editor().Clear();
+    else
+      v->Clear();
+    v->Format();
+  });
+}
+
+void TXqvEditor::_SaveToXml(QObject* anEditor, const QString& aFilePath) {
+  Traced(QStringLiteral("TXqvEditor.SaveToXml(OBJECT, %1)").arg(Quoted(aFilePath)), [&] {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return;
+    XqvDocSaveToXml(v->RVData(), aFilePath);
+  });
+}
+
+void TXqvEditor::_LoadFromXml(QObject* anEditor, const QString& aFilePath) {
+  Traced(QStringLiteral("TXqvEditor.LoadFromXml(OBJECT, %1)").arg(Quoted(aFilePath)), [&] {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return;
+    XqvDocLoadFromXml(v->RVData(), aFilePath);
+    if (TCustomRichViewEdit* e = EditOf(anEditor)) {
+      e->Editor().ClearUndo();
+      if (v->RVData().ItemCount() == 0) v->RVData().AddNL(QString(), 0, 0);
+      e->Editor().SetCaretIn(v->RVData(), 0, v->RVData().GetOffsBeforeItem(0));
+    }
+    v->Format();
+  });
+}
+
+// ------------------------------------------------------------ conditions
+
+void TXqvEditor::InsertCondition(QObject* anEditor, const QString& anOperation, const QString& aCondition) {
+  Traced(QStringLiteral("TXqvEditor.InsertCondition(OBJECT, %1, %2)").arg(Quoted(anOperation), Quoted(aCondition)),
+         [&] {
+           TCustomRichViewEdit* e = EditOf(anEditor);
+           if (!e) return;
+           const QString op = anOperation.toUpper();
+           const QString cond = aCondition.toUpper();
+           auto marker = std::make_unique<TXqvRVItemConditional>(0, op);
+           marker->SetOperation(op);
+           marker->SetCondition(cond);
+           e->Editor().InsertItem(op + QLatin1Char(' ') + cond, std::move(marker));
+         });
+}
+
+void TXqvEditor::ProcessConditionalsForCurrentBuild(QObject* anEditor) {
+  Traced(QStringLiteral("TXqvEditor.ProcessConditionalsForCurrentBuild"), [&] {
+    TCustomRichViewEdit* e = EditOf(anEditor);
+    if (!e || !CurrentGenerator) return;
+    e->Format();
+    QStringList tags;
+    if (XqvBuildsTags && CurrentGenerator->GetGeneratorInfo())
+      tags = XqvBuildsTags->GetTagsAssociatedWithBuild(CurrentGenerator->GetGeneratorInfo()->GetCurrentBuildId());
+    if (FSvcUtils) tags = FSvcUtils->StringArrayToStringList(tags);
+    tags << CurrentGenerator->Kind();
+    TXqvConditionalProcessor processor(tags);
+    processor.Process(e);
+  });
+}

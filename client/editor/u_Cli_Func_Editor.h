@@ -1,0 +1,140 @@
+#pragma once
+// The editor API: the one object (XqvEditor) through which the program
+// reads, builds and converts rich-text documents — the topic editor, the
+// generators that assemble a whole build in a hidden document, the
+// importers and the scripts.
+//
+// Every operation takes the control to work on as a plain object (a
+// QObject*): an edit control (TCustomRichViewEdit), a read-only control
+// (TCustomRichView) or a report helper (TRVReportHelper). It tests the class
+// itself: changing operations need an edit control, reading and converting
+// ones take any rich-text control; anything else, nullptr included, does
+// nothing and answers the neutral value (empty text, false, nullptr).
+//
+// Failures are written to the debug log with a trace naming the operation
+// ("TXqvEditor.SetAsTopicContent(OBJECT, "<id>")": controls as OBJECT,
+// strings in double quotes) and raised again; IsEmpty logs and answers true.
+//
+// Temporary controls are headless (1024 by 768), owned by one hidden owner
+// object that is made on first use and kept; each has a style sheet of its
+// own, the program's control set-up (XqvEditorHelper's, when it exists) and
+// the project's style templates.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IXqvCliOptionsSettings;
+class IXqvCliServiceGraphics;
+class IXqvCliServiceRichView;
+class IXqvCliServiceStrings;
+class IXqvCliServiceUtils;
+class IXqvServiceDebugLogging;
+class IXqvServiceFiles;
+class IXqvServiceSettings;
+class QBuffer;
+class QIODevice;
+class QObject;
+class TCustomRichView;
+class TRVStyleTemplateCollection;
+
+class TXqvEditor {
+ public:
+  TXqvEditor();
+  ~TXqvEditor();
+  TXqvEditor(const TXqvEditor&) = delete;
+  TXqvEditor& operator=(const TXqvEditor&) = delete;
+
+  // ---- temporary controls; every Create has its Destroy
+  QObject* CreateTemporaryEditor();
+  QObject* CreateTemporaryViewer();
+  QObject* CreateTemporaryReportHelper();
+  void DestroyTemporaryEditor(QObject* anEditor);
+  void DestroyTemporaryViewer(QObject* aViewer);
+  void DestroyTemporaryReportHelper(QObject* aReportHelper);
+
+  // ---- whole documents
+  // The body (no head or tail) as HTML, and the style sheet's CSS. During a
+  // generation the build variables "NumberingAsText" and "NormalStyleExport"
+  // and an ePub generator add their options (HtmlSaveOptions), and the
+  // writer's progress goes to the generator.
+  QString GetContentAsHtml(QObject* anEditor, QString& aCssContent);
+  // UTF-8 Markdown; a leading "&nbsp;" (any case) with up to two line breaks
+  // after it and a trailing "&nbsp;\r\n" (exact) are removed.
+  QString GetContentAsMarkdown(QObject* anEditor);
+  // Empties the stream and writes the native stream into it (position at
+  // its end).
+  void GetContentAsStream(QObject* anEditor, QIODevice* aStream);
+  QString GetContentAsText(QObject* anEditor);
+  // Replaces the document of an edit control with the native stream read
+  // from the stream's position; the load's result.
+  bool SetContent(QObject* anEditor, QIODevice* aContentStream);
+  // Inserts a native stream at the caret of an edit control (undoable) and
+  // imports the pictures it brought; false for an empty stream. During a
+  // Word or PDF generation the stream lands in a fresh paragraph at the end.
+  bool InsertStream(QObject* anEditor, QIODevice* aStream);
+  // Stores the document of an edit control as the topic's content.
+  void SetAsTopicContent(QObject* anEditor, const QString& aTopicId);
+  bool IsEmpty(QObject* anEditor);
+  void Clear(QObject* anEditor);
+  // The xqvdoc XML form (Xqv.Cli.Editor.XqvDoc.h).
+  void _SaveToXml(QObject* anEditor, const QString& aFilePath);
+  void _LoadFromXml(QObject* anEditor, const QString& aFilePath);
+
+  // ---- conditional sections
+  // Inserts a marker (operation and condition upper-cased) at the caret of
+  // an edit control.
+  void InsertCondition(QObject* anEditor, const QString& anOperation, const QString& aCondition);
+  // While a generation runs: resolves the markers of an edit control's
+  // document for the build's tags and the generator's kind.
+  void ProcessConditionalsForCurrentBuild(QObject* anEditor);
+
+  // ---- shared steps
+  // The rich view of a control or a report helper (nullptr for others).
+  static TCustomRichView* RichViewOf(QObject* anObject);
+  // The HTML save and CSS options for the running generation.
+  static void HtmlSaveOptions(quint32& aSaveOptions, quint32& aCssOptions);
+  // Before a stream or file is inserted: during a Word or PDF generation an
+  // empty paragraph is appended and the caret goes to its end; otherwise the
+  // document is formatted.
+  static void PrepareInsertion(QObject* anEditor);
+  // Copies the project's style templates into the control's style sheet
+  // (an edit control's document is re-bound to them).
+  void UpdateStylesFromTemplate(QObject* anEditor);
+
+ private:
+  QObject* DoGetTempForm();
+  // Runs aBody, logging a failure under aTrace before it passes on.
+  template <class F>
+  auto Traced(const QString& aTrace, F&& aBody) -> decltype(aBody());
+  void SetupControl(TCustomRichView& aView);
+  template <class TControl>
+  QObject* CreateTemporaryControl(const QString& aTrace);
+
+  std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvServiceFiles> FSvcFiles;
+  std::shared_ptr<IXqvCliServiceGraphics> FSvcGraphics;
+  std::shared_ptr<IXqvCliServiceRichView> FSvcRichView;
+  std::shared_ptr<IXqvServiceSettings> FSvcSettings;
+  std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
+  std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
+  std::unique_ptr<QObject> FTempForm;
+};
+
+extern TXqvEditor* XqvEditor;
+
+// The Markdown clean-up of GetContentAsMarkdown: a leading "&nbsp;" (any
+// letter case) goes with up to two CR LF after it; a trailing "&nbsp;" CR LF
+// (exact case) goes.
+QString XqvTrimMarkdownNbsp(QString aText);
+
+// The project's style template set that temporary controls and conversions
+// copy: the general module sets this to answer its style sheet's templates
+// (nullptr: no set, the control keeps its own).
+std::function<const TRVStyleTemplateCollection*()>& XqvEditorStyleTemplatesHook();
+
+// Makes the data connection create XqvEditor at its place among the function
+// objects (24) and free it with them. Call before the data connection is
+// created (with XqvRegisterFuncObjects).
+void XqvRegisterEditor();
