@@ -103,6 +103,9 @@ void TDwsReg_XqvTopics::DoRegister() {
               // the cursor of the API topics table
               Fn("GetCurrentTopic", {}, "String", Native(&T::GetCurrentTopic)),
               Fn("SetCurrentTopic", {id}, "Boolean", Native(&T::SetCurrentTopic)),
+              // the clipboard
+              Proc("CopyTopicToClipboard", {id, P("isCut", "Boolean")}, Native(&T::CopyTopicToClipboard)),
+              Proc("PasteTopicFromClipboard", {P("aParentId", "String")}, Native(&T::PasteTopicFromClipboard)),
               // fields
               Fn("GetTopicCaption", {id}, "String", Native(&T::GetTopicCaption)),
               Proc("SetTopicCaption", {id, P("sNewCaption", "String")}, Native(&T::SetTopicCaption)),
