@@ -103,9 +103,6 @@ void TDwsReg_XqvTopics::DoRegister() {
               // the cursor of the API topics table
               Fn("GetCurrentTopic", {}, "String", Native(&T::GetCurrentTopic)),
               Fn("SetCurrentTopic", {id}, "Boolean", Native(&T::SetCurrentTopic)),
-              // the clipboard
-              Proc("CopyTopicToClipboard", {id, P("isCut", "Boolean")}, Native(&T::CopyTopicToClipboard)),
-              Proc("PasteTopicFromClipboard", {P("aParentId", "String")}, Native(&T::PasteTopicFromClipboard)),
               // fields
               Fn("GetTopicCaption", {id}, "String", Native(&T::GetTopicCaption)),
               Proc("SetTopicCaption", {id, P("sNewCaption", "String")}, Native(&T::SetTopicCaption)),
@@ -154,8 +151,9 @@ void TDwsReg_XqvTopics::DoRegister() {
               Fn("GetTopicContentAsHtml", {id}, "String", Native(&T::GetTopicContentAsHtml)),
               Fn("GetTopicContentAsMarkdown", {id}, "String", Native(&T::GetTopicContentAsMarkdown)),
               Fn("GetTopicContentChecksum", {id}, "String", Native(&T::GetTopicContentChecksum)),
-              // CopyTopicToClipboard and PasteTopicFromClipboard come with the
-              // topic clipboard.
+              // the clipboard
+              Proc("CopyTopicToClipboard", {id, P("isCut", "Boolean")}, Native(&T::CopyTopicToClipboard)),
+              Proc("PasteTopicFromClipboard", {P("aParentId", "String")}, Native(&T::PasteTopicFromClipboard)),
           }});
 
   const auto hidden = P("doExcludeHiddenInToc", "Boolean", false);

@@ -1,0 +1,109 @@
+#pragma once
+// A project over the real server library with both clipboard services and
+// the editor API, a library tree stand-in whose selection the test sets, and
+// a debug log that keeps its lines.
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStandardItemModel>
+
+#include "LibraryItemsFixture.h"
+#include "Xqv.Cli.Services.Clipboard.Handler.h"
+#include "Xqv.Cli.Services.Clipboard.Legacy.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.Services.Clipboard.h"
+#include "Xqv.Services.IpcPipes.h"
+#include "XqvFakeDebugLogging.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Topics.h"
+
+namespace cliptest {
+
+// The library tree: a flat model of ids; the selection is the test's.
+class TTreeStandIn : public TXqvCliService, public IXqvCliServiceDevExpress {
+ public:
+  QStandardItemModel Model;
+  QObject Tree;
+  QStringList Selected;
+  QStringList LastSelectedByIds;
+  int LastColumn = -2;
+  QList<QPersistentModelIndex> TreeList_SaveSelection(QObject*) override {
+    Model.clear();
+    QList<QPersistentModelIndex> out;
+    for (const QString& id : Selected) {
+      auto* item = new QStandardItem(id);
+      Model.appendRow(item);
+      out << QPersistentModelIndex(item->index());
+    }
+    return out;
+  }
+  void TreeList_RestoreSelection(QObject*, const QList<QPersistentModelIndex>&) override {}
+  void TreeList_CancelEdit(QObject*) override {}
+  void TreeList_SelectNodesByColumnIds(QObject*, int aColumn, const QStringList& anIds, bool, bool) override {
+    LastColumn = aColumn;
+    LastSelectedByIds = anIds;
+  }
+};
+
+inline std::shared_ptr<TXqvFakeDebugLogging> Log() {
+  return xqvtest::RegisteredInstance<TXqvFakeDebugLogging, IXqvServiceDebugLogging>();
+}
+inline std::shared_ptr<TTreeStandIn> Tree() {
+  return xqvtest::RegisteredInstance<TTreeStandIn, IXqvCliServiceDevExpress>();
+}
+
+class ClipboardFixture : public libtest::ProjectFixture {
+ protected:
+  void SetUp() override {
+    Log();
+    Tree();
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.IsRegistered<IXqvServiceClipboard>()) RegisterServiceClipboard(c);
+    if (!c.IsRegistered<IXqvServiceIpcPipesClient>()) RegisterServiceIpcPipes(c);
+    if (!c.IsRegistered<IXqvCliServiceClipboardHandler>()) RegisterServiceClipboardHandler(c);
+    if (!c.IsRegistered<IXqvCliServiceClipboardLegacy>()) RegisterServiceClipboardLegacy(c);
+    XqvRegisterEditor();
+    XqvRegisterEditorHelper();
+    ProjectFixture::SetUp();
+    Bus = c.Resolve<IXqvCliServiceEvents>();
+    Controls = std::make_unique<TXqvEventSubscription<IXqvCliServiceEvents::TOnUIControlNeeded>>(
+        Bus->OnUIControlNeeded(), [](TUIControlType aType, TXqvUiObject& anAnswer) {
+          if (aType == uiTreeLibrary) anAnswer.ObjectInstance = &Tree()->Tree;
+        });
+    Handler = std::dynamic_pointer_cast<TXqvCliServiceClipboardHandler>(c.Resolve<IXqvCliServiceClipboardHandler>());
+    Legacy = std::dynamic_pointer_cast<TXqvCliServiceClipboardLegacy>(c.Resolve<IXqvCliServiceClipboardLegacy>());
+    Log()->Lines.clear();
+    Tree()->Selected.clear();
+    QGuiApplication::clipboard()->clear();
+  }
+  void TearDown() override {
+    Controls.reset();
+    ProjectFixture::TearDown();
+  }
+  QString Picture(const QString& aCaption, const QByteArray& aBytes, const QString& aParent) {
+    const QString id = Item(aCaption, xlkPicture);
+    XqvLibraryItems->SetItemExtension(id, QStringLiteral("png"));
+    XqvLibraryItems->SetItemContentFromBytes(id, aBytes);
+    if (!aParent.isEmpty()) XqvLibraryItems->MoveItem(id, aParent, xlamAddChild);
+    return id;
+  }
+  QByteArray Content(const QString& anId) {
+    std::unique_ptr<QBuffer> b = XqvLibraryItems->GetItemContent(anId);
+    return b ? b->data() : QByteArray();
+  }
+  void PutOnClipboard(const char* aType, const QByteArray& aBytes) {
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(aType), aBytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+
+  std::shared_ptr<IXqvCliServiceEvents> Bus;
+  std::unique_ptr<TXqvEventSubscription<IXqvCliServiceEvents::TOnUIControlNeeded>> Controls;
+  std::shared_ptr<TXqvCliServiceClipboardHandler> Handler;
+  std::shared_ptr<TXqvCliServiceClipboardLegacy> Legacy;
+};
+
+}  // namespace cliptest
