@@ -129,6 +129,13 @@ bool TXqvClipbdPipeServerThread::FetchItems(QList<TXqvPipeLibraryItem>& anItems)
 }
 
 void TXqvClipbdPipeServerThread::Execute() {
+  Serve();
+  // The server's sockets belong to this thread: they go with it.
+  FSvcPipesServer.reset();
+  FFinished = true;
+}
+
+void TXqvClipbdPipeServerThread::Serve() {
   int active = 0;
   bool activeGone = false;
   TXqvEventSubscription connected(FSvcPipesServer->OnConnected(), [&](int anId) {
@@ -178,9 +185,6 @@ void TXqvClipbdPipeServerThread::Execute() {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvClipbdPipeServerThread.Execute"));
     if (FListening == 0) FListening = -1;
   }
-  // The server's sockets belong to this thread: they go with it.
-  FSvcPipesServer.reset();
-  FFinished = true;
 }
 
 // ----------------------------------------------------------------- service

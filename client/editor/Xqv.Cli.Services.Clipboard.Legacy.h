@@ -45,6 +45,7 @@ class TXqvClipbdPipeServerThread {
 
  private:
   void Execute();
+  void Serve();
   // The items' rows and contents, read on the main thread; false when the
   // thread was told to stop meanwhile.
   bool FetchItems(QList<TXqvPipeLibraryItem>& anItems);

@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QProcess>
 #include <QStandardItemModel>
 
 #include "LibraryItemsFixture.h"
@@ -65,6 +67,11 @@ class ClipboardFixture : public libtest::ProjectFixture {
     if (!c.IsRegistered<IXqvServiceIpcPipesClient>()) RegisterServiceIpcPipes(c);
     if (!c.IsRegistered<IXqvCliServiceClipboardHandler>()) RegisterServiceClipboardHandler(c);
     if (!c.IsRegistered<IXqvCliServiceClipboardLegacy>()) RegisterServiceClipboardLegacy(c);
+    static const bool models = [&c] {
+      XqvRegisterLibraryItemModels(c);
+      return true;
+    }();
+    (void)models;
     XqvRegisterEditor();
     XqvRegisterEditorHelper();
     ProjectFixture::SetUp();
@@ -93,6 +100,29 @@ class ClipboardFixture : public libtest::ProjectFixture {
   QByteArray Content(const QString& anId) {
     std::unique_ptr<QBuffer> b = XqvLibraryItems->GetItemContent(anId);
     return b ? b->data() : QByteArray();
+  }
+  // Runs another program while this one keeps answering the display (the
+  // clipboard's owner must serve its requests).
+  static xqvtest::ProcessResult RunServing(const QString& aProgram, const QStringList& anArgs,
+                                           const QByteArray& anInput = {}) {
+    QProcess p;
+    p.start(aProgram, anArgs);
+    xqvtest::ProcessResult r;
+    if (!p.waitForStarted(5000)) return r;
+    if (!anInput.isEmpty()) p.write(anInput);
+    p.closeWriteChannel();
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      p.waitForFinished(10);
+    }
+    if (p.state() != QProcess::NotRunning) p.kill();
+    p.waitForFinished(1000);
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
   }
   void PutOnClipboard(const char* aType, const QByteArray& aBytes) {
     auto* mime = new QMimeData;
