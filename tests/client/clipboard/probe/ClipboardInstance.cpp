@@ -18,6 +18,7 @@
 
 #include <cstdio>
 
+#include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Services.Clipboard.Handler.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Services.Clipboard.h"
@@ -73,10 +74,13 @@ QString Item(const QString& aCaption, int aKind, const QString& aParent) {
 int Copy(QGuiApplication& app, IXqvCliServiceClipboardHandler& aHandler, TTree& aTree) {
   const QString folder = Item(QStringLiteral("Folder"), xlkFolder, QString());
   const QByteArray red = Png({12, 10}, QColor(200, 0, 0)), blue = Png({8, 30}, QColor(0, 0, 200));
-  XqvLibraryItems->SetItemContentFromBytes(Item(QStringLiteral("Red"), xlkPicture, folder), red);
-  XqvLibraryItems->SetItemContentFromBytes(Item(QStringLiteral("Blue"), xlkPicture, folder), blue);
-  XqvLibraryItems->SetItemContentFromBytes(Item(QStringLiteral("Version"), xlkVariable, folder), "1.0");
-  aTree.Selected = {folder};
+  const QString r = Item(QStringLiteral("Red"), xlkPicture, folder), b = Item(QStringLiteral("Blue"), xlkPicture, folder);
+  const QString v = Item(QStringLiteral("Version"), xlkVariable, folder);
+  XqvLibraryItems->SetItemContentFromBytes(r, red);
+  XqvLibraryItems->SetItemContentFromBytes(b, blue);
+  XqvLibraryItems->SetItemContentFromBytes(v, "1.0");
+  // The tree's selection: the folder with the nodes below it.
+  aTree.Selected = {folder, r, b, v};
   aHandler.CopySelectedLibraryItems(true);
   auto* handler = dynamic_cast<TXqvCliServiceClipboardHandler*>(&aHandler);
   if (!handler || !handler->HasPendingCut()) return 4;
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
     c.RegisterInstance<IXqvCliServiceDevExpress>(tree);
     RegisterServiceClipboard(c);
     RegisterServiceClipboardHandler(c);
+    XqvRegisterLibraryItemModels(c);
     XqvRegisterFuncObjects();
     TmodDataConnection m(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libxqv10lsvr.so")));
     if (XqvProjects->NewProject(file).isEmpty()) return 6;
