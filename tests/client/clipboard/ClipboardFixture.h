@@ -8,9 +8,9 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
-#include <QStandardItemModel>
 
 #include "LibraryItemsFixture.h"
+#include "TreeStandIn.h"
 #include "Xqv.Cli.Services.Clipboard.Handler.h"
 #include "Xqv.Cli.Services.Clipboard.Legacy.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -23,32 +23,6 @@
 #include "u_Cli_Func_Topics.h"
 
 namespace cliptest {
-
-// The library tree: a flat model of ids; the selection is the test's.
-class TTreeStandIn : public TXqvCliService, public IXqvCliServiceDevExpress {
- public:
-  QStandardItemModel Model;
-  QObject Tree;
-  QStringList Selected;
-  QStringList LastSelectedByIds;
-  int LastColumn = -2;
-  QList<QPersistentModelIndex> TreeList_SaveSelection(QObject*) override {
-    Model.clear();
-    QList<QPersistentModelIndex> out;
-    for (const QString& id : Selected) {
-      auto* item = new QStandardItem(id);
-      Model.appendRow(item);
-      out << QPersistentModelIndex(item->index());
-    }
-    return out;
-  }
-  void TreeList_RestoreSelection(QObject*, const QList<QPersistentModelIndex>&) override {}
-  void TreeList_CancelEdit(QObject*) override {}
-  void TreeList_SelectNodesByColumnIds(QObject*, int aColumn, const QStringList& anIds, bool, bool) override {
-    LastColumn = aColumn;
-    LastSelectedByIds = anIds;
-  }
-};
 
 inline std::shared_ptr<TXqvFakeDebugLogging> Log() {
   return xqvtest::RegisteredInstance<TXqvFakeDebugLogging, IXqvServiceDebugLogging>();

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
 
@@ -20,7 +19,7 @@
 
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Services.Clipboard.Handler.h"
-#include "Xqv.Cli.Windows.Intf.h"
+#include "TreeStandIn.h"
 #include "Xqv.Services.Clipboard.h"
 #include "Xqv.Services.Files.h"
 #include "XqvClientServices.h"
@@ -31,24 +30,6 @@
 #include "u_Cli_Func_Projects.h"
 
 namespace {
-
-class TTree : public TXqvCliService, public IXqvCliServiceDevExpress {
- public:
-  QStandardItemModel Model;
-  QObject Tree;
-  QStringList Selected;
-  QList<QPersistentModelIndex> TreeList_SaveSelection(QObject*) override {
-    QList<QPersistentModelIndex> out;
-    for (const QString& id : Selected) {
-      auto* item = new QStandardItem(id);
-      Model.appendRow(item);
-      out << QPersistentModelIndex(item->index());
-    }
-    return out;
-  }
-  void TreeList_RestoreSelection(QObject*, const QList<QPersistentModelIndex>&) override {}
-  void TreeList_CancelEdit(QObject*) override {}
-};
 
 QByteArray Png(QSize aSize, QColor aColor) {
   QImage image(aSize, QImage::Format_RGB32);
@@ -71,7 +52,7 @@ QString Item(const QString& aCaption, int aKind, const QString& aParent) {
   return id;
 }
 
-int Copy(QGuiApplication& app, IXqvCliServiceClipboardHandler& aHandler, TTree& aTree) {
+int Copy(QGuiApplication& app, IXqvCliServiceClipboardHandler& aHandler, cliptest::TTreeStandIn& aTree) {
   const QString folder = Item(QStringLiteral("Folder"), xlkFolder, QString());
   const QByteArray red = Png({12, 10}, QColor(200, 0, 0)), blue = Png({8, 30}, QColor(0, 0, 200));
   const QString r = Item(QStringLiteral("Red"), xlkPicture, folder), b = Item(QStringLiteral("Blue"), xlkPicture, folder);
@@ -126,7 +107,7 @@ int main(int argc, char** argv) {
     xqv::di::Container& c = xqv::di::GlobalContainer();
     RegisterServiceFiles(c);
     c.RegisterInstance<IXqvCliServiceUserNotification>(std::make_shared<xqvtest::TRecordedNotifications>());
-    auto tree = std::make_shared<TTree>();
+    auto tree = std::make_shared<cliptest::TTreeStandIn>();
     c.RegisterInstance<IXqvCliServiceDevExpress>(tree);
     RegisterServiceClipboard(c);
     RegisterServiceClipboardHandler(c);
