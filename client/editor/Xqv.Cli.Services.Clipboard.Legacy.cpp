@@ -15,6 +15,8 @@
 #include <mutex>
 
 #include "Xqv.Cli.Editor.Content.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.DataSet.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Control.h"
@@ -223,6 +225,7 @@ TXqvCliServiceClipboardLegacy::~TXqvCliServiceClipboardLegacy() {
 
 void TXqvCliServiceClipboardLegacy::Inject(xqv::di::Container& aContainer) {
   FSvcDebugLogging = aContainer.TryResolve<IXqvServiceDebugLogging>();
+  FSvcEvents = aContainer.TryResolve<IXqvCliServiceEvents>();
   FSvcPipesClient = aContainer.Resolve<IXqvServiceIpcPipesClient>();
   FSvcPipesClient->OnDataIn().Add(
       [this](const QString& aText, const QByteArray& aBytes, bool isEol) { DoPipeClient_OnDataIn(aText, aBytes, isEol); });
@@ -352,6 +355,22 @@ void TXqvCliServiceClipboardLegacy::StoreContent(const QString& aNewId, const QB
   XqvEditor->SetAsTopicContent(editor, aNewId);
 }
 
+bool TXqvCliServiceClipboardLegacy::TakeId(const QString& aNewId, const QString& anOldId) {
+  if (anOldId.isEmpty() || !XqvTopics->GetTopicInfo(anOldId).Id.isEmpty()) return false;
+  TXqvMemDataTable* topics = nullptr;
+  if (FSvcEvents) FSvcEvents->OnDataTableNeeded().Invoke(QStringLiteral("topics"), false, topics);
+  if (!topics || !topics->Locate(QStringLiteral("idtopics"), {aNewId})) return false;
+  topics->Edit();
+  try {
+    topics->SetValue(QStringLiteral("idtopics"), anOldId);
+    topics->Post();
+  } catch (...) {
+    topics->Cancel();
+    throw;
+  }
+  return true;
+}
+
 void TXqvCliServiceClipboardLegacy::Paste(const QString& aParentTopicId) {
   try {
     if (!XqvTopics) return;
@@ -403,16 +422,17 @@ void TXqvCliServiceClipboardLegacy::Paste(const QString& aParentTopicId) {
     }
 
     QHash<QString, QString> map;
-    std::vector<QString> newIds(info.aTopicList.size());
     for (size_t i = 0; i < info.aTopicList.size(); ++i) {
       const auto& r = info.aTopicList[i];
-      const QString newId = XqvTopics->CreateTopic();
+      QString newId = XqvTopics->CreateTopic();
       if (newId.isEmpty()) continue;
-      newIds[i] = newId;
       QString parent = target;
       if (i > 0) parent = map.value(r.idparent, XqvTopics->GetProjectTopic());
       XqvTopics->MoveTopic(newId, parent, xtamAddChild);
       XqvTopics->SetCurrentTopic(newId);
+      // A cut from another project keeps its ids, so links to the topics
+      // stay valid, unless an id is taken here.
+      if (info.bIsCut && TakeId(newId, r.idtopics)) newId = r.idtopics;
       map.insert(r.idtopics, newId);
       XqvTopics->SetTopicCaption(newId, r.caption);
       XqvTopics->SetTopicFooterKind(newId, r.footerkind);

@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Types.LegacyClipboard.h"
 #include "Xqv.Di.h"
 
+class IXqvCliServiceEvents;
 class IXqvServiceDebugLogging;
 class IXqvServiceIpcPipesClient;
 class IXqvServiceIpcPipesServer;
@@ -94,11 +95,15 @@ class TXqvCliServiceClipboardLegacy : public TXqvCliService, public IXqvCliServi
   void AddRecords(TXqv3ClipboardTopicsInfo& anInfo, const QString& aTopicId, QSet<QString>& aSeen);
   QByteArray TopicContentForBlock(const QString& aTopicId);
   void StoreContent(const QString& aNewId, const QByteArray& aContent, const QHash<QString, QString>& aMap);
+  // Gives the new row the id it had in the project it was cut from; false
+  // when that id is taken here or the row cannot be changed.
+  bool TakeId(const QString& aNewId, const QString& anOldId);
   bool IsSelfOrDescendant(const QString& aCandidate, const QString& aTopicId);
   void Log(const QString& aTitle, const QVariantList& anArgs = {});
   void LogError(const QString& aTitle, const QVariantList& anArgs = {});
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
   std::shared_ptr<IXqvServiceIpcPipesClient> FSvcPipesClient;
   std::unique_ptr<TXqvClipbdPipeServerThread> FPipeServerThread;
   TXqvClipbdPipeReceiver FReceiver;

@@ -172,3 +172,19 @@ TEST_F(TopicClipboard, BlocksThatDoNotParsePasteNothingAndAreLogged) {
   EXPECT_EQ(XqvTopics->GetTopicCount(), withTree);
   EXPECT_TRUE(Log()->Contains(QStringLiteral("not Base64")));
 }
+
+TEST_F(TopicClipboard, ACutPastedIntoAnotherProjectKeepsItsIdsAndLinks) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  Tree4();
+  XqvTopics->CopyTopicToClipboard(top, true);
+  XqvProjects->CloseProject();
+  const QString other = dir.file(QStringLiteral("other.xqv"));
+  ASSERT_FALSE(XqvProjects->NewProject(other).isEmpty());
+  Legacy->Paste(QString());
+  EXPECT_EQ(XqvTopics->GetTopicParent(top), XqvTopics->GetProjectTopic());
+  EXPECT_EQ(XqvTopics->GetTopicParent(grand), first);
+  EXPECT_EQ(LinkOf(grand), QStringLiteral("topiclink,%1,,").arg(second));
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  EXPECT_EQ(libtest::Sql(other, QStringLiteral("select idparent from topics where idtopics = '%1'").arg(second)), top);
+}
