@@ -92,7 +92,7 @@ class IXqvGenerator_Script {
 };
 
 // HTML-family generators (HTML, CHM, ePub, Qt Help).
-class IXqvGenerator_ScriptHtml : public IXqvGenerator_Script {
+class IXqvGenerator_ScriptHtml : public virtual IXqvGenerator_Script {
  public:
   // A piece of the generated HTML: a topic's content under the topic id
   // followed by "-C", the project styles' CSS under "_Style"; empty when

@@ -83,7 +83,9 @@ std::unique_ptr<TRVCheckpoint> ReadCheckpoint(const pugi::xml_node& aNode) {
 
 // A text item that XML carries whole.
 bool IsPlainText(const TCustomRVItemInfo& aItem) {
-  if (!aItem.IsText() || !aItem.ExtraIntProperties().isEmpty() || !aItem.ExtraStrProperties().isEmpty()) return false;
+  if (!aItem.IsText() || aItem.VAlign != TRVVAlign::rvvaBaseline || !aItem.ExtraIntProperties().isEmpty() ||
+      !aItem.ExtraStrProperties().isEmpty())
+    return false;
   TRVCustomProperties props;
   aItem.GetExtraCustomProperties(props);
   if (!props.isEmpty()) return false;

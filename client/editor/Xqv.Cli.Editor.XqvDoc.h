@@ -20,8 +20,8 @@
 //     <endcheckpoint name="..." tag="..." raiseevent="false"/>
 //   </xqvdoc>
 //
-// A text item whose text and tag an XML attribute keeps unchanged (and that
-// has no extra properties) is written as XML; every other item as its native stream, so nothing of it
+// A text item whose text and tag an XML attribute keeps unchanged (on the
+// baseline, without extra properties) is written as XML; every other item as its native stream, so nothing of it
 // is lost. The data of a top-level picture is written as a file beside the
 // XML file ("<base>_<n>.<ext>"); pictures inside tables keep theirs in the
 // table's stream. No background and no page layout are written.

@@ -542,6 +542,12 @@ void TXqvRibbonForm::SetRibbon(QWidget* aRibbon) { setMenuWidget(aRibbon); }
 
 QWidget* TXqvRibbonForm::GetRibbon() const { return menuWidget(); }
 
+TColor TXqvRibbonForm::GetColorBackground() {
+  const QColor c = GetRibbon() ? GetRibbon()->property("xqvColorBackground").value<QColor>() : QColor();
+  if (!c.isValid()) return TXqvFormBase<QMainWindow>::GetColorBackground();
+  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+
 int TXqvRibbonForm::ShowModal() {
   FModalResult = 0;
   const Qt::WindowModality modality = windowModality();

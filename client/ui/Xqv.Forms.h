@@ -285,6 +285,8 @@ class TXqvRibbonForm : public TXqvFormBase<QMainWindow> {
   // The ribbon goes above the content; the window owns it.
   void SetRibbon(QWidget* aRibbon);
   QWidget* GetRibbon() const;
+  // The ribbon's background ("xqvColorBackground") when it publishes one.
+  TColor GetColorBackground() override;
   int ShowModal() override;
   // Ends a modal show with aResult (the close query still runs).
   void SetModalResult(int aResult);

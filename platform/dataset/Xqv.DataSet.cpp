@@ -220,6 +220,7 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
   Log(aRowId, TXqvChangeKind::ckUpdate, row.Values, aValues);
   FollowInIndexes(&row, &row.Values, &aValues);
   row.Values = aValues;
+  FLastUpdatedId = aRowId;
   Touch(TLastChange::lcUpdate);
 }
 

@@ -96,6 +96,8 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   int LastRemovedPos() const { return FLastRemovedPos; }
   const TXqvMemRow* LastRemovedRow() const { return FLastRemovedRow; }
   qint64 LastRemovedId() const { return FLastRemovedId; }
+  // Of an update: the row changed.
+  qint64 LastUpdatedId() const { return FLastUpdatedId; }
 
   // Bound controls: while disabled, change notifications are held back.
   int ControlsDisabledCount = 0;
@@ -133,6 +135,7 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   int FLastRemovedPos = -1;
   const TXqvMemRow* FLastRemovedRow = nullptr;
   qint64 FLastRemovedId = 0;
+  qint64 FLastUpdatedId = 0;
   bool FActive = false;
   struct Pending {
     TXqvChangeKind Kind;

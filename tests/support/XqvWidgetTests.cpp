@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace xqvtest {
@@ -153,5 +154,23 @@ bool XdoClick(const QPoint& aGlobalPos) {
 }
 
 bool XdoClickWidget(QWidget* aWidget) { return XdoClick(aWidget->mapToGlobal(aWidget->rect().center())); }
+
+bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps) {
+  auto moveTo = [](const QPoint& p) {
+    return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+                       QString::number(p.y())});
+  };
+  if (!moveTo(aFrom) || !RunXdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) return false;
+  QTest::qWait(50);
+  const int steps = std::max(1, aSteps);
+  for (int i = 1; i <= steps; ++i) {
+    if (!moveTo(aFrom + (aTo - aFrom) * i / steps)) return false;
+    QTest::qWait(30);
+  }
+  QTest::qWait(100);
+  const bool up = RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+  QTest::qWait(100);
+  return up;
+}
 
 }  // namespace xqvtest

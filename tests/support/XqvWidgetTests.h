@@ -62,5 +62,9 @@ bool XdoKey(QWidget* aWindow, const QString& aKeys);
 bool XdoClick(const QPoint& aGlobalPos);
 // Clicks the centre of a widget.
 bool XdoClickWidget(QWidget* aWidget);
+// Presses the left button at aFrom, moves to aTo in aSteps (events are
+// processed between the steps, as a hand gives the program time) and
+// releases it there.
+bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps = 12);
 
 }  // namespace xqvtest

@@ -187,6 +187,17 @@ void TXqvGeneratorBase::LogScriptMessages(const TXqvScriptMessageList& aMessages
   }
 }
 
+void TXqvGeneratorBase::LogScriptCompileResult(bool aSucceeded, const TXqvScriptMessageList& aMessages) {
+  const int n = int(aMessages.size());
+  if (aSucceeded && n == 0)
+    Log(Format(XqvTr("Build successful with %d messages"), {n}), LT::ltVolatile);
+  else if (aSucceeded)
+    Log(Format(XqvTr("Build successful with %d messages"), {n}) + QLatin1Char(':'), LT::ltInfo);
+  else
+    Log(Format(XqvTr("%d errors occurred while building script"), {n}), LT::ltError);
+  LogScriptMessages(aMessages);
+}
+
 void TXqvGeneratorBase::DoOnRvProgress(TRVLongOperation aOperation, TRVProgressStage aStage, int aPercentDone) {
   try {
     CheckCancellation();
@@ -314,15 +325,7 @@ QString TXqvGeneratorBase::RunBuiltInScript(const QString& aScript, const QStrin
   FSvcBuiltInScripter->LoadFromString(aScript, aName);
   Log(XqvTr("Building") + QLatin1Char(' ') + aName, LT::ltVolatile);
   bool ok = FSvcBuiltInScripter->CompileScript(true);
-  const TXqvScriptMessageList& compile = FSvcBuiltInScripter->GetMessagesCompile();
-  const int n = int(compile.size());
-  if (ok && n == 0)
-    Log(Format(XqvTr("Build successful with %d messages"), {n}), LT::ltVolatile);
-  else if (ok)
-    Log(Format(XqvTr("Build successful with %d messages"), {n}) + QLatin1Char(':'), LT::ltInfo);
-  else
-    Log(Format(XqvTr("%d errors occurred while building script"), {n}), LT::ltError);
-  LogScriptMessages(compile);
+  LogScriptCompileResult(ok, FSvcBuiltInScripter->GetMessagesCompile());
   CheckCancellation();
   if (ok) {
     {

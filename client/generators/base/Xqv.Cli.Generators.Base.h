@@ -106,6 +106,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   void Log(const QString& aLogLines, TXqvGeneratorLogType aLogType) override;
   // Compile and run-time messages of a script, one line each.
   void LogScriptMessages(const TXqvScriptMessageList& aMessages);
+  // The summary line of a compilation, then its messages.
+  void LogScriptCompileResult(bool aSucceeded, const TXqvScriptMessageList& aMessages);
 
   // --- What the format branches, writers and scripts call
   // Appends text to an output file through the pool.

@@ -2,6 +2,7 @@
 // text, breaks, bookmarks, hyperlinks and direction overrides, the page
 // background and the section properties of the main document.
 #include "RVDocXStyles.h"
+#include "Xqv.Saturate.h"
 #include "RVDocXWriter.h"
 #include "RVLinkTargets.h"
 #include "RVOOXMLHelpers.h"
@@ -157,7 +158,7 @@ QByteArray TWalk::ParaProps(int i) {
   int minTab = 0;
   if (level) {
     set &= ~(RVProp(rvpiFirstIndent) | RVProp(rvpiLeftIndent));
-    minTab = level->FirstIndent + level->LeftIndent;
+    minTab = XqvSatAdd(level->FirstIndent, level->LeftIndent);
   }
   r += GetOOXMLStr(p, st, minTab, useTemplates ? &inherited : nullptr, set);
   if (level) {

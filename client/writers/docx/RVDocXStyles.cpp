@@ -8,6 +8,7 @@
 #include "RVRTFTables.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.ImageList.h"
+#include "Xqv.Saturate.h"
 
 #include <QHash>
 
@@ -636,7 +637,7 @@ void SaveOOXMLListTable(QByteArray& aOut, TCustomRVData& aMain, TRVDocXSavingDat
       }
       aOut += GetExtraDocXCode(aMain, TRVDocXSaveArea::rv_docxs_ListStyle, &list, L, k);
       const int left = RVGetAsTwips(st, l.LeftIndent), marker = RVGetAsTwips(st, l.MarkerIndent);
-      aOut += "<w:pPr><w:tabs><w:tab w:val=\"num\" w:pos=\"" + Num(RVGetAsTwips(st, l.FirstIndent + l.LeftIndent)) +
+      aOut += "<w:pPr><w:tabs><w:tab w:val=\"num\" w:pos=\"" + Num(RVGetAsTwips(st, XqvSatAdd(l.FirstIndent, l.LeftIndent))) +
               "\"/></w:tabs><w:ind w:left=\"" + Num(left) + "\"" +
               (marker < left ? QByteArray(" w:hanging=\"" + Num(left - marker))
                              : QByteArray(" w:firstLine=\"" + Num(marker - left))) +

@@ -1,4 +1,5 @@
 #include "RVHTMLCSS.h"
+#include "Xqv.Saturate.h"
 
 #include "RVHTMLFuncs.h"
 #include "Xqv.RichText.Style.h"
@@ -327,7 +328,7 @@ int RVListMarkerIndent(const TRVStyle& aSheet) { return aSheet.PixelsToUnits(24,
 namespace {
 
 int StartOffset(const TRVListLevel& l, int M) {
-  return l.LeftIndent - l.MarkerIndent > M ? l.MarkerIndent + M : l.LeftIndent;
+  return XqvSatSub(l.LeftIndent, l.MarkerIndent) > M ? XqvSatAdd(l.MarkerIndent, M) : l.LeftIndent;
 }
 
 // The code of a one-character bullet in a symbol font.
@@ -397,7 +398,7 @@ QByteArray RVListLevelOpenCSS(const TRVStyle& st, const TRVListInfo& aList, int 
   const bool outside = l.MarkerIndent < l.LeftIndent;
   QByteArray type = RVListLevelTypeValue(l, aEncoding);
   if (!type.isEmpty()) type = " list-style-type: " + type + ';';
-  return "text-indent: " + RVGetCSSSize(st, outside ? l.FirstIndent : l.MarkerIndent - l.LeftIndent) +
+  return "text-indent: " + RVGetCSSSize(st, outside ? l.FirstIndent : XqvSatSub(l.MarkerIndent, l.LeftIndent)) +
          "; padding: 0; margin: 0 " + right + " 0 " + left + "; list-style-position: " +
          (outside ? "outside;" : "inside;") + type;
 }
@@ -407,7 +408,7 @@ QByteArray RVListLevelMarkerTextCSS(const TRVStyle& st, const TRVListLevel& l) {
       l.ListType == TRVListType::rvlstImageListCounter)
     return {};
   QByteArray css = MarkerFontToCSS(l.Font, true).toUtf8();
-  const int width = l.LeftIndent + l.FirstIndent - l.MarkerIndent;
+  const int width = XqvSatSub(XqvSatAdd(l.LeftIndent, l.FirstIndent), l.MarkerIndent);
   if (width > 0)
     css += " display: inline-block; text-indent: " + RVGetCSSSize(st, 0) + "; min-width: " + RVGetCSSSize(st, width) +
            ';';
@@ -416,10 +417,10 @@ QByteArray RVListLevelMarkerTextCSS(const TRVStyle& st, const TRVListLevel& l) {
 
 QByteArray RVListLevelIndentCSSForTextVersion(const TRVStyle& st, const TRVListLevel& l, TRVBiDiMode aBiDiMode) {
   const bool rtl = aBiDiMode == TRVBiDiMode::rvbdRightToLeft;
-  const int D = l.MarkerIndent - l.LeftIndent;
+  const int D = XqvSatSub(l.MarkerIndent, l.LeftIndent);
   const QByteArray padding = rtl ? "padding-right" : "padding-left", margin = rtl ? "margin-right" : "margin-left";
   if (D < 0)
-    return "text-indent: " + RVGetCSSSize(st, D) + "; " + padding + ": " + RVGetCSSSize(st, l.LeftIndent - l.MarkerIndent) +
+    return "text-indent: " + RVGetCSSSize(st, D) + "; " + padding + ": " + RVGetCSSSize(st, XqvSatSub(l.LeftIndent, l.MarkerIndent)) +
            "; " + margin + ": " + RVGetCSSSize(st, l.MarkerIndent) + ';';
   return "text-indent: " + RVGetCSSSize(st, D) + "; " + margin + ": " + RVGetCSSSize(st, l.LeftIndent) + ';';
 }

@@ -1,4 +1,5 @@
 #include "RVHTMLWriter.h"
+#include "Xqv.Saturate.h"
 
 #include "RVHTMLCSS.h"
 #include "RVHTMLFuncs.h"
@@ -349,7 +350,7 @@ QByteArray LICSS(Ctx& c, int aItemNo, const TRVMarkerItemInfo* m, const TRVListL
   const bool rtl = (para.BiDiMode != TRVBiDiMode::rvbdUnspecified ? para.BiDiMode : c.SD.BiDiMode) ==
                    TRVBiDiMode::rvbdRightToLeft;
   const int M = RVListMarkerIndent(c.Style);
-  int H = l.MarkerIndent < l.LeftIndent ? qMax(0, l.LeftIndent - l.MarkerIndent - M) : 0;
+  int H = l.MarkerIndent < l.LeftIndent ? qMax(0, XqvSatSub(XqvSatSub(l.LeftIndent, l.MarkerIndent), M)) : 0;
   aNoIndent = false;
   if (H != 0 || rtl) {
     const QByteArray side = rtl ? "right" : "left";
@@ -357,7 +358,7 @@ QByteArray LICSS(Ctx& c, int aItemNo, const TRVMarkerItemInfo* m, const TRVListL
   } else {
     aNoIndent = true;
   }
-  const int first = l.MarkerIndent < l.LeftIndent ? l.FirstIndent : l.MarkerIndent - l.LeftIndent;
+  const int first = l.MarkerIndent < l.LeftIndent ? l.FirstIndent : XqvSatSub(l.MarkerIndent, l.LeftIndent);
   if (first != para.FirstIndent) parts << "text-indent: " + RVGetCSSSize(c.Style, first);
   if (m->ItemOptions & rvioHidden) parts << "display : none";
   return parts.join("; ");

@@ -4,6 +4,7 @@
 #include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.Saturate.h"
 
 #include <QSet>
 
@@ -212,7 +213,7 @@ void WriteParaStyleForm(TRVRTFWriteContext& c, const TParaInfo& p, const TRVList
       o += "\\sl" + Num(RVGetAsTwips(st, p.LineSpacing)) + "\\slmult0";
       break;
     case TRVLineSpacingType::rvlsLineHeightExact:
-      o += "\\sl" + Num(-RVGetAsTwips(st, p.LineSpacing)) + "\\slmult0";
+      o += "\\sl" + Num(XqvSatSub(0, RVGetAsTwips(st, p.LineSpacing))) + "\\slmult0";
       break;
   }
   if (p.Options & rvpaoKeepLinesTogether) o += "\\keep";
@@ -221,9 +222,9 @@ void WriteParaStyleForm(TRVRTFWriteContext& c, const TParaInfo& p, const TRVList
   int lowestTab = 0;
   if (aLevel) {
     o += "\\li" + Num(RVGetAsTwips(st, aLevel->LeftIndent)) + "\\fi" +
-         Num(RVGetAsTwips(st, aLevel->MarkerIndent - aLevel->LeftIndent)) + "\\jclisttab\\tx" +
-         Num(RVGetAsTwips(st, aLevel->FirstIndent + aLevel->LeftIndent));
-    lowestTab = aLevel->LeftIndent + aLevel->FirstIndent;
+         Num(RVGetAsTwips(st, XqvSatSub(aLevel->MarkerIndent, aLevel->LeftIndent))) + "\\jclisttab\\tx" +
+         Num(RVGetAsTwips(st, XqvSatAdd(aLevel->FirstIndent, aLevel->LeftIndent)));
+    lowestTab = XqvSatAdd(aLevel->LeftIndent, aLevel->FirstIndent);
   } else {
     o += "\\fi" + Num(RVGetAsTwips(st, p.FirstIndent)) + "\\li" + Num(RVGetAsTwips(st, p.LeftIndent));
   }
@@ -521,8 +522,8 @@ void SaveRTFListTable97(TRVRTFWriteContext& c, QList<int>& aOffsets, const TRVRT
                     : l.MarkerAlignment == TRVMarkerAlignment::rvmaRight ? 2
                                                                         : 0;
       o += "{\\listlevel\\levelnfc" + Num(f) + "\\leveljc" + Num(a) + "\\li" + Num(RVGetAsTwips(st, l.LeftIndent)) +
-           "\\fi" + Num(RVGetAsTwips(st, l.MarkerIndent - l.LeftIndent)) + "\\jclisttab\\tx" +
-           Num(RVGetAsTwips(st, l.FirstIndent + l.LeftIndent));
+           "\\fi" + Num(RVGetAsTwips(st, XqvSatSub(l.MarkerIndent, l.LeftIndent))) + "\\jclisttab\\tx" +
+           Num(RVGetAsTwips(st, XqvSatAdd(l.FirstIndent, l.LeftIndent)));
       if (f != 23) o += "\\levelstartat" + Num(l.StartFrom);
       if (l.Options & rvloLegalStyleNumbering) o += "\\levellegal1";
       if (!(l.Options & rvloLevelReset)) o += "\\levelnorestart1";

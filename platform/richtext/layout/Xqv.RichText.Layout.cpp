@@ -1,4 +1,5 @@
 #include "Xqv.RichText.Layout.h"
+#include "Xqv.Saturate.h"
 
 #include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Style.h"
@@ -186,7 +187,7 @@ class TRVParaBuilder {
             qreal textW = fm.horizontalAdvance(t.Marker);
             t.Left = L.Px(lv.LeftIndent);
             t.First = L.Px(lv.MarkerIndent) - t.Left;
-            qreal room = L.Px(lv.LeftIndent + lv.FirstIndent - lv.MarkerIndent);
+            qreal room = L.Px(XqvSatSub(XqvSatAdd(lv.LeftIndent, lv.FirstIndent), lv.MarkerIndent));
             o.W = std::max(textW + L.Px(4), room);
             o.H = fm.ascent() + fm.descent();
             o.Desc = fm.descent();

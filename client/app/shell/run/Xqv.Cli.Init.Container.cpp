@@ -29,6 +29,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
+#include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -112,6 +113,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceDebug(c);
   RegisterServiceEvents(c);
   RegisterServiceGeneratorCache(c);  // Generator.Cache (T)
+  // The generator classes by build kind (the template catalogue asks them
+  // for their build variables when it first reads the templates).
+  RegisterGeneratorCode();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T

@@ -13,6 +13,8 @@
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.Generator.Cache.h"
+#include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Types.Generators.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
@@ -90,6 +92,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichView>()->ServiceName(), QStringLiteral("Components.RichView"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceBuildActions>()->ServiceName(), QStringLiteral("BuildActions"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceGeneratorCache>()->ServiceName(), QStringLiteral("Generator.Cache"));
+  ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("code")), nullptr);
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("code"))->ClassName(), QStringLiteral("TXqvGeneratorCode"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
   EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
             c.Resolve<IXqvServiceXml>());

@@ -1,0 +1,7 @@
+#include "Xqv.Cli.Generators.Code.h"
+
+#include "Xqv.Cli.Types.Generators.h"
+
+void RegisterGeneratorCode() {
+  XqvRegisterGeneratorClass(TXqvGeneratorCode::ClassKind(), &TXqvGeneratorClassOf<TXqvGeneratorCode>::Instance());
+}
