@@ -24,6 +24,9 @@ class QObject;
 // already name a captioned library item, bar codes, equations and image maps
 // are left alone.
 void XqvImportImagesToLibrary(QObject* anEditor);
+// A new picture library item holding the file (optimised as the project
+// asks), captioned by the file name without folder and extension; its id.
+QString XqvCreatePictureLibraryItemFromFile(const QString& aFileName);
 // Lower-cases the letters A to Z of every anchor name, table cells included.
 void XqvReplaceAnchorsToLowercase(QObject* anEditor);
 // Drops the text, paragraph and list styles nothing uses; a failure is only
