@@ -148,6 +148,20 @@ TEST_F(Insertions, FilesByExtensionAndTopicsByKind) {
   editor->InsertTopicContent(control, file);
   EXPECT_TRUE(Text().contains(QLatin1String("Topic body"))) << Text().toStdString();
   EXPECT_TRUE(Text().contains(QLatin1String("RTF text"))) << Text().toStdString();
+  // During a Word build a ".docx" lands after an empty paragraph at the end.
+  {
+    editor->Clear(control);
+    edit->Editor().InsertText(QStringLiteral("Before"));
+    edit->Editor().SetCaret(0, 1);
+    editortest::TFakeReportGenerator word;
+    TXqvCurrentGeneratorScope scope(&word);
+    ASSERT_TRUE(editor->InsertFile(control, QStringLiteral(XQV_READER_DATA "/sample.docx")));
+    // Not at the caret (inside "Before"), but in the fresh last paragraph.
+    const TRVDocumentData& d = edit->RVData();
+    EXPECT_EQ(d.GetItemText(0), QStringLiteral("Before"));
+    EXPECT_TRUE(d.IsParaStart(1));
+    EXPECT_EQ(d.GetItemText(1), QStringLiteral("Getting started"));
+  }
   // Not an edit control: nothing.
   EXPECT_FALSE(editor->InsertFile(nullptr, dir.file(QStringLiteral("a.rtf"))));
   EXPECT_FALSE(editor->GetUsedLibraryItems(nullptr).has_value());
