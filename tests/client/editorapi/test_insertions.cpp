@@ -12,7 +12,7 @@
 #include <QImage>
 
 #include "EditorApiSupport.h"
-#include "LibraryItemsFixture.h"
+#include "LibraryEditorFixture.h"
 #include "Xqv.Cli.Editor.OfficeConverter.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -28,43 +28,13 @@
 
 namespace {
 
-class Insertions : public libtest::ProjectFixture {
+class Insertions : public apitest::TLibraryEditorFixture {
  protected:
-  void SetUp() override {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceGraphics>()) RegisterServiceGraphics(c);
-    if (!c.IsRegistered<IXqvServiceProcessExecution>()) RegisterServiceProcessExecution(c);
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    ProjectFixture::SetUp();
-    editortest::RegisterItems();
-    editor = XqvEditor;
-    ASSERT_NE(editor, nullptr);
-    control = editor->CreateTemporaryEditor();
-    edit = dynamic_cast<TCustomRichViewEdit*>(control);
-    ASSERT_NE(edit, nullptr);
-  }
-  void TearDown() override {
-    editor->DestroyTemporaryEditor(control);
-    ProjectFixture::TearDown();
-    XqvUnregisterFuncObjectExtension(24);
-    XqvUnregisterFuncObjectExtension(25);
-  }
   QString PictureIdAt(int anItemNo) {
     auto* p = dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(anItemNo));
     return p ? p->ItemText : QString();
   }
-  QString Blob(const QString& anId, const QString& aName) {
-    const QString out = dir.file(aName);
-    libtest::Sql(File, QStringLiteral("select writefile('%1', content) from libraryitemscontent "
-                                      "where idlibraryitems = '%2'")
-                           .arg(out, anId));
-    return out;
-  }
   QString Text() { return edit->RVData().GetPlainText(1, false); }
-  TXqvEditor* editor = nullptr;
-  QObject* control = nullptr;
-  TCustomRichViewEdit* edit = nullptr;
 };
 
 }  // namespace
