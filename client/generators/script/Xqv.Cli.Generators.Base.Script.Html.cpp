@@ -125,7 +125,7 @@ QString XqvSplitHref(IXqvCliServiceUtils& aUtils, const QString& aHref, bool for
 TXqvGeneratorBaseScriptHtml::TXqvGeneratorBaseScriptHtml() {
   xqv::di::Container& c = xqv::di::GlobalContainer();
   FSvcUtils = c.Resolve<IXqvCliServiceUtils>();
-  FTemplateHtmlTags = c.Resolve<IXqvCliServiceTemplateHtmlTagList>();
+  FTemplateHtmlTags = XqvNewTemplateHtmlTagList(c);
 }
 
 TXqvGeneratorBaseScriptHtml::~TXqvGeneratorBaseScriptHtml() = default;
