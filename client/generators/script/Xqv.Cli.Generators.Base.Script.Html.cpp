@@ -11,6 +11,8 @@
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "u_Cli_Func_Editor.h"
@@ -31,6 +33,21 @@ TXqvTemplateVariableInfo BoolVariable(const char* anId, const char* aDefault, co
   v.name = XqvTr(aCaption);
   v.description = XqvTr(aDescription);
   return v;
+}
+
+// Whether the items of aData from aFirst on, or the cells of its tables,
+// hold a conditional marker.
+bool HasConditionalMarkers(TCustomRVData& aData, int aFirst) {
+  for (int i = aFirst; i < aData.ItemCount(); ++i) {
+    TCustomRVItemInfo* item = aData.GetItem(i);
+    if (dynamic_cast<TXqvRVItemConditional*>(item)) return true;
+    auto* table = dynamic_cast<TRVTableItemInfo*>(item);
+    if (!table) continue;
+    for (int r = 0; r < table->RowCount(); ++r)
+      for (int c = 0; c < table->ColCount(); ++c)
+        if (TRVTableCellData* cell = table->Cell(r, c); cell && HasConditionalMarkers(*cell, 0)) return true;
+  }
+  return false;
 }
 
 bool SettingIsTrue(TXqvGeneratorInfo& anInfo, const char* anId) {
@@ -221,6 +238,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   };
   const QString reset = QStringLiteral("RESET_CONDITIONS");
   QStringList keys;
+  bool anyMarkers = false;
   IXqvCliServiceGeneratorCache* cache = GetGeneratorCache();
   const TXqvTopicsInfoArray topics = cache && cache->IsCacheReady()
                                          ? cache->GetTopicListGenerated(false, false)
@@ -231,13 +249,18 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     const QString key = t.Id + QStringLiteral("-C");
     keys << key;
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'S'), true);
-    add(std::make_unique<TXqvRVItemConditional>(0, reset), false);
+    const int first = doc.ItemCount();
     XqvEditor->InsertTopicContent(editor, t.Id);
-    add(std::make_unique<TXqvRVItemConditional>(0, reset), true);
-    add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), false);
+    // Only a topic with conditional markers can leave a condition open, so
+    // only such a topic needs the reset after it; a build without markers
+    // is not resolved at all (it would only lay out the whole document).
+    const bool marked = HasConditionalMarkers(doc, first);
+    anyMarkers = anyMarkers || marked;
+    if (marked) add(std::make_unique<TXqvRVItemConditional>(0, reset), true);
+    add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);
     add(std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, t.Id), false);
   }
-  XqvEditor->ProcessConditionalsForCurrentBuild(editor);
+  if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
   DoUpdateCounters(view);
   Log(XqvTr("Replacing library items"), LT::ltInfo);
   // Library-item placeholders are replaced by the editor layer once it can;

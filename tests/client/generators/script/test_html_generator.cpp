@@ -193,3 +193,23 @@ TEST_F(HtmlGeneratorTest, FailuresOfScriptsAndPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HtmlGeneratorTest, AConditionLeftOpenEndsWithItsTopic) {
+  QObject* e = XqvEditor->CreateTemporaryEditor();
+  XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>common</p>"));
+  XqvEditor->InsertCondition(e, QStringLiteral("IF"), QStringLiteral("PDF"));
+  XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>print only</p>"));
+  XqvEditor->SetAsTopicContent(e, T1);
+  XqvEditor->DestroyTemporaryEditor(e);
+  Content(T2, QStringLiteral("<p>web text</p>"));
+  auto g = Generator<THtmlProbe>();
+  ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("index.html")));
+  const QString first = g->Seen.value(T1 + QStringLiteral("-C"));
+  EXPECT_TRUE(first.contains(QStringLiteral("common"))) << first.toStdString();
+  EXPECT_FALSE(first.contains(QStringLiteral("print only"))) << first.toStdString();
+  EXPECT_TRUE(g->Seen.value(T2 + QStringLiteral("-C")).contains(QStringLiteral("web text")));
+}
+
+}  // namespace
