@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include "u_Cli_Func_Base.h"
 
 class TXqvFuncBaseFiltered : public TXqvFuncBase {
@@ -17,6 +19,14 @@ class TXqvFuncBaseFiltered : public TXqvFuncBase {
   bool DeleteWhere(const QString& aFilter);
   // aField of every row of the filter, in table order.
   QStringList ListWhere(const QString& aFilter, const QString& aField);
+  // The same for the filter "aField = aValue", read from the column's index
+  // without moving the cursor when the table allows it.
+  QStringList ListWhereEquals(const QString& aField, const QString& aValue, const QString& aResultField);
+  // The rows of "aField = aValue" in table order, from the text column's
+  // index; false when the look-up must go through the cursor instead.
+  bool RowsWhereEquals(const QString& aField, const QString& aValue, std::vector<const TXqvMemRow*>& aRows) const;
+  // A cell as the cursor's AsString reads it.
+  static QString CellText(const QVariant& aValue);
   // aRecord(table) of every row of the filter, in table order.
   template <class R, class F>
   QList<R> RecordsWhere(const QString& aFilter, F&& aRecord) {

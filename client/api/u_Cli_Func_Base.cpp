@@ -66,6 +66,12 @@ bool TXqvFuncBase::SaveTableState(TXqvFuncTableState& aState, TXqvMemDataTable* 
   return true;
 }
 
+bool TXqvFuncBase::CanReadStore(bool aFilterReplaced) const {
+  const TXqvMemDataTable* t = FDataTable;
+  return FLockStateCount == 0 && t && t->Active() && t->State() == TXqvDataSetState::dsBrowse &&
+         (aFilterReplaced || !t->Filtered()) && t->SortFieldNames().isEmpty();
+}
+
 bool TXqvFuncBase::SortDiffers(const TXqvFuncTableState& aState) {
   if (!aState.DataTable) return false;
   const QList<TXqvSortDirection> dirs = aState.DataTable->SortDirections();

@@ -55,6 +55,12 @@ class TXqvFuncBase {
   TXqvMemDataTable* DataTable() const { return FDataTable; }
 
   bool SaveTableState(TXqvFuncTableState& aState, TXqvMemDataTable* aTable = nullptr) const;
+  // Whether a read may answer from the table's store without moving the
+  // cursor and find what a locate would: the table is open and shows the
+  // store's rows in their own order (no sort; no filter, unless the read
+  // replaces it anyway), no row is being edited (a locate would post it) and
+  // no batch holds the state (a locate would leave the cursor on the row).
+  bool CanReadStore(bool aFilterReplaced = false) const;
   void RestoreTableState(const TXqvFuncTableState& aState) const;
   static bool SortDiffers(const TXqvFuncTableState& aState);
 

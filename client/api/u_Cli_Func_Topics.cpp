@@ -3,9 +3,12 @@
 #include <QBuffer>
 #include <QSet>
 
+#include <optional>
+
 
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.Clipboard.Legacy.Intf.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
@@ -33,10 +36,27 @@ const QString kParent = QStringLiteral("idparent");
 const QString kOrder = QStringLiteral("order");
 constexpr int kMaxHelpIdLength = 32;
 
-QString ProjectTopicId() { return QString::fromLatin1(kXqvProjectTopicId); }
-QString TreeRootId() { return QString::fromLatin1(kXqvTreeRootId); }
+const QString& ProjectTopicId() {
+  static const QString id = QString::fromLatin1(kXqvProjectTopicId);
+  return id;
+}
+const QString& TreeRootId() {
+  static const QString id = QString::fromLatin1(kXqvTreeRootId);
+  return id;
+}
 
 int ToInt(const QVariant& v) { return v.isNull() || !v.isValid() ? 0 : v.toInt(); }
+
+// Which version of which store a cached answer was made from.
+struct TStamp {
+  const TXqvMemTableStore* Store = nullptr;
+  quint64 Version = 0;
+  bool operator==(const TStamp&) const = default;
+};
+TStamp StampOf(const TXqvMemDataTable* aTable) {
+  if (!aTable || !aTable->Store()) return {};
+  return {aTable->Store().get(), aTable->Store()->Version()};
+}
 
 // Steps of the help-id numbering shared by the table search and the cache:
 // B is the base, C the first candidate; while C is taken the trailing
@@ -123,19 +143,81 @@ std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer() {
 
 // --- TXqvTopics: helpers ----------------------------------------------------------
 
-TXqvTopics::TXqvTopics(TXqvMemDataTable* aDataTable) : TXqvFuncBase(aDataTable) {}
+struct TXqvTopics::TReadCache {
+  const TXqvMemTableStore* ColumnsOf = nullptr;
+  QHash<QLatin1String, int> Columns;  // by field name as the code writes it
+  TStamp Version;  // of the lists below
+  QHash<QString, std::shared_ptr<const TChildren>> Children;  // by parent id
+  QHash<const TXqvMemRow*, int> Levels;                       // by the row an id's climb starts at
+  std::vector<const TXqvMemRow*> Climb;
+  // Drops the lists when the store changed.
+  void Follow(const TStamp& aNow) {
+    if (Version == aNow) return;
+    Children.clear();
+    Levels.clear();
+    Version = aNow;
+  }
+};
+
+// Saves and restores the cursor state only for a read that moves the cursor.
+class TXqvTopics::TReadScope {
+ public:
+  explicit TReadScope(TXqvTopics& aOwner) : FDirect(aOwner.DirectReads()) {
+    if (!FDirect) FGuard.emplace(aOwner);
+  }
+  // False when the table is missing or closed: the read answers empty.
+  bool Ok() const { return FDirect || FGuard->Saved(); }
+
+ private:
+  bool FDirect;
+  std::optional<TXqvFuncStateGuard> FGuard;
+};
+
+TXqvTopics::TXqvTopics(TXqvMemDataTable* aDataTable)
+    : TXqvFuncBase(aDataTable), FCache(std::make_unique<TReadCache>()) {}
+TXqvTopics::~TXqvTopics() = default;
 
 bool TXqvTopics::LocateTopic(const QString& aTopicId) {
   if (aTopicId.isEmpty() || !FDataTable || !FDataTable->Active()) return false;
   return FDataTable->Locate(kId, {aTopicId});
 }
 
+bool TXqvTopics::DirectReads() const { return CanReadStore(); }
+
+int TXqvTopics::Column(const char* aField) const {
+  TReadCache& c = *FCache;
+  if (c.ColumnsOf != FDataTable->Store().get()) {
+    c.Columns.clear();
+    c.ColumnsOf = FDataTable->Store().get();
+  }
+  const QLatin1String name(aField);
+  auto it = c.Columns.constFind(name);
+  if (it == c.Columns.constEnd()) it = c.Columns.insert(name, FDataTable->FieldIndex(QString(name)));
+  return it.value();
+}
+
+int TXqvTopics::RowCount() const {
+  return DirectReads() ? FDataTable->Store()->RowCount() : FDataTable->RecordCount();
+}
+
+const TXqvMemRow* TXqvTopics::FindTopic(const QString& aTopicId) {
+  if (aTopicId.isEmpty() || !FDataTable || !FDataTable->Active()) return nullptr;
+  if (DirectReads()) {
+    // The first row of the id in store order, as Locate finds it there.
+    const auto& index = FDataTable->Store()->EqualityIndex(Column("idtopics"), false);
+    const auto it = index.constFind(aTopicId);
+    return it == index.constEnd() ? nullptr : it.value();
+  }
+  return LocateTopic(aTopicId) ? FDataTable->Store()->FindRow(FDataTable->CurrentRowId()) : nullptr;
+}
+
 QVariant TXqvTopics::ReadField(const QString& aTopicId, const char* aField, bool* aFound) {
   if (aFound) *aFound = false;
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
+  TReadScope s(*this);
+  const TXqvMemRow* row = s.Ok() ? FindTopic(aTopicId) : nullptr;
+  if (!row) return {};
   if (aFound) *aFound = true;
-  return FDataTable->Value(QString::fromLatin1(aField));
+  return RowValue(row, aField);
 }
 
 bool TXqvTopics::WriteField(const QString& aTopicId, const char* aField, const QVariant& aValue,
@@ -171,37 +253,64 @@ QString TXqvTopics::HelpIdOut(const QString& aTopicId, const QString& aStored) c
   return PublishedHelpId(aTopicId, aStored);
 }
 
-TXqvTopicsInfo TXqvTopics::CurrentRecord(bool aWithOrder) const {
+namespace {
+// A topic record from a row's values (aValue(column)).
+template <class C, class V>
+TXqvTopicsInfo TopicRecord(C aColumn, V aValue, bool aWithOrder) {
   TXqvTopicsInfo r;
-  const TXqvMemDataTable& t = *FDataTable;
-  r.Id = t.Value(kId).toString();
-  r.Caption = t.Value(QStringLiteral("caption")).toString();
-  r.HelpId = HelpIdOut(r.Id, t.Value(QStringLiteral("helpid")).toString());
-  r.HelpContext = ToInt(t.Value(QStringLiteral("helpcontext")));
-  r.Kind = ToInt(t.Value(QStringLiteral("kind")));
-  if (aWithOrder) r.Order = ToInt(t.Value(kOrder));
-  r.Visibility = ToInt(t.Value(QStringLiteral("visibility")));
-  r.ParentId = t.Value(kParent).toString();
+  r.Id = aValue(aColumn("idtopics")).toString();
+  r.Caption = aValue(aColumn("caption")).toString();
+  r.HelpId = PublishedHelpId(r.Id, aValue(aColumn("helpid")).toString());
+  r.HelpContext = ToInt(aValue(aColumn("helpcontext")));
+  r.Kind = ToInt(aValue(aColumn("kind")));
+  if (aWithOrder) r.Order = ToInt(aValue(aColumn("order")));
+  r.Visibility = ToInt(aValue(aColumn("visibility")));
+  r.ParentId = aValue(aColumn("idparent")).toString();
   return r;
 }
+}  // namespace
 
-QList<QPair<QString, int>> TXqvTopics::ChildrenByOrder(const QString& aParentId) {
-  QList<QPair<QString, int>> r;
+TXqvTopicsInfo TXqvTopics::CurrentRecord(bool aWithOrder) const {
+  const TXqvMemDataTable& t = *FDataTable;
+  return TopicRecord([this](const char* f) { return Column(f); }, [&t](int c) { return t.Value(c); }, aWithOrder);
+}
+
+TXqvTopicsInfo TXqvTopics::RowRecord(const TXqvMemRow* aRow) const {
+  return TopicRecord([this](const char* f) { return Column(f); },
+                     [aRow](int c) -> const QVariant& { return aRow->Values[c]; }, true);
+}
+
+std::shared_ptr<const TXqvTopics::TChildren> TXqvTopics::ChildrenByOrder(const QString& aParentId) {
+  auto r = std::make_shared<TChildren>();
+  if (DirectReads()) {
+    // The rows of the parent id in store order, as the filter lists them.
+    TReadCache& c = *FCache;
+    c.Follow(StampOf(FDataTable));
+    if (const auto known = c.Children.constFind(aParentId); known != c.Children.constEnd()) return known.value();
+    const int id = Column("idtopics"), order = Column("order");
+    const auto& index = FDataTable->Store()->EqualityIndex(Column("idparent"), false);
+    for (auto [it, end] = index.equal_range(aParentId); it != end; ++it)
+      r->append({it.value()->Values[id].toString(), ToInt(it.value()->Values[order])});
+    std::stable_sort(r->begin(), r->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    c.Children.insert(aParentId, r);
+    return r;
+  }
   Restrict(*FDataTable, XqvFilterEquals(kParent, aParentId));
   for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-    r.append({FDataTable->Value(kId).toString(), ReadOrder()});
+    r->append({FDataTable->Value(kId).toString(), ReadOrder()});
   ClearFilter(*FDataTable);
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::stable_sort(r->begin(), r->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return r;
 }
 
 bool TXqvTopics::IsSelfOrDescendant(const QString& aCandidate, const QString& aTopicId) {
   // Climbs from the candidate; the step bound ends the climb on a cyclic chain.
   QString cur = aCandidate;
-  for (int steps = FDataTable->RecordCount() + 1; steps >= 0 && !cur.isEmpty(); --steps) {
+  for (int steps = RowCount() + 1; steps >= 0 && !cur.isEmpty(); --steps) {
     if (cur == aTopicId) return true;
-    if (cur == ProjectTopicId() || !LocateTopic(cur)) return false;
-    cur = FDataTable->Value(kParent).toString();
+    const TXqvMemRow* row = cur == ProjectTopicId() ? nullptr : FindTopic(cur);
+    if (!row) return false;
+    cur = RowValue(row, "idparent").toString();
   }
   return false;
 }
@@ -216,21 +325,23 @@ bool TXqvTopics::PlaceTopic(const QString& aTopicId, const QString& aParent, int
 }
 
 QString TXqvTopics::SiblingOf(const QString& aTopicId, bool aNext) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
-  const QString parent = FDataTable->Value(kParent).toString();
-  const int order = ReadOrder();
-  QString best;
-  int bestOrder = 0;
-  for (const auto& [id, o] : ChildrenByOrder(parent)) {
-    if (aNext ? o > order : o < order) {
-      if (best.isEmpty() || (aNext ? o < bestOrder : o >= bestOrder)) {
-        best = id;
-        bestOrder = o;
-      }
-    }
+  TReadScope s(*this);
+  const TXqvMemRow* row = s.Ok() ? FindTopic(aTopicId) : nullptr;
+  if (!row) return {};
+  const QString parent = RowValue(row, "idparent").toString();
+  const int order = ToInt(RowValue(row, "order"));
+  const auto children = ChildrenByOrder(parent);
+  // Ascending by order: the next is the first above the topic's order (a
+  // row without an id passes its turn on), the previous the last below it.
+  if (aNext) {
+    auto it = std::upper_bound(children->cbegin(), children->cend(), order,
+                               [](int o, const QPair<QString, int>& c) { return o < c.second; });
+    while (it != children->cend() && it->first.isEmpty()) ++it;
+    return it == children->cend() ? QString() : it->first;
   }
-  return best;
+  const auto it = std::lower_bound(children->cbegin(), children->cend(), order,
+                                   [](const QPair<QString, int>& c, int o) { return c.second < o; });
+  return it == children->cbegin() ? QString() : std::prev(it)->first;
 }
 
 // --- TXqvTopics: structure --------------------------------------------------------
@@ -370,7 +481,7 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
       if (!LocateTopic(aReferencedTopicId) || IsSelfOrDescendant(aReferencedTopicId, aTopicId)) return false;
       const auto children = ChildrenByOrder(aReferencedTopicId);
       int n = 0;
-      for (auto it = children.crbegin(); it != children.crend(); ++it)
+      for (auto it = children->crbegin(); it != children->crend(); ++it)
         if (it->first != aTopicId) {
           n = it->second + 1;
           break;
@@ -380,7 +491,7 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
     case xtamAddChildFirst: {
       if (!LocateTopic(aReferencedTopicId) || IsSelfOrDescendant(aReferencedTopicId, aTopicId)) return false;
       const auto children = ChildrenByOrder(aReferencedTopicId);
-      for (const auto& c : children)
+      for (const auto& c : *children)
         if (c.first != aTopicId) return MoveTopic(aTopicId, c.first, xtamInsert);
       return MoveTopic(aTopicId, aReferencedTopicId, xtamAddChild);
     }
@@ -392,7 +503,8 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
       const int r = ReadOrder();
       // Shift the siblings at or after the reference by one, each once.
       QList<QString> shifted;
-      for (const auto& [id, o] : ChildrenByOrder(parent))
+      const auto children = ChildrenByOrder(parent);
+      for (const auto& [id, o] : *children)
         if (o >= r) shifted.append(id);
       for (const QString& id : shifted) {
         if (!LocateTopic(id)) continue;
@@ -436,8 +548,8 @@ bool TXqvTopics::MoveTopicRight(const QString& aTopicId) {
 // --- TXqvTopics: walks and lists --------------------------------------------------
 
 QString TXqvTopics::GetProjectTopic() {
-  TXqvFuncStateGuard g(*this);
-  return g.Saved() && LocateTopic(ProjectTopicId()) ? ProjectTopicId() : QString();
+  TReadScope s(*this);
+  return s.Ok() && FindTopic(ProjectTopicId()) ? ProjectTopicId() : QString();
 }
 
 QString TXqvTopics::GetTopicParent(const QString& aTopicId) {
@@ -450,14 +562,42 @@ int TXqvTopics::GetTopicOrder(const QString& aTopicId) {
 }
 
 int TXqvTopics::GetTopicLevel(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return -1;
+  TReadScope s(*this);
+  if (!s.Ok() || !FindTopic(aTopicId)) return -1;
+  if (DirectReads()) {
+    // The same climb, ending at the first row whose level is known: every
+    // row of a climb that reaches the project topic gets its level, every
+    // row of one that breaks or loops -1.
+    TReadCache& c = *FCache;
+    c.Follow(StampOf(FDataTable));
+    c.Climb.clear();
+    int top = -1;
+    QString cur = aTopicId;
+    for (int steps = RowCount() + 1; steps >= 0; --steps) {
+      if (cur == ProjectTopicId()) {
+        top = 0;
+        break;
+      }
+      const TXqvMemRow* row = FindTopic(cur);
+      if (!row) break;
+      if (const auto known = c.Levels.constFind(row); known != c.Levels.constEnd()) {
+        top = known.value();
+        break;
+      }
+      c.Climb.push_back(row);
+      cur = RowValue(row, "idparent").toString();
+    }
+    const int n = static_cast<int>(c.Climb.size());
+    for (int i = 0; i < n; ++i) c.Levels.insert(c.Climb[static_cast<size_t>(i)], top < 0 ? -1 : top + n - i);
+    return top < 0 ? -1 : top + n;
+  }
   int level = 0;
   QString cur = aTopicId;
-  for (int steps = FDataTable->RecordCount() + 1; steps >= 0; --steps) {
+  for (int steps = RowCount() + 1; steps >= 0; --steps) {
     if (cur == ProjectTopicId()) return level;
-    if (!LocateTopic(cur)) return -1;  // the chain breaks before the project topic
-    cur = FDataTable->Value(kParent).toString();
+    const TXqvMemRow* row = FindTopic(cur);
+    if (!row) return -1;  // the chain breaks before the project topic
+    cur = RowValue(row, "idparent").toString();
     ++level;
   }
   return -1;  // cyclic chain
@@ -467,17 +607,17 @@ QString TXqvTopics::GetTopicNextSibbling(const QString& aTopicId) { return Sibli
 QString TXqvTopics::GetTopicPreviousSibbling(const QString& aTopicId) { return SiblingOf(aTopicId, false); }
 
 QString TXqvTopics::GetTopicNext(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
+  TReadScope scope(*this);
+  if (!scope.Ok() || !FindTopic(aTopicId)) return {};
   // A topic outside the table of contents (its chain of parents breaks or
   // loops) has no next one: a walk started there would never end.
   if (GetTopicLevel(aTopicId) < 0) return {};
   const auto children = ChildrenByOrder(aTopicId);
-  if (!children.isEmpty()) return children.first().first;
+  if (!children->isEmpty()) return children->first().first;
   const QString s = GetTopicNextSibbling(aTopicId);
   if (!s.isEmpty()) return s;
   QString a = GetTopicParent(aTopicId);
-  for (int steps = FDataTable->RecordCount() + 1; steps >= 0; --steps) {
+  for (int steps = RowCount() + 1; steps >= 0; --steps) {
     if (a.isEmpty() || a == TreeRootId() || a == ProjectTopicId() || a == aTopicId) return {};
     const QString next = GetTopicNextSibbling(a);
     if (!next.isEmpty()) return next;
@@ -487,15 +627,15 @@ QString TXqvTopics::GetTopicNext(const QString& aTopicId) {
 }
 
 QString TXqvTopics::GetTopicPrevious(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || aTopicId == TreeRootId() || aTopicId == ProjectTopicId() || !LocateTopic(aTopicId)) return {};
+  TReadScope scope(*this);
+  if (!scope.Ok() || aTopicId == TreeRootId() || aTopicId == ProjectTopicId() || !FindTopic(aTopicId)) return {};
   QString s = GetTopicPreviousSibbling(aTopicId);
   if (s.isEmpty()) return GetTopicParent(aTopicId);
   QSet<QString> seen{s};
   for (;;) {
     const auto children = ChildrenByOrder(s);
-    if (children.isEmpty() || seen.contains(children.last().first)) return s;
-    s = children.last().first;
+    if (children->isEmpty() || seen.contains(children->last().first)) return s;
+    s = children->last().first;
     seen.insert(s);
   }
 }
@@ -513,25 +653,28 @@ QString TXqvTopics::GetTopicLast() {
 }
 
 int TXqvTopics::GetTopicIndex(const QString& aTopicId, bool isZeroBased) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || aTopicId == ProjectTopicId() || !LocateTopic(aTopicId)) return -1;
-  const int order = ReadOrder();
-  int n = 0;
-  for (const auto& c : ChildrenByOrder(FDataTable->Value(kParent).toString()))
-    if (c.second < order) ++n;
+  TReadScope s(*this);
+  const TXqvMemRow* row = !s.Ok() || aTopicId == ProjectTopicId() ? nullptr : FindTopic(aTopicId);
+  if (!row) return -1;
+  const int order = ToInt(RowValue(row, "order"));
+  // The siblings before it: those of a lower order (the list ascends by order).
+  const auto children = ChildrenByOrder(RowValue(row, "idparent").toString());
+  const int n = static_cast<int>(std::lower_bound(children->cbegin(), children->cend(), order,
+                                                  [](const QPair<QString, int>& c, int o) { return c.second < o; }) -
+                                 children->cbegin());
   return isZeroBased ? n : n + 1;
 }
 
 TXqvIntegerArray TXqvTopics::GetTopicIndexHierarchy(const QString& aTopicId, bool isZeroBased) {
-  TXqvFuncStateGuard g(*this);
+  TReadScope s(*this);
   TXqvIntegerArray r;
-  if (!g.Saved()) return r;
+  if (!s.Ok()) return r;
   const int own = GetTopicIndex(aTopicId, isZeroBased);
   if (own < 0) return r;
   r.append(own);
   QSet<QString> seen{aTopicId};
   QString cur = GetTopicParent(aTopicId);
-  while (!cur.isEmpty() && !seen.contains(cur) && LocateTopic(cur)) {
+  while (!cur.isEmpty() && !seen.contains(cur) && FindTopic(cur)) {
     seen.insert(cur);
     const int i = GetTopicIndex(cur, isZeroBased);
     if (i >= 0) r.append(i);
@@ -542,20 +685,17 @@ TXqvIntegerArray TXqvTopics::GetTopicIndexHierarchy(const QString& aTopicId, boo
 }
 
 int TXqvTopics::GetTopicDirectChildrenCount(const QString& aParentId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved()) return 0;
-  Restrict(*FDataTable, XqvFilterEquals(kParent, aParentId));
-  const int n = FDataTable->RecordCount();
-  ClearFilter(*FDataTable);
-  return n;
+  TReadScope s(*this);
+  return s.Ok() ? static_cast<int>(ChildrenByOrder(aParentId)->size()) : 0;
 }
 
 TXqvTopicsInfoArray TXqvTopics::GetTopicDirectChildrenList(const QString& aParentId) {
-  TXqvFuncStateGuard g(*this);
+  TReadScope s(*this);
   TXqvTopicsInfoArray r;
-  if (!g.Saved()) return r;
-  for (const auto& c : ChildrenByOrder(aParentId))
-    if (LocateTopic(c.first)) r.push_back(CurrentRecord(true));
+  if (!s.Ok()) return r;
+  const auto children = ChildrenByOrder(aParentId);
+  for (const auto& c : *children)
+    if (const TXqvMemRow* row = FindTopic(c.first)) r.push_back(RowRecord(row));
   return r;
 }
 
@@ -617,9 +757,9 @@ TXqvTopicsInfoArray TXqvTopics::GetTopicListWithCaption(const QString& aCaption,
 }
 
 TXqvTopicsInfo TXqvTopics::GetTopicInfo(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
-  return CurrentRecord(true);
+  TReadScope s(*this);
+  const TXqvMemRow* row = s.Ok() ? FindTopic(aTopicId) : nullptr;
+  return row ? RowRecord(row) : TXqvTopicsInfo();
 }
 
 QString TXqvTopics::GetCurrentTopic() const {
@@ -634,6 +774,22 @@ bool TXqvTopics::SetCurrentTopic(const QString& aTopicId) {
     LogFailure(QStringLiteral("TXqvTopics.SetCurrentTopic(\"%s\")"), {aTopicId});
     throw;
   }
+}
+
+// --- TXqvTopics: clipboard ---------------------------------------------------------
+
+void TXqvTopics::CopyTopicToClipboard(const QString& aTopicId, bool isCut) {
+  const auto clipboard = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceClipboardLegacy>();
+  if (!clipboard) return;
+  if (isCut)
+    clipboard->CutTopic(aTopicId);
+  else
+    clipboard->CopyTopic(aTopicId);
+}
+
+void TXqvTopics::PasteTopicFromClipboard(const QString& aParentId) {
+  const auto clipboard = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceClipboardLegacy>();
+  if (clipboard) clipboard->Paste(aParentId);
 }
 
 // --- TXqvTopics: columns -----------------------------------------------------------
@@ -779,21 +935,23 @@ void TXqvTopics::_SetTopicModificationDateTime(const QString& aTopicId, const QD
 }
 
 QString TXqvTopics::GetTopicHeaderTextCalculated(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
-  switch (ToInt(FDataTable->Value(QStringLiteral("headerkind")))) {
-    case 0: return FDataTable->Value(QStringLiteral("caption")).toString();
-    case 1: return FDataTable->Value(QStringLiteral("headertext")).toString();
+  TReadScope s(*this);
+  const TXqvMemRow* row = s.Ok() ? FindTopic(aTopicId) : nullptr;
+  if (!row) return {};
+  switch (ToInt(RowValue(row, "headerkind"))) {
+    case 0: return RowValue(row, "caption").toString();
+    case 1: return RowValue(row, "headertext").toString();
     default: return {};
   }
 }
 
 QString TXqvTopics::GetTopicFooterTextCalculated(const QString& aTopicId) {
-  TXqvFuncStateGuard g(*this);
-  if (!g.Saved() || !LocateTopic(aTopicId)) return {};
-  switch (ToInt(FDataTable->Value(QStringLiteral("footerkind")))) {
+  TReadScope s(*this);
+  const TXqvMemRow* row = s.Ok() ? FindTopic(aTopicId) : nullptr;
+  if (!row) return {};
+  switch (ToInt(RowValue(row, "footerkind"))) {
     case 0: return ProjectCopyright ? ProjectCopyright() : QString();
-    case 1: return FDataTable->Value(QStringLiteral("footertext")).toString();
+    case 1: return RowValue(row, "footertext").toString();
     default: return {};
   }
 }
@@ -844,8 +1002,8 @@ int TXqvTopics::GenerateUniqueHelpContext(int aBaseHelpContext, const QStringLis
 
 std::unique_ptr<QBuffer> TXqvTopics::GetTopicContent(const QString& aTopicId) {
   {
-    TXqvFuncStateGuard g(*this);
-    if (!g.Saved() || !LocateTopic(aTopicId) || !XqvTopicsContent) return nullptr;
+    TReadScope s(*this);
+    if (!s.Ok() || !FindTopic(aTopicId) || !XqvTopicsContent) return nullptr;
   }
   auto r = std::make_unique<QBuffer>();
   r->setData(XqvTopicsContent->GetTopicContent(aTopicId));
@@ -857,8 +1015,8 @@ void TXqvTopics::SetTopicContent(const QString& aTopicId, QIODevice* aContentStr
   try {
     bool found = false;
     {
-      TXqvFuncStateGuard g(*this);
-      found = g.Saved() && LocateTopic(aTopicId);
+      TReadScope s(*this);
+      found = s.Ok() && FindTopic(aTopicId);
     }
     if (found && XqvTopicsContent) XqvTopicsContent->SetTopicContent(aTopicId, aContentStream);
   } catch (...) {
@@ -1042,16 +1200,6 @@ IXqvCliServiceGeneratorCache* ReadyGeneratorCache() {
 
 QString BoolWord(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// Which version of which store a cached answer was made from.
-struct TStamp {
-  const TXqvMemTableStore* Store = nullptr;
-  quint64 Version = 0;
-  bool operator==(const TStamp&) const = default;
-};
-TStamp StampOf(const TXqvMemDataTable* aTable) {
-  if (!aTable || !aTable->Store()) return {};
-  return {aTable->Store().get(), aTable->Store()->Version()};
-}
 TStamp StampOf(const TXqvFuncBase* anObject) { return StampOf(anObject ? anObject->DataTable() : nullptr); }
 
 QString TextOf(const QVariant& v) { return XqvTypedValue<QString>(v); }

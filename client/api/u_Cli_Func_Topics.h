@@ -65,9 +65,15 @@ std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer();
 // failure for an empty topic and save that over the real content.
 XQV_DECLARE_EXCEPTION(EXqvTopicContentFetchError, Exception);
 
+// Reads by id leave the cursor alone while the table shows every row in the
+// store's order (no filter, no sort, no row being edited, no batch holding
+// the state): they answer from the store's index of ids, and a parent's
+// children from lists kept for the store's version. Otherwise they locate
+// through the cursor under the cursor protocol, as writes always do.
 class TXqvTopics : public TXqvFuncBase {
  public:
   explicit TXqvTopics(TXqvMemDataTable* aDataTable);
+  ~TXqvTopics() override;
 
   // Structure.
   QString CreateTopic();
@@ -157,6 +163,11 @@ class TXqvTopics : public TXqvFuncBase {
   QString GetTopicContentAsHtml(const QString& aTopicId);
   QString GetTopicContentAsMarkdown(const QString& aTopicId);
 
+  // Clipboard: the legacy clipboard service of the container does the work
+  // (nothing happens while none is registered).
+  void CopyTopicToClipboard(const QString& aTopicId, bool isCut);
+  void PasteTopicFromClipboard(const QString& aParentId);
+
   // The project's "SynchronizeHelpId" setting (default true); set by the
   // projects owner, absent in isolated use.
   std::function<bool()> SynchronizeHelpId;
@@ -167,21 +178,37 @@ class TXqvTopics : public TXqvFuncBase {
   std::function<QString()> ProjectCopyright;
 
  private:
+  struct TReadCache;
+  class TReadScope;
+  using TChildren = QList<QPair<QString, int>>;
+  // Moves the cursor to the topic (writes).
   bool LocateTopic(const QString& aTopicId);
+  // Whether a read may answer from the store without moving the cursor.
+  bool DirectReads() const;
+  // The row Locate would move to; found directly or by moving the cursor.
+  const TXqvMemRow* FindTopic(const QString& aTopicId);
+  // A column of the table by name (raises for an unknown one).
+  int Column(const char* aField) const;
+  const QVariant& RowValue(const TXqvMemRow* aRow, const char* aField) const { return aRow->Values[Column(aField)]; }
+  // The number of rows a scan of the table meets.
+  int RowCount() const;
+  TXqvTopicsInfo RowRecord(const TXqvMemRow* aRow) const;
   QVariant ReadField(const QString& aTopicId, const char* aField, bool* aFound = nullptr);
   // Locates, edits, writes and posts one column (a failing post cancels the
   // row); logs and re-raises under the trace text.
   bool WriteField(const QString& aTopicId, const char* aField, const QVariant& aValue, const QString& aTraceFmt,
                   const QVariantList& aTraceArgs);
   TXqvTopicsInfo CurrentRecord(bool aWithOrder = true) const;
-  // Ids of the rows whose parent is aParentId, ascending by order.
-  QList<QPair<QString, int>> ChildrenByOrder(const QString& aParentId);
+  // Ids and orders of the rows whose parent is aParentId, ascending by order
+  // (equal orders in table order).
+  std::shared_ptr<const TChildren> ChildrenByOrder(const QString& aParentId);
   // Whether aCandidate is aTopicId or lies below it.
   bool IsSelfOrDescendant(const QString& aCandidate, const QString& aTopicId);
   bool PlaceTopic(const QString& aTopicId, const QString& aParent, int anOrder);
   QString SiblingOf(const QString& aTopicId, bool aNext);
   QString HelpIdOut(const QString& aTopicId, const QString& aStored) const;
   int ReadOrder() const;
+  std::unique_ptr<TReadCache> FCache;
 };
 
 class TXqvTopics_Fast : public TXqvFuncBase {

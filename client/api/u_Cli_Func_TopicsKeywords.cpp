@@ -49,10 +49,10 @@ bool TXqvTopicsKeywords::DissociateTopicFromAllKeywords(const QString& aTopicId)
   return DeleteWhere(XqvFilterEquals(kTopic, aTopicId));
 }
 QStringList TXqvTopicsKeywords::GetKeywordsAssociatedWithTopic(const QString& aTopicId) {
-  return ListWhere(XqvFilterEquals(kTopic, aTopicId), kKeyword);
+  return ListWhereEquals(kTopic, aTopicId, kKeyword);
 }
 QStringList TXqvTopicsKeywords::GetTopicsAssociatedWithKeyword(const QString& aKeywordId) {
-  return ListWhere(XqvFilterEquals(kKeyword, aKeywordId), kTopic);
+  return ListWhereEquals(kKeyword, aKeywordId, kTopic);
 }
 
 QStringList TXqvTopicsKeywordsEx::GetGeneratedTopicsAssociatedWithKeyword(const QString& aKeywordId) {

@@ -35,12 +35,33 @@ bool TXqvTopicsProperties::LocateProperty(const QString& aTopicId, const QString
   return t.Locate(kKey, {aName}, true);
 }
 
+bool TXqvTopicsProperties::FindProperty(const QString& aTopicId, const QString& aName, const TXqvMemRow*& aRow) const {
+  aRow = nullptr;
+  std::vector<const TXqvMemRow*> rows;
+  if (aName.isNull() || !RowsWhereEquals(kTopic, aTopicId, rows)) return false;
+  if (rows.empty()) return true;
+  const int key = FDataTable->FieldIndex(kKey);
+  for (const TXqvMemRow* r : rows) {
+    const QVariant& k = r->Values[key];
+    if (!k.isNull() && k.isValid() && k.toString().compare(aName, Qt::CaseInsensitive) == 0) {
+      aRow = r;
+      break;
+    }
+  }
+  return true;
+}
+
 bool TXqvTopicsProperties::GetTopicCustomPropertyExists(const QString& aTopicId, const QString& aCustomPropertyName) {
+  const TXqvMemRow* row = nullptr;
+  if (FindProperty(aTopicId, aCustomPropertyName, row)) return row != nullptr;
   TXqvFuncStateGuard guard(*this);
   return guard.Saved() && LocateProperty(aTopicId, aCustomPropertyName);
 }
 
 QString TXqvTopicsProperties::GetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName) {
+  const TXqvMemRow* row = nullptr;
+  if (FindProperty(aTopicId, aCustomPropertyName, row))
+    return row ? CellText(row->Values[FDataTable->FieldIndex(kValue)]) : QString();
   TXqvFuncStateGuard guard(*this);
   if (!guard.Saved() || !LocateProperty(aTopicId, aCustomPropertyName)) return QString();
   return FDataTable->AsString(kValue);
@@ -48,6 +69,16 @@ QString TXqvTopicsProperties::GetTopicCustomPropertyValue(const QString& aTopicI
 
 TXqvTopicsPropertyInfoArray TXqvTopicsProperties::GetTopicCustomPropertiesList(const QString& aTopicId) {
   TXqvTopicsPropertyInfoArray result;
+  std::vector<const TXqvMemRow*> rows;
+  if (RowsWhereEquals(kTopic, aTopicId, rows)) {
+    if (rows.empty()) return result;
+    const int key = FDataTable->FieldIndex(kKey), value = FDataTable->FieldIndex(kValue),
+              topic = FDataTable->FieldIndex(kTopic);
+    result.reserve(static_cast<qsizetype>(rows.size()));
+    for (const TXqvMemRow* r : rows)
+      result.append({CellText(r->Values[key]), CellText(r->Values[value]), CellText(r->Values[topic])});
+    return result;
+  }
   TXqvFuncStateGuard guard(*this);
   if (!guard.Saved()) return result;
   TXqvMemDataTable& t = *FDataTable;

@@ -37,6 +37,9 @@ class TXqvTopicsProperties : public TXqvFuncBaseFiltered {
  private:
   // Moves the cursor to the (topic, name) row.
   bool LocateProperty(const QString& aTopicId, const QString& aName);
+  // The row LocateProperty would move to (null: none), found without moving
+  // the cursor; false when the look-up must go through the cursor.
+  bool FindProperty(const QString& aTopicId, const QString& aName, const TXqvMemRow*& aRow) const;
   TXqvMemDataTable* FTopicsTable;
 };
 

@@ -68,7 +68,7 @@ void TXqvTopicsTags::DissociateAllForTag(const QString& aTagName) {
 
 QStringList TXqvTopicsTags::GetTagsAssociatedWithTopic(const QString& aTopicId) {
   try {
-    return ListWhere(XqvFilterEquals(kTopic, aTopicId), kTag);
+    return ListWhereEquals(kTopic, aTopicId, kTag);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopicsTags.GetTagsAssociatedWithTopic(\"%s\")"), {aTopicId});
     throw;
@@ -77,7 +77,7 @@ QStringList TXqvTopicsTags::GetTagsAssociatedWithTopic(const QString& aTopicId) 
 
 QStringList TXqvTopicsTags::GetTopicsAssociatedWithTag(const QString& aTagName) {
   try {
-    return ListWhere(XqvFilterEquals(kTag, aTagName), kTopic);
+    return ListWhereEquals(kTag, aTagName, kTopic);
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopicsTags.GetTopicsAssociatedWithTag(\"%s\")"), {aTagName});
     throw;

@@ -94,6 +94,11 @@ void EmptyDevice(QIODevice& aStream) {
 
 TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
 
+// A set-up control's link hook hands the writers percent-encoded targets
+// (XqvEncodeLinkTarget), which they must not escape again; a control
+// without that hook gives them raw item tags, which they escape.
+bool TargetsEncoded(TCustomRichView& aView) { return static_cast<bool>(aView.OnWriteHyperlink()); }
+
 }  // namespace
 
 TXqvEditor::TXqvEditor() {
@@ -229,6 +234,7 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
       save.TopMargin = v->TopMargin;
       save.RightMargin = v->RightMargin;
       save.BottomMargin = v->BottomMargin;
+      save.PercentEncodedURL = TargetsEncoded(*v);
       save.SaveHTMLToStreamEx(html, QString(), QString(), QString(), QString(), QString(), QString(), options);
     }
     const QString body = QString::fromUtf8(html.data());
@@ -250,6 +256,7 @@ QString TXqvEditor::GetContentAsMarkdown(QObject* anEditor) {
     {
       TProgressBinding progress(*v);
       TRVMarkdownSaveControl save(v->RVData());
+      save.PercentEncodedURL = TargetsEncoded(*v);
       save.SaveMarkdownToStream(out, QString(), false, RVMarkdownUTF8CodePage);
     }
     return XqvTrimMarkdownNbsp(QString::fromUtf8(out.data()));

@@ -255,37 +255,28 @@ QString XqvSafeFileNamePart(const QString& aText) { return SafeFileNamePart(aTex
 QString XqvSafeFileExtension(const QString& anExtension) { return SafeExtension(anExtension); }
 bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath) { return IsInside(aFolder, aPath); }
 
-QString XqvUrlDecodeOnce(const QString& anUrl) {
-  auto hex = [](QChar c) {
+QString XqvEncodeLinkTarget(const QString& aTarget) {
+  if (aTarget.startsWith(QLatin1String("data:"))) return aTarget;
+  auto isHex = [](QChar c) {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return int(u - '0');
-    if (u >= 'a' && u <= 'f') return int(u - 'a' + 10);
-    if (u >= 'A' && u <= 'F') return int(u - 'A' + 10);
-    return -1;
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
   };
+  static const char kHex[] = "0123456789ABCDEF";
   QString out;
-  QByteArray pending;
-  auto flush = [&] {
-    if (!pending.isEmpty()) out += QString::fromUtf8(pending);
-    pending.clear();
-  };
-  for (qsizetype i = 0; i < anUrl.size(); ++i) {
-    if (anUrl[i] == QLatin1Char('%') && i + 2 < anUrl.size() + 0 && hex(anUrl[i + 1]) >= 0 && hex(anUrl[i + 2]) >= 0) {
-      const int b = hex(anUrl[i + 1]) * 16 + hex(anUrl[i + 2]);
-      if (b == '\r' || b == '\n') {
-        // Line breaks stay escaped: an address never gains one.
-        flush();
-        out += QStringView(anUrl).mid(i, 3);
-      } else {
-        pending += char(b);
-      }
-      i += 2;
-      continue;
+  out.reserve(aTarget.size() + 8);
+  const qsizetype n = aTarget.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = aTarget[i].unicode();
+    // An existing escape is the address's own ("%26" is not "&"): kept.
+    const bool loneP = u == '%' && !(i + 2 < n && isHex(aTarget[i + 1]) && isHex(aTarget[i + 2]));
+    if (u < 0x20 || u == 0x7F || u == ' ' || u == '"' || loneP) {
+      out += QLatin1Char('%');
+      out += QLatin1Char(kHex[(u >> 4) & 0xF]);
+      out += QLatin1Char(kHex[u & 0xF]);
+    } else {
+      out += aTarget[i];
     }
-    flush();
-    out += anUrl[i];
   }
-  flush();
   return out;
 }
 
@@ -1221,9 +1212,9 @@ void TXqvEditorHelper::DoOnWriteHyperlink(TCustomRichView*, int, TCustomRVData& 
   const QString tag = RVData.GetItemTag(ItemNo);
   if (tag.trimmed().isEmpty()) return;
   GetHyperlinkTargetExtraFromString(tag, Target, Extras);
-  // Decoded once, so that the writer's own escaping gives the address back;
-  // decoding further would turn an escaped "%" into an escape of its own.
-  Target = XqvUrlDecodeOnce(Target);
+  // Handed over encoded: decoding any escape could change the address
+  // ("%26" is not "&"), so the writers are told not to escape again.
+  Target = XqvEncodeLinkTarget(Target);
 }
 
 void TXqvEditorHelper::DoOnReadHyperlink(TCustomRichView*, const QString& Target, const QString& Extras,

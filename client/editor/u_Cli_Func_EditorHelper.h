@@ -204,9 +204,13 @@ extern TXqvEditorHelper* XqvEditorHelper;
 // connection is created (with XqvRegisterFuncObjects).
 void XqvRegisterEditorHelper();
 
-// Decodes percent escapes exactly once ("%2541" gives "%41"); "+" stays.
-// Malformed escapes and escaped line breaks are kept as written.
-QString XqvUrlDecodeOnce(const QString& anUrl);
+// A link target as a valid percent-encoded address: what can never stand raw
+// in one (control characters, blanks, double quotes, a "%" that starts no
+// %XX escape) is escaped; existing escapes and everything else are kept, so
+// encoding twice changes nothing. "data:" addresses are left as they are.
+// DoOnWriteHyperlink hands the writers targets in this form: whoever saves a
+// set-up control sets the writer's PercentEncodedURL.
+QString XqvEncodeLinkTarget(const QString& aTarget);
 
 // The rule by which a build writes library item files into its export
 // folder (pictures, movies): aBase (made one safe file-name component, see

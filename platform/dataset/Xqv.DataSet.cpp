@@ -8,6 +8,27 @@
 
 // --- store ------------------------------------------------------------------
 
+namespace {
+// The key of a text in an index that ignores letter case: every two texts
+// that QString::compare finds equal without case meet under it (each unit
+// folded, every surrogate alike; the look-ups compare the rows they find).
+QString FoldedKey(const QString& aText) {
+  QString k(aText.size(), Qt::Uninitialized);
+  QChar* out = k.data();
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    const char16_t u = aText.at(i).unicode();
+    const char32_t f = QChar::isSurrogate(u) ? 0xD800 : QChar::toCaseFolded(char32_t(u));
+    out[i] = QChar(f > 0xFFFF ? char16_t(0xD800) : char16_t(f));
+  }
+  return k;
+}
+QString IndexKey(const QVariant& aValue, bool aCaseInsensitive) {
+  return aCaseInsensitive ? FoldedKey(aValue.toString()) : aValue.toString();
+}
+// Indexes are kept per column and letter-case mode.
+int IndexSlot(int aColumn, bool aCaseInsensitive) { return aColumn * 2 + (aCaseInsensitive ? 1 : 0); }
+}  // namespace
+
 TXqvMemTableStore::TXqvMemTableStore(const QString& aLogicalName) : FLogicalName(aLogicalName) {}
 TXqvMemTableStore::~TXqvMemTableStore() = default;
 
@@ -33,12 +54,12 @@ void TXqvMemTableStore::FollowInIndexes(const TXqvMemRow* aRow, const QVariantLi
   for (auto it = FIndexCache.begin(); it != FIndexCache.end(); ++it) {
     IndexCache& c = it.value();
     if (c.Version != FVersion) continue;  // stale already: rebuilt when asked for
-    const int col = it.key();
+    const int col = it.key() / 2;
     auto keyOf = [&](const QVariantList* aValues, QString& aKey) {
       if (!aValues || col >= aValues->size()) return false;
       const QVariant& v = aValues->at(col);
       if (v.isNull() || !v.isValid()) return false;
-      aKey = c.CaseInsensitive ? v.toString().toLower() : v.toString();
+      aKey = IndexKey(v, c.CaseInsensitive);
       return true;
     };
     QString oldKey, newKey;
@@ -305,7 +326,7 @@ void TXqvMemTableStore::RevertChanges() {
 }
 
 const QMultiHash<QString, const TXqvMemRow*>& TXqvMemTableStore::EqualityIndex(int aColumn, bool aCaseInsensitive) {
-  IndexCache& c = FIndexCache[aColumn];
+  IndexCache& c = FIndexCache[IndexSlot(aColumn, aCaseInsensitive)];
   if (c.Version != FVersion || c.CaseInsensitive != aCaseInsensitive) {
     c.Map.clear();
     c.Map.reserve(static_cast<qsizetype>(FRows.size()));
@@ -313,7 +334,7 @@ const QMultiHash<QString, const TXqvMemRow*>& TXqvMemTableStore::EqualityIndex(i
     for (auto it = FRows.rbegin(); it != FRows.rend(); ++it) {
       const QVariant& v = (*it)->Values[aColumn];
       if (v.isNull() || !v.isValid()) continue;
-      c.Map.insert(aCaseInsensitive ? v.toString().toLower() : v.toString(), it->get());
+      c.Map.insert(IndexKey(v, aCaseInsensitive), it->get());
     }
     c.Version = FVersion;
     c.CaseInsensitive = aCaseInsensitive;
@@ -553,35 +574,15 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
   if (cols.empty() || static_cast<int>(cols.size()) != aValues.size())
     throw EXqvDataSetError(QStringLiteral("Locate needs one value per field"));
   EnsureView();
-  // One text column in a view of the store's own order: the first row in
-  // store order that holds the value, from the column's hash index.
-  if (cols.size() == 1 && !aCaseInsensitive && !FFiltered && FSortFields.isEmpty() && aValues[0].isValid() &&
-      !aValues[0].isNull()) {
-    const TXqvDataType type = FStore->Columns()[cols[0]].DataType;
-    if (type == TXqvDataType::ftString || type == TXqvDataType::ftMemo) {
-      const auto& index = FStore->EqualityIndex(cols[0], false);
-      const auto found = index.constFind(aValues[0].toString());
-      if (found == index.constEnd()) return false;
-      const int pos = FStore->PositionOf(found.value()->Id);
-      if (pos >= 0 && pos < static_cast<int>(FView.size()) && FView[static_cast<size_t>(pos)] == found.value()) {
-        FPos = pos;
-        FPosRowId = found.value()->Id;
-        FEof = FBof = false;
-        return true;
-      }
-      // (a view that does not follow the store: the scan below decides)
-    }
-  }
   const Qt::CaseSensitivity cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
   QStringList wanted;
   for (const QVariant& v : aValues) wanted << v.toString();
-  for (size_t i = 0; i < FView.size(); ++i) {
-    const TXqvMemRow* r = FView[i];
-    bool ok = true;
-    for (size_t k = 0; k < cols.size() && ok; ++k) {
+  auto matches = [&](const TXqvMemRow* r) {
+    for (size_t k = 0; k < cols.size(); ++k) {
       const QVariant& have = r->Values[cols[k]];
       const QVariant& want = aValues[static_cast<int>(k)];
       const bool hn = have.isNull() || !have.isValid(), wn = want.isNull() || !want.isValid();
+      bool ok;
       if (hn || wn) {
         ok = hn && wn;
       } else if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString) {
@@ -589,14 +590,41 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
       } else {
         ok = XqvCompareValues(have, want) == 0;
       }
+      if (!ok) return false;
     }
-    if (ok) {
-      FPos = static_cast<int>(i);
-      FPosRowId = r->Id;
-      FEof = FBof = false;
-      return true;
+    return true;
+  };
+  auto moveTo = [&](size_t i) {
+    FPos = static_cast<int>(i);
+    FPosRowId = FView[i]->Id;
+    FEof = FBof = false;
+  };
+  // A text first column in a view of the store's own order: the rows that
+  // hold its value come from the column's hash index, in store order, and
+  // the first that holds the other values too is the one a scan would meet.
+  if (!FFiltered && FSortFields.isEmpty() && aValues[0].isValid() && !aValues[0].isNull()) {
+    const TXqvDataType type = FStore->Columns()[cols[0]].DataType;
+    if (type == TXqvDataType::ftString || type == TXqvDataType::ftMemo) {
+      const auto& index = FStore->EqualityIndex(cols[0], aCaseInsensitive);
+      bool follows = true;
+      for (auto [it, end] = index.equal_range(IndexKey(aValues[0], aCaseInsensitive)); it != end; ++it) {
+        if (!matches(it.value())) continue;
+        const int pos = FStore->PositionOf(it.value()->Id);
+        if (pos >= 0 && pos < static_cast<int>(FView.size()) && FView[static_cast<size_t>(pos)] == it.value()) {
+          moveTo(static_cast<size_t>(pos));
+          return true;
+        }
+        follows = false;  // (a view that does not follow the store: the scan below decides)
+        break;
+      }
+      if (follows) return false;
     }
   }
+  for (size_t i = 0; i < FView.size(); ++i)
+    if (matches(FView[i])) {
+      moveTo(i);
+      return true;
+    }
   return false;
 }
 

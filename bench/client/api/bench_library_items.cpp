@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "XqvBenchProject.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.Utils.h"
@@ -22,19 +23,7 @@
 namespace {
 
 struct LibrarySession {
-  QTemporaryDir Dir;
-  std::unique_ptr<TmodDataConnection> Module;
-  LibrarySession() {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
-    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
-    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
-    if (!c.IsRegistered<IXqvServiceFiles>()) RegisterServiceFiles(c);
-    XqvRegisterFuncObjects();
-    Module = std::make_unique<TmodDataConnection>(
-        QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(Dir.filePath(QStringLiteral("bench.xqv")));
-  }
+  TXqvBenchProject Session{QStringLiteral("bench.xqv")};
   QStringList Create(int aCount) {
     QStringList ids;
     ids.reserve(aCount);

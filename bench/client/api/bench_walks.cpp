@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "XqvBenchProject.h"
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -39,40 +40,19 @@ class TBenchGenerator : public TXqvGeneratorAbstract {
 };
 
 struct Project {
-  QTemporaryDir Dir;
-  std::unique_ptr<TmodDataConnection> Module;
+  TXqvBenchProject Session{QStringLiteral("walks.xqv")};
   TBenchGenerator Generator;
   QStringList Ids;
 
   explicit Project(int aTopics) {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
-    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
-    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
-    XqvRegisterFuncObjects();
-    Module = std::make_unique<TmodDataConnection>(
-        QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(Dir.filePath(QStringLiteral("walks.xqv")));
     XqvTags->CreateTag(QStringLiteral("Beta"));
     XqvTags->CreateTag(QStringLiteral("Internal"));
     const QString draft = XqvStatus->CreateStatus(), gone = XqvStatus->CreateStatus();
-    // Topics straight into the table: topic i hangs below topic (i - 1) / 10.
-    TXqvMemDataTable& t = *XqvTopics->DataTable();
-    const QString project = QString::fromLatin1(kXqvProjectTopicId);
-    for (int i = 0; i < aTopics; ++i) {
-      const QString id = QStringLiteral("T%1").arg(i, 31, 10, QLatin1Char('0'));
-      t.Append();
-      t.SetValue(QStringLiteral("idtopics"), id);
-      t.SetValue(QStringLiteral("idparent"), i < 10 ? project : Ids[(i - 10) / 10]);
-      t.SetValue(QStringLiteral("order"), i);
-      t.SetValue(QStringLiteral("caption"), QStringLiteral("Topic %1").arg(i));
-      t.SetValue(QStringLiteral("helpid"), QStringLiteral("Topic%1").arg(i));
+    Ids = XqvBenchAppendTopicTree(aTopics, [&](TXqvMemDataTable& t, int i) {
       t.SetValue(QStringLiteral("visibility"), i % 29 == 28 ? 2 : (i % 17 == 16 ? 1 : 0));
       if (i % 5 == 4) t.SetValue(QStringLiteral("idstatus"), draft);
       if (i % 13 == 12) t.SetValue(QStringLiteral("idstatus"), gone);
-      t.Post();
-      Ids << id;
-    }
+    });
     for (int i = 0; i < aTopics; ++i) {
       if (i % 7 == 6) XqvTopicsTags->AssociateTopicWithTag(Ids[i], QStringLiteral("Beta"));
       if (i % 11 == 10) XqvTopicsTags->AssociateTopicWithTag(Ids[i], QStringLiteral("pdf"));

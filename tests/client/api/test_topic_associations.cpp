@@ -1,5 +1,6 @@
 // Topic keywords, tags, custom properties and meta over client tables filled
 // from rows; the topic deletion cascade; the statuses and their order.
+#include "Xqv.DataSet.Filter.h"
 #include "XqvContentFixture.h"
 
 namespace {
@@ -110,6 +111,94 @@ TEST_F(Associations, CustomPropertiesAndMeta) {
   EXPECT_TRUE(XqvTopicsMeta->GetItemMetaBoolValue(QStringLiteral("T1"), QStringLiteral("PageBreakBefore"), false));
   XqvTopicsMeta->SetItemMetaListValue(QStringLiteral("T1"), QStringLiteral("Aliases"), {QStringLiteral("one"), QStringLiteral("two words")});
   EXPECT_EQ(XqvTopicsMeta->GetItemMetaStringValue(QStringLiteral("T1"), QStringLiteral("Aliases")), QStringLiteral("one|\"two words\""));
+}
+
+// Lists, pairs and properties read from the indexes give what the reads
+// through the cursor give (a batch's reads go through it), also after rows
+// were added and removed since the indexes were built; the cursor stays. A
+// sort on the table orders the lists, and a filter is replaced by the
+// look-up and put back, as before.
+TEST_F(Associations, ReadsFromTheIndexesAgreeWithReadsThroughTheCursor) {
+  for (const char* t : {"T1", "T2", "T3"}) Topic(QString::fromLatin1(t), PT);
+  auto pair = [&](const char* aTopic, const char* aKeyword) {
+    Add("topics_keywords", {{"idtopic", QString::fromLatin1(aTopic)}, {"idkeyword", QString::fromLatin1(aKeyword)}});
+  };
+  auto prop = [&](const char* aTopic, const char* aKey, const char* aValue) {
+    Add("topicsproperties", {{"idtopic", QString::fromLatin1(aTopic)}, {"key", QString::fromLatin1(aKey)},
+                             {"value", QString::fromLatin1(aValue)}});
+  };
+  pair("T1", "K2");
+  pair("T2", "K1");
+  pair("T1", "K1");
+  pair("t1", "K3");  // another id: topic ids compare exactly
+  prop("T1", "Owner", "Ann");
+  prop("T1", "OWNER", "Bob");  // the first row of a name counts
+  prop("T2", "Stra\u00DFe", "x");
+  Add("topics_tags", {{"idtopic", QStringLiteral("T1")}, {"tagName", QStringLiteral("pdf")}});
+  TXqvMemDataTable& keywords = *XqvTopicsKeywords->DataTable();
+  TXqvMemDataTable& props = *XqvTopicsProperties->DataTable();
+  auto answers = [&] {
+    QStringList r;
+    for (const char* t : {"T1", "T2", "t1", "T3", ""}) {
+      const QString id = QString::fromLatin1(t);
+      QStringList list;
+      for (const auto& p : XqvTopicsProperties->GetTopicCustomPropertiesList(id)) list << p.key + QLatin1Char('=') + p.value;
+      r << QStringList{id, XqvTopicsKeywords->GetKeywordsAssociatedWithTopic(id).join(QLatin1Char(',')),
+                       XqvTopicsTags->GetTagsAssociatedWithTopic(id).join(QLatin1Char(',')),
+                       XqvTopicsProperties->GetTopicCustomPropertyValue(id, QStringLiteral("owner")),
+                       XqvTopicsProperties->GetTopicCustomPropertyExists(id, QStringLiteral("STRASSE")) ? "y" : "n",
+                       XqvTopicsProperties->GetTopicCustomPropertyExists(id, QStringLiteral("stra\u00DFE")) ? "y" : "n",
+                       list.join(QLatin1Char(','))}
+               .join(QLatin1Char('|'));
+    }
+    r << XqvTopicsKeywords->GetTopicsAssociatedWithKeyword(QStringLiteral("K1")).join(QLatin1Char(','));
+    r << XqvTopicsTags->GetTopicsAssociatedWithTag(QStringLiteral("pdf")).join(QLatin1Char(','));
+    return r;
+  };
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    for (TXqvFuncBase* o : std::initializer_list<TXqvFuncBase*>{XqvTopicsKeywords, XqvTopicsTags, XqvTopicsProperties})
+      o->LockState();
+    const QStringList throughTheCursor = answers();
+    for (TXqvFuncBase* o : std::initializer_list<TXqvFuncBase*>{XqvTopicsKeywords, XqvTopicsTags, XqvTopicsProperties})
+      o->UnlockState();
+    keywords.SetRecNo(2);
+    props.SetRecNo(2);
+    const qint64 k = keywords.CurrentRowId(), p = props.CurrentRowId();
+    EXPECT_EQ(answers(), throughTheCursor);
+    EXPECT_EQ(keywords.CurrentRowId(), k);
+    EXPECT_EQ(props.CurrentRowId(), p);
+  };
+  check("as built");
+  EXPECT_EQ(XqvTopicsKeywords->GetKeywordsAssociatedWithTopic(QStringLiteral("T1")),
+            (QStringList{QStringLiteral("K2"), QStringLiteral("K1")}));
+  EXPECT_EQ(XqvTopicsProperties->GetTopicCustomPropertyValue(QStringLiteral("T1"), QStringLiteral("owner")),
+            QStringLiteral("Ann"));
+  pair("T2", "K4");
+  prop("T3", "owner", "Cy");
+  check("after additions");
+  XqvTopicsKeywords->DissociateTopicFromKeyword(QStringLiteral("T1"), QStringLiteral("K2"));
+  XqvTopicsProperties->DeleteTopicCustomProperty(QStringLiteral("T1"), QStringLiteral("Owner"));
+  check("after removals");
+  EXPECT_EQ(XqvTopicsProperties->GetTopicCustomPropertyValue(QStringLiteral("T1"), QStringLiteral("owner")),
+            QStringLiteral("Bob"));
+
+  // A sort orders the list; a filter is replaced for the look-up and stays.
+  pair("T1", "K0");
+  keywords.Sort({QStringLiteral("idkeyword")}, {TXqvSortDirection::sdAscending});
+  EXPECT_EQ(XqvTopicsKeywords->GetKeywordsAssociatedWithTopic(QStringLiteral("T1")),
+            (QStringList{QStringLiteral("K0"), QStringLiteral("K1")}));
+  keywords.Sort({}, {});
+  EXPECT_EQ(XqvTopicsKeywords->GetKeywordsAssociatedWithTopic(QStringLiteral("T1")),
+            (QStringList{QStringLiteral("K1"), QStringLiteral("K0")}));
+  const QString filter = XqvFilterEquals(QStringLiteral("idtopic"), QStringLiteral("T2"));
+  keywords.SetFilter(filter);
+  keywords.SetFiltered(true);
+  EXPECT_EQ(XqvTopicsKeywords->GetKeywordsAssociatedWithTopic(QStringLiteral("T1")),
+            (QStringList{QStringLiteral("K1"), QStringLiteral("K0")}));
+  EXPECT_EQ(keywords.Filter(), filter);
+  EXPECT_EQ(keywords.RecordCount(), 2);
+  keywords.SetFiltered(false);
 }
 
 TEST_F(Associations, DeletingATopicRemovesExactlyItsRows) {

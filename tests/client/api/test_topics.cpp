@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 
 #include "Xqv.Cli.Data.Tables.h"
+#include "Xqv.DataSet.Filter.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
 #include "XqvContentFixture.h"
@@ -261,6 +262,89 @@ TEST(Topics, BrokenAndCyclicParentChainsEnd) {
   EXPECT_EQ(f.topics->GetTopicCount(), 4);  // c1 and c2 went together
   EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("self")));
   EXPECT_EQ(f.topics->GetTopicCount(), 3);
+}
+
+// Reads answered from the store's indexes, without moving the cursor, give
+// what reads through the cursor give (a batch's reads go through it): over
+// equal orders, a broken and a cyclic chain, and after an edit, a move, a
+// deletion and an addition made since the children lists were kept. A
+// filter on the table, or a row being edited, is honoured as before.
+TEST(Topics, ReadsFromTheIndexesAgreeWithReadsThroughTheCursor) {
+  Fixture f;
+  const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+  f.Add(a, P, 0);
+  f.Add(b, P, 1);
+  f.Add(c, P, 1);  // the same order as b: after it, in table order
+  f.Add(d, P, 3);
+  f.Add(QStringLiteral("a1"), a, 0);
+  f.Add(QStringLiteral("a2"), a, 0);
+  f.Add(QStringLiteral("b1"), b, 5);
+  f.Add(QStringLiteral("orphan"), QStringLiteral("gone"), 0);
+  f.Add(QStringLiteral("c1"), QStringLiteral("c2"), 0);
+  f.Add(QStringLiteral("c2"), QStringLiteral("c1"), 0);
+  auto answers = [&] {
+    QStringList r;
+    QStringList ids{P, QStringLiteral("nope"), QString()};
+    for (const auto& i : f.topics->GetTopicList(true)) ids << i.Id;
+    for (const char* id : {"orphan", "c1"}) ids << QString::fromLatin1(id);
+    for (const QString& id : ids) {
+      QStringList hierarchy;
+      for (int i : f.topics->GetTopicIndexHierarchy(id, false)) hierarchy << QString::number(i);
+      r << QStringList{id, f.topics->GetTopicCaption(id), f.topics->GetTopicParent(id),
+                       QString::number(f.topics->GetTopicOrder(id)), f.topics->GetTopicNext(id),
+                       f.topics->GetTopicPrevious(id), f.topics->GetTopicNextSibbling(id),
+                       f.topics->GetTopicPreviousSibbling(id), QString::number(f.topics->GetTopicLevel(id)),
+                       QString::number(f.topics->GetTopicIndex(id, true)), hierarchy.join(QLatin1Char('.')),
+                       QString::number(f.topics->GetTopicDirectChildrenCount(id)), f.Children(id),
+                       f.topics->GetTopicInfo(id).Caption, f.topics->GetTopicHeaderTextCalculated(id)}
+               .join(QLatin1Char('|'));
+    }
+    return r;
+  };
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    f.topics->LockState();
+    const QStringList throughTheCursor = answers();
+    f.topics->UnlockState();
+    f.t->SetRecNo(3);
+    const qint64 standing = f.t->CurrentRowId();
+    EXPECT_EQ(answers(), throughTheCursor);
+    EXPECT_EQ(f.t->CurrentRowId(), standing);
+  };
+  check("as built");
+  EXPECT_EQ(f.topics->GetTopicNext(b), QStringLiteral("b1"));
+  EXPECT_EQ(f.topics->GetTopicNextSibbling(b), d);  // c shares b's order
+  f.topics->SetTopicCaption(b, QStringLiteral("Bee"));
+  check("after an edit");
+  EXPECT_TRUE(f.topics->MoveTopic(d, a, xtamAddChildFirst));
+  check("after a move");
+  EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("a2")));
+  check("after a deletion");
+  f.Add(QStringLiteral("e"), P, 2);
+  check("after an addition");
+  EXPECT_EQ(f.topics->GetTopicNextSibbling(c), QStringLiteral("e"));
+
+  // The table's filter hides rows from the reads, as before, and stays.
+  const QString filter = XqvFilterEquals(QStringLiteral("idparent"), P);
+  f.t->SetFilter(filter);
+  f.t->SetFiltered(true);
+  f.t->SetRecNo(2);
+  const qint64 standing = f.t->CurrentRowId();
+  EXPECT_TRUE(f.topics->GetTopicCaption(QStringLiteral("a1")).isEmpty());
+  EXPECT_EQ(f.topics->GetTopicCaption(b), QStringLiteral("Bee"));
+  EXPECT_EQ(f.topics->GetTopicNextSibbling(b), QStringLiteral("e"));
+  EXPECT_EQ(f.t->Filter(), filter);
+  EXPECT_TRUE(f.t->Filtered());
+  EXPECT_EQ(f.t->CurrentRowId(), standing);
+  f.t->SetFiltered(false);
+
+  // A row being edited is posted by the read, which answers its new value.
+  ASSERT_TRUE(f.t->Locate(QStringLiteral("idtopics"), {c}));
+  f.t->Edit();
+  f.t->SetValue(QStringLiteral("caption"), QStringLiteral("Sea"));
+  EXPECT_EQ(f.topics->GetTopicCaption(c), QStringLiteral("Sea"));
+  EXPECT_EQ(f.t->State(), TXqvDataSetState::dsBrowse);
+  EXPECT_EQ(f.topics->GetTopicInfo(c).Caption, QStringLiteral("Sea"));
 }
 
 TEST(Topics, DeletionCascadesAndTheProjectTopicStays) {

@@ -8,8 +8,10 @@
 
 #include "EditorHelperSupport.h"
 #include "RVHTMLWriter.h"
+#include "RVRTFWriter.h"
 #include "Xqv.RichText.Readers.h"
 #include "Xqv.Types.Uri.h"
+#include "u_Cli_Func_Editor.h"
 
 using namespace helpertest;
 
@@ -226,6 +228,7 @@ TEST_F(HyperlinkTargets, RealReaderAndWriterGoThroughTheHelper) {
   QBuffer out;
   out.open(QIODevice::WriteOnly);
   TRVHTMLSaveControl save(edit.RVData());
+  save.PercentEncodedURL = true;  // the helper's targets come encoded
   ASSERT_TRUE(save.SaveHTMLToStreamEx(out, dir.path(), {}, {}, {}, {}, {}, 0x5124));
   const QString written = QString::fromUtf8(out.data());
   EXPECT_TRUE(written.contains(QLatin1String("href=\"setup-guide.html#setup\""))) << written.toStdString();
@@ -234,42 +237,75 @@ TEST_F(HyperlinkTargets, RealReaderAndWriterGoThroughTheHelper) {
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/lib/logo.png")));
 }
 
-// Web addresses with escapes keep them through the editor's stream; the
-// writer gets them decoded exactly once, so an escaped "%" stays one.
-TEST_F(HyperlinkTargets, AddressesAreDecodedOnce) {
+// Web addresses keep their escapes through the editor's stream and the
+// editor's conversions; what cannot stand raw in an address (a blank, a
+// quote, a lone "%") comes out escaped, and escaping is not done twice.
+TEST_F(HyperlinkTargets, AddressesSurviveStreamAndWriters) {
   struct Case {
     const char *Stored, *Written;
   };
   const Case cases[] = {
+      {"http://x.org/?q=a%26b", "http://x.org/?q=a%26b"},
+      {"http://x.org/a%23b", "http://x.org/a%23b"},
+      {"http://x.org/a%2Fb", "http://x.org/a%2Fb"},
       {"http://x.org/100%25", "http://x.org/100%25"},
-      {"http://x.org/a%2526b", "http://x.org/a%2526b"},
-      {"http://x.org/a%2523b", "http://x.org/a%2523b"},
-      {"http://x.org/a%252Fb", "http://x.org/a%252Fb"},
       {"http://x.org/a%20b", "http://x.org/a%20b"},
-      {"http://x.org/?q=a+b", "http://x.org/?q=a%2Bb"},
+      {"http://x.org/a%2526b", "http://x.org/a%2526b"},
+      {"http://x.org/?q=a+b", "http://x.org/?q=a+b"},
+      {"my file.htm", "my%20file.htm"},
+      {"100%", "100%25"},
+      {"a%zz%4", "a%25zz%254"},
+      {"say \"hi\".htm", "say%20%22hi%22.htm"},
+      {"http://x.org/\u00FC", "http://x.org/\u00FC"},
+  };
+  TXqvEditorHelper* const global = XqvEditorHelper;
+  XqvEditorHelper = Helper.get();
+  struct TRestore {
+    TXqvEditorHelper* Saved;
+    ~TRestore() { XqvEditorHelper = Saved; }
+  } restore{global};
+  TXqvEditor api;
+  TFontInfo jump;
+  jump.Jump = true;
+  // A set-up editor holding one link, after a trip through the native stream.
+  auto linked = [&](const char* aStored) {
+    QObject* first = api.CreateTemporaryEditor();
+    auto* edit = dynamic_cast<TRichViewEdit*>(first);
+    const int js = edit->Style().TextStyles.Add(jump);
+    TXqvHyperlinkInfo link{TXqvHyperlinkKind::xlkInternetMail, QString::fromUtf8(aStored), {}, {}};
+    edit->RVData().AddNL(QStringLiteral("go"), js, 0, Helper->SetHyperlinkInfoToString(link));
+    const QByteArray stream = edit->Editor().SaveRVF(false, edit->RVFOptions());
+    api.DestroyTemporaryEditor(first);
+    auto* again = dynamic_cast<TRichViewEdit*>(api.CreateTemporaryEditor());
+    EXPECT_TRUE(again->Editor().LoadRVF(stream));
+    EXPECT_EQ(Helper->GetHyperlinkInfoFromString(TagOf(again->RVData(), "go")).Param1, QString::fromUtf8(aStored));
+    return again;
   };
   for (const Case& c : cases) {
-    TRichViewEdit edit;
-    Helper->SetupEditorProperties(&edit);
-    TFontInfo jump;
-    jump.Jump = true;
-    const int js = edit.Style().TextStyles.Add(jump);
-    TXqvHyperlinkInfo link{TXqvHyperlinkKind::xlkInternetMail, QString::fromLatin1(c.Stored), {}, {}};
-    edit.RVData().AddNL(QStringLiteral("go"), js, 0, Helper->SetHyperlinkInfoToString(link));
-    // Through the native stream and back.
-    const QByteArray stream = edit.Editor().SaveRVF(false, edit.RVFOptions());
-    TRichViewEdit again;
-    Helper->SetupEditorProperties(&again);
-    ASSERT_TRUE(again.Editor().LoadRVF(stream));
-    EXPECT_EQ(Helper->GetHyperlinkInfoFromString(TagOf(again.RVData(), "go")).Param1, QLatin1String(c.Stored));
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    TRVHTMLSaveControl save(again.RVData());
-    ASSERT_TRUE(save.SaveHTMLToStreamEx(out, {}, {}, {}, {}, {}, {}, 0x5124));
-    EXPECT_TRUE(QString::fromUtf8(out.data()).contains(QStringLiteral("href=\"%1\"").arg(QLatin1String(c.Written))))
-        << c.Stored << ": " << out.data().toStdString();
+    TRichViewEdit* edit = linked(c.Stored);
+    QString css;
+    const QString html = api.GetContentAsHtml(edit, css);
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"%1\"").arg(QString::fromUtf8(c.Written))))
+        << c.Stored << ": " << html.toStdString();
+    EXPECT_EQ(XqvEncodeLinkTarget(QString::fromUtf8(c.Written)), QString::fromUtf8(c.Written)) << c.Written;
+    api.DestroyTemporaryEditor(edit);
   }
-  EXPECT_EQ(XqvUrlDecodeOnce(QStringLiteral("%25%32%35%zz%0A%e2%82%ac")), QStringLiteral("%25%zz%0A\u20AC"));
+
+  // The Markdown conversion and the RTF writer of a set-up control agree.
+  TRichViewEdit* edit = linked("http://x.org/a%23b?q=a%26b c");
+  EXPECT_TRUE(api.GetContentAsMarkdown(edit).contains(QLatin1String("(<http://x.org/a%23b?q=a%26b%20c>)")))
+      << api.GetContentAsMarkdown(edit).toStdString();
+  TRVRTFSaveControl rtf(edit->RVData());
+  rtf.PercentEncodedURL = true;
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(rtf.SaveRTFToStream(out));
+  EXPECT_TRUE(out.data().contains("HYPERLINK \"http://x.org/a%23b?q=a%26b%20c\"}")) << out.data().toStdString();
+  api.DestroyTemporaryEditor(edit);
+
+  // Control characters are escaped; a picture's data address is left alone.
+  EXPECT_EQ(XqvEncodeLinkTarget(QStringLiteral("a\tb\r\n\x7F")), QStringLiteral("a%09b%0D%0A%7F"));
+  EXPECT_EQ(XqvEncodeLinkTarget(QStringLiteral("data:x y%")), QStringLiteral("data:x y%"));
 }
 
 }  // namespace

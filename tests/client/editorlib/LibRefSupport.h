@@ -49,7 +49,7 @@ inline QString XmllintPage(const QByteArray& aBody, bool aXhtml = false) {
 }
 
 // An HTML generator with an export folder, a library folder of "lib/" and
-// player code per key: "<video ...>" for file extensions, "<iframe ...>"
+// player code per key: "<object ...>" for file extensions, "<iframe ...>"
 // for "youtube" and "vimeo".
 class THtmlBuild : public editortest::TFakeHtmlGenerator {
  public:
@@ -63,7 +63,7 @@ class THtmlBuild : public editortest::TFakeHtmlGenerator {
       return QStringLiteral("<iframe class=\"%1\" width=\"%Width%\" height=\"%HEIGHT%\" src=\"%location%\"></iframe>")
           .arg(aKey);
     if (aKey == QLatin1String("none")) return {};
-    return QStringLiteral("<video width=\"%WIDTH%\" height=\"%HEIGHT%\" src=\"%LOCATION%\"></video>");
+    return QStringLiteral("<object width=\"%WIDTH%\" height=\"%HEIGHT%\" data=\"%LOCATION%\"></object>");
   }
   QStringList Keys;
 
@@ -89,6 +89,12 @@ class LibraryRows : public libtest::RowsFixture {
     XqvLibraryItems->SetItemSource(id, xlsStored);
     if (!anExt.isEmpty()) XqvLibraryItems->SetItemExtension(id, anExt);
     if (!aText.isNull()) XqvLibraryItems->SetItemContentFromText(id, aText);
+    return id;
+  }
+  // A stored item with a binary content.
+  QString StoredBytes(const QString& aCaption, int aKind, const QByteArray& aBytes, const QString& anExt) {
+    const QString id = Stored(aCaption, aKind, QString(), anExt);
+    XqvLibraryItems->SetItemContentFromBytes(id, aBytes);
     return id;
   }
 };

@@ -252,7 +252,7 @@ TEST_F(LibraryReferences, RawCodeStoredFormRoundTripsAndPassesXmllint) {
   const QByteArray body = Html(doc);
   EXPECT_TRUE(body.contains("<span class=\"k\">raw</span>")) << body.toStdString();
   EXPECT_FALSE(body.contains("old"));
-  EXPECT_EQ(XmllintPage(body), QString());
+  EXPECT_EQ(XmllintPage(body).toStdString(), "");
 }
 
 TEST_F(LibraryReferences, RawCodeFromALinkedFile) {

@@ -194,6 +194,77 @@ TEST(DataSet, CommittingRowsOneByOneKeepsTheLogExact) {
   EXPECT_FALSE(store->HasChanges());
 }
 
+// Locates on several columns and without letter case are answered from the
+// first column's index too: they find what a scan finds, among texts that
+// only case folding tells apart (sharp s, long s, the Kelvin sign, title-case
+// digraphs, a letter outside the basic plane, an unpaired surrogate).
+TEST(DataSet, IndexedLocatesOnSeveralColumnsAndWithoutCaseAgreeWithAScan) {
+  auto store = std::make_shared<TXqvMemTableStore>(QStringLiteral("meta"));
+  store->SetColumns({{QStringLiteral("owner"), TXqvDataType::ftString},
+                     {QStringLiteral("key"), TXqvDataType::ftString},
+                     {QStringLiteral("n"), TXqvDataType::ftInteger}});
+  store->LoadRows({});
+  const QStringList words{QStringLiteral("Aliases"), QStringLiteral("ALIASES"), QStringLiteral("stra\u00DFe"),
+                          QStringLiteral("STRASSE"), QStringLiteral("\u017F"), QStringLiteral("S"),
+                          QStringLiteral("\u212A"), QStringLiteral("k"), QStringLiteral("\u01C4"),
+                          QStringLiteral("\u01C5"), QStringLiteral("\u01C6"), QString::fromUcs4(U"\U00010400"),
+                          QString::fromUcs4(U"\U00010428"), QString(QChar(0xD800)), QString()};
+  TXqvMemDataTable t(store), scan(store);
+  uint seed = 777;
+  auto next = [&seed](uint aBound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % aBound;
+  };
+  auto word = [&] { return words[int(next(uint(words.size())))]; };
+  for (int step = 0; step < 2000; ++step) {
+    const uint op = next(10);
+    if (op < 4 || t.RecordCount() == 0) {
+      t.Append();
+      t.SetValue(QStringLiteral("owner"), next(3) == 0 ? QStringLiteral("t") : QStringLiteral("T"));
+      const QString w = word();
+      if (!w.isNull()) t.SetValue(QStringLiteral("key"), w);
+      t.SetValue(QStringLiteral("n"), step);
+      t.Post();
+    } else if (op < 6) {
+      t.SetRecNo(int(next(uint(t.RecordCount()))) + 1);
+      t.Edit();
+      t.SetValue(QStringLiteral("owner"), next(2) ? QStringLiteral("t") : QStringLiteral("\u0163"));
+      t.Post();
+    } else if (op < 7) {
+      t.SetRecNo(int(next(uint(t.RecordCount()))) + 1);
+      t.Delete();
+    } else {
+      const bool ci = op != 9;
+      const QString owner = next(2) ? QStringLiteral("T") : QStringLiteral("t"), key = word();
+      const QVariantList values{owner, key.isNull() ? QVariant() : QVariant(key)};
+      const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+      int expected = 0;
+      for (scan.First(); !scan.Eof(); scan.Next()) {
+        const bool keyOk = key.isNull() ? scan.IsNull(QStringLiteral("key"))
+                                        : !scan.IsNull(QStringLiteral("key")) &&
+                                              scan.AsString(QStringLiteral("key")).compare(key, cs) == 0;
+        if (scan.AsString(QStringLiteral("owner")).compare(owner, cs) == 0 && keyOk) {
+          expected = scan.RecNo();
+          break;
+        }
+      }
+      const bool found = t.Locate(QStringLiteral("owner;key"), values, ci);
+      ASSERT_EQ(found, expected != 0) << "step " << step;
+      if (found) {
+        ASSERT_EQ(t.RecNo(), expected) << "step " << step;
+      }
+      // The same look-up from the second column's index.
+      if (!key.isNull()) {
+        TXqvMemDataTable other(store);
+        ASSERT_EQ(other.Locate(QStringLiteral("key;owner"), {key, owner}, ci), found) << "step " << step;
+        if (found) {
+          ASSERT_EQ(other.RecNo(), expected) << "step " << step;
+        }
+      }
+    }
+  }
+}
+
 // Views that follow single-row changes, and locates answered from the hash
 // index, agree with a cursor that scans: random appends, key changes (with
 // duplicate keys), deletions and edits, on cursors that stand anywhere.

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "../../api/XqvBenchProject.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -30,33 +31,12 @@ constexpr int kTopics = 10000;
 
 // A project of 10,000 topics, ten children per topic, made once.
 struct Project {
-  QTemporaryDir Dir;
-  std::unique_ptr<TmodDataConnection> Module;
+  TXqvBenchProject Session{QStringLiteral("walk.xqv")};
 
   Project() {
     xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceEvents>()) RegisterServiceEvents(c);
-    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
-    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
     if (!c.IsRegistered<IXqvCliServiceApiUtils>()) RegisterServiceApiUtils(c);
-    XqvRegisterFuncObjects();
-    Module = std::make_unique<TmodDataConnection>(
-        QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-    XqvProjects->NewProject(Dir.filePath(QStringLiteral("walk.xqv")));
-    TXqvMemDataTable& t = *XqvTopics->DataTable();
-    const QString project = QString::fromLatin1(kXqvProjectTopicId);
-    QStringList ids;
-    for (int i = 0; i < kTopics; ++i) {
-      const QString id = QStringLiteral("T%1").arg(i, 31, 10, QLatin1Char('0'));
-      t.Append();
-      t.SetValue(QStringLiteral("idtopics"), id);
-      t.SetValue(QStringLiteral("idparent"), i < 10 ? project : ids[(i - 10) / 10]);
-      t.SetValue(QStringLiteral("order"), i);
-      t.SetValue(QStringLiteral("caption"), QStringLiteral("Topic %1").arg(i));
-      t.SetValue(QStringLiteral("helpid"), QStringLiteral("Topic%1").arg(i));
-      t.Post();
-      ids << id;
-    }
+    XqvBenchAppendTopicTree(kTopics);
   }
   static Project& Get() {
     static Project p;
