@@ -33,19 +33,6 @@ constexpr int kStoredSource = 1;
 // Files larger than this are not read into the library.
 constexpr qint64 kMaxImportedFileBytes = 256 * 1024 * 1024;
 
-// The data controls of the library items stay quiet while items are made.
-class TLibraryUpdate {
- public:
-  TLibraryUpdate() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kLibraryGroup);
-  }
-  ~TLibraryUpdate() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kLibraryGroup);
-  }
-  TLibraryUpdate(const TLibraryUpdate&) = delete;
-  TLibraryUpdate& operator=(const TLibraryUpdate&) = delete;
-};
-
 bool CompressIncludedPics() {
   if (!XqvProjects || !XqvProjectsMeta) return true;
   return XqvProjectsMeta->GetItemMetaBoolValue(XqvProjects->GetProjectId(), QStringLiteral("CompressIncludedPics"),
@@ -149,7 +136,7 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
       LogWarning(QStringLiteral("The file \"%1\" is not a picture; it was not imported.").arg(aPicture.ImageFileName));
       return false;
     }
-    TLibraryUpdate update;
+    TXqvDataControlsUpdate update(kLibraryGroup);
     const QString id = StorePictureItem(file.completeBaseName(), data, file.suffix());
     aPicture.ImageFileName.clear();
     if (!aCanChange) return false;
@@ -160,7 +147,7 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
   if (!aPicture.ItemText.isEmpty() && !XqvLibraryItems->GetItemCaption(aPicture.ItemText).isEmpty()) return false;
   const std::optional<QString> ext = RecognisedExtension(aPicture.GraphicData);
   if (!ext) return false;
-  TLibraryUpdate update;
+  TXqvDataControlsUpdate update(kLibraryGroup);
   const QString id = StorePictureItem(QString(), aPicture.GraphicData, *ext);
   if (!aCanChange) return false;
   aPicture.ItemText = id;
@@ -183,6 +170,14 @@ void LowerAnchors(TCustomRVData& aData) {
 }
 
 }  // namespace
+
+TXqvDataControlsUpdate::TXqvDataControlsUpdate(unsigned aGroups) : FGroups(aGroups) {
+  if (modDataConnection) modDataConnection->BeginUpdateDataControls(FGroups);
+}
+
+TXqvDataControlsUpdate::~TXqvDataControlsUpdate() {
+  if (modDataConnection) modDataConnection->EndUpdateDataControls(FGroups);
+}
 
 QString XqvDecodeImageFileName(const QString& aName) {
   const QByteArray in = aName.toUtf8();

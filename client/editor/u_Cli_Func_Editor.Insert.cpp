@@ -25,7 +25,6 @@
 #include "Xqv.Services.Files.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
-#include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Editor.Traced.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
@@ -35,7 +34,7 @@
 
 namespace {
 
-constexpr TXqvDataCtrlGroups kAllDataControls = 511;
+constexpr unsigned kAllDataControls = 511;
 constexpr int kStoredSource = 1;
 constexpr int kFileSource = 2;
 // A native stream file larger than this is not read.
@@ -100,19 +99,6 @@ QByteArray ContentOf(const QString& anItemId) {
   std::unique_ptr<QBuffer> b = XqvLibraryItems->GetItemContent(anItemId);
   return b ? b->data() : QByteArray();
 }
-
-// The data controls stay quiet while library items are made.
-class TDataControlsUpdate {
- public:
-  TDataControlsUpdate() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kAllDataControls);
-  }
-  ~TDataControlsUpdate() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kAllDataControls);
-  }
-  TDataControlsUpdate(const TDataControlsUpdate&) = delete;
-  TDataControlsUpdate& operator=(const TDataControlsUpdate&) = delete;
-};
 
 // The editor's current text style, put back on every way out.
 class TTextStyleKeeper {
@@ -223,10 +209,13 @@ bool TXqvEditor::InsertFile(QObject* anEditor, const QString& aFile) {
     const QString suffix = QFileInfo(file).suffix().toLower();
     const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     TRVEditor& editor = e->Editor();
-    if (IsImageFileExtension(ext) && XqvLibraryItems) {
+    if (IsImageFileExtension(ext)) {
+      // A picture needs the library (never read as text), and a control
+      // that takes it.
+      if (!XqvLibraryItems || !editor.CanChange()) return false;
       QString id;
       {
-        TDataControlsUpdate update;
+        TXqvDataControlsUpdate update(kAllDataControls);
         id = XqvCreatePictureLibraryItemFromFile(file);
       }
       editor.BeginUpdate();
