@@ -149,18 +149,20 @@ TXqvGeneratorBaseScriptHtml::~TXqvGeneratorBaseScriptHtml() = default;
 
 void TXqvGeneratorBaseScriptHtml::AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) {
   TXqvGeneratorBaseScript::AddCustomVariables(aVariableList);
-  aVariableList.push_back(BoolVariable("NumberingAsText", "0", "Numbering as text",
-                                       "Generate text for the numbered lists instead of default HTML numbering. "
-                                       "Usually looks closer to original."));
-  aVariableList.push_back(BoolVariable("NormalStyleExport", "1", "Export normal style",
-                                       "Exports the normal style as the CSS base style if checked. Rely on browser's "
-                                       "default style if not."));
-  aVariableList.push_back(BoolVariable("FontSizeAsPercent", "0", "Font size as percent",
-                                       "Use percentage for the font size instead of points. Font size will be "
-                                       "relative to either normal style or web-browser's default font."));
-  aVariableList.push_back(BoolVariable("ForceImgWidthHeight", "0", "Force image sizes generation",
-                                       "Force generation of image width and height to avoid content shifting and "
-                                       "enhance the Core Web Vitals"));
+  static const struct {
+    const char *Id, *Default, *Caption, *Description;
+  } variables[] = {
+      {"NumberingAsText", "0", "Numbering as text",
+       "Generate text for the numbered lists instead of default HTML numbering. Usually looks closer to original."},
+      {"NormalStyleExport", "1", "Export normal style",
+       "Exports the normal style as the CSS base style if checked. Rely on browser's default style if not."},
+      {"FontSizeAsPercent", "0", "Font size as percent",
+       "Use percentage for the font size instead of points. Font size will be relative to either normal style or "
+       "web-browser's default font."},
+      {"ForceImgWidthHeight", "0", "Force image sizes generation",
+       "Force generation of image width and height to avoid content shifting and enhance the Core Web Vitals"},
+  };
+  for (const auto& v : variables) aVariableList.push_back(BoolVariable(v.Id, v.Default, v.Caption, v.Description));
 }
 
 QString TXqvGeneratorBaseScriptHtml::GetTemplateHtmlTagContent(TXqvTemplateHtmlTagKind aKind, const QString& aKey) {

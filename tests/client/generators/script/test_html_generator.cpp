@@ -213,3 +213,23 @@ TEST_F(HtmlGeneratorTest, AConditionLeftOpenEndsWithItsTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
+  TXqvTemplateVariableInfoArray vars;
+  TXqvGeneratorHtml::AddCustomVariables(vars);
+  ASSERT_EQ(vars.size(), 10u);
+  const char* const ids[] = {"NumberingAsText", "NormalStyleExport", "FontSizeAsPercent", "ForceImgWidthHeight"};
+  const char* const defaults[] = {"0", "1", "0", "0"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(vars[size_t(6 + i)].id, QLatin1String(ids[i]));
+    EXPECT_EQ(vars[size_t(6 + i)].kind, QStringLiteral("bool"));
+    EXPECT_EQ(vars[size_t(6 + i)].default_, QLatin1String(defaults[i]));
+  }
+  TXqvGeneratorHtml g;
+  EXPECT_EQ(g.GetDefaultLinkFormat(true), QStringLiteral("%helpid%.html"));
+  EXPECT_EQ(g.GetDefaultLinkFormat(false), QStringLiteral("%helpid%.html#%anchorname%"));
+}
+
+}  // namespace
