@@ -3,6 +3,7 @@
 // for a key would never end.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
 
 namespace {
 
@@ -301,10 +304,10 @@ TEST(ProgramRuns, ConsoleScripts) {
     QString path;
     QByteArray reason;
   } refused[] = {
-      {readOnly, "[X] [APPLICATION] - This XQV project file is marked as read-only."},
-      {truncated, "[X] [APPLICATION] - This project is not a valid Scrivane project."},
-      {home.WorkFile(QStringLiteral("nowhere.xqv")), "[X] [APPLICATION] - The specified file doesn't exist"},
-      {project, "[X] [APPLICATION] - This project is already opened by another software or instance"},
+      {readOnly, "This XQV project file is marked as read-only."},
+      {truncated, "This project is not a valid Scrivane project."},
+      {home.WorkFile(QStringLiteral("nowhere.xqv")), "The specified file doesn't exist"},
+      {project, "This project is already opened by another software or instance"},
   };
   // The last one is held open by this process meanwhile.
   const auto holder = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
@@ -315,12 +318,14 @@ TEST(ProgramRuns, ConsoleScripts) {
     const TRun x = home.Run({c.path, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
     ASSERT_TRUE(x.finished);
     EXPECT_EQ(x.exitCode, 1);
-    EXPECT_TRUE(x.out.contains(QByteArray(named + c.reason))) << x.out.constData();
+    // The general module's own text, with the server's reason in it.
+    const QByteArray told = "[X] [APPLICATION] - Scrivane hasn't been able to open \"" + c.path.toUtf8() + "\". Error message: " + c.reason;
+    EXPECT_TRUE(x.out.contains(QByteArray(named + told))) << x.out.constData();
     const TRun quiet = home.Run({c.path, QStringLiteral("-ss"), QStringLiteral("-l=refused.log"), QStringLiteral("script"),
                                  QStringLiteral("-x=PrintLn('x');")});
     EXPECT_EQ(quiet.exitCode, 1);
     EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.constData();
-    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + c.reason)));
+    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + told)));
   }
   XqvProjects->CloseProject();
 }
@@ -431,4 +436,101 @@ TEST(ProgramRuns, TheNextStartRemovesTheTreesOfAKilledRun) {
   EXPECT_EQ(next.exitCode(), 0);
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("ABCDEF0123456789ABCDEF0123456789")});
+}
+
+namespace {
+
+// A project with two code builds, one of a kind without a generator, and a topic with a help context, saved
+// through the server library.
+QString MakeBuildProject(const QString& aPath) {
+  xqvtest::RegisterClientServices();
+  XqvRegisterFuncObjects();
+  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->NewProject(aPath);
+  const QString topic = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(topic, 42);
+  XqvBuilds->DeleteAllBuilds();
+  for (const char* name : {"Code", "Other", "Mobi"}) {
+    const QString build = XqvBuilds->CreateBuild();
+    XqvBuilds->SetBuildName(build, QLatin1String(name));
+    XqvBuilds->SetBuildKind(build, QLatin1String(name) == QLatin1String("Mobi") ? QStringLiteral("mobi") : QStringLiteral("code"));
+    XqvBuilds->SetBuildOutput(build, QStringLiteral("out/") + QLatin1String(name) + QStringLiteral(".h"));
+  }
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  return aPath;
+}
+
+QByteArray Sha256(const QString& aPath) {
+  return QCryptographicHash::hash(xqvtest::readFile(aPath), QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
+TEST(ProgramRuns, ConsoleBuilds) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
+  const QByteArray before = Sha256(project);
+  const QString header = home.WorkFile(QStringLiteral("c/x.h"));
+  const QString other = home.WorkFile(QStringLiteral("d/y.h"));
+
+  // One build selected, its output moved; an override for an unknown build
+  // is ignored.
+  TRun r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=code"),
+                     QStringLiteral("-output=Code:") + header, QStringLiteral("-output=Nobody:/x.h")});
+  ASSERT_TRUE(r.finished) << r.out.constData();
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_TRUE(r.out.contains("\n\n(i) [GLOBAL] - [Generating \"Code\"]\n")) << r.out.constData();
+  EXPECT_TRUE(r.out.contains(QByteArray("(i) [GLOBAL] - Generation successful: " + header.toUtf8() + "\n"))) << r.out.constData();
+  EXPECT_FALSE(r.out.contains("\"Other\"")) << "only the selected build runs";
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 42")) << xqvtest::readFile(header).constData();
+  if (xqvtest::useTool(QStringLiteral("gcc"))) {
+    const auto syntax = xqvtest::runProcess(QStringLiteral("gcc"), {QStringLiteral("-fsyntax-only"), QStringLiteral("-x"),
+                                                                    QStringLiteral("c"), header});
+    EXPECT_EQ(syntax.exitCode, 0) << syntax.err.constData();
+  }
+  EXPECT_EQ(Sha256(project), before) << "the console never saves the project";
+
+  const QString taken = home.WorkFile(QStringLiteral("taken.h"));
+  QDir().mkpath(taken);
+  // A generation that fails is logged; the next build still runs and the
+  // command succeeds. Without an output override the output is relative to
+  // the project file.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-output=Code:") + taken,
+                QStringLiteral("-except=mobi")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [X] An error occurred while generating the documentation.\n")) << r.out.constData();
+  const qsizetype failed = r.out.indexOf("An error occurred while generating");
+  EXPECT_GT(r.out.indexOf("[Generating \"Other\"]"), failed) << r.out.constData();
+  EXPECT_TRUE(r.out.contains(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8()))) << r.out.constData();
+  EXPECT_TRUE(QFileInfo::exists(home.WorkFile(QStringLiteral("out/Other.h"))));
+
+  // A build that cannot be generated at all ends the command.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build")});
+  EXPECT_EQ(r.exitCode, 1) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[Generating \"Other\"]\n")) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [APPLICATION] - Invalid build kind\n")) << r.out.constData();
+
+  // Nothing left to build; a project that cannot be opened.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Nope")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.contains("/!\\ [GLOBAL] - No valid build to generate.\n")) << r.out.constData();
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Code,Other,MOBI")});
+  EXPECT_EQ(r.exitCode, 1) << r.out.constData();
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("noise.xqv")), QByteArray("\x01\x9f\x33random bytes\xff\x00\x12", 18));
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("xml.xqv")), "<?xml version=\"1.0\"?><project/>");
+  for (const char* name : {"missing.xqv", "noise.xqv", "xml.xqv"}) {
+    SCOPED_TRACE(name);
+    const QString path = home.WorkFile(QLatin1String(name));
+    r = home.Run({path, QStringLiteral("build")});
+    ASSERT_TRUE(r.finished) << r.out.constData();
+    EXPECT_EQ(r.exitCode, 1);
+    const qsizetype told = r.out.indexOf(QByteArray("[X] Scrivane hasn't been able to open \"" + path.toUtf8() + "\""));
+    const qsizetype named = r.out.indexOf(QByteArray("[X] [APPLICATION] - Invalid or missing project file specified: \"" + path.toUtf8() + "\""));
+    EXPECT_GE(told, 0) << r.out.constData();
+    EXPECT_GT(named, told) << "the general module's line comes first";
+  }
+  EXPECT_EQ(Sha256(project), before);
 }
