@@ -521,13 +521,40 @@ TEST(ProgramRuns, ConsoleBuilds) {
   EXPECT_EQ(r.exitCode, 1) << r.out.constData();
   xqvtest::writeFile(home.WorkFile(QStringLiteral("noise.xqv")), QByteArray("\x01\x9f\x33random bytes\xff\x00\x12", 18));
   xqvtest::writeFile(home.WorkFile(QStringLiteral("xml.xqv")), "<?xml version=\"1.0\"?><project/>");
-  for (const char* name : {"missing.xqv", "noise.xqv", "xml.xqv"}) {
-    SCOPED_TRACE(name);
-    const QString path = home.WorkFile(QLatin1String(name));
+  // Projects of other schema versions (sqlite3 sets the version).
+  const QString older = home.WorkFile(QStringLiteral("older.xqv")), newer = home.WorkFile(QStringLiteral("newer.xqv"));
+  QFile::copy(project, older);
+  QFile::copy(project, newer);
+  const bool haveSqlite = xqvtest::useTool(QStringLiteral("sqlite3"));
+  if (haveSqlite) {
+    for (const auto& [path, version] : {std::pair{older, "9000"}, std::pair{newer, "9800"}})
+      EXPECT_EQ(xqvtest::runProcess(QStringLiteral("sqlite3"),
+                                    {path, QStringLiteral("UPDATE xqvmeta SET value = '%1' WHERE key = 'SchemaVersion'").arg(QLatin1String(version))})
+                    .exitCode, 0);
+  }
+  const QByteArray couldNot = "[X] Scrivane hasn't been able to open \"";
+  struct TUnopened {
+    const char* name;
+    QByteArray told;  // the general module's line, after its mark and the path
+  } unopened[] = {
+      {"missing.xqv", "\". Error message: "},
+      {"noise.xqv", "\". Error message: "},
+      {"xml.xqv", "\". Error message: This project is too old to be opened with this version of Scrivane. Please open "
+                  "it and save it using Scrivane version "},
+      {"newer.xqv", "\". Error message: This project can't be opened as it has been edited with a newer version of Scrivane."},
+      {"older.xqv", ""},
+  };
+  for (const TUnopened& c : unopened) {
+    SCOPED_TRACE(c.name);
+    const QString path = home.WorkFile(QLatin1String(c.name));
+    if (!haveSqlite && (path == older || path == newer)) continue;
     r = home.Run({path, QStringLiteral("build")});
     ASSERT_TRUE(r.finished) << r.out.constData();
     EXPECT_EQ(r.exitCode, 1);
-    const qsizetype told = r.out.indexOf(QByteArray("[X] Scrivane hasn't been able to open \"" + path.toUtf8() + "\""));
+    const QByteArray line = path == older ? QByteArray("(?) This project can't be opened because it needs a migration first. "
+                                                       "Migrate this project to the newer Scrivane file format ? This action can't be undone.\n")
+                                          : couldNot + path.toUtf8() + c.told;
+    const qsizetype told = r.out.indexOf(line);
     const qsizetype named = r.out.indexOf(QByteArray("[X] [APPLICATION] - Invalid or missing project file specified: \"" + path.toUtf8() + "\""));
     EXPECT_GE(told, 0) << r.out.constData();
     EXPECT_GT(named, told) << "the general module's line comes first";
