@@ -1,6 +1,7 @@
 #include "Xqv.Cli.RVItem.Base.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +17,22 @@
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.Style.h"
+
+QImage XqvRVItemBuiltInPlaceholderIcon(int aIconIndex) {
+  const char* name = nullptr;
+  switch (aIconIndex) {
+    case 25: name = "LibItemSnippet"; break;
+    case 29: name = "LibItemDocument"; break;
+    case 33: name = "LibItemMovie"; break;
+    case 256: name = "LibItemRawCode"; break;
+    case 310: name = "LibItemDynamicContent"; break;
+    default: return {};
+  }
+  static QHash<int, QImage> cache;
+  auto it = cache.find(aIconIndex);
+  if (it == cache.end()) it = cache.insert(aIconIndex, QImage(QStringLiteral(":/xqv/editor/%1.png").arg(QLatin1String(name))));
+  return *it;
+}
 
 int XqvMulDiv(int aValue, int aNumerator, int aDenominator) {
   if (aDenominator == 0) return -1;
@@ -100,7 +117,14 @@ void TXqvRVItemBase::DrawPlaceholderBox(TRVPaintContext& aContext, const QRect& 
   auto lists = xqv::di::GlobalContainer().TryResolve<IXqvRVItemIconLists>();
   const TXqvSvgImageList* list = lists ? (aIsSmall ? lists->SmallImages() : lists->LargeImages()) : nullptr;
   int iconRight = left + 1;
-  if (list) {
+  const QImage builtIn = lists ? QImage() : XqvRVItemBuiltInPlaceholderIcon(aIconIndex);
+  if (!builtIn.isNull()) {
+    const int size = scaled(aIsSmall ? 16 : 32);
+    const int iconLeft = aIsSmall ? left + 1 : left + (aRect.width() - size) / 2;
+    const int iconTop = top + (aRect.height() - size) / 2;
+    iconRight = iconLeft + size;
+    if (size > 0) canvas.DrawImage(QRectF(iconLeft, iconTop, size, size), builtIn);
+  } else if (list) {
     const int w = scaled(list->Width()), ih = scaled(list->Height());
     const int iconLeft = aIsSmall ? left + 1 : left + (aRect.width() - w) / 2;
     const int iconTop = top + (aRect.height() - ih) / 2;

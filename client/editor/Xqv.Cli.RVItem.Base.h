@@ -15,6 +15,7 @@
 // program code calls when it creates an item (the editor when it inserts a
 // library item, the generators when they assemble a build). Each sets the
 // class's fixed style number (XqvRVStyleNo...).
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -53,9 +54,10 @@ constexpr int XqvRVStyleNoLibDynamicContent = -630;
 constexpr int XqvRVStyleNoTopicReference = -670;
 
 // The icon lists that placeholder boxes take their icons from: the
-// program's small and large icon lists. The library item panel's unit
-// registers an implementation in the container; without one, boxes are drawn
-// without icons.
+// program's small and large icon lists. The main window registers an
+// implementation in the container from its lists; without one, the five
+// placeholder icons (XqvRVItemBuiltInPlaceholderIcon) come from the editor's
+// own pictures and other boxes are drawn without an icon.
 class IXqvRVItemIconLists {
  public:
   virtual ~IXqvRVItemIconLists() = default;
@@ -63,6 +65,11 @@ class IXqvRVItemIconLists {
   virtual const TXqvSvgImageList* SmallImages() const = 0;
   virtual const TXqvSvgImageList* LargeImages() const = 0;
 };
+
+// The editor's own picture for a placeholder icon index: 25 snippet, 29
+// document, 33 movie, 256 raw code, 310 dynamic content (32 by 32 pixels);
+// a null image for any other index.
+QImage XqvRVItemBuiltInPlaceholderIcon(int aIconIndex);
 
 // MulDiv: aValue * aNumerator / aDenominator with a 64-bit intermediate,
 // rounded to the nearest integer (halves away from zero); -1 for a zero

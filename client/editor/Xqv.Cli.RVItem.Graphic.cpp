@@ -1,5 +1,7 @@
 #include "Xqv.Cli.RVItem.Graphic.h"
 
+#include "RVHTMLWriter.h"
+
 namespace {
 const QString kHtmlClassNames = QStringLiteral("XqvHtmlClassNames");
 const QString kId = QStringLiteral("XqvId");
@@ -73,4 +75,37 @@ bool TXqvRVGraphicItemInfo::SetExtraCustomProperty(const QString& aName, const Q
     return true;
   }
   return TRVGraphicItemInfo::SetExtraCustomProperty(aName, aValue);
+}
+
+QString XqvHtmlAttributeText(const QString& aValue) {
+  QString r;
+  r.reserve(aValue.size());
+  for (QChar c : aValue) {
+    switch (c.unicode()) {
+      case '&': r += QLatin1String("&amp;"); break;
+      case '<': r += QLatin1String("&lt;"); break;
+      case '>': r += QLatin1String("&gt;"); break;
+      case '"': r += QLatin1String("&quot;"); break;
+      case '\'': r += QLatin1String("&#39;"); break;
+      default: r += (c.unicode() < 0x20 && c.unicode() != 0x09) ? QChar(QLatin1Char(' ')) : c;
+    }
+  }
+  return r;
+}
+
+QByteArray TXqvRVGraphicItemInfo::HtmlExtraAttributes(const TRVHTMLSavingData& aSavingData, bool doTrailingBlank) const {
+  // Escaped (an entered quote or "<" would break the element); blanks stay,
+  // so a class list stays a list.
+  QByteArray r;
+  if (!XqvHtmlClassNames.isEmpty())
+    r += " class=\"" + aSavingData.ToOutput(XqvHtmlAttributeText(XqvHtmlClassNames)) + '"';
+  if (!XqvId.isEmpty()) r += " id=\"" + aSavingData.ToOutput(XqvHtmlAttributeText(XqvId)) + '"';
+  if (doTrailingBlank && !r.isEmpty()) r += ' ';
+  return r;
+}
+
+bool TXqvRVGraphicItemInfo::SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString&,
+                                       TRVHTMLSavingData& aSavingData) {
+  RVSavePictureToHTML(aOut, aData, aItemNo, aSavingData, HtmlExtraAttributes(aSavingData));
+  return true;
 }

@@ -7,6 +7,10 @@
 
 #include "Xqv.RichText.Items.h"
 
+// aValue for an HTML attribute value in double quotes: "&", "<", ">", '"'
+// and "'" as references, control characters as blanks.
+QString XqvHtmlAttributeText(const QString& aValue);
+
 // Extra string property numbers of the program's pictures.
 constexpr int XqvRVExtraStrPropHtmlClassNames = 5000;
 constexpr int XqvRVExtraStrPropId = 5001;
@@ -31,6 +35,15 @@ class TXqvRVGraphicItemInfo : public TRVGraphicItemInfo {
   bool GetExtraStrPropertyReformat(int aProp) const override;
   void GetExtraCustomProperties(TRVCustomProperties& aProps) const override;
   bool SetExtraCustomProperty(const QString& aName, const QString& aValue) override;
+
+  // The picture element of the HTML writer with the class and id
+  // attributes.
+  bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
+                  TRVHTMLSavingData& aSavingData) override;
+  // ' class="..."' and ' id="..."' (each when not empty), escaped as
+  // attribute values, in the writer's output encoding; a trailing blank
+  // when asked for and not empty.
+  QByteArray HtmlExtraAttributes(const TRVHTMLSavingData& aSavingData, bool doTrailingBlank = false) const;
 
  protected:
   // The library pictures (bar codes, equations, image maps): their own

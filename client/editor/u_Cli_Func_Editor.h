@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+#include "u_Cli_Func_Editor.Pictures.h"
+
 class IXqvCliOptionsSettings;
 class IXqvCliServiceGraphics;
 class IXqvCliServiceRichView;
@@ -35,7 +37,9 @@ class IXqvServiceSettings;
 class QBuffer;
 class QIODevice;
 class QObject;
+class TCustomRVItemInfo;
 class TCustomRichView;
+class TRVTableItemInfo;
 class TRVStyleTemplateCollection;
 
 class TXqvEditor {
@@ -101,6 +105,43 @@ class TXqvEditor {
   // Copies the project's style templates into the control's style sheet
   // (an edit control's document is re-bound to them).
   void UpdateStylesFromTemplate(QObject* anEditor);
+
+  // ---- current picture and table cells (u_Cli_Func_Editor.Pictures.cpp).
+  // The item at the caret of an edit control (in the edited cell inside a
+  // table), and the innermost table that is the current item or holds the
+  // caret. Getters of the picture at the caret answer the neutral value (0,
+  // empty, xqvVaBaseline) unless anEditor is an edit control whose caret is
+  // on a picture (on one of the program's pictures for class names and id);
+  // setters then do nothing. Each setter is one undoable item-property edit.
+  TCustomRVItemInfo* GetCurrentItem(QObject* anEditor);
+  TRVTableItemInfo* GetCurrentTable(QObject* anEditor);
+  QString GetCurrentPictureAltText(QObject* anEditor);
+  quint32 GetCurrentPictureBackColor(QObject* anEditor);
+  QString GetCurrentPictureClassNames(QObject* anEditor);
+  QString GetCurrentPictureId(QObject* anEditor);
+  int GetCurrentPictureMarginLeftRight(QObject* anEditor);
+  int GetCurrentPictureMarginTopBottom(QObject* anEditor);
+  int GetCurrentPicturePadding(QObject* anEditor);
+  TXqvVAlign GetCurrentPictureVAlign(QObject* anEditor);
+  // The displayed size in pixels at the document's resolution; with
+  // doConvertTo96Dpi at 96 pixels per inch (halves to even).
+  int GetCurrentPictureWidth(QObject* anEditor, bool doConvertTo96Dpi);
+  int GetCurrentPictureHeight(QObject* anEditor, bool doConvertTo96Dpi);
+  void SetCurrentPictureAltText(QObject* anEditor, const QString& anAltText);
+  void SetCurrentPictureBackColor(QObject* anEditor, quint32 aColor);
+  void SetCurrentPictureClassNames(QObject* anEditor, const QString& aClassNames);
+  void SetCurrentPictureId(QObject* anEditor, const QString& anId);
+  void SetCurrentPictureMarginLeftRight(QObject* anEditor, int aNewMargin);
+  void SetCurrentPictureMarginTopBottom(QObject* anEditor, int aNewMargin);
+  void SetCurrentPicturePadding(QObject* anEditor, int aNewSpacing);
+  void SetCurrentPictureVAlign(QObject* anEditor, TXqvVAlign aNewVAlign);
+  // 0 is the picture's own size. Keeping the proportions writes the other
+  // dimension too (a second undo step) when the current one is above 0.
+  void SetCurrentPictureWidth(QObject* anEditor, int aNewWidth, bool doConstrainProportions);
+  void SetCurrentPictureHeight(QObject* anEditor, int aNewHeight, bool doConstrainProportions);
+  // The paragraph alignment of the selected (or edited) cells' content and
+  // their vertical alignment, in one undo step.
+  void SetCurrentCellsAlignment(QObject* anEditor, TXqvHVAlignment anHVAlignment);
 
  private:
   QObject* DoGetTempForm();

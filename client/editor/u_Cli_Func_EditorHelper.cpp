@@ -247,6 +247,14 @@ QString ExportFileName(const QString& aFolder, const QString& anItemId, const QS
 
 // ------------------------------------------------------------ free helpers
 
+QString XqvLibraryExportFileName(const QString& aFolder, const QString& anItemId, const QString& aBase,
+                                 const QString& anExt) {
+  return ExportFileName(aFolder, anItemId, SafeFileNamePart(aBase), SafeExtension(anExt));
+}
+QString XqvSafeFileNamePart(const QString& aText) { return SafeFileNamePart(aText); }
+QString XqvSafeFileExtension(const QString& anExtension) { return SafeExtension(anExtension); }
+bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath) { return IsInside(aFolder, aPath); }
+
 QString XqvEncodeLinkTarget(const QString& aTarget) {
   if (aTarget.startsWith(QLatin1String("data:"))) return aTarget;
   auto isHex = [](QChar c) {

@@ -211,3 +211,18 @@ void XqvRegisterEditorHelper();
 // DoOnWriteHyperlink hands the writers targets in this form: whoever saves a
 // set-up control sets the writer's PercentEncodedURL.
 QString XqvEncodeLinkTarget(const QString& aTarget);
+
+// The rule by which a build writes library item files into its export
+// folder (pictures, movies): aBase (made one safe file-name component, see
+// XqvSafeFileNamePart) and anExt give the name, numbered ("name_2.ext") when
+// another item of the running generation has it already; the same item gets
+// the same name again.
+QString XqvLibraryExportFileName(const QString& aFolder, const QString& anItemId, const QString& aBase,
+                                 const QString& anExt);
+// aText as one file-name component: separators, wildcards, quotes and
+// control characters become "_", leading dots go, at most 200 characters.
+QString XqvSafeFileNamePart(const QString& aText);
+// Only the ASCII letters and digits of an extension, at most 16.
+QString XqvSafeFileExtension(const QString& anExtension);
+// Whether aPath lies inside aFolder (both made absolute and clean).
+bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath);

@@ -1,5 +1,7 @@
 #include "Xqv.RichText.Edit.h"
 
+#include <QSet>
+
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 
@@ -1052,6 +1054,58 @@ bool TRVEditor::ChangeListLevels(int aDelta) {
 }
 
 // ------------------------------------------------------------------ tables
+
+bool TRVEditor::ForCurrentCells(const std::function<void(TRVTableCellData&)>& aChange) {
+  if (!CanChange()) return false;
+  TCustomRVData* holder = nullptr;
+  int tableNo = -1;
+  TRVTableItemInfo* table = GetCurrentTable(&holder, &tableNo);
+  int top = 0, left = 0, cols = 0, rows = 0;
+  if (!table || !holder || !table->GetNormalizedSelectionBounds(true, top, left, cols, rows)) return false;
+  ModifyRange(*holder, tableNo, 1, TRVUndoType::rvutModifyItem, [&] {
+    // The range's copy is taken first: the table in the document is the
+    // one that changes.
+    auto* t = dynamic_cast<TRVTableItemInfo*>(holder->GetItem(tableNo));
+    if (!t) return;
+    QSet<const TRVTableCellData*> done;
+    for (int r = top; r < top + rows; ++r)
+      for (int c = left; c < left + cols; ++c) {
+        TRVTableCellData* cell = t->GetCellCovering(r, c);
+        if (!cell || done.contains(cell)) continue;
+        done.insert(cell);
+        aChange(*cell);
+      }
+  });
+  ClampCaret();
+  return true;
+}
+
+bool TRVEditor::SetCellsParaAlignment(TRVAlignment anAlignment) {
+  TRVStyle& st = Style();
+  QHash<int, int> map;
+  return ForCurrentCells([&](TRVTableCellData& aCell) {
+    for (int k = 0; k < aCell.ItemCount(); ++k) {
+      TCustomRVItemInfo* it = aCell.GetItem(k);
+      const int p = it->ParaNo;
+      if (p < 0 || p >= st.ParaStyles.Count()) continue;
+      auto m = map.constFind(p);
+      if (m == map.constEnd()) {
+        TParaInfo para = st.ParaStyles[p];
+        int target = p;
+        if (para.Alignment != anAlignment) {
+          para.Alignment = anAlignment;
+          target = st.ParaStyles.FindOrAdd(para);
+        }
+        m = map.insert(p, target);
+      }
+      it->ParaNo = m.value();
+    }
+  });
+}
+
+bool TRVEditor::SetCellsVAlign(TRVCellVAlign aVAlign) {
+  return ForCurrentCells([&](TRVTableCellData& aCell) { aCell.VAlign = aVAlign; });
+}
 
 void TRVEditor::BeginItemModify(TCustomRVData& aData, int aItemNo) {
   if (!aData.IsValidItemNo(aItemNo)) return;

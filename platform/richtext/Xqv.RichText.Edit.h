@@ -180,6 +180,14 @@ class TRVEditor {
   // for a negative delta), within the levels of their list styles.
   bool ChangeListLevels(int aDelta);
 
+  // ---- the cells of the current table that are selected, or the cell
+  // being edited when none is: one undo step each; false (nothing
+  // changed) without such cells.
+  // The paragraph alignment of the cells' paragraphs.
+  bool SetCellsParaAlignment(TRVAlignment anAlignment);
+  // The cells' vertical alignment.
+  bool SetCellsVAlign(TRVCellVAlign aVAlign);
+
   // ---- tables: changes of a table item made between these calls form one
   // undo step.
   void BeginItemModify(TCustomRVData& aData, int aItemNo);
@@ -223,6 +231,7 @@ class TRVEditor {
   void ForSelectedParagraphs(TRVUndoType aType, const std::function<void(TCustomRVData&, int, int)>& aChange);
   int ConvertTextStyle(int aStyleNo, int aUserData, bool aPara);
   void ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap);
+  bool ForCurrentCells(const std::function<void(TRVTableCellData&)>& aChange);
 
   TRVDocumentData& FDoc;
   TRVPosition FCaret;

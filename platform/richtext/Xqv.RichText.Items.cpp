@@ -130,6 +130,34 @@ void TRVBreakItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData&, int) {
 
 // ---------------------------------------------------------------- pictures
 
+namespace {
+TRVGraphicItemInfo::TRVImageSizeDecoder gImageSizeDecoder = nullptr;
+}
+
+void TRVGraphicItemInfo::SetImageSizeDecoder(TRVImageSizeDecoder aDecoder) { gImageSizeDecoder = aDecoder; }
+
+QSize TRVGraphicItemInfo::OwnImageSize() const {
+  if (GraphicData.isEmpty() || !gImageSizeDecoder) return {};
+  const QSize size = gImageSizeDecoder(GraphicData);
+  return size.isValid() ? size : QSize();
+}
+
+int TRVGraphicItemInfo::GetImageWidth(const TRVStyle& aStyle, int aPpi) const {
+  if (ImageWidth > 0) return aStyle.GetAsPixelsEx(ImageWidth, aPpi);
+  const QSize own = OwnImageSize();
+  if (ImageHeight > 0 && own.height() > 0)
+    return int(qint64(aStyle.GetAsPixelsEx(ImageHeight, aPpi)) * own.width() / own.height());
+  return own.width();
+}
+
+int TRVGraphicItemInfo::GetImageHeight(const TRVStyle& aStyle, int aPpi) const {
+  if (ImageHeight > 0) return aStyle.GetAsPixelsEx(ImageHeight, aPpi);
+  const QSize own = OwnImageSize();
+  if (ImageWidth > 0 && own.width() > 0)
+    return int(qint64(aStyle.GetAsPixelsEx(ImageWidth, aPpi)) * own.height() / own.width());
+  return own.height();
+}
+
 void TRVGraphicItemInfo::Assign(const TCustomRVItemInfo& s) {
   TRVNonTextItemInfo::Assign(s);
   if (auto g = dynamic_cast<const TRVGraphicItemInfo*>(&s)) {

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QPair>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -243,6 +244,19 @@ class TRVGraphicItemInfo : public TRVNonTextItemInfo {
   TRVItemPtr Clone() const override { return CloneOf(*this); }
   void Assign(const TCustomRVItemInfo& aSource) override;
   bool GetBoolValue(TRVItemBoolProperty aProperty) const override;
+
+  // The displayed width and height in pixels at aPpi: a set size converted
+  // by aStyle; with one of them 0 that one follows the picture's
+  // proportions, with both 0 the decoded picture's own size (0 when it
+  // does not decode).
+  int GetImageWidth(const TRVStyle& aStyle, int aPpi) const;
+  int GetImageHeight(const TRVStyle& aStyle, int aPpi) const;
+  // The decoded picture's own size in pixels, or an empty size. The model
+  // does not decode pictures: the layout installs the decoder.
+  QSize OwnImageSize() const;
+  using TRVImageSizeDecoder = QSize (*)(const QByteArray& aGraphicData);
+  static void SetImageSizeDecoder(TRVImageSizeDecoder aDecoder);
+
   bool GetExtraIntProperty(int aProp, int& aValue) const override;
   bool SetExtraIntProperty(int aProp, int aValue) override;
   bool GetExtraStrProperty(int aProp, QString& aValue) const override;

@@ -767,6 +767,7 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
             c.Caption = counter->Caption();
             c.Count = number;
             c.Id = counter->GetId();
+            c.BookmarkName = counter->BookmarkName();
             c.LibItemId = counter->LibItemId();
             for (const TXqvLibraryItemsInfo& item : counters)
               if (item.Id.compare(c.LibItemId, Qt::CaseInsensitive) == 0) {
@@ -780,6 +781,8 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
                 break;
               }
             FGeneratedCounterList.insert(c.Id, c);
+            // A report shows the number the counter got.
+            counter->UpdateCounterText();
           }
           return true;
         },

@@ -4,7 +4,9 @@
 #include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Style.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -301,6 +303,26 @@ QFont TRVLayout::MarkerFont(const TRVMarkerFont& aFont) const {
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
+
+namespace {
+// The model asks the layout for the own size of pictures it holds.
+QSize DecodedImageSize(const QByteArray& aGraphicData) {
+  QBuffer buffer;
+  buffer.setData(aGraphicData);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QSize size = reader.size();
+  if (!size.isValid()) {
+    QImage img;
+    if (img.loadFromData(aGraphicData)) size = img.size();
+  }
+  return size;
+}
+const bool gImageSizeDecoderSet = [] {
+  TRVGraphicItemInfo::SetImageSizeDecoder(&DecodedImageSize);
+  return true;
+}();
+}  // namespace
 
 QImage TRVLayout::PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const {
   QString key = aItem.ItemText + QLatin1Char('|') + QString::number(aItem.GraphicData.size()) + QLatin1Char('|') +

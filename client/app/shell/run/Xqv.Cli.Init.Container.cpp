@@ -42,6 +42,7 @@
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
+#include "Xqv.Cli.Services.YouTube.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -140,7 +141,7 @@ void TXqvCliInit::BuildDiContainer() {
     if (!running) return std::nullopt;
     return TXqvRunningGenerationEncoding{running->ForceOutputEncoding, running->ProjectCharset};
   });
-  // YouTube
+  RegisterServiceYouTube(c);
 
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,

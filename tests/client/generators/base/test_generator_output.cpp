@@ -210,6 +210,7 @@ TEST_F(GeneratorFixture, CountersAcrossTopics) {
   add(std::move(table), d);
   TXqvRVItemLibCounter* f2 = lib(figures, QStringLiteral("c"), *tableRaw->Cell(0, 0));
   TXqvRVItemLibCounter* f3 = lib(figures, QStringLiteral("d"), d);
+  f3->IdCustom = QStringLiteral("Fig-3 \u00E9");
 
   auto g = Generator();
   g->Body = [&](TTestGenerator& s) { s.DoUpdateCounters(&view); };
@@ -229,6 +230,9 @@ TEST_F(GeneratorFixture, CountersAcrossTopics) {
   EXPECT_EQ(list.value(f2->GetId()).TopicId, T2);
   EXPECT_EQ(list.value(f2->GetId()).TopicCaption, QStringLiteral("Second"));
   EXPECT_EQ(list.value(t1->GetId()).LibItemName, QStringLiteral("Table"));  // found without letter case
+  // Each counter's bookmark name: its id made a bookmark.
+  EXPECT_EQ(first.BookmarkName, f1->IdInternal());
+  EXPECT_EQ(list.value(f3->GetId()).BookmarkName, QStringLiteral("Fig3e"));
 }
 
 TEST_F(GeneratorFixture, LogIndentCountersAndScriptMessages) {
