@@ -21,7 +21,9 @@
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_TopicsTags.h"
 
 namespace {
 
@@ -449,6 +451,11 @@ QString MakeBuildProject(const QString& aPath) {
   XqvProjects->NewProject(aPath);
   const QString topic = XqvTopics->CreateTopic();
   XqvTopics->SetTopicHelpContext(topic, 42);
+  // A tagged topic is generated only by builds that include its tag.
+  const QString tagged = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(tagged, 77);
+  XqvTags->CreateTag(QStringLiteral("beta"));
+  XqvTopicsTags->AssociateTopicWithTag(tagged, QStringLiteral("beta"));
   XqvBuilds->DeleteAllBuilds();
   for (const char* name : {"Code", "Other", "Mobi"}) {
     const QString build = XqvBuilds->CreateBuild();
@@ -490,7 +497,15 @@ TEST(ProgramRuns, ConsoleBuilds) {
                                                                     QStringLiteral("c"), header});
     EXPECT_EQ(syntax.exitCode, 0) << syntax.err.constData();
   }
+  EXPECT_FALSE(xqvtest::readFile(header).contains(" 77")) << "the tagged topic is not in the build";
   EXPECT_EQ(Sha256(project), before) << "the console never saves the project";
+
+  // A tag override for this run brings the tagged topic in.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                QStringLiteral("-output=Code:") + header, QStringLiteral("-tags=Code:beta")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 77")) << xqvtest::readFile(header).constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 42"));
 
   const QString taken = home.WorkFile(QStringLiteral("taken.h"));
   QDir().mkpath(taken);
