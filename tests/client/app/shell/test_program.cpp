@@ -46,6 +46,7 @@ class TProgramHome {
   QString Work() const { return FDir.file(QStringLiteral("work")); }
   QString WorkFile(const QString& aName) const { return Work() + QLatin1Char('/') + aName; }
   QString Config() const { return FDir.file(QStringLiteral("config")); }
+  QString Home() const { return FDir.file(QStringLiteral("home")); }
 
   TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
     TRun r;
@@ -521,6 +522,19 @@ TEST(ProgramRuns, ConsoleBuilds) {
   EXPECT_GT(r.out.indexOf("[Generating \"Other\"]"), failed) << r.out.constData();
   EXPECT_TRUE(r.out.contains(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8()))) << r.out.constData();
   EXPECT_TRUE(QFileInfo::exists(home.WorkFile(QStringLiteral("out/Other.h"))));
+
+  // A template override naming a broken template of the user templates
+  // folder: its failure is logged and the next build still runs.
+  const QString broken = home.Home() + QStringLiteral("/Documents/Scrivane/Templates/code/broken/");
+  QDir().mkpath(broken);
+  xqvtest::writeFile(broken + QStringLiteral("template.info"), "[config]\nname=Broken\nextension=h\n");
+  xqvtest::writeFile(broken + QStringLiteral("header.pas.h"), "<% PrintLn('x' ; %>");
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Mobi"),
+                QStringLiteral("-template=Code:broken")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [X] An error occurred while generating the documentation.\n")) << r.out.constData();
+  EXPECT_GT(r.out.indexOf(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8())),
+            r.out.indexOf("An error occurred while generating")) << r.out.constData();
 
   // A build that cannot be generated at all ends the command.
   r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build")});
