@@ -532,6 +532,7 @@ TEST(ProgramRuns, ConsoleBuilds) {
   r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Mobi"),
                 QStringLiteral("-template=Code:broken")});
   EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [Error] ")) << "the template's own compile error: " << r.out.constData();
   EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [X] An error occurred while generating the documentation.\n")) << r.out.constData();
   EXPECT_GT(r.out.indexOf(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8())),
             r.out.indexOf("An error occurred while generating")) << r.out.constData();
