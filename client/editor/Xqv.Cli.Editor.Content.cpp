@@ -33,19 +33,6 @@ constexpr int kStoredSource = 1;
 // Files larger than this are not read into the library.
 constexpr qint64 kMaxImportedFileBytes = 256 * 1024 * 1024;
 
-// The data controls of the library items stay quiet while items are made.
-class TLibraryUpdate {
- public:
-  TLibraryUpdate() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kLibraryGroup);
-  }
-  ~TLibraryUpdate() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kLibraryGroup);
-  }
-  TLibraryUpdate(const TLibraryUpdate&) = delete;
-  TLibraryUpdate& operator=(const TLibraryUpdate&) = delete;
-};
-
 bool CompressIncludedPics() {
   if (!XqvProjects || !XqvProjectsMeta) return true;
   return XqvProjectsMeta->GetItemMetaBoolValue(XqvProjects->GetProjectId(), QStringLiteral("CompressIncludedPics"),
@@ -96,8 +83,12 @@ QString StoreContent(const QString& anId, const QByteArray& aData, const QString
         throw EInOutError(QStringLiteral("The optimised picture could not be stored"));
       return ext;
     } catch (const Exception& e) {
+      if (auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+        log->LogException(e, QStringLiteral("Picture compression exception"));
       TXqvGeneratorAbstract::LogException(e);
     } catch (const std::exception& e) {
+      if (auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+        log->LogException(e, QStringLiteral("Picture compression exception"));
       TXqvGeneratorAbstract::LogException(Exception(QString::fromLocal8Bit(e.what())));
     }
   }
@@ -107,6 +98,19 @@ QString StoreContent(const QString& anId, const QByteArray& aData, const QString
   if (!XqvLibraryItems->SetItemContent(anId, &content))
     throw EInOutError(QStringLiteral("The picture could not be stored in the library"));
   return anExtension;
+}
+
+// A new picture library item (kind 1, stored in the project) holding aData;
+// its extension is kept without a leading dot.
+QString StorePictureItem(const QString& aCaption, const QByteArray& aData, QString anExtension) {
+  if (anExtension.startsWith(QLatin1Char('.'))) anExtension.remove(0, 1);
+  const QString id = XqvLibraryItems->CreateItem();
+  const QString ext = StoreContent(id, aData, anExtension);
+  if (!aCaption.isEmpty()) XqvLibraryItems->SetItemCaption(id, aCaption);
+  XqvLibraryItems->SetItemKind(id, kPictureKind);
+  XqvLibraryItems->SetItemSource(id, kStoredSource);
+  XqvLibraryItems->SetItemExtension(id, ext);
+  return id;
 }
 
 bool IsLibraryPicture(const TCustomRVItemInfo* anItem) {
@@ -132,14 +136,8 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
       LogWarning(QStringLiteral("The file \"%1\" is not a picture; it was not imported.").arg(aPicture.ImageFileName));
       return false;
     }
-    TLibraryUpdate update;
-    QString ext = file.suffix();
-    const QString id = XqvLibraryItems->CreateItem();
-    ext = StoreContent(id, data, ext);
-    XqvLibraryItems->SetItemCaption(id, file.completeBaseName());
-    XqvLibraryItems->SetItemKind(id, kPictureKind);
-    XqvLibraryItems->SetItemSource(id, kStoredSource);
-    XqvLibraryItems->SetItemExtension(id, ext);
+    TXqvDataControlsUpdate update(kLibraryGroup);
+    const QString id = StorePictureItem(file.completeBaseName(), data, file.suffix());
     aPicture.ImageFileName.clear();
     if (!aCanChange) return false;
     aPicture.ItemText = id;
@@ -149,12 +147,8 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
   if (!aPicture.ItemText.isEmpty() && !XqvLibraryItems->GetItemCaption(aPicture.ItemText).isEmpty()) return false;
   const std::optional<QString> ext = RecognisedExtension(aPicture.GraphicData);
   if (!ext) return false;
-  TLibraryUpdate update;
-  const QString id = XqvLibraryItems->CreateItem();
-  const QString stored = StoreContent(id, aPicture.GraphicData, *ext);
-  XqvLibraryItems->SetItemKind(id, kPictureKind);
-  XqvLibraryItems->SetItemSource(id, kStoredSource);
-  XqvLibraryItems->SetItemExtension(id, stored);
+  TXqvDataControlsUpdate update(kLibraryGroup);
+  const QString id = StorePictureItem(QString(), aPicture.GraphicData, *ext);
   if (!aCanChange) return false;
   aPicture.ItemText = id;
   return true;
@@ -176,6 +170,14 @@ void LowerAnchors(TCustomRVData& aData) {
 }
 
 }  // namespace
+
+TXqvDataControlsUpdate::TXqvDataControlsUpdate(unsigned aGroups) : FGroups(aGroups) {
+  if (modDataConnection) modDataConnection->BeginUpdateDataControls(FGroups);
+}
+
+TXqvDataControlsUpdate::~TXqvDataControlsUpdate() {
+  if (modDataConnection) modDataConnection->EndUpdateDataControls(FGroups);
+}
 
 QString XqvDecodeImageFileName(const QString& aName) {
   const QByteArray in = aName.toUtf8();
@@ -205,6 +207,17 @@ QString XqvDecodeImageFileName(const QString& aName) {
     }
   }
   return QString::fromUtf8(out);
+}
+
+QString XqvCreatePictureLibraryItemFromFile(const QString& aFileName) {
+  if (!XqvLibraryItems) throw EInvalidOperation(QStringLiteral("No project is open"));
+  const QFileInfo file(aFileName);
+  if (file.size() > kMaxImportedFileBytes)
+    throw EInOutError(QStringLiteral("The picture file \"%1\" is too large to be imported.").arg(aFileName));
+  QFile f(aFileName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("The picture file \"%1\" cannot be read.").arg(aFileName));
+  return StorePictureItem(file.completeBaseName(), f.readAll(), file.suffix());
 }
 
 void XqvImportImagesToLibrary(QObject* anEditor) {

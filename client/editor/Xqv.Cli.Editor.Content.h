@@ -23,7 +23,23 @@ class QObject;
 // PNG); a failed optimisation stores it unchanged. Pictures that
 // already name a captioned library item, bar codes, equations and image maps
 // are left alone.
+// Data-aware controls of the groups stay quiet for the scope (while library
+// items are made).
+class TXqvDataControlsUpdate {
+ public:
+  explicit TXqvDataControlsUpdate(unsigned aGroups);
+  ~TXqvDataControlsUpdate();
+  TXqvDataControlsUpdate(const TXqvDataControlsUpdate&) = delete;
+  TXqvDataControlsUpdate& operator=(const TXqvDataControlsUpdate&) = delete;
+
+ private:
+  unsigned FGroups;
+};
+
 void XqvImportImagesToLibrary(QObject* anEditor);
+// A new picture library item holding the file (optimised as the project
+// asks), captioned by the file name without folder and extension; its id.
+QString XqvCreatePictureLibraryItemFromFile(const QString& aFileName);
 // Lower-cases the letters A to Z of every anchor name, table cells included.
 void XqvReplaceAnchorsToLowercase(QObject* anEditor);
 // Drops the text, paragraph and list styles nothing uses; a failure is only

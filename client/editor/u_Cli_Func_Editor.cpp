@@ -1,4 +1,5 @@
 #include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_Editor.Traced.h"
 
 #include <QBuffer>
 #include <QFileDevice>
@@ -116,19 +117,6 @@ TXqvEditor::TXqvEditor() {
 }
 
 TXqvEditor::~TXqvEditor() = default;
-
-template <class F>
-auto TXqvEditor::Traced(const QString& aTrace, F&& aBody) -> decltype(aBody()) {
-  try {
-    return aBody();
-  } catch (const std::exception& e) {
-    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, aTrace);
-    throw;
-  } catch (...) {
-    if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTrace);
-    throw;
-  }
-}
 
 TCustomRichView* TXqvEditor::RichViewOf(QObject* anObject) {
   if (auto* v = dynamic_cast<TCustomRichView*>(anObject)) return v;

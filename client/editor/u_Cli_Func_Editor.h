@@ -20,9 +20,11 @@
 // own, the program's control set-up (XqvEditorHelper's, when it exists) and
 // the project's style templates.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "u_Cli_Func_Editor.Pictures.h"
 
@@ -143,6 +145,44 @@ class TXqvEditor {
   // their vertical alignment, in one undo step.
   void SetCurrentCellsAlignment(QObject* anEditor, TXqvHVAlignment anHVAlignment);
 
+  // ---- inserting topics, files, library items, links and anchors
+  // (u_Cli_Func_Editor.Insert.cpp). Everything but InsertTopicContent goes
+  // to the caret of an edit control as undoable edits.
+  // Appends the topic's content after the last item of an edit control:
+  // a normal topic's native stream (not undoable, not formatted: the
+  // caller formats the assembled document once), a file topic's file; other
+  // kinds and unknown topics add nothing.
+  void InsertTopicContent(QObject* anEditor, const QString& aTopicId);
+  // A file by its extension (a name not found as it stands is taken
+  // relative to the open project's folder): pictures become picture
+  // library items, documents are read by their readers (other office
+  // formats through the import converters), anything else as UTF-8 text.
+  bool InsertFile(QObject* anEditor, const QString& aFile);
+  // The document a library item holds (its stored content or its file).
+  bool InsertFileFromLibraryItem(QObject* anEditor, const QString& aLibraryItem, bool doImportNewImagesToLibrary);
+  // HTML text (read as UTF-8), relative references against the project's
+  // folder; never raises for bad content.
+  void InsertContentFromHTML(QObject* anEditor, const QString& aHtmlContent);
+  bool InsertContentFromHTMLFile(QObject* anEditor, const QString& aFilePath);
+  // The placeholder or picture of a library item; the counter item for a
+  // counter, nullptr otherwise.
+  TCustomRVItemInfo* InsertLibraryItem(QObject* anEditor, const QString& aLibraryItem, bool OnlyReplaceContent);
+  // What the item stands for (a document, a variable's text, HTML code, a
+  // snippet) in place of a placeholder.
+  bool InsertLibraryItemContent(QObject* anEditor, const QString& aLibraryItem);
+  void InsertHyperLinkToTopicId(QObject* anEditor, const QString& aText, const QString& aLinkedTopicId,
+                                const QString& aLinkedAnchor);
+  void InsertHyperLinkToUrl(QObject* anEditor, const QString& aText, const QString& anUrl);
+  // Anchor names in document order, table cells included.
+  QStringList GetAnchorList(QObject* anEditor);
+  QString GetCurrentAnchorName(QObject* anEditor);
+  void InsertAnchorBeforeCurrentItem(QObject* anEditor, const QString& aName);
+  void RemoveCurrentAnchor(QObject* anEditor);
+  void InsertPageBreakBeforeCurrentItem(QObject* anEditor);
+  // The library item ids the document uses, in document order with
+  // duplicates; nullopt when anEditor is no rich-text control.
+  std::optional<QStringList> GetUsedLibraryItems(QObject* anEditor);
+
  private:
   QObject* DoGetTempForm();
   // Runs aBody, logging a failure under aTrace before it passes on.
@@ -161,6 +201,12 @@ class TXqvEditor {
   std::shared_ptr<IXqvCliServiceStrings> FSvcStrings;
   std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
   std::unique_ptr<QObject> FTempForm;
+
+  // The shared steps of the insertions (u_Cli_Func_Editor.Insert.cpp).
+  bool DoInsertHTML(QObject* anEditor, const QString& aFilePath, const QByteArray* aStream);
+  bool DoInsertSnippet(QObject* anEditor, const QByteArray* aStream);
+  bool DoInsertByConverters(QObject* anEditor, const QString& aFile, const QString& anExtension, bool doPrepare,
+                            bool& aConverterFailed);
 };
 
 extern TXqvEditor* XqvEditor;

@@ -556,6 +556,35 @@ TRVVAlign TRVEditor::GetCurrentItemVAlign() const {
   return it ? it->VAlign : TRVVAlign::rvvaBaseline;
 }
 
+bool TRVEditor::SetCurrentPictureInfo(const QString& aName, const QByteArray& aGraphicData,
+                                      const QString& aGraphicFormat) {
+  TCustomRVData& d = GetChosenData();
+  const int i = FCaret.ItemNo;
+  if (!CanChange() || !d.IsValidItemNo(i) || !dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(i))) return false;
+  ModifyRange(d, i, 1, TRVUndoType::rvutModifyItem, [&] {
+    auto* pic = static_cast<TRVGraphicItemInfo*>(d.GetItem(i));
+    pic->ItemText = aName;
+    pic->GraphicData = aGraphicData;
+    pic->GraphicFormat = aGraphicFormat;
+    pic->ImageFileName.clear();
+  });
+  return true;
+}
+
+int TRVEditor::GetHyperlinkStyleNo(int aStyleNo) {
+  TRVStyle& style = Style();
+  int no = aStyleNo < 0 ? CurTextStyleNo() : aStyleNo;
+  if (no < 0 || no >= style.TextStyles.Count()) no = 0;
+  if (style.TextStyles.Count() == 0) return 0;
+  TFontInfo link = style.TextStyles[no];
+  if (link.Jump && link.IsUnderlined() && link.Color == TRVColor(0xFF0000)) return no;
+  link.Jump = true;
+  link.Color = TRVColor(0xFF0000);  // blue, written 0xBBGGRR
+  link.Style |= fsUnderline;
+  link.Standard = false;
+  return style.TextStyles.FindOrAdd(link);
+}
+
 // --------------------------------------------------------------- deletion
 
 bool TRVEditor::DeleteSelection() {

@@ -150,6 +150,14 @@ class TRVEditor {
   bool SetCurrentItemExtraStrPropertyEx(int aProp, const QString& aValue);
   void SetCurrentItemVAlign(TRVVAlign aVAlign);
   TRVVAlign GetCurrentItemVAlign() const;
+  // The picture at the caret takes a new name and picture data in one undo
+  // step; its vertical alignment and tag stay. False when the caret is on no
+  // picture or the document cannot change.
+  bool SetCurrentPictureInfo(const QString& aName, const QByteArray& aGraphicData, const QString& aGraphicFormat);
+  // The hyperlink form of text style aStyleNo (-1: the current one): the same
+  // style as a jump style, blue and underlined; an equal existing style, else
+  // a new one appended to the style sheet.
+  int GetHyperlinkStyleNo(int aStyleNo = -1);
 
   // ---- not undoable: the undo history is cleared
   bool InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QString* aError = nullptr);

@@ -9,7 +9,7 @@
 #include <QImage>
 
 #include "EditorApiSupport.h"
-#include "LibraryItemsFixture.h"
+#include "LibraryEditorFixture.h"
 #include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.RichText.Control.h"
@@ -22,29 +22,8 @@
 
 namespace {
 
-class PictureImport : public libtest::ProjectFixture {
+class PictureImport : public apitest::TLibraryEditorFixture {
  protected:
-  void SetUp() override {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    if (!c.IsRegistered<IXqvCliServiceGraphics>()) RegisterServiceGraphics(c);
-    // The program's editor API and helper, made with the function objects.
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    ProjectFixture::SetUp();
-    editortest::RegisterItems();
-    editor = XqvEditor;
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(XqvEditorHelper, nullptr);
-    control = editor->CreateTemporaryEditor();
-    edit = dynamic_cast<TCustomRichViewEdit*>(control);
-  }
-  void TearDown() override {
-    editor->DestroyTemporaryEditor(control);
-    ProjectFixture::TearDown();
-    EXPECT_EQ(XqvEditor, nullptr);
-    XqvUnregisterFuncObjectExtension(24);
-    XqvUnregisterFuncObjectExtension(25);
-  }
   // A document with a picture read from "my%20photo.png" and an embedded bitmap.
   void TwoPictures() {
     photo = libtest::Picture({30, 20}, "png", QColor(200, 0, 0));
@@ -62,16 +41,6 @@ class PictureImport : public libtest::ProjectFixture {
     return libtest::Sql(File, QStringLiteral("select caption||'|'||extension||'|'||source from libraryitems "
                                              "where kind = 1 order by caption"));
   }
-  QString Blob(const QString& anId, const QString& aName) {
-    const QString out = dir.file(aName);
-    libtest::Sql(File, QStringLiteral("select writefile('%1', content) from libraryitemscontent "
-                                      "where idlibraryitems = '%2'")
-                           .arg(out, anId));
-    return out;
-  }
-  TXqvEditor* editor = nullptr;
-  QObject* control = nullptr;
-  TCustomRichViewEdit* edit = nullptr;
   QByteArray photo, bitmap;
 };
 
