@@ -21,6 +21,7 @@
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_TopicsTags.h"
@@ -452,6 +453,12 @@ QString MakeBuildProject(const QString& aPath) {
   XqvProjects->NewProject(aPath);
   const QString topic = XqvTopics->CreateTopic();
   XqvTopics->SetTopicHelpContext(topic, 42);
+  // A topic of another status than the built-in one.
+  const QString draft = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(draft, 55);
+  const QString status = XqvStatus->CreateStatus();
+  XqvStatus->SetStatusCaption(status, QStringLiteral("Draft"));
+  XqvTopics->SetTopicStatusId(draft, status);
   // A tagged topic is generated only by builds that include its tag.
   const QString tagged = XqvTopics->CreateTopic();
   XqvTopics->SetTopicHelpContext(tagged, 77);
@@ -507,6 +514,14 @@ TEST(ProgramRuns, ConsoleBuilds) {
   EXPECT_EQ(r.exitCode, 0) << r.out.constData();
   EXPECT_TRUE(xqvtest::readFile(header).contains(" 77")) << xqvtest::readFile(header).constData();
   EXPECT_TRUE(xqvtest::readFile(header).contains(" 42"));
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 55")) << "a build without statuses takes every status";
+
+  // A status override keeps the topics of the statuses named (any letter case).
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                QStringLiteral("-output=Code:") + header, QStringLiteral("-statuses=Code:draft")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 55")) << xqvtest::readFile(header).constData();
+  EXPECT_FALSE(xqvtest::readFile(header).contains(" 42")) << xqvtest::readFile(header).constData();
 
   const QString taken = home.WorkFile(QStringLiteral("taken.h"));
   QDir().mkpath(taken);
