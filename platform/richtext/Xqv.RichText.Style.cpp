@@ -1,4 +1,5 @@
 #include "Xqv.RichText.Style.h"
+#include "Xqv.Saturate.h"
 
 #include "Xqv.RichText.Binary.h"
 
@@ -21,6 +22,20 @@ int RVMulDiv(int aValue, int aNumerator, int aDenominator) {
 }
 
 bool TRVStyle::MergeNumberedListStyles = true;
+
+namespace {
+
+// Sizes, indents, spacings and border widths of a stream are brought into a
+// range no document needs to leave (about 134 million units), so that the
+// sums and small multiples the layout and the writers make of them cannot
+// overflow. A stream written by us never holds more; a damaged or hostile
+// one reads as the nearest value in the range and then writes back as read.
+constexpr int kMaxMetric = 1 << 27;
+
+int ReadMetric(TRVBinaryReader& r) { return qBound(-kMaxMetric, r.I32(), kMaxMetric); }
+
+}  // namespace
+
 
 // ---------------------------------------------------------------- text styles
 
@@ -175,7 +190,7 @@ void TFontInfo::ReadFrom(TRVBinaryReader& r) {
   StyleName = r.Str();
   Standard = r.Bool();
   FontName = r.Str();
-  SizeDouble = r.I32();
+  SizeDouble = ReadMetric(r);
   Charset = r.U8();
   Color = r.U32();
   BackColor = r.U32();
@@ -191,9 +206,9 @@ void TFontInfo::ReadFrom(TRVBinaryReader& r) {
   Jump = r.Bool();
   JumpCursor = qint16(r.U16());
   CharScale = r.I32();
-  CharSpacing = r.I32();
-  VShift = r.I32();
-  EmptyWidth = r.I32();
+  CharSpacing = ReadMetric(r);
+  VShift = ReadMetric(r);
+  EmptyWidth = ReadMetric(r);
   BiDiMode = ReadEnum<TRVBiDiMode>(r, 3);
   SubSuperScriptType = ReadEnum<TRVSubSuperScriptType>(r, 3);
   UnderlineType = ReadEnum<TRVUnderlineType>(r, 13);
@@ -219,10 +234,10 @@ int TRVBorder::GetTotalWidth() const {
   switch (Style) {
     case TRVBorderStyle::rvbNone: return 0;
     case TRVBorderStyle::rvbSingle: return Width;
-    case TRVBorderStyle::rvbDouble: return 2 * Width + InternalWidth;
-    case TRVBorderStyle::rvbTriple: return 3 * Width + 2 * InternalWidth;
+    case TRVBorderStyle::rvbDouble: return XqvSaturate(2 * qint64(Width) + InternalWidth);
+    case TRVBorderStyle::rvbTriple: return XqvSaturate(3 * qint64(Width) + 2 * qint64(InternalWidth));
     case TRVBorderStyle::rvbThickInside:
-    case TRVBorderStyle::rvbThickOutside: return 3 * Width + InternalWidth;
+    case TRVBorderStyle::rvbThickOutside: return XqvSaturate(3 * qint64(Width) + InternalWidth);
   }
   return Width;
 }
@@ -301,7 +316,7 @@ void WriteRect(TRVBinaryWriter& w, const TRVRect& r) {
 }
 TRVRect ReadRect(TRVBinaryReader& r) {
   TRVRect x;
-  x.Left = r.I32(); x.Top = r.I32(); x.Right = r.I32(); x.Bottom = r.I32();
+  x.Left = ReadMetric(r); x.Top = ReadMetric(r); x.Right = ReadMetric(r); x.Bottom = ReadMetric(r);
   return x;
 }
 quint8 BoolRectBits(const TRVBooleanRect& b) {
@@ -359,20 +374,20 @@ void TParaInfo::ReadFrom(TRVBinaryReader& r) {
   qsizetype end = r.BeginRecord();
   StyleName = r.Str();
   Standard = r.Bool();
-  FirstIndent = r.I32();
-  LeftIndent = r.I32();
-  RightIndent = r.I32();
-  SpaceBefore = r.I32();
-  SpaceAfter = r.I32();
-  LineSpacing = r.I32();
+  FirstIndent = ReadMetric(r);
+  LeftIndent = ReadMetric(r);
+  RightIndent = ReadMetric(r);
+  SpaceBefore = ReadMetric(r);
+  SpaceAfter = ReadMetric(r);
+  LineSpacing = ReadMetric(r);
   LineSpacingType = ReadEnum<TRVLineSpacingType>(r, 4);
   Alignment = ReadEnum<TRVAlignment>(r, 5);
   LastLineAlignment = ReadEnum<TRVLastLineAlignment>(r, 5);
   BiDiMode = ReadEnum<TRVBiDiMode>(r, 3);
   OutlineLevel = r.I32();
   Options = r.U8();
-  Border.Width = r.I32();
-  Border.InternalWidth = r.I32();
+  Border.Width = ReadMetric(r);
+  Border.InternalWidth = ReadMetric(r);
   Border.Style = ReadEnum<TRVBorderStyle>(r, 6);
   Border.Color = r.U32();
   Border.BorderOffsets = ReadRect(r);
@@ -384,7 +399,7 @@ void TParaInfo::ReadFrom(TRVBinaryReader& r) {
   Tabs.clear();
   for (quint32 i = 0; i < n; ++i) {
     TRVTabInfo t;
-    t.Position = r.I32();
+    t.Position = ReadMetric(r);
     t.Align = ReadEnum<TRVTabAlign>(r, 4);
     t.Leader = r.Str();
     Tabs.append(t);
@@ -473,12 +488,12 @@ void TRVListInfo::ReadFrom(TRVBinaryReader& r) {
     v.ListType = ReadEnum<TRVListType>(r, 12);
     v.StartFrom = r.I32();
     v.FormatString = r.Str();
-    v.LeftIndent = r.I32();
-    v.FirstIndent = r.I32();
-    v.MarkerIndent = r.I32();
+    v.LeftIndent = ReadMetric(r);
+    v.FirstIndent = ReadMetric(r);
+    v.MarkerIndent = ReadMetric(r);
     v.MarkerAlignment = ReadEnum<TRVMarkerAlignment>(r, 3);
     v.Font.FontName = r.Str();
-    v.Font.SizeDouble = r.I32();
+    v.Font.SizeDouble = ReadMetric(r);
     v.Font.Color = r.U32();
     v.Font.Style = r.U8();
     v.Font.Charset = r.U8();
