@@ -692,3 +692,19 @@ bool TXqvDictionaries::OOoInstallFiles(TInstallation& anInstallation) {
     return false;
   }
 }
+
+// Reflection of the record (scripts read it field by field).
+const TXqvRttiType& TXqvDictionaryInfo::StaticRtti() {
+  using T = TXqvDictionaryInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_Dictionaries.TXqvDictionaryInfo"))
+                                     .Field(QStringLiteral("name"), &T::name)
+                                     .Field(QStringLiteral("description"), &T::description)
+                                     .Field(QStringLiteral("author"), &T::author)
+                                     .Field(QStringLiteral("updated"), &T::updated)
+                                     .Field(QStringLiteral("localeid"), &T::localeid)
+                                     .Field(QStringLiteral("dictionaryfile"), &T::dictionaryfile)
+                                     .Field(QStringLiteral("grammarfile"), &T::grammarfile)
+                                     .Field(QStringLiteral("active"), &T::active)
+                                     .Build();
+  return t;
+}

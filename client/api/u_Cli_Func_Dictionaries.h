@@ -38,6 +38,7 @@
 
 #include "Xqv.EventProc.h"
 #include "Xqv.Spelling.h"
+#include "Xqv.Types.Rtti.h"
 
 class IXqvCliOptionsSettings;
 class IXqvServiceDebugLogging;
@@ -54,6 +55,8 @@ struct TXqvDictionaryInfo {
   QString dictionaryfile;  // the word list (".dic")
   QString grammarfile;     // the affix file (".aff")
   bool active = false;     // only set in query results
+  // Scripts read the record field by field.
+  static const TXqvRttiType& StaticRtti();
 };
 using TXqvDictionaryInfoArray = QList<TXqvDictionaryInfo>;
 

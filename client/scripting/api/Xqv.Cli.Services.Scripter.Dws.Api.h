@@ -9,6 +9,8 @@
 #include "Xqv.Cli.Types.h"
 
 class IXqvCliServiceApiUtils;
+class IXqvCliServiceDebug;
+struct TXqvDictionaryInfo;
 class IXqvCliServiceUtils;
 struct TXqvTopicsPropertyInfo;
 struct TXqvBuildActionInstanceInfo;
@@ -85,6 +87,34 @@ class TDwsReg_XqvBuilds : public TDwsReg_ObjectExposer {
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildInfo>> FExposer_TXqvBuildInfoArray;
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildStyleInfo>> FExposer_TXqvBuildStyleInfoArray;
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvBuildLibraryOverrideInfo>> FExposer_TXqvBuildLibraryOverrideInfo;
+};
+
+// TXqvDebug over the debug service (resolved when the registrar is made);
+// its global has no object.
+class TDwsReg_XqvDebug : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvDebug();
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::shared_ptr<IXqvCliServiceDebug> FSvcDebug;
+};
+
+// TXqvDictionaryInfo with its array and TXqvDictionaries over the dictionary
+// manager.
+class TDwsReg_XqvDictionaries : public TDwsReg_ObjectExposer {
+ public:
+  TDwsReg_XqvDictionaries();
+  ~TDwsReg_XqvDictionaries() override;
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+
+ private:
+  std::unique_ptr<TDwsDynamicArrayExposer<TXqvDictionaryInfo>> FExposer_TXqvDictionaryInfoArray;
 };
 
 // TXqvLibraryItemsInfo with its array, TXqvLibraryItemAttachMode, the

@@ -77,8 +77,8 @@ std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea a
     case TXqvDwsApiArea::Status: return std::make_unique<TDwsReg_XqvStatus>();
     case TXqvDwsApiArea::Tags: return std::make_unique<TDwsReg_XqvTags>();
     case TXqvDwsApiArea::UI: return std::make_unique<TDwsReg_XqvUI>();
-    case TXqvDwsApiArea::Debug:
-    case TXqvDwsApiArea::Dictionaries:
+    case TXqvDwsApiArea::Debug: return std::make_unique<TDwsReg_XqvDebug>();
+    case TXqvDwsApiArea::Dictionaries: return std::make_unique<TDwsReg_XqvDictionaries>();
     case TXqvDwsApiArea::Editor:
       break;
   }

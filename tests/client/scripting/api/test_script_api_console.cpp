@@ -308,3 +308,29 @@ TEST_F(ScriptApiConsoleLibrary, PicturesCrossByteForByte) {
   EXPECT_EQ(Sql(project, QStringLiteral("select count(*) from libraryitems where caption = 'Photo copy';")).trimmed(),
             QStringLiteral("0"));
 }
+
+// Without a main window the debug operations change no window and report
+// nothing; the recent lists of the program settings still end holding only
+// the sample entries (the project just opened is no longer among them).
+TEST_F(ScriptApiConsole, DebugPreparesTheRecentListsWithoutAWindow) {
+  const QString project = Copy(QStringLiteral("debug.xqv"));
+  const xqvtest::ProcessResult r = Console->Run(
+      {project, QStringLiteral("-silent"), QStringLiteral("script"),
+       QStringLiteral("-x=XqvDebug.SetMainFormSize; XqvDebug.SetMainFormSize(800); XqvDebug.CleanMainFormCaption; "
+                      "XqvDebug.PrepareForScreencast; PrintLn('done');")});
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_EQ(Printed(r.out).toStdString(), "done\n");
+  const QString ini =
+      QString::fromUtf8(xqvtest::readFile(Console->File(QStringLiteral("config/Morvane Software/Scrivane/V10/Program.ini"))));
+  const QString folder = Console->File(QStringLiteral("home/Documents/Scrivane/Projects"));
+  auto group = [&](const QString& aName) {
+    const qsizetype b = ini.indexOf(QLatin1Char('[') + aName + QLatin1String("]\n"));
+    if (b < 0) return QString();
+    const qsizetype s = b + aName.size() + 3;
+    const qsizetype e = ini.indexOf(QLatin1String("\n["), s);
+    return ini.mid(s, e < 0 ? -1 : e + 1 - s).trimmed();
+  };
+  EXPECT_EQ(group(QStringLiteral("RecentProjects")).toStdString(),
+            QStringLiteral("0=%1/Scrivane User Manual.xqv\n1=%1/Scrivane Tutorial.xqv").arg(folder).toStdString());
+  EXPECT_EQ(group(QStringLiteral("RecentPlaces")).toStdString(), QStringLiteral("0=%1").arg(folder).toStdString());
+}

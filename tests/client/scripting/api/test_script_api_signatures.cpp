@@ -17,7 +17,7 @@ TEST(ScriptApiSignatures, EveryMemberCompilesWithItsSignature) {
   auto host = xqvtest::NewApiHost();
   const QDir dir(QStringLiteral(XQV_TEST_DATA_DIR "/signatures"));
   const QStringList files = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
-  ASSERT_GE(files.size(), 11);
+  ASSERT_GE(files.size(), 12);
   for (const QString& f : files) {
     const xqvtest::TScriptRun r =
         xqvtest::RunScript(*host, QString::fromUtf8(xqvtest::readFile(dir.filePath(f))), /*aRun=*/false);
@@ -73,7 +73,8 @@ TEST(ScriptApiSignatures, EveryClassRefusesCreate) {
                            "TXqvBuildsMetaEx",   "TXqvBuildsActions",    "TXqvBuildsLibraryOverrides", "TXqvBuildsStatus",
                            "TXqvBuildsStyles",   "TXqvBuildsStatusEx",   "TXqvBuildsTags",         "TXqvBuildsTagsEx",
                            "TXqvLibraryItems",   "TXqvLibraryItemsEx",   "TXqvLibraryItemsCache",  "TXqvLibraryItemsMeta",
-                           "TXqvKeywords",       "TXqvStatus",           "TXqvTags",               "TXqvUI"};
+                           "TXqvKeywords",       "TXqvStatus",           "TXqvTags",               "TXqvUI",
+                           "TXqvDebug",          "TXqvDictionaries"};
   QString script;
   QString expected;
   for (const char* c : classes) {
