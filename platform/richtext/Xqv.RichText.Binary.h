@@ -55,6 +55,16 @@ class TRVBinaryReader {
   quint16 U16() { quint16 v; Raw(&v, 2); return v; }
   quint32 U32() { quint32 v; Raw(&v, 4); return v; }
   qint32 I32() { qint32 v; Raw(&v, 4); return v; }
+  // A length (size, indent, spacing, width): brought into a range no
+  // document needs to leave (about 134 million units), so that the sums and
+  // small multiples that layout and writers make of lengths cannot overflow.
+  // A stream written by us never holds more; a damaged one reads as the
+  // nearest value in the range and then writes back as read.
+  static constexpr qint32 kMaxMetric = 1 << 27;
+  qint32 Metric() {
+    const qint32 v = I32();
+    return v < -kMaxMetric ? -kMaxMetric : v > kMaxMetric ? kMaxMetric : v;
+  }
   qint64 I64() { qint64 v; Raw(&v, 8); return v; }
   QString Str() {
     quint32 n = U32();

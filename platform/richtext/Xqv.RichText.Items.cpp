@@ -124,7 +124,7 @@ void TRVBreakItemInfo::WritePayload(TRVBinaryWriter& w) const {
 
 void TRVBreakItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData&, int) {
   Color = r.U32();
-  LineWidth = r.I32();
+  LineWidth = r.Metric();
   Style = r.U8();
 }
 
@@ -258,12 +258,12 @@ void TRVGraphicItemInfo::WritePayload(TRVBinaryWriter& w) const {
 void TRVGraphicItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData&, int) {
   GraphicFormat = r.Str();
   ImageFileName = r.Str();
-  ImageWidth = r.I32();
-  ImageHeight = r.I32();
-  Spacing = r.I32();
-  OuterHSpacing = r.I32();
-  OuterVSpacing = r.I32();
-  BorderWidth = r.I32();
+  ImageWidth = r.Metric();
+  ImageHeight = r.Metric();
+  Spacing = r.Metric();
+  OuterHSpacing = r.Metric();
+  OuterVSpacing = r.Metric();
+  BorderWidth = r.Metric();
   BorderColor = r.U32();
   BackgroundColor = r.U32();
   Alt = r.Str();
@@ -382,7 +382,7 @@ void TRVLabelItemInfo::WritePayload(TRVBinaryWriter& w) const {
 void TRVLabelItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData&, int) {
   Text = r.Str();
   TextStyleNo = r.I32();
-  MinWidth = r.I32();
+  MinWidth = r.Metric();
   quint8 a = r.U8();
   Alignment = a <= quint8(TRVAlignment::rvaDistribute) ? TRVAlignment(a) : TRVAlignment::rvaLeft;
   ProtectTextStyleNo = r.Bool();
@@ -875,20 +875,20 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
   BackgroundImageFileName = r.Str();
   Options = r.U16();
   PrintOptions = r.U8();
-  BestWidth = r.I32();
-  BorderWidth = r.I32();
+  BestWidth = r.Metric();
+  BorderWidth = r.Metric();
   BorderStyle = EnumOr(r.U8(), 5, TRVTableBorderStyle::rvtbRaised);
-  BorderVSpacing = r.I32();
-  BorderHSpacing = r.I32();
+  BorderVSpacing = r.Metric();
+  BorderHSpacing = r.Metric();
   VisibleBorders = BorderBits(r.U8());
-  CellHPadding = r.I32();
-  CellVPadding = r.I32();
+  CellHPadding = r.Metric();
+  CellVPadding = r.Metric();
   CellBorderStyle = EnumOr(r.U8(), 5, TRVTableBorderStyle::rvtbLowered);
-  CellBorderWidth = r.I32();
-  CellVSpacing = r.I32();
-  CellHSpacing = r.I32();
-  HRuleWidth = r.I32();
-  VRuleWidth = r.I32();
+  CellBorderWidth = r.Metric();
+  CellVSpacing = r.Metric();
+  CellHSpacing = r.Metric();
+  HRuleWidth = r.Metric();
+  VRuleWidth = r.Metric();
   VOutermostRule = r.Bool();
   HOutermostRule = r.Bool();
   TextRowSeparator = r.Str();
@@ -908,7 +908,7 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
     info.VAlign = EnumOr(r.U8(), 4, TRVCellVAlign::rvcTop);
     info.KeepTogether = r.Bool();
     info.PageBreakBefore = r.Bool();
-    info.Height = r.I32();
+    info.Height = r.Metric();
     FRowInfo.push_back(info);
     FRows.emplace_back(size_t(cols));
     for (quint32 c = 0; c < cols; ++c) {
@@ -917,8 +917,8 @@ void TRVTableItemInfo::ReadPayload(TRVBinaryReader& r, TCustomRVData& aOwner, in
       cell->SetParent(&aOwner, this);
       cell->ColSpan = r.I32();
       cell->RowSpan = r.I32();
-      cell->BestWidth = r.I32();
-      cell->BestHeight = r.I32();
+      cell->BestWidth = r.Metric();
+      cell->BestHeight = r.Metric();
       cell->Color = r.U32();
       cell->BorderColor = r.U32();
       cell->BorderLightColor = r.U32();

@@ -238,9 +238,9 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
   if (p.Sections & secLayout) {
     TRVDocParameters& d = p.Doc.DocParameters;
     qsizetype at = r.BeginRecord();
-    d.PageWidth = r.I32(); d.PageHeight = r.I32();
-    d.LeftMargin = r.I32(); d.TopMargin = r.I32(); d.RightMargin = r.I32(); d.BottomMargin = r.I32();
-    d.HeaderY = r.I32(); d.FooterY = r.I32();
+    d.PageWidth = r.Metric(); d.PageHeight = r.Metric();
+    d.LeftMargin = r.Metric(); d.TopMargin = r.Metric(); d.RightMargin = r.Metric(); d.BottomMargin = r.Metric();
+    d.HeaderY = r.Metric(); d.FooterY = r.Metric();
     d.Landscape = r.Bool(); d.TitlePage = r.Bool();
     d.Title = r.Str(); d.Author = r.Str(); d.Comments = r.Str();
     p.Doc.Color = r.U32();

@@ -23,19 +23,6 @@ int RVMulDiv(int aValue, int aNumerator, int aDenominator) {
 
 bool TRVStyle::MergeNumberedListStyles = true;
 
-namespace {
-
-// Sizes, indents, spacings and border widths of a stream are brought into a
-// range no document needs to leave (about 134 million units), so that the
-// sums and small multiples the layout and the writers make of them cannot
-// overflow. A stream written by us never holds more; a damaged or hostile
-// one reads as the nearest value in the range and then writes back as read.
-constexpr int kMaxMetric = 1 << 27;
-
-int ReadMetric(TRVBinaryReader& r) { return qBound(-kMaxMetric, r.I32(), kMaxMetric); }
-
-}  // namespace
-
 
 // ---------------------------------------------------------------- text styles
 
@@ -190,7 +177,7 @@ void TFontInfo::ReadFrom(TRVBinaryReader& r) {
   StyleName = r.Str();
   Standard = r.Bool();
   FontName = r.Str();
-  SizeDouble = ReadMetric(r);
+  SizeDouble = r.Metric();
   Charset = r.U8();
   Color = r.U32();
   BackColor = r.U32();
@@ -206,9 +193,9 @@ void TFontInfo::ReadFrom(TRVBinaryReader& r) {
   Jump = r.Bool();
   JumpCursor = qint16(r.U16());
   CharScale = r.I32();
-  CharSpacing = ReadMetric(r);
-  VShift = ReadMetric(r);
-  EmptyWidth = ReadMetric(r);
+  CharSpacing = r.Metric();
+  VShift = r.Metric();
+  EmptyWidth = r.Metric();
   BiDiMode = ReadEnum<TRVBiDiMode>(r, 3);
   SubSuperScriptType = ReadEnum<TRVSubSuperScriptType>(r, 3);
   UnderlineType = ReadEnum<TRVUnderlineType>(r, 13);
@@ -316,7 +303,7 @@ void WriteRect(TRVBinaryWriter& w, const TRVRect& r) {
 }
 TRVRect ReadRect(TRVBinaryReader& r) {
   TRVRect x;
-  x.Left = ReadMetric(r); x.Top = ReadMetric(r); x.Right = ReadMetric(r); x.Bottom = ReadMetric(r);
+  x.Left = r.Metric(); x.Top = r.Metric(); x.Right = r.Metric(); x.Bottom = r.Metric();
   return x;
 }
 quint8 BoolRectBits(const TRVBooleanRect& b) {
@@ -374,20 +361,20 @@ void TParaInfo::ReadFrom(TRVBinaryReader& r) {
   qsizetype end = r.BeginRecord();
   StyleName = r.Str();
   Standard = r.Bool();
-  FirstIndent = ReadMetric(r);
-  LeftIndent = ReadMetric(r);
-  RightIndent = ReadMetric(r);
-  SpaceBefore = ReadMetric(r);
-  SpaceAfter = ReadMetric(r);
-  LineSpacing = ReadMetric(r);
+  FirstIndent = r.Metric();
+  LeftIndent = r.Metric();
+  RightIndent = r.Metric();
+  SpaceBefore = r.Metric();
+  SpaceAfter = r.Metric();
+  LineSpacing = r.Metric();
   LineSpacingType = ReadEnum<TRVLineSpacingType>(r, 4);
   Alignment = ReadEnum<TRVAlignment>(r, 5);
   LastLineAlignment = ReadEnum<TRVLastLineAlignment>(r, 5);
   BiDiMode = ReadEnum<TRVBiDiMode>(r, 3);
   OutlineLevel = r.I32();
   Options = r.U8();
-  Border.Width = ReadMetric(r);
-  Border.InternalWidth = ReadMetric(r);
+  Border.Width = r.Metric();
+  Border.InternalWidth = r.Metric();
   Border.Style = ReadEnum<TRVBorderStyle>(r, 6);
   Border.Color = r.U32();
   Border.BorderOffsets = ReadRect(r);
@@ -399,7 +386,7 @@ void TParaInfo::ReadFrom(TRVBinaryReader& r) {
   Tabs.clear();
   for (quint32 i = 0; i < n; ++i) {
     TRVTabInfo t;
-    t.Position = ReadMetric(r);
+    t.Position = r.Metric();
     t.Align = ReadEnum<TRVTabAlign>(r, 4);
     t.Leader = r.Str();
     Tabs.append(t);
@@ -488,12 +475,12 @@ void TRVListInfo::ReadFrom(TRVBinaryReader& r) {
     v.ListType = ReadEnum<TRVListType>(r, 12);
     v.StartFrom = r.I32();
     v.FormatString = r.Str();
-    v.LeftIndent = ReadMetric(r);
-    v.FirstIndent = ReadMetric(r);
-    v.MarkerIndent = ReadMetric(r);
+    v.LeftIndent = r.Metric();
+    v.FirstIndent = r.Metric();
+    v.MarkerIndent = r.Metric();
     v.MarkerAlignment = ReadEnum<TRVMarkerAlignment>(r, 3);
     v.Font.FontName = r.Str();
-    v.Font.SizeDouble = ReadMetric(r);
+    v.Font.SizeDouble = r.Metric();
     v.Font.Color = r.U32();
     v.Font.Style = r.U8();
     v.Font.Charset = r.U8();
