@@ -8,11 +8,13 @@
 // answer as "no such window".
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QStringList>
 
 #include "Xqv.Cli.Services.h"
 #include "Xqv.Cli.Types.h"
 
 class QBuffer;
+class QImage;
 class QObject;
 
 // A frame of the main window.
@@ -67,15 +69,80 @@ class IXqvCliFormContentEditor {
                          int aLinearPos) = 0;
 };
 
-// The tree operations of the UI foundation, on the tree controls that the
-// bus hands out (uiTreeToc, uiTreeKeywords, uiTreeLibrary). A node is the
-// index of its first column, whose text is the node's id.
+// The common behaviour of the program's controls, applied by every window:
+// dock panels, palette colours, image lists and the colour buttons, the
+// font combo's recent names, the user's toolbar arrangement, the common
+// set-up of grids, tree lists and property grids, and the status, checks
+// and selection of trees. Controls travel as plain objects; each operation
+// checks the class it needs and, for a wrong one, logs and does nothing.
+// A tree is any QTreeView with a model: a node is the index of its first
+// column, the id column a column of the view's model.
+//
+// Every operation but the first three tree operations answers neutrally
+// (nothing done, empty answers) unless overridden, so that a stand-in
+// serving only the tree selection stays small.
 class IXqvCliServiceDevExpress : public virtual IXqvCliService {
  public:
-  // The selected nodes, in the tree's selection order.
-  virtual QList<QPersistentModelIndex> TreeList_SaveSelection(QObject* aTreeList) = 0;
+  // The font combo's recent names, most recent first; replacing them keeps
+  // the order given (an empty list empties it).
+  virtual QStringList BarEditItem_GetMRUFontNames(QObject* aFontNameComboBox) {
+    (void)aFontNameComboBox;
+    return {};
+  }
+  virtual void BarEditItem_SetMRUFontNames(QObject* aFontNameComboBox, const QStringList& aMURFontList) {
+    (void)aFontNameComboBox, (void)aMURFontList;
+  }
+  virtual void DockPanelHide(QObject* aDockPanel) { (void)aDockPanel; }
+  virtual void DockPanelShow(QObject* aDockPanel, QObject* aDockSite, TXqvDockingType aDockType, int aDockPosition) {
+    (void)aDockPanel, (void)aDockSite, (void)aDockType, (void)aDockPosition;
+  }
+  virtual void DockPanel_ShowParentDockPanel(QObject* aControl) { (void)aControl; }
+  virtual TColor GetSkinColorFor(const QString& aGroupName, const QString& anElementName, TColor aDefaultValue) {
+    (void)aGroupName, (void)anElementName;
+    return aDefaultValue;
+  }
+  virtual TXqvSkinSettings GetSkinSettings() { return {}; }
+  // anImage is an image control (QLabel) or an image (QImage).
+  virtual void ImageListToImage(QObject* anImageList, int anImageIndex, QObject* anImage) {
+    (void)anImageList, (void)anImageIndex, (void)anImage;
+  }
+  virtual void ImageListToImage(QObject* anImageList, int anImageIndex, QImage* anImage) {
+    (void)anImageList, (void)anImageIndex, (void)anImage;
+  }
+  virtual void LoadFromRegistry_BarItems(QObject* aBar, const QString& aRootKey) { (void)aBar, (void)aRootKey; }
+  virtual void RepaintBarButtonColor(QObject* aBarButton, TColor aColor, bool ClNoneIsBlack) {
+    (void)aBarButton, (void)aColor, (void)ClNoneIsBlack;
+  }
+  virtual void SaveToRegistry_BarItems(QObject* aBar, const QString& aRootKey) { (void)aBar, (void)aRootKey; }
+  virtual void SetupCommonProperties_BarManager(QObject* aBarManager) { (void)aBarManager; }
+  virtual void SetupCommonProperties_GridView(QObject* aGridView) { (void)aGridView; }
+  virtual void SetupCommonProperties_TreeList(QObject* aTreeList) { (void)aTreeList; }
+  virtual void SetupCommonProperties_VerticalGrid(QObject* aVerticalGrid) { (void)aVerticalGrid; }
+  virtual void TreeList_ExpandFirstLevelAndSelectFirstChild(QObject* aTreeList) { (void)aTreeList; }
+  // The expansion, focused node and top node kept in the open project's
+  // meta list under aMetaKey.
+  virtual void TreeList_LoadStatus(QObject* aTreeList, int anIdColumnIndex, const QString& aMetaKey) {
+    (void)aTreeList, (void)anIdColumnIndex, (void)aMetaKey;
+  }
+  virtual void TreeList_RestoreCheckStatus(QObject* aTreeList, int IdColumnIndex,
+                                           const QStringList& aCheckedNodeList) {
+    (void)aTreeList, (void)IdColumnIndex, (void)aCheckedNodeList;
+  }
   // Selects exactly the nodes of aList again (those that still exist).
   virtual void TreeList_RestoreSelection(QObject* aTreeList, const QList<QPersistentModelIndex>& aList) = 0;
+  virtual QStringList TreeList_SaveCheckStatus(QObject* aTreeList, int IdColumnIndex) {
+    (void)aTreeList, (void)IdColumnIndex;
+    return {};
+  }
+  // The selected nodes, in the tree's selection order.
+  virtual QList<QPersistentModelIndex> TreeList_SaveSelection(QObject* aTreeList) = 0;
+  virtual void TreeList_SaveStatus(QObject* aTreeList, int anIdColumnIndex, const QString& aMetaKey) {
+    (void)aTreeList, (void)anIdColumnIndex, (void)aMetaKey;
+  }
+  virtual void TreeList_SelectNodesByColumnIds(QObject* aTreeList, const QStringList& aIds, int anIdColumnIndex,
+                                               bool doClearSelection, bool doCaseInsensitive) {
+    (void)aTreeList, (void)aIds, (void)anIdColumnIndex, (void)doClearSelection, (void)doCaseInsensitive;
+  }
   // While the tree edits a node in place: closes the in-place editor
   // without storing, ends the node edit as cancelled and drops the tree's
   // pending change. Nothing otherwise.

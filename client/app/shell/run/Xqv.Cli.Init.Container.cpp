@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
@@ -96,7 +97,8 @@ void TXqvCliInit::BuildDiContainer() {
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
   // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
   RegisterServiceCommandLine(c);
-  // Components.DevExpress, Components.ImageEn, Components.ChatAI (T),
+  RegisterServiceDevExpress(c);  // Components.DevExpress
+  // Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   // Components.RichView.DevExpressPopupMenu (T)
