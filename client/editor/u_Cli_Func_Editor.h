@@ -39,6 +39,7 @@ class IXqvServiceSettings;
 class QBuffer;
 class QIODevice;
 class QObject;
+class TCustomRVData;
 class TCustomRVItemInfo;
 class TCustomRichView;
 class TRVTableItemInfo;
@@ -183,6 +184,27 @@ class TXqvEditor {
   // duplicates; nullopt when anEditor is no rich-text control.
   std::optional<QStringList> GetUsedLibraryItems(QObject* anEditor);
 
+  // ---- library item replacement during generation
+  // (u_Cli_Func_Editor.Replace.cpp). Swaps the reference items of an edit
+  // control's document (table cells included) for what they stand for:
+  // variables become their text (the two page variables page-number
+  // items), documents and snippets their content, dynamic content the HTML
+  // its script prints, raw code its text in Word and PDF output; counters
+  // get their numbered caption and an anchor. Topic separators move the
+  // content API's current topic as the walk passes them. False when an
+  // insertion, a dynamic content item or a cell failed; true for anything
+  // that is no edit control, and for a read-only one (left unchanged).
+  bool ReplaceLibraryItems(QObject* anEditor);
+  // Refreshes the pictures and variable captions that show the library
+  // item anItemId, then reformats the control.
+  void UpdateLibraryItem(QObject* anEditor, const QString& anItemId);
+  // Data-level steps without undo: the new item (or a text item with
+  // aText) takes the place of item anItemNo with its paragraph, line-break
+  // and page-break state, its text style, paragraph, tag and anchor. An
+  // index outside the data does nothing.
+  static void ReplaceItemInPlace(TCustomRVData& aData, int anItemNo, std::unique_ptr<TCustomRVItemInfo> aNewItem);
+  static void ReplaceItemWithText(TCustomRVData& aData, int anItemNo, const QString& aText);
+
  private:
   QObject* DoGetTempForm();
   // Runs aBody, logging a failure under aTrace before it passes on.
@@ -205,6 +227,10 @@ class TXqvEditor {
   // The shared steps of the insertions (u_Cli_Func_Editor.Insert.cpp).
   bool DoInsertHTML(QObject* anEditor, const QString& aFilePath, const QByteArray* aStream);
   bool DoInsertSnippet(QObject* anEditor, const QByteArray* aStream);
+  // One replacement walk (the state kept through the table cells).
+  struct TReplaceRun;
+  bool DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData);
+  bool DoReplaceDynamicContent(TReplaceRun& aRun, TCustomRVData& aData, int anItemNo, const QString& anId);
   bool DoInsertByConverters(QObject* anEditor, const QString& aFile, const QString& anExtension, bool doPrepare,
                             bool& aConverterFailed);
 };
