@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "u_Cli_Func_Editor.Commands.h"
 #include "u_Cli_Func_Editor.Pictures.h"
 
 class IXqvCliOptionsSettings;
@@ -183,6 +184,39 @@ class TXqvEditor {
   // The library item ids the document uses, in document order with
   // duplicates; nullopt when anEditor is no rich-text control.
   std::optional<QStringList> GetUsedLibraryItems(QObject* anEditor);
+
+  // ---- caret, tables, line breaks, snippets, styles, syntax highlighting
+  // and page breaks (u_Cli_Func_Editor.Commands.cpp). The keyboard focus
+  // belongs to the widget that shows a control; these headless controls
+  // take none.
+  // The component's move; doMakeSelection extends the selection.
+  void MoveCaret(QObject* anEditor, TXqvCaretMovement aDirection, bool doMakeSelection);
+  // An empty selection at the item under the client point.
+  void MoveCaretTo(QObject* anEditor, int X, int Y);
+  void MoveCaretToEnd(QObject* anEditor);
+  // The selected block of columns (rows) of the current table one place to
+  // the right or left (down or up), selected again; nothing where the
+  // block cannot go.
+  void MoveSelectedTableColumns(QObject* anEditor, bool doMoveRight);
+  void MoveSelectedTableRows(QObject* anEditor, bool doMoveDown);
+  // Paragraph starts become line breaks (of the selection only, or of the
+  // whole current document), except list items and the paragraph after a
+  // full-width item; one undo group.
+  void ConvertParagraphBreaksToLineBreaks(QObject* anEditor, bool doProcessSelectionOnly);
+  // A new snippet library item holding the selection (library references
+  // inside converted or removed, counted); with doReplaceSelection the
+  // selection becomes its placeholder. The new id, or empty.
+  QString ConvertSelectionToSnippet(QObject* anEditor, bool doReplaceSelection, int& nbItemsConverted,
+                                    int& nbItemsDeleted);
+  // The style template with the id; with Ctrl held down the selection
+  // first loses the formatting of its previous template.
+  void ApplyStyleToSelection(QObject* anEditor, int aStyleId);
+  // The selected text replaced by its highlighted form (through the
+  // syntax highlighter service).
+  void SyntaxHighlightSelection(QObject* anEditor, const QString& aLanguageCode);
+  // Sets or clears the page break before the current paragraph, or, in a
+  // table cell, before the row holding the cell.
+  void TogglePageBreak(QObject* anEditor);
 
   // ---- library item replacement during generation
   // (u_Cli_Func_Editor.Replace.cpp). Swaps the reference items of an edit
