@@ -8,6 +8,7 @@
 
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
+#include "Xqv.Cli.Services.Clipboard.Legacy.Intf.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
@@ -773,6 +774,22 @@ bool TXqvTopics::SetCurrentTopic(const QString& aTopicId) {
     LogFailure(QStringLiteral("TXqvTopics.SetCurrentTopic(\"%s\")"), {aTopicId});
     throw;
   }
+}
+
+// --- TXqvTopics: clipboard ---------------------------------------------------------
+
+void TXqvTopics::CopyTopicToClipboard(const QString& aTopicId, bool isCut) {
+  const auto clipboard = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceClipboardLegacy>();
+  if (!clipboard) return;
+  if (isCut)
+    clipboard->CutTopic(aTopicId);
+  else
+    clipboard->CopyTopic(aTopicId);
+}
+
+void TXqvTopics::PasteTopicFromClipboard(const QString& aParentId) {
+  const auto clipboard = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceClipboardLegacy>();
+  if (clipboard) clipboard->Paste(aParentId);
 }
 
 // --- TXqvTopics: columns -----------------------------------------------------------

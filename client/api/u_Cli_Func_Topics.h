@@ -163,6 +163,11 @@ class TXqvTopics : public TXqvFuncBase {
   QString GetTopicContentAsHtml(const QString& aTopicId);
   QString GetTopicContentAsMarkdown(const QString& aTopicId);
 
+  // Clipboard: the legacy clipboard service of the container does the work
+  // (nothing happens while none is registered).
+  void CopyTopicToClipboard(const QString& aTopicId, bool isCut);
+  void PasteTopicFromClipboard(const QString& aParentId);
+
   // The project's "SynchronizeHelpId" setting (default true); set by the
   // projects owner, absent in isolated use.
   std::function<bool()> SynchronizeHelpId;

@@ -343,6 +343,7 @@ void TXqvRVItemLibCounter::UpdateCounterText() {
       SetLabelText(FormattedCaption(false));
       return;
     }
+    if (!XqvLibraryItems && !XqvLibraryItemsCache) return;  // no project: the stored label stays
     QString text = LibItemCaption();
     if (!XqvTrimBlanksAndControls(FCaption).isEmpty()) text += QStringLiteral(": ") + FCaption;
     SetLabelText(text);

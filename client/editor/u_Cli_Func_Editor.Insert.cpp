@@ -209,7 +209,10 @@ bool TXqvEditor::InsertFile(QObject* anEditor, const QString& aFile) {
     const QString suffix = QFileInfo(file).suffix().toLower();
     const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     TRVEditor& editor = e->Editor();
-    if (IsImageFileExtension(ext) && XqvLibraryItems) {
+    if (IsImageFileExtension(ext)) {
+      // A picture needs the library (never read as text), and a control
+      // that takes it.
+      if (!XqvLibraryItems || !editor.CanChange()) return false;
       QString id;
       {
         TXqvDataControlsUpdate update(kAllDataControls);

@@ -204,6 +204,14 @@ extern TXqvEditorHelper* XqvEditorHelper;
 // connection is created (with XqvRegisterFuncObjects).
 void XqvRegisterEditorHelper();
 
+// A link target as a valid percent-encoded address: what can never stand raw
+// in one (control characters, blanks, double quotes, a "%" that starts no
+// %XX escape) is escaped; existing escapes and everything else are kept, so
+// encoding twice changes nothing. "data:" addresses are left as they are.
+// DoOnWriteHyperlink hands the writers targets in this form: whoever saves a
+// set-up control sets the writer's PercentEncodedURL.
+QString XqvEncodeLinkTarget(const QString& aTarget);
+
 // The rule by which a build writes library item files into its export
 // folder (pictures, movies): aBase (made one safe file-name component, see
 // XqvSafeFileNamePart) and anExt give the name, numbered ("name_2.ext") when
@@ -218,11 +226,3 @@ QString XqvSafeFileNamePart(const QString& aText);
 QString XqvSafeFileExtension(const QString& anExtension);
 // Whether aPath lies inside aFolder (both made absolute and clean).
 bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath);
-
-// A link target as a valid percent-encoded address: what can never stand raw
-// in one (control characters, blanks, double quotes, a "%" that starts no
-// %XX escape) is escaped; existing escapes and everything else are kept, so
-// encoding twice changes nothing. "data:" addresses are left as they are.
-// DoOnWriteHyperlink hands the writers targets in this form: whoever saves a
-// set-up control sets the writer's PercentEncodedURL.
-QString XqvEncodeLinkTarget(const QString& aTarget);

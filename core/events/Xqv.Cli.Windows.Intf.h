@@ -147,4 +147,10 @@ class IXqvCliServiceDevExpress : public virtual IXqvCliService {
   // without storing, ends the node edit as cancelled and drops the tree's
   // pending change. Nothing otherwise.
   virtual void TreeList_CancelEdit(QObject* aTreeList) = 0;
+  // Selects the nodes whose text in the column is one of the ids (optionally
+  // clearing the selection first). Trees that cannot do it select nothing.
+  virtual void TreeList_SelectNodesByColumnIds(QObject* aTreeList, int aColumnIndex, const QStringList& anIds,
+                                               bool doClearSelection, bool isCaseSensitive) {
+    (void)aTreeList, (void)aColumnIndex, (void)anIds, (void)doClearSelection, (void)isCaseSensitive;
+  }
 };

@@ -70,6 +70,10 @@ void RegisterServiceClipboard(xqv::di::Container& aContainer);
 
 // The MIME type standing for the registered clipboard format.
 QString XqvLargeStreamClipboardMime();
+// The MIME types standing for the two older registered formats: a topic
+// list ("CF_Xqv3Topic") and a pipe announcement ("CF_Xqv7PipeCS").
+inline constexpr const char* cXqvMimeTopic = "application/x-CF_Xqv3Topic";
+inline constexpr const char* cXqvMimePipeCS = "application/x-CF_Xqv7PipeCS";
 // The metadata block of an operation, and its reading (both raise
 // EXqvClipboardException with the messages of the service).
 struct TXqvClipboardMetadata {

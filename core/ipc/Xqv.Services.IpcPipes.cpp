@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 
@@ -37,6 +40,13 @@ void DeliverLines(QByteArray& aBuffer, Deliver aDeliver, bool aFlushAll) {
     }
     return;
   }
+}
+
+bool PeerIsOwnUser(QLocalSocket* aSocket) {
+  ucred cred{};
+  socklen_t len = sizeof(cred);
+  const int fd = static_cast<int>(aSocket->socketDescriptor());
+  return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
 QByteArray ReadWholeStream(QIODevice* aStream) {
@@ -242,6 +252,13 @@ class TXqvServiceIpcPipesServer : public TXqvService, public IXqvServiceIpcPipes
     if (!GetIsListening()) return;
     while (FServer->waitForNewConnection(0)) {
       while (QLocalSocket* s = FServer->nextPendingConnection()) {
+        // Only a peer running as this user is served, whatever the socket
+        // file's mode allows.
+        if (!PeerIsOwnUser(s)) {
+          s->abort();
+          s->deleteLater();
+          continue;
+        }
         const int id = ++FNextId;
         Connection c;
         c.socket.reset(s);

@@ -48,7 +48,3 @@ class IXqvCliServiceStrings : public virtual IXqvCliService {
   virtual QString StringRepositoryGet(const QString& aKey, const QString& aDefaultValue) = 0;
   virtual void StringRepositorySet(const QString& aKey, const QString& aValue) = 0;
 };
-
-// The MIME types standing for the registered clipboard formats.
-inline constexpr const char* cXqvMimeTopic = "application/x-CF_Xqv3Topic";
-inline constexpr const char* cXqvMimePipeCS = "application/x-CF_Xqv7PipeCS";

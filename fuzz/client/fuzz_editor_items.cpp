@@ -3,8 +3,10 @@
 // writes back to a stream which reads and writes again to the same bytes;
 // its items write HTML, Markdown and RTF, with and without a running report
 // generator, and turning its library references into plain content leaves a
-// document that still round-trips.
+// document that still round-trips. Pictures the writers save as files go to
+// a temporary folder of each input's own, never to the working folder.
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,15 +49,19 @@ void RoundTrip(const TRVDocumentData& aDoc) {
 }
 
 void Outputs(TRVDocumentData& aDoc) {
+  const QTemporaryDir folder;
+  if (!folder.isValid()) std::abort();
+  const QString path = folder.path() + QLatin1Char('/');
   QBuffer html;
   html.open(QIODevice::WriteOnly);
   TRVHTMLSavingData sd;
   sd.AssignHTMLOptions(0x5124);
+  sd.Path = path;
   SaveHTMLToStreamEx(aDoc, html, clNone, nullptr, sd, TRVHTMLSavingPart::rvhtmlspMiddle);
   QBuffer md;
   md.open(QIODevice::WriteOnly);
   try {
-    SaveMarkdownToStream(aDoc, md, QString());
+    SaveMarkdownToStream(aDoc, md, path);
   } catch (const std::exception&) {
   }
   aDoc.RTFOptions = 920;

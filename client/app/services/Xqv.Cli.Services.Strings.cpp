@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Xqv.Cli.Services.Utils.h"
+#include "Xqv.Services.Clipboard.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"

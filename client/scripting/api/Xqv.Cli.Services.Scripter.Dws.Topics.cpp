@@ -151,8 +151,9 @@ void TDwsReg_XqvTopics::DoRegister() {
               Fn("GetTopicContentAsHtml", {id}, "String", Native(&T::GetTopicContentAsHtml)),
               Fn("GetTopicContentAsMarkdown", {id}, "String", Native(&T::GetTopicContentAsMarkdown)),
               Fn("GetTopicContentChecksum", {id}, "String", Native(&T::GetTopicContentChecksum)),
-              // CopyTopicToClipboard and PasteTopicFromClipboard come with the
-              // topic clipboard.
+              // the clipboard
+              Proc("CopyTopicToClipboard", {id, P("isCut", "Boolean")}, Native(&T::CopyTopicToClipboard)),
+              Proc("PasteTopicFromClipboard", {P("aParentId", "String")}, Native(&T::PasteTopicFromClipboard)),
           }});
 
   const auto hidden = P("doExcludeHiddenInToc", "Boolean", false);

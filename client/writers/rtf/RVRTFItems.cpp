@@ -1,6 +1,7 @@
 // The default RTF of the layer's item kinds that do not write themselves,
 // and what each adds to the tables of an RTF document.
 #include "RVRTFFuncs.h"
+#include "Xqv.Saturate.h"
 #include "RVRTFWriter.h"
 #include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Data.h"
@@ -75,14 +76,14 @@ int TextWidthTwips(TCustomRVData& aData) {
     if (t && holder && holder->GetRVStyle() && t->GetCellPosition(cell, r, c)) {
       const QList<int> widths = RVTableColumnWidthsTwips(*t, *holder);
       int sum = 0;
-      for (int k = c; k < qMin(int(widths.size()), c + cell->ColSpan); ++k) sum += widths[k];
-      return qMax(100, sum - 2 * RVGetAsTwips(*holder->GetRVStyle(), t->CellHPadding));
+      for (int k = c; k < qMin(int(widths.size()), XqvSatAdd(c, cell->ColSpan)); ++k) sum += widths[k];
+      return qMax(100, XqvSaturate(qint64(sum) - 2 * qint64(RVGetAsTwips(*holder->GetRVStyle(), t->CellHPadding))));
     }
   }
   const TRVDocumentData* root = aData.GetRootData();
   if (!root) return 9026;  // A4 with 1.25-inch side margins
   const TRVDocParameters& p = root->DocParameters;
-  return qMax(100, RVMulDiv(p.PageWidth - p.LeftMargin - p.RightMargin, 1440, 96));
+  return qMax(100, RVMulDiv(XqvSatSub(XqvSatSub(p.PageWidth, p.LeftMargin), p.RightMargin), 1440, 96));
 }
 
 const char* VAlignWord(TRVCellVAlign aAlign) {

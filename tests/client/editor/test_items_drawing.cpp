@@ -174,9 +174,13 @@ TEST(EditorItemsDrawing, PlaceholderBox) {
     TXqvCurrentGeneratorScope running(&report);
     EXPECT_TRUE(DrawBox(doc, QRect(0, 0, 320, 80), 0, false, false).Empty());
   }
-  // Without icon lists the box is drawn without an icon.
+  // Without icon lists a document box takes the editor's own icon (32
+  // pixels, centred); an index of no placeholder kind gets none.
   container.Clear();
   TRecordingCanvas noIcons = DrawBox(doc, QRect(0, 0, 320, 80), 0, false, false);
-  EXPECT_TRUE(noIcons.Images.empty());
+  ASSERT_EQ(noIcons.Images.size(), 1u);
+  EXPECT_EQ(noIcons.Images[0], QRectF(144, 24, 32, 32));
   EXPECT_EQ(noIcons.Texts.size(), 2u);
+  EXPECT_TRUE(XqvRVItemBuiltInPlaceholderIcon(7).isNull());
+  EXPECT_EQ(XqvRVItemBuiltInPlaceholderIcon(29).size(), QSize(32, 32));
 }

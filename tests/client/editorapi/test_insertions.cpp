@@ -132,6 +132,13 @@ TEST_F(Insertions, FilesByExtensionAndTopicsByKind) {
     EXPECT_TRUE(d.IsParaStart(1));
     EXPECT_EQ(d.GetItemText(1), QStringLiteral("Getting started"));
   }
+  // A read-only control takes no picture and makes no library item.
+  xqvtest::writeFile(dir.file(QStringLiteral("p.png")), libtest::Picture({4, 4}, "png", QColor(0, 0, 0)));
+  edit->ReadOnly() = true;
+  const int pictures = XqvLibraryItems->GetItemList({1}).size();
+  EXPECT_FALSE(editor->InsertFile(control, dir.file(QStringLiteral("p.png"))));
+  EXPECT_EQ(XqvLibraryItems->GetItemList({1}).size(), pictures);
+  edit->ReadOnly() = false;
   // Not an edit control: nothing.
   EXPECT_FALSE(editor->InsertFile(nullptr, dir.file(QStringLiteral("a.rtf"))));
   EXPECT_FALSE(editor->GetUsedLibraryItems(nullptr).has_value());

@@ -19,6 +19,8 @@
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.Clipboard.Handler.h"
+#include "Xqv.Cli.Services.Clipboard.Legacy.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
@@ -95,7 +97,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)
   // BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
-  // BuildActions.ShowMessage (T), Clipboard.Handler, Clipboard.Legacy
+  // BuildActions.ShowMessage (T)
+  RegisterServiceClipboardHandler(c);  // Clipboard.Handler
+  RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
   // Components.ImageEn, Components.ChatAI (T),

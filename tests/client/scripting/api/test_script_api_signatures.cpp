@@ -38,7 +38,7 @@ TEST(ScriptApiSignatures, WhatMustNotCompile) {
       {"PrintLn(XqvGeneratorInfo.GetCurrentFile);", "\"GetCurrentFile\" is a private member of class \"TXqvGeneratorInfo\""},
       {"XqvGeneratorInfo.SetCurrentFile('a');", "is a private member"},
       {"PrintLn(XqvProjects.GetProjectLanguageCodeAsHtml);", ""},
-      {"XqvTopics.CopyTopicToClipboard(XqvTopics.GetTopicFirst, False);", "CopyTopicToClipboard"},
+      {"XqvTopics.CopyTopicToClipboard(XqvTopics.GetTopicFirst);", ""},
       {"XqvTopics.MoveTopic('a', 'b', 2);", ""},
       {"var i: Integer := XqvTopics.GetTopicCaption('a');", ""},
       {"XqvTopicsProperties.GetTopicCustomPropertiesList('t')[0].topic := 'x';", "topic"},
