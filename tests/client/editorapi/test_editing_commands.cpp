@@ -215,3 +215,48 @@ TEST_F(LibraryCommands, SelectionBecomesSnippetAndHighlightedCode) {
   }
   EXPECT_EQ(fake->Codes.value(0), QStringLiteral("code"));
 }
+
+TEST_F(Commands, CaretMovesAndPictureRefresh) {
+  TRVDocumentData& d = edit->RVData();
+  d.Clear();
+  apitest::Fill(d, {QStringLiteral("one"), QStringLiteral("two")});
+  edit->Editor().SetCaret(0, 1);
+  editor->MoveCaret(control, xcmNextParaBeginning, false);
+  EXPECT_EQ(edit->Editor().CaretItemNo(), 1);
+  editor->MoveCaret(control, xcmEnd, true);
+  EXPECT_EQ(edit->Editor().GetSelText(), QStringLiteral("two"));
+  editor->MoveCaret(control, xcmTop, false);
+  EXPECT_EQ(edit->Editor().CaretItemNo(), 0);
+  editor->MoveCaretToEnd(control);
+  EXPECT_EQ(edit->Editor().CaretItemNo(), 1);
+  EXPECT_EQ(edit->Editor().CaretOffs(), 4);
+  editor->MoveCaretTo(control, 1, 1);
+  EXPECT_EQ(edit->Editor().CaretItemNo(), 0);
+
+  // A library picture (named by its id) gets the picture the control's
+  // picture-needed event answers, keeping its alignment and tag.
+  auto pic = std::make_unique<TRVGraphicItemInfo>();
+  pic->VAlign = TRVVAlign::rvvaMiddle;
+  pic->Tag = QStringLiteral("kept");
+  pic->GraphicData = "old";
+  pic->ParaNo = -1;
+  d.AddItem(QStringLiteral("PIC1"), std::move(pic));
+  int asked = 0;
+  edit->OnRVFPictureNeeded() = [&](TCustomRVData&, const QString& aName, TCustomRVItemInfo*, int, int,
+                                   QByteArray& aData, QString& aFormat) {
+    ++asked;
+    if (aName != QLatin1String("PIC1")) return false;
+    aData = "new";
+    aFormat = QStringLiteral("png");
+    return true;
+  };
+  editor->UpdateLibraryItem(control, QStringLiteral("OTHER"));
+  EXPECT_EQ(asked, 0);
+  editor->UpdateLibraryItem(control, QStringLiteral("PIC1"));
+  auto* p = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(d.ItemCount() - 1));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GraphicData, QByteArray("new"));
+  EXPECT_EQ(p->VAlign, TRVVAlign::rvvaMiddle);
+  EXPECT_EQ(p->Tag, QStringLiteral("kept"));
+  EXPECT_EQ(p->ItemText, QStringLiteral("PIC1"));
+}
