@@ -25,6 +25,18 @@ constexpr int kSnippetKind = 7;
 
 TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
 
+// A temporary edit control, destroyed on every way out.
+struct TTempEditor {
+  explicit TTempEditor(TXqvEditor& anEditor)
+      : Owner(anEditor), Control(anEditor.CreateTemporaryEditor()), Edit(EditOf(Control)) {}
+  ~TTempEditor() { Owner.DestroyTemporaryEditor(Control); }
+  TTempEditor(const TTempEditor&) = delete;
+  TTempEditor& operator=(const TTempEditor&) = delete;
+  TXqvEditor& Owner;
+  QObject* Control;
+  TCustomRichViewEdit* Edit;
+};
+
 // The current table of an edit control that allows a change, with the data
 // holding it and its index there.
 TRVTableItemInfo* ChangeableTable(TCustomRichViewEdit* e, TCustomRVData*& aHolder, int& anItemNo) {
@@ -176,13 +188,8 @@ QString TXqvEditor::ConvertSelectionToSnippet(QObject* anEditor, bool doReplaceS
   return Traced(QStringLiteral("TXqvEditor.ConvertSelectionToSnippet(OBJECT, %1)")
                     .arg(doReplaceSelection ? QStringLiteral("True") : QStringLiteral("False")),
                 [&]() -> QString {
-    QObject* temp = CreateTemporaryEditor();
-    struct TFree {
-      TXqvEditor* Self;
-      QObject* Temp;
-      ~TFree() { Self->DestroyTemporaryEditor(Temp); }
-    } free{this, temp};
-    auto* t = EditOf(temp);
+    TTempEditor temp(*this);
+    TCustomRichViewEdit* t = temp.Edit;
     t->RVFOptions() |= rvfoSavePicturesBody;
     const QByteArray selection = e->Editor().SaveRVF(true, e->RVFOptions() | rvfoSavePicturesBody);
     if (!t->Editor().LoadRVF(selection)) return {};
@@ -252,17 +259,12 @@ void TXqvEditor::SyntaxHighlightSelection(QObject* anEditor, const QString& aLan
     const bool convert = !FSvcSettings || FSvcSettings->GetSettingValueAsBool(QStringLiteral("SyntaxHighlighters"),
                                                                              QStringLiteral("ConvertParagraphs"), true);
     if (convert) {
-      QObject* temp = CreateTemporaryEditor();
-      struct TFree {
-        TXqvEditor* Self;
-        QObject* Temp;
-        ~TFree() { Self->DestroyTemporaryEditor(Temp); }
-      } free{this, temp};
-      auto* t = EditOf(temp);
+      TTempEditor temp(*this);
+      TCustomRichViewEdit* t = temp.Edit;
       t->Editor().Clear();
       TRVEditor& ted = t->Editor();
       if (!InsertRTFFromStreamEd(ted, rtf, t->ReaderSettings())) return;
-      ConvertParagraphBreaksToLineBreaks(temp, false);
+      ConvertParagraphBreaksToLineBreaks(temp.Control, false);
       QBuffer out;
       out.open(QIODevice::WriteOnly);
       TRVRTFSaveControl save(t->RVData());

@@ -14,6 +14,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Style.h"
 #include "Xqv.Services.Settings.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -259,4 +260,25 @@ TEST_F(Commands, CaretMovesAndPictureRefresh) {
   EXPECT_EQ(p->VAlign, TRVVAlign::rvvaMiddle);
   EXPECT_EQ(p->Tag, QStringLiteral("kept"));
   EXPECT_EQ(p->ItemText, QStringLiteral("PIC1"));
+}
+
+TEST_F(Commands, StyleTemplateByIdOnTheSelection) {
+  TRVStyle& st = edit->Style();
+  TRVStyleTemplate heading;
+  heading.Id = 41;
+  heading.Name = QStringLiteral("heading 1");
+  heading.Kind = TRVStyleTemplateKind::rvstkParaText;
+  heading.ParaStyle.OutlineLevel = 1;
+  heading.ValidParaProperties = RVProp(rvpiOutlineLevel);
+  st.StyleTemplates.Add(heading);
+  TRVDocumentData& d = edit->RVData();
+  d.Clear();
+  apitest::Fill(d, {QStringLiteral("Title"), QStringLiteral("body")});
+  edit->Editor().SetSelectionBounds(0, 1, 0, 3);
+  editor->ApplyStyleToSelection(control, 99);  // no such template
+  EXPECT_EQ(st.ParaStyles[d.GetItemPara(0)].StyleTemplateId, -1);
+  editor->ApplyStyleToSelection(control, 41);
+  EXPECT_EQ(st.ParaStyles[d.GetItemPara(0)].StyleTemplateId, 41);
+  EXPECT_EQ(st.ParaStyles[d.GetItemPara(0)].OutlineLevel, 1);
+  EXPECT_NE(st.ParaStyles[d.GetItemPara(1)].StyleTemplateId, 41);
 }
