@@ -74,7 +74,7 @@ void TFontInfo::AssignProperties(const TFontInfo& s, TRVPropertySet p) {
 int RVSizeInHalfPoints(int aSizeDouble) {
   if (aSizeDouble > 0) return aSizeDouble;
   if (aSizeDouble == 0) return 20;
-  return qMax(1, RVMulDiv(-aSizeDouble, 144, 96));
+  return qMax(1, RVMulDiv(aSizeDouble == INT_MIN ? INT_MAX : -aSizeDouble, 144, 96));
 }
 
 TRVPropertySet TFontInfo::DifferentProperties(const TFontInfo& o) const {

@@ -52,8 +52,8 @@ QByteArray FontSizeValue(const TFontInfo& f) {
     if (IsSubOrSuper(f)) return PointsToCSS(SubSize(f.SizeDouble / 2));
     return PointsToCSS(f.SizeDouble / 2.0);
   }
-  if (IsSubOrSuper(f)) return QByteArray::number(SubSize(f.SizeDouble / 2) * -96 / 72) + "px";
-  return QByteArray::number(-f.SizeDouble * 96 / 144) + "px";
+  if (IsSubOrSuper(f)) return QByteArray::number(qint64(SubSize(f.SizeDouble / 2)) * -96 / 72) + "px";
+  return QByteArray::number(-qint64(f.SizeDouble) * 96 / 144) + "px";
 }
 
 QByteArray VAlignValue(const TFontInfo& f) {

@@ -445,7 +445,7 @@ QString MarkerFontToCSS(const TRVMarkerFont& aFont, bool aWithFamily) {
   QStringList parts;
   if (aFont.Style & fsBold) parts << QStringLiteral("font-weight: bold;");
   if (aFont.Style & fsItalic) parts << QStringLiteral("font-style: italic;");
-  if (aFont.SizeDouble < 1) parts << QStringLiteral("font-size: %1px;").arg(-aFont.SizeDouble * 96 / 144);
+  if (aFont.SizeDouble < 1) parts << QStringLiteral("font-size: %1px;").arg(-qint64(aFont.SizeDouble) * 96 / 144);
   else parts << QStringLiteral("font-size: %1pt;").arg(aFont.SizeDouble / 2);
   if (aWithFamily) parts << QStringLiteral("font-family: %1;").arg(RVFontFamilyForCSS(aFont.FontName));
   QString s = parts.join(QLatin1Char(' '));

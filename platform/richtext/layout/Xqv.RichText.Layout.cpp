@@ -282,7 +282,7 @@ QFont TRVLayout::TextFont(int aTextStyleNo) const {
   if (it != FFontCache.constEnd()) return *it;
   const TFontInfo& f = StyleAt(FDoc.Style().TextStyles, aTextStyleNo);
   QFont font(f.FontName);
-  qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * Options.Ppi / 72.0 : std::max(1, -f.SizeDouble);
+  qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * Options.Ppi / 72.0 : std::max(qreal(1), -qreal(f.SizeDouble));
   if (f.SubSuperScriptType != TRVSubSuperScriptType::rvsssNormal) px *= 2.0 / 3.0;
   font.setPointSizeF(px * 72.0 / ScreenDpi());
   font.setBold(f.Style & fsBold);
