@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "u_Cli_Func_Editor.Commands.h"
 #include "u_Cli_Func_Editor.Pictures.h"
 
 class IXqvCliOptionsSettings;
@@ -39,6 +40,7 @@ class IXqvServiceSettings;
 class QBuffer;
 class QIODevice;
 class QObject;
+class TCustomRVData;
 class TCustomRVItemInfo;
 class TCustomRichView;
 class TRVTableItemInfo;
@@ -183,6 +185,60 @@ class TXqvEditor {
   // duplicates; nullopt when anEditor is no rich-text control.
   std::optional<QStringList> GetUsedLibraryItems(QObject* anEditor);
 
+  // ---- caret, tables, line breaks, snippets, styles, syntax highlighting
+  // and page breaks (u_Cli_Func_Editor.Commands.cpp). The keyboard focus
+  // belongs to the widget that shows a control; these headless controls
+  // take none.
+  // The component's move; doMakeSelection extends the selection.
+  void MoveCaret(QObject* anEditor, TXqvCaretMovement aDirection, bool doMakeSelection);
+  // An empty selection at the item under the client point.
+  void MoveCaretTo(QObject* anEditor, int X, int Y);
+  void MoveCaretToEnd(QObject* anEditor);
+  // The selected block of columns (rows) of the current table one place to
+  // the right or left (down or up), selected again; nothing where the
+  // block cannot go.
+  void MoveSelectedTableColumns(QObject* anEditor, bool doMoveRight);
+  void MoveSelectedTableRows(QObject* anEditor, bool doMoveDown);
+  // Paragraph starts become line breaks (of the selection only, or of the
+  // whole current document), except list items and the paragraph after a
+  // full-width item; one undo group.
+  void ConvertParagraphBreaksToLineBreaks(QObject* anEditor, bool doProcessSelectionOnly);
+  // A new snippet library item holding the selection (library references
+  // inside converted or removed, counted); with doReplaceSelection the
+  // selection becomes its placeholder. The new id, or empty.
+  QString ConvertSelectionToSnippet(QObject* anEditor, bool doReplaceSelection, int& nbItemsConverted,
+                                    int& nbItemsDeleted);
+  // The style template with the id; with Ctrl held down the selection
+  // first loses the formatting of its previous template.
+  void ApplyStyleToSelection(QObject* anEditor, int aStyleId);
+  // The selected text replaced by its highlighted form (through the
+  // syntax highlighter service).
+  void SyntaxHighlightSelection(QObject* anEditor, const QString& aLanguageCode);
+  // Sets or clears the page break before the current paragraph, or, in a
+  // table cell, before the row holding the cell.
+  void TogglePageBreak(QObject* anEditor);
+
+  // ---- library item replacement during generation
+  // (u_Cli_Func_Editor.Replace.cpp). Swaps the reference items of an edit
+  // control's document (table cells included) for what they stand for:
+  // variables become their text (the two page variables page-number
+  // items), documents and snippets their content, dynamic content the HTML
+  // its script prints, raw code its text in Word and PDF output; counters
+  // get their numbered caption and an anchor. Topic separators move the
+  // content API's current topic as the walk passes them. False when an
+  // insertion, a dynamic content item or a cell failed; true for anything
+  // that is no edit control, and for a read-only one (left unchanged).
+  bool ReplaceLibraryItems(QObject* anEditor);
+  // Refreshes the pictures and variable captions that show the library
+  // item anItemId, then reformats the control.
+  void UpdateLibraryItem(QObject* anEditor, const QString& anItemId);
+  // Data-level steps without undo: the new item (or a text item with
+  // aText) takes the place of item anItemNo with its paragraph, line-break
+  // and page-break state, its text style, paragraph, tag and anchor. An
+  // index outside the data does nothing.
+  static void ReplaceItemInPlace(TCustomRVData& aData, int anItemNo, std::unique_ptr<TCustomRVItemInfo> aNewItem);
+  static void ReplaceItemWithText(TCustomRVData& aData, int anItemNo, const QString& aText);
+
  private:
   QObject* DoGetTempForm();
   // Runs aBody, logging a failure under aTrace before it passes on.
@@ -205,6 +261,10 @@ class TXqvEditor {
   // The shared steps of the insertions (u_Cli_Func_Editor.Insert.cpp).
   bool DoInsertHTML(QObject* anEditor, const QString& aFilePath, const QByteArray* aStream);
   bool DoInsertSnippet(QObject* anEditor, const QByteArray* aStream);
+  // One replacement walk (the state kept through the table cells).
+  struct TReplaceRun;
+  bool DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData);
+  bool DoReplaceDynamicContent(TReplaceRun& aRun, TCustomRVData& aData, int anItemNo, const QString& anId);
   bool DoInsertByConverters(QObject* anEditor, const QString& aFile, const QString& anExtension, bool doPrepare,
                             bool& aConverterFailed);
 };

@@ -796,8 +796,36 @@ bool TRVEditor::InsertRVFFromStreamEd(const QByteArray& aBytes, QString* aError)
   return InsertFragment(std::move(items));
 }
 
+TRVTableItemInfo* TRVEditor::CaretCellTable(TCustomRVData** aHolder, int* anItemNo, int* aRow) const {
+  if (FCaret.Path.empty()) return nullptr;
+  const TRVDataStep& s = FCaret.Path.back();
+  if (s.ItemNo < 0 || s.Row < 0) return nullptr;
+  TCustomRVData* holder = ResolvePath(TRVDataPath(FCaret.Path.begin(), FCaret.Path.end() - 1));
+  if (!holder || !holder->IsValidItemNo(s.ItemNo)) return nullptr;
+  auto* t = dynamic_cast<TRVTableItemInfo*>(holder->GetItem(s.ItemNo));
+  if (!t || s.Row >= t->RowCount()) return nullptr;
+  if (aHolder) *aHolder = holder;
+  if (anItemNo) *anItemNo = s.ItemNo;
+  if (aRow) *aRow = s.Row;
+  return t;
+}
+
+bool TRVEditor::CurrentRowPageBreak() const {
+  int row = -1;
+  const TRVTableItemInfo* t = CaretCellTable(nullptr, nullptr, &row);
+  return t && t->Row(row).PageBreakBefore;
+}
+
 bool TRVEditor::InsertPageBreak() {
   if (!CanChange()) return false;
+  TCustomRVData* holder = nullptr;
+  int itemNo = -1, row = -1;
+  if (CaretCellTable(&holder, &itemNo, &row)) {
+    ModifyRange(*holder, itemNo, 1, TRVUndoType::rvutInsertPageBreak, [&] {
+      static_cast<TRVTableItemInfo*>(holder->GetItem(itemNo))->Row(row).PageBreakBefore = true;
+    });
+    return true;
+  }
   TCustomRVData& d = GetChosenData();
   int f = d.GetFirstParaItem(FCaret.ItemNo);
   ModifyRange(d, f, 1, TRVUndoType::rvutInsertPageBreak, [&] { d.GetItem(f)->SetOption(rvioPageBreakBefore, true); });
@@ -808,8 +836,18 @@ void TRVEditor::RemoveCurrentPageBreak() {
   if (!CanChange()) return;
   TCustomRVData& d = GetChosenData();
   int f = d.GetFirstParaItem(FCaret.ItemNo);
-  if (!d.PageBreaksBeforeItems(f)) return;
-  ModifyRange(d, f, 1, TRVUndoType::rvutRemovePageBreak, [&] { d.GetItem(f)->SetOption(rvioPageBreakBefore, false); });
+  if (d.PageBreaksBeforeItems(f)) {
+    ModifyRange(d, f, 1, TRVUndoType::rvutRemovePageBreak,
+                [&] { d.GetItem(f)->SetOption(rvioPageBreakBefore, false); });
+    return;
+  }
+  TCustomRVData* holder = nullptr;
+  int itemNo = -1, row = -1;
+  TRVTableItemInfo* t = CaretCellTable(&holder, &itemNo, &row);
+  if (!t || !t->Row(row).PageBreakBefore) return;
+  ModifyRange(*holder, itemNo, 1, TRVUndoType::rvutRemovePageBreak, [&] {
+    static_cast<TRVTableItemInfo*>(holder->GetItem(itemNo))->Row(row).PageBreakBefore = false;
+  });
 }
 
 // --------------------------------------------------------- not undoable

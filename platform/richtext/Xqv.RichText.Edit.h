@@ -122,8 +122,14 @@ class TRVEditor {
   // A native stream, its styles merged by the document's read modes.
   bool InsertRVFFromStreamEd(const QByteArray& aBytes, QString* aError = nullptr);
   bool DeleteSelection();
+  // A page break before the caret's paragraph; in a table cell, before the
+  // row that holds the cell (what pagination honours). Removing clears the
+  // paragraph's break, else (in a cell) the row's.
   bool InsertPageBreak();
   void RemoveCurrentPageBreak();
+  // Whether the row of the cell holding the caret breaks the page before
+  // it (false outside a table).
+  bool CurrentRowPageBreak() const;
 
   // ---- by index in any data of the document (undoable)
   bool InsertItemsAt(TCustomRVData& aData, int aIndex, TRVItemList&& aItems);
@@ -212,6 +218,9 @@ class TRVEditor {
   void ClearUndo();
 
  private:
+  // The innermost table whose cell holds the caret, the data holding it,
+  // its index there and the cell's row; nullptr outside a table.
+  TRVTableItemInfo* CaretCellTable(TCustomRVData** aHolder, int* anItemNo, int* aRow) const;
   struct TUndoRecord {
     TRVDataPath Path;
     int First = 0;

@@ -1,0 +1,22 @@
+#pragma once
+// The types of the editor API's caret and syntax highlighting operations
+// (TXqvEditor, section "caret, tables, line breaks, ...").
+#include <QString>
+
+#include "Xqv.Cli.Services.h"
+
+class QIODevice;
+
+// Caret moves, in the order of the layer's TRVCaretMovement (values pass by
+// ordinal).
+enum TXqvCaretMovement : int {
+  xcmUp, xcmDown, xcmLeft, xcmRight, xcmTop, xcmBottom, xcmHome, xcmEnd, xcmParaBeginning, xcmNextParaBeginning
+};
+
+// Writes code as syntax-highlighted RTF (implemented by the topic editor
+// page; resolved from the container when a selection is highlighted).
+class IXqvCliServiceSyntaxHighlighter : public virtual IXqvCliService {
+ public:
+  // False when the language is unknown or highlighting fails.
+  virtual bool HighlightCodeToRTFStream(const QString& aCode, const QString& aLanguageCode, QIODevice& aStream) = 0;
+};

@@ -1,0 +1,311 @@
+// Library item replacement of an assembled document over the real library:
+// two topics with variables (the page variables in a table cell), a
+// snippet holding a variable, a document, raw code, counters and three
+// dynamic content items, under fake report and HTML generators; the refresh
+// of the items that show one library item; the data-level item replacement.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include "EditorApiSupport.h"
+#include "LibraryEditorFixture.h"
+#include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "Xqv.Cli.RVItem.Numbers.h"
+#include "Xqv.Cli.Services.Strings.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Cli.Services.Utils.h"
+#include "Xqv.Cli.Types.RawCodeContent.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Stream.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Xqv_Variables.h"
+
+namespace {
+
+// The script runner of the fake generators: a script "print:<html>"
+// prints the HTML, any other script fails with its text as the message.
+template <class Base>
+class TScripted : public Base {
+ public:
+  QString RunBuiltInScript(const QString& aScript, const QString& aName) override {
+    Names << aName;
+    if (aScript.startsWith(QLatin1String("print:"))) return aScript.mid(6);
+    throw Exception(QStringLiteral("Script failed: ") + aScript);
+  }
+  void Log(const QString& aLine, TXqvGeneratorLogType aType) override {
+    Types << aType;
+    TXqvGeneratorAbstract::Log(aLine, aType);
+  }
+  QStringList Names;
+  QList<TXqvGeneratorLogType> Types;
+};
+using TReport = TScripted<editortest::TFakeReportGenerator>;
+class TFakeHtml : public editortest::TFakeGeneratorBase, public IXqvGenerator_Html {
+ public:
+  TFakeHtml() : TFakeGeneratorBase("html") {}
+};
+using THtml = TScripted<TFakeHtml>;
+
+class Replacement : public apitest::TLibraryEditorFixture {
+ protected:
+  void SetUp() override {
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.IsRegistered<IXqvCliServiceUtils>()) RegisterServiceUtils(c);
+    if (!c.IsRegistered<IXqvCliServiceStrings>()) RegisterServiceStrings(c);
+    TLibraryEditorFixture::SetUp();
+  }
+  static void SetText(const QString& anId, const QString& aText) {
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    StreamWriteLengthPrefixedString(b, aText);
+    b.seek(0);
+    XqvLibraryItems->SetItemContent(anId, &b);
+    XqvLibraryItems->SetItemSource(anId, 1);
+  }
+  static void SetBytes(const QString& anId, const QByteArray& aBytes, const char* anExt) {
+    QBuffer b;
+    b.setData(aBytes);
+    b.open(QIODevice::ReadOnly);
+    XqvLibraryItems->SetItemContent(anId, &b);
+    XqvLibraryItems->SetItemSource(anId, 1);
+    XqvLibraryItems->SetItemExtension(anId, QString::fromLatin1(anExt));
+  }
+  template <class T>
+  static std::unique_ptr<T> Ref(const QString& anId) {
+    auto item = std::make_unique<T>(0, QString());
+    item->SetLibItemId(anId);
+    return item;
+  }
+  // Appends an item: a new paragraph or on the current one.
+  static void Add(TCustomRVData& aData, TRVItemPtr anItem, bool aNewPara = false) {
+    anItem->ParaNo = aNewPara || aData.ItemCount() == 0 ? 0 : -1;
+    anItem->SetOption(rvioSameAsPrev, false);
+    const QString name = anItem->ItemText;
+    aData.AddItem(name, std::move(anItem));
+  }
+  static void Text(TCustomRVData& aData, const QString& aText, bool aNewPara = false) {
+    auto t = std::make_unique<TRVTextItemInfo>(0);
+    t->ItemText = aText;
+    Add(aData, std::move(t), aNewPara);
+  }
+  static void Separator(TCustomRVData& aData, const QString& aTopic) {
+    Add(aData, std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, aTopic), true);
+  }
+  template <class T>
+  static int Count(TCustomRVData& aData) {
+    int n = 0;
+    aData.IterateForward([&](TCustomRVData& d, int i) {
+      if (dynamic_cast<T*>(d.GetItem(i))) ++n;
+      return true;
+    });
+    return n;
+  }
+  QString Plain() { return edit->RVData().GetPlainText(1, false); }
+};
+
+}  // namespace
+
+TEST_F(Replacement, AssembledDocumentUnderReportAndHtmlGenerators) {
+  const QString version = Item(QStringLiteral("Version"), 5);
+  SetText(version, QStringLiteral("1.2"));
+  const QString counter = Item(QStringLiteral("Figure"), 11);
+  SetText(counter, QStringLiteral("Figure {n}: {caption}"));
+  XqvLibraryItemsMeta->SetItemMetaStringValue(counter, QStringLiteral("fmtempty"), QStringLiteral("Figure {n}"));
+  const QString document = Item(QStringLiteral("Doc"), 3);
+  SetBytes(document, "Document text", "txt");
+  const QString raw = Item(QStringLiteral("Raw"), 6);
+  SetText(raw, TXqvRawCodeContent::SaveStructuredContent(QStringLiteral("<b>RAW</b>"), QStringLiteral("**RAW**"),
+                                                          QStringLiteral("RAWCODE")));
+  const QString printing = Item(QStringLiteral("Printing"), 13);
+  SetText(printing, QStringLiteral("print:<p>from script</p>"));
+  const QString failing = Item(QStringLiteral("Failing"), 13);
+  SetText(failing, QStringLiteral("broken"));
+  const QString missing = Item(QStringLiteral("Missing"), 13);
+  XqvLibraryItems->SetItemSource(missing, 2);
+  XqvLibraryItems->SetItemUrlFile(missing, dir.file(QStringLiteral("gone.pas")));
+  // A snippet whose own content holds a variable.
+  const QString snippet = Item(QStringLiteral("Snip"), 7);
+  {
+    QObject* other = editor->CreateTemporaryEditor();
+    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
+    Text(o->RVData(), QStringLiteral("Snippet says "));
+    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(version));
+    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
+    editor->DestroyTemporaryEditor(other);
+  }
+  const QString one = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicCaption(one, QStringLiteral("First"));
+  const QString two = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicCaption(two, QStringLiteral("Second"));
+  const bool titles = XqvLibraryItems->GetItemKind(QString::fromLatin1(kXqvSysVarTopicTitle)) == xlkSystemVariable;
+  EXPECT_TRUE(titles);
+
+  auto assemble = [&] {
+    editor->Clear(control);
+    TRVDocumentData& d = edit->RVData();
+    d.Clear();
+    Text(d, QStringLiteral("V="), true);
+    Add(d, Ref<TXqvRVItemLibVariable>(version));
+    if (titles) {
+      Text(d, QStringLiteral(" T="));
+      Add(d, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(kXqvSysVarTopicTitle)));
+    }
+    auto table = std::make_unique<TRVTableItemInfo>(1, 2);
+    for (int c = 0; c < 2; ++c) {
+      TRVTableCellData* cell = table->Cell(0, c);
+      cell->Clear();
+      Text(*cell, QStringLiteral("P"), true);
+      Add(*cell, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(c == 0 ? kXqvSysVarCurrentPageNumber
+                                                                          : kXqvSysVarTotalNumberOfPages)));
+      Add(*cell, Ref<TXqvRVItemLibSnippet>(snippet), true);
+    }
+    table->ParaNo = 0;
+    d.AddItem(QString(), std::move(table));
+    for (int k = 1; k <= 3; ++k) {
+      auto c = Ref<TXqvRVItemLibCounter>(counter);
+      c->IdCustom = QStringLiteral("Fig%1").arg(k);
+      c->GeneratedCountValue = k;
+      if (k != 2) c->SetCaption(QStringLiteral("Cap%1").arg(k));
+      Add(d, std::move(c), true);
+    }
+    Separator(d, one);
+    Add(d, Ref<TXqvRVItemLibSnippet>(snippet), true);
+    Add(d, Ref<TXqvRVItemLibDocument>(document), true);
+    Add(d, Ref<TXqvRVItemLibRawCode>(raw), true);
+    Text(d, QStringLiteral("T2="), true);
+    if (titles) Add(d, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(kXqvSysVarTopicTitle)));
+    Add(d, Ref<TXqvRVItemLibDynamicContent>(printing), true);
+    Add(d, Ref<TXqvRVItemLibDynamicContent>(failing), true);
+    Add(d, Ref<TXqvRVItemLibDynamicContent>(missing), true);
+    Separator(d, two);
+  };
+
+  {
+    TReport g;
+    TXqvCurrentGeneratorScope scope(&g);
+    g.LogIndent(true);
+    assemble();
+    EXPECT_FALSE(editor->ReplaceLibraryItems(control));  // the missing file
+    EXPECT_EQ(g.LogIndentLevel(), 1);
+    EXPECT_EQ(XqvTopics->GetCurrentTopic(), one);
+    TRVDocumentData& d = edit->RVData();
+    const QString text = Plain();
+    EXPECT_TRUE(text.contains(QStringLiteral("V=1.2"))) << text.toStdString();
+    if (titles) {
+      EXPECT_TRUE(text.contains(QStringLiteral("T=First"))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("T2=Second"))) << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Document text")));
+    EXPECT_TRUE(text.contains(QStringLiteral("RAWCODE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("from script")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Snippet says")));
+    EXPECT_EQ(Count<TXqvRVItemLibDocument>(d) + Count<TXqvRVItemLibSnippet>(d) +
+                  Count<TXqvRVItemLibDynamicContent>(d) + Count<TXqvRVItemLibRawCode>(d),
+              0);
+    // The snippets' inner variables stay (three snippets, one each).
+    EXPECT_EQ(Count<TXqvRVItemLibVariable>(d), 3);
+    // The page variables became number items in the cells.
+    auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(d.FindCheckpointByName(QStringLiteral("Fig1")) - 1));
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(dynamic_cast<TXqvRVPageNumberItem*>(table->Cell(0, 0)->GetItem(1)), nullptr);
+    EXPECT_EQ(dynamic_cast<TXqvRVTotalPagesNumberItem*>(table->Cell(0, 0)->GetItem(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TXqvRVTotalPagesNumberItem*>(table->Cell(0, 1)->GetItem(1)), nullptr);
+    EXPECT_TRUE(table->Cell(0, 0)->GetItem(1)->SameAsPrev());
+    // Counters with captions and anchors.
+    QStringList labels;
+    for (int k = 1; k <= 3; ++k) {
+      const int at = d.FindCheckpointByName(QStringLiteral("Fig%1").arg(k));
+      ASSERT_GE(at, 0) << k;
+      auto* c = dynamic_cast<TXqvRVItemLibCounter*>(d.GetItem(at));
+      ASSERT_NE(c, nullptr);
+      labels << c->Text;
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Figure 1: Cap1"), QStringLiteral("Figure 2"),
+                                   QStringLiteral("Figure 3: Cap3")}))
+        << labels.join(QLatin1Char('|')).toStdString();
+    // Log lines and their types.
+    const QString log = g.Lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Updating topic \"Second\""))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Updating topic \"First\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The file \"Missing\" couldn't be found on this system.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Script failed: broken")));
+    EXPECT_TRUE(g.Types.contains(TXqvGeneratorLogType::ltWarning));
+    EXPECT_TRUE(g.Types.contains(TXqvGeneratorLogType::ltError));
+    EXPECT_TRUE(g.Names.contains(QStringLiteral("Dynamic Content: \"Printing\""))) << g.Names.join('|').toStdString();
+  }
+  {
+    // Without the missing file the result is true, and raw code stays in
+    // HTML output.
+    XqvLibraryItems->SetItemSource(missing, 1);
+    SetText(missing, QStringLiteral("print:<p>now here</p>"));
+    THtml g;
+    TXqvCurrentGeneratorScope scope(&g);
+    assemble();
+    EXPECT_TRUE(editor->ReplaceLibraryItems(control));
+    EXPECT_EQ(g.LogIndentLevel(), 0);
+    EXPECT_EQ(Count<TXqvRVItemLibRawCode>(edit->RVData()), 1);
+    EXPECT_TRUE(Plain().contains(QStringLiteral("now here")));
+  }
+  // No separators: the current topic stays; a read-only control is left alone.
+  XqvTopics->SetCurrentTopic(two);
+  editor->Clear(control);
+  Add(edit->RVData(), Ref<TXqvRVItemLibVariable>(version), true);
+  edit->ReadOnly() = true;
+  EXPECT_TRUE(editor->ReplaceLibraryItems(control));
+  EXPECT_EQ(Count<TXqvRVItemLibVariable>(edit->RVData()), 1);
+  edit->ReadOnly() = false;
+  EXPECT_TRUE(editor->ReplaceLibraryItems(control));
+  EXPECT_EQ(Count<TXqvRVItemLibVariable>(edit->RVData()), 0);
+  EXPECT_EQ(XqvTopics->GetCurrentTopic(), two);
+  // Dynamic content without a generator: deleted, false.
+  editor->Clear(control);
+  Add(edit->RVData(), Ref<TXqvRVItemLibDynamicContent>(printing), true);
+  EXPECT_FALSE(editor->ReplaceLibraryItems(control));
+  EXPECT_EQ(Count<TXqvRVItemLibDynamicContent>(edit->RVData()), 0);
+  EXPECT_TRUE(editor->ReplaceLibraryItems(nullptr));
+}
+
+TEST_F(Replacement, ItemInPlaceKeepsParagraphStateAndUpdateRefreshesCaptions) {
+  TRVDocumentData& d = edit->RVData();
+  d.Clear();
+  Text(d, QStringLiteral("a"), true);
+  Text(d, QStringLiteral("b"), true);
+  d.GetItem(1)->SetOption(rvioPageBreakBefore, true);
+  d.GetItem(1)->Tag = QStringLiteral("t");
+  Text(d, QStringLiteral("c"));
+  struct TCase {
+    int ItemNo;
+    bool ParaStart;
+  };
+  for (const TCase& c : {TCase{1, true}, TCase{2, false}}) {
+    TXqvEditor::ReplaceItemWithText(d, c.ItemNo, QStringLiteral("X"));
+    EXPECT_EQ(d.GetItemText(c.ItemNo), QStringLiteral("X"));
+    EXPECT_EQ(d.IsParaStart(c.ItemNo), c.ParaStart) << c.ItemNo;
+    EXPECT_EQ(d.GetItem(c.ItemNo)->PageBreakBefore(), c.ParaStart);
+  }
+  EXPECT_EQ(d.GetItemTag(1), QStringLiteral("t"));
+  TXqvEditor::ReplaceItemWithText(d, 7, QStringLiteral("nothing"));
+  EXPECT_EQ(d.ItemCount(), 3);
+
+  // The refresh: variable captions in the document and in cells.
+  const QString version = Item(QStringLiteral("Version"), 5);
+  edit->RVData().Clear();
+  Add(edit->RVData(), Ref<TXqvRVItemLibVariable>(version), true);
+  apitest::Fill(edit->RVData(), {QStringLiteral("#TABLE a|b")});
+  auto* table = dynamic_cast<TRVTableItemInfo*>(edit->RVData().GetItem(edit->RVData().ItemCount() - 1));
+  ASSERT_NE(table, nullptr);
+  Add(*table->Cell(0, 1), Ref<TXqvRVItemLibVariable>(version));
+  XqvLibraryItems->SetItemCaption(version, QStringLiteral("Release"));
+  editor->UpdateLibraryItem(control, QStringLiteral("unknown"));
+  EXPECT_EQ(static_cast<TXqvRVItemLibVariable*>(edit->RVData().GetItem(0))->Text, QString());
+  EXPECT_TRUE(edit->IsFormatted());
+  editor->UpdateLibraryItem(control, version);
+  EXPECT_EQ(static_cast<TXqvRVItemLibVariable*>(edit->RVData().GetItem(0))->Text, QStringLiteral("Release"));
+  auto* inCell = dynamic_cast<TXqvRVItemLibVariable*>(table->Cell(0, 1)->GetItem(table->Cell(0, 1)->ItemCount() - 1));
+  ASSERT_NE(inCell, nullptr);
+  EXPECT_EQ(inCell->Text, QStringLiteral("Release"));
+}
