@@ -33,6 +33,7 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -122,6 +123,7 @@ void TXqvCliInit::BuildDiContainer() {
   // The generator classes by build kind (the template catalogue asks them
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
+  RegisterGeneratorMarkdown();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
