@@ -1,6 +1,7 @@
 // The Markdown generator: how the saved text is cut into topics, which
 // writer options a build forces, and a build of a fixture project through
 // the default template, whose files cmark, xmllint and pandoc read.
+#include <QDir>
 #include <QRegularExpression>
 
 #include "../script/ScriptFixture.h"
@@ -177,6 +178,38 @@ TEST_F(MarkdownBuild, DefaultTemplateWritesReadableFiles) {
       << index.toStdString();
   EXPECT_FALSE(index.contains(QStringLiteral("hidden.md")));
   EXPECT_EQ(g->GetTopicMarkdown(QStringLiteral("x")), QString());
+
+  // Rendered to HTML (links to ".md" files mapped to ".html"), nothing is
+  // broken (this linkchecker leaves outside links unchecked by default).
+  XQV_REQUIRE_TOOL("linkchecker");
+  const QString site = dir.file(QStringLiteral("site"));
+  ASSERT_TRUE(QDir().mkpath(site));
+  for (const QString& f : Tree(out.path())) {
+    const auto html = Tool(QStringLiteral("cmark"), {out.file(f)});
+    QString page = QString::fromUtf8(html.out);
+    page.replace(QRegularExpression(QStringLiteral("href=\"([^\":]*)\\.md")), QStringLiteral("href=\"\\1.html"));
+    Write(site + QLatin1Char('/') + QString(f).replace(QStringLiteral(".md"), QStringLiteral(".html")),
+          "<!DOCTYPE html><html><head><title>t</title></head><body>" + page.toUtf8() + "</body></html>");
+  }
+  const auto checked = Tool(QStringLiteral("linkchecker"),
+                            {QStringLiteral("--no-status"),
+                             site + QStringLiteral("/index.html")});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(checked.out).contains(QStringLiteral(" 0 errors"))) << checked.out.toStdString();
+}
+
+TEST_F(MarkdownBuild, FailingTemplateScriptFailsTheBuild) {
+  const QString folder = S + QStringLiteral("markdown/broken");
+  Write(folder + QStringLiteral("/template.info"), "[config]\nname=Broken\nextension=md\n");
+  Write(folder + QStringLiteral("/index.pas.md"), "<%\nvar a := 1;\na := ;\n%>");
+  XqvTemplates->UpdateTemplateList();
+  auto g = Generator<TXqvGeneratorMarkdown>();
+  EXPECT_FALSE(Run(*g, folder, QStringLiteral("index.md")));
+  EXPECT_TRUE(Lines.join('\n').contains(QRegularExpression(QStringLiteral("index\\.pas\\.md \\(3, "))))
+      << Lines.join('\n').toStdString();
+  EXPECT_EQ(XqvProjectsMeta->GetItemMetaStringValue(XqvProjects->GetProjectId(), QStringLiteral("LastGenerated_markdown"),
+                                                    QStringLiteral("<none>")),
+            QStringLiteral("<none>"));
 }
 
 }  // namespace
