@@ -3,6 +3,7 @@
 // with their bodies in the note streams, note references, labels, tabs and
 // horizontal lines. List markers write nothing: the numbering draws them.
 #include "RVDocXStyles.h"
+#include "Xqv.Saturate.h"
 #include "RVDocXWriter.h"
 #include "RVOOXMLHelpers.h"
 #include "RVRTFFuncs.h"
@@ -26,7 +27,7 @@ int Pixels(const TRVStyle& st, int aValue) { return st.GetAsPixelsEx(aValue, 96)
 uint32_t Emu(int aPixels) { return uint32_t(qBound(0, aPixels, 100000)) * kEmuPerPixel; }
 
 // Eighths of a point of a border width in the style sheet's units.
-int Eighths(const TRVStyle& st, int aWidth) { return qBound(2, RVGetAsTwips(st, aWidth) * 2 / 5, 96); }
+int Eighths(const TRVStyle& st, int aWidth) { return int(qBound(qint64(2), qint64(RVGetAsTwips(st, aWidth)) * 2 / 5, qint64(96))); }
 
 QByteArray BorderElement(const char* aSide, int aEighths, TRVColor aColor) {
   return QByteArray("<w:") + aSide + " w:val=\"single\" w:sz=\"" + Num(aEighths) + "\" w:space=\"0\" w:color=\"" +
@@ -192,7 +193,7 @@ void RVSaveTableToOOXML(QByteArray& o, TCustomRVData& aData, int aItemNo, TRVDoc
   qint64 total = 0;
   for (int w : widths) total += w;
   o += "<w:tbl><w:tblPr>";
-  if (t.BestWidth < 0) o += "<w:tblW w:w=\"" + Num(qMin(100, -t.BestWidth) * 50) + "\" w:type=\"pct\"/>";
+  if (t.BestWidth < 0) o += "<w:tblW w:w=\"" + Num(qMin(100, XqvSatSub(0, t.BestWidth)) * 50) + "\" w:type=\"pct\"/>";
   else o += "<w:tblW w:w=\"" + Num(total) + "\" w:type=\"dxa\"/>";
   if (t.BorderWidth > 0) o += SideBorders("tblBorders", t.VisibleBorders, Eighths(st, t.BorderWidth), t.Colors[1]);
   if (t.Colors[0] != clNone) o += Shading(t.Colors[0]);

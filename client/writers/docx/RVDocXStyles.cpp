@@ -153,7 +153,7 @@ QByteArray Borders(const TParaInfo& p, const TRVStyle& st, TRVPropertySet aSet) 
   const bool visible = b.IsVisible();
   const bool thick = b.Style == TRVBorderStyle::rvbThickInside || b.Style == TRVBorderStyle::rvbThickOutside;
   // Eighths of a point (a twip is 2/5 of one), doubled for the thick-thin styles.
-  const int eighths = qBound(2, Twips(st, b.Width) * 2 / 5 * (thick ? 2 : 1), 96);
+  const int eighths = int(qBound(qint64(2), qint64(Twips(st, b.Width)) * 2 / 5 * (thick ? 2 : 1), qint64(96)));
   auto side = [&](const char* aName, bool aShown, int aOffset, bool aLeftOrTop) -> QByteArray {
     QByteArray s = QByteArray("<w:") + aName;
     if (!visible || !aShown) return s + " w:val=\"none\"/>";

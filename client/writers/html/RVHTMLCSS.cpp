@@ -263,7 +263,7 @@ QByteArray RVParaStyleCSS(const TRVStyle& st, const TParaInfo& s, const TParaInf
   if (s.LineSpacingType == TRVLineSpacingType::rvlsPercent) {
     if ((!b && s.LineSpacing != 100) ||
         (b && (b->LineSpacingType != s.LineSpacingType || b->LineSpacing != s.LineSpacing))) {
-      int v = s.LineSpacing * 12;
+      const qint64 v = qint64(s.LineSpacing) * 12;
       d.Add("line-height: " + QByteArray::number(v / 1000) + '.' +
             QByteArray::number(qAbs(v % 1000) / 10).rightJustified(2, '0') + ';');
     }

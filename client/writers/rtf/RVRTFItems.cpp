@@ -43,7 +43,7 @@ QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& t, TCustomRVData& aH
   const int avail = TextWidthTwips(aHolder);
   int width = avail;
   if (t.BestWidth > 0) width = RVGetAsTwips(st, t.BestWidth);
-  else if (t.BestWidth < 0) width = int(qint64(avail) * qMin(100, -t.BestWidth) / 100);
+  else if (t.BestWidth < 0) width = int(qint64(avail) * qMin(100, XqvSatSub(0, t.BestWidth)) / 100);
   const int cols = t.ColCount();
   QList<int> fixed(cols, -1);
   for (int r = 0; r < t.RowCount(); ++r)
@@ -51,7 +51,7 @@ QList<int> RVTableColumnWidthsTwips(const TRVTableItemInfo& t, TCustomRVData& aH
       const TRVTableCellData* cell = t.Cell(r, c);
       if (!cell || cell->ColSpan != 1 || cell->BestWidth == 0) continue;
       const int w = cell->BestWidth > 0 ? RVGetAsTwips(st, cell->BestWidth)
-                                        : int(qint64(width) * qMin(100, -cell->BestWidth) / 100);
+                                        : int(qint64(width) * qMin(100, XqvSatSub(0, cell->BestWidth)) / 100);
       fixed[c] = qMax(fixed[c], w);
     }
   qint64 sumFixed = 0;

@@ -195,7 +195,7 @@ void WriteBorderSide(TRVRTFWriteContext& c, const TRVBorder& b, const char* aSid
     case TRVBorderStyle::rvbNone: break;
   }
   const int cf = c.Tables().GetColorIndex(b.Color);
-  o += "\\brdrcf" + Num(qMax(0, cf)) + "\\brdrw" + Num(RVGetAsTwips(c.Style, b.Width) * (thick ? 2 : 1));
+  o += "\\brdrcf" + Num(qMax(0, cf)) + "\\brdrw" + Num(XqvSaturate(qint64(RVGetAsTwips(c.Style, b.Width)) * (thick ? 2 : 1)));
 }
 
 void WriteParaStyleForm(TRVRTFWriteContext& c, const TParaInfo& p, const TRVListLevel* aLevel) {

@@ -770,7 +770,7 @@ std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TR
         minC[size_t(c)] = std::max(minC[size_t(c)], mn + extra);
         maxC[size_t(c)] = std::max(maxC[size_t(c)], mx + extra);
         if (cell->BestWidth > 0) fixed[size_t(c)] = std::max(fixed[size_t(c)], qreal(Px(cell->BestWidth)));
-        else if (cell->BestWidth < 0) pct[size_t(c)] = std::max(pct[size_t(c)], qreal(-cell->BestWidth));
+        else if (cell->BestWidth < 0) pct[size_t(c)] = std::max(pct[size_t(c)], -qreal(cell->BestWidth));
       } else {
         spans.push_back({c, span, mn + extra});
       }

@@ -33,6 +33,7 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
@@ -123,6 +124,7 @@ void TXqvCliInit::BuildDiContainer() {
   // The generator classes by build kind (the template catalogue asks them
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
+  RegisterGeneratorHtml();
   RegisterGeneratorMarkdown();
   RegisterServiceGraphics(c);
   // HintManager

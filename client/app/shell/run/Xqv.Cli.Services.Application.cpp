@@ -31,7 +31,14 @@
 #include "Xqv.Script.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Cli.Generators.Base.h"
 #include "m_Cli_DataConnection.h"
+#include "m_Cli_General.h"
+#include "u_Cli_Func_Builds.h"
+#include "u_Cli_Func_BuildsStatus.h"
+#include "u_Cli_Func_BuildsTags.h"
+#include "u_Cli_Func_Status.h"
+#include "u_Cli_Func_Templates.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
@@ -77,6 +84,22 @@ QString ReadScriptFile(const QString& aFileName) {
   QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
   return decoder.decode(data);
 }
+
+// The general module for the time of a mode, kept in its program-wide
+// reference; its after-create procedure leaves the list with it.
+class TGeneralModule {
+ public:
+  TGeneralModule() : FModule(std::make_unique<TmodGeneral>()) { modGeneral = FModule.get(); }
+  ~TGeneralModule() {
+    FModule.reset();
+    TXqvCliInit::ClearAfterCreateProcedures();
+  }
+  TGeneralModule(const TGeneralModule&) = delete;
+  TGeneralModule& operator=(const TGeneralModule&) = delete;
+
+ private:
+  std::unique_ptr<TmodGeneral> FModule;
+};
 
 }  // namespace
 
@@ -188,6 +211,7 @@ int TXqvCliServiceApplication::DoRunGui() {
   window->resize(1024, 768);
   window->show();
   FMainWindow = std::move(window);
+  const TGeneralModule general;
   const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
@@ -208,9 +232,10 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
   FSvcConsole->AllocConsole();
   int result = 1;
   try {
-    // The general module (once its unit exists) and then the data
-    // connection module are created here without an owner, and freed after
-    // the command, the data connection first.
+    // The general module and then the data connection module are created
+    // here without an owner, and freed after the command, the data
+    // connection first.
+    const TGeneralModule general;
     const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
     TXqvCliInit::RunAfterCreateProcedures();
     DoLocalizeFormsAndModules();
@@ -231,28 +256,20 @@ void TXqvCliServiceApplication::DoLocalizeFormsAndModules() {
 }
 
 void TXqvCliServiceApplication::DoOpenProject() {
-  // A project that needs a migration is not opened from the console: there
-  // is nobody to answer the question. The error names the path and carries
-  // the reason the open failed, which the report prints after it (in silent
-  // mode too, where notifications show nothing).
+  // The general module tells the user why an open failed (a console line);
+  // a project that needs a migration is not opened from the console, where
+  // nobody answers the question. In silent mode, where notifications show
+  // nothing, the last one made meanwhile follows the error as its reason.
   const QString path = FOptionsGlobal->GetProjectPath();
-  QString projectId;
+  bool opened = false;
   QString reason;
-  if (!path.isEmpty() && XqvProjects && modDataConnection) {
+  if (!path.isEmpty() && modGeneral) {
     const size_t notified = FSvcUserNotification->GetPastNotifications().size();
-    try {
-      projectId = XqvProjects->OpenProject(path, false);
-    } catch (...) {
-      reason = CurrentExceptionMessage();
-      FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceApplication.DoOpenProject(\"%s\")"), {path});
-    }
-    // Without an exception the reason is what the user was told meanwhile,
-    // unless it was shown already.
+    opened = modGeneral->OpenProject(path, false, false);
     const TXqvCliServiceUserNotificationStack& told = FSvcUserNotification->GetPastNotifications();
-    if (projectId.isEmpty() && reason.isEmpty() && FOptionsGlobal->GetIsSilent() && told.size() > notified)
-      reason = told.back().Msg;
+    if (!opened && FOptionsGlobal->GetIsSilent() && told.size() > notified) reason = told.back().Msg;
   }
-  if (projectId.isEmpty())
+  if (!opened)
     throw EXqvCliProjectNotOpened(QuotedDetail(XqvTr("Invalid or missing project file specified"), path), reason);
 }
 
@@ -262,10 +279,83 @@ int TXqvCliServiceApplication::DoHandleBuild() {
     return 0;
   }
   FSvcCommandLine->DisplayHeader();
-  // The overrides, the selection and the generation of the builds follow the
-  // opening of the project.
   DoOpenProject();
-  throw ENotSupportedException(XqvTr("Generating builds from the console is not available yet"));
+  // The overrides change the builds of the client tables for this run only:
+  // the console never saves the project.
+  for (const auto& [name, output] : FOptionsBuild->GetOutputOverrides()) {
+    const QString id = XqvBuilds->GetBuildWithName(name);
+    if (!id.isEmpty()) XqvBuilds->SetBuildOutput(id, output);
+  }
+  for (const auto& [name, templateName] : FOptionsBuild->GetTemplateOverrides()) {
+    const QString id = XqvBuilds->GetBuildWithName(name);
+    if (!id.isEmpty()) XqvBuilds->SetBuildTemplate(id, templateName);
+  }
+  const TXqvBuildInfoArray builds =
+      XqvBuildsEx->GetBuildListFilteredByName(FOptionsBuild->GetOnly(), FOptionsBuild->GetExcept());
+  if (builds.isEmpty()) {
+    FSvcLogging->LogWarning(XqvTr("No valid build to generate."), GlobalTag);
+    return 1;
+  }
+  for (const auto& [name, captions] : FOptionsBuild->GetStatusesOverrides()) {
+    const QString id = XqvBuilds->GetBuildWithName(name);
+    if (id.isEmpty()) continue;
+    XqvBuildsStatus->DissociateAllForBuild(id);
+    for (const QString& caption : captions) {
+      const QString statusId = XqvStatus->GetStatusByCaption(caption);
+      if (!statusId.isEmpty()) XqvBuildsStatus->AssociateBuildWithStatus(id, statusId);
+    }
+  }
+  for (const auto& [name, tags] : FOptionsBuild->GetTagOverrides()) {
+    const QString id = XqvBuilds->GetBuildWithName(name);
+    if (id.isEmpty()) continue;
+    XqvBuildsTags->DissociateAllForBuild(id);
+    for (const QString& tag : tags) XqvBuildsTags->AssociateBuildWithTag(id, tag);
+  }
+  for (const TXqvBuildInfo& build : builds) {
+    DoGenerateBuild(build);
+    // A termination request stops the builds still to come.
+    if (XqvCliTerminationAsked()) return XqvCliExitCodeTerminated;
+  }
+  FSvcLogging->WaitForUserInput();
+  return 0;
+}
+
+void TXqvCliServiceApplication::DoGenerateBuild(const TXqvBuildInfo& aBuild) {
+  const TXqvGeneratorClass* generatorClass = TXqvGeneratorAbstract::GetGeneratorClassFromBuildKind(aBuild.Kind);
+  if (!generatorClass) throw Exception(XqvTr("Invalid build kind"));
+  const std::unique_ptr<TXqvGeneratorAbstract> generator = generatorClass->Create();
+  FSvcLogging->LogRaw(QString());
+  FSvcLogging->LogInfo(QStringLiteral("[") + XqvTr("Generating") + QStringLiteral(" \"") + aBuild.Name +
+                           QStringLiteral("\"]"),
+                       GlobalTag);
+  auto* pipeline = dynamic_cast<TXqvGeneratorBase*>(generator.get());
+  if (pipeline)
+    pipeline->OnLog = [this](TXqvObject*, const QString& aLogLines, TXqvGeneratorLogType aLogType, int) {
+      DoGeneratorLog(aLogLines, aLogType);
+    };
+  generator->SetFileName(XqvBuildsEx->GetValidBuildOutput(aBuild.Id, aBuild.Output));
+  // An unknown or empty template name gives no folder: the generator then
+  // takes the default template of the kind.
+  if (pipeline && XqvTemplates)
+    pipeline->SetTemplatePath(XqvTemplates->GetTemplateFromName(aBuild.Template, aBuild.Kind).folder);
+  generator->SetAssociatedBuildId(aBuild.Id);
+  if (generator->Compile())
+    FSvcLogging->LogInfo(Format(QStringLiteral("%s: %s"), {XqvTr("Generation successful"), generator->GetFileName()}),
+                         GlobalTag);
+  else
+    FSvcLogging->LogError(QStringLiteral("[X] ") + XqvTr("An error occurred while generating the documentation."),
+                          GlobalTag);
+}
+
+void TXqvCliServiceApplication::DoGeneratorLog(const QString& aLogLines, TXqvGeneratorLogType aLogType) {
+  TXqvCliServiceLoggingLevel level = llVerbose;
+  switch (aLogType) {
+    case TXqvGeneratorLogType::ltInfo: level = llInfo; break;
+    case TXqvGeneratorLogType::ltWarning: level = llWarning; break;
+    case TXqvGeneratorLogType::ltError: level = llError; break;
+    default: break;
+  }
+  FSvcLogging->Log(aLogLines, level, GlobalTag);
 }
 
 int TXqvCliServiceApplication::DoHandleScript() {

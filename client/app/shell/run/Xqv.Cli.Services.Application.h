@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Types.h"
+#include "u_Cli_Func_Builds.h"
 
 class IXqvCliOptionsBuild;
 class IXqvCliOptionsGlobal;
@@ -52,6 +54,10 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   int DoRunGui();
   int DoRunConsole(const QString& aCommand);
   int DoHandleBuild();
+  // Generates one build; a generation that fails is logged, an exception of
+  // the generator passes on.
+  void DoGenerateBuild(const TXqvBuildInfo& aBuild);
+  void DoGeneratorLog(const QString& aLogLines, TXqvGeneratorLogType aLogType);
   int DoHandleScript();
   // Compiles and runs aText in a new script host; true when both succeed.
   bool DoRunScript(const QString& aText);

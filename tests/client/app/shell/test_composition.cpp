@@ -94,6 +94,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(c.Resolve<IXqvCliServiceGeneratorCache>()->ServiceName(), QStringLiteral("Generator.Cache"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("code")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("code"))->ClassName(), QStringLiteral("TXqvGeneratorCode"));
+  ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("html")), nullptr);
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("html"))->ClassName(), QStringLiteral("TXqvGeneratorHtml"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("markdown")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("markdown"))->ClassName(), QStringLiteral("TXqvGeneratorMarkdown"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));

@@ -3,6 +3,7 @@
 // for a key would never end.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,12 @@
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Status.h"
+#include "u_Cli_Func_Tags.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_TopicsTags.h"
 
 namespace {
 
@@ -41,6 +47,7 @@ class TProgramHome {
   QString Work() const { return FDir.file(QStringLiteral("work")); }
   QString WorkFile(const QString& aName) const { return Work() + QLatin1Char('/') + aName; }
   QString Config() const { return FDir.file(QStringLiteral("config")); }
+  QString Home() const { return FDir.file(QStringLiteral("home")); }
 
   TRun Run(const QStringList& aArgs, const QStringList& aUnset = {}) const {
     TRun r;
@@ -301,10 +308,10 @@ TEST(ProgramRuns, ConsoleScripts) {
     QString path;
     QByteArray reason;
   } refused[] = {
-      {readOnly, "[X] [APPLICATION] - This XQV project file is marked as read-only."},
-      {truncated, "[X] [APPLICATION] - This project is not a valid Scrivane project."},
-      {home.WorkFile(QStringLiteral("nowhere.xqv")), "[X] [APPLICATION] - The specified file doesn't exist"},
-      {project, "[X] [APPLICATION] - This project is already opened by another software or instance"},
+      {readOnly, "This XQV project file is marked as read-only."},
+      {truncated, "This project is not a valid Scrivane project."},
+      {home.WorkFile(QStringLiteral("nowhere.xqv")), "The specified file doesn't exist"},
+      {project, "This project is already opened by another software or instance"},
   };
   // The last one is held open by this process meanwhile.
   const auto holder = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
@@ -315,12 +322,14 @@ TEST(ProgramRuns, ConsoleScripts) {
     const TRun x = home.Run({c.path, QStringLiteral("-silent"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
     ASSERT_TRUE(x.finished);
     EXPECT_EQ(x.exitCode, 1);
-    EXPECT_TRUE(x.out.contains(QByteArray(named + c.reason))) << x.out.constData();
+    // The general module's own text, with the server's reason in it.
+    const QByteArray told = "[X] [APPLICATION] - Scrivane hasn't been able to open \"" + c.path.toUtf8() + "\". Error message: " + c.reason;
+    EXPECT_TRUE(x.out.contains(QByteArray(named + told))) << x.out.constData();
     const TRun quiet = home.Run({c.path, QStringLiteral("-ss"), QStringLiteral("-l=refused.log"), QStringLiteral("script"),
                                  QStringLiteral("-x=PrintLn('x');")});
     EXPECT_EQ(quiet.exitCode, 1);
     EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.constData();
-    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + c.reason)));
+    EXPECT_TRUE(xqvtest::readFile(home.WorkFile(QStringLiteral("refused.log"))).contains(QByteArray(QByteArray(named).replace("\n", "\r\n") + told)));
   }
   XqvProjects->CloseProject();
 }
@@ -431,4 +440,169 @@ TEST(ProgramRuns, TheNextStartRemovesTheTreesOfAKilledRun) {
   EXPECT_EQ(next.exitCode(), 0);
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("ABCDEF0123456789ABCDEF0123456789")});
+}
+
+namespace {
+
+// A project with two code builds, one of a kind without a generator, and a topic with a help context, saved
+// through the server library.
+QString MakeBuildProject(const QString& aPath) {
+  xqvtest::RegisterClientServices();
+  XqvRegisterFuncObjects();
+  const auto m = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  XqvProjects->NewProject(aPath);
+  const QString topic = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(topic, 42);
+  // A topic of another status than the built-in one.
+  const QString draft = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(draft, 55);
+  const QString status = XqvStatus->CreateStatus();
+  XqvStatus->SetStatusCaption(status, QStringLiteral("Draft"));
+  XqvTopics->SetTopicStatusId(draft, status);
+  // A tagged topic is generated only by builds that include its tag.
+  const QString tagged = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicHelpContext(tagged, 77);
+  XqvTags->CreateTag(QStringLiteral("beta"));
+  XqvTopicsTags->AssociateTopicWithTag(tagged, QStringLiteral("beta"));
+  XqvBuilds->DeleteAllBuilds();
+  for (const char* name : {"Code", "Other", "Mobi"}) {
+    const QString build = XqvBuilds->CreateBuild();
+    XqvBuilds->SetBuildName(build, QLatin1String(name));
+    XqvBuilds->SetBuildKind(build, QLatin1String(name) == QLatin1String("Mobi") ? QStringLiteral("mobi") : QStringLiteral("code"));
+    XqvBuilds->SetBuildOutput(build, QStringLiteral("out/") + QLatin1String(name) + QStringLiteral(".h"));
+  }
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  return aPath;
+}
+
+QByteArray Sha256(const QString& aPath) {
+  return QCryptographicHash::hash(xqvtest::readFile(aPath), QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
+TEST(ProgramRuns, ConsoleBuilds) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
+  const QByteArray before = Sha256(project);
+  const QString header = home.WorkFile(QStringLiteral("c/x.h"));
+  const QString other = home.WorkFile(QStringLiteral("d/y.h"));
+
+  // One build selected, its output moved; an override for an unknown build
+  // is ignored.
+  TRun r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=code"),
+                     QStringLiteral("-output=Code:") + header, QStringLiteral("-output=Nobody:/x.h")});
+  ASSERT_TRUE(r.finished) << r.out.constData();
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  EXPECT_TRUE(r.out.contains("\n\n(i) [GLOBAL] - [Generating \"Code\"]\n")) << r.out.constData();
+  EXPECT_TRUE(r.out.contains(QByteArray("(i) [GLOBAL] - Generation successful: " + header.toUtf8() + "\n"))) << r.out.constData();
+  EXPECT_FALSE(r.out.contains("\"Other\"")) << "only the selected build runs";
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 42")) << xqvtest::readFile(header).constData();
+  if (xqvtest::useTool(QStringLiteral("gcc"))) {
+    const auto syntax = xqvtest::runProcess(QStringLiteral("gcc"), {QStringLiteral("-fsyntax-only"), QStringLiteral("-x"),
+                                                                    QStringLiteral("c"), header});
+    EXPECT_EQ(syntax.exitCode, 0) << syntax.err.constData();
+  }
+  EXPECT_FALSE(xqvtest::readFile(header).contains(" 77")) << "the tagged topic is not in the build";
+  EXPECT_EQ(Sha256(project), before) << "the console never saves the project";
+
+  // A tag override for this run brings the tagged topic in.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                QStringLiteral("-output=Code:") + header, QStringLiteral("-tags=Code:beta")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 77")) << xqvtest::readFile(header).constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 42"));
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 55")) << "a build without statuses takes every status";
+
+  // A status override keeps the topics of the statuses named (any letter case).
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                QStringLiteral("-output=Code:") + header, QStringLiteral("-statuses=Code:draft")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 55")) << xqvtest::readFile(header).constData();
+  EXPECT_FALSE(xqvtest::readFile(header).contains(" 42")) << xqvtest::readFile(header).constData();
+
+  const QString taken = home.WorkFile(QStringLiteral("taken.h"));
+  QDir().mkpath(taken);
+  // A generation that fails is logged; the next build still runs and the
+  // command succeeds. Without an output override the output is relative to
+  // the project file.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-output=Code:") + taken,
+                QStringLiteral("-except=mobi")});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [X] An error occurred while generating the documentation.\n")) << r.out.constData();
+  const qsizetype failed = r.out.indexOf("An error occurred while generating");
+  EXPECT_GT(r.out.indexOf("[Generating \"Other\"]"), failed) << r.out.constData();
+  EXPECT_TRUE(r.out.contains(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8()))) << r.out.constData();
+  EXPECT_TRUE(QFileInfo::exists(home.WorkFile(QStringLiteral("out/Other.h"))));
+
+  // A template override naming a broken template of the user templates
+  // folder: its failure is logged and the next build still runs.
+  const QString broken = home.Home() + QStringLiteral("/Documents/Scrivane/Templates/code/broken/");
+  QDir().mkpath(broken);
+  xqvtest::writeFile(broken + QStringLiteral("template.info"), "[config]\nname=Broken\nextension=h\n");
+  xqvtest::writeFile(broken + QStringLiteral("header.pas.h"), "<% PrintLn('x' ; %>");
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Mobi"),
+                QStringLiteral("-template=Code:broken")});
+  EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [Error] ")) << "the template's own compile error: " << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [GLOBAL] - [X] An error occurred while generating the documentation.\n")) << r.out.constData();
+  EXPECT_GT(r.out.indexOf(QByteArray("Generation successful: " + home.WorkFile(QStringLiteral("out/Other.h")).toUtf8())),
+            r.out.indexOf("An error occurred while generating")) << r.out.constData();
+
+  // A build that cannot be generated at all ends the command.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build")});
+  EXPECT_EQ(r.exitCode, 1) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[Generating \"Other\"]\n")) << r.out.constData();
+  EXPECT_TRUE(r.out.contains("[X] [APPLICATION] - Invalid build kind\n")) << r.out.constData();
+
+  // Nothing left to build; a project that cannot be opened.
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Nope")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.contains("/!\\ [GLOBAL] - No valid build to generate.\n")) << r.out.constData();
+  r = home.Run({project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Code,Other,MOBI")});
+  EXPECT_EQ(r.exitCode, 1) << r.out.constData();
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("noise.xqv")), QByteArray("\x01\x9f\x33random bytes\xff\x00\x12", 18));
+  xqvtest::writeFile(home.WorkFile(QStringLiteral("xml.xqv")), "<?xml version=\"1.0\"?><project/>");
+  // Projects of other schema versions (sqlite3 sets the version).
+  const QString older = home.WorkFile(QStringLiteral("older.xqv")), newer = home.WorkFile(QStringLiteral("newer.xqv"));
+  QFile::copy(project, older);
+  QFile::copy(project, newer);
+  const bool haveSqlite = xqvtest::useTool(QStringLiteral("sqlite3"));
+  if (haveSqlite) {
+    for (const auto& [path, version] : {std::pair{older, "9000"}, std::pair{newer, "9800"}})
+      EXPECT_EQ(xqvtest::runProcess(QStringLiteral("sqlite3"),
+                                    {path, QStringLiteral("UPDATE xqvmeta SET value = '%1' WHERE key = 'SchemaVersion'").arg(QLatin1String(version))})
+                    .exitCode, 0);
+  }
+  const QByteArray couldNot = "[X] Scrivane hasn't been able to open \"";
+  struct TUnopened {
+    const char* name;
+    QByteArray told;  // the general module's line, after its mark and the path
+  } unopened[] = {
+      {"missing.xqv", "\". Error message: "},
+      {"noise.xqv", "\". Error message: "},
+      {"xml.xqv", "\". Error message: This project is too old to be opened with this version of Scrivane. Please open "
+                  "it and save it using Scrivane version "},
+      {"newer.xqv", "\". Error message: This project can't be opened as it has been edited with a newer version of Scrivane."},
+      {"older.xqv", ""},
+  };
+  for (const TUnopened& c : unopened) {
+    SCOPED_TRACE(c.name);
+    const QString path = home.WorkFile(QLatin1String(c.name));
+    if (!haveSqlite && (path == older || path == newer)) continue;
+    r = home.Run({path, QStringLiteral("build")});
+    ASSERT_TRUE(r.finished) << r.out.constData();
+    EXPECT_EQ(r.exitCode, 1);
+    const QByteArray line = path == older ? QByteArray("(?) This project can't be opened because it needs a migration first. "
+                                                       "Migrate this project to the newer Scrivane file format ? This action can't be undone.\n")
+                                          : couldNot + path.toUtf8() + c.told;
+    const qsizetype told = r.out.indexOf(line);
+    const qsizetype named = r.out.indexOf(QByteArray("[X] [APPLICATION] - Invalid or missing project file specified: \"" + path.toUtf8() + "\""));
+    EXPECT_GE(told, 0) << r.out.constData();
+    EXPECT_GT(named, told) << "the general module's line comes first";
+  }
+  EXPECT_EQ(Sha256(project), before);
 }

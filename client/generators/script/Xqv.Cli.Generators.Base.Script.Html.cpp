@@ -1,0 +1,282 @@
+#include "Xqv.Cli.Generators.Base.Script.Html.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "Xqv.Cli.Generators.HtmlSplit.h"
+#include "Xqv.Cli.RVItem.Conditional.h"
+#include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.Services.Templates.HTML.Tags.h"
+#include "Xqv.Cli.Services.Utils.Intf.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
+
+namespace {
+
+using LT = TXqvGeneratorLogType;
+
+TXqvTemplateVariableInfo BoolVariable(const char* anId, const char* aDefault, const char* aCaption,
+                                      const char* aDescription) {
+  TXqvTemplateVariableInfo v;
+  v.id = QLatin1String(anId);
+  v.kind = QStringLiteral("bool");
+  v.default_ = QLatin1String(aDefault);
+  v.name = XqvTr(aCaption);
+  v.description = XqvTr(aDescription);
+  return v;
+}
+
+// Whether the items of aData from aFirst on, or the cells of its tables,
+// hold a conditional marker.
+bool HasConditionalMarkers(TCustomRVData& aData, int aFirst) {
+  for (int i = aFirst; i < aData.ItemCount(); ++i) {
+    TCustomRVItemInfo* item = aData.GetItem(i);
+    if (dynamic_cast<TXqvRVItemConditional*>(item)) return true;
+    auto* table = dynamic_cast<TRVTableItemInfo*>(item);
+    if (!table) continue;
+    for (int r = 0; r < table->RowCount(); ++r)
+      for (int c = 0; c < table->ColCount(); ++c)
+        if (TRVTableCellData* cell = table->Cell(r, c); cell && HasConditionalMarkers(*cell, 0)) return true;
+  }
+  return false;
+}
+
+bool SettingIsTrue(TXqvGeneratorInfo& anInfo, const char* anId) {
+  const QVariant v = anInfo.GetCustomSettingValue(QLatin1String(anId));
+  const QString s = v.toString().trimmed();
+  return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// --- free steps ---------------------------------------------------------------------
+
+QString XqvAdjustImageTagSizes(const QString& aTag, const QString& aWidth, const QString& aHeight, bool asInches) {
+  if (!asInches) return aTag;
+  QString css;
+  bool ok = false;
+  const int w = aWidth.trimmed().toInt(&ok);
+  if (ok && w > 0) css += QString::asprintf("width:%.3fin;", w / 96.0);
+  const int h = aHeight.trimmed().toInt(&ok);
+  if (ok && h > 0) css += QString::asprintf("height:%.3fin;", h / 96.0);
+  static const QRegularExpression sizes(QStringLiteral("(\\s+)(width=\"|height=\")([0-9]+[A-Za-z]*)(\")"));
+  QString r = aTag;
+  r.replace(sizes, QString());
+  const qsizetype style = r.indexOf(QLatin1String("style=\""), 0, Qt::CaseInsensitive);
+  if (style >= 0) {
+    r.insert(style + 7, css);
+  } else {
+    qsizetype close = r.lastIndexOf(u'>');
+    if (close < 0) close = r.size();
+    if (close > 0 && r[close - 1] == u'/') --close;
+    while (close > 0 && r[close - 1] == u' ') --close;
+    r.insert(close, QStringLiteral(" style=\"") + css + u'"');
+  }
+  return r;
+}
+
+QString XqvFontSizesToPercent(const QString& aCss, int aBaseSize, bool keepFirst) {
+  static const QRegularExpression points(QStringLiteral("(?!font-size:\\s*)\\d+\\s*pt(?=;)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  const int base = aBaseSize > 0 ? aBaseSize : 10;
+  QString r;
+  r.reserve(aCss.size());
+  qsizetype last = 0;
+  bool first = true;
+  auto it = points.globalMatch(aCss);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    r += QStringView(aCss).mid(last, m.capturedStart() - last);
+    last = m.capturedEnd();
+    QString text = m.captured();
+    const bool isFirst = first;
+    first = false;
+    if (!(isFirst && keepFirst)) {
+      bool ok = false;
+      const int value = QString(text).remove(QLatin1String("pt"), Qt::CaseInsensitive).trimmed().toInt(&ok);
+      if (ok) text = QString::number(qint64(std::nearbyint(double(value) / base * 100.0))) + u'%';
+    }
+    r += text;
+  }
+  r += QStringView(aCss).mid(last);
+  return r;
+}
+
+QString XqvSplitHref(IXqvCliServiceUtils& aUtils, const QString& aHref, bool forChm) {
+  QString href = aHref;
+  href.replace(QLatin1String("&apos;"), QLatin1String("'"), Qt::CaseInsensitive);
+  try {
+    href = aUtils.HTMLDecode(href);
+  } catch (const std::exception&) {
+    // an undecodable value goes on as it was
+  }
+  for (int guard = 0; guard < 32; ++guard) {
+    const QString once = aUtils.UrlDecode(href);
+    if (once == href) break;
+    href = once;
+  }
+  href = aUtils.UrlEncode(href);
+  if (forChm) {
+    const qsizetype hash = href.indexOf(u'#');
+    QString head = hash < 0 ? href : href.left(hash);
+    head.replace(u' ', QLatin1String("%20"));
+    if (hash < 0) return head;
+    QString tail = href.mid(hash);
+    tail.replace(QLatin1String("%20"), QLatin1String(" "));
+    href = head + tail;
+  }
+  return href;
+}
+
+// --- the class ----------------------------------------------------------------------
+
+TXqvGeneratorBaseScriptHtml::TXqvGeneratorBaseScriptHtml() {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  FSvcUtils = c.Resolve<IXqvCliServiceUtils>();
+  FTemplateHtmlTags = XqvNewTemplateHtmlTagList(c);
+}
+
+TXqvGeneratorBaseScriptHtml::~TXqvGeneratorBaseScriptHtml() = default;
+
+void TXqvGeneratorBaseScriptHtml::AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) {
+  TXqvGeneratorBaseScript::AddCustomVariables(aVariableList);
+  static const struct {
+    const char *Id, *Default, *Caption, *Description;
+  } variables[] = {
+      {"NumberingAsText", "0", "Numbering as text",
+       "Generate text for the numbered lists instead of default HTML numbering. Usually looks closer to original."},
+      {"NormalStyleExport", "1", "Export normal style",
+       "Exports the normal style as the CSS base style if checked. Rely on browser's default style if not."},
+      {"FontSizeAsPercent", "0", "Font size as percent",
+       "Use percentage for the font size instead of points. Font size will be relative to either normal style or "
+       "web-browser's default font."},
+      {"ForceImgWidthHeight", "0", "Force image sizes generation",
+       "Force generation of image width and height to avoid content shifting and enhance the Core Web Vitals"},
+  };
+  for (const auto& v : variables) aVariableList.push_back(BoolVariable(v.Id, v.Default, v.Caption, v.Description));
+}
+
+QString TXqvGeneratorBaseScriptHtml::GetTemplateHtmlTagContent(TXqvTemplateHtmlTagKind aKind, const QString& aKey) {
+  return FTemplateHtmlTags->GetTagContentFor(aKind, aKey);
+}
+
+QString TXqvGeneratorBaseScriptHtml::GetDefaultLinkFormat(bool isTopicLink) {
+  return isTopicLink ? QStringLiteral("%helpid%.html") : QStringLiteral("%helpid%.html#%anchorname%");
+}
+
+void TXqvGeneratorBaseScriptHtml::AppendHtmlPiece(const QString& aKey, const QString& aHtml) {
+  if (aKey.isEmpty()) return;
+  FHtmlPieces[aKey] += aHtml;
+}
+
+bool TXqvGeneratorBaseScriptHtml::DoRunGenerationStage(const QString& aStageName, bool isAfter) {
+  if (isAfter && aStageName == QLatin1String("GenerationStage_Base_FinalizeGeneration")) FHtmlPieces.clear();
+  return TXqvGeneratorBaseScript::DoRunGenerationStage(aStageName, isAfter);
+}
+
+void TXqvGeneratorBaseScriptHtml::DoConvertFontSizesToPercent(QString& aCss) {
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  if (!SettingIsTrue(info, "FontSizeAsPercent")) return;
+  Log(XqvTr("Converting font sizes to percent") + QStringLiteral("..."), LT::ltInfo);
+  aCss = XqvFontSizesToPercent(aCss, FDefaultFontSize, SettingIsTrue(info, "NormalStyleExport"));
+}
+
+void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringList& aTopicKeys) {
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  const bool isChm = XqvGeneratorAs<IXqvGenerator_Chm>(this) != nullptr;
+  const bool inches = isChm && SettingIsTrue(info, "SaveImgSizeAsInches");
+  TXqvHtmlSplitHooks hooks;
+  // The href was decoded, so a "&" it holds is written as a reference again
+  // (the attribute means the same and the page stays valid).
+  hooks.NewHref = [&](const QString& aHref) {
+    return XqvSplitHref(*FSvcUtils, aHref, isChm).replace(u'&', QLatin1String("&amp;"));
+  };
+  hooks.AdjustImage = [&](const QString& aTag, const QString& aWidth, const QString& aHeight) {
+    return XqvAdjustImageTagSizes(aTag, aWidth, aHeight, inches);
+  };
+  for (auto& [key, text] : XqvSplitHtml(aHtml, aTopicKeys, hooks)) AppendHtmlPiece(key, text);
+}
+
+bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
+  if (!TXqvGeneratorBaseScript::DoBeforeCompile()) return false;
+  FHtmlPieces.clear();
+  const QString defaultTopic = XqvProjects ? XqvProjects->GetProjectDefaultTopic() : QString();
+  if (defaultTopic.isEmpty())
+    Log(XqvTr("No default topic setup for this project: this could cause problems with the generated "
+              "documentation."),
+        LT::ltWarning);
+  else if (XqvTopics && XqvTopics->GetTopicKind(defaultTopic) != 0)
+    Log(XqvTr("Default topic is not a normal topic: this could cause problems with the generated documentation."),
+        LT::ltWarning);
+  FTemplateHtmlTags->LoadFromFolder(FTemplatePath);
+  return AssembleAndSplit();
+}
+
+bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
+  QObject* editor = XqvEditor ? XqvEditor->CreateTemporaryEditor() : nullptr;
+  if (!editor) return false;
+  struct TFree {
+    QObject* E;
+    ~TFree() { XqvEditor->DestroyTemporaryEditor(E); }
+  } freeEditor{editor};
+  DoPrepareTemporaryEditor(editor);
+  TCustomRichView* view = TXqvEditor::RichViewOf(editor);
+  if (!view) return false;
+  TRVDocumentData& doc = view->RVData();
+  Log(XqvTr("Preparing topics") + QStringLiteral("..."), LT::ltInfo);
+  const auto add = [&](TRVItemPtr anItem, bool aNewParagraph) {
+    anItem->ParaNo = aNewParagraph ? 0 : -1;
+    const QString text = anItem->ItemText;
+    doc.AddItem(text, std::move(anItem));
+  };
+  const QString reset = QStringLiteral("RESET_CONDITIONS");
+  QStringList keys;
+  bool anyMarkers = false;
+  IXqvCliServiceGeneratorCache* cache = GetGeneratorCache();
+  const TXqvTopicsInfoArray topics = cache && cache->IsCacheReady()
+                                         ? cache->GetTopicListGenerated(false, false)
+                                         : XqvTopicsEx->GetTopicListGenerated(false, false);
+  keys.reserve(qsizetype(topics.size()));
+  for (const TXqvTopicsInfo& t : topics) {
+    Log(XqvTr("Preparing") + u' ' + t.Caption, LT::ltVolatile);
+    const QString key = t.Id + QStringLiteral("-C");
+    keys << key;
+    add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'S'), true);
+    const int first = doc.ItemCount();
+    XqvEditor->InsertTopicContent(editor, t.Id);
+    // Only a topic with conditional markers can leave a condition open, so
+    // only such a topic needs the reset after it; a build without markers
+    // is not resolved at all (it would only lay out the whole document).
+    const bool marked = HasConditionalMarkers(doc, first);
+    anyMarkers = anyMarkers || marked;
+    if (marked) add(std::make_unique<TXqvRVItemConditional>(0, reset), true);
+    add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);
+    add(std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, t.Id), false);
+  }
+  if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
+  DoUpdateCounters(view);
+  Log(XqvTr("Replacing library items"), LT::ltInfo);
+  // Library-item placeholders are replaced by the editor layer once it can;
+  // until then they are written by their own HTML output.
+  DoOverrideStyles(view, false);
+  Log(XqvTr("Extracting HTML content") + QStringLiteral("..."), LT::ltInfo);
+  QString css;
+  const QString html = XqvEditor->GetContentAsHtml(editor, css);
+  FDefaultFontSize = 10;
+  if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
+  DoConvertFontSizesToPercent(css);
+  AppendHtmlPiece(QStringLiteral("_Style"), css);
+  DoBeforeHtmlSplit();
+  if (!html.isEmpty()) SplitHtml(html, keys);
+  DoAfterHtmlSplit();
+  return true;
+}

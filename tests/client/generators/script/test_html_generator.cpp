@@ -1,0 +1,235 @@
+// The website generator over a fixture project with the default template:
+// pages judged by tidy, the site walked by linkchecker, the search data run
+// by node; pieces of excluded topics, the help-id clash, a failing script
+// and a page path taken by a folder.
+#include <QImage>
+
+#include "ScriptFixture.h"
+#include "Xqv.Cli.Generators.Html.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Keywords.h"
+#include "u_Cli_Func_TopicsKeywords.h"
+
+namespace {
+
+using namespace scriptgen;
+
+class THtmlProbe : public TXqvGeneratorHtml {
+ public:
+  using TXqvGeneratorBaseScriptHtml::HtmlPieces;
+  QHash<QString, QString> Seen;
+
+ protected:
+  bool DoCompile() override {
+    Seen = HtmlPieces();
+    return TXqvGeneratorHtml::DoCompile();
+  }
+};
+
+const QString& RegisteredHtml() {
+  static const QString kind = [] {
+    User();
+    XqvRegisterEditor();
+    XqvRegisterEditorHelper();
+    RegisterGeneratorHtml();
+    return TXqvGeneratorHtml::ClassKind();
+  }();
+  return kind;
+}
+
+bool Strict() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+bool Have(const char* aTool) {
+  return xqvtest::runProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v %1").arg(QLatin1String(aTool))})
+             .exitCode == 0;
+}
+
+class HtmlGeneratorTest : public ScriptFixture {
+ public:
+  void SetUp() override {
+    RegisteredHtml();
+    ScriptFixture::SetUp();
+    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
+        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/html"), S});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    XqvTemplates->UpdateTemplateList();
+    XqvBuilds->SetBuildKind(Build, QStringLiteral("html"));
+  }
+  QString HtmlTemplate(const char* aName = "default") const { return S + QStringLiteral("html/") + QLatin1String(aName); }
+  // Stores aHtml as the topic's content, then a link to aLinkedTopic
+  // (anchor anAnchor) when given.
+  void Content(const QString& aTopic, const QString& aHtml, const QString& aLinkedTopic = {},
+               const QString& anAnchor = {}) {
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    ASSERT_NE(e, nullptr);
+    XqvEditor->InsertContentFromHTML(e, aHtml);
+    if (!aLinkedTopic.isEmpty()) XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), aLinkedTopic, anAnchor);
+    XqvEditor->SetAsTopicContent(e, aTopic);
+    XqvEditor->DestroyTemporaryEditor(e);
+  }
+  // The three-level fixture project.
+  void Fixture() {
+    XqvTopics->SetTopicCaption(T1, QStringLiteral("First <one> & \"quoted\""));
+    XqvTopics->SetTopicHelpId(T1, QStringLiteral("first"));
+    XqvTopics->SetTopicHelpId(T2, QStringLiteral("second"));
+    Child = Topic(QStringLiteral("Child 'a' & b"), QStringLiteral("child"), 0);
+    ASSERT_TRUE(XqvTopics->MoveTopicRight(Child));
+    Grand = Topic(QStringLiteral("Grandchild"), QStringLiteral("grand"), 0);
+    ASSERT_TRUE(XqvTopics->MoveTopicRight(Grand));
+    ASSERT_TRUE(XqvTopics->MoveTopicRight(Grand));
+    Hidden = Topic(QStringLiteral("Hidden one"), QStringLiteral("hidden"), 0);
+    XqvTopics->SetTopicVisibility(Hidden, 1);
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir.file(QStringLiteral("pic.png"))));
+    Content(T1, QStringLiteral("<h2>Welcome</h2><p>The zebra word lives here &amp; there.</p>"
+                               "<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>"),
+            Hidden);
+    Content(T2, QStringLiteral("<p>Second text</p>"), Grand, QStringLiteral("spot"));
+    Content(Child, QStringLiteral("<p>Child text</p>"));
+    Content(Hidden, QStringLiteral("<p>Only linked</p>"));
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>Grand text</p>"));
+    XqvEditor->InsertAnchorBeforeCurrentItem(e, QStringLiteral("spot"));
+    XqvEditor->InsertFile(e, dir.file(QStringLiteral("pic.png")));
+    XqvEditor->SetAsTopicContent(e, Grand);
+    XqvEditor->DestroyTemporaryEditor(e);
+    const QString kw = XqvKeywords->CreateKeyword();
+    XqvKeywords->SetKeywordCaption(kw, QStringLiteral("Zebra & <co>"));
+    XqvTopicsKeywords->AssociateTopicWithKeyword(T1, kw);
+    XqvTopicsKeywords->AssociateTopicWithKeyword(Grand, kw);
+  }
+  QString Child, Grand, Hidden;
+};
+
+TEST_F(HtmlGeneratorTest, SiteOfTheDefaultTemplate) {
+  Fixture();
+  auto g = Generator<THtmlProbe>();
+  ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("index.html"))) << Lines.join(u'\n').toStdString();
+  const QString site = out.path() + u'/';
+  for (const char* f : {"index.html", "first.html", "second.html", "child.html", "grand.html", "hidden.html",
+                        "keywords.html", "search.html", "search.js", "xqv-project.css", "xqv-layout.css",
+                        "xqv-search.js"})
+    EXPECT_TRUE(QFileInfo::exists(site + QLatin1String(f))) << f;
+  EXPECT_TRUE(g->Seen.contains(QStringLiteral("_Style")));
+  EXPECT_TRUE(g->Seen.value(T1 + QStringLiteral("-C")).contains(QStringLiteral("zebra")));
+  EXPECT_TRUE(g->HtmlPieces().isEmpty());  // pieces do not outlive the run
+  const QString index = QString::fromUtf8(xqvtest::readFile(site + QStringLiteral("index.html")));
+  EXPECT_TRUE(index.contains(QStringLiteral("First &lt;one&gt; &amp; &quot;quoted&quot;"))) << index.toStdString();
+  EXPECT_FALSE(index.contains(QStringLiteral("Hidden one")));
+  EXPECT_TRUE(index.contains(QStringLiteral("grand.html")));
+
+  if (Have("tidy") || Strict()) {
+    for (const char* f : {"index.html", "first.html", "second.html", "child.html", "grand.html", "hidden.html",
+                          "keywords.html", "search.html"}) {
+      const auto r = xqvtest::runProcess(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), site + QLatin1String(f)});
+      EXPECT_EQ(r.exitCode, 0) << f << ": " << r.err.toStdString();
+    }
+  }
+  if (Have("linkchecker") || Strict()) {
+    // Outside links are not followed (the default); the anchor plugin
+    // checks every "#name" against the page's anchors.
+    const QString config = dir.file(QStringLiteral("linkcheckerrc"));
+    Write(config, "[checking]\nthreads=1\n[AnchorCheck]\n");
+    const auto r = xqvtest::runProcess(QStringLiteral("linkchecker"),
+        {QStringLiteral("-f"), config, QStringLiteral("--no-status"), QStringLiteral("-v"),
+         site + QStringLiteral("index.html")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString report = QString::fromUtf8(r.out);
+    for (const char* f : {"first.html", "second.html", "child.html", "grand.html", "hidden.html", "keywords.html",
+                          "search.html"})
+      EXPECT_TRUE(report.contains(QLatin1String(f))) << f;
+  }
+  if (Have("node") || Strict()) {
+    const QString js = QString::fromUtf8(xqvtest::readFile(site + QStringLiteral("search.js")));
+    EXPECT_TRUE(js.startsWith(QStringLiteral("var aTl=")));
+    const auto r = xqvtest::runProcess(QStringLiteral("node"),
+        {QStringLiteral("-e"),
+         QStringLiteral("var window={};eval(require('fs').readFileSync(process.argv[1],'utf8'));"
+                        "for(var i=0;i<oWl.length;i+=2)if(oWl[i]==='zebra'){console.log(aTl[oWl[i+1][0][0]][0]);}"),
+         site + QStringLiteral("search.js")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("first.html"))) << r.out.toStdString();
+  }
+}
+
+TEST_F(HtmlGeneratorTest, OutputNamedLikeAHelpIdWarnsOnce) {
+  auto g = Generator<THtmlProbe>();
+  ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("first.html")));
+  EXPECT_EQ(LoggedCount(QStringLiteral("same as one of the topics' help id")), 1);
+}
+
+TEST_F(HtmlGeneratorTest, AllTopicsExcludedGiveOnlyTheStyle) {
+  for (const QString& t : {T1, T2}) XqvTopics->SetTopicVisibility(t, 2);
+  auto g = Generator<THtmlProbe>();
+  ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("index.html")));
+  EXPECT_EQ(g->Seen.keys(), QStringList{QStringLiteral("_Style")});
+}
+
+TEST_F(HtmlGeneratorTest, FailuresOfScriptsAndPaths) {
+  // A script that fails on its second page: the file and line are named.
+  const QString folder = S + QStringLiteral("html/broken");
+  Write(folder + QStringLiteral("/template.info"), "[config]\nname=Broken\nextension=html\n");
+  Write(folder + QStringLiteral("/index.pas.html"),
+        "<%\nvar n := 0;\nvar topics := XqvTopicsEx.GetTopicListGenerated(False, False);\nvar i: Integer;\n"
+        "for i := 0 to High(topics) do begin\n  XqvGeneratorInfo.CurrentFile := topics[i].HelpId + '.html';\n"
+        "  Print('x');\n  if i = 1 then n := 1 div (n - n);\nend;\n%>");
+  XqvTemplates->UpdateTemplateList();
+  auto g = Generator<THtmlProbe>();
+  EXPECT_FALSE(Run(*g, folder, QStringLiteral("index.html")));
+  EXPECT_TRUE(Logged(QStringLiteral("index.pas.html"))) << Lines.join(u'\n').toStdString();
+  EXPECT_EQ(XqvProjectsMeta->GetItemMetaStringValue(XqvProjects->GetProjectId(), QStringLiteral("LastGenerated_html"),
+                                                    QStringLiteral("<none>")),
+            QStringLiteral("<none>"));
+
+  // A topic page whose path is a folder.
+  Lines.clear();
+  XqvTopics->SetTopicHelpId(T2, QStringLiteral("taken"));
+  ASSERT_TRUE(QDir().mkpath(out.file(QStringLiteral("taken.html"))));
+  auto h = Generator<THtmlProbe>();
+  EXPECT_FALSE(Run(*h, HtmlTemplate(), QStringLiteral("index.html"))) << Tree(out.path()).join(u' ').toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("taken.html"))) << Lines.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HtmlGeneratorTest, AConditionLeftOpenEndsWithItsTopic) {
+  QObject* e = XqvEditor->CreateTemporaryEditor();
+  XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>common</p>"));
+  XqvEditor->InsertCondition(e, QStringLiteral("IF"), QStringLiteral("PDF"));
+  XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>print only</p>"));
+  XqvEditor->SetAsTopicContent(e, T1);
+  XqvEditor->DestroyTemporaryEditor(e);
+  Content(T2, QStringLiteral("<p>web text</p>"));
+  auto g = Generator<THtmlProbe>();
+  ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("index.html")));
+  const QString first = g->Seen.value(T1 + QStringLiteral("-C"));
+  EXPECT_TRUE(first.contains(QStringLiteral("common"))) << first.toStdString();
+  EXPECT_FALSE(first.contains(QStringLiteral("print only"))) << first.toStdString();
+  EXPECT_TRUE(g->Seen.value(T2 + QStringLiteral("-C")).contains(QStringLiteral("web text")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
+  TXqvTemplateVariableInfoArray vars;
+  TXqvGeneratorHtml::AddCustomVariables(vars);
+  ASSERT_EQ(vars.size(), 10u);
+  const char* const ids[] = {"NumberingAsText", "NormalStyleExport", "FontSizeAsPercent", "ForceImgWidthHeight"};
+  const char* const defaults[] = {"0", "1", "0", "0"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(vars[size_t(6 + i)].id, QLatin1String(ids[i]));
+    EXPECT_EQ(vars[size_t(6 + i)].kind, QStringLiteral("bool"));
+    EXPECT_EQ(vars[size_t(6 + i)].default_, QLatin1String(defaults[i]));
+  }
+  TXqvGeneratorHtml g;
+  EXPECT_EQ(g.GetDefaultLinkFormat(true), QStringLiteral("%helpid%.html"));
+  EXPECT_EQ(g.GetDefaultLinkFormat(false), QStringLiteral("%helpid%.html#%anchorname%"));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Cutting an assembled build's HTML into topic pieces: the tokenizer keeps
+// the text as read, separators only count in the order the build laid them,
+// hrefs are normalised once, image sizes and point sizes are rewritten as
+// the generator asks.
+#include <gtest/gtest.h>
+
+#include "../base/GeneratorFixture.h"
+#include "Xqv.Cli.Generators.Base.Script.Html.h"
+#include "Xqv.Cli.Generators.HtmlSplit.h"
+
+namespace {
+
+QString S(const char* aKey) { return QStringLiteral("<br class=\"_XqvHtmlSepar\" id=\"%1S\"/>").arg(QLatin1String(aKey)); }
+QString E(const char* aKey) { return QStringLiteral("<br class=\"_XqvHtmlSepar\" id=\"%1E\"/>").arg(QLatin1String(aKey)); }
+
+IXqvCliServiceUtils& Utils() {
+  genbase::Services();
+  return *xqv::di::GlobalContainer().Resolve<IXqvCliServiceUtils>();
+}
+
+std::map<QString, QString> Split(const QString& aHtml, const QStringList& aKeys = {"A-C", "B-C"}) {
+  TXqvHtmlSplitHooks hooks;
+  hooks.NewHref = [](const QString& h) { return XqvSplitHref(Utils(), h, false).replace(u'&', QLatin1String("&amp;")); };
+  hooks.AdjustImage = [](const QString& t, const QString& w, const QString& h) {
+    return XqvAdjustImageTagSizes(t, w, h, false);
+  };
+  std::map<QString, QString> r;
+  for (auto& [k, v] : XqvSplitHtml(aHtml, aKeys, hooks)) r[k] += v;
+  return r;
+}
+
+}  // namespace
+
+TEST(HtmlSplit, PiecesTable) {
+  struct Row {
+    const char* Name;
+    QString Html;
+    std::map<QString, QString> Expected;
+  };
+  const std::vector<Row> rows = {
+      {"text outside separators is dropped",
+       QStringLiteral("before<!-- c --><b>x</b>") + S("A-C") + "<p>one</p>" + E("A-C") + "between" + S("B-C") + "two" +
+           E("B-C") + "after",
+       {{"A-C", "<p>one</p>"}, {"B-C", "two"}}},
+      {"paragraph edges",
+       S("A-C") + "</p>" + E("A-C") + S("B-C") + "</p><p>x</p><p>" + E("B-C"),
+       {{"A-C", ""}, {"B-C", "<p>x</p>"}}},
+      {"short pieces stay", S("A-C") + "<p" + E("A-C") + S("B-C") + "p>" + E("B-C"), {{"A-C", "<p"}, {"B-C", "p>"}}},
+      {"lone <p> becomes empty", S("A-C") + "<p>" + E("A-C"), {{"A-C", ""}}},
+      {"comments, PHP, script and references as read",
+       S("A-C") + "<!--x--><?php echo 1; ?><script>if (a<b && c) {}</script>&eacute;&amp;&lt;" + E("A-C"),
+       {{"A-C", "<!-- x --><?php echo 1; ?><script>if (a<b && c) {}</script>&eacute;&amp;&lt;"}}},
+      {"attributes quoted", S("A-C") + "<td colspan=2 class='x\"y' nowrap>" + E("A-C"),
+       {{"A-C", "<td colspan=\"2\" class='x\"y' nowrap>"}}},
+      {"other br keeps its text", S("A-C") + "a<br>b<BR class=x />c" + E("A-C"),
+       {{"A-C", "a<br/>b<BR class=x/>c"}}},
+      {"twice-encoded href decoded fully, encoded once",
+       S("A-C") + "<a href=\"my%2520page.html#x\">t</a>" + E("A-C"), {{"A-C", "<a href=\"my%20page.html#x\">t</a>"}}},
+      {"&apos; and references in an href",
+       S("A-C") + "<a href=\"l&apos;ami.html?a=1&amp;b=2\" title=\"&lt;\">t</a>" + E("A-C"),
+       {{"A-C", "<a href=\"l'ami.html?a=1&amp;b=2\" title=\"&lt;\">t</a>"}}},
+      {"a stray separator inside a topic stays in it",
+       S("A-C") + "x" + E("B-C") + S("B-C") + "y" + E("A-C") + S("B-C") + "z" + E("B-C"),
+       {{"A-C", "x<br class=\"_XqvHtmlSepar\" id=\"B-CE\"/><br class=\"_XqvHtmlSepar\" id=\"B-CS\"/>y"},
+        {"B-C", "z"}}},
+      {"a separator of an earlier topic opens nothing",
+       S("B-C") + "b" + E("B-C") + S("A-C") + "lost" + E("A-C"), {{"B-C", "b"}}},
+      {"a separator without id changes nothing",
+       S("A-C") + "a<br class=\"_XqvHtmlSepar\"/>b" + E("A-C"), {{"A-C", "ab"}}},
+      {"unfinished markup", S("A-C") + "a < b <i" + E("A-C") + "<x", {{"A-C", "a < b <i"}}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Split(r.Html), r.Expected) << r.Name;
+}
+
+TEST(HtmlSplit, ImageSizesAndPercent) {
+  const QString tag = QStringLiteral("<img src=\"a.png\" width=\"96\" height=\"48\" />");
+  EXPECT_EQ(XqvAdjustImageTagSizes(tag, "96", "48", false), tag);
+  EXPECT_EQ(XqvAdjustImageTagSizes(tag, "96", "48", true), "<img src=\"a.png\" style=\"width:1.000in;height:0.500in;\" />");
+  EXPECT_EQ(XqvAdjustImageTagSizes("<img style=\"border:0\" width=\"192\">", "192", "", true),
+            "<img style=\"width:2.000in;border:0\">");
+
+  const QString css = QStringLiteral("body { font-size: 10pt; } .a { font-size: 12pt; } .b { font-size:15 PT; } .c { x: 7pt }");
+  EXPECT_EQ(XqvFontSizesToPercent(css, 10, true),
+            "body { font-size: 10pt; } .a { font-size: 120%; } .b { font-size:150%; } .c { x: 7pt }");
+  EXPECT_EQ(XqvFontSizesToPercent(css, 10, false),
+            "body { font-size: 100%; } .a { font-size: 120%; } .b { font-size:150%; } .c { x: 7pt }");
+  // halves go to the even neighbour; no base size means 10
+  EXPECT_EQ(XqvFontSizesToPercent("a{font-size:1pt;}b{font-size:3pt;}", 8, false), "a{font-size:12%;}b{font-size:38%;}");
+  EXPECT_EQ(XqvFontSizesToPercent("a{font-size:5pt;}", 0, false), "a{font-size:50%;}");
+}
+
+TEST(HtmlSplit, HrefForChm) {
+  EXPECT_EQ(XqvSplitHref(Utils(), "my page.html#an%20chor x", true), "my%20page.html#an chor x");
+  EXPECT_EQ(XqvSplitHref(Utils(), "my page.html#an chor", false), "my%20page.html#an%20chor");
+}
