@@ -34,6 +34,7 @@
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -124,6 +125,7 @@ void TXqvCliInit::BuildDiContainer() {
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
+  RegisterGeneratorMarkdown();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T

@@ -96,6 +96,8 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("code"))->ClassName(), QStringLiteral("TXqvGeneratorCode"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("html")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("html"))->ClassName(), QStringLiteral("TXqvGeneratorHtml"));
+  ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("markdown")), nullptr);
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("markdown"))->ClassName(), QStringLiteral("TXqvGeneratorMarkdown"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
   EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
             c.Resolve<IXqvServiceXml>());
