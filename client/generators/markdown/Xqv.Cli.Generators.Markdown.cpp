@@ -143,10 +143,7 @@ void TXqvGeneratorMarkdown::ApplyMarkdownOptions(QObject* anEditor) {
 void TXqvGeneratorMarkdown::DoPrepareTemporaryEditor(QObject* anEditor) { (void)anEditor; }
 
 bool TXqvGeneratorMarkdown::DoReplaceLibraryItems(QObject* anEditor) {
-  // The editor's library-item replacement is not available yet: the
-  // placeholders stay and write their own default Markdown.
-  (void)anEditor;
-  return true;
+  return XqvEditor && XqvEditor->ReplaceLibraryItems(anEditor);
 }
 
 bool TXqvGeneratorMarkdown::DoRunGenerationStage(const QString& aStageName, bool isAfter) {

@@ -265,8 +265,10 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
   DoUpdateCounters(view);
   Log(XqvTr("Replacing library items"), LT::ltInfo);
-  // Library-item placeholders are replaced by the editor layer once it can;
-  // until then they are written by their own HTML output.
+  if (!XqvEditor->ReplaceLibraryItems(editor))
+    Log(XqvTr("Some library items couldn't be replaced. Make sure associated files are available and handled by "
+              "Scrivane."),
+        LT::ltWarning);
   DoOverrideStyles(view, false);
   Log(XqvTr("Extracting HTML content") + QStringLiteral("..."), LT::ltInfo);
   QString css;
