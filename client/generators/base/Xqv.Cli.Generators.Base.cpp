@@ -233,6 +233,22 @@ void TXqvGeneratorBase::SetTemplatePath(const QString& Value) {
 
 // --- Output file pool -------------------------------------------------------------
 
+bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName) {
+  TListedIndex& x = FListedIndex;
+  // Other code appends to the list, clears or replaces it: entries past the
+  // indexed count are added; a list that shrank, moved to other storage or
+  // holds another entry where the index ended is indexed again.
+  const bool same = aList.constData() == x.Data && aList.size() >= x.Count &&
+                    (x.Count == 0 || x.Keys.contains(PoolKey(aList[x.Count - 1])));
+  if (!same) {
+    x.Keys.clear();
+    x.Count = 0;
+  }
+  for (; x.Count < aList.size(); ++x.Count) x.Keys.insert(PoolKey(aList[x.Count]));
+  x.Data = aList.constData();
+  return x.Keys.contains(PoolKey(aFileName));
+}
+
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
   CheckCancellation();
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
@@ -242,7 +258,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!pooled) {
     try {
       // A path tried again after a failed open is listed once.
-      if (!info._GeneratedFiles().contains(aFileName, Qt::CaseInsensitive)) info._GeneratedFiles().append(aFileName);
+      if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
       const QFileInfo fi(aFileName);
       if (!QDir().mkpath(fi.absolutePath()))
         throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
