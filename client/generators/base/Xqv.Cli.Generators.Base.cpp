@@ -239,12 +239,15 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
   // indexed count are added; a list that shrank, moved to other storage or
   // holds another entry where the index ended is indexed again.
   const bool same = aList.constData() == x.Data && aList.size() >= x.Count &&
-                    (x.Count == 0 || x.Keys.contains(PoolKey(aList[x.Count - 1])));
+                    (x.Count == 0 || PoolKey(aList[x.Count - 1]) == x.LastKey);
   if (!same) {
     x.Keys.clear();
     x.Count = 0;
   }
-  for (; x.Count < aList.size(); ++x.Count) x.Keys.insert(PoolKey(aList[x.Count]));
+  for (; x.Count < aList.size(); ++x.Count) {
+    x.LastKey = PoolKey(aList[x.Count]);
+    x.Keys.insert(x.LastKey);
+  }
   x.Data = aList.constData();
   return x.Keys.contains(PoolKey(aFileName));
 }
@@ -568,6 +571,7 @@ bool TXqvGeneratorBase::PrepareOutputAndTemplate() {
   info.BOMOutput = false;
   info.ForceOutputEncoding = false;
   info._GeneratedFiles().clear();
+  FListedIndex = {};
   info.ScrivaneVersion = QStringLiteral("Scrivane ") + XqvProgramVersion();
   info.OutputFile = FFileName;
   info.OutputDir = FOutputPath;
@@ -631,6 +635,7 @@ bool TXqvGeneratorBase::TemplateCopyAssets() {
       if (!QFileInfo(path).isFile()) throw EInOutError(QStringLiteral("\"%1\" can't be copied").arg(path));
     info._AssetsList().append(copied);
     info._GeneratedFiles() = info._AssetsList();
+    FListedIndex = {};
     for (QString& path : info._AssetsList())
       if (path.startsWith(FOutputPath, Qt::CaseInsensitive)) path = path.mid(FOutputPath.size());
     return true;

@@ -200,6 +200,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // scan the whole list; kept in step with the list by IsListedFile.
   struct TListedIndex {
     QSet<QString> Keys;
+    QString LastKey;
     const QString* Data = nullptr;
     qsizetype Count = 0;
   } FListedIndex;
