@@ -146,13 +146,14 @@ void TDwsReg_XqvEditor::DoRegister() {
            Proc("Clear", {ed}, Native([](E& o, TEd e) { o.Clear(e); })),
            Proc("ConvertParagraphBreaksToLineBreaks", {ed, P("doProcessSelectionOnly", "Boolean")},
                 Native([](E& o, TEd e, bool aSelectionOnly) { o.ConvertParagraphBreaksToLineBreaks(e, aSelectionOnly); })),
-           // the new item's id is not returned
+           // the new item's id is not returned; the counts are written back
+           // only when a snippet was made (the native zeroes them first)
            Proc("ConvertSelectionToSnippet",
                 {ed, P("doReplaceSelection", "Boolean"), V("nbItemsConverted", "Integer"), V("nbItemsDeleted", "Integer")},
                 WithSelf([](TXqvScriptCallInfo& c, E& o) {
                   const TEd e = TArg<TEd>::Read(c, 0);
                   int converted = TArg<int>::Read(c, 2), deleted = TArg<int>::Read(c, 3);
-                  o.ConvertSelectionToSnippet(e, c.AsBoolean(1), converted, deleted);
+                  if (o.ConvertSelectionToSnippet(e, c.AsBoolean(1), converted, deleted).isEmpty()) return;
                   c.SetVar(2, qint64(converted));
                   c.SetVar(3, qint64(deleted));
                 })),
