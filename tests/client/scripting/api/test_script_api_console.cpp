@@ -345,7 +345,9 @@ TEST_F(ScriptApiConsoleLibrary, AHiddenEditorBuildsATopic) {
   const QString project = CopyLibrary(QStringLiteral("editor.xqv"));
   const xqvtest::ProcessResult r = Console->ScriptHere(project, QStringLiteral("editor.pas"));
   ASSERT_EQ(r.exitCode, 0) << r.out.constData();
-  EXPECT_EQ(Here(r.out).toStdString(), "used 1 True\ncss True\ntext True\nsaved\n");
+  EXPECT_EQ(Here(r.out).toStdString(),
+            "picture 24 x 16 True\nproportional 48 x 32\nheight only 48 x 64\naligned True\nused 1 True\ncss True\ntext "
+            "True\nsaved\n");
   const xqvtest::ProcessResult lint =
       xqvtest::runProcess(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), Console->File(QStringLiteral("editor.html"))});
   EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();

@@ -32,6 +32,15 @@ XqvEditor.MoveCaretToEnd(ed);
 XqvEditor.InsertTopicContent(ed, TopicId('Intro'));
 XqvEditor.MoveCaretToEnd(ed);
 XqvEditor.InsertLibraryItem(ed, ItemId('Logo'));
+// the picture at the caret (24 by 16)
+PrintLn('picture ', XqvEditor.GetCurrentPictureWidth(ed), ' x ', XqvEditor.GetCurrentPictureHeight(ed), ' ',
+        XqvEditor.GetCurrentPictureVAlign(ed) = xqvVaBaseline);
+XqvEditor.SetCurrentPictureHeight(ed, 32, True);
+PrintLn('proportional ', XqvEditor.GetCurrentPictureWidth(ed), ' x ', XqvEditor.GetCurrentPictureHeight(ed));
+XqvEditor.SetCurrentPictureHeight(ed, 64);
+PrintLn('height only ', XqvEditor.GetCurrentPictureWidth(ed), ' x ', XqvEditor.GetCurrentPictureHeight(ed));
+XqvEditor.SetCurrentPictureVAlign(ed, xqvVaAbsMiddle);
+PrintLn('aligned ', XqvEditor.GetCurrentPictureVAlign(ed) = xqvVaAbsMiddle);
 var used := XqvEditor.GetUsedLibraryItems(ed);
 PrintLn('used ', used.Count, ' ', used.IndexOf(ItemId('Logo')) >= 0);
 var css: String;
