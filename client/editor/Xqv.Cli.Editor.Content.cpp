@@ -225,7 +225,9 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
   if (!v || !XqvLibraryItems) return;
   auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor);
   const bool canChange = edit && edit->CanChange();
-  v->Format();
+  // The walk reads items only; a hidden editor (a generation's) is never laid
+  // out for it, a shown one is laid out again afterwards as before.
+  const bool wasFormatted = v->IsFormatted();
   bool changed = false;
   auto step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(anItem);
@@ -236,6 +238,7 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
     rich->IterateRVItems_Backward(&v->RVData(), step, 0);
   else
     v->RVData().IterateBackward([&](TCustomRVData& d, int i) { return step(d, d.GetItem(i), i, 0); });
+  if (wasFormatted) v->Format();
   if (changed && canChange) edit->Change();
 }
 

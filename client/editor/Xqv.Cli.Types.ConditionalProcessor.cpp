@@ -121,5 +121,6 @@ void TXqvConditionalProcessor::Process(TCustomRichViewEdit* anEditor) {
   ed.ClearUndo();
   ed.Deselect();
   ed.SetCaretIn(anEditor->RVData(), 0, 0);
-  anEditor->Format();
+  // A hidden editor (a generation's) is laid out when it is drawn, if ever.
+  if (anEditor->IsFormatted()) anEditor->Format();
 }

@@ -410,7 +410,7 @@ void TXqvEditor::ProcessConditionalsForCurrentBuild(QObject* anEditor) {
   Traced(QStringLiteral("TXqvEditor.ProcessConditionalsForCurrentBuild"), [&] {
     TCustomRichViewEdit* e = EditOf(anEditor);
     if (!e || !CurrentGenerator) return;
-    e->Format();
+    // The processor reads and deletes items only: no layout is needed first.
     QStringList tags;
     if (XqvBuildsTags && CurrentGenerator->GetGeneratorInfo())
       tags = XqvBuildsTags->GetTagsAssociatedWithBuild(CurrentGenerator->GetGeneratorInfo()->GetCurrentBuildId());

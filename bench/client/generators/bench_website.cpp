@@ -3,16 +3,13 @@
 // next topic, a table, bold and italic) are written once as a Hugo site
 // (front matter, four minimal layouts) and read once into a project through
 // the Markdown reader, with a build "Web" on the default template. Each
-// iteration then runs, as separate processes and one after the other, a
-// whole generation of "Web" and "hugo --quiet", and records for both the
-// wall time, the CPU time (user + system) and the peak resident size that
-// wait4 reports.
-//
-// The generation process is this program forked: it builds the program's
-// container, opens the project and compiles the build, as the console build
-// will. The counters are means over the iterations (run with
-// --benchmark_repetitions for medians). Without hugo on the PATH only the
-// generation is timed.
+// iteration then runs, as whole processes, "xqv10 p.xqv -silent build
+// -only=Web" and "hugo --quiet", interleaved (the order alternates from one
+// iteration to the next so that neither always runs on a warmer cache), and
+// records for both the wall time, the CPU time (user + system) and the peak
+// resident size that wait4 reports. The counters give the median wall and
+// CPU time of the iterations and the highest peak. Without hugo on the PATH
+// only xqv10 is timed.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -23,7 +20,11 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <chrono>
 #include <cstdio>
@@ -31,7 +32,6 @@
 #include <memory>
 #include <random>
 
-#include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
@@ -102,9 +102,9 @@ TUsage Measure(F&& aChild) {
   return u;
 }
 
-// The program's set-up in a child process: container, function objects,
-// data connection, the project opened (made first when aTopics > 0).
-int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
+// Makes the project in a child process: container, function objects, data
+// connection, aTopics topics read through the Markdown reader, the build.
+int MakeProject(const QString& aProject, int aTopics) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench_client_generators";
@@ -117,7 +117,7 @@ int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
   auto data = std::make_unique<TmodDataConnection>(
       QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
   TXqvCliInit::RunAfterCreateProcedures();
-  if (aTopics > 0) {
+  {
     if (XqvProjects->NewProject(aProject).isEmpty()) return 3;
     std::mt19937 random(20261227);
     XqvTopics_Fast->RefreshCache();
@@ -140,28 +140,33 @@ int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
     const QString build = XqvBuilds->CreateBuild();
     XqvBuilds->SetBuildName(build, QStringLiteral("Web"));
     XqvBuilds->SetBuildKind(build, QStringLiteral("html"));
+    XqvBuilds->SetBuildOutput(build, QFileInfo(aProject).absoluteDir().filePath(QStringLiteral("site/index.html")));
     XqvProjects->SaveProject();
     XqvProjects->CloseProject();
     return 0;
   }
-  if (XqvProjects->OpenProject(aProject, false).isEmpty()) return 5;
-  QString build;
-  for (const TXqvBuildInfo& b : XqvBuilds->GetBuildList())
-    if (b.Name == QLatin1String("Web")) build = b.Id;
-  TXqvGeneratorHtml g;
-  g.SetAssociatedBuildId(build);
-  // XQV_BENCH_LOG=1 prints the generation log with the time of each line.
-  if (qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
-    const auto start = std::chrono::steady_clock::now();
-    g.OnLog = [start](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
-      if (aType == TXqvGeneratorLogType::ltVolatile) return;
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::fprintf(stderr, "%8.3f %s\n", t, aLine.toUtf8().constData());
-    };
+  return 5;
+}
+
+// The console build, as a user runs it; XQV_BENCH_LOG=1 keeps its log lines.
+int RunXqv10(const QByteArray& aProject) {
+  const QByteArray exe = QByteArrayLiteral(XQV_BIN_DIR "/xqv10");
+  if (!qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
+    const int nul = open("/dev/null", O_WRONLY);
+    if (nul >= 0) {
+      dup2(nul, 1);
+      close(nul);
+    }
   }
-  const bool ok = g.Compile(anOutput, QStringLiteral(XQV_BIN_DIR "/Templates/html/default"));
-  XqvProjects->CloseProject();
-  return ok ? 0 : 6;
+  execl(exe.constData(), "xqv10", aProject.constData(), "-silent", "build", "-only=Web", static_cast<char*>(nullptr));
+  return 8;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct TSites {
@@ -176,6 +181,11 @@ TSites& Sites(int aTopics) {
   auto& s = made[aTopics];
   if (s) return *s;
   s = std::make_unique<TSites>();
+  // XQV_BENCH_KEEP=1 keeps the sites (and names their folder) for profiling.
+  if (qEnvironmentVariableIsSet("XQV_BENCH_KEEP")) {
+    s->Dir.setAutoRemove(false);
+    std::fprintf(stderr, "sites of %d topics: %s\n", aTopics, qPrintable(s->Dir.path()));
+  }
   s->Project = s->Dir.filePath(QStringLiteral("p/p.xqv"));
   s->Hugo = s->Dir.filePath(QStringLiteral("hugo"));
   QDir().mkpath(s->Dir.filePath(QStringLiteral("p")));
@@ -207,7 +217,7 @@ TSites& Sites(int aTopics) {
         QStringLiteral("---\ntitle: \"Topic %1\"\nweight: %1\n---\n\n").arg(i).toUtf8() +
             TopicMarkdown(random, i, aTopics, true));
   const QString project = s->Project;
-  const TUsage made_ = Measure([&] { return InChild(project, aTopics, QString()); });
+  const TUsage made_ = Measure([&] { return MakeProject(project, aTopics); });
   s->Ready = made_.Status == 0;
   return *s;
 }
@@ -222,47 +232,51 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
     return;
   }
   const bool hugo = HaveHugo();
-  TUsage xqvSum, hugoSum;
-  int runs = 0;
-  const QString out = s.Dir.filePath(QStringLiteral("site/index.html"));
-  const QString project = s.Project;
+  std::vector<double> xqvWall, xqvCpu, hugoWall, hugoCpu;
+  double xqvPeak = 0, hugoPeak = 0;
+  const QByteArray project = s.Project.toLocal8Bit();
   const QByteArray hugoDir = s.Hugo.toLocal8Bit();
+  const QString site = QFileInfo(s.Project).absoluteDir().filePath(QStringLiteral("site"));
+  bool hugoFirst = false;
   for (auto _ : state) {
-    QDir(s.Dir.filePath(QStringLiteral("site"))).removeRecursively();
-    const TUsage x = Measure([&] { return InChild(project, 0, out); });
-    if (x.Status != 0) {
-      state.SkipWithError("the generation failed");
-      return;
-    }
-    TUsage h;
-    if (hugo) {
+    TUsage x, h;
+    const auto runHugo = [&] {
+      if (!hugo) return;
       h = Measure([&] {
         if (chdir(hugoDir.constData()) != 0) return 7;
         execlp("hugo", "hugo", "--quiet", static_cast<char*>(nullptr));
         return 8;
       });
+    };
+    if (hugoFirst) runHugo();
+    QDir(site).removeRecursively();
+    x = Measure([&] { return RunXqv10(project); });
+    if (!hugoFirst) runHugo();
+    hugoFirst = !hugoFirst;
+    if (x.Status != 0) {
+      state.SkipWithError("the generation failed");
+      return;
     }
     state.SetIterationTime(x.Wall);
-    xqvSum.Wall += x.Wall;
-    xqvSum.Cpu += x.Cpu;
-    xqvSum.PeakMiB = std::max(xqvSum.PeakMiB, x.PeakMiB);
-    hugoSum.Wall += h.Wall;
-    hugoSum.Cpu += h.Cpu;
-    hugoSum.PeakMiB = std::max(hugoSum.PeakMiB, h.PeakMiB);
-    ++runs;
+    xqvWall.push_back(x.Wall);
+    xqvCpu.push_back(x.Cpu);
+    xqvPeak = std::max(xqvPeak, x.PeakMiB);
+    hugoWall.push_back(h.Wall);
+    hugoCpu.push_back(h.Cpu);
+    hugoPeak = std::max(hugoPeak, h.PeakMiB);
   }
-  if (runs == 0) return;
-  state.counters["xqv_wall_s"] = xqvSum.Wall / runs;
-  state.counters["xqv_cpu_s"] = xqvSum.Cpu / runs;
-  state.counters["xqv_peak_MiB"] = xqvSum.PeakMiB;
+  if (xqvWall.empty()) return;
+  state.counters["xqv_wall_s"] = Median(xqvWall);
+  state.counters["xqv_cpu_s"] = Median(xqvCpu);
+  state.counters["xqv_peak_MiB"] = xqvPeak;
   if (hugo) {
-    state.counters["hugo_wall_s"] = hugoSum.Wall / runs;
-    state.counters["hugo_cpu_s"] = hugoSum.Cpu / runs;
-    state.counters["hugo_peak_MiB"] = hugoSum.PeakMiB;
+    state.counters["hugo_wall_s"] = Median(hugoWall);
+    state.counters["hugo_cpu_s"] = Median(hugoCpu);
+    state.counters["hugo_peak_MiB"] = hugoPeak;
   }
 }
 
-BENCHMARK(BM_WebsiteAgainstHugo)->Arg(5000)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

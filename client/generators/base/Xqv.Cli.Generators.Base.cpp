@@ -233,6 +233,25 @@ void TXqvGeneratorBase::SetTemplatePath(const QString& Value) {
 
 // --- Output file pool -------------------------------------------------------------
 
+bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName) {
+  TListedIndex& x = FListedIndex;
+  // Other code appends to the list, clears or replaces it: entries past the
+  // indexed count are added; a list that shrank, moved to other storage or
+  // holds another entry where the index ended is indexed again.
+  const bool same = aList.constData() == x.Data && aList.size() >= x.Count &&
+                    (x.Count == 0 || PoolKey(aList[x.Count - 1]) == x.LastKey);
+  if (!same) {
+    x.Keys.clear();
+    x.Count = 0;
+  }
+  for (; x.Count < aList.size(); ++x.Count) {
+    x.LastKey = PoolKey(aList[x.Count]);
+    x.Keys.insert(x.LastKey);
+  }
+  x.Data = aList.constData();
+  return x.Keys.contains(PoolKey(aFileName));
+}
+
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
   CheckCancellation();
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
@@ -242,7 +261,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!pooled) {
     try {
       // A path tried again after a failed open is listed once.
-      if (!info._GeneratedFiles().contains(aFileName, Qt::CaseInsensitive)) info._GeneratedFiles().append(aFileName);
+      if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
       const QFileInfo fi(aFileName);
       if (!QDir().mkpath(fi.absolutePath()))
         throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
@@ -552,6 +571,7 @@ bool TXqvGeneratorBase::PrepareOutputAndTemplate() {
   info.BOMOutput = false;
   info.ForceOutputEncoding = false;
   info._GeneratedFiles().clear();
+  FListedIndex = {};
   info.ScrivaneVersion = QStringLiteral("Scrivane ") + XqvProgramVersion();
   info.OutputFile = FFileName;
   info.OutputDir = FOutputPath;
@@ -615,6 +635,7 @@ bool TXqvGeneratorBase::TemplateCopyAssets() {
       if (!QFileInfo(path).isFile()) throw EInOutError(QStringLiteral("\"%1\" can't be copied").arg(path));
     info._AssetsList().append(copied);
     info._GeneratedFiles() = info._AssetsList();
+    FListedIndex = {};
     for (QString& path : info._AssetsList())
       if (path.startsWith(FOutputPath, Qt::CaseInsensitive)) path = path.mid(FOutputPath.size());
     return true;

@@ -29,6 +29,7 @@
 // project's ANSI code page (ForceOutputEncoding). A file that cannot be
 // opened or written is reported by path and makes the generation fail.
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -195,6 +196,15 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
   QStringList FErrorFilePool;  // sorted, letter case ignored, no duplicates
+  // The generated files list's names, case folded, so that a write does not
+  // scan the whole list; kept in step with the list by IsListedFile.
+  struct TListedIndex {
+    QSet<QString> Keys;
+    QString LastKey;
+    const QString* Data = nullptr;
+    qsizetype Count = 0;
+  } FListedIndex;
+  bool IsListedFile(const QStringList& aList, const QString& aFileName);
   std::optional<QStringList> FInitialLibItems;
   std::optional<TXqvProjectDateTimeFormat> FInitialProjectDateTimeFormat;
   std::optional<TXqvProjectSettings> FInitialProjectSettings;

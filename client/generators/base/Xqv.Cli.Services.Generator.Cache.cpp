@@ -18,6 +18,14 @@ TXqvTopicsInfoArray WithoutProjectTopic(const TXqvTopicsInfoArray& aList) {
   return r;
 }
 
+QHash<QString, int> FirstIndexes(const TXqvTopicsInfoArray& aList) {
+  QHash<QString, int> r;
+  r.reserve(qsizetype(aList.size()));
+  for (int i = 0; i < int(aList.size()); ++i)
+    if (!r.contains(aList[size_t(i)].Id)) r.insert(aList[size_t(i)].Id, i);
+  return r;
+}
+
 }  // namespace
 
 void TXqvCliServiceGeneratorCache::BuildCache() {
@@ -28,6 +36,8 @@ void TXqvCliServiceGeneratorCache::BuildCache() {
   FCachedTopicListGenerated_WithoutHiddenInToc = XqvTopicsEx->GetTopicListGenerated(true, true);
   FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc =
       WithoutProjectTopic(FCachedTopicListGenerated_WithoutHiddenInToc);
+  FIndexAll = FirstIndexes(FCachedTopicListGenerated_All);
+  FIndexWithoutHiddenInToc = FirstIndexes(FCachedTopicListGenerated_WithoutHiddenInToc);
   FIsCacheReady = true;
 }
 
@@ -37,16 +47,16 @@ void TXqvCliServiceGeneratorCache::Clear() {
   FCachedTopicListGenerated_WithoutHiddenInToc.clear();
   FCachedTopicListGenerated_WithoutProjectTopic.clear();
   FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc.clear();
+  FIndexAll.clear();
+  FIndexWithoutHiddenInToc.clear();
 }
 
 bool TXqvCliServiceGeneratorCache::GetTopicInfo(const QString& aTopicId, TXqvTopicsInfo& aTopicInfo) {
   aTopicInfo = TXqvTopicsInfo();
-  for (const TXqvTopicsInfo& t : FCachedTopicListGenerated_All)
-    if (t.Id == aTopicId) {
-      aTopicInfo = t;
-      return true;
-    }
-  return false;
+  const auto it = FIndexAll.constFind(aTopicId);
+  if (it == FIndexAll.cend()) return false;
+  aTopicInfo = FCachedTopicListGenerated_All[size_t(*it)];
+  return true;
 }
 
 TXqvTopicsInfoArray TXqvCliServiceGeneratorCache::GetTopicListGenerated(bool doExcludeHiddenInToc,
@@ -62,13 +72,10 @@ QString TXqvCliServiceGeneratorCache::Neighbour(const QString& aTopicId, bool do
   const TXqvTopicsInfoArray& list =
       doExcludeHiddenInToc ? FCachedTopicListGenerated_WithoutHiddenInToc : FCachedTopicListGenerated_All;
   const int maxVisibility = doExcludeHiddenInToc ? 0 : 1;
-  int at = -1;
-  for (int i = 0; i < int(list.size()); ++i)
-    if (list[size_t(i)].Id == aTopicId) {
-      at = i;
-      break;
-    }
-  if (at < 0) return {};
+  const QHash<QString, int>& index = doExcludeHiddenInToc ? FIndexWithoutHiddenInToc : FIndexAll;
+  const auto found = index.constFind(aTopicId);
+  if (found == index.cend()) return {};
+  const int at = *found;
   for (int i = at + aStep; i >= 0 && i < int(list.size()); i += aStep) {
     const int v = list[size_t(i)].Visibility;
     if (v >= 0 && v <= maxVisibility) return list[size_t(i)].Id;

@@ -6,6 +6,8 @@
 // API ask it for lists and neighbours while it is ready.
 //
 // Transient: every generator resolves its own, empty and not ready.
+#include <QHash>
+
 #include "Xqv.Cli.Generators.Running.h"
 
 namespace xqv::di {
@@ -35,6 +37,9 @@ class TXqvCliServiceGeneratorCache : public TXqvCliService, public IXqvCliServic
   TXqvTopicsInfoArray FCachedTopicListGenerated_WithoutHiddenInToc;
   TXqvTopicsInfoArray FCachedTopicListGenerated_WithoutProjectTopic;
   TXqvTopicsInfoArray FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc;
+  // Where each id first stands in the first two lists (templates ask for
+  // neighbours once per topic page).
+  QHash<QString, int> FIndexAll, FIndexWithoutHiddenInToc;
 };
 
 // Registers TXqvCliServiceGeneratorCache as the transient for

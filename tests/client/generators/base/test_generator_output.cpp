@@ -69,6 +69,33 @@ TEST_F(GeneratorFixture, PoolEncodingsAndSpellings) {
   }
 }
 
+// Other code appends to the generated files list, or replaces it, between
+// writes: each file is still listed once, whatever its spelling.
+TEST_F(GeneratorFixture, GeneratedFilesListedOnceAcrossOutsideChanges) {
+  auto g = Generator();
+  const QString picture = OutFile("pic.png");
+  g->Body = [&](TTestGenerator& s) {
+    QStringList& list = s.GetGeneratorInfo()->_GeneratedFiles();
+    s.WriteToFile(OutFile("a.txt"), QStringLiteral("a"));
+    list << picture;  // as a picture export lists its file
+    s.WriteToFile(out.path() + QStringLiteral("/PIC.PNG"), QStringLiteral("p"));
+    s.WriteToFile(OutFile("b.txt"), QStringLiteral("b"));
+    list << OutFile("q.png");  // listed, never written before the list is replaced
+    // Replaced by a list that no longer holds "q.png", then cleared and refilled.
+    list = QStringList{OutFile("x.txt"), OutFile("y.txt"), OutFile("z.txt"), OutFile("v.txt")};
+    s.WriteToFile(out.path() + QStringLiteral("/A.TXT"), QStringLiteral("!"));  // still in the pool
+    list.clear();
+    list << OutFile("x.txt") << OutFile("y.txt") << OutFile("w.txt") << OutFile("q.png").chopped(1);
+    s.WriteToFile(OutFile("c.txt"), QStringLiteral("c"));
+    s.WriteToFile(OutFile("Y.TXT"), QStringLiteral("y"));
+    s.WriteToFile(OutFile("q.png"), QStringLiteral("q"));
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles(),
+            (QStringList{OutFile("x.txt"), OutFile("y.txt"), OutFile("w.txt"), OutFile("q.png").chopped(1),
+                         OutFile("c.txt"), OutFile("q.png")}));
+}
+
 TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {
   TXqvProjectSettings settings = XqvProjectsEx->GetProjectSettings();
   settings.Charset = 238;
