@@ -328,8 +328,7 @@ void TXqvGeneratorBaseReport::AddTableOfContents(bool& aPendingPageBreak) {
       if (forWord) helpId.replace(QLatin1Char('-'), QLatin1Char('_'));
       number->TopicHelpId = helpId;
       number->Tag = kPagePrefix + topic.Id;
-      number->ParaNo = font.ParaStyleNo;
-      number->SetOption(rvioSameAsPrev, true);
+      number->ParaNo = -1;
       data.AddItem(kNoPage, std::move(number));
     }
   }
@@ -438,11 +437,13 @@ void TXqvGeneratorBaseReport::ResizeFitPictures() {
 
 void TXqvGeneratorBaseReport::LoadHeaderFooter(int aKind, const QByteArray& aStream) {
   QObject* editor = FRVHeaderFooter[aKind];
-  QBuffer buffer;
-  buffer.setData(aStream);
-  buffer.open(QIODevice::ReadOnly);
-  if (!aStream.isEmpty()) XqvEditor->SetContent(editor, &buffer);
   TCustomRichViewEdit* edit = EditOf(editor);
+  edit->RVData().Clear();
+  // Inserted, so that the stream's styles merge into the shared style sheet
+  // instead of replacing it.
+  QString error;
+  if (!aStream.isEmpty() && !RVInsertFromBytes(edit->RVData(), 0, aStream, &error))
+    throw EInvalidOperation(QStringLiteral("A header or footer of the template could not be read: ") + error);
   edit->RVData().Normalize();
   XqvEditor->ReplaceLibraryItems(editor);
 }

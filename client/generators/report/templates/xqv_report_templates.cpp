@@ -46,9 +46,9 @@ struct TDoc {
     v->ParaNo = aPara;
     Data.AddItem(QString(), std::move(v));
   }
-  void Label(TRVItemPtr anItem, int aPara) {
-    anItem->ParaNo = aPara;
-    anItem->SetOption(rvioSameAsPrev, true);
+  // Continues the current paragraph.
+  void Label(TRVItemPtr anItem) {
+    anItem->ParaNo = -1;
     Data.AddItem(QString(), std::move(anItem));
   }
   QByteArray Bytes() {
@@ -83,9 +83,9 @@ QByteArray Footer() {
   const int text = d.Text("Liberation Sans", 9, false, 0x606060);
   const int para = d.Para(TRVAlignment::rvaCenter, 0);
   d.Data.AddNL(QStringLiteral("Page "), text, para);
-  d.Label(std::make_unique<TXqvRVPageNumberItem>(text, QStringLiteral("1")), para);
+  d.Label(std::make_unique<TXqvRVPageNumberItem>(text, QStringLiteral("1")));
   d.Data.AddNL(QStringLiteral(" of "), text, -1);
-  d.Label(std::make_unique<TXqvRVTotalPagesNumberItem>(text, QStringLiteral("1")), para);
+  d.Label(std::make_unique<TXqvRVTotalPagesNumberItem>(text, QStringLiteral("1")));
   return d.Bytes();
 }
 
