@@ -17,7 +17,17 @@
 #include "Xqv.RichText.ReportHelper.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.SymmetricCrypto.h"
+#include "Xqv.Cli.Services.OfficeEncryptor.h"
+#include "Xqv.Cli.Services.OfficeSigner.h"
+#include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_Secrets.h"
 #include "u_Cli_Func_TopicsMeta.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace scriptgen;
 
@@ -269,6 +279,110 @@ TEST_F(WordBuild, RtfAndReadOnlyFolder) {
   EXPECT_FALSE(result);
   EXPECT_TRUE(Logged(QStringLiteral("Make sure the file is not already in use"))) << Lines.join('\n').toStdString();
   EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
+QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
+  const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
+                p12 = aFolder + QStringLiteral("/cert.p12");
+  auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", key,
+                                           "-out", cert, "-days", "30", "-subj", "/CN=Scrivane Test"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  r = xqvtest::runProcess("openssl", {"pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout",
+                                      "env:XQV_P12_PASS"},
+                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile::setPermissions(p12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return p12;
+}
+
+class WordSecurity : public WordBuild {
+ public:
+  void SetUp() override {
+    WordBuild::SetUp();
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.IsRegistered<IXqvCliServiceOfficeSigner>()) RegisterServiceOfficeSigner(c);
+    if (!c.IsRegistered<IXqvCliServiceOfficeEncryptor>()) RegisterServiceOfficeEncryptor(c);
+    if (!c.IsRegistered<IXqvCliServiceSymmetricCrypto>()) RegisterServiceSymmetricCrypto(c);
+    Content(T1, "Alpha text\n");
+  }
+  void Meta(const char* aKey, const QString& aValue) {
+    XqvBuildsMeta->SetItemMetaStringValue(Build, QLatin1String(aKey), aValue);
+  }
+  QStringList Folder() const { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(WordSecurity, SignedThenEncryptedFileOpensWithThePassword) {
+  XQV_REQUIRE_TOOL("openssl");
+  XQV_REQUIRE_TOOL("unzip");
+  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  Meta("SignDocumentEnabled", QStringLiteral("1"));
+  Meta("SignCertPath", p12);
+  Meta("WordSignCommitment", QStringLiteral("2"));
+  Meta("SignPurpose", QStringLiteral("Release"));
+  XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("cert pass"), QString());
+  Meta("CryptEnabled", QStringLiteral("1"));
+  Meta("WordCryptAlgo", QStringLiteral("AES256"));
+  XqvSecrets->SetSecret(Build + QStringLiteral("WordCryptPass"), QStringLiteral("open sesame"), QString());
+  auto g = Generator<TXqvGeneratorWord>();
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.docx"))) << Lines.join('\n').toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("Signing document...")));
+  EXPECT_TRUE(Logged(QStringLiteral("Encrypting document...")));
+  EXPECT_EQ(Folder(), QStringList{QStringLiteral("doc.docx")});
+  EXPECT_TRUE(xqvtest::readFile(out.file(QStringLiteral("doc.docx"))).startsWith("\xD0\xCF\x11\xE0"));
+
+  const auto probe = Tool(QStringLiteral("/usr/bin/python3"), {"-c", "import msoffcrypto"});
+  if (probe.exitCode != 0) {
+    if (xqvtest::isCi()) FAIL() << "python3-msoffcrypto-tool missing";
+    GTEST_SKIP() << "msoffcrypto missing";
+  }
+  const QString plain = dir.file(QStringLiteral("plain.docx"));
+  const auto d = Tool(QStringLiteral("/usr/bin/python3"),
+                      {"-c",
+                       "import sys, msoffcrypto\n"
+                       "f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+                       "f.load_key(password='open sesame', verify_password=True)\n"
+                       "f.decrypt(open(sys.argv[2], 'wb'), verify_integrity=True)\n",
+                       out.file(QStringLiteral("doc.docx")), plain});
+  ASSERT_EQ(d.exitCode, 0) << d.err.toStdString();
+  const auto list = Tool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), plain});
+  EXPECT_TRUE(list.out.contains("_xmlsignatures/sig1.xml")) << list.out.toStdString();
+
+  // LibreOffice finds the signature of the decrypted package valid.
+  const bool haveUno = xqvtest::haveTool(QStringLiteral("soffice")) &&
+                       Tool(QStringLiteral("/usr/bin/python3"), {"-c", "import uno"}).exitCode == 0;
+  if (!haveUno) {
+    EXPECT_FALSE(xqvtest::isCi()) << "LibreOffice or python3-uno missing";
+    return;
+  }
+  const QJsonArray requests{QJsonObject{{"file", plain}, {"signatures", true}}};
+  const auto r = xqvtest::runProcess(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral(XQV_CRYPTO_TEST_DIR "/lo_open.py"), dir.file("profile")},
+                                     QJsonDocument(requests).toJson(), 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonObject answer = QJsonDocument::fromJson(r.out.trimmed().split('\n').value(0)).object();
+  const QJsonArray signatures = answer["signatures"].toArray();
+  ASSERT_EQ(signatures.size(), 1) << r.out.toStdString();
+  EXPECT_TRUE(signatures[0].toObject()["valid"].toBool()) << r.out.toStdString();
+}
+
+TEST_F(WordSecurity, FailedSigningKeepsTheUnsignedFile) {
+  XQV_REQUIRE_TOOL("openssl");
+  XQV_REQUIRE_TOOL("unzip");
+  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  Meta("SignDocumentEnabled", QStringLiteral("1"));
+  Meta("SignCertPath", p12);
+  XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("wrong"), QString());
+  Meta("CryptEnabled", QStringLiteral("1"));
+  auto g = Generator<TXqvGeneratorWord>();
+  EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.docx")));
+  EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the documentation: \""))) << Lines.join('\n').toStdString();
+  EXPECT_FALSE(Logged(QStringLiteral("Encrypting document...")));
+  EXPECT_FALSE(Logged(QStringLiteral("wrong")));
+  EXPECT_EQ(Folder(), QStringList{QStringLiteral("doc.docx")});
+  const QString docx = out.file(QStringLiteral("doc.docx"));
+  EXPECT_TRUE(xqvtest::readFile(docx).startsWith("PK"));
+  EXPECT_FALSE(Tool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), docx}).out.contains("_xmlsignatures"));
 }
 
 TEST(WordSettings, CommitmentByMeaning) {
