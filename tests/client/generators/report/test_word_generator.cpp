@@ -1,7 +1,11 @@
 // The report assembly and the Word generator: the marks and page breaks of
 // the assembled document, and DOCX and RTF files of the default template
 // read by LibreOffice, pdftotext, python3-docx and xmllint.
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+
+#include <cmath>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -176,6 +180,105 @@ TEST_F(WordBuild, AssemblyRules) {
       if (i.TocNumber) EXPECT_TRUE(i.Tag.startsWith(QStringLiteral("P#"))) << c.name;
     Lines.clear();
   }
+}
+
+TEST_F(WordBuild, BlankHeadingDeepLevelsAndPageBreaks) {
+  // Second has no header text: a marker stands where its heading would be
+  // and carries its page break. A chain eleven levels deep under First
+  // uses the level-9 fonts below level 9.
+  XqvTopics->SetTopicHeaderKind(T2, 1);
+  XqvTopics->SetTopicHeaderText(T2, QStringLiteral("   "));
+  QString parent = T1;
+  QStringList chain;
+  for (int level = 2; level <= 11; ++level) {
+    const QString t = Topic(QStringLiteral("L%1").arg(level), QStringLiteral("l%1").arg(level), 0);
+    XqvTopics->MoveTopic(t, parent, xtamAddChild);
+    chain << t;
+    parent = t;
+  }
+  SetVariable(QStringLiteral("HideCoverPage"), QStringLiteral("1"));
+  SetVariable(QStringLiteral("HideToc"), QStringLiteral("1"));
+  auto g = Generator<TWordProbe>();
+  g->SaveFile = false;
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.docx"))) << Lines.join('\n').toStdString();
+  const QStringList shape = Shape(g->Items);
+  EXPECT_TRUE(shape.contains(QStringLiteral("1.1.1.1.1.1.1.1.1 L10"))) << shape.join('\n').toStdString();
+  EXPECT_TRUE(shape.contains(QStringLiteral("1.1.1.1.1.1.1.1.1 L11")));
+  // The marker of Second: not text, with the page break and the checkpoint.
+  bool found = false;
+  for (const auto& i : g->Items)
+    if (i.Checkpoint == QStringLiteral("_topic_second")) {
+      found = true;
+      EXPECT_FALSE(i.IsText);
+      EXPECT_TRUE(i.PageBreak);
+    }
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(shape.first().startsWith(QLatin1Char('|')));
+}
+
+TEST_F(WordBuild, TitlePageFollowsTheHeadersOnly) {
+  XQV_REQUIRE_TOOL("unzip");
+  // A copy of the default template whose first-page footer differs but
+  // whose first-page header is the default one.
+  const QString folder = S + QStringLiteral("word/footfirst");
+  ASSERT_EQ(Tool(QStringLiteral("cp"), {QStringLiteral("-r"), Default(), folder}).exitCode, 0);
+  QByteArray info = xqvtest::readFile(folder + QStringLiteral("/template.info"));
+  info.replace("name=Default", "name=Foot first");
+  info.replace("header-FirstAsDefault=0", "header-FirstAsDefault=1");
+  info.replace("footer-FirstAsDefault=1", "footer-FirstAsDefault=0");
+  Write(folder + QStringLiteral("/template.info"), info);
+  XqvTemplates->UpdateTemplateList();
+  for (const auto& [templ, titlePage] : {std::pair{Default(), true}, std::pair{folder, false}}) {
+    auto g = Generator<TXqvGeneratorWord>();
+    ASSERT_TRUE(Run(*g, templ, QStringLiteral("doc.docx"))) << Lines.join('\n').toStdString();
+    const QByteArray document = Tool(QStringLiteral("unzip"), {QStringLiteral("-p"), out.file("doc.docx"),
+                                                               QStringLiteral("word/document.xml")}).out;
+    EXPECT_EQ(document.contains("w:titlePg"), titlePage) << templ.toStdString();
+  }
+}
+
+// The fitting of pictures on the assembled document.
+class TFitProbe : public TXqvGeneratorWord {
+ public:
+  std::vector<std::pair<int, int>> Sizes;  // image width, height after fitting
+  std::vector<int> Widths;                 // picture widths to add, pixels
+  int Room = 0;
+
+ protected:
+  bool DoCompile() override {
+    TCustomRichViewEdit* edit = dynamic_cast<TCustomRichViewEdit*>(TXqvEditor::RichViewOf(FRVEditor));
+    Room = FTemplateInfo->PageInfo.CalculatedDocWidthRounded();
+    for (int w : Widths) {
+      QImage picture(w < 0 ? Room - w - 1 : w, 101, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      QByteArray png;
+      QBuffer b(&png);
+      b.open(QIODevice::WriteOnly);
+      picture.save(&b, "PNG");
+      auto item = std::make_unique<TRVGraphicItemInfo>();
+      item->GraphicData = png;
+      item->GraphicFormat = QStringLiteral("png");
+      item->ParaNo = 0;
+      edit->RVData().AddItem(QString(), std::move(item));
+    }
+    ResizeFitPictures();
+    for (int i = 0; i < edit->RVData().ItemCount(); ++i)
+      if (auto* p = dynamic_cast<TRVGraphicItemInfo*>(edit->RVData().GetItem(i)))
+        Sizes.push_back({p->ImageWidth, p->ImageHeight});
+    return true;
+  }
+};
+
+TEST_F(WordBuild, PicturesWiderThanTheRoomAreScaledDown) {
+  auto g = Generator<TFitProbe>();
+  g->Widths = {-1, -2, -3};  // exactly the room, one pixel wider, two wider
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.docx"))) << Lines.join('\n').toStdString();
+  ASSERT_EQ(g->Sizes.size(), 3u);
+  const int room = g->Room;
+  EXPECT_EQ(g->Sizes[0], std::make_pair(0, 0));
+  // Height 101 scaled by room / (room + 1), rounded half to even.
+  EXPECT_EQ(g->Sizes[1], std::make_pair(room, int(std::nearbyint(double(room) / (room + 1) * 101))));
+  EXPECT_EQ(g->Sizes[2].first, room);
 }
 
 TEST_F(WordBuild, DefaultTemplateDocxIsReadByWordProcessors) {
