@@ -1,4 +1,5 @@
-// The website generator against Hugo. From a fixed seed, N topics of about
+// The website generator against Hugo, and the Word generator against
+// pandoc (the same Markdown text, all topics in one file, to DOCX). From a fixed seed, N topics of about
 // 1.4 KB of Markdown each (two headings, paragraphs, a list, a link to the
 // next topic, a table, bold and italic) are written once as a Hugo site
 // (front matter, four minimal layouts) and read once into a project through
@@ -32,6 +33,7 @@
 #include <random>
 
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
@@ -104,7 +106,7 @@ TUsage Measure(F&& aChild) {
 
 // The program's set-up in a child process: container, function objects,
 // data connection, the project opened (made first when aTopics > 0).
-int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
+int InChild(const QString& aProject, int aTopics, const QString& anOutput, bool isWord = false) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench_client_generators";
@@ -140,6 +142,9 @@ int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
     const QString build = XqvBuilds->CreateBuild();
     XqvBuilds->SetBuildName(build, QStringLiteral("Web"));
     XqvBuilds->SetBuildKind(build, QStringLiteral("html"));
+    const QString manual = XqvBuilds->CreateBuild();
+    XqvBuilds->SetBuildName(manual, QStringLiteral("Manual"));
+    XqvBuilds->SetBuildKind(manual, QStringLiteral("word"));
     XqvProjects->SaveProject();
     XqvProjects->CloseProject();
     return 0;
@@ -147,8 +152,13 @@ int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
   if (XqvProjects->OpenProject(aProject, false).isEmpty()) return 5;
   QString build;
   for (const TXqvBuildInfo& b : XqvBuilds->GetBuildList())
-    if (b.Name == QLatin1String("Web")) build = b.Id;
-  TXqvGeneratorHtml g;
+    if (b.Name == QLatin1String(isWord ? "Manual" : "Web")) build = b.Id;
+  std::unique_ptr<TXqvGeneratorBase> made;
+  if (isWord)
+    made = std::make_unique<TXqvGeneratorWord>();
+  else
+    made = std::make_unique<TXqvGeneratorHtml>();
+  TXqvGeneratorBase& g = *made;
   g.SetAssociatedBuildId(build);
   // XQV_BENCH_LOG=1 prints the generation log with the time of each line.
   if (qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
@@ -159,14 +169,15 @@ int InChild(const QString& aProject, int aTopics, const QString& anOutput) {
       std::fprintf(stderr, "%8.3f %s\n", t, aLine.toUtf8().constData());
     };
   }
-  const bool ok = g.Compile(anOutput, QStringLiteral(XQV_BIN_DIR "/Templates/html/default"));
+  const bool ok = g.Compile(anOutput, isWord ? QStringLiteral(XQV_BIN_DIR "/Templates/word/default")
+                                             : QStringLiteral(XQV_BIN_DIR "/Templates/html/default"));
   XqvProjects->CloseProject();
   return ok ? 0 : 6;
 }
 
 struct TSites {
   QTemporaryDir Dir;
-  QString Project, Hugo;
+  QString Project, Hugo, Pandoc;
   bool Ready = false;
 };
 
@@ -178,6 +189,7 @@ TSites& Sites(int aTopics) {
   s = std::make_unique<TSites>();
   s->Project = s->Dir.filePath(QStringLiteral("p/p.xqv"));
   s->Hugo = s->Dir.filePath(QStringLiteral("hugo"));
+  s->Pandoc = s->Dir.filePath(QStringLiteral("all.md"));
   QDir().mkpath(s->Dir.filePath(QStringLiteral("p")));
   const QDir hugo(s->Hugo);
   QDir().mkpath(hugo.filePath(QStringLiteral("content")));
@@ -202,10 +214,14 @@ TSites& Sites(int aTopics) {
       "{{ define \"main\" }}<ul>{{ range .Site.RegularPages }}<li><a href=\"{{ .RelPermalink }}\">{{ .Title }}</a>"
       "</li>{{ end }}</ul>{{ end }}\n");
   std::mt19937 random(20261227);
-  for (int i = 0; i < aTopics; ++i)
+  QByteArray all;
+  for (int i = 0; i < aTopics; ++i) {
+    const QByteArray md = TopicMarkdown(random, i, aTopics, true);
     put(hugo.filePath(QStringLiteral("content/%1.md").arg(HelpId(i))),
-        QStringLiteral("---\ntitle: \"Topic %1\"\nweight: %1\n---\n\n").arg(i).toUtf8() +
-            TopicMarkdown(random, i, aTopics, true));
+        QStringLiteral("---\ntitle: \"Topic %1\"\nweight: %1\n---\n\n").arg(i).toUtf8() + md);
+    all += QStringLiteral("# Topic %1\n\n").arg(i).toUtf8() + md + '\n';
+  }
+  put(s->Pandoc, all);
   const QString project = s->Project;
   const TUsage made_ = Measure([&] { return InChild(project, aTopics, QString()); });
   s->Ready = made_.Status == 0;
@@ -261,6 +277,57 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
     state.counters["hugo_peak_MiB"] = hugoSum.PeakMiB;
   }
 }
+
+// The Word generation of build "Manual" (DOCX, default template) beside
+// "pandoc -f markdown -o out.docx" on the same text in one file.
+void BM_WordAgainstPandoc(benchmark::State& state) {
+  const int topics = int(state.range(0));
+  TSites& s = Sites(topics);
+  if (!s.Ready) {
+    state.SkipWithError("the project could not be made");
+    return;
+  }
+  const bool pandoc = std::system("command -v pandoc > /dev/null 2>&1") == 0;
+  TUsage xqvSum, pandocSum;
+  int runs = 0;
+  const QString out = s.Dir.filePath(QStringLiteral("manual/sample.docx"));
+  QDir().mkpath(s.Dir.filePath(QStringLiteral("manual")));
+  const QString project = s.Project;
+  const QByteArray in = s.Pandoc.toLocal8Bit(), pandocOut = s.Dir.filePath(QStringLiteral("pandoc.docx")).toLocal8Bit();
+  for (auto _ : state) {
+    const TUsage x = Measure([&] { return InChild(project, 0, out, true); });
+    if (x.Status != 0) {
+      state.SkipWithError("the generation failed");
+      return;
+    }
+    TUsage p;
+    if (pandoc)
+      p = Measure([&] {
+        execlp("pandoc", "pandoc", "-f", "markdown", "-o", pandocOut.constData(), in.constData(),
+               static_cast<char*>(nullptr));
+        return 8;
+      });
+    state.SetIterationTime(x.Wall);
+    xqvSum.Wall += x.Wall;
+    xqvSum.Cpu += x.Cpu;
+    xqvSum.PeakMiB = std::max(xqvSum.PeakMiB, x.PeakMiB);
+    pandocSum.Wall += p.Wall;
+    pandocSum.Cpu += p.Cpu;
+    pandocSum.PeakMiB = std::max(pandocSum.PeakMiB, p.PeakMiB);
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.counters["xqv_wall_s"] = xqvSum.Wall / runs;
+  state.counters["xqv_cpu_s"] = xqvSum.Cpu / runs;
+  state.counters["xqv_peak_MiB"] = xqvSum.PeakMiB;
+  if (pandoc) {
+    state.counters["pandoc_wall_s"] = pandocSum.Wall / runs;
+    state.counters["pandoc_cpu_s"] = pandocSum.Cpu / runs;
+    state.counters["pandoc_peak_MiB"] = pandocSum.PeakMiB;
+  }
+}
+
+BENCHMARK(BM_WordAgainstPandoc)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_WebsiteAgainstHugo)->Arg(5000)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
