@@ -160,6 +160,21 @@ bool TXqvGeneratorBaseReport::DoBeforeCompile() {
     UpdatePageInfoAndStyles();
     FTopicsGenerated = GetGeneratedTopics(false);
     FTopicsGeneratedInToc = GetGeneratedTopics(true);
+    // Siblings follow each other in pre-order, so a topic's index is one
+    // more than the number of its siblings seen before it.
+    auto hierarchies = [](const TXqvTopicsInfoArray& aList, QHash<QString, QList<int>>& aResult) {
+      aResult.clear();
+      QHash<QString, int> seen;
+      for (const TXqvTopicsInfo& t : aList) {
+        QList<int> h = aResult.value(t.ParentId);
+        h.append(++seen[t.ParentId]);
+        aResult.insert(t.Id, h);
+      }
+    };
+    hierarchies(FTopicsGenerated, FHierarchyAll);
+    hierarchies(FTopicsGeneratedInToc, FHierarchyToc);
+    FTocIndex.clear();
+    for (size_t i = 0; i < FTopicsGeneratedInToc.size(); ++i) FTocIndex.insert(FTopicsGeneratedInToc[i].Id, int(i));
     return true;
   });
 }
@@ -215,10 +230,11 @@ void TXqvGeneratorBaseReport::UpdatePageInfoAndStyles() {
 QString TXqvGeneratorBaseReport::NumberingPrefix(const QString& aFormat, const QString& aTopicId,
                                                  bool doExcludeHiddenInToc) {
   if (aFormat.isEmpty() || !FSvcUtils || !XqvTopicsEx) return {};
-  return FSvcUtils->FormatListNumbers(aFormat,
-                                      XqvTopicsEx->GetTopicIndexHierarchyGenerated(aTopicId, false,
-                                                                                   doExcludeHiddenInToc)) +
-         QLatin1Char(' ');
+  const QHash<QString, QList<int>>& known = doExcludeHiddenInToc ? FHierarchyToc : FHierarchyAll;
+  const auto it = known.constFind(aTopicId);
+  const TXqvIntegerArray hierarchy =
+      it != known.cend() ? *it : XqvTopicsEx->GetTopicIndexHierarchyGenerated(aTopicId, false, doExcludeHiddenInToc);
+  return FSvcUtils->FormatListNumbers(aFormat, hierarchy) + QLatin1Char(' ');
 }
 
 void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
@@ -233,13 +249,7 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
     cp->SetAssociatedTopicId(aTopicId);
     const int level = XqvTopics->GetTopicLevel(aTopicId);
     cp->SetLevel(level);
-    int parentIndex = -1;
-    for (size_t i = 0; i < FTopicsGeneratedInToc.size(); ++i)
-      if (FTopicsGeneratedInToc[i].Id == parent) {
-        parentIndex = int(i);
-        break;
-      }
-    cp->SetParentIndexInToc(parentIndex);
+    cp->SetParentIndexInToc(FTocIndex.value(parent, -1));
     cp->SetVisibleInToc(XqvTopicsEx->GetTopicIsGenerated(aTopicId, true, true));
     cp->SetTitle(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
                  XqvTopics->GetTopicCaption(aTopicId));

@@ -12,6 +12,8 @@
 // lines tagged "topiclink,<topic id>" with a page-number item "XXXXX" tagged
 // "P#" + topic id; "RESET_CONDITIONS" markers around each content; topic
 // beginner and separator markers with the topic id.
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -98,6 +100,11 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   void AddTableOfContents(bool& aPendingPageBreak);
   void AddTopics(bool& aPendingPageBreak);
   void LoadHeaderFooter(int aKind, const QByteArray& aStream);
+  // The 1-based index hierarchies of the topics among all generated topics
+  // and among those shown in the contents, worked out once from the two
+  // pre-order lists (asking the topic API per topic walks the whole tree).
+  QHash<QString, QList<int>> FHierarchyAll, FHierarchyToc;
+  QHash<QString, int> FTocIndex;  // topic id -> index in FTopicsGeneratedInToc
   QString FPendingCheckpointName, FPendingCheckpointTag;
   bool FHasPendingCheckpoint = false;
 };
