@@ -250,7 +250,9 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
     const int level = XqvTopics->GetTopicLevel(aTopicId);
     cp->SetLevel(level);
     cp->SetParentIndexInToc(FTocIndex.value(parent, -1));
-    cp->SetVisibleInToc(XqvTopicsEx->GetTopicIsGenerated(aTopicId, true, true));
+    // Shown in the contents: generated with every ancestor, none hidden
+    // there, which is what the contents list holds.
+    cp->SetVisibleInToc(FTocIndex.contains(aTopicId));
     cp->SetTitle(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
                  XqvTopics->GetTopicCaption(aTopicId));
     FPendingCheckpointName = cp->Name();
