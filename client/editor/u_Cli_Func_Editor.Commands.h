@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Types.Rtti.h"
 
 class QIODevice;
 
@@ -12,6 +13,8 @@ class QIODevice;
 enum TXqvCaretMovement : int {
   xcmUp, xcmDown, xcmLeft, xcmRight, xcmTop, xcmBottom, xcmHome, xcmEnd, xcmParaBeginning, xcmNextParaBeginning
 };
+XQV_RTTI_ENUM(TXqvCaretMovement, "u_Cli_Func_Editor.TXqvCaretMovement", "xcmUp", "xcmDown", "xcmLeft", "xcmRight", "xcmTop",
+              "xcmBottom", "xcmHome", "xcmEnd", "xcmParaBeginning", "xcmNextParaBeginning")
 
 // Writes code as syntax-highlighted RTF (implemented by the topic editor
 // page; resolved from the container when a selection is highlighted).

@@ -1028,6 +1028,17 @@ void TXqvEditorHelper::DoOnSaveItemToFile_DontSavePictures(TCustomRichView&, con
 
 // ---- hyperlink target strings
 
+const TXqvRttiType& TXqvHyperlinkInfo::StaticRtti() {
+  using T = TXqvHyperlinkInfo;
+  static const TXqvRttiType& t = TXqvRttiRecordBuilder<T>(QStringLiteral("u_Cli_Func_EditorHelper.TXqvHyperlinkInfo"))
+                                     .Field(QStringLiteral("Kind"), &T::Kind)
+                                     .Field(QStringLiteral("Param1"), &T::Param1)
+                                     .Field(QStringLiteral("Param2"), &T::Param2)
+                                     .Field(QStringLiteral("Param3"), &T::Param3)
+                                     .Build();
+  return t;
+}
+
 TXqvHyperlinkInfo TXqvEditorHelper::GetHyperlinkInfoFromString(const QString& aString) const {
   TXqvHyperlinkInfo info;
   const QStringList f = SplitFields(aString);

@@ -20,6 +20,7 @@
 #include "Xqv.Color.h"
 #include "Xqv.RichText.ReaderSettings.h"
 #include "Xqv.RichText.SaveHooks.h"
+#include "Xqv.Types.Rtti.h"
 
 class TCustomRVData;
 class TCustomRVItemInfo;
@@ -40,6 +41,8 @@ class IXqvServiceHTTPClient;
 // Scoped: the library item kinds of the function layer use some of the same
 // names (xlkCounter).
 enum class TXqvHyperlinkKind { xlkTopic, xlkNavigation, xlkInternetMail, xlkFile, xlkCounter };
+XQV_RTTI_ENUM(TXqvHyperlinkKind, "u_Cli_Func_EditorHelper.TXqvHyperlinkKind", "xlkTopic", "xlkNavigation",
+              "xlkInternetMail", "xlkFile", "xlkCounter")
 
 struct TXqvHyperlinkInfo {
   TXqvHyperlinkKind Kind = TXqvHyperlinkKind::xlkTopic;
@@ -47,6 +50,8 @@ struct TXqvHyperlinkInfo {
   QString Param2;
   QString Param3;
   bool operator==(const TXqvHyperlinkInfo&) const = default;
+  // Reflection (scripts read and write the record field by field).
+  static const TXqvRttiType& StaticRtti();
 };
 
 // ---- the current colours of the colour buttons

@@ -1606,7 +1606,12 @@ Routine* Compiler::Choose(const std::vector<Routine*>& group, std::vector<Expr*>
       best = r;
     }
   }
-  if (best) return best;
+  if (best) {
+    if (!best->deprecated.isEmpty())
+      Msg(TXqvScriptMessageInfo::mkWarning, pos,
+          QStringLiteral("\"%1\" is deprecated: %2").arg(best->name, best->deprecated));
+    return best;
+  }
   if (group.size() == 1) {
     // no fit: report the first offending argument
     Routine* r = group[0];
@@ -3260,6 +3265,7 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
           if (r->isAbstract) r->native = nullptr;
           r->isOverload = m.overloaded;
           r->isPrivate = (m.attrs & TXqvScriptClassDecl::maPrivate) != 0;
+          r->deprecated = m.deprecated;
           if (m.attrs & TXqvScriptClassDecl::maOverride) {
             Routine* base = nullptr;
             if (c->parent)

@@ -196,6 +196,7 @@ struct Routine {
   bool isVirtual = false, isAbstract = false, isOverride = false, isOverload = false;
   bool isForward = false, implemented = false;
   bool isPrivate = false;  // a native accessor that scripts cannot name
+  QString deprecated;      // non-empty: a call compiles with this warning
   int vmt = -1;
   NativeFn native;
   int resultSlot = -1;
@@ -449,6 +450,7 @@ struct ClassDecl {
     int attrs = 0;
     bool overloaded = false;
     NativeFn fast;
+    QString deprecated;  // non-empty: every use warns with this message
   };
   struct Prop {
     QString name, type, read, write;

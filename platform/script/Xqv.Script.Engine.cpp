@@ -191,6 +191,10 @@ TXqvScriptClassDecl& TXqvScriptClassDecl::Method(const QString& aName, const TXq
   FDecl->members.push_back(std::move(m));
   return *this;
 }
+TXqvScriptClassDecl& TXqvScriptClassDecl::Deprecated(const QString& aMessage) {
+  if (!FDecl->members.empty()) FDecl->members.back().deprecated = aMessage;
+  return *this;
+}
 TXqvScriptClassDecl& TXqvScriptClassDecl::Property(const QString& aName, const QString& aType, const QString& aRead,
                                                    const QString& aWrite, const TXqvScriptParams& aIndex, bool isDefault) {
   FDecl->props.push_back({aName, aType, aRead, aWrite, aIndex, isDefault});

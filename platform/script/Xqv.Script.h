@@ -208,6 +208,9 @@ class TXqvScriptClassDecl {
   TXqvScriptClassDecl& Method(const QString& aName, const TXqvScriptParams& aParams,
                               const QString& aResultType, TXqvScriptHandler aHandler,
                               int aAttrs = maNone, bool isOverloaded = false);
+  // Marks the member declared last as deprecated: every call of it compiles
+  // with a warning carrying aMessage (and still works).
+  TXqvScriptClassDecl& Deprecated(const QString& aMessage);
   TXqvScriptClassDecl& Property(const QString& aName, const QString& aType, const QString& aRead,
                                 const QString& aWrite = {}, const TXqvScriptParams& aIndex = {},
                                 bool isDefault = false);

@@ -252,6 +252,12 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     keys << key;
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'S'), true);
     const int first = doc.ItemCount();
+    // A file topic is inserted at the caret, into the caret's paragraph: give
+    // it a paragraph of its own after the separator.
+    if (XqvTopics && XqvTopics->GetTopicKind(t.Id) == 3) {
+      doc.AddTextNL(QString(), 0, 0, 0, false, QString());
+      XqvEditor->MoveCaretToEnd(editor);
+    }
     XqvEditor->InsertTopicContent(editor, t.Id);
     // Only a topic with conditional markers can leave a condition open, so
     // only such a topic needs the reset after it; a build without markers

@@ -117,6 +117,16 @@ class TDwsReg_XqvDictionaries : public TDwsReg_ObjectExposer {
   std::unique_ptr<TDwsDynamicArrayExposer<TXqvDictionaryInfo>> FExposer_TXqvDictionaryInfoArray;
 };
 
+// The four enumerations of the editor API, TXqvHyperlinkInfo, TXqvEditor and
+// TXqvEditorHelper over the editor API's two objects.
+class TDwsReg_XqvEditor : public TDwsReg_ObjectExposer {
+ public:
+  TXqvScriptNativeRef GlobalObject(const QString& aGlobalName) const override;
+
+ protected:
+  void DoRegister() override;
+};
+
 // TXqvLibraryItemsInfo with its array, TXqvLibraryItemAttachMode, the
 // cache entry class TXqvLibraryItemsCacheInfo, TXqvLibraryItems,
 // TXqvLibraryItemsEx (pictures cross as the TGraphic of "XqvSystem"),

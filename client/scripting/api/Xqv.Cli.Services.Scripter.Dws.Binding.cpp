@@ -60,6 +60,7 @@ void DeclareApiClass(TXqvScriptUnit& aUnit, const TXqvApiClass& aClass) {
     CheckKind(aClass.Name, m);
     cls.Method(m.Name, m.Params, m.Result, m.Call, m.IsPrivate ? TXqvScriptClassDecl::maPrivate : TXqvScriptClassDecl::maNone,
                m.IsOverloaded);
+    if (!m.DeprecatedMessage.isEmpty()) cls.Deprecated(m.DeprecatedMessage);
   }
   for (const TXqvApiProperty& p : aClass.Properties) cls.Property(p.Name, p.Type, p.Read, p.Write);
 }

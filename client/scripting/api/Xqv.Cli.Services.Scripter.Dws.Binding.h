@@ -337,9 +337,15 @@ struct TXqvApiMethod {
   TXqvScriptHandler Call;
   bool IsOverloaded = false;
   bool IsPrivate = false;
+  QString DeprecatedMessage;  // non-empty: calls compile with this warning
   TXqvApiMethod Overloaded() const {
     TXqvApiMethod m = *this;
     m.IsOverloaded = true;
+    return m;
+  }
+  TXqvApiMethod Deprecated(const char* aMessage) const {
+    TXqvApiMethod m = *this;
+    m.DeprecatedMessage = QString::fromLatin1(aMessage);
     return m;
   }
   TXqvApiMethod Private() const {

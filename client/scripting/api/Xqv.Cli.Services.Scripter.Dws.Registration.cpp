@@ -79,8 +79,7 @@ std::unique_ptr<TDwsReg_ObjectExposer> XqvCreateDwsApiRegistrar(TXqvDwsApiArea a
     case TXqvDwsApiArea::UI: return std::make_unique<TDwsReg_XqvUI>();
     case TXqvDwsApiArea::Debug: return std::make_unique<TDwsReg_XqvDebug>();
     case TXqvDwsApiArea::Dictionaries: return std::make_unique<TDwsReg_XqvDictionaries>();
-    case TXqvDwsApiArea::Editor:
-      break;
+    case TXqvDwsApiArea::Editor: return std::make_unique<TDwsReg_XqvEditor>();
   }
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Options.Script.h"
+#include "Xqv.Cli.Services.Api.Styles.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.BuildActions.h"
@@ -94,7 +95,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws, Api.Styles
+  // AIToolsRegistry.Dws
+  RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
   RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)

@@ -334,3 +334,33 @@ TEST_F(ScriptApiConsole, DebugPreparesTheRecentListsWithoutAWindow) {
             QStringLiteral("0=%1/Scrivane User Manual.xqv\n1=%1/Scrivane Tutorial.xqv").arg(folder).toStdString());
   EXPECT_EQ(group(QStringLiteral("RecentPlaces")).toStdString(), QStringLiteral("0=%1").arg(folder).toStdString());
 }
+
+// A hidden editor in the real program: what it gives out passes the tools
+// its readers trust, and the topic content it stores is the very stream the
+// script saved (the checksum sqlite3 shows is that file's md5sum).
+TEST_F(ScriptApiConsoleLibrary, AHiddenEditorBuildsATopic) {
+  XQV_REQUIRE_TOOL("xmllint");
+  XQV_REQUIRE_TOOL("cmark");
+  XQV_REQUIRE_TOOL("md5sum");
+  const QString project = CopyLibrary(QStringLiteral("editor.xqv"));
+  const xqvtest::ProcessResult r = Console->ScriptHere(project, QStringLiteral("editor.pas"));
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_EQ(Here(r.out).toStdString(),
+            "picture 24 x 16 True\nproportional 48 x 32\nheight only 48 x 64\naligned True\nused 1 True\ncss True\ntext "
+            "True\nsaved\n");
+  const xqvtest::ProcessResult lint =
+      xqvtest::runProcess(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), Console->File(QStringLiteral("editor.html"))});
+  EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+  EXPECT_TRUE(lint.err.isEmpty()) << lint.err.constData();
+  const QString md = QString::fromUtf8(xqvtest::runProcess(QStringLiteral("cmark"), {Console->File(QStringLiteral("editor.md"))}).out);
+  EXPECT_TRUE(md.contains(QStringLiteral("<h1>Guide</h1>"))) << md.toStdString();
+  EXPECT_TRUE(md.contains(QStringLiteral("<li>First step</li>"))) << md.toStdString();
+  EXPECT_TRUE(md.contains(QStringLiteral("<a href=\"https://example.org/guide\">the site</a>"))) << md.toStdString();
+  const QByteArray md5 = xqvtest::runProcess(QStringLiteral("md5sum"), {Console->File(QStringLiteral("editor.bin"))}).out.left(32);
+  EXPECT_EQ(md5.size(), 32);
+  EXPECT_EQ(Sql(project, QStringLiteral("select lower(c.checksum) from topicscontent c join topics t on t.idtopics = c.idtopics "
+                                        "where t.caption = 'Install';"))
+                .trimmed()
+                .toLatin1(),
+            md5);
+}

@@ -17,7 +17,7 @@ TEST(ScriptApiSignatures, EveryMemberCompilesWithItsSignature) {
   auto host = xqvtest::NewApiHost();
   const QDir dir(QStringLiteral(XQV_TEST_DATA_DIR "/signatures"));
   const QStringList files = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
-  ASSERT_GE(files.size(), 12);
+  ASSERT_GE(files.size(), 13);
   for (const QString& f : files) {
     const xqvtest::TScriptRun r =
         xqvtest::RunScript(*host, QString::fromUtf8(xqvtest::readFile(dir.filePath(f))), /*aRun=*/false);
@@ -74,7 +74,7 @@ TEST(ScriptApiSignatures, EveryClassRefusesCreate) {
                            "TXqvBuildsStyles",   "TXqvBuildsStatusEx",   "TXqvBuildsTags",         "TXqvBuildsTagsEx",
                            "TXqvLibraryItems",   "TXqvLibraryItemsEx",   "TXqvLibraryItemsCache",  "TXqvLibraryItemsMeta",
                            "TXqvKeywords",       "TXqvStatus",           "TXqvTags",               "TXqvUI",
-                           "TXqvDebug",          "TXqvDictionaries"};
+                           "TXqvDebug",          "TXqvDictionaries",     "TXqvEditor",             "TXqvEditorHelper"};
   QString script;
   QString expected;
   for (const char* c : classes) {
