@@ -411,6 +411,17 @@ void TXqvGeneratorBaseReport::AddTopics(bool& aPendingPageBreak) {
 void TXqvGeneratorBaseReport::ResizeFitPictures() {
   Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.ResizeFitPictures", [&] {
     TCustomRichViewEdit* edit = EditOf(FRVEditor);
+    // The boxes of the pictures need a formatted document; without any
+    // picture there is nothing to fit and no reason to format it here.
+    bool anyPicture = false;
+    FSvcRichView->IterateRVItems_Forward(
+        &edit->RVData(),
+        [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
+          anyPicture = anItem->StyleNo == rvsPicture && dynamic_cast<TRVGraphicItemInfo*>(anItem);
+          return !anyPicture;
+        },
+        0);
+    if (!anyPicture) return;
     edit->Format();
     const TRVLayout& layout = edit->Layout();
     TRVStyle& style = edit->Style();
