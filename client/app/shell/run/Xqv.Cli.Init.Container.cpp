@@ -36,6 +36,7 @@
 #include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Generators.Markdown.h"
+#include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -128,6 +129,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
   RegisterGeneratorMarkdown();
+  RegisterGeneratorWord();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T

@@ -1,0 +1,110 @@
+#pragma once
+// The base of the generators that produce one paginated document (Word,
+// PDF). It reads the build's report template, assembles every generated
+// topic into one hidden editor (cover, table of contents, numbered headings,
+// topic contents), resolves conditions, counters and library items, shrinks
+// pictures wider than the page, attaches the six headers and footers and
+// moves the finished document into a report helper. Descendants paginate it
+// and write their file in DoFinishReport.
+//
+// Marks of the assembled document: a checkpoint "_topic_" + help id before
+// each topic (tag: its index in the checkpoint list); table-of-contents
+// lines tagged "topiclink,<topic id>" with a page-number item "XXXXX" tagged
+// "P#" + topic id; "RESET_CONDITIONS" markers around each content; topic
+// beginner and separator markers with the topic id.
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "Xqv.Cli.Generators.Base.h"
+#include "Xqv.Cli.Types.Generators.h"
+#include "u_Cli_ReportsTemplates.h"
+
+class IXqvCliServiceUtils;
+class QRect;
+class TCustomRVData;
+class TRVReportHelper;
+
+using TXqvGeneratorCheckPointList = std::vector<std::unique_ptr<TXqvGeneratorCheckPoint>>;
+
+class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_Report {
+ public:
+  TXqvGeneratorBaseReport();
+  ~TXqvGeneratorBaseReport() override;
+
+  // The base's variables, then "TocTitle", "HideCoverPage", "HideToc" and
+  // "TocMaxLevels".
+  static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList);
+
+  int GetCurrentPageNumber() override { return FCurrentPageNumber; }
+  int GetTotalPageNumber() override { return FTotalPageNumber; }
+  // Stores the page being produced; the total follows the highest value.
+  void SetCurrentPageNumber(int aValue);
+
+  // Caption, "_topic_" + help id and the page of that checkpoint (-1 when
+  // no checkpoint of that name has a page) of a generated topic.
+  bool GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage, QString& aBookmarkName) override;
+  // The report helper's page (from 1) of the topic's title checkpoint; -1.
+  virtual int GetTopicTitlePageNb(const QString& aTopicId);
+
+  const TXqvGeneratorCheckPointList& CheckpointList() const { return FCheckpointList; }
+  const TXqvReportTemplate& TemplateInfo() const { return *FTemplateInfo; }
+  TRVReportHelper& Report() const { return *FRVReport; }
+
+ protected:
+  bool DoBeforeCompile() override;
+  bool DoCompile() override;
+  bool DoAfterCompile() override;
+
+  // Paginates and writes the file; true here.
+  virtual bool DoFinishReport();
+  virtual TXqvTopicsInfoArray GetGeneratedTopics(bool doExcludeHiddenInToc);
+  virtual void DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, int aX, int aY);
+  virtual void DoOnDrawHyperLinks(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, const QRect& aRect);
+
+  double ScaleToDpiTarget(double aValue) const { return aValue * FDpiTarget / 96.0; }
+  int ScaleToDpiTarget(int aValue) const { return int(qint64(aValue) * FDpiTarget / 96); }
+  TXqvReportTemplateFontInfo& GetFontInfoForLevel(int aLevel);
+  TXqvReportTemplateFontInfo& GetFontInfoForTocLevel(int aLevel);
+  // Writes the pages of the paginated report into its table-of-contents
+  // lines; nothing when "HideToc" is set.
+  void UpdatePageNumbers();
+  void ResizeFitPictures();
+  void UpdatePageInfoAndStyles();
+
+  // A build variable with its default when the template does not list it.
+  bool BoolVariable(const QString& anId, bool aDefault) const;
+  int IntVariable(const QString& anId, int aDefault) const;
+  QString TextVariable(const QString& anId, const QString& aDefault) const;
+
+  // The assembly editor and the six header and footer editors (by
+  // TRVHeaderFooterKind); the editor API's temporary editors.
+  QObject* FRVEditor = nullptr;
+  QObject* FRVHeaderFooter[6] = {};
+  std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
+  int FCurrentPageNumber = 0;
+  int FTotalPageNumber = 0;
+  TXqvGeneratorCheckPointList FCheckpointList;
+  int FDpiTarget = 96;
+  TRVReportHelper* FRVReport = nullptr;
+  std::unique_ptr<TXqvReportTemplate> FTemplateInfo;
+  TXqvTopicsInfoArray FTopicsGenerated;
+  TXqvTopicsInfoArray FTopicsGeneratedInToc;
+
+ private:
+  void AddTopicCheckpoint(const QString& aTopicId);
+  QString NumberingPrefix(const QString& aFormat, const QString& aTopicId, bool doExcludeHiddenInToc);
+  void AddTableOfContents(bool& aPendingPageBreak);
+  void AddTopics(bool& aPendingPageBreak);
+  void LoadHeaderFooter(int aKind, const QByteArray& aStream);
+  // The 1-based index hierarchies of the topics among all generated topics
+  // and among those shown in the contents, worked out once from the two
+  // pre-order lists (asking the topic API per topic walks the whole tree).
+  QHash<QString, QList<int>> FHierarchyAll, FHierarchyToc;
+  QHash<QString, int> FTocIndex;  // topic id -> index in FTopicsGeneratedInToc
+  QString FPendingCheckpointName, FPendingCheckpointTag;
+  bool FHasPendingCheckpoint = false;
+};
