@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "../XqvTopicContentFromFile.h"
 #include "../script/ScriptFixture.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -95,10 +96,7 @@ class MarkdownBuild : public ScriptFixture {
   void Content(const QString& aTopic, const QByteArray& aMarkdown) {
     const QString path = dir.file(QStringLiteral("in.md"));
     Write(path, aMarkdown);
-    QObject* e = XqvEditor->CreateTemporaryEditor();
-    ASSERT_TRUE(XqvEditor->InsertFile(e, path));
-    XqvEditor->SetAsTopicContent(e, aTopic);
-    XqvEditor->DestroyTemporaryEditor(e);
+    xqvtest::SetTopicContentFromFile(aTopic, path);
   }
 
   static xqvtest::ProcessResult Tool(const QString& aTool, const QStringList& anArgs) {

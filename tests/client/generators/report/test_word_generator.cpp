@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "../XqvTopicContentFromFile.h"
 #include "../script/ScriptFixture.h"
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Generators.Word.h"
@@ -96,10 +97,7 @@ class WordBuild : public ScriptFixture {
   void Content(const QString& aTopic, const QByteArray& aMarkdown) {
     const QString path = dir.file(QStringLiteral("in.md"));
     Write(path, aMarkdown);
-    QObject* e = XqvEditor->CreateTemporaryEditor();
-    ASSERT_TRUE(XqvEditor->InsertFile(e, path));
-    XqvEditor->SetAsTopicContent(e, aTopic);
-    XqvEditor->DestroyTemporaryEditor(e);
+    xqvtest::SetTopicContentFromFile(aTopic, path);
   }
   QString Default() const { return S + QStringLiteral("word/default"); }
   static xqvtest::ProcessResult Tool(const QString& aTool, const QStringList& anArgs) {
