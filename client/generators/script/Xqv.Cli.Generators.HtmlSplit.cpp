@@ -239,6 +239,16 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
       case TXqvHtmlTokenKind::EndTag:
         text += t.Rebuilt();
         break;
+      case TXqvHtmlTokenKind::Text:
+        if (aHooks.NbspAsCharacter && t.Text.contains(QLatin1String("&nbsp"))) {
+          QString decoded = t.Text;
+          decoded.replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
+          decoded.replace(QLatin1String("&nbsp"), QString(QChar(0x00A0)));
+          text += decoded;
+        } else {
+          text += t.Text;
+        }
+        break;
       default:
         text += t.Text;
         break;

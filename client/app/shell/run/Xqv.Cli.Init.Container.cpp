@@ -34,7 +34,9 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Epub.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Kindle.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -130,6 +132,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorHtml();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
+  RegisterGeneratorEPub();
+  RegisterGeneratorKindle();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
