@@ -234,14 +234,19 @@ QByteArray ListOpenLine(Ctx& c, const TRVListInfo& list, int lv) {
   return '<' + tag + attr + '>';
 }
 
+// A deeper level follows the item it belongs to as a sibling list; XHTML
+// allows a list only inside an item, so there it sits in an item of its own
+// without a marker.
 void CloseLevel(Ctx& c, const TRVListInfo& list, int lv) {
   c.Out += c.SD.Indent;
   if (lv != 0) c.SD.DecIndent();
   c.Line(list.Levels[lv].HasNumbering() ? "</ol>" : "</ul>");
+  if (lv != 0 && c.SD.IsXHTML()) c.Line(c.SD.Indent + "</li>");
   if (!c.SD.FListIndexes.isEmpty()) c.SD.FListIndexes.removeLast();
 }
 
 void OpenLevel(Ctx& c, const TRVListInfo& list, int lv) {
+  if (lv != 0 && c.SD.IsXHTML()) c.Line(c.SD.Indent + "<li style=\"list-style-type: none;\">");
   if (lv != 0) c.SD.IncIndent();
   c.Line(c.SD.Indent + ListOpenLine(c, list, lv));
   c.SD.FListIndexes.append(0);
