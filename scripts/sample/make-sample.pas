@@ -225,6 +225,7 @@ begin
 end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
+Build('Book', 'epub', 'Book/sample.epub');
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',

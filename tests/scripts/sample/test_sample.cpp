@@ -81,7 +81,7 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
   EXPECT_EQ(Sql(p, QStringLiteral("select kind, caption from libraryitems where kind in (1, 5, 8) order by kind, caption;")),
             QStringLiteral("1|Sample colour bands\n1|Sample logo\n1|Sample workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
-            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h"));
+            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nBook|epub|Book/sample.epub"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -152,7 +152,7 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   const QString readme = QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../README.md")));
   const qsizetype start = readme.indexOf(QStringLiteral("    Scrivane v10"));
   ASSERT_GE(start, 0);
-  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Code\"]"), start));
+  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Book\"]"), start));
   ASSERT_GT(end, start);
   QStringList expected;
   for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) expected << line.mid(4);

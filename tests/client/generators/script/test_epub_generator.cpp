@@ -116,7 +116,8 @@ class EpubGeneratorTest : public ScriptFixture {
     return bytes;
   }
   // Three levels, a topic hidden in the contents (linked from another), an
-  // anchor, a table, a plain picture and a library picture captioned "Café".
+  // anchor, a table, a nested list, a plain picture and a library picture
+  // linked to "Café.png".
   void Fixture() {
     XqvProjects->SetProjectTitle(QStringLiteral("Fixture <book> & \"co\""));
     XqvTopics->SetTopicCaption(T1, QStringLiteral("First <one> & \"quoted\""));
@@ -135,7 +136,8 @@ class EpubGeneratorTest : public ScriptFixture {
     Content(T1, QStringLiteral("<h2>Welcome</h2><p>Alpha text lives here &amp; there.</p>"
                                "<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>"),
             Hidden);
-    Content(T2, QStringLiteral("<p>Bravo text</p>"), Grand, QStringLiteral("spot"));
+    Content(T2, QStringLiteral("<p>Bravo text</p><ul><li>outer<ul><li>inner</li></ul></li><li>after</li></ul>"), Grand,
+            QStringLiteral("spot"));
     Content(Hidden, QStringLiteral("<p>Only linked</p>"));
     // Captions are ASCII; a linked picture keeps its file's name.
     const QString cafeFile = dir.file(QStringLiteral("Caf\u00e9.png"));
