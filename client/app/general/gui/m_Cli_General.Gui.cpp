@@ -261,34 +261,37 @@ void TmodGeneralGui::ColorDialogClose() {
 
 // ---- shared state
 
+namespace {
+// Stores a new value and tells the main window; the same value does nothing.
+template <class T>
+void SetAndTell(T& aField, T aValue, const std::function<void()>& aTell) {
+  if (aValue == aField) return;
+  aField = aValue;
+  if (aTell) aTell();
+}
+}  // namespace
+
 void TmodGeneralGui::SetCurrentTextColor(TColor aValue) {
-  if (aValue == FCurrentTextColor) return;
-  FCurrentTextColor = aValue;
-  if (FWindowHooks.RepaintTextColorButton) FWindowHooks.RepaintTextColorButton();
+  SetAndTell(FCurrentTextColor, aValue, FWindowHooks.RepaintTextColorButton);
 }
 
 void TmodGeneralGui::SetCurrentHighlightColor(TColor aValue) {
-  if (aValue == FCurrentHighlightColor) return;
-  FCurrentHighlightColor = aValue;
-  if (FWindowHooks.RepaintHighlightColorButton) FWindowHooks.RepaintHighlightColorButton();
+  SetAndTell(FCurrentHighlightColor, aValue, FWindowHooks.RepaintHighlightColorButton);
 }
 
 void TmodGeneralGui::SetCurrentParaColor(TColor aValue) {
-  if (aValue == FCurrentParaColor) return;
-  FCurrentParaColor = aValue;
-  if (FWindowHooks.RepaintParagraphColorButton) FWindowHooks.RepaintParagraphColorButton();
+  SetAndTell(FCurrentParaColor, aValue, FWindowHooks.RepaintParagraphColorButton);
 }
 
 void TmodGeneralGui::SetCurrentPictureBackColor(TColor aValue) {
-  if (aValue == FCurrentPictureBackColor) return;
-  FCurrentPictureBackColor = aValue;
-  if (FWindowHooks.RepaintPictureBackColorButton) FWindowHooks.RepaintPictureBackColorButton();
+  SetAndTell(FCurrentPictureBackColor, aValue, FWindowHooks.RepaintPictureBackColorButton);
 }
 
 void TmodGeneralGui::SetCurrentStyleTemplateId(int aValue) {
-  if (aValue == FCurrentStyleTemplateId) return;
-  FCurrentStyleTemplateId = aValue;
-  if (FWindowHooks.SelectStyleTemplate) FWindowHooks.SelectStyleTemplate(aValue);
+  SetAndTell(FCurrentStyleTemplateId, aValue,
+             std::function<void()>([this, aValue] {
+               if (FWindowHooks.SelectStyleTemplate) FWindowHooks.SelectStyleTemplate(aValue);
+             }));
 }
 
 void TmodGeneralGui::SetHyperlinkUseStandardAction(bool aValue) {

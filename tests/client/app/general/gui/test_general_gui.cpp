@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QSet>
 #include <QStandardItemModel>
@@ -335,7 +336,8 @@ TEST_F(GeneralGui, EnablingFollowsTheProjectTheSelectionAndTheEditor) {
   ExpectRule(TXqvActionRule::EditorTable, true);
   edit.ReadOnly() = true;
   ExpectRule(TXqvActionRule::EditorTable, false);
-  EXPECT_EQ(On("actnLastGeneratedList"), Data->IsConnected());
+  ASSERT_TRUE(Data->IsConnected()) << "the in-process server is connected";
+  EXPECT_TRUE(On("actnLastGeneratedList"));
   Panel->Default = nullptr;
 
   // Closed again.
@@ -371,6 +373,14 @@ TEST_F(GeneralGui, ARuleSenderThatIsNoActionIsLeftAloneAndABurstGivesOnePass) {
   loop.exec();
   ASSERT_EQ(target.Seen.size(), 1u);
   EXPECT_GT(Gui->actnList().UpdatePassCount(), *target.Seen.begin());
+
+  // A menu about to show runs a pass first.
+  QMenu menu;
+  menu.addAction(A("actnSave"));
+  const int beforeMenu = Gui->actnList().UpdatePassCount();
+  menu.show();
+  EXPECT_EQ(Gui->actnList().UpdatePassCount(), beforeMenu + 1);
+  menu.hide();
 }
 
 TEST_F(GeneralGui, UiObjectsOfTheModuleAndTheTocPanel) {
