@@ -154,7 +154,26 @@ void TmodGeneralGui::WatchEventLoop() {
 
 QAction* TmodGeneralGui::Action(const QString& aName) const { return FActionList->FindAction(aName); }
 
-void TmodGeneralGui::UpdateActions() { FActionList->UpdateActions(); }
+void TmodGeneralGui::UpdateActions() {
+  FPass = {};
+  FInPass = true;
+  struct TEnd {
+    TmodGeneralGui& M;
+    ~TEnd() {
+      M.FInPass = false;
+      M.FPass = {};
+    }
+  } end{*this};
+  FActionList->UpdateActions();
+}
+
+template <class T, class F>
+T TmodGeneralGui::Answered(std::optional<T> TPassAnswers::*aField, F&& aRead) const {
+  if (!FInPass) return aRead();
+  std::optional<T>& cached = FPass.*aField;
+  if (!cached) cached = aRead();
+  return *cached;
+}
 
 // ---- finishing
 
@@ -314,7 +333,9 @@ bool TmodGeneralGui::rvActionInsertHyperlinkHyperlinkForm(bool InsertNew, QStrin
 
 // ---- enabling rules
 
-bool TmodGeneralGui::ProjectIsOpen() const { return TXqvProjects::GetProjectIsOpen(); }
+bool TmodGeneralGui::ProjectIsOpen() const {
+  return Answered(&TPassAnswers::Open, [] { return TXqvProjects::GetProjectIsOpen(); });
+}
 
 bool TmodGeneralGui::TopicSelected(bool doAcceptProjectTopic) const {
   const QString topic = FCore.CurrentTopicId();
@@ -322,15 +343,19 @@ bool TmodGeneralGui::TopicSelected(bool doAcceptProjectTopic) const {
 }
 
 bool TmodGeneralGui::KeywordSelected() const {
-  if (!XqvUI) return false;
-  const QString keyword = XqvUI->GetCurrentKeyword();
-  return !keyword.isEmpty() && keyword != XQV_PROJECT_KEYWORD_ID;
+  return Answered(&TPassAnswers::Keyword, [] {
+    if (!XqvUI) return false;
+    const QString keyword = XqvUI->GetCurrentKeyword();
+    return !keyword.isEmpty() && keyword != XQV_PROJECT_KEYWORD_ID;
+  });
 }
 
 bool TmodGeneralGui::LibraryItemSelected() const {
-  if (!XqvUI) return false;
-  const QString item = XqvUI->GetCurrentLibraryItemId();
-  return !item.isEmpty() && item != XQV_ROOT_LIBRARY_ITEM_ID;
+  return Answered(&TPassAnswers::LibraryItem, [] {
+    if (!XqvUI) return false;
+    const QString item = XqvUI->GetCurrentLibraryItemId();
+    return !item.isEmpty() && item != XQV_ROOT_LIBRARY_ITEM_ID;
+  });
 }
 
 void TmodGeneralGui::actnProjectIsOpenUpdate(QObject* Sender) {
@@ -338,7 +363,10 @@ void TmodGeneralGui::actnProjectIsOpenUpdate(QObject* Sender) {
 }
 
 void TmodGeneralGui::actnSaveUpdate(QObject* Sender) {
-  if (QAction* a = AsAction(Sender)) a->setEnabled(ProjectIsOpen() && XqvProjects && XqvProjects->GetProjectModified());
+  if (QAction* a = AsAction(Sender))
+    a->setEnabled(ProjectIsOpen() && Answered(&TPassAnswers::Modified, [] {
+                    return XqvProjects && XqvProjects->GetProjectModified();
+                  }));
 }
 
 void TmodGeneralGui::actnProjectIsOpenAndTopicSelectedUpdate(QObject* Sender) {
@@ -364,14 +392,17 @@ void TmodGeneralGui::actnProjectIsOpenAndTopicAndLibraryItemSelectedUpdate(QObje
 void TmodGeneralGui::actnProjectIsOpenAndLibraryItemSelectedNotSystemUpdate(QObject* Sender) {
   QAction* a = AsAction(Sender);
   if (!a) return;
-  TXqvUiObject answer;
-  FSvcEvents->OnUIControlNeeded().Invoke(uiTreeLibrary, answer);
-  auto* tree = dynamic_cast<TXqvTreeList*>(answer.ObjectInstance);
+  const auto answer = Answered(&TPassAnswers::LibraryTree, [this] {
+    TXqvUiObject o;
+    FSvcEvents->OnUIControlNeeded().Invoke(uiTreeLibrary, o);
+    return std::make_pair(o.ObjectInstance, o.Properties.GetValue(QStringLiteral("ColKindIdx"), kKindColumnDefault));
+  });
+  auto* tree = dynamic_cast<TXqvTreeList*>(answer.first);
   if (!tree) return;  // no library tree to judge by
   bool enabled = ProjectIsOpen() && LibraryItemSelected() && tree->currentIndex().isValid();
   if (enabled) {
     bool ok = false;
-    int column = answer.Properties.GetValue(QStringLiteral("ColKindIdx"), kKindColumnDefault).toInt(&ok);
+    int column = answer.second.toInt(&ok);
     if (!ok) column = kKindColumnDefault;
     const QModelIndex kind = tree->currentIndex().siblingAtColumn(column);
     enabled = !kind.isValid() || kind.data().toInt() != kSystemLibraryItemKind;

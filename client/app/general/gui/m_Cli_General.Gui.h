@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Xqv.Cli.Windows.Intf.h"
@@ -205,6 +208,16 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   int FImageMessageLanguage = 1;
   TXqvGeneralWindowHooks FWindowHooks;
 
+  // What the rules ask, read once per pass (the answers cannot change
+  // while a pass runs).
+  struct TPassAnswers {
+    std::optional<bool> Open, Modified, Keyword, LibraryItem;
+    std::optional<std::pair<QObject*, QVariant>> LibraryTree;  // the tree and its "ColKindIdx"
+  };
+  template <class T, class F>
+  T Answered(std::optional<T> TPassAnswers::*aField, F&& aRead) const;
+  mutable TPassAnswers FPass;
+  bool FInPass = false;
   bool FEventsHandled = false;
   std::vector<std::function<void()>> FUnsubscribe;
 };
