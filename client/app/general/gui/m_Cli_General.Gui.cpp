@@ -75,20 +75,18 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FSvcSettings = c.TryResolve<IXqvServiceSettings>();
   FControlPanel = c.TryResolve<IXqvRVAControlPanel>();
 
-  FSmall = TXqvImageList::Create(TXqvImageListKind::Small);
-  FSmall->setObjectName(QStringLiteral("ilSmallImages"));
-  FLarge = TXqvImageList::Create(TXqvImageListKind::Large);
-  FLarge->setObjectName(QStringLiteral("ilLargeImages"));
-  FTopic = TXqvImageList::Create(TXqvImageListKind::Topic);
-  FTopic->setObjectName(QStringLiteral("ilTopicIcons"));
-  FKeyword = TXqvImageList::Create(TXqvImageListKind::Keyword);
-  FKeyword->setObjectName(QStringLiteral("ilKeywordIcons"));
-  FLibrary = TXqvImageList::Create(TXqvImageListKind::Library);
-  FLibrary->setObjectName(QStringLiteral("ilLibraryIcons"));
-  FChm = TXqvImageList::Create(TXqvImageListKind::Chm);
-  FChm->setObjectName(QStringLiteral("ilChmIcons"));
-  FCaption = TXqvImageList::Create(TXqvImageListKind::Caption);
-  FCaption->setObjectName(QStringLiteral("ilCaptionImages"));
+  auto list = [](TXqvImageListKind aKind, const char* aName) {
+    std::unique_ptr<TXqvImageList> l = TXqvImageList::Create(aKind);
+    l->setObjectName(QString::fromLatin1(aName));
+    return l;
+  };
+  FSmall = list(TXqvImageListKind::Small, "ilSmallImages");
+  FLarge = list(TXqvImageListKind::Large, "ilLargeImages");
+  FTopic = list(TXqvImageListKind::Topic, "ilTopicIcons");
+  FKeyword = list(TXqvImageListKind::Keyword, "ilKeywordIcons");
+  FLibrary = list(TXqvImageListKind::Library, "ilLibraryIcons");
+  FChm = list(TXqvImageListKind::Chm, "ilChmIcons");
+  FCaption = list(TXqvImageListKind::Caption, "ilCaptionImages");
 
   FActionList = std::make_unique<TXqvActionList>(FSmall.get());
   FActionList->SetRuleRunner([this](TXqvActionRule aRule, QAction* aSender) { RunRule(aRule, aSender); });
