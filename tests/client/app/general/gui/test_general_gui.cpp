@@ -368,7 +368,13 @@ TEST_F(GeneralGui, ARuleSenderThatIsNoActionIsLeftAloneAndABurstGivesOnePass) {
     TXqvActionList& FList;
   } target(Gui->actnList());
   QEventLoop loop;
-  QTimer::singleShot(200, &loop, &QEventLoop::quit);
+  // Ends once a pass followed the burst (or after 10 s).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!target.Seen.isEmpty() && Gui->actnList().UpdatePassCount() > *target.Seen.begin()) loop.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
   for (int i = 0; i < 200; ++i) QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
   loop.exec();
   ASSERT_EQ(target.Seen.size(), 1u);
