@@ -75,7 +75,8 @@ using TXqvHyperlinkFormEvent =
 class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphColors {
  public:
   // Makes the components and the actions, subscribes to the bus and joins
-  // the core's finishing procedure (its steps run first there).
+  // the core's finishing procedure (its steps run first there). Needs a
+  // QApplication; freed before the core it was made with.
   explicit TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner = nullptr);
   ~TmodGeneralGui() override;
   TmodGeneralGui(const TmodGeneralGui&) = delete;
