@@ -126,6 +126,7 @@ begin
   Html('<p>' + marked + '</p>');
   var shown := ShownText(marked);
   var variable := XqvLibraryItems.GetItemByCaption('ProductName');
+  if variable = '' then raise Exception.Create('No variable ProductName');
   for var k := Length(shown) downto 1 do
     if shown[k] = Mark then begin
       XqvEditor.MoveCaretToEnd(ed);
