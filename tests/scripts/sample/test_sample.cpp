@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "XqvTestSupport.h"
 
@@ -169,6 +170,16 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   // the hidden topic has its page but no entry in the contents
   EXPECT_TRUE(QFileInfo(site + QStringLiteral("notes.html")).isFile());
   EXPECT_FALSE(page("index.html").contains(QStringLiteral("notes.html")));
+
+  // The book: epubcheck (an executable jar, started through java) finds no
+  // error and no warning.
+  if (xqvtest::useTool(QStringLiteral("epubcheck"))) {
+    const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
+    const auto e = xqvtest::runProcess(QStringLiteral("java"),
+                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))});
+    EXPECT_EQ(e.exitCode, 0) << e.out.constData() << e.err.constData();
+    EXPECT_TRUE(e.out.contains("No errors or warnings detected.")) << e.out.constData() << e.err.constData();
+  }
 }
 
 // The Word build: a DOCX that LibreOffice reads, holding every topic under
