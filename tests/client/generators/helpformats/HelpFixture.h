@@ -68,6 +68,7 @@ class HelpFixture : public scriptgen::ScriptFixture {
   // keyword with a sub-keyword and help contexts.
   void Fixture() {
     XqvTopics->SetTopicCaption(T1, QStringLiteral("First <one> & \"quoted\""));
+    XqvTopics->SetTopicHelpId(T1, QStringLiteral("first"));
     Child = Topic(QStringLiteral("Child 'a' & b"), QStringLiteral("child"), 30);
     ASSERT_TRUE(XqvTopics->MoveTopicRight(Child));
     Grand = Topic(QStringLiteral("Grandchild"), QStringLiteral("grand"), 0);
