@@ -225,6 +225,7 @@ begin
 end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
+Build('Help', 'chm', 'Help/sample.chm');
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',
