@@ -172,6 +172,21 @@ TEST_F(HelpFixture, NonAsciiOutputPathWarns) {
   }
 }
 
+TEST_F(HelpFixture, QtOutputExtensionWarns) {
+  Options().QtCompiler.clear();
+  XqvBuilds->SetBuildKind(Build, QStringLiteral("qthelp"));
+  const QString folder = HelpTemplate("qthelp", "plain", {{QStringLiteral("a.pas.txt"), "<% Print('x'); %>"}});
+  for (const auto& [name, warned] :
+       {std::pair{"help.qhc", false}, std::pair{"HELP.QHC", false}, std::pair{"help.chm", true}, std::pair{"help", true}}) {
+    Lines.clear();
+    auto g = Generator<TXqvGeneratorQtHelp>();
+    g->SetFileName(out.file(QLatin1String(name)));
+    g->SetTemplatePath(folder);
+    EXPECT_FALSE(g->Compile());  // no project written
+    EXPECT_EQ(Logged(QStringLiteral("which is not \".qhc\"")), warned) << name;
+  }
+}
+
 TEST_F(HelpFixture, BuildVariables) {
   TXqvTemplateVariableInfoArray chm, qt;
   TXqvGeneratorChm::AddCustomVariables(chm);
