@@ -65,13 +65,13 @@ class HelpFixture : public scriptgen::ScriptFixture {
     XqvEditor->DestroyTemporaryEditor(e);
   }
   // Three levels, a topic hidden in the contents but linked, a picture, a
-  // keyword with a sub-keyword and help contexts.
+  // keyword with a sub-keyword, help contexts and an accented caption.
   void Fixture() {
     XqvTopics->SetTopicCaption(T1, QStringLiteral("First <one> & \"quoted\""));
     XqvTopics->SetTopicHelpId(T1, QStringLiteral("first"));
     Child = Topic(QStringLiteral("Child 'a' & b"), QStringLiteral("child"), 30);
     ASSERT_TRUE(XqvTopics->MoveTopicRight(Child));
-    Grand = Topic(QStringLiteral("Grandchild"), QStringLiteral("grand"), 0);
+    Grand = Topic(QString::fromUtf8("Grandchild \xc3\xa9t\xc3\xa9"), QStringLiteral("grand"), 0);
     ASSERT_TRUE(XqvTopics->MoveTopicRight(Grand));
     ASSERT_TRUE(XqvTopics->MoveTopicRight(Grand));
     Hidden = Topic(QStringLiteral("Hidden one"), QStringLiteral("hidden"), 50);

@@ -77,6 +77,12 @@ TEST_F(HelpBuilds, ChmOfTheDefaultTemplate) {
   }
   const QString first = QString::fromLatin1(xqvtest::readFile(site + QStringLiteral("first.html")));
   EXPECT_TRUE(first.contains(QStringLiteral("charset=windows-1252"))) << first.toStdString();
+  // Pages and site maps are in the code page they declare.
+  for (const char* f : {"grand.html", "help.hhc"}) {
+    const QByteArray bytes = xqvtest::readFile(site + QLatin1String(f));
+    EXPECT_TRUE(bytes.contains("Grandchild \xe9t\xe9")) << f;
+    EXPECT_FALSE(bytes.contains("\xc3\xa9")) << f;
+  }
   const QString toc = QString::fromLatin1(xqvtest::readFile(site + QStringLiteral("help.hhc")));
   EXPECT_TRUE(toc.contains(QStringLiteral("First &lt;one&gt; &amp; &quot;quoted&quot;")));
   EXPECT_FALSE(toc.contains(QStringLiteral("hidden.html")));  // hidden in the contents
@@ -159,6 +165,8 @@ TEST_F(HelpBuilds, QtHelpOfTheDefaultTemplate) {
                         "xqv-layout.css"})
     EXPECT_TRUE(files.split(u'\n').contains(QLatin1String(f))) << f << " in " << files.toStdString();
   EXPECT_TRUE(files.contains(QStringLiteral("lib/"))) << files.toStdString();
+  EXPECT_EQ(SqlOn(qch, QStringLiteral("select Title from FileNameTable where Name = 'grand.html';")),
+            QString::fromUtf8("Grandchild \xc3\xa9t\xc3\xa9"));
   EXPECT_EQ(SqlOn(qch, QStringLiteral("select distinct Name from IndexTable order by Name;")),
             QStringLiteral("Stripes\nZebra & <co>"));
   EXPECT_TRUE(SqlOn(qhc, QStringLiteral("select Name from NamespaceTable;")).contains(QStringLiteral("org.example.sample")));
