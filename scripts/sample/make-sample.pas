@@ -320,6 +320,7 @@ end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
 Build('Manual', 'word', 'Manual/sample.docx');
+Build('Help', 'chm', 'Help/sample.chm');
 var book := Build('Book', 'epub', 'Book/sample.epub');
 // The book's own identifier, and the colour bands as its cover.
 XqvBuildsMeta.SetItemMetaStringValue(book, 'BookId', 'urn:uuid:5f0c6e0a-8d3b-4c7e-9a51-3c2f6b1d7e42');

@@ -106,6 +106,7 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
             QStringLiteral("1|Colour-bands\n1|Logo\n1|Workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
             QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx\n"
+                           "Help|chm|Help/sample.chm\n"
                            "Book|epub|Book/sample.epub"));
 }
 
@@ -140,6 +141,13 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   const QString header = QString::fromUtf8(xqvtest::readFile(Out(QStringLiteral("c/sample.h"))));
   EXPECT_TRUE(header.contains(QStringLiteral("#define HELP_WELCOME 1000"))) << header.toStdString();
   EXPECT_TRUE(header.contains(QStringLiteral("#define HELP_FAQ 1290"))) << header.toStdString();
+  // the compiled help beside the project holds the pages and pictures
+  if (xqvtest::useTool(QStringLiteral("enum_chmLib"))) {
+    const auto e = xqvtest::runProcess(QStringLiteral("enum_chmLib"), {Copy(QStringLiteral("Help/sample.chm"))});
+    EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
+    for (const char* f : {"/welcome.html", "/faq.html", "/sample.hhc", "/sample.hhk", "/lib/Colour-bands.png"})
+      EXPECT_TRUE(e.out.contains(f)) << f;
+  }
 
   // What the pages show: the formatting, lists, tables and links the
   // script wrote, the library's pictures beside them and its variable's

@@ -36,7 +36,9 @@
 #include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Generators.Epub.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Chm.h"
 #include "Xqv.Cli.Generators.Kindle.h"
+#include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -130,6 +132,8 @@ void TXqvCliInit::BuildDiContainer() {
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
+  RegisterGeneratorChm();
+  RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
   RegisterGeneratorEPub();
