@@ -3,7 +3,8 @@
 # Without arguments: generates the website, the C header, the CHM help and
 # the ePub book of the bundled sample project (build/sample/sample.xqv; its
 # Word manual is left to "-only=Manual") from the console and prints, as its
-# last line, the start page of the website it made. With arguments: runs xqv10 with them.
+# last line, the start page of the website it made. With arguments: runs
+# xqv10 with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
