@@ -142,10 +142,8 @@ void TRVADVXPopupMenu::PopupForComponent(int aX, int aY, QObject* aComponent) {
 }
 
 void TRVADVXPopupMenu::ClearItems() {
-  const QList<QAction*> entries = actions();
+  // The entries are the menu's own: clearing deletes them.
   clear();
-  for (QAction* a : entries)
-    if (a->parent() == this) delete a;
   FCurrentIndex = 0;
 }
 
