@@ -50,7 +50,7 @@ void TRVAPopupMenuHelper::PreparePopup(IRVAPopupMenu& aMenu) const {
             // The word is replaced only while it is still the one at the caret.
             if (!target->GetCurrentMisspelling(true, current, style) || current != word) return;
             target->Editor().InsertText(s);
-            target->Format();
+            target->AfterEdit();
             aMenu.LiveSpellWordReplaced(target, word, s, styleNo);
           },
           s, true, true);

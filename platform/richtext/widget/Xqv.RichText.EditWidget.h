@@ -42,6 +42,10 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   // replaced), re-checks it when live spelling runs, and repaints.
   void Format();
 
+  // After an edit made through the editor (here or by a caller): the caret
+  // in view, the scroll bars and a repaint.
+  void AfterEdit();
+
   // ---- clipboard
   bool CanCopy() const;
   void Copy();
@@ -130,8 +134,6 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   void dropEvent(QDropEvent* anEvent) override;
   bool focusNextPrevChild(bool aNext) override;
 
-  // After an edit made here: the caret in view, scroll bars and paint.
-  void AfterEdit();
   void SyncScrollBars();
 
  private:
