@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.RVItem.Base.h"
 #include "Xqv.RichText.Style.h"
 #include "XqvClientServices.h"
 #include "XqvRichViewEdit.h"
@@ -175,6 +178,46 @@ TEST_F(RichViewEdit, LiveSpellingWithHunspell) {
   third.StartLiveSpelling();
   EXPECT_TRUE(third.Misspellings(*third.RichViewEdit().RVData().GetItem(0)));
   TXqvRichViewEdit::DefaultSpellCheckerHook() = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// An item of the program's kind with a hint of its own.
+class THintedItem : public TXqvRVItemBase {
+ public:
+  THintedItem() : TXqvRVItemBase(-1001, 0, QStringLiteral("[variable]")) {}
+  TRVItemPtr Clone() const override { return CloneOf(*this); }
+  QString GetHintText() const override { return QStringLiteral("Product name"); }
+};
+
+TEST(RichViewEditHints, ItemHintsAreToolTips) {
+  TXqvRichViewEdit e;
+  e.resize(400, 200);
+  e.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  TCustomRVData& d = e.RichViewEdit().RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("Text "), 0, 0);
+  d.AddItem(QString(), std::make_unique<THintedItem>());
+  e.RichViewEdit().Options |= rvoShowItemHints;
+  e.Editor().SetCaret(0, 1);
+  e.Format();
+  auto tipAt = [&](int anItemNo) {
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000);
+    const QRectF r = e.RichViewEdit().Layout().GetItemCoords(d, anItemNo);
+    const QPoint local = e.RichViewEdit().DocToClient(r.center()).toPoint();
+    QHelpEvent help(QEvent::ToolTip, local, e.viewport()->mapToGlobal(local));
+    QApplication::sendEvent(e.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(1), QStringLiteral("Product name"));
+  EXPECT_EQ(tipAt(0), QString());
+  // Without the option no hints show.
+  e.RichViewEdit().Options &= ~rvoShowItemHints;
+  EXPECT_EQ(tipAt(1), QString());
 }
 
 }  // namespace
