@@ -382,30 +382,30 @@ bool TRVEditWidget::IsDelimiter(QChar aChar) const {
   return aChar.isSpace() || aChar.category() == QChar::Other_Control || FEdit->Delimiters.contains(aChar);
 }
 
-QString TRVEditWidget::WordAtCaret() const {
+bool TRVEditWidget::WordBoundsAtCaret(int& aFrom, int& aTo) const {
   const TRVEditor& e = FEdit->Editor();
   TCustomRVData& d = e.GetChosenData();
   const int i = e.CaretItemNo();
-  if (!d.IsValidItemNo(i) || d.GetItemStyle(i) < 0) return {};
-  const QString text = d.GetItemText(i);
-  const int caret = std::clamp(e.CaretOffs() - 1, 0, int(text.size()));
-  int from = caret, to = caret;
-  while (from > 0 && !IsDelimiter(text[from - 1])) --from;
-  while (to < text.size() && !IsDelimiter(text[to])) ++to;
-  return text.mid(from, to - from);
+  if (!d.IsValidItemNo(i) || d.GetItemStyle(i) < 0) return false;
+  const QString& text = d.GetItem(i)->ItemText;
+  aFrom = aTo = std::clamp(e.CaretOffs() - 1, 0, int(text.size()));
+  while (aFrom > 0 && !IsDelimiter(text[aFrom - 1])) --aFrom;
+  while (aTo < text.size() && !IsDelimiter(text[aTo])) ++aTo;
+  return true;
+}
+
+QString TRVEditWidget::WordAtCaret() const {
+  int from = 0, to = 0;
+  if (!WordBoundsAtCaret(from, to)) return {};
+  const TRVEditor& e = FEdit->Editor();
+  return e.GetChosenData().GetItemText(e.CaretItemNo()).mid(from, to - from);
 }
 
 void TRVEditWidget::SelectWordAtCaret() {
+  int from = 0, to = 0;
   TRVEditor& e = FEdit->Editor();
-  TCustomRVData& d = e.GetChosenData();
   const int i = e.CaretItemNo();
-  if (!d.IsValidItemNo(i) || d.GetItemStyle(i) < 0) return;
-  const QString text = d.GetItemText(i);
-  const int caret = std::clamp(e.CaretOffs() - 1, 0, int(text.size()));
-  int from = caret, to = caret;
-  while (from > 0 && !IsDelimiter(text[from - 1])) --from;
-  while (to < text.size() && !IsDelimiter(text[to])) ++to;
-  if (from < to) e.SetSelectionBounds(i, from + 1, i, to + 1);
+  if (WordBoundsAtCaret(from, to) && from < to) e.SetSelectionBounds(i, from + 1, i, to + 1);
 }
 
 QPoint TRVEditWidget::CaretGlobalPos() const {

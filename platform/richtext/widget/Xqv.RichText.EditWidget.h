@@ -145,6 +145,9 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   bool InsertPictureBytes(const QByteArray& aBytes, const QString& aFormat, const QString& aFileName);
   void ExtendSelectionTo(const QPoint& aPos);
   bool IsDelimiter(QChar aChar) const;
+  // The word around the caret as item text positions (from 0); false
+  // outside text.
+  bool WordBoundsAtCaret(int& aFrom, int& aTo) const;
 
   std::unique_ptr<TCustomRichViewEdit> FEdit;
   int FFormattedWidth = -1;

@@ -9,18 +9,12 @@
 #include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Items.h"
+#include "EditWidgetTestSupport.h"
 #include "XqvRichViewEdit.h"
 
 namespace {
 
-void Load(TRVEditWidget& anEdit, const QStringList& aParagraphs) {
-  TCustomRVData& d = anEdit.RichViewEdit().RVData();
-  d.Clear();
-  for (const QString& p : aParagraphs) d.AddNL(p, 0, 0);
-  anEdit.Editor().ClearUndo();
-  anEdit.Editor().SetCaret(0, 1);
-  anEdit.Format();
-}
+using rvwidgettest::Load;
 
 // The entries as text: separators "-", bold entries in asterisks.
 QStringList Entries(const QMenu& aMenu) {

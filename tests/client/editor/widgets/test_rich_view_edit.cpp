@@ -14,6 +14,7 @@
 #include "Xqv.Cli.RVItem.Base.h"
 #include "Xqv.RichText.Style.h"
 #include "XqvClientServices.h"
+#include "EditWidgetTestSupport.h"
 #include "XqvRichViewEdit.h"
 #include "XqvSpellingTestSupport.h"
 #include "u_Cli_Func_Editor.h"
@@ -23,14 +24,7 @@ namespace {
 
 QString PlainText(TRVEditWidget& anEdit) { return anEdit.RichViewEdit().RVData().GetPlainText(0, true); }
 
-void Load(TRVEditWidget& anEdit, const QStringList& aParagraphs) {
-  TCustomRVData& d = anEdit.RichViewEdit().RVData();
-  d.Clear();
-  for (const QString& p : aParagraphs) d.AddNL(p, 0, 0);
-  anEdit.Editor().ClearUndo();
-  anEdit.Editor().SetCaret(0, 1);
-  anEdit.Format();
-}
+using rvwidgettest::Load;
 
 class RichViewEdit : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "EditWidgetTestSupport.h"
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
@@ -27,14 +28,7 @@ class EditWidget : public ::testing::Test {
     Headless.Format();
   }
   // A document of these paragraphs, caret at the start.
-  void Load(const QStringList& aParagraphs) {
-    TCustomRVData& d = W.RichViewEdit().RVData();
-    d.Clear();
-    for (const QString& p : aParagraphs) d.AddNL(p, 0, 0);
-    W.Editor().ClearUndo();
-    W.Editor().SetCaret(0, 1);
-    W.Format();
-  }
+  void Load(const QStringList& aParagraphs) { rvwidgettest::Load(W, aParagraphs); }
   void Empty() {
     W.Editor().Clear();
     W.Format();
