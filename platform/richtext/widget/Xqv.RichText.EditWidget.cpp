@@ -60,17 +60,16 @@ QStringList PictureFiles(const QMimeData* aData) {
   return files;
 }
 
-// Text of a paste: the text itself, or the addresses a drop names (web
-// addresses are taken as text, never as links).
+// Text of a paste: the web addresses it names (taken as text, never as
+// links; local files are no text), else its text.
 QString TextOf(const QMimeData* aData) {
-  if (aData->hasText()) return aData->text();
   if (aData->hasUrls()) {
     QStringList urls;
     for (const QUrl& u : aData->urls())
       if (!u.isLocalFile()) urls << u.toString();
     return urls.join(QLatin1Char('\n'));
   }
-  return {};
+  return aData->hasText() ? aData->text() : QString();
 }
 
 }  // namespace

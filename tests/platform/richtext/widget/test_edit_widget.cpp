@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "EditWidgetTestSupport.h"
@@ -142,6 +144,32 @@ TEST_F(EditWidget, PastesThroughTheReaders) {
   ASSERT_TRUE(W.Paste(&rtf));
   EXPECT_EQ(Plain(), QStringLiteral("slanted plain"));
   EXPECT_TRUE(W.RichViewEdit().Style().TextStyles[d.GetItemStyle(0)].Style & fsItalic);
+  // Files: a picture file becomes a picture with its bytes; a text file is
+  // no picture and no text.
+  QTemporaryDir dir;
+  QImage green(3, 2, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  const QString png = dir.filePath(QStringLiteral("p.png")), txt = dir.filePath(QStringLiteral("t.png"));
+  ASSERT_TRUE(green.save(png, "PNG"));
+  QFile f(txt);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a picture");
+  f.close();
+  Empty();
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(txt), QUrl::fromLocalFile(png)});
+  ASSERT_TRUE(W.Paste(&files));
+  int pictures = 0;
+  for (int i = 0; i < d.ItemCount(); ++i)
+    if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(i))) {
+      ++pictures;
+      EXPECT_EQ(g->GraphicFormat, QStringLiteral("png"));
+      EXPECT_EQ(QImage::fromData(g->GraphicData).size(), QSize(3, 2));
+    }
+  EXPECT_EQ(pictures, 1);
+  QMimeData onlyText;
+  onlyText.setUrls({QUrl::fromLocalFile(txt)});
+  EXPECT_FALSE(W.Paste(&onlyText));
   // A paste that the formats refuse inserts nothing.
   W.RichViewEdit().AcceptPasteFormats = rvddText;
   QMimeData image;
