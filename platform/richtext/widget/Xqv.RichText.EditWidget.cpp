@@ -654,6 +654,13 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast) {
 
 void TRVEditWidget::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
   Q_UNUSED(aOldCount);
+  // Live spelling that starts with the first change (the component's
+  // default; the program's set-up starts it by hand).
+  if (!FLiveSpelling && FEdit->LiveSpellingMode == TRVLiveSpellingMode::rvlspOnChange && OnSpellingCheck &&
+      FEdit->Tag >= 0) {
+    StartLiveSpelling();
+    return;
+  }
   if (FLiveSpelling && aData.ItemCount() > 0) {
     // The paragraphs the change touched: from the one of its first item to
     // the one of its last (a deletion: the paragraph where it happened).

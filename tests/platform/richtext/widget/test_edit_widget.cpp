@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
@@ -318,6 +321,63 @@ TEST_F(EditWidget, LiveSpellingChecksOnlyChangedParagraphs) {
   QTest::keyClick(&W, Qt::Key_Delete);
   EXPECT_FALSE(W.Misspellings(*d.GetItem(10)));
   EXPECT_EQ(d.GetItemText(10), QStringLiteral("one two three 10"));
+}
+
+TEST_F(EditWidget, InputMethodWheelDropAndFocus) {
+  // Input-method text is inserted at the caret.
+  QInputMethodEvent im;
+  im.setCommitString(QStringLiteral("\u00E9t\u00E9"));
+  QApplication::sendEvent(&W, &im);
+  EXPECT_EQ(Plain(), QStringLiteral("\u00E9t\u00E9"));
+  // The wheel scrolls a long document.
+  QStringList lines;
+  for (int i = 0; i < 200; ++i) lines << QStringLiteral("line %1").arg(i);
+  Load(lines);
+  ASSERT_GT(W.RichViewEdit().VScrollMax(), 0);
+  const QPoint mid = W.viewport()->rect().center();
+  QWheelEvent wheel(QPointF(mid), W.viewport()->mapToGlobal(QPointF(mid)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(W.viewport(), &wheel);
+  EXPECT_GT(W.RichViewEdit().VScrollPos(), 0);
+  EXPECT_EQ(W.verticalScrollBar()->value(), W.RichViewEdit().VScrollPos());
+  // A drop inserts at the point it lands.
+  Load({QStringLiteral("left right")});
+  QMimeData m;
+  m.setText(QStringLiteral("middle "));
+  const QPoint at = PointAt(0, 6);
+  QDragEnterEvent enter(at, Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.viewport(), &drop);
+  EXPECT_EQ(Plain(), QStringLiteral("left middle right"));
+  // Focus: the control asks the widget.
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  other.activateWindow();
+  other.setFocus();
+  QTest::qWaitFor([&] { return other.hasFocus(); }, 2000);
+  EXPECT_FALSE(W.FocusedEx());
+  ASSERT_TRUE(W.RichViewEdit().CanFocus());
+  W.RichViewEdit().SetFocus();
+  QTest::qWaitFor([&] { return W.hasFocus(); }, 2000);
+  EXPECT_TRUE(W.FocusedEx());
+}
+
+TEST_F(EditWidget, LiveSpellingStartsWithTheFirstChangeUnlessManual) {
+  W.OnSpellingCheck = [](TRVEditWidget&, const QString& aWord, int, bool& aMisspelled) {
+    aMisspelled = aWord == QLatin1String("wrnog");
+  };
+  Load({QStringLiteral("a wrnog")});
+  W.RichViewEdit().LiveSpellingMode = TRVLiveSpellingMode::rvlspManualStart;
+  QTest::keyClick(&W, Qt::Key_End);
+  QTest::keyClicks(&W, QStringLiteral(" x"));
+  EXPECT_FALSE(W.IsLiveSpellingActive());
+  W.RichViewEdit().LiveSpellingMode = TRVLiveSpellingMode::rvlspOnChange;
+  QTest::keyClicks(&W, QStringLiteral("y"));
+  EXPECT_TRUE(W.IsLiveSpellingActive());
+  EXPECT_TRUE(W.Misspellings(*W.RichViewEdit().RVData().GetItem(0)));
 }
 
 }  // namespace
