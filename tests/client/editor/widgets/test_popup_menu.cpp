@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
+#include "m_Cli_General.Actions.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Items.h"
 #include "EditWidgetTestSupport.h"
@@ -175,6 +176,32 @@ TEST_F(PopupMenu, TableCommandsFollowTheCellSelection) {
   EXPECT_TRUE(entries.contains(QStringLiteral("TableMergeCells")));
   EXPECT_FALSE(entries.contains(QStringLiteral("TableSplitCells")));
   EXPECT_EQ(entries.last(), QStringLiteral("InsertHyperlink"));
+}
+
+}  // namespace
+
+namespace {
+
+// The general module's action list plugs in as it is: its actions are
+// children named after the table.
+TEST(PopupMenuActions, TheGeneralModulesActionListServesTheMenu) {
+  TXqvActionList list(nullptr);
+  xqv::di::Container container;
+  RegisterServiceRichViewDevExpressPopupMenu(container);
+  auto s = container.Resolve<IXqvCliServiceRichViewDevExpressPopupMenu>();
+  s->Setup(nullptr, nullptr, nullptr, std::make_shared<TRVAObjectActionList>(&list));
+  TXqvRichViewEdit e;
+  Load(e, {QStringLiteral("text")});
+  s->PopupMenu()->PrepareForComponent(&e);
+  const QList<QAction*> entries = s->PopupMenu()->actions();
+  ASSERT_GE(entries.size(), 8);
+  QStringList names;
+  for (QAction* a : entries) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+  EXPECT_EQ(names, (QStringList{QStringLiteral("actnCut"), QStringLiteral("actnCopy"), QStringLiteral("actnPaste"),
+                                QStringLiteral("-"), QStringLiteral("rvActionFontEx"), QStringLiteral("rvActionParagraph"),
+                                QStringLiteral("rvActionParaList"), QStringLiteral("-"),
+                                QStringLiteral("rvActionInsertHyperlink")}));
+  EXPECT_EQ(entries.first()->text(), list.FindAction(QStringLiteral("actnCut"))->text());
 }
 
 }  // namespace
