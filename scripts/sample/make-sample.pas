@@ -318,6 +318,7 @@ end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
 Build('Manual', 'word', 'Manual/sample.docx');
+Build('Help', 'chm', 'Help/sample.chm');
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',
