@@ -2,6 +2,8 @@
 // What the generator benches share: the seeded Markdown corpus, the
 // project made from it in a child process, the console build run as a
 // whole process and the measure of a child (wall, CPU, peak resident size).
+#include <benchmark/benchmark.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Xqv.Cli.Init.h"
@@ -94,6 +97,24 @@ inline double Median(std::vector<double> v) {
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// The runs of one program: the median wall and CPU time and the highest
+// peak go to the counters "<name>_wall_s", "<name>_cpu_s", "<name>_peak_MiB".
+struct TSeries {
+  std::vector<double> Wall, Cpu;
+  double PeakMiB = 0;
+  void Add(const TUsage& aUsage) {
+    Wall.push_back(aUsage.Wall);
+    Cpu.push_back(aUsage.Cpu);
+    PeakMiB = std::max(PeakMiB, aUsage.PeakMiB);
+  }
+  void Report(benchmark::State& aState, const std::string& aName) const {
+    if (Wall.empty()) return;
+    aState.counters[aName + "_wall_s"] = Median(Wall);
+    aState.counters[aName + "_cpu_s"] = Median(Cpu);
+    aState.counters[aName + "_peak_MiB"] = PeakMiB;
+  }
+};
 
 // Makes the project (to run in a child process): container, function
 // objects, data connection, topic i "Topic i" (help id HelpId(i)) with

@@ -86,8 +86,7 @@ void BM_WordAgainstPandoc(benchmark::State& state) {
     return;
   }
   const bool pandoc = HavePandoc();
-  std::vector<double> xqvWall, xqvCpu, pandocWall, pandocCpu;
-  double xqvPeak = 0, pandocPeak = 0;
+  TSeries xqv, pandocs;
   const QByteArray project = s.Project.toLocal8Bit();
   const QByteArray in = s.Markdown.toLocal8Bit(), out = s.PandocOutput.toLocal8Bit();
   bool pandocFirst = false;
@@ -112,22 +111,11 @@ void BM_WordAgainstPandoc(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(x.Wall);
-    xqvWall.push_back(x.Wall);
-    xqvCpu.push_back(x.Cpu);
-    xqvPeak = std::max(xqvPeak, x.PeakMiB);
-    pandocWall.push_back(p.Wall);
-    pandocCpu.push_back(p.Cpu);
-    pandocPeak = std::max(pandocPeak, p.PeakMiB);
+    xqv.Add(x);
+    if (pandoc) pandocs.Add(p);
   }
-  if (xqvWall.empty()) return;
-  state.counters["xqv_wall_s"] = Median(xqvWall);
-  state.counters["xqv_cpu_s"] = Median(xqvCpu);
-  state.counters["xqv_peak_MiB"] = xqvPeak;
-  if (pandoc) {
-    state.counters["pandoc_wall_s"] = Median(pandocWall);
-    state.counters["pandoc_cpu_s"] = Median(pandocCpu);
-    state.counters["pandoc_peak_MiB"] = pandocPeak;
-  }
+  xqv.Report(state, "xqv");
+  pandocs.Report(state, "pandoc");
 }
 
 BENCHMARK(BM_WordAgainstPandoc)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
