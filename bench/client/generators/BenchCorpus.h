@@ -1,12 +1,12 @@
 #pragma once
-// What the generator benches share: the seeded Markdown corpus, the
-// project made from it in a child process, the console build run as a
-// whole process and the measure of a child (wall, CPU, peak resident size).
-#include <benchmark/benchmark.h>
-
+// The generator benches' corpus and measuring: from a fixed seed, topic i
+// gets about 1.4 KB of Markdown (two headings, paragraphs, a list, a link to
+// the next topic, a table, bold and italic); a project of N such topics is
+// made in a child process through the Markdown reader with one build; a
+// child process is measured by wait4 (wall time, CPU time, peak resident
+// size).
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <sys/resource.h>
@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "Xqv.Cli.Init.h"
@@ -33,12 +32,12 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
 
-namespace benchcorpus {
+namespace xqvbench {
 
 inline QString Words(std::mt19937& aRandom, int aCount) {
-  static const char* const kWords[] = {"alpha", "river", "stone", "cloud", "garden", "window", "signal", "paper",
-                                       "orbit", "lantern", "meadow", "copper", "harbor", "violet", "engine", "forest",
-                                       "marble", "pocket", "summit", "thread", "valley", "winter", "canvas", "needle"};
+  static const char* const kWords[] = {"alpha",  "river",  "stone",  "cloud",  "garden",  "window", "signal", "paper",
+                                       "orbit",  "lantern", "meadow", "copper", "harbor", "violet", "engine", "forest",
+                                       "marble", "pocket", "summit", "thread", "valley",  "winter", "canvas", "needle"};
   std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
   QString r;
   for (int i = 0; i < aCount; ++i) {
@@ -50,15 +49,16 @@ inline QString Words(std::mt19937& aRandom, int aCount) {
 
 inline QString HelpId(int i) { return QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')); }
 
-// The Markdown body of topic i (about 1.4 KB): two headings, paragraphs, a
-// list, a link (aLink) to the next topic, a table, bold and italic.
-inline QByteArray TopicMarkdown(std::mt19937& aRandom, int i, const QString& aLink) {
+// The Markdown body of topic i; its link names the next topic's page with
+// aLinkSuffix after the help id (".html", ".xhtml").
+inline QByteArray TopicMarkdown(std::mt19937& aRandom, int i, int aCount, const QString& aLinkSuffix) {
+  const QString link = HelpId((i + 1) % aCount) + aLinkSuffix;
   QString md;
   md += QStringLiteral("## ") + Words(aRandom, 3) + QStringLiteral("\n\n");
   md += Words(aRandom, 40) + QStringLiteral(" **") + Words(aRandom, 2) + QStringLiteral("** and *") +
         Words(aRandom, 2) + QStringLiteral("* ") + Words(aRandom, 30) + QStringLiteral(".\n\n");
   for (int k = 0; k < 4; ++k) md += QStringLiteral("- ") + Words(aRandom, 5) + u'\n';
-  md += QStringLiteral("\nSee [the next topic](") + aLink + QStringLiteral(").\n\n");
+  md += QStringLiteral("\nSee [the next topic](") + link + QStringLiteral(").\n\n");
   md += QStringLiteral("## ") + Words(aRandom, 2) + QStringLiteral("\n\n") + Words(aRandom, 45) +
         QStringLiteral(".\n\n");
   md += QStringLiteral("| Name | Value | Note |\n|---|---|---|\n");
@@ -91,36 +91,11 @@ TUsage Measure(F&& aChild) {
   return u;
 }
 
-inline double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The runs of one program: the median wall and CPU time and the highest
-// peak go to the counters "<name>_wall_s", "<name>_cpu_s", "<name>_peak_MiB".
-struct TSeries {
-  std::vector<double> Wall, Cpu;
-  double PeakMiB = 0;
-  void Add(const TUsage& aUsage) {
-    Wall.push_back(aUsage.Wall);
-    Cpu.push_back(aUsage.Cpu);
-    PeakMiB = std::max(PeakMiB, aUsage.PeakMiB);
-  }
-  void Report(benchmark::State& aState, const std::string& aName) const {
-    if (Wall.empty()) return;
-    aState.counters[aName + "_wall_s"] = Median(Wall);
-    aState.counters[aName + "_cpu_s"] = Median(Cpu);
-    aState.counters[aName + "_peak_MiB"] = PeakMiB;
-  }
-};
-
-// Makes the project (to run in a child process): container, function
-// objects, data connection, topic i "Topic i" (help id HelpId(i)) with
-// aTopics[i] read through the Markdown reader, and one build.
-inline int MakeProject(const QString& aProject, const QList<QByteArray>& aTopics, const QString& aBuildName,
-                       const QString& aBuildKind, const QString& anOutput) {
+// Run in a child process: container, function objects, data connection,
+// aTopics topics read through the Markdown reader, and one build (name,
+// kind, output beside the project).
+inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix, const QString& aBuildName,
+                       const QString& aKind, const QString& anOutput) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench_client_generators";
@@ -134,16 +109,17 @@ inline int MakeProject(const QString& aProject, const QList<QByteArray>& aTopics
       QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
   TXqvCliInit::RunAfterCreateProcedures();
   if (XqvProjects->NewProject(aProject).isEmpty()) return 3;
+  std::mt19937 random(20261227);
   XqvTopics_Fast->RefreshCache();
   QString first;
   const QString md = QDir(QFileInfo(aProject).absolutePath()).filePath(QStringLiteral("topic.md"));
-  for (int i = 0; i < aTopics.size(); ++i) {
+  for (int i = 0; i < aTopics; ++i) {
     const QString id = XqvTopics_Fast->CreateTopic_Fast(QStringLiteral("Topic %1").arg(i), 0, QString(), QString(), -1);
     XqvTopics->SetTopicHelpId(id, HelpId(i));
     if (first.isEmpty()) first = id;
     QFile f(md);
     if (!f.open(QIODevice::WriteOnly)) return 4;
-    f.write(aTopics[i]);
+    f.write(TopicMarkdown(random, i, aTopics, aLinkSuffix));
     f.close();
     QObject* e = XqvEditor->CreateTemporaryEditor();
     XqvEditor->InsertFile(e, md);
@@ -153,16 +129,16 @@ inline int MakeProject(const QString& aProject, const QList<QByteArray>& aTopics
   XqvProjects->SetProjectDefaultTopic(first);
   const QString build = XqvBuilds->CreateBuild();
   XqvBuilds->SetBuildName(build, aBuildName);
-  XqvBuilds->SetBuildKind(build, aBuildKind);
-  XqvBuilds->SetBuildOutput(build, anOutput);
+  XqvBuilds->SetBuildKind(build, aKind);
+  XqvBuilds->SetBuildOutput(build, QFileInfo(aProject).absoluteDir().filePath(anOutput));
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
   return 0;
 }
 
-// The console build of aBuild, as a user runs it (to exec in a child
-// process); XQV_BENCH_LOG=1 keeps its log lines.
-inline int RunXqv10(const QByteArray& aProject, const QByteArray& aBuild) {
+// The console build of one build, as a user runs it (in a child process);
+// XQV_BENCH_LOG=1 keeps its log lines.
+inline int RunXqv10(const QByteArray& aProject, const QByteArray& anOnly) {
   const QByteArray exe = QByteArrayLiteral(XQV_BIN_DIR "/xqv10");
   if (!qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
     const int nul = open("/dev/null", O_WRONLY);
@@ -171,10 +147,16 @@ inline int RunXqv10(const QByteArray& aProject, const QByteArray& aBuild) {
       close(nul);
     }
   }
-  const QByteArray only = "-only=" + aBuild;
-  execl(exe.constData(), "xqv10", aProject.constData(), "-silent", "build", only.constData(),
-        static_cast<char*>(nullptr));
+  const QByteArray only = "-only=" + anOnly;
+  execl(exe.constData(), "xqv10", aProject.constData(), "-silent", "build", only.constData(), static_cast<char*>(nullptr));
   return 8;
 }
 
-}  // namespace benchcorpus
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace xqvbench

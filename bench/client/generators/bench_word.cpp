@@ -1,113 +1,126 @@
-// The Word generator against pandoc. From a fixed seed, N topics of about
-// 1.4 KB of Markdown each (two headings, paragraphs, a list, a link to the
-// next topic, a table, bold and italic) are written once as one Markdown
-// file ("# Topic i" before each topic's text) and read once into a project
-// through the Markdown reader, with a build "Manual" (word, DOCX, default
-// template). Each iteration then runs, as whole processes, "xqv10 p.xqv
-// -silent build -only=Manual" and "pandoc -f markdown -o pandoc.docx
-// all.md", interleaved (the order alternates from one iteration to the next
-// so that neither always runs on a warmer cache), and records for both the
-// wall time, the CPU time (user + system) and the peak resident size that
-// wait4 reports. The counters give the median wall and CPU time of the
-// iterations and the highest peak. Without pandoc on the PATH only xqv10 is
-// timed. The program's main is the website bench's (same executable).
+// The Word generator against pandoc's DOCX writer on the same text. The
+// corpus of the website bench (N topics of about 1.4 KB of Markdown) is read
+// once into a project with a build "Manual" on the default Word template
+// (DOCX), and written once as one Markdown file (a "# Topic i" heading per
+// topic). Each iteration then runs, as whole processes, "xqv10 p.xqv -silent
+// build -only=Manual" and "pandoc -f markdown -o manual.docx", the order
+// alternating from one iteration to the next so that neither always runs on
+// a warmer cache, and records for both the wall time, the CPU time and the
+// peak resident size. The counters give the medians and the highest peak.
+// Without pandoc on the PATH only xqv10 is timed. (The program's main is the
+// website bench's.)
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <map>
-#include <memory>
-#include <random>
-#include <vector>
+#include <string>
 
 #include "BenchCorpus.h"
 
 namespace {
 
-using namespace benchcorpus;
+using namespace xqvbench;
 
-struct TManuals {
+// The runs of one program: the median wall and CPU time and the highest
+// peak go to the counters "<name>_wall_s", "<name>_cpu_s", "<name>_peak_MiB".
+struct TSeries {
+  std::vector<double> Wall, Cpu;
+  double PeakMiB = 0;
+  void Add(const TUsage& aUsage) {
+    Wall.push_back(aUsage.Wall);
+    Cpu.push_back(aUsage.Cpu);
+    PeakMiB = std::max(PeakMiB, aUsage.PeakMiB);
+  }
+  void Report(benchmark::State& aState, const std::string& aName) const {
+    if (Wall.empty()) return;
+    aState.counters[aName + "_wall_s"] = Median(Wall);
+    aState.counters[aName + "_cpu_s"] = Median(Cpu);
+    aState.counters[aName + "_peak_MiB"] = PeakMiB;
+  }
+};
+
+struct TManual {
   QTemporaryDir Dir;
-  QString Project, Output, Markdown, PandocOutput;
+  QString Project, Markdown;
   bool Ready = false;
 };
 
 // Made once per topic count, before any timing.
-TManuals& Manuals(int aTopics) {
-  static std::map<int, std::unique_ptr<TManuals>> made;
-  auto& s = made[aTopics];
-  if (s) return *s;
-  s = std::make_unique<TManuals>();
+TManual& Manual(int aTopics) {
+  static std::map<int, std::unique_ptr<TManual>> made;
+  auto& m = made[aTopics];
+  if (m) return *m;
+  m = std::make_unique<TManual>();
   // XQV_BENCH_KEEP=1 keeps the projects (and names their folder) for profiling.
   if (qEnvironmentVariableIsSet("XQV_BENCH_KEEP")) {
-    s->Dir.setAutoRemove(false);
-    std::fprintf(stderr, "manuals of %d topics: %s\n", aTopics, qPrintable(s->Dir.path()));
+    m->Dir.setAutoRemove(false);
+    std::fprintf(stderr, "manuals of %d topics: %s\n", aTopics, qPrintable(m->Dir.path()));
   }
-  s->Project = s->Dir.filePath(QStringLiteral("p/p.xqv"));
-  s->Output = s->Dir.filePath(QStringLiteral("p/Manual/manual.docx"));
-  s->Markdown = s->Dir.filePath(QStringLiteral("all.md"));
-  s->PandocOutput = s->Dir.filePath(QStringLiteral("pandoc.docx"));
-  QDir().mkpath(s->Dir.filePath(QStringLiteral("p/Manual")));
-  // Both texts from the same draw of words: the two differ only in the link.
-  QList<QByteArray> topics;
-  QByteArray all;
+  m->Project = m->Dir.filePath(QStringLiteral("p/p.xqv"));
+  m->Markdown = m->Dir.filePath(QStringLiteral("pandoc/manual.md"));
+  QDir().mkpath(m->Dir.filePath(QStringLiteral("p/Manual")));
+  QDir().mkpath(m->Dir.filePath(QStringLiteral("pandoc")));
   {
-    std::mt19937 forProject(20261227), forPandoc(20261227);
+    QFile f(m->Markdown);
+    if (!f.open(QIODevice::WriteOnly)) return *m;
+    std::mt19937 random(20261227);
     for (int i = 0; i < aTopics; ++i) {
-      const int next = (i + 1) % aTopics;
-      // The link names the next topic's page in the project's text and its
-      // heading in pandoc's.
-      topics << TopicMarkdown(forProject, i, HelpId(next) + QStringLiteral(".html"));
-      all += QStringLiteral("# Topic %1\n\n").arg(i).toUtf8() +
-             TopicMarkdown(forPandoc, i, QStringLiteral("#topic-%1").arg(next)) + '\n';
+      // The heading's identifier is the help id, so the links resolve.
+      f.write(QStringLiteral("# Topic %1 {#%2}\n\n").arg(i).arg(HelpId(i)).toUtf8());
+      QByteArray md = TopicMarkdown(random, i, aTopics, QString());
+      md.replace("](t", "](#t");
+      f.write(md + '\n');
     }
   }
-  QFile f(s->Markdown);
-  if (!f.open(QIODevice::WriteOnly) || f.write(all) != all.size()) return *s;
-  f.close();
-  const QString project = s->Project, output = s->Output;
-  const TUsage made_ = Measure(
-      [&] { return MakeProject(project, topics, QStringLiteral("Manual"), QStringLiteral("word"), output); });
-  s->Ready = made_.Status == 0;
-  return *s;
+  const QString project = m->Project;
+  const TUsage made_ = Measure([&] {
+    return MakeProject(project, aTopics, QStringLiteral(".html"), QStringLiteral("Manual"), QStringLiteral("word"),
+                       QStringLiteral("Manual/manual.docx"));
+  });
+  m->Ready = made_.Status == 0;
+  return *m;
 }
 
 bool HavePandoc() { return std::system("command -v pandoc > /dev/null 2>&1") == 0; }
 
 void BM_WordAgainstPandoc(benchmark::State& state) {
   const int topics = int(state.range(0));
-  TManuals& s = Manuals(topics);
-  if (!s.Ready) {
+  TManual& m = Manual(topics);
+  if (!m.Ready) {
     state.SkipWithError("the project could not be made");
     return;
   }
   const bool pandoc = HavePandoc();
   TSeries xqv, pandocs;
-  const QByteArray project = s.Project.toLocal8Bit();
-  const QByteArray in = s.Markdown.toLocal8Bit(), out = s.PandocOutput.toLocal8Bit();
+  const QByteArray project = m.Project.toLocal8Bit();
+  const QByteArray markdown = m.Markdown.toLocal8Bit();
+  const QString pandocDocx = QFileInfo(m.Markdown).absoluteDir().filePath(QStringLiteral("manual.docx"));
+  const QByteArray pandocOut = pandocDocx.toLocal8Bit();
+  const QString docx = QFileInfo(m.Project).absoluteDir().filePath(QStringLiteral("Manual/manual.docx"));
   bool pandocFirst = false;
   for (auto _ : state) {
     TUsage x, p;
     const auto runPandoc = [&] {
       if (!pandoc) return;
-      QFile::remove(s.PandocOutput);
+      QFile::remove(pandocDocx);
       p = Measure([&] {
-        execlp("pandoc", "pandoc", "-f", "markdown", "-o", out.constData(), in.constData(),
+        execlp("pandoc", "pandoc", "-f", "markdown", "-o", pandocOut.constData(), markdown.constData(),
                static_cast<char*>(nullptr));
         return 8;
       });
     };
     if (pandocFirst) runPandoc();
-    QFile::remove(s.Output);
+    QFile::remove(docx);
     x = Measure([&] { return RunXqv10(project, "Manual"); });
     if (!pandocFirst) runPandoc();
     pandocFirst = !pandocFirst;
-    if (x.Status != 0 || !QFileInfo(s.Output).isFile()) {
+    if (x.Status != 0 || !QFileInfo(docx).isFile()) {
       state.SkipWithError("the generation failed");
+      return;
+    }
+    if (pandoc && p.Status != 0) {
+      state.SkipWithError("pandoc failed");
       return;
     }
     state.SetIterationTime(x.Wall);
