@@ -5,6 +5,7 @@
 // opens a colour dialog. The picker keeps the chosen colour and reports
 // every choice through one change event; what the colour is applied to is
 // the owner's business.
+#include <QColorDialog>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,6 @@
 
 #include "Xqv.Types.h"
 
-class QColorDialog;
 class TXqvBarButton;
 class TXqvGalleryGroup;
 class TXqvGalleryGroupItem;
