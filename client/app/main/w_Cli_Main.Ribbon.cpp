@@ -445,7 +445,6 @@ void TXqvMainRibbon::BuildMenus() {
 }
 
 void TXqvMainRibbon::BuildTabs() {
-  FRibbon->setProperty("xqvAccent", QColor(43, 87, 154));
   FPictureTools = FRibbon->AddContext(QStringLiteral("barContextPictureTools"), QStringLiteral("Picture Tools"),
                                       QColor(128, 0, 128));
   FTableTools = FRibbon->AddContext(QStringLiteral("barContextTableTools"), QStringLiteral("Table Tools"),
