@@ -34,7 +34,11 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Epub.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Chm.h"
+#include "Xqv.Cli.Generators.Kindle.h"
+#include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -128,8 +132,12 @@ void TXqvCliInit::BuildDiContainer() {
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
+  RegisterGeneratorChm();
+  RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
+  RegisterGeneratorEPub();
+  RegisterGeneratorKindle();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
