@@ -28,6 +28,8 @@
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Forms.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Edit.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.Tree.Entities.h"
@@ -307,4 +309,40 @@ TEST_F(MainRibbon, TopicStatisticsCountTheTopicsBelowTheProjectTopic) {
     EXPECT_EQ(Main->CurrentTopicId(), c.Stats.Id);
   }
   XqvProjects->CloseProject();
+}
+
+TEST_F(MainRibbon, PickerChoicesConvertTheTopicEditorsSelectionAndFocusIt) {
+  TRichViewEdit edit;
+  edit.Editor().InsertText(QStringLiteral("abc"));
+  edit.Editor().SelectAll();
+  QList<int> text, para;
+  edit.Editor().OnStyleConversion = [&](TRVEditor&, int aStyleNo, int aUserData, bool, int& aNewStyleNo) {
+    text << aUserData;
+    aNewStyleNo = aStyleNo;
+  };
+  edit.Editor().OnParaStyleConversion = [&](TRVEditor&, int aStyleNo, int aUserData, bool, int& aNewStyleNo) {
+    para << aUserData;
+    aNewStyleNo = aStyleNo;
+  };
+  int focused = 0;
+  edit.OnCanFocus = [] { return true; };
+  edit.OnSetFocus = [&] { ++focused; };
+  const auto id = Events->OnTopicEditorRvEditorNeeded().Add([&](QObject*& anEditor) { anEditor = &edit; });
+
+  const auto choose = [](TXqvDevExColorPicker* aPicker) {
+    aPicker->ColorGalleryItem()->ClickItem(aPicker->StandardColorsGroup()->Item(2));
+  };
+  choose(Main->FontColorPicker());
+  choose(Main->FontBackColorPicker());
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_EQ(QSet<int>(text.begin(), text.end()), (QSet<int>{999, 1000}));
+  EXPECT_TRUE(para.isEmpty());
+  choose(Main->ParaColorPicker());
+  ASSERT_FALSE(para.isEmpty());
+  EXPECT_EQ(QSet<int>(para.begin(), para.end()), QSet<int>{1001});
+  // No picture at the caret: the background is only remembered.
+  choose(Main->PictureBackColorPicker());
+  EXPECT_EQ(Gui->CurrentPictureBackColor(), XqvRGB(255, 192, 0));
+  EXPECT_EQ(focused, 4);
+  Events->OnTopicEditorRvEditorNeeded().Remove(id);
 }
