@@ -1522,6 +1522,15 @@ void TRVLayout::CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOri
 
 namespace {
 
+// A wave of 2 pixels' height and 4 pixels' period from x1 to x2 along y.
+QPolygonF RVWavyLine(qreal x1, qreal x2, qreal y) {
+  QPolygonF points;
+  int k = 0;
+  for (qreal x = x1; x < x2; x += 2, ++k) points << QPointF(x, (k & 1) ? y + 1 : y - 1);
+  points << QPointF(x2, (k & 1) ? y + 1 : y - 1);
+  return points;
+}
+
 QPen UnderlinePen(TRVUnderlineType aType, const QColor& aColor, qreal aBase) {
   QPen pen(aColor);
   bool thick = false;
@@ -1789,6 +1798,18 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         if (f.UnderlineType == TRVUnderlineType::rvutDouble)
           aCanvas.DrawLine(QPointF(runRect.left(), y + 2 * lineW), QPointF(runRect.right(), y + 2 * lineW), pen);
       }
+      if (aState.Misspellings && it->IsText())
+        if (const std::vector<TRVTextRange>* marks = aState.Misspellings(d, *it)) {
+          const int itemPos = aPara.ItemPos[size_t(j)];
+          const qreal y = go.y() + b.Baseline + fm.underlinePos() + lineW;
+          for (const TRVTextRange& m : *marks) {
+            const int ma = std::max(from, itemPos + m.Offs), mb = std::min(to, itemPos + m.Offs + m.Length);
+            if (ma >= mb) continue;
+            qreal x1 = o.x() + line.cursorToX(ma), x2 = o.x() + line.cursorToX(mb);
+            if (x1 > x2) std::swap(x1, x2);
+            aCanvas.DrawPolyline(RVWavyLine(x1, x2, y), QPen(QColor(0xE0, 0x00, 0x00), 1));
+          }
+        }
       if (f.Style & fsStrikeOut) {
         qreal y = go.y() + b.Baseline - fm.strikeOutPos();
         aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW));
