@@ -170,7 +170,7 @@ namespace {
 // ">menu" a split drop-down, ">>menu" a pure drop-down; a bare action name
 // (actn..., acnt..., rvAction...) is a shared menu entry; "-Caption" is a
 // separator with that caption; any other bare name is an item made before.
-struct TSpec {
+struct TLayoutEntry {
   bool BeginGroup = false;
   bool Large = false;
   QString Name, Action, KeyTip, Menu;
@@ -178,8 +178,8 @@ struct TSpec {
   bool Separator = false;
 };
 
-TSpec Parse(QString s) {
-  TSpec r;
+TLayoutEntry Parse(QString s) {
+  TLayoutEntry r;
   if (s.startsWith(QLatin1Char('|'))) {
     r.BeginGroup = true;
     s.remove(0, 1);
@@ -374,9 +374,9 @@ void TXqvMainRibbon::BuildMenus() {
   edit("edBarTopicFooterCustomText", "Custom text", 160);
 
   // Fills the submenus and drop-downs.
-  const auto fill = [this](TXqvItemLinks* aLinks, std::initializer_list<const char*> aSpecs) {
-    for (const char* text : aSpecs) {
-      const TSpec s = Parse(QLatin1String(text));
+  const auto fill = [this](TXqvItemLinks* aLinks, std::initializer_list<const char*> anEntries) {
+    for (const char* text : anEntries) {
+      const TLayoutEntry s = Parse(QLatin1String(text));
       TXqvBarItem* item = nullptr;
       if (s.Separator)
         item = FManager->AddSeparator(QString(), s.Name);
@@ -461,7 +461,7 @@ void TXqvMainRibbon::BuildTabs() {
     for (const TGroup& g : aGroups) {
       TXqvBar* bar = FManager->AddBar(QLatin1String(g.Bar), QLatin1String(g.Caption));
       for (const char* text : g.Items) {
-        const TSpec s = Parse(QLatin1String(text));
+        const TLayoutEntry s = Parse(QLatin1String(text));
         TXqvBarItem* item = s.Action.isEmpty() ? FManager->Item(s.Name) : Button(s.Name, s.Action, s.KeyTip);
         if (!item) {
           FMissing << s.Name;
