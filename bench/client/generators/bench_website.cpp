@@ -9,7 +9,8 @@
 // records for both the wall time, the CPU time (user + system) and the peak
 // resident size that wait4 reports. The counters give the median wall and
 // CPU time of the iterations and the highest peak. Without hugo on the PATH
-// only xqv10 is timed.
+// only xqv10 is timed. 500 and 5,000 topics run by default; 50,000 only when
+// asked for (see the end of the file).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -276,7 +277,20 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 50,000 topics take some minutes to set up (the project and the Hugo site)
+// and about a minute to time: only with XQV_BENCH_LARGE=1, e.g.
+//   XQV_BENCH_LARGE=1 bench_client_generators --benchmark_filter=/50000/
+[[maybe_unused]] const bool kLargeRegistered = [] {
+  if (qEnvironmentVariableIsSet("XQV_BENCH_LARGE"))
+    benchmark::RegisterBenchmark("BM_WebsiteAgainstHugo", BM_WebsiteAgainstHugo)
+        ->Arg(50000)
+        ->Iterations(3)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 

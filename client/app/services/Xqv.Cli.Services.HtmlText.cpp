@@ -31,7 +31,7 @@ class THtmlTextWriter {
   // One text node of the tree.
   void Text(QStringView aRaw, bool isPreformatted) {
     QStringView piece = aRaw;
-    if (!isPreformatted) {
+    if (!isPreformatted && NeedsCollapsing(aRaw)) {
       // Runs of HTML white space become one blank, as a browser shows them.
       FCollapsed.resize(0);
       bool inRun = false;
@@ -81,6 +81,21 @@ class THtmlTextWriter {
   QString Result() { return std::move(FOut); }
 
  private:
+  // Whether aText holds white space other than single blanks.
+  static bool NeedsCollapsing(QStringView aText) {
+    bool blank = false;
+    for (QChar c : aText) {
+      const char16_t u = c.unicode();
+      if (u > ' ') {
+        blank = false;
+        continue;
+      }
+      if (u != ' ' ? IsHtmlSpace(u) : blank) return true;
+      blank = u == ' ';
+    }
+    return false;
+  }
+
   // sSpaceWritten: after text, with the blank between pieces already written.
   enum { sNone, sText, sTextWs, sLine, sParagraph, sSpaceWritten } FState = sNone;
   QString FOut;
@@ -351,6 +366,14 @@ class TPlainMarkupScan {
           continue;
         }
       }
+      // A run of plain characters goes in whole.
+      qsizetype k = i;
+      while (k < n && IsPlainRunChar(s[k].unicode())) ++k;
+      if (k > i && !FSkipLineFeed) {
+        FText += s.mid(i, k - i);
+        i = k;
+        continue;
+      }
       if (!TextChar()) return std::nullopt;
     }
     if (!FlushText()) return std::nullopt;
@@ -360,6 +383,12 @@ class TPlainMarkupScan {
  private:
   static bool IsAsciiLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
   static bool IsAsciiAlnum(char16_t c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+  // Text that needs no look at its neighbours: no markup, reference, CR,
+  // control, surrogate or non-character.
+  static bool IsPlainRunChar(char16_t c) {
+    if (c < 0x7F) return c >= 0x20 ? c != '<' && c != '&' : c == '\t' || c == '\n' || c == '\f';
+    return c > 0x9F && (c < 0xD800 || (c > 0xDFFF && c < 0xFDD0) || (c > 0xFDEF && c < 0xFFFE));
+  }
 
   // A character the parser takes as it is (no control, no non-character, no
   // unpaired surrogate); a pair of surrogates is taken whole.
