@@ -212,7 +212,9 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
  public:
   // --- Base64 ---
   QString Base64Decode(const QString& encoded) override {
-    return QString::fromUtf8(DecodeBase64Bytes(encoded.toLatin1()));
+    // A byte order mark at the start is text too: what was encoded comes back.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(DecodeBase64Bytes(encoded.toLatin1()));
   }
   void Base64Decode(const QString& encoded, QString& decoded) override { decoded = Base64Decode(encoded); }
   qint64 Base64Decode(QIODevice* encoded, QIODevice* decoded) override {
