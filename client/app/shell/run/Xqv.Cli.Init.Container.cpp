@@ -35,6 +35,8 @@
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Chm.h"
+#include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -128,6 +130,8 @@ void TXqvCliInit::BuildDiContainer() {
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
+  RegisterGeneratorChm();
+  RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
   RegisterServiceGraphics(c);
