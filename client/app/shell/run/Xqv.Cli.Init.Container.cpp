@@ -37,6 +37,7 @@
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
+#include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -130,6 +131,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorHtml();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
+  RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
