@@ -2,6 +2,7 @@
 // poppler read it (structure, outline, destinations, links, attachments,
 // page size, document information, fonts, text per page), the build's PDF
 // settings, the failure paths, and encryption then signing.
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -308,6 +309,287 @@ TEST_F(PdfBuild, DefaultTemplateFileAsReadersSeeIt) {
   EXPECT_FALSE(third3.contains(QStringLiteral("Even header")));
   EXPECT_TRUE(third3.contains(QStringLiteral("Sample Guide"))) << third3.toStdString();
   EXPECT_TRUE(third3.contains(QStringLiteral("Page 3 of 6")));
+}
+
+// The build's PDF settings as one table: each row sets the stored values
+// it names (the others at their defaults) and reads the file back.
+TEST_F(PdfBuild, BuildSettingsReachTheFile) {
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdffonts");
+  const QString t1 = T1;
+  Rich(T1, [&](TRVDocumentData& d) {
+    const int link = LinkStyle(d);
+    d.AddNL(QStringLiteral("Alpha text"), 0, 0);
+    d.AddNL(QStringLiteral("Second link"), link, 0, QStringLiteral("topiclink,%1,,").arg(T2));
+    TFontInfo serif;
+    serif.FontName = QStringLiteral("Liberation Serif");
+    d.AddNL(QStringLiteral("Serif text"), d.Style().TextStyles.Add(serif), 0);
+  });
+  const QList<QPair<QString, QString>> defaults{
+      {"PdfPageLayout", "1"},  {"PdfPageMode", "0"},           {"PdfCenterWindow", "0"}, {"PdfFitWindow", "0"},
+      {"PdfHideMenu", "0"},    {"PdfHideToolbar", "0"},        {"PdfHideWindowUI", "0"}, {"PdfCompressionLevel", "3"},
+      {"PdfFontEmbed", "1"},   {"FontFallBackName", ""},       {"UseUniscribe", "0"},    {"DoNotGenerateBkm", "0"}};
+  struct TCase {
+    const char* name;
+    QList<QPair<QString, QString>> values;
+    std::function<void(const QJsonObject& anObjects, const QString& aFonts, const TPdfProbe& g)> check;
+  };
+  auto catalog = [](const QJsonObject& o, const char* aKey) { return Catalog(o).value(QLatin1String(aKey)).toString(); };
+  auto filter = [](const QJsonObject& o) {
+    const QString contents = Dict(o, Pages(o).at(0)).value("/Contents").toString();
+    return o.value(QStringLiteral("obj:") + contents).toObject().value("stream").toObject().value("dict").toObject()
+        .value("/Filter").toString();
+  };
+  auto embedded = [](const QString& aFonts, const QString& aFamily) {
+    // "sub" and "emb" of the family's WinAnsi rows: "yes yes", "no yes", "no no".
+    QStringList r;
+    for (const QString& line : aFonts.split('\n'))
+      if (line.contains(aFamily) && line.contains(QStringLiteral("WinAnsi"))) {
+        const QStringList cols = line.mid(line.indexOf(QStringLiteral("WinAnsi")) + 7).simplified().split(' ');
+        r << cols.value(0) + QLatin1Char(' ') + cols.value(1) + (line.contains(QLatin1Char('+')) ? "+" : "");
+      }
+    r.removeDuplicates();
+    return r.join(QLatin1Char(','));
+  };
+  const std::vector<TCase> cases{
+      {"defaults", {},
+       [&](const QJsonObject& o, const QString& f, const TPdfProbe& g) {
+         EXPECT_EQ(catalog(o, "/PageLayout"), "/OneColumn");
+         EXPECT_EQ(catalog(o, "/PageMode"), "/UseNone");
+         EXPECT_FALSE(Catalog(o).contains("/ViewerPreferences"));
+         EXPECT_EQ(filter(o), "/FlateDecode");
+         EXPECT_EQ(embedded(f, "LiberationSans"), "yes yes+");
+         EXPECT_EQ(embedded(f, "LiberationSerif"), "yes yes+");
+         EXPECT_FALSE(g.UniscribeUsed);
+         EXPECT_EQ(Outline(o), QStringList({"1 First", "2 Second"}));
+       }},
+      {"single page, outline shown", {{"PdfPageLayout", "0"}, {"PdfPageMode", "1"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         EXPECT_EQ(catalog(o, "/PageLayout"), "/SinglePage");
+         EXPECT_EQ(catalog(o, "/PageMode"), "/UseOutlines");
+       }},
+      {"two columns left, thumbnails", {{"PdfPageLayout", "2"}, {"PdfPageMode", "2"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         EXPECT_EQ(catalog(o, "/PageLayout"), "/TwoColumnLeft");
+         EXPECT_EQ(catalog(o, "/PageMode"), "/UseThumbs");
+       }},
+      {"two columns right, full screen", {{"PdfPageLayout", "3"}, {"PdfPageMode", "3"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         EXPECT_EQ(catalog(o, "/PageLayout"), "/TwoColumnRight");
+         EXPECT_EQ(catalog(o, "/PageMode"), "/FullScreen");
+       }},
+      {"out of range", {{"PdfPageLayout", "7"}, {"PdfPageMode", "7"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         EXPECT_EQ(catalog(o, "/PageLayout"), "/OneColumn");
+         EXPECT_EQ(catalog(o, "/PageMode"), "/UseNone");
+       }},
+      {"viewer preferences",
+       {{"PdfCenterWindow", "1"}, {"PdfFitWindow", "1"}, {"PdfHideMenu", "1"}, {"PdfHideToolbar", "1"},
+        {"PdfHideWindowUI", "1"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         const QJsonObject v = Dict(o, Catalog(o).value("/ViewerPreferences"));
+         for (const char* key : {"/CenterWindow", "/FitWindow", "/HideMenubar", "/HideToolbar", "/HideWindowUI"})
+           EXPECT_TRUE(v.value(QLatin1String(key)).toBool()) << key;
+       }},
+      {"no compression", {{"PdfCompressionLevel", "0"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) { EXPECT_EQ(filter(o), QString()); }},
+      {"fastest compression", {{"PdfCompressionLevel", "1"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) { EXPECT_EQ(filter(o), "/FlateDecode"); }},
+      {"normal compression", {{"PdfCompressionLevel", "2"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) { EXPECT_EQ(filter(o), "/FlateDecode"); }},
+      {"whole fonts", {{"PdfFontEmbed", "2"}},
+       [&](const QJsonObject&, const QString& f, const TPdfProbe&) {
+         EXPECT_EQ(embedded(f, "LiberationSans"), "yes no");
+       }},
+      {"no fonts", {{"PdfFontEmbed", "0"}},
+       [&](const QJsonObject&, const QString& f, const TPdfProbe&) {
+         EXPECT_EQ(embedded(f, "LiberationSans"), "no no");
+         EXPECT_EQ(embedded(f, "LiberationSerif"), "no no");
+       }},
+      {"an excluded family", {{"PdfFontEmbedExclude", "Courier|Liberation Serif"}},
+       [&](const QJsonObject&, const QString& f, const TPdfProbe&) {
+         EXPECT_EQ(embedded(f, "LiberationSans"), "yes yes+");
+         EXPECT_EQ(embedded(f, "LiberationSerif"), "no no");
+       }},
+      {"a fallback of blanks, shaping", {{"FontFallBackName", "   "}, {"UseUniscribe", "1"}},
+       [&](const QJsonObject&, const QString&, const TPdfProbe& g) {
+         EXPECT_NE(g.FallBackName.trimmed(), QString());
+         EXPECT_TRUE(g.UniscribeUsed);
+       }},
+      {"a fallback font", {{"FontFallBackName", " DejaVu Sans "}},
+       [&](const QJsonObject&, const QString&, const TPdfProbe& g) {
+         EXPECT_TRUE(g.FallBackUsed);
+         EXPECT_EQ(g.FallBackName, "DejaVu Sans");
+       }},
+      {"no bookmarks", {{"DoNotGenerateBkm", "1"}},
+       [&](const QJsonObject& o, const QString&, const TPdfProbe&) {
+         EXPECT_EQ(Outline(o), QStringList());
+         EXPECT_EQ(Destinations(o).keys(), QStringList({"_topic_first", "_topic_second"}));
+         // The contents lines (caption and page number) and the link in First.
+         EXPECT_EQ(Links(o).filter(QStringLiteral("|dest|")).size(), 5) << Links(o).join(' ').toStdString();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, value] : defaults) Meta(key, value);
+    XqvBuildsMeta->DeleteKeyForItemId(Build, QStringLiteral("PdfFontEmbedExclude"));
+    for (const auto& [key, value] : c.values) Meta(key, value);
+    Lines.clear();
+    auto g = Generator<TPdfProbe>();
+    ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.pdf"))) << Lines.join('\n').toStdString();
+    const QString pdf = out.file(QStringLiteral("doc.pdf"));
+    const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    c.check(QpdfObjects(pdf), QString::fromUtf8(Exec(QStringLiteral("pdffonts"), {pdf}).out), *g);
+  }
+}
+
+TEST_F(PdfBuild, OnePassWithoutContentsAndFailuresWithTheirMessages) {
+  // Without the contents the report is paginated once.
+  SetVariable(QStringLiteral("HideToc"), QStringLiteral("1"));
+  {
+    Rich(T1, [](TRVDocumentData& d) {
+      for (const char* text : {"One", "Two"}) {
+        d.AddNL(QLatin1String(text), 0, 0);
+        d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("dup"), false);
+      }
+    });
+    auto g = Generator<TPdfProbe>();
+    ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.pdf"))) << Lines.join('\n').toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("Building page #0")));
+    EXPECT_FALSE(Logged(QStringLiteral("Updating page")));
+    // The second anchor of one name gets no destination.
+    EXPECT_EQ(LoggedCount(QStringLiteral("Anchor with name \"dup\" already exists or is invalid")), 1);
+  }
+  // A font the writer refuses: the step fails with the user's message and
+  // leaves no file.
+  Lines.clear();
+  Rich(T1, [](TRVDocumentData& d) {
+    TFontInfo huge;
+    huge.FontName = QStringLiteral("Liberation Sans");
+    huge.SizeDouble = 4002;
+    d.AddNL(QStringLiteral("W"), d.Style().TextStyles.Add(huge), 0);
+  });
+  {
+    auto g = Generator<TPdfProbe>();
+    EXPECT_FALSE(Run(*g, Default(), QStringLiteral("big.pdf")));
+    EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the PDF documentation: \"This project uses a "
+                                      "font size which is not supported as it is higher than 2000.\".")))
+        << Lines.join('\n').toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the documentation: \"Make sure the file is "
+                                      "not already in use\".")));
+    EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+  }
+  // Character spacing is carried by the glyph positions; a refusal of the
+  // writer's spacing operator would still read so.
+  EXPECT_EQ(TXqvGeneratorPdfSynopse2::WriterErrorMessage(QStringLiteral("SetCharSpace")),
+            QStringLiteral("This project uses character spacing which is not supported as it is lower than -30 or "
+                           "higher than 300."));
+  EXPECT_EQ(TXqvGeneratorPdfSynopse2::WriterErrorMessage(QStringLiteral("SetWordSpace")), QString());
+}
+
+TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
+  const QString locked = out.file(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir().mkpath(locked));
+  auto g = Generator<TXqvGeneratorPdfSynopse2>();
+  bool result = true;
+  {
+    const xqvtest::TUnprivileged user({dir.path(), out.path(), sys.path()});
+    ASSERT_TRUE(user.ok()) << user.error().toStdString();
+    ::chmod(QFile::encodeName(locked).constData(), 0555);
+    result = Run(*g, Default(), QStringLiteral("locked/doc.pdf"));
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+  }
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(Logged(QStringLiteral(
+      "An error occurred while starting the PDF generator. Make sure the file is not already in use.")))
+      << Lines.join('\n').toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the documentation: \"Make sure the file is "
+                                    "not already in use\".")));
+  EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
+QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
+  const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
+                p12 = aFolder + QStringLiteral("/cert.p12");
+  auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", key,
+                                           "-out", cert, "-days", "30", "-subj", "/CN=Scrivane Test"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  r = xqvtest::runProcess("openssl", {"pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout",
+                                      "env:XQV_P12_PASS"},
+                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile::setPermissions(p12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return p12;
+}
+
+class PdfSecurity : public PdfBuild {
+ public:
+  void SetUp() override {
+    PdfBuild::SetUp();
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.IsRegistered<IXqvCliServicePdfSigner>()) RegisterServicePdfSigner(c);
+    if (!c.IsRegistered<IXqvCliServicePdfEncryptor>()) RegisterServicePdfEncryptor(c);
+    if (!c.IsRegistered<IXqvCliServiceSymmetricCrypto>()) RegisterServiceSymmetricCrypto(c);
+    Rich(T1, [](TRVDocumentData& d) { d.AddNL(QStringLiteral("Alpha text"), 0, 0); });
+    Meta(QStringLiteral("CryptEnabled"), QStringLiteral("1"));
+    XqvSecrets->SetSecret(Build + QStringLiteral("PdfOwnerPass"), QStringLiteral("owner pw"), QString());
+    XqvSecrets->SetSecret(Build + QStringLiteral("PdfUserPass"), QStringLiteral("user pw"), QString());
+    Meta(QStringLiteral("SignDocumentEnabled"), QStringLiteral("1"));
+    Meta(QStringLiteral("SignerRole"), QStringLiteral("Ada Writer"));
+    Meta(QStringLiteral("SignPurpose"), QStringLiteral("Release"));
+  }
+};
+
+TEST_F(PdfSecurity, EncryptedThenSignedWithNoTemporaryFile) {
+  XQV_REQUIRE_TOOL("openssl");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfsig");
+  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  Meta(QStringLiteral("SignCertPath"), p12);
+  XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("cert pass"), QString());
+  auto g = Generator<TXqvGeneratorPdfSynopse2>();
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.pdf"))) << Lines.join('\n').toStdString();
+  EXPECT_LT(Lines.indexOf(QRegularExpression(QStringLiteral(".*Encrypting document\\.\\.\\."))),
+            Lines.indexOf(QRegularExpression(QStringLiteral(".*Signing document\\.\\.\\."))));
+  EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+  EXPECT_FALSE(Logged(QStringLiteral("cert pass")) || Logged(QStringLiteral("owner pw")));
+  const QString pdf = out.file(QStringLiteral("doc.pdf"));
+  const Tool shown = Exec(QStringLiteral("qpdf"), {QStringLiteral("--password=user pw"),
+                                                   QStringLiteral("--show-encryption"), pdf});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  EXPECT_TRUE(shown.out.contains("R = 5")) << shown.out.toStdString();
+  EXPECT_NE(Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0) << "opens without a password";
+  const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--password=owner pw"), QStringLiteral("--check"), pdf});
+  EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+  // The signature covers the encrypted file.
+  const Tool sig = Exec(QStringLiteral("pdfsig"), {QStringLiteral("-nocert"), QStringLiteral("-upw"),
+                                                   QStringLiteral("user pw"), pdf});
+  EXPECT_TRUE(sig.out.contains("Signature Validation: Signature is Valid.")) << sig.out.toStdString()
+                                                                              << sig.err.toStdString();
+  EXPECT_TRUE(sig.out.contains("Signature Type: ETSI.CAdES.detached")) << sig.out.toStdString();
+}
+
+TEST_F(PdfSecurity, FailedSigningLeavesTheEncryptedFile) {
+  XQV_REQUIRE_TOOL("openssl");
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdfsig");
+  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  Meta(QStringLiteral("SignCertPath"), p12);
+  XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("wrong"), QString());
+  auto g = Generator<TXqvGeneratorPdfSynopse2>();
+  EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
+  EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the documentation: \"")))
+      << Lines.join('\n').toStdString();
+  EXPECT_FALSE(Logged(QStringLiteral("wrong")));
+  EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+  const QString pdf = out.file(QStringLiteral("doc.pdf"));
+  const Tool shown = Exec(QStringLiteral("qpdf"), {QStringLiteral("--password=user pw"),
+                                                   QStringLiteral("--show-encryption"), pdf});
+  EXPECT_TRUE(shown.out.contains("R = 5")) << shown.out.toStdString();
+  const Tool sig = Exec(QStringLiteral("pdfsig"), {QStringLiteral("-upw"), QStringLiteral("user pw"), pdf});
+  EXPECT_FALSE(sig.out.contains("Signature #1")) << sig.out.toStdString();
 }
 
 }  // namespace
