@@ -100,7 +100,8 @@ begin
         + '<p>The builds of this project:</p>' + #10
         + '<table border="1"><tr><th>Build</th><th>Kind</th><th>Output</th></tr>'
         + '<tr><td>Web</td><td>html</td><td>Web/index.html</td></tr>'
-        + '<tr><td>Code</td><td>code</td><td>Code/sample.h</td></tr></table>' + #10
+        + '<tr><td>Code</td><td>code</td><td>Code/sample.h</td></tr>'
+        + '<tr><td>Print</td><td>pdf</td><td>Print/sample.pdf</td></tr></table>' + #10
         + '<p>Cells can also be merged: see ' + Link('merged-cells', 'Merged cells') + '.</p>';
     'merged-cells':
       Result := Result
@@ -225,6 +226,7 @@ begin
 end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
+Build('Print', 'pdf', 'Print/sample.pdf');
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',

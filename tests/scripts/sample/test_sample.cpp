@@ -37,7 +37,9 @@ class SampleProject : public ::testing::Test {
     while (it.hasNext()) {
       const QString from = it.next();
       const QString rel = QDir(SampleDir()).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Code/"))) continue;
+      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Code/")) ||
+          rel.startsWith(QLatin1String("Print/")))
+        continue;
       QDir().mkpath(QFileInfo(Copy(rel)).path());
       ASSERT_TRUE(QFile::copy(from, Copy(rel))) << rel.toStdString();
     }
@@ -81,7 +83,7 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
   EXPECT_EQ(Sql(p, QStringLiteral("select kind, caption from libraryitems where kind in (1, 5, 8) order by kind, caption;")),
             QStringLiteral("1|Sample colour bands\n1|Sample logo\n1|Sample workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
-            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h"));
+            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nPrint|pdf|Print/sample.pdf"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -90,7 +92,8 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   const QByteArray before = Sha256(p);
   const xqvtest::ProcessResult r =
       Xqv({p, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-output=Web:") + Out(QStringLiteral("s/index.html")),
-           QStringLiteral("-output=Code:") + Out(QStringLiteral("c/sample.h"))});
+           QStringLiteral("-output=Code:") + Out(QStringLiteral("c/sample.h")),
+           QStringLiteral("-output=Print:") + Out(QStringLiteral("p/sample.pdf"))});
   ASSERT_EQ(r.exitCode, 0) << r.out.constData();
   EXPECT_FALSE(r.out.contains("[X]")) << r.out.constData();
   EXPECT_EQ(Sha256(p), before);
@@ -115,6 +118,14 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
     const auto g = xqvtest::runProcess(QStringLiteral("gcc"), {QStringLiteral("-fsyntax-only"), QStringLiteral("-x"),
                                                                 QStringLiteral("c"), Out(QStringLiteral("c/sample.h"))});
     EXPECT_EQ(g.exitCode, 0) << g.err.toStdString();
+  }
+  if (xqvtest::useTool(QStringLiteral("qpdf"))) {
+    const auto q = xqvtest::runProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), Out(QStringLiteral("p/sample.pdf"))});
+    EXPECT_EQ(q.exitCode, 0) << q.out.toStdString() << q.err.toStdString();
+  }
+  if (xqvtest::useTool(QStringLiteral("pdftotext"))) {
+    const auto t = xqvtest::runProcess(QStringLiteral("pdftotext"), {Out(QStringLiteral("p/sample.pdf")), QStringLiteral("-")});
+    EXPECT_TRUE(t.out.contains("Getting started")) << t.out.toStdString();
   }
   const QString header = QString::fromUtf8(xqvtest::readFile(Out(QStringLiteral("c/sample.h"))));
   EXPECT_TRUE(header.contains(QStringLiteral("#define HELP_WELCOME 1000"))) << header.toStdString();
@@ -152,7 +163,7 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   const QString readme = QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../README.md")));
   const qsizetype start = readme.indexOf(QStringLiteral("    Scrivane v10"));
   ASSERT_GE(start, 0);
-  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Code\"]"), start));
+  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Print\"]"), start));
   ASSERT_GT(end, start);
   QStringList expected;
   for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) expected << line.mid(4);
