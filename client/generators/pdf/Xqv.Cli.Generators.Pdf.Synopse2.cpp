@@ -222,7 +222,7 @@ void TXqvGeneratorPdfSynopse2::PDFEnginePageEnd() {
   TXqvGeneratorPdf::PDFEnginePageEnd();
   QByteArray records;
   if (FCanvas) {
-    records = FCanvas->EndPage();
+    records = FCanvas->TakePage();
     FCanvas.reset();
   }
   CheckCancellation();
@@ -352,12 +352,15 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aChe
   TXqvGeneratorPdf::PDFEngineAddOutline(aCheckpoint, aTitle, aParentIndexInToc, aPageNumber, aPageTop);
   TPdfDestination* destination = FPDFEngine->BookMark(aCheckpoint.Name().toUtf8());
   TPdfOutlineEntry* parent = nullptr;
-  if (!aCheckpoint.ParentCheckpointName().isEmpty())
-    for (const auto& cp : CheckpointList())
-      if (cp->Name() == aCheckpoint.ParentCheckpointName()) {
-        parent = static_cast<TPdfOutlineEntry*>(cp->AssociatedPdfOutline());
-        break;
-      }
+  if (!aCheckpoint.ParentCheckpointName().isEmpty()) {
+    // The first checkpoint of each name, in list order (names compared as
+    // they are); the list does not change while the outline is made.
+    if (FFirstByName.isEmpty())
+      for (const auto& cp : CheckpointList())
+        if (!FFirstByName.contains(cp->Name())) FFirstByName.insert(cp->Name(), cp.get());
+    if (TXqvGeneratorCheckPoint* p = FFirstByName.value(aCheckpoint.ParentCheckpointName()))
+      parent = static_cast<TPdfOutlineEntry*>(p->AssociatedPdfOutline());
+  }
   TPdfOutlineEntry* entry = nullptr;
   if (parent) {
     entry = parent->AddChild(-1);

@@ -8,6 +8,7 @@
 // embedding, font fallback, complex-script shaping) and the document
 // information are applied before the first page.
 #include <QFile>
+#include <QHash>
 #include <QSize>
 
 #include <memory>
@@ -62,6 +63,7 @@ class TXqvGeneratorPdfSynopse2 : public TXqvGeneratorPdf {
   std::unique_ptr<TRVRecorderCanvas> FCanvas;
   QSize FCanvasSize;
   std::unique_ptr<QFile> FFileStream;
+  QHash<QString, TXqvGeneratorCheckPoint*> FFirstByName;
 
  private:
   // A device rectangle of the current page from an area at the target

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.ReportHelper.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Files.h"
@@ -35,30 +37,6 @@ namespace {
 using LT = TXqvGeneratorLogType;
 
 constexpr int kUnbounded = 2147483647;
-
-// A canvas that draws nothing: the collection pass only needs the report
-// helper's events, which come from the layout, not from the drawing.
-class TNullCanvas : public TRVCanvas {
- public:
-  explicit TNullCanvas(int aPpi) : FPpi(aPpi) {}
-  int Ppi() const override { return FPpi; }
-  void FillRect(const QRectF&, const QColor&) override {}
-  void DrawRect(const QRectF&, const QPen&) override {}
-  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
-  void DrawPolyline(const QPolygonF&, const QPen&) override {}
-  void DrawGlyphRun(const QPointF&, const QGlyphRun&, const QColor&, const QString&,
-                    const std::vector<qreal>&) override {}
-  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
-  void DrawImage(const QRectF&, const QImage&) override {}
-  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
-  void Save() override {}
-  void Restore() override {}
-  void ClipRect(const QRectF&) override {}
-  void Translate(const QPointF&) override {}
-
- private:
-  int FPpi;
-};
 
 int Round(double aValue) {
   return int(std::nearbyint(std::clamp(aValue, double(std::numeric_limits<int>::min()),
@@ -311,6 +289,7 @@ void TXqvGeneratorPdf::DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVDa
         c.SetName(name);
         c.SetPageIndex(FCurrentPageNumber);
         c.SetPageTop(y);
+        FDrawnOnPage.push_back(index);
       }
       return;
     }
@@ -321,6 +300,13 @@ void TXqvGeneratorPdf::DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVDa
     c->SetPageIndex(FCurrentPageNumber);
     c->SetPageTop(y);
     FCheckpointList.push_back(std::move(c));
+    FDrawnOnPage.push_back(int(FCheckpointList.size()) - 1);
+    const QString key = name.toLower();
+    auto known = FAnchorNames.find(key);
+    if (known == FAnchorNames.end())
+      FAnchorNames.insert(key, {name, int(FCheckpointList.size()) - 1});
+    else if (known->second < 0)
+      known->second = int(FCheckpointList.size()) - 1;
   } catch (const EOperationCancelled&) {
     throw;
   } catch (...) {
@@ -361,24 +347,53 @@ void TXqvGeneratorPdf::DoOnDrawHyperLinks(TRVReportHelper& aSender, TCustomRVDat
 // ---------------------------------------------------------------- per-page writers
 
 void TXqvGeneratorPdf::WriteCheckpointsForCurrentPage() {
-  // By index: a bookmark hook may not add checkpoints, but the list is
-  // walked safely should it.
-  for (size_t i = 0; i < FCheckpointList.size(); ++i)
-    if (FCheckpointList[i]->PageIndex() == FCurrentPageNumber) PDFEngineAddBookmark(*FCheckpointList[i]);
+  // The checkpoints drawn on this page, in list order; one never drawn gets
+  // no destination.
+  std::sort(FDrawnOnPage.begin(), FDrawnOnPage.end());
+  FDrawnOnPage.erase(std::unique(FDrawnOnPage.begin(), FDrawnOnPage.end()), FDrawnOnPage.end());
+  const std::vector<int> drawn = std::move(FDrawnOnPage);
+  FDrawnOnPage.clear();
+  for (int i : drawn)
+    if (i >= 0 && i < int(FCheckpointList.size()) && FCheckpointList[size_t(i)]->PageIndex() == FCurrentPageNumber)
+      PDFEngineAddBookmark(*FCheckpointList[size_t(i)]);
+}
+
+void TXqvGeneratorPdf::IndexAnchorNames() {
+  FAnchorNames.clear();
+  auto add = [&](const QString& aName, int anIndex) {
+    if (!aName.isEmpty()) FAnchorNames.insert(aName.toLower(), {aName, anIndex});
+  };
+  // Reverse order, so that the first of names equal but for letter case wins.
+  for (int i = int(FCheckpointList.size()) - 1; i >= 0; --i) add(FCheckpointList[size_t(i)]->Name(), i);
+  // The anchors of the topics' contents become checkpoints when drawn; their
+  // names are known now.
+  QHash<QString, std::pair<QString, int>> anchors;
+  if (FSvcRichView)
+    FSvcRichView->IterateRVItems_Forward(
+        &FRVReport->RichView().RVData(),
+        [&](TCustomRVData& aData, TCustomRVItemInfo*, int anItemNo, int) {
+          const TRVCheckpoint* cp = aData.GetItemCheckpoint(anItemNo);
+          if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty() && !FAnchorNames.contains(cp->Name.toLower()) &&
+              !anchors.contains(cp->Name.toLower()))
+            anchors.insert(cp->Name.toLower(), {cp->Name, -1});
+          return true;
+        },
+        0);
+  for (auto it = anchors.cbegin(); it != anchors.cend(); ++it) FAnchorNames.insert(it.key(), it.value());
 }
 
 void TXqvGeneratorPdf::WriteLinksToCheckpointsForCurrentPage() {
   try {
     for (const TXqvGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints) {
       if (link.PageIndex != FCurrentPageNumber) continue;
-      const QString wanted = link.CheckpointName.toLower();
-      for (const auto& cp : FCheckpointList)
-        if (cp->Name().toLower() == wanted) {
-          // The destination bears the checkpoint's own name: a link written
-          // in other letter case must still reach it.
-          PDFEngineAddLinkToCheckpoint(link.Area, cp->PageIndex() + 1, cp->PageTop(), cp->Name());
-          break;
-        }
+      const auto found = FAnchorNames.constFind(link.CheckpointName.toLower());
+      if (found == FAnchorNames.cend()) continue;  // no such anchor: no link
+      // The destination bears the checkpoint's own name: a link written in
+      // other letter case must still reach it.
+      const int index = found->second;
+      const TXqvGeneratorCheckPoint* cp =
+          index >= 0 && index < int(FCheckpointList.size()) ? FCheckpointList[size_t(index)].get() : nullptr;
+      PDFEngineAddLinkToCheckpoint(link.Area, cp ? cp->PageIndex() + 1 : 0, cp ? cp->PageTop() : 0, found->first);
     }
   } catch (...) {
     if (FSvcDebugLogging)
@@ -603,22 +618,15 @@ bool TXqvGeneratorPdf::WritePdf() {
     }
     const int pages = FRVReport->PagesCount();
 
-    // The collection pass: where checkpoints and links are on the pages.
-    {
-      BindEvents(true);
-      struct TUnbind {
-        TXqvGeneratorPdf& G;
-        ~TUnbind() { G.BindEvents(false); }
-      } unbind{*this};
-      TNullCanvas collector(FDpiTarget);
-      Log(XqvTr("Getting links and checkpoints information"), LT::ltInfo);
-      for (int i = 0; i < pages; ++i) {
-        SetCurrentPageNumber(i);
-        Log(XqvTr("Processing page") + QStringLiteral(" #") + QString::number(i), LT::ltVolatile);
-        DrawPdfPage(collector);
-      }
-    }
-
+    // One pass draws each page and collects where its checkpoints and
+    // links are: a link to an anchor drawn on a later page names its
+    // destination, which the writer fills in once that page is made.
+    IndexAnchorNames();
+    BindEvents(true);
+    struct TUnbind {
+      TXqvGeneratorPdf& G;
+      ~TUnbind() { G.BindEvents(false); }
+    } unbind{*this};
     Log(XqvTr("Creating PDF pages") + QStringLiteral("..."), LT::ltInfo);
     for (int i = 0; i < pages; ++i) {
       CheckCancellation();

@@ -1,9 +1,9 @@
 #pragma once
 // The PDF generator: the report document paginated (twice when the table of
-// contents shows page numbers), a collection pass that draws every page once
-// to learn where checkpoints and links are, then every page drawn with its
-// header and footer onto the canvas of a PDF engine; named destinations,
-// links, the outline and the build assets flagged "attachtodoc" follow, then
+// contents shows page numbers), then every page drawn with its header and
+// footer onto the canvas of a PDF engine, which also tells where the page's
+// checkpoints and links are; named destinations and links are added page by
+// page, the outline and the build assets flagged "attachtodoc" follow, then
 // encryption and signing.
 //
 // The class writes no PDF itself: every PDF operation is one of the
@@ -16,6 +16,7 @@
 // under the output name untouched; after a failed encryption or signing the
 // file as it stood before that step takes the output name. No temporary file
 // remains.
+#include <QHash>
 #include <QRectF>
 #include <QString>
 
@@ -102,6 +103,10 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   void BindEvents(bool aBind);
   void WriteCheckpointsForCurrentPage();
   void WriteLinksToCheckpointsForCurrentPage();
+  // Every anchor name of the report (checkpoints and the contents' anchors)
+  // by its lower-case form: the name as written and its checkpoint's index
+  // (-1 until drawn).
+  void IndexAnchorNames();
   void WriteLinksToInternetForCurrentPage();
   void SavePdfToc();
   // Writes the PDF into the engine file; false after the log lines.
@@ -119,6 +124,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   TRVReportHelper* FReportFooterFirst = nullptr;
   TRVReportHelper* FReportFooterEven = nullptr;
   QString FEngineFileName;
+  QHash<QString, std::pair<QString, int>> FAnchorNames;
+  // The checkpoints drawn on the page being made (indexes in the list).
+  std::vector<int> FDrawnOnPage;
   // The canvas of the page being drawn (its resolution converts the events'
   // positions).
   const TRVCanvas* FDrawingCanvas = nullptr;
