@@ -1,9 +1,6 @@
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSet>
 
 #include <cmath>
@@ -27,17 +24,6 @@
 
 namespace {
 
-// The screen's logical resolution (96 without a screen, as on the offscreen
-// platform).
-int ScreenPpi() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-      const int ppi = int(std::lround(s->logicalDotsPerInch()));
-      if (ppi > 0) return ppi;
-    }
-  return 96;
-}
-
 TXqvTemplateVariableInfo Variable(const char* anId, const char* aKind, const char* aCaption,
                                   const char* aDescription, const QString& aDefault) {
   TXqvTemplateVariableInfo v;
@@ -53,6 +39,21 @@ int Round(double aValue) {
   return int(std::nearbyint(std::clamp(aValue, -2147483648.0, 2147483647.0)));
 }
 
+// Runs aStep; a failure goes to the generation's log as an exception line
+// and answers false.
+template <class F>
+bool Guarded(F&& aStep) {
+  try {
+    aStep();
+    return true;
+  } catch (const Exception& e) {
+    TXqvGeneratorAbstract::LogException(e);
+  } catch (const std::exception& e) {
+    TXqvGeneratorAbstract::LogException(Exception(QString::fromLocal8Bit(e.what())));
+  }
+  return false;
+}
+
 const QStringList& DefaultEmbedExclusions() {
   static const QStringList names{QStringLiteral("Arial"), QStringLiteral("Courier"), QStringLiteral("Courier New"),
                                  QStringLiteral("Times New Roman")};
@@ -61,7 +62,7 @@ const QStringList& DefaultEmbedExclusions() {
 
 }  // namespace
 
-TXqvGeneratorPdfSynopse2::TXqvGeneratorPdfSynopse2() { FDpiTarget = ScreenPpi(); }
+TXqvGeneratorPdfSynopse2::TXqvGeneratorPdfSynopse2() { FDpiTarget = ScreenDpi(); }
 
 TXqvGeneratorPdfSynopse2::~TXqvGeneratorPdfSynopse2() {
   // The canvas looks up its faces and pictures in the objects below it.
@@ -90,19 +91,12 @@ void TXqvGeneratorPdfSynopse2::AddCustomVariables(TXqvTemplateVariableInfoArray&
 
 bool TXqvGeneratorPdfSynopse2::PDFEngineCreate() {
   if (!TXqvGeneratorPdf::PDFEngineCreate()) return false;
-  try {
+  return Guarded([&] {
     FCanvas.reset();
     FPDFEngine = std::make_unique<TXqvPDFDocument>(true, 0, TPdfALevel::pdfaNone, nullptr);
     FFaces = std::make_unique<TRVFontFaces>();
     FMetaFile = std::make_unique<TRVDisplayDocument>();
-    return true;
-  } catch (const Exception& e) {
-    LogException(e);
-    return false;
-  } catch (const std::exception& e) {
-    LogException(Exception(QString::fromLocal8Bit(e.what())));
-    return false;
-  }
+  });
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineUpdate() {
@@ -183,7 +177,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineUpdate() {
 
 bool TXqvGeneratorPdfSynopse2::PDFEngineStart() {
   if (!TXqvGeneratorPdf::PDFEngineStart()) return false;
-  try {
+  return Guarded([&] {
     auto file = std::make_unique<QFile>(EngineFileName());
     // A new file only: the name was chosen free, anything there is not ours.
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -191,14 +185,7 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineStart() {
     FFileStream = std::move(file);
     FPDFEngine->SaveToStreamDirectBegin(FFileStream.get());
     PDFEngineNewPage();
-    return true;
-  } catch (const Exception& e) {
-    LogException(e);
-    return false;
-  } catch (const std::exception& e) {
-    LogException(Exception(QString::fromLocal8Bit(e.what())));
-    return false;
-  }
+  });
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineNewPage() {
@@ -288,18 +275,14 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
 
 bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
   if (!TXqvGeneratorPdf::PDFEngineFree()) return false;
-  try {
+  return Guarded([&] {
     FCanvas.reset();
     FMetaFile.reset();
     FPDFEngine.reset();
     FFaces.reset();
     // A file left open by a failure.
     FFileStream.reset();
-    return true;
-  } catch (const Exception& e) {
-    LogException(e);
-    return false;
-  }
+  });
 }
 
 // ---------------------------------------------------------------- navigation

@@ -4,11 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -41,18 +39,6 @@ constexpr int kUnbounded = 2147483647;
 int Round(double aValue) {
   return int(std::nearbyint(std::clamp(aValue, double(std::numeric_limits<int>::min()),
                                        double(std::numeric_limits<int>::max()))));
-}
-
-// A name beside aFileName that nothing uses yet.
-QString TemporaryBeside(const QString& aFileName) {
-  const QFileInfo fi(aFileName);
-  return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
-         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
-}
-
-// Moves aFrom over aTo (replacing it); false when it could not.
-bool MoveOver(const QString& aFrom, const QString& aTo) {
-  return std::rename(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData()) == 0;
 }
 
 QString MetaText(const QString& aBuildId, const char* aKey, const QString& aDefault = QString()) {
@@ -671,7 +657,7 @@ bool TXqvGeneratorPdf::DoFinishReport() {
     }
   } cleanUp{temporaries, FEngineFileName};
   try {
-    FEngineFileName = TemporaryBeside(output);
+    FEngineFileName = TemporaryNameBeside(output);
     temporaries << FEngineFileName;
     if (!WritePdf()) {
       Log(GenerationErrorLine(XqvTr("Make sure the file is not already in use")), LT::ltError);
@@ -682,7 +668,7 @@ bool TXqvGeneratorPdf::DoFinishReport() {
     QString current = FEngineFileName;
     using TStep = bool (TXqvGeneratorPdf::*)(const QString&, const QString&, bool&);
     for (TStep step : {&TXqvGeneratorPdf::DoEncryptDocument, &TXqvGeneratorPdf::DoSignDocument}) {
-      const QString next = TemporaryBeside(output);
+      const QString next = TemporaryNameBeside(output);
       temporaries << next;
       bool skipped = false;
       QString error;
@@ -699,12 +685,12 @@ bool TXqvGeneratorPdf::DoFinishReport() {
         continue;
       }
       if (skipped) continue;
-      MoveOver(current, output);
+      MoveFileOver(current, output);
       Log(GenerationErrorLine(error.isEmpty() ? XqvTr("Make sure the file is not already in use") : error),
           LT::ltError);
       return false;
     }
-    if (!MoveOver(current, output)) {
+    if (!MoveFileOver(current, output)) {
       Log(GenerationErrorLine(XqvTr("Make sure the file is not already in use")), LT::ltError);
       return false;
     }
