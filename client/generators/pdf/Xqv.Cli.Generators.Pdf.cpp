@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -318,7 +319,8 @@ void TXqvGeneratorPdf::DoOnDrawHyperLinks(TRVReportHelper& aSender, TCustomRVDat
                             FromDevice(aRect.top() + aRect.height(), *FDrawingCanvas)));
     area.translate(OriginOf(aSender));
     if (target.startsWith(QLatin1Char('#'))) {
-      FLinksToCheckpoints.push_back({area, target.mid(1), FCurrentPageNumber});
+      // Targets come percent-encoded; an anchor is named as written.
+      FLinksToCheckpoints.push_back({area, QUrl::fromPercentEncoding(target.mid(1).toUtf8()), FCurrentPageNumber});
     } else {
       FLinksToInternet.push_back({area, FCurrentPageNumber, target});
     }

@@ -203,9 +203,12 @@ TEST_F(PdfBuild, DefaultTemplateFileAsReadersSeeIt) {
     d.AddNL(QStringLiteral("Lost link"), link, 0, QStringLiteral("topiclink,%1,nowhere,").arg(t1));
     d.AddNL(QStringLiteral("Child link"), link, 0, QStringLiteral("topiclink,%1,,").arg(child));
     d.AddNL(QStringLiteral("Web link"), link, 0, QStringLiteral("https://example.com/a"));
+    d.AddNL(QStringLiteral("Blank link"), link, 0, QStringLiteral("topiclink,%1,my anchor,").arg(t1));
     d.AddNL(QStringLiteral("Intro here"), 0, 0);
     d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
     d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("intro"), false);
+    d.AddNL(QStringLiteral("Blank anchor"), 0, 0);
+    d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("my anchor"), false);
   });
   Rich(child, [](TRVDocumentData& d) { d.AddNL(QStringLiteral("Gamma text"), 0, 0); });
   // Build assets: one flagged stored file, one not flagged, one flagged
@@ -255,15 +258,17 @@ TEST_F(PdfBuild, DefaultTemplateFileAsReadersSeeIt) {
   EXPECT_EQ(Outline(objects), QStringList({"1 First", "2 Second", "  2.1 Child", "3 Third"}));
   const QMap<QString, int> dests = Destinations(objects);
   EXPECT_EQ(dests.keys(), QStringList({"_topic_child-topic", "_topic_first", "_topic_second", "_topic_third",
-                                       "intro"}));
+                                       "intro", "my anchor"}));
   // Links of First's page: the anchor (in other letter case) on the next
-  // page, Child, the web; none for the missing anchor.
+  // page, Child, the anchor with a blank, then the web; none for the missing
+  // anchor.
   const int first = dests.value(QStringLiteral("_topic_first"));
   EXPECT_EQ(dests.value(QStringLiteral("intro")), first + 1);
   const QStringList links = Links(objects);
   EXPECT_EQ(links.filter(QRegularExpression(QStringLiteral("^%1\\|").arg(first))),
             QStringList({QStringLiteral("%1|dest|%2").arg(first).arg(first + 1),
                          QStringLiteral("%1|dest|%2").arg(first).arg(dests.value(QStringLiteral("_topic_child-topic"))),
+                         QStringLiteral("%1|dest|%2").arg(first).arg(first + 1),
                          QStringLiteral("%1|uri|https://example.com/a").arg(first)}))
       << links.join('\n').toStdString();
   const Tool attachments = Exec(QStringLiteral("qpdf"), {QStringLiteral("--list-attachments"), pdf});
