@@ -514,6 +514,24 @@ TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
   EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST_F(PdfBuild, CancelledWhilePagesAreMadeLeavesNoFile) {
+  // A second topic gives a second page; the run is cancelled on its way.
+  Rich(T2, [](TRVDocumentData& d) { d.AddNL(QStringLiteral("Beta text"), 0, 0); });
+  Write(out.file(QStringLiteral("doc.pdf")), "earlier output");
+  auto g = Generator<TXqvGeneratorPdfSynopse2>();
+  TXqvGeneratorPdfSynopse2* raw = g.get();
+  g->OnLog = [&](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
+    Lines << QStringLiteral("%1 %2").arg(int(aType)).arg(aLine);
+    if (aLine == QStringLiteral("Creating page #1")) raw->Cancel();
+  };
+  EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
+  EXPECT_TRUE(Logged(QStringLiteral("Generation has been canceled"))) << Lines.join('\n').toStdString();
+  EXPECT_FALSE(Logged(QStringLiteral("Generating PDF file")));
+  // What was under the output name stays; no temporary file.
+  EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
+}
+
 // A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
 QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
   const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
