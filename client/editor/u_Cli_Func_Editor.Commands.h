@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Types.Rtti.h"
 
 class QIODevice;
@@ -22,4 +23,6 @@ class IXqvCliServiceSyntaxHighlighter : public virtual IXqvCliService {
  public:
   // False when the language is unknown or highlighting fails.
   virtual bool HighlightCodeToRTFStream(const QString& aCode, const QString& aLanguageCode, QIODevice& aStream) = 0;
+  // The highlighters the program offers (none unless overridden).
+  virtual TXqvSyntaxHighlighterClassArray GetAvailableHighlighters() { return {}; }
 };

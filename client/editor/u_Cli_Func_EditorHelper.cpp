@@ -973,6 +973,11 @@ void TXqvEditorHelper::DoOnHTMLSaveImage(TCustomRichView&, TCustomRVData* RVData
   if (id.isEmpty()) return;
   DoDefault = false;
   ExportLibraryPicture(id, RVData, ItemNo, true, Location);
+  // An exported file is named after the item's caption, which may hold
+  // blanks, "#" or "%": the page refers to it by address, so the name is
+  // percent-encoded (a web item's address is one already).
+  if (!Location.isEmpty() && XqvLibraryItems && XqvLibraryItems->GetItemSource(id) != xlsUrl)
+    Location = QString::fromLatin1(QUrl::toPercentEncoding(Location, "/"));
 }
 
 void TXqvEditorHelper::DoOnSaveImage2(TCustomRichView& Sender, const QByteArray& GraphicData,

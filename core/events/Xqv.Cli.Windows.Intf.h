@@ -32,6 +32,13 @@ class IXqvCliFramePage : public virtual IXqvFrame {
   // Stores the page's pending edits (the topic editor writes the topic
   // content when it is modified, or always with doForceSaving).
   virtual void SaveContent(bool doForceSaving) = 0;
+  // The page's caption and image (main list) for the page area, reloading
+  // it from the project (keeping the caret and selection when asked) and
+  // bringing it up to date. Neutral unless a page overrides them.
+  virtual QString GetCaption() { return {}; }
+  virtual int GetImageIndex() { return -1; }
+  virtual void ReloadContent(bool doRestorePositionAndSelection) { (void)doRestorePositionAndSelection; }
+  virtual void UpdateContent() {}
 };
 
 // The main window.

@@ -2,8 +2,9 @@
 // script API, then saves it: run there as
 //   xqv10 -silent script -file=make-sample.pas
 // beside logo.svg, workflow.svg and band.png (make-picture.py writes it).
-// The topics' content is written as HTML files into "content/" and the
-// topics read it from there (file topics).
+// The topics are normal topics: their content is written in a hidden
+// editor (HTML, topic links, the library's pictures and variable) and
+// stored as the topic's content.
 const ProductName = 'Scrivane Sample';
 const ProjectFile = 'sample.xqv';
 
@@ -52,85 +53,169 @@ begin
   if Pos('|', Result) > 0 then Result := Copy(Result, 1, Pos('|', Result) - 1);
 end;
 
-function Link(const aHelpId, aText: String): String;
+// Topic links are written the way the program writes them in HTML
+// ("xqv-topic://" and the topic's id, "#" and an anchor): the editor's HTML
+// reader makes them topic hyperlinks, which follow the topic whatever its
+// help id becomes. "install#options" links to the anchor "options" of the
+// topic "install".
+var ids := TStringList.Create;   // help id=topic id
+
+function Link(const aTarget, aText: String): String;
 begin
-  Result := '<a href="' + aHelpId + '.html">' + aText + '</a>';
+  var helpId := aTarget;
+  var anchor := '';
+  if Pos('#', aTarget) > 0 then begin
+    helpId := Copy(aTarget, 1, Pos('#', aTarget) - 1);
+    anchor := Copy(aTarget, Pos('#', aTarget), Length(aTarget));
+  end;
+  if ids.Values[helpId] = '' then raise Exception.Create('No topic ' + helpId + ' to link to');
+  Result := '<a href="xqv-topic://' + ids.Values[helpId] + anchor + '">' + aText + '</a>';
 end;
 
-// The body of one topic: a few words for every topic, and what the sample
-// shows for some of them.
-function Body(const aHelpId, aCaption: String): String;
+// A topic's content is written into a hidden editor, block after block.
+var ed: TObject;
+var started: Boolean;   // whether the editor holds a block yet
+
+// Blocks of HTML. The first paragraph of an inserted fragment joins the
+// one at the caret: after the first block a line break comes first, so
+// that the blocks start a paragraph of their own.
+procedure Html(const aHtml: String);
 begin
-  // The page gives the topic its title heading.
+  XqvEditor.MoveCaretToEnd(ed);
+  if started then XqvEditor.InsertContentFromHTML(ed, '<br>' + aHtml)
+  else XqvEditor.InsertContentFromHTML(ed, aHtml);
+  started := True;
+end;
+
+// The text a paragraph's HTML shows: tags left out, an entity one
+// character, white space runs one space, none at either end.
+function ShownText(const aHtml: String): String;
+begin
   Result := '';
+  var inTag := False;
+  var inEntity := False;
+  for var k := 1 to Length(aHtml) do begin
+    var c := aHtml[k];
+    if inTag then begin
+      if c = '>' then inTag := False;
+    end else if inEntity then begin
+      if c = ';' then inEntity := False;
+    end else if c = '<' then
+      inTag := True
+    else if c = '&' then begin
+      inEntity := True;
+      Result := Result + '?';
+    end else if (c = ' ') or (c = #9) or (c = #10) or (c = #13) then begin
+      if (Result <> '') and (Copy(Result, Length(Result), 1) <> ' ') then Result := Result + ' ';
+    end else
+      Result := Result + c;
+  end;
+  Result := Trim(Result);
+end;
+
+// One paragraph in which every "{ProductName}" is the library's variable.
+// A text next to an inserted item would lose its spaces, so the paragraph
+// goes in whole with a mark at each place; then, from the end, the caret
+// goes back to each mark, selects it and the item replaces it (an item
+// takes one caret step, as the mark did).
+const Mark = '~';
+procedure Para(const aHtml: String);
+begin
+  if Pos(Mark, aHtml) > 0 then raise Exception.Create('A paragraph holds the mark ' + Mark + ': ' + aHtml);
+  var marked := StringReplace(aHtml, '{ProductName}', Mark, [rfReplaceAll]);
+  Html('<p>' + marked + '</p>');
+  var shown := ShownText(marked);
+  var variable := XqvLibraryItems.GetItemByCaption('ProductName');
+  if variable = '' then raise Exception.Create('No variable ProductName');
+  for var k := Length(shown) downto 1 do
+    if shown[k] = Mark then begin
+      XqvEditor.MoveCaretToEnd(ed);
+      for var step := 1 to Length(shown) - k do XqvEditor.MoveCaret(ed, xcmLeft);
+      XqvEditor.MoveCaret(ed, xcmLeft, True);
+      XqvEditor.InsertLibraryItem(ed, variable);
+    end;
+end;
+
+// A picture of the library, in a paragraph of its own.
+procedure Picture(const aCaption, anAltText: String);
+begin
+  var item := XqvLibraryItems.GetItemByCaption(aCaption);
+  if item = '' then raise Exception.Create('No picture ' + aCaption);
+  XqvEditor.MoveCaretToEnd(ed);
+  if started then begin
+    XqvEditor.InsertContentFromHTML(ed, '<p><br></p><p><br></p>');
+    XqvEditor.MoveCaretToEnd(ed);
+  end;
+  XqvEditor.InsertLibraryItem(ed, item);
+  XqvEditor.SetCurrentPictureAltText(ed, anAltText);
+  started := True;
+end;
+
+// The content of one topic: a few words for every topic, and what the
+// sample shows for some of them (the page gives the topic its title).
+procedure Fill(const aHelpId, aCaption: String);
+begin
   case aHelpId of
-    'welcome':
-      Result := Result
-        + '<p><img src="../logo.svg" alt="Logo" width="96" height="96"></p>' + #10
-        + '<p>This is the help of <b>' + ProductName + '</b>, a small project that shows what a help project holds: '
-        + 'topics on three levels, <i>formatted</i> text, lists, tables, pictures, keywords and links.</p>' + #10
-        + '<p>Start with ' + Link('getting-started', 'Getting started') + ' or read ' + Link('about', 'About this sample')
-        + '. The program''s home page is <a href="https://www.example.org/">www.example.org</a>.</p>';
+    'welcome': begin
+      Picture('Logo', 'Logo');
+      Para('This is the help of <b>{ProductName}</b>, a small project that shows what a help project holds: '
+        + 'topics on three levels, <i>formatted</i> text, lists, tables, pictures, keywords and links.');
+      Html('<p>Start with ' + Link('getting-started', 'Getting started') + ' or read ' + Link('about', 'About this sample')
+        + '. The program''s home page is <a href="https://www.example.org/">www.example.org</a>.</p>');
+    end;
     'about':
-      Result := Result + '<p>' + ProductName + ' was made by a script through the script API and saved as '
-        + '<i>sample.xqv</i>. Every build of it can be generated again from the console.</p>';
+      Para('{ProductName} was made by a script through the script API and saved as '
+        + '<i>sample.xqv</i>. Every build of it can be generated again from the console.');
     'install':
-      Result := Result
-        + '<p>Run the installer and follow its steps.</p>' + #10
-        + '<h2 id="options">Installation options</h2>' + #10
-        + '<ol><li>Choose the folder.</li><li>Choose the components.</li><li>Confirm.</li></ol>' + #10
-        + '<p>See ' + Link('requirements', 'System requirements') + ' first.</p>';
+      Html('<p>Run the installer and follow its steps.</p>'
+        + '<h2 id="options">Installation options</h2>'
+        + '<ol><li>Choose the folder.</li><li>Choose the components.</li><li>Confirm.</li></ol>'
+        + '<p>See ' + Link('requirements', 'System requirements') + ' first.</p>');
     'first-project':
-      Result := Result
-        + '<p>Create a project, add a few topics and generate the website. If you changed the defaults, check the '
-        + '<a href="install.html#options">installation options</a> again.</p>';
+      Html('<p>Create a project, add a few topics and generate the website. If you changed the defaults, check the '
+        + Link('install#options', 'installation options') + ' again.</p>');
     'formatting':
-      Result := Result
-        + '<p>Text can be <b>bold</b>, <i>italic</i> or <b><i>both</i></b>.</p>' + #10
-        + '<h2>Headings</h2>' + #10 + '<p>Headings give a topic its outline.</p>' + #10
-        + '<h3>A third-level heading</h3>' + #10 + '<p>It sits below the second level.</p>';
+      Html('<p>Text can be <b>bold</b>, <i>italic</i> or <b><i>both</i></b>.</p>'
+        + '<h2>Headings</h2><p>Headings give a topic its outline.</p>'
+        + '<h3>A third-level heading</h3><p>It sits below the second level.</p>');
     'lists':
-      Result := Result
-        + '<p>A bulleted list with a nested list:</p>' + #10
-        + '<ul><li>Topics<ul><li>Normal topics</li><li>File topics</li></ul></li><li>Keywords</li><li>Library items</li></ul>' + #10
-        + '<p>A numbered list:</p>' + #10
-        + '<ol><li>Write</li><li>Review</li><li>Publish</li></ol>';
+      Html('<p>A bulleted list with a nested list:</p>'
+        + '<ul><li>Topics<ul><li>Normal topics</li><li>File topics</li></ul></li><li>Keywords</li><li>Library items</li></ul>'
+        + '<p>A numbered list:</p>'
+        + '<ol><li>Write</li><li>Review</li><li>Publish</li></ol>');
     'tables':
-      Result := Result
-        + '<p>The builds of this project:</p>' + #10
+      Html('<p>The builds of this project:</p>'
         + '<table border="1"><tr><th>Build</th><th>Kind</th><th>Output</th></tr>'
         + '<tr><td>Web</td><td>html</td><td>Web/index.html</td></tr>'
         + '<tr><td>Code</td><td>code</td><td>Code/sample.h</td></tr>'
-        + '<tr><td>Print</td><td>pdf</td><td>Print/sample.pdf</td></tr></table>' + #10
-        + '<p>Cells can also be merged: see ' + Link('merged-cells', 'Merged cells') + '.</p>';
+        + '<tr><td>Manual</td><td>word</td><td>Manual/sample.docx</td></tr>'
+        + '<tr><td>Print</td><td>pdf</td><td>Print/sample.pdf</td></tr></table>'
+        + '<p>Cells can also be merged: see ' + Link('merged-cells', 'Merged cells') + '.</p>');
     'merged-cells':
-      Result := Result
-        + '<table border="1"><tr><th colspan="3">Shortcuts</th></tr>'
+      Html('<table border="1"><tr><th colspan="3">Shortcuts</th></tr>'
         + '<tr><td rowspan="2">Editing</td><td>Ctrl+B</td><td>Bold</td></tr>'
         + '<tr><td>Ctrl+I</td><td>Italic</td></tr>'
-        + '<tr><td>Files</td><td colspan="2">Ctrl+S saves the project</td></tr></table>';
-    'pictures':
-      Result := Result
-        + '<p>The way of a topic:</p>' + #10
-        + '<p><img src="../workflow.svg" alt="Write, review, publish" width="320" height="80"></p>' + #10
-        + '<p>A picture drawn at build time:</p>' + #10
-        + '<p><img src="../band.png" alt="Three colour bands" width="120" height="60"></p>';
+        + '<tr><td>Files</td><td colspan="2">Ctrl+S saves the project</td></tr></table>');
+    'pictures': begin
+      Html('<p>The way of a topic:</p>');
+      Picture('Workflow', 'Write, review, publish');
+      Html('<p>A picture drawn at build time:</p>');
+      Picture('Colour-bands', 'Three colour bands');
+    end;
     'contents':
-      Result := Result + '<p>Topics are arranged in a tree. A topic can stay out of the contents and still be '
-        + 'reached by links, like ' + Link('notes', 'the notes for authors') + '.</p>';
+      Html('<p>Topics are arranged in a tree. A topic can stay out of the contents and still be '
+        + 'reached by links, like ' + Link('notes', 'the notes for authors') + '.</p>');
     'notes':
-      Result := Result + '<p>This topic is hidden in the table of contents; links and the keyword index still reach it.</p>';
+      Html('<p>This topic is hidden in the table of contents; links and the keyword index still reach it.</p>');
     'variables':
-      Result := Result + '<p>The variable <b>ProductName</b> of the library holds the product''s name: '
-        + ProductName + '.</p>';
+      Para('The variable <b>ProductName</b> of the library holds the product''s name: {ProductName}.');
     'help-contexts':
-      Result := Result + '<p>Every topic has a help context; the code build writes them as C constants into '
+      Html('<p>Every topic has a help context; the code build writes them as C constants into '
         + '<i>Code/sample.h</i>, so that a program can open its help on the right topic. See '
-        + Link('code', 'The code header') + '.</p>';
+        + Link('code', 'The code header') + '.</p>');
   else
-    Result := Result + '<p>' + aCaption + ' in ' + ProductName + '. Back to ' + Link('welcome', 'Welcome') + '.</p>';
+    Para(aCaption + ' in {ProductName}. Back to ' + Link('welcome', 'Welcome') + '.');
   end;
-  Result := Result + #10;
 end;
 
 procedure Check(aOk: Boolean; const aWhat: String);
@@ -147,8 +232,6 @@ XqvProjects.SetProjectVersion('1.0');
 // above it.
 var parents := TStringList.Create;
 parents.Add(XqvTopics.GetProjectTopic);
-var ids := TStringList.Create;   // help id=topic id
-var content := TStringList.Create;
 for var i := 0 to pages.Count - 1 do begin
   var level := StrToInt(Field(pages[i], 0));
   var helpId := Field(pages[i], 1);
@@ -161,10 +244,6 @@ for var i := 0 to pages.Count - 1 do begin
   parents.Add(id);
   XqvTopics.SetTopicHelpId(id, helpId);
   XqvTopics.SetTopicHelpContext(id, 1000 + 10 * i);
-  content.Text := Body(helpId, caption);
-  content.SaveToFile('content/' + helpId + '.html');
-  XqvTopics.SetTopicKind(id, 3);
-  XqvTopics.SetTopicUrlFile(id, 'content/' + helpId + '.html');
   ids.Add(helpId + '=' + id);
 end;
 XqvTopics.SetTopicVisibility(ids.Values['notes'], 1);
@@ -201,7 +280,7 @@ XqvLibraryItemsEx.SetVariableValueByName('ProductName', ProductName);
 var folder := XqvLibraryItems.CreateItem;
 XqvLibraryItems.SetItemCaption(folder, 'Pictures');
 XqvLibraryItems.SetItemKind(folder, 8);
-procedure Picture(const aCaption, aFile, anExtension: String);
+procedure LibraryPicture(const aCaption, aFile, anExtension: String);
 begin
   var pic := XqvLibraryItems.CreateItem;
   XqvLibraryItems.SetItemCaption(pic, aCaption);
@@ -211,9 +290,22 @@ begin
   Check(XqvLibraryItems.SetItemContentFromFile(pic, aFile), 'read ' + aFile);
   Check(XqvLibraryItems.MoveItem(pic, folder, xlamAddChild), 'file ' + aCaption);
 end;
-Picture('Sample logo', 'logo.svg', 'svg');
-Picture('Sample workflow', 'workflow.svg', 'svg');
-Picture('Sample colour bands', 'band.png', 'png');
+LibraryPicture('Logo', 'logo.svg', 'svg');
+LibraryPicture('Workflow', 'workflow.svg', 'svg');
+LibraryPicture('Colour-bands', 'band.png', 'png');
+
+// The topics' content, now that every topic and library item it refers to
+// exists.
+procedure WriteContent(const aPage: String);
+begin
+  var helpId := Field(aPage, 1);
+  ed := XqvEditor.CreateTemporaryEditor;
+  started := False;
+  Fill(helpId, Field(aPage, 2));
+  XqvEditor.SetAsTopicContent(ed, ids.Values[helpId]);
+  XqvEditor.DestroyTemporaryEditor(ed);
+end;
+for var p := 0 to pages.Count - 1 do WriteContent(pages[p]);
 
 // The builds, their outputs relative to the project file.
 XqvBuilds.DeleteAllBuilds;
@@ -226,6 +318,8 @@ begin
 end;
 Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
+Build('Manual', 'word', 'Manual/sample.docx');
+Build('Help', 'chm', 'Help/sample.chm');
 Build('Print', 'pdf', 'Print/sample.pdf');
 
 XqvProjects.SaveProject;

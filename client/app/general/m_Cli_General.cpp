@@ -89,6 +89,7 @@ int TmodGeneral::Notify(const QString& aMsg, TMsgDlgType aDlgType, TMsgDlgButton
 
 void TmodGeneral::_DoFinishLoading() {
   try {
+    if (FFinishLoadingHook) FFinishLoadingHook();
     if (XqvStyles) XqvStyles->_ResetStyleTemplates(FRVStyleTemplates->Style(), false);
   } catch (...) {
     FSvcDebugLogging->LogException(QStringLiteral("TmodGeneral._DoFinishLoading"));

@@ -72,6 +72,9 @@ class TmodGeneral : public QObject {
   // nothing is migrated.
   using TMigrationRequest = std::function<void(const QString& aFileName)>;
   void SetMigrationRequestHook(TMigrationRequest aHook) { FMigrationRequest = std::move(aHook); }
+  // The finishing steps of the module's GUI part: run first by
+  // _DoFinishLoading, under its failure rule.
+  void SetFinishLoadingHook(std::function<void()> aHook) { FFinishLoadingHook = std::move(aHook); }
 
  private:
   bool DoSaveProject();
@@ -102,6 +105,7 @@ class TmodGeneral : public QObject {
   QString FPreviousTopicId;
   bool FFirstOpenSaveInSession = true;
   TMigrationRequest FMigrationRequest;
+  std::function<void()> FFinishLoadingHook;
   std::vector<std::function<void()>> FUnsubscribe;
 };
 

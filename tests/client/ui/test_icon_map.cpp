@@ -85,8 +85,8 @@ TEST(IconMap, EveryMainListPositionTheProgramNamesHasAPicture) {
   EXPECT_EQ(large->Size(), 32);
   // One SVG for both sizes; free positions draw nothing.
   EXPECT_EQ(small->GetSvgText(24), large->GetSvgText(24));
-  EXPECT_TRUE(small->GetSvgText(2).isEmpty());
-  EXPECT_EQ(OpaquePixels(small->Pixmap(2).toImage()), 0);
+  EXPECT_TRUE(small->GetSvgText(341).isEmpty());
+  EXPECT_EQ(OpaquePixels(small->Pixmap(341).toImage()), 0);
   EXPECT_EQ(large->Pixmap(24).size(), QSize(32, 32));
   EXPECT_EQ(TXqvImageList::Create(TXqvImageListKind::Chm)->Size(), 24);
   EXPECT_EQ(TXqvImageList::Create(TXqvImageListKind::Caption)->Size(), 10);

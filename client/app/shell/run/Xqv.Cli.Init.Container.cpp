@@ -35,6 +35,8 @@
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Generators.Chm.h"
+#include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
@@ -129,6 +131,8 @@ void TXqvCliInit::BuildDiContainer() {
   // for their build variables when it first reads the templates).
   RegisterGeneratorCode();
   RegisterGeneratorHtml();
+  RegisterGeneratorChm();
+  RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
   RegisterGeneratorPdf();

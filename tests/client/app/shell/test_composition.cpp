@@ -96,6 +96,10 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("code"))->ClassName(), QStringLiteral("TXqvGeneratorCode"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("html")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("html"))->ClassName(), QStringLiteral("TXqvGeneratorHtml"));
+  ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("chm")), nullptr);
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("chm"))->ClassName(), QStringLiteral("TXqvGeneratorChm"));
+  ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("qthelp")), nullptr);
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("qthelp"))->ClassName(), QStringLiteral("TXqvGeneratorQtHelp"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("markdown")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("markdown"))->ClassName(), QStringLiteral("TXqvGeneratorMarkdown"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));

@@ -1,0 +1,267 @@
+#pragma once
+// The windows and services of the other subsystems that the main window and
+// the general module open or call: the topic editor page and the editor
+// dialogs, the generate window and the build tag manager, the library item
+// editor and the library windows, the importers and starter kits, the
+// analyzer windows and the AI assistant.
+//
+// Each window implements its interface beside the form interface of the UI
+// foundation (IXqvForm), which carries Show, ShowModal and SetFocus; the
+// interfaces here hold only the operations of their own. A caller resolves
+// the interface from the container and treats a missing registration as "no
+// such window yet" (the command that needs it stays disabled).
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Windows.Intf.h"
+
+class QObject;
+class TCustomRichView;
+class TCustomRichViewEdit;
+class TXqvGeneratorClass;
+class TXqvProjectStarterKit;
+struct TXqvOpenAiSettings;
+struct TXqvRichViewTextToTableOptions;
+
+// ---- topic editor page and editor dialogs
+
+// The topic editor page of the main window's page area. It applies the zoom
+// the bus announces; its private message posts the pending edits of its URL
+// box, else of its file-path box, into the topic.
+class IXqvCliFramePageTopicEditor : public virtual IXqvCliFramePage {};
+
+// The code-editor settings of the "ScriptEditor" section.
+class IXqvCliServiceSynEdit : public virtual IXqvCliService {
+ public:
+  // The default of a setting; an unknown id raises.
+  virtual QVariant GetDefaultSettingValue(const QString& aSettingId) = 0;
+  // Applies the skin colours and the user's settings to a code editor
+  // control; any other object is only logged.
+  virtual void SetupSynEdit(QObject* aSynEdit) = 0;
+};
+
+// One syntax highlighter the program offers.
+struct TXqvSyntaxHighlighterClass {
+  QString ClassType;     // the highlighter's own class name
+  QString FriendlyName;  // shown in menus
+  QString Name;          // the language name stored with highlighted code
+};
+using TXqvSyntaxHighlighterClassArray = QList<TXqvSyntaxHighlighterClass>;
+
+// The syntax highlighter dialog (shown modally).
+class IXqvCliFormSyntaxHighlighterEdit {
+ public:
+  virtual ~IXqvCliFormSyntaxHighlighterEdit() = default;
+};
+
+// The script editor.
+class IXqvCliFormScriptEdit {
+ public:
+  virtual ~IXqvCliFormScriptEdit() = default;
+  using TCheckUniqueName = std::function<bool(const QString& aName)>;
+  // Modal edit of one template script; on OK both strings hold the edited
+  // name and content. Answers the modal result.
+  virtual int EditTemplateScript(QString& aScriptName, QString& aScriptContent,
+                                 const TCheckUniqueName& CheckUniqueNameMethod) = 0;
+  // Shows the editor with the file and runs it; answers the modal result.
+  virtual int ShowAndRunScript(const QString& aScriptPath) = 0;
+};
+
+// The find and replace window: it fills the main window's result list and
+// shows the results panel.
+class IXqvCliFormFindAndReplace {
+ public:
+  virtual ~IXqvCliFormFindAndReplace() = default;
+};
+
+class IXqvCliFormAnchors {
+ public:
+  virtual ~IXqvCliFormAnchors() = default;
+  virtual void EditAnchors(TCustomRichViewEdit* anEditor) = 0;
+};
+
+// A new dialog per resolve.
+class IXqvCliFormConditions {
+ public:
+  virtual ~IXqvCliFormConditions() = default;
+  // Edits the operation and condition of an existing marker item in place.
+  virtual int EditConditionalOperation(QObject* anItem) = 0;
+  // Asks for a new operation and condition (both emptied first).
+  virtual int InsertConditionalOperation(QString& anOperation, QString& aCondition) = 0;
+};
+
+class IXqvCliFormReferenceEditor {
+ public:
+  virtual ~IXqvCliFormReferenceEditor() = default;
+  virtual void InsertNewReferenceItem(TCustomRichViewEdit* anEditor) = 0;
+};
+
+class IXqvCliFormHyperlinkEdit {
+ public:
+  virtual ~IXqvCliFormHyperlinkEdit() = default;
+  // With isFromEditor the style chosen in the dialog comes back, otherwise
+  // the style name comes back empty.
+  virtual bool EditHyperlink(bool isFromEditor, bool insertNew, QString& aText, QString& aTarget,
+                             QString& aStyleName) = 0;
+};
+
+// A new dialog per resolve.
+class IXqvCliDialogConvertTextToTable {
+ public:
+  virtual ~IXqvCliDialogConvertTextToTable() = default;
+  virtual bool DefineConversionOptions(TXqvRichViewTextToTableOptions& anOptions) = 0;
+};
+
+// ---- generation
+
+class IXqvCliFormGenerate {
+ public:
+  virtual ~IXqvCliFormGenerate() = default;
+  // 0: the Generate button and the Generation tab; 1: the Output tab only.
+  virtual void SetLogMode(int aLogMode) = 0;
+  // Generates the project's first build of the class's kind (or a temporary
+  // one), shown modally; a class that is not a generator raises.
+  virtual bool QuickGenerate(const TXqvGeneratorClass* aGeneratorClass, const QString& aTemplatePath) = 0;
+};
+
+// The build tag manager (shown modally).
+class IXqvCliFormManageBuildTags {
+ public:
+  virtual ~IXqvCliFormManageBuildTags() = default;
+};
+
+// ---- library items and media
+
+class IXqvCliFrameLibraryPanel : public virtual IXqvFrame {
+ public:
+  virtual void FocusContent() = 0;
+};
+
+// The library item editor (one instance). Each insert prepares a new item of
+// its kind under aParentItem and answers the modal result.
+class IXqvCliFormLibItemEdit {
+ public:
+  virtual ~IXqvCliFormLibItemEdit() = default;
+  virtual int InsertFolder(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertBarcode(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertCounter(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertDocument(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertHtmlCode(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertPicture(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertImageMap(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertMovie(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertVariable(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertSnippet(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertEquation(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int InsertDynamicContent(const QString& aParentItem, bool isInsertedInEditor) = 0;
+  virtual int EditLibraryItem(const QString& aLibraryItem) = 0;
+  // After a successful insert: the new item, and for a counter the caption
+  // and custom id chosen.
+  virtual QString GetLibraryItemId() = 0;
+  virtual QString GetCounterCaption() = 0;
+  virtual QString GetCounterId() = 0;
+};
+
+// A new window per resolve.
+class IXqvCliFormExportTopic {
+ public:
+  virtual ~IXqvCliFormExportTopic() = default;
+  virtual void ExportTopic(const QString& aTopicId) = 0;
+  virtual void PrintTopic(const QString& aTopicId) = 0;
+};
+
+class IXqvCliFormTranslationEditor {
+ public:
+  virtual ~IXqvCliFormTranslationEditor() = default;
+};
+
+// The bulk import of files into the library (shown modally).
+class IXqvCliFormLibraryImport {
+ public:
+  virtual ~IXqvCliFormLibraryImport() = default;
+  // Shows the window for the files under aParentId; answers the modal
+  // result (0 and nothing shown for an empty list).
+  virtual int ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) = 0;
+};
+
+// ---- importers and starter kits
+
+// A new instance per resolve. The lists are the service's own.
+class IXqvCliServiceProjectsStarterKits : public virtual IXqvCliService {
+ public:
+  using TStarterKitList = QList<std::shared_ptr<TXqvProjectStarterKit>>;
+  virtual void LoadUserStarterKits() = 0;
+  virtual void LoadSystemStarterKits() = 0;
+  virtual const TStarterKitList& GetUserStarterKits() = 0;
+  virtual const TStarterKitList& GetSystemStarterKits() = 0;
+  // The kit whose id equals anId ignoring case, or null.
+  virtual std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitById(const QString& anId) = 0;
+  virtual std::shared_ptr<TXqvProjectStarterKit> GetSystemStarterKitById(const QString& anId) = 0;
+};
+
+// One entry of an imported compiled help file's table of contents.
+struct TXqvImportedTocEntry {
+  QString Caption;
+  int Level = 0;
+};
+
+// The CHM importer, made for one compiled help file or help project.
+class IXqvImporterChm {
+ public:
+  virtual ~IXqvImporterChm() = default;
+  // True after the file was unpacked and parsed; false after a failure (the
+  // importer keeps the reason).
+  virtual bool Import() = 0;
+  virtual QList<TXqvImportedTocEntry> GetTableOfContents() = 0;
+};
+// Makes an importer for a file; registered by the importers.
+using TXqvImporterChmFactory = std::function<std::unique_ptr<IXqvImporterChm>(const QString& aFileName)>;
+
+// A new window per resolve.
+class IXqvCliFormImport {
+ public:
+  virtual ~IXqvCliFormImport() = default;
+};
+
+class IXqvCliFormStarterKitEditor {
+ public:
+  virtual ~IXqvCliFormStarterKitEditor() = default;
+};
+
+// ---- analyzer
+
+class IXqvCliFormAnalyzerProject {
+ public:
+  virtual ~IXqvCliFormAnalyzerProject() = default;
+};
+
+class IXqvCliFormAnalyzerTopic {
+ public:
+  virtual ~IXqvCliFormAnalyzerTopic() = default;
+  // Stores the topic, shows the window and runs the analysis.
+  virtual void AnalyzeTopic(const QString& aTopicId) = 0;
+};
+
+// ---- AI assistant
+
+// A new instance per resolve.
+class IXqvCliServiceOpenAI : public virtual IXqvCliService {
+ public:
+  virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
+  // The endpoint's model ids in its order; failures raise.
+  virtual QStringList GetModels() = 0;
+};
+
+class IXqvCliFormAiAssistant {
+ public:
+  virtual ~IXqvCliFormAiAssistant() = default;
+  // Resets the chat; a non-blank initial text becomes a selection brought
+  // from an editor; then shows the window modeless and on top.
+  virtual void ShowAssistant(const QString& anInitialMarkdownContent) = 0;
+};
