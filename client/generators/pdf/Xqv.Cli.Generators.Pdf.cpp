@@ -628,6 +628,9 @@ bool TXqvGeneratorPdf::WritePdf() {
       WriteCheckpointsForCurrentPage();
       WriteLinksToCheckpointsForCurrentPage();
       WriteLinksToInternetForCurrentPage();
+      // Written: the page's links need no memory any more.
+      FLinksToCheckpoints.clear();
+      FLinksToInternet.clear();
     }
     FRVReport->Clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {

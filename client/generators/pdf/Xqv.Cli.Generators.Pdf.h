@@ -49,8 +49,6 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   // The report variables, then "DoNotGenerateBkm".
   static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList);
 
-  const std::vector<TXqvGeneratorPdfLinkToCheckpoint>& LinksToCheckpoints() const { return FLinksToCheckpoints; }
-  const std::vector<TXqvGeneratorPdfLinkToInternet>& LinksToInternet() const { return FLinksToInternet; }
 
  protected:
   bool DoBeforeCompile() override;
