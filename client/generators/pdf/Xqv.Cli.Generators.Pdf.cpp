@@ -15,7 +15,9 @@
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.ReportHelper.h"
+#include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -217,9 +219,22 @@ void TXqvGeneratorPdf::DrawPdfPage(TRVCanvas& aCanvas) {
   }
 }
 
-void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas, const QString& aLine) {
+void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas, const QString& aLine, bool aContentsOnly) {
   const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
-  FRVReport->Init(aCanvas, Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocWidthRounded()), aCanvas)));
+  const int width = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocWidthRounded()), aCanvas));
+  if (aContentsOnly) {
+    // Only the contents' page numbers changed since the first pass: the
+    // paragraphs up to the last of them are laid out again, not the whole
+    // document.
+    TRVDocumentData& data = FRVReport->RichView().RVData();
+    int last = -1;
+    for (int i = 0; i < data.ItemCount(); ++i)
+      if (dynamic_cast<const TXqvRVTocNumberItem*>(data.GetItem(i))) last = i;
+    if (last >= 0) FRVReport->RichView().Layout().ItemsChanged(data, 0, last + 1, last + 1);
+    FRVReport->Repaginate(aCanvas, width);
+  } else {
+    FRVReport->Init(aCanvas, width);
+  }
   SetCurrentPageNumber(0);
   const int height = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocHeightRounded()), aCanvas));
   while (FRVReport->FormatNextPage(height)) {
@@ -602,7 +617,7 @@ bool TXqvGeneratorPdf::WritePdf() {
     Paginate(*canvas, XqvTr("Building page"));
     if (!BoolVariable(QStringLiteral("HideToc"), false)) {
       UpdatePageNumbers();
-      Paginate(*canvas, XqvTr("Updating page"));
+      Paginate(*canvas, XqvTr("Updating page"), true);
     }
     const int pages = FRVReport->PagesCount();
 

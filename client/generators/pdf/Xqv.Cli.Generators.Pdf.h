@@ -95,7 +95,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   TRVReportHelper* NewRenderer();
   void SetupHeadersFooters();
   // Paginates the report on aCanvas; aLine: the volatile line of each page.
-  void Paginate(TRVCanvas& aCanvas, const QString& aLine);
+  // aContentsOnly: after the contents' page numbers were written, only
+  // the paragraphs up to them are laid out again.
+  void Paginate(TRVCanvas& aCanvas, const QString& aLine, bool aContentsOnly = false);
   void DrawPdfPage(TRVCanvas& aCanvas);
   void DrawHeaderOrFooter(TRVReportHelper& aRenderer, const TRVRect& aRect, TRVCanvas& aCanvas);
   void BindEvents(bool aBind);
