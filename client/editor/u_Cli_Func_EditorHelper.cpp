@@ -1007,7 +1007,7 @@ void TXqvEditorHelper::DoOnSaveImage2(TCustomRichView& Sender, const QByteArray&
     }
     Location = info->GetOutputDirLib() + name;
     DoDefault = false;
-    info->_GeneratedFiles() << CurrentGenerator->GetOutputPath() + Location;
+    info->_GeneratedFiles() << folder + name;  // the ePub writes its pictures below "OEBPS/"
     info->_AssetsList() << QString(Location).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return;
   }

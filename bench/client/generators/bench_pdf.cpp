@@ -1,4 +1,4 @@
-// The PDF generator against LibreOffice. The corpus of the website bench
+// The PDF generator against LibreOffice. The corpus of the generator benches
 // (N topics of about 1.4 KB of Markdown) goes into a project with a build
 // "Print" (pdf, default template) and a build "Manual" (word), whose DOCX is
 // made once, untimed. Each iteration then runs, as whole processes and
@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "XqvBenchCorpus.h"
+#include "BenchCorpus.h"
 
 namespace {
 
@@ -32,14 +32,6 @@ void Quiet() {
   dup2(nul, 1);
   dup2(nul, 2);
   close(nul);
-}
-
-int RunXqv10(const QByteArray& aProject, const char* aBuild) {
-  Quiet();
-  const QByteArray only = QByteArrayLiteral("-only=") + aBuild;
-  execl(XQV_BIN_DIR "/xqv10", "xqv10", aProject.constData(), "-silent", "build", only.constData(),
-        static_cast<char*>(nullptr));
-  return 8;
 }
 
 int RunSoffice(const QByteArray& aProfile, const QByteArray& anOutDir, const QByteArray& aDocx) {
@@ -88,7 +80,7 @@ TProject& Project(int aTopics) {
   const std::vector<TBuild> builds{{QStringLiteral("Print"), QStringLiteral("pdf"), QStringLiteral("Print/manual.pdf")},
                                    {QStringLiteral("Manual"), QStringLiteral("word"),
                                     QStringLiteral("Manual/manual.docx")}};
-  if (Measure([&] { return MakeProject(project, aTopics, builds, QStringLiteral(".html")); }).Status != 0) return *s;
+  if (Measure([&] { return MakeProject(project, aTopics, QStringLiteral(".html"), builds); }).Status != 0) return *s;
   const QByteArray p = project.toLocal8Bit();
   if (Measure([&] { return RunXqv10(p, "Manual"); }).Status != 0 || !QFileInfo(s->Docx).isFile()) return *s;
   if (HaveSoffice()) {

@@ -202,7 +202,15 @@ bool TRVZipPacker::Fail(const QString& aWhy) {
   return false;
 }
 
-bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize) {
+bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
+  if (!AddEntry(aFileName, aContent, aSize, aMethod)) return false;
+  // Outside the entry's own error handling: a handler that raises (a
+  // cancellation) reaches the caller.
+  if (OnProgress) OnProgress(aFileName, FCentralDirectory.back().CommonFileHeader, aSize);
+  return true;
+}
+
+bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
   if (FFailed) return false;
   try {
     if (!FZipStream) return Fail(QStringLiteral("No archive is open"));
@@ -222,12 +230,24 @@ bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_
     h.LastModFileTimeDate = ZipDosDateTime(QDateTime::currentDateTime());
     h.UncompressedSize = uint32_t(aSize);
     h.FileNameLength = uint16_t(aFileName.size());
+    // Bit 11: the name is UTF-8 (readers take an unmarked name as CP437).
+    if (std::any_of(aFileName.begin(), aFileName.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+      h.GeneralPurposeBitFlag |= 0x0800;
     QByteArray deflated;
-    if (!DeflateRaw(aSize ? aContent : "", aSize, deflated))
-      return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromLatin1(aFileName)));
-    if (deflated.size() > kMaxField32)
-      return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromLatin1(aFileName)));
-    h.CompressedSize = uint32_t(deflated.size());
+    const char* data = static_cast<const char*>(aContent);
+    int64_t dataSize = aSize;
+    if (aMethod == TRVZipMethod::Stored) {
+      h.CompressionMethod = 0;
+      h.VersionNeededToExtract = 10;
+    } else {
+      if (!DeflateRaw(aSize ? aContent : "", aSize, deflated))
+        return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromUtf8(aFileName)));
+      if (deflated.size() > kMaxField32)
+        return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromUtf8(aFileName)));
+      data = deflated.constData();
+      dataSize = deflated.size();
+    }
+    h.CompressedSize = uint32_t(dataSize);
     h.Crc32 = ZipCrc32(aContent, aSize);
 
     char local[kLocalHeaderSize];
@@ -235,7 +255,7 @@ bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_
     PutCommon(local + 4, h);
     if (!WriteAll(FZipStream, local, kLocalHeaderSize) ||
         !WriteAll(FZipStream, aFileName.constData(), aFileName.size()) ||
-        !WriteAll(FZipStream, deflated.constData(), deflated.size()))
+        (dataSize > 0 && !WriteAll(FZipStream, data, dataSize)))
       return Fail(QStringLiteral("Cannot write the archive: %1").arg(FZipStream->errorString()));
     record.RelativeOffsetOfLocalHeader = uint32_t(offset);
     FCentralDirectory.push_back(record);

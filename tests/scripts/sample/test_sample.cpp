@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "XqvTestSupport.h"
 
@@ -105,7 +106,8 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
             QStringLiteral("1|Colour-bands\n1|Logo\n1|Workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
             QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx\n"
-                           "Help|chm|Help/sample.chm\nPrint|pdf|Print/sample.pdf"));
+                           "Help|chm|Help/sample.chm\n"
+                           "Book|epub|Book/sample.epub\nPrint|pdf|Print/sample.pdf"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -187,6 +189,16 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   // the hidden topic has its page but no entry in the contents
   EXPECT_TRUE(QFileInfo(site + QStringLiteral("notes.html")).isFile());
   EXPECT_FALSE(page("index.html").contains(QStringLiteral("notes.html")));
+
+  // The book: epubcheck (an executable jar, started through java) finds no
+  // error and no warning.
+  if (xqvtest::useTool(QStringLiteral("epubcheck"))) {
+    const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
+    const auto e = xqvtest::runProcess(QStringLiteral("java"),
+                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))});
+    EXPECT_EQ(e.exitCode, 0) << e.out.constData() << e.err.constData();
+    EXPECT_TRUE(e.out.contains("No errors or warnings detected.")) << e.out.constData() << e.err.constData();
+  }
 }
 
 // The Word build: a DOCX that LibreOffice reads, holding every topic under

@@ -34,8 +34,10 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Epub.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Generators.Chm.h"
+#include "Xqv.Cli.Generators.Kindle.h"
 #include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
@@ -135,6 +137,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
+  RegisterGeneratorEPub();
+  RegisterGeneratorKindle();
   RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
   // HintManager

@@ -1,17 +1,18 @@
 #pragma once
-// The corpus of the generator benches: from a fixed seed, N topics of about
-// 1.4 KB of Markdown each (two headings, paragraphs, a list, a link to the
-// next topic, a table, bold and italic) read into a project through the
-// Markdown reader, with the builds asked for; and the measurement of a whole
-// process (wall time, CPU time, peak resident size from wait4).
+// The generator benches' corpus and measuring: from a fixed seed, topic i
+// gets about 1.4 KB of Markdown (two headings, paragraphs, a list, a link to
+// the next topic, a table, bold and italic); a project of N such topics is
+// made in a child process through the Markdown reader with one build; a
+// child process is measured by wait4 (wall time, CPU time, peak resident
+// size).
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,9 +35,9 @@
 namespace xqvbench {
 
 inline QString Words(std::mt19937& aRandom, int aCount) {
-  static const char* const kWords[] = {"alpha",   "river",  "stone",  "cloud",  "garden", "window", "signal", "paper",
-                                       "orbit",   "lantern", "meadow", "copper", "harbor", "violet", "engine", "forest",
-                                       "marble",  "pocket", "summit", "thread", "valley", "winter", "canvas", "needle"};
+  static const char* const kWords[] = {"alpha",  "river",  "stone",  "cloud",  "garden",  "window", "signal", "paper",
+                                       "orbit",  "lantern", "meadow", "copper", "harbor", "violet", "engine", "forest",
+                                       "marble", "pocket", "summit", "thread", "valley",  "winter", "canvas", "needle"};
   std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
   QString r;
   for (int i = 0; i < aCount; ++i) {
@@ -48,20 +49,21 @@ inline QString Words(std::mt19937& aRandom, int aCount) {
 
 inline QString HelpId(int i) { return QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')); }
 
-// The Markdown body of topic i (about 1.4 KB); aNextLink: the link to the
-// next topic's help id.
-inline QByteArray TopicMarkdown(std::mt19937& aRandom, const QString& aNextLink) {
+// The Markdown body of topic i; its link names the next topic's page with
+// aLinkSuffix after the help id (".html", ".xhtml").
+inline QByteArray TopicMarkdown(std::mt19937& aRandom, int i, int aCount, const QString& aLinkSuffix) {
+  const QString link = HelpId((i + 1) % aCount) + aLinkSuffix;
   QString md;
   md += QStringLiteral("## ") + Words(aRandom, 3) + QStringLiteral("\n\n");
   md += Words(aRandom, 40) + QStringLiteral(" **") + Words(aRandom, 2) + QStringLiteral("** and *") +
         Words(aRandom, 2) + QStringLiteral("* ") + Words(aRandom, 30) + QStringLiteral(".\n\n");
   for (int k = 0; k < 4; ++k) md += QStringLiteral("- ") + Words(aRandom, 5) + u'\n';
-  md += QStringLiteral("\nSee [the next topic](") + aNextLink + QStringLiteral(").\n\n");
+  md += QStringLiteral("\nSee [the next topic](") + link + QStringLiteral(").\n\n");
   md += QStringLiteral("## ") + Words(aRandom, 2) + QStringLiteral("\n\n") + Words(aRandom, 45) +
         QStringLiteral(".\n\n");
   md += QStringLiteral("| Name | Value | Note |\n|---|---|---|\n");
   for (int k = 0; k < 3; ++k)
-    md += QStringLiteral("| %1 | %2 | %3 |\n").arg(Words(aRandom, 1)).arg(k * 7).arg(Words(aRandom, 2));
+    md += QStringLiteral("| %1 | %2 | %3 |\n").arg(Words(aRandom, 1)).arg(k * 7 + i % 13).arg(Words(aRandom, 2));
   md += u'\n' + Words(aRandom, 25) + QStringLiteral(".\n");
   return md.toUtf8();
 }
@@ -89,22 +91,15 @@ TUsage Measure(F&& aChild) {
   return u;
 }
 
-inline double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
+// A build of the project: name, kind, output beside the project.
 struct TBuild {
-  QString Name, Kind, Output;  // output relative to the project's folder
+  QString Name, Kind, Output;
 };
 
-// Makes the project in the calling (forked) process: container, function
-// objects, data connection, aTopics topics read through the Markdown
-// reader, the builds. Answers the exit status (0: made).
-inline int MakeProject(const QString& aProject, int aTopics, const std::vector<TBuild>& aBuilds,
-                       const QString& aLinkSuffix) {
+// Run in a child process: container, function objects, data connection,
+// aTopics topics read through the Markdown reader, and the builds.
+inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix,
+                       const std::vector<TBuild>& aBuilds) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench_client_generators";
@@ -128,7 +123,7 @@ inline int MakeProject(const QString& aProject, int aTopics, const std::vector<T
     if (first.isEmpty()) first = id;
     QFile f(md);
     if (!f.open(QIODevice::WriteOnly)) return 4;
-    f.write(TopicMarkdown(random, HelpId((i + 1) % aTopics) + aLinkSuffix));
+    f.write(TopicMarkdown(random, i, aTopics, aLinkSuffix));
     f.close();
     QObject* e = XqvEditor->CreateTemporaryEditor();
     XqvEditor->InsertFile(e, md);
@@ -145,6 +140,35 @@ inline int MakeProject(const QString& aProject, int aTopics, const std::vector<T
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
   return 0;
+}
+
+// The same with one build.
+inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix, const QString& aBuildName,
+                       const QString& aKind, const QString& anOutput) {
+  return MakeProject(aProject, aTopics, aLinkSuffix, {TBuild{aBuildName, aKind, anOutput}});
+}
+
+// The console build of one build, as a user runs it (in a child process);
+// XQV_BENCH_LOG=1 keeps its log lines.
+inline int RunXqv10(const QByteArray& aProject, const QByteArray& anOnly) {
+  const QByteArray exe = QByteArrayLiteral(XQV_BIN_DIR "/xqv10");
+  if (!qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
+    const int nul = open("/dev/null", O_WRONLY);
+    if (nul >= 0) {
+      dup2(nul, 1);
+      close(nul);
+    }
+  }
+  const QByteArray only = "-only=" + anOnly;
+  execl(exe.constData(), "xqv10", aProject.constData(), "-silent", "build", only.constData(), static_cast<char*>(nullptr));
+  return 8;
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace xqvbench
