@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "../XqvTestCertificate.h"
 #include "../script/ScriptFixture.h"
 #include "Pdf.Document.h"
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
@@ -532,21 +533,6 @@ TEST_F(PdfBuild, CancelledWhilePagesAreMadeLeavesNoFile) {
   EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
 }
 
-// A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
-QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
-  const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
-                p12 = aFolder + QStringLiteral("/cert.p12");
-  auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", key,
-                                           "-out", cert, "-days", "30", "-subj", "/CN=Scrivane Test"});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  r = xqvtest::runProcess("openssl", {"pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout",
-                                      "env:XQV_P12_PASS"},
-                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  QFile::setPermissions(p12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return p12;
-}
-
 class PdfSecurity : public PdfBuild {
  public:
   void SetUp() override {
@@ -569,7 +555,7 @@ TEST_F(PdfSecurity, EncryptedThenSignedWithNoTemporaryFile) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("qpdf");
   XQV_REQUIRE_TOOL("pdfsig");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta(QStringLiteral("SignCertPath"), p12);
   XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("cert pass"), QString());
   auto g = Generator<TXqvGeneratorPdfSynopse2>();
@@ -598,7 +584,7 @@ TEST_F(PdfSecurity, FailedSigningLeavesTheEncryptedFile) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("qpdf");
   XQV_REQUIRE_TOOL("pdfsig");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta(QStringLiteral("SignCertPath"), p12);
   XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("wrong"), QString());
   auto g = Generator<TXqvGeneratorPdfSynopse2>();
