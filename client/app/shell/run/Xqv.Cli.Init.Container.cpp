@@ -23,6 +23,7 @@
 #include "Xqv.Cli.Services.Clipboard.Handler.h"
 #include "Xqv.Cli.Services.Clipboard.Legacy.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
@@ -115,7 +116,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
-  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
