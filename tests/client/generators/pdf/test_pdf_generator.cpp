@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "../XqvTestCertificate.h"
-#include "../script/ScriptFixture.h"
+#include "../ReportFixture.h"
 #include "Pdf.Document.h"
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -142,26 +142,9 @@ QString PageText(const QString& aFile, int aPage) {
   return QString::fromUtf8(t.out);
 }
 
-class PdfBuild : public ScriptFixture {
+class PdfBuild : public reportgen::ReportFixture {
  public:
-  void SetUp() override {
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    static const bool registered = [] {
-      RegisterGeneratorPdf();
-      return true;
-    }();
-    (void)registered;
-    ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/pdf"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
-    XqvBuilds->SetBuildKind(Build, TXqvGeneratorPdf::ClassKind());
-    XqvProjects->SetProjectTitle(QStringLiteral("Sample Guide"));
-    XqvProjects->SetProjectAuthor(QStringLiteral("Ada Writer"));
-  }
+  void SetUp() override { SetUpReport(TXqvGeneratorPdf::ClassKind(), [] { RegisterGeneratorPdf(); }); }
   QString Default() const { return S + QStringLiteral("pdf/default"); }
   void Meta(const QString& aKey, const QString& aValue) { XqvBuildsMeta->SetItemMetaStringValue(Build, aKey, aValue); }
   // A topic's content made by aFill on an editor's document (its styles

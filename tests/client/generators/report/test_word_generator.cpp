@@ -13,7 +13,7 @@
 
 #include "../XqvTopicContentFromFile.h"
 #include "../XqvTestCertificate.h"
-#include "../script/ScriptFixture.h"
+#include "../ReportFixture.h"
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -77,26 +77,9 @@ class TWordProbe : public TXqvGeneratorWord {
   }
 };
 
-class WordBuild : public ScriptFixture {
+class WordBuild : public reportgen::ReportFixture {
  public:
-  void SetUp() override {
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    static const bool registered = [] {
-      RegisterGeneratorWord();
-      return true;
-    }();
-    (void)registered;
-    ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/word"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
-    XqvBuilds->SetBuildKind(Build, TXqvGeneratorWord::ClassKind());
-    XqvProjects->SetProjectTitle(QStringLiteral("Sample Guide"));
-    XqvProjects->SetProjectAuthor(QStringLiteral("Ada Writer"));
-  }
+  void SetUp() override { SetUpReport(TXqvGeneratorWord::ClassKind(), [] { RegisterGeneratorWord(); }); }
   void Content(const QString& aTopic, const QByteArray& aMarkdown) {
     const QString path = dir.file(QStringLiteral("in.md"));
     Write(path, aMarkdown);
