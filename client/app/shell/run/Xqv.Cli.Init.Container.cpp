@@ -42,6 +42,7 @@
 #include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
+#include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -139,6 +140,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorWord();
   RegisterGeneratorEPub();
   RegisterGeneratorKindle();
+  RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
