@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -631,6 +632,7 @@ bool TwinOptions::HasScriptEditorSupport() const {
 bool TwinOptions::HasAiChat() const { return xqv::di::GlobalContainer().IsRegistered<IXqvCliServiceOpenAI>(); }
 
 void TwinOptions::FormShow() {
+  FLoaded = false;
   FClosingResult = 0;
   lytMain->setCurrentIndex(0);
   cbDarkMode->setChecked(XqvUI && XqvUI->IsDarkSkin());
@@ -648,6 +650,7 @@ void TwinOptions::FormShow() {
   LoadScriptEditor();
   LoadSyntaxHighlighter();
   LoadAiAssistant();
+  FLoaded = true;
 }
 
 void TwinOptions::LoadGeneralSettings() {
@@ -929,6 +932,12 @@ void TwinOptions::grdAiAssistantRowModelEditPropertiesInitPopup() {
 // ---- confirm --------------------------------------------------------------------
 
 void TwinOptions::done(int aResult) {
+  // A close asked for while the show still loads (a timer inside the
+  // secret store's wait) would leave the dialog half shown.
+  if (!FLoaded && isVisible()) {
+    QTimer::singleShot(0, this, [this, aResult] { done(aResult); });
+    return;
+  }
   FClosingResult = aResult;
   TXqvForm::done(aResult);
 }

@@ -47,6 +47,9 @@ class TwinOptions : public TXqvForm, public IXqvCliFormOptions {
 
   int ShowModal() override { return TXqvForm::ShowModal(); }
   void done(int aResult) override;
+  // Whether the show has loaded every tab (the secret store may run the
+  // event loop while the AI tab loads).
+  bool IsLoaded() const { return FLoaded; }
 
   // Browse buttons, links and the shortcut buttons (what the controls call).
   void edChmCompilerPathPropertiesButtonClick();
@@ -188,6 +191,7 @@ class TwinOptions : public TXqvForm, public IXqvCliFormOptions {
   int FInitialLangId = 9;
   QString FInitialLangCode;
   int FClosingResult = 0;
+  bool FLoaded = false;
   std::vector<std::unique_ptr<TPathRow>> FPathRows;
   std::vector<std::unique_ptr<TScriptEditorCell>> FScriptEditorCells;
   QHash<QString, int> FShortcutTags;

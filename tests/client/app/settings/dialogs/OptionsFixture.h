@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.SecretStore.Keychain.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "XqvScriptedDialogs.h"
@@ -68,6 +69,9 @@ struct TOptionsProcess {
   TSettingsHome Home;
   std::shared_ptr<TLocalizationStandIn> Localization = std::make_shared<TLocalizationStandIn>();
   TOptionsProcess() {
+    // The desktop's secret service only where a test starts its own.
+    if (qgetenv("XQV_SECRET_CHILD").isEmpty())
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/xqv-no-bus");
     xqv::di::Container& c = xqv::di::GlobalContainer();
     RegisterServiceSettings(c);
     RegisterServiceEvents(c);
@@ -80,6 +84,7 @@ struct TOptionsProcess {
     RegisterServiceLogging(c);
     RegisterServiceUserNotification(c);
     RegisterServiceSymmetricCrypto(c);
+    RegisterServiceSecretStore(c);
     c.RegisterInstance<IXqvCliServiceLocalization>(Localization);
     RegisterFormOptionsShortcutPopup(c);
     RegisterFormOptions(c);
@@ -121,10 +126,18 @@ class TOptionsFixture : public ::testing::Test {
   // dialog ends with aResult unless aWhile closed it.
   int Run(const std::function<void(TwinOptions&)>& aWhile, int aResult = mrOk) {
     TwinOptions& d = Dialog();
-    QTimer::singleShot(0, &d, [&d, aWhile, aResult] {
+    // The show may wait for the secret store inside its own event loop:
+    // the test acts once every tab is loaded.
+    auto* poll = new QTimer(&d);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, &d, [&d, poll, aWhile, aResult] {
+      if (!d.isVisible() || !d.IsLoaded()) return;
+      poll->stop();
+      poll->deleteLater();
       if (aWhile) aWhile(d);
       if (d.isVisible()) d.done(aResult);
     });
+    poll->start();
     return d.ShowModal();
   }
   // A message box answered with aResult.
