@@ -361,7 +361,7 @@ void TXqvEditorHelper::LogWarning(const QString& aText) const {
 // ---- set-up
 
 void TXqvEditorHelper::SetupEditorProperties(QObject* anEditor) {
-  auto* rv = dynamic_cast<TCustomRichView*>(anEditor);
+  auto* rv = RVControlOf(anEditor);
   if (!rv) return;
   // The handlers reach the helper only while it lives.
   const std::weak_ptr<TXqvEditorHelper*> self = FSelf;
@@ -973,6 +973,11 @@ void TXqvEditorHelper::DoOnHTMLSaveImage(TCustomRichView&, TCustomRVData* RVData
   if (id.isEmpty()) return;
   DoDefault = false;
   ExportLibraryPicture(id, RVData, ItemNo, true, Location);
+  // An exported file is named after the item's caption, which may hold
+  // blanks, "#" or "%": the page refers to it by address, so the name is
+  // percent-encoded (a web item's address is one already).
+  if (!Location.isEmpty() && XqvLibraryItems && XqvLibraryItems->GetItemSource(id) != xlsUrl)
+    Location = QString::fromLatin1(QUrl::toPercentEncoding(Location, "/"));
 }
 
 void TXqvEditorHelper::DoOnSaveImage2(TCustomRichView& Sender, const QByteArray& GraphicData,
@@ -1002,7 +1007,7 @@ void TXqvEditorHelper::DoOnSaveImage2(TCustomRichView& Sender, const QByteArray&
     }
     Location = info->GetOutputDirLib() + name;
     DoDefault = false;
-    info->_GeneratedFiles() << CurrentGenerator->GetOutputPath() + Location;
+    info->_GeneratedFiles() << folder + name;  // the ePub writes its pictures below "OEBPS/"
     info->_AssetsList() << QString(Location).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return;
   }
@@ -1263,7 +1268,7 @@ void TXqvEditorHelper::DoOnReadHyperlink(TCustomRichView*, const QString& Target
 }
 
 void TXqvEditorHelper::_ReplaceHyperlinksToTopicIds(QObject* anEditor, const QHash<QString, QString>& aOldIdsToNewIds) {
-  auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor);
+  auto* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anEditor));
   if (!edit) return;
   edit->Format();
   const TRVStyle& st = edit->Style();

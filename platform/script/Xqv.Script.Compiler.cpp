@@ -2258,7 +2258,11 @@ Stmt* Compiler::ParseStatement() {
   Pos pos = Cur().pos;
   if (IsSym(";")) return nullptr;
   if (AcceptKw("begin")) {
+    // Inline variables of a compound statement end with it.
+    Scope* const outer = scope;
+    scope = NewScope(scope);
     auto* b = static_cast<BlockStmt*>(ParseBlockBody());
+    scope = outer;
     ExpectKw("end");
     if (b->list.size() == 1) return b->list[0];
     return b;
@@ -2295,6 +2299,15 @@ Stmt* Compiler::ParseStatement() {
     bool inlineVar = AcceptKw("var");
     QString vname = ExpectIdent();
     Sym* declared = nullptr;
+    // An inline loop variable belongs to its loop: a later loop may declare
+    // the same name. Its slot stays its own, so only the name's reach ends.
+    Scope* const outer = scope;
+    if (inlineVar) scope = NewScope(scope);
+    struct TRestore {
+      Scope*& s;
+      Scope* v;
+      ~TRestore() { s = v; }
+    } restore{scope, outer};
     if (!inlineVar) v = Final(Identifier(vname, vp));
     if (AcceptKw("in")) {
       Expr* coll = FinalValue(ParseExpr());
@@ -3464,7 +3477,10 @@ void Compiler::CompileMain() {
     if (IsKw("begin") && true) {
       Pos bp = Cur().pos;
       ++p;
+      Scope* const outer = scope;
+      scope = NewScope(scope);
       Stmt* b = ParseBlockBody();
+      scope = outer;
       ExpectKw("end");
       main->list.push_back(b);
       if (AcceptSym(".")) break;

@@ -165,6 +165,12 @@ TEST_F(EditorPictures, HtmlBuildExportsLibraryPicturesSafely) {
   EXPECT_EQ(save(logo1), locLogo1);  // the same item reuses its file
   EXPECT_EQ(save(link), QStringLiteral("https://example.com/p.png"));
   EXPECT_EQ(locLogo1, QStringLiteral("lib/logo.png"));  // a caption met first keeps its name
+  // A caption with characters an address cannot carry raw: the file keeps
+  // them, the page's address encodes them.
+  const QString spaced = row("S1", "My logo #1", libtest::Picture(QSize(5, 5), "png"), "png");
+  EXPECT_EQ(save(spaced), QStringLiteral("lib/My%20logo%20%231.png"));
+  EXPECT_TRUE(QFile::exists(root + QStringLiteral("/lib/My logo #1.png")));
+  ASSERT_TRUE(QFile::remove(root + QStringLiteral("/lib/My logo #1.png")));
   const QStringList locations{locEvil, locLogo1, locLogo2};
   EXPECT_EQ(QSet<QString>(locations.begin(), locations.end()).size(), 3) << locations.join(' ').toStdString();
   for (const QString& l : locations) {
@@ -179,7 +185,7 @@ TEST_F(EditorPictures, HtmlBuildExportsLibraryPicturesSafely) {
   EXPECT_EQ(QDir(root + QStringLiteral("/lib")).entryList(QDir::Files).size(), 3);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
   EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList());
-  EXPECT_EQ(html.GetGeneratorInfo()->GetGeneratedFiles().size(), 4);  // logo1 twice, no entry for the address
+  EXPECT_EQ(html.GetGeneratorInfo()->GetGeneratedFiles().size(), 5);  // logo1 twice, the spaced one, no entry for the address
 
   // Pictures that are no library items: 1, 2, ... skipping files that exist.
   ASSERT_TRUE(QFile(root + QStringLiteral("/lib/2.png")).open(QIODevice::WriteOnly));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "XqvTestSupport.h"
 
@@ -104,7 +105,9 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
   EXPECT_EQ(Sql(p, QStringLiteral("select kind, caption from libraryitems where kind in (1, 5, 8) order by kind, caption;")),
             QStringLiteral("1|Colour-bands\n1|Logo\n1|Workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
-            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx"));
+            QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx\n"
+                           "Help|chm|Help/sample.chm\n"
+                           "Book|epub|Book/sample.epub"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -138,6 +141,13 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   const QString header = QString::fromUtf8(xqvtest::readFile(Out(QStringLiteral("c/sample.h"))));
   EXPECT_TRUE(header.contains(QStringLiteral("#define HELP_WELCOME 1000"))) << header.toStdString();
   EXPECT_TRUE(header.contains(QStringLiteral("#define HELP_FAQ 1290"))) << header.toStdString();
+  // the compiled help beside the project holds the pages and pictures
+  if (xqvtest::useTool(QStringLiteral("enum_chmLib"))) {
+    const auto e = xqvtest::runProcess(QStringLiteral("enum_chmLib"), {Copy(QStringLiteral("Help/sample.chm"))});
+    EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
+    for (const char* f : {"/welcome.html", "/faq.html", "/sample.hhc", "/sample.hhk", "/lib/Colour-bands.png"})
+      EXPECT_TRUE(e.out.contains(f)) << f;
+  }
 
   // What the pages show: the formatting, lists, tables and links the
   // script wrote, the library's pictures beside them and its variable's
@@ -168,6 +178,16 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   // the hidden topic has its page but no entry in the contents
   EXPECT_TRUE(QFileInfo(site + QStringLiteral("notes.html")).isFile());
   EXPECT_FALSE(page("index.html").contains(QStringLiteral("notes.html")));
+
+  // The book: epubcheck (an executable jar, started through java) finds no
+  // error and no warning.
+  if (xqvtest::useTool(QStringLiteral("epubcheck"))) {
+    const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
+    const auto e = xqvtest::runProcess(QStringLiteral("java"),
+                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))});
+    EXPECT_EQ(e.exitCode, 0) << e.out.constData() << e.err.constData();
+    EXPECT_TRUE(e.out.contains("No errors or warnings detected.")) << e.out.constData() << e.err.constData();
+  }
 }
 
 // The Word build: a DOCX that LibreOffice reads, holding every topic under
@@ -261,7 +281,7 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   const QString readme = QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../README.md")));
   const qsizetype start = readme.indexOf(QStringLiteral("    Scrivane v10"));
   ASSERT_GE(start, 0);
-  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Code\"]"), start));
+  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Book\"]"), start));
   ASSERT_GT(end, start);
   QStringList expected;
   for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) expected << line.mid(4);

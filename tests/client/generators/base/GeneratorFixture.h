@@ -110,6 +110,9 @@ class TOptions : public TXqvFakeOptions {
  public:
   QString Output;
   QString GetOutputUserPath() override { return Output; }
+  QString ChmCompiler, QtCompiler;
+  QString GetChmCompilerUserPath() override { return ChmCompiler; }
+  QString GetQtCompilerUserPath() override { return QtCompiler; }
 };
 
 inline void Write(const QString& aPath, const QByteArray& aText) {

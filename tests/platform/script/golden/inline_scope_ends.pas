@@ -1,0 +1,2 @@
+for var i := 1 to 2 do PrintLn(i);
+PrintLn(i);
