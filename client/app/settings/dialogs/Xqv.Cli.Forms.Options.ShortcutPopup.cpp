@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "Xqv.Cli.Forms.Options.Footer.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Ui.Container.h"
@@ -54,23 +55,10 @@ TwinShortcutEditor::TwinShortcutEditor(QWidget* aParent) : TXqvForm(aParent) {
   root->addWidget(body, 1);
 
   root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* pnlFooter = new QWidget(this);
-  pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footer = new QHBoxLayout(pnlFooter);
-  footer->setContentsMargins(8, 8, 8, 8);
-  footer->addStretch(1);
-  btnOK = new QPushButton(XqvTr("OK"), pnlFooter);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnOK->setFixedWidth(115);
-  btnCancel = new QPushButton(XqvTr("Cancel"), pnlFooter);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
-  footer->addWidget(btnOK);
-  footer->addWidget(btnCancel);
-  root->addWidget(pnlFooter);
-  connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  const TXqvOptionsFooter footer = XqvOptionsFooter(this);
+  btnOK = footer.OK;
+  btnCancel = footer.Cancel;
+  root->addWidget(footer.Panel);
 }
 
 TwinShortcutEditor::~TwinShortcutEditor() {

@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.OpenAiSettings.h"
+#include "Xqv.Cli.Forms.Options.Footer.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Cli.Types.Messages.h"
@@ -240,11 +241,8 @@ void TwinOptions::FormCreate() {
   BuildAiTab();
 
   root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* pnlFooter = new QWidget(this);
-  pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footer = new QHBoxLayout(pnlFooter);
-  footer->setContentsMargins(8, 8, 8, 8);
-  btnReset = new QToolButton(pnlFooter);
+  const TXqvOptionsFooter footer = XqvOptionsFooter(this);
+  btnReset = new QToolButton(footer.Panel);
   btnReset->setObjectName(QStringLiteral("btnReset"));
   btnReset->setText(XqvTr("Reset"));
   btnReset->setPopupMode(QToolButton::InstantPopup);
@@ -252,20 +250,10 @@ void TwinOptions::FormCreate() {
   btnReset->setMinimumWidth(115);
   BuildResetMenu();
   btnReset->setMenu(popupReset);
-  footer->addWidget(btnReset);
-  footer->addStretch(1);
-  btnOK = new QPushButton(XqvTr("OK"), pnlFooter);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnOK->setFixedWidth(115);
-  btnCancel = new QPushButton(XqvTr("Cancel"), pnlFooter);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
-  footer->addWidget(btnOK);
-  footer->addWidget(btnCancel);
-  root->addWidget(pnlFooter);
-  connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  footer.Layout->insertWidget(0, btnReset);
+  btnOK = footer.OK;
+  btnCancel = footer.Cancel;
+  root->addWidget(footer.Panel);
 }
 
 // ---- building the tabs ------------------------------------------------------
