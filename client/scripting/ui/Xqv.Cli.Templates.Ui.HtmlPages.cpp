@@ -272,6 +272,10 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
       button->setMenu(editMenu);
       button->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    // The buttons carry the short word of their command, so that the row fits.
+    const std::pair<QAction*, const char*> shortCaptions[] = {
+        {actnEditAsset, "Edit"}, {actnRenameAsset, "Rename"}, {actnDeleteAsset, "Delete"}};
+    for (const auto& [a, caption] : shortCaptions) a->setIconText(XqvTr(caption));
     connect(tvAssets, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* anItem) { AssetItemChanged(anItem); });
     connect(tvAssets, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     auto folderIcon = [this](QTreeWidgetItem* anItem, bool isOpen) {

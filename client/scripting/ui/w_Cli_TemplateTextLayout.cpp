@@ -187,6 +187,8 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent) : T
   body->addWidget(para, 0, 1);
   body->addWidget(borders, 1, 0);
   body->addWidget(preview, 1, 1);
+  body->setColumnStretch(0, 1);
+  body->setColumnStretch(1, 1);
   root->addLayout(body, 1);
   const TXqvDialogFooter footer =
       XqvDialogFooter(this, QStringLiteral("btnOk"), XqvTr("OK"), QStringLiteral("btnCancel"), XqvTr("Cancel"));
@@ -290,6 +292,7 @@ void TwinReportTemplateTextLayout::FormShow() {
   ResetClosingResult();
   rvPreview->SetDark(XqvUI && XqvUI->IsDarkSkin());
   FillControls();
+  btnOk->setFocus();
 }
 
 void TwinReportTemplateTextLayout::FillControls() {

@@ -389,6 +389,12 @@ TEST_F(TemplatePagesTest, ReportPagesSettingsHeadersFootersAndPreviews) {
         const int para = p.rvTocPreview->View().RVData().GetItemPara(0);
         ASSERT_EQ(style.ParaStyles[para].Tabs.size(), 1);
         EXPECT_EQ(style.ParaStyles[para].Tabs[0].Position, p.rvTocPreview->View().TextWidth() - 1);
+        // A wider window moves them to the new edge.
+        const int before = style.ParaStyles[para].Tabs[0].Position;
+        window.resize(window.width() + 120, window.height());
+        const TRVStyle& wider = p.rvTocPreview->View().Style();
+        ASSERT_EQ(wider.ParaStyles[para].Tabs.size(), 1);
+        EXPECT_EQ(wider.ParaStyles[para].Tabs[0].Position, before + 120);
         // PDF: the footer alone.
         Answer(mrNo);
         window.cmbTemplate->setCurrentIndex(window.cmbTemplate->findText(QStringLiteral("MyPdf")));
