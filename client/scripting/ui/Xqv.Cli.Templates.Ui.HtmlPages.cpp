@@ -29,6 +29,7 @@
 
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Templates.Ui.Common.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
@@ -54,21 +55,15 @@ bool IsValidFileName(const QString& aName) {
 
 QString InvalidValueMessage() { return XqvTr("Invalid input value. Use escape key to abandon changes."); }
 
-// A page of a heading, an explanation and the page's controls below.
-QVBoxLayout* PageLayout(QWidget* aPage, const char* aHeading, const char* aText) {
-  auto* layout = new QVBoxLayout(aPage);
-  auto* heading = new QLabel(XqvTr(aHeading), aPage);
-  QFont f = heading->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  heading->setFont(f);
-  layout->addWidget(heading);
-  if (aText) {
-    auto* text = new QLabel(XqvTr(aText), aPage);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-  }
-  return layout;
+// Typing in a grid searches aColumn: the view searches the column of its
+// current cell, which is kept in aColumn whatever cell of the row is hit.
+void SearchColumn(QTableView* aGrid, int aColumn) {
+  QObject::connect(aGrid->selectionModel(), &QItemSelectionModel::currentChanged, aGrid,
+                   [aGrid, aColumn](const QModelIndex& aCurrent) {
+                     if (aCurrent.isValid() && aCurrent.column() != aColumn)
+                       aGrid->selectionModel()->setCurrentIndex(aCurrent.siblingAtColumn(aColumn),
+                                                                QItemSelectionModel::NoUpdate);
+                   });
 }
 
 }  // namespace
@@ -106,7 +101,8 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   galHtmlSection = aWindow.lstHtmlSections;
   pcHtmlTemplate = aWindow.pcHtmlTemplate;
 
-  auto action = [&](QAction*& anAction, const char* aName, const char* aCaption, void (TXqvTemplateHtmlPages::*aRun)()) {
+  auto action = [&](QAction*& anAction, const char* aName, const char* aCaption,
+                    void (TXqvTemplateHtmlPages::*aRun)()) {
     anAction = new QAction(XqvTr(aCaption), &aWindow);
     anAction->setObjectName(QLatin1String(aName));
     if (aRun) connect(anAction, &QAction::triggered, this, [this, aRun] { (this->*aRun)(); });
@@ -136,11 +132,12 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // General settings.
   page(tsHtmlGeneral, "tsHtmlGeneral");
   {
-    QVBoxLayout* layout = PageLayout(tsHtmlGeneral, "General settings", nullptr);
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHtmlGeneral, XqvTr("General settings"));
     auto* form = new QFormLayout();
     edFileExtension = new QLineEdit(tsHtmlGeneral);
     edFileExtension->setObjectName(QStringLiteral("edFileExtension"));
-    edFileExtension->setToolTip(XqvTr("Used to suggest the output file extension. Can be configured in the build settings."));
+    edFileExtension->setToolTip(
+        XqvTr("Used to suggest the output file extension. Can be configured in the build settings."));
     cmbInheritsFrom = new QComboBox(tsHtmlGeneral);
     cmbInheritsFrom->setObjectName(QStringLiteral("cmbInheritsFrom"));
     edTopicFileExtension = new QLineEdit(tsHtmlGeneral);
@@ -188,8 +185,8 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // Variables.
   page(tsHtmlVariables, "tsHtmlVariables");
   {
-    QVBoxLayout* layout =
-        PageLayout(tsHtmlVariables, "Variables", "Manage variables which can be used by this template.");
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHtmlVariables, XqvTr("Variables"),
+                                                XqvTr("Manage variables which can be used by this template."));
     action(actnNewVariable, "actnNewVariable", "New Variable", &TXqvTemplateHtmlPages::NewVariable);
     action(actnEditVariable, "actnEditVariable", "Edit Variable", &TXqvTemplateHtmlPages::EditVariable);
     action(actnDeleteVariable, "actnDeleteVariable", "Delete Variable", &TXqvTemplateHtmlPages::DeleteVariable);
@@ -205,6 +202,7 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
     gridVariables->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridVariables->horizontalHeader()->setStretchLastSection(true);
     gridVariables->verticalHeader()->hide();
+    SearchColumn(gridVariables, 1);
     toolbar(layout, gridVariables, {actnNewVariable, actnEditVariable, nullptr, actnDeleteVariable});
     connect(gridVariables, &QAbstractItemView::doubleClicked, this, [this] {
       if (actnEditVariable->isEnabled()) EditVariable();
@@ -215,8 +213,9 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // Script files.
   page(tsHtmlScripts, "tsHtmlScripts");
   {
-    QVBoxLayout* layout =
-        PageLayout(tsHtmlScripts, "Script files", "Create, rename, delete and edit script files for this template.");
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHtmlScripts, XqvTr("Script files"),
+                                                XqvTr("Create, rename, delete and edit script files for this "
+                                                      "template."));
     action(actnNewScript, "actnNewScript", "New Script", &TXqvTemplateHtmlPages::NewScript);
     action(actnEditScript, "actnEditScript", "Edit Script", &TXqvTemplateHtmlPages::EditScript);
     action(actnRenameScript, "actnRenameScript", "Rename Script", &TXqvTemplateHtmlPages::RenameScript);
@@ -238,7 +237,8 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // Assets.
   page(tsHtmlAssets, "tsHtmlAssets");
   {
-    QVBoxLayout* layout = PageLayout(tsHtmlAssets, "Assets", "Manage assets bundled with this template.");
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHtmlAssets, XqvTr("Assets"),
+                                                XqvTr("Manage assets bundled with this template."));
     action(actnNewFolder, "actnNewFolder", "New folder", &TXqvTemplateHtmlPages::NewFolder);
     action(actnNewFile, "actnNewFile", "New file", &TXqvTemplateHtmlPages::NewFile);
     action(actnImportAsset, "actnImportAsset", "Import", &TXqvTemplateHtmlPages::ImportAsset);
@@ -289,7 +289,8 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // HTML tags.
   page(tsHtmlTags, "tsHtmlTags");
   {
-    QVBoxLayout* layout = PageLayout(tsHtmlTags, "HTML Tags", "Manage overridden HTML tags for this template.");
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHtmlTags, XqvTr("HTML Tags"),
+                                                XqvTr("Manage overridden HTML tags for this template."));
     action(actnNewTag, "actnNewTag", "New HTML Tag", &TXqvTemplateHtmlPages::NewTagMovie);
     action(actnNewTagMovie, "actnNewTagMovie", "New movie tag", &TXqvTemplateHtmlPages::NewTagMovie);
     action(actnEditTag, "actnEditTag", "Edit HTML Tag", &TXqvTemplateHtmlPages::EditTag);
@@ -310,6 +311,7 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
     gridTags->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridTags->horizontalHeader()->setStretchLastSection(true);
     gridTags->verticalHeader()->hide();
+    SearchColumn(gridTags, 2);
     toolbar(layout, gridTags, {actnNewTag, actnEditTag, nullptr, actnDeleteTag});
     connect(gridTags, &QAbstractItemView::doubleClicked, this, [this] {
       if (actnEditTag->isEnabled()) EditTag();
@@ -320,7 +322,8 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
   // Hooks script.
   page(tsHooks, "tsHooks");
   {
-    QVBoxLayout* layout = PageLayout(tsHooks, "Hooks script", "Define hooks executed during the generation process");
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHooks, XqvTr("Hooks script"),
+                                                XqvTr("Define hooks executed during the generation process"));
     action(actnHooksEdit, "actnHooksEdit", "Edit hook", nullptr);
     action(actnHooksHelpId, "actnHooksHelpId", "Help ID Generation", &TXqvTemplateHtmlPages::HooksHelpId);
     auto* hookMenu = new QMenu(tsHooks);
@@ -833,26 +836,31 @@ void TXqvTemplateHtmlPages::DeleteAsset() {
   UpdateActions();
 }
 
+QString TXqvTemplateHtmlPages::AssetTempCopy(QTreeWidgetItem* aNode) {
+  QString temp = aNode->data(0, RoleTempEditedPath).toString();
+  if (!temp.isEmpty()) return temp;
+  const QString full = aNode->data(0, RoleFullPath).toString();
+  const bool exists = QFileInfo(full).isFile();
+  const QString suffix = QFileInfo(exists ? full : aNode->data(0, RoleName).toString()).suffix();
+  QString folder = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
+  if (!folder.endsWith(kSlash)) folder += kSlash;
+  temp = folder + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+  QFile::remove(temp);
+  if (exists) {
+    QFile::copy(full, temp);
+  } else {
+    QFile f(temp);  // a new file not saved yet: an empty copy
+    f.open(QIODevice::WriteOnly);
+  }
+  aNode->setData(0, RoleTempEditedPath, temp);
+  return temp;
+}
+
 void TXqvTemplateHtmlPages::EditAsset(bool doChooseProgram) {
   QTreeWidgetItem* node = tvAssets->currentItem();
   if (!node || node->data(0, RoleIsFolder).toBool()) return;
-  QString temp = node->data(0, RoleTempEditedPath).toString();
-  if (temp.isEmpty()) {
-    const QString full = node->data(0, RoleFullPath).toString();
-    const bool exists = QFileInfo(full).isFile();
-    const QString suffix = QFileInfo(exists ? full : node->data(0, RoleName).toString()).suffix();
-    const QString folder = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath() + kSlash;
-    temp = folder + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
-           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    QFile::remove(temp);
-    if (exists) {
-      QFile::copy(full, temp);
-    } else {
-      QFile f(temp);
-      f.open(QIODevice::WriteOnly);
-    }
-    node->setData(0, RoleTempEditedPath, temp);
-  }
+  const QString temp = AssetTempCopy(node);
   const auto wait = xqv::di::GlobalContainer().TryResolve<IXqvCliFormWaitEditExternalFile>();
   if (!wait) return;
   wait->SetPopupParent(&FWindow);

@@ -78,6 +78,9 @@ class TXqvTemplateHtmlPages : public QObject {
   // Item data of the asset nodes.
   enum { RoleFullPath = Qt::UserRole + 1, RoleIsFolder, RoleTempEditedPath, RoleName };
   void UpdateActions();
+  // The node's temporary copy for an outside edit, made at the first edit
+  // (a copy of its file, or an empty file for one not saved yet).
+  QString AssetTempCopy(QTreeWidgetItem* aNode);
 
   QListWidget* galHtmlSection = nullptr;
   QStackedWidget* pcHtmlTemplate = nullptr;

@@ -17,6 +17,7 @@
 
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
+#include "Xqv.Cli.Templates.Ui.Common.h"
 #include "Xqv.Cli.Templates.Ui.Preview.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Di.h"
@@ -30,25 +31,6 @@
 namespace {
 
 constexpr int kLevels = 9;
-
-QVBoxLayout* PageLayout(QWidget* aPage, const QString& aHeading) {
-  auto* layout = new QVBoxLayout(aPage);
-  auto* heading = new QLabel(aHeading, aPage);
-  QFont f = heading->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  heading->setFont(f);
-  layout->addWidget(heading);
-  return layout;
-}
-
-QSpinBox* PixelSpin(QWidget* aParent, const char* aName) {
-  auto* spin = new QSpinBox(aParent);
-  spin->setObjectName(QLatin1String(aName));
-  spin->setRange(-1000000, 1000000);  // the page info decides what it does with a value
-  spin->setSuffix(QStringLiteral(" px"));
-  return spin;
-}
 
 }  // namespace
 
@@ -67,7 +49,7 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
   // Page settings.
   page(tsPageSettings, "tsPageSettings");
   {
-    QVBoxLayout* layout = PageLayout(tsPageSettings, XqvTr("Page settings"));
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsPageSettings, XqvTr("Page settings"));
     auto* form = new QFormLayout();
     cmbPaperSize = new QComboBox(tsPageSettings);
     cmbPaperSize->setObjectName(QStringLiteral("cmbPaperSize"));
@@ -89,10 +71,10 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
     auto* row = new QHBoxLayout();
     auto* margins = new QGroupBox(XqvTr("Margins"), tsPageSettings);
     auto* marginsForm = new QFormLayout(margins);
-    edMarginTop = PixelSpin(margins, "edMarginTop");
-    edMarginBottom = PixelSpin(margins, "edMarginBottom");
-    edMarginLeft = PixelSpin(margins, "edMarginLeft");
-    edMarginRight = PixelSpin(margins, "edMarginRight");
+    edMarginTop = XqvPixelSpin(margins, "edMarginTop", -1000000, 1000000);
+    edMarginBottom = XqvPixelSpin(margins, "edMarginBottom", -1000000, 1000000);
+    edMarginLeft = XqvPixelSpin(margins, "edMarginLeft", -1000000, 1000000);
+    edMarginRight = XqvPixelSpin(margins, "edMarginRight", -1000000, 1000000);
     marginsForm->addRow(XqvTr("Top :"), edMarginTop);
     marginsForm->addRow(XqvTr("Bottom :"), edMarginBottom);
     marginsForm->addRow(XqvTr("Left :"), edMarginLeft);
@@ -108,8 +90,8 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
     orientationLayout->addWidget(btnOrientationLandscape);
     auto* headers = new QGroupBox(XqvTr("Headers / Footers"), tsPageSettings);
     auto* headersForm = new QFormLayout(headers);
-    edHeaderFromTop = PixelSpin(headers, "edHeaderFromTop");
-    edFooterFromBottom = PixelSpin(headers, "edFooterFromBottom");
+    edHeaderFromTop = XqvPixelSpin(headers, "edHeaderFromTop", -1000000, 1000000);
+    edFooterFromBottom = XqvPixelSpin(headers, "edFooterFromBottom", -1000000, 1000000);
     headersForm->addRow(XqvTr("Header from Top :"), edHeaderFromTop);
     headersForm->addRow(XqvTr("Footer from Bottom :"), edFooterFromBottom);
     right->addWidget(orientation);
@@ -156,7 +138,7 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
   // Cover page.
   page(tsCover, "tsCover");
   {
-    QVBoxLayout* layout = PageLayout(tsCover, XqvTr("Cover page"));
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsCover, XqvTr("Cover page"));
     btnEditCover = new QPushButton(XqvTr("Edit cover page..."), tsCover);
     btnEditCover->setObjectName(QStringLiteral("btnEditCover"));
     layout->addWidget(btnEditCover, 0, Qt::AlignLeft);
@@ -167,7 +149,7 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
   // Headers and footers.
   page(tsHeadersFooters, "tsHeadersFooters");
   {
-    QVBoxLayout* layout = PageLayout(tsHeadersFooters, XqvTr("Headers / Footers"));
+    QVBoxLayout* layout = XqvTemplatePageLayout(tsHeadersFooters, XqvTr("Headers / Footers"));
     grpHeadersFooters = new QWidget(tsHeadersFooters);
     grpHeadersFooters->setObjectName(QStringLiteral("grpHeadersFooters"));
     auto* grid = new QGridLayout(grpHeadersFooters);
@@ -202,7 +184,7 @@ TXqvTemplateReportPages::TXqvTemplateReportPages(TwinEditTemplate& aWindow) : QO
   auto previewPage = [&](QWidget*& aPage, const char* aName, const char* aHeading, QLabel*& aText,
                          TXqvRichTextPreview*& aPreview, const char* aPreviewName, bool isToc) {
     page(aPage, aName);
-    QVBoxLayout* layout = PageLayout(aPage, XqvTr(aHeading));
+    QVBoxLayout* layout = XqvTemplatePageLayout(aPage, XqvTr(aHeading));
     aText = new QLabel(XqvTr("Click on a level to edit its font and paragraph settings."), aPage);
     layout->addWidget(aText);
     aPreview = new TXqvRichTextPreview(aPage);
@@ -285,8 +267,10 @@ void TXqvTemplateReportPages::Load() {
   edFooterFromBottom->setValue(int(info.FooterFromBottom()));
   // The page info keeps what the file said (an unknown size name included).
   Model().PageInfo.Assign(info);
-  const bool flags[6] = {false, !Model().HeadersInfo.FirstPageSameAsDefault, !Model().HeadersInfo.EvenPagesSameAsDefault,
-                         false, !Model().FootersInfo.FirstPageSameAsDefault, !Model().FootersInfo.EvenPagesSameAsDefault};
+  const TXqvReportTemplateHeadersFootersInfo& h = Model().HeadersInfo;
+  const TXqvReportTemplateHeadersFootersInfo& f = Model().FootersInfo;
+  const bool flags[6] = {false, !h.FirstPageSameAsDefault, !h.EvenPagesSameAsDefault,
+                         false, !f.FirstPageSameAsDefault, !f.EvenPagesSameAsDefault};
   for (int r = 0; r < 6; ++r)
     if (chkRow[r]) chkRow[r]->setChecked(flags[r]);
   --FFilling;

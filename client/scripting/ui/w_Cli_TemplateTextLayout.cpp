@@ -35,14 +35,6 @@ TColor FromQColor(const QColor& aColor) {
   return TColor(aColor.red()) | (TColor(aColor.green()) << 8) | (TColor(aColor.blue()) << 16);
 }
 
-QSpinBox* PixelSpin(QWidget* aParent, const char* aName) {
-  auto* spin = new QSpinBox(aParent);
-  spin->setObjectName(QLatin1String(aName));
-  spin->setRange(-10000, 10000);
-  spin->setSuffix(QStringLiteral(" px"));
-  return spin;
-}
-
 QToolButton* Toggle(QWidget* aParent, const char* aName, const char* aCaption) {
   auto* button = new QToolButton(aParent);
   button->setObjectName(QLatin1String(aName));
@@ -119,10 +111,10 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent) : T
   // Paragraph settings.
   auto* para = new QGroupBox(XqvTr("Paragraph settings"), this);
   auto* paraForm = new QFormLayout(para);
-  edIndentLeft = PixelSpin(para, "edIndentLeft");
-  edIndentRight = PixelSpin(para, "edIndentRight");
-  edSpaceBefore = PixelSpin(para, "edSpaceBefore");
-  edSpaceAfter = PixelSpin(para, "edSpaceAfter");
+  edIndentLeft = XqvPixelSpin(para, "edIndentLeft", -10000, 10000);
+  edIndentRight = XqvPixelSpin(para, "edIndentRight", -10000, 10000);
+  edSpaceBefore = XqvPixelSpin(para, "edSpaceBefore", -10000, 10000);
+  edSpaceAfter = XqvPixelSpin(para, "edSpaceAfter", -10000, 10000);
   chkPageBreakBefore = new QCheckBox(XqvTr("Page break before"), para);
   chkPageBreakBefore->setObjectName(QStringLiteral("chkPageBreakBefore"));
   cmbNumberingFormat = new QComboBox(para);
@@ -163,11 +155,11 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent) : T
   sides->addStretch(1);
   btnBorderColor = new QToolButton(borders);
   btnBorderColor->setObjectName(QStringLiteral("btnBorderColor"));
-  edBorderSize = PixelSpin(borders, "edBorderSize");
-  edBorderOffsetTop = PixelSpin(borders, "edBorderOffsetTop");
-  edBorderOffsetBottom = PixelSpin(borders, "edBorderOffsetBottom");
-  edBorderOffsetLeft = PixelSpin(borders, "edBorderOffsetLeft");
-  edBorderOffsetRight = PixelSpin(borders, "edBorderOffsetRight");
+  edBorderSize = XqvPixelSpin(borders, "edBorderSize", -10000, 10000);
+  edBorderOffsetTop = XqvPixelSpin(borders, "edBorderOffsetTop", -10000, 10000);
+  edBorderOffsetBottom = XqvPixelSpin(borders, "edBorderOffsetBottom", -10000, 10000);
+  edBorderOffsetLeft = XqvPixelSpin(borders, "edBorderOffsetLeft", -10000, 10000);
+  edBorderOffsetRight = XqvPixelSpin(borders, "edBorderOffsetRight", -10000, 10000);
   bordersForm->addRow(XqvTr("Visible borders :"), sides);
   bordersForm->addRow(XqvTr("Border color :"), btnBorderColor);
   bordersForm->addRow(XqvTr("Border size :"), edBorderSize);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -203,6 +204,16 @@ TEST_F(TemplatePagesTest, PendingAssetActionsAreAppliedByTheSaveAndDroppedWithou
         const size_t count = actions.size();
         p.DropAssets({Child(img, QStringLiteral("a.png"))}, img, true);
         EXPECT_EQ(actions.size(), count);
+        // The copies an outside edit works on: the file's content, or empty
+        // for a file not saved yet; the second edit reuses the copy.
+        QTreeWidgetItem* logo = Child(img, QStringLiteral("a.png"));
+        const QString copy = p.AssetTempCopy(logo);
+        EXPECT_TRUE(copy.endsWith(QStringLiteral(".png")));
+        EXPECT_EQ(readFile(copy), QByteArray("png"));
+        EXPECT_EQ(p.AssetTempCopy(logo), copy);
+        const QString empty = p.AssetTempCopy(Child(top, QStringLiteral("New File-1")));
+        EXPECT_TRUE(QFileInfo(empty).isFile());
+        EXPECT_EQ(QFileInfo(empty).size(), 0);
         // A drop onto a name taken: No stops, Yes replaces.
         Answer(mrNo);
         p.DropAssets({Child(top, QStringLiteral("New File"))}, img, true);
