@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program's main job.
-# Without arguments: generates the website, the C header and the CHM help of
-# the bundled sample project (build/sample/sample.xqv; its Word manual is
-# left to "-only=Manual") from the console and prints, as its last line, the start
-# page of the website it made. With arguments: runs xqv10 with them.
+# Without arguments: generates the website, the C header, the CHM help and
+# the ePub book of the bundled sample project (build/sample/sample.xqv; its
+# Word manual is left to "-only=Manual") from the console and prints, as its
+# last line, the start page of the website it made. With arguments: runs
+# xqv10 with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -13,6 +14,6 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 if (($# > 0)); then exec "$build/bin/xqv10" "$@" </dev/null; fi
 sample="$build/sample"
 # The outputs of an earlier run go, so that every run starts from the same place.
-rm -rf "$sample/Web" "$sample/Code" "$sample/Help"
+rm -rf "$sample/Web" "$sample/Code" "$sample/Help" "$sample/Book"
 "$build/bin/xqv10" "$sample/sample.xqv" -silent build -except=Manual </dev/null
 echo "$sample/Web/index.html"

@@ -213,6 +213,36 @@ bool TXqvCliServiceGraphics::GetGraphiSize(QIODevice* aStream, int& aGraphicWidt
   }
 }
 
+bool TXqvCliServiceGraphics::ConvertPictureToJpeg(QBuffer* aStream) {
+  if (!aStream || aStream->size() == 0) return false;
+  try {
+    const qint64 start = aStream->pos();
+    const TXqvPictureClass* cls = nullptr;
+    QString ext;
+    FindGraphicClass(static_cast<QIODevice*>(aStream), cls, ext);
+    const QString lower = ext.toLower();
+    if (lower == QLatin1String("jpg")) return true;
+    if (lower == QLatin1String("emf") || lower == QLatin1String("wmf")) return false;
+    QImage image;
+    if (!image.loadFromData(aStream->data().mid(start)) || image.isNull()) return false;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+      QPainter painter(&flat);
+      painter.drawImage(0, 0, image);
+    }
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    if (!flat.save(&out, "JPEG") || jpeg.isEmpty()) return false;
+    aStream->buffer() = jpeg;
+    aStream->seek(0);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 QString TXqvCliServiceGraphics::OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) {
   QString result = aPictureExtension;
   while (result.startsWith(QLatin1Char('.'))) result.remove(0, 1);

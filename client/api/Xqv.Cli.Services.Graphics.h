@@ -71,6 +71,12 @@ class IXqvCliServiceGraphics : public virtual IXqvCliService {
   // was); every other extension leaves the stream untouched. A missing
   // stream answers the extension at once.
   virtual QString OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) = 0;
+  // Turns the picture in the stream (from its current position) into JPEG
+  // in place and rewinds it: true at once for JPEG content (left as it is);
+  // false, with the stream unchanged, for a missing or empty stream, a
+  // metafile (not converted yet) or content that cannot be decoded.
+  // Transparent parts become white (JPEG has no transparency).
+  virtual bool ConvertPictureToJpeg(QBuffer* aStream) = 0;
   // Turns on smooth drawing of an SVG picture; any other picture is left
   // alone.
   virtual void SetupSvgAntialiasing(TXqvPicture* aGraphic) = 0;
@@ -98,6 +104,7 @@ class TXqvCliServiceGraphics : public TXqvCliService, public IXqvCliServiceGraph
   bool GetGraphiSize(const TXqvPicture* aGraphic, int& aGraphicWidth, int& aGraphicHeight) override;
   bool GetGraphiSize(QIODevice* aStream, int& aGraphicWidth, int& aGraphicHeight) override;
   QString OptimizePicture(const QString& aPictureExtension, QBuffer* aPictureStream) override;
+  bool ConvertPictureToJpeg(QBuffer* aStream) override;
   void SetupSvgAntialiasing(TXqvPicture* aGraphic) override;
 
  private:

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kSnippetKind = 7;
 
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
+TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
 
 // A temporary edit control, destroyed on every way out.
 struct TTempEditor {

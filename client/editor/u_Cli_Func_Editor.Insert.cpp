@@ -43,7 +43,7 @@ constexpr qint64 kMaxStreamFileBytes = 256 * 1024 * 1024;
 QString Quoted(const QString& aText) { return QLatin1Char('"') + aText + QLatin1Char('"'); }
 const char* TrueFalse(bool aValue) { return aValue ? "True" : "False"; }
 
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
+TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
 
 // What the readers inserting into the control are told: its own reader
 // settings and the zip reader for packages.

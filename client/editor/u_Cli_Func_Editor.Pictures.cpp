@@ -26,7 +26,7 @@ auto PictureTraced(IXqvServiceDebugLogging* aLog, const QString& aTrace, F&& aBo
   }
 }
 
-TCustomRichViewEdit* EditOf(QObject* anEditor) { return dynamic_cast<TCustomRichViewEdit*>(anEditor); }
+TCustomRichViewEdit* EditOf(QObject* anEditor) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anEditor)); }
 
 TRVGraphicItemInfo* PictureAt(QObject* anEditor) {
   TCustomRichViewEdit* e = EditOf(anEditor);

@@ -28,7 +28,7 @@ constexpr int kFileSource = 2;
 // A dynamic content file larger than this is not read as a script.
 constexpr qint64 kMaxScriptFileBytes = 64 * 1024 * 1024;
 
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
+TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
 
 // A script file as text: the encoding its byte-order mark names, else
 // UTF-8, else (bytes that are no valid UTF-8) the local 8-bit code page.

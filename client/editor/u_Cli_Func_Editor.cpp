@@ -92,7 +92,7 @@ void EmptyDevice(QIODevice& aStream) {
   }
 }
 
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(anObject); }
+TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
 
 // A set-up control's link hook hands the writers percent-encoded targets
 // (XqvEncodeLinkTarget), which they must not escape again; a control
@@ -119,7 +119,7 @@ TXqvEditor::TXqvEditor() {
 TXqvEditor::~TXqvEditor() = default;
 
 TCustomRichView* TXqvEditor::RichViewOf(QObject* anObject) {
-  if (auto* v = dynamic_cast<TCustomRichView*>(anObject)) return v;
+  if (auto* v = RVControlOf(anObject)) return v;
   if (auto* h = dynamic_cast<TRVReportHelper*>(anObject)) return &h->RichView();
   return nullptr;
 }

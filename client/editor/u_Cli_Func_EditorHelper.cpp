@@ -361,7 +361,7 @@ void TXqvEditorHelper::LogWarning(const QString& aText) const {
 // ---- set-up
 
 void TXqvEditorHelper::SetupEditorProperties(QObject* anEditor) {
-  auto* rv = dynamic_cast<TCustomRichView*>(anEditor);
+  auto* rv = RVControlOf(anEditor);
   if (!rv) return;
   // The handlers reach the helper only while it lives.
   const std::weak_ptr<TXqvEditorHelper*> self = FSelf;
@@ -1007,7 +1007,7 @@ void TXqvEditorHelper::DoOnSaveImage2(TCustomRichView& Sender, const QByteArray&
     }
     Location = info->GetOutputDirLib() + name;
     DoDefault = false;
-    info->_GeneratedFiles() << CurrentGenerator->GetOutputPath() + Location;
+    info->_GeneratedFiles() << folder + name;  // the ePub writes its pictures below "OEBPS/"
     info->_AssetsList() << QString(Location).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return;
   }
@@ -1268,7 +1268,7 @@ void TXqvEditorHelper::DoOnReadHyperlink(TCustomRichView*, const QString& Target
 }
 
 void TXqvEditorHelper::_ReplaceHyperlinksToTopicIds(QObject* anEditor, const QHash<QString, QString>& aOldIdsToNewIds) {
-  auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor);
+  auto* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anEditor));
   if (!edit) return;
   edit->Format();
   const TRVStyle& st = edit->Style();

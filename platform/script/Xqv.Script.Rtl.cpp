@@ -493,6 +493,7 @@ void DeclareRuntime(UnitDecl& u) {
   H("procedure Randomize", [](CallCtx&) {});
   // dates
   H("function Now: TDateTime", [](CallCtx& c) { RF(ToDateTime(QDateTime::currentDateTime())); });
+  H("function UTCDateTime: TDateTime", [](CallCtx& c) { RF(ToDateTime(QDateTime::currentDateTimeUtc())); });
   H("function Date: TDateTime", [](CallCtx& c) { RF(std::floor(ToDateTime(QDateTime::currentDateTime()))); });
   H("function Time: TDateTime", [](CallCtx& c) { double d = ToDateTime(QDateTime::currentDateTime()); RF(d - std::floor(d)); });
   H("function EncodeDate(y, m, d: Integer): TDateTime", [](CallCtx& c) {

@@ -279,9 +279,10 @@ XqvLibraryItemsEx.SetVariableValueByName('ProductName', ProductName);
 var folder := XqvLibraryItems.CreateItem;
 XqvLibraryItems.SetItemCaption(folder, 'Pictures');
 XqvLibraryItems.SetItemKind(folder, 8);
-procedure LibraryPicture(const aCaption, aFile, anExtension: String);
+function LibraryPicture(const aCaption, aFile, anExtension: String): String;
 begin
   var pic := XqvLibraryItems.CreateItem;
+  Result := pic;
   XqvLibraryItems.SetItemCaption(pic, aCaption);
   XqvLibraryItems.SetItemKind(pic, 1);
   XqvLibraryItems.SetItemSource(pic, 1);
@@ -291,7 +292,7 @@ begin
 end;
 LibraryPicture('Logo', 'logo.svg', 'svg');
 LibraryPicture('Workflow', 'workflow.svg', 'svg');
-LibraryPicture('Colour-bands', 'band.png', 'png');
+var bands := LibraryPicture('Colour-bands', 'band.png', 'png');
 
 // The topics' content, now that every topic and library item it refers to
 // exists.
@@ -308,9 +309,10 @@ for var p := 0 to pages.Count - 1 do WriteContent(pages[p]);
 
 // The builds, their outputs relative to the project file.
 XqvBuilds.DeleteAllBuilds;
-procedure Build(const aName, aKind, anOutput: String);
+function Build(const aName, aKind, anOutput: String): String;
 begin
   var b := XqvBuilds.CreateBuild;
+  Result := b;
   XqvBuilds.SetBuildName(b, aName);
   XqvBuilds.SetBuildKind(b, aKind);
   XqvBuilds.SetBuildOutput(b, anOutput);
@@ -319,6 +321,10 @@ Build('Web', 'html', 'Web/index.html');
 Build('Code', 'code', 'Code/sample.h');
 Build('Manual', 'word', 'Manual/sample.docx');
 Build('Help', 'chm', 'Help/sample.chm');
+var book := Build('Book', 'epub', 'Book/sample.epub');
+// The book's own identifier, and the colour bands as its cover.
+XqvBuildsMeta.SetItemMetaStringValue(book, 'BookId', 'urn:uuid:5f0c6e0a-8d3b-4c7e-9a51-3c2f6b1d7e42');
+XqvBuildsMeta.SetItemMetaStringValue(book, 'CoverPicture', bands);
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',

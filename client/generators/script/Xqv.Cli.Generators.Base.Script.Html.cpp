@@ -195,6 +195,7 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
   const bool isChm = XqvGeneratorAs<IXqvGenerator_Chm>(this) != nullptr;
   const bool inches = isChm && SettingIsTrue(info, "SaveImgSizeAsInches");
   TXqvHtmlSplitHooks hooks;
+  hooks.NbspAsCharacter = FSplitNbspAsCharacter;
   // The href was decoded, so a "&" it holds is written as a reference again
   // (the attribute means the same and the page stays valid).
   hooks.NewHref = [&](const QString& aHref) {

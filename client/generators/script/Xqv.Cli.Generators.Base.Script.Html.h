@@ -62,6 +62,9 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
   std::shared_ptr<IXqvCliServiceTemplateHtmlTagList> FTemplateHtmlTags;
   int FDefaultFontSize = 10;
+  // Set for the split by formats whose pages are XHTML ("&nbsp;" becomes
+  // the character itself).
+  bool FSplitNbspAsCharacter = false;
   QHash<QString, QString> FHtmlPieces;
 
  private:

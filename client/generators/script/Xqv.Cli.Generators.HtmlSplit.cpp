@@ -209,6 +209,13 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
       return;
     }
     if (current.isEmpty()) return;
+    if (aHooks.NbspAsCharacter && t.Kind == TXqvHtmlTokenKind::Text) {
+      QString decoded = QStringView(t.Text).toString();
+      decoded.replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
+      decoded.replace(QLatin1String("&nbsp"), QString(QChar(0x00A0)));
+      text += decoded;
+      return;
+    }
     switch (t.Kind) {
       case TXqvHtmlTokenKind::Comment:
         text += QStringLiteral("<!-- ") + t.Text + QStringLiteral(" -->");

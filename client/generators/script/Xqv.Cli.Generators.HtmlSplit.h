@@ -55,6 +55,10 @@ struct TXqvHtmlSplitHooks {
   std::function<QString(const QString& aHref)> NewHref;
   // An img start tag, rebuilt, with its width and height attribute values.
   std::function<QString(const QString& aTag, const QString& aWidth, const QString& aHeight)> AdjustImage;
+  // Text outside tags gets "&nbsp;" and "&nbsp" as the character U+00A0
+  // (for XHTML, which knows no HTML entity names); every other reference
+  // stays as written.
+  bool NbspAsCharacter = false;
 };
 
 // A finished piece: "<p>" dropped from the end (pieces longer than 2

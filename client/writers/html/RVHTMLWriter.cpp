@@ -234,14 +234,19 @@ QByteArray ListOpenLine(Ctx& c, const TRVListInfo& list, int lv) {
   return '<' + tag + attr + '>';
 }
 
+// A deeper level follows the item it belongs to as a sibling list; XHTML
+// allows a list only inside an item, so there it sits in an item of its own
+// without a marker.
 void CloseLevel(Ctx& c, const TRVListInfo& list, int lv) {
   c.Out += c.SD.Indent;
   if (lv != 0) c.SD.DecIndent();
   c.Line(list.Levels[lv].HasNumbering() ? "</ol>" : "</ul>");
+  if (lv != 0 && c.SD.IsXHTML()) c.Line(c.SD.Indent + "</li>");
   if (!c.SD.FListIndexes.isEmpty()) c.SD.FListIndexes.removeLast();
 }
 
 void OpenLevel(Ctx& c, const TRVListInfo& list, int lv) {
+  if (lv != 0 && c.SD.IsXHTML()) c.Line(c.SD.Indent + "<li style=\"list-style-type: none;\">");
   if (lv != 0) c.SD.IncIndent();
   c.Line(c.SD.Indent + ListOpenLine(c, list, lv));
   c.SD.FListIndexes.append(0);
@@ -1144,11 +1149,23 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
     return {};
   };
   const bool css = sd.UseCSS();
+  // XHTML readers (e-books) know no cellpadding and cellspacing, and a
+  // border only as "1": with CSS they become styles.
+  const bool xhtmlCss = css && sd.IsXHTML();
+  const int border = st->GetAsPixelsEx(table->BorderWidth, 96);
+  const QByteArray padding = QByteArray::number(st->GetAsPixelsEx(table->CellHPadding, 96));
+  const QByteArray spacing = QByteArray::number(st->GetAsPixelsEx(table->CellHSpacing, 96));
   QByteArray open = "<table";
-  open += " border=\"" + QByteArray::number(st->GetAsPixelsEx(table->BorderWidth, 96)) + '"';
-  open += " cellpadding=\"" + QByteArray::number(st->GetAsPixelsEx(table->CellHPadding, 96)) + '"';
-  open += " cellspacing=\"" + QByteArray::number(st->GetAsPixelsEx(table->CellHSpacing, 96)) + '"';
   QList<QByteArray> tableCSS;
+  if (xhtmlCss) {
+    if (border > 0) open += " border=\"1\"";
+    tableCSS << "border-spacing: " + spacing + "px;";
+    if (border > 1) tableCSS << "border-width: " + QByteArray::number(border) + "px;";
+  } else {
+    open += " border=\"" + QByteArray::number(border) + '"';
+    open += " cellpadding=\"" + padding + '"';
+    open += " cellspacing=\"" + spacing + '"';
+  }
   const QByteArray w = width(table->BestWidth);
   if (css) {
     if (!w.isEmpty()) tableCSS << "width: " + w + ';';
@@ -1180,6 +1197,7 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
         QList<QByteArray> c;
         if (!cw.isEmpty()) c << "width: " + cw + ';';
         c << "vertical-align: " + valign + ';';
+        if (xhtmlCss) c << "padding: " + padding + "px;";
         if (cell->Color != clNone) c << "background-color: " + ColorToCSS(cell->Color) + ';';
         td += " style=\"" + c.join(' ') + '"';
       } else {

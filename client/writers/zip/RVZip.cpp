@@ -25,19 +25,6 @@ constexpr int64_t kCopyBlock = 1 << 20;
 constexpr int64_t kMaxEntries = 0xFFFE;
 constexpr int64_t kMaxField32 = 0xFFFFFFFELL;
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 void Put16(char* p, uint16_t v) {
   p[0] = char(v & 0xFF);
   p[1] = char(v >> 8);
@@ -135,11 +122,9 @@ QByteArray AnsiLower(const QByteArray& aName) {
 }  // namespace
 
 uint32_t ZipCrc32(const void* aData, int64_t aLength, uint32_t aCrc) {
-  const auto& table = CrcTable();
-  const uint8_t* p = static_cast<const uint8_t*>(aData);
-  uint32_t c = aCrc ^ 0xFFFFFFFFu;
-  for (int64_t i = 0; i < aLength; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // zlib's (the same polynomial and conditioning, several bytes a step).
+  if (aLength <= 0) return aCrc;
+  return uint32_t(crc32_z(aCrc, static_cast<const Bytef*>(aData), z_size_t(aLength)));
 }
 
 uint32_t ZipDosDateTime(const QDateTime& aLocal) {
@@ -202,7 +187,15 @@ bool TRVZipPacker::Fail(const QString& aWhy) {
   return false;
 }
 
-bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize) {
+bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
+  if (!AddEntry(aFileName, aContent, aSize, aMethod)) return false;
+  // Outside the entry's own error handling: a handler that raises (a
+  // cancellation) reaches the caller.
+  if (OnProgress) OnProgress(aFileName, FCentralDirectory.back().CommonFileHeader, aSize);
+  return true;
+}
+
+bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
   if (FFailed) return false;
   try {
     if (!FZipStream) return Fail(QStringLiteral("No archive is open"));
@@ -222,12 +215,24 @@ bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_
     h.LastModFileTimeDate = ZipDosDateTime(QDateTime::currentDateTime());
     h.UncompressedSize = uint32_t(aSize);
     h.FileNameLength = uint16_t(aFileName.size());
+    // Bit 11: the name is UTF-8 (readers take an unmarked name as CP437).
+    if (std::any_of(aFileName.begin(), aFileName.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+      h.GeneralPurposeBitFlag |= 0x0800;
     QByteArray deflated;
-    if (!DeflateRaw(aSize ? aContent : "", aSize, deflated))
-      return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromLatin1(aFileName)));
-    if (deflated.size() > kMaxField32)
-      return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromLatin1(aFileName)));
-    h.CompressedSize = uint32_t(deflated.size());
+    const char* data = static_cast<const char*>(aContent);
+    int64_t dataSize = aSize;
+    if (aMethod == TRVZipMethod::Stored) {
+      h.CompressionMethod = 0;
+      h.VersionNeededToExtract = 10;
+    } else {
+      if (!DeflateRaw(aSize ? aContent : "", aSize, deflated))
+        return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromUtf8(aFileName)));
+      if (deflated.size() > kMaxField32)
+        return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromUtf8(aFileName)));
+      data = deflated.constData();
+      dataSize = deflated.size();
+    }
+    h.CompressedSize = uint32_t(dataSize);
     h.Crc32 = ZipCrc32(aContent, aSize);
 
     char local[kLocalHeaderSize];
@@ -235,7 +240,7 @@ bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_
     PutCommon(local + 4, h);
     if (!WriteAll(FZipStream, local, kLocalHeaderSize) ||
         !WriteAll(FZipStream, aFileName.constData(), aFileName.size()) ||
-        !WriteAll(FZipStream, deflated.constData(), deflated.size()))
+        (dataSize > 0 && !WriteAll(FZipStream, data, dataSize)))
       return Fail(QStringLiteral("Cannot write the archive: %1").arg(FZipStream->errorString()));
     record.RelativeOffsetOfLocalHeader = uint32_t(offset);
     FCentralDirectory.push_back(record);

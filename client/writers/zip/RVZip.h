@@ -1,7 +1,8 @@
 #pragma once
-// The zip container of the DOCX packages: a writer that produces exactly one
-// kind of archive (one disk, every entry deflated, no data descriptors, no
-// extra fields, no comments, no Zip64) and a reader for DOCX import.
+// The zip container of the DOCX and ePub packages: a writer that produces
+// exactly one kind of archive (one disk, entries deflated or stored, no data
+// descriptors, no extra fields, no comments, no Zip64; a name that is not
+// ASCII is marked as UTF-8) and a reader for DOCX import.
 //
 // Neither side raises. The writer reports a failed entry or a failed close as
 // false; an archive that would overflow the format's 16- and 32-bit fields is
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,19 +79,32 @@ class TRVCustomZip {
   QString FLastError;
 };
 
+enum class TRVZipMethod : uint16_t { Stored = 0, Deflated = 8 };
+
+// Called once an entry is written, with its name (as given), its header and
+// the number of its bytes written (its uncompressed size). An exception it
+// raises passes through Add to the caller, after the entry was added.
+using TRVZipProgressEvent =
+    std::function<void(const QByteArray& aFileName, const TRVZipCommonFileHeader& aHeader, int64_t aPosition)>;
+
 class TRVZipPacker : public TRVCustomZip {
  public:
   ~TRVZipPacker() override;
+
+  TRVZipProgressEvent OnProgress;
 
   // Creates (or truncates) the file; false when it cannot be created.
   bool CreateZipFile(const QString& aFileName);
   // Writes the archive into the caller's stream from its current position.
   void CreateZipInStream(QIODevice* aStream);
-  // Appends one deflated entry; false (and Failed from then on) when it
-  // cannot be written or the archive would outgrow the format.
-  bool Add(const QByteArray& aFileName, const void* aContent, int64_t aSize);
-  bool Add(const QByteArray& aFileName, const QByteArray& aContent) {
-    return Add(aFileName, aContent.constData(), aContent.size());
+  // Appends one entry (deflated unless aMethod says stored); the name is
+  // written as given, in UTF-8 when it is not ASCII. False (and Failed from
+  // then on) when it cannot be written or the archive would outgrow the
+  // format.
+  bool Add(const QByteArray& aFileName, const void* aContent, int64_t aSize,
+           TRVZipMethod aMethod = TRVZipMethod::Deflated);
+  bool Add(const QByteArray& aFileName, const QByteArray& aContent, TRVZipMethod aMethod = TRVZipMethod::Deflated) {
+    return Add(aFileName, aContent.constData(), aContent.size(), aMethod);
   }
   // Writes the central directory and the end record; false without a stream,
   // after a failed entry (an own file is then deleted) or on a write error.
@@ -98,6 +113,7 @@ class TRVZipPacker : public TRVCustomZip {
 
  private:
   bool Fail(const QString& aWhy);
+  bool AddEntry(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod);
   bool FFailed = false;
 };
 

@@ -133,7 +133,9 @@ void TCustomRichView::Paint(TRVCanvas& aCanvas) const {
   aCanvas.Save();
   aCanvas.ClipRect(QRectF(0, 0, FClientWidth, FClientHeight));
   aCanvas.Translate(origin);
-  FLayout->Paint(aCanvas, QRectF(-origin, QSizeF(FClientWidth, FClientHeight)), PaintState());
+  TRVPaintState state = PaintState();
+  if (OnAdjustPaintState) OnAdjustPaintState(state);
+  FLayout->Paint(aCanvas, QRectF(-origin, QSizeF(FClientWidth, FClientHeight)), state);
   aCanvas.Restore();
 }
 
@@ -154,11 +156,18 @@ void TCustomRichView::Change() {
   if (OnChange) OnChange(*this);
 }
 
+TCustomRichView* RVControlOf(QObject* anObject) {
+  if (auto* v = dynamic_cast<TCustomRichView*>(anObject)) return v;
+  if (auto* h = dynamic_cast<IRVControlHost*>(anObject)) return &h->HostedControl();
+  return nullptr;
+}
+
 // ------------------------------------------------------------ edit control
 
 TCustomRichViewEdit::TCustomRichViewEdit() : FEditor(std::make_unique<TRVEditor>(*FDoc)) {
   FEditor->OnRangeChanged = [this](TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
     if (FLayout->IsFormatted()) FLayout->ItemsChanged(aData, aFirst, aOldCount, aNewCount);
+    if (OnItemsChanged) OnItemsChanged(aData, aFirst, aOldCount, aNewCount);
   };
   FEditor->OnChange = [this](TRVEditor&) { TCustomRichView::Change(); };
 }
@@ -328,9 +337,9 @@ bool TCustomRichViewEdit::MoveCaretTo(int aX, int aY) {
   return true;
 }
 
-void TCustomRichViewEdit::KeyDown(int aKey, Qt::KeyboardModifiers aShift) {
+bool TCustomRichViewEdit::KeyDown(int aKey, Qt::KeyboardModifiers aShift) {
   if (OnKeyDown) OnKeyDown(*this, aKey, aShift);
-  if (aKey == 0) return;
+  if (aKey == 0) return false;
   bool sel = aShift & Qt::ShiftModifier;
   bool ctrl = aShift & Qt::ControlModifier;
   switch (aKey) {
@@ -350,6 +359,7 @@ void TCustomRichViewEdit::KeyDown(int aKey, Qt::KeyboardModifiers aShift) {
       break;
     default: break;
   }
+  return true;
 }
 
 void TCustomRichViewEdit::KeyPress(QChar aKey) {

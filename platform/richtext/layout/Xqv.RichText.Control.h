@@ -168,6 +168,9 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   bool GetItemAt(int aX, int aY, TCustomRVData*& aData, int& aItemNo, int& aOffs, bool aStrict = false) const;
   // Paints the visible part (client coordinates) onto the canvas.
   void Paint(TRVCanvas& aCanvas) const;
+  // Adds to what a paint shows besides the document (the widget that shows
+  // the control: its focus and the marks of live spelling).
+  std::function<void(TRVPaintState& aState)> OnAdjustPaintState;
   // Renders the whole document into an image (the control's width).
   QImage RenderDocument(int aWidth = -1) const;
 
@@ -195,6 +198,17 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   int FClientHeight = 768;
   int FVScrollPos = 0;
 };
+
+// An object that shows a control (the edit widget): events about the
+// control carry the host, and whoever gets the host reaches the control.
+class IRVControlHost {
+ public:
+  virtual ~IRVControlHost() = default;
+  virtual TCustomRichView& HostedControl() const = 0;
+};
+// The control an object stands for: the control itself or the control its
+// host shows; nullptr for anything else.
+TCustomRichView* RVControlOf(QObject* anObject);
 
 // The read-only control.
 class TRichView : public TCustomRichView {};
@@ -246,8 +260,12 @@ class TCustomRichViewEdit : public TCustomRichView {
   // first one in document order, cells included) and scrolls its line to
   // the top; false, and nothing changed, when there is none.
   bool GoToCheckpoint(const QString& aName);
+  // Items [aFirst, aFirst + aOldCount) of aData became aNewCount items (an
+  // edit, an undo or a redo), raised after the layout followed.
+  std::function<void(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount)> OnItemsChanged;
   // Keyboard: the handlers first; what they leave is edited or moved.
-  void KeyDown(int aKey, Qt::KeyboardModifiers aShift);
+  // KeyDown answers false when a handler consumed the key.
+  bool KeyDown(int aKey, Qt::KeyboardModifiers aShift);
   void KeyPress(QChar aKey);
 
  protected:

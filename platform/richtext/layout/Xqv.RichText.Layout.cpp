@@ -168,10 +168,10 @@ class TRVParaBuilder {
         if (f.StyleEx & rvfsAllCaps)
           for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
         t.S += text;
-        AddFormat(t, pos, int(text.size()), L.TextFont(it->StyleNo));
+        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo));
       } else if (it->StyleNo == rvsTab) {
         t.S += QLatin1Char('\t');
-        AddFormat(t, pos, 1, L.TextFont(TextStyleOfItem(it)));
+        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)));
       } else {
         TRVParaText::TObj o;
         o.Item = i;
@@ -262,10 +262,16 @@ class TRVParaBuilder {
 
   static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
     if (aLen <= 0) return;
+    QTextCharFormat f;
+    f.setFont(aFont);
+    AddFormat(t, aPos, aLen, f);
+  }
+  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat) {
+    if (aLen <= 0) return;
     QTextLayout::FormatRange r;
     r.start = aPos;
     r.length = aLen;
-    r.format.setFont(aFont);
+    r.format = aFormat;
     t.Formats.append(r);
   }
 };
@@ -293,6 +299,15 @@ QFont TRVLayout::TextFont(int aTextStyleNo) const {
   font.setHintingPreference(QFont::PreferNoHinting);
   FFontCache.insert(aTextStyleNo, font);
   return font;
+}
+
+QTextCharFormat TRVLayout::TextFormat(int aTextStyleNo) const {
+  auto it = FFormatCache.constFind(aTextStyleNo);
+  if (it != FFormatCache.constEnd()) return *it;
+  QTextCharFormat format;
+  format.setFont(TextFont(aTextStyleNo));
+  FFormatCache.insert(aTextStyleNo, format);
+  return format;
 }
 
 QFont TRVLayout::MarkerFont(const TRVMarkerFont& aFont) const {
@@ -1013,6 +1028,7 @@ void TRVLayout::Clear() {
 void TRVLayout::Format(qreal aWidth) {
   Clear();
   FFontCache.clear();
+  FFormatCache.clear();
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
@@ -1522,6 +1538,15 @@ void TRVLayout::CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOri
 
 namespace {
 
+// A wave of 2 pixels' height and 4 pixels' period from x1 to x2 along y.
+QPolygonF RVWavyLine(qreal x1, qreal x2, qreal y) {
+  QPolygonF points;
+  int k = 0;
+  for (qreal x = x1; x < x2; x += 2, ++k) points << QPointF(x, (k & 1) ? y + 1 : y - 1);
+  points << QPointF(x2, (k & 1) ? y + 1 : y - 1);
+  return points;
+}
+
 QPen UnderlinePen(TRVUnderlineType aType, const QColor& aColor, qreal aBase) {
   QPen pen(aColor);
   bool thick = false;
@@ -1789,6 +1814,18 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         if (f.UnderlineType == TRVUnderlineType::rvutDouble)
           aCanvas.DrawLine(QPointF(runRect.left(), y + 2 * lineW), QPointF(runRect.right(), y + 2 * lineW), pen);
       }
+      if (aState.Misspellings && it->IsText())
+        if (const std::vector<TRVTextRange>* marks = aState.Misspellings(d, *it)) {
+          const int itemPos = aPara.ItemPos[size_t(j)];
+          const qreal y = go.y() + b.Baseline + fm.underlinePos() + lineW;
+          for (const TRVTextRange& m : *marks) {
+            const int ma = std::max(from, itemPos + m.Offs), mb = std::min(to, itemPos + m.Offs + m.Length);
+            if (ma >= mb) continue;
+            qreal x1 = o.x() + line.cursorToX(ma), x2 = o.x() + line.cursorToX(mb);
+            if (x1 > x2) std::swap(x1, x2);
+            aCanvas.DrawPolyline(RVWavyLine(x1, x2, y), QPen(QColor(0xE0, 0x00, 0x00), 1));
+          }
+        }
       if (f.Style & fsStrikeOut) {
         qreal y = go.y() + b.Baseline - fm.strikeOutPos();
         aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW));

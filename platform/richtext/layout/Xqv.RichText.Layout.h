@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QTextCharFormat>
 
 #include <functional>
 #include <memory>
@@ -187,13 +188,26 @@ struct TRVLayoutOptions {
   bool ReportRendering = false;
 };
 
-// What a paint shows besides the document: the selection and the current item.
+// A range of characters of an item's text (from 0, in UTF-16 code units).
+struct TRVTextRange {
+  int Offs = 0;
+  int Length = 0;
+  bool operator==(const TRVTextRange&) const = default;
+};
+
+// What a paint shows besides the document: the selection, the current item
+// and the marks of live spelling.
 struct TRVPaintState {
   const TCustomRVData* SelData = nullptr;
   int SelStartItem = -1, SelStartOffs = 0, SelEndItem = -1, SelEndOffs = 0;
   const TCustomRVData* CurrentData = nullptr;
   int CurrentItem = -1;
   bool Focused = true;
+  // Ranges of a text item's text drawn with a wavy red line (the words live
+  // spelling found misspelled): asked for each text item that is drawn;
+  // nullptr or an empty list for none.
+  std::function<const std::vector<TRVTextRange>*(const TCustomRVData& aData, const TCustomRVItemInfo& aItem)>
+      Misspellings;
 };
 
 class TRVLayout {
@@ -269,6 +283,7 @@ class TRVLayout {
 
   // ---- fonts and sizes as the layout uses them
   QFont TextFont(int aTextStyleNo) const;
+  QTextCharFormat TextFormat(int aTextStyleNo) const;
   QFont MarkerFont(const TRVMarkerFont& aFont) const;
   int Px(int aStyleUnits) const;
 
@@ -330,4 +345,7 @@ class TRVLayout {
   mutable std::vector<const TRVParaLayout*> FLiveText;
   mutable QHash<QString, QImage> FPictureCache;
   mutable QHash<int, QFont> FFontCache;
+  // The character format of each text style's font (made once per format:
+  // setting a font on a format is costly).
+  mutable QHash<int, QTextCharFormat> FFormatCache;
 };

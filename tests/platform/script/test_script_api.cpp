@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <ctime>
+
 #include "Xqv.Script.h"
 
 namespace {
@@ -584,4 +586,18 @@ TEST(ScriptApi, NativeCallsTheProceduralValueItReceived) {
   RunResult n = Execute(e, QStringLiteral("procedure P; function V(aId: String): Boolean; begin Result := True; end; "
                                           "begin EachOf(['a'], V); end; begin P; end."));
   EXPECT_FALSE(n.compiled);
+}
+
+// A stamp meant as UTC (an ePub's dcterms:modified) must not be local time.
+TEST(ScriptApi, UtcDateTimeIsNotLocalTime) {
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "XQV-9");  // nine hours east of UTC, no daylight saving
+  tzset();
+  TXqvScriptEngine e;
+  const RunResult r = Execute(e, QStringLiteral("PrintLn(Round((Now - UTCDateTime) * 24));"));
+  if (oldTz.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", oldTz);
+  tzset();
+  ASSERT_TRUE(r.ran) << r.messages.toStdString();
+  EXPECT_EQ(r.printed.trimmed(), QStringLiteral("9"));
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "XqvTestSupport.h"
 
@@ -105,7 +106,8 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
             QStringLiteral("1|Colour-bands\n1|Logo\n1|Workflow\n5|ProductName\n8|Pictures"));
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
             QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx\n"
-                           "Help|chm|Help/sample.chm"));
+                           "Help|chm|Help/sample.chm\n"
+                           "Book|epub|Book/sample.epub"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -176,6 +178,16 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   // the hidden topic has its page but no entry in the contents
   EXPECT_TRUE(QFileInfo(site + QStringLiteral("notes.html")).isFile());
   EXPECT_FALSE(page("index.html").contains(QStringLiteral("notes.html")));
+
+  // The book: epubcheck (an executable jar, started through java) finds no
+  // error and no warning.
+  if (xqvtest::useTool(QStringLiteral("epubcheck"))) {
+    const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
+    const auto e = xqvtest::runProcess(QStringLiteral("java"),
+                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))});
+    EXPECT_EQ(e.exitCode, 0) << e.out.constData() << e.err.constData();
+    EXPECT_TRUE(e.out.contains("No errors or warnings detected.")) << e.out.constData() << e.err.constData();
+  }
 }
 
 // The Word build: a DOCX that LibreOffice reads, holding every topic under
@@ -269,7 +281,7 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   const QString readme = QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../README.md")));
   const qsizetype start = readme.indexOf(QStringLiteral("    Scrivane v10"));
   ASSERT_GE(start, 0);
-  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Help\"]"), start));
+  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Book\"]"), start));
   ASSERT_GT(end, start);
   QStringList expected;
   for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) expected << line.mid(4);

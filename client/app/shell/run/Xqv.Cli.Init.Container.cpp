@@ -23,6 +23,7 @@
 #include "Xqv.Cli.Services.Clipboard.Handler.h"
 #include "Xqv.Cli.Services.Clipboard.Legacy.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
 #include "Xqv.Cli.Services.OfficeSigner.h"
@@ -34,8 +35,10 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "Xqv.Cli.Generators.Epub.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Generators.Chm.h"
+#include "Xqv.Cli.Generators.Kindle.h"
 #include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
@@ -112,7 +115,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ImageEn, Components.ChatAI (T),
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
-  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
@@ -134,6 +137,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorQtHelp();
   RegisterGeneratorMarkdown();
   RegisterGeneratorWord();
+  RegisterGeneratorEPub();
+  RegisterGeneratorKindle();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T

@@ -284,3 +284,48 @@ TEST(Graphics, OptimizeAndSizePictures) {
   EXPECT_TRUE(g.GetGraphiSize(picture.get(), w, h));
   EXPECT_EQ(QSize(w, h), QSize(3, 2));
 }
+
+TEST(Graphics, ConvertPictureToJpeg) {
+  TXqvCliServiceGraphics g;
+  // Converted: PNG (its transparent half white), BMP and TIFF.
+  QImage half(4, 2, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) half.setPixel(x, y, qRgb(0, 0, 255));
+  QByteArray png;
+  {
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    half.save(&b, "PNG");
+  }
+  for (const QByteArray& bytes : {png, Written("bmp", QSize(3, 2)), Written("tiff", QSize(3, 2))}) {
+    QBuffer stream;
+    stream.setData(bytes);
+    stream.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(g.ConvertPictureToJpeg(&stream));
+    EXPECT_EQ(stream.pos(), 0);
+    EXPECT_TRUE(stream.data().startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(QImage::fromData(stream.data(), "JPEG").size(), QImage::fromData(bytes).size());
+  }
+  QBuffer stream;
+  stream.setData(png);
+  stream.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(g.ConvertPictureToJpeg(&stream));
+  const QImage flat = QImage::fromData(stream.data(), "JPEG");
+  EXPECT_GT(qRed(flat.pixel(3, 1)), 200) << "transparent becomes white, not black";
+  EXPECT_GT(qBlue(flat.pixel(0, 0)), 200);
+
+  // JPEG is left as it is; nothing, metafiles and garbage are refused with
+  // the stream unchanged.
+  const QByteArray jpeg = Written("jpg", QSize(5, 5));
+  for (const auto& [bytes, result] : {std::pair{jpeg, true}, std::pair{QByteArray(), false},
+                                      std::pair{PlaceableWmf(), false}, std::pair{EnhancedMetafile(), false},
+                                      std::pair{QByteArray(64, 'x'), false}}) {
+    QBuffer s;
+    s.setData(bytes);
+    s.open(QIODevice::ReadWrite);
+    EXPECT_EQ(g.ConvertPictureToJpeg(&s), result) << bytes.left(8).toHex().constData();
+    EXPECT_EQ(s.data(), bytes);
+  }
+  EXPECT_FALSE(g.ConvertPictureToJpeg(nullptr));
+}

@@ -102,6 +102,10 @@ TEST(Composition, ServicesResolveWithTheirLifetimes) {
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("qthelp"))->ClassName(), QStringLiteral("TXqvGeneratorQtHelp"));
   ASSERT_NE(XqvGetGeneratorClass(QStringLiteral("markdown")), nullptr);
   EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("markdown"))->ClassName(), QStringLiteral("TXqvGeneratorMarkdown"));
+  for (const char* kind : {"epub", "mobi"})
+    ASSERT_NE(XqvGetGeneratorClass(QLatin1String(kind)), nullptr) << kind;
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("epub"))->ClassName(), QStringLiteral("TXqvGeneratorEPub"));
+  EXPECT_EQ(XqvGetGeneratorClass(QStringLiteral("mobi"))->ClassName(), QStringLiteral("TXqvGeneratorKindle"));
   EXPECT_EQ(c.Resolve<IXqvCliServiceRichViewXml>()->ServiceName(), QStringLiteral("Components.RichView.Xml"));
   EXPECT_EQ(std::dynamic_pointer_cast<TXqvCliServiceRichViewXml>(c.Resolve<IXqvCliServiceRichViewXml>())->FSvcXml,
             c.Resolve<IXqvServiceXml>());

@@ -468,7 +468,9 @@ QString MakeBuildProject(const QString& aPath) {
   for (const char* name : {"Code", "Other", "Mobi"}) {
     const QString build = XqvBuilds->CreateBuild();
     XqvBuilds->SetBuildName(build, QLatin1String(name));
-    XqvBuilds->SetBuildKind(build, QLatin1String(name) == QLatin1String("Mobi") ? QStringLiteral("mobi") : QStringLiteral("code"));
+    // "Mobi" has a kind no generator is registered for (as a newer program
+    // might have written).
+    XqvBuilds->SetBuildKind(build, QLatin1String(name) == QLatin1String("Mobi") ? QStringLiteral("nokind") : QStringLiteral("code"));
     XqvBuilds->SetBuildOutput(build, QStringLiteral("out/") + QLatin1String(name) + QStringLiteral(".h"));
   }
   XqvProjects->SaveProject();

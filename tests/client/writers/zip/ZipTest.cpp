@@ -304,3 +304,60 @@ TEST(ZipPacker, RepackedDocxOpensInLibreOffice) {
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(readFile(dir.file("repacked.txt")).contains(QStringLiteral("Second paragraph with é").toUtf8()));
 }
+
+// The ePub form: a stored first entry, a name that is not ASCII marked as
+// UTF-8, a progress call per entry and a handler's exception passed on.
+TEST(ZipPacker, StoredEntriesUtf8NamesAndProgress) {
+  if (!useTool("python3")) GTEST_SKIP() << "python3 missing";
+  TempDir dir;
+  const QString path = dir.file("book.zip");
+  TRVZipPacker zip;
+  QList<QPair<QByteArray, qint64>> progress;
+  zip.OnProgress = [&](const QByteArray& aName, const TRVZipCommonFileHeader& aHeader, int64_t aPosition) {
+    EXPECT_EQ(int64_t(aHeader.UncompressedSize), aPosition);
+    progress.append({aName, aPosition});
+  };
+  ASSERT_TRUE(zip.CreateZipFile(path));
+  const QByteArray accented = QStringLiteral("OEBPS/caf\u00e9.png").toUtf8();
+  ASSERT_TRUE(zip.Add("mimetype", QByteArray("application/epub+zip"), TRVZipMethod::Stored));
+  ASSERT_TRUE(zip.Add(accented, QByteArray(3000, 'x')));
+  ASSERT_TRUE(zip.Add("empty", QByteArray(), TRVZipMethod::Stored));
+  ASSERT_TRUE(zip.Close());
+  EXPECT_EQ(progress, (QList<QPair<QByteArray, qint64>>{{"mimetype", 20}, {accented, 3000}, {"empty", 0}}));
+
+  const QByteArray bytes = readFile(path);
+  // The first local header: stored, and the name and content follow at once.
+  EXPECT_EQ(bytes.mid(26 + 4, 8), QByteArray("mimetype"));
+  EXPECT_EQ(bytes.mid(38, 20), QByteArray("application/epub+zip"));
+  const QByteArray script =
+      "import sys, zipfile, json\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "print(json.dumps([[i.filename, i.compress_type, i.flag_bits, len(z.read(i))] for i in z.infolist()]))\n";
+  ProcessResult py = runProcess("python3", {"-c", QString::fromLatin1(script), path});
+  ASSERT_EQ(py.exitCode, 0) << py.err.constData();
+  const QJsonArray read = QJsonDocument::fromJson(py.out).array();
+  ASSERT_EQ(read.size(), 3);
+  const QJsonArray first = read[0].toArray(), second = read[1].toArray(), third = read[2].toArray();
+  EXPECT_EQ(first[0].toString(), QStringLiteral("mimetype"));
+  EXPECT_EQ(first[1].toInt(), 0);
+  EXPECT_EQ(first[2].toInt(), 0);
+  EXPECT_EQ(second[0].toString(), QString::fromUtf8(accented));
+  EXPECT_EQ(second[1].toInt(), 8);
+  EXPECT_EQ(second[2].toInt(), 0x800);
+  EXPECT_EQ(third[3].toInt(), 0);
+
+  TRVZipUnpacker back;
+  ASSERT_TRUE(back.OpenZipFile(path));
+  QByteArray mime;
+  ASSERT_TRUE(back.ExtractBytes(0, mime));
+  EXPECT_EQ(mime, QByteArray("application/epub+zip"));
+
+  // A handler that raises: the exception reaches the caller.
+  TRVZipPacker cancelled;
+  cancelled.OnProgress = [](const QByteArray&, const TRVZipCommonFileHeader&, int64_t) {
+    throw std::runtime_error("stop");
+  };
+  ASSERT_TRUE(cancelled.CreateZipFile(dir.file("cancelled.zip")));
+  EXPECT_THROW(cancelled.Add("a", QByteArray("b")), std::runtime_error);
+}

@@ -1,0 +1,126 @@
+// The ePub generator against pandoc's epub3 writer on the same text. The
+// corpus of the website bench (N topics of about 1.4 KB of Markdown) is read
+// once into a project with a build "Book" on the default ePub template, and
+// written once as one Markdown file (a "# Topic i" heading per topic). Each
+// iteration then runs, as whole processes, "xqv10 p.xqv -silent build
+// -only=Book" and "pandoc -f markdown -t epub3", the order alternating from
+// one iteration to the next, and records for both the wall time, the CPU
+// time and the peak resident size. The counters give the medians and the
+// highest peak. Without pandoc on the PATH only xqv10 is timed. (The
+// program's main is the website bench's.)
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <map>
+
+#include "BenchCorpus.h"
+
+namespace {
+
+using namespace xqvbench;
+
+struct TBook {
+  QTemporaryDir Dir;
+  QString Project, Markdown;
+  bool Ready = false;
+};
+
+// Made once per topic count, before any timing.
+TBook& Book(int aTopics) {
+  static std::map<int, std::unique_ptr<TBook>> made;
+  auto& b = made[aTopics];
+  if (b) return *b;
+  b = std::make_unique<TBook>();
+  if (qEnvironmentVariableIsSet("XQV_BENCH_KEEP")) {
+    b->Dir.setAutoRemove(false);
+    std::fprintf(stderr, "books of %d topics: %s\n", aTopics, qPrintable(b->Dir.path()));
+  }
+  b->Project = b->Dir.filePath(QStringLiteral("p/p.xqv"));
+  b->Markdown = b->Dir.filePath(QStringLiteral("pandoc/book.md"));
+  QDir().mkpath(b->Dir.filePath(QStringLiteral("p")));
+  QDir().mkpath(b->Dir.filePath(QStringLiteral("pandoc")));
+  {
+    QFile f(b->Markdown);
+    if (!f.open(QIODevice::WriteOnly)) return *b;
+    f.write("---\ntitle: Bench\nlang: en\n---\n\n");
+    std::mt19937 random(20261227);
+    for (int i = 0; i < aTopics; ++i) {
+      // The heading's identifier is the help id, so the links resolve.
+      f.write(QStringLiteral("# Topic %1 {#%2}\n\n").arg(i).arg(HelpId(i)).toUtf8());
+      QByteArray md = TopicMarkdown(random, i, aTopics, QString());
+      md.replace("](t", "](#t");
+      f.write(md + '\n');
+    }
+  }
+  const QString project = b->Project;
+  const TUsage made_ = Measure([&] {
+    return MakeProject(project, aTopics, QStringLiteral(".xhtml"), QStringLiteral("Book"), QStringLiteral("epub"),
+                       QStringLiteral("book/book.epub"));
+  });
+  b->Ready = made_.Status == 0;
+  return *b;
+}
+
+bool HavePandoc() { return std::system("command -v pandoc > /dev/null 2>&1") == 0; }
+
+void BM_EpubAgainstPandoc(benchmark::State& state) {
+  const int topics = int(state.range(0));
+  TBook& b = Book(topics);
+  if (!b.Ready) {
+    state.SkipWithError("the project could not be made");
+    return;
+  }
+  const bool pandoc = HavePandoc();
+  std::vector<double> xqvWall, xqvCpu, pandocWall, pandocCpu;
+  double xqvPeak = 0, pandocPeak = 0;
+  const QByteArray project = b.Project.toLocal8Bit();
+  const QByteArray markdown = b.Markdown.toLocal8Bit();
+  const QByteArray pandocOut = QFileInfo(b.Markdown).absoluteDir().filePath(QStringLiteral("book.epub")).toLocal8Bit();
+  const QString book = QFileInfo(b.Project).absoluteDir().filePath(QStringLiteral("book/book.epub"));
+  bool pandocFirst = false;
+  for (auto _ : state) {
+    TUsage x, p;
+    const auto runPandoc = [&] {
+      if (!pandoc) return;
+      p = Measure([&] {
+        execlp("pandoc", "pandoc", "-f", "markdown", "-t", "epub3", "-o", pandocOut.constData(), markdown.constData(),
+               static_cast<char*>(nullptr));
+        return 8;
+      });
+    };
+    if (pandocFirst) runPandoc();
+    QFile::remove(book);
+    x = Measure([&] { return RunXqv10(project, "Book"); });
+    if (!pandocFirst) runPandoc();
+    pandocFirst = !pandocFirst;
+    if (x.Status != 0 || !QFileInfo(book).isFile()) {
+      state.SkipWithError("the generation failed");
+      return;
+    }
+    if (pandoc && p.Status != 0) {
+      state.SkipWithError("pandoc failed");
+      return;
+    }
+    state.SetIterationTime(x.Wall);
+    xqvWall.push_back(x.Wall);
+    xqvCpu.push_back(x.Cpu);
+    xqvPeak = std::max(xqvPeak, x.PeakMiB);
+    pandocWall.push_back(p.Wall);
+    pandocCpu.push_back(p.Cpu);
+    pandocPeak = std::max(pandocPeak, p.PeakMiB);
+  }
+  if (xqvWall.empty()) return;
+  state.counters["xqv_wall_s"] = Median(xqvWall);
+  state.counters["xqv_cpu_s"] = Median(xqvCpu);
+  state.counters["xqv_peak_MiB"] = xqvPeak;
+  if (pandoc) {
+    state.counters["pandoc_wall_s"] = Median(pandocWall);
+    state.counters["pandoc_cpu_s"] = Median(pandocCpu);
+    state.counters["pandoc_peak_MiB"] = pandocPeak;
+  }
+}
+
+BENCHMARK(BM_EpubAgainstPandoc)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
