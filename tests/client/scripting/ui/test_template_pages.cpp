@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTreeWidget>
 #include <functional>
 
@@ -34,6 +36,7 @@
 #include "u_Cli_HtmlBasedTemplates.h"
 #include "u_Cli_ReportsTemplates.h"
 #include "w_Cli_TemplateEditor.h"
+#include "w_Cli_TemplateHtmlTag.h"
 #include "w_Cli_TemplateTextLayout.h"
 
 using namespace xqvtest;
@@ -104,9 +107,8 @@ class TemplatePagesTest : public TTemplateEditorFixture {
     TTemplateEditorFixture::TearDown();
   }
   int Run(TwinEditTemplate& aWindow, const std::function<void()>& aBody, const QString& aName,
-          const QString& aKind, std::deque<TModalAnswers::TAnswer> aMore = {}) {
-    aMore.push_front([&](QWidget*) { aBody(); });
-    TModalAnswers answers(std::move(aMore));
+          const QString& aKind) {
+    TModalAnswers answers({[&](QWidget*) { aBody(); }});
     return aWindow.EditTemplates(aName, aKind);
   }
   static QTreeWidgetItem* Child(QTreeWidgetItem* aParent, const QString& aName) {
@@ -473,4 +475,73 @@ TEST_F(TemplatePagesTest, TextLayoutDialogWorksOnACopy) {
     EXPECT_TRUE(info.PageBreakBefore);
     EXPECT_EQ(info.ItemName, QStringLiteral("toclevel1"));
   }
+}
+
+TEST_F(TemplatePagesTest, VariablesAndTagsThroughTheirDialogsAndAStandardTemplateReadOnly) {
+  QFile info(UserRoot + QStringLiteral("html/Mine/template.info"));
+  ASSERT_TRUE(info.open(QIODevice::Append));
+  info.write("[var_zeta]\nname=Zeta\nkind=int\ndefault=3\n[var_alpha]\nname=Alpha\nkind=bool\ndefault=1\n");
+  info.close();
+  TwinEditTemplate window;
+  // The dialogs come up inside the window's own answer, so they have theirs.
+  std::deque<TModalAnswers::TAnswer> dialogs{
+      // New movie tag.
+      [](QWidget* aShown) {
+        auto* dialog = dynamic_cast<TwinTemplateHtmlTag*>(aShown);
+        ASSERT_TRUE(dialog);
+        dialog->memoContent->setPlainText(QStringLiteral("<video src=\"%LOCATION%\">"));
+        dialog->btnSave->click();
+      },
+      // Edit it: the dialog gets the row's content.
+      [](QWidget* aShown) {
+        auto* dialog = dynamic_cast<TwinTemplateHtmlTag*>(aShown);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->memoContent->toPlainText(), QStringLiteral("<video src=\"%LOCATION%\">"));
+        dialog->memoContent->setPlainText(QStringLiteral("<b>%LOCATION%</b>"));
+        dialog->btnSave->click();
+      }};
+  Run(
+      window,
+      [&] {
+        TModalAnswers inner(std::move(dialogs));
+        TXqvTemplateHtmlPages& p = window.HtmlPages();
+        // Rows sorted by id.
+        ASSERT_EQ(p.FVariablesModel->rowCount(), 2);
+        EXPECT_EQ(p.FVariablesModel->item(0, 0)->text(), QStringLiteral("alpha"));
+        EXPECT_EQ(p.FVariablesModel->item(0, 2)->text(), QStringLiteral("bool"));
+        EXPECT_EQ(p.FVariablesModel->item(1, 3)->text(), QStringLiteral("3"));
+        p.gridVariables->selectRow(1);
+        ASSERT_TRUE(p.actnDeleteVariable->isEnabled());
+        Answer(mrNo);
+        p.DeleteVariable();
+        EXPECT_EQ(window.TemplateProperties_HtmlBased().VariableList().Items.size(), 2u);
+        Answer(mrYes);
+        p.DeleteVariable();
+        ASSERT_EQ(window.TemplateProperties_HtmlBased().VariableList().Items.size(), 1u);
+        EXPECT_EQ(window.TemplateProperties_HtmlBased().VariableList().Items[0].Id, QStringLiteral("alpha"));
+        // Tags: new, edited in place of the row, deleted.
+        p.NewTagMovie();
+        auto& tags = window.TemplateProperties_HtmlBased().HtmlTags();
+        ASSERT_EQ(tags.Count(), 1);
+        EXPECT_EQ(p.FTagsModel->item(0, 1)->text(), QStringLiteral("Movie"));
+        p.gridTags->selectRow(0);
+        p.EditTag();
+        ASSERT_EQ(tags.Count(), 1);
+        EXPECT_EQ(tags.GetItems()[0].Content, QStringLiteral("<b>%LOCATION%</b>"));
+        Answer(mrYes);
+        p.gridTags->selectRow(0);
+        p.DeleteTag();
+        EXPECT_EQ(tags.Count(), 0);
+        // A standard template: the lists and their commands are off.
+        Answer(mrNo);
+        window.cmbTemplate->setCurrentIndex(window.cmbTemplate->findText(QStringLiteral("Web Site (Standard)")));
+        EXPECT_FALSE(p.gridVariables->isEnabled());
+        EXPECT_FALSE(p.tvAssets->isEnabled());
+        EXPECT_FALSE(p.actnNewVariable->isEnabled());
+        EXPECT_FALSE(p.actnNewFile->isEnabled());
+        EXPECT_FALSE(p.actnNewTag->isEnabled());
+        EXPECT_FALSE(p.actnHooksHelpId->isEnabled());
+        window.btnClose->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
 }
