@@ -654,8 +654,10 @@ void TXqvTemplateHtmlPages::ScriptItemChanged(QTreeWidgetItem* anItem) {
   const QString text = scripts.count(oldName) ? scripts[oldName] : QString();
   scripts.erase(oldName);
   scripts[newName] = text;
+  anItem->setData(0, RoleName, newName);
   Modified();
-  FillScripts();
+  // The list is refilled once the edit has returned (the item is its sender).
+  QMetaObject::invokeMethod(this, [this] { FillScripts(); }, Qt::QueuedConnection);
 }
 
 void TXqvTemplateHtmlPages::DeleteScript() {
@@ -791,10 +793,17 @@ void TXqvTemplateHtmlPages::AssetItemChanged(QTreeWidgetItem* anItem) {
   a.is_folder = anItem->data(0, RoleIsFolder).toBool();
   a.renamed_NewFileName = GetAssetNodePath(anItem, false) + newName;
   anItem->setData(0, RoleName, newName);
-  tvAssets->sortItems(0, Qt::AscendingOrder);
   --FFilling;
   Model().Assets().ActionList.push_back(a);
   Modified();
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        ++FFilling;
+        tvAssets->sortItems(0, Qt::AscendingOrder);
+        --FFilling;
+      },
+      Qt::QueuedConnection);
 }
 
 void TXqvTemplateHtmlPages::DeleteAssetNode(QTreeWidgetItem* aNode) {

@@ -545,3 +545,39 @@ TEST_F(TemplatePagesTest, VariablesAndTagsThroughTheirDialogsAndAStandardTemplat
       },
       QStringLiteral("Mine"), QStringLiteral("html"));
 }
+
+TEST_F(TemplatePagesTest, AssetRenameRules) {
+  MineAssets();
+  TwinEditTemplate window;
+  Run(
+      window,
+      [&] {
+        TXqvTemplateHtmlPages& p = window.HtmlPages();
+        QTreeWidgetItem* top = p.tvAssets->topLevelItem(0);
+        QTreeWidgetItem* css = Child(top, QStringLiteral("css"));
+        QTreeWidgetItem* site = Child(css, QStringLiteral("site.css"));
+        const QString taken = QStringLiteral(
+            "There is already an asset with that name in that folder. Please specify a unique name.");
+        EXPECT_EQ(p.CheckAssetName(nullptr, QStringLiteral("x")), QStringLiteral("Select an asset first."));
+        EXPECT_EQ(p.CheckAssetName(top, QStringLiteral("x")),
+                  QStringLiteral("This asset can't be modified. Please select another asset."));
+        EXPECT_EQ(p.CheckAssetName(site, QStringLiteral("PRINT.css")), taken);
+        EXPECT_EQ(p.CheckAssetName(site, QStringLiteral("New File")), QString());  // another folder's name
+        EXPECT_FALSE(p.CheckAssetName(site, QStringLiteral("a:b")).isEmpty());
+        site->setText(0, QStringLiteral("main.css"));
+        const auto& actions = window.TemplateProperties_HtmlBased().Assets().ActionList;
+        ASSERT_EQ(actions.size(), 1u);
+        EXPECT_EQ(actions[0].kind, akRenameFile);
+        EXPECT_EQ(actions[0].path, QStringLiteral("/assets/css/site.css"));
+        EXPECT_EQ(actions[0].renamed_NewFileName, QStringLiteral("/assets/css/main.css"));
+        EXPECT_EQ(TXqvTemplateHtmlPages::GetAssetNodePath(site, false), QStringLiteral("/assets/css/"));
+        Answer(mrOk);
+        Child(css, QStringLiteral("print.css"))->setText(0, QStringLiteral("Main.css"));
+        EXPECT_TRUE(Child(css, QStringLiteral("print.css")));
+        EXPECT_EQ(actions.size(), 1u);
+        window.btnSave->click();
+      },
+      QStringLiteral("Mine"), QStringLiteral("html"));
+  EXPECT_TRUE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine/assets/css/main.css")));
+  EXPECT_FALSE(QFileInfo::exists(UserRoot + QStringLiteral("html/Mine/assets/css/site.css")));
+}
