@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,24 @@ TwinReportTemplateTextLayout::TwinReportTemplateTextLayout(QWidget* aParent) : T
   color(btnColor, &TXqvReportTemplateFontInfo::Color);
   color(btnBackgroundColor, &TXqvReportTemplateFontInfo::BackgroundColor);
   color(btnBorderColor, &TXqvReportTemplateFontInfo::BorderColor);
+  // The form sees the keys first, so that Escape in an edit also cancels.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+bool TwinReportTemplateTextLayout::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  if (anEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(anEvent)->key() == Qt::Key_Escape) {
+    btnCancel->click();
+    return true;
+  }
+  return TXqvTemplateDialogForm::eventFilter(aWatched, anEvent);
+}
+
+void TwinReportTemplateTextLayout::keyPressEvent(QKeyEvent* anEvent) {
+  if (anEvent->key() == Qt::Key_Escape) {
+    btnCancel->click();
+    return;
+  }
+  TXqvTemplateDialogForm::keyPressEvent(anEvent);
 }
 
 void TwinReportTemplateTextLayout::PaintColorButton(QToolButton* aButton, TColor aColor) {

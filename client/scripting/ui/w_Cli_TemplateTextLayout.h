@@ -77,6 +77,9 @@ class TwinReportTemplateTextLayout : public TXqvTemplateDialogForm {
 
  protected:
   void FormShow() override;
+  // Escape clicks Cancel (from any control of the dialog).
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+  void keyPressEvent(QKeyEvent* anEvent) override;
 
  private:
   void RenderPreview();

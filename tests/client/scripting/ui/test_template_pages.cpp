@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -455,6 +457,16 @@ TEST_F(TemplatePagesTest, TextLayoutDialogWorksOnACopy) {
     }});
     EXPECT_EQ(dialog.EditFontInfo(info, tlmToc), int(mrCancel));
     EXPECT_TRUE(info.NumberingFormat.isEmpty());
+  }
+  // Escape in an edit is Cancel.
+  {
+    TwinReportTemplateTextLayout dialog;
+    TModalAnswers answers({[&](QWidget*) {
+      dialog.cmbSize->setCurrentText(QStringLiteral("40"));
+      QTest::keyClick(dialog.edLeaderChar, Qt::Key_Escape);
+    }});
+    EXPECT_EQ(dialog.EditFontInfo(info, tlmToc), int(mrCancel));
+    EXPECT_EQ(info.Size, 14);
   }
   // OK: the edits, an empty size as 10, the hidden title values kept.
   {
