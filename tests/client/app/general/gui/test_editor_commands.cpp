@@ -17,7 +17,11 @@
 #include "../../../../core/services/XqvFakeDebugLogging.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.RVItem.Barcode.h"
 #include "Xqv.Cli.RVItem.Conditional.h"
+#include "Xqv.Cli.RVItem.Equation.h"
+#include "Xqv.Cli.RVItem.ImageMap.h"
 #include "Xqv.Cli.RVItem.Graphic.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -32,6 +36,9 @@
 #include "Xqv.Types.Tree.Entities.h"
 #include "XqvRichViewEdit.h"
 #include "XqvScriptedDialogs.h"
+#include "XqvSpellingTestSupport.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "Xqv.Spelling.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.EditorCommands.h"
@@ -514,4 +521,113 @@ TEST_F(EditorCommands, DictionaryListAndApostrophes) {
   EXPECT_TRUE(Commands->ApostrophesAreWordDelimiters());
   for (const quint32 id : {1036u, 2060u, 3084u, 4108u, 5132u}) EXPECT_TRUE(XqvLocaleKeepsApostrophes(id)) << id;
   for (const quint32 id : {1033u, 1031u, 6156u}) EXPECT_FALSE(XqvLocaleKeepsApostrophes(id)) << id;
+}
+
+TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  MakeCommands();
+  // A picture in the selection becomes a raw picture inside the snippet.
+  LoadPicture(QStringLiteral("LIBPIC1"));
+  Ed().SelectAll();
+  Dialogs->Then({mrYes}).Then({mrOk});
+  Run("actnTopicConvertToSnippet");
+  EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+  EXPECT_EQ(Dialogs->Last().Text,
+            QStringLiteral("Some library items are not supported here. 1 items were converted to raw images and 0 "
+                           "items were deleted."));
+  EXPECT_EQ(Dialogs->Last().HelpCtx, -1);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  const xqvtest::ProcessResult r = xqvtest::runProcess(
+      QStringLiteral("sqlite3"),
+      {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
+       QStringLiteral("SELECT count(*) FROM libraryitems WHERE kind=7")});
+  EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1")) << r.err.constData();
+}
+
+TEST_F(EditorCommands, HyperlinkTargetOnBarCodeImageMapAndEquationItems) {
+  MakeCommands();
+  const auto check = [&](std::unique_ptr<TCustomRVItemInfo> anItem, bool aTaken) {
+    Load({QStringLiteral("x")});
+    anItem->ParaNo = -1;
+    Doc().AddItem(QString(), std::move(anItem));
+    E->Format();
+    Ed().ClearUndo();
+    const bool taken = Commands->rvActionInsertHyperlinkApplyHyperlinkToItem(
+        &static_cast<TCustomRichViewEdit&>(E->HostedControl()), Doc(), 1, QStringLiteral("urltopic|T1|"));
+    EXPECT_EQ(taken, aTaken);
+    EXPECT_EQ(Doc().GetItemTag(1), aTaken ? QStringLiteral("urltopic|T1|") : QString());
+    if (aTaken) {
+      EXPECT_TRUE(Ed().Undo()) << "one undoable step";
+      EXPECT_TRUE(Doc().GetItemTag(1).isEmpty());
+    }
+  };
+  check(std::make_unique<TXqvRVItemBarCode>(), true);
+  check(std::make_unique<TXqvRVItemImageMap>(), true);
+  check(std::make_unique<TXqvRVItemEquation>(), true);
+  check(std::make_unique<TXqvRVGraphicItemInfo>(Png(4, 4), QStringLiteral("png"), TRVVAlign::rvvaBaseline), false);
+}
+
+TEST_F(EditorCommands, UpdateStylesEditsTheProjectTemplatesAndAnnounces) {
+  class TStyles : public IXqvRVAStyleTemplatesDialog {
+   public:
+    bool Accept = true;
+    bool EditStyleTemplates(TCustomRichViewEdit* anEditor) override {
+      TRVStyleTemplate t;
+      t.Name = QStringLiteral("Added in dialog");
+      anEditor->Style().StyleTemplates.Add(t);
+      return Accept;
+    }
+  };
+  EXPECT_FALSE(Gui->Action(QStringLiteral("actnUpdateStyles"))->isEnabled()) << "no dialog yet";
+  auto dialog = std::make_shared<TStyles>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvRVAStyleTemplatesDialog>(dialog);
+  MakeCommands();
+  int announced = 0;
+  const auto id = Events->OnStyleTemplatesChanged().Add([&] { ++announced; });
+  TRVStyle* repo = Core->RVStyleTemplates().Style();
+  const int before = repo->StyleTemplates.Count();
+  dialog->Accept = false;
+  Run("actnUpdateStyles");
+  EXPECT_EQ(repo->StyleTemplates.Count(), before);
+  dialog->Accept = true;
+  Run("actnUpdateStyles");
+  EXPECT_EQ(repo->StyleTemplates.Count(), before + 1);
+  EXPECT_GE(repo->StyleTemplates.FindByName(QStringLiteral("Added in dialog")), 0);
+  EXPECT_EQ(announced, 2) << "announced whatever the dialog answered";
+  Events->OnStyleTemplatesChanged().Remove(id);
+}
+
+TEST_F(EditorCommands, FrenchOfCanadaKeepsApostrophesInsideWords) {
+  if (!xqvtest::HaveDictionary(QStringLiteral("fr_CA")) || !xqvtest::HaveDictionary(QStringLiteral("en_US")))
+    GTEST_SKIP() << "hunspell-fr or hunspell-en-us missing";
+  MakeCommands();
+  // The user's dictionaries folder of this test only.
+  const QString folder = FDir.file(QStringLiteral("dictionaries"));
+  QDir().mkpath(folder);
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetDictionariesUserPath(folder + QLatin1Char('/'));
+  for (const char* base : {"fr_CA", "en_US"})
+    for (const char* ext : {".dic", ".aff"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/hunspell/") + QLatin1String(base) + QLatin1String(ext),
+                              QDir(folder).filePath(QLatin1String(base) + QLatin1String(ext))));
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("fr_CA.info")),
+                     "[dictionary]\nlocale=3084\nname=Canadien\n");
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("en_US.info")),
+                     "[dictionary]\nlocale=1033\nname=English\n");
+  ASSERT_TRUE(XqvDictionaries->ReloadDictionaries());
+  ASSERT_TRUE(XqvDictionaries->EnableDictionaries({QStringLiteral("1033"), QStringLiteral("3084")}, true));
+  ASSERT_TRUE(XqvDictionaries->_SpellChecker()->WaitForLoads());
+  Commands->DoOnActiveDictionariesChange();
+  EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("English (United States); French (Canada)"));
+  EXPECT_FALSE(Commands->ApostrophesAreWordDelimiters());
+  // "l'homme" is one word and a right one; hunspell itself agrees.
+  const QString sentence = QStringLiteral("l'homme marche");
+  TXqvSpellingError error;
+  EXPECT_FALSE(XqvDictionaries->_SpellChecker()->FindNextError(sentence, 0, error)) << error.Word.toStdString();
+  EXPECT_TRUE(xqvtest::HunspellRejects(QStringLiteral("/usr/share/hunspell/fr_CA"), sentence).isEmpty());
+  // English alone: apostrophes part words again.
+  ASSERT_TRUE(XqvDictionaries->EnableDictionaries({QStringLiteral("1033")}, true));
+  Commands->DoOnActiveDictionariesChange();
+  EXPECT_TRUE(Commands->ApostrophesAreWordDelimiters());
+  EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("English (United States)"));
 }
