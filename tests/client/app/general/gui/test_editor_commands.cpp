@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTest>
@@ -630,4 +632,81 @@ TEST_F(EditorCommands, FrenchOfCanadaKeepsApostrophesInsideWords) {
   Commands->DoOnActiveDictionariesChange();
   EXPECT_TRUE(Commands->ApostrophesAreWordDelimiters());
   EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("English (United States)"));
+}
+
+// The commands' results in the Web build of a copy of the sample: a topic's
+// content made with them, saved, then built by xqv10 as a subprocess.
+TEST_F(EditorCommands, TheirResultsInTheSampleWebBuild) {
+  const QString sample = QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath();
+  if (!QFileInfo(sample + QStringLiteral("/sample.xqv")).isFile()) GTEST_SKIP() << "the sample is not built";
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
+  QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  const QString copy = FDir.file(QStringLiteral("sample"));
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString rel = QDir(sample).relativeFilePath(from);
+    if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
+    QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
+    ASSERT_TRUE(QFile::copy(from, copy + QLatin1Char('/') + rel)) << rel.toStdString();
+  }
+  const QString project = copy + QStringLiteral("/sample.xqv");
+  XqvProjects->CloseProject();
+  ASSERT_FALSE(XqvProjects->OpenProject(project, false).isEmpty());
+  const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
+  ASSERT_FALSE(topic.isEmpty());
+  auto& c = xqv::di::GlobalContainer();
+  c.RegisterTransient<IXqvCliFormConditions, TConditions>();
+  c.RegisterTransient<IXqvCliDialogConvertTextToTable, TTextToTable>();
+  MakeCommands();
+
+  // A picture whose alt text the reset clears, "Kept;Cells" lines made a
+  // table, and a section only for a tag the Web build does not have.
+  LoadPicture(QString());
+  Run("actnPictureResetProperties");
+  Ed().SetCaret(1, 1);
+  for (const QString& line : {QStringLiteral("Kept;Cells"), QStringLiteral("Second;Row")}) {
+    Ed().InsertText(QStringLiteral("\r") + line);
+  }
+  E->AfterEdit();
+  // Select the two lines of text after the picture.
+  const int last = Doc().ItemCount() - 1;
+  Ed().SetSelectionBounds(2, 0, last, Doc().GetItemText(last).size() + 1);
+  Run("actnTableTextToTable");
+  E->Editor().SetCaret(Doc().ItemCount() - 1, 1);
+  Ed().InsertText(QStringLiteral("\rVisible always. "));
+  TConditions::Operation = QStringLiteral("if");
+  TConditions::Condition = QStringLiteral("NoSuchTag");
+  Run("actnInsertCondition");
+  Ed().InsertText(QStringLiteral("Hidden part. "));
+  TConditions::Operation = QStringLiteral("end");
+  TConditions::Condition.clear();
+  Run("actnInsertCondition");
+  Ed().InsertText(QStringLiteral("After."));
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+
+  const QString out = FDir.file(QStringLiteral("out/"));
+  const xqvtest::ProcessResult r = xqvtest::runProcess(
+      xqvtest::binDir() + QStringLiteral("/xqv10"),
+      {project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
+       QStringLiteral("-output=Web:") + out + QStringLiteral("index.html")},
+      {}, 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  const QString page = out + QStringLiteral("about.html");
+  ASSERT_TRUE(QFileInfo(page).isFile());
+  const auto xpath = [&](const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
+    return QString::fromUtf8(x.out).trimmed();
+  };
+  EXPECT_EQ(xpath(QStringLiteral("count(//img[@alt='old alt'])")), QStringLiteral("0"));
+  EXPECT_GE(xpath(QStringLiteral("count(//img)")).toInt(), 1);
+  EXPECT_EQ(xpath(QStringLiteral("count(//table[.//td[normalize-space(.)='Kept'] and .//td[normalize-space(.)='Cells']"
+                                 " and .//td[normalize-space(.)='Row']])")),
+            QStringLiteral("1"));
+  const QString text = xpath(QStringLiteral("string(//body)"));
+  EXPECT_TRUE(text.contains(QStringLiteral("Visible always."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("After.")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Hidden part."))) << "the section is resolved for the build's tags";
 }
