@@ -279,8 +279,14 @@ bool TXqvGeneratorBaseReport::DoCompile() {
       if (cover.size() > 0) XqvEditor->InsertStream(FRVEditor, &cover);
       pendingPageBreak = true;
     }
+    // The insertion lays the editor out; a laid-out editor is kept laid out
+    // by every later step (each topic inserted, the conditions resolved, the
+    // library items replaced), each time in full. The assembly is laid out
+    // only where it is needed: for fitting pictures and for pagination.
+    edit->Layout().Clear();
     if (!BoolVariable(QStringLiteral("HideToc"), false)) AddTableOfContents(pendingPageBreak);
     AddTopics(pendingPageBreak);
+    edit->Layout().Clear();
 
     TRVDocumentData& data = edit->RVData();
     data.Normalize();

@@ -16,12 +16,14 @@
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.ReportHelper.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
@@ -348,6 +350,55 @@ TEST_F(WordBuild, DefaultTemplateDocxIsReadByWordProcessors) {
                            "2 Second|0|20.0|Liberation Sans",
                            "2.1 Child|1|16.0|Liberation Sans"}))
         << listed.toStdString();
+  }
+}
+
+TEST_F(WordBuild, CountersAreFieldsUnlessWrittenAsText) {
+  XQV_REQUIRE_TOOL("soffice");
+  XQV_REQUIRE_TOOL("pdftotext");
+  XQV_REQUIRE_TOOL("xmllint");
+  XQV_REQUIRE_TOOL("unzip");
+  // Two figures in First's content, numbered by the generation.
+  const QString figure = XqvLibraryItems->CreateItem();
+  XqvLibraryItems->SetItemKind(figure, xlkCounter);
+  XqvLibraryItems->SetItemCaption(figure, QStringLiteral("Figure"));
+  XqvLibraryItems->SetItemSource(figure, xlsStored);
+  XqvLibraryItems->SetItemContentFromText(figure, QStringLiteral("Fig. {n}: {caption}"));
+  {
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    TCustomRVData& d = TXqvEditor::RichViewOf(e)->RVData();
+    d.AddNL(QStringLiteral("Before"), 0, 0);
+    for (const char* caption : {"Setup", "Wiring"}) {
+      auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+      c->SetLibItemId(figure);
+      c->SetCaption(QLatin1String(caption));
+      c->ParaNo = 0;
+      d.AddItem(QString(), std::move(c));
+    }
+    XqvEditor->SetAsTopicContent(e, T1);
+    XqvEditor->DestroyTemporaryEditor(e);
+  }
+  SetVariable(QStringLiteral("HideCoverPage"), QStringLiteral("1"));
+  SetVariable(QStringLiteral("HideToc"), QStringLiteral("1"));
+  for (const bool asText : {false, true}) {
+    SCOPED_TRACE(asText ? "as text" : "as fields");
+    SetVariable(QStringLiteral("CountersAsText"), asText ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString name = asText ? QStringLiteral("text.docx") : QStringLiteral("fields.docx");
+    auto g = Generator<TXqvGeneratorWord>();
+    ASSERT_TRUE(Run(*g, Default(), name)) << Lines.join('\n').toStdString();
+    const QByteArray document =
+        Tool(QStringLiteral("unzip"), {QStringLiteral("-p"), out.file(name), QStringLiteral("word/document.xml")}).out;
+    const QString file = dir.file(QStringLiteral("document.xml"));
+    Write(file, document);
+    EXPECT_EQ(Tool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file}).exitCode, 0);
+    // Word numbers the fields itself (sequence "Figure"); as text the
+    // numbers stand in the runs.
+    EXPECT_EQ(int(document.count("SEQ Figure \\* ARABIC")), asText ? 0 : 2) << document.toStdString();
+    EXPECT_EQ(document.contains(">Fig. 1: Setup<"), asText);
+    EXPECT_EQ(document.contains(">Fig. 2: Wiring<"), asText);
+    const QString text = PdfText(out.file(name));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Fig\\. 1: Setup\\s*Fig\\. 2: Wiring")).match(text).hasMatch())
+        << text.toStdString();
   }
 }
 
