@@ -66,6 +66,17 @@ struct TFinally {
 template <class F>
 TFinally(F) -> TFinally<F>;
 
+// Runs aBody; a failure is logged under aTrace and passed on.
+template <class F>
+void Logged(const char* aTrace, F&& aBody) {
+  try {
+    aBody();
+  } catch (...) {
+    if (const auto log = Find<IXqvServiceDebugLogging>()) log->LogException(QString::fromLatin1(aTrace));
+    throw;
+  }
+}
+
 }  // namespace
 
 bool XqvLocaleKeepsApostrophes(quint32 aLocaleId) {
@@ -448,42 +459,30 @@ void TXqvGeneralEditorCommands::actnUpdateStylesExecute() {
 // ---- spelling
 
 void TXqvGeneralEditorCommands::UpdateActiveDictionaryList() {
-  try {
+  Logged("TmodGeneral.UpdateActiveDictionaryList", [&] {
     QStringList names;
     if (XqvDictionaries)
       for (const TXqvDictionaryInfo& d : XqvDictionaries->GetActiveDictionariesList()) names << d.name;
     if (QAction* a = FGui.Action(QStringLiteral("actnSpellLanguage")))
       a->setText(names.isEmpty() ? QStringLiteral("No dictionaries enabled") : names.join(QStringLiteral("; ")));
-  } catch (...) {
-    if (const auto log = Find<IXqvServiceDebugLogging>())
-      log->LogException(QStringLiteral("TmodGeneral.UpdateActiveDictionaryList"));
-    throw;
-  }
+  });
 }
 
 void TXqvGeneralEditorCommands::UpdateActiveDictionarySettings() {
-  try {
+  Logged("TmodGeneral.UpdateActiveDictionarySettings", [&] {
     bool keep = false;
     if (XqvDictionaries)
       for (const TXqvDictionaryInfo& d : XqvDictionaries->GetActiveDictionariesList())
         keep = keep || XqvLocaleKeepsApostrophes(d.localeid);
     FApostrophesAreDelimiters = !keep;
-  } catch (...) {
-    if (const auto log = Find<IXqvServiceDebugLogging>())
-      log->LogException(QStringLiteral("TmodGeneral.UpdateActiveDictionarySettings"));
-    throw;
-  }
+  });
 }
 
 void TXqvGeneralEditorCommands::DoOnActiveDictionariesChange() {
-  try {
+  Logged("TmodGeneral.DoOnActiveDictionariesChange", [&] {
     UpdateActiveDictionaryList();
     UpdateActiveDictionarySettings();
-  } catch (...) {
-    if (const auto log = Find<IXqvServiceDebugLogging>())
-      log->LogException(QStringLiteral("TmodGeneral.DoOnActiveDictionariesChange"));
-    throw;
-  }
+  });
 }
 
 void TXqvGeneralEditorCommands::RVAControlPanelCreateForm(QObject* aForm) {
