@@ -342,8 +342,6 @@ TEST_F(EditorCommands, NonPrintingCharactersInACellBeingEditedAndTheSetting) {
 TEST_F(EditorCommands, CellAlignmentsAlwaysEnabledAndOnlyInsideATable) {
   MakeCommands();
   TRVTableItemInfo* table = LoadTable();
-  const QByteArray before = XqvEditor ? QByteArray() : QByteArray();
-  (void)before;
   // No target.
   Panel->Default = nullptr;
   Gui->UpdateActions();
@@ -466,14 +464,12 @@ TEST_F(EditorCommands, ConvertToSnippetCancelNoAndYes) {
     SCOPED_TRACE(c.Answer);
     Load({QStringLiteral("Snippet text")});
     Ed().SelectAll();
-    const int before = Doc().ItemCount();
     Dialogs->Then({c.Answer});
     Run("actnTopicConvertToSnippet");
     EXPECT_EQ(Dialogs->Last().DlgType, mtConfirmation);
     EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("This will convert the selected content")));
     const QString text = Doc().GetPlainText(0, true);
     EXPECT_EQ(text.contains(QStringLiteral("Snippet text")), !c.Replaced);
-    (void)before;
   }
 }
 
