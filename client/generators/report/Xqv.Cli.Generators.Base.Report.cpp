@@ -1,11 +1,16 @@
 #include "Xqv.Cli.Generators.Base.Report.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUuid>
 #include <QFileInfo>
 #include <QHash>
 #include <QRect>
 
 #include <cmath>
+#include <cstdio>
 
 #include "Xqv.Cli.RVItem.Conditional.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -526,6 +531,27 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     TXqvGeneratorBase::DoAfterCompile();
     return result;
   });
+}
+
+// ---------------------------------------------------------------- file helpers
+
+QString TXqvGeneratorBaseReport::TemporaryNameBeside(const QString& aFileName) {
+  const QFileInfo fi(aFileName);
+  return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
+         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
+}
+
+bool TXqvGeneratorBaseReport::MoveFileOver(const QString& aFrom, const QString& aTo) {
+  return std::rename(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData()) == 0;
+}
+
+int TXqvGeneratorBaseReport::ScreenDpi() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const int ppi = int(std::lround(s->logicalDotsPerInch()));
+      if (ppi > 0) return ppi;
+    }
+  return 96;
 }
 
 // ---------------------------------------------------------------- page numbers

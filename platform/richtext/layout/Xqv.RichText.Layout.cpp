@@ -1781,7 +1781,8 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         Q_UNUSED(tab);
         // Leaders fill the tab's extent with their character.
         QString leader;
-        qreal tabX = std::max(xa, xb);
+        // Qt measures tab stops from the start of the line (the indent).
+        qreal tabX = std::max(xa, xb) - line.x();
         for (const TRVTabInfo& ti : ps.Tabs)
           if (std::abs(Px(ti.Position) - tabX) < 1 || (ti.Align != TRVTabAlign::rvtaLeft && Px(ti.Position) >= tabX - 1)) {
             leader = ti.Leader;

@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 
 #include "../XqvTopicContentFromFile.h"
-#include "../script/ScriptFixture.h"
+#include "../XqvTestCertificate.h"
+#include "../ReportFixture.h"
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -76,26 +77,9 @@ class TWordProbe : public TXqvGeneratorWord {
   }
 };
 
-class WordBuild : public ScriptFixture {
+class WordBuild : public reportgen::ReportFixture {
  public:
-  void SetUp() override {
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    static const bool registered = [] {
-      RegisterGeneratorWord();
-      return true;
-    }();
-    (void)registered;
-    ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/word"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
-    XqvBuilds->SetBuildKind(Build, TXqvGeneratorWord::ClassKind());
-    XqvProjects->SetProjectTitle(QStringLiteral("Sample Guide"));
-    XqvProjects->SetProjectAuthor(QStringLiteral("Ada Writer"));
-  }
+  void SetUp() override { SetUpReport(TXqvGeneratorWord::ClassKind(), [] { RegisterGeneratorWord(); }); }
   void Content(const QString& aTopic, const QByteArray& aMarkdown) {
     const QString path = dir.file(QStringLiteral("in.md"));
     Write(path, aMarkdown);
@@ -433,21 +417,6 @@ TEST_F(WordBuild, RtfAndReadOnlyFolder) {
   EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
-QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
-  const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
-                p12 = aFolder + QStringLiteral("/cert.p12");
-  auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", key,
-                                           "-out", cert, "-days", "30", "-subj", "/CN=Scrivane Test"});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  r = xqvtest::runProcess("openssl", {"pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout",
-                                      "env:XQV_P12_PASS"},
-                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  QFile::setPermissions(p12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return p12;
-}
-
 class WordSecurity : public WordBuild {
  public:
   void SetUp() override {
@@ -467,7 +436,7 @@ class WordSecurity : public WordBuild {
 TEST_F(WordSecurity, SignedThenEncryptedFileOpensWithThePassword) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("unzip");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta("SignDocumentEnabled", QStringLiteral("1"));
   Meta("SignCertPath", p12);
   Meta("WordSignCommitment", QStringLiteral("2"));
@@ -521,7 +490,7 @@ TEST_F(WordSecurity, SignedThenEncryptedFileOpensWithThePassword) {
 TEST_F(WordSecurity, FailedSigningKeepsTheUnsignedFile) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("unzip");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta("SignDocumentEnabled", QStringLiteral("1"));
   Meta("SignCertPath", p12);
   XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("wrong"), QString());
