@@ -1,4 +1,5 @@
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.EditorCommands.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -121,6 +122,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
     return true;
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
+  FEditorCommands = new TXqvGeneralEditorCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }
