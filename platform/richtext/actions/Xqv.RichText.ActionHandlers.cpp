@@ -1,0 +1,391 @@
+#include "Xqv.RichText.ActionHandlers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHash>
+#include <QMimeData>
+
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.EditWidget.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+
+namespace {
+
+// Points of a font the grow and shrink commands stay within.
+constexpr int kMinFontSize = 1;
+constexpr int kMaxFontSize = 1638;
+// One indent step (style units) for paragraphs outside lists.
+constexpr int kIndentStep = 24;
+// The code our own conversions run under (the set-up's handlers keep theirs).
+constexpr int kOwnConversion = -0x52564100;
+
+using TFontChange = std::function<void(TFontInfo&)>;
+using TParaChange = std::function<void(TParaInfo&)>;
+
+// Runs a text style conversion whose new style is aChange applied to a copy
+// of the old one (an equal style is reused). The editor's own conversion
+// handler is put back afterwards.
+void ConvertText(TRVEditor& e, const TFontChange& aChange) {
+  TRVEditor::TRVStyleConversionEvent saved = e.OnStyleConversion;
+  e.OnStyleConversion = [&](TRVEditor& ed, int aStyleNo, int aCode, bool, int& aNew) {
+    if (aCode != kOwnConversion) return;
+    TRVStyle& st = ed.Style();
+    TFontInfo copy = st.TextStyles[aStyleNo];
+    aChange(copy);
+    if (copy.IsEqual(st.TextStyles[aStyleNo])) {
+      aNew = aStyleNo;
+      return;
+    }
+    copy.Standard = false;
+    aNew = st.TextStyles.FindOrAdd(copy);
+  };
+  struct TRestore {
+    TRVEditor& E;
+    TRVEditor::TRVStyleConversionEvent& Saved;
+    ~TRestore() { E.OnStyleConversion = std::move(Saved); }
+  } restore{e, saved};
+  e.ApplyStyleConversion(kOwnConversion);
+}
+
+void ConvertPara(TRVEditor& e, const TParaChange& aChange) {
+  TRVEditor::TRVStyleConversionEvent saved = e.OnParaStyleConversion;
+  e.OnParaStyleConversion = [&](TRVEditor& ed, int aStyleNo, int aCode, bool, int& aNew) {
+    if (aCode != kOwnConversion) return;
+    TRVStyle& st = ed.Style();
+    TParaInfo copy = st.ParaStyles[aStyleNo];
+    aChange(copy);
+    if (copy.IsEqual(st.ParaStyles[aStyleNo])) {
+      aNew = aStyleNo;
+      return;
+    }
+    copy.Standard = false;
+    aNew = st.ParaStyles.FindOrAdd(copy);
+  };
+  struct TRestore {
+    TRVEditor& E;
+    TRVEditor::TRVStyleConversionEvent& Saved;
+    ~TRestore() { E.OnParaStyleConversion = std::move(Saved); }
+  } restore{e, saved};
+  e.ApplyParaStyleConversion(kOwnConversion);
+}
+
+const TFontInfo& CurFont(TRVEditWidget& w) { return w.Editor().Style().TextStyles[w.Editor().CurTextStyleNo()]; }
+const TParaInfo& CurPara(TRVEditWidget& w) { return w.Editor().Style().ParaStyles[w.Editor().CurParaStyleNo()]; }
+
+// A font style bit: set on the whole selection unless the caret's text has it.
+TRVAHandler FontStyle(const char* aName, quint8 aBit) {
+  return {QString::fromLatin1(aName),
+          [aBit](TRVEditWidget& w) {
+            const bool on = !(CurFont(w).Style & aBit);
+            ConvertText(w.Editor(), [&](TFontInfo& f) { f.Style = on ? (f.Style | aBit) : (f.Style & ~aBit); });
+          },
+          {}, [aBit](TRVEditWidget& w) { return bool(CurFont(w).Style & aBit); }};
+}
+
+TRVAHandler SubSuper(const char* aName, TRVSubSuperScriptType aType) {
+  return {QString::fromLatin1(aName),
+          [aType](TRVEditWidget& w) {
+            const TRVSubSuperScriptType to =
+                CurFont(w).SubSuperScriptType == aType ? TRVSubSuperScriptType::rvsssNormal : aType;
+            ConvertText(w.Editor(), [&](TFontInfo& f) { f.SubSuperScriptType = to; });
+          },
+          {}, [aType](TRVEditWidget& w) { return CurFont(w).SubSuperScriptType == aType; }};
+}
+
+TRVAHandler FontSize(const char* aName, int aDelta) {
+  return {QString::fromLatin1(aName), [aDelta](TRVEditWidget& w) {
+            ConvertText(w.Editor(), [&](TFontInfo& f) {
+              // A pixel size (negative) is left alone: it has no points to step.
+              if (f.SizeDouble <= 0) return;
+              f.SetSize(qBound(kMinFontSize, f.Size() + aDelta, kMaxFontSize));
+            });
+          }};
+}
+
+TRVAHandler Align(const char* aName, TRVAlignment anAlignment) {
+  return {QString::fromLatin1(aName),
+          [anAlignment](TRVEditWidget& w) { ConvertPara(w.Editor(), [&](TParaInfo& p) { p.Alignment = anAlignment; }); },
+          {}, [anAlignment](TRVEditWidget& w) { return CurPara(w).Alignment == anAlignment; }};
+}
+
+TRVAHandler LineSpacing(const char* aName, int aPercent) {
+  return {QString::fromLatin1(aName),
+          [aPercent](TRVEditWidget& w) {
+            ConvertPara(w.Editor(), [&](TParaInfo& p) {
+              p.LineSpacing = aPercent;
+              p.LineSpacingType = TRVLineSpacingType::rvlsPercent;
+            });
+          },
+          {},
+          [aPercent](TRVEditWidget& w) {
+            const TParaInfo& p = CurPara(w);
+            return p.LineSpacingType == TRVLineSpacingType::rvlsPercent && p.LineSpacing == aPercent;
+          }};
+}
+
+// The list marker of the caret's paragraph, or null.
+const TRVMarkerItemInfo* CaretMarker(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  TCustomRVData& d = e.GetChosenData();
+  if (d.ItemCount() == 0) return nullptr;
+  return dynamic_cast<const TRVMarkerItemInfo*>(d.GetItem(d.GetFirstParaItem(e.CaretItemNo())));
+}
+
+bool CaretListNumbered(TRVEditWidget& w, bool& aNumbered) {
+  const TRVMarkerItemInfo* m = CaretMarker(w);
+  const TRVStyle& st = w.Editor().Style();
+  if (!m || m->ListNo < 0 || m->ListNo >= st.ListStyles.Count()) return false;
+  const TRVListInfo& l = st.ListStyles[m->ListNo];
+  aNumbered = m->Level < l.Levels.size() && l.Levels[m->Level].HasNumbering();
+  return true;
+}
+
+// A list style of nine levels, bullets or decimal numbers, one indent step
+// deeper per level.
+TRVListInfo MakeList(bool aNumbered) {
+  TRVListInfo l;
+  l.Standard = false;
+  static const char* const bullets[] = {"\u2022", "o", "\u25AA"};
+  for (int i = 0; i < RVMaxListLevels; ++i) {
+    TRVListLevel* lv = l.AddLevel();
+    lv->LeftIndent = kIndentStep * (i + 1);
+    lv->FirstIndent = -kIndentStep / 2;
+    lv->MarkerIndent = kIndentStep * i;
+    if (aNumbered) {
+      lv->ListType = TRVListType::rvlstDecimal;
+      lv->FormatString = QStringLiteral("%%1:s.").arg(i);
+    } else {
+      lv->ListType = TRVListType::rvlstBullet;
+      lv->FormatString = QString::fromUtf8(bullets[i % 3]);
+      lv->Font.FontName = QStringLiteral("Symbol");
+    }
+  }
+  return l;
+}
+
+TRVAHandler List(const char* aName, bool aNumbered) {
+  return {QString::fromLatin1(aName),
+          [aNumbered](TRVEditWidget& w) {
+            TRVEditor& e = w.Editor();
+            bool numbered = false;
+            if (CaretListNumbered(w, numbered) && numbered == aNumbered) {
+              e.RemoveLists();
+              return;
+            }
+            TRVStyle& st = e.Style();
+            const TRVListInfo l = MakeList(aNumbered);
+            int no = -1;
+            for (int i = 0; i < st.ListStyles.Count() && no < 0; ++i)
+              if (st.ListStyles[i].Levels == l.Levels) no = i;
+            if (no < 0) no = st.ListStyles.Add(l);
+            e.ApplyListStyle(no, 0, 1, false);
+          },
+          {},
+          [aNumbered](TRVEditWidget& w) {
+            bool numbered = false;
+            return CaretListNumbered(w, numbered) && numbered == aNumbered;
+          }};
+}
+
+TRVAHandler Indent(const char* aName, int aDirection) {
+  return {QString::fromLatin1(aName), [aDirection](TRVEditWidget& w) {
+            TRVEditor& e = w.Editor();
+            if (CaretMarker(w)) {
+              e.ChangeListLevels(aDirection);
+              return;
+            }
+            ConvertPara(e, [&](TParaInfo& p) { p.LeftIndent = qMax(0, p.LeftIndent + aDirection * kIndentStep); });
+          }};
+}
+
+// ---- tables
+
+bool InTable(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  const TRVDataPath& p = e.ChosenPath();
+  return e.CanChange() && !p.empty() && p.back().Row >= 0;
+}
+
+// The caret cell's rectangle, or the table's cell selection.
+void CellRect(const TRVTableItemInfo& t, int aRow, int aCol, int& aTop, int& aLeft, int& aRows, int& aCols) {
+  if (t.GetNormalizedSelectionBounds(false, aTop, aLeft, aCols, aRows)) return;
+  int top = aRow, left = aCol;
+  const TRVTableCellData* c = t.GetCellCovering(aRow, aCol, &top, &left);
+  aTop = top;
+  aLeft = left;
+  aRows = c ? c->RowSpan : 1;
+  aCols = c ? c->ColSpan : 1;
+}
+
+TRVAHandler Table(const char* aName, std::function<bool(TRVTableItemInfo&, int, int)> aChange) {
+  return {QString::fromLatin1(aName),
+          [aChange](TRVEditWidget& w) { w.Editor().ModifyCurrentTable(aChange); },
+          InTable};
+}
+
+TRVAHandler Border(const char* aName, int aSide) {
+  // aSide: 0 left, 1 top, 2 right, 3 bottom, 4 all on, 5 all off.
+  return Table(aName, [aSide](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    bool on = aSide == 4;
+    if (aSide < 4) {
+      // Toggled from the state of the first cell.
+      const TRVTableCellData* first = t.GetCellCovering(top, left);
+      const TRVBooleanRect& b = first->VisibleBorders;
+      on = !(aSide == 0 ? b.Left : aSide == 1 ? b.Top : aSide == 2 ? b.Right : b.Bottom);
+    }
+    for (int rr = top; rr < top + rows; ++rr)
+      for (int cc = left; cc < left + cols; ++cc)
+        if (TRVTableCellData* cell = t.Cell(rr, cc)) {
+          TRVBooleanRect& b = cell->VisibleBorders;
+          if (aSide == 0 || aSide >= 4) b.Left = on;
+          if (aSide == 1 || aSide >= 4) b.Top = on;
+          if (aSide == 2 || aSide >= 4) b.Right = on;
+          if (aSide == 3 || aSide >= 4) b.Bottom = on;
+        }
+    return true;
+  });
+}
+
+TRVAHandler VAlign(const char* aName, TRVCellVAlign aVAlign) {
+  return {QString::fromLatin1(aName), [aVAlign](TRVEditWidget& w) { w.Editor().SetCellsVAlign(aVAlign); }, InTable};
+}
+
+std::vector<TRVAHandler> MakeHandlers() {
+  std::vector<TRVAHandler> h;
+  h.push_back({QStringLiteral("actnSelectAll"), [](TRVEditWidget& w) { w.SelectAll(); },
+               [](TRVEditWidget&) { return true; }});
+  h.push_back(FontStyle("rvActionFontBold", fsBold));
+  h.push_back(FontStyle("rvActionFontItalic", fsItalic));
+  h.push_back(FontStyle("rvActionFontUnderline", fsUnderline));
+  h.push_back(FontStyle("rvActionFontStrikeout", fsStrikeOut));
+  h.push_back(SubSuper("rvActionSubscript", TRVSubSuperScriptType::rvsssSubscript));
+  h.push_back(SubSuper("rvActionSuperscript", TRVSubSuperScriptType::rvsssSuperScript));
+  h.push_back(FontSize("rvActionFontGrowOnePoint", 1));
+  h.push_back(FontSize("rvActionFontShrinkOnePoint", -1));
+  h.push_back(List("rvActionParaBullets", false));
+  h.push_back(List("rvActionParaNumbering", true));
+  h.push_back(Align("rvActionAlignLeft", TRVAlignment::rvaLeft));
+  h.push_back(Align("rvActionAlignRight", TRVAlignment::rvaRight));
+  h.push_back(Align("rvActionAlignCenter", TRVAlignment::rvaCenter));
+  h.push_back(Align("rvActionAlignJustify", TRVAlignment::rvaJustify));
+  h.push_back(Indent("rvActionIndentInc", 1));
+  h.push_back(Indent("rvActionIndentDec", -1));
+  h.push_back(LineSpacing("rvActionLineSpacing100", 100));
+  h.push_back(LineSpacing("rvActionLineSpacing150", 150));
+  h.push_back(LineSpacing("rvActionLineSpacing200", 200));
+  h.push_back({QStringLiteral("rvActionUndo"), [](TRVEditWidget& w) { w.Undo(); },
+               [](TRVEditWidget& w) { return w.Editor().CanChange() && w.Editor().CanUndo(); }});
+  h.push_back({QStringLiteral("rvActionRedo"), [](TRVEditWidget& w) { w.Redo(); },
+               [](TRVEditWidget& w) { return w.Editor().CanChange() && w.Editor().CanRedo(); }});
+  h.push_back({QStringLiteral("rvActionInsertHLine"), [](TRVEditWidget& w) {
+                 w.Editor().InsertItem(QString(), std::make_unique<TRVBreakItemInfo>());
+               }});
+  h.push_back(Table("rvActionTableInsertRowsBelow", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    t.InsertRows(top + rows, 1);
+    return true;
+  }));
+  h.push_back(Table("rvActionTableInsertRowsAbove", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    t.InsertRows(top, 1);
+    return true;
+  }));
+  h.push_back(Table("rvActionTableInsertColLeft", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    t.InsertCols(left, 1);
+    return true;
+  }));
+  h.push_back(Table("rvActionTableInsertColRight", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    t.InsertCols(left + cols, 1);
+    return true;
+  }));
+  h.push_back(Table("rvActionTableDeleteRows", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    // Deleting every row is deleting the table: a command of its own.
+    return rows < t.RowCount() && t.DeleteRows(top, rows);
+  }));
+  h.push_back(Table("rvActionTableDeleteCols", [](TRVTableItemInfo& t, int r, int c) {
+    int top, left, rows, cols;
+    CellRect(t, r, c, top, left, rows, cols);
+    return cols < t.ColCount() && t.DeleteCols(left, cols);
+  }));
+  h.push_back({QStringLiteral("rvActionTableDeleteTable"),
+               [](TRVEditWidget& w) {
+                 TRVEditor& e = w.Editor();
+                 TCustomRVData* holder = nullptr;
+                 int no = -1;
+                 if (!e.GetCurrentTable(&holder, &no) || !holder) return;
+                 e.LeaveCell();
+                 e.DeleteItemsAt(*holder, no, 1);
+               },
+               InTable});
+  h.push_back(Table("rvActionTableMergeCells", [](TRVTableItemInfo& t, int, int) {
+    int top, left, rows, cols;
+    if (!t.GetNormalizedSelectionBounds(false, top, left, cols, rows) || rows * cols < 2) return false;
+    return t.MergeCells(top, left, cols, rows);
+  }));
+  h.push_back(Border("rvActionTableCellLeftBorder", 0));
+  h.push_back(Border("rvActionTableCellRightBorder", 2));
+  h.push_back(Border("rvActionTableCellTopBorder", 1));
+  h.push_back(Border("rvActionTableCellBottomBorder", 3));
+  h.push_back(Border("rvActionTableCellAllBorders", 4));
+  h.push_back(Border("rvActionTableCellNoBorders", 5));
+  h.push_back(VAlign("rvActionTableCellVAlignTop", TRVCellVAlign::rvcTop));
+  h.push_back(VAlign("rvActionTableCellVAlignMiddle", TRVCellVAlign::rvcMiddle));
+  h.push_back(VAlign("rvActionTableCellVAlignBottom", TRVCellVAlign::rvcBottom));
+  h.push_back({QStringLiteral("rvActionInsertPageBreak"), [](TRVEditWidget& w) { w.Editor().InsertPageBreak(); }});
+  h.push_back({QStringLiteral("rvActionRemovePageBreak"), [](TRVEditWidget& w) { w.Editor().RemoveCurrentPageBreak(); },
+               [](TRVEditWidget& w) {
+                 TRVEditor& e = w.Editor();
+                 TCustomRVData& d = e.GetChosenData();
+                 return e.CanChange() && ((d.ItemCount() > 0 && d.PageBreaksBeforeItems(d.GetFirstParaItem(e.CaretItemNo()))) ||
+                                          e.CurrentRowPageBreak());
+               }});
+  return h;
+}
+
+}  // namespace
+
+const std::vector<TRVAHandler>& RVAHandlers() {
+  static const std::vector<TRVAHandler> handlers = MakeHandlers();
+  return handlers;
+}
+
+const TRVAHandler* RVAFindHandler(const QString& aName) {
+  for (const TRVAHandler& h : RVAHandlers())
+    if (h.Name == aName) return &h;
+  return nullptr;
+}
+
+bool RVAExecute(const TRVAHandler& aHandler, TRVEditWidget& aTarget) {
+  const bool enabled = aHandler.Enabled ? aHandler.Enabled(aTarget) : aTarget.Editor().CanChange();
+  if (!enabled || !aHandler.Execute) return false;
+  aHandler.Execute(aTarget);
+  aTarget.AfterEdit();
+  return true;
+}
+
+bool RVAPaste(TRVEditWidget& aTarget) {
+  if (!aTarget.Editor().CanChange() || !aTarget.CanPaste()) return false;
+  aTarget.Paste();
+  return true;
+}
+
+bool RVAPasteAsText(TRVEditWidget& aTarget) {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!aTarget.Editor().CanChange() || !data || !data->hasText()) return false;
+  QMimeData text;
+  text.setText(data->text());
+  const bool ok = aTarget.InsertMimeData(&text, rvddText | rvddUnicodeText);
+  aTarget.AfterEdit();
+  return ok;
+}
