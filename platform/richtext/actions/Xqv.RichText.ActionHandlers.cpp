@@ -73,24 +73,47 @@ void ConvertPara(TRVEditor& e, const TParaChange& aChange) {
 const TFontInfo& CurFont(TRVEditWidget& w) { return w.Editor().Style().TextStyles[w.Editor().CurTextStyleNo()]; }
 const TParaInfo& CurPara(TRVEditWidget& w) { return w.Editor().Style().ParaStyles[w.Editor().CurParaStyleNo()]; }
 
-// A font style bit: set on the whole selection unless the caret's text has it.
+// True when the text of the selection (the caret's text style without one)
+// is all of a kind. Text only touched at an end of the selection does not
+// count.
+bool SelectionTextIs(TRVEditWidget& w, const std::function<bool(const TFontInfo&)>& aTest) {
+  TRVEditor& e = w.Editor();
+  if (!e.SelectionExists()) return aTest(CurFont(w));
+  TCustomRVData& d = e.GetChosenData();
+  const TRVStyle& st = e.Style();
+  int si, so, ei, eo;
+  e.GetSelectionBounds(si, so, ei, eo, true);
+  bool seen = false;
+  for (int k = si; k <= ei && k < d.ItemCount(); ++k) {
+    const TCustomRVItemInfo* it = d.GetItem(k);
+    if (it->StyleNo < 0) continue;
+    if ((k == si && so >= d.GetOffsAfterItem(k) && si != ei) || (k == ei && eo <= d.GetOffsBeforeItem(k) && si != ei))
+      continue;
+    seen = true;
+    if (!aTest(st.TextStyles[it->StyleNo])) return false;
+  }
+  return seen ? true : aTest(CurFont(w));
+}
+
+// A font style bit: set on the whole selection unless all of it has it.
 TRVAHandler FontStyle(const char* aName, quint8 aBit) {
+  auto has = [aBit](const TFontInfo& f) { return bool(f.Style & aBit); };
   return {QString::fromLatin1(aName),
-          [aBit](TRVEditWidget& w) {
-            const bool on = !(CurFont(w).Style & aBit);
+          [aBit, has](TRVEditWidget& w) {
+            const bool on = !SelectionTextIs(w, has);
             ConvertText(w.Editor(), [&](TFontInfo& f) { f.Style = on ? (f.Style | aBit) : (f.Style & ~aBit); });
           },
-          {}, [aBit](TRVEditWidget& w) { return bool(CurFont(w).Style & aBit); }};
+          {}, [has](TRVEditWidget& w) { return SelectionTextIs(w, has); }};
 }
 
 TRVAHandler SubSuper(const char* aName, TRVSubSuperScriptType aType) {
+  auto has = [aType](const TFontInfo& f) { return f.SubSuperScriptType == aType; };
   return {QString::fromLatin1(aName),
-          [aType](TRVEditWidget& w) {
-            const TRVSubSuperScriptType to =
-                CurFont(w).SubSuperScriptType == aType ? TRVSubSuperScriptType::rvsssNormal : aType;
+          [aType, has](TRVEditWidget& w) {
+            const TRVSubSuperScriptType to = SelectionTextIs(w, has) ? TRVSubSuperScriptType::rvsssNormal : aType;
             ConvertText(w.Editor(), [&](TFontInfo& f) { f.SubSuperScriptType = to; });
           },
-          {}, [aType](TRVEditWidget& w) { return CurFont(w).SubSuperScriptType == aType; }};
+          {}, [has](TRVEditWidget& w) { return SelectionTextIs(w, has); }};
 }
 
 TRVAHandler FontSize(const char* aName, int aDelta) {

@@ -77,7 +77,11 @@ int XqvAttachRVAHandlers(TmodGeneralGui& aModule) {
           a->setEnabled(w && (hp->Enabled ? hp->Enabled(*w) : w->Editor().CanChange()));
           if (hp->Checked && a->isCheckable()) a->setChecked(w && hp->Checked(*w));
         });
-    if (ok) ++n;
+    if (!ok) continue;
+    ++n;
+    // A command that shows a state shows it as a check.
+    if (h.Checked)
+      if (QAction* a = aModule.Action(h.Name)) a->setCheckable(true);
   }
   // The inspector belongs to our own panel; a panel of another kind has none.
   auto adapter = [m] { return dynamic_cast<TXqvRVAControlPanelAdapter*>(m->RVAControlPanel()); };
@@ -102,6 +106,9 @@ int XqvAttachRVAHandlers(TmodGeneralGui& aModule) {
         // pass after them brings the inspector up to date.
         if (p && p->StyleInspectorVisible()) p->StyleInspector().Refresh();
       });
-  if (ok) ++n;
+  if (ok) {
+    ++n;
+    if (QAction* a = aModule.Action(QStringLiteral("rvActionStyleInspector"))) a->setCheckable(true);
+  }
   return n;
 }

@@ -307,7 +307,8 @@ TEST_F(RVActions, ControlPanel) {
   other->activateWindow();
   other->setFocus();
   QApplication::processEvents();
-  QTRY_COMPARE(panel.DefaultWidget(), other);
+  for (int i = 0; i < 100 && panel.DefaultWidget() != other; ++i) QTest::qWait(10);
+  ASSERT_EQ(panel.DefaultWidget(), other);
   EXPECT_EQ(panel.DefaultControl(), &other->RichViewEdit());
   delete other;
   EXPECT_EQ(panel.DefaultWidget(), nullptr);
