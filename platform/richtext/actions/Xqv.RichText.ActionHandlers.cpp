@@ -26,19 +26,10 @@ using TParaChange = std::function<void(TParaInfo&)>;
 // Runs a text style conversion whose new style is aChange applied to a copy
 // of the old one (an equal style is reused). The editor's own conversion
 // handler is put back afterwards.
-void ConvertText(TRVEditor& e, const TFontChange& aChange) {
+void ConvertTextBy(TRVEditor& e, const std::function<int(TRVEditor&, int)>& aNewStyle) {
   TRVEditor::TRVStyleConversionEvent saved = e.OnStyleConversion;
   e.OnStyleConversion = [&](TRVEditor& ed, int aStyleNo, int aCode, bool, int& aNew) {
-    if (aCode != kOwnConversion) return;
-    TRVStyle& st = ed.Style();
-    TFontInfo copy = st.TextStyles[aStyleNo];
-    aChange(copy);
-    if (copy.IsEqual(st.TextStyles[aStyleNo])) {
-      aNew = aStyleNo;
-      return;
-    }
-    copy.Standard = false;
-    aNew = st.TextStyles.FindOrAdd(copy);
+    if (aCode == kOwnConversion) aNew = aNewStyle(ed, aStyleNo);
   };
   struct TRestore {
     TRVEditor& E;
@@ -46,6 +37,36 @@ void ConvertText(TRVEditor& e, const TFontChange& aChange) {
     ~TRestore() { E.OnStyleConversion = std::move(Saved); }
   } restore{e, saved};
   e.ApplyStyleConversion(kOwnConversion);
+}
+
+void ConvertText(TRVEditor& e, const TFontChange& aChange) {
+  ConvertTextBy(e, [&](TRVEditor& ed, int aStyleNo) {
+    TRVStyle& st = ed.Style();
+    TFontInfo copy = st.TextStyles[aStyleNo];
+    aChange(copy);
+    if (copy.IsEqual(st.TextStyles[aStyleNo])) return aStyleNo;
+    copy.Standard = false;
+    return st.TextStyles.FindOrAdd(copy);
+  });
+}
+
+// The text back to the default font with what the paragraph's style template
+// sets (a hyperlink stays one).
+void ClearFormat(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  TRVStyle& st = e.Style();
+  const int paraTemplate = st.ParaStyles[e.CurParaStyleNo()].StyleTemplateId;
+  ConvertTextBy(e, [&](TRVEditor&, int aStyleNo) {
+    TFontInfo plain;
+    plain.Jump = st.TextStyles[aStyleNo].Jump;
+    plain.JumpCursor = st.TextStyles[aStyleNo].JumpCursor;
+    int base = st.TextStyles.FindSuchStyle(plain);
+    if (base < 0) {
+      plain.Standard = false;
+      base = st.TextStyles.Add(plain);
+    }
+    return paraTemplate >= 0 ? st.TextStyleWithTemplate(base, paraTemplate, true) : base;
+  });
 }
 
 void ConvertPara(TRVEditor& e, const TParaChange& aChange) {
@@ -276,6 +297,146 @@ TRVAHandler VAlign(const char* aName, TRVCellVAlign aVAlign) {
   return {QString::fromLatin1(aName), [aVAlign](TRVEditWidget& w) { w.Editor().SetCellsVAlign(aVAlign); }, InTable};
 }
 
+
+// ---- the case of the selected text: lower, then upper, then capitalised
+
+QString Capitalised(const QString& aText, QChar aBefore) {
+  QString r = aText;
+  QChar prev = aBefore;
+  for (QChar& c : r) {
+    c = prev.isLetterOrNumber() ? c.toLower() : c.toUpper();
+    prev = c;
+  }
+  return r;
+}
+
+void ChangeCase(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  if (!e.SelectionExists()) return;
+  const QString sel = e.GetSelText();
+  enum { kLower, kUpper, kCapital } to = kLower;
+  if (sel == sel.toLower() && sel != sel.toUpper()) to = kUpper;
+  else if (sel == sel.toUpper() && sel != sel.toLower()) to = kCapital;
+  TCustomRVData& d = e.GetChosenData();
+  int si, so, ei, eo;
+  e.GetSelectionBounds(si, so, ei, eo, true);
+  const int ci = e.CaretItemNo(), co = e.CaretOffs();
+  const bool caretAtStart = ci == si && co == so;
+  // The items change one by one as one undo group.
+  e.BeginUndoGroup(TRVUndoType::rvutModifyItem);
+  e.SetUndoGroupMode(true);
+  QChar before;
+  for (int k = si; k <= ei && k < d.ItemCount(); ++k) {
+    if (d.GetItemStyle(k) < 0) {
+      before = QChar();
+      continue;
+    }
+    const QString text = d.GetItemText(k);
+    const int from = k == si ? so - 1 : 0;
+    const int to_ = k == ei ? eo - 1 : int(text.size());
+    if (from >= to_) continue;
+    if (d.IsParaStart(k) && from == 0) before = QChar();
+    else if (from > 0) before = text[from - 1];
+    const QString part = text.mid(from, to_ - from);
+    const QString changed = to == kLower ? part.toLower() : to == kUpper ? part.toUpper() : Capitalised(part, before);
+    before = part.isEmpty() ? before : part.back();
+    if (changed != part) e.SetItemTextEd(d, k, text.left(from) + changed + text.mid(to_));
+  }
+  e.SetUndoGroupMode(false);
+  if (caretAtStart) e.SetSelectionBounds(ei, eo, si, so);
+  else e.SetSelectionBounds(si, so, ei, eo);
+}
+
+// ---- notes: an empty note at the caret, the caret in it
+
+void InsertNote(TRVEditWidget& w, int aKind) {
+  TRVEditor& e = w.Editor();
+  auto note = std::make_unique<TRVNoteItemInfo>(aKind);
+  note->TextStyleNo = e.CurTextStyleNo();
+  note->Document().AddNL(QString(), e.CurTextStyleNo(), 0);
+  TRVNoteItemInfo* raw = note.get();
+  if (!e.InsertItem(QString(), std::move(note))) return;
+  e.SetCaretIn(raw->Document(), 0, 1);
+}
+
+// ---- table selection and table to text
+
+void SelectInTable(TRVEditWidget& w, int aWhat) {
+  TRVEditor& e = w.Editor();
+  TRVTableItemInfo* t = e.GetCurrentTable();
+  const TRVDataPath& p = e.ChosenPath();
+  if (!t || p.empty()) return;
+  int top = p.back().Row, left = p.back().Col, rows = 1, cols = 1;
+  CellRect(*t, p.back().Row, p.back().Col, top, left, rows, cols);
+  switch (aWhat) {
+    case 0: t->Select(0, 0, t->RowCount() - 1, t->ColCount() - 1); break;
+    case 1: t->SelectRows(top, rows); break;
+    case 2: t->SelectCols(left, cols); break;
+    default: t->Select(top, left, rows - 1, cols - 1); break;
+  }
+}
+
+void TableToText(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  TCustomRVData* holder = nullptr;
+  int no = -1;
+  TRVTableItemInfo* t = e.GetCurrentTable(&holder, &no);
+  if (!t || !holder) return;
+  QStringList rows;
+  for (int r = 0; r < t->RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < t->ColCount(); ++c)
+      if (TRVTableCellData* cell = t->Cell(r, c)) cells << cell->GetPlainText(0, true).trimmed();
+    rows << cells.join(t->TextColSeparator);
+  }
+  const QString text = rows.join(t->TextRowSeparator);
+  e.LeaveCell();
+  e.BeginUndoGroup(TRVUndoType::rvutDelete);
+  e.SetUndoGroupMode(true);
+  e.SetSelectionBounds(no, 0, no, 1);
+  e.DeleteSelection();
+  e.InsertText(text);
+  e.SetUndoGroupMode(false);
+}
+
+// ---- text flow around floating pictures: the options of each selected
+// paragraph's first item
+
+quint8 ClearOptions(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  TCustomRVData& d = e.GetChosenData();
+  if (d.ItemCount() == 0) return 0;
+  return d.GetItem(d.GetFirstParaItem(e.CaretItemNo()))->ItemOptions & (rvioClearLeft | rvioClearRight);
+}
+
+TRVAHandler ClearFlow(const char* aName, quint8 aOptions) {
+  return {QString::fromLatin1(aName),
+          [aOptions](TRVEditWidget& w) {
+            TRVEditor& e = w.Editor();
+            TCustomRVData& d = e.GetChosenData();
+            int si, so, ei, eo;
+            e.GetSelectionBounds(si, so, ei, eo, true);
+            const int ci = e.CaretItemNo(), co = e.CaretOffs();
+            e.BeginUndoGroup(TRVUndoType::rvutPara);
+            e.SetUndoGroupMode(true);
+            for (int k = d.GetFirstParaItem(si); k <= ei && k < d.ItemCount(); ++k) {
+              if (!d.IsParaStart(k)) continue;
+              const TCustomRVItemInfo* it = d.GetItem(k);
+              if ((it->ItemOptions & (rvioClearLeft | rvioClearRight)) == aOptions) continue;
+              TRVItemPtr copy = it->Clone();
+              copy->SetOption(rvioClearLeft, aOptions & rvioClearLeft);
+              copy->SetOption(rvioClearRight, aOptions & rvioClearRight);
+              TRVItemList items;
+              items.push_back(std::move(copy));
+              e.ReplaceItemsAt(d, k, 1, std::move(items));
+            }
+            e.SetUndoGroupMode(false);
+            e.SetSelectionBounds(si, so, ei, eo);
+            if (ci == si && co == so) e.SetSelectionBounds(ei, eo, si, so);
+          },
+          {}, [aOptions](TRVEditWidget& w) { return ClearOptions(w) == aOptions; }};
+}
+
 std::vector<TRVAHandler> MakeHandlers() {
   std::vector<TRVAHandler> h;
   h.push_back({QStringLiteral("actnSelectAll"), [](TRVEditWidget& w) { w.SelectAll(); },
@@ -299,6 +460,10 @@ std::vector<TRVAHandler> MakeHandlers() {
   h.push_back(LineSpacing("rvActionLineSpacing100", 100));
   h.push_back(LineSpacing("rvActionLineSpacing150", 150));
   h.push_back(LineSpacing("rvActionLineSpacing200", 200));
+  h.push_back(ClearFlow("rvActionClearLeft", rvioClearLeft));
+  h.push_back(ClearFlow("rvActionClearRight", rvioClearRight));
+  h.push_back(ClearFlow("rvActionClearBoth", rvioClearLeft | rvioClearRight));
+  h.push_back(ClearFlow("rvActionClearNone", 0));
   h.push_back({QStringLiteral("rvActionUndo"), [](TRVEditWidget& w) { w.Undo(); },
                [](TRVEditWidget& w) { return w.Editor().CanChange() && w.Editor().CanUndo(); }});
   h.push_back({QStringLiteral("rvActionRedo"), [](TRVEditWidget& w) { w.Redo(); },
@@ -365,6 +530,16 @@ std::vector<TRVAHandler> MakeHandlers() {
   h.push_back(VAlign("rvActionTableCellVAlignTop", TRVCellVAlign::rvcTop));
   h.push_back(VAlign("rvActionTableCellVAlignMiddle", TRVCellVAlign::rvcMiddle));
   h.push_back(VAlign("rvActionTableCellVAlignBottom", TRVCellVAlign::rvcBottom));
+  h.push_back({QStringLiteral("rvActionStyleClearFormat"), ClearFormat});
+  h.push_back({QStringLiteral("rvActionCharCase"), ChangeCase,
+               [](TRVEditWidget& w) { return w.Editor().CanChange() && w.Editor().SelectionExists(); }});
+  h.push_back({QStringLiteral("rvActionInsertFootnote"), [](TRVEditWidget& w) { InsertNote(w, rvsFootnote); }});
+  h.push_back({QStringLiteral("rvActionInsertEndnote"), [](TRVEditWidget& w) { InsertNote(w, rvsEndnote); }});
+  h.push_back({QStringLiteral("rvActionTableSelectTable"), [](TRVEditWidget& w) { SelectInTable(w, 0); }, InTable});
+  h.push_back({QStringLiteral("rvActionTableSelectRows"), [](TRVEditWidget& w) { SelectInTable(w, 1); }, InTable});
+  h.push_back({QStringLiteral("rvActionTableSelectCols"), [](TRVEditWidget& w) { SelectInTable(w, 2); }, InTable});
+  h.push_back({QStringLiteral("rvActionTableSelectCell"), [](TRVEditWidget& w) { SelectInTable(w, 3); }, InTable});
+  h.push_back({QStringLiteral("rvActionTableToText"), TableToText, InTable});
   h.push_back({QStringLiteral("rvActionInsertPageBreak"), [](TRVEditWidget& w) { w.Editor().InsertPageBreak(); }});
   h.push_back({QStringLiteral("rvActionRemovePageBreak"), [](TRVEditWidget& w) { w.Editor().RemoveCurrentPageBreak(); },
                [](TRVEditWidget& w) {

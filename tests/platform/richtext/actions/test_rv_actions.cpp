@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QTest>
 
+#include <tuple>
+
 #include "Xqv.RichText.ActionHandlers.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.RichText.StyleTemplates.h"
 
 namespace {
 
@@ -145,6 +148,30 @@ TEST_F(RVActions, CharacterStyles) {
   EXPECT_EQ(FontOf(W, Root(), 0).Size(), 1);
 }
 
+TEST_F(RVActions, ClearFormatUnderAHeadingTemplate) {
+  Load(W, {"*Title"});
+  TRVStyle& st = W.Editor().Style();
+  TRVStyleTemplate& h1 = RVAddStandardStyleTemplate(st.StyleTemplates, QStringLiteral("heading 1"));
+  const int h1Id = h1.Id;
+  ASSERT_GE(h1Id, 0);
+  W.Editor().SelectAll();
+  W.Editor().ApplyStyleTemplate(st.StyleTemplates.IndexOfId(h1Id), false);
+  // Italic on top of the heading, then clear: the heading's text comes back.
+  W.Editor().SelectAll();
+  Run("rvActionFontItalic");
+  const TFontInfo heading = [&] {
+    TFontInfo f = FontOf(W, Root(), 0);
+    f.Style &= ~fsItalic;
+    return f;
+  }();
+  W.Editor().SelectAll();
+  Run("rvActionStyleClearFormat");
+  const TFontInfo& f = FontOf(W, Root(), 0);
+  EXPECT_FALSE(f.IsItalic());
+  EXPECT_EQ(f.ParaStyleTemplateId, h1Id);
+  EXPECT_EQ(f.SizeDouble, heading.SizeDouble);
+}
+
 TEST_F(RVActions, Paragraphs) {
   struct TCase {
     const char* Action;
@@ -172,6 +199,20 @@ TEST_F(RVActions, Paragraphs) {
     EXPECT_TRUE(Checked(name));
     EXPECT_FALSE(Checked("rvActionLineSpacing100"));
   }
+  // Clear both after a floating picture, then none.
+  Load(W, {"beside", "below"});
+  W.Editor().SetCaret(1, 2);
+  EXPECT_TRUE(Checked("rvActionClearNone"));
+  Run("rvActionClearBoth");
+  EXPECT_TRUE(Root().GetItem(1)->ItemOptions & rvioClearLeft);
+  EXPECT_TRUE(Root().GetItem(1)->ItemOptions & rvioClearRight);
+  EXPECT_FALSE(Root().GetItem(0)->ItemOptions & rvioClearLeft);
+  EXPECT_TRUE(Checked("rvActionClearBoth"));
+  EXPECT_FALSE(Checked("rvActionClearLeft"));
+  Run("rvActionClearRight");
+  EXPECT_FALSE(Root().GetItem(1)->ItemOptions & rvioClearLeft);
+  Run("rvActionClearNone");
+  Run("rvActionClearNone", false);
   // Indent outside a list: one step in, one out, never below zero.
   Load(W, {"one"});
   Run("rvActionIndentInc");
@@ -294,6 +335,73 @@ TEST_F(RVActions, Tables) {
   // Outside a table the table commands are disabled.
   Load(W, {"text"});
   EXPECT_FALSE(RVAFindHandler("rvActionTableInsertRowsAbove")->Enabled(W));
+}
+
+TEST_F(RVActions, CaseNotesSelectionAndTableToText) {
+  // Shift+F3 three times: lower, upper, capitalised; the selection stays.
+  Load(W, {"heLLo wORLD"});
+  for (const char* expected : {"hello world", "HELLO WORLD", "Hello World"}) {
+    W.Editor().SetSelectionBounds(0, 1, 0, 12);
+    Run("rvActionCharCase");
+    EXPECT_EQ(Root().GetItemText(0), expected);
+  }
+  // The command itself keeps the selection.
+  W.Editor().SetSelectionBounds(0, 1, 0, 12);
+  ASSERT_TRUE(RVAExecute(*RVAFindHandler("rvActionCharCase"), W));
+  EXPECT_EQ(W.Editor().GetSelText(), "hello world");
+  // Part of a word: only the selected letters.
+  Load(W, {"abc def"});
+  W.Editor().SetSelectionBounds(0, 2, 0, 4);
+  Run("rvActionCharCase");
+  EXPECT_EQ(Root().GetItemText(0), "aBC def");
+
+  // A footnote in a table cell: an empty note with the caret in it.
+  LoadTable(W);
+  const QByteArray start = Items(W);
+  ASSERT_TRUE(RVAExecute(*RVAFindHandler("rvActionInsertFootnote"), W));
+  auto* t = dynamic_cast<TRVTableItemInfo*>(Root().GetItem(1));
+  TCustomRVData* cell = t->Cell(0, 0);
+  TRVNoteItemInfo* note = nullptr;
+  for (int i = 0; i < cell->ItemCount() && !note; ++i) note = dynamic_cast<TRVNoteItemInfo*>(cell->GetItem(i));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->StyleNo, rvsFootnote);
+  EXPECT_EQ(&W.Editor().GetChosenData(), &note->Document());
+  EXPECT_EQ(note->Document().GetItemText(0), QString());
+  const QByteArray withNote = Items(W);
+  ASSERT_TRUE(W.Undo());
+  EXPECT_EQ(Items(W), start);
+  ASSERT_TRUE(W.Redo());
+  EXPECT_EQ(Items(W), withNote);
+  Load(W, {"text"});
+  W.Editor().SetCaret(0, 3);
+  Run("rvActionInsertEndnote");
+  EXPECT_EQ(Root().GetItemStyle(1), rvsEndnote);
+
+  // Selection commands: the table's cell selection (the merged cell of row
+  // 1 widens the first column to two).
+  struct TSel {
+    const char* Action;
+    int Top, Left, Cols, Rows;
+  };
+  for (const TSel& c : {TSel{"rvActionTableSelectTable", 0, 0, 3, 3}, TSel{"rvActionTableSelectRows", 0, 0, 3, 1},
+                        TSel{"rvActionTableSelectCols", 0, 0, 2, 3}, TSel{"rvActionTableSelectCell", 0, 0, 1, 1}}) {
+    TRVTableItemInfo* table = LoadTable(W);
+    ASSERT_TRUE(RVAExecute(*RVAFindHandler(QString::fromLatin1(c.Action)), W));
+    int top = -1, left = -1, cols = 0, rows = 0;
+    ASSERT_TRUE(table->GetNormalizedSelectionBounds(false, top, left, cols, rows)) << c.Action;
+    EXPECT_EQ(std::tuple(top, left, cols, rows), std::tuple(c.Top, c.Left, c.Cols, c.Rows)) << c.Action;
+  }
+
+  // Table to text with both separators.
+  t = LoadTable(W);
+  t->TextColSeparator = QStringLiteral("\t");
+  t->TextRowSeparator = QStringLiteral("\r\n");
+  W.Editor().ClearUndo();
+  Run("rvActionTableToText");
+  // The merged cell holds both cells' paragraphs.
+  EXPECT_EQ(Root().GetPlainText(0, true).trimmed(),
+            QStringLiteral("before\r\nc00\tc01\tc02\r\nc10\r\nc11\tc12\r\nc20\tc21\tc22"));
+  EXPECT_EQ(dynamic_cast<TRVTableItemInfo*>(Root().GetItem(0)), nullptr);
 }
 
 TEST_F(RVActions, ControlPanel) {
