@@ -437,6 +437,37 @@ TRVAHandler ClearFlow(const char* aName, quint8 aOptions) {
           {}, [aOptions](TRVEditWidget& w) { return ClearOptions(w) == aOptions; }};
 }
 
+// Splits the caret's table above its row into two tables (refused on the
+// first row and where a merged cell spans the cut).
+void TableSplit(TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
+  TCustomRVData* holder = nullptr;
+  int no = -1;
+  TRVTableItemInfo* t = e.GetCurrentTable(&holder, &no);
+  const TRVDataPath& p = e.ChosenPath();
+  if (!t || !holder || p.empty()) return;
+  const int row = p.back().Row;
+  if (row <= 0 || row >= t->RowCount()) return;
+  for (int c = 0; c < t->ColCount(); ++c) {
+    int top = row;
+    if (t->GetCellCovering(row, c, &top) && top < row) return;
+  }
+  TRVItemPtr upper = t->Clone();
+  TRVItemPtr lower = t->Clone();
+  auto* u = static_cast<TRVTableItemInfo*>(upper.get());
+  auto* l = static_cast<TRVTableItemInfo*>(lower.get());
+  u->Deselect();
+  l->Deselect();
+  if (!u->DeleteRows(row, t->RowCount() - row) || !l->DeleteRows(0, row)) return;
+  lower->SetOption(rvioPageBreakBefore, false);
+  TRVItemList items;
+  items.push_back(std::move(upper));
+  items.push_back(std::move(lower));
+  e.LeaveCell();
+  e.ReplaceItemsAt(*holder, no, 1, std::move(items));
+  e.EditCell(no + 1, 0, p.back().Col);
+}
+
 std::vector<TRVAHandler> MakeHandlers() {
   std::vector<TRVAHandler> h;
   h.push_back({QStringLiteral("actnSelectAll"), [](TRVEditWidget& w) { w.SelectAll(); },
@@ -540,6 +571,7 @@ std::vector<TRVAHandler> MakeHandlers() {
   h.push_back({QStringLiteral("rvActionTableSelectCols"), [](TRVEditWidget& w) { SelectInTable(w, 2); }, InTable});
   h.push_back({QStringLiteral("rvActionTableSelectCell"), [](TRVEditWidget& w) { SelectInTable(w, 3); }, InTable});
   h.push_back({QStringLiteral("rvActionTableToText"), TableToText, InTable});
+  h.push_back({QStringLiteral("rvActionTableSplit"), TableSplit, InTable});
   h.push_back({QStringLiteral("rvActionInsertPageBreak"), [](TRVEditWidget& w) { w.Editor().InsertPageBreak(); }});
   h.push_back({QStringLiteral("rvActionRemovePageBreak"), [](TRVEditWidget& w) { w.Editor().RemoveCurrentPageBreak(); },
                [](TRVEditWidget& w) {

@@ -328,6 +328,18 @@ TEST_F(RVActions, Tables) {
   Run("rvActionTableMergeCells");
   t = dynamic_cast<TRVTableItemInfo*>(Root().GetItem(1));
   EXPECT_EQ(t->Cell(2, 0)->ColSpan, 2);
+  // Split above the caret's row: refused on the first row; above row 2 two
+  // tables of 2 and 1 rows.
+  LoadTable(W);
+  Run("rvActionTableSplit", false);
+  LoadTable(W);
+  W.Editor().LeaveCell();
+  ASSERT_TRUE(W.Editor().EditCell(1, 2, 1));
+  Run("rvActionTableSplit");
+  ASSERT_EQ(Root().ItemCount(), 3);
+  EXPECT_EQ(dynamic_cast<TRVTableItemInfo*>(Root().GetItem(1))->RowCount(), 2);
+  EXPECT_EQ(dynamic_cast<TRVTableItemInfo*>(Root().GetItem(2))->RowCount(), 1);
+  EXPECT_EQ(dynamic_cast<TRVTableItemInfo*>(Root().GetItem(2))->Cell(0, 1)->GetItemText(0), "c21");
   // Deleting the table.
   LoadTable(W);
   Run("rvActionTableDeleteTable");
