@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program's main job.
-# Without arguments: generates the website, the C header, the CHM help and
-# the ePub book of the bundled sample project (build/sample/sample.xqv; its
-# Word manual is left to "-only=Manual") from the console and prints, as its
-# last line, the start page of the website it made. With arguments: runs
-# xqv10 with them.
+# Without arguments: generates the website, the C header, the CHM help, the
+# ePub book and the PDF manual of the bundled sample project
+# (build/sample/sample.xqv; its Word manual is left to "-only=Manual") from the
+# console and prints, as its last line, the start page of the website it made.
+# With arguments: runs xqv10 with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"

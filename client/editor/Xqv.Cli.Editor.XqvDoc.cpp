@@ -49,17 +49,49 @@ bool XmlKeeps(const QString& aText) {
   return XqvXmlCleanText(aText) == aText;
 }
 
+// Whether UTF-8 carries aText unchanged: a lone surrogate has no UTF-8 form.
+bool Utf8Keeps(const QString& aText) {
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    const QChar ch = aText.at(i);
+    if (ch.isHighSurrogate() && i + 1 < aText.size() && aText.at(i + 1).isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (ch.isSurrogate()) return false;
+  }
+  return true;
+}
+
 // A string attribute, Base64 of its UTF-8 under "<name>64" when XML would
-// change it.
+// change it; a text UTF-8 cannot carry either (a lone surrogate) goes as
+// Base64 of its UTF-16LE under "<name>16", so a document comes back whole.
 void SetTextAttr(pugi::xml_node aNode, const char* aName, const QString& aValue) {
   if (XmlKeeps(aValue)) {
     SetAttr(aNode, aName, aValue);
-  } else {
+  } else if (Utf8Keeps(aValue)) {
     const QByteArray name = QByteArray(aName) + "64";
     aNode.append_attribute(name.constData()).set_value(aValue.toUtf8().toBase64().constData());
+  } else {
+    const QByteArray name = QByteArray(aName) + "16";
+    QByteArray units;
+    units.reserve(aValue.size() * 2);
+    for (const QChar ch : aValue) {
+      units.append(char(ch.unicode() & 0xFF));
+      units.append(char(ch.unicode() >> 8));
+    }
+    aNode.append_attribute(name.constData()).set_value(units.toBase64().constData());
   }
 }
 QString TextAttr(const pugi::xml_node& aNode, const char* aName) {
+  const QByteArray name16 = QByteArray(aName) + "16";
+  if (const pugi::xml_attribute a = aNode.attribute(name16.constData())) {
+    const QByteArray units = QByteArray::fromBase64(QByteArray(a.value()));
+    QString s;
+    s.reserve(units.size() / 2);
+    for (qsizetype i = 0; i + 1 < units.size(); i += 2)
+      s.append(QChar(char16_t(quint8(units[i]) | (quint8(units[i + 1]) << 8))));
+    return s;
+  }
   const QByteArray name = QByteArray(aName) + "64";
   if (const pugi::xml_attribute a = aNode.attribute(name.constData()))
     return QString::fromUtf8(QByteArray::fromBase64(QByteArray(a.value())));

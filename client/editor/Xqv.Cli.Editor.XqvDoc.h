@@ -15,7 +15,8 @@
 //       <checkpoint name="..." tag="..." raiseevent="true"/>   (inside an element:
 //             the anchor of that item; a name or tag with characters an
 //             attribute cannot keep is written as name64/tag64, Base64 of
-//             its UTF-8, as is an item's name)
+//             its UTF-8, as is an item's name; one UTF-8 cannot hold, a
+//             lone surrogate, as name16/tag16, Base64 of its UTF-16LE)
 //     </body>
 //     <endcheckpoint name="..." tag="..." raiseevent="false"/>
 //   </xqvdoc>

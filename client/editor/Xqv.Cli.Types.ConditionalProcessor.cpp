@@ -89,20 +89,78 @@ bool TXqvConditionalProcessor::ProcessData(TCustomRVData& aData) {
 }
 
 void TXqvConditionalProcessor::RemoveMarkers(TCustomRVData& aData) {
-  for (int i = aData.ItemCount() - 1; i >= 0; --i) {
-    if (i >= aData.ItemCount() || !dynamic_cast<TXqvRVItemConditional*>(aData.GetItem(i))) continue;
-    if (i == 0 || aData.IsParaStart(i)) {
-      const int last = aData.GetLastParaItem(i);
+  // The markers go from the last to the first, each with the blank rest of
+  // its line when it starts one; a paragraph that loses its first item
+  // hands its paragraph marks to the next. A document holds a marker or two
+  // per topic, so the items are taken out once and linked: deleting one in
+  // place would move every item after it.
+  const int n = aData.ItemCount();
+  bool any = false;
+  for (int i = 0; i < n && !any; ++i) any = dynamic_cast<TXqvRVItemConditional*>(aData.GetItem(i)) != nullptr;
+  if (!any) return;
+  TRVItemList items = aData.TakeItems(0, n, false);
+  std::vector<int> prev(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    prev[size_t(i)] = i - 1;
+    next[size_t(i)] = i + 1 < n ? i + 1 : -1;
+  }
+  int head = n > 0 ? 0 : -1;
+  auto item = [&](int i) { return items[size_t(i)].get(); };
+  auto isParaStart = [&](int i) { return prev[size_t(i)] < 0 || (!item(i)->SameAsPrev() && !item(i)->BR()); };
+  auto unlink = [&](int i) {
+    const int p = prev[size_t(i)], q = next[size_t(i)];
+    if (p >= 0) next[size_t(p)] = q; else head = q;
+    if (q >= 0) prev[size_t(q)] = p;
+    items[size_t(i)].reset();
+  };
+  // Deletes the linked items from aFirst to aLast, as TakeItems with its
+  // paragraph repair would.
+  auto deleteRange = [&](int aFirst, int aLast) {
+    const bool atStart = prev[size_t(aFirst)] < 0;
+    const int after = next[size_t(aLast)];
+    if (after >= 0) {
+      TCustomRVItemInfo* first = item(aFirst);
+      TCustomRVItemInfo* a = item(after);
+      if ((!first->SameAsPrev() || atStart) && a->SameAsPrev()) {
+        const quint32 paraFlags = rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioClearLeft | rvioClearRight;
+        a->ItemOptions = (a->ItemOptions & ~paraFlags) | (first->ItemOptions & paraFlags);
+        if (atStart) a->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+        if (first->ParaNo >= 0) {
+          a->ParaNo = first->ParaNo;
+          for (int k = next[size_t(after)]; k >= 0 && item(k)->SameAsPrev(); k = next[size_t(k)])
+            item(k)->ParaNo = first->ParaNo;
+        }
+      }
+    }
+    for (int k = aFirst;;) {
+      const int following = next[size_t(k)];
+      unlink(k);
+      if (k == aLast) break;
+      k = following;
+    }
+    if (atStart && head >= 0) item(head)->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  };
+  for (int i = n - 1; i >= 0; --i) {
+    if (!items[size_t(i)] || !dynamic_cast<TXqvRVItemConditional*>(item(i))) continue;
+    if (isParaStart(i)) {
+      int last = i;
+      while (next[size_t(last)] >= 0 && !isParaStart(next[size_t(last)])) last = next[size_t(last)];
       bool blankLine = true;
-      for (int k = i + 1; k <= last && blankLine; ++k)
-        blankLine = aData.GetItemStyle(k) >= 0 && aData.GetItemText(k).trimmed().isEmpty();
+      for (int k = i; k != last && blankLine;) {
+        k = next[size_t(k)];
+        blankLine = item(k)->StyleNo >= 0 && item(k)->ItemText.trimmed().isEmpty();
+      }
       if (blankLine) {
-        aData.DeleteItems(i, last - i + 1, true);
+        deleteRange(i, last);
         continue;
       }
     }
-    aData.DeleteItems(i, 1, true);
+    deleteRange(i, i);
   }
+  TRVItemList kept;
+  kept.reserve(size_t(n));
+  for (int k = head; k >= 0; k = next[size_t(k)]) kept.push_back(std::move(items[size_t(k)]));
+  aData.InsertItems(0, std::move(kept));
 }
 
 void TXqvConditionalProcessor::Process(TCustomRichViewEdit* anEditor) {

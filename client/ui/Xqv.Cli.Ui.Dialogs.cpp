@@ -31,6 +31,10 @@ QWidget* DialogParent() {
 
 void XqvSetProgramHelpHook(TXqvProgramHelpHook aHook) { HelpHook() = std::move(aHook); }
 
+void XqvShowProgramHelp(int aHelpCtx) {
+  if (HelpHook()) HelpHook()(aHelpCtx);
+}
+
 // --- Filters -------------------------------------------------------------------------
 
 QStringList XqvQtNameFilters(const QString& aFilter) {

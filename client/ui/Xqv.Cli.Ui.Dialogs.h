@@ -23,6 +23,8 @@ class QPrintDialog;
 // main window sets the program's help here.
 using TXqvProgramHelpHook = std::function<void(int aHelpCtx)>;
 void XqvSetProgramHelpHook(TXqvProgramHelpHook aHook);
+// Calls the hook (nothing while none is set).
+void XqvShowProgramHelp(int aHelpCtx);
 
 // Qt name filters from a classic filter "Text files (*.txt)|*.txt|All|*.*":
 // each description without its own pattern list, then the patterns

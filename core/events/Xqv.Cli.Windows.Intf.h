@@ -61,6 +61,8 @@ class IXqvCliFrameTableOfContentsPanel {
   // topic: the first child of the first top-level node, or that node when
   // it has no child.
   virtual void FocusFirstTopic(bool doExpandAll) = 0;
+  // Where the focused topic stands (no id when nothing is focused).
+  virtual TXqvTopicStats GetCurrentTopicStats() { return {}; }
 };
 
 // The content-editor window (resolved from the container, one per use).

@@ -1,5 +1,6 @@
 #include "Xqv.Cli.Services.OpenAiSettings.h"
 
+#include "Xqv.Cli.Services.SecretStore.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Services.Settings.h"
 
@@ -9,6 +10,18 @@ QString Section() { return QString::fromLatin1(cXqvOpenAiSettingsSection); }
 
 QString Decipher(const QString& aStored) {
   return xqv::di::Resolve<IXqvCliServiceSymmetricCrypto>()->Decrypt(aStored, QString(), seaAes256);
+}
+
+QString Encipher(const QString& aValue) {
+  return xqv::di::Resolve<IXqvCliServiceSymmetricCrypto>()->Encrypt(aValue, QString(), seaAes256);
+}
+
+const QString kTokenKey = QStringLiteral("Token");
+// The token's name in the secret store.
+QString TokenSecretName() { return Section() + QLatin1Char('/') + kTokenKey; }
+
+std::shared_ptr<IXqvCliSecretStore> SecretStore() {
+  return xqv::di::GlobalContainer().TryResolve<IXqvCliSecretStore>();
 }
 
 }  // namespace
@@ -38,7 +51,18 @@ void TXqvOpenAiSettings::LoadSettings() {
   FModel = settings->GetSettingValueAsString(s, QStringLiteral("Model"), FModel);
   FResponseTimeout = settings->GetSettingValueAsInteger(s, QStringLiteral("ResponseTimeOut"), FResponseTimeout);
   FSendTimeOut = settings->GetSettingValueAsInteger(s, QStringLiteral("SendTimeOut"), FSendTimeOut);
-  FToken_Encrypted = settings->GetSettingValueAsString(s, QStringLiteral("Token"), FToken_Encrypted);
+  const QString stored = settings->GetSettingValueAsString(s, kTokenKey, FToken_Encrypted);
+  const auto store = SecretStore();
+  if (!store) {
+    FToken_Encrypted = stored;
+    return;
+  }
+  // A token the settings still hold under the shipped pass phrase moves
+  // into the store on its first read.
+  const bool isOld = !store->IsStoreText(stored);
+  const QString token = isOld ? Decipher(stored) : store->LoadSecret(TokenSecretName(), stored);
+  FToken_Encrypted = token.isEmpty() ? QString() : Encipher(token);
+  if (isOld) settings->SetSettingValue(s, kTokenKey, store->StoreSecret(TokenSecretName(), token));
 }
 
 void TXqvOpenAiSettings::SaveSettings() const {
@@ -55,13 +79,15 @@ void TXqvOpenAiSettings::SaveSettings() const {
   settings->SetSettingValue(s, QStringLiteral("Model"), FModel);
   settings->SetSettingValue(s, QStringLiteral("ResponseTimeOut"), FResponseTimeout);
   settings->SetSettingValue(s, QStringLiteral("SendTimeOut"), FSendTimeOut);
-  settings->SetSettingValue(s, QStringLiteral("Token"), FToken_Encrypted);
+  const auto store = SecretStore();
+  settings->SetSettingValue(s, kTokenKey,
+                            store ? store->StoreSecret(TokenSecretName(), GetToken()) : FToken_Encrypted);
 }
 
 QString TXqvOpenAiSettings::GetToken() const { return Decipher(FToken_Encrypted); }
 
 void TXqvOpenAiSettings::SetToken(const QString& aValue) {
-  FToken_Encrypted = xqv::di::Resolve<IXqvCliServiceSymmetricCrypto>()->Encrypt(aValue, QString(), seaAes256);
+  FToken_Encrypted = Encipher(aValue);
 }
 
 QString TXqvOpenAiSettings::GetProxyPassword() const { return Decipher(FProxyPassword_Encrypted); }

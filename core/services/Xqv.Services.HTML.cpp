@@ -190,6 +190,14 @@ int PercentComponent(QString aText) {
 
 }  // namespace
 
+QString XqvCssColorName(TColor aColor) {
+  if (aColor & 0xFF000000) return {};
+  const quint32 rgb = quint32(XqvColorRed(aColor)) << 16 | quint32(XqvColorGreen(aColor)) << 8 | quint32(XqvColorBlue(aColor));
+  for (const TNamedColor& c : kNamedColors)
+    if (c.Rgb == rgb) return QLatin1String(c.Name);
+  return {};
+}
+
 QString TXqvServiceHTML::ColorAndOpacityToString(TColor Color, quint8 VOpacity, bool NeedPound) {
   if (VOpacity == 255) return XqvColorToHex(Color, NeedPound);
   const TColor c = XqvColorToRGB(Color);

@@ -28,3 +28,8 @@ class TXqvServiceHTML : public TXqvService, public IXqvServiceHTML {
 };
 
 void RegisterServiceHTML(xqv::di::Container& aContainer);
+
+// The CSS colour name of a colour value ("red", "white"; the first name in
+// the standard's order where two share a value, e.g. "aqua" before "cyan"),
+// or an empty text when no named colour has that value.
+QString XqvCssColorName(TColor aColor);

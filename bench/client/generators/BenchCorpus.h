@@ -91,11 +91,15 @@ TUsage Measure(F&& aChild) {
   return u;
 }
 
+// A build of the project: name, kind, output beside the project.
+struct TBuild {
+  QString Name, Kind, Output;
+};
+
 // Run in a child process: container, function objects, data connection,
-// aTopics topics read through the Markdown reader, and one build (name,
-// kind, output beside the project).
-inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix, const QString& aBuildName,
-                       const QString& aKind, const QString& anOutput) {
+// aTopics topics read through the Markdown reader, and the builds.
+inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix,
+                       const std::vector<TBuild>& aBuilds) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "bench_client_generators";
@@ -127,13 +131,21 @@ inline int MakeProject(const QString& aProject, int aTopics, const QString& aLin
     XqvEditor->DestroyTemporaryEditor(e);
   }
   XqvProjects->SetProjectDefaultTopic(first);
-  const QString build = XqvBuilds->CreateBuild();
-  XqvBuilds->SetBuildName(build, aBuildName);
-  XqvBuilds->SetBuildKind(build, aKind);
-  XqvBuilds->SetBuildOutput(build, QFileInfo(aProject).absoluteDir().filePath(anOutput));
+  for (const TBuild& b : aBuilds) {
+    const QString build = XqvBuilds->CreateBuild();
+    XqvBuilds->SetBuildName(build, b.Name);
+    XqvBuilds->SetBuildKind(build, b.Kind);
+    XqvBuilds->SetBuildOutput(build, QFileInfo(aProject).absoluteDir().filePath(b.Output));
+  }
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
   return 0;
+}
+
+// The same with one build.
+inline int MakeProject(const QString& aProject, int aTopics, const QString& aLinkSuffix, const QString& aBuildName,
+                       const QString& aKind, const QString& anOutput) {
+  return MakeProject(aProject, aTopics, aLinkSuffix, {TBuild{aBuildName, aKind, anOutput}});
 }
 
 // The console build of one build, as a user runs it (in a child process);

@@ -9,164 +9,27 @@
 // records for both the wall time, the CPU time (user + system) and the peak
 // resident size that wait4 reports. The counters give the median wall and
 // CPU time of the iterations and the highest peak. Without hugo on the PATH
-// only xqv10 is timed.
+// only xqv10 is timed. 500 and 5,000 topics run by default; 50,000 only when
+// asked for (see the end of the file).
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <vector>
-
-#include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 
-#include "Xqv.Cli.Init.h"
-#include "Xqv.Di.h"
-#include "m_Cli_DataConnection.h"
-#include "u_Cli_Func_Builds.h"
-#include "u_Cli_Func_Editor.h"
-#include "u_Cli_Func_EditorHelper.h"
-#include "u_Cli_Func_Objects.h"
-#include "u_Cli_Func_Projects.h"
-#include "u_Cli_Func_Topics.h"
+#include "BenchCorpus.h"
 
 namespace {
 
-const char* const kWords[] = {"alpha", "river", "stone", "cloud", "garden", "window", "signal", "paper", "orbit",
-                              "lantern", "meadow", "copper", "harbor", "violet", "engine", "forest", "marble",
-                              "pocket", "summit", "thread", "valley", "winter", "canvas", "needle"};
+using namespace xqvbench;
 
-QString Words(std::mt19937& aRandom, int aCount) {
-  std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
-  QString r;
-  for (int i = 0; i < aCount; ++i) {
-    if (i) r += u' ';
-    r += QLatin1String(kWords[pick(aRandom)]);
-  }
-  return r;
-}
-
-QString HelpId(int i) { return QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')); }
-
-// The Markdown body of topic i (about 1.4 KB).
-QByteArray TopicMarkdown(std::mt19937& aRandom, int i, int aCount, bool forHugo) {
-  const QString next = HelpId((i + 1) % aCount);
-  const QString link = forHugo ? QStringLiteral("../%1/").arg(next) : next + QStringLiteral(".html");
-  QString md;
-  md += QStringLiteral("## ") + Words(aRandom, 3) + QStringLiteral("\n\n");
-  md += Words(aRandom, 40) + QStringLiteral(" **") + Words(aRandom, 2) + QStringLiteral("** and *") +
-        Words(aRandom, 2) + QStringLiteral("* ") + Words(aRandom, 30) + QStringLiteral(".\n\n");
-  for (int k = 0; k < 4; ++k) md += QStringLiteral("- ") + Words(aRandom, 5) + u'\n';
-  md += QStringLiteral("\nSee [the next topic](") + link + QStringLiteral(").\n\n");
-  md += QStringLiteral("## ") + Words(aRandom, 2) + QStringLiteral("\n\n") + Words(aRandom, 45) +
-        QStringLiteral(".\n\n");
-  md += QStringLiteral("| Name | Value | Note |\n|---|---|---|\n");
-  for (int k = 0; k < 3; ++k)
-    md += QStringLiteral("| %1 | %2 | %3 |\n").arg(Words(aRandom, 1)).arg(k * 7 + i % 13).arg(Words(aRandom, 2));
-  md += u'\n' + Words(aRandom, 25) + QStringLiteral(".\n");
-  return md.toUtf8();
-}
-
-struct TUsage {
-  double Wall = 0, Cpu = 0, PeakMiB = 0;
-  int Status = -1;
-};
-
-// Runs aChild in a forked process and measures it.
-template <class F>
-TUsage Measure(F&& aChild) {
-  std::fflush(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) _exit(aChild());
-  int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  TUsage u;
-  u.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  u.Cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  u.PeakMiB = ru.ru_maxrss / 1024.0;
-  u.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return u;
-}
-
-// Makes the project in a child process: container, function objects, data
-// connection, aTopics topics read through the Markdown reader, the build.
-int MakeProject(const QString& aProject, int aTopics) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "bench_client_generators";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
-  TXqvCliInit::BuildDiContainer();
-  XqvRegisterFuncObjects();
-  XqvRegisterEditor();
-  XqvRegisterEditorHelper();
-  auto data = std::make_unique<TmodDataConnection>(
-      QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-  TXqvCliInit::RunAfterCreateProcedures();
-  {
-    if (XqvProjects->NewProject(aProject).isEmpty()) return 3;
-    std::mt19937 random(20261227);
-    XqvTopics_Fast->RefreshCache();
-    QString first;
-    for (int i = 0; i < aTopics; ++i) {
-      const QString id = XqvTopics_Fast->CreateTopic_Fast(QStringLiteral("Topic %1").arg(i), 0, QString(), QString(), -1);
-      XqvTopics->SetTopicHelpId(id, HelpId(i));
-      if (first.isEmpty()) first = id;
-      const QString md = QDir(QFileInfo(aProject).absolutePath()).filePath(QStringLiteral("topic.md"));
-      QFile f(md);
-      if (!f.open(QIODevice::WriteOnly)) return 4;
-      f.write(TopicMarkdown(random, i, aTopics, false));
-      f.close();
-      QObject* e = XqvEditor->CreateTemporaryEditor();
-      XqvEditor->InsertFile(e, md);
-      XqvEditor->SetAsTopicContent(e, id);
-      XqvEditor->DestroyTemporaryEditor(e);
-    }
-    XqvProjects->SetProjectDefaultTopic(first);
-    const QString build = XqvBuilds->CreateBuild();
-    XqvBuilds->SetBuildName(build, QStringLiteral("Web"));
-    XqvBuilds->SetBuildKind(build, QStringLiteral("html"));
-    XqvBuilds->SetBuildOutput(build, QFileInfo(aProject).absoluteDir().filePath(QStringLiteral("site/index.html")));
-    XqvProjects->SaveProject();
-    XqvProjects->CloseProject();
-    return 0;
-  }
-  return 5;
-}
-
-// The console build, as a user runs it; XQV_BENCH_LOG=1 keeps its log lines.
-int RunXqv10(const QByteArray& aProject) {
-  const QByteArray exe = QByteArrayLiteral(XQV_BIN_DIR "/xqv10");
-  if (!qEnvironmentVariableIsSet("XQV_BENCH_LOG")) {
-    const int nul = open("/dev/null", O_WRONLY);
-    if (nul >= 0) {
-      dup2(nul, 1);
-      close(nul);
-    }
-  }
-  execl(exe.constData(), "xqv10", aProject.constData(), "-silent", "build", "-only=Web", static_cast<char*>(nullptr));
-  return 8;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The Markdown of topic i as Hugo reads it: the link goes to the next page's
+// folder.
+QByteArray HugoMarkdown(std::mt19937& aRandom, int i, int aCount) {
+  return TopicMarkdown(aRandom, i, aCount, QStringLiteral("/")).replace("](t", "](../t");
 }
 
 struct TSites {
@@ -215,9 +78,12 @@ TSites& Sites(int aTopics) {
   for (int i = 0; i < aTopics; ++i)
     put(hugo.filePath(QStringLiteral("content/%1.md").arg(HelpId(i))),
         QStringLiteral("---\ntitle: \"Topic %1\"\nweight: %1\n---\n\n").arg(i).toUtf8() +
-            TopicMarkdown(random, i, aTopics, true));
+            HugoMarkdown(random, i, aTopics));
   const QString project = s->Project;
-  const TUsage made_ = Measure([&] { return MakeProject(project, aTopics); });
+  const TUsage made_ = Measure([&] {
+    return MakeProject(project, aTopics, QStringLiteral(".html"), QStringLiteral("Web"), QStringLiteral("html"),
+                       QStringLiteral("site/index.html"));
+  });
   s->Ready = made_.Status == 0;
   return *s;
 }
@@ -250,7 +116,7 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
     };
     if (hugoFirst) runHugo();
     QDir(site).removeRecursively();
-    x = Measure([&] { return RunXqv10(project); });
+    x = Measure([&] { return RunXqv10(project, "Web"); });
     if (!hugoFirst) runHugo();
     hugoFirst = !hugoFirst;
     if (x.Status != 0) {
@@ -276,7 +142,20 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 50,000 topics take some minutes to set up (the project and the Hugo site)
+// and about a minute to time: only with XQV_BENCH_LARGE=1, e.g.
+//   XQV_BENCH_LARGE=1 bench_client_generators --benchmark_filter=/50000/
+[[maybe_unused]] const bool kLargeRegistered = [] {
+  if (qEnvironmentVariableIsSet("XQV_BENCH_LARGE"))
+    benchmark::RegisterBenchmark("BM_WebsiteAgainstHugo", BM_WebsiteAgainstHugo)
+        ->Arg(50000)
+        ->Iterations(3)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 

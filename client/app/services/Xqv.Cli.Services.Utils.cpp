@@ -8,14 +8,13 @@
 #include <QStringEncoder>
 #include <QUrl>
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
 
+#include "Xqv.Cli.Services.HtmlText.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 
@@ -69,187 +68,6 @@ qint64 WriteAll(QIODevice* aStream, const QByteArray& aData) {
 QByteArray DecodeBase64Bytes(const QByteArray& anEncoded) {
   // Characters outside the alphabet are skipped; what can be decoded is kept.
   return QByteArray::fromBase64(anEncoded, QByteArray::Base64Encoding);
-}
-
-// --- HTML to text ----------------------------------------------------------------
-
-bool IsBlankForTrim(QChar c) { return c.unicode() < 33; }
-bool IsInvisible(QChar c) { return c.unicode() < 33 || c.unicode() == 160; }
-
-// Runs of HTML white space become one blank, as a browser shows them.
-QString CollapseWhiteSpace(const QString& s) {
-  QString out;
-  out.reserve(s.size());
-  bool inRun = false;
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    const bool ws = u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
-    if (ws) {
-      if (!inRun) out += QLatin1Char(' ');
-      inRun = true;
-    } else {
-      out += c;
-      inRun = false;
-    }
-  }
-  return out;
-}
-
-class THtmlTextWriter {
- public:
-  void BreakTag(GumboTag aTag) {
-    if (FState == sNone) return;
-    if (aTag == GUMBO_TAG_BR) {
-      if (FState != sParagraph) FState = sLine;
-    } else {
-      FState = sParagraph;
-    }
-  }
-
-  void Text(const QString& aRaw, bool isPreformatted) {
-    const QString piece = isPreformatted ? aRaw : CollapseWhiteSpace(aRaw);
-    if (piece.isEmpty()) return;
-    if (std::all_of(piece.begin(), piece.end(), IsInvisible)) {
-      // White space between two pieces of text keeps them apart; elsewhere
-      // it means nothing.
-      if (FState == sText || FState == sTextWs) {
-        FOut += piece;
-        FState = sSpaceWritten;
-      }
-      return;
-    }
-    switch (FState) {
-      case sParagraph: FOut += QStringLiteral("\r\n\r\n"); break;
-      case sLine: FOut += QStringLiteral("\r\n"); break;
-      case sTextWs: FOut += QLatin1Char(' '); break;
-      case sText:
-        if (!isPreformatted && IsBlankForTrim(piece.front())) FOut += QLatin1Char(' ');
-        break;
-      case sNone:
-      case sSpaceWritten: break;
-    }
-    if (isPreformatted) {
-      FOut += piece;
-      FState = sText;
-    } else {
-      FOut += XqvTrimBlanksAndControls(piece);
-      FState = IsBlankForTrim(piece.back()) ? sTextWs : sText;
-    }
-  }
-
-  const QString& Result() const { return FOut; }
-
- private:
-  // sSpaceWritten: after text, with the blank between pieces already written.
-  enum { sNone, sText, sTextWs, sLine, sParagraph, sSpaceWritten } FState = sNone;
-  QString FOut;
-};
-
-bool IsBlockBreakTag(GumboTag t) {
-  switch (t) {
-    case GUMBO_TAG_DIV: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4:
-    case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_P: case GUMBO_TAG_PRE: case GUMBO_TAG_TR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Elements whose content is never text of the page.
-bool IsNonTextElement(GumboTag t) {
-  return t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE || t == GUMBO_TAG_TITLE;
-}
-
-QString NodeText(const GumboNode* aNode) { return QString::fromUtf8(aNode->v.text.text); }
-
-// The parser's memory. The parser frees its tree recursively, which a deeply
-// nested document (some hundred thousand levels) turns into a stack
-// overflow; so every block it holds is listed here and the whole tree is
-// released in one sweep instead.
-class TGumboMemory {
- public:
-  TGumboMemory() = default;
-  TGumboMemory(const TGumboMemory&) = delete;
-  TGumboMemory& operator=(const TGumboMemory&) = delete;
-  ~TGumboMemory() {
-    for (THeader* h = FHead.Next; h != &FHead;) {
-      THeader* next = h->Next;
-      std::free(h);
-      h = next;
-    }
-  }
-
-  static void* Allocate(void* aMemory, size_t aSize) {
-    auto* self = static_cast<TGumboMemory*>(aMemory);
-    auto* h = static_cast<THeader*>(std::malloc(sizeof(THeader) + aSize));
-    if (!h) std::abort();  // nothing can unwind through the parser's C frames
-    h->Prev = &self->FHead;
-    h->Next = self->FHead.Next;
-    self->FHead.Next->Prev = h;
-    self->FHead.Next = h;
-    return h + 1;
-  }
-
-  static void Deallocate(void*, void* aBlock) {
-    if (!aBlock) return;
-    THeader* h = static_cast<THeader*>(aBlock) - 1;
-    h->Prev->Next = h->Next;
-    h->Next->Prev = h->Prev;
-    std::free(h);
-  }
-
- private:
-  // Keeps the blocks aligned as malloc's own.
-  struct alignas(std::max_align_t) THeader {
-    THeader* Prev;
-    THeader* Next;
-  };
-  THeader FHead{&FHead, &FHead};
-};
-
-// Walks the tree in document order without recursion (deeply nested input
-// must not exhaust the stack).
-QString GumboTreeToText(const GumboNode* aRoot) {
-  THtmlTextWriter writer;
-  struct TFrame {
-    const GumboNode* Node;
-    unsigned NextChild;
-  };
-  std::vector<TFrame> stack;
-  int preDepth = 0;
-  auto enter = [&](const GumboNode* n) {
-    if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE && n->type != GUMBO_NODE_DOCUMENT) {
-      if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA)
-        writer.Text(NodeText(n), preDepth > 0);
-      return;
-    }
-    if (n->type != GUMBO_NODE_DOCUMENT) {
-      const GumboTag tag = n->v.element.tag;
-      if (IsNonTextElement(tag)) return;
-      if (tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || IsBlockBreakTag(tag)) writer.BreakTag(tag);
-      if (tag == GUMBO_TAG_PRE) ++preDepth;
-    }
-    stack.push_back({n, 0});
-  };
-  enter(aRoot);
-  while (!stack.empty()) {
-    TFrame& top = stack.back();
-    const GumboVector& children =
-        top.Node->type == GUMBO_NODE_DOCUMENT ? top.Node->v.document.children : top.Node->v.element.children;
-    if (top.NextChild < children.length) {
-      const GumboNode* child = static_cast<const GumboNode*>(children.data[top.NextChild++]);
-      enter(child);  // may grow the stack: top is not used after this
-      continue;
-    }
-    const GumboNode* done = top.Node;
-    stack.pop_back();
-    if (done->type != GUMBO_NODE_DOCUMENT) {
-      const GumboTag tag = done->v.element.tag;
-      if (IsBlockBreakTag(tag)) writer.BreakTag(tag);
-      if (tag == GUMBO_TAG_PRE) --preDepth;
-    }
-  }
-  return writer.Result();
 }
 
 // --- HTML encoding ---------------------------------------------------------------
@@ -394,7 +212,9 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
  public:
   // --- Base64 ---
   QString Base64Decode(const QString& encoded) override {
-    return QString::fromUtf8(DecodeBase64Bytes(encoded.toLatin1()));
+    // A byte order mark at the start is text too: what was encoded comes back.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(DecodeBase64Bytes(encoded.toLatin1()));
   }
   void Base64Decode(const QString& encoded, QString& decoded) override { decoded = Base64Decode(encoded); }
   qint64 Base64Decode(QIODevice* encoded, QIODevice* decoded) override {
@@ -584,18 +404,7 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
     return out;
   }
 
-  QString HTMLToText(const QString& HtmlInput) override {
-    if (HtmlInput.isEmpty()) return QString();
-    const QByteArray utf8 = HtmlInput.toUtf8();
-    TGumboMemory memory;  // frees the whole tree on every way out
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;  // the errors are of no use here
-    options.allocator = &TGumboMemory::Allocate;
-    options.deallocator = &TGumboMemory::Deallocate;
-    options.userdata = &memory;
-    const GumboOutput* parsed = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-    return parsed ? GumboTreeToText(parsed->document) : QString();
-  }
+  QString HTMLToText(const QString& HtmlInput) override { return XqvHtmlToText(HtmlInput); }
 
   // --- Host names ---
   QString IdnEncode(const QString& S) override {

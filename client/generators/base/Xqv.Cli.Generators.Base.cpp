@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -258,6 +259,16 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   const QString key = PoolKey(aFileName);
   std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
   TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  // Only the file being written is open: a build writes more pages than a
+  // process may hold open at once. A file written again later is appended to.
+  if (FOpenPooled && FOpenPooled != pooled) ClosePooledFile(*std::exchange(FOpenPooled, nullptr));
+  if (pooled && !pooled->File.isOpen()) {
+    if (!pooled->File.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      AddWriteError(FErrorFilePool, aFileName);
+      return;
+    }
+    FOpenPooled = pooled;
+  }
   if (!pooled) {
     try {
       // A path tried again after a failed open is listed once.
@@ -280,6 +291,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
       FFilePool->insert(key, made);
       pooled = made;
+      FOpenPooled = made;
     } catch (const Exception&) {
       // Reported by path at the clean-up; the next write tries again.
       AddWriteError(FErrorFilePool, aFileName);
@@ -293,11 +305,17 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
                              {pooled->File.fileName()}));
 }
 
+// A file whose buffered bytes cannot be written out is not complete.
+void TXqvGeneratorBase::ClosePooledFile(TPooledFile& aFile) {
+  if (!aFile.File.flush()) AddWriteError(FErrorFilePool, aFile.File.fileName());
+  aFile.File.close();
+}
+
 void TXqvGeneratorBase::CloseFilePool() {
+  FOpenPooled.reset();
   if (!FFilePool) return;
-  // A file whose buffered bytes cannot be written out is not complete.
   for (const auto& pooled : std::as_const(*FFilePool))
-    if (!pooled->File.flush()) AddWriteError(FErrorFilePool, pooled->File.fileName());
+    if (pooled->File.isOpen()) ClosePooledFile(*pooled);
   FFilePool->clear();
 }
 

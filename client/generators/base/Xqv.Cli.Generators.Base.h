@@ -182,6 +182,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   void DoOverrideProjectSettings();
   void RecordLastGenerated();
   void CloseFilePool();
+  void ClosePooledFile(TPooledFile& aFile);
   void _CleanUp();
   void _CleanUpFilePool();
   void _CleanUpLibraryItems();
@@ -195,6 +196,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::optional<int> FEncodingCodePage;            // the pool's ANSI code page
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
+  std::shared_ptr<TPooledFile> FOpenPooled;  // the one pooled file kept open
   QStringList FErrorFilePool;  // sorted, letter case ignored, no duplicates
   // The generated files list's names, case folded, so that a write does not
   // scan the whole list; kept in step with the list by IsListedFile.

@@ -1,11 +1,16 @@
 #include "Xqv.Cli.Generators.Base.Report.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUuid>
 #include <QFileInfo>
 #include <QHash>
 #include <QRect>
 
 #include <cmath>
+#include <cstdio>
 
 #include "Xqv.Cli.RVItem.Conditional.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -279,8 +284,14 @@ bool TXqvGeneratorBaseReport::DoCompile() {
       if (cover.size() > 0) XqvEditor->InsertStream(FRVEditor, &cover);
       pendingPageBreak = true;
     }
+    // The insertion lays the editor out; a laid-out editor is kept laid out
+    // by every later step (each topic inserted, the conditions resolved, the
+    // library items replaced), each time in full. The assembly is laid out
+    // only where it is needed: for fitting pictures and for pagination.
+    edit->Layout().Clear();
     if (!BoolVariable(QStringLiteral("HideToc"), false)) AddTableOfContents(pendingPageBreak);
     AddTopics(pendingPageBreak);
+    edit->Layout().Clear();
 
     TRVDocumentData& data = edit->RVData();
     data.Normalize();
@@ -520,6 +531,27 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     TXqvGeneratorBase::DoAfterCompile();
     return result;
   });
+}
+
+// ---------------------------------------------------------------- file helpers
+
+QString TXqvGeneratorBaseReport::TemporaryNameBeside(const QString& aFileName) {
+  const QFileInfo fi(aFileName);
+  return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
+         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
+}
+
+bool TXqvGeneratorBaseReport::MoveFileOver(const QString& aFrom, const QString& aTo) {
+  return std::rename(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData()) == 0;
+}
+
+int TXqvGeneratorBaseReport::ScreenDpi() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const int ppi = int(std::lround(s->logicalDotsPerInch()));
+      if (ppi > 0) return ppi;
+    }
+  return 96;
 }
 
 // ---------------------------------------------------------------- page numbers

@@ -75,6 +75,13 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   void ResizeFitPictures();
   void UpdatePageInfoAndStyles();
 
+  // For the writers of the file: a hidden name beside aFileName that nothing
+  // uses yet; aFrom moved over aTo (replacing it), false when it could not;
+  // the screen's logical resolution (96 without a screen, as offscreen).
+  static QString TemporaryNameBeside(const QString& aFileName);
+  static bool MoveFileOver(const QString& aFrom, const QString& aTo);
+  static int ScreenDpi();
+
   // A build variable with its default when the template does not list it.
   bool BoolVariable(const QString& anId, bool aDefault) const;
   int IntVariable(const QString& anId, int aDefault) const;

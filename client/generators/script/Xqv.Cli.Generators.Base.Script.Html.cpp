@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
 #include "Xqv.Cli.RVItem.Conditional.h"
@@ -227,7 +228,10 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   if (!editor) return false;
   struct TFree {
     QObject* E;
-    ~TFree() { XqvEditor->DestroyTemporaryEditor(E); }
+    void Now() {
+      if (E) XqvEditor->DestroyTemporaryEditor(std::exchange(E, nullptr));
+    }
+    ~TFree() { Now(); }
   } freeEditor{editor};
   DoPrepareTemporaryEditor(editor);
   TCustomRichView* view = TXqvEditor::RichViewOf(editor);
@@ -282,6 +286,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   const QString html = XqvEditor->GetContentAsHtml(editor, css);
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
+  // The split needs only the HTML: the assembled document goes first, so
+  // that its memory serves the pieces.
+  freeEditor.Now();
   DoConvertFontSizesToPercent(css);
   AppendHtmlPiece(QStringLiteral("_Style"), css);
   DoBeforeHtmlSplit();

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -38,6 +41,25 @@ QString ResolvedExisting(const QString& aPath) {
     if (up == p) return {};
     p = up;
   }
+}
+
+// Whether the part of aTarget below aRoot (aTarget lies lexically inside it,
+// clean) is free of links: every part that exists is a real folder or file,
+// and what does not exist yet ends the walk. Then aTarget resolves inside
+// aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
+// also when a part cannot be looked at (the full resolution then judges).
+bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(aRoot).constData(), &st) != 0) return false;
+  qsizetype from = aRoot.size() + (aRoot.endsWith(QLatin1Char('/')) ? 0 : 1);
+  while (from <= aTarget.size()) {
+    qsizetype slash = aTarget.indexOf(QLatin1Char('/'), from);
+    if (slash < 0) slash = aTarget.size();
+    if (::lstat(QFile::encodeName(aTarget.left(slash)).constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return false;
+    from = slash + 1;
+  }
+  return true;
 }
 
 bool IsSameOrInside(const QString& aPath, const QString& aFolder) {
@@ -390,6 +412,7 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
   // The folder itself is no file either, but the pool reports that by path.
   if (target != root && !target.startsWith(WithSlash(root))) return {};
+  if (target != root && HasNoLinkBelow(root, target)) return target;
   // A link on the way must not lead out of the folder either.
   const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
   const QString resolvedTarget = ResolvedExisting(target);

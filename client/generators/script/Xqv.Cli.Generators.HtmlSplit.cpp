@@ -7,13 +7,42 @@ namespace {
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool StartsAt(const QString& s, qsizetype i, QLatin1StringView what) {
-  return QStringView(s).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+bool StartsAt(QStringView s, qsizetype i, QLatin1StringView what) {
+  return s.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
+
+// A token as views into the HTML: the split reads a whole build's HTML and
+// copies only what goes into the pieces.
+struct TAttributeView {
+  QStringView Name;
+  QStringView Value;
+  bool HasValue = false;
+};
+
+struct TTokenView {
+  TXqvHtmlTokenKind Kind = TXqvHtmlTokenKind::Text;
+  QStringView Text;
+  QStringView Name;
+  std::vector<TAttributeView> Attributes;
+  bool SelfClosing = false;
+
+  void Reset() {
+    Kind = TXqvHtmlTokenKind::Text;
+    Text = Name = QStringView();
+    Attributes.clear();  // keeps its room for the next tag
+    SelfClosing = false;
+  }
+
+  const TAttributeView* Attribute(QStringView aName) const {
+    for (const TAttributeView& a : Attributes)
+      if (a.Name.compare(aName, Qt::CaseInsensitive) == 0) return &a;
+    return nullptr;
+  }
+};
 
 // Reads a start or end tag at aPos ("<" followed by a letter, or "</" and a
 // letter); false when the tag never closes.
-bool ReadTag(const QString& s, qsizetype aPos, bool isEnd, TXqvHtmlToken& t, qsizetype& anEnd) {
+bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype& anEnd) {
   const qsizetype n = s.size();
   qsizetype i = aPos + (isEnd ? 2 : 1);
   const qsizetype nameStart = i;
@@ -34,7 +63,7 @@ bool ReadTag(const QString& s, qsizetype aPos, bool isEnd, TXqvHtmlToken& t, qsi
       ++i;
       continue;
     }
-    TXqvHtmlAttribute a;
+    TAttributeView a;
     const qsizetype an = i;
     while (i < n && !IsSpace(s[i]) && s[i] != u'=' && s[i] != u'>' && s[i] != u'<' &&
            !(s[i] == u'/' && i + 1 < n && s[i + 1] == u'>'))
@@ -48,8 +77,7 @@ bool ReadTag(const QString& s, qsizetype aPos, bool isEnd, TXqvHtmlToken& t, qsi
       if (j >= n) return false;
       a.HasValue = true;
       if (s[j] == u'"' || s[j] == u'\'') {
-        const QChar q = s[j];
-        const qsizetype close = s.indexOf(q, j + 1);
+        const qsizetype close = s.indexOf(s[j], j + 1);
         if (close < 0) return false;
         a.Value = s.mid(j + 1, close - j - 1);
         i = close + 1;
@@ -60,7 +88,7 @@ bool ReadTag(const QString& s, qsizetype aPos, bool isEnd, TXqvHtmlToken& t, qsi
         i = j;
       }
     }
-    if (!a.Name.isEmpty() && !isEnd) t.Attributes.push_back(std::move(a));
+    if (!a.Name.isEmpty() && !isEnd) t.Attributes.push_back(a);
   }
   if (i >= n || s[i] != u'>') return false;
   t.Text = s.mid(aPos + 1, i - aPos - 1);
@@ -68,49 +96,34 @@ bool ReadTag(const QString& s, qsizetype aPos, bool isEnd, TXqvHtmlToken& t, qsi
   return true;
 }
 
-}  // namespace
-
-const TXqvHtmlAttribute* TXqvHtmlToken::Attribute(QStringView aName) const {
-  for (const TXqvHtmlAttribute& a : Attributes)
-    if (QStringView(a.Name).compare(aName, Qt::CaseInsensitive) == 0) return &a;
-  return nullptr;
-}
-
-QString TXqvHtmlToken::Rebuilt() const {
-  if (Kind == TXqvHtmlTokenKind::EndTag) return QStringLiteral("</") + Name + u'>';
-  if (Kind != TXqvHtmlTokenKind::StartTag) return Text;
-  QString r = u'<' + Name;
-  for (const TXqvHtmlAttribute& a : Attributes) {
-    r += u' ';
-    r += a.Name;
-    if (!a.HasValue) continue;
-    if (!a.Value.contains(u'"'))
-      r += QStringLiteral("=\"") + a.Value + u'"';
-    else if (!a.Value.contains(u'\''))
-      r += QStringLiteral("='") + a.Value + u'\'';
-    else
-      r += QStringLiteral("=\"") + QString(a.Value).replace(u'"', QLatin1String("&quot;")) + u'"';
+// The first "</" + aName at or after aFrom (letter case ignored), or -1.
+qsizetype FindEndTag(QStringView s, qsizetype aFrom, QStringView aName) {
+  for (qsizetype p = aFrom;; ++p) {
+    p = s.indexOf(QLatin1StringView("</"), p);
+    if (p < 0) return -1;
+    if (s.mid(p + 2, aName.size()).compare(aName, Qt::CaseInsensitive) == 0) return p;
   }
-  r += SelfClosing ? QStringLiteral(" />") : QStringLiteral(">");
-  return r;
 }
 
-void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlToken&)>& aSink) {
+template <class Sink>
+void Tokenize(QStringView s, Sink&& aSink) {
   const qsizetype n = s.size();
   qsizetype i = 0;
   qsizetype textStart = 0;
+  TTokenView t;
+  TTokenView text;  // text and raw text: never a tag's attributes
   const auto flushText = [&](qsizetype anEnd) {
     if (anEnd > textStart) {
-      TXqvHtmlToken t;
-      t.Text = s.mid(textStart, anEnd - textStart);
-      aSink(t);
+      text.Kind = TXqvHtmlTokenKind::Text;
+      text.Text = s.mid(textStart, anEnd - textStart);
+      aSink(text);
     }
   };
   while (i < n) {
     const qsizetype lt = s.indexOf(u'<', i);
     if (lt < 0) break;
     i = lt;
-    TXqvHtmlToken t;
+    t.Reset();
     qsizetype end = -1;
     if (StartsAt(s, i, QLatin1StringView("<!--"))) {
       const qsizetype close = s.indexOf(QLatin1StringView("-->"), i + 4);
@@ -145,14 +158,12 @@ void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlTo
     if (t.Kind == TXqvHtmlTokenKind::StartTag && !t.SelfClosing &&
         (t.Name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
          t.Name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
-      const QString endTag = QStringLiteral("</") + t.Name;
-      qsizetype close = s.indexOf(endTag, i, Qt::CaseInsensitive);
+      qsizetype close = FindEndTag(s, i, t.Name);
       if (close < 0) close = n;
       if (close > i) {
-        TXqvHtmlToken raw;
-        raw.Kind = TXqvHtmlTokenKind::RawText;
-        raw.Text = s.mid(i, close - i);
-        aSink(raw);
+        text.Kind = TXqvHtmlTokenKind::RawText;
+        text.Text = s.mid(i, close - i);
+        aSink(text);
       }
       i = textStart = close;
     }
@@ -160,11 +171,88 @@ void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlTo
   flushText(n);
 }
 
-QString XqvTrimPieceParagraphEdges(const QString& aPiece) {
-  QString r = aPiece;
-  if (r.size() > 2 && r.endsWith(QLatin1String("<p>"))) r.chop(3);
-  if (r.size() > 3 && r.startsWith(QLatin1String("</p>"))) r.remove(0, 4);
+// Appends a tag with every attribute value in quotes; the value of attribute
+// anOverridden (an index, or -1) is replaced by anOverride.
+template <class Token>
+void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
+  if (t.Kind == TXqvHtmlTokenKind::EndTag) {
+    anOut += QLatin1StringView("</");
+    anOut += t.Name;
+    anOut += u'>';
+    return;
+  }
+  if (t.Kind != TXqvHtmlTokenKind::StartTag) {
+    anOut += t.Text;
+    return;
+  }
+  anOut += u'<';
+  anOut += t.Name;
+  for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k) {
+    const auto& a = t.Attributes[size_t(k)];
+    anOut += u' ';
+    anOut += a.Name;
+    if (!a.HasValue) continue;
+    const QStringView value = k == anOverridden ? anOverride : QStringView(a.Value);
+    if (!value.contains(u'"')) {
+      anOut += QLatin1StringView("=\"");
+      anOut += value;
+      anOut += u'"';
+    } else if (!value.contains(u'\'')) {
+      anOut += QLatin1StringView("='");
+      anOut += value;
+      anOut += u'\'';
+    } else {
+      anOut += QLatin1StringView("=\"");
+      for (QChar c : value) {
+        if (c == u'"')
+          anOut += QLatin1StringView("&quot;");
+        else
+          anOut += c;
+      }
+      anOut += u'"';
+    }
+  }
+  anOut += t.SelfClosing ? QLatin1StringView(" />") : QLatin1StringView(">");
+}
+
+QStringView TrimmedPieceEdges(QStringView aPiece) {
+  QStringView r = aPiece;
+  if (r.size() > 2 && r.endsWith(QLatin1StringView("<p>"))) r.chop(3);
+  if (r.size() > 3 && r.startsWith(QLatin1StringView("</p>"))) r = r.mid(4);
   return r;
+}
+
+}  // namespace
+
+const TXqvHtmlAttribute* TXqvHtmlToken::Attribute(QStringView aName) const {
+  for (const TXqvHtmlAttribute& a : Attributes)
+    if (QStringView(a.Name).compare(aName, Qt::CaseInsensitive) == 0) return &a;
+  return nullptr;
+}
+
+QString TXqvHtmlToken::Rebuilt() const {
+  QString r;
+  AppendRebuilt(r, *this);
+  return r;
+}
+
+void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlToken&)>& aSink) {
+  Tokenize(s, [&](const TTokenView& v) {
+    TXqvHtmlToken t;
+    t.Kind = v.Kind;
+    t.Text = v.Text.toString();
+    t.Name = v.Name.toString();
+    t.SelfClosing = v.SelfClosing;
+    t.Attributes.reserve(v.Attributes.size());
+    for (const TAttributeView& a : v.Attributes)
+      t.Attributes.push_back({a.Name.toString(), a.Value.toString(), a.HasValue});
+    aSink(t);
+  });
+}
+
+QString XqvTrimPieceParagraphEdges(const QString& aPiece) {
+  const QStringView r = TrimmedPieceEdges(aPiece);
+  return r.size() == aPiece.size() ? aPiece : r.toString();
 }
 
 std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
@@ -174,21 +262,24 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
   for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
   qsizetype nextExpected = 0;  // keys before it have had their piece
   QString current;             // the key of the open piece, empty between pieces
+  // The open piece is written here; each finished piece is copied out at its
+  // own size, so the buffer's room serves every piece.
   QString text;
+  QString scratch;
   pieces.reserve(anExpectedKeys.size());
   const auto close = [&] {
-    pieces.emplace_back(current, XqvTrimPieceParagraphEdges(text));
+    pieces.emplace_back(current, TrimmedPieceEdges(text).toString());
     current.clear();
-    text.clear();
+    text.resize(0);
   };
-  XqvTokenizeHtml(aHtml, [&](const TXqvHtmlToken& t) {
+  Tokenize(aHtml, [&](const TTokenView& t) {
     const bool isStart = t.Kind == TXqvHtmlTokenKind::StartTag;
     if (isStart && t.Name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0) {
-      const TXqvHtmlAttribute* cls = t.Attribute(u"class");
+      const TAttributeView* cls = t.Attribute(u"class");
       if (cls && cls->Value == QLatin1String("_XqvHtmlSepar")) {
-        const TXqvHtmlAttribute* id = t.Attribute(u"id");
+        const TAttributeView* id = t.Attribute(u"id");
         if (!id) return;
-        const QString key = id->Value.chopped(id->Value.isEmpty() ? 0 : 1);
+        const QString key = id->Value.chopped(id->Value.isEmpty() ? 0 : 1).toString();
         if (current.isEmpty() && id->Value.endsWith(u'S')) {
           const auto at = position.constFind(key);
           if (at != position.constEnd() && *at >= nextExpected) {
@@ -203,9 +294,11 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
         if (current.isEmpty()) return;  // a stray separator between pieces
       }
       if (current.isEmpty()) return;
-      QString inner = t.Text.trimmed();
+      QStringView inner = t.Text.trimmed();
       if (inner.endsWith(u'/')) inner.chop(1);
-      text += u'<' + inner.trimmed() + QStringLiteral("/>");
+      text += u'<';
+      text += inner.trimmed();
+      text += QLatin1StringView("/>");
       return;
     }
     if (current.isEmpty()) return;
@@ -218,36 +311,40 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
     }
     switch (t.Kind) {
       case TXqvHtmlTokenKind::Comment:
-        text += QStringLiteral("<!-- ") + t.Text + QStringLiteral(" -->");
+        text += QLatin1StringView("<!-- ");
+        text += t.Text;
+        text += QLatin1StringView(" -->");
         break;
       case TXqvHtmlTokenKind::Php:
-        text += QStringLiteral("<?php ") + t.Text + QStringLiteral(" ?>");
+        text += QLatin1StringView("<?php ");
+        text += t.Text;
+        text += QLatin1StringView(" ?>");
         break;
       case TXqvHtmlTokenKind::StartTag: {
         const bool isA = t.Name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
         const bool isImg = t.Name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
         if (isA && aHooks.NewHref) {
-          TXqvHtmlToken copy = t;
-          for (TXqvHtmlAttribute& a : copy.Attributes)
-            if (a.Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
-              a.Value = aHooks.NewHref(a.Value);
+          qsizetype href = -1;
+          for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k)
+            if (t.Attributes[size_t(k)].Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+              href = k;
               break;
             }
-          text += copy.Rebuilt();
+          const QString value = href < 0 ? QString() : aHooks.NewHref(t.Attributes[size_t(href)].Value.toString());
+          AppendRebuilt(text, t, href, value);
         } else if (isImg && aHooks.AdjustImage) {
-          const TXqvHtmlAttribute* w = t.Attribute(u"width");
-          const TXqvHtmlAttribute* h = t.Attribute(u"height");
-          text += aHooks.AdjustImage(t.Rebuilt(), w ? w->Value : QString(), h ? h->Value : QString());
+          const TAttributeView* w = t.Attribute(u"width");
+          const TAttributeView* h = t.Attribute(u"height");
+          scratch.resize(0);
+          AppendRebuilt(scratch, t);
+          text += aHooks.AdjustImage(scratch, w ? w->Value.toString() : QString(), h ? h->Value.toString() : QString());
         } else {
-          text += t.Rebuilt();
+          AppendRebuilt(text, t);
         }
         break;
       }
-      case TXqvHtmlTokenKind::EndTag:
-        text += t.Rebuilt();
-        break;
       default:
-        text += t.Text;
+        AppendRebuilt(text, t);
         break;
     }
   });

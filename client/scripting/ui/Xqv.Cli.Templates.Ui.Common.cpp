@@ -1,7 +1,9 @@
 #include "Xqv.Cli.Templates.Ui.Common.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -42,4 +44,28 @@ TXqvDialogFooter XqvDialogFooter(TXqvForm* aForm, const QString& anOkName, const
   QObject::connect(f.Ok, &QPushButton::clicked, aForm, [aForm] { aForm->done(mrOk); });
   QObject::connect(f.Cancel, &QPushButton::clicked, aForm, [aForm] { aForm->done(mrCancel); });
   return f;
+}
+
+QVBoxLayout* XqvTemplatePageLayout(QWidget* aPage, const QString& aHeading, const QString& aText) {
+  auto* layout = new QVBoxLayout(aPage);
+  auto* heading = new QLabel(aHeading, aPage);
+  QFont f = heading->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  heading->setFont(f);
+  layout->addWidget(heading);
+  if (!aText.isEmpty()) {
+    auto* text = new QLabel(aText, aPage);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+  }
+  return layout;
+}
+
+QSpinBox* XqvPixelSpin(QWidget* aParent, const char* aName, int aMinimum, int aMaximum) {
+  auto* spin = new QSpinBox(aParent);
+  spin->setObjectName(QLatin1String(aName));
+  spin->setRange(aMinimum, aMaximum);
+  spin->setSuffix(QStringLiteral(" px"));
+  return spin;
 }

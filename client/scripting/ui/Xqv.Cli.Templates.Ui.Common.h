@@ -9,6 +9,8 @@
 class IXqvCliServiceStrings;
 class QBoxLayout;
 class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
 class QWidget;
 
 // A template name from what was typed: accents stripped, then only ASCII
@@ -46,3 +48,10 @@ struct TXqvDialogFooter {
 // anOkName and aCancelName.
 TXqvDialogFooter XqvDialogFooter(TXqvForm* aForm, const QString& anOkName, const QString& anOkCaption,
                                  const QString& aCancelName, const QString& aCancelCaption);
+
+// A page of the template editor: a bold heading, an explanation below it
+// when given; the page's controls go into the layout answered.
+QVBoxLayout* XqvTemplatePageLayout(QWidget* aPage, const QString& aHeading, const QString& aText = QString());
+
+// A spin edit of pixels (unit "px") named aName.
+QSpinBox* XqvPixelSpin(QWidget* aParent, const char* aName, int aMinimum, int aMaximum);

@@ -28,6 +28,8 @@
 #include "u_Cli_Func_Templates.h"
 #include "u_Cli_HtmlBasedTemplates.h"
 #include "u_Cli_ReportsTemplates.h"
+#include "Xqv.Cli.Templates.Ui.HtmlPages.h"
+#include "Xqv.Cli.Templates.Ui.ReportPages.h"
 #include "w_Cli_TemplateDuplicate.h"
 
 namespace {
@@ -218,6 +220,8 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent)
           "pcHtmlTemplate");
   pageSet(tsReportTemplates, "tsReportTemplates", "Report templates", lstReportSections, "galReportSection",
           pcReportTemplate, "pcReportTemplate");
+  FHtmlPages = new TXqvTemplateHtmlPages(*this);
+  FReportPages = new TXqvTemplateReportPages(*this);
   ShowPage(tsHtmlTemplates);
   root->addWidget(pcTemplateKind, 1);
 
@@ -344,8 +348,6 @@ void TwinEditTemplate::SetCurrentTemplate(const TXqvTemplateInfo& aValue) {
 
 void TwinEditTemplate::ShowPage(QWidget* aPage) {
   pcTemplateKind->setCurrentWidget(aPage);
-  // Until the pages of a template's properties exist, the page is empty.
-  aPage->setEnabled(false);
 }
 
 void TwinEditTemplate::RefreshTemplateUI() {
@@ -377,12 +379,21 @@ void TwinEditTemplate::LoadHtmlBasedPages() {
   ShowPage(tsHtmlTemplates);
   FTemplateProperties_HtmlBased->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) +
                                                  QLatin1String(kTemplateInfo));
+  FHtmlPages->Load();
 }
 
 void TwinEditTemplate::LoadReportPages() {
   ShowPage(tsReportTemplates);
   FTemplateProperties_Report->LoadFromIniFile(WithTrailingSlash(FCurrentTemplate.folder) +
                                               QLatin1String(kTemplateInfo));
+  FReportPages->Load();
+}
+
+void TwinEditTemplate::resizeEvent(QResizeEvent* anEvent) {
+  TXqvTemplateDialogForm::resizeEvent(anEvent);
+  // The page numbers of the contents preview follow its right edge.
+  if (FInitialized && FReportPages && pcTemplateKind->currentWidget() == tsReportTemplates)
+    FReportPages->RenderPreviews();
 }
 
 bool TwinEditTemplate::AskToSaveModifications() {
@@ -432,6 +443,7 @@ QString TwinEditTemplate::ProjectId() const {
 
 void TwinEditTemplate::FormShow() {
   FInitialized = true;
+  FReportPages->FollowSkin();
   ResetClosingResult();
   RefreshTemplateList();
   if (!FInitialTemplateName.isEmpty() && !FInitialTemplateKind.isEmpty()) {

@@ -10,9 +10,9 @@
 // close is kept in the open project ("LastEditedTemplatedName",
 // "LastEditedTemplatedKind") and selected again at the next opening.
 //
-// The pages that edit a template's properties plug in through
-// LoadHtmlBasedPages and LoadReportPages; until they exist, the page of
-// the current template's group is shown empty and disabled.
+// The pages that edit a template's properties (Xqv.Cli.Templates.Ui.HtmlPages.h,
+// Xqv.Cli.Templates.Ui.ReportPages.h) are filled by LoadHtmlBasedPages and
+// LoadReportPages.
 #include <QString>
 #include <memory>
 
@@ -32,6 +32,8 @@ class QStackedWidget;
 class QToolButton;
 class TXqvHtmlBasedTemplate;
 class TXqvReportTemplate;
+class TXqvTemplateHtmlPages;
+class TXqvTemplateReportPages;
 
 class TwinEditTemplate : public TXqvTemplateDialogForm {
  public:
@@ -90,6 +92,8 @@ class TwinEditTemplate : public TXqvTemplateDialogForm {
   bool GetModified() const { return FModified; }
   void SetModified(bool aValue) { FModified = aValue; }
   bool GetInitialized() const { return FInitialized; }
+  TXqvTemplateHtmlPages& HtmlPages() { return *FHtmlPages; }
+  TXqvTemplateReportPages& ReportPages() { return *FReportPages; }
 
   QComboBox* cmbTemplate = nullptr;
   QToolButton* btnNew = nullptr;
@@ -125,6 +129,7 @@ class TwinEditTemplate : public TXqvTemplateDialogForm {
 
  protected:
   void FormShow() override;
+  void resizeEvent(QResizeEvent* anEvent) override;
   bool FormCloseQuery() override;
   // Load the working copy of the current template and show its pages.
   virtual void LoadHtmlBasedPages();
@@ -154,4 +159,6 @@ class TwinEditTemplate : public TXqvTemplateDialogForm {
   int FListEventsLocked = 0;
   std::unique_ptr<TXqvHtmlBasedTemplate> FTemplateProperties_HtmlBased;
   std::unique_ptr<TXqvReportTemplate> FTemplateProperties_Report;
+  TXqvTemplateHtmlPages* FHtmlPages = nullptr;      // children of the window
+  TXqvTemplateReportPages* FReportPages = nullptr;
 };

@@ -130,6 +130,7 @@ void TXqvKeyTips::Type(const QKeyEvent* aKey) {
 }
 
 QIcon XqvItemIcon(const TXqvBarItem* aItem, bool isLarge) {
+  if (aItem && !aItem->Glyph().isNull()) return QIcon(QPixmap::fromImage(aItem->Glyph()));
   if (!aItem || aItem->ImageIndex() < 0 || !aItem->Manager()) return QIcon();
   TXqvImageList* list = isLarge ? aItem->Manager()->LargeImages() : aItem->Manager()->SmallImages();
   if (!list || list->GetSvgText(aItem->ImageIndex()).isEmpty()) return QIcon();

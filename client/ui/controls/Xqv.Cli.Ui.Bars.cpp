@@ -134,6 +134,11 @@ void TXqvBarItem::SetImageIndex(int aIndex) {
   Changed();
 }
 
+void TXqvBarItem::SetGlyph(const QImage& aGlyph) {
+  FGlyph = aGlyph;
+  Changed();
+}
+
 bool TXqvBarItem::IsEnabled() const { return Action()->isEnabled(); }
 void TXqvBarItem::SetEnabled(bool aEnabled) { Action()->setEnabled(aEnabled); }
 

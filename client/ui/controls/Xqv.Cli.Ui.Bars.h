@@ -94,6 +94,10 @@ class TXqvBarItem : public QObject {
   // The item's own image index, else the action's "ImageIndex" property.
   int ImageIndex() const;
   void SetImageIndex(int aIndex);
+  // A picture of the item's own (a colour swatch), drawn in place of the
+  // image index when set.
+  QImage Glyph() const { return FGlyph; }
+  void SetGlyph(const QImage& aGlyph);
   bool IsEnabled() const;
   void SetEnabled(bool aEnabled);
   // Shown when the item itself and its action are visible.
@@ -146,6 +150,7 @@ class TXqvBarItem : public QObject {
   QString FKeyTip;
   QPointer<TXqvScreenTip> FScreenTip;
   QVariant FTag;
+  QImage FGlyph;
   int FImageIndex = -1;
   int FWidth = 0;
   bool FVisible = true;

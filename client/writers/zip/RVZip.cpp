@@ -25,19 +25,6 @@ constexpr int64_t kCopyBlock = 1 << 20;
 constexpr int64_t kMaxEntries = 0xFFFE;
 constexpr int64_t kMaxField32 = 0xFFFFFFFELL;
 
-const std::array<uint32_t, 256>& CrcTable() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 void Put16(char* p, uint16_t v) {
   p[0] = char(v & 0xFF);
   p[1] = char(v >> 8);
@@ -135,11 +122,9 @@ QByteArray AnsiLower(const QByteArray& aName) {
 }  // namespace
 
 uint32_t ZipCrc32(const void* aData, int64_t aLength, uint32_t aCrc) {
-  const auto& table = CrcTable();
-  const uint8_t* p = static_cast<const uint8_t*>(aData);
-  uint32_t c = aCrc ^ 0xFFFFFFFFu;
-  for (int64_t i = 0; i < aLength; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // zlib's (the same polynomial and conditioning, several bytes a step).
+  if (aLength <= 0) return aCrc;
+  return uint32_t(crc32_z(aCrc, static_cast<const Bytef*>(aData), z_size_t(aLength)));
 }
 
 uint32_t ZipDosDateTime(const QDateTime& aLocal) {

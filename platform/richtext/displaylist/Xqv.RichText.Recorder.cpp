@@ -224,13 +224,17 @@ TRVRecorderCanvas::TRVRecorderCanvas(TRVDisplayDocument& aDocument, const QSizeF
 TRVRecorderCanvas::~TRVRecorderCanvas() = default;
 
 QByteArray TRVRecorderCanvas::EndPage() {
+  QByteArray records = TakePage();
+  if (!records.isEmpty()) FDocument.AddPage(records);
+  return records;
+}
+
+QByteArray TRVRecorderCanvas::TakePage() {
   if (FEnded) return QByteArray();
   FEnded = true;
   FWriter.Add(TRVDLEof{});
   FWriter.SetHandles(FNextIndex);
-  QByteArray records = FWriter.Take();
-  FDocument.AddPage(records);
-  return records;
+  return FWriter.Take();
 }
 
 void TRVRecorderCanvas::Select(quint32& aCurrent, quint32 aIndex) {

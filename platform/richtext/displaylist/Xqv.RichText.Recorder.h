@@ -28,6 +28,10 @@ class TRVRecorderCanvas : public TRVCanvas {
   // Closes the page and hands it to the document (compressed); answers the
   // page's records before compression. The canvas records nothing more.
   QByteArray EndPage();
+  // Closes the page and answers its records without handing them to the
+  // document (its pictures stay there), for a caller that replays the page
+  // at once and keeps nothing.
+  QByteArray TakePage();
   // The records written so far (before EndPage), for checks.
   const TRVDisplayListWriter& Writer() const { return FWriter; }
 

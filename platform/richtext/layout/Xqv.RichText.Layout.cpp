@@ -168,10 +168,10 @@ class TRVParaBuilder {
         if (f.StyleEx & rvfsAllCaps)
           for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
         t.S += text;
-        AddFormat(t, pos, int(text.size()), L.TextFont(it->StyleNo));
+        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo));
       } else if (it->StyleNo == rvsTab) {
         t.S += QLatin1Char('\t');
-        AddFormat(t, pos, 1, L.TextFont(TextStyleOfItem(it)));
+        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)));
       } else {
         TRVParaText::TObj o;
         o.Item = i;
@@ -262,10 +262,16 @@ class TRVParaBuilder {
 
   static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
     if (aLen <= 0) return;
+    QTextCharFormat f;
+    f.setFont(aFont);
+    AddFormat(t, aPos, aLen, f);
+  }
+  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat) {
+    if (aLen <= 0) return;
     QTextLayout::FormatRange r;
     r.start = aPos;
     r.length = aLen;
-    r.format.setFont(aFont);
+    r.format = aFormat;
     t.Formats.append(r);
   }
 };
@@ -293,6 +299,15 @@ QFont TRVLayout::TextFont(int aTextStyleNo) const {
   font.setHintingPreference(QFont::PreferNoHinting);
   FFontCache.insert(aTextStyleNo, font);
   return font;
+}
+
+QTextCharFormat TRVLayout::TextFormat(int aTextStyleNo) const {
+  auto it = FFormatCache.constFind(aTextStyleNo);
+  if (it != FFormatCache.constEnd()) return *it;
+  QTextCharFormat format;
+  format.setFont(TextFont(aTextStyleNo));
+  FFormatCache.insert(aTextStyleNo, format);
+  return format;
 }
 
 QFont TRVLayout::MarkerFont(const TRVMarkerFont& aFont) const {
@@ -1013,6 +1028,7 @@ void TRVLayout::Clear() {
 void TRVLayout::Format(qreal aWidth) {
   Clear();
   FFontCache.clear();
+  FFormatCache.clear();
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
@@ -1765,7 +1781,8 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         Q_UNUSED(tab);
         // Leaders fill the tab's extent with their character.
         QString leader;
-        qreal tabX = std::max(xa, xb);
+        // Qt measures tab stops from the start of the line (the indent).
+        qreal tabX = std::max(xa, xb) - line.x();
         for (const TRVTabInfo& ti : ps.Tabs)
           if (std::abs(Px(ti.Position) - tabX) < 1 || (ti.Align != TRVTabAlign::rvtaLeft && Px(ti.Position) >= tabX - 1)) {
             leader = ti.Leader;

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QTextCharFormat>
 
 #include <functional>
 #include <memory>
@@ -282,6 +283,7 @@ class TRVLayout {
 
   // ---- fonts and sizes as the layout uses them
   QFont TextFont(int aTextStyleNo) const;
+  QTextCharFormat TextFormat(int aTextStyleNo) const;
   QFont MarkerFont(const TRVMarkerFont& aFont) const;
   int Px(int aStyleUnits) const;
 
@@ -343,4 +345,7 @@ class TRVLayout {
   mutable std::vector<const TRVParaLayout*> FLiveText;
   mutable QHash<QString, QImage> FPictureCache;
   mutable QHash<int, QFont> FFontCache;
+  // The character format of each text style's font (made once per format:
+  // setting a font on a format is costly).
+  mutable QHash<int, QTextCharFormat> FFormatCache;
 };

@@ -431,6 +431,18 @@ void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) {
   FFinished = false;
 }
 
+void TRVReportHelper::Repaginate(TRVCanvas& aCanvas, int aWidth) {
+  const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
+  const qreal width = std::max(1, aWidth) * 96.0 / ppi;
+  if (!FView.Layout().IsFormatted() || std::abs(FView.Layout().Width() - width) > kEps) {
+    Init(aCanvas, aWidth);
+    return;
+  }
+  FPpi = ppi;
+  FPages->Start(width);
+  FFinished = false;
+}
+
 bool TRVReportHelper::FormatNextPage(int aMaxHeight) {
   if (FFinished || !FView.Layout().IsFormatted()) return false;
   const bool unbounded = aMaxHeight == INT_MAX;

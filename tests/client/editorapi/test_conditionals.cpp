@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include "EditorApiSupport.h"
+#include "Xqv.Cli.RVItem.Conditional.h"
 #include "Xqv.Cli.Types.ConditionalProcessor.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.SysUtils.h"
@@ -62,6 +63,45 @@ TEST(ConditionalProcessor, ResolvesEachDocumentOfTheTable) {
     EXPECT_EQ(apitest::ParagraphCount(doc), c.Paragraphs);
     EXPECT_FALSE(apitest::HasMarker(doc));
   }
+}
+
+TEST(ConditionalProcessor, TheItemAfterALeadingMarkerTakesItsParagraphMarks) {
+  // "a" | marker (page break, paragraph style 2) "b" "c" | marker alone |
+  // "d" with a marker mid-line: the marks of the second paragraph pass to
+  // "b" (its style to "c" too), the lone marker's paragraph goes, "d" stays.
+  editortest::RegisterItems();
+  TRVDocumentData doc;
+  doc.AddNL(QStringLiteral("a"), 0, 0);
+  auto marker = [](const char* anOperation) {
+    auto m = std::make_unique<TXqvRVItemConditional>(0, QLatin1String(anOperation));
+    m->SetOperation(QLatin1String(anOperation));
+    return m;
+  };
+  auto first = marker("RESET_CONDITIONS");
+  first->ParaNo = 2;
+  first->SetOption(rvioPageBreakBefore, true);
+  doc.AddItem(QString(), std::move(first));
+  doc.AddNL(QStringLiteral("b"), 0, -1);
+  doc.AddNL(QStringLiteral("c"), 0, -1);
+  auto lone = marker("END");
+  lone->ParaNo = 0;
+  doc.AddItem(QString(), std::move(lone));
+  doc.AddNL(QStringLiteral("d"), 0, 0);
+  auto mid = marker("END");
+  mid->ParaNo = -1;
+  doc.AddItem(QString(), std::move(mid));
+  TXqvConditionalProcessor processor({});
+  EXPECT_TRUE(processor.ProcessData(doc));
+  ASSERT_EQ(doc.ItemCount(), 4);
+  EXPECT_EQ(doc.GetItemText(1), QStringLiteral("b"));
+  EXPECT_TRUE(doc.IsParaStart(1));
+  EXPECT_TRUE(doc.GetItem(1)->PageBreakBefore());
+  EXPECT_EQ(doc.GetItem(1)->ParaNo, 2);
+  EXPECT_EQ(doc.GetItem(2)->ParaNo, 2);
+  EXPECT_FALSE(doc.IsParaStart(2));
+  EXPECT_EQ(doc.GetItemText(3), QStringLiteral("d"));
+  EXPECT_TRUE(doc.IsParaStart(3));
+  EXPECT_FALSE(doc.GetItem(3)->PageBreakBefore());
 }
 
 TEST(ConditionalProcessor, ShapesFollowTheTrimmedOperation) {

@@ -271,6 +271,10 @@ TEST_F(EditorApi, XqvDocRoundTripsAndIsValidXml) {
   pic->GraphicFormat = QStringLiteral("png");
   pic->Alt = QStringLiteral("alt text");
   d.AddNL(QStringLiteral("tab\tand control \x01 char"), 0, 0);
+  // Anchor names an attribute cannot keep: a control character, and a lone
+  // surrogate that UTF-8 cannot carry either.
+  d.AddNL(QStringLiteral("plain words"), 0, 0);
+  d.SetCheckpointInfo(d.ItemCount() - 1, QStringLiteral("tag\x01"), QStringLiteral("Lone ") + QChar(0xD800), false);
   const QByteArray original = RVSaveToBytes(d, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles |
                                                    rvfoSavePicturesBody | rvfoSaveStyleTemplates);
   const QString file = dir.file(QStringLiteral("doc.xml"));

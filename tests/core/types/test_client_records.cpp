@@ -61,7 +61,8 @@ TEST(ClientRecords, ShortCutTextAndCode) {
     const char* text;
   } cases[] = {{0x4000 | 'K', "Ctrl+K"},       {0x2000 | 0x4000 | 'S', "Shift+Ctrl+S"},
                {0x8000 | 0x0D, "Alt+Enter"},   {0x74, "F5"},
-               {0x4000 | 0x6B, "Ctrl+Num +"},  {0x2E, "Del"}};
+               {0x4000 | 0x6B, "Ctrl+Num +"},  {0x2E, "Del"},
+               {0x11, "Ctrl"},                {0x2000 | 0x11, "Shift+Ctrl"}};
   for (const auto& c : cases) {
     EXPECT_EQ(TXqvShortCut::ShortCutToText(c.code), QLatin1String(c.text));
     EXPECT_EQ(TXqvShortCut::TextToShortCut(QLatin1String(c.text)), c.code) << c.text;

@@ -41,7 +41,7 @@ class SampleProject : public ::testing::Test {
       const QString from = it.next();
       const QString rel = QDir(SampleDir()).relativeFilePath(from);
       if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Code/")) ||
-          rel.startsWith(QLatin1String("Manual/")))
+          rel.startsWith(QLatin1String("Manual/")) || rel.startsWith(QLatin1String("Print/")))
         continue;
       QDir().mkpath(QFileInfo(Copy(rel)).path());
       ASSERT_TRUE(QFile::copy(from, Copy(rel))) << rel.toStdString();
@@ -107,7 +107,7 @@ TEST_F(SampleProject, HoldsWhatTheScriptPutInIt) {
   EXPECT_EQ(Sql(p, QStringLiteral("select name, kind, output from builds order by \"order\";")),
             QStringLiteral("Web|html|Web/index.html\nCode|code|Code/sample.h\nManual|word|Manual/sample.docx\n"
                            "Help|chm|Help/sample.chm\n"
-                           "Book|epub|Book/sample.epub"));
+                           "Book|epub|Book/sample.epub\nPrint|pdf|Print/sample.pdf"));
 }
 
 TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
@@ -117,7 +117,8 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   const xqvtest::ProcessResult r =
       Xqv({p, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-except=Manual"),
            QStringLiteral("-output=Web:") + Out(QStringLiteral("s/index.html")),
-           QStringLiteral("-output=Code:") + Out(QStringLiteral("c/sample.h"))});
+           QStringLiteral("-output=Code:") + Out(QStringLiteral("c/sample.h")),
+           QStringLiteral("-output=Print:") + Out(QStringLiteral("p/sample.pdf"))});
   ASSERT_EQ(r.exitCode, 0) << r.out.constData();
   // no error and no warning (the default topic is a normal topic)
   EXPECT_FALSE(r.out.contains("[X]")) << r.out.constData();
@@ -147,6 +148,16 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
     EXPECT_EQ(e.exitCode, 0) << e.err.toStdString();
     for (const char* f : {"/welcome.html", "/faq.html", "/sample.hhc", "/sample.hhk", "/lib/Colour-bands.png"})
       EXPECT_TRUE(e.out.contains(f)) << f;
+  }
+
+  // The PDF manual is a file qpdf and pdftotext read.
+  if (xqvtest::useTool(QStringLiteral("qpdf"))) {
+    const auto q = xqvtest::runProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), Out(QStringLiteral("p/sample.pdf"))});
+    EXPECT_EQ(q.exitCode, 0) << q.out.toStdString() << q.err.toStdString();
+  }
+  if (xqvtest::useTool(QStringLiteral("pdftotext"))) {
+    const auto t = xqvtest::runProcess(QStringLiteral("pdftotext"), {Out(QStringLiteral("p/sample.pdf")), QStringLiteral("-")});
+    EXPECT_TRUE(t.out.contains("Getting started")) << t.out.toStdString();
   }
 
   // What the pages show: the formatting, lists, tables and links the
@@ -281,7 +292,7 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   const QString readme = QString::fromUtf8(xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../README.md")));
   const qsizetype start = readme.indexOf(QStringLiteral("    Scrivane v10"));
   ASSERT_GE(start, 0);
-  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Book\"]"), start));
+  const qsizetype end = readme.indexOf(QStringLiteral("\n\n"), readme.indexOf(QStringLiteral("[Generating \"Print\"]"), start));
   ASSERT_GT(end, start);
   QStringList expected;
   for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) expected << line.mid(4);

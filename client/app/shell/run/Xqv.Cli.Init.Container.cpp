@@ -42,12 +42,16 @@
 #include "Xqv.Cli.Generators.QtHelp.h"
 #include "Xqv.Cli.Generators.Markdown.h"
 #include "Xqv.Cli.Generators.Word.h"
+#include "Xqv.Cli.Generators.Pdf.Synopse2.h"
+#include "Xqv.Cli.Forms.Options.h"
+#include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Cli.Services.SecretStore.Keychain.h"
 #include "Xqv.Cli.Services.Strings.h"
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
@@ -139,6 +143,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorWord();
   RegisterGeneratorEPub();
   RegisterGeneratorKindle();
+  RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
   // HintManager
   RegisterServiceHttpServer(c);  // T
@@ -147,6 +152,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Projects.StarterKits (T)
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
+  RegisterServiceSecretStore(c);
   RegisterServiceStrings(c);
   // SyntaxHighlighter
   RegisterServiceTemplatesHtmlTags(c);  // T
@@ -168,8 +174,10 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
-  // LibItems.Edit, LibItems.Select, NewProject, Options,
-  // Options.ShortcutPopup, Server.Connection, Server.Login,
+  // LibItems.Edit, LibItems.Select, NewProject,
+  RegisterFormOptions(c);
+  RegisterFormOptionsShortcutPopup(c);
+  // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
   RegisterFormWaitStatus(c);

@@ -313,7 +313,8 @@ TEST_F(TUtilsTest, Base64AgainstCoreutils) {
   QByteArray binary(1000, '\0');
   for (char& b : binary) b = char(QRandomGenerator::global()->bounded(256));
   const QStringList texts = {QString(), QStringLiteral("f"), QStringLiteral("fo"), QStringLiteral("foo"),
-                             QStringLiteral("foob"), QStringLiteral("Grüße \U0001F600"), QString(300, QLatin1Char('x'))};
+                             QStringLiteral("foob"), QStringLiteral("Grüße \U0001F600"), QString(300, QLatin1Char('x')),
+                             QStringLiteral("\uFEFFstarts with a byte order mark")};
   const bool haveBase64 = xqvtest::useTool(QStringLiteral("base64"));
   auto reference = [&](const QByteArray& bytes) {
     return QString::fromLatin1(xqvtest::runProcess(QStringLiteral("base64"), {QStringLiteral("-w0")}, bytes).out);

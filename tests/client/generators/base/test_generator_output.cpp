@@ -4,6 +4,8 @@
 // an assembled document, the log helpers and the generated-topic cache.
 #include "GeneratorFixture.h"
 
+#include <sys/resource.h>
+
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
@@ -94,6 +96,32 @@ TEST_F(GeneratorFixture, GeneratedFilesListedOnceAcrossOutsideChanges) {
   EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles(),
             (QStringList{OutFile("x.txt"), OutFile("y.txt"), OutFile("w.txt"), OutFile("q.png").chopped(1),
                          OutFile("c.txt"), OutFile("q.png")}));
+}
+
+// A build writes more files than the process may hold open, and a file
+// written again after others is continued, not started anew.
+TEST_F(GeneratorFixture, PoolWritesMoreFilesThanMayBeOpen) {
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  const auto open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+  struct rlimit low = old;
+  low.rlim_cur = rlim_t(open + 40);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.GetGeneratorInfo()->BOMOutput = true;
+    for (int i = 0; i < 200; ++i) s.WriteToFile(out.file(QStringLiteral("%1.txt").arg(i)), QStringLiteral("a"));
+    s.WriteToFile(OutFile("0.txt"), QStringLiteral("b"));
+    s.WriteToFile(OutFile("1.txt"), QStringLiteral("c"));
+    s.WriteToFile(OutFile("0.txt"), QStringLiteral("d"));
+  };
+  const bool ok = g->Compile(OutFile(), Template("default"));
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(xqvtest::readFile(OutFile("0.txt")), QByteArray("\xEF\xBB\xBF" "abd"));
+  EXPECT_EQ(xqvtest::readFile(OutFile("1.txt")), QByteArray("\xEF\xBB\xBF" "ac"));
+  EXPECT_EQ(xqvtest::readFile(OutFile("199.txt")), QByteArray("\xEF\xBB\xBF" "a"));
+  EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles().size(), 200);
 }
 
 TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {

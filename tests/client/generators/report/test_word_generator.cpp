@@ -12,16 +12,19 @@
 #include <sys/stat.h>
 
 #include "../XqvTopicContentFromFile.h"
-#include "../script/ScriptFixture.h"
+#include "../XqvTestCertificate.h"
+#include "../ReportFixture.h"
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.ReportHelper.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.OfficeEncryptor.h"
@@ -74,26 +77,9 @@ class TWordProbe : public TXqvGeneratorWord {
   }
 };
 
-class WordBuild : public ScriptFixture {
+class WordBuild : public reportgen::ReportFixture {
  public:
-  void SetUp() override {
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    static const bool registered = [] {
-      RegisterGeneratorWord();
-      return true;
-    }();
-    (void)registered;
-    ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/word"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
-    XqvBuilds->SetBuildKind(Build, TXqvGeneratorWord::ClassKind());
-    XqvProjects->SetProjectTitle(QStringLiteral("Sample Guide"));
-    XqvProjects->SetProjectAuthor(QStringLiteral("Ada Writer"));
-  }
+  void SetUp() override { SetUpReport(TXqvGeneratorWord::ClassKind(), [] { RegisterGeneratorWord(); }); }
   void Content(const QString& aTopic, const QByteArray& aMarkdown) {
     const QString path = dir.file(QStringLiteral("in.md"));
     Write(path, aMarkdown);
@@ -351,6 +337,55 @@ TEST_F(WordBuild, DefaultTemplateDocxIsReadByWordProcessors) {
   }
 }
 
+TEST_F(WordBuild, CountersAreFieldsUnlessWrittenAsText) {
+  XQV_REQUIRE_TOOL("soffice");
+  XQV_REQUIRE_TOOL("pdftotext");
+  XQV_REQUIRE_TOOL("xmllint");
+  XQV_REQUIRE_TOOL("unzip");
+  // Two figures in First's content, numbered by the generation.
+  const QString figure = XqvLibraryItems->CreateItem();
+  XqvLibraryItems->SetItemKind(figure, xlkCounter);
+  XqvLibraryItems->SetItemCaption(figure, QStringLiteral("Figure"));
+  XqvLibraryItems->SetItemSource(figure, xlsStored);
+  XqvLibraryItems->SetItemContentFromText(figure, QStringLiteral("Fig. {n}: {caption}"));
+  {
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    TCustomRVData& d = TXqvEditor::RichViewOf(e)->RVData();
+    d.AddNL(QStringLiteral("Before"), 0, 0);
+    for (const char* caption : {"Setup", "Wiring"}) {
+      auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+      c->SetLibItemId(figure);
+      c->SetCaption(QLatin1String(caption));
+      c->ParaNo = 0;
+      d.AddItem(QString(), std::move(c));
+    }
+    XqvEditor->SetAsTopicContent(e, T1);
+    XqvEditor->DestroyTemporaryEditor(e);
+  }
+  SetVariable(QStringLiteral("HideCoverPage"), QStringLiteral("1"));
+  SetVariable(QStringLiteral("HideToc"), QStringLiteral("1"));
+  for (const bool asText : {false, true}) {
+    SCOPED_TRACE(asText ? "as text" : "as fields");
+    SetVariable(QStringLiteral("CountersAsText"), asText ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString name = asText ? QStringLiteral("text.docx") : QStringLiteral("fields.docx");
+    auto g = Generator<TXqvGeneratorWord>();
+    ASSERT_TRUE(Run(*g, Default(), name)) << Lines.join('\n').toStdString();
+    const QByteArray document =
+        Tool(QStringLiteral("unzip"), {QStringLiteral("-p"), out.file(name), QStringLiteral("word/document.xml")}).out;
+    const QString file = dir.file(QStringLiteral("document.xml"));
+    Write(file, document);
+    EXPECT_EQ(Tool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file}).exitCode, 0);
+    // Word numbers the fields itself (sequence "Figure"); as text the
+    // numbers stand in the runs.
+    EXPECT_EQ(int(document.count("SEQ Figure \\* ARABIC")), asText ? 0 : 2) << document.toStdString();
+    EXPECT_EQ(document.contains(">Fig. 1: Setup<"), asText);
+    EXPECT_EQ(document.contains(">Fig. 2: Wiring<"), asText);
+    const QString text = PdfText(out.file(name));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Fig\\. 1: Setup\\s*Fig\\. 2: Wiring")).match(text).hasMatch())
+        << text.toStdString();
+  }
+}
+
 TEST_F(WordBuild, RtfAndReadOnlyFolder) {
   XQV_REQUIRE_TOOL("soffice");
   XQV_REQUIRE_TOOL("pdftotext");
@@ -382,21 +417,6 @@ TEST_F(WordBuild, RtfAndReadOnlyFolder) {
   EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// A PKCS#12 certificate made by openssl (mode 0600) in aFolder.
-QString MakeCertificate(const QString& aFolder, const QString& aPassword) {
-  const QString key = aFolder + QStringLiteral("/key.pem"), cert = aFolder + QStringLiteral("/cert.pem"),
-                p12 = aFolder + QStringLiteral("/cert.p12");
-  auto r = xqvtest::runProcess("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", key,
-                                           "-out", cert, "-days", "30", "-subj", "/CN=Scrivane Test"});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  r = xqvtest::runProcess("openssl", {"pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout",
-                                      "env:XQV_P12_PASS"},
-                          {}, 60000, {"XQV_P12_PASS=" + aPassword});
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  QFile::setPermissions(p12, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return p12;
-}
-
 class WordSecurity : public WordBuild {
  public:
   void SetUp() override {
@@ -416,7 +436,7 @@ class WordSecurity : public WordBuild {
 TEST_F(WordSecurity, SignedThenEncryptedFileOpensWithThePassword) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("unzip");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta("SignDocumentEnabled", QStringLiteral("1"));
   Meta("SignCertPath", p12);
   Meta("WordSignCommitment", QStringLiteral("2"));
@@ -470,7 +490,7 @@ TEST_F(WordSecurity, SignedThenEncryptedFileOpensWithThePassword) {
 TEST_F(WordSecurity, FailedSigningKeepsTheUnsignedFile) {
   XQV_REQUIRE_TOOL("openssl");
   XQV_REQUIRE_TOOL("unzip");
-  const QString p12 = MakeCertificate(dir.path(), QStringLiteral("cert pass"));
+  const QString p12 = xqvtest::MakeSigningCertificate(dir.path(), QStringLiteral("cert pass"));
   Meta("SignDocumentEnabled", QStringLiteral("1"));
   Meta("SignCertPath", p12);
   XqvSecrets->SetSecret(Build + QStringLiteral("SignCertPass"), QStringLiteral("wrong"), QString());

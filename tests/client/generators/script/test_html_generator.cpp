@@ -6,6 +6,7 @@
 
 #include "ScriptFixture.h"
 #include "Xqv.Cli.Generators.Html.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Keywords.h"
@@ -30,6 +31,9 @@ class THtmlProbe : public TXqvGeneratorHtml {
 const QString& RegisteredHtml() {
   static const QString kind = [] {
     User();
+    // The program's picture service: sizes and optimisation of pictures.
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    if (!c.IsRegistered<IXqvCliServiceGraphics>()) RegisterServiceGraphics(c);
     XqvRegisterEditor();
     XqvRegisterEditorHelper();
     RegisterGeneratorHtml();
@@ -151,6 +155,24 @@ TEST_F(HtmlGeneratorTest, SiteOfTheDefaultTemplate) {
          site + QStringLiteral("search.js")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("first.html"))) << r.out.toStdString();
+  }
+}
+
+// "ForceImgWidthHeight": a picture without sizes of its own gets the
+// picture's pixel size on its img element; off, the element has none.
+TEST_F(HtmlGeneratorTest, ForcedPictureSizes) {
+  Fixture();
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    SetVariable(QStringLiteral("ForceImgWidthHeight"), force ? QStringLiteral("1") : QStringLiteral("0"));
+    auto g = Generator<THtmlProbe>();
+    ASSERT_TRUE(Run(*g, HtmlTemplate(), QStringLiteral("index.html"))) << Lines.join(u'\n').toStdString();
+    const QString page = QString::fromUtf8(xqvtest::readFile(out.path() + QStringLiteral("/grand.html")));
+    const qsizetype img = page.indexOf(QLatin1String("<img"));
+    ASSERT_GE(img, 0) << page.toStdString();
+    const QString tag = page.mid(img, page.indexOf(u'>', img) - img);
+    EXPECT_EQ(tag.contains(QLatin1String("width=\"40\"")), force) << tag.toStdString();
+    EXPECT_EQ(tag.contains(QLatin1String("height=\"20\"")), force) << tag.toStdString();
   }
 }
 

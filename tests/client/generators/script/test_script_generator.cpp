@@ -287,8 +287,8 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
     const char* CurrentFile;
     const char* Written;  // relative to the output folder, or nullptr when refused
   } rows[] = {{"a/../../x.txt", nullptr},      {"a\\..\\..\\x.txt", nullptr}, {"sub/../../../x.txt", nullptr},
-              {"away/x.txt", nullptr},         {"/tmp/x.txt", "tmp/x.txt"},   {"../x.txt", "x.txt"},
-              {"a/../b/./x.txt", "b/x.txt"}};
+              {"away/x.txt", nullptr},         {"linked.txt", nullptr},       {"/tmp/x.txt", "tmp/x.txt"},
+              {"../x.txt", "x.txt"},           {"a/../b/./x.txt", "b/x.txt"}, {"deep/er/x.txt", "deep/er/x.txt"}};
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.CurrentFile);
@@ -301,6 +301,10 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
       QDir().mkpath(out.file(sub));
       QFile::link(outside.path(), out.file(sub + QStringLiteral("away")));
     }
+    if (QByteArray(r.CurrentFile).startsWith("linked")) {  // the file itself a link to one outside
+      QDir().mkpath(out.file(sub));
+      QFile::link(outside.file(QStringLiteral("target.txt")), out.file(sub + QStringLiteral("linked.txt")));
+    }
     auto g = Generator();
     const bool ok = Run(*g, t, sub + QStringLiteral("doc.txt"));
     EXPECT_EQ(ok, r.Written != nullptr);
@@ -310,7 +314,8 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
     if (r.Written) {
       EXPECT_EQ(xqvtest::readFile(out.file(sub + r.Written)), "escapedagain");
     } else {
-      EXPECT_EQ(Tree(out.file(sub)), QStringList());
+      const bool linked = QByteArray(r.CurrentFile).startsWith("linked");
+      EXPECT_EQ(Tree(out.file(sub)), linked ? QStringList{QStringLiteral("linked.txt")} : QStringList());
       EXPECT_EQ(LoggedCount(QStringLiteral("lies outside the output directory")), 1) << Lines.join('\n').toStdString();
       EXPECT_TRUE(Logged(QString::fromLatin1(r.CurrentFile)));
       EXPECT_EQ(LastGenerated(), QStringLiteral("<none>"));

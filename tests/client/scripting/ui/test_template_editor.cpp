@@ -20,6 +20,7 @@
 #include "Xqv.SysUtils.h"
 #include "XqvModalAnswers.h"
 #include "u_Cli_HtmlBasedTemplates.h"
+#include "Xqv.Cli.Templates.Ui.ReportPages.h"
 #include "w_Cli_TemplateDuplicate.h"
 #include "w_Cli_TemplateEditor.h"
 
@@ -91,7 +92,7 @@ TEST_F(TemplateEditorTest, TheListItsValuesAndTheFirstEntryOnAProjectThatNeverUs
     EXPECT_EQ(window.CurrentTemplate().name, QStringLiteral("Book Pdf"));
     EXPECT_TRUE(window.CurrentTemplate().standard);
     EXPECT_EQ(window.pcTemplateKind->currentWidget(), window.tsReportTemplates);
-    EXPECT_FALSE(window.tsReportTemplates->isEnabled());
+    EXPECT_FALSE(window.ReportPages().tsPageSettings->isEnabled());
     EXPECT_TRUE(window.lblWarning->isVisible());
     EXPECT_EQ(window.lblWarning->text(), QStringLiteral("Standard template can't be modified. Duplicate it first."));
     EXPECT_FALSE(window.btnSave->isEnabled());

@@ -1,0 +1,374 @@
+#include "Xqv.Cli.Generators.Pdf.Synopse2.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <cmath>
+
+#include "Pdf.Canvas.h"
+#include "Pdf.Info.h"
+#include "Pdf.Objects.h"
+#include "Pdf.Outlines.h"
+#include "Pdf.Replay.h"
+#include "Pdf.Write.h"
+#include "Xqv.RichText.DisplayList.h"
+#include "Xqv.RichText.FontFaces.h"
+#include "Xqv.RichText.Recorder.h"
+#include "Xqv.Services.CancellationToken.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.SysUtils.h"
+#include "Xqv.Version.h"
+#include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Projects.h"
+
+namespace {
+
+TXqvTemplateVariableInfo Variable(const char* anId, const char* aKind, const char* aCaption,
+                                  const char* aDescription, const QString& aDefault) {
+  TXqvTemplateVariableInfo v;
+  v.id = QLatin1String(anId);
+  v.kind = QLatin1String(aKind);
+  v.default_ = aDefault;
+  v.name = XqvTr(aCaption);
+  v.description = XqvTr(aDescription);
+  return v;
+}
+
+int Round(double aValue) {
+  return int(std::nearbyint(std::clamp(aValue, -2147483648.0, 2147483647.0)));
+}
+
+// Runs aStep; a failure goes to the generation's log as an exception line
+// and answers false.
+template <class F>
+bool Guarded(F&& aStep) {
+  try {
+    aStep();
+    return true;
+  } catch (const Exception& e) {
+    TXqvGeneratorAbstract::LogException(e);
+  } catch (const std::exception& e) {
+    TXqvGeneratorAbstract::LogException(Exception(QString::fromLocal8Bit(e.what())));
+  }
+  return false;
+}
+
+const QStringList& DefaultEmbedExclusions() {
+  static const QStringList names{QStringLiteral("Arial"), QStringLiteral("Courier"), QStringLiteral("Courier New"),
+                                 QStringLiteral("Times New Roman")};
+  return names;
+}
+
+}  // namespace
+
+TXqvGeneratorPdfSynopse2::TXqvGeneratorPdfSynopse2() { FDpiTarget = ScreenDpi(); }
+
+TXqvGeneratorPdfSynopse2::~TXqvGeneratorPdfSynopse2() {
+  // The canvas looks up its faces and pictures in the objects below it.
+  FCanvas.reset();
+  FFileStream.reset();
+}
+
+void TXqvGeneratorPdfSynopse2::AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) {
+  try {
+    TXqvGeneratorPdf::AddCustomVariables(aVariableList);
+    aVariableList.push_back(Variable("FontFallBackName", "string", "Font fallback name",
+                                     "Font fallback to use for characters not existing in the current font.",
+                                     QString()));
+    aVariableList.push_back(Variable("UseUniscribe", "bool", "Use Windows Uniscribe API",
+                                     "Could produce better results for some Middle-East and Asian languages, but "
+                                     "slower.",
+                                     QStringLiteral("0")));
+  } catch (...) {
+    if (auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+      log->LogException(QStringLiteral("TXqvGeneratorPdfSynopse2.AddCustomVariables"));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- life of the engine
+
+bool TXqvGeneratorPdfSynopse2::PDFEngineCreate() {
+  if (!TXqvGeneratorPdf::PDFEngineCreate()) return false;
+  return Guarded([&] {
+    FCanvas.reset();
+    FPDFEngine = std::make_unique<TXqvPDFDocument>(true, 0, TPdfALevel::pdfaNone, nullptr);
+    FFaces = std::make_unique<TRVFontFaces>();
+    FMetaFile = std::make_unique<TRVDisplayDocument>();
+  });
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineUpdate() {
+  TXqvGeneratorPdf::PDFEngineUpdate();
+  try {
+    TXqvPDFDocument& doc = *FPDFEngine;
+    doc.SetUseUniscribe(BoolVariable(QStringLiteral("UseUniscribe"), false));
+    const QString fallback = TextVariable(QStringLiteral("FontFallBackName"), QString()).trimmed();
+    if (!fallback.isEmpty()) {
+      doc.SetUseFontFallBack(true);
+      doc.SetFontFallBackName(fallback);
+    }
+    const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+    doc.SetDefaultPageLandscape(page.Landscape());
+    doc.SetDefaultPageWidth(unsigned(std::max(1, Round(PixelsToPoints(ScaleToDpiTarget(page.CalculatedWidth()))))));
+    doc.SetDefaultPageHeight(
+        unsigned(std::max(1, Round(PixelsToPoints(ScaleToDpiTarget(page.CalculatedHeight()))))));
+
+    TPdfInfo* info = doc.Info();
+    if (info) {
+      info->SetCreator(QStringLiteral("Scrivane ") + XqvProgramVersion());
+      if (XqvProjects) {
+        info->SetAuthor(XqvProjects->GetProjectAuthor());
+        info->SetTitle(XqvProjects->GetProjectTitle());
+        info->SetSubject(XqvProjects->GetProjectSummary());
+      }
+      info->SetCreationDate(QDateTime::currentDateTime());
+      info->SetModDate(QDateTime::currentDateTime());
+    }
+
+    const QString build = GetGeneratorInfo()->GetCurrentBuildId();
+    auto metaInt = [&](const char* aKey, int aDefault) {
+      return XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaIntValue(build, QLatin1String(aKey), aDefault) : aDefault;
+    };
+    auto metaBool = [&](const char* aKey) {
+      return XqvBuildsMeta && XqvBuildsMeta->GetItemMetaBoolValue(build, QLatin1String(aKey), false);
+    };
+    TPdfCatalog* root = doc.Root();
+    switch (metaInt("PdfPageLayout", 1)) {
+      case 0: root->SetPageLayout(TPdfPageLayout::plSinglePage); break;
+      case 2: root->SetPageLayout(TPdfPageLayout::plTwoColumnLeft); break;
+      case 3: root->SetPageLayout(TPdfPageLayout::plTwoColumnRight); break;
+      default: root->SetPageLayout(TPdfPageLayout::plOneColumn); break;
+    }
+    switch (metaInt("PdfPageMode", 0)) {
+      case 1: root->SetPageMode(TPdfPageMode::pmUseOutlines); break;
+      case 2: root->SetPageMode(TPdfPageMode::pmUseThumbs); break;
+      case 3: root->SetPageMode(TPdfPageMode::pmFullScreen); break;
+      default: root->SetPageMode(TPdfPageMode::pmUseNone); break;
+    }
+    TPdfViewerPreferences preferences;
+    if (metaBool("PdfCenterWindow")) preferences |= vpCenterWindow;
+    if (metaBool("PdfFitWindow")) preferences |= vpFitWindow;
+    if (metaBool("PdfHideMenu")) preferences |= vpHideMenubar;
+    if (metaBool("PdfHideToolbar")) preferences |= vpHideToolbar;
+    if (metaBool("PdfHideWindowUI")) preferences |= vpHideWindowUI;
+    root->SetViewerPreference(preferences);
+    doc.SetCompressionMethod(metaInt("PdfCompressionLevel", 3) >= 1 ? TPdfCompressionMethod::cmFlateDecode
+                                                                    : TPdfCompressionMethod::cmNone);
+    switch (metaInt("PdfFontEmbed", 1)) {
+      case 0: doc.SetEmbeddedTtf(false); doc.SetEmbeddedWholeTtf(false); break;
+      case 2: doc.SetEmbeddedTtf(true); doc.SetEmbeddedWholeTtf(true); break;
+      default: doc.SetEmbeddedTtf(true); doc.SetEmbeddedWholeTtf(false); break;
+    }
+    const QString stored =
+        XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaStringValue(build, QStringLiteral("PdfFontEmbedExclude"),
+                                                              DefaultEmbedExclusions().join(QLatin1Char('|')))
+                      : DefaultEmbedExclusions().join(QLatin1Char('|'));
+    QStringList& ignore = doc.EmbeddedTtfIgnore();
+    ignore.clear();
+    for (const QString& name : stored.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+      if (!name.trimmed().isEmpty()) ignore << name.trimmed();
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdfSynopse2.PDFEngineUpdate"));
+    throw;
+  }
+}
+
+bool TXqvGeneratorPdfSynopse2::PDFEngineStart() {
+  if (!TXqvGeneratorPdf::PDFEngineStart()) return false;
+  return Guarded([&] {
+    auto file = std::make_unique<QFile>(EngineFileName());
+    // A new file only: the name was chosen free, anything there is not ours.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      throw EInOutError(Format(QStringLiteral("Cannot create file \"%s\". %s"), {EngineFileName(), file->errorString()}));
+    FFileStream = std::move(file);
+    FPDFEngine->SaveToStreamDirectBegin(FFileStream.get());
+    PDFEngineNewPage();
+  });
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineNewPage() {
+  TXqvGeneratorPdf::PDFEngineNewPage();
+  FPDFEngine->AddPage();
+}
+
+TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
+  if (!FCanvas && FPDFEngine && FMetaFile) {
+    // The page in pixels of the writer's screen resolution, which its page
+    // canvas maps to points.
+    const int ppi = FPDFEngine->ScreenLogPixels();
+    FCanvasSize = QSize(int(qint64(FPDFEngine->DefaultPageWidth()) * ppi / 72),
+                        int(qint64(FPDFEngine->DefaultPageHeight()) * ppi / 72));
+    FCanvas = std::make_unique<TRVRecorderCanvas>(*FMetaFile, QSizeF(FCanvasSize), FFaces.get());
+  }
+  return FCanvas.get();
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEnginePageEnd() {
+  TXqvGeneratorPdf::PDFEnginePageEnd();
+  QByteArray records;
+  if (FCanvas) {
+    records = FCanvas->TakePage();
+    FCanvas.reset();
+  }
+  CheckCancellation();
+  struct TClear {
+    TRVDisplayDocument* Document;
+    ~TClear() {
+      if (Document) Document->Clear();
+    }
+  } clear{FMetaFile.get()};
+  if (!records.isEmpty()) {
+    std::vector<TRVDisplayRecord> list;
+    QString error;
+    if (!TRVDisplayListReader::Read(records, list, &error))
+      throw EPdfInvalidValue(Format(QStringLiteral("ReplayMetafile: %s"), {error}));
+    try {
+      ReplayMetafile(FPDFEngine->Canvas(), list, FMetaFile.get(), 1.0f, 0.0f, 0.0f, 0.0f,
+                     TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification, 99.0f, 101.0f,
+                     TPdfCanvasRenderMetaFileTextClipping::tcClipReference);
+    } catch (const EPdfInvalidValue& e) {
+      const QString message = WriterErrorMessage(e.Message());
+      if (!message.isEmpty()) throw Exception(message);
+      throw;
+    }
+  }
+  FPDFEngine->SaveToStreamDirectPageFlush(false);
+}
+
+QString TXqvGeneratorPdfSynopse2::WriterErrorMessage(const QString& aWriterMessage) {
+  if (aWriterMessage.contains(QStringLiteral("SetFontSize")))
+    return Format(XqvTr("This project uses a font size which is not supported as it is higher than %d."), {2000});
+  if (aWriterMessage.contains(QStringLiteral("SetCharSpace")))
+    return Format(XqvTr("This project uses character spacing which is not supported as it is lower than %d or "
+                        "higher than %d."),
+                  {-30, 300});
+  return QString();
+}
+
+bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
+  if (!TXqvGeneratorPdf::PDFEngineFinish()) return false;
+  try {
+    // The destinations by name in the catalog, so that "file.pdf#name"
+    // opens at a topic or an anchor.
+    auto* dests = new TPdfDictionary(FPDFEngine->XRef());
+    QSet<QByteArray> named;
+    for (const auto& cp : CheckpointList()) {
+      const QByteArray name = cp->Name().toUtf8();
+      if (name.isEmpty() || named.contains(name)) continue;
+      if (TPdfDestination* d = FPDFEngine->BookMark(name)) {
+        named.insert(name);
+        dests->AddItem(name, d->GetValue());
+      }
+    }
+    FPDFEngine->Root()->Data()->AddItem("Dests", dests);
+    FPDFEngine->SaveToStreamDirectEnd();
+    const bool ok = FFileStream->flush() && FFileStream->error() == QFileDevice::NoError;
+    FFileStream->close();
+    FFileStream.reset();
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
+  if (!TXqvGeneratorPdf::PDFEngineFree()) return false;
+  return Guarded([&] {
+    FCanvas.reset();
+    FMetaFile.reset();
+    FPDFEngine.reset();
+    FFaces.reset();
+    // A file left open by a failure.
+    FFileStream.reset();
+  });
+}
+
+// ---------------------------------------------------------------- navigation
+
+TPdfRect TXqvGeneratorPdfSynopse2::PdfRectOf(const QRectF& anArea) const {
+  // Areas are at the target resolution; the page canvas maps pixels of the
+  // writer's screen resolution.
+  const double k = double(FPDFEngine->ScreenLogPixels()) / FDpiTarget;
+  TPdfIntRect r;
+  r.Left = Round(Round(anArea.left()) * k);
+  r.Top = Round(Round(anArea.top()) * k);
+  r.Right = Round(Round(anArea.right()) * k);
+  r.Bottom = Round(Round(anArea.bottom()) * k);
+  return FPDFEngine->Canvas()->RectToPdfRect(r, true);
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAddBookmark(TXqvGeneratorCheckPoint& aCheckpoint) {
+  TXqvGeneratorPdf::PDFEngineAddBookmark(aCheckpoint);
+  const QByteArray name = aCheckpoint.Name().toUtf8();
+  try {
+    if (!name.isEmpty() && !FPDFEngine->BookMark(name)) {
+      const double y = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedHeight()) - aCheckpoint.PageTop();
+      FPDFEngine->CreateBookMark(float(PixelsToPoints(y)), name);
+    } else {
+      Log(Format(XqvTr("Anchor with name \"%s\" already exists or is invalid"), {aCheckpoint.Name()}),
+          TXqvGeneratorLogType::ltWarning);
+    }
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (const Exception& e) {
+    LogException(e);
+    Log(Format(XqvTr("Couldn't create the anchor named \"%s\""), {aCheckpoint.Name()}),
+        TXqvGeneratorLogType::ltWarning);
+  }
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToCheckpoint(const QRectF& anArea, int aPageNumber, double aPageTop,
+                                                            const QString& aCheckpointName) {
+  TXqvGeneratorPdf::PDFEngineAddLinkToCheckpoint(anArea, aPageNumber, aPageTop, aCheckpointName);
+  FPDFEngine->CreateLink(PdfRectOf(anArea), aCheckpointName.toUtf8(), TPdfAnnotationBorder::abSolid, 0);
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToInternet(const QRectF& anArea, const QString& anUri) {
+  TXqvGeneratorPdf::PDFEngineAddLinkToInternet(anArea, anUri);
+  FPDFEngine->CreateHyperLink(PdfRectOf(anArea), anUri.toUtf8(), TPdfAnnotationBorder::abSolid, 0);
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
+                                                   int aParentIndexInToc, int aPageNumber, double aPageTop) {
+  TXqvGeneratorPdf::PDFEngineAddOutline(aCheckpoint, aTitle, aParentIndexInToc, aPageNumber, aPageTop);
+  TPdfDestination* destination = FPDFEngine->BookMark(aCheckpoint.Name().toUtf8());
+  TPdfOutlineEntry* parent = nullptr;
+  if (!aCheckpoint.ParentCheckpointName().isEmpty()) {
+    // The first checkpoint of each name, in list order (names compared as
+    // they are); the list does not change while the outline is made.
+    if (FFirstByName.isEmpty())
+      for (const auto& cp : CheckpointList())
+        if (!FFirstByName.contains(cp->Name())) FFirstByName.insert(cp->Name(), cp.get());
+    if (TXqvGeneratorCheckPoint* p = FFirstByName.value(aCheckpoint.ParentCheckpointName()))
+      parent = static_cast<TPdfOutlineEntry*>(p->AssociatedPdfOutline());
+  }
+  TPdfOutlineEntry* entry = nullptr;
+  if (parent) {
+    entry = parent->AddChild(-1);
+    entry->SetTitle(aTitle);
+  } else {
+    entry = FPDFEngine->CreateOutline(aTitle, 0, -1.0f);
+  }
+  if (entry) {
+    aCheckpoint.SetAssociatedPdfOutline(entry);
+    entry->SetDest(destination);
+  }
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAddOutlineUrl(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
+                                                      int aParentIndexInToc, const QString& anUrl) {
+  TXqvGeneratorPdf::PDFEngineAddOutlineUrl(aCheckpoint, aTitle, aParentIndexInToc, anUrl);
+  FPDFEngine->CreateOutline(aTitle, 0, 0.0f);
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEngineAttachFile(const QString& aFilePath) {
+  TXqvGeneratorPdf::PDFEngineAttachFile(aFilePath);
+  FPDFEngine->CreateFileAttachment(aFilePath);
+}
+
+void RegisterGeneratorPdf() {
+  XqvRegisterGeneratorClass(TXqvGeneratorPdfSynopse2::ClassKind(),
+                            &TXqvGeneratorClassOf<TXqvGeneratorPdfSynopse2>::Instance());
+}

@@ -1,0 +1,725 @@
+#include "Xqv.Cli.Generators.Pdf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Xqv.Cli.Services.PdfEncryptor.h"
+#include "Xqv.Cli.Services.PdfSigner.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Layout.h"
+#include "Xqv.RichText.ReportHelper.h"
+#include "Xqv.Cli.RVItem.Numbers.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Services.CancellationToken.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Files.h"
+#include "Xqv.SysUtils.h"
+#include "Xqv.Utils.h"
+#include "u_Cli_Func_Base.h"
+#include "u_Cli_Func_BuildsAssets.h"
+#include "u_Cli_Func_BuildsMeta.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Secrets.h"
+
+namespace {
+
+using LT = TXqvGeneratorLogType;
+
+constexpr int kUnbounded = 2147483647;
+
+int Round(double aValue) {
+  return int(std::nearbyint(std::clamp(aValue, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max()))));
+}
+
+QString MetaText(const QString& aBuildId, const char* aKey, const QString& aDefault = QString()) {
+  return XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaStringValue(aBuildId, QLatin1String(aKey), aDefault) : aDefault;
+}
+bool MetaBool(const QString& aBuildId, const char* aKey, bool aDefault) {
+  return XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaBoolValue(aBuildId, QLatin1String(aKey), aDefault) : aDefault;
+}
+QString Secret(const QString& aBuildId, const char* aName) {
+  return XqvSecrets ? XqvSecrets->GetSecret(aBuildId + QLatin1String(aName), QString()) : QString();
+}
+
+QString ExceptionText(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+TXqvGeneratorPdf::TXqvGeneratorPdf() {
+  FReportHeaderNormal = NewRenderer();
+  FReportHeaderFirst = NewRenderer();
+  FReportHeaderEven = NewRenderer();
+  FReportFooterNormal = NewRenderer();
+  FReportFooterFirst = NewRenderer();
+  FReportFooterEven = NewRenderer();
+}
+
+TXqvGeneratorPdf::~TXqvGeneratorPdf() {
+  if (XqvEditor)
+    for (TRVReportHelper* r : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven, FReportFooterNormal,
+                               FReportFooterFirst, FReportFooterEven})
+      XqvEditor->DestroyTemporaryReportHelper(r);
+  if (!FEngineFileName.isEmpty()) QFile::remove(FEngineFileName);
+}
+
+TRVReportHelper* TXqvGeneratorPdf::NewRenderer() {
+  auto* r = dynamic_cast<TRVReportHelper*>(XqvEditor->CreateTemporaryReportHelper());
+  if (!r) throw EInvalidOperation(QStringLiteral("No temporary report helper"));
+  r->TransparentBackground = true;
+  return r;
+}
+
+void TXqvGeneratorPdf::AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) {
+  try {
+    TXqvGeneratorBaseReport::AddCustomVariables(aVariableList);
+    TXqvTemplateVariableInfo v;
+    v.id = QStringLiteral("DoNotGenerateBkm");
+    v.name = XqvTr("Do not generate bookmarks");
+    v.kind = QStringLiteral("bool");
+    v.default_ = QStringLiteral("0");
+    v.description = XqvTr("Do not generate any bookmarks in the PDF reader's bookmarks panel.");
+    aVariableList.push_back(v);
+  } catch (...) {
+    if (auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+      log->LogException(QStringLiteral("TXqvGeneratorPdf.AddCustomVariables"));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- engine hooks (empty)
+
+void TXqvGeneratorPdf::PDFEngineAddBookmark(TXqvGeneratorCheckPoint&) {}
+void TXqvGeneratorPdf::PDFEngineAddLinkToCheckpoint(const QRectF&, int, double, const QString&) {}
+void TXqvGeneratorPdf::PDFEngineAddLinkToInternet(const QRectF&, const QString&) {}
+void TXqvGeneratorPdf::PDFEngineNewPage() {}
+void TXqvGeneratorPdf::PDFEngineAddOutline(TXqvGeneratorCheckPoint&, const QString&, int, int, double) {}
+void TXqvGeneratorPdf::PDFEngineAddOutlineUrl(TXqvGeneratorCheckPoint&, const QString&, int, const QString&) {}
+void TXqvGeneratorPdf::PDFEngineAttachFile(const QString&) {}
+bool TXqvGeneratorPdf::PDFEngineCreate() { return true; }
+bool TXqvGeneratorPdf::PDFEngineFree() { return true; }
+void TXqvGeneratorPdf::PDFEnginePageEnd() {}
+TRVCanvas* TXqvGeneratorPdf::PDFEngineGetCanvas() { return nullptr; }
+bool TXqvGeneratorPdf::PDFEngineStart() { return true; }
+bool TXqvGeneratorPdf::PDFEngineFinish() { return true; }
+void TXqvGeneratorPdf::PDFEngineUpdate() {}
+
+// ---------------------------------------------------------------- helpers
+
+double TXqvGeneratorPdf::ToDevice(double aValue, const TRVCanvas& aCanvas) const {
+  return aValue * (aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96) / FDpiTarget;
+}
+
+double TXqvGeneratorPdf::FromDevice(double aValue, const TRVCanvas& aCanvas) const {
+  return aValue * FDpiTarget / (aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96);
+}
+
+QString TXqvGeneratorPdf::GenerationErrorLine(const QString& aReason) const {
+  return Format(XqvTr("An error occurred while generating the documentation: \"%s\"."), {aReason});
+}
+
+bool TXqvGeneratorPdf::DoBeforeCompile() {
+  try {
+    if (!PDFEngineCreate()) return false;
+    if (!TXqvGeneratorBaseReport::DoBeforeCompile()) return false;
+    // The layout measures tab stops from the paragraph's indent, not from
+    // the text area's left edge as Word does: the right tab of an indented
+    // contents line would lie beyond its line and push the page number onto
+    // a line of its own.
+    if (auto* edit = dynamic_cast<TCustomRichView*>(TXqvEditor::RichViewOf(FRVEditor))) {
+      TRVStyle& style = edit->Style();
+      for (const TXqvReportTemplateFontInfo& f : FTemplateInfo->FontForTocLevels.Items) {
+        if (f.ParaStyleNo < 0 || f.ParaStyleNo >= style.ParaStyles.Count()) continue;
+        TParaInfo& para = style.ParaStyles[f.ParaStyleNo];
+        if (para.LeftIndent <= 0) continue;
+        for (TRVTabInfo& tab : para.Tabs) tab.Position = std::max(1, tab.Position - para.LeftIndent);
+      }
+      style.ParaStyles.InvalidateIndex();
+    }
+    return true;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoBeforeCompile"));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- headers, footers, pages
+
+void TXqvGeneratorPdf::SetupHeadersFooters() {
+  try {
+    const TXqvReportTemplateHeadersFootersInfo& headers = FTemplateInfo->HeadersInfo;
+    const TXqvReportTemplateHeadersFootersInfo& footers = FTemplateInfo->FootersInfo;
+    // Editor slots by kind: 0 header, 1 footer, 2 and 3 first page, 4 and 5
+    // even pages.
+    const std::pair<TRVReportHelper*, int> copies[6] = {
+        {FReportHeaderFirst, headers.FirstPageSameAsDefault ? 0 : 2},
+        {FReportHeaderEven, headers.EvenPagesSameAsDefault ? 0 : 4},
+        {FReportHeaderNormal, 0},
+        {FReportFooterFirst, footers.FirstPageSameAsDefault ? 1 : 3},
+        {FReportFooterEven, footers.EvenPagesSameAsDefault ? 1 : 5},
+        {FReportFooterNormal, 1}};
+    const TRVDocumentData& report = FRVReport->RichView().RVData();
+    for (const auto& [renderer, kind] : copies) {
+      renderer->Clear();
+      TRVDocumentData& target = renderer->RichView().RVData();
+      target.Clear();
+      target.SetStyle(report.StylePtr());
+      auto* editor = dynamic_cast<TCustomRichView*>(TXqvEditor::RichViewOf(FRVHeaderFooter[kind]));
+      if (editor) target.AssignData(editor->RVData());
+      target.Normalize();
+    }
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.SetupHeadersFooters"));
+    throw;
+  }
+}
+
+void TXqvGeneratorPdf::DrawHeaderOrFooter(TRVReportHelper& aRenderer, const TRVRect& aRect, TRVCanvas& aCanvas) {
+  const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+  aRenderer.Init(aCanvas, Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocWidthRounded()), aCanvas)));
+  while (aRenderer.FormatNextPage(kUnbounded)) {
+  }
+  aRenderer.DrawPageAt(Round(ToDevice(ScaleToDpiTarget(aRect.Left), aCanvas)),
+                       Round(ToDevice(ScaleToDpiTarget(aRect.Top), aCanvas)), 1, aCanvas,
+                       Round(ToDevice(ScaleToDpiTarget(aRect.Bottom - aRect.Top), aCanvas)));
+}
+
+void TXqvGeneratorPdf::DrawPdfPage(TRVCanvas& aCanvas) {
+  try {
+    FDrawingCanvas = &aCanvas;
+    const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+    const int n = FCurrentPageNumber;
+    TRVReportHelper* header = n == 0 ? FReportHeaderFirst : (n % 2 == 1 ? FReportHeaderEven : FReportHeaderNormal);
+    TRVReportHelper* footer = n == 0 ? FReportFooterFirst : (n % 2 == 1 ? FReportFooterEven : FReportFooterNormal);
+    DrawHeaderOrFooter(*header, page.CalculatedHeaderRectRounded(), aCanvas);
+    DrawHeaderOrFooter(*footer, page.CalculatedFooterRectRounded(), aCanvas);
+    FRVReport->DrawPageAt(Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocLeftRounded()), aCanvas)),
+                          Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocTopRounded()), aCanvas)), n + 1, aCanvas,
+                          Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocHeightRounded()), aCanvas)));
+    FDrawingCanvas = nullptr;
+  } catch (...) {
+    FDrawingCanvas = nullptr;
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DrawPdfPage"));
+    throw;
+  }
+}
+
+void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas, const QString& aLine, bool aContentsOnly) {
+  const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+  const int width = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocWidthRounded()), aCanvas));
+  if (aContentsOnly) {
+    // Only the contents' page numbers changed since the first pass: the
+    // paragraphs up to the last of them are laid out again, not the whole
+    // document.
+    TRVDocumentData& data = FRVReport->RichView().RVData();
+    int last = -1;
+    for (int i = 0; i < data.ItemCount(); ++i)
+      if (dynamic_cast<const TXqvRVTocNumberItem*>(data.GetItem(i))) last = i;
+    if (last >= 0) FRVReport->RichView().Layout().ItemsChanged(data, 0, last + 1, last + 1);
+    FRVReport->Repaginate(aCanvas, width);
+  } else {
+    FRVReport->Init(aCanvas, width);
+  }
+  SetCurrentPageNumber(0);
+  const int height = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocHeightRounded()), aCanvas));
+  while (FRVReport->FormatNextPage(height)) {
+    Log(aLine + QStringLiteral(" #") + QString::number(FCurrentPageNumber), LT::ltVolatile);
+    SetCurrentPageNumber(FCurrentPageNumber + 1);
+  }
+}
+
+void TXqvGeneratorPdf::BindEvents(bool aBind) {
+  for (TRVReportHelper* r : {FRVReport, FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
+                             FReportFooterNormal, FReportFooterFirst, FReportFooterEven}) {
+    if (aBind) {
+      r->OnDrawHyperlink = [this](TRVReportHelper& s, TCustomRVData& d, int i, const QRect& rc) {
+        DoOnDrawHyperLinks(s, d, i, rc);
+      };
+      r->OnDrawCheckpoint = [this](TRVReportHelper& s, TCustomRVData& d, int i, int x, int y) {
+        DoOnDrawCheckpoints(s, d, i, x, y);
+      };
+    } else {
+      r->OnDrawHyperlink = nullptr;
+      r->OnDrawCheckpoint = nullptr;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- events
+
+QPointF TXqvGeneratorPdf::OriginOf(const TRVReportHelper& aSender) const {
+  const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+  TRVRect r;
+  if (&aSender == FReportHeaderNormal || &aSender == FReportHeaderFirst || &aSender == FReportHeaderEven)
+    r = page.CalculatedHeaderRectRounded();
+  else if (&aSender == FReportFooterNormal || &aSender == FReportFooterFirst || &aSender == FReportFooterEven)
+    r = page.CalculatedFooterRectRounded();
+  else
+    return QPointF(ScaleToDpiTarget(page.CalculatedDocLeftRounded()), ScaleToDpiTarget(page.CalculatedDocTop()));
+  return QPointF(ScaleToDpiTarget(r.Left), ScaleToDpiTarget(r.Top));
+}
+
+void TXqvGeneratorPdf::DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, int,
+                                           int aY) {
+  QString name;
+  try {
+    const TRVCheckpoint* cp = aData.IsValidItemNo(aItemNo) ? aData.GetItemCheckpoint(aItemNo) : nullptr;
+    if (!cp) return;
+    name = cp->Name;
+    const double y = (FDrawingCanvas ? FromDevice(aY, *FDrawingCanvas) : aY) + OriginOf(aSender).y();
+    if (!cp->Tag.isEmpty()) {
+      bool ok = false;
+      const int index = cp->Tag.toInt(&ok);
+      if (!ok) throw EConvertError(Format(QStringLiteral("'%s' is not a valid integer value"), {cp->Tag}));
+      if (index >= 0 && index < int(FCheckpointList.size())) {
+        TXqvGeneratorCheckPoint& c = *FCheckpointList[size_t(index)];
+        c.SetName(name);
+        c.SetPageIndex(FCurrentPageNumber);
+        c.SetPageTop(y);
+        FDrawnOnPage.push_back(index);
+      }
+      return;
+    }
+    // An anchor of a topic's content: a destination, never an outline entry.
+    auto c = std::make_unique<TXqvGeneratorCheckPoint>();
+    c->SetName(name);
+    c->SetIsTopicCheckPoint(false);
+    c->SetPageIndex(FCurrentPageNumber);
+    c->SetPageTop(y);
+    FCheckpointList.push_back(std::move(c));
+    FDrawnOnPage.push_back(int(FCheckpointList.size()) - 1);
+    const QString key = name.toLower();
+    auto known = FAnchorNames.find(key);
+    if (known == FAnchorNames.end())
+      FAnchorNames.insert(key, {name, int(FCheckpointList.size()) - 1});
+    else if (known->second < 0)
+      known->second = int(FCheckpointList.size()) - 1;
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoOnDrawCheckpoints"));
+    Log(Format(XqvTr("An error occurred while generating anchor %s."), {name}), LT::ltWarning);
+  }
+}
+
+void TXqvGeneratorPdf::DoOnDrawHyperLinks(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo,
+                                          const QRect& aRect) {
+  QString target;
+  try {
+    QString extras;
+    auto& hook = aSender.RichView().OnWriteHyperlink();
+    if (hook) hook(0, aData, aItemNo, TRVSaveFormat::rvsfRTF, target, extras);
+    if (target.isEmpty()) return;
+    // Where the link is drawn on the page: the box relative to the origin
+    // of the renderer that drew it.
+    QRectF area(aRect);
+    if (FDrawingCanvas)
+      area = QRectF(QPointF(FromDevice(aRect.left(), *FDrawingCanvas), FromDevice(aRect.top(), *FDrawingCanvas)),
+                    QPointF(FromDevice(aRect.left() + aRect.width(), *FDrawingCanvas),
+                            FromDevice(aRect.top() + aRect.height(), *FDrawingCanvas)));
+    area.translate(OriginOf(aSender));
+    if (target.startsWith(QLatin1Char('#'))) {
+      // Targets come percent-encoded; an anchor is named as written.
+      FLinksToCheckpoints.push_back({area, QUrl::fromPercentEncoding(target.mid(1).toUtf8()), FCurrentPageNumber});
+    } else {
+      FLinksToInternet.push_back({area, FCurrentPageNumber, target});
+    }
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoOnDrawHyperLinks"));
+    Log(Format(XqvTr("An error occurred while generating link %s."), {target}), LT::ltWarning);
+  }
+}
+
+// ---------------------------------------------------------------- per-page writers
+
+void TXqvGeneratorPdf::WriteCheckpointsForCurrentPage() {
+  // The checkpoints drawn on this page, in list order; one never drawn gets
+  // no destination.
+  std::sort(FDrawnOnPage.begin(), FDrawnOnPage.end());
+  FDrawnOnPage.erase(std::unique(FDrawnOnPage.begin(), FDrawnOnPage.end()), FDrawnOnPage.end());
+  const std::vector<int> drawn = std::move(FDrawnOnPage);
+  FDrawnOnPage.clear();
+  for (int i : drawn)
+    if (i >= 0 && i < int(FCheckpointList.size()) && FCheckpointList[size_t(i)]->PageIndex() == FCurrentPageNumber)
+      PDFEngineAddBookmark(*FCheckpointList[size_t(i)]);
+}
+
+void TXqvGeneratorPdf::IndexAnchorNames() {
+  FAnchorNames.clear();
+  auto add = [&](const QString& aName, int anIndex) {
+    if (!aName.isEmpty()) FAnchorNames.insert(aName.toLower(), {aName, anIndex});
+  };
+  // Reverse order, so that the first of names equal but for letter case wins.
+  for (int i = int(FCheckpointList.size()) - 1; i >= 0; --i) add(FCheckpointList[size_t(i)]->Name(), i);
+  // The anchors of the topics' contents become checkpoints when drawn; their
+  // names are known now.
+  QHash<QString, std::pair<QString, int>> anchors;
+  if (FSvcRichView)
+    FSvcRichView->IterateRVItems_Forward(
+        &FRVReport->RichView().RVData(),
+        [&](TCustomRVData& aData, TCustomRVItemInfo*, int anItemNo, int) {
+          const TRVCheckpoint* cp = aData.GetItemCheckpoint(anItemNo);
+          if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty() && !FAnchorNames.contains(cp->Name.toLower()) &&
+              !anchors.contains(cp->Name.toLower()))
+            anchors.insert(cp->Name.toLower(), {cp->Name, -1});
+          return true;
+        },
+        0);
+  for (auto it = anchors.cbegin(); it != anchors.cend(); ++it) FAnchorNames.insert(it.key(), it.value());
+}
+
+void TXqvGeneratorPdf::WriteLinksToCheckpointsForCurrentPage() {
+  try {
+    for (const TXqvGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints) {
+      if (link.PageIndex != FCurrentPageNumber) continue;
+      const auto found = FAnchorNames.constFind(link.CheckpointName.toLower());
+      if (found == FAnchorNames.cend()) continue;  // no such anchor: no link
+      // The destination bears the checkpoint's own name: a link written in
+      // other letter case must still reach it.
+      const int index = found->second;
+      const TXqvGeneratorCheckPoint* cp =
+          index >= 0 && index < int(FCheckpointList.size()) ? FCheckpointList[size_t(index)].get() : nullptr;
+      PDFEngineAddLinkToCheckpoint(link.Area, cp ? cp->PageIndex() + 1 : 0, cp ? cp->PageTop() : 0, found->first);
+    }
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
+    throw;
+  }
+}
+
+void TXqvGeneratorPdf::WriteLinksToInternetForCurrentPage() {
+  try {
+    for (const TXqvGeneratorPdfLinkToInternet& link : FLinksToInternet)
+      if (link.PageIndex == FCurrentPageNumber) PDFEngineAddLinkToInternet(link.Area, link.URI);
+  } catch (...) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.WriteLinksToInternetForCurrentPage"));
+    throw;
+  }
+}
+
+void TXqvGeneratorPdf::SavePdfToc() {
+  try {
+    for (size_t i = 0; i < FCheckpointList.size(); ++i) {
+      TXqvGeneratorCheckPoint& cp = *FCheckpointList[i];
+      if (!cp.VisibleInToc() || !cp.IsTopicCheckPoint()) continue;
+      if (!cp.Url().isEmpty())
+        PDFEngineAddOutlineUrl(cp, cp.Title(), cp.ParentIndexInToc(), cp.Url());
+      else
+        PDFEngineAddOutline(cp, cp.Title(), cp.ParentIndexInToc(), cp.PageIndex() + 1, cp.PageTop());
+    }
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.SavePdfToc"));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- attachments
+
+bool TXqvGeneratorPdf::DoAttachBuildAssets() {
+  try {
+    const QString work =
+        FSvcFiles ? FSvcFiles->TempPath_GetVolatile(NewCompactId(32)) : QDir::tempPath() + QLatin1Char('/');
+    Log(XqvTr("Attaching selected build assets to document"), LT::ltInfo);
+    struct TIndent {
+      TXqvGeneratorPdf& G;
+      explicit TIndent(TXqvGeneratorPdf& g) : G(g) { G.LogIndent(true); }
+      ~TIndent() { G.LogIndent(false); }
+    } indent(*this);
+    const QString build = GetGeneratorInfo()->GetCurrentBuildId();
+    const TXqvBuildAssetInfoArray assets =
+        XqvBuildsAssets ? XqvBuildsAssets->GetBuildAssetInfoList(build) : TXqvBuildAssetInfoArray();
+    if (assets.isEmpty()) {
+      Log(XqvTr("No assets have been attached to this build."), LT::ltInfo);
+      return true;
+    }
+    for (const TXqvBuildAssetInfo& asset : assets) {
+      if (!XqvBuildsAssetsMeta ||
+          !XqvBuildsAssetsMeta->GetItemMetaBoolValue(asset.idbuildasset, QString::fromLatin1(kXqvBuildAssetAttachToDoc),
+                                                     false))
+        continue;
+      QString path;
+      try {
+        if (asset.source == 1)
+          Log(XqvTr("Attaching included content"), LT::ltVolatile);
+        else if (asset.source == 2)
+          Log(Format(XqvTr("Attaching file \"%s\""), {asset.sourcepath}), LT::ltVolatile);
+        else
+          continue;
+        // Only the name of the stored output path is used: the file lands
+        // in the work folder whatever the path holds.
+        QString name = QFileInfo(QString(asset.outputpath).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        if (name.isEmpty() || name == QStringLiteral("..") || name == QStringLiteral("."))
+          name = QFileInfo(QString(asset.sourcepath).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        if (name.isEmpty() || name == QStringLiteral("..") || name == QStringLiteral("."))
+          name = asset.idbuildasset;
+        path = work + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        struct TRemove {
+          QString& Path;
+          ~TRemove() {
+            if (!Path.isEmpty()) QFile::remove(Path);
+          }
+        } remove{path};
+        if (asset.source == 1) {
+          const std::unique_ptr<QBuffer> content = XqvBuildsAssets->GetBuildAssetContent(asset.idbuildasset);
+          if (!content || content->size() <= 0) {
+            Log(XqvTr("Empty or invalid content: asset file hasn't been created."), LT::ltWarning);
+            continue;
+          }
+          QString reason;
+          if (!XqvSaveWholeStreamToFile(content.get(), path, &reason))
+            throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(path, reason));
+          PDFEngineAttachFile(path);
+          continue;
+        }
+        QString source = asset.sourcepath;
+        if (!QFileInfo(source).isFile() && XqvProjects)
+          source = QFileInfo(XqvProjects->GetProjectName()).absolutePath() + QLatin1Char('/') + asset.sourcepath;
+        if (asset.sourcepath.isEmpty() || !QFileInfo(source).isFile()) {
+          path.clear();
+          Log(XqvTr("Source file doesn't exist: asset file hasn't been created."), LT::ltWarning);
+          continue;
+        }
+        QFile::remove(path);
+        if (!QFile::copy(source, path))
+          throw EInOutError(QStringLiteral("\"%1\" can't be copied to \"%2\"").arg(source, path));
+        PDFEngineAttachFile(path);
+      } catch (const EOperationCancelled&) {
+        throw;
+      } catch (const std::exception& e) {
+        Log(Format(XqvTr("An error occurred while exporting build assets: \"%s\""), {ExceptionText(e)}),
+            LT::ltError);
+        return false;
+      }
+    }
+    return true;
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoAttachBuildAssets"));
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- encryption and signing
+
+bool TXqvGeneratorPdf::DoEncryptDocument(const QString& anInput, const QString& anOutput, bool& aSkipped) {
+  try {
+    CheckCancellation();
+    const QString build = GetGeneratorInfo()->GetCurrentBuildId();
+    if (!MetaBool(build, "CryptEnabled", false)) {
+      Log(XqvTr("Skipping document encrypting"), LT::ltInfo);
+      aSkipped = true;
+      return false;
+    }
+    Log(XqvTr("Encrypting document..."), LT::ltInfo);
+    auto encryptor = xqv::di::GlobalContainer().Resolve<IXqvCliServicePdfEncryptor>();
+    encryptor->SetEncryptionAlgorithmAsString(MetaText(build, "PdfCryptAlgo", QStringLiteral("AES 256 bits (Acrobat 9)")));
+    encryptor->SetEncryptMetadata(MetaBool(build, "PdfCryptMetadata", true));
+    encryptor->SetPasswords(Secret(build, "PdfOwnerPass"), Secret(build, "PdfUserPass"));
+    encryptor->SetSigningCertificate(MetaText(build, "PdfCertificatePath"), Secret(build, "PdfCertPass"));
+    TXqvPdfEncryptionPermissions p;
+    p.Annotations = MetaBool(build, "PdfPermAnnotation", true);
+    p.Assemble = MetaBool(build, "PdfPermDocAssembly", true);
+    p.Extract = MetaBool(build, "PdfPermCopy", true);
+    p.ExtractForAccessibility = MetaBool(build, "PdfPermAccessibility", true);
+    p.FillInForms = MetaBool(build, "PdfPermFormFill", true);
+    p.HighQualityPrint = MetaBool(build, "PdfPermHighResPrint", true);
+    p.LowQualityPrint = MetaBool(build, "PdfPermPrint", true);
+    p.Modify = MetaBool(build, "PdfPermModify", true);
+    encryptor->SetPermissions(p);
+    if (!encryptor->EncryptDocument(anInput, anOutput, MetaBool(build, "PdfCryptUseCert", false)))
+      throw Exception(XqvTr("The document could not be encrypted"));
+    return true;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoEncryptDocument"));
+    throw;
+  }
+}
+
+bool TXqvGeneratorPdf::DoSignDocument(const QString& anInput, const QString& anOutput, bool& aSkipped) {
+  try {
+    CheckCancellation();
+    const QString build = GetGeneratorInfo()->GetCurrentBuildId();
+    if (!MetaBool(build, "SignDocumentEnabled", false)) {
+      Log(XqvTr("Skipping document signing"), LT::ltInfo);
+      aSkipped = true;
+      return false;
+    }
+    Log(XqvTr("Signing document..."), LT::ltInfo);
+    auto signer = xqv::di::GlobalContainer().Resolve<IXqvCliServicePdfSigner>();
+    signer->SetSigningCertificate(MetaText(build, "SignCertPath"), Secret(build, "SignCertPass"));
+    signer->SetTimeStamp(MetaBool(build, "TimestampEnabled", false), MetaText(build, "TimestampServerUrl"));
+    signer->SetAuthorName(MetaText(build, "SignerRole"));
+    signer->SetReason(MetaText(build, "SignPurpose"));
+    // A file this build encrypted with passwords opens with the owner
+    // password when there is one, else with the user password.
+    if (MetaBool(build, "CryptEnabled", false) && !MetaBool(build, "PdfCryptUseCert", false)) {
+      const QString owner = Secret(build, "PdfOwnerPass");
+      signer->SetEncryptionPassword(owner.isEmpty() ? Secret(build, "PdfUserPass") : owner);
+    }
+    if (!signer->SignDocument(anInput, anOutput)) throw Exception(XqvTr("The document could not be signed"));
+    return true;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorPdf.DoSignDocument"));
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- the report
+
+bool TXqvGeneratorPdf::WritePdf() {
+  bool result = false;
+  struct TFree {
+    TXqvGeneratorPdf& G;
+    ~TFree() {
+      try {
+        G.PDFEngineFree();
+      } catch (...) {
+      }
+    }
+  } freeEngine{*this};
+  PDFEngineUpdate();
+  if (!PDFEngineStart()) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogError(QStringLiteral("PDF Engine didn't start"));
+    Log(XqvTr("An error occurred while starting the PDF generator. Make sure the file is not already in use."),
+        LT::ltError);
+    return false;
+  }
+  try {
+    TRVCanvas* canvas = PDFEngineGetCanvas();
+    if (!canvas) throw EInvalidOperation(QStringLiteral("The PDF engine has no canvas"));
+    SetupHeadersFooters();
+    // Page breaks are where pages end, not dashed lines on the page.
+    for (TRVReportHelper* r : {FRVReport, FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
+                               FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
+      r->RichView().Options &= ~TRVOptions(rvoShowPageBreaks);
+    Log(XqvTr("Building PDF report") + QStringLiteral("..."), LT::ltInfo);
+    Paginate(*canvas, XqvTr("Building page"));
+    if (!BoolVariable(QStringLiteral("HideToc"), false)) {
+      UpdatePageNumbers();
+      Paginate(*canvas, XqvTr("Updating page"), true);
+    }
+    const int pages = FRVReport->PagesCount();
+
+    // One pass draws each page and collects where its checkpoints and
+    // links are: a link to an anchor drawn on a later page names its
+    // destination, which the writer fills in once that page is made.
+    IndexAnchorNames();
+    BindEvents(true);
+    struct TUnbind {
+      TXqvGeneratorPdf& G;
+      ~TUnbind() { G.BindEvents(false); }
+    } unbind{*this};
+    Log(XqvTr("Creating PDF pages") + QStringLiteral("..."), LT::ltInfo);
+    for (int i = 0; i < pages; ++i) {
+      CheckCancellation();
+      SetCurrentPageNumber(i);
+      Log(XqvTr("Creating page") + QStringLiteral(" #") + QString::number(i), LT::ltVolatile);
+      if (i > 0) PDFEngineNewPage();
+      canvas = PDFEngineGetCanvas();
+      if (!canvas) throw EInvalidOperation(QStringLiteral("The PDF engine has no canvas"));
+      DrawPdfPage(*canvas);
+      PDFEnginePageEnd();
+      WriteCheckpointsForCurrentPage();
+      WriteLinksToCheckpointsForCurrentPage();
+      WriteLinksToInternetForCurrentPage();
+      // Written: the page's links need no memory any more.
+      FLinksToCheckpoints.clear();
+      FLinksToInternet.clear();
+    }
+    FRVReport->Clear();
+    if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {
+      Log(XqvTr("Saving table of contents"), LT::ltInfo);
+      SavePdfToc();
+    }
+    DoAttachBuildAssets();
+    Log(XqvTr("Generating PDF file"), LT::ltInfo);
+    result = PDFEngineFinish();
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("PDF Generation Exception"));
+    Log(Format(XqvTr("An error occurred while generating the PDF documentation: \"%s\"."), {ExceptionText(e)}),
+        LT::ltError);
+    result = false;
+  }
+  return result;
+}
+
+bool TXqvGeneratorPdf::DoFinishReport() {
+  if (!TXqvGeneratorBaseReport::DoFinishReport()) return false;
+  const QString output = GetFileName();
+  QStringList temporaries;
+  struct TCleanUp {
+    QStringList& Files;
+    QString& Engine;
+    ~TCleanUp() {
+      for (const QString& t : Files) QFile::remove(t);
+      Engine.clear();
+    }
+  } cleanUp{temporaries, FEngineFileName};
+  try {
+    FEngineFileName = TemporaryNameBeside(output);
+    temporaries << FEngineFileName;
+    if (!WritePdf()) {
+      Log(GenerationErrorLine(XqvTr("Make sure the file is not already in use")), LT::ltError);
+      return false;
+    }
+    // Each step reads the file the one before wrote; a failed step leaves
+    // the file as it stood before it under the output name.
+    QString current = FEngineFileName;
+    using TStep = bool (TXqvGeneratorPdf::*)(const QString&, const QString&, bool&);
+    for (TStep step : {&TXqvGeneratorPdf::DoEncryptDocument, &TXqvGeneratorPdf::DoSignDocument}) {
+      const QString next = TemporaryNameBeside(output);
+      temporaries << next;
+      bool skipped = false;
+      QString error;
+      bool ok = false;
+      try {
+        ok = (this->*step)(current, next, skipped);
+      } catch (const EOperationCancelled&) {
+        throw;
+      } catch (const std::exception& e) {
+        error = ExceptionText(e);
+      }
+      if (ok) {
+        current = next;
+        continue;
+      }
+      if (skipped) continue;
+      MoveFileOver(current, output);
+      Log(GenerationErrorLine(error.isEmpty() ? XqvTr("Make sure the file is not already in use") : error),
+          LT::ltError);
+      return false;
+    }
+    if (!MoveFileOver(current, output)) {
+      Log(GenerationErrorLine(XqvTr("Make sure the file is not already in use")), LT::ltError);
+      return false;
+    }
+    return true;
+  } catch (const EOperationCancelled&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TXqvGeneratorPdf.DoFinishReport"));
+    Log(GenerationErrorLine(ExceptionText(e)), LT::ltError);
+    return false;
+  }
+}

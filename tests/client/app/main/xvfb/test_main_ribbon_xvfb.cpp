@@ -1,0 +1,137 @@
+// The main window's ribbon on a real X server (Xvfb), in a bare window of
+// the test's own with a project open: each tab (the two contextual ones with
+// their context shown), the backstage view, the status bar and the open
+// text colour picker, in the light and the dark skin, against goldens; the
+// key tips H then AT run "add topic"; xdotool drops the text colour's menu
+// down, clicks a swatch, and the bar under the button's glyph takes it.
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "../MainRibbonFixture.h"
+#include "Xqv.Cli.Ui.BarViews.h"
+#include "Xqv.Cli.Ui.Gallery.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
+#include "XqvWidgetTests.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Xqv_DevExColorPicker.h"
+
+using namespace xqvtest;
+
+namespace {
+
+QString Golden(const QString& aName) {
+  return QStringLiteral(XQV_TEST_DATA_DIR "/golden/") + aName + QStringLiteral(".png");
+}
+
+bool WaitFor(const std::function<bool()>& aCondition) {
+  for (int i = 0; i < 150 && !aCondition(); ++i) QTest::qWait(20);
+  return aCondition();
+}
+
+class MainRibbonXvfb : public TMainRibbonFixture {
+ protected:
+  void SetUp() override {
+    TMainRibbonFixture::SetUp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    AttachAll();
+    ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
+    Gui->_DoFinishLoading();
+    Main->RepaintColorButtonsWithDefault();
+    Gui->UpdateActions();
+    Window->setWindowTitle(QStringLiteral("Main"));
+    Window->resize(1280, 330);
+    Window->move(0, 0);
+    Window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    TMainRibbonFixture::TearDown();
+  }
+
+  void LooksAsItShould(const QString& aSkin) {
+    TXqvRibbon* r = Main->barRibbon();
+    for (int i = 0; i < r->TabCount(); ++i) {
+      TXqvRibbonTab* tab = r->Tab(i);
+      Main->PictureTools()->SetVisible(tab->Context() == Main->PictureTools());
+      Main->TableTools()->SetVisible(tab->Context() == Main->TableTools());
+      r->SetActiveTab(tab);
+      Gui->UpdateActions();
+      EXPECT_TRUE(MatchesGolden(GrabWindow(Window.get()), Golden(tab->objectName() + aSkin))) << tab->objectName().toStdString();
+    }
+    Main->PictureTools()->SetVisible(false);
+    Main->TableTools()->SetVisible(false);
+    r->SetActiveTab(Main->Tab(QStringLiteral("barTabHome")));
+    EXPECT_TRUE(MatchesGolden(GrabWindow(Window.get()).copy(Main->barStatus()->geometry()), Golden(QStringLiteral("status") + aSkin)));
+
+    r->ApplicationButton()->click();
+    ASSERT_TRUE(Main->barBackstageView()->IsShown());
+    EXPECT_TRUE(MatchesGolden(GrabWindow(Window.get()), Golden(QStringLiteral("backstage") + aSkin)));
+    Main->barBackstageView()->CloseUp();
+
+    QMenu* menu = M->PopupMenu(QStringLiteral("popFontColor"))->Popup(Window->mapToGlobal(QPoint(300, 120)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(MatchesGolden(GrabWindow(menu), Golden(QStringLiteral("picker") + aSkin)));
+    menu->close();
+  }
+};
+
+}  // namespace
+
+TEST_F(MainRibbonXvfb, TheRibbonLooksAsItShouldInBothSkins) {
+  LooksAsItShould(QStringLiteral("-light"));
+  Main->SetSkin(skOffice2019Black);
+  QApplication::processEvents();
+  LooksAsItShould(QStringLiteral("-dark"));
+}
+
+TEST_F(MainRibbonXvfb, KeyTipsHThenATAddATopic) {
+  int added = 0;
+  Gui->actnList().AttachHandler(QStringLiteral("actnTocAdd"), [&](QAction*) { ++added; });
+  Gui->UpdateActions();
+  GrabWindow(Window.get());
+  ASSERT_TRUE(XdoKey(Window.get(), QStringLiteral("alt")));
+  ASSERT_TRUE(WaitFor([&] { return Main->barRibbon()->KeyTipLevel() == 1; }));
+  ASSERT_TRUE(XdoKey(Window.get(), QStringLiteral("h")));
+  ASSERT_TRUE(WaitFor([&] { return Main->barRibbon()->KeyTipLevel() == 2; }));
+  ASSERT_TRUE(XdoKey(Window.get(), QStringLiteral("a")));
+  ASSERT_TRUE(XdoKey(Window.get(), QStringLiteral("t")));
+  EXPECT_TRUE(WaitFor([&] { return added == 1; }));
+}
+
+TEST_F(MainRibbonXvfb, AClickedSwatchColoursTheTextColourBar) {
+  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
+  // No editor here: the colour command is enabled by a rule of the test's.
+  Gui->actnList().AttachHandler(QStringLiteral("actnFontColor"), [](QAction*) {}, [](QAction* a) { a->setEnabled(true); });
+  Gui->UpdateActions();
+  GrabWindow(Window.get());
+  QWidget* button = Main->barRibbon()->ItemView(I("barBtnTextColor"));
+  ASSERT_NE(button, nullptr);
+  TXqvGalleryGroupItem* green = Main->FontColorPicker()->StandardColorsGroup()->Item(5);  // 0,176,80
+  bool clicked = false;
+  QTimer::singleShot(700, [&] {
+    auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "no menu open";
+    const QList<TXqvGalleryView*> views = XqvFindViews<TXqvGalleryView>(menu);
+    ASSERT_FALSE(views.isEmpty()) << "no gallery in " << menu->objectName().toStdString();
+    const QRect cell = views.first()->ItemRect(green);
+    ASSERT_FALSE(cell.isEmpty());
+    clicked = XdoClick(views.first()->mapToGlobal(cell.center()));
+  });
+  ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() - 4, button->height() / 2))));
+  ASSERT_TRUE(WaitFor([&] { return clicked && !QApplication::activePopupWidget(); }));
+  EXPECT_TRUE(WaitFor([&] { return Gui->CurrentTextColor() == XqvRGB(0, 176, 80); }));
+  // The bar under the glyph shows the colour on screen.
+  QTest::qWait(100);
+  const QImage shot = GrabWindow(Window.get()).copy(QRect(button->mapTo(Window.get(), QPoint(0, 0)), button->size()));
+  int greens = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (qAbs(c.red() - 0) < 20 && qAbs(c.green() - 176) < 20 && qAbs(c.blue() - 80) < 20) ++greens;
+    }
+  EXPECT_GE(greens, 10);
+}
