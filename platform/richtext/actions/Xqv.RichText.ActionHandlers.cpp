@@ -268,6 +268,20 @@ TRVAHandler Table(const char* aName, std::function<bool(TRVTableItemInfo&, int, 
           InTable};
 }
 
+// The cells a table command works on.
+struct TCellBlock {
+  int Top, Left, Rows, Cols;
+};
+
+// A table command on the selected cells (or the caret's cell).
+TRVAHandler TableOnCells(const char* aName, std::function<bool(TRVTableItemInfo&, const TCellBlock&)> aChange) {
+  return Table(aName, [aChange](TRVTableItemInfo& t, int r, int c) {
+    TCellBlock b{};
+    CellRect(t, r, c, b.Top, b.Left, b.Rows, b.Cols);
+    return aChange(t, b);
+  });
+}
+
 TRVAHandler Border(const char* aName, int aSide) {
   // aSide: 0 left, 1 top, 2 right, 3 bottom, 4 all on, 5 all off.
   return Table(aName, [aSide](TRVTableItemInfo& t, int r, int c) {
@@ -502,40 +516,28 @@ std::vector<TRVAHandler> MakeHandlers() {
   h.push_back({QStringLiteral("rvActionInsertHLine"), [](TRVEditWidget& w) {
                  w.Editor().InsertItem(QString(), std::make_unique<TRVBreakItemInfo>());
                }});
-  h.push_back(Table("rvActionTableInsertRowsBelow", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
-    t.InsertRows(top + rows, 1);
+  h.push_back(TableOnCells("rvActionTableInsertRowsBelow", [](TRVTableItemInfo& t, const TCellBlock& b) {
+    t.InsertRows(b.Top + b.Rows, 1);
     return true;
   }));
-  h.push_back(Table("rvActionTableInsertRowsAbove", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
-    t.InsertRows(top, 1);
+  h.push_back(TableOnCells("rvActionTableInsertRowsAbove", [](TRVTableItemInfo& t, const TCellBlock& b) {
+    t.InsertRows(b.Top, 1);
     return true;
   }));
-  h.push_back(Table("rvActionTableInsertColLeft", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
-    t.InsertCols(left, 1);
+  h.push_back(TableOnCells("rvActionTableInsertColLeft", [](TRVTableItemInfo& t, const TCellBlock& b) {
+    t.InsertCols(b.Left, 1);
     return true;
   }));
-  h.push_back(Table("rvActionTableInsertColRight", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
-    t.InsertCols(left + cols, 1);
+  h.push_back(TableOnCells("rvActionTableInsertColRight", [](TRVTableItemInfo& t, const TCellBlock& b) {
+    t.InsertCols(b.Left + b.Cols, 1);
     return true;
   }));
-  h.push_back(Table("rvActionTableDeleteRows", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
+  h.push_back(TableOnCells("rvActionTableDeleteRows", [](TRVTableItemInfo& t, const TCellBlock& b) {
     // Deleting every row is deleting the table: a command of its own.
-    return rows < t.RowCount() && t.DeleteRows(top, rows);
+    return b.Rows < t.RowCount() && t.DeleteRows(b.Top, b.Rows);
   }));
-  h.push_back(Table("rvActionTableDeleteCols", [](TRVTableItemInfo& t, int r, int c) {
-    int top, left, rows, cols;
-    CellRect(t, r, c, top, left, rows, cols);
-    return cols < t.ColCount() && t.DeleteCols(left, cols);
+  h.push_back(TableOnCells("rvActionTableDeleteCols", [](TRVTableItemInfo& t, const TCellBlock& b) {
+    return b.Cols < t.ColCount() && t.DeleteCols(b.Left, b.Cols);
   }));
   h.push_back({QStringLiteral("rvActionTableDeleteTable"),
                [](TRVEditWidget& w) {
