@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
 
 #include <tuple>
@@ -414,6 +416,30 @@ TEST_F(RVActions, CaseNotesSelectionAndTableToText) {
   EXPECT_EQ(Root().GetPlainText(0, true).trimmed(),
             QStringLiteral("before\r\nc00\tc01\tc02\r\nc10\r\nc11\tc12\r\nc20\tc21\tc22"));
   EXPECT_EQ(dynamic_cast<TRVTableItemInfo*>(Root().GetItem(0)), nullptr);
+}
+
+TEST_F(RVActions, PasteAndPasteAsText) {
+  // HTML on the clipboard: the paste reads it (bold), paste as text only its
+  // text in the caret's style.
+  auto* data = new QMimeData;
+  data->setHtml(QStringLiteral("<b>rich</b>"));
+  data->setText(QStringLiteral("rich"));
+  QApplication::clipboard()->setMimeData(data);
+  Load(W, {"x"});
+  W.Editor().SetCaret(0, 2);
+  ASSERT_TRUE(RVAPasteAsText(W));
+  EXPECT_EQ(Root().GetPlainText(0, true).trimmed(), "xrich");
+  for (int i = 0; i < Root().ItemCount(); ++i) EXPECT_FALSE(FontOf(W, Root(), i).IsBold()) << i;
+  Load(W, {"x"});
+  W.Editor().SetCaret(0, 2);
+  ASSERT_TRUE(RVAPaste(W));
+  bool bold = false;
+  for (int i = 0; i < Root().ItemCount(); ++i)
+    if (Root().GetItemStyle(i) >= 0 && FontOf(W, Root(), i).IsBold()) bold = true;
+  EXPECT_TRUE(bold);
+  W.Editor().ReadOnly = true;
+  EXPECT_FALSE(RVAPasteAsText(W));
+  EXPECT_FALSE(RVAPaste(W));
 }
 
 TEST_F(RVActions, ControlPanel) {
