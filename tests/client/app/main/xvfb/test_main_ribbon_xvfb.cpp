@@ -4,6 +4,7 @@
 // text colour picker, in the light and the dark skin, against goldens; the
 // key tips H then AT run "add topic"; xdotool drops the text colour's menu
 // down, clicks a swatch, and the bar under the button's glyph takes it.
+// Caps Lock pressed through xdotool turns the CAPS panel on, then off.
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
