@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "Xqv.Version.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
 #include "w_Cli_Main.Ribbon.h"
 
@@ -167,6 +169,7 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
     FUnsubscribe.push_back([events, closed] { events->OnAfterProjectClose().Remove(closed); });
     FUnsubscribe.push_back([events, topic] { events->OnUICurrentTopicChanged().Remove(topic); });
   }
+  qApp->installEventFilter(this);
   resize(1156, 711 + 150);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -176,8 +179,8 @@ TwinMain::~TwinMain() {
   for (const auto& leave : FUnsubscribe) leave();
   if (FFindResults) FFindResults->ClearResults();
   // The pages and frames leave before the parts they live in.
-  if (FCurrentFrame)
-    if (auto* w = qobject_cast<QWidget*>(FCurrentFrame->GetFrameObject())) w->setParent(nullptr);
+  for (const QPointer<QWidget>& w : FForeignWidgets)
+    if (w) w->setParent(nullptr);
   FCurrentFrame = nullptr;
   for (auto& page : FEmptyPages) page->setParent(nullptr);
   if (winMain == this) winMain = nullptr;
@@ -298,6 +301,7 @@ void TwinMain::EmbedPanelFrame(TXqvDockPanel* aPanel, IXqvFrame* aFrame) {
   if (!aFrame) return;
   auto* widget = qobject_cast<QWidget*>(aFrame->GetFrameObject());
   if (!widget) return;
+  FForeignWidgets.emplace_back(widget);
   aPanel->SetContent(widget);
   if (auto* base = dynamic_cast<IXqvFrameBase*>(aFrame)) base->Show();
 }
@@ -368,8 +372,10 @@ void TwinMain::ShowPage(IXqvCliFramePage* aPage) {
     FCurrentFrame = aPage;
     if (base) {
       base->SetupAndShowFrame(FPageHost, alClient, GetColorBackground());
-      if (auto* w = qobject_cast<QWidget*>(aPage->GetFrameObject()))
+      if (auto* w = qobject_cast<QWidget*>(aPage->GetFrameObject())) {
         if (FPageHost->layout()->indexOf(w) < 0) FPageHost->layout()->addWidget(w);
+        if (!dynamic_cast<TEmptyPage*>(aPage)) FForeignWidgets.emplace_back(w);
+      }
     }
     FPageHost->setWindowTitle(aPage->GetCaption());
     FPageHost->setProperty("xqvImageIndex", aPage->GetImageIndex());
@@ -464,4 +470,57 @@ void TwinMain::closeEvent(QCloseEvent* aEvent) {
     return;
   }
   TXqvRibbonForm::closeEvent(aEvent);
+}
+
+bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType() && aWatched == QApplication::focusWidget()) {
+    QWidget* top = static_cast<QWidget*>(aWatched)->window();
+    auto* floating = dynamic_cast<TXqvDockPanel*>(top);
+    if (top == this || (floating && floating->Site() == FDock)) {
+      const auto* key = static_cast<QKeyEvent*>(aEvent);
+      FormKeyDown(key->key(), key->modifiers());
+    }
+  }
+  return false;
+}
+
+void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
+  auto settings = TryResolve<IXqvCliOptionsSettings>();
+  const quint16 vk = XqvQtKeyToVirtualKey(aQtKey);
+  if (!settings || vk == 0) return;
+  const TXqvShiftState shift = XqvQtModifiersToShiftState(aModifiers);
+  const auto focusPanel = [this](TXqvDockPanel* aPanel) {
+    FDock->SetActivePanel(aPanel);
+    if (auto* frame = dynamic_cast<IXqvFrameBase*>(aPanel->Content())) frame->FocusContent();
+  };
+  const auto zoom = [this](TXqvZoomLevelDirection aDirection) {
+    if (FEvents) FEvents->OnZoomLevelChangeNeeded().Invoke(aDirection);
+  };
+  const std::pair<const char*, std::function<void()>> shortcuts[] = {
+      {"Help", [this] { FRibbon->barRibbonHelpButtonClick(); }},
+      {"FocusPanelToc", [&] { focusPanel(FPnlToc); }},
+      {"FocusPanelEditor",
+       [this] {
+         if (auto* page = dynamic_cast<IXqvFrameBase*>(FCurrentFrame);
+             page && dynamic_cast<IXqvCliFramePageTopicEditor*>(FCurrentFrame) && page->CanFocus())
+           page->FocusContent();
+       }},
+      {"FocusPanelLibrary", [&] { focusPanel(FPnlLibrary); }},
+      {"FocusPanelKeywords", [&] { focusPanel(FPnlKeywords); }},
+      {"FocusPanelFindResuls",
+       [this] {
+         FDock->SetActivePanel(FPnlFindResults);
+         if (FPnlFindResults->IsPanelVisible() && FFindResults->isVisible() && FFindResults->isEnabled())
+           FFindResults->setFocus();
+       }},
+      {"FocusPanelTopicProperties", [&] { focusPanel(FPnlTopicProperties); }},
+      {"ZoomPlus", [&] { zoom(zdIncreaseZoomLevel); }},
+      {"ZoomMinus", [&] { zoom(zdDecreaseZoomLevel); }},
+      {"ZoomReset", [&] { zoom(zdResetZoomLevel); }},
+  };
+  for (const auto& s : shortcuts)
+    if (settings->IsShortCutFor(QLatin1String(s.first), vk, shift)) {
+      s.second();
+      return;
+    }
 }

@@ -4,6 +4,7 @@
 // topic properties and find results panels around the page host pnlMain,
 // the title, closing and the dock layout kept between runs.
 #include <QListWidget>
+#include <Qt>
 #include <QPointer>
 #include <QString>
 
@@ -83,11 +84,17 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   // project) and, when closing, the dock layout and the quick-access
   // toolbar written unless the forms were reset in this run.
   bool FormCloseQuery();
+  // The ten shortcuts of the window (help, panel focus, zoom), tested in
+  // order; the first match acts. The key is never consumed.
+  void FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers);
   void SaveDockLayout();
   void SaveQuickAccessToolbar();
 
  protected:
   void closeEvent(QCloseEvent* aEvent) override;
+  // Key preview: the keys of every control of the window and of its
+  // floating panels pass FormKeyDown before they reach the control.
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
  private:
   class TEmptyPage;
@@ -117,6 +124,9 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   // Pages and panel frames resolved from the container (kept alive here).
   std::vector<std::shared_ptr<void>> FHeld;
   std::shared_ptr<IXqvCliFrameTableOfContentsPanel> FTocFrame;
+  // Their widgets: the container owns them, so the window lets them go
+  // before its children are deleted.
+  std::vector<QPointer<QWidget>> FForeignWidgets;
   std::vector<std::unique_ptr<TEmptyPage>> FEmptyPages;
   std::vector<std::function<void()>> FUnsubscribe;
   bool FClosingAllowed = false;

@@ -3,7 +3,10 @@
 // registered and missing pages, closing and the dock layout kept in
 // Docking.ini.
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QSettings>
 #include <QToolButton>
 
@@ -185,6 +188,36 @@ TEST_F(MainWindow, ClosingKeepsOrWritesTheLayout) {
   Create();
   EXPECT_TRUE(Win->pnlTopicProperties()->IsAutoHidden());
   EXPECT_FALSE(Win->pnlToc()->IsAutoHidden());
+}
+
+class TCountingEdit : public QLineEdit {
+ public:
+  int Keys = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* aEvent) override {
+    if (aEvent->key() != Qt::Key_Control) ++Keys;
+    QLineEdit::keyPressEvent(aEvent);
+  }
+};
+
+TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
+  Create();
+  auto* edit = new TCountingEdit;
+  Win->pnlTopicProperties()->SetContent(edit);
+  Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
+  Win->show();
+  QApplication::setActiveWindow(Win.get());
+  edit->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  // Ctrl+F2 (the table of contents) and a key no shortcut names.
+  QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(edit->Keys, 1);
+  EXPECT_EQ(Win->dockManager()->ActivePanel(), Win->pnlToc());
+  QTest::keyClick(edit, Qt::Key_A);
+  EXPECT_EQ(edit->Keys, 2);
+  EXPECT_EQ(Win->dockManager()->ActivePanel(), Win->pnlToc());
 }
 
 }  // namespace
