@@ -24,6 +24,8 @@
 class QObject;
 class TCustomRichView;
 class TCustomRichViewEdit;
+class TCustomRVData;
+class TCustomRVItemInfo;
 class TXqvGeneratorClass;
 class TXqvProjectStarterKit;
 struct TXqvOpenAiSettings;
@@ -97,8 +99,9 @@ class IXqvCliFormAnchors {
 class IXqvCliFormConditions {
  public:
   virtual ~IXqvCliFormConditions() = default;
-  // Edits the operation and condition of an existing marker item in place.
-  virtual int EditConditionalOperation(QObject* anItem) = 0;
+  // Edits the operation and condition of an existing marker item (of the
+  // data that holds it) in place.
+  virtual int EditConditionalOperation(TCustomRVItemInfo* anItem, TCustomRVData* aData) = 0;
   // Asks for a new operation and condition (both emptied first).
   virtual int InsertConditionalOperation(QString& anOperation, QString& aCondition) = 0;
 };

@@ -939,6 +939,15 @@ void TRVEditor::ApplyToSelectedText(TRVUndoType aType, const std::function<int(i
   TCustomRVData& d = GetChosenData();
   int si, so, ei, eo;
   GetSelectionBounds(si, so, ei, eo, true);
+  // A conversion that keeps every style of the selection changes nothing:
+  // no split runs and no undo step.
+  bool changes = false;
+  for (int k = si; k <= ei && k < d.ItemCount() && !changes; ++k) {
+    const TCustomRVItemInfo* it = d.GetItem(k);
+    const int s = it->StyleNo >= 0 ? it->StyleNo : it->GetAssociatedTextStyleNo();
+    changes = s >= 0 && aMap(s) != s;
+  }
+  if (!changes) return;
   bool backwards = FCaret.ItemNo < FAnchorItemNo || (FCaret.ItemNo == FAnchorItemNo && FCaret.Offs < FAnchorOffs);
   int nsi = si, nso = so, nei = ei, neo = eo;
   ModifyRange(d, si, ei - si + 1, aType, [&] {
@@ -1107,11 +1116,27 @@ void TRVEditor::RemoveLists() {
 bool TRVEditor::ChangeListLevels(int aDelta) {
   bool changed = false;
   TRVStyle& st = Style();
+  // Nothing to move (no list paragraph, or all at their last level): no
+  // undo step.
+  auto target = [&](const TRVMarkerItemInfo* m) {
+    int levels = int(st.ListStyles[m->ListNo].Levels.size());
+    return qBound(0, m->Level + aDelta, qMax(0, levels - 1));
+  };
+  {
+    TCustomRVData& d = GetChosenData();
+    int si, so, ei, eo;
+    GetSelectionBounds(si, so, ei, eo, true);
+    bool any = false;
+    for (int k = d.GetFirstParaItem(si); k <= ei && k < d.ItemCount() && !any; ++k) {
+      auto m = d.IsParaStart(k) ? dynamic_cast<const TRVMarkerItemInfo*>(d.GetItem(k)) : nullptr;
+      any = m && m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() && target(m) != m->Level;
+    }
+    if (!any) return false;
+  }
   ForSelectedParagraphs(TRVUndoType::rvutList, [&](TCustomRVData& d, int s, int) {
     auto m = dynamic_cast<TRVMarkerItemInfo*>(d.GetItem(s));
     if (!m || m->ListNo < 0 || m->ListNo >= st.ListStyles.Count()) return;
-    int levels = int(st.ListStyles[m->ListNo].Levels.size());
-    int lvl = qBound(0, m->Level + aDelta, qMax(0, levels - 1));
+    int lvl = target(m);
     if (lvl != m->Level) {
       m->Level = lvl;
       changed = true;
@@ -1145,6 +1170,26 @@ bool TRVEditor::ForCurrentCells(const std::function<void(TRVTableCellData&)>& aC
   });
   ClampCaret();
   return true;
+}
+
+bool TRVEditor::ModifyCurrentTable(const std::function<bool(TRVTableItemInfo&, int, int)>& aChange) {
+  if (!CanChange()) return false;
+  TCustomRVData* holder = nullptr;
+  int tableNo = -1, row = -1;
+  if (!CaretCellTable(&holder, &tableNo, &row)) return false;
+  const int col = FCaret.Path.back().Col;
+  TRVDataPath holderPath(FCaret.Path.begin(), FCaret.Path.end() - 1);
+  bool changed = ModifyRangeIf(*holder, tableNo, 1, TRVUndoType::rvutTable, [&] {
+    auto* t = dynamic_cast<TRVTableItemInfo*>(holder->GetItem(tableNo));
+    return t && aChange(*t, row, col);
+  });
+  if (changed && !ResolvePath(FCaret.Path)) {
+    FCaret.Path = holderPath;
+    FCaret.ItemNo = FAnchorItemNo = tableNo;
+    FCaret.Offs = FAnchorOffs = 0;
+  }
+  ClampCaret();
+  return changed;
 }
 
 bool TRVEditor::SetCellsParaAlignment(TRVAlignment anAlignment) {

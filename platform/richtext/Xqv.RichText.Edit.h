@@ -201,6 +201,11 @@ class TRVEditor {
   bool SetCellsParaAlignment(TRVAlignment anAlignment);
   // The cells' vertical alignment.
   bool SetCellsVAlign(TRVCellVAlign aVAlign);
+  // A change of the innermost table whose cell holds the caret, as one undo
+  // step: aChange gets the table and the caret's cell and answers false when
+  // it changed nothing (then no step is recorded). When the caret's cell is
+  // gone afterwards the caret moves before the table.
+  bool ModifyCurrentTable(const std::function<bool(TRVTableItemInfo& aTable, int aRow, int aCol)>& aChange);
 
   // ---- tables: changes of a table item made between these calls form one
   // undo step.

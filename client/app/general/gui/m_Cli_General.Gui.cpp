@@ -1,4 +1,6 @@
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.EditorCommands.h"
+#include "m_Cli_General.RVActions.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -90,6 +92,8 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
 
   FActionList = std::make_unique<TXqvActionList>(FSmall.get());
   FActionList->SetRuleRunner([this](TXqvActionRule aRule, QAction* aSender) { RunRule(aRule, aSender); });
+  if (!FControlPanel) FControlPanel = std::make_shared<TXqvRVAControlPanelAdapter>(FActionList.get());
+  XqvAttachRVAHandlers(*this);
 
   FOpenDialog = std::make_unique<TXqvFileDialog>(TXqvFileDialog::dkOpen);
   FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
@@ -121,6 +125,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
     return true;
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
+  FEditorCommands = new TXqvGeneralEditorCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

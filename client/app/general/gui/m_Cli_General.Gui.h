@@ -29,6 +29,7 @@ class QPrinter;
 class TCustomRichView;
 class TXqvDictionaries;
 class TXqvFileDialog;
+class TXqvGeneralEditorCommands;
 class TXqvImageList;
 class TmodGeneral;
 class IXqvCliServiceEvents;
@@ -100,6 +101,8 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   QPrintDialog* PrintDialog() const { return FPrintDialog.get(); }
   IXqvRVAControlPanel* RVAControlPanel() const { return FControlPanel.get(); }
   void SetRVAControlPanel(std::shared_ptr<IXqvRVAControlPanel> aPanel) { FControlPanel = std::move(aPanel); }
+  // The editor commands (pictures, tables, insertion, styles, spelling, ...).
+  TXqvGeneralEditorCommands* EditorCommands() const { return FEditorCommands; }
 
   // Attaches a command that needs the window or service I: only when I is
   // registered in the container (otherwise the action stays disabled).
@@ -198,6 +201,7 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   std::unique_ptr<QPrinter> FPrinter;
   std::unique_ptr<QPrintDialog> FPrintDialog;
   std::shared_ptr<IXqvRVAControlPanel> FControlPanel;
+  TXqvGeneralEditorCommands* FEditorCommands = nullptr;  // a child
 
   TColor FCurrentHighlightColor = clNone;
   TColor FCurrentParaColor = clNone;

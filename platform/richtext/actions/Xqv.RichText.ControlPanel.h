@@ -1,0 +1,68 @@
+#pragma once
+// The control panel of the rich-text editing actions: the editor they work
+// on (the edit widget that had the focus last) and the settings they share
+// (dialog font, margin, file types, language of captions and hints).
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TCustomRichView;
+class TRVEditWidget;
+class QWidget;
+
+class TRVAControlPanel : public QObject {
+ public:
+  explicit TRVAControlPanel(QObject* aParent = nullptr);
+  ~TRVAControlPanel() override;
+
+  // The edit widget that had the focus last; null once it is destroyed.
+  TRVEditWidget* DefaultWidget() const;
+  TCustomRichView* DefaultControl() const;
+  void SetDefaultWidget(TRVEditWidget* aWidget);
+
+  QFont DialogFont{QStringLiteral("Tahoma")};
+  int DefaultMargin = 10;
+  QString XMLFilter = QStringLiteral("XML Files (*.xml)|*.xml");
+  QString HeaderText = QStringLiteral("- &p -");
+  QString HeaderFontName = QStringLiteral("Arial");
+  QString RVFDefaultExt = QStringLiteral("rvf");
+  QString RVFFilter = QStringLiteral("RichView Format Files (*.rvf)|*.rvf");
+  QString RVFFormatTitle = QStringLiteral("RichView Format");
+  QString StyleFileDefaultExt = QStringLiteral("rvst");
+  QString StyleFileFilter = QStringLiteral("RichView Styles (*.rvst)|*.rvst");
+
+  // "English (US)", "German", "Spanish" or "French"; another name is refused
+  // (false, the language stays).
+  QString LanguageName() const { return FLanguage; }
+  bool SetLanguageName(const QString& aName);
+  static QStringList LanguageNames();
+  // A caption or hint of the actions in the panel's language (the English
+  // text when the translation has none).
+  QString Translate(const QString& anEnglish) const;
+  // The display name of a standard style template ("Normal", "heading 1",
+  // ...) in the panel's language; other names come back as they are.
+  QString StyleTemplateDisplayName(const QString& aName) const;
+
+  // Asked before the picture dialog: an empty name lets the action show its
+  // own dialog.
+  std::function<void(TRVAControlPanel& aSender, QString& aFileName, bool& aHandled)> OnChoosePicture;
+  // Every dialog the actions make, before it is shown.
+  std::function<void(TRVAControlPanel& aSender, QWidget* aForm)> OnCreateForm;
+  void DoCreateForm(QWidget* aForm);
+  QString ChoosePicture();
+
+  // Raised when the default widget changes (also when it is destroyed) and
+  // when the language changes.
+  std::vector<std::function<void()>> OnDefaultWidgetChanged;
+  std::vector<std::function<void()>> OnLanguageChanged;
+
+ private:
+  void FocusChanged(QWidget* anOld, QWidget* aNew);
+  QPointer<TRVEditWidget> FWidget;
+  QMetaObject::Connection FDestroyed;
+  QString FLanguage = QStringLiteral("English (US)");
+};

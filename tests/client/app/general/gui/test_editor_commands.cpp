@@ -1,0 +1,708 @@
+// The general module's editor commands offscreen, on the program's
+// container with the real server library and an open project, over a
+// shown edit widget that the control panel names as the target: pictures,
+// non-printing characters in a cell being edited, the cell alignments,
+// conditions and text to table through stand-in dialogs, Insert content in
+// topic, Convert to snippet, the colours and the dictionary list.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QTest>
+
+#include "../../../../core/services/XqvFakeDebugLogging.h"
+#include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Options.Global.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.RVItem.Barcode.h"
+#include "Xqv.Cli.RVItem.Conditional.h"
+#include "Xqv.Cli.RVItem.Equation.h"
+#include "Xqv.Cli.RVItem.ImageMap.h"
+#include "Xqv.Cli.RVItem.Graphic.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.Types.Tree.Entities.h"
+#include "XqvRichViewEdit.h"
+#include "XqvScriptedDialogs.h"
+#include "XqvSpellingTestSupport.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "Xqv.Spelling.h"
+#include "XqvTestSupport.h"
+#include "m_Cli_DataConnection.h"
+#include "m_Cli_General.EditorCommands.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
+
+namespace {
+
+class TPanel : public IXqvRVAControlPanel {
+ public:
+  TCustomRichView* Default = nullptr;
+  void SetLanguageName(const QString&) override {}
+  void LocalizeActions() override {}
+  void SetContentFiles(const QString&, const QString&, const QString&) override {}
+  void SetStyleFiles(const QString&, const QString&) override {}
+  void SetSpellChecker(TXqvDictionaries*) override {}
+  TCustomRichView* GetDefaultControl() override { return Default; }
+};
+
+class TConditions : public IXqvCliFormConditions {
+ public:
+  static inline QString Operation, Condition;
+  static inline int Edited = 0;
+  int EditConditionalOperation(TCustomRVItemInfo* anItem, TCustomRVData* aData) override {
+    ++Edited;
+    static_cast<TXqvRVItemConditional*>(anItem)->UpdateOperationAndCondition(QStringLiteral("if not"),
+                                                                              QStringLiteral("web"), aData);
+    return mrOk;
+  }
+  int InsertConditionalOperation(QString& anOperation, QString& aCondition) override {
+    anOperation = Operation;
+    aCondition = Condition;
+    return Operation.isEmpty() ? mrCancel : mrOk;
+  }
+};
+
+class TTextToTable : public IXqvCliDialogConvertTextToTable {
+ public:
+  static inline int Columns = 0;
+  bool DefineConversionOptions(TXqvRichViewTextToTableOptions& anOptions) override {
+    Columns = anOptions.ColumnCount;
+    return true;
+  }
+};
+
+class TPicker : public IXqvCliColorPicker {
+ public:
+  QList<TColor> Set;
+  int Changed = 0;
+  void SetColorValue(TColor aColor) override { Set << aColor; }
+  void ColorValueChanged() override { ++Changed; }
+};
+
+class TWindow : public IXqvCliMainWindowEditorTools {
+ public:
+  TPicker Text, Para;
+  int Info = 0, Size = 0;
+  IXqvCliColorPicker* ColorPicker(TXqvColorPickerKind aKind) override {
+    if (aKind == TXqvColorPickerKind::Text) return &Text;
+    if (aKind == TXqvColorPickerKind::Paragraph) return &Para;
+    return nullptr;
+  }
+  void UpdatePictureInfo() override { ++Info; }
+  void UpdatePictureInfo_WidthAndHeight() override { ++Size; }
+};
+
+QByteArray Png(int aWidth, int aHeight) {
+  QImage image(aWidth, aHeight, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter(&buffer, "PNG").write(image);
+  return buffer.data();
+}
+
+class EditorCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    c.Clear();
+    TXqvCliInit::ClearAfterCreateProcedures();
+    TXqvCliInit::BuildDiContainer();
+    c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
+    c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
+    Panel = std::make_shared<TPanel>();
+    c.RegisterInstance<IXqvRVAControlPanel>(Panel);
+    Events = c.Resolve<IXqvCliServiceEvents>();
+    Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
+    c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+    XqvRegisterFuncObjects();
+    XqvRegisterEditor();
+    XqvRegisterEditorHelper();
+    XqvRegisterRichViewItemClasses();
+    Core = std::make_unique<TmodGeneral>();
+    modGeneral = Core.get();
+    Gui = std::make_unique<TmodGeneralGui>(*Core);
+    Data = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+    ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
+    E = std::make_unique<TXqvRichViewEdit>();
+    XqvEditorHelper->SetupEditorProperties(E.get());
+    E->resize(480, 320);
+    E->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(E.get()));
+    Panel->Default = &E->HostedControl();
+    TopicEditor = Events->OnTopicEditorRvEditorNeeded().Add([this](QObject*& anEditor) { anEditor = E.get(); });
+  }
+  void TearDown() override {
+    Events->OnTopicEditorRvEditorNeeded().Remove(TopicEditor);
+    Commands.reset();
+    E.reset();
+    Data.reset();
+    Gui.reset();
+    Core.reset();
+    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
+    TXqvCliInit::ClearAfterCreateProcedures();
+    xqv::di::GlobalContainer().Clear();
+    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+  }
+  // The commands over what the container holds now.
+  void MakeCommands() { Commands = std::make_unique<TXqvGeneralEditorCommands>(*Gui); }
+  void Run(const char* aName) {
+    QAction* a = Gui->Action(QString::fromLatin1(aName));
+    ASSERT_TRUE(a) << aName;
+    Gui->UpdateActions();
+    ASSERT_TRUE(a->isEnabled()) << aName;
+    a->trigger();
+  }
+  TRVEditor& Ed() { return E->Editor(); }
+  TCustomRVData& Doc() { return E->RichViewEdit().RVData(); }
+  void Load(const QStringList& aParagraphs) {
+    Doc().Clear();
+    for (const QString& p : aParagraphs) Doc().AddNL(p, 0, 0);
+    Ed().ClearUndo();
+    Ed().SetCaret(0, 0);
+    E->Format();
+  }
+  // "Text " and a picture with the library id; the caret on the picture.
+  TXqvRVGraphicItemInfo* LoadPicture(const QString& anId) {
+    Load({QStringLiteral("Text ")});
+    auto picture = std::make_unique<TXqvRVGraphicItemInfo>(Png(20, 10), QStringLiteral("png"), TRVVAlign::rvvaBaseline);
+    TXqvRVGraphicItemInfo* raw = picture.get();
+    picture->ParaNo = -1;
+    Doc().AddItem(QString(), std::move(picture));
+    E->Format();
+    Ed().SetCaret(1, 0);
+    XqvEditor->SetCurrentPictureId(E.get(), anId);
+    XqvEditor->SetCurrentPictureAltText(E.get(), QStringLiteral("old alt"));
+    XqvEditor->SetCurrentPictureClassNames(E.get(), QStringLiteral("old"));
+    XqvEditor->SetCurrentPictureWidth(E.get(), 50, false);
+    XqvEditor->SetCurrentPictureHeight(E.get(), 40, false);
+    XqvEditor->SetCurrentPicturePadding(E.get(), 9);
+    XqvEditor->SetCurrentPictureMarginLeftRight(E.get(), 7);
+    XqvEditor->SetCurrentPictureMarginTopBottom(E.get(), 8);
+    XqvEditor->SetCurrentPictureVAlign(E.get(), xqvVaRight);
+    return raw;
+  }
+  // A 2 x 2 table after a paragraph.
+  TRVTableItemInfo* LoadTable() {
+    Load({QStringLiteral("Before")});
+    auto table = std::make_unique<TRVTableItemInfo>(2, 2);
+    for (int r = 0; r < 2; ++r)
+      for (int col = 0; col < 2; ++col) table->Cell(r, col)->AddNL(QStringLiteral("c%1%2").arg(r).arg(col), 0, 0);
+    TRVTableItemInfo* raw = table.get();
+    Doc().AddItem(QString(), std::move(table));
+    E->Format();
+    Ed().ClearUndo();
+    return raw;
+  }
+
+  xqvtest::TempDir FConfig, FDir;
+  QByteArray FPreviousConfig;
+  std::shared_ptr<TPanel> Panel;
+  std::shared_ptr<IXqvCliServiceEvents> Events;
+  std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
+  std::unique_ptr<TmodGeneral> Core;
+  std::unique_ptr<TmodGeneralGui> Gui;
+  std::unique_ptr<TmodDataConnection> Data;
+  std::unique_ptr<TXqvRichViewEdit> E;
+  std::unique_ptr<TXqvGeneralEditorCommands> Commands;
+  int TopicEditor = 0;
+};
+
+}  // namespace
+
+TEST_F(EditorCommands, PictureResetsAlignmentsAndTheirWindowRefresh) {
+  auto window = std::make_shared<TWindow>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliMainWindowEditorTools>(window);
+  MakeCommands();
+  const QString lib = QStringLiteral("LIBPIC1");
+  const std::pair<const char*, const char*> defaults[] = {
+      {"defaultalttext", "A river"}, {"defaultclassnames", "wide"}, {"defaultwidth", "30"},
+      {"defaultheight", "15"},       {"defaultalign", "2"},         {"defaultpadding", "4"},
+      {"defaultmarginleftright", "5"}, {"defaultmargintopbottom", "6"}};
+  for (const auto& [k, v] : defaults)
+    XqvLibraryItemsMeta->SetItemMetaStringValue(lib, QString::fromLatin1(k), QString::fromLatin1(v));
+
+  struct TExpect {
+    QString Alt, Classes;
+    int W, H;
+    TXqvVAlign Align;
+    int Padding, LeftRight, TopBottom;
+  };
+  struct TCase {
+    const char* Name;
+    const char* Action;
+    QString Id;
+    TExpect Want;
+    int Info, Size;
+  };
+  const TExpect none{QString(), QString(), 0, 0, xqvVaBaseline, 1, 0, 0};
+  const TExpect untouchedButSize{QStringLiteral("old alt"), QStringLiteral("old"), 0, 0, xqvVaRight, 9, 7, 8};
+  const TCase cases[] = {
+      {"all eight defaults", "actnPictureResetProperties", lib,
+       {QStringLiteral("A river"), QStringLiteral("wide"), 30, 15, xqvVaAbsTop, 4, 5, 6}, 1, 1},
+      {"a library picture without defaults", "actnPictureResetProperties", QStringLiteral("LIBPIC2"), none, 1, 1},
+      {"not a library picture", "actnPictureResetProperties", QString(), none, 1, 1},
+      {"the picture's own values", "actnPictureResetPropertiesToOriginal", lib,
+       {QString(), QStringLiteral("old"), 0, 0, xqvVaBaseline, 1, 0, 0}, 1, 1},
+      {"size from the library", "actnPictureResetSize", lib,
+       {QStringLiteral("old alt"), QStringLiteral("old"), 30, 15, xqvVaRight, 9, 7, 8}, 0, 1},
+      {"the picture's own size", "actnPictureResetSizeToOriginal", lib, untouchedButSize, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadPicture(c.Id);
+    window->Info = window->Size = 0;
+    Run(c.Action);
+    QObject* e = E.get();
+    EXPECT_EQ(XqvEditor->GetCurrentPictureAltText(e), c.Want.Alt);
+    EXPECT_EQ(XqvEditor->GetCurrentPictureClassNames(e), c.Want.Classes);
+    EXPECT_EQ(XqvEditor->GetCurrentPictureVAlign(e), c.Want.Align);
+    EXPECT_EQ(XqvEditor->GetCurrentPicturePadding(e), c.Want.Padding);
+    EXPECT_EQ(XqvEditor->GetCurrentPictureMarginLeftRight(e), c.Want.LeftRight);
+    EXPECT_EQ(XqvEditor->GetCurrentPictureMarginTopBottom(e), c.Want.TopBottom);
+    // 0 is the picture's own size (20 x 10).
+    EXPECT_EQ(XqvEditor->GetCurrentPictureWidth(e, false), c.Want.W ? c.Want.W : 20);
+    EXPECT_EQ(XqvEditor->GetCurrentPictureHeight(e, false), c.Want.H ? c.Want.H : 10);
+    EXPECT_EQ(window->Info, c.Info);
+    EXPECT_EQ(window->Size, c.Size);
+  }
+
+  // The caret on text: nothing happens.
+  Load({QStringLiteral("Only text")});
+  window->Size = 0;
+  Run("actnPictureResetProperties");
+  EXPECT_EQ(window->Size, 0);
+
+  // An alignment checks itself and unchecks the other six.
+  LoadPicture(lib);
+  const char* aligns[] = {"actnPictureAlignBaseLine", "actnPictureMiddle", "actnPictureAbsTop",
+                          "actnPictureAbsMiddle", "actnPictureAbsBottom", "actnPictureLeft", "actnPictureRight"};
+  Run("actnPictureAbsMiddle");
+  EXPECT_EQ(XqvEditor->GetCurrentPictureVAlign(E.get()), xqvVaAbsMiddle);
+  for (const char* n : aligns)
+    EXPECT_EQ(Gui->Action(QString::fromLatin1(n))->isChecked(), QByteArray(n) == "actnPictureAbsMiddle") << n;
+  Run("actnPictureLeft");
+  Run("actnPictureLeft");
+  EXPECT_TRUE(Gui->Action(QStringLiteral("actnPictureLeft"))->isChecked()) << "checks itself, never toggles off";
+  EXPECT_FALSE(Gui->Action(QStringLiteral("actnPictureAbsMiddle"))->isChecked());
+  EXPECT_EQ(XqvEditor->GetCurrentPictureVAlign(E.get()), xqvVaLeft);
+  EXPECT_TRUE(Gui->Action(QStringLiteral("actnPictureConstrainProportions"))->isChecked());
+}
+
+TEST_F(EditorCommands, NonPrintingCharactersInACellBeingEditedAndTheSetting) {
+  MakeCommands();
+  LoadTable();
+  ASSERT_TRUE(Ed().EditCell(1, 1, 0));
+  const auto settings = xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
+  QAction* a = Gui->Action(QStringLiteral("actnShowSpecialChars"));
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    Run("actnShowSpecialChars");
+    const TRVOptions o = E->HostedControl().Options;
+    EXPECT_EQ(bool(o & rvoShowSpecialCharacters), shown);
+    EXPECT_EQ(bool(o & rvoShowHiddenText), shown);
+    EXPECT_EQ(settings->GetSettingValueAsBool(QStringLiteral("General"), QStringLiteral("ShowSpecialChars"), !shown),
+              shown);
+    Gui->UpdateActions();
+    EXPECT_EQ(a->isChecked(), shown);
+    // The cell being edited is still the caret's place and is drawn by the
+    // same control.
+    EXPECT_NE(&Ed().GetChosenData(), &Doc());
+  }
+  // No target: nothing, and the check follows.
+  Panel->Default = nullptr;
+  Gui->UpdateActions();
+  EXPECT_FALSE(a->isEnabled());
+  EXPECT_FALSE(a->isChecked());
+}
+
+TEST_F(EditorCommands, CellAlignmentsAlwaysEnabledAndOnlyInsideATable) {
+  MakeCommands();
+  TRVTableItemInfo* table = LoadTable();
+  // No target.
+  Panel->Default = nullptr;
+  Gui->UpdateActions();
+  for (const char* n : {"actnTableAlignTopLeft", "actnTableAlignCenter", "actnTableAlignBottomRight"}) {
+    QAction* a = Gui->Action(QString::fromLatin1(n));
+    EXPECT_TRUE(a->isEnabled()) << n;
+    a->trigger();
+  }
+  EXPECT_EQ(table->Cell(0, 0)->VAlign, TRVCellVAlign::rvcVDefault);
+  // Outside the table.
+  Panel->Default = &E->HostedControl();
+  Ed().SetCaret(0, 0);
+  Run("actnTableAlignBottomRight");
+  EXPECT_EQ(table->Cell(0, 0)->VAlign, TRVCellVAlign::rvcVDefault);
+  EXPECT_FALSE(Ed().CanUndo());
+  // Inside: the edited cell takes the alignment.
+  ASSERT_TRUE(Ed().EditCell(1, 0, 1));
+  struct TCase {
+    const char* Name;
+    TRVCellVAlign VAlign;
+    TRVAlignment Para;
+  };
+  const TCase cases[] = {{"actnTableAlignBottomRight", TRVCellVAlign::rvcBottom, TRVAlignment::rvaRight},
+                         {"actnTableAlignCenter", TRVCellVAlign::rvcMiddle, TRVAlignment::rvaCenter},
+                         {"actnTableAlignTopLeft", TRVCellVAlign::rvcTop, TRVAlignment::rvaLeft}};
+  for (const TCase& c : cases) {
+    Run(c.Name);
+    TRVTableCellData* cell = table->Cell(0, 1);
+    EXPECT_EQ(cell->VAlign, c.VAlign) << c.Name;
+    EXPECT_EQ(E->HostedControl().Style().ParaStyles[cell->GetItemPara(0)].Alignment, c.Para) << c.Name;
+  }
+  EXPECT_EQ(table->Cell(0, 0)->VAlign, TRVCellVAlign::rvcVDefault) << "the other cells keep theirs";
+}
+
+TEST_F(EditorCommands, DialogCommandsNeedTheirDialogsAndUseThem) {
+  MakeCommands();
+  Gui->UpdateActions();
+  for (const char* n : {"actnInsertAnchor", "actnInsertCondition", "actnInsertReference", "actnTableTextToTable",
+                        "actnTextSyntaxHighlightCustomize"})
+    EXPECT_FALSE(Gui->Action(QString::fromLatin1(n))->isEnabled()) << n;
+
+  Commands.reset();
+  for (const char* n : {"actnInsertCondition", "actnTableTextToTable"})
+    Gui->actnList().DetachHandler(QString::fromLatin1(n));
+  auto& c = xqv::di::GlobalContainer();
+  c.RegisterTransient<IXqvCliFormConditions, TConditions>();
+  c.RegisterTransient<IXqvCliDialogConvertTextToTable, TTextToTable>();
+  MakeCommands();
+
+  // A new condition answered by the dialog goes to the caret.
+  Load({QStringLiteral("Hello")});
+  TConditions::Operation = QStringLiteral("if");
+  TConditions::Condition = QStringLiteral("web,print");
+  Run("actnInsertCondition");
+  auto* marker = dynamic_cast<TXqvRVItemConditional*>(Doc().GetItem(0));
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->Operation(), QStringLiteral("IF"));
+  EXPECT_EQ(marker->Condition(), QStringLiteral("WEB,PRINT"));
+  // The caret on that marker: it is edited, nothing inserted.
+  const int count = Doc().ItemCount();
+  Ed().SetCaret(0, 0);
+  ASSERT_EQ(Ed().GetCurrentItem(), marker);
+  TConditions::Edited = 0;
+  Run("actnInsertCondition");
+  EXPECT_EQ(TConditions::Edited, 1);
+  EXPECT_EQ(Doc().ItemCount(), count);
+  EXPECT_EQ(marker->Operation(), QStringLiteral("IF NOT"));
+  EXPECT_EQ(marker->Condition(), QStringLiteral("WEB"));
+  EXPECT_TRUE(Ed().Modified);
+  // Cancelled: nothing.
+  Load({QStringLiteral("Hello")});
+  TConditions::Operation.clear();
+  Run("actnInsertCondition");
+  EXPECT_EQ(Doc().ItemCount(), 1);
+
+  // Text to table with the options the dialog accepted.
+  Load({QStringLiteral("a;b;c"), QStringLiteral("d;e;f")});
+  Ed().SelectAll();
+  Run("actnTableTextToTable");
+  EXPECT_EQ(TTextToTable::Columns, 3);
+  TRVTableItemInfo* table = nullptr;
+  for (int i = 0; i < Doc().ItemCount() && !table; ++i) table = dynamic_cast<TRVTableItemInfo*>(Doc().GetItem(i));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->RowCount(), 2);
+  EXPECT_EQ(table->ColCount(), 3);
+  // Nothing selected: the error, no table.
+  Load({QStringLiteral("a;b")});
+  Dialogs->Then({mrOk});
+  Run("actnTableTextToTable");
+  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Selected content can't be converted to table"));
+  EXPECT_EQ(Dialogs->Last().HelpCtx, -1);
+  EXPECT_EQ(Doc().ItemCount(), 1);
+}
+
+TEST_F(EditorCommands, ColoursGoThroughTheirPickersOnly) {
+  MakeCommands();
+  Gui->SetCurrentTextColor(0x0000FF);
+  Gui->SetCurrentParaColor(0x00FF00);
+  Run("actnFontColor");  // no main window: nothing
+  auto window = std::make_shared<TWindow>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliMainWindowEditorTools>(window);
+  Load({QStringLiteral("x")});
+  Run("actnFontColor");
+  Run("actnParaBackColor");
+  Run("actnFontHighlight");  // the window has no such picker
+  EXPECT_EQ(window->Text.Set, QList<TColor>{0x0000FF});
+  EXPECT_EQ(window->Text.Changed, 1);
+  EXPECT_EQ(window->Para.Set, QList<TColor>{0x00FF00});
+  EXPECT_EQ(window->Para.Changed, 1);
+}
+
+TEST_F(EditorCommands, ConvertToSnippetCancelNoAndYes) {
+  MakeCommands();
+  struct TCase {
+    int Answer;
+    bool Created, Replaced;
+  };
+  const TCase cases[] = {{mrCancel, false, false}, {mrNo, true, false}, {mrYes, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    Load({QStringLiteral("Snippet text")});
+    Ed().SelectAll();
+    Dialogs->Then({c.Answer});
+    Run("actnTopicConvertToSnippet");
+    EXPECT_EQ(Dialogs->Last().DlgType, mtConfirmation);
+    EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("This will convert the selected content")));
+    const QString text = Doc().GetPlainText(0, true);
+    EXPECT_EQ(text.contains(QStringLiteral("Snippet text")), !c.Replaced);
+  }
+}
+
+TEST_F(EditorCommands, InsertContentInTopicPointsInternalLinksAtTheTopic) {
+  MakeCommands();
+  const QString topic = XqvTopics->CreateTopic();
+  ASSERT_FALSE(topic.isEmpty());
+  Events->OnUICurrentTopicChanged().Invoke(Core->CurrentTopicId(), topic);
+  ASSERT_EQ(Core->CurrentTopicId(), topic);
+  const QString md = FDir.file(QStringLiteral("in.md"));
+  xqvtest::writeFile(md,
+                     "# First\n\nSee [second](#second), [other](other.md) and [web](https://example.org/x).\n\n"
+                     "# Second\n\nEnd.\n");
+  Load({QString()});
+  Dialogs->Then({.Confirm = true, .Files = {md}});
+  Run("actnInsertDocumentInTopic");
+  EXPECT_EQ(Dialogs->Last().Kind, QStringLiteral("open"));
+  EXPECT_EQ(Dialogs->Last().FilterIndex, 1);
+  QStringList tags;
+  const TRVStyle& st = E->HostedControl().Style();
+  for (int i = 0; i < Doc().ItemCount(); ++i) {
+    TCustomRVItemInfo* it = Doc().GetItem(i);
+    if (!it->Tag.isEmpty() && it->GetBoolValueEx(TRVItemBoolPropertyEx::rvbpJump, &st)) tags << it->Tag;
+  }
+  ASSERT_EQ(tags.size(), 3) << tags.join(QLatin1Char('|')).toStdString();
+  const TXqvHyperlinkInfo first = XqvEditorHelper->GetHyperlinkInfoFromString(tags[0]);
+  EXPECT_EQ(first.Kind, TXqvHyperlinkKind::xlkTopic);
+  EXPECT_EQ(first.Param1, topic);
+  EXPECT_NE(XqvEditorHelper->GetHyperlinkInfoFromString(tags[1]).Param1, topic);
+  EXPECT_TRUE(tags[2].contains(QStringLiteral("https://example.org/x")));
+  EXPECT_EQ(XqvTopics->GetCurrentTopic(), topic) << "the current topic is restored";
+
+  // An unreadable file: the warning, nothing changes.
+  const int count = Doc().ItemCount();
+  Dialogs->Then({.Confirm = true, .Files = {FDir.file(QStringLiteral("missing.docx"))}}).Then({mrOk});
+  Run("actnInsertDocumentInTopic");
+  EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+  EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("Some imported files are not recognized")));
+  EXPECT_EQ(Doc().ItemCount(), count);
+  EXPECT_EQ(XqvTopics->GetCurrentTopic(), topic);
+}
+
+TEST_F(EditorCommands, DictionaryListAndApostrophes) {
+  MakeCommands();
+  Commands->DoOnActiveDictionariesChange();
+  EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("No dictionaries enabled"));
+  EXPECT_TRUE(Commands->ApostrophesAreWordDelimiters());
+  for (const quint32 id : {1036u, 2060u, 3084u, 4108u, 5132u}) EXPECT_TRUE(XqvLocaleKeepsApostrophes(id)) << id;
+  for (const quint32 id : {1033u, 1031u, 6156u}) EXPECT_FALSE(XqvLocaleKeepsApostrophes(id)) << id;
+}
+
+TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  MakeCommands();
+  // A picture in the selection becomes a raw picture inside the snippet.
+  LoadPicture(QStringLiteral("LIBPIC1"));
+  Ed().SelectAll();
+  Dialogs->Then({mrYes}).Then({mrOk});
+  Run("actnTopicConvertToSnippet");
+  EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+  EXPECT_EQ(Dialogs->Last().Text,
+            QStringLiteral("Some library items are not supported here. 1 items were converted to raw images and 0 "
+                           "items were deleted."));
+  EXPECT_EQ(Dialogs->Last().HelpCtx, -1);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  const xqvtest::ProcessResult r = xqvtest::runProcess(
+      QStringLiteral("sqlite3"),
+      {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
+       QStringLiteral("SELECT count(*) FROM libraryitems WHERE kind=7")});
+  EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1")) << r.err.constData();
+}
+
+TEST_F(EditorCommands, HyperlinkTargetOnBarCodeImageMapAndEquationItems) {
+  MakeCommands();
+  const auto check = [&](std::unique_ptr<TCustomRVItemInfo> anItem, bool aTaken) {
+    Load({QStringLiteral("x")});
+    anItem->ParaNo = -1;
+    Doc().AddItem(QString(), std::move(anItem));
+    E->Format();
+    Ed().ClearUndo();
+    const bool taken = Commands->rvActionInsertHyperlinkApplyHyperlinkToItem(
+        &static_cast<TCustomRichViewEdit&>(E->HostedControl()), Doc(), 1, QStringLiteral("urltopic|T1|"));
+    EXPECT_EQ(taken, aTaken);
+    EXPECT_EQ(Doc().GetItemTag(1), aTaken ? QStringLiteral("urltopic|T1|") : QString());
+    if (aTaken) {
+      EXPECT_TRUE(Ed().Undo()) << "one undoable step";
+      EXPECT_TRUE(Doc().GetItemTag(1).isEmpty());
+    }
+  };
+  check(std::make_unique<TXqvRVItemBarCode>(), true);
+  check(std::make_unique<TXqvRVItemImageMap>(), true);
+  check(std::make_unique<TXqvRVItemEquation>(), true);
+  check(std::make_unique<TXqvRVGraphicItemInfo>(Png(4, 4), QStringLiteral("png"), TRVVAlign::rvvaBaseline), false);
+}
+
+TEST_F(EditorCommands, UpdateStylesEditsTheProjectTemplatesAndAnnounces) {
+  class TStyles : public IXqvRVAStyleTemplatesDialog {
+   public:
+    bool Accept = true;
+    bool EditStyleTemplates(TCustomRichViewEdit* anEditor) override {
+      TRVStyleTemplate t;
+      t.Name = QStringLiteral("Added in dialog");
+      anEditor->Style().StyleTemplates.Add(t);
+      return Accept;
+    }
+  };
+  EXPECT_FALSE(Gui->Action(QStringLiteral("actnUpdateStyles"))->isEnabled()) << "no dialog yet";
+  auto dialog = std::make_shared<TStyles>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvRVAStyleTemplatesDialog>(dialog);
+  MakeCommands();
+  int announced = 0;
+  const auto id = Events->OnStyleTemplatesChanged().Add([&] { ++announced; });
+  TRVStyle* repo = Core->RVStyleTemplates().Style();
+  const int before = repo->StyleTemplates.Count();
+  dialog->Accept = false;
+  Run("actnUpdateStyles");
+  EXPECT_EQ(repo->StyleTemplates.Count(), before);
+  dialog->Accept = true;
+  Run("actnUpdateStyles");
+  EXPECT_EQ(repo->StyleTemplates.Count(), before + 1);
+  EXPECT_GE(repo->StyleTemplates.FindByName(QStringLiteral("Added in dialog")), 0);
+  EXPECT_EQ(announced, 2) << "announced whatever the dialog answered";
+  Events->OnStyleTemplatesChanged().Remove(id);
+}
+
+TEST_F(EditorCommands, FrenchOfCanadaKeepsApostrophesInsideWords) {
+  if (!xqvtest::HaveDictionary(QStringLiteral("fr_CA")) || !xqvtest::HaveDictionary(QStringLiteral("en_US")))
+    GTEST_SKIP() << "hunspell-fr or hunspell-en-us missing";
+  MakeCommands();
+  // The user's dictionaries folder of this test only.
+  const QString folder = FDir.file(QStringLiteral("dictionaries"));
+  QDir().mkpath(folder);
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetDictionariesUserPath(folder + QLatin1Char('/'));
+  for (const char* base : {"fr_CA", "en_US"})
+    for (const char* ext : {".dic", ".aff"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/hunspell/") + QLatin1String(base) + QLatin1String(ext),
+                              QDir(folder).filePath(QLatin1String(base) + QLatin1String(ext))));
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("fr_CA.info")),
+                     "[dictionary]\nlocale=3084\nname=Canadien\n");
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("en_US.info")),
+                     "[dictionary]\nlocale=1033\nname=English\n");
+  ASSERT_TRUE(XqvDictionaries->ReloadDictionaries());
+  ASSERT_TRUE(XqvDictionaries->EnableDictionaries({QStringLiteral("1033"), QStringLiteral("3084")}, true));
+  ASSERT_TRUE(XqvDictionaries->_SpellChecker()->WaitForLoads());
+  Commands->DoOnActiveDictionariesChange();
+  EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("English (United States); French (Canada)"));
+  EXPECT_FALSE(Commands->ApostrophesAreWordDelimiters());
+  // "l'homme" is one word and a right one; hunspell itself agrees.
+  const QString sentence = QStringLiteral("l'homme marche");
+  TXqvSpellingError error;
+  EXPECT_FALSE(XqvDictionaries->_SpellChecker()->FindNextError(sentence, 0, error)) << error.Word.toStdString();
+  EXPECT_TRUE(xqvtest::HunspellRejects(QStringLiteral("/usr/share/hunspell/fr_CA"), sentence).isEmpty());
+  // English alone: apostrophes part words again.
+  ASSERT_TRUE(XqvDictionaries->EnableDictionaries({QStringLiteral("1033")}, true));
+  Commands->DoOnActiveDictionariesChange();
+  EXPECT_TRUE(Commands->ApostrophesAreWordDelimiters());
+  EXPECT_EQ(Gui->Action(QStringLiteral("actnSpellLanguage"))->text(), QStringLiteral("English (United States)"));
+}
+
+// The commands' results in the Web build of a copy of the sample: a topic's
+// content made with them, saved, then built by xqv10 as a subprocess.
+TEST_F(EditorCommands, TheirResultsInTheSampleWebBuild) {
+  const QString sample = QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath();
+  if (!QFileInfo(sample + QStringLiteral("/sample.xqv")).isFile()) GTEST_SKIP() << "the sample is not built";
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
+  QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  const QString copy = FDir.file(QStringLiteral("sample"));
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString rel = QDir(sample).relativeFilePath(from);
+    if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
+    QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
+    ASSERT_TRUE(QFile::copy(from, copy + QLatin1Char('/') + rel)) << rel.toStdString();
+  }
+  const QString project = copy + QStringLiteral("/sample.xqv");
+  XqvProjects->CloseProject();
+  ASSERT_FALSE(XqvProjects->OpenProject(project, false).isEmpty());
+  const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
+  ASSERT_FALSE(topic.isEmpty());
+  auto& c = xqv::di::GlobalContainer();
+  c.RegisterTransient<IXqvCliFormConditions, TConditions>();
+  c.RegisterTransient<IXqvCliDialogConvertTextToTable, TTextToTable>();
+  MakeCommands();
+
+  // A picture whose alt text the reset clears, "Kept;Cells" lines made a
+  // table, and a section only for a tag the Web build does not have.
+  LoadPicture(QString());
+  Run("actnPictureResetProperties");
+  Ed().SetCaret(1, 1);
+  for (const QString& line : {QStringLiteral("Kept;Cells"), QStringLiteral("Second;Row")}) {
+    Ed().InsertText(QStringLiteral("\r") + line);
+  }
+  E->AfterEdit();
+  // Select the two lines of text after the picture.
+  const int last = Doc().ItemCount() - 1;
+  Ed().SetSelectionBounds(2, 0, last, Doc().GetItemText(last).size() + 1);
+  Run("actnTableTextToTable");
+  E->Editor().SetCaret(Doc().ItemCount() - 1, 1);
+  Ed().InsertText(QStringLiteral("\rVisible always. "));
+  TConditions::Operation = QStringLiteral("if");
+  TConditions::Condition = QStringLiteral("NoSuchTag");
+  Run("actnInsertCondition");
+  Ed().InsertText(QStringLiteral("Hidden part. "));
+  TConditions::Operation = QStringLiteral("end");
+  TConditions::Condition.clear();
+  Run("actnInsertCondition");
+  Ed().InsertText(QStringLiteral("After."));
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+
+  const QString out = FDir.file(QStringLiteral("out/"));
+  const xqvtest::ProcessResult r = xqvtest::runProcess(
+      xqvtest::binDir() + QStringLiteral("/xqv10"),
+      {project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
+       QStringLiteral("-output=Web:") + out + QStringLiteral("index.html")},
+      {}, 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  const QString page = out + QStringLiteral("about.html");
+  ASSERT_TRUE(QFileInfo(page).isFile());
+  const auto xpath = [&](const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
+    return QString::fromUtf8(x.out).trimmed();
+  };
+  EXPECT_EQ(xpath(QStringLiteral("count(//img[@alt='old alt'])")), QStringLiteral("0"));
+  EXPECT_GE(xpath(QStringLiteral("count(//img)")).toInt(), 1);
+  EXPECT_EQ(xpath(QStringLiteral("count(//table[.//td[normalize-space(.)='Kept'] and .//td[normalize-space(.)='Cells']"
+                                 " and .//td[normalize-space(.)='Row']])")),
+            QStringLiteral("1"));
+  const QString text = xpath(QStringLiteral("string(//body)"));
+  EXPECT_TRUE(text.contains(QStringLiteral("Visible always."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("After.")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Hidden part."))) << "the section is resolved for the build's tags";
+}
