@@ -138,6 +138,7 @@ struct TRVParaText {
   bool Rtl = false;
   QString Marker;
   bool Hooks = false;         // an item answered its size hook
+  std::vector<TRVHookedSize> Hooked;
   // Length of the paragraph's own text; a justified last line is followed
   // by an unbreakable wide object so that QTextLayout justifies it too.
   int RealEnd = -1;
@@ -205,6 +206,7 @@ class TRVParaBuilder {
           t.Hooks = t.Hooks || hooked;
           o.W = sz.width();
           o.H = sz.height();
+          if (hooked) t.Hooked.push_back({i, avail, o.W, o.H, o.Desc});
           if ((it->VAlign == TRVVAlign::rvvaLeft || it->VAlign == TRVVAlign::rvvaRight) && o.W > 0 && o.H > 0)
             o.Float = it->VAlign == TRVVAlign::rvvaLeft ? 1 : 2;
         }
@@ -461,6 +463,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
   p->HasSizeHooks = t.Hooks;
+  p->Hooked = std::move(t.Hooked);
   p->ItemPos = t.Pos;
   p->ItemEnd = t.End;
   p->MarkerText = t.Marker;
@@ -716,35 +719,30 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     t.S.truncate(t.RealEnd);
     t.Formats.removeLast();
   }
+  // Both widths from one shaping: the lines at the narrowest width break at
+  // every word, and a line that starts a hard line (the text's start or just
+  // after a line separator) is first laid out at the widest width, which
+  // runs to the next separator; setting a line's width again lays it out
+  // again from its start.
   QTextLayout tl(t.S, TextFont(0));
-  QTextOption opt = t.Opt;
-  opt.setAlignment(Qt::AlignLeft);
-  tl.setTextOption(opt);
+  QTextOption on = t.Opt;
+  on.setWrapMode(QTextOption::WordWrap);
+  tl.setTextOption(on);
   tl.setFormats(t.Formats);
   tl.beginLayout();
-  qreal maxW = 0;
+  qreal maxW = 0, minW = 0;
   for (;;) {
     QTextLine line = tl.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(1e6);
-    maxW = std::max(maxW, line.naturalTextWidth());
-  }
-  tl.endLayout();
-  // The widest word: laid out again at the narrowest width.
-  QTextLayout tn(t.S, TextFont(0));
-  QTextOption on = t.Opt;
-  on.setWrapMode(QTextOption::WordWrap);
-  tn.setTextOption(on);
-  tn.setFormats(t.Formats);
-  tn.beginLayout();
-  qreal minW = 0;
-  for (;;) {
-    QTextLine line = tn.createLine();
-    if (!line.isValid()) break;
+    int from = line.textStart();
+    if (from == 0 || t.S.at(from - 1) == kLineSep) {
+      line.setLineWidth(1e6);
+      maxW = std::max(maxW, line.naturalTextWidth());
+    }
     line.setLineWidth(1);
     minW = std::max(minW, line.naturalTextWidth());
   }
-  tn.endLayout();
+  tl.endLayout();
   qreal firstExtra = std::max<qreal>(0, t.First);
   aMin = std::ceil(minW + ind + firstExtra);
   aMax = std::ceil(maxW + ind + firstExtra);
@@ -1039,6 +1037,21 @@ const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidt
   return FDetached.back().get();
 }
 
+// Asks the hooked items of a paragraph again (what they show is refreshed by
+// the asking); when every one answers the size it had, laying the paragraph
+// out again would give the same lines, so it is kept.
+bool TRVLayout::HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout& aPara) const {
+  if (aPara.Table || aPara.IsFullWidth() || aPara.Hooked.empty()) return false;
+  bool same = true;
+  for (const TRVHookedSize& h : aPara.Hooked) {
+    qreal desc = 0;
+    bool hooked = false;
+    QSizeF sz = ObjectSize(aLayout.Data, h.ItemNo, h.Available, desc, &hooked);
+    if (!hooked || sz.width() != h.W || sz.height() != h.H || desc != h.Desc) same = false;
+  }
+  return same;
+}
+
 bool TRVLayout::RelayoutHooked(qreal aFrom, qreal aTo) {
   if (!FRoot) return false;
   auto& P = FRoot->Paras;
@@ -1050,6 +1063,7 @@ bool TRVLayout::RelayoutHooked(qreal aFrom, qreal aTo) {
     TRVFloats floats;
     floats.Top = top;
     CollectFloats(P, k, top, floats);
+    if (floats.Empty() && old.FloatBottom <= 0 && HookedSizesUnchanged(*FRoot, old)) continue;
     UnregisterPara(old);
     bool hadFloats = old.FloatBottom > 0;
     auto fresh = LayoutPara(*FRoot, old.FirstItem, old.LastItem, FRoot->Width, floats.Empty() ? nullptr : &floats);

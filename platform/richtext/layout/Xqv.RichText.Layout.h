@@ -90,6 +90,13 @@ struct TRVLineBox {
 // An inline object (picture, marker, custom item, tab leader) in a
 // paragraph, or a floating one (a picture at the left or right edge with
 // text beside it, which may reach below its paragraph).
+// What an item's size hook answered when its paragraph was laid out.
+struct TRVHookedSize {
+  int ItemNo = 0;
+  qreal Available = 0;
+  qreal W = 0, H = 0, Desc = 0;
+};
+
 struct TRVObjectBox {
   int ItemNo = 0;
   QRectF Rect;                // paragraph coordinates
@@ -121,6 +128,7 @@ class TRVParaLayout {
   qreal Reach = 0;            // lowest edge of it and the paragraphs before it, floats included (data coordinates)
   bool UsedFloats = false;    // floats narrowed a line or pushed it down
   bool HasSizeHooks = false;  // an item (cells included) answered its size hook
+  std::vector<TRVHookedSize> Hooked;  // the paragraph's own hooked items (not its cells')
   std::vector<TRVLineBox> Lines;
   std::vector<TRVObjectBox> Objects;
   // Layout-text position of every item of the paragraph and its end.
@@ -337,6 +345,7 @@ class TRVLayout {
   QImage PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
   QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
                     bool* aHooked = nullptr) const;
+  bool HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
 
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
