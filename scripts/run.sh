@@ -4,12 +4,23 @@
 # ePub book and the PDF manual of the bundled sample project
 # (build/sample/sample.xqv; its Word manual is left to "-only=Manual") from the
 # console and prints, as its last line, the start page of the website it made.
-# With arguments: runs xqv10 with them.
+# With --gui [project]: opens the main window on the desktop's display with
+# the project (the sample by default).
+# With other arguments: runs xqv10 with them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" >/dev/null
 build="${XQV_BUILD_DIR:-$root/build}"
+if [[ "${1:-}" == "--gui" ]]; then
+  shift
+  if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "No display: DISPLAY and WAYLAND_DISPLAY are not set." >&2
+    echo "Without a desktop, run it under a virtual X server: xvfb-run -a scripts/run.sh --gui [project]" >&2
+    exit 1
+  fi
+  exec "$build/bin/xqv10" "${1:-$build/sample/sample.xqv}" </dev/null
+fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 if (($# > 0)); then exec "$build/bin/xqv10" "$@" </dev/null; fi
 sample="$build/sample"

@@ -38,6 +38,13 @@ struct TXqvRichViewTextToTableOptions;
 // box, else of its file-path box, into the topic.
 class IXqvCliFramePageTopicEditor : public virtual IXqvCliFramePage {};
 
+// The other pages of the main window's page area, and its panel frames
+// that have no operations of their own yet.
+class IXqvCliFramePageWelcome : public virtual IXqvCliFramePage {};
+class IXqvCliFramePageProjectOptions : public virtual IXqvCliFramePage {};
+class IXqvCliFrameKeywordsPanel : public virtual IXqvFrame {};
+class IXqvCliFrameTopicPropertiesPanel : public virtual IXqvFrame {};
+
 // The code-editor settings of the "ScriptEditor" section.
 class IXqvCliServiceSynEdit : public virtual IXqvCliService {
  public:

@@ -281,14 +281,11 @@ int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams
   QHash<QString, QVariant> values;
   for (const auto& p : aParams) values.insert(NormalizedParamName(p.first), p.second);
   QSet<QString> used;
-  for (int i = 0; i < FStatementCache.size(); ++i) {
-    if (FStatementCache[i].Sql != aSql) continue;
-    if (i > 0) FStatementCache.move(i, 0);
-    const TCachedStatement& cached = FStatementCache.first();
-    TStatementReset reset(cached.Stmt);
-    BindStatement(FDb, cached.Stmt, cached.Names, cached.Keys, values, &used);
+  if (const TCachedStatement* cached = FindCachedStatement(aSql)) {
+    TStatementReset reset(cached->Stmt);
+    BindStatement(FDb, cached->Stmt, cached->Names, cached->Keys, values, &used);
     RefuseUnused(values, used);
-    return StepToEnd(FDb, cached.Stmt);
+    return StepToEnd(FDb, cached->Stmt);
   }
   const QByteArray sql = aSql.toUtf8();
   const char* tail = sql.constData();
@@ -310,8 +307,7 @@ int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams
     std::optional<TStatementReset> reset;
     if (first && last) {
       // The whole text is this one statement: keep it compiled.
-      if (FStatementCache.size() >= kStatementCacheSize) sqlite3_finalize(FStatementCache.takeLast().Stmt);
-      FStatementCache.prepend({aSql, guard.release(), names, keys});
+      KeepStatement({aSql, guard.release(), names, keys});
       reset.emplace(stmt);
     }
     first = false;
@@ -329,11 +325,59 @@ void TXqvSqlConnection::ClearStatementCache() {
   FStatementCache.clear();
 }
 
+const TXqvSqlConnection::TCachedStatement* TXqvSqlConnection::FindCachedStatement(const QString& aSql) {
+  for (int i = 0; i < FStatementCache.size(); ++i) {
+    if (FStatementCache[i].Sql != aSql) continue;
+    if (i > 0) FStatementCache.move(i, 0);
+    return &FStatementCache.first();
+  }
+  return nullptr;
+}
+
+void TXqvSqlConnection::KeepStatement(TCachedStatement&& aStatement) {
+  if (FStatementCache.size() >= kStatementCacheSize) sqlite3_finalize(FStatementCache.takeLast().Stmt);
+  FStatementCache.prepend(std::move(aStatement));
+}
+
+// Runs like a command (one statement, every parameter named by the
+// statement and given a value) but keeps the statement compiled for the
+// next call with the same text: reads repeated per topic or item would
+// otherwise compile their SQL each time.
 QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams& aParams) {
-  TXqvSqlCommand cmd(*this, aSql);
-  cmd.SetParams(aParams);
-  if (!cmd.Open() || cmd.FieldCount() < 1) return {};
-  return cmd.Field(0);
+  if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
+  const TCachedStatement* cached = FindCachedStatement(aSql);
+  if (!cached) {
+    const QByteArray sql = aSql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(FDb, sql.constData(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) Raise(FDb, rc);
+    if (!stmt) throw EXqvSQLiteException(QStringLiteral("Empty statement"), SQLITE_MISUSE, SQLITE_MISUSE);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    if (tail && QByteArray(tail).trimmed().size() > 0)
+      throw EXqvSQLiteException(QStringLiteral("A command holds one statement"), SQLITE_MISUSE, SQLITE_MISUSE);
+    const QStringList names = StatementParamNames(stmt);
+    QStringList keys;
+    for (const QString& n : names) keys << n.toLower();
+    KeepStatement({aSql, guard.release(), names, keys});
+    cached = &FStatementCache.first();
+  }
+  sqlite3_stmt* stmt = cached->Stmt;
+  QHash<QString, QVariant> values;
+  for (const auto& p : aParams) {
+    const QString key = NormalizedParamName(p.first);
+    if (!cached->Keys.contains(key))
+      throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(p.first), SQLITE_RANGE, SQLITE_RANGE);
+    values.insert(key, p.second);
+  }
+  TStatementReset reset(stmt);
+  BindStatement(FDb, stmt, cached->Names, cached->Keys, values);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) return {};
+  if (rc != SQLITE_ROW) Raise(FDb, rc);
+  if (sqlite3_column_count(stmt) < 1) return {};
+  qint8 dateTime = -1;
+  return ColumnValue(stmt, 0, dateTime);
 }
 
 std::unique_ptr<TXqvSqlCommand> TXqvSqlConnection::NewCommand(const QString& aSql) {

@@ -104,6 +104,10 @@ class TXqvSqlConnection {
   };
   static constexpr int kStatementCacheSize = 16;
   void ClearStatementCache();
+  // The kept statement for aSql, moved to the front; null when none.
+  const TCachedStatement* FindCachedStatement(const QString& aSql);
+  // Keeps aStatement first, finalising the least recently used one when full.
+  void KeepStatement(TCachedStatement&& aStatement);
 
   sqlite3* FDb = nullptr;
   QString FDatabase;

@@ -140,9 +140,10 @@ void TXqvSvrRemotingXqv5Project::SessionEnded(const QString& aClientId) {
 }
 
 template <class F>
-auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
+auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun, bool aNeedsTempFolder)
+    -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>())) {
   TSessionProject session(FContext ? FContext->Session.get() : nullptr, FContext ? FContext->ClientId : QUuid());
-  const QString temp = FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
+  const QString temp = !aNeedsTempFolder ? QString() : FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
   TXqvSvrProjectLifecycle life(session, *FConnections, FSvcFileLocking, temp);
   return aRun(life);
 }
@@ -491,7 +492,7 @@ bool TXqvSvrRemotingXqv5Project::MoveProject(const QString& aNewProjectName) {
   return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.MoveProject(aNewProjectName); });
 }
 QString TXqvSvrRemotingXqv5Project::NewProject(const QString& aProjectName) {
-  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.NewProject(aProjectName); });
+  return WithProject([&](TXqvSvrProjectLifecycle& l) { return l.NewProject(aProjectName); }, true);
 }
 QString TXqvSvrRemotingXqv5Project::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
   try {

@@ -96,9 +96,13 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   QString SessionValue(const QString& aKey) const;
   void SetSessionValue(const QString& aKey, const QString& aValue) const;
 
-  // Runs aRun with the lifecycle of the session's project.
+  // Runs aRun with the lifecycle of the session's project. Only a new
+  // project given no name needs the session's temporary folder
+  // (aNeedsTempFolder); asking for it creates the folder, which the reads
+  // and writes of every other call should not pay for.
   template <class F>
-  auto WithProject(F&& aRun) -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>()));
+  auto WithProject(F&& aRun, bool aNeedsTempFolder = false)
+      -> decltype(aRun(std::declval<TXqvSvrProjectLifecycle&>()));
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvServiceFileLocking> FSvcFileLocking;

@@ -1,4 +1,5 @@
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.KeyboardState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -662,6 +663,8 @@ void TXqvMainRibbon::BuildStatusBar() {
   FStatus->AddToolbarPanel(zoom);
   new TEnabledFollower(FTrackZoom, FLblZoom);
   QObject::connect(FTrackZoom, &QSlider::valueChanged, FTrackZoom, [this](int) { trackZoomLevelPropertiesChange(); });
+  FKeyboardState = new TXqvKeyboardStatePanel(FStatus);
+  FStatus->addWidget(FKeyboardState);
   FForm.setStatusBar(FStatus);
 }
 

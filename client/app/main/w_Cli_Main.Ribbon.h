@@ -2,7 +2,7 @@
 // The main window's command surface: the ribbon with its tabs, contexts,
 // groups, menus, quick-access toolbar, search box and backstage view, the
 // bar manager that owns every item, the status bar (topic statistics, spell
-// check tools, zoom), the two skins and the four colour pickers with their
+// check tools, zoom, lock keys), the two skins and the four colour pickers with their
 // colour bars. Everything is built into a ribbon window from the general
 // module's actions: the window places the parts, the actions bring
 // captions, images, shortcuts, enabling and execution.
@@ -34,6 +34,7 @@ class TXqvRibbon;
 class TXqvRibbonContext;
 class TXqvRibbonForm;
 class TXqvRibbonStatusBar;
+class TXqvKeyboardStatePanel;
 class TXqvRibbonTab;
 class TmodGeneralGui;
 
@@ -60,6 +61,7 @@ class TXqvMainRibbon {
   TXqvPopupMenu* mnuToc() const { return FMnuToc; }
   QSlider* trackZoomLevel() const { return FTrackZoom; }
   TXqvBarStatic* barLblZoomLevel() const { return FLblZoom; }
+  TXqvKeyboardStatePanel* barKeyboardState() const { return FKeyboardState; }
   TXqvRibbonTab* Tab(const QString& aName) const;
   TXqvRibbonContext* PictureTools() const { return FPictureTools; }
   TXqvRibbonContext* TableTools() const { return FTableTools; }
@@ -137,6 +139,7 @@ class TXqvMainRibbon {
   TXqvRibbonContext* FTableTools = nullptr;
   QSlider* FTrackZoom = nullptr;
   TXqvBarStatic* FLblZoom = nullptr;
+  TXqvKeyboardStatePanel* FKeyboardState = nullptr;
   QFont FStlBold;
   QStringList FMissing;
   QString FSkinName = QStringLiteral("Office2019Colorful");

@@ -30,6 +30,7 @@
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Templates.Ui.Common.h"
+#include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
@@ -523,6 +524,20 @@ void TXqvTemplateHtmlPages::FillAssets() {
   UpdateActions();
 }
 
+QString TXqvTemplateHtmlPages::TagKindName(TXqvTemplateHtmlTagKind aKind) {
+  switch (aKind) {
+    case htkMovie: return XqvTr("Movie");
+  }
+  return QString();
+}
+
+int TXqvTemplateHtmlPages::TagKindImageIndex(TXqvTemplateHtmlTagKind aKind) {
+  switch (aKind) {
+    case htkMovie: return 33;  // the film strip of the movie commands
+  }
+  return -1;
+}
+
 void TXqvTemplateHtmlPages::FillTags() {
   FTagsModel->removeRows(0, FTagsModel->rowCount());
   const bool markdown = FWindow.CurrentTemplate().GetTemplateGroup() == tgMarkdown;
@@ -532,10 +547,13 @@ void TXqvTemplateHtmlPages::FillTags() {
     return;
   }
   const QList<TXqvCliServiceTemplateHtmlTag>& tags = Model().HtmlTags().GetItems();
+  const TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small);
   for (int i = 0; i < tags.size(); ++i) {
     auto* index = new QStandardItem();
     index->setData(i, Qt::DisplayRole);
-    FTagsModel->appendRow({index, new QStandardItem(XqvTr("Movie")),
+    auto* kind = new QStandardItem(TagKindName(tags[i].Kind));
+    if (small) kind->setIcon(small->Icon(TagKindImageIndex(tags[i].Kind)));
+    FTagsModel->appendRow({index, kind,
                            new QStandardItem(tags[i].Extensions.join(QLatin1Char(',')).toLower()),
                            new QStandardItem(tags[i].Content)});
   }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Types.h"
 
 class IXqvServiceFiles;
 class QAction;
@@ -75,6 +76,10 @@ class TXqvTemplateHtmlPages : public QObject {
   // Asset path of a node: "/assets/css/site.css", a folder's ending with
   // "/"; without the node itself, the path of its parent folder.
   static QString GetAssetNodePath(const QTreeWidgetItem* aNode, bool doIncludeNode);
+  // The name and the picture (of the small command list) the tag grid shows
+  // for a tag kind.
+  static QString TagKindName(TXqvTemplateHtmlTagKind aKind);
+  static int TagKindImageIndex(TXqvTemplateHtmlTagKind aKind);
   // Item data of the asset nodes.
   enum { RoleFullPath = Qt::UserRole + 1, RoleIsFolder, RoleTempEditedPath, RoleName };
   void UpdateActions();

@@ -175,6 +175,37 @@ TEST_F(SqliteDriver, RerunTextGetsFreshValuesEachTime) {
   EXPECT_EQ(db.ExecSql(ins, {{QStringLiteral("id"), 7}, {QStringLiteral("txt"), QStringLiteral("g")}}), 1);
 }
 
+TEST_F(SqliteDriver, RepeatedReadsKeepNoLockAndRefuseBadParameters) {
+  // A read run again and again from its compiled form: it leaves no lock
+  // behind (another connection writes, this one drops the table), and sees
+  // each change and the schema as it is at every run.
+  const QString read = QStringLiteral("SELECT `txt` FROM `t` WHERE `id` = :id");
+  db.ExecSql(QStringLiteral("INSERT INTO `t` (`id`, `txt`) VALUES (1, 'a')"));
+  EXPECT_EQ(db.SelectValue(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("a"));
+  EXPECT_FALSE(db.SelectValue(read, {{QStringLiteral(":ID"), 2}}).isValid());  // no row
+  TXqvSqlConnection other;
+  other.Open(db.Database(), TXqvSqlOpenMode::ReadWrite);
+  other.ExecSql(QStringLiteral("UPDATE `t` SET `txt` = 'b' WHERE `id` = 1"));
+  EXPECT_EQ(db.SelectValue(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("b"));
+  EXPECT_THROW(db.SelectValue(read), EXqvSQLiteException);  // :id has no value
+  EXPECT_THROW(db.SelectValue(read, {{QStringLiteral("id"), 1}, {QStringLiteral("other"), 1}}), EXqvSQLiteException);
+  EXPECT_THROW(db.SelectValue(QStringLiteral("SELECT 1; SELECT 2")), EXqvSQLiteException);
+  EXPECT_THROW(db.SelectValue(QStringLiteral("  ")), EXqvSQLiteException);
+  EXPECT_EQ(db.SelectValue(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("b"));
+  {
+    TXqvSqlTransaction tr(db);
+    EXPECT_EQ(db.SelectValue(read, {{QStringLiteral("id"), 1}}).toString(), QStringLiteral("b"));
+    db.ExecSql(QStringLiteral("DROP TABLE `t`"));
+    tr.Commit();
+  }
+  EXPECT_THROW(db.SelectValue(read, {{QStringLiteral("id"), 1}}), EXqvSQLiteException);  // no table
+  db.ExecSql(QStringLiteral("CREATE TABLE `t` (`id` INT, `txt` DATETIME)"));
+  db.ExecSql(QStringLiteral("INSERT INTO `t` VALUES (1, '2024-02-29T13:14:15')"));
+  EXPECT_EQ(db.SelectValue(read, {{QStringLiteral("id"), 1}}).toDateTime(),
+            QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)));
+  other.ExecSql(QStringLiteral("DELETE FROM `t`"));  // nothing of this connection holds the file
+}
+
 TEST_F(SqliteDriver, DatesReadBackAsTheGeneralParserReadsThem) {
   // What a DATETIME column's text reads as: the stored form, else ISO 8601,
   // else the text itself. Two of the texts are local times that zones with

@@ -34,6 +34,11 @@
 #include "Xqv.Cli.Generators.Base.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.h"
+#include "m_Cli_General.Gui.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "w_Cli_Main.h"
+#include "Xqv.Cli.Forms.Options.Intf.h"
+#include "XqvRichViewEdit.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsStatus.h"
 #include "u_Cli_Func_BuildsTags.h"
@@ -201,17 +206,24 @@ int TXqvCliServiceApplication::DoRunGui() {
     throw EInvalidOperation(QStringLiteral("The graphical interface needs a QApplication object"));
   // Messages, file dialogs and questions show the program's windows.
   FSvcUserNotification->SetDialogProvider(std::make_shared<TXqvCliUserNotificationDialogs>());
-  // The main window (winMain), the general module (modGeneral) and the data
-  // connection module (modDataConnection) are created here in this order,
-  // each kept in its program-wide reference; the data connection goes first
-  // at exit. Until the main window and the general module exist an empty
-  // window stands in for the main window.
-  auto window = std::make_unique<QMainWindow>();
-  window->setWindowTitle(QLatin1String(XqvCliApplicationTitle));
-  window->resize(1024, 768);
-  window->show();
-  FMainWindow = std::move(window);
+  // The general module with its GUI part, the main window (winMain) and the
+  // data connection module (modDataConnection) are created here in this
+  // order, each kept in its program-wide reference: the window's ribbon is
+  // built over the module's actions, so the module comes first. At exit
+  // the data connection goes first, then the window, then the module.
   const TGeneralModule general;
+  const std::unique_ptr<TmodGeneralGui> generalGui = std::make_unique<TmodGeneralGui>(*modGeneral);
+  generalGui->AttachHandlerWhenRegistered<IXqvCliFormOptions>(QStringLiteral("actnOptions"), [](QAction*) {
+    xqv::di::GlobalContainer().Resolve<IXqvCliFormOptions>()->ShowModal();
+  });
+  // The edit controls check their words with the dictionaries' checker.
+  TXqvRichViewEdit::DefaultSpellCheckerHook() = []() -> TXqvSpellChecker* {
+    return XqvDictionaries ? XqvDictionaries->_SpellChecker() : nullptr;
+  };
+  struct TSpellHookReset {
+    ~TSpellHookReset() { TXqvRichViewEdit::DefaultSpellCheckerHook() = nullptr; }
+  } spellHookReset;
+  const std::unique_ptr<TwinMain> window = std::make_unique<TwinMain>(*generalGui);
   const std::unique_ptr<TmodDataConnection> dataConnection = std::make_unique<TmodDataConnection>();
   TXqvCliInit::RunAfterCreateProcedures();
   DoLocalizeFormsAndModules();
@@ -221,7 +233,10 @@ int TXqvCliServiceApplication::DoRunGui() {
     termination = std::make_unique<QSocketNotifier>(XqvCliTerminationWakeDescriptor(), QSocketNotifier::Read);
     QObject::connect(termination.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
   }
-  if (!XqvCliTerminationAsked()) QApplication::exec();
+  if (!XqvCliTerminationAsked()) {
+    window->show();
+    QApplication::exec();
+  }
   // The windows still open keep the placement of their last show: it is
   // written before the run saves the settings.
   TXqvFormManager::SaveOpenFormsPositionSettings();

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSlider>
@@ -16,6 +18,7 @@
 
 #include "../../../core/services/XqvFakeDebugLogging.h"
 #include "Xqv.Cli.Init.h"
+#include "w_Cli_Main.KeyboardState.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
@@ -233,6 +236,29 @@ TEST_F(MainRibbon, FillTocToolbarCopiesEightButtonsInOneUpdate) {
     EXPECT_EQ(bar->Link(i).BeginGroup, i == 1 || i == 3 || i == 7) << sources[i];
   }
   EXPECT_EQ(static_cast<TXqvBarButton*>(bar->Link(0).Item.data())->DropDownMenu(), M->PopupMenu(QStringLiteral("mnuAddTopic")));
+}
+
+TEST_F(MainRibbon, WithoutAnXDisplayTheLockKeysShowOff) {
+  TXqvKeyboardStatePanel* panel = Main->barKeyboardState();
+  ASSERT_NE(panel, nullptr);
+  // The fourth panel of the status bar, after the zoom.
+  Window->show();
+  QApplication::processEvents();
+  EXPECT_EQ(panel->parentWidget(), Main->barStatus());
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_GT(panel->x(), Main->barStatus()->Panel(2)->x());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+  QApplication::sendEvent(Window.get(), &press);
+  panel->Refresh();
+  const struct {
+    TXqvLockKey Key;
+    const char* Caption;
+  } keys[] = {{TXqvLockKey::Caps, "CAPS"}, {TXqvLockKey::Num, "NUM"}, {TXqvLockKey::Scroll, "SCRL"}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(panel->KeyLabel(k.Key)->text(), QLatin1String(k.Caption));
+    EXPECT_FALSE(panel->IsOn(k.Key)) << k.Caption;
+    EXPECT_FALSE(panel->KeyLabel(k.Key)->isEnabled()) << k.Caption;
+  }
 }
 
 TEST_F(MainRibbon, ZoomRequestsAreClampedStoredAndShown) {

@@ -30,6 +30,7 @@
 #include "Xqv.Cli.Templates.Ui.HtmlPages.h"
 #include "Xqv.Cli.Templates.Ui.Preview.h"
 #include "Xqv.Cli.Templates.Ui.ReportPages.h"
+#include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.RichText.Data.h"
@@ -536,6 +537,19 @@ TEST_F(TemplatePagesTest, VariablesAndTagsThroughTheirDialogsAndAStandardTemplat
         auto& tags = window.TemplateProperties_HtmlBased().HtmlTags();
         ASSERT_EQ(tags.Count(), 1);
         EXPECT_EQ(p.FTagsModel->item(0, 1)->text(), QStringLiteral("Movie"));
+        // Each kind's cell carries the kind's picture (every kind: the
+        // switch over the enumeration is the list).
+        for (TXqvTemplateHtmlTagKind kind : {htkMovie}) {
+          SCOPED_TRACE(int(kind));
+          const int image = TXqvTemplateHtmlPages::TagKindImageIndex(kind);
+          ASSERT_GE(image, 0);
+          const QImage expected = XqvProgramImageList(TXqvImageListKind::Small)->Pixmap(image, 16).toImage();
+          ASSERT_FALSE(expected.isNull());
+          const QIcon shown = p.FTagsModel->item(0, 1)->icon();
+          ASSERT_FALSE(shown.isNull());
+          EXPECT_EQ(shown.pixmap(16, 16).toImage().convertToFormat(expected.format()), expected);
+          EXPECT_EQ(p.FTagsModel->item(0, 1)->text(), TXqvTemplateHtmlPages::TagKindName(kind));
+        }
         p.gridTags->selectRow(0);
         p.EditTag();
         ASSERT_EQ(tags.Count(), 1);

@@ -3,16 +3,20 @@
 // their context shown), the backstage view, the status bar and the open
 // text colour picker, in the light and the dark skin, against goldens; the
 // key tips H then AT run "add topic"; xdotool drops the text colour's menu
-// down, clicks a swatch, and the bar under the button's glyph takes it;
-// the non-printing characters button, clicked, turns the marks on in the
+// down, clicks a swatch, and the bar under the button's glyph takes it.
+// Caps Lock pressed through xdotool turns the CAPS panel on, then off.
+// The non-printing characters button, clicked, turns the marks on in the
 // editor below the ribbon and off again on the second click.
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "../MainRibbonFixture.h"
+#include "w_Cli_Main.KeyboardState.h"
 #include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Gallery.h"
 #include "Xqv.Cli.Ui.Ribbon.h"
@@ -174,4 +178,54 @@ TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2 + 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return !(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
   EXPECT_FALSE(action->isChecked());
+}
+
+namespace {
+// What the X server says of a lock's indicator ("xset q": "Caps Lock:   on").
+bool XsetSaysOn(const QString& aIndicator) {
+  QProcess xset;
+  xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
+  if (!xset.waitForFinished(5000)) return false;
+  const QString out = QString::fromLocal8Bit(xset.readAllStandardOutput());
+  const QRegularExpression re(QRegularExpression::escape(aIndicator) + QStringLiteral(":\\s+(on|off)"));
+  const QRegularExpressionMatch m = re.match(out);
+  EXPECT_TRUE(m.hasMatch()) << out.toStdString();
+  return m.captured(1) == QLatin1String("on");
+}
+
+// A plain key press of xdotool into the window (no modifier clearing, which
+// would toggle the lock itself).
+bool XdoPlainKey(QWidget* aWindow, const QString& aKey) {
+  aWindow->activateWindow();
+  const QString id = QString::number(aWindow->winId());
+  if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) != 0)
+    return false;
+  QTest::qWait(50);
+  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), aKey}) == 0;
+}
+}  // namespace
+
+TEST_F(MainRibbonXvfb, CapsLockTurnsTheCapsPanelOnAndOff) {
+  TXqvKeyboardStatePanel* panel = Main->barKeyboardState();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->KeyLabel(TXqvLockKey::Caps)->text(), QStringLiteral("CAPS"));
+  GrabWindow(Window.get());
+  ASSERT_FALSE(XsetSaysOn(QStringLiteral("Caps Lock")));
+  ASSERT_FALSE(panel->IsOn(TXqvLockKey::Caps));
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ASSERT_TRUE(XdoPlainKey(Window.get(), QStringLiteral("Caps_Lock")));
+    EXPECT_TRUE(WaitFor([&] { return panel->IsOn(TXqvLockKey::Caps) == on; }));
+    EXPECT_EQ(XsetSaysOn(QStringLiteral("Caps Lock")), on);
+    EXPECT_EQ(panel->KeyLabel(TXqvLockKey::Caps)->isEnabled(), on);
+    EXPECT_EQ(panel->KeyLabel(TXqvLockKey::Caps)->text(), QStringLiteral("CAPS"));
+    EXPECT_FALSE(panel->IsOn(TXqvLockKey::Scroll));
+  }
+  // Num Lock through the same indicators.
+  const bool numBefore = XsetSaysOn(QStringLiteral("Num Lock"));
+  ASSERT_TRUE(XdoPlainKey(Window.get(), QStringLiteral("Num_Lock")));
+  EXPECT_TRUE(WaitFor([&] { return panel->IsOn(TXqvLockKey::Num) == !numBefore; }));
+  EXPECT_EQ(XsetSaysOn(QStringLiteral("Num Lock")), !numBefore);
+  ASSERT_TRUE(XdoPlainKey(Window.get(), QStringLiteral("Num_Lock")));
+  EXPECT_TRUE(WaitFor([&] { return panel->IsOn(TXqvLockKey::Num) == numBefore; }));
 }

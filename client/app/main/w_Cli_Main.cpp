@@ -1,0 +1,526 @@
+#include "w_Cli_Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Options.Global.Intf.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Cli.Ui.Bars.h"
+#include "Xqv.Cli.Ui.Controls.Docking.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
+#include "Xqv.Di.h"
+#include "Xqv.Frames.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.IniDocument.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.SysUtils.h"
+#include "Xqv.Version.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Projects.h"
+#include "w_Cli_Main.Ribbon.h"
+
+TwinMain* winMain = nullptr;
+
+namespace {
+
+const QString AppTitle = QStringLiteral("Scrivane");
+const QString ProjectTopicId = QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+const QString SettingsRoot = QStringLiteral("Software\\Morvane Software\\Scrivane\\V10\\");
+const QString DockingGroup = QStringLiteral("Docking");
+const QString LayoutKey = QStringLiteral("Layout");
+
+template <class I>
+std::shared_ptr<I> TryResolve() {
+  return xqv::di::GlobalContainer().TryResolve<I>();
+}
+
+void LogFailure(const QString& aTrace) {
+  if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
+}
+
+}  // namespace
+
+// ---- find results -----------------------------------------------------------
+
+TXqvFindResultsList::TXqvFindResultsList(QWidget* aParent) : QListWidget(aParent) {
+  setObjectName(QStringLiteral("lbFindResults"));
+}
+
+TXqvFindResultsList::~TXqvFindResultsList() { ClearResults(); }
+
+void TXqvFindResultsList::AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult) {
+  addItem(aText);
+  FResults.push_back(std::move(aResult));
+}
+
+TXqvFindResult* TXqvFindResultsList::Result(int aRow) const {
+  return aRow >= 0 && aRow < int(FResults.size()) ? FResults[size_t(aRow)].get() : nullptr;
+}
+
+void TXqvFindResultsList::ClearResults() {
+  setUpdatesEnabled(false);
+  for (int i = count() - 1; i >= 0; --i) {
+    if (size_t(i) < FResults.size()) FResults[size_t(i)].reset();
+    delete takeItem(i);
+  }
+  FResults.clear();
+  setUpdatesEnabled(true);
+}
+
+// ---- titles -----------------------------------------------------------------
+
+QString XqvMainWindowTitle(const QString& aProjectFileName) {
+  const QString name = QFileInfo(aProjectFileName.trimmed()).fileName().trimmed();
+  return name.isEmpty() ? AppTitle : name + QStringLiteral(" - ") + AppTitle;
+}
+
+QString XqvMainWindowStartCaption() { return AppTitle + QLatin1Char(' ') + XqvProgramVersion(); }
+
+// ---- the empty page ---------------------------------------------------------
+
+// Stands where a page's interface is not registered: its caption only, and
+// disabled, so that nothing in it looks usable.
+class TwinMain::TEmptyPage : public TXqvFrame, public virtual IXqvCliFramePage {
+ public:
+  explicit TEmptyPage(QString aCaption) : FCaption(std::move(aCaption)) {
+    setObjectName(QStringLiteral("EmptyPage"));
+    setEnabled(false);
+  }
+  void SaveContent(bool) override {}
+  QString GetCaption() override { return FCaption; }
+
+ private:
+  QString FCaption;
+};
+
+// ---- the window -------------------------------------------------------------
+
+TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(aParent), FGeneral(aGeneral) {
+  setObjectName(QStringLiteral("winMain"));
+  setWindowTitle(AppTitle);
+  winMain = this;
+  TXqvCliInit::RegisterAfterCreateProcedure(10, [] {
+    if (winMain) winMain->_DoFinishLoading();
+  });
+  FEvents = TryResolve<IXqvCliServiceEvents>();
+  FRibbon = std::make_unique<TXqvMainRibbon>(*this, FGeneral);
+  BuildDockSite();
+
+  auto global = TryResolve<IXqvCliOptionsGlobal>();
+  auto settings = TryResolve<IXqvCliOptionsSettings>();
+  if (global && global->GetResetSettings()) {
+    ApplyDefaultPanelStates();
+  } else {
+    if (settings) FRibbon->SetZoomPosition(settings->GetZoomLevel());
+    RestoreDockLayout();
+    auto store = TryResolve<IXqvServiceSettings>();
+    const QString qat = store ? store->GetSettingValueAsString(QStringLiteral("General"), QStringLiteral("QatPosition"),
+                                                               QStringLiteral("PosAbove"))
+                              : QStringLiteral("PosAbove");
+    FRibbon->barRibbon()->SetQuickAccessPosition(qat == QLatin1String("PosBellow")
+                                                     ? TXqvQuickAccessPosition::qtpBelowRibbon
+                                                     : TXqvQuickAccessPosition::qtpAboveRibbon);
+    LoadQuickAccessToolbar();
+  }
+  // Also after a reset: the contexts hidden, the server and translation
+  // commands hidden, the panels no larger than the window allows.
+  FRibbon->PictureTools()->SetVisible(false);
+  FRibbon->TableTools()->SetVisible(false);
+  for (const char* name : {"barBtnServerConnect", "barBtnServerDisconnect", "barBtnTranslationEditor"})
+    if (TXqvBarItem* item = FRibbon->barManager()->Item(QLatin1String(name))) item->SetVisible(false);
+  LimitDockPanelSizes();
+
+  if (FEvents) {
+    auto events = FEvents;
+    const auto control = FEvents->OnUIControlNeeded().Add([this](TUIControlType aType, TXqvUiObject& anAnswer) {
+      QObject* answer = nullptr;
+      switch (aType) {
+        case uiMainForm: answer = this; break;
+        case uiMainRibbon: answer = FRibbon->barRibbon(); break;
+        case uiMainBarManager: answer = FRibbon->barManager(); break;
+        case uiPopupToc: answer = FRibbon->mnuToc(); break;
+        case uiPanelToc:
+          if (auto* frame = dynamic_cast<IXqvFrame*>(FTocFrame.get())) answer = frame->GetFrameObject();
+          break;
+        default: return;
+      }
+      anAnswer.ObjectInstance = answer;
+    });
+    const auto frame = FEvents->OnCurrentFrameNeeded().Add([this](IXqvCliFramePage*& aPage) { aPage = FCurrentFrame; });
+    const auto name = FEvents->OnProjectNameChanged().Add([this] { DoOnProjectNameChanged(); });
+    const auto closed = FEvents->OnAfterProjectClose().Add([this] { ShowWelcomePage(); });
+    const auto topic = FEvents->OnUICurrentTopicChanged().Add(
+        [this](const QString&, const QString& aNewId) { DoOnUICurrentTopicChanged(aNewId); });
+    FUnsubscribe.push_back([events, control] { events->OnUIControlNeeded().Remove(control); });
+    FUnsubscribe.push_back([events, frame] { events->OnCurrentFrameNeeded().Remove(frame); });
+    FUnsubscribe.push_back([events, name] { events->OnProjectNameChanged().Remove(name); });
+    FUnsubscribe.push_back([events, closed] { events->OnAfterProjectClose().Remove(closed); });
+    FUnsubscribe.push_back([events, topic] { events->OnUICurrentTopicChanged().Remove(topic); });
+  }
+  qApp->installEventFilter(this);
+  resize(1156, 711 + 150);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TwinMain::~TwinMain() {
+  for (const auto& leave : FUnsubscribe) leave();
+  if (FFindResults) FFindResults->ClearResults();
+  // The pages and frames leave before the parts they live in.
+  for (const QPointer<QWidget>& w : FForeignWidgets)
+    if (w) w->setParent(nullptr);
+  FCurrentFrame = nullptr;
+  for (auto& page : FEmptyPages) page->setParent(nullptr);
+  if (winMain == this) winMain = nullptr;
+}
+
+void TwinMain::BuildDockSite() {
+  FDock = new TXqvDockSite(this);
+  FDock->setObjectName(QStringLiteral("dockManager"));
+  FDock->SetImages(FGeneral.ilSmallImages());
+  // The page host is the central area: not dockable, no caption of its own.
+  FPnlMain = nullptr;
+  FPageHost = new QWidget(this);
+  FPageHost->setObjectName(QStringLiteral("pnlMain"));
+  auto* layout = new QVBoxLayout(FPageHost);
+  layout->setContentsMargins(0, 0, 0, 0);
+  setCentralWidget(FPageHost);
+
+  FPnlToc = FDock->AddPanel(QStringLiteral("pnlToc"), XqvTr("Table of contents"), 21, Qt::LeftDockWidgetArea, 233);
+  FPnlLibrary = FDock->AddPanel(QStringLiteral("pnlLibrary"), XqvTr("Library"), 22, Qt::RightDockWidgetArea, 216);
+  FPnlKeywords = FDock->AddPanel(QStringLiteral("pnlKeywords"), XqvTr("Keywords"), 56, Qt::RightDockWidgetArea, 216);
+  FDock->TabPanels(FPnlLibrary, FPnlKeywords);
+  FPnlTopicProperties =
+      FDock->AddPanel(QStringLiteral("pnlTopicProperties"), XqvTr("Topic properties"), 71, Qt::RightDockWidgetArea, 216);
+  FPnlFindResults =
+      FDock->AddPanel(QStringLiteral("pnlFindResults"), XqvTr("Find results"), 144, Qt::RightDockWidgetArea, 216);
+  FPnlFindResults->SetAllowFloating(false);
+
+  // Find results: the toolbar over the list.
+  auto* find = new QWidget;
+  auto* findLayout = new QVBoxLayout(find);
+  findLayout->setContentsMargins(0, 0, 0, 0);
+  FFindResults = new TXqvFindResultsList(find);
+  findLayout->addWidget(FFindResults);
+  FPnlFindResults->SetContent(find);
+  QObject::connect(FFindResults, &QListWidget::itemDoubleClicked, this, [this] {
+    if (QAction* locate = FGeneral.Action(QStringLiteral("actnSearchLocate"))) locate->trigger();
+  });
+
+  // The custom caption button shows or hides the panel's own toolbar.
+  const auto toolbarButton = [this](TXqvDockPanel* aPanel, TXqvToolbarType aType) {
+    TXqvDockPanel::TCustomButton button;
+    button.Images = FGeneral.ilCaptionImages();
+    button.ImageIndex = 0;
+    button.OnClick = [this, aType] {
+      if (FEvents) FEvents->OnToolbarVisibilityChangeNeeded().Invoke(aType, tvToggle);
+    };
+    aPanel->AddCustomButton(button);
+  };
+  toolbarButton(FPnlToc, ttTableOfContents);
+  toolbarButton(FPnlLibrary, ttLibrary);
+  toolbarButton(FPnlKeywords, ttKeywords);
+  const auto refuse = [](TXqvDockPanel&) { return false; };
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties}) {
+    p->SetCaptionButtons(true, true, true);
+    p->OnCloseQuery = refuse;
+  }
+  ApplyDefaultPanelStates();
+}
+
+void TwinMain::ApplyDefaultPanelStates() {
+  const TXqvDockUpdate update(*FDock);
+  FDock->SetAutoHide(FPnlFindResults, false);
+  FDock->SetPanelVisible(FPnlFindResults, false);
+  FDock->SetAutoHide(FPnlToc, false);
+  FDock->SetPanelVisible(FPnlToc, true);
+  for (TXqvDockPanel* p : {FPnlLibrary, FPnlKeywords, FPnlTopicProperties}) {
+    FDock->SetPanelVisible(p, true);
+    FDock->SetAutoHide(p, true);
+  }
+}
+
+void TwinMain::RestoreDockLayout() {
+  const QByteArray design = FDock->SaveLayout();
+  const TXqvDockUpdate update(*FDock);
+  try {
+    TXqvIniDocument doc;
+    doc.Load(XqvSettingsFilePath(SettingsRoot + DockingGroup));
+    const QByteArray stored = QByteArray::fromBase64(doc.ReadString(DockingGroup, LayoutKey).toLatin1());
+    // A layout that is not ours, damaged or lacking a panel is refused as a
+    // whole and the design layout stays.
+    if (!stored.isEmpty() && !FDock->RestoreLayout(stored)) FDock->RestoreLayout(design);
+  } catch (...) {
+    FDock->RestoreLayout(design);
+  }
+  FDock->SetPanelVisible(FPnlFindResults, false);
+}
+
+void TwinMain::LoadQuickAccessToolbar() {
+  auto devEx = TryResolve<IXqvCliServiceDevExpress>();
+  if (!devEx || !FRibbon->barRibbon()->QuickAccessToolbar()) return;
+  try {
+    devEx->LoadFromRegistry_BarItems(FRibbon->barRibbon()->QuickAccessToolbar(), SettingsRoot + QStringLiteral("Bars"));
+  } catch (...) {
+    // logged by the service; the design items stay
+  }
+}
+
+void TwinMain::LimitDockPanelSizes() {
+  QSize area = size();
+  if (area.isEmpty())
+    if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->size();
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlFindResults, FPnlTopicProperties})
+    p->setMaximumSize(qRound(area.width() * 0.7), qRound(area.height() * 0.7));
+}
+
+bool TwinMain::IsDarkSkin() { return FRibbon->IsDarkSkin(); }
+void TwinMain::SetSkin(TXqvSkinType aSkinType) { FRibbon->SetSkin(aSkinType); }
+void TwinMain::SetBackstageVisible(bool doShow) {
+  TXqvBackstageView* backstage = FRibbon->barBackstageView();
+  if (!backstage) return;
+  if (doShow)
+    backstage->Popup(this);
+  else
+    backstage->CloseUp();
+}
+
+void TwinMain::EmbedPanelFrame(TXqvDockPanel* aPanel, IXqvFrame* aFrame) {
+  if (!aFrame) return;
+  auto* widget = qobject_cast<QWidget*>(aFrame->GetFrameObject());
+  if (!widget) return;
+  FForeignWidgets.emplace_back(widget);
+  aPanel->SetContent(widget);
+  if (auto* base = dynamic_cast<IXqvFrameBase*>(aFrame)) base->Show();
+}
+
+void TwinMain::_DoFinishLoading() {
+  if (auto strings = TryResolve<IXqvCliServiceStrings>()) {
+    strings->StringRepositorySet(QStringLiteral("OriginalTocCaption"), FPnlToc->Caption());
+    strings->StringRepositorySet(QStringLiteral("OriginalLibraryCaption"), FPnlLibrary->Caption());
+    strings->StringRepositorySet(QStringLiteral("OriginalKeywordsCaption"), FPnlKeywords->Caption());
+  }
+  setWindowTitle(XqvMainWindowStartCaption());
+  FRibbon->SetPickersColorDialog();
+  if (auto store = TryResolve<IXqvServiceSettings>()) {
+    const QString skin = store->GetSettingValueAsString(QStringLiteral("General"), QStringLiteral("Skin"),
+                                                        QStringLiteral("Office2019Colorful"));
+    FRibbon->SetSkin(skin.compare(QLatin1String("Office2019Black"), Qt::CaseInsensitive) == 0 ? skOffice2019Black
+                                                                                                : skOffice2019Colorful);
+  }
+  // The panel frames, each from the container when registered.
+  const auto embed = [this](TXqvDockPanel* aPanel, auto aFrame) {
+    if (!aFrame) return false;
+    FHeld.push_back(aFrame);
+    EmbedPanelFrame(aPanel, dynamic_cast<IXqvFrame*>(aFrame.get()));
+    return true;
+  };
+  embed(FPnlKeywords, TryResolve<IXqvCliFrameKeywordsPanel>());
+  const bool hasLibrary = embed(FPnlLibrary, TryResolve<IXqvCliFrameLibraryPanel>());
+  embed(FPnlTopicProperties, TryResolve<IXqvCliFrameTopicPropertiesPanel>());
+  FTocFrame = TryResolve<IXqvCliFrameTableOfContentsPanel>();
+  if (embed(FPnlToc, FTocFrame)) FRibbon->SetTocFrame(FTocFrame.get());
+  // Without its frame the library stays empty and cannot be switched on.
+  if (!hasLibrary)
+    for (QToolButton* toggle : FPnlLibrary->CaptionBar()->CustomButtons()) toggle->setEnabled(false);
+  FRibbon->RepaintColorButtonsWithDefault();
+  ShowWelcomePage();
+
+  auto global = TryResolve<IXqvCliOptionsGlobal>();
+  const QString path = global ? global->GetProjectPath() : QString();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    QCoreApplication::processEvents();
+    if (FGeneral.Core().OpenProject(path, false, false)) {
+      QCoreApplication::processEvents();
+      DoOnProjectNameChanged();
+    }
+  }
+}
+
+IXqvCliFramePage* TwinMain::EmptyPage(const QString& aCaption) {
+  for (const auto& page : FEmptyPages)
+    if (page->GetCaption() == aCaption) return page.get();
+  FEmptyPages.push_back(std::make_unique<TEmptyPage>(aCaption));
+  return FEmptyPages.back().get();
+}
+
+void TwinMain::ShowPage(IXqvCliFramePage* aPage) {
+  if (!aPage) throw Exception(QStringLiteral("Invalid page frame specified"));
+  FRibbon->PictureTools()->SetVisible(false);
+  FRibbon->TableTools()->SetVisible(false);
+  auto* base = dynamic_cast<IXqvFrameBase*>(aPage);
+  if (aPage == FCurrentFrame) {
+    if (!base || base->IsVisible())
+      aPage->UpdateContent();
+    else
+      base->Show();
+  } else {
+    if (FCurrentFrame)
+      if (auto* previous = dynamic_cast<IXqvFrameBase*>(FCurrentFrame)) previous->Hide();
+    FCurrentFrame = aPage;
+    if (base) {
+      base->SetupAndShowFrame(FPageHost, alClient, GetColorBackground());
+      if (auto* w = qobject_cast<QWidget*>(aPage->GetFrameObject())) {
+        if (FPageHost->layout()->indexOf(w) < 0) FPageHost->layout()->addWidget(w);
+        if (!dynamic_cast<TEmptyPage*>(aPage)) FForeignWidgets.emplace_back(w);
+      }
+    }
+    FPageHost->setWindowTitle(aPage->GetCaption());
+    FPageHost->setProperty("xqvImageIndex", aPage->GetImageIndex());
+  }
+  const bool isEditor = dynamic_cast<IXqvCliFramePageTopicEditor*>(FCurrentFrame) != nullptr;
+  FRibbon->SetZoomEnabled(isEditor);
+}
+
+namespace {
+template <class I>
+IXqvCliFramePage* PageOf(std::vector<std::shared_ptr<void>>& aHeld) {
+  auto page = xqv::di::GlobalContainer().TryResolve<I>();
+  if (!page) return nullptr;
+  aHeld.push_back(page);
+  return page.get();
+}
+}  // namespace
+
+void TwinMain::ShowWelcomePage() {
+  IXqvCliFramePage* page = PageOf<IXqvCliFramePageWelcome>(FHeld);
+  ShowPage(page ? page : EmptyPage(XqvTr("Welcome")));
+}
+
+void TwinMain::ShowTopicEditorPage() {
+  IXqvCliFramePage* page = PageOf<IXqvCliFramePageTopicEditor>(FHeld);
+  ShowPage(page ? page : EmptyPage(XqvTr("Topic Editor")));
+}
+
+void TwinMain::ShowProjectOptionsPage() {
+  IXqvCliFramePage* page = PageOf<IXqvCliFramePageProjectOptions>(FHeld);
+  ShowPage(page ? page : EmptyPage(XqvTr("Project Options")));
+}
+
+void TwinMain::DoOnProjectNameChanged() {
+  const QString name = XqvProjects ? XqvProjects->GetProjectName() : QString();
+  setWindowTitle(XqvMainWindowTitle(name));
+}
+
+void TwinMain::DoOnUICurrentTopicChanged(const QString& aNewId) {
+  try {
+    if (!TXqvProjects::GetProjectIsOpen()) return;
+    if (aNewId != ProjectTopicId)
+      ShowTopicEditorPage();
+    else
+      ShowProjectOptionsPage();
+  } catch (...) {
+    LogFailure(QStringLiteral("TwinMain.DoOnUICurrentTopicChanged"));
+  }
+}
+
+bool TwinMain::FormCloseQuery() {
+  if (!FGeneral.Core().CanCloseCurrentProject()) return false;
+  auto settings = TryResolve<IXqvCliOptionsSettings>();
+  if (!settings || !(settings->GetResetStatus() & rsFormsDocksToolbars)) {
+    SaveDockLayout();
+    SaveQuickAccessToolbar();
+  }
+  return true;
+}
+
+void TwinMain::SaveDockLayout() {
+  try {
+    const QString path = XqvSettingsFilePath(SettingsRoot + DockingGroup);
+    TXqvIniDocument doc;
+    doc.Load(path);
+    doc.Write(DockingGroup, LayoutKey, QString::fromLatin1(FDock->SaveLayout().toBase64()));
+    doc.Save(path);
+  } catch (...) {
+    LogFailure(QStringLiteral("TwinMain.SaveDockLayout"));
+  }
+}
+
+void TwinMain::SaveQuickAccessToolbar() {
+  TXqvRibbon* ribbon = FRibbon->barRibbon();
+  if (auto store = TryResolve<IXqvServiceSettings>())
+    store->SetSettingValue(QStringLiteral("General"), QStringLiteral("QatPosition"),
+                           ribbon->QuickAccessPosition() == TXqvQuickAccessPosition::qtpBelowRibbon
+                               ? QStringLiteral("PosBellow")
+                               : QStringLiteral("PosAbove"));
+  auto devEx = TryResolve<IXqvCliServiceDevExpress>();
+  if (!devEx || !ribbon->QuickAccessToolbar()) return;
+  try {
+    devEx->SaveToRegistry_BarItems(ribbon->QuickAccessToolbar(), SettingsRoot + QStringLiteral("Bars"));
+  } catch (...) {
+    // logged by the service
+  }
+}
+
+void TwinMain::closeEvent(QCloseEvent* aEvent) {
+  if (!FormCloseQuery()) {
+    aEvent->ignore();
+    return;
+  }
+  TXqvRibbonForm::closeEvent(aEvent);
+}
+
+bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType() && aWatched == QApplication::focusWidget()) {
+    QWidget* top = static_cast<QWidget*>(aWatched)->window();
+    auto* floating = dynamic_cast<TXqvDockPanel*>(top);
+    if (top == this || (floating && floating->Site() == FDock)) {
+      const auto* key = static_cast<QKeyEvent*>(aEvent);
+      FormKeyDown(key->key(), key->modifiers());
+    }
+  }
+  return false;
+}
+
+void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
+  auto settings = TryResolve<IXqvCliOptionsSettings>();
+  const quint16 vk = XqvQtKeyToVirtualKey(aQtKey);
+  if (!settings || vk == 0) return;
+  const TXqvShiftState shift = XqvQtModifiersToShiftState(aModifiers);
+  const auto focusPanel = [this](TXqvDockPanel* aPanel) {
+    FDock->SetActivePanel(aPanel);
+    if (auto* frame = dynamic_cast<IXqvFrameBase*>(aPanel->Content())) frame->FocusContent();
+  };
+  const auto zoom = [this](TXqvZoomLevelDirection aDirection) {
+    if (FEvents) FEvents->OnZoomLevelChangeNeeded().Invoke(aDirection);
+  };
+  const std::pair<const char*, std::function<void()>> shortcuts[] = {
+      {"Help", [this] { FRibbon->barRibbonHelpButtonClick(); }},
+      {"FocusPanelToc", [&] { focusPanel(FPnlToc); }},
+      {"FocusPanelEditor",
+       [this] {
+         if (auto* page = dynamic_cast<IXqvFrameBase*>(FCurrentFrame);
+             page && dynamic_cast<IXqvCliFramePageTopicEditor*>(FCurrentFrame) && page->CanFocus())
+           page->FocusContent();
+       }},
+      {"FocusPanelLibrary", [&] { focusPanel(FPnlLibrary); }},
+      {"FocusPanelKeywords", [&] { focusPanel(FPnlKeywords); }},
+      {"FocusPanelFindResuls",
+       [this] {
+         FDock->SetActivePanel(FPnlFindResults);
+         if (FPnlFindResults->IsPanelVisible() && FFindResults->isVisible() && FFindResults->isEnabled())
+           FFindResults->setFocus();
+       }},
+      {"FocusPanelTopicProperties", [&] { focusPanel(FPnlTopicProperties); }},
+      {"ZoomPlus", [&] { zoom(zdIncreaseZoomLevel); }},
+      {"ZoomMinus", [&] { zoom(zdDecreaseZoomLevel); }},
+      {"ZoomReset", [&] { zoom(zdResetZoomLevel); }},
+  };
+  for (const auto& s : shortcuts)
+    if (settings->IsShortCutFor(QLatin1String(s.first), vk, shift)) {
+      s.second();
+      return;
+    }
+}

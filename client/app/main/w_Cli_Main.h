@@ -1,0 +1,136 @@
+#pragma once
+// The main window: the ribbon and status bar over the general module's
+// actions, the dock site with the table of contents, library, keywords,
+// topic properties and find results panels around the page host pnlMain,
+// the title, closing and the dock layout kept between runs.
+#include <QListWidget>
+#include <Qt>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Xqv.Cli.Types.h"
+#include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.Forms.h"
+
+class IXqvCliServiceEvents;
+class TXqvDockPanel;
+class TXqvDockSite;
+class TXqvMainRibbon;
+class TmodGeneralGui;
+
+// The find results list: each line may carry one TXqvFindResult, freed
+// with the line.
+class TXqvFindResultsList : public QListWidget {
+ public:
+  explicit TXqvFindResultsList(QWidget* aParent = nullptr);
+  ~TXqvFindResultsList() override;
+  void AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult = nullptr);
+  TXqvFindResult* Result(int aRow) const;
+  // Frees every line's object from the last line to the first.
+  void ClearResults();
+
+ private:
+  std::vector<std::unique_ptr<TXqvFindResult>> FResults;  // parallel to the rows
+};
+
+// The main window's application title: "Scrivane", or the project's file
+// name (no folder, trimmed) followed by " - Scrivane".
+QString XqvMainWindowTitle(const QString& aProjectFileName);
+// The caption before any project: "Scrivane" and the program version.
+QString XqvMainWindowStartCaption();
+
+class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
+ public:
+  // Builds the ribbon, the status bar and the dock site, restores the dock
+  // layout (or keeps the design layout) and registers the finishing step
+  // with the after-create procedures.
+  explicit TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent = nullptr);
+  ~TwinMain() override;
+
+  // ---- IXqvCliFormMain
+  bool IsDarkSkin() override;
+  void SetSkin(TXqvSkinType aSkinType) override;
+  void SetBackstageVisible(bool doShow) override;
+
+  TXqvMainRibbon& MainRibbon() const { return *FRibbon; }
+  TXqvDockSite* dockManager() const { return FDock; }
+  TXqvDockPanel* pnlMain() const { return FPnlMain; }
+  TXqvDockPanel* pnlToc() const { return FPnlToc; }
+  TXqvDockPanel* pnlLibrary() const { return FPnlLibrary; }
+  TXqvDockPanel* pnlKeywords() const { return FPnlKeywords; }
+  TXqvDockPanel* pnlTopicProperties() const { return FPnlTopicProperties; }
+  TXqvDockPanel* pnlFindResults() const { return FPnlFindResults; }
+  TXqvFindResultsList* lbFindResults() const { return FFindResults; }
+  IXqvCliFramePage* CurrentFrame() const { return FCurrentFrame; }
+
+  // The after-create step: captions, skin, panel frames, the welcome page,
+  // then the project named on the command line.
+  void _DoFinishLoading();
+
+  // Shows aPage in pnlMain (the same page again only brings it up to date);
+  // null raises "Invalid page frame specified".
+  void ShowPage(IXqvCliFramePage* aPage);
+  // The pages resolved from the container; a page whose interface is not
+  // registered shows as a disabled, empty page with its caption.
+  void ShowWelcomePage();
+  void ShowTopicEditorPage();
+  void ShowProjectOptionsPage();
+
+  // The close permission (the general module asks to save a modified
+  // project) and, when closing, the dock layout and the quick-access
+  // toolbar written unless the forms were reset in this run.
+  bool FormCloseQuery();
+  // The ten shortcuts of the window (help, panel focus, zoom), tested in
+  // order; the first match acts. The key is never consumed.
+  void FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers);
+  void SaveDockLayout();
+  void SaveQuickAccessToolbar();
+
+ protected:
+  void closeEvent(QCloseEvent* aEvent) override;
+  // Key preview: the keys of every control of the window and of its
+  // floating panels pass FormKeyDown before they reach the control.
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+ private:
+  class TEmptyPage;
+  void BuildDockSite();
+  void RestoreDockLayout();
+  void LoadQuickAccessToolbar();
+  void ApplyDefaultPanelStates();
+  void LimitDockPanelSizes();
+  void EmbedPanelFrame(TXqvDockPanel* aPanel, IXqvFrame* aFrame);
+  IXqvCliFramePage* EmptyPage(const QString& aCaption);
+  void DoOnProjectNameChanged();
+  void DoOnUICurrentTopicChanged(const QString& aNewId);
+
+  TmodGeneralGui& FGeneral;
+  std::shared_ptr<IXqvCliServiceEvents> FEvents;
+  std::unique_ptr<TXqvMainRibbon> FRibbon;
+  TXqvDockSite* FDock = nullptr;
+  TXqvDockPanel* FPnlMain = nullptr;
+  TXqvDockPanel* FPnlToc = nullptr;
+  TXqvDockPanel* FPnlLibrary = nullptr;
+  TXqvDockPanel* FPnlKeywords = nullptr;
+  TXqvDockPanel* FPnlTopicProperties = nullptr;
+  TXqvDockPanel* FPnlFindResults = nullptr;
+  TXqvFindResultsList* FFindResults = nullptr;
+  QWidget* FPageHost = nullptr;
+  IXqvCliFramePage* FCurrentFrame = nullptr;
+  // Pages and panel frames resolved from the container (kept alive here).
+  std::vector<std::shared_ptr<void>> FHeld;
+  std::shared_ptr<IXqvCliFrameTableOfContentsPanel> FTocFrame;
+  // Their widgets: the container owns them, so the window lets them go
+  // before its children are deleted.
+  std::vector<QPointer<QWidget>> FForeignWidgets;
+  std::vector<std::unique_ptr<TEmptyPage>> FEmptyPages;
+  std::vector<std::function<void()>> FUnsubscribe;
+  bool FClosingAllowed = false;
+};
+
+// The program's main window while it exists.
+extern TwinMain* winMain;
