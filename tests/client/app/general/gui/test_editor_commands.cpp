@@ -176,6 +176,44 @@ class EditorCommands : public ::testing::Test {
     ASSERT_TRUE(a->isEnabled()) << aName;
     a->trigger();
   }
+  static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
+  static bool SampleBuilt() { return QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile(); }
+  // Opens a copy of the built sample (its outputs left out) and returns
+  // its project file; empty on a failure.
+  QString OpenSampleCopy() {
+    const QString sample = SampleDir();
+    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QString copy = FDir.file(QStringLiteral("sample"));
+    while (it.hasNext()) {
+      const QString from = it.next();
+      const QString rel = QDir(sample).relativeFilePath(from);
+      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
+      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
+      if (!QFile::copy(from, copy + QLatin1Char('/') + rel)) {
+        ADD_FAILURE() << rel.toStdString();
+        return {};
+      }
+    }
+    const QString project = copy + QStringLiteral("/sample.xqv");
+    XqvProjects->CloseProject();
+    if (XqvProjects->OpenProject(project, false).isEmpty()) {
+      ADD_FAILURE() << "the copy does not open";
+      return {};
+    }
+    return project;
+  }
+  // Builds the Web output of the saved project into out/ and returns the
+  // page of the topic "about".
+  QString BuildWeb(const QString& aProject) {
+    const QString out = FDir.file(QStringLiteral("out/"));
+    const xqvtest::ProcessResult r = xqvtest::runProcess(
+        xqvtest::binDir() + QStringLiteral("/xqv10"),
+        {aProject, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
+         QStringLiteral("-output=Web:") + out + QStringLiteral("index.html")},
+        {}, 240000);
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    return out + QStringLiteral("about.html");
+  }
   TRVEditor& Ed() { return E->Editor(); }
   TCustomRVData& Doc() { return E->RichViewEdit().RVData(); }
   void Load(const QStringList& aParagraphs) {
@@ -633,21 +671,10 @@ TEST_F(EditorCommands, FrenchOfCanadaKeepsApostrophesInsideWords) {
 // The commands' results in the Web build of a copy of the sample: a topic's
 // content made with them, saved, then built by xqv10 as a subprocess.
 TEST_F(EditorCommands, TheirResultsInTheSampleWebBuild) {
-  const QString sample = QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath();
-  if (!QFileInfo(sample + QStringLiteral("/sample.xqv")).isFile()) GTEST_SKIP() << "the sample is not built";
+  if (!SampleBuilt()) GTEST_SKIP() << "the sample is not built";
   XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
-  QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  const QString copy = FDir.file(QStringLiteral("sample"));
-  while (it.hasNext()) {
-    const QString from = it.next();
-    const QString rel = QDir(sample).relativeFilePath(from);
-    if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-    QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-    ASSERT_TRUE(QFile::copy(from, copy + QLatin1Char('/') + rel)) << rel.toStdString();
-  }
-  const QString project = copy + QStringLiteral("/sample.xqv");
-  XqvProjects->CloseProject();
-  ASSERT_FALSE(XqvProjects->OpenProject(project, false).isEmpty());
+  const QString project = OpenSampleCopy();
+  ASSERT_FALSE(project.isEmpty());
   const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
   ASSERT_FALSE(topic.isEmpty());
   auto& c = xqv::di::GlobalContainer();
@@ -682,14 +709,7 @@ TEST_F(EditorCommands, TheirResultsInTheSampleWebBuild) {
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
 
-  const QString out = FDir.file(QStringLiteral("out/"));
-  const xqvtest::ProcessResult r = xqvtest::runProcess(
-      xqvtest::binDir() + QStringLiteral("/xqv10"),
-      {project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
-       QStringLiteral("-output=Web:") + out + QStringLiteral("index.html")},
-      {}, 240000);
-  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
-  const QString page = out + QStringLiteral("about.html");
+  const QString page = BuildWeb(project);
   ASSERT_TRUE(QFileInfo(page).isFile());
   const auto xpath = [&](const QString& anExpression) {
     const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
@@ -705,4 +725,108 @@ TEST_F(EditorCommands, TheirResultsInTheSampleWebBuild) {
   EXPECT_TRUE(text.contains(QStringLiteral("Visible always."))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("After.")));
   EXPECT_FALSE(text.contains(QStringLiteral("Hidden part."))) << "the section is resolved for the build's tags";
+}
+
+// A topic formatted through the rich-text actions of the module's list, in
+// the Web build of a copy of the sample: each format comes out as its HTML
+// element, the lists as lists, the merged cells as a colspan with the
+// borders set on them, and the page is valid HTML for tidy.
+TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
+  if (!SampleBuilt()) GTEST_SKIP() << "the sample is not built";
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
+  XQV_REQUIRE_TOOL(QStringLiteral("tidy"));
+  const QString project = OpenSampleCopy();
+  ASSERT_FALSE(project.isEmpty());
+  const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
+  ASSERT_FALSE(topic.isEmpty());
+  MakeCommands();
+
+  // One paragraph for each character format, selected whole, its action run.
+  struct TCase {
+    const char* Action;
+    const char* Word;
+    const char* Declaration;
+  };
+  const TCase cases[] = {{"rvActionFontBold", "BoldWord", "font-weight: bold"},
+                         {"rvActionFontItalic", "ItalicWord", "font-style: italic"},
+                         {"rvActionFontUnderline", "UnderWord", "underline"},
+                         {"rvActionFontStrikeout", "StrikeWord", "line-through"},
+                         {"rvActionSubscript", "SubWord", "vertical-align: sub"},
+                         {"rvActionSuperscript", "SupWord", "vertical-align: super"}};
+  QStringList paragraphs;
+  for (const TCase& c : cases) paragraphs << QString::fromLatin1(c.Word);
+  paragraphs << QStringLiteral("BulletItem") << QStringLiteral("NumberItem");
+  Load(paragraphs);
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    ASSERT_EQ(Doc().GetItemText(i), QString::fromLatin1(cases[i].Word));
+    Ed().SetSelectionBounds(i, 1, i, Doc().GetItemText(i).size() + 1);
+    Run(cases[i].Action);
+  }
+  const int bullet = int(std::size(cases));
+  Ed().SetCaret(bullet, 1);
+  Run("rvActionParaBullets");
+  Ed().SetCaret(bullet + 1, 1);
+  Run("rvActionParaNumbering");
+
+  // A 3 x 3 table with cell borders: the first two cells of the top row
+  // merged, all borders of the merged cell on, none on the middle cell.
+  auto table = std::make_unique<TRVTableItemInfo>(3, 3);
+  table->CellBorderWidth = 1;
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col) {
+      table->Cell(r, col)->Clear();
+      table->Cell(r, col)->AddNL(QStringLiteral("t%1%2").arg(r).arg(col), 0, 0);
+    }
+  TRVTableItemInfo* t = table.get();
+  Doc().AddItem(QString(), std::move(table));
+  const int tableNo = Doc().ItemCount() - 1;
+  E->Format();
+  ASSERT_TRUE(Ed().EditCell(tableNo, 0, 0));
+  t->Select(0, 0, 0, 1);
+  Run("rvActionTableMergeCells");
+  t = dynamic_cast<TRVTableItemInfo*>(Doc().GetItem(tableNo));
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->Cell(0, 0)->ColSpan, 2);
+  Ed().LeaveCell();
+  ASSERT_TRUE(Ed().EditCell(tableNo, 0, 0));
+  Run("rvActionTableCellAllBorders");
+  Ed().LeaveCell();
+  ASSERT_TRUE(Ed().EditCell(tableNo, 1, 1));
+  Run("rvActionTableCellNoBorders");
+  Ed().LeaveCell();
+  t = dynamic_cast<TRVTableItemInfo*>(Doc().GetItem(tableNo));
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->Cell(0, 0)->VisibleBorders.Left && t->Cell(0, 0)->VisibleBorders.Bottom);
+  EXPECT_FALSE(t->Cell(1, 1)->VisibleBorders.Left || t->Cell(1, 1)->VisibleBorders.Top);
+
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+
+  const QString page = BuildWeb(project);
+  ASSERT_TRUE(QFileInfo(page).isFile());
+  const auto xpath = [&](const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
+    return QString::fromUtf8(x.out).trimmed();
+  };
+  // The writer gives each format a class of the page's stylesheet.
+  QFile cssFile(QFileInfo(page).path() + QStringLiteral("/xqv-project.css"));
+  ASSERT_TRUE(cssFile.open(QIODevice::ReadOnly));
+  const QString css = QString::fromUtf8(cssFile.readAll()).remove(QLatin1Char('\r'));
+  for (const TCase& c : cases) {
+    const QString cls = xpath(QStringLiteral("string(//span[normalize-space(.)='%1']/@class)").arg(QLatin1String(c.Word)));
+    ASSERT_FALSE(cls.isEmpty()) << c.Action;
+    const int at = css.indexOf(QStringLiteral("span.") + cls + QLatin1Char('\n'));
+    ASSERT_GE(at, 0) << cls.toStdString();
+    const QString rule = css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
+    EXPECT_TRUE(rule.contains(QLatin1String(c.Declaration))) << c.Action << ": " << rule.toStdString();
+  }
+  const QString merged = QStringLiteral("//table//td[@colspan='2'][contains(normalize-space(.),'t00')]");
+  EXPECT_EQ(xpath(QStringLiteral("count(%1)").arg(merged)), QStringLiteral("1"));
+  EXPECT_FALSE(xpath(QStringLiteral("string(%1/@style)").arg(merged)).contains(QLatin1String("none")));
+
+  const xqvtest::ProcessResult tidy =
+      xqvtest::runProcess(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), page});
+  EXPECT_EQ(tidy.exitCode, 0) << tidy.err.constData();
 }

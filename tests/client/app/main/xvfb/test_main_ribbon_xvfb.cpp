@@ -5,6 +5,8 @@
 // key tips H then AT run "add topic"; xdotool drops the text colour's menu
 // down, clicks a swatch, and the bar under the button's glyph takes it.
 // Caps Lock pressed through xdotool turns the CAPS panel on, then off.
+// The non-printing characters button, clicked, turns the marks on in the
+// editor below the ribbon and off again on the second click.
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,7 +20,10 @@
 #include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Gallery.h"
 #include "Xqv.Cli.Ui.Ribbon.h"
+#include "XqvRichViewEdit.h"
 #include "XqvWidgetTests.h"
+#include "m_Cli_General.EditorCommands.h"
+#include "Xqv.RichText.Control.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
 
@@ -138,6 +143,41 @@ TEST_F(MainRibbonXvfb, AClickedSwatchColoursTheTextColourBar) {
       if (qAbs(c.red() - 0) < 20 && qAbs(c.green() - 176) < 20 && qAbs(c.blue() - 80) < 20) ++greens;
     }
   EXPECT_GE(greens, 10);
+}
+
+TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
+  // The module's own editor commands over the stand-ins, and an editor with
+  // the focus in the window's content: the control panel's target.
+  TXqvGeneralEditorCommands commands(*Gui);
+  auto* edit = new TXqvRichViewEdit;
+  TCustomRVData& d = edit->RichViewEdit().RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("Two words\tand a tab"), 0, 0);
+  d.AddNL(QStringLiteral("Second  paragraph"), 0, 0);
+  edit->Editor().ClearUndo();
+  Window->setCentralWidget(edit);
+  Window->resize(1280, 520);
+  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
+  QApplication::processEvents();
+  edit->Format();
+  edit->activateWindow();
+  edit->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &edit->RichViewEdit(); }));
+  Gui->UpdateActions();
+  QAction* action = A(QStringLiteral("actnShowSpecialChars"));
+  ASSERT_TRUE(action->isEnabled());
+  ASSERT_FALSE(action->isChecked());
+  QWidget* button = Main->barRibbon()->ItemView(I("barBtnNonPrintingChars"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2))));
+  ASSERT_TRUE(WaitFor([&] { return bool(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
+  EXPECT_TRUE(action->isChecked());
+
+  // A point beside the first: xdotool's synced move waits for a motion.
+  ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2 + 2, button->height() / 2))));
+  ASSERT_TRUE(WaitFor([&] { return !(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
+  EXPECT_FALSE(action->isChecked());
 }
 
 namespace {
