@@ -1177,6 +1177,9 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   }
   aOut += sd.Indent + open + '>' + kCRLF;
   const TRVColor tableColor = table->Colors[0] != clNone ? table->Colors[0] : sd.CurrentFileColor;
+  const bool cellBorder = table->CellBorderWidth > 0;
+  const QByteArray cellBorderWidth =
+      QByteArray::number(qMax(1, st->GetAsPixelsEx(table->CellBorderWidth, 96))) + "px";
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     aOut += sd.Indent + "<tr>" + kCRLF;
@@ -1198,6 +1201,21 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
         if (!cw.isEmpty()) c << "width: " + cw + ';';
         c << "vertical-align: " + valign + ';';
         if (xhtmlCss) c << "padding: " + padding + "px;";
+        if (cellBorder) {
+          // The cell's own borders: the table's cell border width, the
+          // cell's colour (else the table's), only the sides it shows.
+          const TRVColor bc = cell->BorderColor != clNone ? cell->BorderColor : table->Colors[3];
+          const QByteArray line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
+          const TRVBooleanRect& vb = cell->VisibleBorders;
+          if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
+            c << "border: " + line + ';';
+          } else {
+            c << "border-left: " + (vb.Left ? line : QByteArray("none")) + ';';
+            c << "border-top: " + (vb.Top ? line : QByteArray("none")) + ';';
+            c << "border-right: " + (vb.Right ? line : QByteArray("none")) + ';';
+            c << "border-bottom: " + (vb.Bottom ? line : QByteArray("none")) + ';';
+          }
+        }
         if (cell->Color != clNone) c << "background-color: " + ColorToCSS(cell->Color) + ';';
         td += " style=\"" + c.join(' ') + '"';
       } else {
