@@ -765,7 +765,13 @@ TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
   const int bullet = int(std::size(cases));
   Ed().SetCaret(bullet, 1);
   Run("rvActionParaBullets");
-  Ed().SetCaret(bullet + 1, 1);
+  // The bullet went in as a marker item at its paragraph's start, so the
+  // next paragraph's text is found again rather than counted.
+  int numberItem = -1;
+  for (int i = 0; i < Doc().ItemCount() && numberItem < 0; ++i)
+    if (Doc().GetItemText(i) == QLatin1String("NumberItem")) numberItem = i;
+  ASSERT_GE(numberItem, 0);
+  Ed().SetCaret(numberItem, 1);
   Run("rvActionParaNumbering");
 
   // A 3 x 3 table with cell borders: the first two cells of the top row
@@ -822,9 +828,15 @@ TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
     const QString rule = css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
     EXPECT_TRUE(rule.contains(QLatin1String(c.Declaration))) << c.Action << ": " << rule.toStdString();
   }
+  EXPECT_EQ(xpath(QStringLiteral("count(//ul/li[contains(.,'BulletItem')])")), QStringLiteral("1"));
+  EXPECT_EQ(xpath(QStringLiteral("count(//ol/li[contains(.,'NumberItem')])")), QStringLiteral("1"));
   const QString merged = QStringLiteral("//table//td[@colspan='2'][contains(normalize-space(.),'t00')]");
   EXPECT_EQ(xpath(QStringLiteral("count(%1)").arg(merged)), QStringLiteral("1"));
   EXPECT_FALSE(xpath(QStringLiteral("string(%1/@style)").arg(merged)).contains(QLatin1String("none")));
+  EXPECT_TRUE(xpath(QStringLiteral("string(%1/@style)").arg(merged)).contains(QLatin1String("border: 1px solid")));
+  const QString middle = xpath(QStringLiteral("string(//table//td[contains(normalize-space(.),'t11')]/@style)"));
+  for (const char* side : {"border-left: none", "border-top: none", "border-right: none", "border-bottom: none"})
+    EXPECT_TRUE(middle.contains(QLatin1String(side))) << middle.toStdString();
 
   const xqvtest::ProcessResult tidy =
       xqvtest::runProcess(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), page});
