@@ -358,8 +358,9 @@ class TPlainMarkupScan {
   explicit TPlainMarkupScan(QStringView aHtml) : s(aHtml), n(aHtml.size()) {}
 
   std::optional<QString> Run() {
-    // The parser drops a byte order mark at the start.
-    if (n > 0 && s[0] == QChar(0xFEFF)) return std::nullopt;
+    // The parser drops a byte order mark at the start, and also one that
+    // follows leading blanks: a text holding one is left to the parser.
+    if (s.contains(QChar(0xFEFF))) return std::nullopt;
     while (i < n) {
       if (s[i] == u'<' && i + 1 < n) {
         const char16_t c = s[i + 1].unicode();

@@ -80,10 +80,11 @@ TEST(HtmlTextTest, ScanTakesWriterMarkupAndLeavesTheRest) {
     EXPECT_EQ(S(XqvHtmlToText(QString::fromUtf8(c.Html))), S(XqvHtmlToTextByParser(QString::fromUtf8(c.Html))))
         << c.Html;
   }
-  // The parser drops a byte order mark at the start.
-  const QString marked = QStringLiteral("\uFEFFx");
-  EXPECT_FALSE(XqvHtmlToTextOfPlainMarkup(marked).has_value());
-  EXPECT_EQ(S(XqvHtmlToText(marked)), "x");
+  // The parser drops a byte order mark at the start, also after a line feed.
+  for (const QString& marked : {QStringLiteral("\uFEFFx"), QStringLiteral("\n\uFEFFx")}) {
+    EXPECT_FALSE(XqvHtmlToTextOfPlainMarkup(marked).has_value());
+    EXPECT_EQ(S(XqvHtmlToText(marked)), S(XqvHtmlToTextByParser(marked)));
+  }
 }
 
 // Random markup from pieces that the scan takes and pieces that it must
