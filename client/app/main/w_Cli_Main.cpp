@@ -5,9 +5,12 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Global.Intf.h"
@@ -25,10 +28,12 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Version.h"
+#include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.Ribbon.h"
 
 TwinMain* winMain = nullptr;
@@ -49,6 +54,31 @@ std::shared_ptr<I> TryResolve() {
 void LogFailure(const QString& aTrace) {
   if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
 }
+
+// What the general module's editor commands ask of the window: its four
+// colour pickers. A command may run while the window is being torn down, so
+// the window is looked at through a guarded pointer.
+class TMainWindowEditorTools final : public IXqvCliMainWindowEditorTools {
+ public:
+  TMainWindowEditorTools(QWidget* aWindow, std::function<TXqvDevExColorPicker*(TXqvColorPickerKind)> aPickers)
+      : FWindow(aWindow), FPickers(std::move(aPickers)) {}
+  IXqvCliColorPicker* ColorPicker(TXqvColorPickerKind aKind) override {
+    FPicker.Target = FWindow ? FPickers(aKind) : nullptr;
+    return FPicker.Target ? &FPicker : nullptr;
+  }
+  // The picture tools of the topic properties are not built yet.
+  void UpdatePictureInfo() override {}
+  void UpdatePictureInfo_WidthAndHeight() override {}
+
+ private:
+  struct TPicker final : IXqvCliColorPicker {
+    TXqvDevExColorPicker* Target = nullptr;
+    void SetColorValue(TColor aColor) override { Target->SetColor(aColor); }
+    void ColorValueChanged() override { Target->ColorChanged(); }
+  } FPicker;
+  QPointer<QWidget> FWindow;
+  std::function<TXqvDevExColorPicker*(TXqvColorPickerKind)> FPickers;
+};
 
 }  // namespace
 
@@ -116,6 +146,16 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
   });
   FEvents = TryResolve<IXqvCliServiceEvents>();
   FRibbon = std::make_unique<TXqvMainRibbon>(*this, FGeneral);
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliMainWindowEditorTools>(
+      std::make_shared<TMainWindowEditorTools>(this, [this](TXqvColorPickerKind aKind) -> TXqvDevExColorPicker* {
+        switch (aKind) {
+          case TXqvColorPickerKind::Text: return FRibbon->FontColorPicker();
+          case TXqvColorPickerKind::Highlight: return FRibbon->FontBackColorPicker();
+          case TXqvColorPickerKind::Paragraph: return FRibbon->ParaColorPicker();
+          case TXqvColorPickerKind::PictureBack: return FRibbon->PictureBackColorPicker();
+        }
+        return nullptr;
+      }));
   BuildDockSite();
 
   auto global = TryResolve<IXqvCliOptionsGlobal>();

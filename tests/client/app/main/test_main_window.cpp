@@ -18,7 +18,9 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
 #include "Xqv.Version.h"
+#include "m_Cli_General.EditorCommands.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.h"
 
 namespace {
@@ -221,3 +223,25 @@ TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
 }
 
 }  // namespace
+
+// The general module's colour commands reach the ribbon's four pickers
+// through the window; once the window is gone they reach none.
+TEST_F(MainWindow, EditorCommandsReachTheColourPickers) {
+  Create();
+  auto tools = xqv::di::GlobalContainer().TryResolve<IXqvCliMainWindowEditorTools>();
+  ASSERT_TRUE(tools);
+  const std::pair<TXqvColorPickerKind, TXqvDevExColorPicker*> pickers[] = {
+      {TXqvColorPickerKind::Text, Win->MainRibbon().FontColorPicker()},
+      {TXqvColorPickerKind::Highlight, Win->MainRibbon().FontBackColorPicker()},
+      {TXqvColorPickerKind::Paragraph, Win->MainRibbon().ParaColorPicker()},
+      {TXqvColorPickerKind::PictureBack, Win->MainRibbon().PictureBackColorPicker()}};
+  for (const auto& [kind, picker] : pickers) {
+    ASSERT_TRUE(picker);
+    IXqvCliColorPicker* p = tools->ColorPicker(kind);
+    ASSERT_TRUE(p) << int(kind);
+    p->SetColorValue(0x00336699);
+    EXPECT_EQ(picker->Color(), TColor(0x00336699)) << int(kind);
+  }
+  Win.reset();
+  EXPECT_EQ(tools->ColorPicker(TXqvColorPickerKind::Text), nullptr);
+}
