@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Di.h"
@@ -170,5 +174,42 @@ inline double Median(std::vector<double> v) {
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+// Wall and CPU times of several runs and their highest peak, reported as
+// "<name>_wall_s", "<name>_cpu_s" (medians) and "<name>_peak_MiB".
+struct TSeries {
+  std::vector<double> Wall, Cpu;
+  double PeakMiB = 0;
+  void Add(const TUsage& aUsage) {
+    Wall.push_back(aUsage.Wall);
+    Cpu.push_back(aUsage.Cpu);
+    PeakMiB = std::max(PeakMiB, aUsage.PeakMiB);
+  }
+  void Report(benchmark::State& aState, const std::string& aName) const {
+    if (Wall.empty()) return;
+    aState.counters[aName + "_wall_s"] = Median(Wall);
+    aState.counters[aName + "_cpu_s"] = Median(Cpu);
+    aState.counters[aName + "_peak_MiB"] = PeakMiB;
+  }
+};
+
+// The corpus as one Markdown document for pandoc: each topic a heading whose
+// identifier is its help id, so the links between topics resolve; aHead
+// (front matter) first.
+inline bool WriteBookMarkdown(const QString& aPath, int aTopics, const QByteArray& aHead = {}) {
+  QFile f(aPath);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(aHead);
+  std::mt19937 random(20261227);
+  for (int i = 0; i < aTopics; ++i) {
+    f.write(QStringLiteral("# Topic %1 {#%2}\n\n").arg(i).arg(HelpId(i)).toUtf8());
+    QByteArray md = TopicMarkdown(random, i, aTopics, QString());
+    md.replace("](t", "](#t");
+    f.write(md + '\n');
+  }
+  return true;
+}
+
+inline bool HavePandoc() { return std::system("command -v pandoc > /dev/null 2>&1") == 0; }
 
 }  // namespace xqvbench

@@ -40,19 +40,7 @@ TBook& Book(int aTopics) {
   b->Markdown = b->Dir.filePath(QStringLiteral("pandoc/book.md"));
   QDir().mkpath(b->Dir.filePath(QStringLiteral("p")));
   QDir().mkpath(b->Dir.filePath(QStringLiteral("pandoc")));
-  {
-    QFile f(b->Markdown);
-    if (!f.open(QIODevice::WriteOnly)) return *b;
-    f.write("---\ntitle: Bench\nlang: en\n---\n\n");
-    std::mt19937 random(20261227);
-    for (int i = 0; i < aTopics; ++i) {
-      // The heading's identifier is the help id, so the links resolve.
-      f.write(QStringLiteral("# Topic %1 {#%2}\n\n").arg(i).arg(HelpId(i)).toUtf8());
-      QByteArray md = TopicMarkdown(random, i, aTopics, QString());
-      md.replace("](t", "](#t");
-      f.write(md + '\n');
-    }
-  }
+  if (!WriteBookMarkdown(b->Markdown, aTopics, "---\ntitle: Bench\nlang: en\n---\n\n")) return *b;
   const QString project = b->Project;
   const TUsage made_ = Measure([&] {
     return MakeProject(project, aTopics, QStringLiteral(".xhtml"), QStringLiteral("Book"), QStringLiteral("epub"),
@@ -62,8 +50,6 @@ TBook& Book(int aTopics) {
   return *b;
 }
 
-bool HavePandoc() { return std::system("command -v pandoc > /dev/null 2>&1") == 0; }
-
 void BM_EpubAgainstPandoc(benchmark::State& state) {
   const int topics = int(state.range(0));
   TBook& b = Book(topics);
@@ -72,8 +58,7 @@ void BM_EpubAgainstPandoc(benchmark::State& state) {
     return;
   }
   const bool pandoc = HavePandoc();
-  std::vector<double> xqvWall, xqvCpu, pandocWall, pandocCpu;
-  double xqvPeak = 0, pandocPeak = 0;
+  TSeries xqv, pandocs;
   const QByteArray project = b.Project.toLocal8Bit();
   const QByteArray markdown = b.Markdown.toLocal8Bit();
   const QByteArray pandocOut = QFileInfo(b.Markdown).absoluteDir().filePath(QStringLiteral("book.epub")).toLocal8Bit();
@@ -103,22 +88,11 @@ void BM_EpubAgainstPandoc(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(x.Wall);
-    xqvWall.push_back(x.Wall);
-    xqvCpu.push_back(x.Cpu);
-    xqvPeak = std::max(xqvPeak, x.PeakMiB);
-    pandocWall.push_back(p.Wall);
-    pandocCpu.push_back(p.Cpu);
-    pandocPeak = std::max(pandocPeak, p.PeakMiB);
+    xqv.Add(x);
+    pandocs.Add(p);
   }
-  if (xqvWall.empty()) return;
-  state.counters["xqv_wall_s"] = Median(xqvWall);
-  state.counters["xqv_cpu_s"] = Median(xqvCpu);
-  state.counters["xqv_peak_MiB"] = xqvPeak;
-  if (pandoc) {
-    state.counters["pandoc_wall_s"] = Median(pandocWall);
-    state.counters["pandoc_cpu_s"] = Median(pandocCpu);
-    state.counters["pandoc_peak_MiB"] = pandocPeak;
-  }
+  xqv.Report(state, "xqv");
+  if (pandoc) pandocs.Report(state, "pandoc");
 }
 
 BENCHMARK(BM_EpubAgainstPandoc)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

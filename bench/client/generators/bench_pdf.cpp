@@ -105,8 +105,7 @@ void BM_PdfAgainstLibreOffice(benchmark::State& state) {
     return;
   }
   const bool lo = HaveSoffice();
-  std::vector<double> xqvWall, xqvCpu, loWall, loCpu;
-  double xqvPeak = 0, loPeak = 0;
+  TSeries xqv, los;
   const QByteArray project = s.Project.toLocal8Bit(), profile = s.Profile.toLocal8Bit(),
                    out = s.LoOut.toLocal8Bit(), docx = s.Docx.toLocal8Bit();
   bool loFirst = false;
@@ -125,22 +124,14 @@ void BM_PdfAgainstLibreOffice(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(x.Wall);
-    xqvWall.push_back(x.Wall);
-    xqvCpu.push_back(x.Cpu);
-    xqvPeak = std::max(xqvPeak, x.PeakMiB);
-    loWall.push_back(l.Wall);
-    loCpu.push_back(l.Cpu);
-    loPeak = std::max(loPeak, l.PeakMiB);
+    xqv.Add(x);
+    los.Add(l);
   }
-  if (xqvWall.empty()) return;
-  state.counters["xqv_wall_s"] = Median(xqvWall);
-  state.counters["xqv_cpu_s"] = Median(xqvCpu);
-  state.counters["xqv_peak_MiB"] = xqvPeak;
+  if (xqv.Wall.empty()) return;
+  xqv.Report(state, "xqv");
   state.counters["xqv_pages"] = PageCount(s.Pdf);
   if (lo) {
-    state.counters["lo_wall_s"] = Median(loWall);
-    state.counters["lo_cpu_s"] = Median(loCpu);
-    state.counters["lo_peak_MiB"] = loPeak;
+    los.Report(state, "lo");
     state.counters["lo_pages"] = PageCount(QDir(s.LoOut).filePath(QStringLiteral("manual.pdf")));
   }
 }

@@ -98,8 +98,7 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
     return;
   }
   const bool hugo = HaveHugo();
-  std::vector<double> xqvWall, xqvCpu, hugoWall, hugoCpu;
-  double xqvPeak = 0, hugoPeak = 0;
+  TSeries xqv, hugos;
   const QByteArray project = s.Project.toLocal8Bit();
   const QByteArray hugoDir = s.Hugo.toLocal8Bit();
   const QString site = QFileInfo(s.Project).absoluteDir().filePath(QStringLiteral("site"));
@@ -124,22 +123,11 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(x.Wall);
-    xqvWall.push_back(x.Wall);
-    xqvCpu.push_back(x.Cpu);
-    xqvPeak = std::max(xqvPeak, x.PeakMiB);
-    hugoWall.push_back(h.Wall);
-    hugoCpu.push_back(h.Cpu);
-    hugoPeak = std::max(hugoPeak, h.PeakMiB);
+    xqv.Add(x);
+    hugos.Add(h);
   }
-  if (xqvWall.empty()) return;
-  state.counters["xqv_wall_s"] = Median(xqvWall);
-  state.counters["xqv_cpu_s"] = Median(xqvCpu);
-  state.counters["xqv_peak_MiB"] = xqvPeak;
-  if (hugo) {
-    state.counters["hugo_wall_s"] = Median(hugoWall);
-    state.counters["hugo_cpu_s"] = Median(hugoCpu);
-    state.counters["hugo_peak_MiB"] = hugoPeak;
-  }
+  xqv.Report(state, "xqv");
+  if (hugo) hugos.Report(state, "hugo");
 }
 
 BENCHMARK(BM_WebsiteAgainstHugo)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

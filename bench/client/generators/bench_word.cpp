@@ -22,24 +22,6 @@ namespace {
 
 using namespace xqvbench;
 
-// The runs of one program: the median wall and CPU time and the highest
-// peak go to the counters "<name>_wall_s", "<name>_cpu_s", "<name>_peak_MiB".
-struct TSeries {
-  std::vector<double> Wall, Cpu;
-  double PeakMiB = 0;
-  void Add(const TUsage& aUsage) {
-    Wall.push_back(aUsage.Wall);
-    Cpu.push_back(aUsage.Cpu);
-    PeakMiB = std::max(PeakMiB, aUsage.PeakMiB);
-  }
-  void Report(benchmark::State& aState, const std::string& aName) const {
-    if (Wall.empty()) return;
-    aState.counters[aName + "_wall_s"] = Median(Wall);
-    aState.counters[aName + "_cpu_s"] = Median(Cpu);
-    aState.counters[aName + "_peak_MiB"] = PeakMiB;
-  }
-};
-
 struct TManual {
   QTemporaryDir Dir;
   QString Project, Markdown;
@@ -61,18 +43,7 @@ TManual& Manual(int aTopics) {
   m->Markdown = m->Dir.filePath(QStringLiteral("pandoc/manual.md"));
   QDir().mkpath(m->Dir.filePath(QStringLiteral("p/Manual")));
   QDir().mkpath(m->Dir.filePath(QStringLiteral("pandoc")));
-  {
-    QFile f(m->Markdown);
-    if (!f.open(QIODevice::WriteOnly)) return *m;
-    std::mt19937 random(20261227);
-    for (int i = 0; i < aTopics; ++i) {
-      // The heading's identifier is the help id, so the links resolve.
-      f.write(QStringLiteral("# Topic %1 {#%2}\n\n").arg(i).arg(HelpId(i)).toUtf8());
-      QByteArray md = TopicMarkdown(random, i, aTopics, QString());
-      md.replace("](t", "](#t");
-      f.write(md + '\n');
-    }
-  }
+  if (!WriteBookMarkdown(m->Markdown, aTopics)) return *m;
   const QString project = m->Project;
   const TUsage made_ = Measure([&] {
     return MakeProject(project, aTopics, QStringLiteral(".html"), QStringLiteral("Manual"), QStringLiteral("word"),
@@ -81,8 +52,6 @@ TManual& Manual(int aTopics) {
   m->Ready = made_.Status == 0;
   return *m;
 }
-
-bool HavePandoc() { return std::system("command -v pandoc > /dev/null 2>&1") == 0; }
 
 void BM_WordAgainstPandoc(benchmark::State& state) {
   const int topics = int(state.range(0));
