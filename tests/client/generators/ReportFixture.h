@@ -21,10 +21,7 @@ class ReportFixture : public scriptgen::ScriptFixture {
     static const bool registered = (aRegister(), true);
     (void)registered;
     ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/") + aKind, S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({aKind}));
     XqvBuilds->SetBuildKind(Build, aKind);
     XqvProjects->SetProjectTitle(QStringLiteral("Sample Guide"));
     XqvProjects->SetProjectAuthor(QStringLiteral("Ada Writer"));

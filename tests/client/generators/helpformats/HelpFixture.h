@@ -35,12 +35,7 @@ class HelpFixture : public scriptgen::ScriptFixture {
   void SetUp() override {
     Registered();
     ScriptFixture::SetUp();
-    for (const char* kind : {"chm", "qthelp"}) {
-      const auto copied = xqvtest::runProcess(
-          QStringLiteral("cp"), {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/") + QLatin1String(kind), S});
-      ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    }
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({"chm", "qthelp"}));
     Options().ChmCompiler.clear();
     Options().QtCompiler.clear();
   }
@@ -53,16 +48,6 @@ class HelpFixture : public scriptgen::ScriptFixture {
     for (const auto& f : aFiles) Write(folder + u'/' + f.first, f.second);
     XqvTemplates->UpdateTemplateList();
     return folder;
-  }
-  // Stores aHtml as the topic's content, then a link to aLinkedTopic when
-  // given.
-  void Content(const QString& aTopic, const QString& aHtml, const QString& aLinkedTopic = {}) {
-    QObject* e = XqvEditor->CreateTemporaryEditor();
-    ASSERT_NE(e, nullptr);
-    XqvEditor->InsertContentFromHTML(e, aHtml);
-    if (!aLinkedTopic.isEmpty()) XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), aLinkedTopic, {});
-    XqvEditor->SetAsTopicContent(e, aTopic);
-    XqvEditor->DestroyTemporaryEditor(e);
   }
   // Three levels, a topic hidden in the contents but linked, a picture, a
   // keyword with a sub-keyword, help contexts and an accented caption.

@@ -84,10 +84,7 @@ class MarkdownBuild : public ScriptFixture {
     }();
     (void)registered;
     ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/markdown"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({"markdown"}));
     XqvBuilds->SetBuildKind(Build, TXqvGeneratorMarkdown::ClassKind());
     XqvProjects->SetProjectTitle(QStringLiteral("Guide *one*"));
   }

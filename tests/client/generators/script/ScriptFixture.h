@@ -9,6 +9,7 @@
 
 #include "../base/GeneratorFixture.h"
 #include "Xqv.Cli.Generators.Code.h"
+#include "u_Cli_Func_Editor.h"
 
 namespace scriptgen {
 
@@ -71,16 +72,34 @@ class ScriptFixture : public genbase::GeneratorFixture {
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     genbase::GeneratorFixture::SetUp();
     // The program's default code template, as installed beside the program.
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/code"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({"code"}));
     for (const auto& [topic, helpId, context] : {std::tuple{T1, "first", 10}, std::tuple{T2, "second", 20}}) {
       XqvTopics->SetTopicHelpId(topic, QLatin1String(helpId));
       XqvTopics->SetTopicHelpContext(topic, context);
     }
   }
 
+  // Copies the templates of these kinds installed beside the program into
+  // the fixture's system root, and reads the catalogue again.
+  void CopyInstalledTemplates(const QStringList& aKinds) {
+    for (const QString& kind : aKinds) {
+      const auto copied = xqvtest::runProcess(
+          QStringLiteral("cp"), {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/") + kind, S});
+      ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    }
+    XqvTemplates->UpdateTemplateList();
+  }
+  // Stores aHtml as the topic's content, then a link to aLinkedTopic
+  // (anchor anAnchor) when given.
+  void Content(const QString& aTopic, const QString& aHtml, const QString& aLinkedTopic = {},
+               const QString& anAnchor = {}) {
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    ASSERT_NE(e, nullptr);
+    XqvEditor->InsertContentFromHTML(e, aHtml);
+    if (!aLinkedTopic.isEmpty()) XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), aLinkedTopic, anAnchor);
+    XqvEditor->SetAsTopicContent(e, aTopic);
+    XqvEditor->DestroyTemporaryEditor(e);
+  }
   QString Topic(const QString& aCaption, const QString& aHelpId, int aHelpContext) {
     const QString id = XqvTopics->CreateTopic();
     XqvTopics->SetTopicCaption(id, aCaption);

@@ -78,25 +78,10 @@ class EpubGeneratorTest : public ScriptFixture {
   void SetUp() override {
     Registered();
     ScriptFixture::SetUp();
-    for (const char* kind : {"epub", "mobi"}) {
-      const auto copied = xqvtest::runProcess(
-          QStringLiteral("cp"), {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/") + QLatin1String(kind), S});
-      ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    }
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({"epub", "mobi"}));
     XqvBuilds->SetBuildKind(Build, QStringLiteral("epub"));
   }
   QString TemplateOf(const char* aKind) const { return S + QLatin1String(aKind) + QStringLiteral("/default"); }
-  void Content(const QString& aTopic, const QString& aHtml, const QString& aLinkedTopic = {},
-               const QString& anAnchor = {}) {
-    QObject* e = XqvEditor->CreateTemporaryEditor();
-    ASSERT_NE(e, nullptr);
-    XqvEditor->InsertContentFromHTML(e, aHtml);
-    if (!aLinkedTopic.isEmpty())
-      XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), aLinkedTopic, anAnchor);
-    XqvEditor->SetAsTopicContent(e, aTopic);
-    XqvEditor->DestroyTemporaryEditor(e);
-  }
   QString StoredPicture(const QString& aCaption, const QByteArray& aBytes, const QString& anExt) {
     const QString id = XqvLibraryItems->CreateItem();
     XqvLibraryItems->SetItemKind(id, xlkPicture);

@@ -54,24 +54,10 @@ class HtmlGeneratorTest : public ScriptFixture {
   void SetUp() override {
     RegisteredHtml();
     ScriptFixture::SetUp();
-    const auto copied = xqvtest::runProcess(QStringLiteral("cp"),
-        {QStringLiteral("-r"), xqvtest::binDir() + QStringLiteral("/Templates/html"), S});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    XqvTemplates->UpdateTemplateList();
+    ASSERT_NO_FATAL_FAILURE(CopyInstalledTemplates({"html"}));
     XqvBuilds->SetBuildKind(Build, QStringLiteral("html"));
   }
   QString HtmlTemplate(const char* aName = "default") const { return S + QStringLiteral("html/") + QLatin1String(aName); }
-  // Stores aHtml as the topic's content, then a link to aLinkedTopic
-  // (anchor anAnchor) when given.
-  void Content(const QString& aTopic, const QString& aHtml, const QString& aLinkedTopic = {},
-               const QString& anAnchor = {}) {
-    QObject* e = XqvEditor->CreateTemporaryEditor();
-    ASSERT_NE(e, nullptr);
-    XqvEditor->InsertContentFromHTML(e, aHtml);
-    if (!aLinkedTopic.isEmpty()) XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), aLinkedTopic, anAnchor);
-    XqvEditor->SetAsTopicContent(e, aTopic);
-    XqvEditor->DestroyTemporaryEditor(e);
-  }
   // The three-level fixture project.
   void Fixture() {
     XqvTopics->SetTopicCaption(T1, QStringLiteral("First <one> & \"quoted\""));
