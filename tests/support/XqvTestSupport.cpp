@@ -28,6 +28,25 @@ TempDir::~TempDir() {
   if (!FPath.isEmpty()) QDir(FPath).removeRecursively();
 }
 
+QMap<QString, QString> configParserSection(const QString& aFile, const QString& aSection) {
+  const ProcessResult r = runProcess(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import configparser,sys\n"
+                      "p=configparser.ConfigParser(interpolation=None)\np.optionxform=str\n"
+                      "p.read(sys.argv[1],encoding='utf-8')\n"
+                      "s=sys.argv[2]\n"
+                      "[print(k+'='+v) for k,v in (p[s].items() if p.has_section(s) else [])]\n"),
+       aFile, aSection});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  QMap<QString, QString> values;
+  for (const QByteArray& line : r.out.split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+  }
+  return values;
+}
+
 ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
                          const QByteArray& aInput, int aTimeoutMs,
                          const QStringList& aExtraEnv) {

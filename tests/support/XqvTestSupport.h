@@ -2,6 +2,7 @@
 // Small helpers shared by the tests: a scratch folder per test, running a
 // command-line tool with an argument list, and reading files.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,10 @@ bool isCi();
 bool useTool(const QString& aProgram);
 
 QByteArray readFile(const QString& aPath);
+// One section of an ini file as python3's configparser reads it (keys as
+// written, no interpolation); empty when the section is missing. A failing
+// read records a test failure.
+QMap<QString, QString> configParserSection(const QString& aFile, const QString& aSection);
 void writeFile(const QString& aPath, const QByteArray& aData);
 
 // The rest of a scope runs with the rights of the unprivileged user "nobody"

@@ -48,22 +48,7 @@ class TUiFixture : public ::testing::Test {
   QMap<QString, QString> SavedSection(const QString& aSection) {
     Settings->SaveSettingsToRegistry(QLatin1String(kUiSettingsKey));
     const QString file = FConfig.path() + QStringLiteral("/Morvane Software/Scrivane/V10/Settings.ini");
-    const ProcessResult r = runProcess(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import configparser,sys\n"
-                        "p=configparser.ConfigParser(interpolation=None)\np.optionxform=str\n"
-                        "p.read(sys.argv[1],encoding='utf-8')\n"
-                        "s=sys.argv[2]\n"
-                        "[print(k+'='+v) for k,v in (p[s].items() if p.has_section(s) else [])]\n"),
-         file, aSection});
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    QMap<QString, QString> values;
-    for (const QByteArray& line : r.out.split('\n')) {
-      const qsizetype eq = line.indexOf('=');
-      if (eq > 0) values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
+    return configParserSection(file, aSection);
   }
 
   std::shared_ptr<IXqvServiceSettings> Settings;

@@ -155,22 +155,7 @@ class TOptionsFixture : public ::testing::Test {
 
   // A section of an ini file as configparser reads it (keys as written).
   static QMap<QString, QString> IniSection(const QString& aFile, const QString& aSection) {
-    const ProcessResult r = runProcess(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import configparser,sys\n"
-                        "p=configparser.ConfigParser(interpolation=None)\np.optionxform=str\n"
-                        "p.read(sys.argv[1],encoding='utf-8')\n"
-                        "s=sys.argv[2]\n"
-                        "[print(k+'='+v) for k,v in (p[s].items() if p.has_section(s) else [])]\n"),
-         aFile, aSection});
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    QMap<QString, QString> values;
-    for (const QByteArray& line : r.out.split('\n')) {
-      const qsizetype eq = line.indexOf('=');
-      if (eq > 0) values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
+    return configParserSection(aFile, aSection);
   }
   QString SettingsIni() const {
     return OptionsProcess().Home.Config() + QStringLiteral("/Morvane Software/Scrivane/V10/Settings.ini");
