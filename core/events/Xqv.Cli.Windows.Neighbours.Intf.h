@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Windows.Intf.h"
 
 class QObject;
@@ -274,4 +275,32 @@ class IXqvCliFormAiAssistant {
   // Resets the chat; a non-blank initial text becomes a selection brought
   // from an editor; then shows the window modeless and on top.
   virtual void ShowAssistant(const QString& anInitialMarkdownContent) = 0;
+};
+
+// ---- topic chooser, built-in web server and remote server connection
+
+// TXqvSelectTopicReturnValue (shared types) is empty when the author
+// cancelled or no topic was focused.
+class IXqvCliFormTopicsSelect {
+ public:
+  virtual ~IXqvCliFormTopicsSelect() = default;
+  // Shows the chooser modally with aInitialTopicId focused when found.
+  virtual TXqvSelectTopicReturnValue SelectTopic(const QString& aInitialTopicId) = 0;
+};
+
+class IXqvCliFormHttpServer {
+ public:
+  virtual ~IXqvCliFormHttpServer() = default;
+  // Shows the window modally with the most recent path and the port setting.
+  virtual void LaunchServer() = 0;
+  // Shows the window modally with these values (the port setting when aPort
+  // is negative) and starts serving as soon as it is shown.
+  virtual void LaunchServer(const QString& aFileOrDirectory, int aPort, bool doLaunchWebBrowser) = 0;
+};
+
+// Shown modally (IXqvForm::ShowModal); it rebinds the services to the TCP
+// channel and logs in.
+class IXqvCliFormServerConnection {
+ public:
+  virtual ~IXqvCliFormServerConnection() = default;
 };
