@@ -57,12 +57,17 @@ class IXqvCliFormMain {
 class IXqvCliFrameTableOfContentsPanel {
  public:
   virtual ~IXqvCliFrameTableOfContentsPanel() = default;
+  // Focuses the tree and opens its in-place editor on the focused caption.
+  virtual void EditTopicCaption() {}
   // Focuses the tree (every node expanded with doExpandAll) and its first
   // topic: the first child of the first top-level node, or that node when
   // it has no child.
   virtual void FocusFirstTopic(bool doExpandAll) = 0;
   // Where the focused topic stands (no id when nothing is focused).
   virtual TXqvTopicStats GetCurrentTopicStats() { return {}; }
+  // Extended: column headers, help id and help context columns shown;
+  // compact: only the caption column.
+  virtual void SetExtendedView(bool isExtended) { (void)isExtended; }
 };
 
 // The content-editor window (resolved from the container, one per use).
