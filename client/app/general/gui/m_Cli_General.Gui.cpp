@@ -1,6 +1,8 @@
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.ClipboardCommands.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.RVActions.h"
+#include "m_Cli_General.TopicCommands.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -126,6 +128,8 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
+  new TXqvGeneralTopicCommands(*this);
+  new TXqvGeneralClipboardCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }
