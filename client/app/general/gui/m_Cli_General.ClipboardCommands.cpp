@@ -156,8 +156,9 @@ TRVEditWidget* TXqvGeneralClipboardCommands::AsRichTextEditor(QWidget* aControl)
 }
 
 bool TXqvGeneralClipboardCommands::IsTextControl(QWidget* aControl) {
+  if (auto* combo = qobject_cast<QComboBox*>(aControl)) return combo->isEditable();
   return qobject_cast<QLineEdit*>(aControl) || qobject_cast<QTextEdit*>(aControl) ||
-         qobject_cast<QPlainTextEdit*>(aControl) || qobject_cast<QComboBox*>(aControl);
+         qobject_cast<QPlainTextEdit*>(aControl);
 }
 
 bool TXqvGeneralClipboardCommands::MainWindowExists() const { return XqvUI && XqvUI->GetControl(uiMainForm); }
