@@ -1,10 +1,14 @@
 #include "Xqv.Cli.Ui.Header.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.SysUtils.h"
 
 TXqvHeaderPanel XqvHeaderPanel(QWidget* aParent, const QString& aTitle, const QString& aSubtitle, int aLargeImage) {
   constexpr int imageSize = 32;
@@ -58,4 +62,26 @@ QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QS
   root->addWidget(aHeader.Panel);
   root->addWidget(XqvHorizontalRule(aWindow, QStringLiteral("bvlSeparTop")));
   return root;
+}
+
+TXqvFooterPanel XqvOkCancelFooter(QDialog* aDialog) {
+  TXqvFooterPanel f;
+  f.Panel = new QWidget(aDialog);
+  f.Panel->setObjectName(QStringLiteral("pnlFooter"));
+  f.Panel->setFixedHeight(41);
+  auto* footer = new QHBoxLayout(f.Panel);
+  footer->setContentsMargins(8, 8, 8, 8);
+  footer->addStretch(1);
+  f.OK = new QPushButton(XqvTr("OK"), f.Panel);
+  f.OK->setObjectName(QStringLiteral("btnOK"));
+  f.OK->setDefault(true);
+  f.OK->setFixedWidth(115);
+  f.Cancel = new QPushButton(XqvTr("Cancel"), f.Panel);
+  f.Cancel->setObjectName(QStringLiteral("btnCancel"));
+  f.Cancel->setFixedWidth(115);
+  footer->addWidget(f.OK);
+  footer->addWidget(f.Cancel);
+  QObject::connect(f.OK, &QPushButton::clicked, aDialog, [aDialog] { aDialog->done(mrOk); });
+  QObject::connect(f.Cancel, &QPushButton::clicked, aDialog, [aDialog] { aDialog->done(mrCancel); });
+  return f;
 }

@@ -4,8 +4,10 @@
 // high; and the rule drawn under it.
 #include <QString>
 
+class QDialog;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -24,3 +26,13 @@ QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QS
                                TXqvHeaderPanel& aHeader);
 // A sunken horizontal rule named aName.
 QFrame* XqvHorizontalRule(QWidget* aParent, const QString& aName);
+
+struct TXqvFooterPanel {
+  QWidget* Panel = nullptr;        // "pnlFooter"
+  QPushButton* OK = nullptr;       // "btnOK", the default button
+  QPushButton* Cancel = nullptr;   // "btnCancel"
+};
+
+// The footer band of the program's dialogs, 41 pixels high: OK and Cancel on
+// the right, which end aDialog with mrOk and mrCancel.
+TXqvFooterPanel XqvOkCancelFooter(QDialog* aDialog);
