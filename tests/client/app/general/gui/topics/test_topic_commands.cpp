@@ -463,8 +463,17 @@ TEST_F(TopicCommands, ExportPrintAndAnalyzeNeedTheirWindowsAndACurrentTopic) {
   EXPECT_EQ(TExport::Made, 4);  // a new window per call
   EXPECT_EQ(TAnalyzer::Calls, (QStringList{topic, topic}));
   EXPECT_EQ(TAnalyzer::Made, 1);  // one analyzer
-  // Topic Stats follows the project analyzer, which nobody registered.
+  // Topic Stats follows the project analyzer, which nobody registered yet;
+  // with one it runs Analyze project.
   EXPECT_FALSE(Rig->Enabled("actnTopicStats"));
+  class TProjectAnalyzer : public IXqvCliFormAnalyzerProject {};
+  c.RegisterFactory<IXqvCliFormAnalyzerProject>(xqv::di::Lifetime::Singleton,
+                                                [] { return std::make_shared<TProjectAnalyzer>(); });
+  Rig->MakeGui();
+  int analyses = 0;
+  Rig->Gui->actnList().AttachHandler(QStringLiteral("actnAnalyze"), [&](QAction*) { ++analyses; });
+  ASSERT_TRUE(Rig->Run("actnTopicStats"));
+  EXPECT_EQ(analyses, 1);
 }
 
 TEST_F(TopicCommands, ExtendedViewProjectOptionsAndTheTopicEvents) {
