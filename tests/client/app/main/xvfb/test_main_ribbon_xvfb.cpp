@@ -173,11 +173,27 @@ TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return bool(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
   EXPECT_TRUE(action->isChecked());
+  // The marks are drawn on screen in their own colour: a dot per space, an
+  // arrow for the tab and a pilcrow per paragraph; none once switched off.
+  const auto markPixels = [&] {
+    QTest::qWait(100);
+    const QImage shot =
+        GrabWindow(Window.get()).copy(QRect(edit->mapTo(Window.get(), QPoint(0, 0)), edit->size()));
+    int marks = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (qAbs(c.red() - 0x50) < 24 && qAbs(c.green() - 0x78) < 24 && qAbs(c.blue() - 0xC8) < 24) ++marks;
+      }
+    return marks;
+  };
+  EXPECT_GE(markPixels(), 12);
 
   // A point beside the first: xdotool's synced move waits for a motion.
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2 + 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return !(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
   EXPECT_FALSE(action->isChecked());
+  EXPECT_EQ(markPixels(), 0);
 }
 
 namespace {
