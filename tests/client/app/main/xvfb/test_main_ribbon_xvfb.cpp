@@ -72,6 +72,19 @@ class MainRibbonXvfb : public TMainRibbonFixture {
     TMainRibbonFixture::TearDown();
   }
 
+  // The editor as the window's content with the focus (the control
+  // panel's default control), the Write tab shown.
+  void ShowEditorBelowTheRibbon(TXqvRichViewEdit* anEdit, int aHeight) {
+    Window->setCentralWidget(anEdit);
+    Window->resize(1280, aHeight);
+    Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
+    QApplication::processEvents();
+    anEdit->Format();
+    anEdit->activateWindow();
+    anEdit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &anEdit->RichViewEdit(); }));
+  }
+
   void LooksAsItShould(const QString& aSkin) {
     TXqvRibbon* r = Main->barRibbon();
     for (int i = 0; i < r->TabCount(); ++i) {
@@ -166,14 +179,7 @@ TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
   d.AddNL(QStringLiteral("Two words\tand a tab"), 0, 0);
   d.AddNL(QStringLiteral("Second  paragraph"), 0, 0);
   edit->Editor().ClearUndo();
-  Window->setCentralWidget(edit);
-  Window->resize(1280, 520);
-  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
-  QApplication::processEvents();
-  edit->Format();
-  edit->activateWindow();
-  edit->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &edit->RichViewEdit(); }));
+  ShowEditorBelowTheRibbon(edit, 520);
   Gui->UpdateActions();
   QAction* action = A(QStringLiteral("actnShowSpecialChars"));
   ASSERT_TRUE(action->isEnabled());
@@ -272,15 +278,8 @@ TEST_F(MainRibbonXvfb, TheStylesGalleryAndTheTableGridAsSeenAndUsed) {
 
   // The topic in an edit widget below the ribbon, with the focus.
   auto* edit = new TXqvRichViewEdit;
-  Window->setCentralWidget(edit);
-  Window->resize(1280, 560);
   Events->OnUICurrentTopicChanged().Invoke(QString(), topic);
-  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
-  QApplication::processEvents();
-  edit->Format();
-  edit->activateWindow();
-  edit->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &edit->RichViewEdit(); }));
+  ShowEditorBelowTheRibbon(edit, 560);
   edit->Editor().SetCaret(0, 0);
   Gui->UpdateActions();
 
