@@ -23,12 +23,16 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.Settings.h"
 #include "XqvScriptedDialogs.h"
+#include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Editor.h"
+#include "Xqv.Spelling.h"
+#include "XqvSpellingTestSupport.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_TopicsTags.h"
+#include "m_Cli_General.EditorCommands.h"
 #include "w_Cli_Main.Galleries.h"
 
 inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
@@ -82,12 +86,14 @@ class THttpServer : public IXqvCliFormHttpServer {
 class MainGalleries : public TMainRibbonFixture {
  protected:
   void SetUp() override {
+    // The editor API is made with the data connection's objects.
+    XqvRegisterEditor();
     TMainRibbonFixture::SetUp();
     xqv::di::Container& c = xqv::di::GlobalContainer();
     c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
     c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
-    XqvRegisterEditor();
+    ASSERT_TRUE(XqvEditor);
     Panel = std::make_shared<TPanel>();
     Gui->SetRVAControlPanel(Panel);
     G = Main->Galleries();
@@ -323,6 +329,24 @@ TEST_F(MainGalleries, LibraryGalleriesListTheirKindsWithColumnsAndTheEmptyEntry)
     if (item->Tag().toString() == four || item->Tag().toString() == five) ++seen;
   }
   EXPECT_EQ(seen, 2);
+  // A click inserts the item at the caret, then the picture tools refresh.
+  struct TTools : IXqvCliMainWindowEditorTools {
+    int Refreshed = 0;
+    IXqvCliColorPicker* ColorPicker(TXqvColorPickerKind) override { return nullptr; }
+    void UpdatePictureInfo() override { ++Refreshed; }
+    void UpdatePictureInfo_WidthAndHeight() override {}
+  };
+  auto tools = std::make_shared<TTools>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliMainWindowEditorTools>(tools);
+  TRichViewEdit edit;
+  Panel->Default = &edit;
+  A(QStringLiteral("actnInsertVariableFromLibrary"))->setEnabled(true);
+  for (TXqvGalleryGroupItem* item : variables->AllItems())
+    if (item->Tag().toString() == four) variables->ClickItem(item);
+  bool inserted = false;
+  for (int i = 0; i < edit.RVData().ItemCount(); ++i) inserted |= edit.RVData().GetItem(i)->StyleNo < 0;
+  EXPECT_TRUE(inserted) << "no item at the caret";
+  EXPECT_EQ(tools->Refreshed, 1);
   // A sender that is no gallery changes nothing.
   G->FillLibraryItemGallery(Window.get(), kinds, images);
   G->FillLibraryItemGallery(I("barBtnInsertVariable"), kinds, images);
@@ -476,12 +500,16 @@ TEST_F(MainGalleries, LastGeneratedOpensByExtension) {
 TEST_F(MainGalleries, TheStylesGalleryFollowsTheTemplatesAndAppliesThem) {
   TXqvGalleryItem* styles = Gal("barGroupGalleryStyles");
   TRVStyle* style = Core->RVStyleTemplates().Style();
-  for (const char* name : {"Normal", "heading 1", "Code", "Hidden"}) {
-    TRVStyleTemplate t;
-    t.Name = QLatin1String(name);
-    t.QuickAccess = QLatin1String(name) != QLatin1String("Hidden");
-    style->StyleTemplates.Add(t);
-  }
+  // The default set, and one template out of quick access.
+  TRVStyleTemplate hidden;
+  hidden.Name = QStringLiteral("Hidden");
+  hidden.QuickAccess = false;
+  style->StyleTemplates.Add(hidden);
+  TRVStyleTemplate heading;
+  heading.Name = QStringLiteral("Test heading");
+  heading.ParaStyle.OutlineLevel = 1;
+  heading.ValidParaProperties = RVProp(rvpiOutlineLevel);
+  style->StyleTemplates.Add(heading);
   Events->OnStyleTemplatesChanged().Invoke();
   int quick = 0;
   for (int i = 0; i < style->StyleTemplates.Count(); ++i) quick += style->StyleTemplates[i].QuickAccess;
@@ -509,6 +537,24 @@ TEST_F(MainGalleries, TheStylesGalleryFollowsTheTemplatesAndAppliesThem) {
   EXPECT_EQ(styles->ColumnCount(), qMax(2, styles->InRibbonColumnCount()));
   G->barGroupGalleryStylesCloseUp();
   EXPECT_EQ(styles->ColumnCount(), 50);
+  // A click applies the template to the default editor's selection.
+  TRichViewEdit edit;
+  edit.Style().StyleTemplates = style->StyleTemplates;
+  edit.Editor().InsertText(QStringLiteral("some code"));
+  edit.Editor().SetSelectionBounds(0, 1, 0, 3);
+  TXqvGalleryGroupItem* code = nullptr;
+  for (TXqvGalleryGroupItem* item : styles->AllItems())
+    if (item->Caption() == QLatin1String("Test heading")) code = item;
+  ASSERT_TRUE(code);
+  A(QStringLiteral("actnDummyTopicSelected"))->setEnabled(true);
+  styles->ClickItem(code);  // no default editor: nothing
+  Panel->Default = &edit;
+  styles->ClickItem(code);
+  const TCustomRVData& doc = edit.RVData();
+  EXPECT_EQ(edit.Style().ParaStyles[doc.GetItemPara(0)].StyleTemplateId, code->Tag().toInt());
+  // The drop-down shows the selection and does not click.
+  G->SelectStyleTemplateWithId(styles->AllItems()[0]->Tag().toInt());
+  EXPECT_EQ(edit.Style().ParaStyles[doc.GetItemPara(0)].StyleTemplateId, code->Tag().toInt());
   // The glyph draws the sample in the template's colour.
   const QImage red = TXqvMainGalleries::StyleGlyph(QStringLiteral("DejaVu Sans"), 24, 0x0000FF, 0);
   bool hasRed = false;
@@ -519,4 +565,42 @@ TEST_F(MainGalleries, TheStylesGalleryFollowsTheTemplatesAndAppliesThem) {
     }
   EXPECT_TRUE(hasRed);
   EXPECT_EQ(red.pixelColor(63, 0), QColor(Qt::white));
+}
+
+TEST_F(MainGalleries, DictionariesAreCheckButtonsAboveTheTwoFixedEntries) {
+  if (!xqvtest::HaveDictionary(QStringLiteral("en_US"))) GTEST_SKIP() << "hunspell-en-us missing";
+  const QString folder = FDir.file(QStringLiteral("dictionaries"));
+  QDir().mkpath(folder);
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetDictionariesUserPath(folder + QLatin1Char('/'));
+  for (const char* ext : {".dic", ".aff"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/hunspell/en_US") + QLatin1String(ext),
+                            QDir(folder).filePath(QStringLiteral("en_US") + QLatin1String(ext))));
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("en_US.info")), "[dictionary]\nlocale=1033\nname=English\n");
+  ASSERT_TRUE(XqvDictionaries->ReloadDictionaries());
+  const TXqvDictionaryInfoArray list = XqvDictionaries->GetDictionariesList();
+  ASSERT_FALSE(list.isEmpty());
+  TXqvItemLinks* menu = Sub("barBtnLanguages");
+  for (int round = 0; round < 2; ++round) {
+    G->barBtnLanguagesPopup();
+    ASSERT_EQ(menu->LinkCount(), list.size() + 2);
+    for (int i = 0; i < list.size(); ++i) {
+      TXqvBarItem* b = menu->Link(i).Item.data();
+      EXPECT_EQ(b->Caption(), list[i].name);
+      EXPECT_TRUE(b->KeepsMenuOpen());
+      EXPECT_EQ(b->IsChecked(), list[i].active);
+    }
+    EXPECT_EQ(menu->Link(list.size() + 1).Item->Name(), QStringLiteral("miactnManageDictionaries"));
+  }
+  // A click switches that dictionary.
+  TXqvBarItem* english = nullptr;
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].localeid == 1033) english = menu->Link(i).Item.data();
+  ASSERT_TRUE(english);
+  english->Click();
+  ASSERT_TRUE(XqvDictionaries->_SpellChecker()->WaitForLoads());
+  bool active = false;
+  for (const TXqvDictionaryInfo& d : XqvDictionaries->GetDictionariesList())
+    if (d.localeid == 1033) active = d.active;
+  EXPECT_TRUE(active);
+  G->DictionaryClick(Window.get());
 }
