@@ -5,6 +5,7 @@
 // lands. No unit registers itself.
 #include "Xqv.Cli.Init.h"
 
+#include "w_Cli_StylesSelect.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
@@ -177,6 +178,7 @@ void TXqvCliInit::BuildDiContainer() {
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
+  RegisterFormStylesSelect(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
