@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -287,7 +288,10 @@ class TProcess {
 class THost : public TProcess {
  public:
   quint16 Start(const QString& aUsers, const QString& aLog, const QString& aHome) {
-    if (!TProcess::Start(QStringLiteral(XQV_TEST_SERVER_HOST), {QStringLiteral("--users"), aUsers, QStringLiteral("--log"), aLog},
+    // The host's project folder is the test's folder, which holds the log.
+    if (!TProcess::Start(QStringLiteral(XQV_TEST_SERVER_HOST),
+                         {QStringLiteral("--users"), aUsers, QStringLiteral("--log"), aLog, QStringLiteral("--folder"),
+                          QFileInfo(aLog).absolutePath()},
                          aHome))
       return 0;
     return static_cast<quint16>(ReadLine(QStringLiteral("PORT ")).toUInt());
