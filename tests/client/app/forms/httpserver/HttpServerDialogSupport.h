@@ -5,7 +5,6 @@
 // open, a free port, curl, and running a modal window while the test acts.
 #include <QApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Files.h"
 #include "XqvRecordedNotifications.h"
+#include "XqvServerModeSupport.h"
 #include "XqvTestSupport.h"
 
 namespace xqvtest {
@@ -101,17 +101,6 @@ inline void WhileModal(const std::function<void()>& aShow, const std::function<b
   poll.start();
   aShow();
   EXPECT_TRUE(done) << "the window closed before the test could act";
-}
-
-// Waits (running the event loop) until aCondition holds or aMs passed.
-inline bool WaitFor(const std::function<bool()>& aCondition, int aMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!aCondition()) {
-    if (t.elapsed() > aMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
 }
 
 }  // namespace xqvtest
