@@ -6,6 +6,11 @@
 #include "Xqv.Cli.Init.h"
 
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Server.Connection.h"
+#include "Xqv.Cli.Forms.Server.Login.h"
+#include "Xqv.Cli.Forms.Server.NewProject.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
@@ -173,10 +178,14 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
+  RegisterFormServerConnection(c);
+  RegisterFormServerLogin(c);
+  RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
@@ -195,6 +204,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogHttpServerWarning(c);
 
   c.Build();
 }
