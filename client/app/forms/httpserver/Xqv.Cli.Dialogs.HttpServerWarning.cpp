@@ -50,6 +50,9 @@ TwinDialogHttpServerWarning::TwinDialogHttpServerWarning(QWidget* aParent) : TXq
   lblExplanation->setObjectName(QStringLiteral("lblExplanation"));
   lblExplanation->setWordWrap(true);
   lblExplanation->setFixedWidth(440);
+  // A fixed-size window takes its height from size hints, which know
+  // nothing of wrapping: the wrapped text's own height is given.
+  lblExplanation->setMinimumHeight(lblExplanation->heightForWidth(440));
   bodyLayout->addWidget(lblExplanation);
   bodyLayout->addSpacing(12);
   const QString link = XqvTr("Launch Scrivane's built-in web-server instead\u2026");
