@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "HttpServerDialogSupport.h"
+#include "Xqv.SysUtils.h"
 
 using namespace xqvtest;
 
@@ -180,6 +181,28 @@ TEST_F(HttpServerDialog, APortTextThatIsNoNumberTakesTheSetting) {
                w.done(mrCancel);
              });
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(HttpServerDialog, WithoutAWebServerTheWindowStillOpensAndLaunchingTellsWhy) {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  c.RegisterFactory<IXqvCliServiceHttpServer>(xqv::di::Lifetime::Transient, []() -> std::shared_ptr<IXqvCliServiceHttpServer> {
+    throw Exception(QStringLiteral("no server here"));
+  });
+  struct TRestore {
+    ~TRestore() { RegisterServiceHttpServer(xqv::di::GlobalContainer()); }
+  } restore;
+  auto form = NewWindow();
+  TwinHttpServer& w = Win(form);
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_TRUE(Notes().front().Msg.endsWith(QStringLiteral("Error details: \"no server here\""))) << Notes().front().Msg.toStdString();
+  WhileModal([&] { form->LaunchServer(dir.file(QStringLiteral("index.html")), Port, true); },
+             [&] { return Notes().size() == 2; },
+             [&] {
+               EXPECT_FALSE(w.IsRunningPageShown());
+               w.done(mrCancel);
+             });
+  EXPECT_TRUE(Notes().back().Msg.startsWith(QStringLiteral("An error occurred while starting the local web-server.")));
+  EXPECT_TRUE(Catcher.Urls.isEmpty());
 }
 
 TEST_F(HttpServerDialog, TheWarningStoresItsBoxHoweverItClosesAndItsLinkAnswersYes) {
