@@ -132,15 +132,17 @@ void TXqvSvrProjectLifecycle::RefuseIfOpenElsewhere(const QString& aProjectName)
   if (!holders.isEmpty()) throw Exception(XqvTr("The project is open in another session."));
 }
 
-QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
-  QString path;
+QString TXqvSvrProjectLifecycle::PeerFilePathLogged(const QString& aPath, const char* anOperation) {
   try {
-    path = PeerPath(aProjectName, TXqvSvrPeerPathKind::File);
+    return PeerPath(aPath, TXqvSvrPeerPathKind::File);
   } catch (...) {
-    LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.OpenProject(\"%s\")"), {aProjectName});
+    LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.%s(\"%s\")"), {QLatin1String(anOperation), aPath});
     throw;
   }
-  return DoOpenProject(path, doApplyMigrations);
+}
+
+QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
+  return DoOpenProject(PeerFilePathLogged(aProjectName, "OpenProject"), doApplyMigrations);
 }
 
 QString TXqvSvrProjectLifecycle::DoOpenProject(const QString& aProjectName, bool doApplyMigrations) {
@@ -190,13 +192,7 @@ QString TXqvSvrProjectLifecycle::DoOpenProject(const QString& aProjectName, bool
 }
 
 QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
-  QString path;
-  try {
-    path = PeerPath(aProjectName, TXqvSvrPeerPathKind::File);
-  } catch (...) {
-    LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.NewProject(\"%s\")"), {aProjectName});
-    throw;
-  }
+  QString path = PeerFilePathLogged(aProjectName, "NewProject");
   if (path.isEmpty()) {
     QString folder = FTempFolder.isEmpty() ? QDir::tempPath() : FTempFolder;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');

@@ -126,6 +126,8 @@ class TXqvSvrProjectLifecycle {
  private:
   // aPath as the caller named it, or confined to the peer folder.
   QString PeerPath(const QString& aPath, TXqvSvrPeerPathKind aKind) const;
+  // The same for a project file, a refusal logged as anOperation's failure.
+  QString PeerFilePathLogged(const QString& aPath, const char* anOperation);
   // Opens a path the server chose itself (a copy's source or target, a
   // file of a folder being migrated): not confined again.
   QString DoOpenProject(const QString& aProjectName, bool doApplyMigrations);

@@ -64,23 +64,12 @@ TwinDialogHttpServerWarning::TwinDialogHttpServerWarning(QWidget* aParent) : TXq
   bodyLayout->addWidget(lytLinkLaunchServer);
   root->addWidget(body, 1);
 
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footerLayout = new QHBoxLayout(footer);
-  footerLayout->setContentsMargins(8, 8, 8, 8);
-  cbShowAgain = new QCheckBox(XqvTr("Show again next time ?"), footer);
+  const TXqvFooterPanel footer = XqvAddFooterPanel(this, root, {{"btnClose", XqvTr("Open file"), mrClose, true}});
+  btnClose = footer.Buttons[0];
+  cbShowAgain = new QCheckBox(XqvTr("Show again next time ?"), footer.Panel);
   cbShowAgain->setObjectName(QStringLiteral("cbShowAgain"));
   cbShowAgain->setChecked(true);
-  footerLayout->addWidget(cbShowAgain);
-  footerLayout->addStretch(1);
-  btnClose = new QPushButton(XqvTr("Open file"), footer);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setDefault(true);
-  btnClose->setFixedWidth(115);
-  connect(btnClose, &QPushButton::clicked, this, [this] { done(mrClose); });
-  footerLayout->addWidget(btnClose);
-  root->addWidget(footer);
+  footer.Layout->insertWidget(0, cbShowAgain);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -113,28 +113,15 @@ void TwinHttpServer::FormCreate() {
   bodyLayout->addWidget(pcServer);
   root->addWidget(body, 1);
 
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footerLayout = new QHBoxLayout(footer);
-  footerLayout->setContentsMargins(8, 8, 8, 8);
-  footerLayout->addStretch(1);
   actnLaunch = new QAction(XqvTr("Launch..."), this);
   actnLaunch->setObjectName(QStringLiteral("actnLaunch"));
   connect(actnLaunch, &QAction::triggered, this, [this] { actnLaunchExecute(); });
-  btnLaunch = new QPushButton(actnLaunch->text(), footer);
-  btnLaunch->setObjectName(QStringLiteral("btnLaunch"));
-  btnLaunch->setDefault(true);
-  btnLaunch->setFixedWidth(115);
+  const TXqvFooterPanel footer = XqvAddFooterPanel(
+      this, root, {{"btnCancel", XqvTr("Cancel"), mrClose, false}, {"btnLaunch", actnLaunch->text(), 0, true}});
+  btnCancel = footer.Buttons[0];
+  btnLaunch = footer.Buttons[1];
   connect(btnLaunch, &QPushButton::clicked, actnLaunch, &QAction::trigger);
   connect(actnLaunch, &QAction::changed, btnLaunch, [this] { btnLaunch->setEnabled(actnLaunch->isEnabled()); });
-  btnCancel = new QPushButton(XqvTr("Cancel"), footer);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrClose); });
-  footerLayout->addWidget(btnCancel);
-  footerLayout->addWidget(btnLaunch);
-  root->addWidget(footer);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   FLaunchAtShow = false;

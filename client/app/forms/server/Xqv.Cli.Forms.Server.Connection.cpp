@@ -161,18 +161,8 @@ void TwinServerConnection::FormCreate() {
   bodyLayout->addWidget(grpProjects, 1);
   root->addWidget(body, 1);
 
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footerLayout = new QHBoxLayout(footer);
-  footerLayout->setContentsMargins(8, 8, 8, 8);
-  footerLayout->addStretch(1);
-  btnCancel = new QPushButton(XqvTr("Cancel"), footer);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
+  btnCancel = XqvAddFooterPanel(this, root, {{"btnCancel", XqvTr("Cancel")}}).Buttons[0];
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-  footerLayout->addWidget(btnCancel);
-  root->addWidget(footer);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   UpdateActions();
 }

@@ -41,24 +41,10 @@ TwinServerLogin::TwinServerLogin(QWidget* aParent) : TXqvForm(aParent) {
   lblErrors->setVisible(false);
   form->addRow(lblErrors);
   root->addWidget(body, 1);
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footerLayout = new QHBoxLayout(footer);
-  footerLayout->setContentsMargins(8, 8, 8, 8);
-  footerLayout->addStretch(1);
-  btnLogin = new QPushButton(XqvTr("Login"), footer);
-  btnLogin->setObjectName(QStringLiteral("btnLogin"));
-  btnLogin->setDefault(true);
-  btnLogin->setFixedWidth(115);
-  connect(btnLogin, &QPushButton::clicked, this, [this] { done(mrOk); });
-  btnCancel = new QPushButton(XqvTr("Cancel"), footer);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-  footerLayout->addWidget(btnLogin);
-  footerLayout->addWidget(btnCancel);
-  root->addWidget(footer);
+  const TXqvFooterPanel footer = XqvAddFooterPanel(
+      this, root, {{"btnLogin", XqvTr("Login"), mrOk, true}, {"btnCancel", XqvTr("Cancel"), mrCancel, false}});
+  btnLogin = footer.Buttons[0];
+  btnCancel = footer.Buttons[1];
   connect(edUsername, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
   connect(edPassword, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
   setFixedWidth(420);

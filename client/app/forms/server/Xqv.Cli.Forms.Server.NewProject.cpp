@@ -43,24 +43,10 @@ TwinServerNewProject::TwinServerNewProject(QWidget* aParent) : TXqvForm(aParent)
   cbOpenProject->setChecked(true);
   form->addRow(QString(), cbOpenProject);
   root->addWidget(body, 1);
-  root->addWidget(XqvHorizontalRule(this, QStringLiteral("bvlSeparBottom")));
-  auto* footer = new QWidget(this);
-  footer->setObjectName(QStringLiteral("pnlFooter"));
-  auto* footerLayout = new QHBoxLayout(footer);
-  footerLayout->setContentsMargins(8, 8, 8, 8);
-  footerLayout->addStretch(1);
-  btnCreateProject = new QPushButton(XqvTr("Create project"), footer);
-  btnCreateProject->setObjectName(QStringLiteral("btnCreateProject"));
-  btnCreateProject->setDefault(true);
-  btnCreateProject->setMinimumWidth(115);
-  connect(btnCreateProject, &QPushButton::clicked, this, [this] { done(mrOk); });
-  btnCancel = new QPushButton(XqvTr("Cancel"), footer);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setFixedWidth(115);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-  footerLayout->addWidget(btnCreateProject);
-  footerLayout->addWidget(btnCancel);
-  root->addWidget(footer);
+  const TXqvFooterPanel footer = XqvAddFooterPanel(
+      this, root, {{"btnCreateProject", XqvTr("Create project"), mrOk, true}, {"btnCancel", XqvTr("Cancel"), mrCancel, false}});
+  btnCreateProject = footer.Buttons[0];
+  btnCancel = footer.Buttons[1];
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
