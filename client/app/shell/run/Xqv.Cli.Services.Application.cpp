@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
@@ -216,6 +217,7 @@ int TXqvCliServiceApplication::DoRunGui() {
   generalGui->AttachHandlerWhenRegistered<IXqvCliFormOptions>(QStringLiteral("actnOptions"), [](QAction*) {
     xqv::di::GlobalContainer().Resolve<IXqvCliFormOptions>()->ShowModal();
   });
+  XqvAttachServerConnectCommand(*generalGui);
   // The edit controls check their words with the dictionaries' checker.
   TXqvRichViewEdit::DefaultSpellCheckerHook() = []() -> TXqvSpellChecker* {
     return XqvDictionaries ? XqvDictionaries->_SpellChecker() : nullptr;
