@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QTest>
 
 #include <functional>
@@ -230,6 +232,7 @@ TEST_F(StatusDialog, OkWritesTheGridToTheProject) {
   Focus(dialog, 3);
   dialog.actnDeleteStatus->trigger();
   Type(dialog, QStringLiteral("Draft"));
+  EXPECT_TRUE(dialog.isVisible()) << "Enter adds and goes no further";
   dialog.actnMoveStatusUp->trigger();
   const TColor draftColor = dialog.Rows()[2].Color;
   ASSERT_EQ(Captions(dialog), QStringList({QStringLiteral("Complete"), QStringLiteral("Reviewing"),
@@ -269,4 +272,32 @@ TEST_F(StatusDialog, AFailingApplyIsReportedAndKeepsTheDialogOpen) {
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("refused"));
   dialog.btnCancel->click();
   EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(StatusDialog, TheColourCellOffersTheHtmlColoursAndRefusesTheBuiltInRow) {
+  TwinStatus dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  TXqvGridView* grid = dialog.grdStatus;
+  const auto cell = [&](const QString& aCaption) {
+    return grid->FindProxy()->mapFromSource(dialog.Model()->index(SourceRowOf(dialog, aCaption), TwinStatus::colColor));
+  };
+  // The built-in status: editing its colour is refused outright.
+  grid->edit(cell(QStringLiteral("Complete")));
+  EXPECT_FALSE(grid->findChild<QComboBox*>(QStringLiteral("cmbColor")));
+  grid->edit(cell(QStringLiteral("Needs Review")));
+  auto* combo = grid->findChild<QComboBox*>(QStringLiteral("cmbColor"));
+  ASSERT_TRUE(combo);
+  // Its own value first (not an HTML colour), then the sixteen names.
+  ASSERT_EQ(combo->count(), 17);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("#9CC3E5"));
+  EXPECT_EQ(combo->itemText(10), QStringLiteral("Lime (#00FF00)"));
+  EXPECT_EQ(combo->itemText(14), QStringLiteral("Blue (#0000FF)"));
+  EXPECT_TRUE(grid->findChild<QToolButton*>(QStringLiteral("btnColorDialog")));
+  combo->activated(14);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.Rows()[1].Color, TColor(0xFF0000));
+  EXPECT_EQ(dialog.Model()->index(SourceRowOf(dialog, QStringLiteral("Needs Review")), TwinStatus::colColor).data(),
+            QStringLiteral("#0000FF"));
+  dialog.btnCancel->click();
 }
