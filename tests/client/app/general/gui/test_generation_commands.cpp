@@ -9,17 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "../../../../core/services/XqvFakeDebugLogging.h"
-#include "Xqv.Cli.Init.h"
-#include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Cli.Services.Events.h"
-#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Types.Generators.h"
 #include "Xqv.Cli.Types.NavigationHistory.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
@@ -28,16 +21,14 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
 #include "XqvModalAnswers.h"
+#include "XqvProgramFixture.h"
 #include "XqvRichViewEdit.h"
 #include "Xqv.RichText.Data.h"
-#include "XqvScriptedDialogs.h"
-#include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_EditorHelper.h"
-#include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"
@@ -73,26 +64,20 @@ class TWebServer : public IXqvCliFormHttpServer {
   void LaunchServer(const QString&, int, bool) override { ADD_FAILURE() << "launched with arguments"; }
 };
 
-class GenerationCommands : public ::testing::Test {
+class GenerationCommands : public xqvtest::TProgramFixture {
  protected:
-  void SetUp() override {
-    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    c.Clear();
-    TXqvCliInit::ClearAfterCreateProcedures();
-    TXqvCliInit::BuildDiContainer();
-    c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
-    c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Events = c.Resolve<IXqvCliServiceEvents>();
-    Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
-    c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
-    XqvRegisterFuncObjects();
+  void BeforeDataConnection() override {
     XqvRegisterEditorHelper();
     Core = std::make_unique<TmodGeneral>();
     modGeneral = Core.get();
     Gui = std::make_unique<TmodGeneralGui>(*Core);
-    Data = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  }
+  void AfterDataConnection() override {
+    Gui.reset();
+    Core.reset();
+  }
+  void SetUp() override {
+    TProgramFixture::SetUp();
     E = std::make_unique<TXqvRichViewEdit>();
     XqvEditorHelper->SetupEditorProperties(E.get());
     E->resize(480, 320);
@@ -107,6 +92,11 @@ class GenerationCommands : public ::testing::Test {
     MainForm = Events->OnUIControlNeeded().Add([this](TUIControlType aType, TXqvUiObject& anObject) {
       if (aType == uiMainForm) anObject.ObjectInstance = Main.get();
     });
+    Project = OpenSampleCopy();
+    ASSERT_FALSE(Project.isEmpty());
+    kAbout = TopicId(QStringLiteral("About this sample"));
+    kNew = TopicId(QStringLiteral("What is new"));
+    kConventions = TopicId(QStringLiteral("Conventions"));
   }
   void TearDown() override {
     Events->OnTopicEditorRvEditorNeeded().Remove(TopicEditor);
@@ -114,13 +104,12 @@ class GenerationCommands : public ::testing::Test {
     Commands.reset();
     Main.reset();
     E.reset();
-    Data.reset();
-    Gui.reset();
-    Core.reset();
-    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
-    TXqvCliInit::ClearAfterCreateProcedures();
-    xqv::di::GlobalContainer().Clear();
-    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+    TProgramFixture::TearDown();
+  }
+  static QString TopicId(const QString& aCaption) {
+    const TXqvTopicsInfoArray found = XqvTopics->GetTopicListWithCaption(aCaption, false);
+    EXPECT_EQ(found.size(), 1) << aCaption.toStdString();
+    return found.empty() ? QString() : found.front().Id;
   }
   // The commands over what the container holds now.
   TXqvGeneralGenerationCommands& MakeCommands() {
@@ -140,30 +129,6 @@ class GenerationCommands : public ::testing::Test {
   void Run(const QString& aName) {
     ASSERT_TRUE(Enabled(aName)) << aName.toStdString();
     A(aName)->trigger();
-  }
-  // Opens a copy of the built sample (its outputs left out).
-  QString OpenSampleCopy() {
-    const QString sample = QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath();
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString rel = QDir(sample).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-      QFile::copy(from, copy + QLatin1Char('/') + rel);
-    }
-    const QString project = copy + QStringLiteral("/sample.xqv");
-    if (XqvProjects->OpenProject(project, false).isEmpty()) return {};
-    kAbout = TopicId(QStringLiteral("About this sample"));
-    kNew = TopicId(QStringLiteral("What is new"));
-    kConventions = TopicId(QStringLiteral("Conventions"));
-    return project;
-  }
-  static QString TopicId(const QString& aCaption) {
-    const TXqvTopicsInfoArray found = XqvTopics->GetTopicListWithCaption(aCaption, false);
-    EXPECT_EQ(found.size(), 1) << aCaption.toStdString();
-    return found.empty() ? QString() : found.front().Id;
   }
   // A topic shown by the topic editor, as the editor page reports it.
   void Visit(const QString& aTopicId) {
@@ -189,19 +154,9 @@ class GenerationCommands : public ::testing::Test {
     E->RichViewEdit().GetLinearSelection(start, length);
     return {start, length};
   }
-  static QString Sqlite(const QString& aFile, const QString& aSql) {
-    const xqvtest::ProcessResult r = xqvtest::runProcess(QStringLiteral("sqlite3"), {aFile, aSql});
-    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
-    return QString::fromUtf8(r.out).trimmed();
-  }
-
-  xqvtest::TempDir FConfig, FDir;
-  QByteArray FPreviousConfig;
-  std::shared_ptr<IXqvCliServiceEvents> Events;
-  std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
+  QString Project;
   std::unique_ptr<TmodGeneral> Core;
   std::unique_ptr<TmodGeneralGui> Gui;
-  std::unique_ptr<TmodDataConnection> Data;
   std::unique_ptr<TXqvRichViewEdit> E;
   std::unique_ptr<QWidget> Main;
   TXqvFindResultsList* Results = nullptr;
@@ -220,7 +175,6 @@ const char* const kQuick[][2] = {
 }  // namespace
 
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
-  ASSERT_FALSE(OpenSampleCopy().isEmpty());
   // The module made its own commands; none of these windows exists yet.
   QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
                           QStringLiteral("actnSearchFindAndReplace"), QStringLiteral("actnScriptEditor"),
@@ -269,7 +223,6 @@ TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
 }
 
 TEST_F(GenerationCommands, GenerateAndTheQuickGenerationsReachTheGenerateWindow) {
-  ASSERT_FALSE(OpenSampleCopy().isEmpty());
   auto window = std::make_shared<TGenerate>();
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormGenerate>(window);
   TXqvGeneralGenerationCommands& commands = MakeCommands();
@@ -304,8 +257,6 @@ TEST_F(GenerationCommands, GenerateAndTheQuickGenerationsReachTheGenerateWindow)
 }
 
 TEST_F(GenerationCommands, FavouritesComeBackToTheirTopicAndSelection) {
-  const QString project = OpenSampleCopy();
-  ASSERT_FALSE(project.isEmpty());
   MakeCommands();
   LoadText(QStringLiteral("The favourite place of this topic."));
   Visit(kAbout);
@@ -329,14 +280,13 @@ TEST_F(GenerationCommands, FavouritesComeBackToTheirTopicAndSelection) {
 
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();  // the server keeps the file locked while open
-  const QString row = Sqlite(project, QStringLiteral("SELECT `value` FROM projectsmeta WHERE `key` = 'Favorite_3'"));
+  const QString row = Sqlite(Project, QStringLiteral("SELECT `value` FROM projectsmeta WHERE `key` = 'Favorite_3'"));
   EXPECT_TRUE(row.contains(kAbout, Qt::CaseInsensitive)) << row.toStdString();
-  EXPECT_EQ(Sqlite(project, QStringLiteral("SELECT count(*) FROM projectsmeta WHERE `key` LIKE 'Favorite_%'")),
+  EXPECT_EQ(Sqlite(Project, QStringLiteral("SELECT count(*) FROM projectsmeta WHERE `key` LIKE 'Favorite_%'")),
             QStringLiteral("1"));
 }
 
 TEST_F(GenerationCommands, PreviousAndNextMoveWithoutAddingEntries) {
-  ASSERT_FALSE(OpenSampleCopy().isEmpty());
   MakeCommands();
   TXqvNavigationHistory& history = Core->NavigationHistory();
   history.Clear();
@@ -367,7 +317,6 @@ TEST_F(GenerationCommands, PreviousAndNextMoveWithoutAddingEntries) {
 }
 
 TEST_F(GenerationCommands, ClearResultsAndLocateWorkOnTheResultList) {
-  ASSERT_FALSE(OpenSampleCopy().isEmpty());
   MakeCommands();
   LoadText(QStringLiteral("Find the word here and there."));
   Visit(kNew);
