@@ -338,6 +338,14 @@ TEST_F(GenerationCommands, ClearResultsAndLocateWorkOnTheResultList) {
     EXPECT_TRUE(Enabled(QStringLiteral("actnSearchClearResults")));
     EXPECT_EQ(Enabled(QStringLiteral("actnSearchLocate")), c.Locate);
   }
+  // Double click on the heading: nothing.
+  Results->clearSelection();
+  Results->item(0)->setSelected(true);
+  Commands->actnSearchLocateExecute();
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), kNew);
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+  Results->clearSelection();
+  Results->item(1)->setSelected(true);
   // A result in the topic shown: its range at once.
   Run(QStringLiteral("actnSearchLocate"));
   EXPECT_EQ(Selection(), std::make_pair(5, 4));
