@@ -21,8 +21,9 @@ struct TXqvHintThumbnails::TOwner {
 
 struct TXqvHintThumbnails::TTask {
   QString Id;
-  QImage Source;  // the task's own reference to the pixels
-  qint64 SourceKey = 0;
+  // Shared with the cache entry (and held until the hand-over, so that it
+  // also tells the entry the task started from).
+  std::shared_ptr<const QImage> Source;
   int PreviewWidth = 0;
   std::atomic<bool> Cancelled{false};
   // Written by the worker before it posts the hand-over, read after it.
@@ -35,6 +36,15 @@ struct TXqvHintThumbnails::TTask {
 };
 
 TXqvHintThumbnails::TXqvHintThumbnails() : FOwner(std::make_shared<TOwner>(TOwner{this})) {}
+
+QImage TXqvHintThumbnails::Find(const QString& anId) const {
+  const auto it = FCache.constFind(anId);
+  return it == FCache.constEnd() ? QImage() : **it;
+}
+
+void TXqvHintThumbnails::Add(const QString& anId, const QImage& aPicture) {
+  FCache.insert(anId, std::make_shared<const QImage>(aPicture));
+}
 
 TXqvHintThumbnails::~TXqvHintThumbnails() {
   CancelTask();
@@ -61,7 +71,6 @@ bool TXqvHintThumbnails::Start(const QString& anId, int aPreviewWidth, TDone aDo
   auto task = std::make_shared<TTask>();
   task->Id = anId;
   task->Source = *it;
-  task->SourceKey = it->cacheKey();
   task->PreviewWidth = aPreviewWidth;
   task->Owner = FOwner;
   task->Done = std::move(aDone);
@@ -72,11 +81,10 @@ bool TXqvHintThumbnails::Start(const QString& anId, int aPreviewWidth, TDone aDo
     QThreadPool::globalInstance()->start([task] {
       if (task->Cancelled) return;
       try {
-        task->Result = XqvScaleThumbnail(task->Source, task->PreviewWidth);
+        task->Result = XqvScaleThumbnail(*task->Source, task->PreviewWidth);
       } catch (...) {
         task->Failed = true;
       }
-      task->Source = QImage();
       if (task->Cancelled) return;
       // The application object outlives the pool's tasks (it waits for
       // them when it goes), so it is always there to take the hand-over.
@@ -107,9 +115,9 @@ void TXqvHintThumbnails::Finish(const std::shared_ptr<TTask>& aTask) {
   // The cache was emptied or the entry replaced meanwhile: the result
   // belongs to nobody.
   const auto it = FCache.find(aTask->Id);
-  if (it == FCache.end() || it->cacheKey() != aTask->SourceKey) return;
+  if (it == FCache.end() || *it != aTask->Source) return;
   try {
-    *it = aTask->Result;
+    *it = std::make_shared<const QImage>(aTask->Result);
     if (aTask->Done) aTask->Done(aTask->Id, aTask->Result);
   } catch (...) {
     FCache.remove(aTask->Id);

@@ -3,9 +3,9 @@
 // id, kept while the program runs) and the task that scales a large picture
 // down on the global thread pool, one at a time.
 //
-// The task works on its own copy of the picture (QImage shares its pixels
-// until one side writes), so a cache that drops the entry meanwhile never
-// leaves the task on freed memory. The result reaches the main thread only
+// The cache and the task share each picture through a shared pointer, so a
+// cache that drops the entry meanwhile never leaves the task on freed
+// memory: the picture goes with whichever lets it go last. The result reaches the main thread only
 // when the task was not cancelled and the cache object still exists, and
 // the cache takes it only when it still holds the picture the task started
 // from. Everything but the scaling runs on the main thread.
@@ -36,8 +36,8 @@ class TXqvHintThumbnails {
 
   bool Contains(const QString& anId) const { return FCache.contains(anId); }
   // A null picture when the id is not cached.
-  QImage Find(const QString& anId) const { return FCache.value(anId); }
-  void Add(const QString& anId, const QImage& aPicture) { FCache.insert(anId, aPicture); }
+  QImage Find(const QString& anId) const;
+  void Add(const QString& anId, const QImage& aPicture);
   // Removes those ids, or every entry for an empty list.
   void Remove(const QStringList& anIds);
   void Clear() { FCache.clear(); }
@@ -59,7 +59,7 @@ class TXqvHintThumbnails {
   struct TOwner;
   void Finish(const std::shared_ptr<TTask>& aTask);
 
-  QHash<QString, QImage> FCache;
+  QHash<QString, std::shared_ptr<const QImage>> FCache;
   std::shared_ptr<TTask> FTask;
   std::shared_ptr<TOwner> FOwner;  // read and cleared on the main thread only
   int FStarted = 0;

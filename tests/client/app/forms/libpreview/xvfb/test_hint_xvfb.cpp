@@ -117,9 +117,9 @@ TEST_F(HintXvfb, RestingOnAPictureRowShowsThePreviewBesideItAndEnteringItHidesIt
   List = std::make_unique<QListWidget>();
   List->setWindowTitle(QStringLiteral("Library"));
   List->setMouseTracking(true);
-  for (const QString& caption : {QStringLiteral("Variable"), QStringLiteral("Colour bands"), QStringLiteral("Snippet")})
-    List->addItem(caption);
-  List->item(1)->setData(Qt::UserRole, picture);
+  for (int i = 0; i < 12; ++i) List->addItem(QStringLiteral("Variable %1").arg(i));
+  List->item(8)->setText(QStringLiteral("Colour bands"));
+  List->item(8)->setData(Qt::UserRole, picture);
   // The library panel's hover: the item, the list's visible area and the row.
   QObject::connect(List.get(), &QListWidget::itemEntered, List.get(), [this](QListWidgetItem* anItem) {
     const QString id = anItem->data(Qt::UserRole).toString();
@@ -141,7 +141,7 @@ TEST_F(HintXvfb, RestingOnAPictureRowShowsThePreviewBesideItAndEnteringItHidesIt
   ASSERT_TRUE(WaitFor([this] { return QApplication::focusWidget() == List.get(); }));
 
   QWidget* view = List->viewport();
-  const QRect row = List->visualItemRect(List->item(1));
+  const QRect row = List->visualItemRect(List->item(8));
   ASSERT_TRUE(MovePointer(view->mapToGlobal(row.center())));
   auto hint = std::dynamic_pointer_cast<TwinHint>(xqv::di::GlobalContainer().Resolve<IXqvCliFormHint>());
   ASSERT_TRUE(hint);
