@@ -37,6 +37,20 @@ void Subscribe(std::vector<std::function<void()>>& aUnsubscribe, const std::shar
   });
 }
 
+// A one-line label whose text ends in an ellipsis where it does not fit.
+class TElidedLabel : public QLabel {
+ public:
+  explicit TElidedLabel(QWidget* aParent) : QLabel(aParent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    p.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
+};
+
 }  // namespace
 
 // ---- the picture area
@@ -126,7 +140,7 @@ TwinHint::TwinHint(QWidget* aParent) : TXqvForm(aParent) {
   imgTitle->setObjectName(QStringLiteral("imgTitle"));
   imgTitle->setFixedSize(16, 20);
   imgTitle->setAlignment(Qt::AlignCenter);
-  lblTitle = new QLabel(pnlHeader);
+  lblTitle = new TElidedLabel(pnlHeader);
   lblTitle->setObjectName(QStringLiteral("lblTitle"));
   QFont bold = lblTitle->font();
   bold.setBold(true);
@@ -143,7 +157,7 @@ TwinHint::TwinHint(QWidget* aParent) : TXqvForm(aParent) {
   pnlFooter->setFixedHeight(24);
   auto* footer = new QHBoxLayout(pnlFooter);
   footer->setContentsMargins(4, 4, 4, 0);
-  lblSubtitle = new QLabel(pnlFooter);
+  lblSubtitle = new TElidedLabel(pnlFooter);
   lblSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
   lblSubtitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblSubtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

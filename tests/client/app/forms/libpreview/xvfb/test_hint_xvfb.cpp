@@ -2,7 +2,7 @@
 // items whose hover asks the hint manager, as the library panel does. The
 // pointer, moved by xdotool, rests on a picture row: the preview appears
 // beside the row, the list keeps the focus, the window looks as its golden
-// says, and moving the pointer into the preview hides it.
+// says (a subtitle too long for it ends in an ellipsis), and moving the pointer into the preview hides it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -129,7 +129,7 @@ TEST_F(HintXvfb, RestingOnAPictureRowShowsThePreviewBesideItAndEnteringItHidesIt
     }
     QWidget* view = List->viewport();
     const QRect row = List->visualItemRect(anItem);
-    Manager->ShowLibrayItemPreview(id, 1, 1, anItem->text(), QStringLiteral("PNG picture, 320 x 200"),
+    Manager->ShowLibrayItemPreview(id, 1, 1, anItem->text(), QStringLiteral("PNG picture, 320 x 200, stored in the project"),
                                    QRect(view->mapToGlobal(QPoint(0, 0)), view->size()),
                                    QRect(view->mapToGlobal(row.topLeft()), row.size()));
   });
