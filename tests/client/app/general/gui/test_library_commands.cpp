@@ -25,6 +25,7 @@
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.DataSet.h"
@@ -32,6 +33,7 @@
 #include "Xqv.Forms.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.Utils.h"
 #include "XqvRichViewEdit.h"
 #include "XqvScriptedDialogs.h"
 #include "XqvTestSupport.h"
@@ -118,6 +120,16 @@ class TLibItemEdit : public IXqvCliFormLibItemEdit {
   QString GetLibraryItemId() override { return LastId; }
   QString GetCounterCaption() override { return CounterCaption; }
   QString GetCounterId() override { return CounterId; }
+};
+
+// The library panel's part of the private messages: it counts the requests
+// to cancel an in-place caption edit.
+class TCancelEditCounter : public IXqvBroadcastReceiver {
+ public:
+  TCancelEditCounter() { RegisterBroadcastFrame(this); }
+  ~TCancelEditCounter() override { RegisterBroadcastFrame(this, true); }
+  int Count = 0;
+  void HandleBroadcastMessage(unsigned aMsg, quintptr, qintptr) override { Count += aMsg == WM_XQV_CANCEL_LIBRARY_EDIT; }
 };
 
 // The import window: a real base window whose modal show only counts.
@@ -368,7 +380,9 @@ TEST_F(LibraryItemCommands, CreateCommandsAskTheEditorUnderTheCurrentItemAndTheO
   Listen(Events->OnPanelShowNeeded(), [&renames](TXqvPanelType aPanel, bool doEdit) {
     renames += aPanel == ptLibrary && doEdit;
   });
+  TCancelEditCounter panel;
   Run(QStringLiteral("actnLibraryEdit"));
+  EXPECT_EQ(panel.Count, 1);
   EXPECT_EQ(editor->Edited, QStringList{Item("ProductName")});
   Run(QStringLiteral("actnLibraryRename"));
   EXPECT_EQ(renames, 1);
@@ -386,10 +400,13 @@ TEST_F(LibraryItemCommands, DeleteTriesEveryItemAndWarnsAboutTheReadOnlyOnes) {
   MakeCommands();
   const QString product = Item("ProductName"), title = Item("Project Title"), workflow = Item("Workflow");
   const QString before = TopicChecksum(Topic);
-  // No: nothing deleted, no warning.
+  // No: nothing deleted, no warning; the panel's caption edit was cancelled
+  // first.
+  TCancelEditCounter panel;
   SelectInTree({product, workflow});
   Dialogs->Then({mrNo});
   Run(QStringLiteral("actnLibraryDelete"));
+  EXPECT_EQ(panel.Count, 1);
   ASSERT_EQ(Dialogs->Requests().size(), 1u);
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Are you sure you want to delete the selected library items ? This "
                                                  "action can't be undone."));
@@ -430,7 +447,9 @@ TEST_F(LibraryItemCommands, InsertInTopicInsertsTheSelectionInOrderAndKeepsItSel
   Run(QStringLiteral("actnLibraryInsert"));
   EXPECT_TRUE(Used().isEmpty());
   Edit().ReadOnly() = false;
+  TCancelEditCounter panel;
   Run(QStringLiteral("actnLibraryInsert"));
+  EXPECT_EQ(panel.Count, 1);
   EXPECT_EQ(Used(), three);
   EXPECT_EQ(SelectedInTree(), three);
 
