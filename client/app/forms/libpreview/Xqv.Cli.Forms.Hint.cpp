@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -237,7 +238,10 @@ void TwinHint::RestartAutoHide() {
 }
 
 QRect TwinHint::CalcHintWindowRect(const QRect& aCallerBoundsRect, const QRect& aCallerRect) const {
-  const int size = qRound(kHintSize * Scale());
+  // The window goes to the row's screen: its size follows that screen.
+  const QScreen* rowScreen = QGuiApplication::screenAt(aCallerRect.center());
+  const double scale = rowScreen ? rowScreen->logicalDotsPerInch() / 96.0 : Scale();
+  const int size = qRound(kHintSize * scale);
   int top = qMax(aCallerRect.top() - size / 2, aCallerBoundsRect.top());
   int left = aCallerRect.left() - size - 5;
   int mainLeft = 0;

@@ -1,8 +1,9 @@
 // The library item preview offscreen, on the program's container with a
-// new project in the real server library: where the window goes for a row,
-// its title lines, the picture by kind and source (stored, linked, missing,
-// ".ico"), the thumbnail cache with its scaling task, cancellation when
-// another item follows, and the cache emptied when the project closes.
+// new project in the real server library (two screens, 96 and 144 dpi):
+// where the window goes for a row, its title lines, the picture by kind and
+// source (stored, linked, missing, ".ico"), the thumbnail cache with its
+// scaling task, cancellation when another item follows, and the cache
+// emptied when the project closes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -136,6 +137,10 @@ TEST_F(Hint, ThePlacementBesideTheRowInsideTheListAndRightOfTheRowNearTheMainWin
       {"near the list's bottom: bottoms lined up", {600, 100, 300, 600}, {600, 680, 300, 20}, {395, 500, 200, 200}},
   };
   for (const TCase& c : cases) EXPECT_EQ(Window->CalcHintWindowRect(c.Bounds, c.Row), c.Expected) << c.Name;
+  // A row on the 144-dpi screen (right of the first): 300 pixels there.
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  EXPECT_EQ(Window->CalcHintWindowRect(QRect(1900, 100, 300, 800), QRect(1900, 400, 300, 30)),
+            QRect(1595, 250, 300, 300));
   Manager->ShowLibrayItemPreview(QStringLiteral("none"), 5, 1, QStringLiteral("T"), QString(), cases[3].Bounds,
                                  cases[3].Row);
   EXPECT_EQ(Window->geometry(), cases[3].Expected);
