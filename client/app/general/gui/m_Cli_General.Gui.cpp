@@ -1,6 +1,7 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
+#include "m_Cli_General.LibraryCommands.h"
 #include "m_Cli_General.RVActions.h"
 
 #include <QAbstractEventDispatcher>
@@ -128,6 +129,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
   new TXqvGeneralGenerationCommands(*this);
+  new TXqvGeneralLibraryCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }
