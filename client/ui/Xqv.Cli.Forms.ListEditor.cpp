@@ -74,10 +74,24 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TXqvForm(aParent) {
   connect(lbItems, &QListWidget::itemSelectionChanged, this, &TwinListEditor::UpdateActions);
   connect(lbItems, &QListWidget::currentRowChanged, this, &TwinListEditor::UpdateActions);
 
-  const TXqvFooterPanel footer = XqvOkCancelFooter(this);
-  btnOK = footer.OK;
-  btnCancel = footer.Cancel;
-  root->addWidget(footer.Panel);
+  auto* pnlFooter = new QWidget(this);
+  pnlFooter->setObjectName(QStringLiteral("pnlFooter"));
+  pnlFooter->setFixedHeight(41);
+  auto* footer = new QHBoxLayout(pnlFooter);
+  footer->setContentsMargins(8, 8, 8, 8);
+  footer->addStretch(1);
+  btnOK = new QPushButton(XqvTr("OK"), pnlFooter);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnOK->setFixedWidth(115);
+  btnCancel = new QPushButton(XqvTr("Cancel"), pnlFooter);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setFixedWidth(115);
+  footer->addWidget(btnOK);
+  footer->addWidget(btnCancel);
+  root->addWidget(pnlFooter);
+  connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
   UpdateActions();
 }
 

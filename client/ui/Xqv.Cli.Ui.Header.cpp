@@ -2,13 +2,11 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QPushButton>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 
-#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.ImageList.h"
-#include "Xqv.SysUtils.h"
 
 TXqvHeaderPanel XqvHeaderPanel(QWidget* aParent, const QString& aTitle, const QString& aSubtitle, int aLargeImage) {
   constexpr int imageSize = 32;
@@ -64,24 +62,26 @@ QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QS
   return root;
 }
 
-TXqvFooterPanel XqvOkCancelFooter(QDialog* aDialog) {
+TXqvFooterPanel XqvAddFooterPanel(QDialog* aDialog, QVBoxLayout* aRoot, std::initializer_list<TXqvFooterButton> aButtons) {
+  aRoot->addWidget(XqvHorizontalRule(aDialog, QStringLiteral("bvlSeparBottom")));
   TXqvFooterPanel f;
   f.Panel = new QWidget(aDialog);
   f.Panel->setObjectName(QStringLiteral("pnlFooter"));
-  f.Panel->setFixedHeight(41);
-  auto* footer = new QHBoxLayout(f.Panel);
-  footer->setContentsMargins(8, 8, 8, 8);
-  footer->addStretch(1);
-  f.OK = new QPushButton(XqvTr("OK"), f.Panel);
-  f.OK->setObjectName(QStringLiteral("btnOK"));
-  f.OK->setDefault(true);
-  f.OK->setFixedWidth(115);
-  f.Cancel = new QPushButton(XqvTr("Cancel"), f.Panel);
-  f.Cancel->setObjectName(QStringLiteral("btnCancel"));
-  f.Cancel->setFixedWidth(115);
-  footer->addWidget(f.OK);
-  footer->addWidget(f.Cancel);
-  QObject::connect(f.OK, &QPushButton::clicked, aDialog, [aDialog] { aDialog->done(mrOk); });
-  QObject::connect(f.Cancel, &QPushButton::clicked, aDialog, [aDialog] { aDialog->done(mrCancel); });
+  f.Layout = new QHBoxLayout(f.Panel);
+  f.Layout->setContentsMargins(8, 8, 8, 8);
+  f.Layout->addStretch(1);
+  for (const TXqvFooterButton& b : aButtons) {
+    auto* button = new QPushButton(b.Caption, f.Panel);
+    button->setObjectName(QLatin1String(b.Name));
+    button->setMinimumWidth(115);
+    button->setDefault(b.IsDefault);
+    if (b.Result != 0) {
+      const int result = b.Result;
+      QObject::connect(button, &QPushButton::clicked, aDialog, [aDialog, result] { aDialog->done(result); });
+    }
+    f.Layout->addWidget(button);
+    f.Buttons << button;
+  }
+  aRoot->addWidget(f.Panel);
   return f;
 }

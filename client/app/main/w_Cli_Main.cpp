@@ -16,6 +16,7 @@
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HintManager.Intf.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
@@ -93,6 +94,11 @@ TXqvFindResultsList::~TXqvFindResultsList() { ClearResults(); }
 void TXqvFindResultsList::AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult) {
   addItem(aText);
   FResults.push_back(std::move(aResult));
+}
+
+int TXqvFindResultsList::SelectedLine() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? -1 : row(selected.first());
 }
 
 TXqvFindResult* TXqvFindResultsList::Result(int aRow) const {
@@ -513,6 +519,9 @@ void TwinMain::closeEvent(QCloseEvent* aEvent) {
 }
 
 bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  // FormDeactivate: the library item preview goes with the window's focus.
+  if (aEvent->type() == QEvent::WindowDeactivate && aWatched == this)
+    if (const auto hints = TryResolve<IXqvCliServiceHintManager>()) hints->Hide();
   if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType() && aWatched == QApplication::focusWidget()) {
     QWidget* top = static_cast<QWidget*>(aWatched)->window();
     auto* floating = dynamic_cast<TXqvDockPanel*>(top);

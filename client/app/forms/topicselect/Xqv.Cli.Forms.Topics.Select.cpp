@@ -92,10 +92,10 @@ TwinTopicSelect::TwinTopicSelect(QWidget* aParent) : TXqvForm(aParent) {
   tvTopics->installEventFilter(this);
   root->addWidget(tvTopics, 1);
 
-  const TXqvFooterPanel footer = XqvOkCancelFooter(this);
-  btnOK = footer.OK;
-  btnCancel = footer.Cancel;
-  root->addWidget(footer.Panel);
+  const TXqvFooterPanel footer = XqvAddFooterPanel(
+      this, root, {{"btnOK", XqvTr("OK"), mrOk, true}, {"btnCancel", XqvTr("Cancel"), mrCancel, false}});
+  btnOK = footer.Buttons.at(0);
+  btnCancel = footer.Buttons.at(1);
   FitColumns();
 }
 

@@ -5,7 +5,13 @@
 // lands. No unit registers itself.
 #include "Xqv.Cli.Init.h"
 
+#include "w_Cli_StylesSelect.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Server.Connection.h"
+#include "Xqv.Cli.Forms.Server.Login.h"
+#include "Xqv.Cli.Forms.Server.NewProject.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
@@ -57,6 +63,8 @@
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
+#include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -146,7 +154,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorKindle();
   RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
-  // HintManager
+  RegisterServiceHintManager(c);  // HintManager
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
@@ -171,13 +179,19 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormDictionariesInstall(c);
+  RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
+  RegisterFormStylesSelect(c);
+  RegisterFormServerConnection(c);
+  RegisterFormServerLogin(c);
+  RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   RegisterFormTopicsSelect(c);
@@ -197,6 +211,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogHttpServerWarning(c);
 
   c.Build();
 }
