@@ -621,7 +621,7 @@ TEST_F(EditorCommands, UpdateStylesEditsTheProjectTemplatesAndAnnounces) {
   MakeCommands();
   int announced = 0;
   const auto id = Events->OnStyleTemplatesChanged().Add([&] { ++announced; });
-  TRVStyle* repo = Core->RVStyleTemplates().Style();
+  TRVStyle* repo = &Core->RVStyleTemplates().Style;
   const int before = repo->StyleTemplates.Count();
   dialog->Accept = false;
   Run("actnUpdateStyles");
