@@ -1,0 +1,239 @@
+// The font, paragraph, border and list dialogs and their commands.
+#include <QFontDatabase>
+#include <QHBoxLayout>
+
+#include <cmath>
+
+#include "Xqv.RichText.ControlPanel.h"
+#include "Xqv.RichText.DialogCommands.h"
+#include "Xqv.RichText.DialogKit.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.EditWidget.h"
+
+namespace {
+
+constexpr int kMaxHalfPoints = 1638 * 2;
+constexpr int kMaxLength = 10000;
+
+QString SizeText(int aHalfPoints) {
+  return aHalfPoints % 2 ? QString::number(aHalfPoints / 2.0, 'f', 1) : QString::number(aHalfPoints / 2);
+}
+
+const TFontInfo& CaretFont(TRVEditWidget& w) { return w.Editor().Style().TextStyles[w.Editor().CurTextStyleNo()]; }
+const TParaInfo& CaretPara(TRVEditWidget& w) { return w.Editor().Style().ParaStyles[w.Editor().CurParaStyleNo()]; }
+
+}  // namespace
+
+int RVAHalfPointsOf(const QString& aText) {
+  QString t = aText.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v) || std::fabs(v) > 1e6) return -1;
+  // Half to even, as the size boxes of the ribbon round.
+  return int(std::nearbyint(v * 2));
+}
+
+// ---- font
+
+bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged) {
+  TRVADialog d(aPanel, QStringLiteral("RVAFontDialog"), QObject::tr("Font"), aParent);
+  QFormLayout* f = d.Form();
+  auto* name = new QComboBox(&d);
+  name->setObjectName(QStringLiteral("cmbFontName"));
+  name->setEditable(true);
+  name->addItems(QFontDatabase::families());
+  name->setCurrentText(aFont.FontName);
+  f->addRow(QObject::tr("&Font:"), name);
+  auto* size = new QComboBox(&d);
+  size->setObjectName(QStringLiteral("cmbSize"));
+  size->setEditable(true);
+  for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
+  size->setCurrentText(SizeText(RVSizeInHalfPoints(aFont.SizeDouble)));
+  f->addRow(QObject::tr("&Size:"), size);
+  QCheckBox* bold = d.AddCheck(f, QStringLiteral("chkBold"), QObject::tr("&Bold"), aFont.Style & fsBold);
+  QCheckBox* italic = d.AddCheck(f, QStringLiteral("chkItalic"), QObject::tr("&Italic"), aFont.Style & fsItalic);
+  QCheckBox* underline =
+      d.AddCheck(f, QStringLiteral("chkUnderline"), QObject::tr("&Underline"), aFont.Style & fsUnderline);
+  QCheckBox* strike =
+      d.AddCheck(f, QStringLiteral("chkStrikeOut"), QObject::tr("S&trikeout"), aFont.Style & fsStrikeOut);
+  QComboBox* script = d.AddCombo(f, QStringLiteral("cmbScript"), QObject::tr("Sc&ript:"),
+                                 {QObject::tr("Normal"), QObject::tr("Subscript"), QObject::tr("Superscript")},
+                                 int(aFont.SubSuperScriptType));
+  TRVAColorButton* color = d.AddColor(f, QStringLiteral("btnColor"), QObject::tr("&Color:"), aFont.Color, false);
+  TRVAColorButton* back =
+      d.AddColor(f, QStringLiteral("btnHighlight"), QObject::tr("&Highlight:"), aFont.BackColor, true);
+  d.AddNumber(f, QStringLiteral("edtCharSpacing"), QObject::tr("Character s&pacing:"), aFont.CharSpacing, -100, 100);
+  d.OnCheck = [size](QString& aReason) {
+    const int half = RVAHalfPointsOf(size->currentText());
+    if (half >= 2 && half <= kMaxHalfPoints) return true;
+    aReason = QObject::tr("The font size must be a number from 1 to 1638.");
+    size->setFocus();
+    return false;
+  };
+  if (!d.Run()) return false;
+  TFontInfo r = aFont;
+  r.FontName = name->currentText().trimmed().isEmpty() ? aFont.FontName : name->currentText().trimmed();
+  const int half = RVAHalfPointsOf(size->currentText());
+  if (half != RVSizeInHalfPoints(aFont.SizeDouble)) r.SizeDouble = half;
+  auto bit = [&](QCheckBox* c, quint8 aBit) { r.Style = c->isChecked() ? (r.Style | aBit) : (r.Style & ~aBit); };
+  bit(bold, fsBold);
+  bit(italic, fsItalic);
+  bit(underline, fsUnderline);
+  bit(strike, fsStrikeOut);
+  r.SubSuperScriptType = TRVSubSuperScriptType(script->currentIndex());
+  r.Color = color->Color();
+  r.BackColor = back->Color();
+  r.CharSpacing = d.Number(QStringLiteral("edtCharSpacing"));
+  aChanged = r.DifferentProperties(aFont) & kRVAFontDialogProperties;
+  aFont = r;
+  return true;
+}
+
+void RVAFontCommand(TRVADialogActions& a, TRVEditWidget& w) {
+  TFontInfo font = a.Font;
+  TRVPropertySet set = a.ValidProperties;
+  if (a.UserInterface) {
+    font = CaretFont(w);
+    if (!RVAFontDialog(a.Panel(), &w, font, set)) return;
+    a.Font = font;
+    a.ValidProperties = set;
+  }
+  if (!set) return;
+  RVAConvertText(w.Editor(), [&](TFontInfo& f) { f.AssignProperties(font, set); });
+}
+
+// ---- paragraph
+
+bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged) {
+  TRVADialog d(aPanel, QStringLiteral("RVAParagraphDialog"), QObject::tr("Paragraph"), aParent);
+  QFormLayout* f = d.Form();
+  static const TRVAlignment kAlign[] = {TRVAlignment::rvaLeft, TRVAlignment::rvaRight, TRVAlignment::rvaCenter,
+                                         TRVAlignment::rvaJustify};
+  int alignIndex = 0;
+  for (int i = 0; i < 4; ++i)
+    if (kAlign[i] == aPara.Alignment) alignIndex = i;
+  QComboBox* align = d.AddCombo(f, QStringLiteral("cmbAlignment"), QObject::tr("&Alignment:"),
+                                {QObject::tr("Left"), QObject::tr("Right"), QObject::tr("Center"), QObject::tr("Justify")},
+                                alignIndex);
+  d.AddNumber(f, QStringLiteral("edtLeftIndent"), QObject::tr("&Left indent:"), aPara.LeftIndent, 0, kMaxLength);
+  d.AddNumber(f, QStringLiteral("edtRightIndent"), QObject::tr("&Right indent:"), aPara.RightIndent, 0, kMaxLength);
+  d.AddNumber(f, QStringLiteral("edtFirstIndent"), QObject::tr("&First line:"), aPara.FirstIndent, -kMaxLength,
+              kMaxLength);
+  d.AddNumber(f, QStringLiteral("edtSpaceBefore"), QObject::tr("Space &before:"), aPara.SpaceBefore, 0, kMaxLength);
+  d.AddNumber(f, QStringLiteral("edtSpaceAfter"), QObject::tr("Space af&ter:"), aPara.SpaceAfter, 0, kMaxLength);
+  QComboBox* spacingType = d.AddCombo(
+      f, QStringLiteral("cmbLineSpacingType"), QObject::tr("Line &spacing:"),
+      {QObject::tr("Percent"), QObject::tr("Space between lines"), QObject::tr("At least"), QObject::tr("Exactly")},
+      int(aPara.LineSpacingType));
+  d.AddNumber(f, QStringLiteral("edtLineSpacing"), QObject::tr("&Value:"), aPara.LineSpacing, 0, kMaxLength);
+  QCheckBox* together = d.AddCheck(f, QStringLiteral("chkKeepLinesTogether"), QObject::tr("&Keep lines together"),
+                                   aPara.Options & rvpaoKeepLinesTogether);
+  QCheckBox* next = d.AddCheck(f, QStringLiteral("chkKeepWithNext"), QObject::tr("Keep with &next"),
+                               aPara.Options & rvpaoKeepWithNext);
+  d.OnCheck = [&d, spacingType](QString& aReason) {
+    if (d.Number(QStringLiteral("edtLeftIndent")) + d.Number(QStringLiteral("edtFirstIndent")) < 0) {
+      aReason = QObject::tr("The first line cannot start before the left edge of the page.");
+      return false;
+    }
+    if (spacingType->currentIndex() == int(TRVLineSpacingType::rvlsPercent) &&
+        (d.Number(QStringLiteral("edtLineSpacing")) < 50 || d.Number(QStringLiteral("edtLineSpacing")) > 1000)) {
+      aReason = QObject::tr("A line spacing in percent must be from 50 to 1000.");
+      return false;
+    }
+    return true;
+  };
+  if (!d.Run()) return false;
+  TParaInfo r = aPara;
+  r.Alignment = kAlign[align->currentIndex()];
+  r.LeftIndent = d.Number(QStringLiteral("edtLeftIndent"));
+  r.RightIndent = d.Number(QStringLiteral("edtRightIndent"));
+  r.FirstIndent = d.Number(QStringLiteral("edtFirstIndent"));
+  r.SpaceBefore = d.Number(QStringLiteral("edtSpaceBefore"));
+  r.SpaceAfter = d.Number(QStringLiteral("edtSpaceAfter"));
+  r.LineSpacingType = TRVLineSpacingType(spacingType->currentIndex());
+  r.LineSpacing = d.Number(QStringLiteral("edtLineSpacing"));
+  r.Options = together->isChecked() ? (r.Options | rvpaoKeepLinesTogether) : (r.Options & ~rvpaoKeepLinesTogether);
+  r.Options = next->isChecked() ? (r.Options | rvpaoKeepWithNext) : (r.Options & ~rvpaoKeepWithNext);
+  aChanged = r.DifferentProperties(aPara);
+  aPara = r;
+  return true;
+}
+
+namespace {
+
+// A paragraph dialog's command: the caret paragraph's style shown, the
+// properties changed applied to every selected paragraph.
+void ParaCommand(TRVADialogActions& a, TRVEditWidget& w,
+                 bool (*aDialog)(TRVAControlPanel&, QWidget*, TParaInfo&, TRVPropertySet&)) {
+  TParaInfo para = CaretPara(w);
+  TRVPropertySet set = 0;
+  if (!aDialog(a.Panel(), &w, para, set) || !set) return;
+  RVAConvertPara(w.Editor(), [&](TParaInfo& p) { p.AssignProperties(para, set); });
+}
+
+}  // namespace
+
+void RVAParagraphCommand(TRVADialogActions& a, TRVEditWidget& w) { ParaCommand(a, w, RVAParagraphDialog); }
+
+// ---- borders and background
+
+bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged) {
+  TRVADialog d(aPanel, QStringLiteral("RVABorderDialog"), QObject::tr("Borders and Background"), aParent);
+  QFormLayout* f = d.Form();
+  const TRVBorder& b = aPara.Border;
+  QComboBox* style = d.AddCombo(f, QStringLiteral("cmbBorderStyle"), QObject::tr("&Style:"),
+                                {QObject::tr("None"), QObject::tr("Single"), QObject::tr("Double"),
+                                 QObject::tr("Triple"), QObject::tr("Thick inside"), QObject::tr("Thick outside")},
+                                int(b.Style));
+  QCheckBox* left = d.AddCheck(f, QStringLiteral("chkLeft"), QObject::tr("&Left"), b.VisibleBorders.Left);
+  QCheckBox* top = d.AddCheck(f, QStringLiteral("chkTop"), QObject::tr("&Top"), b.VisibleBorders.Top);
+  QCheckBox* right = d.AddCheck(f, QStringLiteral("chkRight"), QObject::tr("&Right"), b.VisibleBorders.Right);
+  QCheckBox* bottom = d.AddCheck(f, QStringLiteral("chkBottom"), QObject::tr("&Bottom"), b.VisibleBorders.Bottom);
+  d.AddNumber(f, QStringLiteral("edtBorderWidth"), QObject::tr("&Width:"), b.Width, 1, 50);
+  TRVAColorButton* color = d.AddColor(f, QStringLiteral("btnBorderColor"), QObject::tr("&Color:"), b.Color, false);
+  d.AddNumber(f, QStringLiteral("edtPadding"), QObject::tr("&Padding:"), b.BorderOffsets.Left, 0, 100);
+  TRVAColorButton* back =
+      d.AddColor(f, QStringLiteral("btnBackground"), QObject::tr("Back&ground:"), aPara.Background.Color, true);
+  if (!d.Run()) return false;
+  TParaInfo r = aPara;
+  TRVBorder& rb = r.Border;
+  rb.Style = TRVBorderStyle(style->currentIndex());
+  rb.VisibleBorders.Left = left->isChecked();
+  rb.VisibleBorders.Top = top->isChecked();
+  rb.VisibleBorders.Right = right->isChecked();
+  rb.VisibleBorders.Bottom = bottom->isChecked();
+  rb.Width = d.Number(QStringLiteral("edtBorderWidth"));
+  rb.Color = color->Color();
+  const int pad = d.Number(QStringLiteral("edtPadding"));
+  rb.BorderOffsets = {pad, pad, pad, pad};
+  r.Background.Color = back->Color();
+  aChanged = r.DifferentProperties(aPara);
+  aPara = r;
+  return true;
+}
+
+void RVABorderCommand(TRVADialogActions& a, TRVEditWidget& w) { ParaCommand(a, w, RVABorderDialog); }
+
+// ---- lists
+
+void RVAListCommand(TRVADialogActions& a, TRVEditWidget& w) {
+  TRVADialogMemory& m = a.Memory();
+  TRVADialog d(a.Panel(), QStringLiteral("RVAListDialog"), QObject::tr("Bullets and Numbering"), &w);
+  QFormLayout* f = d.Form();
+  QComboBox* kind = d.AddCombo(f, QStringLiteral("cmbListType"), QObject::tr("&List:"),
+                               {QObject::tr("Bullets"), QObject::tr("Numbering")}, m.ListKind);
+  d.AddNumber(f, QStringLiteral("edtLevel"), QObject::tr("L&evel:"), m.ListLevel, 1, RVMaxListLevels);
+  d.AddNumber(f, QStringLiteral("edtStartFrom"), QObject::tr("&Start at:"), m.ListStart, 0, 32767);
+  QCheckBox* remove = d.AddCheck(f, QStringLiteral("chkRemove"), QObject::tr("&Remove the list"), false);
+  if (!d.Run()) return;
+  TRVEditor& e = w.Editor();
+  if (remove->isChecked()) {
+    e.RemoveLists();
+    return;
+  }
+  m.ListKind = kind->currentIndex();
+  m.ListLevel = d.Number(QStringLiteral("edtLevel"));
+  m.ListStart = d.Number(QStringLiteral("edtStartFrom"));
+  e.ApplyListStyle(RVAListStyleNo(e, m.ListKind == 1), m.ListLevel - 1, m.ListStart, true);
+}
