@@ -113,7 +113,12 @@ class TSymbolDialog : public TRVADialog {
     FGrid->setFont(font);
     std::vector<uint> codes;
     for (uint u = 0x21; u <= kLastSymbolCode && int(codes.size()) < kMaxSymbols; ++u) {
-      if ((u >= 0x7F && u <= 0xA0) || QChar::category(char32_t(u)) == QChar::Other_Format) continue;
+      // Controls, blanks and combining marks show nothing of their own.
+      const QChar::Category cat = QChar::category(char32_t(u));
+      if ((u >= 0x7F && u <= 0xA0) || QChar::isSpace(char32_t(u)) || cat == QChar::Other_Format ||
+          cat == QChar::Other_Control || cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing ||
+          cat == QChar::Mark_SpacingCombining)
+        continue;
       if (raw.isValid() && !raw.supportsCharacter(char32_t(u))) continue;
       codes.push_back(u);
     }
