@@ -222,6 +222,21 @@ class EditorCommands : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
     return out + QStringLiteral("about.html");
   }
+  // What xmllint's XPath answers on an HTML page.
+  static QString XPath(const QString& aPage, const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, aPage});
+    return QString::fromUtf8(x.out).trimmed();
+  }
+  // The rule of a selector in the page's project stylesheet (empty when it
+  // has none).
+  static QString CssRule(const QString& aPage, const QString& aSelector) {
+    QFile f(QFileInfo(aPage).path() + QStringLiteral("/xqv-project.css"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString css = QString::fromUtf8(f.readAll()).remove(QLatin1Char('\r'));
+    const int at = css.indexOf(aSelector + QLatin1Char('\n'));
+    return at < 0 ? QString() : css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
+  }
   TRVEditor& Ed() { return E->Editor(); }
   TCustomRVData& Doc() { return E->RichViewEdit().RVData(); }
   void Load(const QStringList& aParagraphs) {
@@ -819,21 +834,13 @@ TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
 
   const QString page = BuildWeb(project);
   ASSERT_TRUE(QFileInfo(page).isFile());
-  const auto xpath = [&](const QString& anExpression) {
-    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
-                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
-    return QString::fromUtf8(x.out).trimmed();
-  };
+  const auto xpath = [&](const QString& anExpression) { return XPath(page, anExpression); };
   // The writer gives each format a class of the page's stylesheet.
-  QFile cssFile(QFileInfo(page).path() + QStringLiteral("/xqv-project.css"));
-  ASSERT_TRUE(cssFile.open(QIODevice::ReadOnly));
-  const QString css = QString::fromUtf8(cssFile.readAll()).remove(QLatin1Char('\r'));
   for (const TCase& c : cases) {
     const QString cls = xpath(QStringLiteral("string(//span[normalize-space(.)='%1']/@class)").arg(QLatin1String(c.Word)));
     ASSERT_FALSE(cls.isEmpty()) << c.Action;
-    const int at = css.indexOf(QStringLiteral("span.") + cls + QLatin1Char('\n'));
-    ASSERT_GE(at, 0) << cls.toStdString();
-    const QString rule = css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
+    const QString rule = CssRule(page, QStringLiteral("span.") + cls);
+    ASSERT_FALSE(rule.isEmpty()) << cls.toStdString();
     EXPECT_TRUE(rule.contains(QLatin1String(c.Declaration))) << c.Action << ": " << rule.toStdString();
   }
   EXPECT_EQ(xpath(QStringLiteral("count(//ul/li[contains(.,'BulletItem')])")), QStringLiteral("1"));
@@ -934,18 +941,8 @@ TEST_F(EditorCommands, DialogFormatsInTheSampleWebAndWordBuilds) {
 
   const QString page = BuildWeb(project);
   ASSERT_TRUE(QFileInfo(page).isFile());
-  const auto xpath = [&](const QString& anExpression) {
-    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
-                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
-    return QString::fromUtf8(x.out).trimmed();
-  };
-  QFile cssFile(QFileInfo(page).path() + QStringLiteral("/xqv-project.css"));
-  ASSERT_TRUE(cssFile.open(QIODevice::ReadOnly));
-  const QString css = QString::fromUtf8(cssFile.readAll()).remove(QLatin1Char('\r'));
-  const auto rule = [&](const QString& aSelector) {
-    const int at = css.indexOf(aSelector + QLatin1Char('\n'));
-    return at < 0 ? QString() : css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
-  };
+  const auto xpath = [&](const QString& anExpression) { return XPath(page, anExpression); };
+  const auto rule = [&](const QString& aSelector) { return CssRule(page, aSelector); };
   const QString span = xpath(QStringLiteral("string(//span[normalize-space(.)='FontWord']/@class)"));
   ASSERT_FALSE(span.isEmpty());
   const QString font = rule(QStringLiteral("span.") + span);

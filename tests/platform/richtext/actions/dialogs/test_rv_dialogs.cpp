@@ -30,10 +30,10 @@
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.StyleTemplates.h"
+#include "../XqvRVActionRun.h"
 
 namespace {
 
-QByteArray Items(TRVEditWidget& w) { return w.Editor().SaveRVF(false, rvfoSaveBinary); }
 
 template <class T>
 T* Child(QWidget& d, const char* aName) {
@@ -134,24 +134,10 @@ class RVDialogs : public ::testing::Test {
     Answers.push_back({aName, std::move(aFill), anOk});
   }
   // Runs the command; with a change, one undo gives the starting stream back
-  // and redo the changed one. Without, nothing changed and no undo step.
+  // (one undo group) and redo the changed one. Without, nothing changed and
+  // no undo step.
   void Run(const char* aName, bool anExpectChange = true) {
-    const TRVAHandler* h = A.Find(QString::fromLatin1(aName));
-    ASSERT_TRUE(h) << aName;
-    const QByteArray before = Items(W);
-    const bool couldUndo = W.Editor().CanUndo();
-    ASSERT_TRUE(RVAExecute(*h, W)) << aName << " disabled";
-    const QByteArray after = Items(W);
-    if (!anExpectChange) {
-      EXPECT_EQ(after, before) << aName;
-      EXPECT_EQ(W.Editor().CanUndo(), couldUndo) << aName << ": no undo step";
-      return;
-    }
-    ASSERT_NE(after, before) << aName;
-    ASSERT_TRUE(W.Undo()) << aName;
-    EXPECT_EQ(Items(W), before) << aName << ": one undo group gives the start back";
-    ASSERT_TRUE(W.Redo()) << aName;
-    EXPECT_EQ(Items(W), after) << aName << ": redo";
+    xqvtest::RunUndoable(W, A.Find(QString::fromLatin1(aName)), aName, anExpectChange);
   }
   TCustomRVData& Root() { return W.RichViewEdit().RVData(); }
   const TFontInfo& Font(int anItem) { return W.Editor().Style().TextStyles[Root().GetItemStyle(anItem)]; }
@@ -701,7 +687,7 @@ TEST_F(RVDialogs, PasteSpecialOfHtmlAndText) {
       EXPECT_EQ(list->item(1)->text(), "Unformatted text");
       list->setCurrentRow(choice);
     });
-    const QByteArray before = Items(W);
+    const QByteArray before = xqvtest::RVItems(W);
     ASSERT_TRUE(A.PasteSpecial(W));
     const QString plain = W.Editor().GetPlainText();
     EXPECT_TRUE(plain.contains(choice == 0 ? "loud" : "quiet")) << plain.toStdString();
@@ -709,7 +695,7 @@ TEST_F(RVDialogs, PasteSpecialOfHtmlAndText) {
     for (int i = 0; i < Root().ItemCount(); ++i) bold = bold || (Root().GetItemStyle(i) >= 0 && Font(i).IsBold());
     EXPECT_EQ(bold, choice == 0);
     ASSERT_TRUE(W.Undo());
-    EXPECT_EQ(Items(W), before);
+    EXPECT_EQ(xqvtest::RVItems(W), before);
   }
   QApplication::clipboard()->clear();
   EXPECT_FALSE(A.PasteSpecial(W));
