@@ -725,6 +725,9 @@ TEST_F(RVDialogs, StyleTemplatesDialog) {
     auto* parent = Child<QComboBox>(d, "cmbParent");
     parent->setCurrentIndex(parent->findText("Normal"));
     Index(d, "cmbKind", 2);
+    auto* next = Child<QComboBox>(d, "cmbNext");
+    next->setCurrentIndex(next->findText("heading 1"));
+    Check(d, "chkQuickAccess", false);
     Answer("RVAFontDialog", [](QDialog& f) { Text(f, "cmbSize", "14"); });
     Click(d, "btnFont");
     auto* props = Child<QListWidget>(d, "lstTextProperties");
@@ -739,6 +742,8 @@ TEST_F(RVDialogs, StyleTemplatesDialog) {
   ASSERT_GE(i, 0);
   EXPECT_EQ(sheet[i].ParentId, normalId);
   EXPECT_EQ(sheet[i].Kind, TRVStyleTemplateKind::rvstkText);
+  EXPECT_EQ(sheet[i].NextId, sheet[sheet.FindByName("heading 1")].Id);
+  EXPECT_FALSE(sheet[i].QuickAccess);
   EXPECT_EQ(sheet[i].TextStyle.SizeDouble, 28);
   EXPECT_EQ(sheet[i].ValidTextProperties, RVProp(rvfiSize) | RVProp(rvfiBold));
   EXPECT_EQ(sheet.Count(), start.Count() + 1);
