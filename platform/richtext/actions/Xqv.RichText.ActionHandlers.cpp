@@ -618,6 +618,10 @@ bool RVAPasteAsText(TRVEditWidget& aTarget) {
 
 void RVAConvertText(TRVEditor& anEditor, const std::function<void(TFontInfo&)>& aChange) { ConvertText(anEditor, aChange); }
 
+bool RVASelectionTextIs(TRVEditWidget& aTarget, const std::function<bool(const TFontInfo&)>& aTest) {
+  return SelectionTextIs(aTarget, aTest);
+}
+
 void RVAConvertPara(TRVEditor& anEditor, const std::function<void(TParaInfo&)>& aChange) { ConvertPara(anEditor, aChange); }
 
 int RVAListStyleNo(TRVEditor& anEditor, bool aNumbered) {

@@ -48,6 +48,10 @@ bool RVAExecute(const TRVAHandler& aHandler, TRVEditWidget& aTarget);
 void RVAConvertText(TRVEditor& anEditor, const std::function<void(TFontInfo&)>& aChange);
 // The selected paragraphs' styles changed by aChange, one undo group.
 void RVAConvertPara(TRVEditor& anEditor, const std::function<void(TParaInfo&)>& aChange);
+// True when all the text of the selection (the caret's text style without
+// one) passes aTest; text only touched at an end of the selection does not
+// count.
+bool RVASelectionTextIs(TRVEditWidget& aTarget, const std::function<bool(const TFontInfo&)>& aTest);
 // The index of the nine-level bullet or numbering list style of the
 // commands in the editor's style sheet (added when missing).
 int RVAListStyleNo(TRVEditor& anEditor, bool aNumbered);

@@ -41,7 +41,11 @@ constexpr TRVPropertySet kRVAFontDialogProperties =
 
 // ---- the dialogs on their own (also used by the style templates dialog):
 // true on OK with the values changed and the properties the user changed.
-bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged);
+// aMixed: the properties that differ across the selection (the font name
+// and size shown empty, the style boxes neither on nor off); what the user
+// leaves so is not changed.
+bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged,
+                   TRVPropertySet aMixed = 0);
 bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged);
 bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged);
 // The style templates dialog on a set of templates: true on OK with

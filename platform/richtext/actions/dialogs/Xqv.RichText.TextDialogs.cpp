@@ -36,20 +36,22 @@ int RVAHalfPointsOf(const QString& aText) {
 
 // ---- font
 
-bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged) {
+bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged,
+                   TRVPropertySet aMixed) {
   TRVADialog d(aPanel, QStringLiteral("RVAFontDialog"), QObject::tr("Font"), aParent);
   QFormLayout* f = d.Form();
   auto* name = new QComboBox(&d);
   name->setObjectName(QStringLiteral("cmbFontName"));
   name->setEditable(true);
   name->addItems(QFontDatabase::families());
-  name->setCurrentText(aFont.FontName);
+  name->setCurrentText(RVHasProp(aMixed, rvfiFontName) ? QString() : aFont.FontName);
   f->addRow(QObject::tr("&Font:"), name);
   auto* size = new QComboBox(&d);
   size->setObjectName(QStringLiteral("cmbSize"));
   size->setEditable(true);
   for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
-  size->setCurrentText(SizeText(RVSizeInHalfPoints(aFont.SizeDouble)));
+  const QString sizeShown = RVHasProp(aMixed, rvfiSize) ? QString() : SizeText(RVSizeInHalfPoints(aFont.SizeDouble));
+  size->setCurrentText(sizeShown);
   f->addRow(QObject::tr("&Size:"), size);
   QCheckBox* bold = d.AddCheck(f, QStringLiteral("chkBold"), QObject::tr("&Bold"), aFont.Style & fsBold);
   QCheckBox* italic = d.AddCheck(f, QStringLiteral("chkItalic"), QObject::tr("&Italic"), aFont.Style & fsItalic);
@@ -64,7 +66,16 @@ bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont,
   TRVAColorButton* back =
       d.AddColor(f, QStringLiteral("btnHighlight"), QObject::tr("&Highlight:"), aFont.BackColor, true);
   d.AddNumber(f, QStringLiteral("edtCharSpacing"), QObject::tr("Character s&pacing:"), aFont.CharSpacing, -100, 100);
-  d.OnCheck = [size](QString& aReason) {
+  // A style that differs across the selection starts neither on nor off.
+  const std::pair<QCheckBox*, int> boxes[] = {
+      {bold, rvfiBold}, {italic, rvfiItalic}, {underline, rvfiUnderline}, {strike, rvfiStrikeout}};
+  for (const auto& [box, prop] : boxes)
+    if (RVHasProp(aMixed, prop)) {
+      box->setTristate(true);
+      box->setCheckState(Qt::PartiallyChecked);
+    }
+  d.OnCheck = [size, sizeShown](QString& aReason) {
+    if (size->currentText().trimmed().isEmpty() && sizeShown.isEmpty()) return true;
     const int half = RVAHalfPointsOf(size->currentText());
     if (half >= 2 && half <= kMaxHalfPoints) return true;
     aReason = QObject::tr("The font size must be a number from 1 to 1638.");
@@ -73,19 +84,31 @@ bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont,
   };
   if (!d.Run()) return false;
   TFontInfo r = aFont;
-  r.FontName = name->currentText().trimmed().isEmpty() ? aFont.FontName : name->currentText().trimmed();
-  const int half = RVAHalfPointsOf(size->currentText());
-  if (half != RVSizeInHalfPoints(aFont.SizeDouble)) r.SizeDouble = half;
-  auto bit = [&](QCheckBox* c, quint8 aBit) { r.Style = c->isChecked() ? (r.Style | aBit) : (r.Style & ~aBit); };
-  bit(bold, fsBold);
-  bit(italic, fsItalic);
-  bit(underline, fsUnderline);
-  bit(strike, fsStrikeOut);
+  // What was mixed and is set now counts as changed even where it equals
+  // the caret's value.
+  TRVPropertySet decided = 0;
+  const QString typedName = name->currentText().trimmed();
+  if (!typedName.isEmpty()) {
+    if (RVHasProp(aMixed, rvfiFontName)) decided |= RVProp(rvfiFontName);
+    r.FontName = typedName;
+  }
+  if (!size->currentText().trimmed().isEmpty()) {
+    const int half = RVAHalfPointsOf(size->currentText());
+    if (RVHasProp(aMixed, rvfiSize)) decided |= RVProp(rvfiSize);
+    if (half != RVSizeInHalfPoints(aFont.SizeDouble) || RVHasProp(aMixed, rvfiSize)) r.SizeDouble = half;
+  }
+  const quint8 bits[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+  for (int i = 0; i < 4; ++i) {
+    const auto& [box, prop] = boxes[i];
+    if (box->checkState() == Qt::PartiallyChecked) continue;
+    if (RVHasProp(aMixed, prop)) decided |= RVProp(prop);
+    r.Style = box->isChecked() ? (r.Style | bits[i]) : (r.Style & ~bits[i]);
+  }
   r.SubSuperScriptType = TRVSubSuperScriptType(script->currentIndex());
   r.Color = color->Color();
   r.BackColor = back->Color();
   r.CharSpacing = d.Number(QStringLiteral("edtCharSpacing"));
-  aChanged = r.DifferentProperties(aFont) & kRVAFontDialogProperties;
+  aChanged = (r.DifferentProperties(aFont) | decided) & kRVAFontDialogProperties;
   aFont = r;
   return true;
 }
@@ -95,7 +118,20 @@ void RVAFontCommand(TRVADialogActions& a, TRVEditWidget& w) {
   TRVPropertySet set = a.ValidProperties;
   if (a.UserInterface) {
     font = CaretFont(w);
-    if (!RVAFontDialog(a.Panel(), &w, font, set)) return;
+    // The properties the selected text does not share.
+    TRVPropertySet mixed = 0;
+    const auto same = [&](int aProp, const std::function<bool(const TFontInfo&, const TFontInfo&)>& anEqual) {
+      const TFontInfo& caret = font;
+      if (!RVASelectionTextIs(w, [&](const TFontInfo& f) { return anEqual(f, caret); })) mixed |= RVProp(aProp);
+    };
+    same(rvfiFontName, [](const TFontInfo& x, const TFontInfo& y) { return x.FontName == y.FontName; });
+    same(rvfiSize, [](const TFontInfo& x, const TFontInfo& y) {
+      return RVSizeInHalfPoints(x.SizeDouble) == RVSizeInHalfPoints(y.SizeDouble);
+    });
+    for (const auto& [prop, bit] : {std::pair{rvfiBold, fsBold}, std::pair{rvfiItalic, fsItalic},
+                                    std::pair{rvfiUnderline, fsUnderline}, std::pair{rvfiStrikeout, fsStrikeOut}})
+      same(prop, [bit = bit](const TFontInfo& x, const TFontInfo& y) { return (x.Style & bit) == (y.Style & bit); });
+    if (!RVAFontDialog(a.Panel(), &w, font, set, mixed)) return;
     a.Font = font;
     a.ValidProperties = set;
   }

@@ -218,6 +218,40 @@ TEST_F(RVDialogs, FontActionWithoutItsDialogAppliesOnlyItsValidSet) {
   EXPECT_EQ(Font(0).FontName, "Arial");
 }
 
+TEST_F(RVDialogs, FontDialogOnTextOfMixedStyles) {
+  // "bold" bold and 18 pt, " plain" plain and 10 pt, all selected: bold and
+  // the size are shown undecided; left so they stay, set they apply to all.
+  Load({"bold plain"});
+  W.Editor().SetSelectionBounds(0, 1, 0, 5);
+  RVAExecute(*RVAFindHandler("rvActionFontBold"), W);
+  W.Editor().SetSelectionBounds(0, 1, 0, 5);
+  for (int i = 0; i < 8; ++i) RVAExecute(*RVAFindHandler("rvActionFontGrowOnePoint"), W);
+  W.Editor().SelectAll();
+  Answer("RVAFontDialog", [](QDialog& d) {
+    EXPECT_EQ(Child<QCheckBox>(d, "chkBold")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Child<QCheckBox>(d, "chkItalic")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Child<QComboBox>(d, "cmbSize")->currentText(), "");
+    EXPECT_EQ(Child<QComboBox>(d, "cmbFontName")->currentText(), "Arial");
+    Check(d, "chkItalic", true);
+  });
+  Run("rvActionFontEx");
+  ASSERT_EQ(Root().ItemCount(), 2);
+  EXPECT_TRUE(Font(0).IsBold() && Font(0).IsItalic());
+  EXPECT_TRUE(!Font(1).IsBold() && Font(1).IsItalic());
+  EXPECT_EQ(Font(0).SizeDouble, 36);
+  EXPECT_EQ(Font(1).SizeDouble, 20);
+  W.Editor().SelectAll();
+  Answer("RVAFontDialog", [](QDialog& d) {
+    Child<QCheckBox>(d, "chkBold")->setCheckState(Qt::Checked);
+    Text(d, "cmbSize", "12");
+  });
+  Run("rvActionFontEx");
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(Font(i).IsBold()) << i;
+    EXPECT_EQ(Font(i).SizeDouble, 24) << i;
+  }
+}
+
 TEST_F(RVDialogs, NumbersOutOfRangeKeepTheDialogOpenAndChangeNothing) {
   struct TCase {
     const char* Dialog;
