@@ -256,9 +256,15 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
   CheckCancellation();
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  // A page is printed in many pieces: a write to the file already open
+  // needs no pool look-up (a name spelt otherwise takes the long road).
+  if (FOpenPooled && FOpenPooled->File.isOpen() && FOpenPooled->File.fileName() == aFileName) {
+    WritePooled(*FOpenPooled, aText);
+    return;
+  }
   const QString key = PoolKey(aFileName);
   std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
-  TXqvGeneratorInfo& info = *GetGeneratorInfo();
   // Only the file being written is open: a build writes more pages than a
   // process may hold open at once. A file written again later is appended to.
   if (FOpenPooled && FOpenPooled != pooled) ClosePooledFile(*std::exchange(FOpenPooled, nullptr));
@@ -274,8 +280,12 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       // A path tried again after a failed open is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
       const QFileInfo fi(aFileName);
-      if (!QDir().mkpath(fi.absolutePath()))
-        throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
+      const QString folder = fi.absolutePath();
+      // Pages share few folders: each is made (or found) once per build.
+      if (!FMadeFolders.contains(folder)) {
+        if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
+        FMadeFolders.insert(folder);
+      }
       if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
         try {
           throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
@@ -285,7 +295,9 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         }
       }
       auto made = std::make_shared<TPooledFile>(aFileName);
-      if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      // The folder may have gone since it was made (a script removed it).
+      if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+          !(QDir().mkpath(folder) && made->File.open(QIODevice::WriteOnly | QIODevice::Truncate)))
         throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
       if (info.BOMOutput && !info.ForceOutputEncoding && made->File.write("\xEF\xBB\xBF", 3) != 3)
         throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
@@ -298,11 +310,16 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       return;
     }
   }
-  const QByteArray bytes = info.ForceOutputEncoding ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
-                                                    : aText.toUtf8();
-  if (pooled->File.write(bytes) != bytes.size())
+  WritePooled(*pooled, aText);
+}
+
+void TXqvGeneratorBase::WritePooled(TPooledFile& aFile, const QString& aText) {
+  const QByteArray bytes = GetGeneratorInfo()->ForceOutputEncoding
+                               ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
+                               : aText.toUtf8();
+  if (aFile.File.write(bytes) != bytes.size())
     throw EInOutError(Format(XqvTr("Couldn't write to file: \"%s\". Make sure you have the correct rights"),
-                             {pooled->File.fileName()}));
+                             {aFile.File.fileName()}));
 }
 
 // A file whose buffered bytes cannot be written out is not complete.
@@ -696,6 +713,7 @@ bool TXqvGeneratorBase::DoBeforeCompile() {
     FEncodingCharset = XqvProjects ? XqvProjects->GetProjectCharset() : 0;
     FEncodingCodePage = LanguageIdToCodePage(FEncodingCharset);
     FFilePool.emplace();
+    FMadeFolders.clear();
     FErrorFilePool.clear();
     if (XqvTopics) FInitialTopic = XqvTopics->GetCurrentTopic();
     if (XqvLibraryItems) {
@@ -794,6 +812,7 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
         &anEditor->RVData(),
         [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
           CheckCancellation();
+          if (anItem->IsText()) return true;  // most items; a type test costs more
           if (const auto* beginner = dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)) {
             currentTopic = beginner->Text;
           } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {
