@@ -287,6 +287,12 @@ void RVAHyperlinkCommand(TRVADialogActions& a, TRVEditWidget& w) {
     e.GetSelectionBounds(si, so, ei, eo, true);
     if (si == ei && d.GetItemStyle(si) < 0 && a.OnApplyHyperlinkToItem(w.RichViewEdit(), d, si, target)) return;
   }
+  // A selection of pictures or other objects alone is never replaced by the
+  // link's text.
+  if (e.SelectionExists() && e.GetSelText().isEmpty()) {
+    a.Panel().ShowError(&w, QObject::tr("Select some text to make a link of it."));
+    return;
+  }
   if (target.isEmpty()) {
     // No target: the text stays, as plain text.
     if (onLink)

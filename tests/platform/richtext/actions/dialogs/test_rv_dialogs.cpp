@@ -679,6 +679,19 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
   for (int i = 0; i < Root().ItemCount(); ++i) EXPECT_FALSE(Font(i).Jump);
   EXPECT_EQ(W.Editor().GetPlainText().trimmed(), "see the site");
   EXPECT_TRUE(Seen.size() == 2) << "no dialog while a handler is connected";
+
+  // A selected picture nobody takes the target for stays as it is.
+  Load({"x"});
+  W.Editor().SetCaret(0, 2);
+  auto picture = std::make_unique<TRVGraphicItemInfo>();
+  ASSERT_TRUE(W.Editor().InsertItem(QString(), std::move(picture)));
+  W.Editor().SetSelectionBounds(1, 0, 1, 1);
+  A.OnHyperlinkForm = [](bool, QString&, QString& aTarget, QString&) {
+    aTarget = QStringLiteral("https://example.com/");
+    return true;
+  };
+  Run("rvActionInsertHyperlink", false);
+  EXPECT_EQ(Errors.size(), 1);
 }
 
 TEST_F(RVDialogs, NoteEditedInItsOwnEditor) {
