@@ -46,7 +46,8 @@ constexpr TRVPropertySet kRVAFontDialogProperties =
 // leaves so is not changed.
 bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged,
                    TRVPropertySet aMixed = 0);
-bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged);
+bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged,
+                        TRVPropertySet aMixed = 0);
 bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged);
 // The style templates dialog on a set of templates: true on OK with
 // aTemplates changed; Cancel leaves them as they were.

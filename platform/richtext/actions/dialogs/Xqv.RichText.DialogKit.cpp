@@ -117,6 +117,20 @@ int TRVADialog::Number(const QString& aName) const {
   return 0;
 }
 
+void TRVADialog::SetUndecided(const QString& aName) {
+  for (TNumber& n : FNumbers)
+    if (n.Edit->objectName() == aName) {
+      n.MayBeEmpty = true;
+      n.Edit->clear();
+    }
+}
+
+bool TRVADialog::IsUndecided(const QString& aName) const {
+  for (const TNumber& n : FNumbers)
+    if (n.Edit->objectName() == aName) return n.MayBeEmpty && n.Edit->text().trimmed().isEmpty();
+  return false;
+}
+
 QString TRVADialog::Refusal() const { return FError->isHidden() ? QString() : FError->text(); }
 
 bool TRVADialog::Refuse(const QString& aReason, QWidget* aField) {
@@ -128,6 +142,7 @@ bool TRVADialog::Refuse(const QString& aReason, QWidget* aField) {
 
 void TRVADialog::accept() {
   for (const TNumber& n : FNumbers) {
+    if (n.MayBeEmpty && n.Edit->text().trimmed().isEmpty()) continue;
     bool ok = false;
     const int v = n.Edit->text().trimmed().toInt(&ok);
     if (!ok || v < n.Min || v > n.Max) {

@@ -58,6 +58,10 @@ class TRVADialog : public QDialog {
                             bool anAllowNone);
   // The value of a number field added above.
   int Number(const QString& aName) const;
+  // A field whose value differs across the selection: shown empty, and left
+  // empty it is accepted and means "unchanged".
+  void SetUndecided(const QString& aName);
+  bool IsUndecided(const QString& aName) const;
 
   // A further check of the whole dialog: false with the reason refuses OK.
   std::function<bool(QString& aReason)> OnCheck;
@@ -78,6 +82,7 @@ class TRVADialog : public QDialog {
     QLineEdit* Edit;
     QString Label;
     int Min, Max;
+    bool MayBeEmpty = false;
   };
   TRVAControlPanel& FPanel;
   QVBoxLayout* FBody;

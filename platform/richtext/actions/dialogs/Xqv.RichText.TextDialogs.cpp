@@ -141,7 +141,8 @@ void RVAFontCommand(TRVADialogActions& a, TRVEditWidget& w) {
 
 // ---- paragraph
 
-bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged) {
+bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged,
+                        TRVPropertySet aMixed) {
   TRVADialog d(aPanel, QStringLiteral("RVAParagraphDialog"), QObject::tr("Paragraph"), aParent);
   QFormLayout* f = d.Form();
   static const TRVAlignment kAlign[] = {TRVAlignment::rvaLeft, TRVAlignment::rvaRight, TRVAlignment::rvaCenter,
@@ -151,7 +152,18 @@ bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& a
     if (kAlign[i] == aPara.Alignment) alignIndex = i;
   QComboBox* align = d.AddCombo(f, QStringLiteral("cmbAlignment"), QObject::tr("&Alignment:"),
                                 {QObject::tr("Left"), QObject::tr("Right"), QObject::tr("Center"), QObject::tr("Justify")},
-                                alignIndex);
+                                RVHasProp(aMixed, rvpiAlignment) ? -1 : alignIndex);
+  struct TField {
+    const char* Name;
+    int Property;
+    int TParaInfo::*Value;
+  };
+  static const TField kFields[] = {{"edtLeftIndent", rvpiLeftIndent, &TParaInfo::LeftIndent},
+                                   {"edtRightIndent", rvpiRightIndent, &TParaInfo::RightIndent},
+                                   {"edtFirstIndent", rvpiFirstIndent, &TParaInfo::FirstIndent},
+                                   {"edtSpaceBefore", rvpiSpaceBefore, &TParaInfo::SpaceBefore},
+                                   {"edtSpaceAfter", rvpiSpaceAfter, &TParaInfo::SpaceAfter},
+                                   {"edtLineSpacing", rvpiLineSpacing, &TParaInfo::LineSpacing}};
   d.AddNumber(f, QStringLiteral("edtLeftIndent"), QObject::tr("&Left indent:"), aPara.LeftIndent, 0, kMaxLength);
   d.AddNumber(f, QStringLiteral("edtRightIndent"), QObject::tr("&Right indent:"), aPara.RightIndent, 0, kMaxLength);
   d.AddNumber(f, QStringLiteral("edtFirstIndent"), QObject::tr("&First line:"), aPara.FirstIndent, -kMaxLength,
@@ -161,18 +173,28 @@ bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& a
   QComboBox* spacingType = d.AddCombo(
       f, QStringLiteral("cmbLineSpacingType"), QObject::tr("Line &spacing:"),
       {QObject::tr("Percent"), QObject::tr("Space between lines"), QObject::tr("At least"), QObject::tr("Exactly")},
-      int(aPara.LineSpacingType));
+      RVHasProp(aMixed, rvpiLineSpacingType) ? -1 : int(aPara.LineSpacingType));
   d.AddNumber(f, QStringLiteral("edtLineSpacing"), QObject::tr("&Value:"), aPara.LineSpacing, 0, kMaxLength);
+  for (const TField& fd : kFields)
+    if (RVHasProp(aMixed, fd.Property)) d.SetUndecided(QString::fromLatin1(fd.Name));
   QCheckBox* together = d.AddCheck(f, QStringLiteral("chkKeepLinesTogether"), QObject::tr("&Keep lines together"),
                                    aPara.Options & rvpaoKeepLinesTogether);
   QCheckBox* next = d.AddCheck(f, QStringLiteral("chkKeepWithNext"), QObject::tr("Keep with &next"),
                                aPara.Options & rvpaoKeepWithNext);
+  const std::pair<QCheckBox*, int> boxes[] = {{together, rvpiKeepLinesTogether}, {next, rvpiKeepWithNext}};
+  for (const auto& [box, prop] : boxes)
+    if (RVHasProp(aMixed, prop)) {
+      box->setTristate(true);
+      box->setCheckState(Qt::PartiallyChecked);
+    }
   d.OnCheck = [&d, spacingType](QString& aReason) {
-    if (d.Number(QStringLiteral("edtLeftIndent")) + d.Number(QStringLiteral("edtFirstIndent")) < 0) {
+    const auto decided = [&d](const char* aName) { return !d.IsUndecided(QString::fromLatin1(aName)); };
+    if (decided("edtLeftIndent") && decided("edtFirstIndent") &&
+        d.Number(QStringLiteral("edtLeftIndent")) + d.Number(QStringLiteral("edtFirstIndent")) < 0) {
       aReason = QObject::tr("The first line cannot start before the left edge of the page.");
       return false;
     }
-    if (spacingType->currentIndex() == int(TRVLineSpacingType::rvlsPercent) &&
+    if (decided("edtLineSpacing") && spacingType->currentIndex() == int(TRVLineSpacingType::rvlsPercent) &&
         (d.Number(QStringLiteral("edtLineSpacing")) < 50 || d.Number(QStringLiteral("edtLineSpacing")) > 1000)) {
       aReason = QObject::tr("A line spacing in percent must be from 50 to 1000.");
       return false;
@@ -181,36 +203,54 @@ bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& a
   };
   if (!d.Run()) return false;
   TParaInfo r = aPara;
-  r.Alignment = kAlign[align->currentIndex()];
-  r.LeftIndent = d.Number(QStringLiteral("edtLeftIndent"));
-  r.RightIndent = d.Number(QStringLiteral("edtRightIndent"));
-  r.FirstIndent = d.Number(QStringLiteral("edtFirstIndent"));
-  r.SpaceBefore = d.Number(QStringLiteral("edtSpaceBefore"));
-  r.SpaceAfter = d.Number(QStringLiteral("edtSpaceAfter"));
-  r.LineSpacingType = TRVLineSpacingType(spacingType->currentIndex());
-  r.LineSpacing = d.Number(QStringLiteral("edtLineSpacing"));
-  r.Options = together->isChecked() ? (r.Options | rvpaoKeepLinesTogether) : (r.Options & ~rvpaoKeepLinesTogether);
-  r.Options = next->isChecked() ? (r.Options | rvpaoKeepWithNext) : (r.Options & ~rvpaoKeepWithNext);
-  aChanged = r.DifferentProperties(aPara);
+  // What was mixed and is set now counts as changed even where it equals
+  // the caret paragraph's value.
+  TRVPropertySet decided = 0;
+  const auto take = [&](int aProp) {
+    if (RVHasProp(aMixed, aProp)) decided |= RVProp(aProp);
+  };
+  if (align->currentIndex() >= 0) {
+    r.Alignment = kAlign[align->currentIndex()];
+    take(rvpiAlignment);
+  }
+  for (const TField& fd : kFields) {
+    const QString name = QString::fromLatin1(fd.Name);
+    if (d.IsUndecided(name)) continue;
+    r.*fd.Value = d.Number(name);
+    take(fd.Property);
+  }
+  if (spacingType->currentIndex() >= 0) {
+    r.LineSpacingType = TRVLineSpacingType(spacingType->currentIndex());
+    take(rvpiLineSpacingType);
+  }
+  const quint8 bits[] = {rvpaoKeepLinesTogether, rvpaoKeepWithNext};
+  for (int i = 0; i < 2; ++i) {
+    const auto& [box, prop] = boxes[i];
+    if (box->checkState() == Qt::PartiallyChecked) continue;
+    r.Options = box->isChecked() ? (r.Options | bits[i]) : (r.Options & ~bits[i]);
+    take(prop);
+  }
+  aChanged = r.DifferentProperties(aPara) | decided;
   aPara = r;
   return true;
 }
 
-namespace {
-
-// A paragraph dialog's command: the caret paragraph's style shown, the
-// properties changed applied to every selected paragraph.
-void ParaCommand(TRVADialogActions& a, TRVEditWidget& w,
-                 bool (*aDialog)(TRVAControlPanel&, QWidget*, TParaInfo&, TRVPropertySet&)) {
+void RVAParagraphCommand(TRVADialogActions& a, TRVEditWidget& w) {
+  TRVEditor& e = w.Editor();
   TParaInfo para = CaretPara(w);
+  // The properties the selected paragraphs do not share.
+  TRVPropertySet mixed = 0;
+  if (e.SelectionExists()) {
+    TCustomRVData& d = e.GetChosenData();
+    int si, so, ei, eo;
+    e.GetSelectionBounds(si, so, ei, eo, true);
+    for (int i = si; i <= ei && i < d.ItemCount(); ++i)
+      if (i == si || d.IsParaStart(i)) mixed |= e.Style().ParaStyles[d.GetItemPara(i)].DifferentProperties(para);
+  }
   TRVPropertySet set = 0;
-  if (!aDialog(a.Panel(), &w, para, set) || !set) return;
-  RVAConvertPara(w.Editor(), [&](TParaInfo& p) { p.AssignProperties(para, set); });
+  if (!RVAParagraphDialog(a.Panel(), &w, para, set, mixed) || !set) return;
+  RVAConvertPara(e, [&](TParaInfo& p) { p.AssignProperties(para, set); });
 }
-
-}  // namespace
-
-void RVAParagraphCommand(TRVADialogActions& a, TRVEditWidget& w) { ParaCommand(a, w, RVAParagraphDialog); }
 
 // ---- borders and background
 
@@ -249,7 +289,12 @@ bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPar
   return true;
 }
 
-void RVABorderCommand(TRVADialogActions& a, TRVEditWidget& w) { ParaCommand(a, w, RVABorderDialog); }
+void RVABorderCommand(TRVADialogActions& a, TRVEditWidget& w) {
+  TParaInfo para = CaretPara(w);
+  TRVPropertySet set = 0;
+  if (!RVABorderDialog(a.Panel(), &w, para, set) || !set) return;
+  RVAConvertPara(w.Editor(), [&](TParaInfo& p) { p.AssignProperties(para, set); });
+}
 
 // ---- lists
 

@@ -318,13 +318,28 @@ TEST_F(RVDialogs, ParagraphBorderAndListDialogs) {
 
   // Only what was changed reaches paragraphs that differ: the second keeps
   // its indent when the first's alignment changes.
+  // What they do not share starts undecided.
   W.Editor().SetSelectionBounds(1, 1, 2, 2);
-  Answer("RVAParagraphDialog", [](QDialog& d) { Index(d, "cmbAlignment", 1); });
+  Answer("RVAParagraphDialog", [](QDialog& d) {
+    EXPECT_EQ(Child<QComboBox>(d, "cmbAlignment")->currentIndex(), -1);
+    EXPECT_EQ(Child<QLineEdit>(d, "edtLeftIndent")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(d, "edtSpaceAfter")->text(), "");
+    EXPECT_EQ(Child<QCheckBox>(d, "chkKeepWithNext")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Child<QLineEdit>(d, "edtLineSpacing")->text(), "");
+    Index(d, "cmbAlignment", 1);
+  });
   Run("rvActionParagraph");
   EXPECT_EQ(Para(1).Alignment, TRVAlignment::rvaRight);
   EXPECT_EQ(Para(2).Alignment, TRVAlignment::rvaRight);
   EXPECT_EQ(Para(1).LeftIndent, 30);
   EXPECT_EQ(Para(2).LeftIndent, 0);
+  // Set, an undecided value reaches every paragraph, also one that had it.
+  W.Editor().SetSelectionBounds(1, 1, 2, 2);
+  Answer("RVAParagraphDialog", [](QDialog& d) { Text(d, "edtLeftIndent", "30"); });
+  Run("rvActionParagraph");
+  EXPECT_EQ(Para(1).LeftIndent, 30);
+  EXPECT_EQ(Para(2).LeftIndent, 30);
+  EXPECT_EQ(Para(2).SpaceAfter, 0);
 
   W.Editor().SetCaret(2, 1);
   NextColor = kYellow;
