@@ -305,7 +305,11 @@ void RVAHyperlinkCommand(TRVADialogActions& a, TRVEditWidget& w) {
   }
   if (text.isEmpty()) text = target;
   const int old = e.CurTextStyleNo();
-  const int base = onLink ? old : e.CurTextStyleNo();
+  int base = old;
+  // The style template the form chose for links (a text template).
+  const int tmpl = styleName.isEmpty() ? -1 : st.StyleTemplates.FindByName(styleName);
+  if (tmpl >= 0 && st.StyleTemplates[tmpl].Kind != TRVStyleTemplateKind::rvstkPara)
+    base = st.TextStyleWithTemplate(base, st.StyleTemplates[tmpl].Id, false);
   const int link = st.TextStyles[base].Jump ? base : e.GetHyperlinkStyleNo(base);
   e.BeginUndoGroup(TRVUndoType::rvutInsert);
   e.SetUndoGroupMode(true);

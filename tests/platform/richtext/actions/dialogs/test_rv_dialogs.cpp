@@ -675,6 +675,8 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
     EXPECT_EQ(aText, "site");
     return true;
   };
+  const int hyperlinkTemplate =
+      RVAddStandardStyleTemplate(W.Editor().Style().StyleTemplates, QStringLiteral("Hyperlink")).Id;
   W.Editor().SetCaret(1, 2);
   Run("rvActionInsertHyperlink");
   EXPECT_FALSE(sawNew);
@@ -685,6 +687,8 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
     if (Root().GetItemText(i) == "site") link = i;
   ASSERT_GE(link, 0);
   EXPECT_EQ(Root().GetItemTag(link), "topic://other");
+  EXPECT_EQ(Font(link).StyleTemplateId, hyperlinkTemplate) << "the style the form chose";
+  EXPECT_TRUE(Font(link).Jump);
   A.OnHyperlinkForm = [](bool, QString&, QString& aTarget, QString&) {
     aTarget.clear();
     return true;
