@@ -41,14 +41,15 @@ constexpr TRVPropertySet kRVAFontDialogProperties =
 
 // ---- the dialogs on their own (also used by the style templates dialog):
 // true on OK with the values changed and the properties the user changed.
-// aMixed: the properties that differ across the selection (the font name
-// and size shown empty, the style boxes neither on nor off); what the user
-// leaves so is not changed.
+// aMixed: the properties that differ across the selection (names, sizes and
+// numbers shown empty, lists unselected, boxes neither on nor off); what the
+// user leaves so is not changed.
 bool RVAFontDialog(TRVAControlPanel& aPanel, QWidget* aParent, TFontInfo& aFont, TRVPropertySet& aChanged,
                    TRVPropertySet aMixed = 0);
 bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged,
                         TRVPropertySet aMixed = 0);
-bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged);
+bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged,
+                     TRVPropertySet aMixed = 0);
 // The style templates dialog on a set of templates: true on OK with
 // aTemplates changed; Cancel leaves them as they were.
 bool RVAStyleTemplatesDialog(TRVAControlPanel& aPanel, QWidget* aParent, TRVStyleTemplateCollection& aTemplates);

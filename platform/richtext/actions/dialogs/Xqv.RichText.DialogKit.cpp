@@ -50,7 +50,9 @@ void TRVAColorButton::SetColor(quint32 aColor) {
 
 void TRVAColorButton::Choose() {
   quint32 c = FColor;
-  if (FPanel.ChooseColor(window(), c, FAllowNone)) SetColor(c);
+  if (!FPanel.ChooseColor(window(), c, FAllowNone)) return;
+  FChosen = true;
+  SetColor(c);
 }
 
 TRVADialog::TRVADialog(TRVAControlPanel& aPanel, const QString& aName, const QString& aCaption, QWidget* aParent)

@@ -28,12 +28,15 @@ class TRVAColorButton : public QPushButton {
   TRVAColorButton(TRVAControlPanel& aPanel, quint32 aColor, bool anAllowNone, QWidget* aParent = nullptr);
   quint32 Color() const { return FColor; }
   void SetColor(quint32 aColor);
+  // Whether the user chose a colour (even the one shown).
+  bool Chosen() const { return FChosen; }
 
  private:
   void Choose();
   TRVAControlPanel& FPanel;
   quint32 FColor;
   bool FAllowNone;
+  bool FChosen = false;
 };
 
 class TRVADialog : public QDialog {

@@ -235,33 +235,41 @@ bool RVAParagraphDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& a
   return true;
 }
 
-void RVAParagraphCommand(TRVADialogActions& a, TRVEditWidget& w) {
+namespace {
+
+// The properties the selected paragraphs do not share with aPara.
+TRVPropertySet MixedParaProperties(TRVEditWidget& w, const TParaInfo& aPara) {
   TRVEditor& e = w.Editor();
-  TParaInfo para = CaretPara(w);
-  // The properties the selected paragraphs do not share.
   TRVPropertySet mixed = 0;
-  if (e.SelectionExists()) {
-    TCustomRVData& d = e.GetChosenData();
-    int si, so, ei, eo;
-    e.GetSelectionBounds(si, so, ei, eo, true);
-    for (int i = si; i <= ei && i < d.ItemCount(); ++i)
-      if (i == si || d.IsParaStart(i)) mixed |= e.Style().ParaStyles[d.GetItemPara(i)].DifferentProperties(para);
-  }
+  if (!e.SelectionExists()) return mixed;
+  TCustomRVData& d = e.GetChosenData();
+  int si, so, ei, eo;
+  e.GetSelectionBounds(si, so, ei, eo, true);
+  for (int i = si; i <= ei && i < d.ItemCount(); ++i)
+    if (i == si || d.IsParaStart(i)) mixed |= e.Style().ParaStyles[d.GetItemPara(i)].DifferentProperties(aPara);
+  return mixed;
+}
+
+}  // namespace
+
+void RVAParagraphCommand(TRVADialogActions& a, TRVEditWidget& w) {
+  TParaInfo para = CaretPara(w);
   TRVPropertySet set = 0;
-  if (!RVAParagraphDialog(a.Panel(), &w, para, set, mixed) || !set) return;
-  RVAConvertPara(e, [&](TParaInfo& p) { p.AssignProperties(para, set); });
+  if (!RVAParagraphDialog(a.Panel(), &w, para, set, MixedParaProperties(w, para)) || !set) return;
+  RVAConvertPara(w.Editor(), [&](TParaInfo& p) { p.AssignProperties(para, set); });
 }
 
 // ---- borders and background
 
-bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged) {
+bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPara, TRVPropertySet& aChanged,
+                     TRVPropertySet aMixed) {
   TRVADialog d(aPanel, QStringLiteral("RVABorderDialog"), QObject::tr("Borders and Background"), aParent);
   QFormLayout* f = d.Form();
   const TRVBorder& b = aPara.Border;
   QComboBox* style = d.AddCombo(f, QStringLiteral("cmbBorderStyle"), QObject::tr("&Style:"),
                                 {QObject::tr("None"), QObject::tr("Single"), QObject::tr("Double"),
                                  QObject::tr("Triple"), QObject::tr("Thick inside"), QObject::tr("Thick outside")},
-                                int(b.Style));
+                                RVHasProp(aMixed, rvpiBorder_Style) ? -1 : int(b.Style));
   QCheckBox* left = d.AddCheck(f, QStringLiteral("chkLeft"), QObject::tr("&Left"), b.VisibleBorders.Left);
   QCheckBox* top = d.AddCheck(f, QStringLiteral("chkTop"), QObject::tr("&Top"), b.VisibleBorders.Top);
   QCheckBox* right = d.AddCheck(f, QStringLiteral("chkRight"), QObject::tr("&Right"), b.VisibleBorders.Right);
@@ -271,20 +279,51 @@ bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPar
   d.AddNumber(f, QStringLiteral("edtPadding"), QObject::tr("&Padding:"), b.BorderOffsets.Left, 0, 100);
   TRVAColorButton* back =
       d.AddColor(f, QStringLiteral("btnBackground"), QObject::tr("Back&ground:"), aPara.Background.Color, true);
+  const std::pair<QCheckBox*, int> sides[] = {{left, rvpiBorder_Vis_Left},
+                                              {top, rvpiBorder_Vis_Top},
+                                              {right, rvpiBorder_Vis_Right},
+                                              {bottom, rvpiBorder_Vis_Bottom}};
+  for (const auto& [box, prop] : sides)
+    if (RVHasProp(aMixed, prop)) {
+      box->setTristate(true);
+      box->setCheckState(Qt::PartiallyChecked);
+    }
+  const TRVPropertySet padding =
+      RVProp(rvpiBorder_BO_Left) | RVProp(rvpiBorder_BO_Top) | RVProp(rvpiBorder_BO_Right) | RVProp(rvpiBorder_BO_Bottom);
+  if (RVHasProp(aMixed, rvpiBorder_Width)) d.SetUndecided(QStringLiteral("edtBorderWidth"));
+  if (aMixed & padding) d.SetUndecided(QStringLiteral("edtPadding"));
   if (!d.Run()) return false;
   TParaInfo r = aPara;
   TRVBorder& rb = r.Border;
-  rb.Style = TRVBorderStyle(style->currentIndex());
-  rb.VisibleBorders.Left = left->isChecked();
-  rb.VisibleBorders.Top = top->isChecked();
-  rb.VisibleBorders.Right = right->isChecked();
-  rb.VisibleBorders.Bottom = bottom->isChecked();
-  rb.Width = d.Number(QStringLiteral("edtBorderWidth"));
+  // What was mixed and is set now counts as changed even where it equals
+  // the caret paragraph's value.
+  TRVPropertySet decided = 0;
+  if (style->currentIndex() >= 0) {
+    rb.Style = TRVBorderStyle(style->currentIndex());
+    decided |= aMixed & RVProp(rvpiBorder_Style);
+  }
+  bool TRVBooleanRect::*const flags[] = {&TRVBooleanRect::Left, &TRVBooleanRect::Top, &TRVBooleanRect::Right,
+                                         &TRVBooleanRect::Bottom};
+  for (int i = 0; i < 4; ++i) {
+    const auto& [box, prop] = sides[i];
+    if (box->checkState() == Qt::PartiallyChecked) continue;
+    rb.VisibleBorders.*flags[i] = box->isChecked();
+    decided |= aMixed & RVProp(prop);
+  }
+  if (!d.IsUndecided(QStringLiteral("edtBorderWidth"))) {
+    rb.Width = d.Number(QStringLiteral("edtBorderWidth"));
+    decided |= aMixed & RVProp(rvpiBorder_Width);
+  }
   rb.Color = color->Color();
-  const int pad = d.Number(QStringLiteral("edtPadding"));
-  rb.BorderOffsets = {pad, pad, pad, pad};
+  if (color->Chosen()) decided |= aMixed & RVProp(rvpiBorder_Color);
+  if (!d.IsUndecided(QStringLiteral("edtPadding"))) {
+    const int pad = d.Number(QStringLiteral("edtPadding"));
+    rb.BorderOffsets = {pad, pad, pad, pad};
+    decided |= aMixed & padding;
+  }
   r.Background.Color = back->Color();
-  aChanged = r.DifferentProperties(aPara);
+  if (back->Chosen()) decided |= aMixed & RVProp(rvpiBackground_Color);
+  aChanged = r.DifferentProperties(aPara) | decided;
   aPara = r;
   return true;
 }
@@ -292,7 +331,7 @@ bool RVABorderDialog(TRVAControlPanel& aPanel, QWidget* aParent, TParaInfo& aPar
 void RVABorderCommand(TRVADialogActions& a, TRVEditWidget& w) {
   TParaInfo para = CaretPara(w);
   TRVPropertySet set = 0;
-  if (!RVABorderDialog(a.Panel(), &w, para, set) || !set) return;
+  if (!RVABorderDialog(a.Panel(), &w, para, set, MixedParaProperties(w, para)) || !set) return;
   RVAConvertPara(w.Editor(), [&](TParaInfo& p) { p.AssignProperties(para, set); });
 }
 

@@ -366,6 +366,22 @@ TEST_F(RVDialogs, ParagraphBorderAndListDialogs) {
   EXPECT_EQ(b.BorderOffsets.Bottom, 4);
   EXPECT_EQ(Para(2).Background.Color, kRed);
   EXPECT_FALSE(Para(1).Border.IsVisible());
+  // Over a paragraph with the border and one without: the differences start
+  // undecided; the top side set reaches both, the style stays each one's.
+  W.Editor().SetSelectionBounds(1, 1, 2, 2);
+  Answer("RVABorderDialog", [](QDialog& d) {
+    EXPECT_EQ(Child<QComboBox>(d, "cmbBorderStyle")->currentIndex(), -1);
+    EXPECT_EQ(Child<QCheckBox>(d, "chkLeft")->checkState(), Qt::Checked);
+    EXPECT_EQ(Child<QCheckBox>(d, "chkTop")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Child<QLineEdit>(d, "edtBorderWidth")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(d, "edtPadding")->text(), "");
+    Child<QCheckBox>(d, "chkTop")->setCheckState(Qt::Checked);
+  });
+  Run("rvActionParaBorder");
+  EXPECT_TRUE(Para(1).Border.VisibleBorders.Top && Para(2).Border.VisibleBorders.Top);
+  EXPECT_EQ(Para(1).Border.Style, TRVBorderStyle::rvbNone);
+  EXPECT_EQ(Para(2).Border.Style, TRVBorderStyle::rvbSingle);
+  EXPECT_EQ(Para(2).Border.Width, 2);
 
   // Numbering at the third level from 5; the dialog shows those again; then
   // the list removed.
