@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -114,6 +116,7 @@ QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 struct TXqvGeneratorBase::TPooledFile {
   explicit TPooledFile(const QString& aPath) : File(aPath) {}
   QFile File;
+  bool InPlace = false;  // an old page written over: cut to what was written at its close
 };
 
 // --- Creation -------------------------------------------------------------------
@@ -286,19 +289,32 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
         FMadeFolders.insert(folder);
       }
-      if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
-        try {
-          throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
-        } catch (const Exception&) {
-          if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {aFileName});
-        }
-      }
       auto made = std::make_shared<TPooledFile>(aFileName);
-      // The folder may have gone since it was made (a script removed it).
-      if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-          !(QDir().mkpath(folder) && made->File.open(QIODevice::WriteOnly | QIODevice::Truncate)))
-        throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
+      // The page of the last build, when it is a plain file of one name, is
+      // written over and cut to the new length when it is closed: no block
+      // of it is freed and allocated again, which a delete and a create (or
+      // an emptying open) cost on every page of a build made again. Anything
+      // else (a link, symbolic or hard, or a file that cannot be opened for
+      // writing) is deleted and made anew, so that nothing is written through.
+      struct stat st {};
+      const QByteArray native = QFile::encodeName(aFileName);
+      made->InPlace = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      made->File.open(QIODevice::ReadWrite);
+      if (!made->InPlace) {
+        if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
+          try {
+            throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
+          } catch (const Exception&) {
+            if (FSvcDebugLogging)
+              FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"),
+                                             {aFileName});
+          }
+        }
+        // The folder may have gone since it was made (a script removed it).
+        if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            !(QDir().mkpath(folder) && made->File.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+          throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
+      }
       if (info.BOMOutput && !info.ForceOutputEncoding && made->File.write("\xEF\xBB\xBF", 3) != 3)
         throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
       FFilePool->insert(key, made);
@@ -324,7 +340,10 @@ void TXqvGeneratorBase::WritePooled(TPooledFile& aFile, const QString& aText) {
 
 // A file whose buffered bytes cannot be written out is not complete.
 void TXqvGeneratorBase::ClosePooledFile(TPooledFile& aFile) {
-  if (!aFile.File.flush()) AddWriteError(FErrorFilePool, aFile.File.fileName());
+  bool ok = aFile.File.flush();
+  // What is left of the old page past the new end goes.
+  if (std::exchange(aFile.InPlace, false)) ok = aFile.File.resize(aFile.File.pos()) && ok;
+  if (!ok) AddWriteError(FErrorFilePool, aFile.File.fileName());
   aFile.File.close();
 }
 
