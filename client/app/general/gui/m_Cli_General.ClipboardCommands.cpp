@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.ActionHandlers.h"
+#include "Xqv.RichText.DialogActions.h"
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Readers.h"
 #include "Xqv.Services.Clipboard.h"
@@ -97,11 +98,6 @@ TXqvGeneralClipboardCommands::TXqvGeneralClipboardCommands(TmodGeneralGui& aGui)
 
 TXqvGeneralClipboardCommands::~TXqvGeneralClipboardCommands() = default;
 
-std::function<bool(TRVEditWidget&)>& TXqvGeneralClipboardCommands::PasteSpecialHook() {
-  static std::function<bool(TRVEditWidget&)> hook;
-  return hook;
-}
-
 void TXqvGeneralClipboardCommands::Attach() {
   TXqvActionList& list = FGui.actnList();
   const auto on = [&](const char* aName, void (TXqvGeneralClipboardCommands::*anExecute)(),
@@ -120,14 +116,13 @@ void TXqvGeneralClipboardCommands::Attach() {
      &TXqvGeneralClipboardCommands::actnPasteMarkdownUpdate);
   // The editor rule of the table decides these two.
   on("actnPasteAsText", &TXqvGeneralClipboardCommands::actnPasteAsTextExecute);
-  // Another part may bring its own paste special.
-  if (!list.HasHandler(QStringLiteral("actnPasteSpecial")))
-    list.AttachHandler(
-        QStringLiteral("actnPasteSpecial"), [this](QAction*) { actnPasteSpecialExecute(); },
-        [this](QAction* a) {
-          FGui.RunRule(TXqvActionRule::Editor, a);
-          if (!PasteSpecialHook()) a->setEnabled(false);
-        });
+  // The rich-text dialogs' paste special, under the editor rule.
+  list.AttachHandler(
+      QStringLiteral("actnPasteSpecial"), [this](QAction*) { actnPasteSpecialExecute(); },
+      [this](QAction* a) {
+        FGui.RunRule(TXqvActionRule::Editor, a);
+        if (!XqvRVADialogActions(FGui)) a->setEnabled(false);
+      });
   // The editing actions' select all, with their own rule.
   list.AttachHandler(
       QStringLiteral("actnSelectAll"), [this](QAction*) { actnSelectAllExecute(); },
@@ -263,7 +258,8 @@ void TXqvGeneralClipboardCommands::actnPasteAsTextExecute() {
 
 void TXqvGeneralClipboardCommands::actnPasteSpecialExecute() {
   TRVEditWidget* view = AsRichTextView(FocusedControl());
-  if (view && PasteSpecialHook()) PasteSpecialHook()(*view);
+  TRVADialogActions* dialogs = XqvRVADialogActions(FGui);
+  if (view && dialogs) dialogs->PasteSpecial(*view);
 }
 
 void TXqvGeneralClipboardCommands::actnSelectAllExecute() {

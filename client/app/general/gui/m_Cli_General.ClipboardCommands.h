@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QAction;
 class QMimeData;
 class QWidget;
@@ -22,10 +20,6 @@ class TXqvGeneralClipboardCommands : public QObject {
  public:
   explicit TXqvGeneralClipboardCommands(TmodGeneralGui& aGui);
   ~TXqvGeneralClipboardCommands() override;
-
-  // The rich-text dialogs' paste special on an editor (false when nothing
-  // was pasted); Paste special stays disabled until it is set.
-  static std::function<bool(TRVEditWidget&)>& PasteSpecialHook();
 
   // What the commands look at: the focused control and what kind it is.
   QWidget* FocusedControl() const;

@@ -80,6 +80,7 @@
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
+#include "m_Cli_General.RVActions.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -129,6 +130,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialog>
+#include <QTimer>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMimeData>
@@ -223,6 +225,22 @@ TEST_F(ClipboardCommands, CopyAsMarkdownEmbedsThePictureAndCutLeavesAViewAlone) 
   const auto decoded = xqvtest::runProcess(QStringLiteral("base64"), {QStringLiteral("-d")}, m.captured(1).toLatin1());
   const auto kind = xqvtest::runProcess(QStringLiteral("file"), {QStringLiteral("-")}, decoded.out);
   EXPECT_TRUE(kind.out.contains("PNG image data")) << kind.out.constData();
+
+  // Paste special shows the rich-text dialogs' choice of formats.
+  XclipPut("UTF8_STRING", "special");
+  int offered = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++offered;
+      d->reject();
+    }
+  });
+  answer.start(20);
+  EXPECT_TRUE(Rig->Enabled("actnPasteSpecial"));
+  ASSERT_TRUE(Rig->Run("actnPasteSpecial"));
+  answer.stop();
+  EXPECT_EQ(offered, 1);
 
   // A read-only view: Copy and Cut are offered, Cut changes nothing.
   view->RichViewEdit().ReadOnly() = true;
