@@ -213,6 +213,14 @@ TfrmKeywords::TfrmKeywords(QWidget* aParent) : TXqvFrame(aParent) {
   tvKeywords->OnFocusIn = [this] {
     if (FSvcEvents) FSvcEvents->OnDebugInspectObject().Invoke(tvKeywords);
   };
+  // A drop moves the keywords through the content API (the tree moves
+  // nothing itself); the tree's five attach modes are the keywords' own.
+  tvKeywords->OnMoveNodes = [this](const QModelIndexList& aDragged, const QModelIndex& aTarget,
+                                   TXqvTreeNodeAttachMode aMode) {
+    QStringList ids;
+    for (const QModelIndex& i : aDragged) ids << TXqvKeywordsModel::KeyOf(i);
+    DropKeywords(ids, TXqvKeywordsModel::KeyOf(aTarget), static_cast<TXqvKeywordsAttachMode>(aMode));
+  };
   Bind();
   Subscribe();
 }
@@ -325,6 +333,7 @@ void TfrmKeywords::SetupTree() {
   tvKeywords->SetHeaderVisible(false);
   tvKeywords->SetMultiSelect(true);
   tvKeywords->SetCaseInsensitive(true);
+  tvKeywords->SetDragMovesNodes(true);
   if (modGeneralGui) {
     tvKeywords->FindProxy()->NodeImages = modGeneralGui->ilKeywordIcons();
     tvKeywords->FindProxy()->NodeImageIndex = [this](const QModelIndex& aNode) { return NodeImageIndex(aNode); };
@@ -508,6 +517,10 @@ bool TfrmKeywords::CommandKey(QKeyEvent* aEvent) {
   if (m == Qt::NoModifier && aEvent->key() == Qt::Key_Space) return RunAction("actnKeywordAssociation");
   return false;
 }
+
+static_assert(int(namAdd) == int(xkamAdd) && int(namAddFirst) == int(xkamAddFirst) &&
+              int(namAddChild) == int(xkamAddChild) && int(namAddChildFirst) == int(xkamAddChildFirst) &&
+              int(namInsert) == int(xkamInsert));
 
 void TfrmKeywords::DropKeywords(const QStringList& aDraggedIds, const QString& aTargetId, TXqvKeywordsAttachMode aMode) {
   if (aDraggedIds.isEmpty()) return;
