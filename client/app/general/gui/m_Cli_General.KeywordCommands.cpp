@@ -67,6 +67,9 @@ void ForEachSelectedKeyword(const std::function<void(const QString& anId)>& aPro
   });
 }
 
+// The content API's keyword objects exist while the data connection does.
+bool ContentReady() { return XqvKeywords && XqvTopicsKeywords; }
+
 void CancelKeywordEdits() { BroadcastMessage(WM_XQV_CANCEL_KEYWORD_EDIT, 0, 0); }
 
 }  // namespace
@@ -92,12 +95,14 @@ TXqvGeneralKeywordCommands::TXqvGeneralKeywordCommands(TmodGeneralGui& aGui) : Q
 }
 
 void TXqvGeneralKeywordCommands::AddKeyword(const QString& aCaption, bool doAddAsChild) {
+  if (!ContentReady()) return;
   try {
     const QString caption = aCaption.trimmed();
     const QString current = XqvUI ? XqvUI->GetCurrentKeyword() : QString();
     const QString topic = FGui.Core().CurrentTopicId();
     TControlsSuspended suspended((1u << dcgTopics) | (1u << dcgKeywors));
     const QString id = XqvKeywords->CreateKeyword();
+    if (id.isEmpty()) return;  // no project open
     // Refused without effect for no topic or the project topic.
     XqvTopicsKeywords->AssociateTopicWithKeyword(topic, id);
     if (!current.isEmpty() && doAddAsChild) XqvKeywords->MoveKeyword(id, current, xkamAddChild);
@@ -124,7 +129,7 @@ void TXqvGeneralKeywordCommands::actnKeywordAddExecute(bool doAddAsChild) {
 }
 
 void TXqvGeneralKeywordCommands::actnKeywordDeleteExecute() {
-  if (!MainWindow()) return;
+  if (!MainWindow() || !ContentReady()) return;
   const auto ui = Find<IXqvCliServiceUserNotification>();
   if (!ui || ui->NotifyUser(XqvTr("Are you sure you want to delete the selected keywords and their children ? This "
                                   "action can't be undone."),
@@ -139,6 +144,7 @@ void TXqvGeneralKeywordCommands::actnKeywordDeleteExecute() {
 }
 
 void TXqvGeneralKeywordCommands::actnKeywordMoveExecute(bool doRight) {
+  if (!ContentReady()) return;
   CancelKeywordEdits();
   ForEachSelectedKeyword([doRight](const QString& anId) {
     if (doRight)
@@ -151,7 +157,7 @@ void TXqvGeneralKeywordCommands::actnKeywordMoveExecute(bool doRight) {
 void TXqvGeneralKeywordCommands::actnKeywordRenameExecute() { ShowKeywordsPanel(true); }
 
 void TXqvGeneralKeywordCommands::actnKeywordAssociationExecute() {
-  if (!MainWindow()) return;
+  if (!MainWindow() || !ContentReady()) return;
   const QString topic = FGui.Core().CurrentTopicId();
   const QString keyword = XqvUI ? XqvUI->GetCurrentKeyword() : QString();
   // The focused keyword decides the direction for the whole selection.
@@ -176,7 +182,7 @@ void TXqvGeneralKeywordCommands::actnTopicAddToKeywordsExecute() {
   IXqvRVAControlPanel* panel = FGui.RVAControlPanel();
   auto* edit = dynamic_cast<TCustomRichViewEdit*>(panel ? panel->GetDefaultControl() : nullptr);
   auto* widget = edit ? dynamic_cast<TRVEditWidget*>(edit->Host) : nullptr;
-  if (!widget || !widget->FocusedEx()) return;
+  if (!widget || !widget->FocusedEx() || !ContentReady()) return;
   if (!edit->Editor().SelectionExists()) widget->SelectWordAtCaret();
   const QString text = edit->Editor().GetSelText().trimmed();
   if (text.isEmpty()) return;

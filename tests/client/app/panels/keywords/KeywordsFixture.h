@@ -32,6 +32,8 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
@@ -40,6 +42,18 @@
 #include "u_Cli_Func_UI.h"
 
 namespace {
+
+// The editing actions' control panel, naming the editor the commands use.
+class TStandInControlPanel : public IXqvRVAControlPanel {
+ public:
+  TCustomRichView* Default = nullptr;
+  void SetLanguageName(const QString&) override {}
+  void LocalizeActions() override {}
+  void SetContentFiles(const QString&, const QString&, const QString&) override {}
+  void SetStyleFiles(const QString&, const QString&) override {}
+  void SetSpellChecker(TXqvDictionaries*) override {}
+  TCustomRichView* GetDefaultControl() override { return Default; }
+};
 
 class KeywordsFixture : public ::testing::Test {
  protected:
@@ -56,6 +70,10 @@ class KeywordsFixture : public ::testing::Test {
     Events = c.Resolve<IXqvCliServiceEvents>();
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
     c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+    ControlPanel = std::make_shared<TStandInControlPanel>();
+    c.RegisterInstance<IXqvRVAControlPanel>(ControlPanel);
+    XqvRegisterEditor();
+    XqvRegisterEditorHelper();
     XqvRegisterFuncObjects();
     Core = std::make_unique<TmodGeneral>();
     modGeneral = Core.get();
@@ -260,6 +278,7 @@ class KeywordsFixture : public ::testing::Test {
   std::shared_ptr<TXqvFakeDebugLogging> Log;
   std::shared_ptr<IXqvCliServiceEvents> Events;
   std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
+  std::shared_ptr<TStandInControlPanel> ControlPanel;
   std::unique_ptr<TmodGeneral> Core;
   std::unique_ptr<TmodGeneralGui> Gui;
   std::unique_ptr<TmodDataConnection> Data;
