@@ -82,18 +82,20 @@ class KeywordsFixture : public ::testing::Test {
     Commands = XqvKeywordCommands(*Gui);
     ASSERT_NE(Commands, nullptr);
 
-    Window = std::make_unique<QWidget>();
-    Window->setObjectName(QStringLiteral("winMain"));
-    Window->resize(360, 480);
-    auto* layout = new QVBoxLayout(Window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    Frame = dynamic_cast<TfrmKeywords*>(c.Resolve<IXqvCliFrameKeywordsPanel>().get());
-    ASSERT_NE(Frame, nullptr);
-    layout->addWidget(Frame);
-    Frame->SetupAndShowFrame(Window.get(), alClient, clNone);
-    Tree = Frame->tvKeywords;
+    if (OwnWindow()) {
+      Window = std::make_unique<QWidget>();
+      Window->setObjectName(QStringLiteral("winMain"));
+      Window->resize(360, 480);
+      auto* layout = new QVBoxLayout(Window.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      Frame = dynamic_cast<TfrmKeywords*>(c.Resolve<IXqvCliFrameKeywordsPanel>().get());
+      ASSERT_NE(Frame, nullptr);
+      layout->addWidget(Frame);
+      Frame->SetupAndShowFrame(Window.get(), alClient, clNone);
+      Tree = Frame->tvKeywords;
+    }
     FAnswers = Events->OnUIControlNeeded().Add([this](TUIControlType aType, TXqvUiObject& anObject) {
-      if (aType == uiMainForm) anObject.ObjectInstance = Window.get();
+      if (aType == uiMainForm && Window) anObject.ObjectInstance = Window.get();
       if (aType == uiTreeToc && Toc) {
         anObject.ObjectInstance = Toc.get();
         anObject.Properties.SetValue(QStringLiteral("ColIdTopicsIdx"), TocColumn("idtopics"));
@@ -116,6 +118,9 @@ class KeywordsFixture : public ::testing::Test {
     xqv::di::GlobalContainer().Clear();
     qputenv("XDG_CONFIG_HOME", FPreviousConfig);
   }
+
+  // False: the test makes the real main window, which embeds the panel.
+  virtual bool OwnWindow() const { return true; }
 
   static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
   // Opens a copy of the built sample (its outputs left out); the project
