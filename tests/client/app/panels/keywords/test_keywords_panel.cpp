@@ -85,6 +85,17 @@ TEST_F(KeywordsPanel, ImagesAndTheToggleByAClickOnTheImage) {
   EXPECT_TRUE(Gui->Action(QStringLiteral("actnKeywordAssociation"))->isChecked());
   FocusKeyword(KeywordId(QStringLiteral("Tables")));
   EXPECT_FALSE(Gui->Action(QStringLiteral("actnKeywordAssociation"))->isChecked());
+  // The facade walks the same selection by id.
+  SelectAlso(writing);
+  QStringList walked;
+  XqvUI->ForEachSelectedKeywordDo([&](const QString& anId) {
+    walked << anId;
+    return false;
+  });
+  walked.sort();
+  QStringList selected{KeywordId(QStringLiteral("Tables")), writing};
+  selected.sort();
+  EXPECT_EQ(walked, selected);
 }
 
 TEST_F(KeywordsPanel, AssociatedOnlyFilter) {
