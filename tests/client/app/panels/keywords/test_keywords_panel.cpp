@@ -182,6 +182,16 @@ TEST_F(KeywordsPanel, RenamingInPlace) {
   BroadcastMessage(WM_XQV_CANCEL_KEYWORD_EDIT, 0, 0);
   EXPECT_FALSE(Tree->IsEditing());
   EXPECT_EQ(XqvKeywords->GetKeywordCaption(tables), stored);
+  // A caption wider than the tree widens the column (a scroll bar instead of
+  // a cut caption); a narrow one fills the tree.
+  XqvKeywords->SetKeywordCaption(tables, QString(80, QLatin1Char('W')));
+  Window->resize(200, 480);
+  QApplication::processEvents();
+  EXPECT_GT(Tree->columnWidth(0), Tree->viewport()->width());
+  XqvKeywords->SetKeywordCaption(tables, stored);
+  Window->resize(360, 480);
+  QApplication::processEvents();
+  EXPECT_EQ(Tree->columnWidth(0), Tree->viewport()->width());
   // Rename raises the panel with its editor.
   EXPECT_TRUE(Run("actnKeywordRename"));
   EXPECT_TRUE(Tree->IsEditing());

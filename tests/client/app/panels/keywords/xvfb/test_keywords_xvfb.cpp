@@ -11,6 +11,7 @@
 #include "../KeywordsFixture.h"
 #include "Xqv.Cli.Forms.KeywordAssociation.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
+#include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Services.Settings.h"
 #include "XqvWidgetTests.h"
 #include "w_Cli_Main.h"
@@ -160,6 +161,13 @@ TEST_F(KeywordsXvfb, PanelAndDialogWithRealInput) {
 TEST_F(KeywordsXvfb, PanelInTheDarkSkin) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(Win->IsDarkSkin());
+  // The marks' pictures carry the dark colours.
+  const QString unchecked = Gui->ilKeywordIcons()->GetSvgText(1).toLower();
+  const QString checked = Gui->ilKeywordIcons()->GetSvgText(2).toLower();
+  EXPECT_TRUE(unchecked.contains(QLatin1String("#323232")) && unchecked.contains(QLatin1String("#666666")));
+  EXPECT_FALSE(unchecked.contains(QLatin1String("#ffffff")) || unchecked.contains(QLatin1String("#ababab")));
+  EXPECT_TRUE(checked.contains(QLatin1String("#aeaeae")));
+  EXPECT_FALSE(checked.contains(QLatin1String("#898989")));
   EXPECT_TRUE(MatchesGolden(PanelShot(), Golden(QStringLiteral("keywords-panel-dark"))));
 }
 
