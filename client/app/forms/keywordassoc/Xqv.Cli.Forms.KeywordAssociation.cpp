@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <vector>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Header.h"
@@ -55,14 +57,6 @@ class TXqvTopicLinkFilter : public QSortFilterProxyModel {
 
 namespace {
 
-// Runs aBody when leaving the scope, however it is left.
-template <class F>
-struct TFinally {
-  F Body;
-  ~TFinally() { Body(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
 
 int Property(const TXqvUiObject& anObject, const char* aName) {
   bool ok = false;
@@ -193,7 +187,7 @@ void TwinKeywordAssociation::FillTopicTree() {
     return aColumn < 0 ? QVariant() : source->index(aNode.row(), aColumn, aNode.parent()).data(Qt::DisplayRole);
   };
   tvTopicLink->setUpdatesEnabled(false);
-  TFinally shown{[this] { tvTopicLink->setUpdatesEnabled(true); }};
+  const auto shown = qScopeGuard([this] { tvTopicLink->setUpdatesEnabled(true); });
   // The first top-level node (the project topic) and every node below it,
   // in their order; an explicit stack keeps deep trees off the call stack.
   std::vector<std::pair<QModelIndex, QStandardItem*>> stack{{source->index(0, 0), nullptr}};
@@ -276,10 +270,7 @@ bool TwinKeywordAssociation::FormCloseQuery() {
 
 void TwinKeywordAssociation::StoreAssociations() {
   if (!XqvTopics || !XqvTopicsKeywords || FCurrentKeywordId.isEmpty()) return;
-  if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  TFinally resume{[] {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }};
+  TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
   for (const TXqvTopicsInfo& topic : XqvTopics->GetTopicList(false)) {
     if (IsAssociated(topic.Id))
       XqvTopicsKeywords->AssociateTopicWithKeyword(topic.Id, FCurrentKeywordId);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Forms.KeywordAssociation.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -30,22 +31,6 @@ template <class I>
 std::shared_ptr<I> Find() {
   return xqv::di::GlobalContainer().TryResolve<I>();
 }
-
-// The data-aware controls of some table groups suspended for a scope.
-class TControlsSuspended {
- public:
-  explicit TControlsSuspended(TXqvDataCtrlGroups aGroups) : FGroups(aGroups) {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(FGroups);
-  }
-  ~TControlsSuspended() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(FGroups);
-  }
-  TControlsSuspended(const TControlsSuspended&) = delete;
-  TControlsSuspended& operator=(const TControlsSuspended&) = delete;
-
- private:
-  TXqvDataCtrlGroups FGroups;
-};
 
 QObject* MainWindow() { return XqvUI ? XqvUI->GetControl(uiMainForm) : nullptr; }
 
@@ -100,7 +85,7 @@ void TXqvGeneralKeywordCommands::AddKeyword(const QString& aCaption, bool doAddA
     const QString caption = aCaption.trimmed();
     const QString current = XqvUI ? XqvUI->GetCurrentKeyword() : QString();
     const QString topic = FGui.Core().CurrentTopicId();
-    TControlsSuspended suspended((1u << dcgTopics) | (1u << dcgKeywors));
+    TXqvDataControlsSuspended suspended((1u << dcgTopics) | (1u << dcgKeywors));
     const QString id = XqvKeywords->CreateKeyword();
     if (id.isEmpty()) return;  // no project open
     // Refused without effect for no topic or the project topic.
@@ -187,7 +172,7 @@ void TXqvGeneralKeywordCommands::actnTopicAddToKeywordsExecute() {
   const QString text = edit->Editor().GetSelText().trimmed();
   if (text.isEmpty()) return;
   {
-    TControlsSuspended suspended(kXqvAllDataCtrlGroups);
+    TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     // A top-level keyword of that caption in any letter case is reused.
     QString id = XqvKeywords->GetKeywordByCaption(text, XQV_PROJECT_KEYWORD_ID);
     if (id.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Container.h"
@@ -39,14 +41,6 @@ constexpr int kSmallFilterImage = 213;
 
 TXqvDataCtrlGroups KeywordControls() { return 1u << dcgKeywors; }
 
-// Runs aBody when leaving the scope, however it is left.
-template <class F>
-struct TFinally {
-  F Body;
-  ~TFinally() { Body(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
 
 template <class I>
 std::shared_ptr<I> Find() {
@@ -383,7 +377,7 @@ void TfrmKeywords::FocusTableRow() {
   const QModelIndex node = NodeOf(table->AsString(QStringLiteral("idkeywords")));
   if (!node.isValid() || node == tvKeywords->FocusedSourceIndex()) return;
   FFocusingTableRow = true;
-  TFinally done{[this] { FFocusingTableRow = false; }};
+  const auto done = qScopeGuard([this] { FFocusingTableRow = false; });
   for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) tvKeywords->SetExpanded(p, true);
   tvKeywords->SetFocusedSourceIndex(node);
   tvKeywords->selectionModel()->select(tvKeywords->FindProxy()->mapFromSource(node),
@@ -485,10 +479,7 @@ void TfrmKeywords::ForEachSelected(const TXqvSelectedExecMethod& aProc) {
   for (const QModelIndex& row : tvKeywords->selectionModel()->selectedRows(0))
     ids << TXqvKeywordsModel::KeyOf(tvKeywords->FindProxy()->mapToSource(row));
   if (ids.isEmpty()) return;
-  if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  TFinally resume{[] {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }};
+  TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
   for (const QString& id : ids)
     if (aProc(id)) break;
 }
@@ -525,10 +516,7 @@ static_assert(int(namAdd) == int(xkamAdd) && int(namAddFirst) == int(xkamAddFirs
 void TfrmKeywords::DropKeywords(const QStringList& aDraggedIds, const QString& aTargetId, TXqvKeywordsAttachMode aMode) {
   if (aDraggedIds.isEmpty()) return;
   BroadcastMessage(WM_XQV_CANCEL_KEYWORD_EDIT, 0, 0);
-  if (modDataConnection) modDataConnection->BeginUpdateDataControls(KeywordControls());
-  TFinally resume{[] {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(KeywordControls());
-  }};
+  TXqvDataControlsSuspended suspended(KeywordControls());
   if (aTargetId.isEmpty() || !XqvKeywords) return;
   for (const QString& id : aDraggedIds) {
     // No keyword becomes its own ancestor.

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTimer>
 
 #include "../../panels/keywords/KeywordsFixture.h"
 #include "Xqv.Cli.Forms.KeywordAssociation.h"
@@ -30,17 +29,7 @@ class KeywordAssociation : public KeywordsFixture {
   void Open(const QString& aKeyword, std::function<void(TwinKeywordAssociation&)> aBody) {
     FocusKeyword(KeywordId(aKeyword));
     bool ran = false;
-    std::function<void()> poll;
-    poll = [&] {
-      auto* dialog = dynamic_cast<TwinKeywordAssociation*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible()) {
-        QTimer::singleShot(10, poll);
-        return;
-      }
-      ran = true;
-      aBody(*dialog);
-    };
-    QTimer::singleShot(0, poll);
+    WhenDialogShows(std::move(aBody), &ran);
     ASSERT_TRUE(Run("actnKeywordAssociatedTopics"));
     EXPECT_TRUE(ran);
   }

@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "../../../../core/services/XqvFakeDebugLogging.h"
+#include "Xqv.Cli.Forms.KeywordAssociation.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Global.h"
@@ -248,6 +250,24 @@ class KeywordsFixture : public ::testing::Test {
     a->trigger();
     QApplication::processEvents();
     return true;
+  }
+
+  // Runs aBody once the keyword association dialog shows (aBody closes
+  // it); *aRan tells whether it ran.
+  static void WhenDialogShows(std::function<void(TwinKeywordAssociation&)> aBody, bool* aRan) {
+    // The timers hold the polling function; it holds itself only weakly.
+    auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weak = poll;
+    *poll = [weak, aBody = std::move(aBody), aRan] {
+      auto* dialog = dynamic_cast<TwinKeywordAssociation*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) {
+        if (const auto again = weak.lock()) QTimer::singleShot(20, [again] { (*again)(); });
+        return;
+      }
+      *aRan = true;
+      aBody(*dialog);
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
   }
 
   // ---- the stored project, as sqlite3 reads it (the server keeps it locked

@@ -6,7 +6,6 @@
 // marks and OK. After the save sqlite3 reads the new association rows, the
 // new parent and the caption.
 #include <QPushButton>
-#include <QTimer>
 
 #include "../KeywordsFixture.h"
 #include "Xqv.Cli.Forms.KeywordAssociation.h"
@@ -57,6 +56,9 @@ class KeywordsXvfb : public KeywordsFixture {
     Tree = Frame->tvKeywords;
     ASSERT_FALSE(OpenSampleCopy().isEmpty());
     MakeToc();
+    // Embedded into the auto-hidden panel, the frame is no window of its own.
+    ASSERT_TRUE(Win->pnlKeywords()->IsAutoHidden());
+    ASSERT_FALSE(Frame->isWindow());
     Win->dockManager()->SetAutoHide(Win->pnlKeywords(), false);
     Win->dockManager()->SetPanelVisible(Win->pnlKeywords(), true);
     Win->pnlKeywords()->raise();
@@ -117,14 +119,8 @@ TEST_F(KeywordsXvfb, PanelAndDialogWithRealInput) {
 
   // A double click on Formatting opens its dialog; two marks and OK.
   bool shown = false;
-  std::function<void()> poll;
-  poll = [&] {
-    auto* d = dynamic_cast<TwinKeywordAssociation*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible()) {
-      QTimer::singleShot(20, poll);
-      return;
-    }
-    shown = true;
+  WhenDialogShows([&](TwinKeywordAssociation& aDialog) {
+    TwinKeywordAssociation* d = &aDialog;
     d->move(100, 100);
     QTest::qWait(200);
     EXPECT_TRUE(MatchesGolden(GrabWindow(d), Golden(QStringLiteral("keyword-association"))));
@@ -135,8 +131,7 @@ TEST_F(KeywordsXvfb, PanelAndDialogWithRealInput) {
     }
     EXPECT_EQ(d->AssociatedCount(), 4);
     Xdo(MoveTo(d->btnOk->mapToGlobal(d->btnOk->rect().center())) << QStringLiteral("click") << QStringLiteral("1"));
-  };
-  QTimer::singleShot(0, poll);
+  }, &shown);
   ASSERT_TRUE(Xdo(MoveTo(CaptionAt(KeywordId(QStringLiteral("Formatting")))) << QStringLiteral("click")
                   << QStringLiteral("--repeat") << QStringLiteral("2") << QStringLiteral("--delay")
                   << QStringLiteral("80") << QStringLiteral("1")));
