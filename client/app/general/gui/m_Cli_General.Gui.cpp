@@ -1,5 +1,6 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.EditorCommands.h"
+#include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
 
@@ -127,6 +128,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
+  new TXqvGeneralGenerationCommands(*this);
   new TXqvGeneralKeywordCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
