@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "../../../../core/services/XqvFakeDebugLogging.h"
 #include "Xqv.Cli.Forms.KeywordAssociation.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 #include "Xqv.Cli.Init.h"
@@ -28,6 +27,7 @@
 #include "Xqv.DataSet.TreeModel.h"
 #include "Xqv.Di.h"
 #include "Xqv.Types.Tree.Entities.h"
+#include "XqvProgramFixture.h"
 #include "XqvScriptedDialogs.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
@@ -57,40 +57,32 @@ class TStandInControlPanel : public IXqvRVAControlPanel {
   TCustomRichView* GetDefaultControl() override { return Default; }
 };
 
-class KeywordsFixture : public ::testing::Test {
+class KeywordsFixture : public xqvtest::TProgramFixture {
  protected:
-  void SetUp() override {
-    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    c.Clear();
-    TXqvCliInit::ClearAfterCreateProcedures();
-    TXqvCliInit::BuildDiContainer();
-    Log = std::make_shared<TXqvFakeDebugLogging>();
-    c.RegisterInstance<IXqvServiceDebugLogging>(Log);
-    c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Events = c.Resolve<IXqvCliServiceEvents>();
-    Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
-    c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+  void BeforeDataConnection() override {
     ControlPanel = std::make_shared<TStandInControlPanel>();
-    c.RegisterInstance<IXqvRVAControlPanel>(ControlPanel);
+    xqv::di::GlobalContainer().RegisterInstance<IXqvRVAControlPanel>(ControlPanel);
     XqvRegisterEditor();
     XqvRegisterEditorHelper();
-    XqvRegisterFuncObjects();
     Core = std::make_unique<TmodGeneral>();
     modGeneral = Core.get();
     Gui = std::make_unique<TmodGeneralGui>(*Core);
-    Data = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+  }
+  void AfterDataConnection() override {
+    Gui.reset();
+    Core.reset();
+  }
+  void SetUp() override {
+    xqvtest::TProgramFixture::SetUp();
     Commands = XqvKeywordCommands(*Gui);
     ASSERT_NE(Commands, nullptr);
-
     if (OwnWindow()) {
       Window = std::make_unique<QWidget>();
       Window->setObjectName(QStringLiteral("winMain"));
       Window->resize(360, 480);
       auto* layout = new QVBoxLayout(Window.get());
       layout->setContentsMargins(0, 0, 0, 0);
-      Frame = dynamic_cast<TfrmKeywords*>(c.Resolve<IXqvCliFrameKeywordsPanel>().get());
+      Frame = dynamic_cast<TfrmKeywords*>(xqv::di::GlobalContainer().Resolve<IXqvCliFrameKeywordsPanel>().get());
       ASSERT_NE(Frame, nullptr);
       layout->addWidget(Frame);
       Frame->SetupAndShowFrame(Window.get(), alClient, clNone);
@@ -112,44 +104,25 @@ class KeywordsFixture : public ::testing::Test {
     TocModel.reset();
     if (XqvProjects) XqvProjects->CloseProject();
     Window.reset();
-    Data.reset();
-    Gui.reset();
-    Core.reset();
-    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
-    TXqvCliInit::ClearAfterCreateProcedures();
-    xqv::di::GlobalContainer().Clear();
-    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+    xqvtest::TProgramFixture::TearDown();
   }
 
   // False: the test makes the real main window, which embeds the panel.
   virtual bool OwnWindow() const { return true; }
 
-  static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
-  // Opens a copy of the built sample (its outputs left out); the project
-  // file, empty on a failure.
+  // Opens a copy of the built sample; the rows it stores are read first
+  // (the server keeps an open project locked).
   QString OpenSampleCopy() {
-    const QString sample = SampleDir();
-    if (!QFileInfo(sample + QStringLiteral("/sample.xqv")).isFile()) {
-      ADD_FAILURE() << "the sample is not built";
+    Project = xqvtest::TProgramFixture::OpenSampleCopy();
+    if (Project.isEmpty()) {
+      ADD_FAILURE() << "the copy of the sample does not open";
       return {};
     }
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString rel = QDir(sample).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-      if (!QFile::copy(from, copy + QLatin1Char('/') + rel)) {
-        ADD_FAILURE() << rel.toStdString();
-        return {};
-      }
-    }
-    Project = copy + QStringLiteral("/sample.xqv");
+    XqvProjects->CloseProject();
     KeywordsBefore = StoredKeywords();
     AssociationsBefore = StoredAssociations();
     if (XqvProjects->OpenProject(Project, false).isEmpty()) {
-      ADD_FAILURE() << "the copy does not open";
+      ADD_FAILURE() << "the copy does not open again";
       return {};
     }
     return Project;
@@ -272,12 +245,7 @@ class KeywordsFixture : public ::testing::Test {
 
   // ---- the stored project, as sqlite3 reads it (the server keeps it locked
   // while it is open)
-  QString Sql(const QString& aQuery) {
-    const xqvtest::ProcessResult r =
-        xqvtest::runProcess(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), Project, aQuery});
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    return QString::fromUtf8(r.out).trimmed();
-  }
+  QString Sql(const QString& aQuery) { return Sqlite(Project, aQuery); }
   // The keywords as "parent caption>caption", one per line, sorted.
   QString StoredKeywords() {
     return Sql(QStringLiteral("SELECT coalesce(p.caption, '-') || '>' || k.caption FROM keywords k LEFT JOIN keywords p "
@@ -297,16 +265,10 @@ class KeywordsFixture : public ::testing::Test {
   // The rows of the sample copy before it was opened.
   QString KeywordsBefore, AssociationsBefore;
 
-  xqvtest::TempDir FConfig, FDir;
-  QByteArray FPreviousConfig;
   QString Project;
-  std::shared_ptr<TXqvFakeDebugLogging> Log;
-  std::shared_ptr<IXqvCliServiceEvents> Events;
-  std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
   std::shared_ptr<TStandInControlPanel> ControlPanel;
   std::unique_ptr<TmodGeneral> Core;
   std::unique_ptr<TmodGeneralGui> Gui;
-  std::unique_ptr<TmodDataConnection> Data;
   TXqvGeneralKeywordCommands* Commands = nullptr;
   std::unique_ptr<QWidget> Window;
   TfrmKeywords* Frame = nullptr;
