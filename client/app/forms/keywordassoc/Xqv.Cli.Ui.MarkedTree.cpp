@@ -1,6 +1,8 @@
 #include "Xqv.Cli.Ui.MarkedTree.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -120,4 +122,27 @@ void TXqvMarkedTree::resizeEvent(QResizeEvent* aEvent) {
 void TXqvMarkedTree::focusInEvent(QFocusEvent* aEvent) {
   TXqvTreeList::focusInEvent(aEvent);
   if (OnFocusIn) OnFocusIn();
+}
+
+void TXqvMarkedTree::keyboardSearch(const QString& aSearch) {
+  if (aSearch.isEmpty()) return;
+  const bool goesOn = FSearchTime.isValid() && FSearchTime.elapsed() <= QApplication::keyboardInputInterval();
+  FSearch = goesOn ? FSearch + aSearch : aSearch;
+  FSearchTime.start();
+  // A text that grew may still match the focused node; a new one starts
+  // at the next node.
+  const int focused = AbsoluteIndexOf(FocusedSourceIndex());
+  const int count = NodeCount();
+  if (count == 0) return;
+  const int first = focused < 0 ? 0 : (goesOn ? focused : focused + 1);
+  for (int step = 0; step < count; ++step) {
+    const QModelIndex node = NodeAtAbsoluteIndex((first + step) % count);
+    if (!node.data(Qt::DisplayRole).toString().startsWith(FSearch, Qt::CaseInsensitive)) continue;
+    for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) SetExpanded(p, true);
+    SetFocusedSourceIndex(node);
+    if (selectionModel())
+      selectionModel()->select(FindProxy()->mapFromSource(node),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return;
+  }
 }

@@ -3,9 +3,12 @@
 // panel's associations, the keyword association dialog's topics): a click
 // on a node's image, a double click on a node, keys that run commands, the
 // expand and collapse keys ("+" one level, "*" with every descendant, "-"
-// collapse, "/" with every descendant) and the caption column kept as wide
+// collapse, "/" with every descendant), an incremental search on the
+// captions and the caption column kept as wide
 // as its longest caption but never narrower than the tree.
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
+#include <QString>
 
 #include <functional>
 
@@ -23,6 +26,11 @@ class TXqvMarkedTree : public TXqvTreeList {
   QRect SourceImageRect(const QModelIndex& aNode) const;
   void FitColumns();
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  // Incremental search on the captions: the keys typed within the input
+  // interval make one text; the next node (in tree order, from the focused
+  // one, collapsed or not) whose caption starts with it is focused, its
+  // ancestors expanded.
+  void keyboardSearch(const QString& aSearch) override;
 
   // A click on the image of a node (a source node of the tree).
   std::function<void(const QModelIndex& aNode)> OnImageClick;
@@ -42,4 +50,6 @@ class TXqvMarkedTree : public TXqvTreeList {
 
  private:
   QPersistentModelIndex FPressedImage;
+  QString FSearch;
+  QElapsedTimer FSearchTime;
 };

@@ -291,6 +291,12 @@ TEST_F(KeywordsPanel, Keys) {
     bool WritingExpanded, ProjectExpanded;
   } keys[] = {{"-", node, false, true}, {"+", node, true, true}, {"/", project, false, false},
               {"*", project, true, true}};
+  // Typing finds a caption, collapsed or not.
+  Tree->collapseAll();
+  FocusKeyword(XQV_PROJECT_KEYWORD_ID);
+  QTest::keyClicks(Tree, QStringLiteral("var"));
+  EXPECT_EQ(XqvUI->GetCurrentKeyword(), KeywordId(QStringLiteral("Variables")));
+  EXPECT_TRUE(Tree->IsExpanded(Frame->NodeOf(KeywordId(QStringLiteral("Library")))));
   for (const auto& k : keys) {
     Tree->SetFocusedSourceIndex(k.Focused);
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(k.Text));
