@@ -279,8 +279,13 @@ void TfrmKeywords::Subscribe() {
   add(e.OnAfterProjectOpen(), [this] {
     Bind();
     SetFilterActive(false);
-    if (FSvcDevExpress) FSvcDevExpress->TreeList_LoadStatus(tvKeywords, FKeywords->IdColumn(), kStatusKey);
     const QString project = XqvProjects ? XqvProjects->GetProjectId() : QString();
+    // A project that never stored the tree's status shows it expanded, as a
+    // new project does.
+    if (XqvProjectsMeta && !project.isEmpty() && XqvProjectsMeta->GetItemMetaListValue(project, kStatusKey).isEmpty())
+      tvKeywords->expandAll();
+    else if (FSvcDevExpress)
+      FSvcDevExpress->TreeList_LoadStatus(tvKeywords, FKeywords->IdColumn(), kStatusKey);
     const bool active = XqvProjectsMeta && !project.isEmpty() &&
                         XqvProjectsMeta->GetItemMetaBoolValue(project, kFilterKey, false);
     SetFilterActive(active);

@@ -19,7 +19,6 @@ class KeywordsPanel : public KeywordsFixture {
     KeywordsFixture::SetUp();
     ASSERT_FALSE(OpenSampleCopy().isEmpty());
     ShowPanel();
-    Tree->expandAll();
   }
   void ClickImage(const QString& aKeywordId) {
     const QRect r = Tree->SourceImageRect(Frame->NodeOf(aKeywordId));
@@ -39,6 +38,10 @@ class KeywordsPanel : public KeywordsFixture {
 };
 
 TEST_F(KeywordsPanel, ImagesAndTheToggleByAClickOnTheImage) {
+  // The sample stores no status of the tree: it opens expanded.
+  for (const TXqvKeywordsInfo& k : XqvKeywords->GetKeywordList(false))
+    if (XqvKeywords->GetKeywordDirectChildrenCount(k.Id) > 0)
+      EXPECT_TRUE(Tree->IsExpanded(Frame->NodeOf(k.Id))) << k.Caption.toStdString();
   const QString keywords = KeywordId(QStringLiteral("Keywords"));
   const QString writing = KeywordId(QStringLiteral("Writing"));
   const QString topic = TopicId(QStringLiteral("Keywords"));
