@@ -1,6 +1,7 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
+#include "m_Cli_General.LibraryCommands.h"
 #include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
 
@@ -129,6 +130,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
   new TXqvGeneralGenerationCommands(*this);
+  new TXqvGeneralLibraryCommands(*this);
   new TXqvGeneralKeywordCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();

@@ -62,6 +62,8 @@
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
+#include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -152,7 +154,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorKindle();
   RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
-  // HintManager
+  RegisterServiceHintManager(c);  // HintManager
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
@@ -177,6 +179,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormDictionariesInstall(c);
+  RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
