@@ -3,6 +3,7 @@
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.LibraryCommands.h"
+#include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
 #include "m_Cli_General.TopicCommands.h"
 
@@ -132,6 +133,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
   new TXqvGeneralGenerationCommands(*this);
   new TXqvGeneralLibraryCommands(*this);
+  new TXqvGeneralKeywordCommands(*this);
   new TXqvGeneralTopicCommands(*this);
   new TXqvGeneralClipboardCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
