@@ -74,7 +74,7 @@ int TXqvFindProxy::ColumnOf(const QString& aName) const {
   // A column by its caption, or the start of it.
   int prefix = -1;
   for (int c = 0; c < src->columnCount(); ++c) {
-    const QString caption = src->headerData(c, Qt::Horizontal).toString();
+    const QString caption = headerData(c, Qt::Horizontal).toString();
     if (caption.compare(aName, Qt::CaseInsensitive) == 0) return c;
     if (prefix < 0 && caption.startsWith(aName, Qt::CaseInsensitive)) prefix = c;
   }
@@ -135,6 +135,7 @@ bool TXqvFindProxy::Matches(int aSourceRow, const QModelIndex& aSourceParent) co
 }
 
 bool TXqvFindProxy::filterAcceptsRow(int aSourceRow, const QModelIndex& aSourceParent) const {
+  if (RowFilter && sourceModel() && !RowFilter(sourceModel()->index(aSourceRow, 0, aSourceParent))) return false;
   return Matches(aSourceRow, aSourceParent);
 }
 
@@ -181,10 +182,26 @@ bool TXqvFindProxy::setData(const QModelIndex& aIndex, const QVariant& aValue, i
   return QSortFilterProxyModel::setData(aIndex, aValue, aRole);
 }
 
+void TXqvFindProxy::SetColumnCaption(int aColumn, const QString& aCaption) {
+  if (aColumn < 0) return;
+  if (aCaption.isEmpty())
+    FCaptions.remove(aColumn);
+  else
+    FCaptions.insert(aColumn, aCaption);
+  Q_EMIT headerDataChanged(Qt::Horizontal, aColumn, aColumn);
+}
+
+QVariant TXqvFindProxy::headerData(int aSection, Qt::Orientation anOrientation, int aRole) const {
+  if (anOrientation == Qt::Horizontal && (aRole == Qt::DisplayRole || aRole == Qt::EditRole))
+    if (const auto it = FCaptions.constFind(aSection); it != FCaptions.constEnd()) return it.value();
+  return QSortFilterProxyModel::headerData(aSection, anOrientation, aRole);
+}
+
 Qt::ItemFlags TXqvFindProxy::flags(const QModelIndex& aIndex) const {
   Qt::ItemFlags f = QSortFilterProxyModel::flags(aIndex);
   if (FCheckable && aIndex.column() == 0) f |= Qt::ItemIsUserCheckable;
   if (FDraggable && aIndex.isValid()) f |= Qt::ItemIsDragEnabled;
+  if (aIndex.isValid() && FEditableColumns.contains(aIndex.column())) f |= Qt::ItemIsEditable;
   return f;
 }
 
