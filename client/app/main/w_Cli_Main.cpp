@@ -328,6 +328,8 @@ void TwinMain::LimitDockPanelSizes() {
 
 bool TwinMain::IsDarkSkin() { return FRibbon->IsDarkSkin(); }
 void TwinMain::SetSkin(TXqvSkinType aSkinType) { FRibbon->SetSkin(aSkinType); }
+void TwinMain::FillTocToolbar(QObject* aToolbar) { FRibbon->FillTocToolbar(dynamic_cast<TXqvBar*>(aToolbar)); }
+
 void TwinMain::SetBackstageVisible(bool doShow) {
   TXqvBackstageView* backstage = FRibbon->barBackstageView();
   if (!backstage) return;

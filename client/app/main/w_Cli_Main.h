@@ -55,6 +55,7 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   bool IsDarkSkin() override;
   void SetSkin(TXqvSkinType aSkinType) override;
   void SetBackstageVisible(bool doShow) override;
+  void FillTocToolbar(QObject* aToolbar) override;
 
   TXqvMainRibbon& MainRibbon() const { return *FRibbon; }
   TXqvDockSite* dockManager() const { return FDock; }
