@@ -548,6 +548,18 @@ QModelIndexList TXqvTreeList::DraggedNodes() const {
   return out;
 }
 
+QModelIndexList TXqvTreeList::selectedIndexes() const {
+  QModelIndexList out;
+  if (!selectionModel()) return out;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+    if (isColumnHidden(i.column())) continue;
+    bool shown = true;
+    for (QModelIndex n = i; shown && n.isValid(); n = n.parent()) shown = !isRowHidden(n.row(), n.parent());
+    if (shown) out.append(i);
+  }
+  return out;
+}
+
 void TXqvTreeList::startDrag(Qt::DropActions aSupportedActions) {
   if (!FDragMoves) {
     QTreeView::startDrag(aSupportedActions);
@@ -583,9 +595,11 @@ bool TXqvTreeList::AcceptsDrag(const QDropEvent* aEvent) const {
 
 bool TXqvTreeList::DropTargetAt(const QPoint& aPos, Qt::KeyboardModifiers aModifiers, QModelIndex* aTarget,
                                 TXqvTreeNodeAttachMode* aMode) const {
-  const QModelIndex at = indexAt(aPos).siblingAtColumn(0);
+  // The row's cell under the point (the first column may be hidden).
+  const QModelIndex hit = indexAt(aPos);
+  const QModelIndex at = hit.siblingAtColumn(0);
   if (!at.isValid()) return false;
-  const QRect r = visualRect(at);
+  const QRect r = visualRect(hit);
   // The same bands as Qt's own indicator: a fifth of the row (2 to 12 px)
   // at the top and at the bottom.
   const int margin = qBound(2, qRound(r.height() / 5.5), 12);
@@ -645,11 +659,10 @@ void TXqvTreeList::dragMoveEvent(QDragMoveEvent* aEvent) {
     aEvent->ignore();
     return;
   }
-  const QModelIndex at = indexAt(pos).siblingAtColumn(0);
-  QRect row = visualRect(at);
+  const QRect rc = visualRect(indexAt(pos));
+  QRect row = rc;
   row.setLeft(0);
   row.setRight(viewport()->width() - 1);
-  const QRect rc = visualRect(at);
   const int margin = qBound(2, qRound(rc.height() / 5.5), 12);
   if (pos.y() - rc.top() < margin)
     SetIndicator(QRect(row.left(), row.top(), row.width(), 0));

@@ -265,6 +265,10 @@ class TXqvTreeList : public TXqvFindableView<QTreeView> {
   void SetTopSourceIndex(const QModelIndex& aSourceIndex);
 
  protected:
+  // The selected cells in visible columns of rows whose ancestors are
+  // shown. Qt's own tests the ancestors' first column, so a tree whose
+  // first column is hidden (an id column) would drag nothing.
+  QModelIndexList selectedIndexes() const override;
   void startDrag(Qt::DropActions aSupportedActions) override;
   void dragEnterEvent(QDragEnterEvent* aEvent) override;
   void dragMoveEvent(QDragMoveEvent* aEvent) override;

@@ -296,7 +296,6 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
   tree.SetIdColumn(1);
   tree.SetMultiSelect(true);
   tree.SetDragMovesNodes(true);
-  for (int c = 1; c < 4; ++c) tree.setColumnHidden(c, true);
   tree.resize(300, 400);
   tree.show();
   tree.expandAll();
@@ -304,7 +303,10 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
   EXPECT_TRUE(tree.dragEnabled());
   EXPECT_TRUE(tree.model()->flags(tree.model()->index(0, 0)) & Qt::ItemIsDragEnabled);
   auto rowOf = [&](const char* aId) {
-    return tree.visualRect(tree.FindProxy()->mapFromSource(model.IndexOfKey(QString::fromLatin1(aId))));
+    const QModelIndex n = tree.FindProxy()->mapFromSource(model.IndexOfKey(QString::fromLatin1(aId)));
+    for (int c = 0; c < 4; ++c)
+      if (!tree.isColumnHidden(c)) return tree.visualRect(n.siblingAtColumn(c));
+    return QRect();
   };
   enum TBand { Top, Middle, Bottom };
   const struct {
@@ -323,6 +325,11 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
       {"C2", Bottom, Qt::NoModifier, "C2", namAdd},
       {"P", Top, Qt::NoModifier, "P", namInsert},  // the owner refuses what its records cannot take
   };
+  // With the first column shown, and with it hidden (an id column) and
+  // another shown.
+  for (int shown : {0, 1}) {
+  for (int c = 0; c < 4; ++c) tree.setColumnHidden(c, c != shown);
+  Settle();
   for (const auto& c : cases) {
     const QRect r = rowOf(c.Node);
     const int y = c.Band == Top ? r.top() + 1 : c.Band == Bottom ? r.bottom() - 1 : r.center().y();
@@ -330,7 +337,8 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
     TXqvTreeNodeAttachMode mode = namAdd;
     ASSERT_TRUE(tree.DropTargetAt(QPoint(r.center().x(), y), c.Modifiers, &target, &mode)) << c.Node;
     EXPECT_EQ(tree.IdOf(target), QString::fromLatin1(c.Target)) << c.Node << " " << c.Band;
-    EXPECT_EQ(mode, c.Mode) << c.Node << " " << c.Band;
+    EXPECT_EQ(mode, c.Mode) << c.Node << " " << c.Band << " shown " << shown;
+  }
   }
   // Below the last row there is no node.
   EXPECT_FALSE(tree.DropTargetAt(QPoint(10, tree.viewport()->height() - 2), Qt::NoModifier, nullptr, nullptr));
