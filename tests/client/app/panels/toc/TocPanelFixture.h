@@ -52,6 +52,9 @@ class TocPanel : public TMainRibbonFixture {
     ASSERT_FALSE(XqvProjects->OpenProject(File, false).isEmpty());
     Settle();
     Tree = Panel->tvToc();
+    // The first show configured the tree.
+    EXPECT_TRUE(Tree->DragMovesNodes());
+    EXPECT_EQ(Tree->contextMenuPolicy(), Qt::CustomContextMenu);
     // The sample's ids are made when it is built: the topics are found by caption.
     kWelcome = IdByCaption(QStringLiteral("Welcome"));
     kAbout = IdByCaption(QStringLiteral("About this sample"));
