@@ -230,6 +230,7 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
   const bool wasFormatted = v->IsFormatted();
   bool changed = false;
   auto step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
+    if (anItem->IsText()) return true;  // most items; a type test costs more
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(anItem);
     if (picture && !IsLibraryPicture(anItem) && ImportPicture(*picture, canChange)) changed = true;
     return true;

@@ -160,6 +160,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             QStringLiteral("TXqvEditor.ReplaceLibraryItems._DoReplaceLibraryItems.Table"));
       continue;
     }
+    if (item->IsText()) continue;  // most items; a type test costs more
     if (auto* sep = dynamic_cast<TXqvRVItemInvisibleTopicSeparator*>(item)) {
       if (!sep->Text.isEmpty() && XqvTopics) XqvTopics->SetCurrentTopic(sep->Text);
     } else if (auto* var = dynamic_cast<TXqvRVItemLibVariable*>(item)) {

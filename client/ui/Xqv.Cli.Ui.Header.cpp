@@ -1,6 +1,8 @@
 #include "Xqv.Cli.Ui.Header.h"
 
 #include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
 #include <QFrame>
 #include <QLabel>
 
@@ -58,4 +60,28 @@ QVBoxLayout* XqvHeaderedLayout(QWidget* aWindow, const QString& aTitle, const QS
   root->addWidget(aHeader.Panel);
   root->addWidget(XqvHorizontalRule(aWindow, QStringLiteral("bvlSeparTop")));
   return root;
+}
+
+TXqvFooterPanel XqvAddFooterPanel(QDialog* aDialog, QVBoxLayout* aRoot, std::initializer_list<TXqvFooterButton> aButtons) {
+  aRoot->addWidget(XqvHorizontalRule(aDialog, QStringLiteral("bvlSeparBottom")));
+  TXqvFooterPanel f;
+  f.Panel = new QWidget(aDialog);
+  f.Panel->setObjectName(QStringLiteral("pnlFooter"));
+  f.Layout = new QHBoxLayout(f.Panel);
+  f.Layout->setContentsMargins(8, 8, 8, 8);
+  f.Layout->addStretch(1);
+  for (const TXqvFooterButton& b : aButtons) {
+    auto* button = new QPushButton(b.Caption, f.Panel);
+    button->setObjectName(QLatin1String(b.Name));
+    button->setMinimumWidth(115);
+    button->setDefault(b.IsDefault);
+    if (b.Result != 0) {
+      const int result = b.Result;
+      QObject::connect(button, &QPushButton::clicked, aDialog, [aDialog, result] { aDialog->done(result); });
+    }
+    f.Layout->addWidget(button);
+    f.Buttons << button;
+  }
+  aRoot->addWidget(f.Panel);
+  return f;
 }

@@ -356,6 +356,7 @@ void TCustomRVData::UpdateListMarkers() {
   };
   QHash<int, State> states;
   for (auto& it : FItems) {
+    if (it->IsText()) continue;  // most items: no marker, no sub-documents
     auto m = dynamic_cast<TRVMarkerItemInfo*>(it.get());
     if (!m) {
       std::vector<TCustomRVData*> subs;

@@ -1,5 +1,8 @@
 #include "Xqv.Svr.Remoting.Projects.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include "Xqv.Di.h"
@@ -7,6 +10,7 @@
 #include "Xqv.Services.Database.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.Wire.h"
+#include "Xqv.Svr.Schema.PeerPaths.h"
 #include "Xqv.SysUtils.h"
 
 // ---- reader ----
@@ -73,16 +77,16 @@ TXqvSvrRemotingProjects::TXqvSvrRemotingProjects() {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingProjects.Create"));
     throw;
   }
-  RegisterOperation(QStringLiteral("GetTableOfContents"), [this](TXqvRoCallContext&, const TXqvRoParams& in, TXqvRoParams& out) {
-    out.Add(QStringLiteral("Result"), XqvSvrTocEntriesToValue(GetTableOfContents(in.GetText(QStringLiteral("aProjectPath")))));
+  RegisterOperation(QStringLiteral("GetTableOfContents"), [this](TXqvRoCallContext& ctx, const TXqvRoParams& in, TXqvRoParams& out) {
+    out.Add(QStringLiteral("Result"), XqvSvrTocEntriesToValue(GetTableOfContents(PeerPath(ctx, in.GetText(QStringLiteral("aProjectPath"))))));
   });
   RegisterOperation(QStringLiteral("GetTableOfContentsAsIndentedString"),
-                    [this](TXqvRoCallContext&, const TXqvRoParams& in, TXqvRoParams& out) {
+                    [this](TXqvRoCallContext& ctx, const TXqvRoParams& in, TXqvRoParams& out) {
                       out.Add(QStringLiteral("Result"), TXqvRoValue::Text(GetTableOfContentsAsIndentedString(
-                                                            in.GetText(QStringLiteral("aProjectPath")))));
+                                                            PeerPath(ctx, in.GetText(QStringLiteral("aProjectPath"))))));
                     });
-  RegisterOperation(QStringLiteral("ListProjects"), [this](TXqvRoCallContext&, const TXqvRoParams&, TXqvRoParams& out) {
-    out.Add(QStringLiteral("Result"), XqvSvrProjectInfosToValue(ListProjects()));
+  RegisterOperation(QStringLiteral("ListProjects"), [this](TXqvRoCallContext& ctx, const TXqvRoParams&, TXqvRoParams& out) {
+    out.Add(QStringLiteral("Result"), XqvSvrProjectInfosToValue(ctx.IsInProcess ? ListProjects() : ListPeerProjects()));
   });
 }
 
@@ -131,6 +135,38 @@ QString TXqvSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QStrin
 }
 
 AXqvProjectInfo TXqvSvrRemotingProjects::ListProjects() { return {}; }
+
+QString TXqvSvrRemotingProjects::PeerPath(const TXqvRoCallContext& aContext, const QString& aPath) const {
+  if (aContext.IsInProcess) return aPath;
+  try {
+    return XqvSvrConfinePeerPath(XqvSvrPeerProjectFolder(), aPath, TXqvSvrPeerPathKind::File);
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingProjects.PeerPath(\"%s\")"), {aPath});
+    throw;
+  }
+}
+
+AXqvProjectInfo TXqvSvrRemotingProjects::ListPeerProjects() {
+  try {
+    AXqvProjectInfo result;
+    const QString folder = XqvSvrPeerProjectFolder();
+    if (folder.isEmpty()) return result;
+    // Regular files only (a link is listed when it stays inside the folder).
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.xqv")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& e : entries) {
+      try {
+        XqvSvrConfinePeerPath(folder, e.fileName(), TXqvSvrPeerPathKind::File);
+      } catch (const EXqvSvrPathOutsideProjectFolderException&) {
+        continue;
+      }
+      result.append(SXqvProjectInfo{e.fileName(), e.size()});
+    }
+    return result;
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingProjects.ListProjects"));
+    throw;
+  }
+}
 
 void XqvSvrRegisterRemotingProjects(TXqvRoClassFactories& aFactories) {
   aFactories.Register(TXqvRoServiceClass{QString::fromLatin1(kXqvServiceProjects), TXqvRoServiceLifetime::Singleton,

@@ -35,9 +35,15 @@ class TXqvSvrRemotingProjects : public TXqvRoServiceBase {
   TXqvSvrRemotingProjects();
   AXqvProjectTocEntry GetTableOfContents(const QString& aProjectPath);
   QString GetTableOfContentsAsIndentedString(const QString& aProjectPath);
+  // The in-process library holds no list of projects: nothing.
   AXqvProjectInfo ListProjects();
+  // A network peer's list: the ".xqv" files of the server's project folder
+  // in name order, with their sizes.
+  AXqvProjectInfo ListPeerProjects();
 
  private:
+  // A network peer's path confined to the project folder; any path in process.
+  QString PeerPath(const TXqvRoCallContext& aContext, const QString& aPath) const;
   std::shared_ptr<IXqvServiceDatabase> FSvcDatabase;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvSvrProjectFileReader> FReader;

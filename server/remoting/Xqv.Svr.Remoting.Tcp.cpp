@@ -5,6 +5,7 @@
 #include "Xqv.Ro.Tcp.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
+#include "Xqv.Svr.Schema.PeerPaths.h"
 #include "Xqv.Svr.Services.Connections.h"
 #include "Xqv.Svr.Services.Events.h"
 #include "m_Svr_DataConnection.h"
@@ -35,8 +36,10 @@ void LoadUsers(const QString& aUserStoreFile) {
 }  // namespace
 
 std::unique_ptr<TXqvRoTcpServer> XqvSvrStartTcpServer(TServerDataModule& aModule, quint16 aPort,
-                                                      const QString& aBindAddress, const QString& aUserStoreFile) {
+                                                      const QString& aBindAddress, const QString& aUserStoreFile,
+                                                      const QString& aProjectFolder) {
   LoadUsers(aUserStoreFile);
+  XqvSvrSetPeerProjectFolder(aProjectFolder);
   auto server = std::make_unique<TXqvRoTcpServer>(aModule.Message(), &aModule.EventRepository());
   std::shared_ptr<IXqvSvrServiceConnections> connections =
       xqv::di::GlobalContainer().TryResolve<IXqvSvrServiceConnections>();

@@ -16,6 +16,9 @@ class TServerDataModule;
 // otherwise) and aPort. A file that cannot be used is reported as an error
 // in the server log and leaves the store empty: no network user is
 // accepted; every skipped line of it is a warning there.
+// aProjectFolder is where network peers' projects live: every path a peer
+// names is resolved there and refused outside it; without a folder a peer
+// may name none.
 std::unique_ptr<TXqvRoTcpServer> XqvSvrStartTcpServer(TServerDataModule& aModule, quint16 aPort,
-                                                      const QString& aBindAddress = QStringLiteral("127.0.0.1"),
-                                                      const QString& aUserStoreFile = QString());
+                                                      const QString& aBindAddress, const QString& aUserStoreFile,
+                                                      const QString& aProjectFolder);

@@ -145,6 +145,8 @@ auto TXqvSvrRemotingXqv5Project::WithProject(F&& aRun, bool aNeedsTempFolder)
   TSessionProject session(FContext ? FContext->Session.get() : nullptr, FContext ? FContext->ClientId : QUuid());
   const QString temp = !aNeedsTempFolder ? QString() : FSvcFiles ? FSvcFiles->TempPath_GetSession() : QDir::tempPath();
   TXqvSvrProjectLifecycle life(session, *FConnections, FSvcFileLocking, temp);
+  // A network peer reaches only the files of the server's project folder.
+  if (FContext && !FContext->IsInProcess) life.ConfineToFolder(XqvSvrPeerProjectFolder());
   return aRun(life);
 }
 

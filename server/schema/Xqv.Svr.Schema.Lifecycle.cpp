@@ -95,6 +95,10 @@ TXqvSvrProjectLifecycle::TXqvSvrProjectLifecycle(IXqvSvrProjectSession& aSession
       FMigrations(aMigrations ? std::move(aMigrations) : MigrationsFactory(&XqvSvrNewMigrationsService)),
       FSvcDebugLogging(xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>()) {}
 
+QString TXqvSvrProjectLifecycle::PeerPath(const QString& aPath, TXqvSvrPeerPathKind aKind) const {
+  return FPeerFolder ? XqvSvrConfinePeerPath(*FPeerFolder, aPath, aKind) : aPath;
+}
+
 void TXqvSvrProjectLifecycle::LogError(const QString& aText) {
   if (FSvcDebugLogging) FSvcDebugLogging->LogError(aText);
 }
@@ -128,7 +132,20 @@ void TXqvSvrProjectLifecycle::RefuseIfOpenElsewhere(const QString& aProjectName)
   if (!holders.isEmpty()) throw Exception(XqvTr("The project is open in another session."));
 }
 
+QString TXqvSvrProjectLifecycle::PeerFilePathLogged(const QString& aPath, const char* anOperation) {
+  try {
+    return PeerPath(aPath, TXqvSvrPeerPathKind::File);
+  } catch (...) {
+    LogException(QStringLiteral("TXqvSvrRemotingXqv5Project.%s(\"%s\")"), {QLatin1String(anOperation), aPath});
+    throw;
+  }
+}
+
 QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool doApplyMigrations) {
+  return DoOpenProject(PeerFilePathLogged(aProjectName, "OpenProject"), doApplyMigrations);
+}
+
+QString TXqvSvrProjectLifecycle::DoOpenProject(const QString& aProjectName, bool doApplyMigrations) {
   const QString path = aProjectName.trimmed();
   const QString previous = FSession.ProjectName();
   try {
@@ -175,7 +192,7 @@ QString TXqvSvrProjectLifecycle::OpenProject(const QString& aProjectName, bool d
 }
 
 QString TXqvSvrProjectLifecycle::NewProject(const QString& aProjectName) {
-  QString path = aProjectName.trimmed();
+  QString path = PeerFilePathLogged(aProjectName, "NewProject");
   if (path.isEmpty()) {
     QString folder = FTempFolder.isEmpty() ? QDir::tempPath() : FTempFolder;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -256,7 +273,8 @@ void TXqvSvrProjectLifecycle::CopyOpenFile(TXqvSqlConnection& aConnection, const
   CopyFile(snapshot.fileName(), aTarget);
 }
 
-bool TXqvSvrProjectLifecycle::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
+bool TXqvSvrProjectLifecycle::CopyProject(const QString& aNewProjectNameGiven, bool OpenNewOne) {
+  const QString aNewProjectName = PeerPath(aNewProjectNameGiven, TXqvSvrPeerPathKind::File);
   const QString source = FSession.ProjectName();
   if (!source.isEmpty() && !SameFile(source, aNewProjectName)) RefuseIfOpenElsewhere(aNewProjectName);
   CloseProject();
@@ -266,10 +284,11 @@ bool TXqvSvrProjectLifecycle::CopyProject(const QString& aNewProjectName, bool O
     CopyOpenFile(*open, source, aNewProjectName);
   else
     CopyFile(source, aNewProjectName);
-  return !OpenProject(OpenNewOne ? aNewProjectName : source, false).isEmpty();
+  return !DoOpenProject(OpenNewOne ? aNewProjectName : source, false).isEmpty();
 }
 
-bool TXqvSvrProjectLifecycle::MoveProject(const QString& aNewProjectName) {
+bool TXqvSvrProjectLifecycle::MoveProject(const QString& aNewProjectNameGiven) {
+  const QString aNewProjectName = PeerPath(aNewProjectNameGiven, TXqvSvrPeerPathKind::File);
   const QString old = FSession.ProjectName();
   if (!old.isEmpty()) RefuseIfOpenElsewhere(old);
   if (!CopyProject(aNewProjectName, true)) return false;
@@ -279,7 +298,7 @@ bool TXqvSvrProjectLifecycle::MoveProject(const QString& aNewProjectName) {
 }
 
 bool TXqvSvrProjectLifecycle::DeleteProject(const QString& aProjectName) {
-  const QString file = aProjectName.isEmpty() ? FSession.ProjectName() : aProjectName;
+  const QString file = aProjectName.isEmpty() ? FSession.ProjectName() : PeerPath(aProjectName, TXqvSvrPeerPathKind::File);
   if (!file.isEmpty()) RefuseIfOpenElsewhere(file);
   CloseProject();
   if (!file.isEmpty() && !QFile::remove(file))
@@ -287,7 +306,8 @@ bool TXqvSvrProjectLifecycle::DeleteProject(const QString& aProjectName) {
   return true;
 }
 
-bool TXqvSvrProjectLifecycle::BackupProject(const QString& aBackupLocation) {
+bool TXqvSvrProjectLifecycle::BackupProject(const QString& aBackupLocationGiven) {
+  const QString aBackupLocation = PeerPath(aBackupLocationGiven, TXqvSvrPeerPathKind::File);
   if (FSession.ProjectName().isEmpty()) return false;
   Connection()->ExecSql(QStringLiteral("VACUUM INTO :backuplocation"),
                         {{QStringLiteral("backuplocation"), aBackupLocation}});
@@ -302,7 +322,7 @@ bool TXqvSvrProjectLifecycle::VacuumProject() {
 
 QStringList TXqvSvrProjectLifecycle::MigrateDirectory(const QString& aDirectory) {
   QStringList result;
-  QString folder = aDirectory;
+  QString folder = PeerPath(aDirectory, TXqvSvrPeerPathKind::Folder);
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   const QDir dir(folder);
   if (!dir.exists()) return result;
@@ -310,7 +330,7 @@ QStringList TXqvSvrProjectLifecycle::MigrateDirectory(const QString& aDirectory)
       dir.entryInfoList({QStringLiteral("*.xqv")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   for (const QFileInfo& entry : entries) {
     try {
-      OpenProject(folder + entry.fileName(), true);
+      DoOpenProject(folder + entry.fileName(), true);
       result << entry.fileName() + QStringLiteral(": \"OK\"");
     } catch (...) {
       result << entry.fileName() + QStringLiteral(": \"") + XqvExceptionMessage(std::current_exception()) +

@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+#include "Xqv.Svr.Schema.PeerPaths.h"
 
 class TXqvSqlConnection;
 class IXqvServiceFileLocking;
@@ -98,6 +101,10 @@ class TXqvSvrProjectLifecycle {
                           std::shared_ptr<IXqvServiceFileLocking> aFileLocking, const QString& aTempFolder,
                           MigrationsFactory aMigrations = {});
 
+  // From now on every path the caller names must lie in aFolder (a network
+  // peer's calls); see XqvSvrConfinePeerPath.
+  void ConfineToFolder(const QString& aFolder) { FPeerFolder = aFolder; }
+
   QString OpenProject(const QString& aProjectName, bool doApplyMigrations);
   QString NewProject(const QString& aProjectName);
   bool CloseProject();
@@ -117,6 +124,13 @@ class TXqvSvrProjectLifecycle {
                            const QString& aSessionId);
 
  private:
+  // aPath as the caller named it, or confined to the peer folder.
+  QString PeerPath(const QString& aPath, TXqvSvrPeerPathKind aKind) const;
+  // The same for a project file, a refusal logged as anOperation's failure.
+  QString PeerFilePathLogged(const QString& aPath, const char* anOperation);
+  // Opens a path the server chose itself (a copy's source or target, a
+  // file of a folder being migrated): not confined again.
+  QString DoOpenProject(const QString& aProjectName, bool doApplyMigrations);
   void LogError(const QString& aText);
   void LogException(const QString& aTitle, const QVariantList& aArgs);
   // The session lets go of aProjectName; the last one to go unlocks it.
@@ -133,4 +147,5 @@ class TXqvSvrProjectLifecycle {
   QString FTempFolder;
   MigrationsFactory FMigrations;
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::optional<QString> FPeerFolder;
 };

@@ -137,35 +137,47 @@ bool RunXdotool(const QStringList& aArgs) {
   return true;
 }
 
+bool MouseMove(const QPoint& aGlobalPos) {
+  return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(aGlobalPos.x()),
+                     QString::number(aGlobalPos.y())});
+}
+
+bool FocusWindow(QWidget* aWidget) {
+  QWidget* window = aWidget->window();
+  window->activateWindow();
+  if (!RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())})) return false;
+  QTest::qWait(50);
+  return true;
+}
+
 }  // namespace
 
 bool XdoKey(QWidget* aWindow, const QString& aKeys) {
-  QWidget* window = aWindow->window();
-  window->activateWindow();
-  const QString id = QString::number(window->winId());
-  if (!RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id})) return false;
-  QTest::qWait(50);
-  return RunXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), aKeys});
+  return FocusWindow(aWindow) && RunXdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), aKeys});
 }
 
 bool XdoClick(const QPoint& aGlobalPos) {
-  return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(aGlobalPos.x()),
-                     QString::number(aGlobalPos.y())}) &&
-         RunXdotool({QStringLiteral("click"), QStringLiteral("1")});
+  return MouseMove(aGlobalPos) && RunXdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool XdoClickWidget(QWidget* aWidget) { return XdoClick(aWidget->mapToGlobal(aWidget->rect().center())); }
 
+bool XdoDoubleClick(const QPoint& aGlobalPos) {
+  return MouseMove(aGlobalPos) &&
+         RunXdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                     QStringLiteral("60"), QStringLiteral("1")});
+}
+
+bool XdoType(QWidget* aWindow, const QString& aText) {
+  return FocusWindow(aWindow) && RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), aText});
+}
+
 bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps) {
-  auto moveTo = [](const QPoint& p) {
-    return RunXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
-                       QString::number(p.y())});
-  };
-  if (!moveTo(aFrom) || !RunXdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) return false;
+  if (!MouseMove(aFrom) || !RunXdotool({QStringLiteral("mousedown"), QStringLiteral("1")})) return false;
   QTest::qWait(50);
   const int steps = std::max(1, aSteps);
   for (int i = 1; i <= steps; ++i) {
-    if (!moveTo(aFrom + (aTo - aFrom) * i / steps)) return false;
+    if (!MouseMove(aFrom + (aTo - aFrom) * i / steps)) return false;
     QTest::qWait(30);
   }
   QTest::qWait(100);

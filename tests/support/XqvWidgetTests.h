@@ -62,6 +62,11 @@ bool XdoKey(QWidget* aWindow, const QString& aKeys);
 bool XdoClick(const QPoint& aGlobalPos);
 // Clicks the centre of a widget.
 bool XdoClickWidget(QWidget* aWidget);
+// A double click of the left button at aGlobalPos.
+bool XdoDoubleClick(const QPoint& aGlobalPos);
+// Types aText as keystrokes into the focused widget of aWindow (focused
+// first).
+bool XdoType(QWidget* aWindow, const QString& aText);
 // Presses the left button at aFrom, moves to aTo in aSteps (events are
 // processed between the steps, as a hand gives the program time) and
 // releases it there.

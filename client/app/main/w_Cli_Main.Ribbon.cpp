@@ -1,5 +1,6 @@
 #include "w_Cli_Main.Ribbon.h"
 #include "w_Cli_Main.KeyboardState.h"
+#include "w_Cli_Main.Galleries.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +114,7 @@ TXqvMainRibbon::TXqvMainRibbon(TXqvRibbonForm& aForm, TmodGeneralGui& aGeneral) 
   BuildScreenTips();
   FManager->EndUpdate();
   FRibbon->SetActiveTab(Tab(QStringLiteral("barTabHome")));
+  FGalleries = std::make_unique<TXqvMainGalleries>(*this, aGeneral);
 
   FRibbon->OnHelpButtonClick().Add([this](TXqvRibbon*) { barRibbonHelpButtonClick(); });
 
@@ -121,6 +123,7 @@ TXqvMainRibbon::TXqvMainRibbon(TXqvRibbonForm& aForm, TmodGeneralGui& aGeneral) 
   hooks.RepaintHighlightColorButton = [this] { RepaintHighlightColorButton(); };
   hooks.RepaintParagraphColorButton = [this] { RepaintParagraphColorButton(); };
   hooks.RepaintPictureBackColorButton = [this] { RepaintPictureBackColorButton(); };
+  hooks.SelectStyleTemplate = [this](int anId) { FGalleries->SelectStyleTemplateWithId(anId); };
   FGeneral.SetWindowHooks(std::move(hooks));
 
   if (FEvents) {
@@ -135,6 +138,7 @@ TXqvMainRibbon::TXqvMainRibbon(TXqvRibbonForm& aForm, TmodGeneralGui& aGeneral) 
 }
 
 TXqvMainRibbon::~TXqvMainRibbon() {
+  FGalleries.reset();
   for (const auto& leave : FUnsubscribe) leave();
   FGeneral.SetWindowHooks({});
   FFontColorPicker.reset();

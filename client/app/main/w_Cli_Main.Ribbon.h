@@ -35,6 +35,7 @@ class TXqvRibbonContext;
 class TXqvRibbonForm;
 class TXqvRibbonStatusBar;
 class TXqvKeyboardStatePanel;
+class TXqvMainGalleries;
 class TXqvRibbonTab;
 class TmodGeneralGui;
 
@@ -62,6 +63,8 @@ class TXqvMainRibbon {
   QSlider* trackZoomLevel() const { return FTrackZoom; }
   TXqvBarStatic* barLblZoomLevel() const { return FLblZoom; }
   TXqvKeyboardStatePanel* barKeyboardState() const { return FKeyboardState; }
+  // The galleries and generated menus (filled and driven at run time).
+  TXqvMainGalleries* Galleries() const { return FGalleries.get(); }
   TXqvRibbonTab* Tab(const QString& aName) const;
   TXqvRibbonContext* PictureTools() const { return FPictureTools; }
   TXqvRibbonContext* TableTools() const { return FTableTools; }
@@ -148,4 +151,5 @@ class TXqvMainRibbon {
   std::unique_ptr<TXqvDevExColorPicker> FFontColorPicker, FFontBackColorPicker, FParaColorPicker,
       FPictureBackColorPicker;
   std::vector<std::function<void()>> FUnsubscribe;
+  std::unique_ptr<TXqvMainGalleries> FGalleries;
 };

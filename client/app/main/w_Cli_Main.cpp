@@ -95,6 +95,11 @@ void TXqvFindResultsList::AddLine(const QString& aText, std::unique_ptr<TXqvFind
   FResults.push_back(std::move(aResult));
 }
 
+int TXqvFindResultsList::SelectedLine() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? -1 : row(selected.first());
+}
+
 TXqvFindResult* TXqvFindResultsList::Result(int aRow) const {
   return aRow >= 0 && aRow < int(FResults.size()) ? FResults[size_t(aRow)].get() : nullptr;
 }

@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Forms.h"
+#include "m_Cli_General.GenerationCommands.h"
 
 class IXqvCliServiceEvents;
 class TXqvDockPanel;
@@ -24,14 +25,16 @@ class TmodGeneralGui;
 
 // The find results list: each line may carry one TXqvFindResult, freed
 // with the line.
-class TXqvFindResultsList : public QListWidget {
+class TXqvFindResultsList : public QListWidget, public IXqvCliFindResultsList {
  public:
   explicit TXqvFindResultsList(QWidget* aParent = nullptr);
   ~TXqvFindResultsList() override;
   void AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult = nullptr);
-  TXqvFindResult* Result(int aRow) const;
+  int LineCount() const override { return count(); }
+  int SelectedLine() const override;
+  TXqvFindResult* Result(int aRow) const override;
   // Frees every line's object from the last line to the first.
-  void ClearResults();
+  void ClearResults() override;
 
  private:
   std::vector<std::unique_ptr<TXqvFindResult>> FResults;  // parallel to the rows

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -114,6 +116,7 @@ QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 struct TXqvGeneratorBase::TPooledFile {
   explicit TPooledFile(const QString& aPath) : File(aPath) {}
   QFile File;
+  bool InPlace = false;  // an old page written over: cut to what was written at its close
 };
 
 // --- Creation -------------------------------------------------------------------
@@ -256,9 +259,15 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
   CheckCancellation();
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
+  // A page is printed in many pieces: a write to the file already open
+  // needs no pool look-up (a name spelt otherwise takes the long road).
+  if (FOpenPooled && FOpenPooled->File.isOpen() && FOpenPooled->File.fileName() == aFileName) {
+    WritePooled(*FOpenPooled, aText);
+    return;
+  }
   const QString key = PoolKey(aFileName);
   std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
-  TXqvGeneratorInfo& info = *GetGeneratorInfo();
   // Only the file being written is open: a build writes more pages than a
   // process may hold open at once. A file written again later is appended to.
   if (FOpenPooled && FOpenPooled != pooled) ClosePooledFile(*std::exchange(FOpenPooled, nullptr));
@@ -274,19 +283,38 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       // A path tried again after a failed open is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
       const QFileInfo fi(aFileName);
-      if (!QDir().mkpath(fi.absolutePath()))
-        throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(fi.absolutePath()));
-      if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
-        try {
-          throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
-        } catch (const Exception&) {
-          if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {aFileName});
-        }
+      const QString folder = fi.absolutePath();
+      // Pages share few folders: each is made (or found) once per build.
+      if (!FMadeFolders.contains(folder)) {
+        if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
+        FMadeFolders.insert(folder);
       }
       auto made = std::make_shared<TPooledFile>(aFileName);
-      if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
+      // The page of the last build, when it is a plain file of one name, is
+      // written over and cut to the new length when it is closed: no block
+      // of it is freed and allocated again, which a delete and a create (or
+      // an emptying open) cost on every page of a build made again. Anything
+      // else (a link, symbolic or hard, or a file that cannot be opened for
+      // writing) is deleted and made anew, so that nothing is written through.
+      struct stat st {};
+      const QByteArray native = QFile::encodeName(aFileName);
+      made->InPlace = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      made->File.open(QIODevice::ReadWrite);
+      if (!made->InPlace) {
+        if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
+          try {
+            throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
+          } catch (const Exception&) {
+            if (FSvcDebugLogging)
+              FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"),
+                                             {aFileName});
+          }
+        }
+        // The folder may have gone since it was made (a script removed it).
+        if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            !(QDir().mkpath(folder) && made->File.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+          throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
+      }
       if (info.BOMOutput && !info.ForceOutputEncoding && made->File.write("\xEF\xBB\xBF", 3) != 3)
         throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
       FFilePool->insert(key, made);
@@ -298,16 +326,24 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       return;
     }
   }
-  const QByteArray bytes = info.ForceOutputEncoding ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
-                                                    : aText.toUtf8();
-  if (pooled->File.write(bytes) != bytes.size())
+  WritePooled(*pooled, aText);
+}
+
+void TXqvGeneratorBase::WritePooled(TPooledFile& aFile, const QString& aText) {
+  const QByteArray bytes = GetGeneratorInfo()->ForceOutputEncoding
+                               ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
+                               : aText.toUtf8();
+  if (aFile.File.write(bytes) != bytes.size())
     throw EInOutError(Format(XqvTr("Couldn't write to file: \"%s\". Make sure you have the correct rights"),
-                             {pooled->File.fileName()}));
+                             {aFile.File.fileName()}));
 }
 
 // A file whose buffered bytes cannot be written out is not complete.
 void TXqvGeneratorBase::ClosePooledFile(TPooledFile& aFile) {
-  if (!aFile.File.flush()) AddWriteError(FErrorFilePool, aFile.File.fileName());
+  bool ok = aFile.File.flush();
+  // What is left of the old page past the new end goes.
+  if (std::exchange(aFile.InPlace, false)) ok = aFile.File.resize(aFile.File.pos()) && ok;
+  if (!ok) AddWriteError(FErrorFilePool, aFile.File.fileName());
   aFile.File.close();
 }
 
@@ -696,6 +732,7 @@ bool TXqvGeneratorBase::DoBeforeCompile() {
     FEncodingCharset = XqvProjects ? XqvProjects->GetProjectCharset() : 0;
     FEncodingCodePage = LanguageIdToCodePage(FEncodingCharset);
     FFilePool.emplace();
+    FMadeFolders.clear();
     FErrorFilePool.clear();
     if (XqvTopics) FInitialTopic = XqvTopics->GetCurrentTopic();
     if (XqvLibraryItems) {
@@ -794,6 +831,7 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
         &anEditor->RVData(),
         [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
           CheckCancellation();
+          if (anItem->IsText()) return true;  // most items; a type test costs more
           if (const auto* beginner = dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)) {
             currentTopic = beginner->Text;
           } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {

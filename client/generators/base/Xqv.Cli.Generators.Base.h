@@ -183,6 +183,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   void RecordLastGenerated();
   void CloseFilePool();
   void ClosePooledFile(TPooledFile& aFile);
+  void WritePooled(TPooledFile& aFile, const QString& aText);
   void _CleanUp();
   void _CleanUpFilePool();
   void _CleanUpLibraryItems();
@@ -197,6 +198,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
   std::shared_ptr<TPooledFile> FOpenPooled;  // the one pooled file kept open
+  QSet<QString> FMadeFolders;                // output folders made or found in this build
   QStringList FErrorFilePool;  // sorted, letter case ignored, no duplicates
   // The generated files list's names, case folded, so that a write does not
   // scan the whole list; kept in step with the list by IsListedFile.

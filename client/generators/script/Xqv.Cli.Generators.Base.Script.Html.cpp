@@ -41,6 +41,7 @@ TXqvTemplateVariableInfo BoolVariable(const char* anId, const char* aDefault, co
 bool HasConditionalMarkers(TCustomRVData& aData, int aFirst) {
   for (int i = aFirst; i < aData.ItemCount(); ++i) {
     TCustomRVItemInfo* item = aData.GetItem(i);
+    if (item->IsText()) continue;  // most items; a type test costs more
     if (dynamic_cast<TXqvRVItemConditional*>(item)) return true;
     auto* table = dynamic_cast<TRVTableItemInfo*>(item);
     if (!table) continue;

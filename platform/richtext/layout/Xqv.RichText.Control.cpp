@@ -76,6 +76,8 @@ void TCustomRichView::ApplyLayoutOptions() const {
   o.ShowCheckpoints = (Options & rvoShowCheckpoints) && !o.ReportRendering;
   o.ShowPageBreaks = Options & rvoShowPageBreaks;
   o.ShowGridLines = Options & rvoShowGridLines;
+  o.ShowSpecialCharacters = (Options & rvoShowSpecialCharacters) && !o.ReportRendering;
+  o.ShowHiddenText = (Options & rvoShowHiddenText) && !o.ReportRendering;
 }
 
 void TCustomRichView::Format() {

@@ -23,6 +23,8 @@ namespace {
 constexpr QChar kZwsp(0x200B);
 constexpr QChar kObjectChar(0x25A0);
 constexpr QChar kLineSep(0x2028);
+// The colour of the non-printing marks.
+const QColor kMarksColor(0x50, 0x78, 0xC8);
 constexpr size_t kLiveTextLimit = 256;
 
 qreal ScreenDpi() {
@@ -164,7 +166,8 @@ class TRVParaBuilder {
       t.Pos[size_t(i - aFirst)] = pos;
       if (it->IsText()) {
         const TFontInfo& f = StyleAt(st.TextStyles, it->StyleNo);
-        QString text = (f.IsHidden() || (it->ItemOptions & rvioHidden)) ? QString() : it->ItemText;
+        const bool hidden = (f.IsHidden() || (it->ItemOptions & rvioHidden)) && !L.Options.ShowHiddenText;
+        QString text = hidden ? QString() : it->ItemText;
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         if (f.StyleEx & rvfsAllCaps)
           for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
@@ -358,7 +361,7 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
                              bool* aHooked) const {
   TCustomRVItemInfo* it = aData.GetItem(aItemNo);
   aDescent = 0;
-  if (it->ItemOptions & rvioHidden) return {0, 0};
+  if ((it->ItemOptions & rvioHidden) && !Options.ShowHiddenText) return {0, 0};
   // The item's own size hook first, asked again at every format: what it
   // shows may change with the page or the generation.
   TRVMeasureContext ctx(*this, aData, aItemNo, aAvailable);
@@ -1812,6 +1815,11 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, leader.repeated(count), TextFont(ts),
                              color);
         }
+        if (Options.ShowSpecialCharacters)
+          aCanvas.DrawText(QRectF(runRect.left(), go.y() + b.Baseline - fm.ascent(), runRect.width(),
+                                  fm.ascent() + fm.descent()),
+                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString(QChar(0x2192)), TextFont(ts),
+                           kMarksColor);
         continue;
       }
       auto drawRange = [&](int a, int bb, const QColor& c) {
@@ -1848,6 +1856,42 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       if (f.StyleEx & rvfsOverline) {
         qreal y = go.y() + b.Baseline - fm.ascent();
         aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW));
+      }
+      if (Options.ShowHiddenText && it->IsText() && (f.IsHidden() || (it->ItemOptions & rvioHidden))) {
+        qreal y = go.y() + b.Baseline + fm.underlinePos() + lineW;
+        aCanvas.DrawLine(QPointF(runRect.left(), y), QPointF(runRect.right(), y), QPen(color, lineW, Qt::DotLine));
+      }
+      if (Options.ShowSpecialCharacters && it->IsText()) {
+        // A dot over each space, a degree sign over each no-break space.
+        const QString& lt = tl.text();
+        for (int c = from; c < to; ++c) {
+          const QChar ch = lt.at(c);
+          if (ch != u' ' && ch != QChar(0x00A0)) continue;
+          qreal x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
+          if (x1 > x2) std::swap(x1, x2);
+          aCanvas.DrawText(QRectF(o.x() + x1 - 2, go.y() + b.Baseline - fm.ascent(), x2 - x1 + 4,
+                                  fm.ascent() + fm.descent()),
+                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                           QString(ch == u' ' ? QChar(0x00B7) : QChar(0x00B0)), TextFont(ts), kMarksColor);
+        }
+      }
+    }
+    if (Options.ShowSpecialCharacters) {
+      // The end of a line broken by the author, and the paragraph's end.
+      const QString& lt = tl.text();
+      const bool lastLine = k == lineCount - 1;
+      if (lastLine || (le > ls && le <= lt.size() && lt.at(le - 1) == kLineSep)) {
+        const int at = lastLine ? int(lt.size()) : le - 1;
+        // In the font of the item the mark follows.
+        int j = nItems - 1;
+        while (j > 0 && aPara.ItemPos[size_t(j)] >= std::max(at, 1)) --j;
+        const QFont font = TextFont(TextStyleOfItem(d.GetItem(aPara.FirstItem + j)));
+        const QFontMetricsF fm(font);
+        qreal x = line.cursorToX(at);
+        aCanvas.DrawText(QRectF(o.x() + x + 1, o.y() + b.Top + b.Baseline - fm.ascent(), fm.height() * 2,
+                                fm.ascent() + fm.descent()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         QString(lastLine ? QChar(0x00B6) : QChar(0x21B5)), font, kMarksColor);
       }
     }
   }

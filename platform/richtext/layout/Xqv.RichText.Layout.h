@@ -193,6 +193,10 @@ struct TRVLayoutOptions {
   bool ShowCheckpoints = false;
   bool ShowPageBreaks = false;
   bool ShowGridLines = false;
+  // The editor's non-printing marks: spaces, tabs, line and paragraph ends,
+  // and hidden text laid out and underlined with dots. Never in reports.
+  bool ShowSpecialCharacters = false;
+  bool ShowHiddenText = false;
   bool ReportRendering = false;
 };
 

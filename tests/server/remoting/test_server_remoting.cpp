@@ -272,7 +272,7 @@ TEST_F(ServerRemoting, TcpClientsAreReportedAndServedOnLoopback) {
     std::lock_guard<std::mutex> g(m);
     seen << QStringLiteral("-") + id;
   });
-  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0);
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), QString(), QString());
   auto channel = std::make_shared<TXqvRoTcpChannel>();
   channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
   auto msg = std::make_shared<TXqvRoClientMessage>();
@@ -440,7 +440,7 @@ TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
   ASSERT_TRUE(local.Login());
   ASSERT_FALSE(local.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
 
-  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users);
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
   Client net = TcpClient(server->Port());
   ASSERT_TRUE(net.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_FALSE(net.Xqv5("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());

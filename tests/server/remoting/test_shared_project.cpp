@@ -271,7 +271,7 @@ TEST_F(SharedProject, OverTcpAClosedOrDroppedSessionLeavesTheOtherSaveAndTheLock
     std::lock_guard<std::mutex> g(m);
     gone << id;
   });
-  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users);
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
   Client a = TcpClient(server->Port()), b = TcpClient(server->Port());
   ASSERT_TRUE(a.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_TRUE(b.Login(QStringLiteral("ann"), QStringLiteral("secret")));

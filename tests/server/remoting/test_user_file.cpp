@@ -52,7 +52,7 @@ class UserFile : public ::testing::Test {
   }
   // Logs in over TCP through a listener that read aUserFile.
   bool LogsIn(const QString& aUserFile, const QString& aUser, const QString& aPassword) {
-    auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), aUserFile);
+    auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), aUserFile, dir.path());
     auto channel = std::make_shared<TXqvRoTcpChannel>();
     channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
     TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, std::make_shared<TXqvRoClientMessage>());

@@ -1,5 +1,6 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.EditorCommands.h"
+#include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.RVActions.h"
 
 #include <QAbstractEventDispatcher>
@@ -126,6 +127,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
+  new TXqvGeneralGenerationCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

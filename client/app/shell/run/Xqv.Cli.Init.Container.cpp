@@ -5,7 +5,13 @@
 // lands. No unit registers itself.
 #include "Xqv.Cli.Init.h"
 
+#include "w_Cli_StylesSelect.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Server.Connection.h"
+#include "Xqv.Cli.Forms.Server.Login.h"
+#include "Xqv.Cli.Forms.Server.NewProject.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Frames.Panel.TableOfContents.h"
@@ -174,10 +180,15 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
+  RegisterFormStylesSelect(c);
+  RegisterFormServerConnection(c);
+  RegisterFormServerLogin(c);
+  RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
   // Translation.Editor,
@@ -197,6 +208,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogHttpServerWarning(c);
 
   c.Build();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
@@ -37,7 +38,6 @@
 #include "m_Cli_General.Gui.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "w_Cli_Main.h"
-#include "Xqv.Cli.Forms.Options.Intf.h"
 #include "XqvRichViewEdit.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsStatus.h"
@@ -213,9 +213,7 @@ int TXqvCliServiceApplication::DoRunGui() {
   // the data connection goes first, then the window, then the module.
   const TGeneralModule general;
   const std::unique_ptr<TmodGeneralGui> generalGui = std::make_unique<TmodGeneralGui>(*modGeneral);
-  generalGui->AttachHandlerWhenRegistered<IXqvCliFormOptions>(QStringLiteral("actnOptions"), [](QAction*) {
-    xqv::di::GlobalContainer().Resolve<IXqvCliFormOptions>()->ShowModal();
-  });
+  XqvAttachServerConnectCommand(*generalGui);
   // The edit controls check their words with the dictionaries' checker.
   TXqvRichViewEdit::DefaultSpellCheckerHook() = []() -> TXqvSpellChecker* {
     return XqvDictionaries ? XqvDictionaries->_SpellChecker() : nullptr;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -287,7 +288,10 @@ class TProcess {
 class THost : public TProcess {
  public:
   quint16 Start(const QString& aUsers, const QString& aLog, const QString& aHome) {
-    if (!TProcess::Start(QStringLiteral(XQV_TEST_SERVER_HOST), {QStringLiteral("--users"), aUsers, QStringLiteral("--log"), aLog},
+    // The host's project folder is the test's folder, which holds the log.
+    if (!TProcess::Start(QStringLiteral(XQV_TEST_SERVER_HOST),
+                         {QStringLiteral("--users"), aUsers, QStringLiteral("--log"), aLog, QStringLiteral("--folder"),
+                          QFileInfo(aLog).absolutePath()},
                          aHome))
       return 0;
     return static_cast<quint16>(ReadLine(QStringLiteral("PORT ")).toUInt());
@@ -315,18 +319,6 @@ class TClientProcess : public TProcess {
   bool FQuit = false;
 };
 
-// A user line as "name:salt:iterations:hash", hashed by openssl.
-QString UserLine(const QString& aName, const QString& aPassword, const QString& aHexSalt, int anIterations = 100000) {
-  const xqvtest::ProcessResult r = xqvtest::runProcess(
-      QStringLiteral("openssl"),
-      {QStringLiteral("kdf"), QStringLiteral("-keylen"), QStringLiteral("32"), QStringLiteral("-kdfopt"),
-       QStringLiteral("digest:SHA256"), QStringLiteral("-kdfopt"), QStringLiteral("pass:") + aPassword,
-       QStringLiteral("-kdfopt"), QStringLiteral("hexsalt:") + aHexSalt, QStringLiteral("-kdfopt"),
-       QStringLiteral("iter:%1").arg(anIterations), QStringLiteral("PBKDF2")});
-  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-  const QString hash = QString::fromLatin1(r.out.trimmed()).remove(QLatin1Char(':')).toLower();
-  return QStringLiteral("%1:%2:%3:%4").arg(aName, aHexSalt).arg(anIterations).arg(hash);
-}
 
 int Count(const QString& aText, const QRegularExpression& aLine) {
   int n = 0;
@@ -415,8 +407,8 @@ TEST(ServerModeClient, Run) {
 
 TEST_F(ServerModeProcesses, TwoClientsShareAProject) {
   THost host;
-  const quint16 port = host.Start(UsersFile({UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("a1a2a3a4a5a6a7a8")),
-                                             UserLine(QStringLiteral("bob"), PwBob, QStringLiteral("b1b2b3b4b5b6b7b8"))}),
+  const quint16 port = host.Start(UsersFile({xqvtest::UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("a1a2a3a4a5a6a7a8")),
+                                             xqvtest::UserLine(QStringLiteral("bob"), PwBob, QStringLiteral("b1b2b3b4b5b6b7b8"))}),
                                   HostLogPath(1), home.path());
   ASSERT_GT(port, 0);
   TClientProcess a, b;
@@ -504,7 +496,7 @@ TEST_F(ServerModeProcesses, TwoClientsShareAProject) {
 TEST_F(ServerModeProcesses, LoginsAndTheUserFile) {
   THost host;
   const quint16 port = host.Start(
-      UsersFile({UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("00112233445566778899")), QStringLiteral("broken line")}),
+      UsersFile({xqvtest::UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("00112233445566778899")), QStringLiteral("broken line")}),
       HostLogPath(1), home.path());
   ASSERT_GT(port, 0);
   EXPECT_TRUE(HostLog(1).contains(QStringLiteral("line 2 cannot be read and is skipped"))) << HostLog(1).toStdString();
@@ -527,7 +519,7 @@ TEST_F(ServerModeProcesses, LoginsAndTheUserFile) {
   // A user file that others may read admits nobody.
   THost open;
   const quint16 port2 = open.Start(
-      UsersFile({UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("00112233445566778899"))},
+      UsersFile({xqvtest::UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("00112233445566778899"))},
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
       HostLogPath(2), home.path());
   ASSERT_GT(port2, 0);
@@ -557,7 +549,7 @@ TEST_F(ServerModeProcesses, LoginsAndTheUserFile) {
 }
 
 TEST_F(ServerModeProcesses, ARefusedPortAKilledHostAndAnAskedDisconnection) {
-  const QString users = UsersFile({UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("c1c2c3c4c5c6c7c8"))});
+  const QString users = UsersFile({xqvtest::UserLine(QStringLiteral("ann"), PwAnn, QStringLiteral("c1c2c3c4c5c6c7c8"))});
   quint16 closedPort;
   {
     THost gone;

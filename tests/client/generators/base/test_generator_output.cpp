@@ -5,6 +5,7 @@
 #include "GeneratorFixture.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -122,6 +123,38 @@ TEST_F(GeneratorFixture, PoolWritesMoreFilesThanMayBeOpen) {
   EXPECT_EQ(xqvtest::readFile(OutFile("1.txt")), QByteArray("\xEF\xBB\xBF" "ac"));
   EXPECT_EQ(xqvtest::readFile(OutFile("199.txt")), QByteArray("\xEF\xBB\xBF" "a"));
   EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles().size(), 200);
+}
+
+// The pages of the last build are replaced: a longer old page keeps none of
+// its tail, a read-only one is made anew, and a link (hard or symbolic) is
+// replaced itself, so the file it shares or points at keeps its content.
+TEST_F(GeneratorFixture, OldPagesAreReplacedNeverWrittenThrough) {
+  const auto put = [](const QString& aPath, const QByteArray& aBytes) {
+    QFile f(aPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aBytes);
+  };
+  const QString outside = out.file(QStringLiteral("outside.txt"));
+  put(outside, "keep me");
+  put(OutFile("long.txt"), QByteArray(5000, 'x'));
+  put(OutFile("ro.txt"), "old");
+  QFile::setPermissions(OutFile("ro.txt"), QFileDevice::ReadOwner);
+  ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(OutFile("hard.txt")).constData()), 0);
+  ASSERT_TRUE(QFile::link(outside, OutFile("sym.txt")));
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    for (const char* name : {"long.txt", "ro.txt", "hard.txt", "sym.txt"}) {
+      s.WriteToFile(OutFile(name), QStringLiteral("new "));
+      s.WriteToFile(OutFile("other.txt"), QStringLiteral("-"));  // the first file is closed between writes
+      s.WriteToFile(OutFile(name), QString::fromLatin1(name));
+    }
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  for (const char* name : {"long.txt", "ro.txt", "hard.txt", "sym.txt"})
+    EXPECT_EQ(xqvtest::readFile(OutFile(name)), QByteArray("new ") + name) << name;
+  EXPECT_FALSE(QFileInfo(OutFile("sym.txt")).isSymLink());
+  EXPECT_EQ(xqvtest::readFile(outside), QByteArray("keep me"));
+  EXPECT_EQ(xqvtest::readFile(OutFile("other.txt")), QByteArray("----"));
 }
 
 TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {

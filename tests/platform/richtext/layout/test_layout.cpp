@@ -3,6 +3,7 @@
 #include "LayoutFixtures.h"
 
 #include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.ReportHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -558,4 +559,52 @@ TEST(RichTextLayout, IncrementalFormatRenumbersLists) {
   EXPECT_EQ(texts, full);
   EXPECT_EQ(full.value(1), first);  // the former second item is now the first
   EXPECT_EQ(full.value(2), second);
+}
+
+// The non-printing marks: drawn in their colour over spaces and at each
+// paragraph's end without moving the text; hidden text is laid out only
+// while the editor shows it; a report's view never shows either.
+TEST(RichTextLayout, NonPrintingMarksAndHiddenText) {
+  const auto marks = [](const QImage& anImage) {
+    int n = 0;
+    for (int y = 0; y < anImage.height(); ++y)
+      for (int x = 0; x < anImage.width(); ++x) {
+        const QColor c = anImage.pixelColor(x, y);
+        if (qAbs(c.red() - 0x50) < 24 && qAbs(c.green() - 0x78) < 24 && qAbs(c.blue() - 0xC8) < 24) ++n;
+      }
+    return n;
+  };
+  const auto fill = [](TCustomRichView& v) {
+    v.SetClientSize(400, 200);
+    TFontInfo hidden = v.Style().TextStyles[0];
+    hidden.Options = rvteoHidden;
+    hidden.Standard = false;
+    const int h = v.Style().TextStyles.Add(hidden);
+    v.RVData().AddNL(QStringLiteral("two words "), 0, 0);
+    v.RVData().AddNL(QStringLiteral("secret"), h, -1);
+    v.RVData().AddNL(QStringLiteral("second  paragraph"), 0, 0);
+    v.Format();
+  };
+  TRichView v;
+  fill(v);
+  const QRectF word = v.Layout().GetItemCoords(v.RVData(), 2);
+  EXPECT_EQ(v.Layout().GetItemCoords(v.RVData(), 1).width(), 0);
+  EXPECT_EQ(marks(v.RenderDocument()), 0);
+
+  v.Options = v.Options | rvoShowSpecialCharacters;
+  v.Format();
+  EXPECT_GE(marks(v.RenderDocument()), 12);
+  EXPECT_EQ(v.Layout().GetItemCoords(v.RVData(), 2), word);
+  EXPECT_EQ(v.Layout().GetItemCoords(v.RVData(), 1).width(), 0);
+
+  v.Options = v.Options | rvoShowHiddenText;
+  v.Format();
+  EXPECT_GT(v.Layout().GetItemCoords(v.RVData(), 1).width(), 20);
+
+  TReportRichView report;
+  fill(report);
+  report.Options = report.Options | rvoShowSpecialCharacters | rvoShowHiddenText;
+  report.Format();
+  EXPECT_EQ(report.Layout().GetItemCoords(report.RVData(), 1).width(), 0);
+  EXPECT_EQ(marks(report.RenderDocument()), 0);
 }

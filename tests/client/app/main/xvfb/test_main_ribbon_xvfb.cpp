@@ -7,7 +7,10 @@
 // Caps Lock pressed through xdotool turns the CAPS panel on, then off.
 // The non-printing characters button, clicked, turns the marks on in the
 // editor below the ribbon and off again on the second click.
+// The styles gallery and the table grid as seen, the grid hovered and
+// clicked by xdotool; the style selection dialog as seen.
 #include <QMenu>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -26,6 +29,14 @@
 #include "Xqv.RichText.Control.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
+#include "Xqv.Cli.Services.Api.Styles.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "u_Cli_Func_Topics.h"
+#include "w_Cli_StylesSelect.h"
 
 using namespace xqvtest;
 
@@ -59,6 +70,19 @@ class MainRibbonXvfb : public TMainRibbonFixture {
   void TearDown() override {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     TMainRibbonFixture::TearDown();
+  }
+
+  // The editor as the window's content with the focus (the control
+  // panel's default control), the Write tab shown.
+  void ShowEditorBelowTheRibbon(TXqvRichViewEdit* anEdit, int aHeight) {
+    Window->setCentralWidget(anEdit);
+    Window->resize(1280, aHeight);
+    Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
+    QApplication::processEvents();
+    anEdit->Format();
+    anEdit->activateWindow();
+    anEdit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &anEdit->RichViewEdit(); }));
   }
 
   void LooksAsItShould(const QString& aSkin) {
@@ -155,14 +179,7 @@ TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
   d.AddNL(QStringLiteral("Two words\tand a tab"), 0, 0);
   d.AddNL(QStringLiteral("Second  paragraph"), 0, 0);
   edit->Editor().ClearUndo();
-  Window->setCentralWidget(edit);
-  Window->resize(1280, 520);
-  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabWrite")));
-  QApplication::processEvents();
-  edit->Format();
-  edit->activateWindow();
-  edit->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return Gui->RVAControlPanel()->GetDefaultControl() == &edit->RichViewEdit(); }));
+  ShowEditorBelowTheRibbon(edit, 520);
   Gui->UpdateActions();
   QAction* action = A(QStringLiteral("actnShowSpecialChars"));
   ASSERT_TRUE(action->isEnabled());
@@ -173,11 +190,27 @@ TEST_F(MainRibbonXvfb, TheNonPrintingCharactersButtonShowsAndHidesTheMarks) {
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return bool(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
   EXPECT_TRUE(action->isChecked());
+  // The marks are drawn on screen in their own colour: a dot per space, an
+  // arrow for the tab and a pilcrow per paragraph; none once switched off.
+  const auto markPixels = [&] {
+    QTest::qWait(100);
+    const QImage shot =
+        GrabWindow(Window.get()).copy(QRect(edit->mapTo(Window.get(), QPoint(0, 0)), edit->size()));
+    int marks = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (qAbs(c.red() - 0x50) < 24 && qAbs(c.green() - 0x78) < 24 && qAbs(c.blue() - 0xC8) < 24) ++marks;
+      }
+    return marks;
+  };
+  EXPECT_GE(markPixels(), 12);
 
   // A point beside the first: xdotool's synced move waits for a motion.
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2 + 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return !(edit->RichViewEdit().Options & rvoShowSpecialCharacters); }));
   EXPECT_FALSE(action->isChecked());
+  EXPECT_EQ(markPixels(), 0);
 }
 
 namespace {
@@ -228,4 +261,132 @@ TEST_F(MainRibbonXvfb, CapsLockTurnsTheCapsPanelOnAndOff) {
   EXPECT_EQ(XsetSaysOn(QStringLiteral("Num Lock")), !numBefore);
   ASSERT_TRUE(XdoPlainKey(Window.get(), QStringLiteral("Num_Lock")));
   EXPECT_TRUE(WaitFor([&] { return panel->IsOn(TXqvLockKey::Num) == numBefore; }));
+}
+
+// ---- the galleries ----------------------------------------------------------------
+
+namespace {
+// Moves the pointer without a click (xdotool waits for the motion).
+bool XdoMove(const QPoint& aGlobalPos) {
+  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                       QString::number(aGlobalPos.x()),
+                                                       QString::number(aGlobalPos.y())}) == 0;
+}
+}  // namespace
+
+// The styles gallery of the sample's templates as shown in the ribbon; the
+// table grid dropped down by a click and hovered at cell 23 by xdotool; a
+// click there puts a table of 3 rows of 4 cells into the topic open in the
+// edit widget, which the Web build of the saved project shows.
+TEST_F(MainRibbonXvfb, TheStylesGalleryAndTheTableGridAsSeenAndUsed) {
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
+  XqvRegisterEditor();
+  XqvRegisterEditorHelper();
+  XqvRegisterRichViewItemClasses();
+  const QString sample = QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absoluteFilePath(QStringLiteral("sample.xqv"));
+  ASSERT_TRUE(QFile::exists(sample)) << sample.toStdString();
+  const QString project = FDir.file(QStringLiteral("sample.xqv"));
+  ASSERT_TRUE(QFile::copy(sample, project));
+  XqvProjects->CloseProject();
+  ASSERT_TRUE(Core->OpenProject(project, true, false));
+  const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
+  ASSERT_FALSE(topic.isEmpty());
+
+  // The topic in an edit widget below the ribbon, with the focus.
+  auto* edit = new TXqvRichViewEdit;
+  Events->OnUICurrentTopicChanged().Invoke(QString(), topic);
+  ShowEditorBelowTheRibbon(edit, 560);
+  edit->Editor().SetCaret(0, 0);
+  Gui->UpdateActions();
+
+  TXqvGalleryItem* styles = dynamic_cast<TXqvGalleryItem*>(I("barGroupGalleryStyles"));
+  ASSERT_GT(styles->AllItems().size(), 2);
+  QWidget* stylesView = Main->barRibbon()->ItemView(styles);
+  ASSERT_NE(stylesView, nullptr);
+  QTest::qWait(50);
+  EXPECT_TRUE(MatchesGolden(GrabWindow(Window.get()).copy(QRect(stylesView->mapTo(Window.get(), QPoint(0, 0)), stylesView->size())),
+                            Golden(QStringLiteral("styles-gallery"))));
+
+  Main->barRibbon()->SetActiveTab(Main->Tab(QStringLiteral("barTabInsert")));
+  Gui->UpdateActions();
+  QApplication::processEvents();
+  TXqvGalleryItem* table = dynamic_cast<TXqvGalleryItem*>(I("barGalTable"));
+  ASSERT_TRUE(table->IsEnabled());
+  QWidget* button = Main->barRibbon()->ItemView(table);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(XdoClickWidget(button));
+  ASSERT_TRUE(WaitFor([&] { return table->IsDroppedDown() && table->DropDownWindow()->isVisible(); }));
+  const QList<TXqvGalleryView*> grids = XqvFindViews<TXqvGalleryView>(table->DropDownWindow());
+  ASSERT_FALSE(grids.isEmpty());
+  TXqvGalleryGroupItem* cell = table->AllItems()[23];
+  const QRect rect = grids.first()->ItemRect(cell);
+  ASSERT_FALSE(rect.isEmpty());
+  ASSERT_TRUE(XdoMove(grids.first()->mapToGlobal(rect.center())));
+  ASSERT_TRUE(WaitFor([&] { return table->HotItem() == cell && table->SelectedItems().size() == 12; }));
+  QTest::qWait(100);
+  EXPECT_TRUE(MatchesGolden(GrabWindow(table->DropDownWindow()), Golden(QStringLiteral("table-grid-23"))));
+
+  // The click (beside the hovered point: a synced move needs a motion).
+  ASSERT_TRUE(XdoClick(grids.first()->mapToGlobal(rect.center() + QPoint(1, 1))));
+  ASSERT_TRUE(WaitFor([&] { return edit->Editor().GetCurrentTable() != nullptr; }));
+  TRVTableItemInfo* inserted = edit->Editor().GetCurrentTable();
+  EXPECT_EQ(inserted->RowCount(), 3);
+  EXPECT_EQ(inserted->ColCount(), 4);
+  EXPECT_EQ(&edit->Editor().GetChosenData(), inserted->Cell(0, 0));
+  edit->Editor().InsertText(QStringLiteral("first cell"));
+
+  // Stored, saved and built.
+  XqvEditor->SetAsTopicContent(edit, topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  const QString out = FDir.file(QStringLiteral("out/"));
+  const xqvtest::ProcessResult r = xqvtest::runProcess(
+      xqvtest::binDir() + QStringLiteral("/xqv10"),
+      {project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
+       QStringLiteral("-output=Web:") + out + QStringLiteral("index.html")},
+      {}, 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  const auto xpath = [&](const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--xpath"),
+                                                                   anExpression, out + QStringLiteral("about.html")});
+    return QString::fromUtf8(x.out).trimmed();
+  };
+  const QString built = QStringLiteral("//table[.//td[normalize-space(.)='first cell']]");
+  EXPECT_EQ(xpath(QStringLiteral("count(%1)").arg(built)), QStringLiteral("1"));
+  EXPECT_EQ(xpath(QStringLiteral("count(%1/tr | %1/tbody/tr)").arg(built)), QStringLiteral("3"));
+  for (int row = 1; row <= 3; ++row)
+    EXPECT_EQ(xpath(QStringLiteral("count((%1/tr | %1/tbody/tr)[%2]/td)").arg(built).arg(row)), QStringLiteral("4")) << row;
+}
+
+// The style selection dialog on screen, over a repository of four styles.
+TEST_F(MainRibbonXvfb, TheStyleSelectionDialogAsSeen) {
+  TXqvStyleRepository repository;
+  int id = 1;
+  for (const char* name : {"Normal", "heading 1", "Body", "apple"}) {
+    TRVStyleTemplate t;
+    t.Id = id++;
+    t.Name = QLatin1String(name);
+    repository.Style.StyleTemplates.Add(t);
+  }
+  const auto answer = Events->OnUIControlNeeded().Add([&](TUIControlType aType, TXqvUiObject& anAnswer) {
+    if (aType == uiStyleRepository) anAnswer.ObjectInstance = &repository;
+  });
+  auto form = xqv::di::GlobalContainer().Resolve<IXqvCliFormStylesSelect>();
+  auto* win = dynamic_cast<TwinStylesSelect*>(form.get());
+  ASSERT_NE(win, nullptr);
+  TXqvStyleArray result;
+  bool seen = false;
+  QTimer::singleShot(0, win, [&] {
+    win->actnCheckInvert->trigger();
+    win->resize(420, 360);
+    QTest::qWait(200);
+    EXPECT_TRUE(MatchesGolden(GrabWindow(win), Golden(QStringLiteral("styles-select"))));
+    seen = true;
+    // OK by a real click.
+    EXPECT_TRUE(XdoClickWidget(win->btnOK));
+  });
+  EXPECT_TRUE(form->SelectStyles({QStringLiteral("BODY")}, result));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(result.size(), 3u);
+  Events->OnUIControlNeeded().Remove(answer);
 }

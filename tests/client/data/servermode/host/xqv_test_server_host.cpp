@@ -6,8 +6,10 @@
 // "XqvSvrEventResourceLocked" after each lock and unlock, both to the other
 // sessions.
 //
-//   xqv_test_server_host --users FILE --log FILE
+//   xqv_test_server_host --users FILE --log FILE --folder DIR
 //
+// DIR is the project folder: the paths network peers name are confined to
+// it, and ListProjects answers its ".xqv" files.
 // Prints "PORT <n>" once it listens and serves until its standard input
 // closes. The log file gets the server log ("E", "W", "I" lines) and one
 // "R <user> <operation> <tables>" line per request served.
@@ -111,14 +113,15 @@ class THost {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString users, logPath;
+  QString users, logPath, folder;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--users")) users = args[i + 1];
     if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
+    if (args[i] == QLatin1String("--folder")) folder = args[i + 1];
   }
-  if (users.isEmpty() || logPath.isEmpty()) {
-    std::fprintf(stderr, "usage: xqv_test_server_host --users FILE --log FILE\n");
+  if (users.isEmpty() || logPath.isEmpty() || folder.isEmpty()) {
+    std::fprintf(stderr, "usage: xqv_test_server_host --users FILE --log FILE --folder DIR\n");
     return 2;
   }
   XqvSvrLibraryAttach();
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
   });
   std::unique_ptr<TXqvRoTcpServer> server;
   try {
-    server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users);
+    server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot listen: %s\n", e.what());
     return 1;
