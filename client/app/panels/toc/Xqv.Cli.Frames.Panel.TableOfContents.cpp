@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -207,6 +209,21 @@ void TXqvTocDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& aOpt
   list.Draw(*aPainter, target, image);
 }
 
+bool TXqvTocDelegate::helpEvent(QHelpEvent* anEvent, QAbstractItemView* aView, const QStyleOptionViewItem& anOption,
+                                const QModelIndex& anIndex) {
+  if (!anEvent || anEvent->type() != QEvent::ToolTip || !aView) return false;
+  QStyleOptionViewItem o = anOption;
+  initStyleOption(&o, anIndex);
+  const QStyle* style = aView->style();
+  const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, aView);
+  if (o.text.isEmpty() || QFontMetrics(o.font).horizontalAdvance(o.text) <= text.width()) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(anEvent->globalPos(), o.text, aView->viewport(), o.rect);
+  return true;
+}
+
 QWidget* TXqvTocDelegate::createEditor(QWidget* aParent, const QStyleOptionViewItem& aOption,
                                        const QModelIndex& aIndex) const {
   if (aIndex.column() == FOwner->Column(QStringLiteral("helpcontext"))) {
@@ -261,7 +278,10 @@ TfrmTableOfContents::TfrmTableOfContents(QWidget* aParent) : TXqvFrame(aParent) 
   layout->addWidget(FTree, 1);
   connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { DoFocusedNodeChanged(); });
   QAbstractItemModel* shown = FTree->model();
-  connect(shown, &QAbstractItemModel::layoutChanged, this, [this] { DoFocusedNodeChanged(); });
+  connect(shown, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (!FPendingLocate.isEmpty() && FModel) FocusNodeOf(FPendingLocate);
+    DoFocusedNodeChanged();
+  });
   connect(shown, &QAbstractItemModel::rowsRemoved, this, [this] { DoFocusedNodeChanged(); });
   connect(shown, &QAbstractItemModel::modelReset, this, [this] { DoFocusedNodeChanged(); });
 
@@ -714,6 +734,7 @@ void TfrmTableOfContents::DoFocusedNodeChanged() {
   }
   FPreviousIdTopic = FCurrentTopicStats.Id;
   FCurrentTopicStats = s;
+  FPendingLocate.clear();
   // The client table's cursor follows the focused node.
   if (FTable && !s.Id.isEmpty() && FTable->Active() && FTable->AsString(QStringLiteral("idtopics")) != s.Id) {
     FSyncingCursor = true;
@@ -740,11 +761,23 @@ void TfrmTableOfContents::InvalidateTopicTitle() {
 void TfrmTableOfContents::DoAfterLocate() {
   if (FSyncingCursor || !FTable || !FModel) return;
   const QString id = FTable->AsString(QStringLiteral("idtopics"));
+  FPendingLocate.clear();
   if (id.isEmpty() || id == FCurrentTopicStats.Id) return;
-  // The model may not have seen the row yet (it was added just now).
+  // The model may not have seen the row yet (it was added just now); while
+  // the controls are suspended the node is focused once the tree catches up.
   if (!FTable->ControlsDisabled()) FModel->Follow();
-  const QModelIndex mine = FTree->FindProxy()->mapFromSource(FModel->IndexOfKey(id));
-  if (!mine.isValid()) return;
+  FocusNodeOf(id);
+}
+
+void TfrmTableOfContents::FocusNodeOf(const QString& anId) {
+  const QModelIndex source = FModel->IndexOfKey(anId);
+  if (!source.isValid()) {
+    FPendingLocate = anId;
+    return;
+  }
+  FPendingLocate.clear();
+  const QModelIndex mine = FTree->FindProxy()->mapFromSource(source);
+  if (!mine.isValid()) return;  // filtered out
   for (QModelIndex p = mine.parent(); p.isValid(); p = p.parent()) FTree->expand(p);
   FTree->selectionModel()->setCurrentIndex(mine.siblingAtColumn(qMax(0, Column(QStringLiteral("caption")))),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -73,6 +73,9 @@ class TXqvTocDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* aParent, const QStyleOptionViewItem& aOption,
                         const QModelIndex& aIndex) const override;
   void setModelData(QWidget* aEditor, QAbstractItemModel* aModel, const QModelIndex& aIndex) const override;
+  // Cell hints: a cell whose text does not fit shows it whole as a tip.
+  bool helpEvent(QHelpEvent* anEvent, QAbstractItemView* aView, const QStyleOptionViewItem& anOption,
+                 const QModelIndex& anIndex) override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* aOption, const QModelIndex& aIndex) const override;
@@ -190,6 +193,7 @@ class TfrmTableOfContents : public TXqvFrame, public IXqvCliFrameTableOfContents
   void DoFocusedNodeChanged();
   void DoCurrentTopicChanged();
   void DoAfterLocate();
+  void FocusNodeOf(const QString& anId);
   void DoAfterProjectNew();
   void DoAfterProjectOpen();
   void DoBeforeProjectSave();
@@ -220,6 +224,7 @@ class TfrmTableOfContents : public TXqvFrame, public IXqvCliFrameTableOfContents
   bool FExtendedView = true;
   bool FTreeSetUp = false;
   bool FSyncingCursor = false;
+  QString FPendingLocate;  // a topic looked up before the tree had its node
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvCliServiceDevExpress> FSvcDevExpress;

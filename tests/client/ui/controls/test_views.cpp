@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Ui.Controls.Views.h"
+#include "TocStore.h"
 #include "Xqv.DataSet.TreeModel.h"
 
 namespace {
@@ -180,26 +181,6 @@ TEST(Views, ChecksSelectionAndIdsAndAlternatingRowsOff) {
 
 namespace {
 
-std::shared_ptr<TXqvMemTableStore> TocStore(int aChapters) {
-  auto s = std::make_shared<TXqvMemTableStore>(QStringLiteral("topics"));
-  TXqvDataColumnDef id, parent, caption, order;
-  id.Name = QStringLiteral("idtopics");
-  parent.Name = QStringLiteral("idparent");
-  caption.Name = QStringLiteral("caption");
-  order.Name = QStringLiteral("order");
-  order.DataType = TXqvDataType::ftInteger;
-  s->SetColumns({caption, id, parent, order});
-  QList<QVariantList> rows{{QStringLiteral("Project"), QStringLiteral("P"), QStringLiteral("ROOT"), 0}};
-  for (int c = 0; c < aChapters; ++c) {
-    const QString cid = QStringLiteral("C%1").arg(c);
-    rows.append({QStringLiteral("Chapter %1").arg(c), cid, QStringLiteral("P"), c});
-    for (int t = 0; t < 3; ++t)
-      rows.append({QStringLiteral("Topic %1.%2").arg(c).arg(t), QStringLiteral("%1T%2").arg(cid).arg(t), cid, t});
-  }
-  s->LoadRows(rows);
-  return s;
-}
-
 void Set(TXqvMemDataTable& t, const QString& aId, const char* aField, const QVariant& aValue) {
   ASSERT_TRUE(t.Locate(QStringLiteral("idtopics"), {aId}));
   t.Edit();
@@ -210,7 +191,7 @@ void Set(TXqvMemDataTable& t, const QString& aId, const char* aField, const QVar
 }  // namespace
 
 TEST(TreeList, OverTheTreeModelKeepsExpansionSelectionFocusAndScroll) {
-  auto store = TocStore(30);
+  auto store = XqvTestTocStore(30);
   TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
                                   QStringLiteral("ROOT"), QString()});
   int resets = 0;
@@ -288,7 +269,7 @@ TEST(TreeList, OverTheTreeModelKeepsExpansionSelectionFocusAndScroll) {
 }
 
 TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
-  auto store = TocStore(3);
+  auto store = XqvTestTocStore(3);
   TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
                                   QStringLiteral("ROOT"), QString()});
   TXqvTreeList tree;

@@ -259,6 +259,15 @@ TEST_F(TocPanel, CurrentTopicEventsComeFromTheEventLoop) {
   EXPECT_TRUE(Expanded(kInstalling));
   EXPECT_EQ(Panel->GetCurrentTopicStats().ParentId, kInstalling);
   EXPECT_FALSE(Panel->GetCurrentTopicStats().IsProjectTopic);
+  // A topic made and looked up while the controls are suspended is focused
+  // once the tree catches up.
+  modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
+  const QString fresh = XqvTopics->CreateTopic();
+  ASSERT_TRUE(XqvUI->SetCurrentTopic(fresh));
+  modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
+  Settle();
+  EXPECT_EQ(IdOf(Tree->currentIndex()), fresh);
+  EXPECT_EQ(Panel->GetCurrentTopicStats().Id, fresh);
   Events->OnUICurrentTopicChanged().Remove(s1);
   Events->OnLibraryItemCacheInvalidationNeeded().Remove(s2);
 }

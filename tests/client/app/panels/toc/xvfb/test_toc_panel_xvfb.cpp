@@ -38,25 +38,6 @@ bool XdoMove(const QPoint& aPos) {
   return Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(aPos.x()), QString::number(aPos.y())});
 }
 
-// A window whose label starts a drag carrying the tree's own MIME type.
-class TForeignDragSource : public QLabel {
- public:
-  TForeignDragSource() : QLabel(QStringLiteral("Drag me")) {
-    setWindowTitle(QStringLiteral("Foreign"));
-    setMinimumSize(160, 60);
-  }
-
- protected:
-  void mouseMoveEvent(QMouseEvent* aEvent) override {
-    if (!(aEvent->buttons() & Qt::LeftButton)) return;
-    auto* data = new QMimeData;
-    data->setData(TXqvTreeList::DragMimeType(), QByteArray("1"));
-    QDrag drag(this);
-    drag.setMimeData(data);
-    drag.exec(Qt::MoveAction | Qt::CopyAction);
-  }
-};
-
 class TocPanelXvfb : public TocPanel {
  protected:
   void SetUp() override {
@@ -227,7 +208,7 @@ TEST_F(TocPanelXvfb, DropsBesideTheProjectTopicOrFromElsewhereChangeNothing) {
   // Above the project topic (an insert before it) and below it onto nothing.
   ASSERT_TRUE(XdoDragAsync(Centre(kAbout), Top(kProject)));
   Settle();
-  TForeignDragSource foreign;
+  TXqvTestDragSource foreign(TXqvTreeList::DragMimeType());
   foreign.move(Win->geometry().right() - 200, 100);
   foreign.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&foreign));
