@@ -319,11 +319,7 @@ void TfrmTableOfContents::CreateActions() {
     a->setObjectName(QLatin1String(aName));
     a->setProperty("Category", QString::fromLatin1(aCategory));
     a->setCheckable(isCheck);
-    if (aRun)
-      connect(a, &QAction::triggered, this, [this, aRun] {
-        aRun();
-        (void)this;
-      });
+    if (aRun) connect(a, &QAction::triggered, this, [aRun] { aRun(); });
     FActions.append(a);
     return a;
   };
