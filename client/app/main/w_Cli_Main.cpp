@@ -16,6 +16,7 @@
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.HintManager.Intf.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
@@ -473,6 +474,7 @@ void TwinMain::DoOnUICurrentTopicChanged(const QString& aNewId) {
       ShowTopicEditorPage();
     else
       ShowProjectOptionsPage();
+    if (FEvents) FEvents->OnUpdateKeywordsAssociationNeeded().Invoke();
   } catch (...) {
     LogFailure(QStringLiteral("TwinMain.DoOnUICurrentTopicChanged"));
   }
@@ -525,6 +527,9 @@ void TwinMain::closeEvent(QCloseEvent* aEvent) {
 }
 
 bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  // FormDeactivate: the library item preview goes with the window's focus.
+  if (aEvent->type() == QEvent::WindowDeactivate && aWatched == this)
+    if (const auto hints = TryResolve<IXqvCliServiceHintManager>()) hints->Hide();
   if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType() && aWatched == QApplication::focusWidget()) {
     QWidget* top = static_cast<QWidget*>(aWatched)->window();
     auto* floating = dynamic_cast<TXqvDockPanel*>(top);

@@ -1,6 +1,8 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
+#include "m_Cli_General.LibraryCommands.h"
+#include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
 
 #include <QAbstractEventDispatcher>
@@ -128,6 +130,8 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
   new TXqvGeneralGenerationCommands(*this);
+  new TXqvGeneralLibraryCommands(*this);
+  new TXqvGeneralKeywordCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

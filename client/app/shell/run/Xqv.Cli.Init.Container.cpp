@@ -63,6 +63,8 @@
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
+#include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -78,6 +80,8 @@
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
+#include "m_Cli_General.RVActions.h"
+#include "Xqv.Cli.Frame.Panel.Keywords.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -127,6 +131,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
@@ -152,7 +157,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorKindle();
   RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
-  // HintManager
+  RegisterServiceHintManager(c);  // HintManager
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
@@ -177,6 +182,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormDictionariesInstall(c);
+  RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
@@ -204,6 +210,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
