@@ -82,12 +82,18 @@ class TocPanelXvfb : public TocPanel {
     Settle();
     return d;
   }
-  // Every table of the file as sqlite3 dumps it, but the tree status the
-  // panel stores before each save.
+  // Every table of the file as sqlite3 dumps it, but the view states the
+  // panels store before each save (tree status, the keywords' filter).
   QStringList Dump() const {
     QStringList lines = Sql(QStringLiteral(".dump")).split(QLatin1Char('\n'));
+    static const QStringList kViewStates{QStringLiteral("'StatusToc'"), QStringLiteral("'StatusKw'"),
+                                         QStringLiteral("'StatusLib'"), QStringLiteral("'KeywordsFilterActive'")};
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& l) { return l.contains(QLatin1String("'StatusToc'")); }),
+                               [](const QString& l) {
+                                 return l.startsWith(QLatin1String("INSERT INTO projectsmeta")) &&
+                                        std::any_of(kViewStates.begin(), kViewStates.end(),
+                                                    [&](const QString& k) { return l.contains(k); });
+                               }),
                 lines.end());
     return lines;
   }
