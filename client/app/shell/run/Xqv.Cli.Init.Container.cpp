@@ -52,6 +52,7 @@
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
+#include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -197,6 +198,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  RegisterFormTopicsSelect(c);
   // Translation.Editor,
   RegisterFormWaitStatus(c);
   RegisterFormWaitEditExternalFile(c);
