@@ -16,7 +16,12 @@
 #include "Xqv.Cli.Ui.Dialogs.h"
 #include "XqvScriptedDialogs.h"
 #include "../../../server/schema/SchemaListing.h"
+#include "Xqv.Services.Settings.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
+#include "Xqv.Frames.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
 #include "w_Cli_Main.Messages.h"
 #include "w_Cli_Main.h"
 
@@ -55,6 +60,12 @@ class MainWindowMessages : public TMainRibbonFixture {
         path, QString(), &rc, xqvtest::readFile(QStringLiteral(XQV_TEST_DATA_DIR "/../../../server/schema/fixtures/v4.sql")));
     EXPECT_EQ(rc, 0) << out.join(QLatin1Char('\n')).toStdString();
     return path;
+  }
+  void Recreate() {
+    Win.reset();
+    TXqvCliInit::ClearAfterCreateProcedures();
+    Win = std::make_unique<TwinMain>(*Gui);
+    TXqvCliInit::RunAfterCreateProcedures();
   }
   bool Visible(const char* aName) const { return Win->MainRibbon().barManager()->Item(QLatin1String(aName))->IsVisible(); }
 
@@ -237,6 +248,103 @@ TEST_F(MainWindowMessages, ClosingAModifiedProjectByTheAnswer) {
   EXPECT_FALSE(written());
   ASSERT_EQ(Dialogs->Requests().size(), 3u);
   EXPECT_TRUE(Dialogs->Last().Text.contains(QStringLiteral("has been modified")));
+}
+
+TEST_F(MainWindowMessages, StoredSettingsAtStart) {
+  auto store = xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
+  const struct {
+    const char* Qat;
+    bool Below;
+    const char* Skin;
+    bool Dark;
+  } cases[] = {
+      {"PosBellow", true, "office2019black", true},
+      {"PosBelow", false, "Office2019Black", true},
+      {"PosAbove", false, "Office2019Colorful", false},
+      {"", false, "no such skin", false},
+  };
+  for (const auto& c : cases) {
+    store->SetSettingValue(QStringLiteral("General"), QStringLiteral("QatPosition"), QString::fromLatin1(c.Qat));
+    store->SetSettingValue(QStringLiteral("General"), QStringLiteral("Skin"), QString::fromLatin1(c.Skin));
+    Recreate();
+    EXPECT_EQ(Win->MainRibbon().barRibbon()->QuickAccessPosition() == TXqvQuickAccessPosition::qtpBelowRibbon, c.Below)
+        << c.Qat;
+    EXPECT_EQ(Win->IsDarkSkin(), c.Dark) << c.Skin;
+  }
+}
+
+TEST_F(MainWindowMessages, ResetShowsTheDesignLayoutWhateverIsStored) {
+  auto store = xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
+  store->SetSettingValue(QStringLiteral("General"), QStringLiteral("QatPosition"), QStringLiteral("PosBellow"));
+  Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
+  Win->dockManager()->SetAutoHide(Win->pnlToc(), true);
+  Win->SaveDockLayout();
+  Recreate();
+  ASSERT_FALSE(Win->pnlTopicProperties()->IsAutoHidden()) << "the stored layout is read without a reset";
+  ASSERT_TRUE(Win->pnlToc()->IsAutoHidden());
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsGlobal>()->SetResetSettings(true);
+  Recreate();
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsGlobal>()->SetResetSettings(false);
+  EXPECT_TRUE(Win->pnlTopicProperties()->IsAutoHidden());
+  EXPECT_FALSE(Win->pnlToc()->IsAutoHidden());
+  EXPECT_TRUE(Win->pnlToc()->IsPanelVisible());
+  EXPECT_FALSE(Win->pnlFindResults()->IsPanelVisible());
+  EXPECT_EQ(Win->MainRibbon().barRibbon()->QuickAccessPosition(), TXqvQuickAccessPosition::qtpAboveRibbon);
+  // Also on the reset road: the server and translation commands hidden.
+  for (const char* name : {"barBtnServerConnect", "barBtnServerDisconnect", "barBtnTranslationEditor"})
+    EXPECT_FALSE(Visible(name)) << name;
+}
+
+TEST_F(MainWindowMessages, CommandLineHelpIdThenHelpContextSelectATopic) {
+  ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
+  const QString a = XqvTopics->CreateTopic(), b = XqvTopics->CreateTopic(), zero = XqvTopics->CreateTopic();
+  ASSERT_FALSE(a.isEmpty() || b.isEmpty() || zero.isEmpty());
+  XqvTopics->SetTopicHelpId(a, QStringLiteral("HID_A"));
+  XqvTopics->SetTopicHelpContext(a, 11);
+  XqvTopics->SetTopicHelpContext(b, 22);
+  XqvTopics->SetTopicHelpContext(zero, 0);
+  auto global = xqv::di::GlobalContainer().Resolve<IXqvCliOptionsGlobal>();
+  const struct {
+    const char* HelpId;
+    const char* HelpCtx;
+    QString Selected;  // empty: the current topic stays
+  } cases[] = {
+      {"HID_A", "22", a},  // the help id wins over the context
+      {"", "22", b},
+      {"", "0", zero},
+      {"", "seven", {}},
+      {"", "-3", {}},
+      {"NO_SUCH_ID", "22", {}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(XqvUI->SetCurrentTopic(b == c.Selected ? a : b));
+    const QString before = XqvUI->GetCurrentTopic();
+    global->SetOpenHelpId(QString::fromLatin1(c.HelpId));
+    global->SetOpenHelpCtx(QString::fromLatin1(c.HelpCtx));
+    Win->Messages().SelectCommandLineTopic();
+    EXPECT_EQ(XqvUI->GetCurrentTopic(), c.Selected.isEmpty() ? before : c.Selected) << c.HelpId << " " << c.HelpCtx;
+  }
+  global->SetOpenHelpId({});
+  global->SetOpenHelpCtx({});
+}
+
+TEST_F(MainWindowMessages, AnotherWindowShownSavesThePage) {
+  int saves = 0;
+  struct TCounting : TXqvFrame, virtual IXqvCliFramePage {
+    int* Saves;
+    explicit TCounting(int* aSaves) : Saves(aSaves) {}
+    void SaveContent(bool) override { ++*Saves; }
+    QString GetCaption() override { return QStringLiteral("Counting"); }
+  } page(&saves);
+  Win->ShowPage(&page);
+  BroadcastPostMessage(CM_FormShown, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_GE(saves, 1);
+  const int before = saves;
+  BroadcastPostMessage(WM_XQV_SERVER_MODE_CHANGED, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(saves, before) << "other messages save nothing";
+  Win->ShowWelcomePage();
 }
 
 }  // namespace
