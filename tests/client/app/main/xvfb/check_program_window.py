@@ -1,6 +1,9 @@
 """The real program on an X server of its own: started with a project it
 shows the main window titled after the project, a window manager's close
-request ends it with exit code 0, and the dock layout, the toolbars and the
+request ends it with exit code 0, the window's pixels match a golden (the
+parts that other panels and pages fill, and the ribbon's commands, whose
+enabling follows the actions, are masked; the version shows only in the
+title, which is compared as text), and the dock layout, the toolbars and the
 window placement are written where configparser reads them.
 
 usage: check_program_window.py XQV10 PROJECT
@@ -13,7 +16,14 @@ import sys
 import tempfile
 import time
 
+import numpy
+from PIL import Image
 from Xlib import X, display, protocol
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "program-window.png")
+# (left, top, right, bottom) in the window at its design size 1156x861: the
+# ribbon's groups, the table of contents' content and the page host.
+MASKS = ((0, 50, 1156, 146), (0, 167, 237, 832), (237, 146, 1118, 832))
 
 
 def start_xvfb():
@@ -54,6 +64,39 @@ def walk(window):
         yield from walk(child)
 
 
+def grab(window):
+    geometry = window.get_geometry()
+    image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+    return Image.frombytes("RGB", (geometry.width, geometry.height), image.data, "raw", "BGRX")
+
+
+def masked(image):
+    pixels = numpy.array(image.convert("RGB"), dtype=numpy.int16)
+    for left, top, right, bottom in MASKS:
+        pixels[top:bottom, left:right] = 0
+    return pixels
+
+
+def matches_golden(image, failures):
+    """Per channel within 24, at most 0.3 % of the pixels differing;
+    XQV_UPDATE_GOLDEN=1 writes the golden instead."""
+    if os.environ.get("XQV_UPDATE_GOLDEN") == "1":
+        Image.fromarray(masked(image).astype(numpy.uint8)).save(GOLDEN)
+        return
+    actual = masked(image)
+    expected = numpy.array(Image.open(GOLDEN).convert("RGB"), dtype=numpy.int16)
+    out = os.path.join(tempfile.gettempdir(), "program-window.actual.png")
+    if actual.shape != expected.shape:
+        image.save(out)
+        failures.append("window picture %s, golden %s (actual in %s)" % (actual.shape, expected.shape, out))
+        return
+    differing = (numpy.abs(actual - expected) > 24).any(axis=2).mean()
+    if differing > 0.003:
+        image.save(out)
+        failures.append("window picture differs from the golden in %.2f %% of the pixels (actual in %s)"
+                        % (differing * 100, out))
+
+
 def close_request(dpy, window):
     wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
     wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
@@ -84,7 +127,8 @@ def main():
             geometry = window.get_geometry()
             if geometry.width < 800 or geometry.height < 500:
                 failures.append("window too small: %dx%d" % (geometry.width, geometry.height))
-            time.sleep(1)
+            time.sleep(1.5)
+            matches_golden(grab(window), failures)
             close_request(dpy, window)
             try:
                 output = run.communicate(timeout=30)[0].decode(errors="replace")
