@@ -80,6 +80,7 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
 #include "m_Cli_General.RVActions.h"
+#include "Xqv.Cli.Frame.Panel.Keywords.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -208,6 +209,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramePanelKeywords(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -587,9 +588,16 @@ TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
   MakeCommands();
   // A picture in the selection becomes a raw picture inside the snippet.
   LoadPicture(QStringLiteral("LIBPIC1"));
+  const QString topic = XqvTopics->CreateTopic();
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  const QByteArray before = XqvTopics->GetTopicContent(topic)->data();
   Ed().SelectAll();
   Dialogs->Then({mrYes}).Then({mrOk});
   Run("actnTopicConvertToSnippet");
+  XqvEditor->SetAsTopicContent(E.get(), topic);  // what the topic editor page stores
+  const QByteArray after = XqvTopics->GetTopicContent(topic)->data();
+  ASSERT_FALSE(after.isEmpty());
+  ASSERT_NE(after, before);
   EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
   EXPECT_EQ(Dialogs->Last().Text,
             QStringLiteral("Some library items are not supported here. 1 items were converted to raw images and 0 "
@@ -602,6 +610,14 @@ TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
       {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
        QStringLiteral("SELECT count(*) FROM libraryitems WHERE kind=7")});
   EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1")) << r.err.constData();
+  // The topic's stored checksum is that of its new content.
+  const xqvtest::ProcessResult c = xqvtest::runProcess(
+      QStringLiteral("sqlite3"),
+      {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
+       QStringLiteral("SELECT checksum FROM topicscontent WHERE idtopics='%1'").arg(topic)});
+  EXPECT_EQ(QString::fromUtf8(c.out).trimmed(),
+            QString::fromLatin1(QCryptographicHash::hash(after, QCryptographicHash::Md5).toHex()))
+      << c.err.constData();
 }
 
 TEST_F(EditorCommands, HyperlinkTargetOnBarCodeImageMapAndEquationItems) {
