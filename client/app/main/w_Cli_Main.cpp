@@ -520,6 +520,11 @@ void TwinMain::closeEvent(QCloseEvent* aEvent) {
     return;
   }
   TXqvRibbonForm::closeEvent(aEvent);
+  // A floating panel is a window of its own: left open, it would keep the
+  // program running without its main window. The layout was saved above.
+  if (aEvent->isAccepted())
+    for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties, FPnlFindResults})
+      if (p->isFloating()) p->hide();
 }
 
 bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
