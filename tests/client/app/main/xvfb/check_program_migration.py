@@ -16,7 +16,7 @@ from Xlib import X, XK, display
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_program_window import close_request, find_window, start_xvfb, walk  # noqa: E402
+from check_program_window import end_by_close_request, find_window, program_env, report, start_xvfb, walk  # noqa: E402
 
 
 def find_question(dpy, main_title_prefix, timeout):
@@ -67,10 +67,7 @@ def main():
             project = os.path.join(home, "v4.xqv")
             with open(v4_sql, "rb") as sql:
                 subprocess.run(["sqlite3", "-batch", project], stdin=sql, check=True)
-            env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       XDG_DATA_HOME=os.path.join(home, "data"))
-            env.pop("QT_QPA_PLATFORM", None)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = program_env(name, home)
             run = subprocess.Popen([program, project], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             dpy = display.Display(name)
             question = find_question(dpy, "Scrivane", 60)
@@ -87,26 +84,18 @@ def main():
             window = find_window(dpy, "v4.xqv - Scrivane", 60)
             if window is None:
                 failures.append("the migrated project did not open")
+                run.kill()
+                run.communicate()
             else:
                 time.sleep(0.5)
-                close_request(dpy, window)
-            try:
-                output = run.communicate(timeout=30)[0].decode(errors="replace")
-            except subprocess.TimeoutExpired:
-                run.kill()
-                output = run.communicate()[0].decode(errors="replace")
-                failures.append("the program did not end")
-            if window is not None and run.returncode != 0:
-                failures.append("exit code %s: %s" % (run.returncode, output))
+                end_by_close_request(run, dpy, window, failures)
             version = schema_version(project)
             if version != "9700":
                 failures.append("schema version after migration: %r" % version)
     finally:
         server.terminate()
         server.wait()
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

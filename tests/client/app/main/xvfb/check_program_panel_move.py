@@ -15,7 +15,7 @@ import time
 from Xlib import X, display
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_program_window import close_request, find_window, start_xvfb  # noqa: E402
+from check_program_window import copy_project, end_by_close_request, find_window, program_env, report, start_xvfb  # noqa: E402
 
 PANEL = "Table of contents"
 
@@ -43,29 +43,16 @@ def start(program, project, env, dpy):
     return run, window
 
 
-def stop(run, dpy, window, failures, label):
-    close_request(dpy, window)
-    try:
-        output = run.communicate(timeout=30)[0].decode(errors="replace")
-    except subprocess.TimeoutExpired:
-        run.kill()
-        output = run.communicate()[0].decode(errors="replace")
-        failures.append(label + ": the close request did not end the program")
-        return
-    if run.returncode != 0:
-        failures.append("%s: exit code %s: %s" % (label, run.returncode, output))
-
-
 def main():
     program, project = sys.argv[1], sys.argv[2]
     failures = []
     server, name = start_xvfb()
     try:
         with tempfile.TemporaryDirectory() as home:
-            env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       XDG_DATA_HOME=os.path.join(home, "data"))
-            env.pop("QT_QPA_PLATFORM", None)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = program_env(name, home)
+            # A copy of its own: the project server locks an open project, and
+            # other checks may open the same one at the same time.
+            project = copy_project(project, home)
             dpy = display.Display(name)
             run, window = start(program, project, env, dpy)
             if window is None:
@@ -93,7 +80,7 @@ def main():
             left = floating_panel(dpy)
             if left is None or left < x + width // 2:
                 failures.append("the dragged panel is not at the right: %s" % left)
-            stop(run, dpy, window, failures, "first start")
+            end_by_close_request(run, dpy, window, failures, "first start")
 
             run, window = start(program, project, env, dpy)
             if window is None:
@@ -103,13 +90,11 @@ def main():
                 again = floating_panel(dpy)
                 if again is None or left is None or abs(again - left) > 40:
                     failures.append("second start: the panel is at %s, left at %s" % (again, left))
-                stop(run, dpy, window, failures, "second start")
+                end_by_close_request(run, dpy, window, failures, "second start")
     finally:
         server.terminate()
         server.wait()
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

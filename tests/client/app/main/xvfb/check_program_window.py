@@ -11,6 +11,7 @@ usage: check_program_window.py XQV10 PROJECT
 import configparser
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -106,16 +107,51 @@ def close_request(dpy, window):
     dpy.flush()
 
 
+def program_env(name, home):
+    """The program's environment on the test's display, with a home of its own."""
+    env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"))
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def copy_project(project, home):
+    target = os.path.join(home, os.path.basename(project))
+    shutil.copyfile(project, target)
+    return target
+
+
+def end_by_close_request(run, dpy, window, failures, label="the program"):
+    """A window manager's close request must end the program with 0."""
+    close_request(dpy, window)
+    try:
+        output = run.communicate(timeout=30)[0].decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        run.kill()
+        output = run.communicate()[0].decode(errors="replace")
+        failures.append(label + ": the close request did not end the program")
+        return
+    if run.returncode != 0:
+        failures.append("%s: exit code %s: %s" % (label, run.returncode, output))
+
+
+def report(failures):
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
 def main():
     program, project = sys.argv[1], sys.argv[2]
     failures = []
     server, name = start_xvfb()
     try:
         with tempfile.TemporaryDirectory() as home:
-            env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       XDG_DATA_HOME=os.path.join(home, "data"))
-            env.pop("QT_QPA_PLATFORM", None)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = program_env(name, home)
+            # A copy of its own: the project server locks an open project, and
+            # other checks may open the same one at the same time.
+            project = copy_project(project, home)
             run = subprocess.Popen([program, project], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             dpy = display.Display(name)
             window = find_window(dpy, os.path.basename(project) + " - Scrivane", 60)
@@ -129,15 +165,7 @@ def main():
                 failures.append("window too small: %dx%d" % (geometry.width, geometry.height))
             time.sleep(1.5)
             matches_golden(grab(window), failures)
-            close_request(dpy, window)
-            try:
-                output = run.communicate(timeout=30)[0].decode(errors="replace")
-            except subprocess.TimeoutExpired:
-                run.kill()
-                output = run.communicate()[0].decode(errors="replace")
-                failures.append("the close request did not end the program")
-            if run.returncode != 0:
-                failures.append("exit code %s: %s" % (run.returncode, output))
+            end_by_close_request(run, dpy, window, failures)
             found = {os.path.basename(p): p for p in glob.glob(os.path.join(home, "**", "*.ini"), recursive=True)}
             for ini, group in (("Docking.ini", "Docking"), ("Bars.ini", None)):
                 if ini not in found:
@@ -153,9 +181,7 @@ def main():
     finally:
         server.terminate()
         server.wait()
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":
