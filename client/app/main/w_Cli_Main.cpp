@@ -35,6 +35,7 @@
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
+#include "w_Cli_Main.Messages.h"
 #include "w_Cli_Main.Ribbon.h"
 
 TwinMain* winMain = nullptr;
@@ -215,6 +216,7 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
     FUnsubscribe.push_back([events, closed] { events->OnAfterProjectClose().Remove(closed); });
     FUnsubscribe.push_back([events, topic] { events->OnUICurrentTopicChanged().Remove(topic); });
   }
+  FMessages = std::make_unique<TXqvMainMessages>(*this, FGeneral.Core());
   qApp->installEventFilter(this);
   resize(1156, 711 + 150);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -398,6 +400,7 @@ void TwinMain::_DoFinishLoading() {
     if (FGeneral.Core().OpenProject(path, false, false)) {
       QCoreApplication::processEvents();
       DoOnProjectNameChanged();
+      FMessages->SelectCommandLineTopic();
     }
   }
 }
@@ -524,6 +527,11 @@ void TwinMain::closeEvent(QCloseEvent* aEvent) {
     return;
   }
   TXqvRibbonForm::closeEvent(aEvent);
+  // A floating panel is a window of its own: left open, it would keep the
+  // program running without its main window. The layout was saved above.
+  if (aEvent->isAccepted())
+    for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties, FPnlFindResults})
+      if (p->isFloating()) p->hide();
 }
 
 bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {

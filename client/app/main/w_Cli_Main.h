@@ -20,6 +20,7 @@
 class IXqvCliServiceEvents;
 class TXqvDockPanel;
 class TXqvDockSite;
+class TXqvMainMessages;
 class TXqvMainRibbon;
 class TmodGeneralGui;
 
@@ -70,6 +71,8 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   TXqvDockPanel* pnlFindResults() const { return FPnlFindResults; }
   TXqvFindResultsList* lbFindResults() const { return FFindResults; }
   IXqvCliFramePage* CurrentFrame() const { return FCurrentFrame; }
+  // The private messages and the bus requests the window answers.
+  TXqvMainMessages& Messages() const { return *FMessages; }
 
   // The after-create step: captions, skin, panel frames, the welcome page,
   // then the project named on the command line.
@@ -137,6 +140,8 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   std::vector<std::unique_ptr<TEmptyPage>> FEmptyPages;
   std::vector<std::function<void()>> FUnsubscribe;
   bool FClosingAllowed = false;
+  // Last, so that it goes first: it stops taking messages before the rest goes.
+  std::unique_ptr<TXqvMainMessages> FMessages;
 };
 
 // The program's main window while it exists.

@@ -1,7 +1,10 @@
 """The real program on an X server of its own: started with a project it
 shows the main window titled after the project with its topics in the
-table of contents, a window manager's close
-request ends it with exit code 0, and the dock layout, the toolbars and the
+table of contents, a window manager's close request ends it with exit code
+0, the window's pixels match a golden (the parts that other panels and pages
+fill, and the ribbon's commands, whose enabling follows the actions, are
+masked; the version shows only in the title, which is compared as text),
+and the dock layout, the toolbars and the
 window placement are written where configparser reads them.
 
 usage: check_program_window.py XQV10 PROJECT
@@ -9,12 +12,20 @@ usage: check_program_window.py XQV10 PROJECT
 import configparser
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+import numpy
+from PIL import Image
 from Xlib import X, display, protocol
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "program-window.png")
+# (left, top, right, bottom) in the window at its design size 1156x861: the
+# ribbon's groups, the table of contents' content and the page host.
+MASKS = ((0, 50, 1156, 146), (0, 167, 237, 832), (237, 146, 1118, 832))
 
 
 def start_xvfb():
@@ -55,6 +66,39 @@ def walk(window):
         yield from walk(child)
 
 
+def grab(window):
+    geometry = window.get_geometry()
+    image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+    return Image.frombytes("RGB", (geometry.width, geometry.height), image.data, "raw", "BGRX")
+
+
+def masked(image):
+    pixels = numpy.array(image.convert("RGB"), dtype=numpy.int16)
+    for left, top, right, bottom in MASKS:
+        pixels[top:bottom, left:right] = 0
+    return pixels
+
+
+def matches_golden(image, failures):
+    """Per channel within 24, at most 0.3 % of the pixels differing;
+    XQV_UPDATE_GOLDEN=1 writes the golden instead."""
+    if os.environ.get("XQV_UPDATE_GOLDEN") == "1":
+        Image.fromarray(masked(image).astype(numpy.uint8)).save(GOLDEN)
+        return
+    actual = masked(image)
+    expected = numpy.array(Image.open(GOLDEN).convert("RGB"), dtype=numpy.int16)
+    out = os.path.join(tempfile.gettempdir(), "program-window.actual.png")
+    if actual.shape != expected.shape:
+        image.save(out)
+        failures.append("window picture %s, golden %s (actual in %s)" % (actual.shape, expected.shape, out))
+        return
+    differing = (numpy.abs(actual - expected) > 24).any(axis=2).mean()
+    if differing > 0.003:
+        image.save(out)
+        failures.append("window picture differs from the golden in %.2f %% of the pixels (actual in %s)"
+                        % (differing * 100, out))
+
+
 def close_request(dpy, window):
     wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
     wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
@@ -62,6 +106,41 @@ def close_request(dpy, window):
                                          data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event)
     dpy.flush()
+
+
+def program_env(name, home):
+    """The program's environment on the test's display, with a home of its own."""
+    env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"))
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def copy_project(project, home):
+    target = os.path.join(home, os.path.basename(project))
+    shutil.copyfile(project, target)
+    return target
+
+
+def end_by_close_request(run, dpy, window, failures, label="the program"):
+    """A window manager's close request must end the program with 0."""
+    close_request(dpy, window)
+    try:
+        output = run.communicate(timeout=30)[0].decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        run.kill()
+        output = run.communicate()[0].decode(errors="replace")
+        failures.append(label + ": the close request did not end the program")
+        return
+    if run.returncode != 0:
+        failures.append("%s: exit code %s: %s" % (label, run.returncode, output))
+
+
+def report(failures):
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
 
 
 def dark_rows(window, x0, x1, y0, y1):
@@ -82,10 +161,10 @@ def main():
     server, name = start_xvfb()
     try:
         with tempfile.TemporaryDirectory() as home:
-            env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                       XDG_DATA_HOME=os.path.join(home, "data"))
-            env.pop("QT_QPA_PLATFORM", None)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = program_env(name, home)
+            # A copy of its own: the project server locks an open project, and
+            # other checks may open the same one at the same time.
+            project = copy_project(project, home)
             run = subprocess.Popen([program, project], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             dpy = display.Display(name)
             window = find_window(dpy, os.path.basename(project) + " - Scrivane", 60)
@@ -97,21 +176,14 @@ def main():
             geometry = window.get_geometry()
             if geometry.width < 800 or geometry.height < 500:
                 failures.append("window too small: %dx%d" % (geometry.width, geometry.height))
-            time.sleep(1)
+            time.sleep(1.5)
             # The table of contents (left, below the ribbon) shows the
             # project's topics: lines of text where an empty panel has none.
             rows = dark_rows(window, 10, 220, 190, geometry.height - 80)
             if rows < 20:
                 failures.append("the table of contents shows no topics (%d rows of text pixels)" % rows)
-            close_request(dpy, window)
-            try:
-                output = run.communicate(timeout=30)[0].decode(errors="replace")
-            except subprocess.TimeoutExpired:
-                run.kill()
-                output = run.communicate()[0].decode(errors="replace")
-                failures.append("the close request did not end the program")
-            if run.returncode != 0:
-                failures.append("exit code %s: %s" % (run.returncode, output))
+            matches_golden(grab(window), failures)
+            end_by_close_request(run, dpy, window, failures)
             found = {os.path.basename(p): p for p in glob.glob(os.path.join(home, "**", "*.ini"), recursive=True)}
             for ini, group in (("Docking.ini", "Docking"), ("Bars.ini", None)):
                 if ini not in found:
@@ -127,9 +199,7 @@ def main():
     finally:
         server.terminate()
         server.wait()
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":
