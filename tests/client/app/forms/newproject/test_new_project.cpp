@@ -12,9 +12,12 @@
 
 #include "NewProjectSupport.h"
 #include "Xqv.Cli.Forms.NewProject.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Di.h"
 #include "XqvModalAnswers.h"
 #include "XqvProgramFixture.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -49,7 +52,18 @@ class TImporter : public IXqvImporterChm {
 class NewProjectWindow : public xqvtest::TProgramFixture {
  protected:
   void BeforeDataConnection() override {
-    xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceProjectsStarterKits>(Kits);
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    c.RegisterInstance<IXqvCliServiceProjectsStarterKits>(Kits);
+    c.Resolve<IXqvCliServiceLocalization>()->InitLocalizationSystem();
+    // The module's GUI part hands out the file dialogs.
+    Core = std::make_unique<TmodGeneral>();
+    modGeneral = Core.get();
+    Gui = std::make_unique<TmodGeneralGui>(*Core);
+  }
+  void AfterDataConnection() override {
+    Gui.reset();
+    Core.reset();
+    modGeneral = nullptr;
   }
   TwinNewProject& Window() {
     FWindow = xqv::di::GlobalContainer().Resolve<IXqvCliFormNewProject>();
@@ -65,7 +79,11 @@ class NewProjectWindow : public xqvtest::TProgramFixture {
     return w.ShowModal();
   }
   static void Key(QWidget* aWidget, Qt::Key aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier) {
-    QTest::keyClick(aWidget ? aWidget : QApplication::focusWidget(), aKey, aModifiers);
+    // No widget: where the key goes in the window (its focus, else the
+    // window, which gives Enter to the default button).
+    QWidget* target = aWidget ? aWidget : QApplication::focusWidget();
+    if (!target) target = QApplication::activeModalWidget();
+    QTest::keyClick(target, aKey, aModifiers);
   }
   static bool WaitForKits(TwinNewProject& w, int aRebuilds) {
     return QTest::qWaitFor([&] { return w.KitRebuilds() >= aRebuilds; }, 5000);
@@ -82,6 +100,8 @@ class NewProjectWindow : public xqvtest::TProgramFixture {
 
   std::shared_ptr<xqvnewproject::TStandInKits> Kits = std::make_shared<xqvnewproject::TStandInKits>();
   std::shared_ptr<IXqvCliFormNewProject> FWindow;
+  std::unique_ptr<TmodGeneral> Core;
+  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 TEST_F(NewProjectWindow, EnterEnterGivesTheDefaultOutline) {
@@ -130,7 +150,7 @@ TEST_F(NewProjectWindow, TabAndShiftTabWorkOnTheCaretLine) {
     memo->clear();
     Key(memo, Qt::Key_Tab);
     EXPECT_EQ(memo->toPlainText(), QString());
-    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(aWindow.focusWidget(), memo);
     EXPECT_FALSE(aWindow.actnTocIndent->isEnabled());
     // Shift+Tab on a line without a TAB changes nothing.
     QTest::keyClicks(memo, QStringLiteral("First"));
@@ -141,7 +161,7 @@ TEST_F(NewProjectWindow, TabAndShiftTabWorkOnTheCaretLine) {
     Key(memo, Qt::Key_Tab);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("First\n\tSecond"));
     EXPECT_EQ(memo->textCursor().positionInBlock(), 7);  // still after "Second"
-    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(aWindow.focusWidget(), memo);
     Key(memo, Qt::Key_Tab);
     Key(memo, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("First\n\tSecond"));

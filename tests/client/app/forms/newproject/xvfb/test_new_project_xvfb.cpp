@@ -13,6 +13,7 @@
 
 #include "NewProjectSupport.h"
 #include "Xqv.Cli.Forms.NewProject.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Di.h"
 #include "XqvProgramFixture.h"
 #include "XqvWidgetTests.h"
@@ -34,6 +35,7 @@ class NewProjectXvfb : public TProgramFixture {
   void BeforeDataConnection() override {
     xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceProjectsStarterKits>(
         std::make_shared<xqvnewproject::TStandInKits>());
+    xqv::di::GlobalContainer().Resolve<IXqvCliServiceLocalization>()->InitLocalizationSystem();
     Core = std::make_unique<TmodGeneral>();
     modGeneral = Core.get();
     Gui = std::make_unique<TmodGeneralGui>(*Core);
