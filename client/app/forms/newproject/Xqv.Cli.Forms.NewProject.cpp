@@ -127,13 +127,18 @@ void TwinNewProject::FormCreate() {
 
   auto* top = new QHBoxLayout;
   auto* titleForm = new QFormLayout;
+  titleForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   edNewProjectTitle = new QLineEdit(body);
   edNewProjectTitle->setObjectName(QStringLiteral("edNewProjectTitle"));
   titleForm->addRow(XqvTr("Project title :"), edNewProjectTitle);
   auto* languageForm = new QFormLayout;
+  languageForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   cbNewProjectLanguage = new QComboBox(body);
   cbNewProjectLanguage->setObjectName(QStringLiteral("cbNewProjectLanguage"));
   cbNewProjectLanguage->setMaxVisibleItems(12);
+  // The long language names do not squeeze the title box.
+  cbNewProjectLanguage->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbNewProjectLanguage->setMinimumContentsLength(16);
   if (const auto localization = c.TryResolve<IXqvCliServiceLocalization>()) {
     QList<TXqvLanguageListItem> languages = localization->GetLanguageList();
     std::stable_sort(languages.begin(), languages.end(), [](const auto& a, const auto& b) {
