@@ -13,11 +13,14 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Forms.h"
+#include "Xqv.Spelling.h"
+#include "XqvSpellingTestSupport.h"
 #include "XqvProgramFixture.h"
 #include "m_Cli_General.Actions.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.ProjectCommands.h"
 #include "m_Cli_General.h"
+#include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -158,6 +161,28 @@ TEST_F(ProjectCommands, NewProjectLanguageOutlineAndDefaultTopic) {
                 QString());
     EXPECT_EQ(Integrity(file), QStringLiteral("ok"));
   }
+}
+
+TEST_F(ProjectCommands, NewProjectEnablesTheDictionaryOfItsLanguage) {
+  if (!xqvtest::HaveDictionary(QStringLiteral("fr_FR"))) GTEST_SKIP() << "hunspell-fr missing";
+  // The user's dictionaries folder of this test only.
+  const QString folder = Path(QStringLiteral("dictionaries"));
+  QDir().mkpath(folder);
+  Settings()->SetDictionariesUserPath(folder + QLatin1Char('/'));
+  for (const char* ext : {".dic", ".aff"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/hunspell/fr_FR") + QLatin1String(ext),
+                            QDir(folder).filePath(QStringLiteral("fr_FR") + QLatin1String(ext))));
+  xqvtest::writeFile(QDir(folder).filePath(QStringLiteral("fr_FR.info")), "[dictionary]\nlocale=1036\nname=Francais\n");
+  ASSERT_TRUE(XqvDictionaries->ReloadDictionaries());
+  ASSERT_TRUE(Core->NewProject(QStringLiteral("Guide"), 1036, nullptr, QString(), false));
+  ASSERT_TRUE(XqvDictionaries->_SpellChecker()->WaitForLoads());
+  const QString file = Path(QStringLiteral("French.xqv"));
+  Dialogs->Then(File(file));
+  ASSERT_TRUE(Core->DoSaveProject());
+  XqvProjects->CloseProject();
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT language FROM projects")), QStringLiteral("1036"));
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT value FROM projectsmeta WHERE key = 'ActiveDictionaryList'")),
+            QStringLiteral("1036"));
 }
 
 TEST_F(ProjectCommands, NewProjectActionByResult) {
