@@ -225,13 +225,7 @@ bool TmodGeneral::DoSaveProject() {
   TDataControlsSuspension suspension;
   if (!XqvProjects) return false;
   if (XqvProjects->GetProjectNeverSaved()) return DoSaveProjectAs();
-  try {
-    XqvProjects->SaveProject();
-    return true;
-  } catch (const Exception& e) {
-    DoReportSaveFailure(e.Message());
-    return false;
-  }
+  return DoSaveAndReport();
 }
 
 bool TmodGeneral::DoSaveProjectAs() {
@@ -254,20 +248,20 @@ bool TmodGeneral::DoSaveProjectAs() {
              mtConfirmation, {mbYes, mbCancel}, HelpCtxNone) != mrYes)
     return false;
   if (!XqvProjects->CopyProject(file, true)) return false;
+  return DoSaveAndReport();
+}
+
+bool TmodGeneral::DoSaveAndReport() {
   try {
     XqvProjects->SaveProject();
     return true;
   } catch (const Exception& e) {
-    DoReportSaveFailure(e.Message());
+    const bool locked = e.Message().contains(QLatin1String("locked"), Qt::CaseSensitive);
+    Notify(Format(XqvTr("Scrivane hasn't been able to save the project. Error message: %s"),
+                  {locked ? LockedText() : e.Message()}),
+           mtError, {mbOK}, locked ? HelpCtxAlreadyOpened : HelpCtxNone);
     return false;
   }
-}
-
-void TmodGeneral::DoReportSaveFailure(const QString& aMessage) {
-  const bool locked = aMessage.contains(QLatin1String("locked"), Qt::CaseSensitive);
-  Notify(Format(XqvTr("Scrivane hasn't been able to save the project. Error message: %s"),
-                {locked ? LockedText() : aMessage}),
-         mtError, {mbOK}, locked ? HelpCtxAlreadyOpened : HelpCtxNone);
 }
 
 void TmodGeneral::DoOnBeforeProjectNew() {

@@ -93,7 +93,8 @@ class TmodGeneral : public QObject {
   void SetFinishLoadingHook(std::function<void()> aHook) { FFinishLoadingHook = std::move(aHook); }
 
  private:
-  void DoReportSaveFailure(const QString& aMessage);
+  // Saves the open project; a failure is told and answers false.
+  bool DoSaveAndReport();
 
   void DoOnAfterProjectOpen();
   void DoOnBeforeProjectSave();

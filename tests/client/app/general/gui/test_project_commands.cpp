@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
@@ -310,6 +311,38 @@ TEST_F(ProjectCommands, SaveAsRefusesTheOpenFileAndAsksBeforeOverwriting) {
   ASSERT_TRUE(Core->DoSaveProjectAs());
   XqvProjects->CloseProject();
   EXPECT_EQ(Captions(existing), QStringLiteral("Saved topic"));
+}
+
+TEST_F(ProjectCommands, AFailedSaveAsLeavesTheOriginalWhole) {
+  const QString guide = SavedGuide();
+  XqvTopics->SetTopicCaption(XqvTopics->CreateTopic(), QStringLiteral("Pending"));
+  const QString target = Path(QStringLiteral("missing/Copy.xqv"));
+  Dialogs->Then(File(target));
+  bool saved = true;
+  try {
+    saved = Core->DoSaveProjectAs();
+  } catch (const Exception&) {
+    saved = false;  // the copy's failure goes on to the program's handling
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(QFileInfo::exists(target));
+  if (XqvProjects->GetProjectIsOpen()) {
+    XqvProjects->SetProjectModified(false);
+    XqvProjects->CloseProject();
+  }
+  EXPECT_EQ(Integrity(guide), QStringLiteral("ok"));
+  EXPECT_EQ(Captions(guide), QStringLiteral("Saved topic"));
+}
+
+TEST_F(ProjectCommands, ExitClosesTheMainWindow) {
+  QWidget main;
+  main.show();
+  const auto id = Events->OnUIControlNeeded().Add([&main](TUIControlType aType, TXqvUiObject& anObject) {
+    if (aType == uiMainForm) anObject.ObjectInstance = &main;
+  });
+  Commands->actnExitExecute();
+  EXPECT_FALSE(main.isVisible());
+  Events->OnUIControlNeeded().Remove(id);
 }
 
 TEST_F(ProjectCommands, BackupNamesTheCopyAndTellsTheOutcome) {
