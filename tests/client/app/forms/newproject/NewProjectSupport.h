@@ -9,8 +9,13 @@
 #include <chrono>
 #include <thread>
 
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Types.StarterKits.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
+#include "Xqv.Di.h"
+#include "XqvProgramFixture.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.h"
 
 namespace xqvnewproject {
 
@@ -54,6 +59,29 @@ class TStandInKits : public IXqvCliServiceProjectsStarterKits {
     return nullptr;
   }
   TStarterKitList FUser, FSystem;
+};
+
+// The program's container with the real server library, the catalogue, the
+// language list and the general module with its GUI part (which hands out
+// the file dialogs).
+class TNewProjectFixture : public xqvtest::TProgramFixture {
+ protected:
+  void BeforeDataConnection() override {
+    xqv::di::Container& c = xqv::di::GlobalContainer();
+    c.RegisterInstance<IXqvCliServiceProjectsStarterKits>(Kits);
+    c.Resolve<IXqvCliServiceLocalization>()->InitLocalizationSystem();
+    Core = std::make_unique<TmodGeneral>();
+    modGeneral = Core.get();
+    Gui = std::make_unique<TmodGeneralGui>(*Core);
+  }
+  void AfterDataConnection() override {
+    Gui.reset();
+    Core.reset();
+    modGeneral = nullptr;
+  }
+  std::shared_ptr<TStandInKits> Kits = std::make_shared<TStandInKits>();
+  std::unique_ptr<TmodGeneral> Core;
+  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 }  // namespace xqvnewproject

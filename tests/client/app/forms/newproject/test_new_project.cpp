@@ -49,22 +49,8 @@ class TImporter : public IXqvImporterChm {
   bool FSucceed;
 };
 
-class NewProjectWindow : public xqvtest::TProgramFixture {
+class NewProjectWindow : public xqvnewproject::TNewProjectFixture {
  protected:
-  void BeforeDataConnection() override {
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    c.RegisterInstance<IXqvCliServiceProjectsStarterKits>(Kits);
-    c.Resolve<IXqvCliServiceLocalization>()->InitLocalizationSystem();
-    // The module's GUI part hands out the file dialogs.
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-    modGeneral = nullptr;
-  }
   TwinNewProject& Window() {
     FWindow = xqv::di::GlobalContainer().Resolve<IXqvCliFormNewProject>();
     return *dynamic_cast<TwinNewProject*>(FWindow.get());
@@ -98,10 +84,7 @@ class NewProjectWindow : public xqvtest::TProgramFixture {
     return out;
   }
 
-  std::shared_ptr<xqvnewproject::TStandInKits> Kits = std::make_shared<xqvnewproject::TStandInKits>();
   std::shared_ptr<IXqvCliFormNewProject> FWindow;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 TEST_F(NewProjectWindow, EnterEnterGivesTheDefaultOutline) {

@@ -30,27 +30,12 @@ QString Golden(const char* aName) {
   return QStringLiteral(XQV_TEST_DATA_DIR "/golden/") + QLatin1String(aName) + QStringLiteral(".png");
 }
 
-class NewProjectXvfb : public TProgramFixture {
+class NewProjectXvfb : public xqvnewproject::TNewProjectFixture {
  protected:
-  void BeforeDataConnection() override {
-    xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceProjectsStarterKits>(
-        std::make_shared<xqvnewproject::TStandInKits>());
-    xqv::di::GlobalContainer().Resolve<IXqvCliServiceLocalization>()->InitLocalizationSystem();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-    modGeneral = nullptr;
-  }
   void SetUp() override {
     TProgramFixture::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   }
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 TEST_F(NewProjectXvfb, BothPagesLookAsTheyShouldAndAProjectIsMadeWithRealKeys) {
