@@ -143,10 +143,14 @@ void TXqvGeneralProjectCommands::actnVacuumProjectExecute() {
 void TXqvGeneralProjectCommands::actnServerDisconnectExecute() {
   if (!modDataConnection) return;
   modDataConnection->UserRequestedDisconnection = true;
-  if (XqvProjects) {
-    XqvProjects->SaveProject();
-    XqvProjects->CloseProject();
+  try {
+    if (XqvProjects) XqvProjects->SaveProject();
+  } catch (...) {
+    // Still connected: a later loss of the connection is told again.
+    modDataConnection->UserRequestedDisconnection = false;
+    throw;
   }
+  if (XqvProjects) XqvProjects->CloseProject();
   ReturnToInProcessServer();
 }
 
