@@ -298,6 +298,20 @@ class IXqvCliFormHttpServer {
   virtual void LaunchServer(const QString& aFileOrDirectory, int aPort, bool doLaunchWebBrowser) = 0;
 };
 
+// The new project window, shown modally (IXqvForm::ShowModal): OK creates a
+// project with the title, language and outline, Ignore one with the title
+// and language only, anything else nothing.
+class IXqvCliFormNewProject {
+ public:
+  virtual ~IXqvCliFormNewProject() = default;
+  // The locale id of the chosen language.
+  virtual int GetLanguageCode() = 0;
+  // The title as typed.
+  virtual QString GetTitle() = 0;
+  // The outline, one topic a line after one TAB per level.
+  virtual QStringList GetToc() = 0;
+};
+
 // Shown modally (IXqvForm::ShowModal); it rebinds the services to the TCP
 // channel and logs in.
 class IXqvCliFormServerConnection {

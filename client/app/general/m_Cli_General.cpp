@@ -1,8 +1,11 @@
 #include "m_Cli_General.h"
 
+#include <QFileInfo>
+
 #include <exception>
 
 #include "Xqv.Cli.Init.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.RVAction.InsertTable.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
@@ -17,6 +20,7 @@
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Styles.h"
+#include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"
 
 TmodGeneral* modGeneral = nullptr;
@@ -26,6 +30,24 @@ namespace {
 constexpr int HelpCtxNone = -1;
 constexpr int HelpCtxAlreadyOpened = 158;
 constexpr int HelpCtxTooOld = 159;
+
+const QStringList& ProjectFilter() {
+  static const QStringList filter{QStringLiteral("Scrivane project  (*.xqv)|*.xqv"),
+                                  QStringLiteral("All Files  (*.*)|*.*")};
+  return filter;
+}
+
+// Suspends the data-aware controls until the scope ends, however it ends.
+struct TDataControlsSuspension {
+  TDataControlsSuspension() {
+    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  ~TDataControlsSuspension() {
+    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
+  }
+  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
+  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
+};
 
 QString BoolText(bool aValue) { return aValue ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -57,6 +79,7 @@ TmodGeneral::TmodGeneral(QObject* aOwner)
   xqv::di::Container& c = xqv::di::GlobalContainer();
   FSvcDebugLogging = c.Resolve<IXqvServiceDebugLogging>();
   FSvcEvents = c.Resolve<IXqvCliServiceEvents>();
+  FSvcSettings = c.TryResolve<IXqvCliOptionsSettings>();
   FSvcFiles = c.Resolve<IXqvServiceFiles>();
   FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
   FSvcUserNotification = c.Resolve<IXqvCliServiceUserNotification>();
@@ -144,33 +167,101 @@ bool TmodGeneral::OpenProject(const QString& aFileName, bool isAlreadyClosed, bo
   }
 }
 
+bool TmodGeneral::OpenProject(const TXqvOpenProjectOptions& aOptions) {
+  if (!CanCloseCurrentProject()) return false;
+  const QString file =
+      FSvcUserNotification->OpenDialog(ProjectFilter(), aOptions.InitialDir, 1, QStringLiteral("xqv"),
+                                       QStringLiteral("Projects"));
+  if (file.isEmpty()) return false;
+  return OpenProject(file, true, false);
+}
+
+QString TmodGeneral::InitialProjectFolder() {
+  if (!FSvcSettings) return QString();
+  if (FFirstOpenSaveInSession) {
+    FFirstOpenSaveInSession = false;
+    return FSvcSettings->GetProjectsUserPath();
+  }
+  return FSvcSettings->GetLastProjectOpenSavePath();
+}
+
+bool TmodGeneral::NewProject(const QString& aProjectTitle, int aProjectLanguageId,
+                             const QStringList* anInitialTopicList, const QString& aProjectFileName,
+                             bool doMarkAsSaved) {
+  if (!XqvProjects || XqvProjects->NewProject(aProjectFileName).isEmpty()) return false;
+  {
+    // The controls come back, the first topic gets the focus and the saved
+    // state is set whatever the steps below did.
+    struct TFinish {
+      bool MarkAsSaved;
+      ~TFinish() {
+        if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
+        if (XqvUI) XqvUI->FocusFirstTopic(true);
+        if (MarkAsSaved && XqvProjects) {
+          XqvProjects->SetProjectNeverSaved(false);
+          XqvProjects->SetProjectModified(false);
+        }
+      }
+    } finish{doMarkAsSaved};
+    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
+    if (!aProjectTitle.isEmpty()) XqvProjects->SetProjectTitle(aProjectTitle);
+    if (aProjectLanguageId < 0) {
+      XqvProjects->SetProjectLanguage(1033);
+    } else {
+      XqvProjects->SetProjectLanguage(aProjectLanguageId);
+      if (XqvDictionaries) XqvDictionaries->EnableDictionary(static_cast<quint32>(aProjectLanguageId), true);
+    }
+    if (XqvTopics) {
+      if (anInitialTopicList)
+        XqvTopics->CreateMultipleTopics(*anInitialTopicList, XqvTopics->GetProjectTopic(), nullptr);
+      const QString first = XqvTopics->GetTopicFirst();
+      if (!first.isEmpty() && first != XqvTopics->GetProjectTopic()) XqvProjects->SetProjectDefaultTopic(first);
+    }
+  }
+  return true;
+}
+
 bool TmodGeneral::DoSaveProject() {
-  struct TSuspension {
-    TSuspension() {
-      if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-    }
-    ~TSuspension() {
-      if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-    }
-  } suspension;
+  TDataControlsSuspension suspension;
   if (!XqvProjects) return false;
   if (XqvProjects->GetProjectNeverSaved()) return DoSaveProjectAs();
+  return DoSaveAndReport();
+}
+
+bool TmodGeneral::DoSaveProjectAs() {
+  if (!XqvProjects) return false;
+  const QString folder = InitialProjectFolder();
+  const QString file = FSvcUserNotification->SaveDialog(ProjectFilter(), folder, QString(), QStringLiteral("xqv"), 1,
+                                                        QStringLiteral("Projects"));
+  if (file.isEmpty()) return false;
+  // The same file under another name (a link, "./", "..") is still the open
+  // file; a name differing only in letter case is another file here.
+  const QString current = QFileInfo(XqvProjects->GetProjectName()).canonicalFilePath();
+  if (!current.isEmpty() && QFileInfo(file).canonicalFilePath() == current) {
+    Notify(XqvTr("It is not possible to save as the same opened file. Please specify another file name to save to."),
+           mtError, {mbOK}, HelpCtxNone);
+    return false;
+  }
+  if (QFileInfo::exists(file) &&
+      Notify(XqvTr("The file you are trying to save to already exists. Do you want to overwrite this file ? All "
+                   "information contained in it will be lost."),
+             mtConfirmation, {mbYes, mbCancel}, HelpCtxNone) != mrYes)
+    return false;
+  if (!XqvProjects->CopyProject(file, true)) return false;
+  return DoSaveAndReport();
+}
+
+bool TmodGeneral::DoSaveAndReport() {
   try {
     XqvProjects->SaveProject();
     return true;
   } catch (const Exception& e) {
-    DoReportSaveFailure(e.Message());
+    const bool locked = e.Message().contains(QLatin1String("locked"), Qt::CaseSensitive);
+    Notify(Format(XqvTr("Scrivane hasn't been able to save the project. Error message: %s"),
+                  {locked ? LockedText() : e.Message()}),
+           mtError, {mbOK}, locked ? HelpCtxAlreadyOpened : HelpCtxNone);
     return false;
   }
-}
-
-bool TmodGeneral::DoSaveProjectAs() { return false; }
-
-void TmodGeneral::DoReportSaveFailure(const QString& aMessage) {
-  const bool locked = aMessage.contains(QLatin1String("locked"), Qt::CaseSensitive);
-  Notify(Format(XqvTr("Scrivane hasn't been able to save the project. Error message: %s"),
-                {locked ? LockedText() : aMessage}),
-         mtError, {mbOK}, locked ? HelpCtxAlreadyOpened : HelpCtxNone);
 }
 
 void TmodGeneral::DoOnBeforeProjectNew() {

@@ -18,7 +18,9 @@
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.StyleRepository.h"
 #include "Xqv.Cli.Types.NavigationHistory.h"
+#include "Xqv.Cli.Types.h"
 
+class IXqvCliOptionsSettings;
 class IXqvCliServiceEvents;
 class IXqvCliServiceRichView;
 class IXqvCliServiceUserNotification;
@@ -47,6 +49,29 @@ class TmodGeneral : public QObject {
   // modified, or the user said No (discard) or Yes and the save succeeded.
   // No answer (console, silent) keeps the project: false.
   bool CanCloseCurrentProject();
+  // Asks to close the current project, then opens the file chosen in the
+  // open dialog, which starts in aOptions.InitialDir.
+  bool OpenProject(const TXqvOpenProjectOptions& aOptions);
+  // Creates a project (in a temporary file of the server when
+  // aProjectFileName is empty): the title when not empty, the language
+  // (1033 without a dictionary when negative, else that language with its
+  // dictionary), the topics of the tab-indented outline when given, and the
+  // first topic as the default topic. The first topic of the table of
+  // contents gets the focus whatever happened; doMarkAsSaved leaves the
+  // project neither modified nor never saved. False when no project came.
+  bool NewProject(const QString& aProjectTitle, int aProjectLanguageId, const QStringList* anInitialTopicList,
+                  const QString& aProjectFileName, bool doMarkAsSaved);
+  // The folder the open and save-as dialogs start in: the projects folder
+  // the first time in the session, then the last folder used for projects.
+  QString InitialProjectFolder();
+
+  // Save: a never-saved project goes through SaveProjectAs. Failures are
+  // told; false when nothing was saved.
+  bool DoSaveProject();
+  // Save as: a new file chosen in the save dialog (not the open file, an
+  // existing one only when the user agrees) receives the project and its
+  // pending changes and becomes the open project.
+  bool DoSaveProjectAs();
 
   // The after-create procedure: the editor's style templates get the
   // default set. A failure is logged and raised again.
@@ -68,11 +93,8 @@ class TmodGeneral : public QObject {
   void SetFinishLoadingHook(std::function<void()> aHook) { FFinishLoadingHook = std::move(aHook); }
 
  private:
-  bool DoSaveProject();
-  // Choosing a new file needs the save dialog, which the main window's
-  // commands bring; without it a never-saved project is not saved.
-  bool DoSaveProjectAs();
-  void DoReportSaveFailure(const QString& aMessage);
+  // Saves the open project; a failure is told and answers false.
+  bool DoSaveAndReport();
 
   void DoOnAfterProjectOpen();
   void DoOnBeforeProjectSave();
@@ -85,6 +107,7 @@ class TmodGeneral : public QObject {
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
+  std::shared_ptr<IXqvCliOptionsSettings> FSvcSettings;
   std::shared_ptr<IXqvServiceFiles> FSvcFiles;
   std::shared_ptr<IXqvCliServiceRichView> FSvcRichView;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;

@@ -54,24 +54,10 @@ quint16 XqvServerPortFromText(const QString& aText) {
 }
 
 bool XqvCreateServerProject(const QString& aName, bool doKeepOpen) {
-  if (!XqvProjects || !XqvTopics || !modDataConnection) return false;
+  if (!modGeneral || !XqvProjects) return false;
   QString fileName = aName;
   if (!fileName.endsWith(QLatin1String(".xqv"), Qt::CaseInsensitive)) fileName += QStringLiteral(".xqv");
-  if (XqvProjects->NewProject(fileName).isEmpty()) return false;
-  modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  struct TResume {
-    ~TResume() { modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups); }
-  };
-  {
-    TResume resume;
-    XqvProjects->SetProjectTitle(aName);
-    XqvProjects->SetProjectLanguage(1033);
-    const QString first = XqvTopics->GetTopicFirst();
-    if (!first.isEmpty() && first != XqvTopics->GetProjectTopic()) XqvProjects->SetProjectDefaultTopic(first);
-  }
-  if (XqvUI) XqvUI->FocusFirstTopic(true);
-  XqvProjects->SetProjectNeverSaved(false);
-  XqvProjects->SetProjectModified(false);
+  if (!modGeneral->NewProject(aName, -1, nullptr, fileName, true)) return false;
   if (!doKeepOpen) {
     XqvProjects->SaveProject();
     XqvProjects->CloseProject();

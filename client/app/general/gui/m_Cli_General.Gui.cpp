@@ -4,6 +4,7 @@
 #include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.LibraryCommands.h"
 #include "m_Cli_General.KeywordCommands.h"
+#include "m_Cli_General.ProjectCommands.h"
 #include "m_Cli_General.RVActions.h"
 #include "m_Cli_General.TopicCommands.h"
 
@@ -136,6 +137,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   new TXqvGeneralKeywordCommands(*this);
   new TXqvGeneralTopicCommands(*this);
   new TXqvGeneralClipboardCommands(*this);
+  new TXqvGeneralProjectCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

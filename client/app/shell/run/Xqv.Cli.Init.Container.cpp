@@ -10,6 +10,7 @@
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
+#include "Xqv.Cli.Forms.NewProject.h"
 #include "Xqv.Cli.Forms.Server.Login.h"
 #include "Xqv.Cli.Forms.Server.NewProject.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
@@ -194,6 +195,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormOptionsShortcutPopup(c);
   RegisterFormStylesSelect(c);
   RegisterFormServerConnection(c);
+  RegisterFormNewProject(c);
   RegisterFormServerLogin(c);
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
