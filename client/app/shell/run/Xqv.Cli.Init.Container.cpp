@@ -79,6 +79,8 @@
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
+#include "f_Cli_Page.Welcome.h"
+#include "w_Cli_Main.Backstage.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -210,6 +212,8 @@ void TXqvCliInit::BuildDiContainer() {
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
   RegisterDialogHttpServerWarning(c);
+  RegisterFramePageWelcome(c);
+  RegisterFramesBackstage(c);
 
   c.Build();
 }
