@@ -32,51 +32,12 @@ template <class I>
 std::shared_ptr<I> TryResolve() {
   return xqv::di::GlobalContainer().TryResolve<I>();
 }
-void LogFailure(const QString& aTrace) {
-  if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
-}
-void OpenWeb(const QString& anUrl) {
-  if (auto utils = TryResolve<IXqvCliServiceUtils>()) utils->OpenWebBrowser(anUrl);
-}
 
 TXqvGalleryItem* MakeGallery(TXqvBarManager* aManager, const QString& aName, QWidget* aParent, QVBoxLayout* aLayout,
                              const QString& aLabel, std::initializer_list<std::pair<const char*, const char*>> anItems,
-                             int aFirstImage) {
+                             std::initializer_list<int> anImages) {
   aLayout->addWidget(new QLabel(aLabel, aParent));
-  auto* g = new TXqvGalleryItem(aManager, aName);
-  g->SetColumnCount(1);
-  g->SetItemTextPosition(TXqvGalleryTextPosition::itpRight);
-  g->SetSelectionMode(TXqvGallerySelectionMode::smNone);
-  if (TXqvImageList* large = XqvLargeImages()) {
-    g->SetImages(large);
-    g->SetImageSize(QSize(32, 32));
-  }
-  TXqvGalleryGroup* group = g->AddGroup();
-  group->SetCaptionVisible(false);
-  int image = aFirstImage;
-  for (const auto& [caption, description] : anItems) {
-    TXqvGalleryGroupItem* e = group->AddItem(XqvTr(caption));
-    e->SetDescription(XqvTr(description));
-    e->SetImageIndex(image++);
-  }
-  auto* view = new TXqvGalleryView(g, 1, 0, aParent);
-  view->setObjectName(aName);
-  view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  aLayout->addWidget(view);
-  return g;
-}
-
-int IndexOf(TXqvGalleryGroupItem* anItem) { return anItem ? anItem->Group()->IndexOf(anItem) : -1; }
-
-bool IsDarkSkin() { return XqvUI && XqvUI->IsDarkSkin(); }
-
-void RunAction(const QString& aName) {
-  auto events = TryResolve<IXqvCliServiceEvents>();
-  if (!events) return;
-  TXqvUiObject answer;
-  events->OnUIControlNeeded().Invoke(uiMainActionList, answer);
-  if (auto* list = dynamic_cast<TXqvActionList*>(answer.ObjectInstance))
-    if (QAction* a = list->FindAction(aName)) a->trigger();
+  return XqvNewPageGallery(aManager, aName, 1, aParent, aLayout, anItems, anImages);
 }
 }  // namespace
 
@@ -100,11 +61,11 @@ TfrmBackstageHelp::TfrmBackstageHelp(QWidget* aParent) : TXqvFrame(aParent), FMa
                          {{"Scrivane Help", "Get help using Scrivane"},
                           {"Getting Started", "Find resources to help you learn the basics quickly"},
                           {"Contact Us", "Let us know if you need help or how we can make Scrivane better"}},
-                         100);
+                         {209, 165, 31});
   FTools = MakeGallery(FManager, QStringLiteral("backViewTools"), FLeft, left, XqvTr("Tools for working with Scrivane"),
                        {{"Options", "Customize program settings"},
                         {"Check for Updates", "Get the latest updates available for Scrivane"}},
-                       110);
+                       {8, 137});
   FFollow = MakeGallery(FManager, QStringLiteral("backViewFollow"), FLeft, left, XqvTr("Follow Scrivane"),
                         {{"Home page", "Latest news and articles about Scrivane"},
                          {"Facebook page", "Like and follow Scrivane on Facebook"},
@@ -112,27 +73,27 @@ TfrmBackstageHelp::TfrmBackstageHelp(QWidget* aParent) : TXqvFrame(aParent), FMa
                          {"LinkedIn page", "Recommend Scrivane on LinkedIn"},
                          {"YouTube channel", "Follow Scrivane's videos on YouTube"},
                          {"RSS feed", "Follow Scrivane's RSS feed"}},
-                        120);
+                        {137, 31, 31, 31, 31, 31});
   left->addStretch(1);
 
   FSupport->OnItemClick().Add([](TXqvGalleryGroupItem* anItem) {
-    switch (IndexOf(anItem)) {
+    switch (XqvGalleryIndex(anItem)) {
       case 0: XqvShowProgramHelp(0); break;
       case 1: XqvShowProgramHelp(1); break;
-      case 2: OpenWeb(XqvWebLinks().ContactPage); break;
+      case 2: XqvPageOpenWeb(XqvWebLinks().ContactPage); break;
       default: break;
     }
   });
   FTools->OnItemClick().Add([](TXqvGalleryGroupItem* anItem) {
-    switch (IndexOf(anItem)) {
-      case 0: RunAction(QStringLiteral("actnOptions")); break;
-      case 1: OpenWeb(XqvUpdateCheckUrl()); break;
+    switch (XqvGalleryIndex(anItem)) {
+      case 0: XqvRunMainAction(QStringLiteral("actnOptions")); break;
+      case 1: XqvPageOpenWeb(XqvUpdateCheckUrl()); break;
       default: break;
     }
   });
   FFollow->OnItemClick().Add([](TXqvGalleryGroupItem* anItem) {
-    const int i = IndexOf(anItem);
-    if (i >= 0 && i < 6) OpenWeb(XqvFollowLinks().Urls[i]);
+    const int i = XqvGalleryIndex(anItem);
+    if (i >= 0 && i < 6) XqvPageOpenWeb(XqvFollowLinks().Urls[i]);
   });
 
   auto* rightPanel = new QWidget(root);
@@ -177,7 +138,7 @@ TfrmBackstageHelp::~TfrmBackstageHelp() {
 }
 
 void TfrmBackstageHelp::LoadLogo() {
-  FLogoSvg = XqvLogoSvgForSkin(IsDarkSkin());
+  FLogoSvg = XqvLogoSvgForSkin(XqvPageIsDarkSkin());
   FLogo->setPixmap(QPixmap::fromImage(XqvRenderSvg(FLogoSvg)));
 }
 
@@ -190,12 +151,10 @@ void TfrmBackstageHelp::OnShow(bool aIsFirstTime) {
                          QSysInfo::currentCpuArchitecture());
 }
 
-void TfrmBackstageHelp::resizeEvent(QResizeEvent* anEvent) { TXqvFrame::resizeEvent(anEvent); }
-
 bool TfrmBackstageHelp::eventFilter(QObject* aWatched, QEvent* anEvent) {
   if (aWatched == FLogo && anEvent->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(anEvent)->button() == Qt::LeftButton) {
-    OpenWeb(XqvWebLinks().HomePage);
+    XqvPageOpenWeb(XqvWebLinks().HomePage);
     return true;
   }
   return TXqvFrame::eventFilter(aWatched, anEvent);
@@ -244,8 +203,6 @@ TfrmBackstageRecent::~TfrmBackstageRecent() {
 
 void TfrmBackstageRecent::DoRefreshRecentHistory() { FRecent->Refresh(); }
 
-void TfrmBackstageRecent::resizeEvent(QResizeEvent* anEvent) { TXqvFrame::resizeEvent(anEvent); }
-
 // ---- registration and placing
 
 void RegisterFramesBackstage(xqv::di::Container& aContainer) {
@@ -253,7 +210,8 @@ void RegisterFramesBackstage(xqv::di::Container& aContainer) {
   XqvRegisterFrame<IXqvCliFrameBackstageRecent, TfrmBackstageRecent>(aContainer);
 }
 
-void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_ptr<void>>& aHeld) {
+void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_ptr<void>>& aHeld,
+                             std::vector<QPointer<QWidget>>& aForeign) {
   if (!aView) return;
   const auto place = [&](const QString& aSheet, IXqvFrame* aFrame) {
     auto* base = dynamic_cast<IXqvFrameBase*>(aFrame);
@@ -266,7 +224,10 @@ void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_p
           l->setContentsMargins(0, 0, 0, 0);
         }
         base->SetupAndShowFrame(sheet, alClient, clNone);
-        if (auto* w = qobject_cast<QWidget*>(aFrame->GetFrameObject())) sheet->layout()->addWidget(w);
+        if (auto* w = qobject_cast<QWidget*>(aFrame->GetFrameObject())) {
+          sheet->layout()->addWidget(w);
+          aForeign.emplace_back(w);
+        }
       }
   };
   auto& c = xqv::di::GlobalContainer();
@@ -282,14 +243,14 @@ void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_p
     try {
       if (auto events = TryResolve<IXqvCliServiceEvents>()) events->OnBackstageViewPopUp().Invoke();
     } catch (...) {
-      LogFailure(QStringLiteral("TwinMain.barBackstageViewPopup"));
+      XqvPageLogFailure(QStringLiteral("TwinMain.barBackstageViewPopup"));
     }
   });
   aView->OnCloseUp().Add([](TXqvBackstageView*) {
     try {
       if (auto events = TryResolve<IXqvCliServiceEvents>()) events->OnBackstageViewCloseUp().Invoke();
     } catch (...) {
-      LogFailure(QStringLiteral("TwinMain.barBackstageViewCloseUp"));
+      XqvPageLogFailure(QStringLiteral("TwinMain.barBackstageViewCloseUp"));
     }
   });
 }

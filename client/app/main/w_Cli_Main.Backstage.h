@@ -4,7 +4,9 @@
 // maker's web pages and the about block) and TfrmBackstageRecent
 // ("barStageRecent": the ten most recent projects and places). Both keep
 // their two columns at half the frame's width each.
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -42,7 +44,6 @@ class TfrmBackstageHelp : public TXqvFrame, public virtual IXqvCliFrameBackstage
   QPlainTextEdit* lblVersion() const { return FVersion; }
 
  protected:
-  void resizeEvent(QResizeEvent* anEvent) override;
   bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
  private:
@@ -67,9 +68,6 @@ class TfrmBackstageRecent : public TXqvFrame, public virtual IXqvCliFrameBacksta
   TXqvRecentGalleries* Recent() const { return FRecent.get(); }
   QWidget* pnlRecentLeft() const { return FLeft; }
 
- protected:
-  void resizeEvent(QResizeEvent* anEvent) override;
-
  private:
   std::shared_ptr<IXqvCliServiceEvents> FEvents;
   std::vector<std::function<void()>> FUnsubscribe;
@@ -82,6 +80,8 @@ QString XqvBackstageVersionLine();
 
 void RegisterFramesBackstage(xqv::di::Container& aContainer);
 // Puts the registered frames on the view's sheets "barStageRecent" and
-// "barStageHelp" (held in aHeld) and raises the bus's backstage pop-up and
-// close-up events with the view's own.
-void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_ptr<void>>& aHeld);
+// "barStageHelp" (held in aHeld; their widgets listed in aForeign, which the
+// window takes out before it goes, as the container owns them) and raises
+// the bus's backstage pop-up and close-up events with the view's own.
+void XqvAttachBackstagePages(TXqvBackstageView* aView, std::vector<std::shared_ptr<void>>& aHeld,
+                             std::vector<QPointer<QWidget>>& aForeign);

@@ -383,7 +383,7 @@ void TwinMain::_DoFinishLoading() {
   if (!hasLibrary)
     for (QToolButton* toggle : FPnlLibrary->CaptionBar()->CustomButtons()) toggle->setEnabled(false);
   FRibbon->RepaintColorButtonsWithDefault();
-  XqvAttachBackstagePages(FRibbon->barBackstageView(), FHeld);
+  XqvAttachBackstagePages(FRibbon->barBackstageView(), FHeld, FForeignWidgets);
   ShowWelcomePage();
 
   auto global = TryResolve<IXqvCliOptionsGlobal>();

@@ -2,11 +2,14 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QAction>
+#include <QBoxLayout>
 #include <QWidget>
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Gallery.h"
@@ -14,17 +17,71 @@
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
+#include "m_Cli_General.Actions.h"
 #include "m_Cli_General.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 template <class I>
 std::shared_ptr<I> TryResolve() {
   return xqv::di::GlobalContainer().TryResolve<I>();
 }
-void LogFailure(const QString& aTrace) {
-  if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
+void SetUpListGallery(TXqvGalleryItem* aGallery, int aColumns) {
+  aGallery->SetColumnCount(aColumns);
+  aGallery->SetItemTextPosition(TXqvGalleryTextPosition::itpRight);
+  aGallery->SetSelectionMode(TXqvGallerySelectionMode::smNone);
+  if (TXqvImageList* large = XqvLargeImages()) {
+    aGallery->SetImages(large);
+    aGallery->SetImageSize(QSize(32, 32));
+  }
+}
+TXqvGalleryView* NewView(TXqvGalleryItem* aGallery, int aColumns, const QString& aName, QWidget* aParent) {
+  auto* view = new TXqvGalleryView(aGallery, aColumns, 0, aParent);
+  view->setObjectName(aName);
+  // The owner's columns set the width; long paths are cut, not widening it.
+  view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return view;
 }
 }  // namespace
+
+void XqvPageLogFailure(const QString& aTrace) {
+  if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
+}
+
+bool XqvPageIsDarkSkin() { return XqvUI && XqvUI->IsDarkSkin(); }
+
+void XqvPageOpenWeb(const QString& anUrl) {
+  if (auto utils = TryResolve<IXqvCliServiceUtils>()) utils->OpenWebBrowser(anUrl);
+}
+
+void XqvRunMainAction(const QString& aName) {
+  auto events = TryResolve<IXqvCliServiceEvents>();
+  if (!events) return;
+  TXqvUiObject answer;
+  events->OnUIControlNeeded().Invoke(uiMainActionList, answer);
+  if (auto* list = dynamic_cast<TXqvActionList*>(answer.ObjectInstance))
+    if (QAction* a = list->FindAction(aName)) a->trigger();
+}
+
+TXqvGalleryItem* XqvNewPageGallery(TXqvBarManager* aManager, const QString& aName, int aColumns, QWidget* aParent,
+                                   QBoxLayout* aLayout,
+                                   std::initializer_list<std::pair<const char*, const char*>> anItems,
+                                   std::initializer_list<int> anImages) {
+  auto* g = new TXqvGalleryItem(aManager, aName);
+  SetUpListGallery(g, aColumns);
+  TXqvGalleryGroup* group = g->AddGroup();
+  group->SetCaptionVisible(false);
+  auto image = anImages.begin();
+  for (const auto& [caption, description] : anItems) {
+    TXqvGalleryGroupItem* e = group->AddItem(XqvTr(caption));
+    e->SetDescription(XqvTr(description));
+    if (image != anImages.end()) e->SetImageIndex(*image++);
+  }
+  aLayout->addWidget(NewView(g, aColumns, aName, aParent));
+  return g;
+}
+
+int XqvGalleryIndex(TXqvGalleryGroupItem* anItem) { return anItem ? anItem->Group()->IndexOf(anItem) : -1; }
 
 TXqvImageList* XqvLargeImages() {
   auto events = TryResolve<IXqvCliServiceEvents>();
@@ -48,21 +105,11 @@ bool XqvOpenProjectFromFolder(const QString& aFolder) {
 TXqvRecentGalleries::TXqvRecentGalleries(QWidget* anOwner, const QString& aProjectsName, const QString& aPlacesName,
                                          int aMaxEntries, const QString& aTrace)
     : QObject(anOwner), FTrace(aTrace), FMax(aMaxEntries), FManager(new TXqvBarManager(this)) {
-  TXqvImageList* large = XqvLargeImages();
   const auto make = [&](const QString& aName, bool isProjects, TXqvGalleryView*& aView) {
     auto* g = new TXqvGalleryItem(FManager, aName);
-    g->SetColumnCount(1);
-    g->SetItemTextPosition(TXqvGalleryTextPosition::itpRight);
-    g->SetSelectionMode(TXqvGallerySelectionMode::smNone);
-    if (large) {
-      g->SetImages(large);
-      g->SetImageSize(QSize(32, 32));
-    }
+    SetUpListGallery(g, 1);
     g->OnItemClick().Add([this, isProjects](TXqvGalleryGroupItem* anItem) { Clicked(anItem, isProjects); });
-    aView = new TXqvGalleryView(g, 1, 0, anOwner);
-    aView->setObjectName(aName);
-    // The owner's columns set the width; long paths are cut, not widening it.
-    aView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    aView = NewView(g, 1, aName, anOwner);
     aView->installEventFilter(this);
     return g;
   };
@@ -76,7 +123,7 @@ TXqvRecentGalleries::TXqvRecentGalleries(QWidget* anOwner, const QString& aProje
     try {
       RemoveFromList();
     } catch (...) {
-      LogFailure(FTrace + QStringLiteral(".actnRemoveFromListExecute"));
+      XqvPageLogFailure(FTrace + QStringLiteral(".actnRemoveFromListExecute"));
     }
   });
 }
@@ -104,7 +151,7 @@ void TXqvRecentGalleries::Refresh() {
     Fill(FProjects, true);
     Fill(FPlaces, false);
   } catch (...) {
-    LogFailure(FTrace + QStringLiteral(".DoRefreshHistory"));
+    XqvPageLogFailure(FTrace + QStringLiteral(".DoRefreshHistory"));
     throw;
   }
 }
@@ -117,7 +164,7 @@ void TXqvRecentGalleries::Clicked(TXqvGalleryGroupItem* anItem, bool isProjects)
                                    : XqvOpenProjectFromFolder(path);
     if (opened && OnOpened) OnOpened();
   } catch (...) {
-    LogFailure(FTrace + (isProjects ? QStringLiteral(".backViewRecentProjectsItemClick")
+    XqvPageLogFailure(FTrace + (isProjects ? QStringLiteral(".backViewRecentProjectsItemClick")
                                     : QStringLiteral(".backViewRecentPlacesItemClick")));
     throw;
   }

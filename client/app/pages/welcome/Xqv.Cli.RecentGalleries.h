@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QMenu;
 class QWidget;
@@ -71,6 +73,25 @@ class TXqvRecentGalleries : public QObject {
 // The large image list of the general module (null without it).
 class TXqvImageList;
 TXqvImageList* XqvLargeImages();
+
+// Helpers the welcome and backstage pages share.
+void XqvPageLogFailure(const QString& aTrace);
+bool XqvPageIsDarkSkin();
+void XqvPageOpenWeb(const QString& anUrl);
+// Triggers the general module's action of that name (from the action list
+// the bus answers for uiMainActionList); nothing without it.
+void XqvRunMainAction(const QString& aName);
+// A gallery of aColumns columns, text right of the large pictures, no
+// selection, one group without caption holding anItems (caption and
+// description, the pictures anImages of the large list in turn); its view
+// goes into aLayout and never widens its owner.
+class QBoxLayout;
+TXqvGalleryItem* XqvNewPageGallery(TXqvBarManager* aManager, const QString& aName, int aColumns, QWidget* aParent,
+                                   QBoxLayout* aLayout,
+                                   std::initializer_list<std::pair<const char*, const char*>> anItems,
+                                   std::initializer_list<int> anImages);
+// The index of an entry in its group (-1 for none).
+int XqvGalleryIndex(TXqvGalleryGroupItem* anItem);
 
 // Two columns side by side whose first column's width follows a rule of the
 // owner (a third or a half of a page's width) while the second takes the

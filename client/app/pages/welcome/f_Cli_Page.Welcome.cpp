@@ -43,13 +43,11 @@ template <class I>
 std::shared_ptr<I> TryResolve() {
   return xqv::di::GlobalContainer().TryResolve<I>();
 }
-void LogFailure(const QString& aTrace) {
-  if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogException(aTrace);
-}
+void LogFailure(const QString& aTrace) { XqvPageLogFailure(aTrace); }
 void LogWarning(const QString& aText) {
   if (auto log = TryResolve<IXqvServiceDebugLogging>()) log->LogWarning(aText);
 }
-bool IsDarkSkin() { return XqvUI && XqvUI->IsDarkSkin(); }
+bool IsDarkSkin() { return XqvPageIsDarkSkin(); }
 
 const QString ProjectFilter = QStringLiteral("Scrivane project  (*.xqv)|*.xqv");
 
@@ -148,29 +146,17 @@ void TfrmWelcome::BuildLayout() {
   FLogo = new QLabel(this);
   FLogo->setObjectName(QStringLiteral("imgLogo"));
   header->addWidget(FLogo);
-  header->addStretch(1);
-  FFollow = new TXqvGalleryItem(FManager, QStringLiteral("backViewFollow"));
-  FFollow->SetColumnCount(6);
-  FFollow->SetItemTextPosition(TXqvGalleryTextPosition::itpRight);
-  FFollow->SetSelectionMode(TXqvGallerySelectionMode::smNone);
-  {
-    TXqvGalleryGroup* g = FFollow->AddGroup();
-    g->SetCaptionVisible(false);
-    const char* follow[6][2] = {
-        {"Home page", "Latest news and articles about Scrivane"},
-        {"Facebook page", "Like and follow Scrivane on Facebook"},
-        {"Twitter account", "Follow Scrivane on Twitter"},
-        {"LinkedIn page", "Recommend Scrivane on LinkedIn"},
-        {"YouTube channel", "Follow Scrivane's videos on YouTube"},
-        {"RSS feed", "Follow Scrivane's RSS feed"},
-    };
-    for (auto& f : follow) g->AddItem(XqvTr(f[0]))->SetDescription(XqvTr(f[1]));
-  }
-  FFollow->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) { FollowClick(anItem->Group()->IndexOf(anItem)); });
-  auto* followView = new TXqvGalleryView(FFollow, 6, 0, this);
-  followView->setObjectName(QStringLiteral("backViewFollow"));
-  followView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  header->addWidget(followView);
+  header->addSpacing(24);
+  FFollow = XqvNewPageGallery(FManager, QStringLiteral("backViewFollow"), 6, this, header,
+                              {{"Home page", "Latest news and articles about Scrivane"},
+                               {"Facebook page", "Like and follow Scrivane on Facebook"},
+                               {"Twitter account", "Follow Scrivane on Twitter"},
+                               {"LinkedIn page", "Recommend Scrivane on LinkedIn"},
+                               {"YouTube channel", "Follow Scrivane's videos on YouTube"},
+                               {"RSS feed", "Follow Scrivane's RSS feed"}},
+                              {137, 31, 31, 31, 31, 31});
+  FFollow->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) { FollowClick(XqvGalleryIndex(anItem)); });
+  header->setStretch(header->count() - 1, 1);
   root->addLayout(header);
 
   auto* body = new TXqvColumns(this, [this] { return width() / 3; }, true);
@@ -182,27 +168,12 @@ void TfrmWelcome::BuildLayout() {
   auto* tasksLabel = new QLabel(XqvTr("Common tasks"), leftColumn);
   tasksLabel->setObjectName(QStringLiteral("lblCommonTasks"));
   left->addWidget(tasksLabel);
-  FTasks = new TXqvGalleryItem(FManager, QStringLiteral("backViewCommonTasks"));
-  FTasks->SetColumnCount(1);
-  FTasks->SetItemTextPosition(TXqvGalleryTextPosition::itpRight);
-  FTasks->SetSelectionMode(TXqvGallerySelectionMode::smNone);
-  if (TXqvImageList* large = XqvLargeImages()) {
-    FTasks->SetImages(large);
-    FTasks->SetImageSize(QSize(32, 32));
-  }
-  {
-    TXqvGalleryGroup* g = FTasks->AddGroup();
-    g->SetCaptionVisible(false);
-    const char* tasks[3][2] = {{"New Project", "Create a new Scrivane project"},
-                               {"Open Project", "Open an existing Scrivane project"},
-                               {"Import...", "Import existing files"}};
-    for (auto& t : tasks) g->AddItem(XqvTr(t[0]))->SetDescription(XqvTr(t[1]));
-  }
-  FTasks->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) { TasksClick(anItem->Group()->IndexOf(anItem)); });
-  auto* tasksView = new TXqvGalleryView(FTasks, 1, 0, leftColumn);
-  tasksView->setObjectName(QStringLiteral("backViewCommonTasks"));
-  tasksView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  left->addWidget(tasksView);
+  FTasks = XqvNewPageGallery(FManager, QStringLiteral("backViewCommonTasks"), 1, leftColumn, left,
+                             {{"New Project", "Create a new Scrivane project"},
+                              {"Open Project", "Open an existing Scrivane project"},
+                              {"Import...", "Import existing files"}},
+                             {0, 1, 61});
+  FTasks->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) { TasksClick(XqvGalleryIndex(anItem)); });
 
   FRecent = std::make_unique<TXqvRecentGalleries>(this, QStringLiteral("backViewRecentProjects"),
                                                   QStringLiteral("backViewRecentPlaces"), 3,
@@ -438,7 +409,7 @@ void TfrmWelcome::rvRssJump(int aLinkNo, const QString& aTarget) {
         DoDownloadRssContent();
         break;
       case TXqvRssLinkKind::rlkWeb:
-        if (auto utils = TryResolve<IXqvCliServiceUtils>()) utils->OpenWebBrowser(aTarget);
+        XqvPageOpenWeb(aTarget);
         break;
       case TXqvRssLinkKind::rlkUnknown:
         LogWarning(QStringLiteral("Unknown URL \"%1\" for item #%2").arg(aTarget).arg(aLinkNo));
@@ -453,7 +424,7 @@ void TfrmWelcome::rvRssJump(int aLinkNo, const QString& aTarget) {
 void TfrmWelcome::FollowClick(int anIndex) {
   try {
     if (anIndex < 0 || anIndex > 5) return;
-    if (auto utils = TryResolve<IXqvCliServiceUtils>()) utils->OpenWebBrowser(XqvFollowLinks().Urls[anIndex]);
+    XqvPageOpenWeb(XqvFollowLinks().Urls[anIndex]);
   } catch (...) {
     LogFailure(QStringLiteral("TfrmWelcome.backViewFollowItemClick(OBJECT, %1)").arg(anIndex));
     throw;
@@ -463,20 +434,11 @@ void TfrmWelcome::FollowClick(int anIndex) {
 void TfrmWelcome::TasksClick(int anIndex) {
   try {
     static const char* actions[3] = {"actnNewProject", "actnOpen", "actnImport"};
-    if (anIndex < 0 || anIndex > 2 || !FEvents) return;
-    TXqvUiObject answer;
-    FEvents->OnUIControlNeeded().Invoke(uiMainActionList, answer);
-    if (auto* list = dynamic_cast<TXqvActionList*>(answer.ObjectInstance))
-      if (QAction* a = list->FindAction(QLatin1String(actions[anIndex]))) a->trigger();
+    if (anIndex >= 0 && anIndex <= 2) XqvRunMainAction(QLatin1String(actions[anIndex]));
   } catch (...) {
     LogFailure(QStringLiteral("TfrmWelcome.backViewCommonTasksItemClick"));
     throw;
   }
-}
-
-void TfrmWelcome::resizeEvent(QResizeEvent* anEvent) {
-  // The columns follow the page's width (see TXqvColumns); nothing to fix.
-  TXqvFrame::resizeEvent(anEvent);
 }
 
 void TfrmWelcome::DragEnter(const QStringList& aFiles) {

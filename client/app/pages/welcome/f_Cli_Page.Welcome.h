@@ -80,7 +80,6 @@ class TfrmWelcome : public TXqvFrame, public virtual IXqvCliFramePageWelcome {
   bool Drop(const QStringList& aFiles);
 
  protected:
-  void resizeEvent(QResizeEvent* anEvent) override;
   void dragEnterEvent(QDragEnterEvent* anEvent) override;
   void dragMoveEvent(QDragMoveEvent* anEvent) override;
   void dropEvent(QDropEvent* anEvent) override;

@@ -294,7 +294,7 @@ TEST_F(Welcome, DroppedFiles) {
 
   // A modified project: Cancel to the save question keeps it.
   XqvProjects->SetProjectModified(true);
-  Dialogs->Then({mrCancel});
+  Dialogs->Then({.Result = mrCancel});
   Page->DragEnter({project});
   EXPECT_FALSE(Page->Drop({project}));
   ASSERT_EQ(Dialogs->Requests().size(), 1u);
