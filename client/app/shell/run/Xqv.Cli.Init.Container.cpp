@@ -81,6 +81,8 @@
 #include "Xqv.Services.Xml.h"
 #include "f_Cli_Page.Welcome.h"
 #include "w_Cli_Main.Backstage.h"
+#include "m_Cli_General.RVActions.h"
+#include "Xqv.Cli.Frame.Panel.Keywords.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -130,6 +132,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
@@ -208,12 +211,13 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramePanelKeywords(c);
+  RegisterFramePageWelcome(c);
+  RegisterFramesBackstage(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
   RegisterDialogHttpServerWarning(c);
-  RegisterFramePageWelcome(c);
-  RegisterFramesBackstage(c);
 
   c.Build();
 }
