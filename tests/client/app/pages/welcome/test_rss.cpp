@@ -85,7 +85,9 @@ TEST(WelcomeRss, NoticesAndItemsAsRuns) {
     const bool notice = runs.first().Text == QStringLiteral("A new version is available");
     EXPECT_EQ(notice, v.Notice) << v.Latest;
     ASSERT_EQ(runs.size(), v.Notice ? 7 : 3) << v.Latest;
-    if (v.Notice) EXPECT_EQ(runs[2].Link, QStringLiteral("https://update/"));
+    if (v.Notice) {
+      EXPECT_EQ(runs[2].Link, QStringLiteral("https://update/"));
+    }
     EXPECT_EQ(runs[runs.size() - 3].Link, QStringLiteral("L"));
     EXPECT_EQ(runs.last().Text, QStringLiteral("Read more..."));
     for (const TXqvRssRun& r : runs) EXPECT_NE(r.Text, QStringLiteral("P")) << "no publication date";

@@ -339,9 +339,10 @@ TEST_F(Welcome, FeedSwitchedOffThenOn) {
     Catcher.Urls.clear();
     Page->rvRssJump(++no, QLatin1String(l.Target));
     EXPECT_EQ(Catcher.Urls.size(), l.Opens ? 1 : 0) << l.Target;
-    if (!l.Opens)
+    if (!l.Opens) {
       EXPECT_TRUE(Log->Contains(QStringLiteral("Unknown URL \"%1\" for item #%2").arg(QLatin1String(l.Target)).arg(no)))
           << l.Target;
+    }
   }
   // The item whose link is javascript: clicked in the viewer opens nothing.
   Catcher.Urls.clear();
