@@ -1,4 +1,5 @@
 #include "w_Cli_Main.h"
+#include "w_Cli_Main.Backstage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -391,6 +392,7 @@ void TwinMain::_DoFinishLoading() {
   if (!hasLibrary)
     for (QToolButton* toggle : FPnlLibrary->CaptionBar()->CustomButtons()) toggle->setEnabled(false);
   FRibbon->RepaintColorButtonsWithDefault();
+  XqvAttachBackstagePages(FRibbon->barBackstageView(), FHeld, FForeignWidgets);
   ShowWelcomePage();
 
   auto global = TryResolve<IXqvCliOptionsGlobal>();

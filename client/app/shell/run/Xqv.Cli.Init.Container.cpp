@@ -82,6 +82,8 @@
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
+#include "f_Cli_Page.Welcome.h"
+#include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 
@@ -216,6 +218,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
+  RegisterFramePageWelcome(c);
+  RegisterFramesBackstage(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.

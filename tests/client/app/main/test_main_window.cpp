@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
 #include "Xqv.Version.h"
+#include "f_Cli_Page.Welcome.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
@@ -113,14 +114,11 @@ TEST_F(MainWindow, DesignLayoutAndMissingPages) {
   EXPECT_TRUE(Win->pnlToc()->AllowFloating());
   // Panels can only be hidden, never closed.
   EXPECT_FALSE(Win->pnlToc()->OnCloseQuery(*Win->pnlToc()));
-  // No welcome page registered: a disabled, empty page with its caption.
+  // The registered welcome page is shown at start.
   IXqvCliFramePage* page = Win->CurrentFrame();
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->GetCaption(), QStringLiteral("Welcome"));
-  auto* w = qobject_cast<QWidget*>(page->GetFrameObject());
-  ASSERT_NE(w, nullptr);
-  EXPECT_FALSE(w->isEnabled());
-  EXPECT_EQ(w->findChildren<QWidget*>().size(), 0);
+  EXPECT_EQ(page->GetCaption(), QStringLiteral("Welcome to Scrivane"));
+  EXPECT_NE(dynamic_cast<TfrmWelcome*>(page), nullptr);
   // Without the library frame its toolbar toggle is disabled.
   const QList<QToolButton*> toggles = Win->pnlLibrary()->CaptionBar()->CustomButtons();
   ASSERT_EQ(toggles.size(), 1);
