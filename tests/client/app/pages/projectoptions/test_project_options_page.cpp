@@ -374,3 +374,44 @@ TEST_F(ProjectOptionsPage, CustomizeStoresTheFormatsAndInvalidatesTheDateVariabl
                                            "'TimeLong', 'Year', 'YearLong')")),
             QStringLiteral("11"));
 }
+
+// The long date pattern chosen in the dialog is the one the built site shows
+// for the "Date - long" variable.
+TEST_F(ProjectOptionsPage, StoredDatePatternReachesTheBuiltSite) {
+  TfrmProjectOptions& page = ShowPage();
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<TwinDateTimeFormat*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    dialog->edDateLong->setText(QStringLiteral("yyyy/mm/dd dddd"));
+    dialog->btnOK->click();
+  });
+  page.lblDateTimeFormatCustomize->click();
+  Page = nullptr;
+  Host.reset();
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+
+  // A topic holding the variable, as an author inserts it.
+  const QString script = FDir.file(QStringLiteral("insert.pas"));
+  writeFile(script,
+            "var e := XqvEditor.CreateTemporaryEditor;\n"
+            "XqvEditor.InsertContentFromHTML(e, '<p>Today is </p>');\n"
+            "XqvEditor.InsertLibraryItem(e, '8A6A46D3C9D34B558D829A3EBDF9440D', False);\n"
+            "XqvEditor.SetAsTopicContent(e, XqvTopicsEx.FindTopicWithHelpId('about'));\n"
+            "XqvEditor.DestroyTemporaryEditor(e);\n"
+            "XqvProjects.SaveProject;\n");
+  const QString xqv = binDir() + QStringLiteral("/xqv10");
+  const ProcessResult s = runProcess(xqv, {Project, QStringLiteral("-silent"), QStringLiteral("script"),
+                                           QStringLiteral("-file=") + script});
+  ASSERT_EQ(s.exitCode, 0) << s.out.constData();
+  const QString site = FDir.file(QStringLiteral("site"));
+  const ProcessResult r =
+      runProcess(xqv, {Project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"),
+                       QStringLiteral("-output=Web:") + site + QStringLiteral("/index.html")});
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  const QString about = QString::fromUtf8(readFile(site + QStringLiteral("/about.html")));
+  const QDate today = QDate::currentDate();
+  const QString expected = today.toString(QStringLiteral("yyyy/MM/dd ")) +
+                           QLocale(QLocale::English, QLocale::UnitedStates).dayName(today.dayOfWeek());
+  EXPECT_TRUE(about.contains(expected)) << expected.toStdString() << "\n" << about.toStdString();
+}
