@@ -16,6 +16,8 @@
 #include "ProjectOptionsFixture.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Types.Messages.h"
+#include "Xqv.Cli.Types.NavigationHistory.h"
+#include "u_Cli_Func_UI.h"
 #include "Xqv.Utils.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Tags.h"
@@ -414,4 +416,34 @@ TEST_F(ProjectOptionsPage, StoredDatePatternReachesTheBuiltSite) {
   const QString expected = today.toString(QStringLiteral("yyyy/MM/dd ")) +
                            QLocale(QLocale::English, QLocale::UnitedStates).dayName(today.dayOfWeek());
   EXPECT_TRUE(about.contains(expected)) << expected.toStdString() << "\n" << about.toStdString();
+}
+
+TEST_F(ProjectOptionsPage, ContainerSingletonReloadPushesHistoryAndDictionaryQuestion) {
+  auto a = xqv::di::GlobalContainer().Resolve<IXqvCliFramePageProjectOptions>();
+  auto b = xqv::di::GlobalContainer().Resolve<IXqvCliFramePageProjectOptions>();
+  ASSERT_TRUE(dynamic_cast<TfrmProjectOptions*>(a.get()));
+  EXPECT_EQ(a.get(), b.get());
+
+  TfrmProjectOptions& page = ShowPage();
+  TXqvNavigationHistory history;
+  auto previous = XqvUINavigationHistoryHook();
+  XqvUINavigationHistoryHook() = [&history] { return &history; };
+  XqvUI->SetCurrentTopic(QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC"));
+  const QString url = XqvUI->GetCurrentTopicAsUrl();
+  page.ReloadContent(false);
+  XqvUINavigationHistoryHook() = previous;
+  EXPECT_FALSE(url.isEmpty());
+  EXPECT_EQ(history.Current(), url);
+
+  // A language without an installed dictionary: the link offers the
+  // download; No opens nothing.
+  const int zulu = page.cbProjectLanguage->findData(1077);
+  ASSERT_GE(zulu, 0);
+  page.cbProjectLanguage->setCurrentIndex(zulu);
+  EXPECT_EQ(XqvProjects->GetProjectLanguage(), 1077);
+  EXPECT_FALSE(page.lblUpdateDictionary->isHidden());
+  Dialogs->Then({int(mrNo)});
+  page.lblUpdateDictionary->click();
+  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The corresponding dictionary is not installed on this system. Would "
+                                                 "you like to download it now ?"));
 }
