@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -65,17 +66,9 @@ const char kDefaultAiInstructions[] =
     "specific topics using the format xqv-topic://TOPIC_ID, and these links must be exported as proper Markdown "
     "hyperlinks within the output content.";
 
-// Data-aware controls suspended for a scope.
-class TDataControlsSuspension {
- public:
-  TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
-  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
+// Data-aware controls suspended for a scope (every way out resumes them).
+struct TDataControlsSuspension : TXqvDataControlsUpdate {
+  TDataControlsSuspension() : TXqvDataControlsUpdate(kXqvAllDataCtrlGroups) {}
 };
 
 // A memo that commits its text when it loses the focus.
@@ -153,15 +146,13 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* aParent) : TXqvFrame(aParent) {
   auto lineEdit = [this](const char* aName, QWidget* aParent, std::function<void()> aCommit) {
     auto* edit = new QLineEdit(aParent);
     edit->setObjectName(QLatin1String(aName));
+    auto commit = [edit, aCommit] {
+      if (edit->isModified()) aCommit();
+      edit->setModified(false);
+    };
     // Enter and leaving the field both finish the edit.
-    connect(edit, &QLineEdit::editingFinished, this, [edit, aCommit] {
-      if (edit->isModified()) aCommit();
-      edit->setModified(false);
-    });
-    FCommits.insert(edit, [edit, aCommit] {
-      if (edit->isModified()) aCommit();
-      edit->setModified(false);
-    });
+    connect(edit, &QLineEdit::editingFinished, this, commit);
+    FCommits.insert(edit, commit);
     return edit;
   };
   auto memo = [this](const char* aName, QWidget* aParent, std::function<void()> aCommit) {
@@ -344,31 +335,20 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* aParent) : TXqvFrame(aParent) {
     XqvProjectsMeta->SetItemMetaStringValue(ProjectId(), QStringLiteral("TDP_Content"), id.toString());
   });
   // The three new-topic texts store whatever the author finishes typing.
-  auto newTopicText = [&](const char* aName, const char* aKey) {
-    auto* edit = new QLineEdit(grpDefaults);
-    edit->setObjectName(QLatin1String(aName));
+  auto newTopicText = [&](QLineEdit* TfrmProjectOptions::*aField, const char* aName, const char* aKey) {
     const QString key = QString::fromLatin1(aKey);
-    auto commit = [this, edit, key] {
+    this->*aField = lineEdit(aName, grpDefaults, [this, aField, key] {
       if (!XqvProjectsMeta || !TXqvProjects::GetProjectIsOpen()) return;
-      XqvProjectsMeta->SetItemMetaStringValue(ProjectId(), key, edit->text());
-    };
-    connect(edit, &QLineEdit::editingFinished, this, [edit, commit] {
-      if (edit->isModified()) commit();
-      edit->setModified(false);
+      XqvProjectsMeta->SetItemMetaStringValue(ProjectId(), key, (this->*aField)->text());
     });
-    FCommits.insert(edit, [edit, commit] {
-      if (edit->isModified()) commit();
-      edit->setModified(false);
-    });
-    return edit;
   };
-  edTopicFileOrUrl = newTopicText("edTopicFileOrUrl", "TDP_FileOrUrl");
+  newTopicText(&TfrmProjectOptions::edTopicFileOrUrl, "edTopicFileOrUrl", "TDP_FileOrUrl");
   addRow(fDefaults, XqvTr("URL") + QStringLiteral(" :"), edTopicFileOrUrl);
   rule();
   cmbTopicHeader = MakeList("cmbTopicHeader", grpDefaults,
                             {XqvTr("Display topic title"), XqvTr("Hide the header"), XqvTr("Display custom text")});
   addRow(fDefaults, XqvTr("Header :"), cmbTopicHeader);
-  edTopicHeaderText = newTopicText("edTopicHeaderText", "TDP_HeaderText");
+  newTopicText(&TfrmProjectOptions::edTopicHeaderText, "edTopicHeaderText", "TDP_HeaderText");
   addRow(fDefaults, XqvTr("Custom text :"), edTopicHeaderText);
   connect(cmbTopicHeader, &QComboBox::currentIndexChanged, this, [this](int anIndex) {
     if (Ignoring() || !XqvProjectsMeta) return;
@@ -378,7 +358,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* aParent) : TXqvFrame(aParent) {
   cmbTopicFooter = MakeList("cmbTopicFooter", grpDefaults,
                             {XqvTr("Display project copyright"), XqvTr("Hide the footer"), XqvTr("Display custom text")});
   addRow(fDefaults, XqvTr("Footer :"), cmbTopicFooter);
-  edTopicFooterText = newTopicText("edTopicFooterText", "TDP_FooterText");
+  newTopicText(&TfrmProjectOptions::edTopicFooterText, "edTopicFooterText", "TDP_FooterText");
   addRow(fDefaults, XqvTr("Custom text :"), edTopicFooterText);
   connect(cmbTopicFooter, &QComboBox::currentIndexChanged, this, [this](int anIndex) {
     if (Ignoring() || !XqvProjectsMeta) return;
