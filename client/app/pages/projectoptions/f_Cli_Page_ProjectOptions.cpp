@@ -84,6 +84,24 @@ class TCommitMemo : public QPlainTextEdit {
   }
 };
 
+// The build check list: the space bar toggles the current entry as a click
+// does.
+class TBuildCheckList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::function<void(int)> Toggle;
+
+ protected:
+  void keyPressEvent(QKeyEvent* aEvent) override {
+    if (aEvent->key() == Qt::Key_Space && Toggle && currentRow() >= 0) {
+      Toggle(currentRow());
+      aEvent->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(aEvent);
+  }
+};
+
 QPushButton* MakeLink(const QString& aText, const char* aName, QWidget* aParent) {
   auto* link = new QPushButton(aText, aParent);
   link->setObjectName(QLatin1String(aName));
@@ -374,7 +392,9 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* aParent) : TXqvFrame(aParent) {
     if (!id.isValid()) return;
     XqvProjectsMeta->SetItemMetaStringValue(ProjectId(), QStringLiteral("TDP_Status"), id.toString());
   });
-  cmbTopicIncludedInBuild = new QListWidget(grpDefaults);
+  auto* buildList = new TBuildCheckList(grpDefaults);
+  buildList->Toggle = [this](int aRow) { ClickBuildEntry(aRow); };
+  cmbTopicIncludedInBuild = buildList;
   cmbTopicIncludedInBuild->setObjectName(QStringLiteral("cmbTopicIncludedInBuild"));
   cmbTopicIncludedInBuild->setMaximumHeight(96);
   connect(cmbTopicIncludedInBuild, &QListWidget::itemClicked, this,

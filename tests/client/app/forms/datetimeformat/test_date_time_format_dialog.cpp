@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "XqvProgramFixture.h"
 #include "w_Cli_DateTimeFormat.h"
 
@@ -138,4 +139,16 @@ TEST_F(DateTimeFormatDialog, PreviewOfTheFocusedPattern) {
     EXPECT_EQ(d.lblPreview->text(), QStringLiteral("Click a value to preview"));
     d.btnOK->click();
   });
+}
+
+TEST_F(DateTimeFormatDialog, TheInformationLabelOpensTheHelpAtItsContext) {
+  QList<int> contexts;
+  XqvSetProgramHelpHook([&contexts](int aContext) { contexts << aContext; });
+  TXqvProjectDateTimeFormat f = Format;
+  Edit(f, false, [](TwinDateTimeFormat& d) {
+    QTest::mouseClick(d.lblHelp, Qt::LeftButton);
+    d.btnOK->click();
+  });
+  XqvSetProgramHelpHook(nullptr);
+  EXPECT_EQ(contexts, QList<int>({97}));
 }

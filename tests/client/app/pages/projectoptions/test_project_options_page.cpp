@@ -189,6 +189,12 @@ TEST_F(ProjectOptionsPage, AllBuildsStaysExclusive) {
   page.ClickBuildEntry(0);
   EXPECT_EQ(BuildEntries(true), QStringList({all}));
   EXPECT_EQ(Meta("TDP_IncludedInBuilds"), QString());
+  // The space bar toggles as a click does.
+  page.cmbTopicIncludedInBuild->setCurrentRow(alpha);
+  QTest::keyClick(page.cmbTopicIncludedInBuild, Qt::Key_Space);
+  EXPECT_EQ(BuildEntries(true), QStringList({QStringLiteral("alpha")}));
+  QTest::keyClick(page.cmbTopicIncludedInBuild, Qt::Key_Space);
+  EXPECT_EQ(BuildEntries(true), QStringList({all}));
   // What is stored is what the page shows again.
   page.ClickBuildEntry(beta);
   page.UpdateContent();
@@ -234,6 +240,21 @@ TEST_F(ProjectOptionsPage, AuthorTypedAndSavedWithoutLeavingTheFieldIsStored) {
   EXPECT_EQ(XqvProjects->GetProjectAuthor(), QStringLiteral("The Scrivane developers"));  // still pending
   // What the save command does: the save announces itself first.
   EXPECT_EQ(SaveAndQuery(QStringLiteral("SELECT author FROM projects")), QStringLiteral("Ada Lovelace"));
+}
+
+TEST_F(ProjectOptionsPage, MemoTypedIsStoredWhenThePageIsAskedToSave) {
+  TfrmProjectOptions& page = ShowPage();
+  Host->activateWindow();
+  QApplication::setActiveWindow(Host.get());
+  TypeInMemo(page.edProjectComment, QStringLiteral("Typed, not left"));
+  QApplication::processEvents();
+  EXPECT_EQ(XqvProjects->GetProjectComment(), QString());
+  page.SaveContent(false);
+  EXPECT_EQ(XqvProjects->GetProjectComment(), QStringLiteral("Typed, not left"));
+  // Nothing pending: a second commit writes nothing more.
+  XqvProjects->SetProjectComment(QStringLiteral("Changed elsewhere"));
+  page.SaveContent(false);
+  EXPECT_EQ(XqvProjects->GetProjectComment(), QStringLiteral("Changed elsewhere"));
 }
 
 TEST_F(ProjectOptionsPage, EveryControlEditedThenSavedReadsBackWithSqlite) {
