@@ -624,28 +624,42 @@ QString XqvLanguageCodeOfLanguageId(int aLanguageId) {
   return it.value().name().replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
 }
 
-TXqvProjectDateTimeFormat TXqvProjectsMetaEx::GetProjectDateTimeFormat() {
-  const QLocale l = XqvLocaleOfLanguageId(XqvProjects ? XqvProjects->GetProjectLanguage() : 1033);
-  const QString id = XqvProjects ? XqvProjects->GetProjectId() : QString();
-  const QString shortDate = LocaleDelphi(l, true, QLocale::ShortFormat);
-  const QString longDate = LocaleDelphi(l, true, QLocale::LongFormat);
-  const QString shortTime = LocaleDelphi(l, false, QLocale::ShortFormat);
-  const QString longTime = LocaleDelphi(l, false, QLocale::LongFormat);
-  auto get = [&](const char* key, const QString& def) {
-    return GetItemMetaStringValue(id, QString::fromLatin1(key), def);
-  };
+TXqvProjectDateTimeFormat XqvDefaultProjectDateTimeFormat(const QLocale& aLocale) {
+  const QString shortDate = LocaleDelphi(aLocale, true, QLocale::ShortFormat);
+  const QString shortTime = LocaleDelphi(aLocale, false, QLocale::ShortFormat);
   TXqvProjectDateTimeFormat f;
-  f.CurrentDateTime = get("CurrentDateTime", shortDate + QLatin1Char(' ') + shortTime);
-  f.Date = get("Date", shortDate);
-  f.DateLong = get("DateLong", longDate);
-  f.Day = get("Day", QStringLiteral("dd"));
-  f.DayLong = get("DayLong", QStringLiteral("dddd"));
-  f.Month = get("Month", QStringLiteral("mm"));
-  f.MonthLong = get("MonthLong", QStringLiteral("mmmm"));
-  f.Time = get("Time", shortTime);
-  f.TimeLong = get("TimeLong", longTime);
-  f.Year = get("Year", QStringLiteral("yy"));
-  f.YearLong = get("YearLong", QStringLiteral("yyyy"));
+  f.CurrentDateTime = shortDate + QLatin1Char(' ') + shortTime;
+  f.Date = shortDate;
+  f.DateLong = LocaleDelphi(aLocale, true, QLocale::LongFormat);
+  f.Day = QStringLiteral("dd");
+  f.DayLong = QStringLiteral("dddd");
+  f.Month = QStringLiteral("mm");
+  f.MonthLong = QStringLiteral("mmmm");
+  f.Time = shortTime;
+  f.TimeLong = LocaleDelphi(aLocale, false, QLocale::LongFormat);
+  f.Year = QStringLiteral("yy");
+  f.YearLong = QStringLiteral("yyyy");
+  return f;
+}
+
+TXqvProjectDateTimeFormat TXqvProjectsMetaEx::GetProjectDateTimeFormat() {
+  const QString id = XqvProjects ? XqvProjects->GetProjectId() : QString();
+  TXqvProjectDateTimeFormat f =
+      XqvDefaultProjectDateTimeFormat(XqvLocaleOfLanguageId(XqvProjects ? XqvProjects->GetProjectLanguage() : 1033));
+  auto get = [&](const char* key, QString& aValue) {
+    aValue = GetItemMetaStringValue(id, QString::fromLatin1(key), aValue);
+  };
+  get("CurrentDateTime", f.CurrentDateTime);
+  get("Date", f.Date);
+  get("DateLong", f.DateLong);
+  get("Day", f.Day);
+  get("DayLong", f.DayLong);
+  get("Month", f.Month);
+  get("MonthLong", f.MonthLong);
+  get("Time", f.Time);
+  get("TimeLong", f.TimeLong);
+  get("Year", f.Year);
+  get("YearLong", f.YearLong);
   return f;
 }
 

@@ -145,6 +145,9 @@ QString XqvFormatDateTime(const QString& aDelphiPattern, const QDateTime& aValue
 // The locale of a Windows language id (the C locale when unknown) and the
 // lower-case locale name ("fr-fr"; "en-us" when unknown).
 QLocale XqvLocaleOfLanguageId(int aLanguageId);
+// The formats a project without stored ones uses: the locale's short and
+// long patterns, and fixed day, month and year patterns.
+TXqvProjectDateTimeFormat XqvDefaultProjectDateTimeFormat(const QLocale& aLocale);
 QString XqvLanguageCodeOfLanguageId(int aLanguageId);
 
 // Listing and deleting projects on the server, and the table of contents of

@@ -6,6 +6,7 @@
 #include "Xqv.Cli.Init.h"
 
 #include "w_Cli_StylesSelect.h"
+#include "f_Cli_Page_ProjectOptions.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
@@ -216,6 +217,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
