@@ -50,6 +50,7 @@
 #include "XqvSpellingTestSupport.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "Xqv.Spelling.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.EditorCommands.h"
@@ -63,17 +64,6 @@
 #include "u_Cli_Func_Topics.h"
 
 namespace {
-
-class TPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 class TConditions : public IXqvCliFormConditions {
  public:
@@ -142,7 +132,7 @@ class EditorCommands : public ::testing::Test {
     TXqvCliInit::BuildDiContainer();
     c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
     c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Panel = std::make_shared<TPanel>();
+    Panel = std::make_shared<xqvtest::TStandInControlPanel>();
     c.RegisterInstance<IXqvRVAControlPanel>(Panel);
     Events = c.Resolve<IXqvCliServiceEvents>();
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
@@ -282,7 +272,7 @@ class EditorCommands : public ::testing::Test {
 
   xqvtest::TempDir FConfig, FDir;
   QByteArray FPreviousConfig;
-  std::shared_ptr<TPanel> Panel;
+  std::shared_ptr<xqvtest::TStandInControlPanel> Panel;
   std::shared_ptr<IXqvCliServiceEvents> Events;
   std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
   std::unique_ptr<TmodGeneral> Core;

@@ -36,6 +36,7 @@
 #include "Xqv.Utils.h"
 #include "XqvRichViewEdit.h"
 #include "XqvScriptedDialogs.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.Gui.h"
@@ -49,17 +50,6 @@
 #include "u_Cli_Func_UI.h"
 
 namespace {
-
-class TPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 QByteArray Png(int aWidth, int aHeight) {
   QImage image(aWidth, aHeight, QImage::Format_RGB32);
@@ -156,7 +146,7 @@ class LibraryItemCommands : public ::testing::Test {
     TXqvCliInit::BuildDiContainer();
     c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
     c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Panel = std::make_shared<TPanel>();
+    Panel = std::make_shared<xqvtest::TStandInControlPanel>();
     c.RegisterInstance<IXqvRVAControlPanel>(Panel);
     Events = c.Resolve<IXqvCliServiceEvents>();
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
@@ -299,7 +289,7 @@ class LibraryItemCommands : public ::testing::Test {
 
   xqvtest::TempDir FConfig, FDir;
   QByteArray FPreviousConfig;
-  std::shared_ptr<TPanel> Panel;
+  std::shared_ptr<xqvtest::TStandInControlPanel> Panel;
   std::shared_ptr<IXqvCliServiceEvents> Events;
   std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
   std::unique_ptr<TmodGeneral> Core;
