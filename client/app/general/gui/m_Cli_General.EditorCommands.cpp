@@ -22,6 +22,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Types.Tree.Entities.h"
+#include "m_Cli_General.CommandSupport.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Dictionaries.h"
@@ -33,49 +34,13 @@
 #include "u_Cli_Func_UI.h"
 #include "Xqv.Spelling.Widgets.h"
 
+using namespace xqv::general_commands;
+
 namespace {
 
 const QString kImportFailed = QStringLiteral(
     "Some imported files are not recognized by Scrivane or already open by other programs. They couldn't be added to "
     "the topic.");
-
-template <class I>
-std::shared_ptr<I> Find() {
-  return xqv::di::GlobalContainer().TryResolve<I>();
-}
-
-int Notify(const QString& aMessage, TMsgDlgType aType, TMsgDlgButtons aButtons) {
-  const auto ui = Find<IXqvCliServiceUserNotification>();
-  return ui ? ui->NotifyUser(aMessage, aType, aButtons, -1) : -1;
-}
-
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
-
-// The widget that shows a control follows an edit made from outside.
-void Refresh(TCustomRichView* aControl) {
-  if (!aControl) return;
-  if (auto* w = dynamic_cast<TRVEditWidget*>(aControl->Host)) w->AfterEdit();
-}
-
-// Runs aBody when leaving the scope, however it is left.
-template <class F>
-struct TFinally {
-  F Body;
-  ~TFinally() { Body(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
-
-// Runs aBody; a failure is logged under aTrace and passed on.
-template <class F>
-void Logged(const char* aTrace, F&& aBody) {
-  try {
-    aBody();
-  } catch (...) {
-    if (const auto log = Find<IXqvServiceDebugLogging>()) log->LogException(QString::fromLatin1(aTrace));
-    throw;
-  }
-}
 
 }  // namespace
 

@@ -13,12 +13,15 @@
 #include "Xqv.Di.h"
 #include "Xqv.Forms.h"
 #include "m_Cli_DataConnection.h"
+#include "m_Cli_General.CommandSupport.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_UI.h"
 #include "w_Cli_Status.h"
 #include "w_Cli_TemplateEditor.h"
+
+using namespace xqv::general_commands;
 
 namespace {
 
@@ -195,9 +198,9 @@ void TXqvGeneralGenerationCommands::DoQuickGenerate(const TXqvGeneratorClass* aG
 // ---- search
 
 IXqvCliFindResultsList* TXqvGeneralGenerationCommands::FindResultsList() {
-  if (!FFindResults && XqvUI) {
+  if (!FFindResults) {
     // The list is a component of the main window; found once.
-    if (QObject* main = XqvUI->GetControl(uiMainForm))
+    if (QObject* main = MainWindow())
       FFindResults = main->findChild<QWidget*>(QStringLiteral("lbFindResults"));
   }
   return dynamic_cast<IXqvCliFindResultsList*>(FFindResults.data());

@@ -19,20 +19,16 @@
 #include "Xqv.Types.Tree.Entities.h"
 #include "Xqv.Utils.h"
 #include "m_Cli_DataConnection.h"
+#include "m_Cli_General.CommandSupport.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 #include "u_Cli_Func_UI.h"
 
+using namespace xqv::general_commands;
+
 namespace {
-
-template <class I>
-std::shared_ptr<I> Find() {
-  return xqv::di::GlobalContainer().TryResolve<I>();
-}
-
-QObject* MainWindow() { return XqvUI ? XqvUI->GetControl(uiMainForm) : nullptr; }
 
 void UpdateAssociations() {
   if (const auto events = Find<IXqvCliServiceEvents>()) events->OnUpdateKeywordsAssociationNeeded().Invoke();

@@ -17,10 +17,13 @@
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
+#include "m_Cli_General.CommandSupport.h"
 #include "m_Cli_General.Gui.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
+
+using namespace xqv::general_commands;
 
 namespace {
 
@@ -58,19 +61,8 @@ const TKindCommand* KindCommand(int aKind) {
   return nullptr;
 }
 
-template <class I>
-std::shared_ptr<I> Find() {
-  return xqv::di::GlobalContainer().TryResolve<I>();
-}
-
-int Notify(const QString& aMessage, TMsgDlgType aType, TMsgDlgButtons aButtons) {
-  const auto ui = Find<IXqvCliServiceUserNotification>();
-  return ui ? ui->NotifyUser(aMessage, aType, aButtons, -1) : -1;
-}
-
 QString CurrentLibraryItem() { return XqvUI ? XqvUI->GetCurrentLibraryItemId() : QString(); }
 QObject* TopicEditor() { return XqvUI ? XqvUI->GetTopicEditorObject() : nullptr; }
-TCustomRichViewEdit* EditOf(QObject* anObject) { return dynamic_cast<TCustomRichViewEdit*>(RVControlOf(anObject)); }
 
 // Calls aProc once per selected library item (the library panel answers).
 void ForEachSelected(const TXqvSelectedExecMethod& aProc) {
@@ -80,13 +72,6 @@ void ForEachSelected(const TXqvSelectedExecMethod& aProc) {
 // The library panel ends a running in-place caption edit.
 void CancelLibraryEdit() { BroadcastMessage(WM_XQV_CANCEL_LIBRARY_EDIT, 0, 0); }
 
-// The widget that shows a control follows an edit made from outside.
-void Refresh(QObject* anEditor) {
-  TCustomRichView* control = RVControlOf(anEditor);
-  if (!control) return;
-  if (auto* w = dynamic_cast<TRVEditWidget*>(control->Host)) w->AfterEdit();
-}
-
 void FocusEditor(QObject* anEditor) {
   QWidget* w = qobject_cast<QWidget*>(anEditor);
   if (!w) {
@@ -95,14 +80,6 @@ void FocusEditor(QObject* anEditor) {
   }
   if (w && w->isVisible()) w->setFocus(Qt::OtherFocusReason);
 }
-
-template <class F>
-struct TFinally {
-  F Body;
-  ~TFinally() { Body(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
 
 }  // namespace
 
@@ -159,7 +136,7 @@ void TXqvGeneralLibraryCommands::DoInsertOtherLibraryItem(int aKind) {
       if (TCustomRichView* control = RVControlOf(topicEditor)) control->Format();
     }
   }
-  Refresh(topicEditor);
+  Refresh(RVControlOf(topicEditor));
 }
 
 void TXqvGeneralLibraryCommands::actnLibraryDeleteExecute() {
@@ -208,7 +185,7 @@ void TXqvGeneralLibraryCommands::actnLibraryInsertExecute() {
   {
     const TFinally done{[&] {
       edit->Editor().EndUpdate();
-      Refresh(topicEditor);
+      Refresh(RVControlOf(topicEditor));
       for (const QPersistentModelIndex& node : selected)
         if (node.isValid()) tree->SelectSourceIndex(node, true);
     }};
@@ -230,7 +207,7 @@ void TXqvGeneralLibraryCommands::actnLibraryInsertContentInTopicExecute() {
         return false;
       },
       false);
-  Refresh(topicEditor);
+  Refresh(RVControlOf(topicEditor));
   if (!allInserted)
     Notify(QStringLiteral("Some library items couldn't be inserted. They might not support it, or their source is "
                           "not available."),
@@ -242,7 +219,6 @@ void TXqvGeneralLibraryCommands::actnLibraryImportExecute() {
   const auto window = Find<IXqvCliFormLibraryImport>();
   const auto form = std::dynamic_pointer_cast<IXqvForm>(window);
   if (!form) return;
-  if (XqvUI)
-    if (auto* main = qobject_cast<QWidget*>(XqvUI->GetControl(uiMainForm))) form->SetPopupParent(main);
+  if (auto* main = qobject_cast<QWidget*>(MainWindow())) form->SetPopupParent(main);
   form->ShowModal();
 }

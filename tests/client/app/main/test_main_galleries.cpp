@@ -22,6 +22,7 @@
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.Settings.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvScriptedDialogs.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Editor.h"
@@ -38,17 +39,6 @@
 inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
-
-class TPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 class TGenerate : public IXqvCliFormGenerate {
  public:
@@ -94,7 +84,7 @@ class MainGalleries : public TMainRibbonFixture {
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
     c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
     ASSERT_TRUE(XqvEditor);
-    Panel = std::make_shared<TPanel>();
+    Panel = std::make_shared<xqvtest::TStandInControlPanel>();
     Gui->SetRVAControlPanel(Panel);
     G = Main->Galleries();
     ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
@@ -136,7 +126,7 @@ class MainGalleries : public TMainRibbonFixture {
   }
 
   std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
-  std::shared_ptr<TPanel> Panel;
+  std::shared_ptr<xqvtest::TStandInControlPanel> Panel;
   TXqvMainGalleries* G = nullptr;
   QStringList Topics, Selection;
   quint64 ForEach = 0;

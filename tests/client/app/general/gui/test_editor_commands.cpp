@@ -50,7 +50,9 @@
 #include "XqvSpellingTestSupport.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "Xqv.Spelling.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvTestSupport.h"
+#include "EditorCommandsFixture.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
@@ -63,17 +65,6 @@
 #include "u_Cli_Func_Topics.h"
 
 namespace {
-
-class TPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 class TConditions : public IXqvCliFormConditions {
  public:
@@ -131,50 +122,18 @@ QByteArray Png(int aWidth, int aHeight) {
   return buffer.data();
 }
 
-class EditorCommands : public ::testing::Test {
+class EditorCommands : public xqvtest::TEditorCommandsFixture {
  protected:
   void SetUp() override {
-    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    c.Clear();
-    TXqvCliInit::ClearAfterCreateProcedures();
-    TXqvCliInit::BuildDiContainer();
-    c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
-    c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Panel = std::make_shared<TPanel>();
-    c.RegisterInstance<IXqvRVAControlPanel>(Panel);
-    Events = c.Resolve<IXqvCliServiceEvents>();
-    Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
-    c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
-    XqvRegisterFuncObjects();
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-    Data = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+    TEditorCommandsFixture::SetUp();
     ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
-    E = std::make_unique<TXqvRichViewEdit>();
-    XqvEditorHelper->SetupEditorProperties(E.get());
-    E->resize(480, 320);
-    E->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(E.get()));
-    Panel->Default = &E->HostedControl();
+    ASSERT_NO_FATAL_FAILURE(ShowEditor());
     TopicEditor = Events->OnTopicEditorRvEditorNeeded().Add([this](QObject*& anEditor) { anEditor = E.get(); });
   }
   void TearDown() override {
     Events->OnTopicEditorRvEditorNeeded().Remove(TopicEditor);
     Commands.reset();
-    E.reset();
-    Data.reset();
-    Gui.reset();
-    Core.reset();
-    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
-    TXqvCliInit::ClearAfterCreateProcedures();
-    xqv::di::GlobalContainer().Clear();
-    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+    TEditorCommandsFixture::TearDown();
   }
   // The commands over what the container holds now.
   void MakeCommands() { Commands = std::make_unique<TXqvGeneralEditorCommands>(*Gui); }
@@ -280,15 +239,6 @@ class EditorCommands : public ::testing::Test {
     return raw;
   }
 
-  xqvtest::TempDir FConfig, FDir;
-  QByteArray FPreviousConfig;
-  std::shared_ptr<TPanel> Panel;
-  std::shared_ptr<IXqvCliServiceEvents> Events;
-  std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
-  std::unique_ptr<TmodDataConnection> Data;
-  std::unique_ptr<TXqvRichViewEdit> E;
   std::unique_ptr<TXqvGeneralEditorCommands> Commands;
   int TopicEditor = 0;
 };

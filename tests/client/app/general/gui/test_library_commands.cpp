@@ -36,7 +36,9 @@
 #include "Xqv.Utils.h"
 #include "XqvRichViewEdit.h"
 #include "XqvScriptedDialogs.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvTestSupport.h"
+#include "EditorCommandsFixture.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.LibraryCommands.h"
@@ -49,17 +51,6 @@
 #include "u_Cli_Func_UI.h"
 
 namespace {
-
-class TPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 QByteArray Png(int aWidth, int aHeight) {
   QImage image(aWidth, aHeight, QImage::Format_RGB32);
@@ -145,38 +136,13 @@ class TLibraryImport : public TXqvForm, public IXqvCliFormLibraryImport {
   }
 };
 
-class LibraryItemCommands : public ::testing::Test {
+class LibraryItemCommands : public xqvtest::TEditorCommandsFixture {
  protected:
   void SetUp() override {
-    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
-    xqv::di::Container& c = xqv::di::GlobalContainer();
-    c.Clear();
-    TXqvCliInit::ClearAfterCreateProcedures();
-    TXqvCliInit::BuildDiContainer();
-    c.RegisterInstance<IXqvServiceDebugLogging>(std::make_shared<TXqvFakeDebugLogging>());
-    c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
-    Panel = std::make_shared<TPanel>();
-    c.RegisterInstance<IXqvRVAControlPanel>(Panel);
-    Events = c.Resolve<IXqvCliServiceEvents>();
-    Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
-    c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
-    XqvRegisterFuncObjects();
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-    Data = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
+    TEditorCommandsFixture::SetUp();
     ASSERT_TRUE(QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile()) << "the sample is built first";
     ASSERT_FALSE(OpenSampleCopy().isEmpty());
-    E = std::make_unique<TXqvRichViewEdit>();
-    XqvEditorHelper->SetupEditorProperties(E.get());
-    E->resize(480, 320);
-    E->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(E.get()));
-    Panel->Default = &E->HostedControl();
+    ASSERT_NO_FATAL_FAILURE(ShowEditor());
     Listen(Events->OnTopicEditorRvEditorNeeded(), [this](QObject*& anEditor) { anEditor = E.get(); });
     Topic = Id("topics", "idtopics", "caption", "Conventions");
     Events->OnUICurrentTopicChanged().Invoke(QString(), Topic);
@@ -185,14 +151,7 @@ class LibraryItemCommands : public ::testing::Test {
     for (const auto& leave : FUnsubscribe) leave();
     Commands.reset();
     Tree.reset();
-    E.reset();
-    Data.reset();
-    Gui.reset();
-    Core.reset();
-    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
-    TXqvCliInit::ClearAfterCreateProcedures();
-    xqv::di::GlobalContainer().Clear();
-    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+    TEditorCommandsFixture::TearDown();
   }
   template <class Event, class Handler>
   void Listen(Event& anEvent, Handler&& aHandler) {
@@ -297,15 +256,6 @@ class LibraryItemCommands : public ::testing::Test {
     return Sql(QStringLiteral("SELECT checksum FROM topicscontent WHERE idtopics='%1'").arg(aTopic));
   }
 
-  xqvtest::TempDir FConfig, FDir;
-  QByteArray FPreviousConfig;
-  std::shared_ptr<TPanel> Panel;
-  std::shared_ptr<IXqvCliServiceEvents> Events;
-  std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
-  std::unique_ptr<TmodDataConnection> Data;
-  std::unique_ptr<TXqvRichViewEdit> E;
   std::unique_ptr<TXqvGeneralLibraryCommands> Commands;
   std::unique_ptr<QStandardItemModel> Model;
   std::unique_ptr<TXqvTreeList> Tree;

@@ -29,6 +29,7 @@
 #include "Xqv.Types.Tree.Entities.h"
 #include "XqvProgramFixture.h"
 #include "XqvScriptedDialogs.h"
+#include "XqvStandInControlPanel.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.Gui.h"
@@ -45,22 +46,10 @@
 
 namespace {
 
-// The editing actions' control panel, naming the editor the commands use.
-class TStandInControlPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
-
 class KeywordsFixture : public xqvtest::TProgramFixture {
  protected:
   void BeforeDataConnection() override {
-    ControlPanel = std::make_shared<TStandInControlPanel>();
+    ControlPanel = std::make_shared<xqvtest::TStandInControlPanel>();
     xqv::di::GlobalContainer().RegisterInstance<IXqvRVAControlPanel>(ControlPanel);
     XqvRegisterEditor();
     XqvRegisterEditorHelper();
@@ -266,7 +255,7 @@ class KeywordsFixture : public xqvtest::TProgramFixture {
   QString KeywordsBefore, AssociationsBefore;
 
   QString Project;
-  std::shared_ptr<TStandInControlPanel> ControlPanel;
+  std::shared_ptr<xqvtest::TStandInControlPanel> ControlPanel;
   std::unique_ptr<TmodGeneral> Core;
   std::unique_ptr<TmodGeneralGui> Gui;
   TXqvGeneralKeywordCommands* Commands = nullptr;

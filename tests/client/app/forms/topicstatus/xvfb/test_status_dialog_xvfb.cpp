@@ -1,16 +1,27 @@
 // The topic status dialog on a real X server over a new project left with
 // the built-in status only: the window against its golden, then a status made
 // as a user makes it: "Review" typed and Enter, Move up clicked twice, OK
-// clicked; the saved project holds it first.
+// clicked; the saved project holds it first, and the main window's topic
+// status submenu, opened with a real click, lists it first.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPalette>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
 #include "../StatusDialogFixture.h"
 #include "XqvWidgetTests.h"
+#include "Xqv.Cli.Services.Components.DevExpress.h"
+#include "Xqv.Cli.Ui.BarViews.h"
+#include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Forms.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.h"
+#include "u_Cli_Func_Topics.h"
+#include "w_Cli_Main.Ribbon.h"
 #include "w_Cli_Status.h"
 
 using namespace xqvtest;
@@ -21,13 +32,68 @@ QString Golden(const QString& aName) {
   return QStringLiteral(XQV_TEST_DATA_DIR "/golden/") + aName + QStringLiteral(".png");
 }
 
+class TMainWindow : public TXqvRibbonForm {
+ public:
+  TMainWindow() { setObjectName(QStringLiteral("winMain")); }
+};
+
+// The general module is made as the program makes it; the main window's
+// ribbon only once the dialog is closed (its skin would change the
+// dialog's look against its golden).
 class StatusDialogXvfb : public TStatusDialogFixture {
  protected:
   void SetUp() override {
+    FPalette = QApplication::palette();
     TStatusDialogFixture::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   }
+  void TearDown() override {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    Main.reset();
+    Window.reset();
+    TStatusDialogFixture::TearDown();
+    XqvClearColorButtonSources();
+    QApplication::setPalette(FPalette);
+  }
+  void BeforeDataConnection() override {
+    Core = std::make_unique<TmodGeneral>();
+    modGeneral = Core.get();
+    Gui = std::make_unique<TmodGeneralGui>(*Core);
+  }
+  void AfterDataConnection() override {
+    Gui.reset();
+    Core.reset();
+  }
+  void MakeMainWindow() {
+    Window = std::make_unique<TMainWindow>();
+    Main = std::make_unique<TXqvMainRibbon>(*Window, *Gui);
+  }
+
+  std::unique_ptr<TmodGeneral> Core;
+  std::unique_ptr<TmodGeneralGui> Gui;
+  std::unique_ptr<TMainWindow> Window;
+  std::unique_ptr<TXqvMainRibbon> Main;
+
+ private:
+  QPalette FPalette;
 };
+
+bool WaitFor(const std::function<bool()>& aCondition) {
+  for (int i = 0; i < 150 && !aCondition(); ++i) QTest::qWait(20);
+  return aCondition();
+}
+
+// The captions of a menu's entries made for status buttons (the manage
+// entry and the section left out), as they stand on screen.
+QStringList StatusEntries(QMenu* aMenu) {
+  QStringList out;
+  for (QAction* a : aMenu->actions()) {
+    auto* entry = dynamic_cast<TXqvMenuAction*>(a);
+    if (!entry || !entry->Item() || entry->Item()->Description().isEmpty()) continue;
+    out << a->text().remove(QLatin1Char('&'));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -87,6 +153,29 @@ TEST_F(StatusDialogXvfb, AStatusTypedMovedUpAndStoredWithRealKeysAndClicks) {
   EXPECT_EQ(dialog.ShowModal(), int(mrOk));
   EXPECT_EQ(step, 4);
   EXPECT_EQ(Rebuilds, 1);
+
+  // The topic status submenu of the table of contents' menu (a topic
+  // current, so it is enabled), opened by a click on its entry.
+  MakeMainWindow();
+  const QString topic = XqvTopics->CreateTopic();
+  ASSERT_FALSE(topic.isEmpty());
+  Events->OnUICurrentTopicChanged().Invoke(QString(), topic);
+  Gui->UpdateActions();
+  QMenu* toc = Main->barManager()->PopupMenu(QStringLiteral("mnuToc"))->Popup(QPoint(120, 120));
+  ASSERT_TRUE(toc);
+  ASSERT_TRUE(WaitFor([&] { return toc->isVisible(); }));
+  QAction* statusEntry = nullptr;
+  for (QAction* a : toc->actions())
+    if (a->menu() && a->menu()->objectName() == u"barBtnTopicStatus") statusEntry = a;
+  ASSERT_TRUE(statusEntry);
+  ASSERT_TRUE(statusEntry->isEnabled());
+  QMenu* statusMenu = statusEntry->menu();
+  EXPECT_TRUE(XdoClick(toc->mapToGlobal(toc->actionGeometry(statusEntry).center())));
+  ASSERT_TRUE(WaitFor([&] { return statusMenu->isVisible(); }));
+  EXPECT_EQ(StatusEntries(statusMenu), QStringList({QStringLiteral("Review"), QStringLiteral("Complete")}));
+  EXPECT_FALSE(GrabWindow(statusMenu).isNull());
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();  // the server keeps the file locked while open
   EXPECT_EQ(Sqlite(project, QStringLiteral("SELECT caption FROM status ORDER BY `order`")),
