@@ -36,6 +36,8 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.TopicTools.h"
+#include "Xqv.Cli.Types.Messages.h"
 
 TwinMain* winMain = nullptr;
 
@@ -572,4 +574,10 @@ void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
       s.second();
       return;
     }
+}
+
+void TwinMain::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr aLParam) {
+  if (aMsg == WM_XQV_TOPIC_PROPERTIES_CHANGED && FRibbon && FRibbon->TopicTools())
+    FRibbon->TopicTools()->UpdateTopicTools();
+  TXqvRibbonForm::HandleBroadcastMessage(aMsg, aWParam, aLParam);
 }
