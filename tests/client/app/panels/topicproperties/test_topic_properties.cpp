@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 
@@ -153,6 +154,11 @@ TEST_F(TopicProperties, AliasesThroughTheListEditor) {
   XqvTopicsMeta->SetItemMetaStringValue(t, QStringLiteral("Aliases"), QStringLiteral("a|b|c"));
   MakeCurrent(t);
   EXPECT_EQ(aliases->DisplayText(aliases->Value()), QStringLiteral("3 alias(es)"));
+  // What the row's box shows.
+  QWidget* box = G->itemWidget(aliases->Item(), 1);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->findChild<QLineEdit*>());
+  EXPECT_EQ(box->findChild<QLineEdit*>()->text(), QStringLiteral("3 alias(es)"));
 
   // The button: one alias deleted and one added, then OK.
   Answer(QStringLiteral("d"));

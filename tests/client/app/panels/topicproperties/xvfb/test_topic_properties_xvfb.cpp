@@ -41,6 +41,8 @@ class TopicPropertiesXvfb : public TTopicToolsFixture {
     Held = xqv::di::GlobalContainer().Resolve<IXqvCliFrameTopicPropertiesPanel>();
     F = dynamic_cast<TfrmTopicProperties*>(Held.get());
     ASSERT_TRUE(F);
+    // Made after the first change: the next one fills it.
+    MakeCurrent(Topics[1]);
   }
   void TearDown() override {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -119,6 +121,10 @@ TEST_F(TopicPropertiesXvfb, AHelpIdTypedInTheRibbonReachesThePanel) {
     box->selectAll();
     typed = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("typed-help-id")}) == 0 &&
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}) == 0;
+    // The menu stays up after Enter; closing it ends its loop.
+    QTimer::singleShot(600, [] {
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
   });
   ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2))));
   ASSERT_TRUE(WaitFor([&] { return typed; }));
