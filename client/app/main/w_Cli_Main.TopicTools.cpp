@@ -363,49 +363,45 @@ void TXqvMainTopicTools::DoOnBeforeProjectSave() {
 
 // ---- picture tools ------------------------------------------------------------------------
 
+// Loads boxes of the picture tools inside one bar update, with the user-edit
+// handlers off (both undone on every way out).
+void TXqvMainTopicTools::LoadPictureTools(QObject* anEditor, bool doAll) {
+  FManager->BeginUpdate();
+  FUpdatingPictureTools = true;
+  struct TEnd {
+    TXqvBarManager* M;
+    bool& F;
+    ~TEnd() {
+      F = false;
+      M->EndUpdate();
+    }
+  } end{FManager, FUpdatingPictureTools};
+  SetText("barEdPictureWidth", QString::number(XqvEditor->GetCurrentPictureWidth(anEditor, true)));
+  SetText("barEdPictureHeight", QString::number(XqvEditor->GetCurrentPictureHeight(anEditor, true)));
+  if (!doAll) return;
+  ++FPictureLoads;
+  SetText("barEdPictureAltText", XqvEditor->GetCurrentPictureAltText(anEditor));
+  SetText("barEdPictureClassNames", XqvEditor->GetCurrentPictureClassNames(anEditor));
+  SetText("barEdPictureId", XqvEditor->GetCurrentPictureId(anEditor));
+  Check(kAlignments, 7, XqvEditor->GetCurrentPictureVAlign(anEditor));
+  SetText("barEdPicturePadding", QString::number(XqvEditor->GetCurrentPicturePadding(anEditor)));
+  SetText("barEdPictureMarginsLeftRight", QString::number(XqvEditor->GetCurrentPictureMarginLeftRight(anEditor)));
+  SetText("barEdPictureMarginsTopBottom", QString::number(XqvEditor->GetCurrentPictureMarginTopBottom(anEditor)));
+}
+
 void TXqvMainTopicTools::UpdatePictureInfo() {
   QObject* editor = DefaultEditor();
   if (!editor || !XqvEditor) return;
   const TCustomRVItemInfo* item = XqvEditor->GetCurrentItem(editor);
   if (item == FPreviouslySelectedItemInTopicEditor) return;
   FPreviouslySelectedItemInTopicEditor = item;
-  FManager->BeginUpdate();
-  FUpdatingPictureTools = true;
-  struct TEnd {
-    TXqvBarManager* M;
-    bool& F;
-    ~TEnd() {
-      F = false;
-      M->EndUpdate();
-    }
-  } end{FManager, FUpdatingPictureTools};
-  ++FPictureLoads;
-  SetText("barEdPictureWidth", QString::number(XqvEditor->GetCurrentPictureWidth(editor, true)));
-  SetText("barEdPictureHeight", QString::number(XqvEditor->GetCurrentPictureHeight(editor, true)));
-  SetText("barEdPictureAltText", XqvEditor->GetCurrentPictureAltText(editor));
-  SetText("barEdPictureClassNames", XqvEditor->GetCurrentPictureClassNames(editor));
-  SetText("barEdPictureId", XqvEditor->GetCurrentPictureId(editor));
-  Check(kAlignments, 7, XqvEditor->GetCurrentPictureVAlign(editor));
-  SetText("barEdPicturePadding", QString::number(XqvEditor->GetCurrentPicturePadding(editor)));
-  SetText("barEdPictureMarginsLeftRight", QString::number(XqvEditor->GetCurrentPictureMarginLeftRight(editor)));
-  SetText("barEdPictureMarginsTopBottom", QString::number(XqvEditor->GetCurrentPictureMarginTopBottom(editor)));
+  LoadPictureTools(editor, true);
 }
 
 void TXqvMainTopicTools::UpdatePictureInfo_WidthAndHeight() {
   QObject* editor = DefaultEditor();
   if (!editor || !XqvEditor) return;
-  FManager->BeginUpdate();
-  FUpdatingPictureTools = true;
-  struct TEnd {
-    TXqvBarManager* M;
-    bool& F;
-    ~TEnd() {
-      F = false;
-      M->EndUpdate();
-    }
-  } end{FManager, FUpdatingPictureTools};
-  SetText("barEdPictureWidth", QString::number(XqvEditor->GetCurrentPictureWidth(editor, true)));
-  SetText("barEdPictureHeight", QString::number(XqvEditor->GetCurrentPictureHeight(editor, true)));
+  LoadPictureTools(editor, false);
 }
 
 void TXqvMainTopicTools::DoOnUIResetPreviouslySelectedTopicEditorItem() {
@@ -448,22 +444,23 @@ void TXqvMainTopicTools::barEdPictureMarginsTopBottomChange() {
                 [](QObject* e, int v) { XqvEditor->SetCurrentPictureMarginTopBottom(e, v); });
 }
 
-void TXqvMainTopicTools::barEdImageIdPropertiesValidate() {
+void TXqvMainTopicTools::SetPictureText(const char* anEdit,
+                                        void (TXqvEditor::*aSet)(QObject*, const QString&)) {
   QObject* editor = XqvUI ? XqvUI->GetTopicEditorObject() : nullptr;
   if (FUpdatingPictureTools || !editor || !XqvEditor) return;
-  XqvEditor->SetCurrentPictureId(editor, Text("barEdPictureId"));
+  (XqvEditor->*aSet)(editor, Text(anEdit));
+}
+
+void TXqvMainTopicTools::barEdImageIdPropertiesValidate() {
+  SetPictureText("barEdPictureId", &TXqvEditor::SetCurrentPictureId);
 }
 
 void TXqvMainTopicTools::barEdPictureAltTextPropertiesValidate() {
-  QObject* editor = XqvUI ? XqvUI->GetTopicEditorObject() : nullptr;
-  if (FUpdatingPictureTools || !editor || !XqvEditor) return;
-  XqvEditor->SetCurrentPictureAltText(editor, Text("barEdPictureAltText"));
+  SetPictureText("barEdPictureAltText", &TXqvEditor::SetCurrentPictureAltText);
 }
 
 void TXqvMainTopicTools::barEdPictureClassesPropertiesValidate() {
-  QObject* editor = XqvUI ? XqvUI->GetTopicEditorObject() : nullptr;
-  if (FUpdatingPictureTools || !editor || !XqvEditor) return;
-  XqvEditor->SetCurrentPictureClassNames(editor, Text("barEdPictureClassNames"));
+  SetPictureText("barEdPictureClassNames", &TXqvEditor::SetCurrentPictureClassNames);
 }
 
 // ---- contextual tabs ----------------------------------------------------------------------

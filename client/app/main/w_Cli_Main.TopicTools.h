@@ -22,6 +22,7 @@ class TFontInfo;
 class TRVEditWidget;
 class TXqvBarEdit;
 class TXqvBarManager;
+class TXqvEditor;
 class TXqvMainRibbon;
 class TmodGeneralGui;
 
@@ -86,6 +87,8 @@ class TXqvMainTopicTools {
   TRVEditWidget* DefaultWidget() const;
   bool ApplyFont(const std::function<void(TFontInfo&)>& aChange);
   void Beep();
+  void LoadPictureTools(QObject* anEditor, bool doAll);
+  void SetPictureText(const char* anEdit, void (TXqvEditor::*aSet)(QObject*, const QString&));
   void SetPictureInt(const char* anEdit, const std::function<void(QObject*, int)>& aSet);
   void Guarded(const char* aWhere, const std::function<void()>& aWork);
 
