@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Types.NavigationHistory.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.DataSet.h"
+#include "Xqv.DataSet.TreeModel.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -44,9 +45,12 @@ void WithCleanUp(W&& aWork, C&& aCleanUp) {
   aCleanUp();
 }
 
-// The id of a tree node: the text of its first column.
+// The id of a tree node: its key when the tree shows a tree model (whose
+// first column may show the caption), else the text of its first column.
 QString NodeId(const QModelIndex& aNode) {
   const QModelIndex first = aNode.sibling(aNode.row(), 0);
+  const QString key = first.data(TXqvDataTreeModel::KeyRole).toString();
+  if (!key.isEmpty()) return key;
   const QVariant v = first.data(Qt::DisplayRole);
   return v.isNull() ? QString() : v.toString();
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -183,6 +184,42 @@ bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps) {
   const bool up = RunXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
   QTest::qWait(100);
   return up;
+}
+
+bool XdoDragAsync(const QPoint& aFrom, const QPoint& aTo, int aSteps, const QString& aHeldKey) {
+  auto moveTo = [](QStringList& aArgs, const QPoint& p) {
+    aArgs << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(p.x())
+          << QString::number(p.y());
+  };
+  QStringList args;
+  moveTo(args, aFrom);
+  args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.1");
+  if (!aHeldKey.isEmpty()) args << QStringLiteral("keydown") << aHeldKey;
+  const int steps = std::max(1, aSteps);
+  for (int i = 1; i <= steps; ++i) {
+    moveTo(args, aFrom + (aTo - aFrom) * i / steps);
+    args << QStringLiteral("sleep") << QStringLiteral("0.05");
+  }
+  args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+  if (!aHeldKey.isEmpty()) args << QStringLiteral("keyup") << aHeldKey;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForStarted(5000)) {
+    ADD_FAILURE() << "xdotool did not start (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  QElapsedTimer t;
+  t.start();
+  while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) QTest::qWait(10);
+  if (p.state() != QProcess::NotRunning || p.exitCode() != 0) {
+    p.kill();
+    p.waitForFinished(1000);
+    ADD_FAILURE() << "xdotool drag failed: " << p.readAll().constData();
+    return false;
+  }
+  QTest::qWait(100);
+  return true;
 }
 
 }  // namespace xqvtest

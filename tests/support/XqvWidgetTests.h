@@ -71,5 +71,10 @@ bool XdoType(QWidget* aWindow, const QString& aText);
 // processed between the steps, as a hand gives the program time) and
 // releases it there.
 bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps = 12);
+// The same drag as one xdotool run while the test keeps processing events,
+// so a drag that runs an event loop of its own (QDrag) still gets its moves
+// and its release. aHeldKey (e.g. "shift") is pressed once the button is
+// down and held until the release.
+bool XdoDragAsync(const QPoint& aFrom, const QPoint& aTo, int aSteps = 12, const QString& aHeldKey = QString());
 
 }  // namespace xqvtest

@@ -43,18 +43,12 @@ void Subscribe(std::vector<std::function<void()>>& aUnsubscribe, Event& anEvent,
 
 }  // namespace
 
-TXqvCliStyleRepository::TXqvCliStyleRepository(QObject* aParent)
-    : QObject(aParent), FStyle(std::make_unique<TRVStyle>()) {
-  setObjectName(QStringLiteral("RVStyleTemplates"));
-}
-
-TXqvCliStyleRepository::~TXqvCliStyleRepository() = default;
-
 TmodGeneral::TmodGeneral(QObject* aOwner)
     : QObject(aOwner),
-      FRVStyleTemplates(std::make_unique<TXqvCliStyleRepository>()),
+      FRVStyleTemplates(std::make_unique<TXqvStyleRepository>()),
       FActionInsertTable(std::make_unique<TrvActionInsertTable>()) {
   setObjectName(QStringLiteral("modGeneral"));
+  FRVStyleTemplates->setObjectName(QStringLiteral("RVStyleTemplates"));
   // The procedure reaches the module through its program-wide reference, so
   // a list that outlives the module never calls a freed one.
   TXqvCliInit::RegisterAfterCreateProcedure(0, [] {
@@ -90,7 +84,7 @@ int TmodGeneral::Notify(const QString& aMsg, TMsgDlgType aDlgType, TMsgDlgButton
 void TmodGeneral::_DoFinishLoading() {
   try {
     if (FFinishLoadingHook) FFinishLoadingHook();
-    if (XqvStyles) XqvStyles->_ResetStyleTemplates(FRVStyleTemplates->Style(), false);
+    if (XqvStyles) XqvStyles->_ResetStyleTemplates(&FRVStyleTemplates->Style, false);
   } catch (...) {
     FSvcDebugLogging->LogException(QStringLiteral("TmodGeneral._DoFinishLoading"));
     throw;
@@ -180,7 +174,7 @@ void TmodGeneral::DoReportSaveFailure(const QString& aMessage) {
 }
 
 void TmodGeneral::DoOnBeforeProjectNew() {
-  if (XqvStyles) XqvStyles->_ResetStyleTemplates(FRVStyleTemplates->Style(), true);
+  if (XqvStyles) XqvStyles->_ResetStyleTemplates(&FRVStyleTemplates->Style, true);
   if (FSvcRichView) FSvcRichView->ResetTableProperties(static_cast<QObject*>(FActionInsertTable.get()));
 }
 
@@ -194,7 +188,7 @@ void TmodGeneral::DoOnAfterProjectOpen() {
   FNavigationHistory.Clear();
   FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(QStringList());
   FSvcEvents->OnStatusListChanged().Invoke();
-  if (XqvStyles) XqvStyles->_LoadFromProject(FRVStyleTemplates->Style());
+  if (XqvStyles) XqvStyles->_LoadFromProject(&FRVStyleTemplates->Style);
   XqvLoadDefaultTableProps(*FActionInsertTable);
   if (XqvDictionaries && XqvProjects && XqvProjectsMeta)
     XqvDictionaries->EnableDictionaries(
@@ -206,7 +200,7 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 void TmodGeneral::DoOnBeforeProjectSave() {
   if (XqvUI) XqvUI->SaveCurrentFrame();
   if (XqvDictionaries) XqvDictionaries->_SaveToProject();
-  if (XqvStyles) XqvStyles->_SaveToProject(FRVStyleTemplates->Style());
+  if (XqvStyles) XqvStyles->_SaveToProject(&FRVStyleTemplates->Style);
   XqvSaveDefaultTableProps(*FActionInsertTable);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.StyleRepository.h"
 #include "Xqv.Cli.Types.NavigationHistory.h"
 
 class IXqvCliServiceEvents;
@@ -26,16 +27,6 @@ class IXqvServiceFiles;
 class TRVStyle;
 class TrvActionInsertTable;
 
-// The editor's style repository as the event bus hands it out.
-class TXqvCliStyleRepository : public QObject {
- public:
-  explicit TXqvCliStyleRepository(QObject* aParent = nullptr);
-  ~TXqvCliStyleRepository() override;
-  TRVStyle* Style() const { return FStyle.get(); }
-
- private:
-  std::unique_ptr<TRVStyle> FStyle;
-};
 
 class TmodGeneral : public QObject {
  public:
@@ -64,7 +55,7 @@ class TmodGeneral : public QObject {
   TXqvNavigationHistory& NavigationHistory() { return FNavigationHistory; }
   QString CurrentTopicId() const { return FCurrentTopicId; }
   QString PreviousTopicId() const { return FPreviousTopicId; }
-  TXqvCliStyleRepository& RVStyleTemplates() { return *FRVStyleTemplates; }
+  TXqvStyleRepository& RVStyleTemplates() { return *FRVStyleTemplates; }
   TrvActionInsertTable& ActionInsertTable() { return *FActionInsertTable; }
 
   // Where a project that needs a migration goes once the user agreed (the
@@ -98,7 +89,7 @@ class TmodGeneral : public QObject {
   std::shared_ptr<IXqvCliServiceRichView> FSvcRichView;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
 
-  std::unique_ptr<TXqvCliStyleRepository> FRVStyleTemplates;
+  std::unique_ptr<TXqvStyleRepository> FRVStyleTemplates;
   std::unique_ptr<TrvActionInsertTable> FActionInsertTable;
   TXqvNavigationHistory FNavigationHistory;
   QString FCurrentTopicId;

@@ -316,7 +316,7 @@ void TXqvMainGalleries::FillStylesGallery() {
   TXqvGalleryGroup* group = styles->GroupCount() ? styles->Group(0) : styles->AddGroup(QStringLiteral("Styles"));
   group->Clear();
   auto* adapter = dynamic_cast<TXqvRVAControlPanelAdapter*>(FGeneral.RVAControlPanel());
-  if (TRVStyle* style = FGeneral.Core().RVStyleTemplates().Style()) {
+  if (TRVStyle* style = &FGeneral.Core().RVStyleTemplates().Style) {
     const TRVStyleTemplateCollection& templates = style->StyleTemplates;
     for (int i = 0; i < templates.Count(); ++i) {
       const TRVStyleTemplate& t = templates[i];

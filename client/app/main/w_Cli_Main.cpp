@@ -474,6 +474,7 @@ void TwinMain::DoOnUICurrentTopicChanged(const QString& aNewId) {
       ShowTopicEditorPage();
     else
       ShowProjectOptionsPage();
+    if (FEvents) FEvents->OnUpdateKeywordsAssociationNeeded().Invoke();
   } catch (...) {
     LogFailure(QStringLiteral("TwinMain.DoOnUICurrentTopicChanged"));
   }

@@ -16,19 +16,13 @@
 #include <vector>
 
 #include "Xqv.Cli.Services.Api.h"
+#include "Xqv.Cli.StyleRepository.h"
 #include "Xqv.Cli.Types.h"  // TXqvStyle, TXqvStyleArray
 #include "Xqv.RichText.Style.h"
 
 class IXqvCliServiceUtils;
 class IXqvServiceDebugLogging;
 
-// The window's style repository: the style sheet that holds the project's
-// style templates, as an object the UI facade can hand out.
-class TXqvStyleRepository : public QObject {
- public:
-  using QObject::QObject;
-  TRVStyle Style;
-};
 
 class IXqvCliServiceApiStyles : public virtual IXqvCliServiceApi {
  public:

@@ -223,7 +223,15 @@ void TXqvDockPanel::SetImageIndex(int aImageIndex) {
 
 void TXqvDockPanel::SetContent(QWidget* aContent) {
   FContent = aContent;
-  if (!FAutoHide) setWidget(aContent);
+  if (!FAutoHide) {
+    setWidget(aContent);
+  } else if (aContent) {
+    // An auto-hidden panel keeps its content in the slide window until it
+    // slides out; without a parent the content would show as a window of
+    // its own.
+    aContent->hide();
+    aContent->setParent(FSite->SlideWindow());
+  }
 }
 
 void TXqvDockPanel::SetCaptionButtons(bool aMaximize, bool aPin, bool aClose) {

@@ -1,8 +1,16 @@
 #include "Xqv.Cli.Ui.Controls.Views.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOption>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -176,6 +184,7 @@ bool TXqvFindProxy::setData(const QModelIndex& aIndex, const QVariant& aValue, i
 Qt::ItemFlags TXqvFindProxy::flags(const QModelIndex& aIndex) const {
   Qt::ItemFlags f = QSortFilterProxyModel::flags(aIndex);
   if (FCheckable && aIndex.column() == 0) f |= Qt::ItemIsUserCheckable;
+  if (FDraggable && aIndex.isValid()) f |= Qt::ItemIsDragEnabled;
   return f;
 }
 
@@ -496,4 +505,177 @@ QModelIndex TXqvTreeList::TopSourceIndex() const { return FProxy->mapToSource(in
 void TXqvTreeList::SetTopSourceIndex(const QModelIndex& aSourceIndex) {
   const QModelIndex mine = FProxy->mapFromSource(aSourceIndex);
   if (mine.isValid()) scrollTo(mine, QAbstractItemView::PositionAtTop);
+}
+
+// --- TXqvTreeList: moving nodes by drag and drop ----------------------------------
+
+QString TXqvTreeList::DragMimeType() { return QStringLiteral("application/x-xqv-tree-nodes"); }
+
+void TXqvTreeList::SetDragMovesNodes(bool aValue) {
+  FDragMoves = aValue;
+  FProxy->SetDraggable(aValue);
+  setDragEnabled(aValue);
+  setAcceptDrops(aValue);
+  viewport()->setAcceptDrops(aValue);
+  setDragDropMode(aValue ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  // The tree draws its own indicator: Qt's would show what the model would
+  // do with the data, and the model takes no drop.
+  setDropIndicatorShown(false);
+}
+
+QModelIndexList TXqvTreeList::DraggedNodes() const {
+  QModelIndexList out;
+  for (const QPersistentModelIndex& i : FDragged)
+    if (i.isValid()) out.append(i);
+  return out;
+}
+
+void TXqvTreeList::startDrag(Qt::DropActions aSupportedActions) {
+  if (!FDragMoves) {
+    QTreeView::startDrag(aSupportedActions);
+    return;
+  }
+  // The nodes travel as persistent indexes held here; the MIME data only
+  // marks the drag as this tree's. Nothing is removed after the drag, so a
+  // drop elsewhere that claims a move costs no row.
+  FDragged.clear();
+  for (const QModelIndex& i : SelectedSourceRows()) FDragged.append(QPersistentModelIndex(i));
+  if (FDragged.isEmpty()) return;
+  auto* data = new QMimeData;
+  data->setData(DragMimeType(), QByteArray::number(reinterpret_cast<quintptr>(this)));
+  QDrag drag(this);
+  drag.setMimeData(data);
+  const QModelIndex first = FProxy->mapFromSource(FDragged.first());
+  if (first.isValid()) {
+    const QRect r = visualRect(first);
+    QPixmap pixmap(r.size().boundedTo(QSize(400, 64)));
+    pixmap.fill(Qt::transparent);
+    viewport()->render(&pixmap, QPoint(), QRegion(r));
+    drag.setPixmap(pixmap);
+  }
+  drag.exec(Qt::MoveAction, Qt::MoveAction);
+  FDragged.clear();
+  SetIndicator(QRect());
+}
+
+bool TXqvTreeList::AcceptsDrag(const QDropEvent* aEvent) const {
+  return FDragMoves && aEvent->source() == this && aEvent->mimeData() &&
+         aEvent->mimeData()->hasFormat(DragMimeType()) && !FDragged.isEmpty();
+}
+
+bool TXqvTreeList::DropTargetAt(const QPoint& aPos, Qt::KeyboardModifiers aModifiers, QModelIndex* aTarget,
+                                TXqvTreeNodeAttachMode* aMode) const {
+  const QModelIndex at = indexAt(aPos).siblingAtColumn(0);
+  if (!at.isValid()) return false;
+  const QRect r = visualRect(at);
+  // The same bands as Qt's own indicator: a fifth of the row (2 to 12 px)
+  // at the top and at the bottom.
+  const int margin = qBound(2, qRound(r.height() / 5.5), 12);
+  QModelIndex target = at;
+  TXqvTreeNodeAttachMode mode;
+  if (aPos.y() - r.top() < margin) {
+    mode = namInsert;
+  } else if (r.bottom() - aPos.y() < margin) {
+    const QModelIndex next = at.sibling(at.row() + 1, 0);
+    if (next.isValid()) {
+      target = next;
+      mode = namInsert;
+    } else {
+      mode = namAdd;
+    }
+  } else {
+    mode = (aModifiers & Qt::ShiftModifier) ? namAddChildFirst : namAddChild;
+  }
+  if (aTarget) *aTarget = FProxy->mapToSource(target);
+  if (aMode) *aMode = mode;
+  return true;
+}
+
+void TXqvTreeList::SetIndicator(const QRect& aRect) {
+  if (aRect == FIndicator) return;
+  FIndicator = aRect;
+  viewport()->update();
+}
+
+void TXqvTreeList::dragEnterEvent(QDragEnterEvent* aEvent) {
+  if (!FDragMoves) {
+    QTreeView::dragEnterEvent(aEvent);
+    return;
+  }
+  if (!AcceptsDrag(aEvent)) {
+    aEvent->ignore();
+    return;
+  }
+  setState(DraggingState);
+  aEvent->setDropAction(Qt::MoveAction);
+  aEvent->accept();
+}
+
+void TXqvTreeList::dragMoveEvent(QDragMoveEvent* aEvent) {
+  if (!FDragMoves) {
+    QTreeView::dragMoveEvent(aEvent);
+    return;
+  }
+  // Qt's handling first: auto-scroll and expanding a node hovered long
+  // enough; the acceptance is decided here.
+  QTreeView::dragMoveEvent(aEvent);
+  const QPoint pos = aEvent->position().toPoint();
+  QModelIndex target;
+  TXqvTreeNodeAttachMode mode = namAdd;
+  if (!AcceptsDrag(aEvent) || !DropTargetAt(pos, aEvent->modifiers(), &target, &mode)) {
+    SetIndicator(QRect());
+    aEvent->ignore();
+    return;
+  }
+  const QModelIndex at = indexAt(pos).siblingAtColumn(0);
+  QRect row = visualRect(at);
+  row.setLeft(0);
+  row.setRight(viewport()->width() - 1);
+  const QRect rc = visualRect(at);
+  const int margin = qBound(2, qRound(rc.height() / 5.5), 12);
+  if (pos.y() - rc.top() < margin)
+    SetIndicator(QRect(row.left(), row.top(), row.width(), 0));
+  else if (rc.bottom() - pos.y() < margin)
+    SetIndicator(QRect(row.left(), row.bottom() + 1, row.width(), 0));
+  else
+    SetIndicator(row);
+  aEvent->setDropAction(Qt::MoveAction);
+  aEvent->accept();
+}
+
+void TXqvTreeList::dragLeaveEvent(QDragLeaveEvent* aEvent) {
+  QTreeView::dragLeaveEvent(aEvent);
+  SetIndicator(QRect());
+}
+
+void TXqvTreeList::dropEvent(QDropEvent* aEvent) {
+  if (!FDragMoves) {
+    QTreeView::dropEvent(aEvent);
+    return;
+  }
+  stopAutoScroll();
+  setState(NoState);
+  SetIndicator(QRect());
+  QModelIndex target;
+  TXqvTreeNodeAttachMode mode = namAdd;
+  if (!AcceptsDrag(aEvent) || !DropTargetAt(aEvent->position().toPoint(), aEvent->modifiers(), &target, &mode)) {
+    aEvent->ignore();
+    return;
+  }
+  const QModelIndexList dragged = DraggedNodes();
+  // Handled in every case, as a move: the view changes no row itself.
+  aEvent->setDropAction(Qt::MoveAction);
+  aEvent->accept();
+  if (OnMoveNodes && !dragged.isEmpty()) OnMoveNodes(dragged, QPersistentModelIndex(target), mode);
+}
+
+void TXqvTreeList::paintEvent(QPaintEvent* aEvent) {
+  QTreeView::paintEvent(aEvent);
+  if (FIndicator.isNull()) return;
+  QPainter p(viewport());
+  QStyleOption opt;
+  opt.initFrom(this);
+  opt.rect = FIndicator;
+  style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &opt, &p, this);
 }

@@ -26,6 +26,8 @@
 #include <functional>
 #include <vector>
 
+#include "Xqv.Types.Tree.h"
+
 class QLineEdit;
 class QToolButton;
 class TXqvImageList;
@@ -62,6 +64,10 @@ class TXqvFindProxy : public QSortFilterProxyModel {
   // Whether a source row passes the current find text.
   bool Matches(int aSourceRow, const QModelIndex& aSourceParent) const;
 
+  // Rows may be dragged (the views' drag rules decide where they go).
+  void SetDraggable(bool aValue) { FDraggable = aValue; }
+  bool Draggable() const { return FDraggable; }
+
   // Check boxes in the first column, held per source node.
   void SetCheckable(bool aValue);
   bool Checkable() const { return FCheckable; }
@@ -89,6 +95,7 @@ class TXqvFindProxy : public QSortFilterProxyModel {
   QList<int> FSearchColumns;
   bool FCaseInsensitive = false;
   bool FCheckable = false;
+  bool FDraggable = false;
   QHash<QPersistentModelIndex, bool> FChecked;
   int FPasses = 0;
 };
@@ -204,6 +211,29 @@ class TXqvTreeList : public TXqvFindableView<QTreeView> {
  public:
   explicit TXqvTreeList(QWidget* aParent = nullptr);
 
+  // Moving nodes by drag and drop. A drop is accepted only from a drag that
+  // started in this tree and is always a move. The tree itself moves,
+  // removes or inserts no row: OnMoveNodes gets the dragged nodes (source
+  // indexes, first column, in selection order), the target node and the
+  // attach mode; the owner changes its records and the model shows the
+  // result. The indicator shows the target and the mode:
+  // - above a node: namInsert before it;
+  // - on a node: namAddChild, with Shift namAddChildFirst;
+  // - below a node: namInsert before its next sibling, or namAdd after it
+  //   when it is the last sibling.
+  void SetDragMovesNodes(bool aValue);
+  bool DragMovesNodes() const { return FDragMoves; }
+  std::function<void(const QModelIndexList& aDragged, const QModelIndex& aTarget, TXqvTreeNodeAttachMode aMode)>
+      OnMoveNodes;
+  // Where a drop at aPos (viewport coordinates) would go; false when there
+  // is no node there.
+  bool DropTargetAt(const QPoint& aPos, Qt::KeyboardModifiers aModifiers, QModelIndex* aTarget,
+                    TXqvTreeNodeAttachMode* aMode) const;
+  // The nodes of the drag in progress (empty when none).
+  QModelIndexList DraggedNodes() const;
+  // The MIME type of the tree's own drags.
+  static QString DragMimeType();
+
   // Every source node, expanded or not, depth-first; the callback gets the
   // node (first column) and its absolute index and returns false to stop.
   void ForEachNode(const std::function<bool(const QModelIndex& aNode, int aAbsoluteIndex)>& aVisit) const;
@@ -217,4 +247,19 @@ class TXqvTreeList : public TXqvFindableView<QTreeView> {
   // The top visible node, invalid when the tree is empty.
   QModelIndex TopSourceIndex() const;
   void SetTopSourceIndex(const QModelIndex& aSourceIndex);
+
+ protected:
+  void startDrag(Qt::DropActions aSupportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* aEvent) override;
+  void dragMoveEvent(QDragMoveEvent* aEvent) override;
+  void dragLeaveEvent(QDragLeaveEvent* aEvent) override;
+  void dropEvent(QDropEvent* aEvent) override;
+  void paintEvent(QPaintEvent* aEvent) override;
+
+ private:
+  bool AcceptsDrag(const QDropEvent* aEvent) const;
+  void SetIndicator(const QRect& aRect);
+  bool FDragMoves = false;
+  QList<QPersistentModelIndex> FDragged;
+  QRect FIndicator;  // viewport coordinates; null: none shown
 };

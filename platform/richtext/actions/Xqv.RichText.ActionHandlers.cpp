@@ -217,13 +217,7 @@ TRVAHandler List(const char* aName, bool aNumbered) {
               e.RemoveLists();
               return;
             }
-            TRVStyle& st = e.Style();
-            const TRVListInfo l = MakeList(aNumbered);
-            int no = -1;
-            for (int i = 0; i < st.ListStyles.Count() && no < 0; ++i)
-              if (st.ListStyles[i].Levels == l.Levels) no = i;
-            if (no < 0) no = st.ListStyles.Add(l);
-            e.ApplyListStyle(no, 0, 1, false);
+            e.ApplyListStyle(RVAListStyleNo(e, aNumbered), 0, 1, false);
           },
           {},
           [aNumbered](TRVEditWidget& w) {
@@ -620,4 +614,24 @@ bool RVAPasteAsText(TRVEditWidget& aTarget) {
   const bool ok = aTarget.InsertMimeData(&text, rvddText | rvddUnicodeText);
   aTarget.AfterEdit();
   return ok;
+}
+
+void RVAConvertText(TRVEditor& anEditor, const std::function<void(TFontInfo&)>& aChange) { ConvertText(anEditor, aChange); }
+
+bool RVASelectionTextIs(TRVEditWidget& aTarget, const std::function<bool(const TFontInfo&)>& aTest) {
+  return SelectionTextIs(aTarget, aTest);
+}
+
+void RVAConvertPara(TRVEditor& anEditor, const std::function<void(TParaInfo&)>& aChange) { ConvertPara(anEditor, aChange); }
+
+int RVAListStyleNo(TRVEditor& anEditor, bool aNumbered) {
+  TRVStyle& st = anEditor.Style();
+  const TRVListInfo l = MakeList(aNumbered);
+  for (int i = 0; i < st.ListStyles.Count(); ++i)
+    if (st.ListStyles[i].Levels == l.Levels) return i;
+  return st.ListStyles.Add(l);
+}
+
+void RVACellBlock(const TRVTableItemInfo& aTable, int aRow, int aCol, int& aTop, int& aLeft, int& aRows, int& aCols) {
+  CellRect(aTable, aRow, aCol, aTop, aLeft, aRows, aCols);
 }

@@ -8,8 +8,11 @@
 #include <functional>
 #include <vector>
 
+class TFontInfo;
+class TParaInfo;
 class TRVEditWidget;
 class TRVEditor;
+class TRVTableItemInfo;
 
 struct TRVAHandler {
   using TExecute = std::function<void(TRVEditWidget&)>;
@@ -38,3 +41,20 @@ bool RVAPasteAsText(TRVEditWidget& aTarget);
 // Runs a handler on a widget and lets the widget follow the change (layout,
 // scroll bars, repaint). False when the handler is disabled there.
 bool RVAExecute(const TRVAHandler& aHandler, TRVEditWidget& aTarget);
+
+// Shared with the commands that have dialogs.
+// The selection's text styles (the caret's style without one) changed by
+// aChange, one undo group; equal styles are reused.
+void RVAConvertText(TRVEditor& anEditor, const std::function<void(TFontInfo&)>& aChange);
+// The selected paragraphs' styles changed by aChange, one undo group.
+void RVAConvertPara(TRVEditor& anEditor, const std::function<void(TParaInfo&)>& aChange);
+// True when all the text of the selection (the caret's text style without
+// one) passes aTest; text only touched at an end of the selection does not
+// count.
+bool RVASelectionTextIs(TRVEditWidget& aTarget, const std::function<bool(const TFontInfo&)>& aTest);
+// The index of the nine-level bullet or numbering list style of the
+// commands in the editor's style sheet (added when missing).
+int RVAListStyleNo(TRVEditor& anEditor, bool aNumbered);
+// The cells a table command works on: the table's cell selection, else the
+// cell at (aRow, aCol) (a merged cell whole).
+void RVACellBlock(const TRVTableItemInfo& aTable, int aRow, int aCol, int& aTop, int& aLeft, int& aRows, int& aCols);

@@ -1,7 +1,12 @@
 #include "Xqv.RichText.ControlPanel.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QHash>
+#include <QMessageBox>
+
+#include "Xqv.Color.h"
 
 #include "Xqv.RichText.EditWidget.h"
 
@@ -194,4 +199,46 @@ QString TRVAControlPanel::ChoosePicture() {
   bool handled = false;
   if (OnChoosePicture) OnChoosePicture(*this, name, handled);
   return handled ? name : QString();
+}
+
+bool TRVAControlPanel::ChooseColor(QWidget* aParent, quint32& aColor, bool aAllowNone) {
+  if (OnChooseColor) return OnChooseColor(aParent, aColor, aAllowNone);
+  const quint32 rgb = aColor == clNone ? 0 : XqvColorToRGB(aColor);
+  QColorDialog d(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)), aParent);
+  d.setOption(QColorDialog::DontUseNativeDialog, true);
+  DoCreateForm(&d);
+  if (d.exec() != QDialog::Accepted) return false;
+  const QColor c = d.selectedColor();
+  aColor = quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+  return true;
+}
+
+QString TRVAControlPanel::OpenFile(QWidget* aParent, const QString& aFilter, const QString& aDefaultExt) {
+  if (OnOpenFile) return OnOpenFile(aParent, aFilter, aDefaultExt);
+  // "Title|*.a;*.b|..." as Qt name filters.
+  const QStringList parts = aFilter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' ')).replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    filters << QStringLiteral("%1 (%2)").arg(parts[i].section(QLatin1Char('('), 0, 0).trimmed(), patterns);
+  }
+  QFileDialog d(aParent);
+  d.setOption(QFileDialog::DontUseNativeDialog, true);
+  d.setFileMode(QFileDialog::ExistingFile);
+  d.setNameFilters(filters);
+  d.setDefaultSuffix(aDefaultExt);
+  DoCreateForm(&d);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+  return d.selectedFiles().first();
+}
+
+void TRVAControlPanel::ShowError(QWidget* aParent, const QString& aMessage) {
+  if (OnError) {
+    OnError(aParent, aMessage);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), aMessage, QMessageBox::Ok, aParent);
+  DoCreateForm(&box);
+  box.exec();
 }

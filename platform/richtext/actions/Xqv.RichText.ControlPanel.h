@@ -55,6 +55,19 @@ class TRVAControlPanel : public QObject {
   void DoCreateForm(QWidget* aForm);
   QString ChoosePicture();
 
+  // The colour dialog of the actions: true with aColor when a colour was
+  // chosen (clNone when aAllowNone and the user chose no colour). Unset, a
+  // standard colour dialog is shown.
+  std::function<bool(QWidget* aParent, quint32& aColor, bool aAllowNone)> OnChooseColor;
+  bool ChooseColor(QWidget* aParent, quint32& aColor, bool aAllowNone = false);
+  // The open dialog of the actions (filter in the "Title|*.ext|..." form):
+  // the file chosen, or empty. Unset, a standard file dialog is shown.
+  std::function<QString(QWidget* aParent, const QString& aFilter, const QString& aDefaultExt)> OnOpenFile;
+  QString OpenFile(QWidget* aParent, const QString& aFilter, const QString& aDefaultExt);
+  // A refusal the actions report to the user. Unset, a message box is shown.
+  std::function<void(QWidget* aParent, const QString& aMessage)> OnError;
+  void ShowError(QWidget* aParent, const QString& aMessage);
+
   // Raised when the default widget changes (also when it is destroyed) and
   // when the language changes.
   std::vector<std::function<void()>> OnDefaultWidgetChanged;

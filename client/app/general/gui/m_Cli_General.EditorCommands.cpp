@@ -442,7 +442,7 @@ bool TXqvGeneralEditorCommands::rvActionInsertHyperlinkApplyHyperlinkToItem(TCus
 
 void TXqvGeneralEditorCommands::actnUpdateStylesExecute() {
   const auto dialog = Find<IXqvRVAStyleTemplatesDialog>();
-  TRVStyle* repository = FGui.Core().RVStyleTemplates().Style();
+  TRVStyle* repository = &FGui.Core().RVStyleTemplates().Style;
   if (!dialog || !repository) return;
   QObject* temp = XqvEditor->CreateTemporaryEditor();
   {

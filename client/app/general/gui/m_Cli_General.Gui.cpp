@@ -2,6 +2,7 @@
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.LibraryCommands.h"
+#include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
 
 #include <QAbstractEventDispatcher>
@@ -130,6 +131,7 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   FEditorCommands = new TXqvGeneralEditorCommands(*this);
   new TXqvGeneralGenerationCommands(*this);
   new TXqvGeneralLibraryCommands(*this);
+  new TXqvGeneralKeywordCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

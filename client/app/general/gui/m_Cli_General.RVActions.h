@@ -4,9 +4,11 @@
 // need no dialog attached to the module's actions by name.
 #include <memory>
 
+#include "Xqv.Di.h"
 #include "m_Cli_General.Gui.h"
 
 class TRVAControlPanel;
+class TRVADialogActions;
 class TRVEditWidget;
 class TRVAStyleInspector;
 
@@ -16,6 +18,8 @@ class TXqvRVAControlPanelAdapter : public IXqvRVAControlPanel {
   ~TXqvRVAControlPanelAdapter() override;
 
   TRVAControlPanel& Panel() const { return *FPanel; }
+  // The commands with dialogs and what they keep for the run.
+  TRVADialogActions& DialogActions() const { return *FDialogs; }
   TXqvDictionaries* SpellChecker() const { return FSpellChecker; }
   // The style inspector window (made on first use).
   TRVAStyleInspector& StyleInspector();
@@ -31,6 +35,7 @@ class TXqvRVAControlPanelAdapter : public IXqvRVAControlPanel {
  private:
   std::unique_ptr<TRVAControlPanel> FPanel;
   std::unique_ptr<TRVAStyleInspector> FInspector;
+  std::unique_ptr<TRVADialogActions> FDialogs;
   TXqvActionList* FActions;
   TXqvDictionaries* FSpellChecker = nullptr;
 };
@@ -42,3 +47,11 @@ TRVEditWidget* XqvRVADefaultWidget(IXqvRVAControlPanel* aPanel);
 // panel's default control at the time it runs (disabled without one).
 // Answers the number attached.
 int XqvAttachRVAHandlers(TmodGeneralGui& aModule);
+
+// The dialog commands of the module's panel (null when the panel is not
+// ours): the topic tools restrict the font action's valid properties there.
+TRVADialogActions* XqvRVADialogActions(TmodGeneralGui& aModule);
+
+// The style templates dialog for "Update styles", over the general module's
+// panel (registered as IXqvRVAStyleTemplatesDialog).
+void RegisterRVAStyleTemplatesDialog(xqv::di::Container& aContainer);

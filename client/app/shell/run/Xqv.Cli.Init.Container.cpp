@@ -80,6 +80,8 @@
 #include "Xqv.Services.ResourceLocking.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
+#include "m_Cli_General.RVActions.h"
+#include "Xqv.Cli.Frame.Panel.Keywords.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -129,6 +131,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
+  RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
   // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
@@ -207,6 +210,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramePanelKeywords(c);
   RegisterFrameTopicProperties(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),

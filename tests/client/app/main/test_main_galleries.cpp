@@ -499,7 +499,7 @@ TEST_F(MainGalleries, LastGeneratedOpensByExtension) {
 
 TEST_F(MainGalleries, TheStylesGalleryFollowsTheTemplatesAndAppliesThem) {
   TXqvGalleryItem* styles = Gal("barGroupGalleryStyles");
-  TRVStyle* style = Core->RVStyleTemplates().Style();
+  TRVStyle* style = &Core->RVStyleTemplates().Style;
   // The default set, and one template out of quick access.
   TRVStyleTemplate hidden;
   hidden.Name = QStringLiteral("Hidden");

@@ -286,3 +286,53 @@ TEST(TreeList, OverTheTreeModelKeepsExpansionSelectionFocusAndScroll) {
   EXPECT_EQ(shown->index(0, 0, shown->index(0, 0, project)).data().toString(), QStringLiteral("Topic 7.1"));
   EXPECT_EQ(tree.NodeCount(), 1 + 30 * 4);  // the walk still sees every node
 }
+
+TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
+  auto store = TocStore(3);
+  TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
+                                  QStringLiteral("ROOT"), QString()});
+  TXqvTreeList tree;
+  tree.SetSourceModel(&model);
+  tree.SetIdColumn(1);
+  tree.SetMultiSelect(true);
+  tree.SetDragMovesNodes(true);
+  for (int c = 1; c < 4; ++c) tree.setColumnHidden(c, true);
+  tree.resize(300, 400);
+  tree.show();
+  tree.expandAll();
+  Settle();
+  EXPECT_TRUE(tree.dragEnabled());
+  EXPECT_TRUE(tree.model()->flags(tree.model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+  auto rowOf = [&](const char* aId) {
+    return tree.visualRect(tree.FindProxy()->mapFromSource(model.IndexOfKey(QString::fromLatin1(aId))));
+  };
+  enum TBand { Top, Middle, Bottom };
+  const struct {
+    const char* Node;
+    TBand Band;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Target;
+    TXqvTreeNodeAttachMode Mode;
+  } cases[] = {
+      {"C1", Top, Qt::NoModifier, "C1", namInsert},
+      {"C1", Middle, Qt::NoModifier, "C1", namAddChild},
+      {"C1", Middle, Qt::ShiftModifier, "C1", namAddChildFirst},
+      {"C0T1", Bottom, Qt::NoModifier, "C0T2", namInsert},  // before the next sibling
+      {"C0T2", Bottom, Qt::NoModifier, "C0T2", namAdd},     // the last sibling: after it
+      {"C1", Bottom, Qt::NoModifier, "C2", namInsert},      // expanded: still its next sibling
+      {"C2", Bottom, Qt::NoModifier, "C2", namAdd},
+      {"P", Top, Qt::NoModifier, "P", namInsert},  // the owner refuses what its records cannot take
+  };
+  for (const auto& c : cases) {
+    const QRect r = rowOf(c.Node);
+    const int y = c.Band == Top ? r.top() + 1 : c.Band == Bottom ? r.bottom() - 1 : r.center().y();
+    QModelIndex target;
+    TXqvTreeNodeAttachMode mode = namAdd;
+    ASSERT_TRUE(tree.DropTargetAt(QPoint(r.center().x(), y), c.Modifiers, &target, &mode)) << c.Node;
+    EXPECT_EQ(tree.IdOf(target), QString::fromLatin1(c.Target)) << c.Node << " " << c.Band;
+    EXPECT_EQ(mode, c.Mode) << c.Node << " " << c.Band;
+  }
+  // Below the last row there is no node.
+  EXPECT_FALSE(tree.DropTargetAt(QPoint(10, tree.viewport()->height() - 2), Qt::NoModifier, nullptr, nullptr));
+  EXPECT_TRUE(tree.DraggedNodes().isEmpty());
+}

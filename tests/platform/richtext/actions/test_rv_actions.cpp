@@ -17,10 +17,10 @@
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.RichText.StyleTemplates.h"
+#include "XqvRVActionRun.h"
 
 namespace {
 
-QByteArray Items(TRVEditWidget& w) { return w.Editor().SaveRVF(false, rvfoSaveBinary); }
 
 const TFontInfo& FontOf(TRVEditWidget& w, TCustomRVData& d, int i) {
   return w.Editor().Style().TextStyles[d.GetItemStyle(i)];
@@ -78,22 +78,7 @@ class RVActions : public ::testing::Test {
   }
   // Runs the command and checks undo and redo give the streams back.
   void Run(const char* aName, bool anExpectChange = true) {
-    const TRVAHandler* h = RVAFindHandler(QString::fromLatin1(aName));
-    ASSERT_TRUE(h) << aName;
-    const QByteArray before = Items(W);
-    const bool couldUndo = W.Editor().CanUndo();
-    ASSERT_TRUE(RVAExecute(*h, W)) << aName << " disabled";
-    const QByteArray after = Items(W);
-    if (!anExpectChange) {
-      EXPECT_EQ(after, before) << aName;
-      EXPECT_EQ(W.Editor().CanUndo(), couldUndo) << aName << ": a refused change leaves no undo step";
-      return;
-    }
-    EXPECT_NE(after, before) << aName;
-    ASSERT_TRUE(W.Undo()) << aName;
-    EXPECT_EQ(Items(W), before) << aName << ": undo";
-    ASSERT_TRUE(W.Redo()) << aName;
-    EXPECT_EQ(Items(W), after) << aName << ": redo";
+    xqvtest::RunUndoable(W, RVAFindHandler(QString::fromLatin1(aName)), aName, anExpectChange);
   }
   bool Checked(const char* aName) { return RVAFindHandler(QString::fromLatin1(aName))->Checked(W); }
   TCustomRVData& Root() { return W.RichViewEdit().RVData(); }
@@ -371,7 +356,7 @@ TEST_F(RVActions, CaseNotesSelectionAndTableToText) {
 
   // A footnote in a table cell: an empty note with the caret in it.
   LoadTable(W);
-  const QByteArray start = Items(W);
+  const QByteArray start = xqvtest::RVItems(W);
   ASSERT_TRUE(RVAExecute(*RVAFindHandler("rvActionInsertFootnote"), W));
   auto* t = dynamic_cast<TRVTableItemInfo*>(Root().GetItem(1));
   TCustomRVData* cell = t->Cell(0, 0);
@@ -381,11 +366,11 @@ TEST_F(RVActions, CaseNotesSelectionAndTableToText) {
   EXPECT_EQ(note->StyleNo, rvsFootnote);
   EXPECT_EQ(&W.Editor().GetChosenData(), &note->Document());
   EXPECT_EQ(note->Document().GetItemText(0), QString());
-  const QByteArray withNote = Items(W);
+  const QByteArray withNote = xqvtest::RVItems(W);
   ASSERT_TRUE(W.Undo());
-  EXPECT_EQ(Items(W), start);
+  EXPECT_EQ(xqvtest::RVItems(W), start);
   ASSERT_TRUE(W.Redo());
-  EXPECT_EQ(Items(W), withNote);
+  EXPECT_EQ(xqvtest::RVItems(W), withNote);
   Load(W, {"text"});
   W.Editor().SetCaret(0, 3);
   Run("rvActionInsertEndnote");

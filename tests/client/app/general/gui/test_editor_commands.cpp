@@ -9,12 +9,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <deque>
 
 #include "../../../../core/services/XqvFakeDebugLogging.h"
 #include "Xqv.Cli.Init.h"
@@ -31,6 +38,8 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.ControlPanel.h"
+#include "Xqv.RichText.DialogActions.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Style.h"
@@ -213,6 +222,21 @@ class EditorCommands : public ::testing::Test {
         {}, 240000);
     EXPECT_EQ(r.exitCode, 0) << r.out.constData();
     return out + QStringLiteral("about.html");
+  }
+  // What xmllint's XPath answers on an HTML page.
+  static QString XPath(const QString& aPage, const QString& anExpression) {
+    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
+                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, aPage});
+    return QString::fromUtf8(x.out).trimmed();
+  }
+  // The rule of a selector in the page's project stylesheet (empty when it
+  // has none).
+  static QString CssRule(const QString& aPage, const QString& aSelector) {
+    QFile f(QFileInfo(aPage).path() + QStringLiteral("/xqv-project.css"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString css = QString::fromUtf8(f.readAll()).remove(QLatin1Char('\r'));
+    const int at = css.indexOf(aSelector + QLatin1Char('\n'));
+    return at < 0 ? QString() : css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
   }
   TRVEditor& Ed() { return E->Editor(); }
   TCustomRVData& Doc() { return E->RichViewEdit().RVData(); }
@@ -564,9 +588,16 @@ TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
   MakeCommands();
   // A picture in the selection becomes a raw picture inside the snippet.
   LoadPicture(QStringLiteral("LIBPIC1"));
+  const QString topic = XqvTopics->CreateTopic();
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  const QByteArray before = XqvTopics->GetTopicContent(topic)->data();
   Ed().SelectAll();
   Dialogs->Then({mrYes}).Then({mrOk});
   Run("actnTopicConvertToSnippet");
+  XqvEditor->SetAsTopicContent(E.get(), topic);  // what the topic editor page stores
+  const QByteArray after = XqvTopics->GetTopicContent(topic)->data();
+  ASSERT_FALSE(after.isEmpty());
+  ASSERT_NE(after, before);
   EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
   EXPECT_EQ(Dialogs->Last().Text,
             QStringLiteral("Some library items are not supported here. 1 items were converted to raw images and 0 "
@@ -579,6 +610,14 @@ TEST_F(EditorCommands, ConvertToSnippetCountsAndTheSavedSnippet) {
       {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
        QStringLiteral("SELECT count(*) FROM libraryitems WHERE kind=7")});
   EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QStringLiteral("1")) << r.err.constData();
+  // The topic's stored checksum is that of its new content.
+  const xqvtest::ProcessResult c = xqvtest::runProcess(
+      QStringLiteral("sqlite3"),
+      {QStringLiteral("-batch"), FDir.file(QStringLiteral("p.xqv")),
+       QStringLiteral("SELECT checksum FROM topicscontent WHERE idtopics='%1'").arg(topic)});
+  EXPECT_EQ(QString::fromUtf8(c.out).trimmed(),
+            QString::fromLatin1(QCryptographicHash::hash(after, QCryptographicHash::Md5).toHex()))
+      << c.err.constData();
 }
 
 TEST_F(EditorCommands, HyperlinkTargetOnBarCodeImageMapAndEquationItems) {
@@ -621,7 +660,7 @@ TEST_F(EditorCommands, UpdateStylesEditsTheProjectTemplatesAndAnnounces) {
   MakeCommands();
   int announced = 0;
   const auto id = Events->OnStyleTemplatesChanged().Add([&] { ++announced; });
-  TRVStyle* repo = Core->RVStyleTemplates().Style();
+  TRVStyle* repo = &Core->RVStyleTemplates().Style;
   const int before = repo->StyleTemplates.Count();
   dialog->Accept = false;
   Run("actnUpdateStyles");
@@ -811,21 +850,13 @@ TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
 
   const QString page = BuildWeb(project);
   ASSERT_TRUE(QFileInfo(page).isFile());
-  const auto xpath = [&](const QString& anExpression) {
-    const auto x = xqvtest::runProcess(QStringLiteral("xmllint"),
-                                       {QStringLiteral("--html"), QStringLiteral("--xpath"), anExpression, page});
-    return QString::fromUtf8(x.out).trimmed();
-  };
+  const auto xpath = [&](const QString& anExpression) { return XPath(page, anExpression); };
   // The writer gives each format a class of the page's stylesheet.
-  QFile cssFile(QFileInfo(page).path() + QStringLiteral("/xqv-project.css"));
-  ASSERT_TRUE(cssFile.open(QIODevice::ReadOnly));
-  const QString css = QString::fromUtf8(cssFile.readAll()).remove(QLatin1Char('\r'));
   for (const TCase& c : cases) {
     const QString cls = xpath(QStringLiteral("string(//span[normalize-space(.)='%1']/@class)").arg(QLatin1String(c.Word)));
     ASSERT_FALSE(cls.isEmpty()) << c.Action;
-    const int at = css.indexOf(QStringLiteral("span.") + cls + QLatin1Char('\n'));
-    ASSERT_GE(at, 0) << cls.toStdString();
-    const QString rule = css.mid(at, css.indexOf(QLatin1Char('}'), at) - at);
+    const QString rule = CssRule(page, QStringLiteral("span.") + cls);
+    ASSERT_FALSE(rule.isEmpty()) << cls.toStdString();
     EXPECT_TRUE(rule.contains(QLatin1String(c.Declaration))) << c.Action << ": " << rule.toStdString();
   }
   EXPECT_EQ(xpath(QStringLiteral("count(//ul/li[contains(.,'BulletItem')])")), QStringLiteral("1"));
@@ -841,4 +872,131 @@ TEST_F(EditorCommands, RichTextActionsInTheSampleWebBuild) {
   const xqvtest::ProcessResult tidy =
       xqvtest::runProcess(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), page});
   EXPECT_EQ(tidy.exitCode, 0) << tidy.err.constData();
+}
+
+// A topic formatted through the editing dialogs (font, paragraph, borders,
+// insert table and table properties), saved, in the Web build of a copy of
+// the sample (its CSS and markup read by xmllint) and in its Word build
+// (converted to PDF by LibreOffice, whose text pdftotext reads).
+TEST_F(EditorCommands, DialogFormatsInTheSampleWebAndWordBuilds) {
+  if (!SampleBuilt()) GTEST_SKIP() << "the sample is not built";
+  XQV_REQUIRE_TOOL(QStringLiteral("xmllint"));
+  XQV_REQUIRE_TOOL(QStringLiteral("soffice"));
+  XQV_REQUIRE_TOOL(QStringLiteral("pdftotext"));
+  const QString project = OpenSampleCopy();
+  ASSERT_FALSE(project.isEmpty());
+  const QString topic = XqvTopicsEx->FindTopicWithHelpId(QStringLiteral("about"));
+  ASSERT_FALSE(topic.isEmpty());
+
+  TRVAControlPanel panel;
+  TRVADialogActions actions(panel);
+  std::deque<std::function<void(QDialog&)>> fills;
+  panel.OnCreateForm = [&](TRVAControlPanel&, QWidget* f) {
+    auto* d = qobject_cast<QDialog*>(f);
+    if (!d || fills.empty()) return;
+    auto fill = fills.front();
+    fills.pop_front();
+    QTimer::singleShot(0, d, [d, fill] {
+      fill(*d);
+      if (d->isVisible()) d->accept();
+    });
+  };
+  panel.OnChooseColor = [](QWidget*, quint32& aColor, bool) {
+    aColor = 0x0000FF;
+    return true;
+  };
+  const auto set = [](QDialog& d, const char* aName, const QString& aText) {
+    if (auto* c = d.findChild<QComboBox*>(QString::fromLatin1(aName))) c->setCurrentText(aText);
+    else if (auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(aName))) e->setText(aText);
+    else ADD_FAILURE() << aName;
+  };
+  const auto run = [&](const char* aName) {
+    ASSERT_TRUE(RVAExecute(*actions.Find(QString::fromLatin1(aName)), *E)) << aName;
+    EXPECT_TRUE(fills.empty()) << aName;
+  };
+
+  Load({QStringLiteral("FontWord and more"), QStringLiteral("IndentedPara"), QStringLiteral("BorderedPara"),
+        QStringLiteral("TableFollows")});
+  Ed().SetSelectionBounds(0, 1, 0, 9);
+  fills.push_back([&](QDialog& d) {
+    set(d, "cmbFontName", QStringLiteral("DejaVu Serif"));
+    set(d, "cmbSize", QStringLiteral("15"));
+  });
+  run("rvActionFontEx");
+  Ed().SetCaret(2, 1);
+  fills.push_back([&](QDialog& d) {
+    set(d, "edtLeftIndent", QStringLiteral("40"));
+    set(d, "edtSpaceBefore", QStringLiteral("12"));
+    set(d, "edtSpaceAfter", QStringLiteral("9"));
+  });
+  run("rvActionParagraph");
+  Ed().SetCaret(3, 1);
+  fills.push_back([&](QDialog& d) {
+    d.findChild<QComboBox*>(QStringLiteral("cmbBorderStyle"))->setCurrentIndex(1);
+    set(d, "edtBorderWidth", QStringLiteral("2"));
+    d.findChild<QPushButton*>(QStringLiteral("btnBorderColor"))->click();
+  });
+  run("rvActionParaBorder");
+  Ed().SetCaret(4, 13);
+  fills.push_back([&](QDialog& d) {
+    set(d, "edtRows", QStringLiteral("2"));
+    set(d, "edtCols", QStringLiteral("2"));
+    set(d, "edtBorderWidth", QStringLiteral("3"));
+    set(d, "edtCellPadding", QStringLiteral("6"));
+  });
+  run("rvActionInsertTable");
+  ASSERT_TRUE(Ed().GetCurrentTable());
+  Ed().InsertText(QStringLiteral("CellText"));
+  fills.push_back([&](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("btnCellColor"))->click(); });
+  run("rvActionTableProperties");
+  Ed().LeaveCell();
+
+  XqvEditor->SetAsTopicContent(E.get(), topic);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+
+  const QString page = BuildWeb(project);
+  ASSERT_TRUE(QFileInfo(page).isFile());
+  const auto xpath = [&](const QString& anExpression) { return XPath(page, anExpression); };
+  const auto rule = [&](const QString& aSelector) { return CssRule(page, aSelector); };
+  const QString span = xpath(QStringLiteral("string(//span[normalize-space(.)='FontWord']/@class)"));
+  ASSERT_FALSE(span.isEmpty());
+  const QString font = rule(QStringLiteral("span.") + span);
+  EXPECT_TRUE(font.contains(QLatin1String("DejaVu Serif"))) << font.toStdString();
+  EXPECT_TRUE(font.contains(QLatin1String("font-size: 15pt"))) << font.toStdString();
+  const QString indented = rule(QStringLiteral(".") + xpath(QStringLiteral("string(//p[normalize-space(.)='IndentedPara']/@class)")));
+  EXPECT_TRUE(indented.contains(QLatin1String("40px"))) << indented.toStdString();
+  EXPECT_TRUE(indented.contains(QLatin1String("12px"))) << indented.toStdString();
+  EXPECT_TRUE(indented.contains(QLatin1String("9px"))) << indented.toStdString();
+  const QString bordered = rule(QStringLiteral(".") + xpath(QStringLiteral("string(//p[normalize-space(.)='BorderedPara']/@class)")));
+  EXPECT_TRUE(bordered.contains(QLatin1String("solid"))) << bordered.toStdString();
+  EXPECT_TRUE(bordered.contains(QLatin1String("#ff0000"), Qt::CaseInsensitive)) << bordered.toStdString();
+  const QString table = QStringLiteral("//table[.//td[contains(normalize-space(.),'CellText')]]");
+  EXPECT_EQ(xpath(QStringLiteral("count(%1//tr)").arg(table)), QStringLiteral("2"));
+  EXPECT_EQ(xpath(QStringLiteral("string(%1/@border)").arg(table)), QStringLiteral("3"));
+  EXPECT_EQ(xpath(QStringLiteral("string(%1/@cellpadding)").arg(table)), QStringLiteral("6"));
+  const QString cell = xpath(QStringLiteral("string(%1//td[contains(normalize-space(.),'CellText')]/@style)").arg(table));
+  EXPECT_TRUE(cell.contains(QLatin1String("background-color: #ff0000"), Qt::CaseInsensitive)) << cell.toStdString();
+
+  // The Word build of the same copy, as LibreOffice reads it.
+  const xqvtest::ProcessResult word = xqvtest::runProcess(
+      xqvtest::binDir() + QStringLiteral("/xqv10"),
+      {project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Manual")}, {}, 240000);
+  ASSERT_EQ(word.exitCode, 0) << word.out.constData();
+  const QString docx = QFileInfo(project).path() + QStringLiteral("/Manual/sample.docx");
+  ASSERT_TRUE(QFileInfo(docx).isFile());
+  const QString out = FDir.file(QStringLiteral("pdf"));
+  const auto pdf = xqvtest::runProcess(
+      QStringLiteral("soffice"),
+      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+       QStringLiteral("-env:UserInstallation=file://") + FDir.file(QStringLiteral("profile")),
+       QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), out, docx},
+      {}, 180000);
+  ASSERT_EQ(pdf.exitCode, 0) << pdf.err.constData();
+  const auto text = xqvtest::runProcess(QStringLiteral("pdftotext"),
+                                        {out + QStringLiteral("/sample.pdf"), QStringLiteral("-")});
+  ASSERT_EQ(text.exitCode, 0);
+  const QString pdfText = QString::fromUtf8(text.out);
+  for (const char* shown : {"FontWord", "IndentedPara", "BorderedPara", "CellText"})
+    EXPECT_TRUE(pdfText.contains(QLatin1String(shown))) << shown;
 }

@@ -3,6 +3,7 @@
 // project state, the UI objects, the colours, the custom colours in
 // Settings.ini, the localization of the editing actions and the finishing
 // steps.
+#include "Xqv.Cli.Services.Api.Styles.h"
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -398,6 +399,18 @@ TEST_F(GeneralGui, UiObjectsOfTheModuleAndTheTocPanel) {
   EXPECT_EQ(ask(uiActionInsertHyperlink), A("rvActionInsertHyperlink"));
   EXPECT_EQ(ask(uiMainActionList), &Gui->actnList());
   EXPECT_EQ(ask(uiStyleRepository), &Core->RVStyleTemplates());
+  // The styles API (scripts, the style selection dialog) reads that same
+  // repository.
+  {
+    TRVStyleTemplate t;
+    t.Id = -1;
+    t.Name = QStringLiteral("Lead-in");
+    Core->RVStyleTemplates().Style.StyleTemplates.Add(t);
+    auto styles = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceApiStyles>();
+    ASSERT_TRUE(styles);
+    const TXqvStyleArray list = styles->GetStyleList({});
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const TXqvStyle& s) { return s.Name == "Lead-in"; }));
+  }
   EXPECT_EQ(ask(uiImageListSmall), Gui->ilSmallImages());
   EXPECT_EQ(ask(uiImageListLarge), Gui->ilLargeImages());
   EXPECT_EQ(Gui->ilSmallImages()->Size(), 16);

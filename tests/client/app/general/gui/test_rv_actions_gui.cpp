@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
@@ -16,13 +20,18 @@
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Options.Global.h"
 #include "Xqv.Di.h"
+#include "Xqv.Cli.RVAction.InsertTable.h"
+#include "Xqv.Cli.Services.Components.RichView.Xml.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.RichText.ActionHandlers.h"
+#include "Xqv.RichText.DialogActions.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.StyleInspector.h"
 #include "Xqv.RichText.Style.h"
 #include "XqvTestSupport.h"
+#include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.RVActions.h"
 #include "m_Cli_General.h"
@@ -44,7 +53,7 @@ bool WaitFor(const std::function<bool()>& aCondition) {
 }
 #define EXPECT_SOON(cond) EXPECT_TRUE(WaitFor([&] { return bool(cond); })) << #cond
 
-// The dialog commands: their handlers come with the dialogs.
+// The dialog commands (their own tests are with the dialogs).
 const char* const kDialogActions[] = {
     "rvActionFontEx", "rvActionParagraph", "rvActionInsertFile", "rvActionInsertSymbol", "rvActionInsertTable",
     "rvActionTableProperties", "rvActionTableSplitCells", "rvActionInsertHyperlink", "rvActionParaList",
@@ -124,7 +133,7 @@ class RVActionsGui : public ::testing::Test {
 
 TEST_F(RVActionsGui, HandlersByNameAndEnablingWithAndWithoutAnEditor) {
   // One walk over the table: every editing action of ours has its handler,
-  // the dialog ones have none.
+  // the dialog ones too.
   int ours = 0;
   const QStringList names = Names();
   for (QAction* a : Gui->actnList().Actions()) {
@@ -135,7 +144,7 @@ TEST_F(RVActionsGui, HandlersByNameAndEnablingWithAndWithoutAnEditor) {
     }
   }
   EXPECT_EQ(ours, names.size());
-  for (const char* n : kDialogActions) EXPECT_FALSE(Gui->actnList().HasHandler(QString::fromLatin1(n))) << n;
+  for (const char* n : kDialogActions) EXPECT_TRUE(Gui->actnList().HasHandler(QString::fromLatin1(n))) << n;
 
   // No default control: all disabled.
   Gui->UpdateActions();
@@ -148,7 +157,11 @@ TEST_F(RVActionsGui, HandlersByNameAndEnablingWithAndWithoutAnEditor) {
     EXPECT_TRUE(A(QString::fromLatin1(n))->isEnabled()) << n;
   for (const char* n : {"rvActionUndo", "rvActionRedo", "rvActionTableInsertRowsAbove", "rvActionRemovePageBreak"})
     EXPECT_FALSE(A(QString::fromLatin1(n))->isEnabled()) << n;
-  for (const char* n : kDialogActions) EXPECT_FALSE(A(QString::fromLatin1(n))->isEnabled()) << n;
+  // Outside a table and a note only the table and note ones are off.
+  const QStringList needTableOrNote{"rvActionTableProperties", "rvActionTableSplitCells", "rvActionTableSort",
+                                    "rvActionEditNote"};
+  for (const char* n : kDialogActions)
+    EXPECT_EQ(A(QString::fromLatin1(n))->isEnabled(), !needTableOrNote.contains(QString::fromLatin1(n))) << n;
 
   // Destroying the focused editor clears the default control.
   Edit.reset();
@@ -231,6 +244,121 @@ TEST_F(RVActionsGui, TheInspectorFollowsTheCaretAndCaptionsFollowTheLanguage) {
     EXPECT_EQ(A("rvActionUndo")->text(), QString::fromUtf8(l.Undo)) << l.Language;
   }
   EXPECT_EQ(Adapter->Panel().StyleTemplateDisplayName(QStringLiteral("heading 2")), QStringLiteral("heading 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A hyperlink window of the program, answering with a fixed target.
+class TStandInHyperlinkEdit : public IXqvCliFormHyperlinkEdit {
+ public:
+  bool EditHyperlink(bool isFromEditor, bool insertNew, QString& aText, QString& aTarget, QString& aStyleName) override {
+    ++Calls;
+    EXPECT_TRUE(isFromEditor);
+    EXPECT_TRUE(insertNew);
+    EXPECT_EQ(aText, "plain");
+    aTarget = QStringLiteral("topic-id-7");
+    aStyleName = QStringLiteral("Hyperlink");
+    return true;
+  }
+  int Calls = 0;
+};
+
+TEST_F(RVActionsGui, DialogCommandsUseTheModulesSettingsAndWindows) {
+  MakeEditor();
+  TRVAControlPanel& panel = Adapter->Panel();
+  // Every dialog still reaches the module's create-form handler first.
+  auto moduleHandler = panel.OnCreateForm;
+  ASSERT_TRUE(moduleHandler);
+  QStringList seen;
+  std::function<void(QDialog&)> fill;
+  panel.OnCreateForm = [&](TRVAControlPanel& p, QWidget* f) {
+    moduleHandler(p, f);
+    seen << f->objectName();
+    if (auto* d = qobject_cast<QDialog*>(f))
+      QTimer::singleShot(0, d, [d, &fill] {
+        if (fill) fill(*d);
+        if (d->isVisible()) d->accept();
+      });
+  };
+
+  // Insert table: the project's settings as "DefaultTableProps" gives them
+  // (the size of a table is the dialog's, not stored).
+  const auto xml = xqv::di::GlobalContainer().Resolve<IXqvCliServiceRichViewXml>();
+  TrvActionInsertTable stored;
+  stored.CellHPadding = stored.CellVPadding = 5;
+  stored.BorderWidth = 2;
+  stored.HeadingRowCount = 1;
+  TrvActionInsertTable& settings = Core->ActionInsertTable();
+  xml->DeserializeActionInsertTable(&settings, xml->SerializeActionInsertTable(&stored));
+  fill = [](QDialog& d) {
+    EXPECT_EQ(d.findChild<QLineEdit*>("edtCellPadding")->text(), "5");
+    EXPECT_EQ(d.findChild<QLineEdit*>("edtBorderWidth")->text(), "2");
+    d.findChild<QLineEdit*>("edtRows")->setText("3");
+    d.findChild<QLineEdit*>("edtCols")->setText("2");
+    d.findChild<QLineEdit*>("edtCellSpacing")->setText("7");
+  };
+  Edit->Editor().SetCaret(1, 5);
+  A("rvActionInsertTable")->trigger();
+  EXPECT_EQ(seen, QStringList{"RVAInsertTableDialog"});
+  TRVTableItemInfo* t = nullptr;
+  TCustomRVData& d = Edit->RichViewEdit().RVData();
+  for (int i = 0; i < d.ItemCount() && !t; ++i) t = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(t->CellVPadding, 5);
+  EXPECT_EQ(t->BorderWidth, 2);
+  EXPECT_EQ(t->HeadingRowCount, 1);
+  EXPECT_EQ(t->CellHSpacing, 7);
+  // The choices are the project's settings now, and what is saved.
+  EXPECT_EQ(settings.ColCount, 2);
+  TrvActionInsertTable reread;
+  xml->DeserializeActionInsertTable(&reread, xml->SerializeActionInsertTable(&settings));
+  EXPECT_EQ(reread.CellHSpacing, 7);
+  EXPECT_EQ(reread.CellVPadding, 5);
+  ASSERT_TRUE(Edit->Undo());
+
+  // Hyperlink: the program's hyperlink window answers once it is registered.
+  const auto form = std::make_shared<TStandInHyperlinkEdit>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormHyperlinkEdit>(form);
+  seen.clear();
+  fill = {};
+  Edit->Editor().SetSelectionBounds(0, 1, 0, 6);
+  A("rvActionInsertHyperlink")->trigger();
+  EXPECT_EQ(form->Calls, 1);
+  EXPECT_TRUE(seen.isEmpty());
+  EXPECT_EQ(d.GetItemTag(0), "topic-id-7");
+  EXPECT_TRUE(Edit->Editor().Style().TextStyles[d.GetItemStyle(0)].Jump);
+
+  // Update styles' dialog: registered with the program, it edits the sheet
+  // of the editor it is given and no other.
+  const auto styles = xqv::di::GlobalContainer().TryResolve<IXqvRVAStyleTemplatesDialog>();
+  ASSERT_TRUE(styles);
+  TRVEditWidget temp;
+  const int before = Edit->Editor().Style().StyleTemplates.Count();
+  fill = [](QDialog& dlg) {
+    if (auto* add = dlg.findChild<QPushButton*>("btnAdd")) add->click();
+  };
+  seen.clear();
+  EXPECT_TRUE(styles->EditStyleTemplates(&temp.RichViewEdit()));
+  EXPECT_EQ(seen, QStringList{"RVAStyleTemplatesDialog"});
+  EXPECT_EQ(temp.Editor().Style().StyleTemplates.Count(), 1);
+  EXPECT_EQ(Edit->Editor().Style().StyleTemplates.Count(), before);
+
+  // The font action of the topic tools: without its dialog, a set of one.
+  TRVADialogActions* actions = XqvRVADialogActions(*Gui);
+  ASSERT_TRUE(actions);
+  actions->UserInterface = false;
+  actions->ValidProperties = RVProp(rvfiSize);
+  actions->Font.SizeDouble = 36;
+  Edit->Editor().SelectAll();
+  seen.clear();
+  A("rvActionFontEx")->trigger();
+  EXPECT_TRUE(seen.isEmpty());
+  for (int i = 0; i < d.ItemCount(); ++i)
+    if (d.GetItemStyle(i) >= 0) EXPECT_EQ(Edit->Editor().Style().TextStyles[d.GetItemStyle(i)].SizeDouble, 36);
 }
 
 }  // namespace
