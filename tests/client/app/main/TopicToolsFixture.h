@@ -23,6 +23,8 @@
 #include "Xqv.RichText.Style.h"
 #include "XqvRichViewEdit.h"
 #include "XqvScriptedDialogs.h"
+#include "Xqv.RichText.ControlPanel.h"
+#include "m_Cli_General.RVActions.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
@@ -33,17 +35,6 @@
 inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace {
-
-class TToolsPanel : public IXqvRVAControlPanel {
- public:
-  TCustomRichView* Default = nullptr;
-  void SetLanguageName(const QString&) override {}
-  void LocalizeActions() override {}
-  void SetContentFiles(const QString&, const QString&, const QString&) override {}
-  void SetStyleFiles(const QString&, const QString&) override {}
-  void SetSpellChecker(TXqvDictionaries*) override {}
-  TCustomRichView* GetDefaultControl() override { return Default; }
-};
 
 inline QByteArray ToolsPng(int aWidth, int aHeight) {
   QImage image(aWidth, aHeight, QImage::Format_RGB32);
@@ -66,8 +57,10 @@ class TTopicToolsFixture : public TMainRibbonFixture {
     c.Resolve<IXqvCliOptionsGlobal>()->SetIsSilent(false);
     Dialogs = std::make_shared<xqvtest::TScriptedDialogs>();
     c.Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
-    Panel = std::make_shared<TToolsPanel>();
-    Gui->SetRVAControlPanel(Panel);
+    // The module's own control panel (its handlers refer to it), aimed at
+    // the edit widget below.
+    Adapter = dynamic_cast<TXqvRVAControlPanelAdapter*>(Gui->RVAControlPanel());
+    ASSERT_TRUE(Adapter);
     T = Main->TopicTools();
     ASSERT_TRUE(T);
     T->OnBeep = [this] { ++Beeps; };
@@ -80,7 +73,7 @@ class TTopicToolsFixture : public TMainRibbonFixture {
     E->resize(480, 320);
     E->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(E.get()));
-    Panel->Default = &E->HostedControl();
+    Adapter->Panel().SetDefaultWidget(E.get());
     TopicEditor = Events->OnTopicEditorRvEditorNeeded().Add([this](QObject*& anEditor) { anEditor = E.get(); });
     // The table of contents: one node per topic, ids in the first column.
     Toc = std::make_unique<QTreeWidget>();
@@ -95,7 +88,7 @@ class TTopicToolsFixture : public TMainRibbonFixture {
     Events->OnUIControlNeeded().Remove(TocAnswer);
     Events->OnTopicEditorRvEditorNeeded().Remove(TopicEditor);
     if (TXqvProjects::GetProjectIsOpen()) XqvProjects->CloseProject();
-    Panel->Default = nullptr;
+    if (Adapter) Adapter->Panel().SetDefaultWidget(nullptr);
     E.reset();
     Toc.reset();
     xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(nullptr);
@@ -176,7 +169,7 @@ class TTopicToolsFixture : public TMainRibbonFixture {
   }
 
   std::shared_ptr<xqvtest::TScriptedDialogs> Dialogs;
-  std::shared_ptr<TToolsPanel> Panel;
+  TXqvRVAControlPanelAdapter* Adapter = nullptr;
   TXqvMainTopicTools* T = nullptr;
   int Beeps = 0;
   QString Project;
