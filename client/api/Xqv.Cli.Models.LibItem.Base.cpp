@@ -135,7 +135,7 @@ QString XqvLibItemXmlText(const pugi::xml_document& aDocument) {
   // A reader turns a CR written as it is into a line feed; as a reference it
   // stays. Element texts hold the only raw CRs (never character data, see
   // XqvLibItemSetElementText), names and markup none.
-  w.Data.replace("\r", "&#13;");
+  if (w.Data.contains('\r')) w.Data.replace("\r", "&#13;");
   return QString::fromUtf8(w.Data);
 }
 

@@ -59,6 +59,7 @@ bool TXqvConditionalProcessor::ProcessData(TCustomRVData& aData) {
   std::vector<TDeleteRange> ranges;
   for (int i = 0; i < n; ++i) {
     TCustomRVItemInfo* item = aData.GetItem(i);
+    if (item->IsText()) continue;  // most items; a type test costs more
     if (auto* marker = dynamic_cast<TXqvRVItemConditional*>(item)) {
       hadMarker = true;
       if (!IsVisible(stack) && i - runStart > 0) ranges.push_back({runStart, i - runStart});
@@ -96,7 +97,8 @@ void TXqvConditionalProcessor::RemoveMarkers(TCustomRVData& aData) {
   // place would move every item after it.
   const int n = aData.ItemCount();
   bool any = false;
-  for (int i = 0; i < n && !any; ++i) any = dynamic_cast<TXqvRVItemConditional*>(aData.GetItem(i)) != nullptr;
+  for (int i = 0; i < n && !any; ++i)
+    any = !aData.GetItem(i)->IsText() && dynamic_cast<TXqvRVItemConditional*>(aData.GetItem(i)) != nullptr;
   if (!any) return;
   TRVItemList items = aData.TakeItems(0, n, false);
   std::vector<int> prev(static_cast<size_t>(n)), next(static_cast<size_t>(n));
@@ -141,7 +143,7 @@ void TXqvConditionalProcessor::RemoveMarkers(TCustomRVData& aData) {
     if (atStart && head >= 0) item(head)->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
   };
   for (int i = n - 1; i >= 0; --i) {
-    if (!items[size_t(i)] || !dynamic_cast<TXqvRVItemConditional*>(item(i))) continue;
+    if (!items[size_t(i)] || item(i)->IsText() || !dynamic_cast<TXqvRVItemConditional*>(item(i))) continue;
     if (isParaStart(i)) {
       int last = i;
       while (next[size_t(last)] >= 0 && !isParaStart(next[size_t(last)])) last = next[size_t(last)];

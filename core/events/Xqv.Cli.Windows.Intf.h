@@ -51,6 +51,9 @@ class IXqvCliFormMain {
   // event; nothing when that skin is already applied.
   virtual void SetSkin(TXqvSkinType aSkinType) = 0;
   virtual void SetBackstageVisible(bool doShow) = 0;
+  // Puts the topic commands on the table-of-contents panel's toolbar (a
+  // bar of the panel's own bar manager).
+  virtual void FillTocToolbar(QObject* aToolbar) { (void)aToolbar; }
 };
 
 // The table-of-contents panel.

@@ -559,6 +559,7 @@ bool TXqvMemDataTable::GotoRowId(qint64 aRowId) {
       FPos = static_cast<int>(i);
       FPosRowId = aRowId;
       FEof = FBof = false;
+      if (AfterLocate) AfterLocate(*this);
       return true;
     }
   }
@@ -598,6 +599,7 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
     FPos = static_cast<int>(i);
     FPosRowId = FView[i]->Id;
     FEof = FBof = false;
+    if (AfterLocate) AfterLocate(*this);
   };
   // A text first column in a view of the store's own order: the rows that
   // hold its value come from the column's hash index, in store order, and

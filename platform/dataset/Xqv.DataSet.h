@@ -239,6 +239,9 @@ class TXqvMemDataTable {
 
   // Events of this cursor.
   std::function<void(TXqvMemDataTable&)> AfterEdit, AfterInsert, AfterDelete, AfterPost, AfterCancel;
+  // After Locate or GotoRowId put the cursor on a row: a view bound to the
+  // cursor follows the record someone looked up.
+  std::function<void(TXqvMemDataTable&)> AfterLocate;
 
   // Bound controls, with a nesting count (shared by every cursor of a store).
   void DisableControls() { ++FStore->ControlsDisabledCount; }

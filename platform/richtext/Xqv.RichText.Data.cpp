@@ -553,7 +553,9 @@ TCustomRVData& TRVDocumentData::HeaderFooter(int aKind) {
 std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
   std::vector<TRVNoteItemInfo*> notes;
   IterateForward([&](TCustomRVData& d, int i) {
-    if (auto n = dynamic_cast<TRVNoteItemInfo*>(d.GetItem(i))) notes.push_back(n);
+    TCustomRVItemInfo* it = d.GetItem(i);
+    if (it->IsText()) return true;  // most items; a type test costs more
+    if (auto n = dynamic_cast<TRVNoteItemInfo*>(it)) notes.push_back(n);
     return true;
   });
   return notes;

@@ -1,6 +1,8 @@
 #include "XqvTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -49,7 +51,7 @@ QMap<QString, QString> configParserSection(const QString& aFile, const QString& 
 
 ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
                          const QByteArray& aInput, int aTimeoutMs,
-                         const QStringList& aExtraEnv) {
+                         const QStringList& aExtraEnv, bool doServeEvents) {
   ProcessResult r;
   QProcess p;
   if (!aExtraEnv.isEmpty()) {
@@ -65,7 +67,18 @@ ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
   if (!r.started) return r;
   if (!aInput.isEmpty()) p.write(aInput);
   p.closeWriteChannel();
-  if (!p.waitForFinished(aTimeoutMs)) {
+  bool finished = false;
+  if (doServeEvents) {
+    QElapsedTimer t;
+    t.start();
+    while (!finished && t.elapsed() < aTimeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      finished = p.waitForFinished(10) || p.state() == QProcess::NotRunning;
+    }
+  } else {
+    finished = p.waitForFinished(aTimeoutMs);
+  }
+  if (!finished) {
     p.kill();
     p.waitForFinished();
   }

@@ -31,10 +31,12 @@ struct ProcessResult {
   QByteArray err;
 };
 
-// Runs a program with an argument list (never through a shell).
+// Runs a program with an argument list (never through a shell). With
+// doServeEvents the caller's events are handled while it waits (a program
+// that asks this process for its clipboard, say).
 ProcessResult runProcess(const QString& aProgram, const QStringList& aArgs,
                          const QByteArray& aInput = {}, int aTimeoutMs = 60000,
-                         const QStringList& aExtraEnv = {});
+                         const QStringList& aExtraEnv = {}, bool doServeEvents = false);
 
 // True when the program is on PATH.
 bool haveTool(const QString& aProgram);

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+
 namespace xqvtest {
 
 // While it lives, a modal window that stays up longer than aTimeoutMs
@@ -76,5 +81,27 @@ bool XdoDrag(const QPoint& aFrom, const QPoint& aTo, int aSteps = 12);
 // and its release. aHeldKey (e.g. "shift") is pressed once the button is
 // down and held until the release.
 bool XdoDragAsync(const QPoint& aFrom, const QPoint& aTo, int aSteps = 12, const QString& aHeldKey = QString());
+
+// A label that starts a drag (move or copy) carrying aMimeType when the
+// left button moves over it: a drag from another widget.
+class TXqvTestDragSource : public QLabel {
+ public:
+  explicit TXqvTestDragSource(QString aMimeType) : QLabel(QStringLiteral("Drag me")), FMimeType(std::move(aMimeType)) {
+    setMinimumSize(160, 40);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* aEvent) override {
+    if (!(aEvent->buttons() & Qt::LeftButton)) return;
+    auto* data = new QMimeData;
+    data->setData(FMimeType, QByteArray("1"));
+    QDrag drag(this);
+    drag.setMimeData(data);
+    drag.exec(Qt::MoveAction | Qt::CopyAction);
+  }
+
+ private:
+  QString FMimeType;
+};
 
 }  // namespace xqvtest

@@ -339,8 +339,15 @@ void TwinMain::LimitDockPanelSizes() {
     p->setMaximumSize(qRound(area.width() * 0.7), qRound(area.height() * 0.7));
 }
 
+void TwinMain::resizeEvent(QResizeEvent* aEvent) {
+  TXqvRibbonForm::resizeEvent(aEvent);
+  LimitDockPanelSizes();
+}
+
 bool TwinMain::IsDarkSkin() { return FRibbon->IsDarkSkin(); }
 void TwinMain::SetSkin(TXqvSkinType aSkinType) { FRibbon->SetSkin(aSkinType); }
+void TwinMain::FillTocToolbar(QObject* aToolbar) { FRibbon->FillTocToolbar(dynamic_cast<TXqvBar*>(aToolbar)); }
+
 void TwinMain::SetBackstageVisible(bool doShow) {
   TXqvBackstageView* backstage = FRibbon->barBackstageView();
   if (!backstage) return;

@@ -58,6 +58,7 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   bool IsDarkSkin() override;
   void SetSkin(TXqvSkinType aSkinType) override;
   void SetBackstageVisible(bool doShow) override;
+  void FillTocToolbar(QObject* aToolbar) override;
 
   TXqvMainRibbon& MainRibbon() const { return *FRibbon; }
   TXqvDockSite* dockManager() const { return FDock; }
@@ -97,6 +98,9 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
 
  protected:
   void closeEvent(QCloseEvent* aEvent) override;
+  // The panels' limits follow the window's size (at construction it has
+  // no size of its own yet).
+  void resizeEvent(QResizeEvent* aEvent) override;
   // Key preview: the keys of every control of the window and of its
   // floating panels pass FormKeyDown before they reach the control.
   bool eventFilter(QObject* aWatched, QEvent* aEvent) override;

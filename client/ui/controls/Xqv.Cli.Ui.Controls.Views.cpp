@@ -74,7 +74,7 @@ int TXqvFindProxy::ColumnOf(const QString& aName) const {
   // A column by its caption, or the start of it.
   int prefix = -1;
   for (int c = 0; c < src->columnCount(); ++c) {
-    const QString caption = src->headerData(c, Qt::Horizontal).toString();
+    const QString caption = headerData(c, Qt::Horizontal).toString();
     if (caption.compare(aName, Qt::CaseInsensitive) == 0) return c;
     if (prefix < 0 && caption.startsWith(aName, Qt::CaseInsensitive)) prefix = c;
   }
@@ -135,6 +135,7 @@ bool TXqvFindProxy::Matches(int aSourceRow, const QModelIndex& aSourceParent) co
 }
 
 bool TXqvFindProxy::filterAcceptsRow(int aSourceRow, const QModelIndex& aSourceParent) const {
+  if (RowFilter && sourceModel() && !RowFilter(sourceModel()->index(aSourceRow, 0, aSourceParent))) return false;
   return Matches(aSourceRow, aSourceParent);
 }
 
@@ -181,10 +182,26 @@ bool TXqvFindProxy::setData(const QModelIndex& aIndex, const QVariant& aValue, i
   return QSortFilterProxyModel::setData(aIndex, aValue, aRole);
 }
 
+void TXqvFindProxy::SetColumnCaption(int aColumn, const QString& aCaption) {
+  if (aColumn < 0) return;
+  if (aCaption.isEmpty())
+    FCaptions.remove(aColumn);
+  else
+    FCaptions.insert(aColumn, aCaption);
+  Q_EMIT headerDataChanged(Qt::Horizontal, aColumn, aColumn);
+}
+
+QVariant TXqvFindProxy::headerData(int aSection, Qt::Orientation anOrientation, int aRole) const {
+  if (anOrientation == Qt::Horizontal && (aRole == Qt::DisplayRole || aRole == Qt::EditRole))
+    if (const auto it = FCaptions.constFind(aSection); it != FCaptions.constEnd()) return it.value();
+  return QSortFilterProxyModel::headerData(aSection, anOrientation, aRole);
+}
+
 Qt::ItemFlags TXqvFindProxy::flags(const QModelIndex& aIndex) const {
   Qt::ItemFlags f = QSortFilterProxyModel::flags(aIndex);
   if (FCheckable && aIndex.column() == 0) f |= Qt::ItemIsUserCheckable;
   if (FDraggable && aIndex.isValid()) f |= Qt::ItemIsDragEnabled;
+  if (aIndex.isValid() && FEditableColumns.contains(aIndex.column())) f |= Qt::ItemIsEditable;
   return f;
 }
 
@@ -531,6 +548,18 @@ QModelIndexList TXqvTreeList::DraggedNodes() const {
   return out;
 }
 
+QModelIndexList TXqvTreeList::selectedIndexes() const {
+  QModelIndexList out;
+  if (!selectionModel()) return out;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+    if (isColumnHidden(i.column())) continue;
+    bool shown = true;
+    for (QModelIndex n = i; shown && n.isValid(); n = n.parent()) shown = !isRowHidden(n.row(), n.parent());
+    if (shown) out.append(i);
+  }
+  return out;
+}
+
 void TXqvTreeList::startDrag(Qt::DropActions aSupportedActions) {
   if (!FDragMoves) {
     QTreeView::startDrag(aSupportedActions);
@@ -566,9 +595,11 @@ bool TXqvTreeList::AcceptsDrag(const QDropEvent* aEvent) const {
 
 bool TXqvTreeList::DropTargetAt(const QPoint& aPos, Qt::KeyboardModifiers aModifiers, QModelIndex* aTarget,
                                 TXqvTreeNodeAttachMode* aMode) const {
-  const QModelIndex at = indexAt(aPos).siblingAtColumn(0);
+  // The row's cell under the point (the first column may be hidden).
+  const QModelIndex hit = indexAt(aPos);
+  const QModelIndex at = hit.siblingAtColumn(0);
   if (!at.isValid()) return false;
-  const QRect r = visualRect(at);
+  const QRect r = visualRect(hit);
   // The same bands as Qt's own indicator: a fifth of the row (2 to 12 px)
   // at the top and at the bottom.
   const int margin = qBound(2, qRound(r.height() / 5.5), 12);
@@ -628,11 +659,10 @@ void TXqvTreeList::dragMoveEvent(QDragMoveEvent* aEvent) {
     aEvent->ignore();
     return;
   }
-  const QModelIndex at = indexAt(pos).siblingAtColumn(0);
-  QRect row = visualRect(at);
+  const QRect rc = visualRect(indexAt(pos));
+  QRect row = rc;
   row.setLeft(0);
   row.setRight(viewport()->width() - 1);
-  const QRect rc = visualRect(at);
   const int margin = qBound(2, qRound(rc.height() / 5.5), 12);
   if (pos.y() - rc.top() < margin)
     SetIndicator(QRect(row.left(), row.top(), row.width(), 0));

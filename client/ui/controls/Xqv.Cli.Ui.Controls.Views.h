@@ -64,6 +64,20 @@ class TXqvFindProxy : public QSortFilterProxyModel {
   // Whether a source row passes the current find text.
   bool Matches(int aSourceRow, const QModelIndex& aSourceParent) const;
 
+  // A criterion of the owner's on top of the find text (a source node, first
+  // column; true lets it pass). In a tree the ancestors of a passing node
+  // stay. InvalidateRowFilter applies a changed criterion.
+  std::function<bool(const QModelIndex& aSourceIndex)> RowFilter;
+  void InvalidateRowFilter() { invalidateFilter(); }
+  // Columns whose cells open an in-place editor (the view's edit triggers
+  // decide when); what the editor ends with is the delegate's matter.
+  void SetEditableColumns(const QList<int>& aColumns) { FEditableColumns = aColumns; }
+
+  // A caption of the owner's for a column header (the find text's
+  // "column:text" finds the column by it too); empty: the model's own.
+  void SetColumnCaption(int aColumn, const QString& aCaption);
+  QVariant headerData(int aSection, Qt::Orientation anOrientation, int aRole = Qt::DisplayRole) const override;
+
   // Rows may be dragged (the views' drag rules decide where they go).
   void SetDraggable(bool aValue) { FDraggable = aValue; }
   bool Draggable() const { return FDraggable; }
@@ -96,6 +110,8 @@ class TXqvFindProxy : public QSortFilterProxyModel {
   bool FCaseInsensitive = false;
   bool FCheckable = false;
   bool FDraggable = false;
+  QList<int> FEditableColumns;
+  QHash<int, QString> FCaptions;
   QHash<QPersistentModelIndex, bool> FChecked;
   int FPasses = 0;
 };
@@ -249,6 +265,10 @@ class TXqvTreeList : public TXqvFindableView<QTreeView> {
   void SetTopSourceIndex(const QModelIndex& aSourceIndex);
 
  protected:
+  // The selected cells in visible columns of rows whose ancestors are
+  // shown. Qt's own tests the ancestors' first column, so a tree whose
+  // first column is hidden (an id column) would drag nothing.
+  QModelIndexList selectedIndexes() const override;
   void startDrag(Qt::DropActions aSupportedActions) override;
   void dragEnterEvent(QDragEnterEvent* aEvent) override;
   void dragMoveEvent(QDragMoveEvent* aEvent) override;

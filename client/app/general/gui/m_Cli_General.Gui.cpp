@@ -1,9 +1,11 @@
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.ClipboardCommands.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.GenerationCommands.h"
 #include "m_Cli_General.LibraryCommands.h"
 #include "m_Cli_General.KeywordCommands.h"
 #include "m_Cli_General.RVActions.h"
+#include "m_Cli_General.TopicCommands.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -132,6 +134,8 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   new TXqvGeneralGenerationCommands(*this);
   new TXqvGeneralLibraryCommands(*this);
   new TXqvGeneralKeywordCommands(*this);
+  new TXqvGeneralTopicCommands(*this);
+  new TXqvGeneralClipboardCommands(*this);
   if (!modGeneralGui) modGeneralGui = this;
   WatchEventLoop();
 }

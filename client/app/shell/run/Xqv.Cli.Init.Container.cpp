@@ -15,6 +15,7 @@
 #include "Xqv.Cli.Forms.Server.NewProject.h"
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Forms.WaitStatus.h"
+#include "Xqv.Cli.Frames.Panel.TableOfContents.h"
 #include "Xqv.Cli.Models.LibItem.Registry.h"
 #include "Xqv.Cli.Options.Build.h"
 #include "Xqv.Cli.Options.Global.h"
@@ -52,6 +53,7 @@
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
+#include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -197,6 +199,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  RegisterFormTopicsSelect(c);
   // Translation.Editor,
   RegisterFormWaitStatus(c);
   RegisterFormWaitEditExternalFile(c);
@@ -211,6 +214,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
   RegisterFramePanelKeywords(c);
+  RegisterFramePanelTableOfContents(c);
   RegisterFrameTopicProperties(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Xqv.Cli.Ui.Controls.Views.h"
+#include "TocStore.h"
 #include "Xqv.DataSet.TreeModel.h"
 
 namespace {
@@ -180,26 +181,6 @@ TEST(Views, ChecksSelectionAndIdsAndAlternatingRowsOff) {
 
 namespace {
 
-std::shared_ptr<TXqvMemTableStore> TocStore(int aChapters) {
-  auto s = std::make_shared<TXqvMemTableStore>(QStringLiteral("topics"));
-  TXqvDataColumnDef id, parent, caption, order;
-  id.Name = QStringLiteral("idtopics");
-  parent.Name = QStringLiteral("idparent");
-  caption.Name = QStringLiteral("caption");
-  order.Name = QStringLiteral("order");
-  order.DataType = TXqvDataType::ftInteger;
-  s->SetColumns({caption, id, parent, order});
-  QList<QVariantList> rows{{QStringLiteral("Project"), QStringLiteral("P"), QStringLiteral("ROOT"), 0}};
-  for (int c = 0; c < aChapters; ++c) {
-    const QString cid = QStringLiteral("C%1").arg(c);
-    rows.append({QStringLiteral("Chapter %1").arg(c), cid, QStringLiteral("P"), c});
-    for (int t = 0; t < 3; ++t)
-      rows.append({QStringLiteral("Topic %1.%2").arg(c).arg(t), QStringLiteral("%1T%2").arg(cid).arg(t), cid, t});
-  }
-  s->LoadRows(rows);
-  return s;
-}
-
 void Set(TXqvMemDataTable& t, const QString& aId, const char* aField, const QVariant& aValue) {
   ASSERT_TRUE(t.Locate(QStringLiteral("idtopics"), {aId}));
   t.Edit();
@@ -210,7 +191,7 @@ void Set(TXqvMemDataTable& t, const QString& aId, const char* aField, const QVar
 }  // namespace
 
 TEST(TreeList, OverTheTreeModelKeepsExpansionSelectionFocusAndScroll) {
-  auto store = TocStore(30);
+  auto store = XqvTestTocStore(30);
   TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
                                   QStringLiteral("ROOT"), QString()});
   int resets = 0;
@@ -288,7 +269,7 @@ TEST(TreeList, OverTheTreeModelKeepsExpansionSelectionFocusAndScroll) {
 }
 
 TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
-  auto store = TocStore(3);
+  auto store = XqvTestTocStore(3);
   TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
                                   QStringLiteral("ROOT"), QString()});
   TXqvTreeList tree;
@@ -296,7 +277,6 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
   tree.SetIdColumn(1);
   tree.SetMultiSelect(true);
   tree.SetDragMovesNodes(true);
-  for (int c = 1; c < 4; ++c) tree.setColumnHidden(c, true);
   tree.resize(300, 400);
   tree.show();
   tree.expandAll();
@@ -304,7 +284,10 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
   EXPECT_TRUE(tree.dragEnabled());
   EXPECT_TRUE(tree.model()->flags(tree.model()->index(0, 0)) & Qt::ItemIsDragEnabled);
   auto rowOf = [&](const char* aId) {
-    return tree.visualRect(tree.FindProxy()->mapFromSource(model.IndexOfKey(QString::fromLatin1(aId))));
+    const QModelIndex n = tree.FindProxy()->mapFromSource(model.IndexOfKey(QString::fromLatin1(aId)));
+    for (int c = 0; c < 4; ++c)
+      if (!tree.isColumnHidden(c)) return tree.visualRect(n.siblingAtColumn(c));
+    return QRect();
   };
   enum TBand { Top, Middle, Bottom };
   const struct {
@@ -323,6 +306,11 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
       {"C2", Bottom, Qt::NoModifier, "C2", namAdd},
       {"P", Top, Qt::NoModifier, "P", namInsert},  // the owner refuses what its records cannot take
   };
+  // With the first column shown, and with it hidden (an id column) and
+  // another shown.
+  for (int shown : {0, 1}) {
+  for (int c = 0; c < 4; ++c) tree.setColumnHidden(c, c != shown);
+  Settle();
   for (const auto& c : cases) {
     const QRect r = rowOf(c.Node);
     const int y = c.Band == Top ? r.top() + 1 : c.Band == Bottom ? r.bottom() - 1 : r.center().y();
@@ -330,7 +318,8 @@ TEST(TreeList, DropPositionsGiveTheTargetAndTheAttachMode) {
     TXqvTreeNodeAttachMode mode = namAdd;
     ASSERT_TRUE(tree.DropTargetAt(QPoint(r.center().x(), y), c.Modifiers, &target, &mode)) << c.Node;
     EXPECT_EQ(tree.IdOf(target), QString::fromLatin1(c.Target)) << c.Node << " " << c.Band;
-    EXPECT_EQ(mode, c.Mode) << c.Node << " " << c.Band;
+    EXPECT_EQ(mode, c.Mode) << c.Node << " " << c.Band << " shown " << shown;
+  }
   }
   // Below the last row there is no node.
   EXPECT_FALSE(tree.DropTargetAt(QPoint(10, tree.viewport()->height() - 2), Qt::NoModifier, nullptr, nullptr));

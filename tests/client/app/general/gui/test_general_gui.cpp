@@ -230,6 +230,9 @@ TEST_F(GeneralGui, TheTableHoldsEveryActionOnceWithItsImage) {
 
 TEST_F(GeneralGui, EnablingFollowsTheProjectTheSelectionAndTheEditor) {
   AttachAll({QStringLiteral("actnTocDelete")});
+  // The module's topic commands attach it themselves: the example of a
+  // command without a handler.
+  Gui->actnList().DetachHandler(QStringLiteral("actnTocDelete"));
   const bool analyzerAttached = Gui->AttachHandlerWhenRegistered<IXqvCliFormAnalyzerTopic>(
       QStringLiteral("actnTopicAnalyze"), [](QAction*) {});
   EXPECT_FALSE(analyzerAttached) << "no analyzer window is registered";

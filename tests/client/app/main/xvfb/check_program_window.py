@@ -1,5 +1,6 @@
 """The real program on an X server of its own: started with a project it
-shows the main window titled after the project, a window manager's close
+shows the main window titled after the project with its topics in the
+table of contents, a window manager's close
 request ends it with exit code 0, and the dock layout, the toolbars and the
 window placement are written where configparser reads them.
 
@@ -63,6 +64,18 @@ def close_request(dpy, window):
     dpy.flush()
 
 
+def dark_rows(window, x0, x1, y0, y1):
+    """How many pixel rows of the area hold dark (text) pixels."""
+    image = window.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xffffffff)
+    data, stride = image.data, (x1 - x0) * 4
+    rows = 0
+    for y in range(y1 - y0):
+        line = data[y * stride:(y + 1) * stride]
+        if any(line[i] < 90 and line[i + 1] < 90 and line[i + 2] < 90 for i in range(0, len(line), 4)):
+            rows += 1
+    return rows
+
+
 def main():
     program, project = sys.argv[1], sys.argv[2]
     failures = []
@@ -85,6 +98,11 @@ def main():
             if geometry.width < 800 or geometry.height < 500:
                 failures.append("window too small: %dx%d" % (geometry.width, geometry.height))
             time.sleep(1)
+            # The table of contents (left, below the ribbon) shows the
+            # project's topics: lines of text where an empty panel has none.
+            rows = dark_rows(window, 10, 220, 190, geometry.height - 80)
+            if rows < 20:
+                failures.append("the table of contents shows no topics (%d rows of text pixels)" % rows)
             close_request(dpy, window)
             try:
                 output = run.communicate(timeout=30)[0].decode(errors="replace")

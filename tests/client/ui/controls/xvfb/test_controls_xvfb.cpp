@@ -22,6 +22,7 @@
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "../TocStore.h"
 #include "Xqv.DataSet.TreeModel.h"
 
 using namespace xqvtest;
@@ -159,54 +160,22 @@ TEST_F(ControlsXvfb, APanelDraggedByItsCaptionDocksAtTheOtherEdge) {
 
 namespace {
 
-std::shared_ptr<TXqvMemTableStore> SmallTocStore() {
-  auto s = std::make_shared<TXqvMemTableStore>(QStringLiteral("topics"));
-  TXqvDataColumnDef id, parent, caption, order;
-  id.Name = QStringLiteral("idtopics");
-  parent.Name = QStringLiteral("idparent");
-  caption.Name = QStringLiteral("caption");
-  order.Name = QStringLiteral("order");
-  order.DataType = TXqvDataType::ftInteger;
-  s->SetColumns({caption, id, parent, order});
-  s->LoadRows({{QStringLiteral("Project"), QStringLiteral("P"), QStringLiteral("ROOT"), 0},
-               {QStringLiteral("Alpha"), QStringLiteral("A"), QStringLiteral("P"), 0},
-               {QStringLiteral("Beta"), QStringLiteral("B"), QStringLiteral("P"), 1},
-               {QStringLiteral("Gamma"), QStringLiteral("C"), QStringLiteral("P"), 2}});
-  return s;
-}
-
 struct TMoveCall {
   QStringList Dragged;
   QString Target;
   TXqvTreeNodeAttachMode Mode;
 };
 
-// A label that starts a drag carrying the tree's own MIME type.
-class TForeignDragSource : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void mouseMoveEvent(QMouseEvent* aEvent) override {
-    if (!(aEvent->buttons() & Qt::LeftButton)) return;
-    auto* data = new QMimeData;
-    data->setData(TXqvTreeList::DragMimeType(), QByteArray("1"));
-    QDrag drag(this);
-    drag.setMimeData(data);
-    drag.exec(Qt::MoveAction | Qt::CopyAction);
-  }
-};
-
 }  // namespace
 
 TEST_F(ControlsXvfb, ATreeDragIsAMoveReportedToTheOwnerAndOnlyFromTheTreeItself) {
-  auto store = SmallTocStore();
+  auto store = XqvTestTocStore(3, 0);
   TXqvDataTreeModel model(store, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"),
                                   QStringLiteral("ROOT"), QString()});
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* tree = new TXqvTreeList;
-  auto* foreign = new TForeignDragSource(QStringLiteral("Drag me"));
+  auto* foreign = new TXqvTestDragSource(TXqvTreeList::DragMimeType());
   foreign->setMinimumHeight(40);
   layout->addWidget(tree);
   layout->addWidget(foreign);
@@ -234,21 +203,21 @@ TEST_F(ControlsXvfb, ATreeDragIsAMoveReportedToTheOwnerAndOnlyFromTheTreeItself)
   const int rows = model.rowCount(model.index(0, 0));
 
   // Alpha onto Gamma: a child of it; the tree moved no row itself.
-  ASSERT_TRUE(XdoDragAsync(centre("A"), centre("C")));
+  ASSERT_TRUE(XdoDragAsync(centre("C0"), centre("C2")));
   ASSERT_EQ(calls.size(), 1);
-  EXPECT_EQ(calls[0].Dragged, QStringList{QStringLiteral("A")});
-  EXPECT_EQ(calls[0].Target, QStringLiteral("C"));
+  EXPECT_EQ(calls[0].Dragged, QStringList{QStringLiteral("C0")});
+  EXPECT_EQ(calls[0].Target, QStringLiteral("C2"));
   EXPECT_EQ(calls[0].Mode, namAddChild);
   EXPECT_EQ(model.rowCount(model.index(0, 0)), rows);
 
   // With Shift held: the first child.
-  ASSERT_TRUE(XdoDragAsync(centre("B"), centre("C"), 12, QStringLiteral("shift")));
+  ASSERT_TRUE(XdoDragAsync(centre("C1"), centre("C2"), 12, QStringLiteral("shift")));
   ASSERT_EQ(calls.size(), 2);
-  EXPECT_EQ(calls[1].Dragged, QStringList{QStringLiteral("B")});
+  EXPECT_EQ(calls[1].Dragged, QStringList{QStringLiteral("C1")});
   EXPECT_EQ(calls[1].Mode, namAddChildFirst);
 
   // A drag from another widget is refused, whatever it carries.
-  ASSERT_TRUE(XdoDragAsync(foreign->mapToGlobal(foreign->rect().center()), centre("B")));
+  ASSERT_TRUE(XdoDragAsync(foreign->mapToGlobal(foreign->rect().center()), centre("C1")));
   EXPECT_EQ(calls.size(), 2);
   EXPECT_EQ(model.rowCount(model.index(0, 0)), rows);
 }
