@@ -1,6 +1,7 @@
 #include "w_Cli_Main.Ribbon.h"
 #include "w_Cli_Main.KeyboardState.h"
 #include "w_Cli_Main.Galleries.h"
+#include "w_Cli_Main.TopicTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +116,7 @@ TXqvMainRibbon::TXqvMainRibbon(TXqvRibbonForm& aForm, TmodGeneralGui& aGeneral) 
   FManager->EndUpdate();
   FRibbon->SetActiveTab(Tab(QStringLiteral("barTabHome")));
   FGalleries = std::make_unique<TXqvMainGalleries>(*this, aGeneral);
+  FTopicTools = std::make_unique<TXqvMainTopicTools>(*this, aGeneral);
 
   FRibbon->OnHelpButtonClick().Add([this](TXqvRibbon*) { barRibbonHelpButtonClick(); });
 
@@ -138,6 +140,7 @@ TXqvMainRibbon::TXqvMainRibbon(TXqvRibbonForm& aForm, TmodGeneralGui& aGeneral) 
 }
 
 TXqvMainRibbon::~TXqvMainRibbon() {
+  FTopicTools.reset();
   FGalleries.reset();
   for (const auto& leave : FUnsubscribe) leave();
   FGeneral.SetWindowHooks({});

@@ -36,6 +36,7 @@ class TXqvRibbonForm;
 class TXqvRibbonStatusBar;
 class TXqvKeyboardStatePanel;
 class TXqvMainGalleries;
+class TXqvMainTopicTools;
 class TXqvRibbonTab;
 class TmodGeneralGui;
 
@@ -65,6 +66,8 @@ class TXqvMainRibbon {
   TXqvKeyboardStatePanel* barKeyboardState() const { return FKeyboardState; }
   // The galleries and generated menus (filled and driven at run time).
   TXqvMainGalleries* Galleries() const { return FGalleries.get(); }
+  // The topic, font and picture property edits and the contextual tabs.
+  TXqvMainTopicTools* TopicTools() const { return FTopicTools.get(); }
   TXqvRibbonTab* Tab(const QString& aName) const;
   TXqvRibbonContext* PictureTools() const { return FPictureTools; }
   TXqvRibbonContext* TableTools() const { return FTableTools; }
@@ -152,4 +155,5 @@ class TXqvMainRibbon {
       FPictureBackColorPicker;
   std::vector<std::function<void()>> FUnsubscribe;
   std::unique_ptr<TXqvMainGalleries> FGalleries;
+  std::unique_ptr<TXqvMainTopicTools> FTopicTools;
 };

@@ -38,6 +38,8 @@
 #include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.Messages.h"
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.TopicTools.h"
+#include "Xqv.Cli.Types.Messages.h"
 
 TwinMain* winMain = nullptr;
 
@@ -63,15 +65,19 @@ void LogFailure(const QString& aTrace) {
 // the window is looked at through a guarded pointer.
 class TMainWindowEditorTools final : public IXqvCliMainWindowEditorTools {
  public:
-  TMainWindowEditorTools(QWidget* aWindow, std::function<TXqvDevExColorPicker*(TXqvColorPickerKind)> aPickers)
-      : FWindow(aWindow), FPickers(std::move(aPickers)) {}
+  TMainWindowEditorTools(QWidget* aWindow, std::function<TXqvDevExColorPicker*(TXqvColorPickerKind)> aPickers,
+                         std::function<TXqvMainTopicTools*()> aTools)
+      : FWindow(aWindow), FPickers(std::move(aPickers)), FTools(std::move(aTools)) {}
   IXqvCliColorPicker* ColorPicker(TXqvColorPickerKind aKind) override {
     FPicker.Target = FWindow ? FPickers(aKind) : nullptr;
     return FPicker.Target ? &FPicker : nullptr;
   }
-  // The picture tools of the topic properties are not built yet.
-  void UpdatePictureInfo() override {}
-  void UpdatePictureInfo_WidthAndHeight() override {}
+  void UpdatePictureInfo() override {
+    if (TXqvMainTopicTools* t = FWindow ? FTools() : nullptr) t->UpdatePictureInfo();
+  }
+  void UpdatePictureInfo_WidthAndHeight() override {
+    if (TXqvMainTopicTools* t = FWindow ? FTools() : nullptr) t->UpdatePictureInfo_WidthAndHeight();
+  }
 
  private:
   struct TPicker final : IXqvCliColorPicker {
@@ -81,6 +87,7 @@ class TMainWindowEditorTools final : public IXqvCliMainWindowEditorTools {
   } FPicker;
   QPointer<QWidget> FWindow;
   std::function<TXqvDevExColorPicker*(TXqvColorPickerKind)> FPickers;
+  std::function<TXqvMainTopicTools*()> FTools;
 };
 
 }  // namespace
@@ -163,7 +170,7 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
           case TXqvColorPickerKind::PictureBack: return FRibbon->PictureBackColorPicker();
         }
         return nullptr;
-      }));
+      }, [this] { return FRibbon ? FRibbon->TopicTools() : nullptr; }));
   BuildDockSite();
 
   auto global = TryResolve<IXqvCliOptionsGlobal>();
@@ -590,4 +597,10 @@ void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
       s.second();
       return;
     }
+}
+
+void TwinMain::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr aLParam) {
+  if (aMsg == WM_XQV_TOPIC_PROPERTIES_CHANGED && FRibbon && FRibbon->TopicTools())
+    FRibbon->TopicTools()->UpdateTopicTools();
+  TXqvRibbonForm::HandleBroadcastMessage(aMsg, aWParam, aLParam);
 }

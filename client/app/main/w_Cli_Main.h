@@ -96,6 +96,8 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   void FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers);
   void SaveDockLayout();
   void SaveQuickAccessToolbar();
+  // WM_APP+0x46 reloads the ribbon's topic tools.
+  void HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr aLParam) override;
 
  protected:
   void closeEvent(QCloseEvent* aEvent) override;

@@ -162,6 +162,10 @@ void TXqvVerticalGridRow::Refresh() {
     QString text = DisplayText ? DisplayText(FValue) : FValue.toString();
     if (!DisplayText && FEditor == TXqvGridEditor::geMemo) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     FItem->setText(kValueColumn, text);
+    // A persistent editor is not refreshed by the view: the button row's
+    // text box is given the new text here.
+    if (FEditor == TXqvGridEditor::geButton)
+      if (auto* b = dynamic_cast<TButtonEditor*>(FGrid->itemWidget(FItem, kValueColumn))) b->Text->setText(text);
   }
   FGrid->blockSignals(was);
   FGrid->viewport()->update();

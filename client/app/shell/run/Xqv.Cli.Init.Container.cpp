@@ -7,6 +7,7 @@
 
 #include "w_Cli_StylesSelect.h"
 #include "f_Cli_Page_ProjectOptions.h"
+#include "f_Cli_TopicProperties.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
@@ -222,6 +223,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
   RegisterFramesBackstage(c);
+  RegisterFrameTopicProperties(c);
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.

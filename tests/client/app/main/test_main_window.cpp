@@ -23,6 +23,7 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.h"
+#include "w_Cli_Main.TopicTools.h"
 
 namespace {
 
@@ -240,6 +241,12 @@ TEST_F(MainWindow, EditorCommandsReachTheColourPickers) {
     p->SetColorValue(0x00336699);
     EXPECT_EQ(picker->Color(), TColor(0x00336699)) << int(kind);
   }
+  // The picture refreshes reach the ribbon's tools (no editor: nothing to
+  // load), and nothing once the window is gone.
+  tools->UpdatePictureInfo();
+  tools->UpdatePictureInfo_WidthAndHeight();
+  EXPECT_EQ(Win->MainRibbon().TopicTools()->PictureLoads(), 0);
   Win.reset();
   EXPECT_EQ(tools->ColorPicker(TXqvColorPickerKind::Text), nullptr);
+  tools->UpdatePictureInfo();
 }
