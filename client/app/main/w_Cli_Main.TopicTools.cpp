@@ -357,8 +357,11 @@ void TXqvMainTopicTools::DoOnAfterProjectOpen() {
 
 void TXqvMainTopicTools::DoOnBeforeProjectSave() {
   if (!FDevExpress || !XqvProjects || !XqvProjectsMeta) return;
-  XqvProjectsMeta->SetItemMetaListValue(XqvProjects->GetProjectId(), QLatin1String(kFontMRU),
-                                        FDevExpress->BarEditItem_GetMRUFontNames(Edit("barComboFontName")));
+  // Stored only when it changed: a save writes nothing the author did not.
+  const QString project = XqvProjects->GetProjectId();
+  const QStringList names = FDevExpress->BarEditItem_GetMRUFontNames(Edit("barComboFontName"));
+  if (names == XqvProjectsMeta->GetItemMetaListValue(project, QLatin1String(kFontMRU))) return;
+  XqvProjectsMeta->SetItemMetaListValue(project, QLatin1String(kFontMRU), names);
 }
 
 // ---- picture tools ------------------------------------------------------------------------
