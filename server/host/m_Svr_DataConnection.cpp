@@ -10,9 +10,12 @@
 #include "Xqv.SysUtils.h"
 
 namespace {
+// Never destroyed with the process's static objects: the library's unload
+// handler frees the module, and at a plain exit() it runs after them (a
+// static holder would already have freed the module once).
 std::unique_ptr<TServerDataModule>& ModuleRef() {
-  static std::unique_ptr<TServerDataModule> m;
-  return m;
+  static auto* m = new std::unique_ptr<TServerDataModule>();
+  return *m;
 }
 
 // The fault of a failure: class name, message and published properties.
