@@ -242,7 +242,9 @@ TEST_F(ClipboardCommands, CopyAsMarkdownEmbedsThePictureAndCutLeavesAViewAlone) 
   answer.stop();
   EXPECT_EQ(offered, 1);
 
-  // A read-only view: Copy and Cut are offered, Cut changes nothing.
+  // A read-only view: Copy and Cut are offered, Cut changes nothing. The
+  // closed dialog may hand the focus back late on a loaded display.
+  Focus(view);
   view->RichViewEdit().ReadOnly() = true;
   XclipPut("UTF8_STRING", "before");
   const QByteArray content = view->Editor().SaveRVF(false, rvfoSaveBinary);
