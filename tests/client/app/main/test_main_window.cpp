@@ -186,6 +186,7 @@ TEST_F(MainWindow, ClosingKeepsOrWritesTheLayout) {
   XqvProjects->SetProjectModified(false);
   XqvProjects->SetProjectNeverSaved(false);
   Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
+  Win->dockManager()->SetPanelVisible(Win->pnlToc(), false);
   ASSERT_TRUE(Win->FormCloseQuery());
   ASSERT_TRUE(QFile::exists(XqvCliDockingIniPath()));
   QSettings ini(XqvCliDockingIniPath(), QSettings::IniFormat);
@@ -196,6 +197,9 @@ TEST_F(MainWindow, ClosingKeepsOrWritesTheLayout) {
   TXqvCliInit::ClearAfterCreateProcedures();
   Create();
   EXPECT_FALSE(Win->pnlTopicProperties()->IsAutoHidden());
+  // A hidden panel comes back at the start (the find results do not).
+  EXPECT_TRUE(Win->pnlToc()->IsPanelVisible());
+  EXPECT_FALSE(Win->pnlFindResults()->IsPanelVisible());
   Win.reset();
   {
     QFile f(XqvCliDockingIniPath());
