@@ -223,16 +223,24 @@ class TCountingEdit : public QLineEdit {
   }
 };
 
+// An edit with the focus in the topic properties panel, docked or floating.
+TCountingEdit* FocusedEditInTopicProperties(TwinMain& aWin, bool isFloating) {
+  auto* edit = new TCountingEdit;
+  TXqvDockPanel* props = aWin.pnlTopicProperties();
+  props->SetContent(edit);
+  aWin.dockManager()->SetAutoHide(props, false);
+  aWin.show();
+  if (isFloating) aWin.dockManager()->ToggleFloating(props);
+  QApplication::setActiveWindow(isFloating ? static_cast<QWidget*>(props) : &aWin);
+  edit->setFocus();
+  QApplication::processEvents();
+  return edit;
+}
+
 TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
   Create();
   ShowPanels();
-  auto* edit = new TCountingEdit;
-  Win->pnlTopicProperties()->SetContent(edit);
-  Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
-  Win->show();
-  QApplication::setActiveWindow(Win.get());
-  edit->setFocus();
-  QApplication::processEvents();
+  TCountingEdit* edit = FocusedEditInTopicProperties(*Win, false);
   ASSERT_EQ(QApplication::focusWidget(), edit);
   // Ctrl+F2 (the table of contents) and a key no shortcut names.
   QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
@@ -361,16 +369,8 @@ TEST_F(MainWindow, ClosingBesideTheWelcomePageKeepsTheUsersLayout) {
 TEST_F(MainWindow, FloatingPanelsTakeTheShortcutsAndStay) {
   Create();
   ShowPanels();
-  auto* edit = new TCountingEdit;
-  TXqvDockPanel* props = Win->pnlTopicProperties();
-  props->SetContent(edit);
-  Win->dockManager()->SetAutoHide(props, false);
-  Win->show();
-  Win->dockManager()->ToggleFloating(props);
-  ASSERT_TRUE(props->IsFloating());
-  QApplication::setActiveWindow(props);
-  edit->setFocus();
-  QApplication::processEvents();
+  TCountingEdit* edit = FocusedEditInTopicProperties(*Win, true);
+  ASSERT_TRUE(Win->pnlTopicProperties()->IsFloating());
   ASSERT_EQ(QApplication::focusWidget(), edit);
   QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
   EXPECT_EQ(edit->Keys, 1);
