@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Frames.h"
+#include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.StyleInspector.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.IniDocument.h"
@@ -39,6 +40,7 @@
 #include "m_Cli_General.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.Messages.h"
 #include "w_Cli_Main.Ribbon.h"
@@ -614,9 +616,11 @@ void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
       {"FocusPanelToc", [&] { focusPanel(FPnlToc); }},
       {"FocusPanelEditor",
        [this] {
-         if (auto* page = dynamic_cast<IXqvFrameBase*>(FCurrentFrame);
-             page && dynamic_cast<IXqvCliFramePageTopicEditor*>(FCurrentFrame) && page->CanFocus())
-           page->FocusContent();
+         // The page host is no dock panel: no panel stays the active one.
+         FDock->SetActivePanel(nullptr);
+         if (!FPageHost->isVisible() || !XqvUI) return;
+         if (auto* editor = dynamic_cast<TCustomRichView*>(XqvUI->GetTopicEditorObject()); editor && editor->CanFocus())
+           editor->SetFocus();
        }},
       {"FocusPanelLibrary", [&] { focusPanel(FPnlLibrary); }},
       {"FocusPanelKeywords", [&] { focusPanel(FPnlKeywords); }},

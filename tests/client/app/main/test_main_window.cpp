@@ -18,6 +18,7 @@
 #include "MainRibbonFixture.h"
 #include "Xqv.Cli.Options.Settings.h"
 #include "Xqv.Cli.Types.Messages.h"
+#include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.StyleInspector.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Utils.h"
@@ -249,6 +250,18 @@ TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
   QTest::keyClick(edit, Qt::Key_A);
   EXPECT_EQ(edit->Keys, 2);
   EXPECT_EQ(Win->dockManager()->ActivePanel(), Win->pnlToc());
+  // Ctrl+F3: the topic editor's control (the bus's answer) takes the focus.
+  TCustomRichView editor;
+  int focused = 0;
+  editor.OnCanFocus = [] { return true; };
+  editor.OnSetFocus = [&] { ++focused; };
+  const auto id = Events->OnTopicEditorRvEditorNeeded().Add([&](QObject*& anEditor) { anEditor = &editor; });
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(focused, 1);
+  EXPECT_EQ(edit->Keys, 3);
+  EXPECT_EQ(Win->dockManager()->ActivePanel(), nullptr);
+  Events->OnTopicEditorRvEditorNeeded().Remove(id);
 }
 
 }  // namespace
