@@ -26,6 +26,7 @@
 #include "Xqv.Cli.Services.Api.Styles.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Frame.Generate.BuildActions.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
@@ -217,6 +218,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFrameBuildActions(c);  // Generate.BuildActions
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
