@@ -27,6 +27,8 @@
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Frame.Generate.BuildActions.h"
+#include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
+#include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
@@ -218,7 +220,9 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
-  RegisterFrameBuildActions(c);  // Generate.BuildActions
+  RegisterFrameBuildActions(c);   // Generate.BuildActions
+  RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
+  RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);

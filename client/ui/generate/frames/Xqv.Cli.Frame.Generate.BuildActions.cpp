@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Xqv.Cli.Frame.Generate.Header.h"
 #include "Xqv.Cli.Services.BuildActions.Intf.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
@@ -84,26 +85,19 @@ TfrmBuildActions::TfrmBuildActions(QWidget* aParent) : TXqvFrame(aParent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // Header: the picture, the two lines and the group switch.
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("pnlHeader"));
-  auto* headerLayout = new QHBoxLayout(header);
-  auto* picture = new QLabel(header);
-  picture->setObjectName(QStringLiteral("imgHeader"));
-  if (TXqvImageList* large = XqvProgramImageList(TXqvImageListKind::Large)) picture->setPixmap(large->Pixmap(281));
-  auto* title = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(XqvTr("Build Actions").toHtmlEscaped(),
-                                                                 XqvTr("Run actions before or after the documentation generation process").toHtmlEscaped()),
-                           header);
-  title->setObjectName(QStringLiteral("lblHeader"));
-  FPreBuild = new QRadioButton(XqvTr("Pre-build actions"), header);
+  auto* groups = new QWidget(this);
+  auto* groupsLayout = new QHBoxLayout(groups);
+  groupsLayout->setContentsMargins(0, 0, 0, 0);
+  FPreBuild = new QRadioButton(XqvTr("Pre-build actions"), groups);
   FPreBuild->setObjectName(QStringLiteral("rbPreBuildActions"));
-  FPostBuild = new QRadioButton(XqvTr("Post-build actions"), header);
+  FPostBuild = new QRadioButton(XqvTr("Post-build actions"), groups);
   FPostBuild->setObjectName(QStringLiteral("rbPostBuildActions"));
   FPreBuild->setChecked(true);
-  headerLayout->addWidget(picture);
-  headerLayout->addWidget(title, 1);
-  headerLayout->addWidget(FPreBuild);
-  headerLayout->addWidget(FPostBuild);
-  layout->addWidget(header);
+  groupsLayout->addWidget(FPreBuild);
+  groupsLayout->addWidget(FPostBuild);
+  layout->addWidget(XqvGenerateFrameHeader(this, XqvTr("Build Actions"),
+                                           XqvTr("Run actions before or after the documentation generation process"), 281,
+                                           groups));
 
   FSplitter = new QSplitter(Qt::Horizontal, this);
   FSplitter->setObjectName(QStringLiteral("splitter"));
