@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Frame.Generate.BuildActions.h"
+#include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
@@ -221,6 +222,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
   RegisterFrameBuildActions(c);   // Generate.BuildActions
+  RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
