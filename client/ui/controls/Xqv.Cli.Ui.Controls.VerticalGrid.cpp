@@ -27,16 +27,29 @@ class TButtonEditor : public QWidget {
     Text = new QLineEdit(this);
     Text->setReadOnly(!aRow.ButtonTextEditable);
     Text->setFrame(false);
-    Button = new QToolButton(this);
-    Button->setObjectName(QStringLiteral("VerticalGridButton"));
-    Button->setText(QStringLiteral("..."));
     l->addWidget(Text, 1);
-    l->addWidget(Button);
     setFocusProxy(Text);
     TXqvVerticalGridRow* row = &aRow;
-    QObject::connect(Button, &QToolButton::clicked, this, [row] {
-      if (row->OnButtonClick) row->OnButtonClick(*row);
-    });
+    if (aRow.Buttons.isEmpty()) {
+      Button = new QToolButton(this);
+      Button->setObjectName(QStringLiteral("VerticalGridButton"));
+      Button->setText(QStringLiteral("..."));
+      l->addWidget(Button);
+      QObject::connect(Button, &QToolButton::clicked, this, [row] {
+        if (row->OnButtonClick) row->OnButtonClick(*row);
+      });
+    }
+    for (int i = 0; i < aRow.Buttons.size(); ++i) {
+      auto* b = new QToolButton(this);
+      b->setObjectName(QStringLiteral("VerticalGridButton%1").arg(i));
+      b->setText(aRow.Buttons[i]);
+      if (i < aRow.ButtonHints.size()) b->setToolTip(aRow.ButtonHints[i]);
+      l->addWidget(b);
+      if (!Button) Button = b;
+      QObject::connect(b, &QToolButton::clicked, this, [row, i] {
+        if (row->OnButtonIndexClick) row->OnButtonIndexClick(*row, i);
+      });
+    }
     // A typed path is stored when the text box is left or Enter is pressed
     // (the editor stays open for the row's life, so the view never commits it).
     QObject::connect(Text, &QLineEdit::editingFinished, this, [this, row] {
@@ -45,7 +58,7 @@ class TButtonEditor : public QWidget {
   }
   std::function<void(TXqvVerticalGridRow&, const QString&)> OnCommit;
   QLineEdit* Text;
-  QToolButton* Button;
+  QToolButton* Button = nullptr;  // the first button
 };
 
 class TGridDelegate : public QStyledItemDelegate {

@@ -43,6 +43,10 @@ class TXqvVerticalGridRow {
   std::function<void(TXqvVerticalGridRow&)> OnChanged;
   // The button of a button row.
   std::function<void(TXqvVerticalGridRow&)> OnButtonClick;
+  // Several captioned buttons in place of the one "..." button (with their
+  // hints); a click tells the button's position.
+  QStringList Buttons, ButtonHints;
+  std::function<void(TXqvVerticalGridRow&, int aButton)> OnButtonIndexClick;
   // A button row whose text the user may also type (a path).
   bool ButtonTextEditable = false;
   // Lines a multi-line editor shows (4 when 0 or less).

@@ -29,6 +29,7 @@
 #include "Xqv.Cli.Frame.Generate.BuildActions.h"
 #include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
+#include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
@@ -224,6 +225,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
+  RegisterFrameLibraryOverrides(c);  // Generate.LibraryOverrides
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
