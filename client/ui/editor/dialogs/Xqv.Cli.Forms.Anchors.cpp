@@ -150,6 +150,8 @@ TwinAnchors::TwinAnchors(QWidget* aParent) : TXqvEditorDialog(aParent) {
 
   const TXqvFooterPanel footer = XqvAddFooterPanel(this, root, {{"btnClose", XqvTr("Close"), mrClose, false}});
   btnClose = footer.Buttons.at(0);
+  // Enter in the name box checks the name; it does not close the dialog.
+  btnClose->setAutoDefault(false);
   UpdateActions();
 }
 
