@@ -82,6 +82,8 @@ TwinConvertTextToTable::TwinConvertTextToTable(QWidget* aParent) : TXqvEditorDia
   body->addWidget(separate);
 
   XqvAddFooterPanel(this, root, {{"btnOK", XqvTr("OK"), mrOk, true}, {"btnCancel", XqvTr("Cancel"), mrCancel, false}});
+  // A fixed dialog border: the window keeps the size of its content.
+  root->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool TwinConvertTextToTable::DefineConversionOptions(TXqvRichViewTextToTableOptions& anOptions) {

@@ -327,6 +327,7 @@ void TwinAnchors::actnGotoAnchorExecute() {
     if (itemNo < data->ItemCount()) {
       FEditor->Editor().SetCaretIn(*data, itemNo, data->GetItem(itemNo)->IsText() ? 1 : 0);
       FEditor->ShowCaret();
+      if (auto* host = qobject_cast<QWidget*>(FEditor->Host)) host->update();
     }
     FEditor->SetFocus();
   }

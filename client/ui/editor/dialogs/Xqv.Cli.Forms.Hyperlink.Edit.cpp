@@ -281,9 +281,7 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TXqvEditorDialog(aParent) {
 }
 
 TwinHyperlink::~TwinHyperlink() {
-  // The editor API owns its temporary controls; one it already freed (at
-  // its own end) is not freed again.
-  if (FTemporaryEditor && XqvEditor) XqvEditor->DestroyTemporaryEditor(FTemporaryEditor);
+  if (FTemporaryEditor && XqvEditor) XqvEditor->DestroyTemporaryEditor(FTemporaryEditor.data());
 }
 
 QString TwinHyperlink::TopicIdOf(const QModelIndex& aNode) const {
@@ -487,9 +485,9 @@ void TwinHyperlink::tvTopicLinkFocusedNodeChanged() {
   try {
     if (!FTemporaryEditor && XqvEditor) FTemporaryEditor = XqvEditor->CreateTemporaryEditor();
     if (!FTemporaryEditor) return;
-    XqvEditor->Clear(FTemporaryEditor);
-    XqvEditor->InsertTopicContent(FTemporaryEditor, id);
-    anchors = XqvEditor->GetAnchorList(FTemporaryEditor);
+    XqvEditor->Clear(FTemporaryEditor.data());
+    XqvEditor->InsertTopicContent(FTemporaryEditor.data(), id);
+    anchors = XqvEditor->GetAnchorList(FTemporaryEditor.data());
   } catch (const std::exception& e) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TwinHyperlink.tvTopicLinkFocusedNodeChanged"));
     return;

@@ -7,6 +7,7 @@
 // changes a document. One instance per run (container singleton): what a
 // call does not set keeps the state the previous call left.
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 
 #include "Xqv.Cli.Forms.Editor.Dialogs.Base.h"
@@ -108,7 +109,8 @@ class TwinHyperlink : public TXqvEditorDialog, public IXqvCliFormHyperlinkEdit {
   bool FClearLink = false;
   QPersistentModelIndex FNodeToFocus;
   QString FAnchorToFocus;
-  QObject* FTemporaryEditor = nullptr;
+  // Owned by the editor API, which frees what is left at its own end.
+  QPointer<QObject> FTemporaryEditor;
   TXqvTocTreeCopy* FTree = nullptr;
   QButtonGroup* FNavigation = nullptr;
   QButtonGroup* FInternet = nullptr;

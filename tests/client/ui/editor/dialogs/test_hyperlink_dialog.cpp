@@ -229,6 +229,22 @@ TEST_F(HyperlinkDialog, TypedValuesComeBackTrimmedAndCarryOverBetweenKinds) {
              d.btnOk->click();
            });
   EXPECT_EQ(c.Target, "filelink,\\\\server\\share\\a.txt,,");
+  // The path chosen in the file dialog replaces the typed one, and a new
+  // link's text follows it.
+  Dialogs->Then({.Confirm = true, .Files = {QStringLiteral("/tmp/chosen.pdf")}});
+  c = Call(true, true, QString(), QString(), [&](TwinHyperlink& d) {
+    d.galLinkTo->Item(TwinHyperlink::lkFile)->click();
+    d.edFilePath->setText(QStringLiteral("typed"));
+    d.edFilePathEllipsisClick();
+    EXPECT_EQ(d.edFilePath->text(), "/tmp/chosen.pdf");
+    d.cbFilePathRelative->setChecked(true);
+    d.btnOk->click();
+  });
+  EXPECT_EQ(Dialogs->Last().Kind, "open");
+  EXPECT_EQ(Dialogs->Last().FilterIndex, 1);
+  EXPECT_TRUE(Dialogs->Last().Filter.startsWith("All Files  (*.*)|*.*"));
+  EXPECT_EQ(c.Target, "filelink,/tmp/chosen.pdf,relative,");
+  EXPECT_EQ(c.Text, "/tmp/chosen.pdf");
   // A mail address keeps its subject exactly and loses trailing blanks only.
   c = Call(true, true, QString(), QString(), [&](TwinHyperlink& d) {
     d.galLinkTo->Item(TwinHyperlink::lkInternetEmail)->click();
