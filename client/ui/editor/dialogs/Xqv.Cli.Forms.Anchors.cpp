@@ -42,7 +42,7 @@ TwinAnchors::TwinAnchors(QWidget* aParent) : TXqvEditorDialog(aParent) {
 
   TXqvHeaderPanel header;
   QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Review and manage anchors"),
-                                        XqvTr("Review and manage anchors in the current document"), 105, header);
+                                        XqvTr("Review and manage anchors in the current document"), 82, header);
   auto* body = new QVBoxLayout();
   body->setContentsMargins(9, 9, 9, 9);
   root->addLayout(body, 1);
@@ -89,13 +89,14 @@ TwinAnchors::TwinAnchors(QWidget* aParent) : TXqvEditorDialog(aParent) {
   const auto action = [&](const char* aName, const QString& aCaption, int aSmallImage) {
     auto* a = new QAction(aCaption, this);
     a->setObjectName(QLatin1String(aName));
-    if (TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small)) a->setIcon(small->Icon(aSmallImage));
+    if (TXqvImageList* small = aSmallImage >= 0 ? XqvProgramImageList(TXqvImageListKind::Small) : nullptr)
+      a->setIcon(small->Icon(aSmallImage));
     return a;
   };
-  actnGotoAnchor = action("actnGotoAnchor", XqvTr("Go to anchor"), 105);
-  actnDeleteAnchor = action("actnDeleteAnchor", XqvTr("Delete anchor"), 14);
-  actnSortByName = action("actnSortByName", XqvTr("Sort by name"), 86);
-  actnSortByLocation = action("actnSortByLocation", XqvTr("Sort by location"), 87);
+  actnGotoAnchor = action("actnGotoAnchor", XqvTr("Go to anchor"), 14);
+  actnDeleteAnchor = action("actnDeleteAnchor", XqvTr("Delete anchor"), 27);
+  actnSortByName = action("actnSortByName", XqvTr("Sort by name"), -1);
+  actnSortByLocation = action("actnSortByLocation", XqvTr("Sort by location"), 109);
   auto* sortGroup = new QActionGroup(this);
   for (QAction* a : {actnSortByName, actnSortByLocation}) {
     a->setCheckable(true);

@@ -32,13 +32,13 @@ QLabel* Note(QWidget* aParent, const QString& aText) {
 TwinCondition::TwinCondition(QWidget* aParent) : TXqvEditorDialog(aParent) {
   setObjectName(QStringLiteral("winCondition"));
   setWindowTitle(XqvTr("Insert conditional operation"));
-  resize(600, 440);
+  resize(760, 460);
   FSvcUserNotification = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>();
 
   TXqvHeaderPanel header;
   QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Insert / Edit conditional section"),
                                         XqvTr("Specify the kind of conditional operation and its associated condition."),
-                                        221, header);
+                                        83, header);
   auto* body = new QHBoxLayout();
   body->setContentsMargins(9, 9, 9, 9);
   root->addLayout(body, 1);
@@ -48,10 +48,10 @@ TwinCondition::TwinCondition(QWidget* aParent) : TXqvEditorDialog(aParent) {
   galOperations = new TXqvDialogGallery(this);
   galOperations->setObjectName(QStringLiteral("galOperations"));
   galOperations->AddItem(QStringLiteral("galItemIf"), XqvTr("If"),
-                         XqvTr("Insert a IF, IF NOT, ELSE IF or ELSE IF NOT statement"), 221);
-  galOperations->AddItem(QStringLiteral("galItemElse"), XqvTr("Else"), XqvTr("Insert an ELSE statement"), 222);
-  galOperations->AddItem(QStringLiteral("galItemEnd"), XqvTr("End"), XqvTr("Close the previous statement"), 223);
-  galOperations->setFixedWidth(220);
+                         XqvTr("Insert a IF, IF NOT, ELSE IF or ELSE IF NOT statement"), 83);
+  galOperations->AddItem(QStringLiteral("galItemElse"), XqvTr("Else"), XqvTr("Insert an ELSE statement"), 131);
+  galOperations->AddItem(QStringLiteral("galItemEnd"), XqvTr("End"), XqvTr("Close the previous statement"), 5);
+  galOperations->setFixedWidth(330);
   left->addWidget(galOperations, 1);
   body->addLayout(left);
 

@@ -82,7 +82,7 @@ QString DisplayNameOf(const QString& aName) {
 TwinHyperlink::TwinHyperlink(QWidget* aParent) : TXqvEditorDialog(aParent) {
   setObjectName(QStringLiteral("winHyperlink"));
   setWindowTitle(XqvTr("Insert hyperlink"));
-  resize(640, 560);
+  resize(760, 560);
   auto& c = xqv::di::GlobalContainer();
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
   FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
@@ -106,7 +106,7 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TXqvEditorDialog(aParent) {
                      XqvTr("Link to a specific file available on the system"), 130);
   galLinkTo->AddItem(QStringLiteral("galItemLinkCounter"), XqvTr("Counter"),
                      XqvTr("Link to a specific counter instance"), 264);
-  galLinkTo->setFixedWidth(250);
+  galLinkTo->setFixedWidth(340);
   body->addWidget(galLinkTo);
 
   auto* right = new QVBoxLayout();
@@ -222,7 +222,7 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TXqvEditorDialog(aParent) {
     ellipsis->setObjectName(QStringLiteral("edFilePathEllipsis"));
     ellipsis->setText(QStringLiteral("..."));
     ellipsis->setToolTip(XqvTr("Browse..."));
-    if (TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small)) ellipsis->setIcon(small->Icon(3));
+    if (TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small)) ellipsis->setIcon(small->Icon(1));
     connect(ellipsis, &QAction::triggered, this, [this] { edFilePathEllipsisClick(); });
     connect(edFilePath, &QLineEdit::textEdited, this, [this](const QString& t) { Follow(t); });
     l->addRow(XqvTr("File Path :"), edFilePath);
@@ -334,6 +334,7 @@ bool TwinHyperlink::EditHyperlink(bool isFromEditor, bool insertNew, QString& aT
 void TwinHyperlink::FillTopicTree() {
   FNodeToFocus = QPersistentModelIndex();
   FTree->Rebuild();
+  ShowEmptyAnchorList();
 }
 
 void TwinHyperlink::FillStyleList(bool isNewOrEmpty) {
