@@ -13,7 +13,9 @@
 
 #include "DialogsFixture.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
+#include "Xqv.RichText.Style.h"
 #include "Xqv.SysUtils.h"
+#include "m_Cli_General.h"
 
 using namespace dialogstest;
 
@@ -320,6 +322,45 @@ TEST_F(HyperlinkDialog, NoTableOfContentsNoWindow) {
     EXPECT_EQ(e.Message(), "Couldn't get main tree toc");
   }
   EXPECT_FALSE(Dialog()->isVisible());
+}
+
+TEST_F(HyperlinkDialog, TheStyleListOffersTheCharacterTemplates) {
+  TRVStyleTemplateCollection& templates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  templates.Clear();
+  const auto add = [&](const char* aName, TRVStyleTemplateKind aKind) {
+    TRVStyleTemplate t;
+    t.Name = QString::fromLatin1(aName);
+    t.Kind = aKind;
+    templates.Add(t);
+  };
+  add("Strong", TRVStyleTemplateKind::rvstkText);
+  add("Normal", TRVStyleTemplateKind::rvstkParaText);
+  add("Emphasis", TRVStyleTemplateKind::rvstkText);
+  add("Quote", TRVStyleTemplateKind::rvstkPara);
+  // A new link wants "Hyperlink": missing, it is added (off the quick
+  // styles) and the first entry is chosen.
+  TCall c = Call(true, true, QString(), QString(), [&](TwinHyperlink& d) {
+    QStringList entries;
+    for (int i = 0; i < d.cmbStyle->count(); ++i) entries << d.cmbStyle->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Emphasis", "Strong"}));
+    EXPECT_EQ(d.cmbStyle->currentText(), "Emphasis");
+    Focus(d, Gamma);
+    d.btnOk->click();
+  });
+  EXPECT_EQ(c.Style, "Emphasis");
+  const int added = templates.FindByName(QStringLiteral("Hyperlink"));
+  ASSERT_GE(added, 0);
+  EXPECT_FALSE(templates[added].QuickAccess);
+  EXPECT_EQ(templates[added].Kind, TRVStyleTemplateKind::rvstkText);
+  // An edited link without a template at the caret: the name passed in.
+  const auto d = Dialog();
+  QString text = QStringLiteral("t"), target = Topic(Gamma), style = QStringLiteral("Strong");
+  WhenShown(d.get(), [&] {
+    EXPECT_EQ(d->cmbStyle->currentText(), "Strong");
+    d->btnOk->click();
+  });
+  EXPECT_TRUE(d->EditHyperlink(true, false, text, target, style));
+  EXPECT_EQ(style, "Strong");
 }
 
 }  // namespace
