@@ -1,6 +1,6 @@
 // The insert-hyperlink command of an editor opens the program's hyperlink
-// dialog; a topic is chosen with a click, the text typed, Enter pressed, and
-// the link is in the document.
+// dialog (against its golden picture); a topic is chosen with a click, the
+// text typed, Enter pressed, and the link is in the document.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -46,6 +46,8 @@ TEST_F(HyperlinkXvfb, TheInsertHyperlinkCommandOpensTheDialogAndTheLinkLands) {
     TwinHyperlink& d = *dialog;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_EQ(d.windowTitle(), "Insert hyperlink");
+    EXPECT_TRUE(xqvtest::MatchesGolden(xqvtest::GrabWindow(&d),
+                                       QStringLiteral(XQV_TEST_DATA_DIR "/golden/hyperlink-new.png")));
     // A click on the topic: the displayed text follows it.
     const QModelIndex node = d.tvTopicLink->FindProxy()->mapFromSource(d.tvTopicLink->FindById(Gamma));
     const QRect rect = d.tvTopicLink->visualRect(node);
