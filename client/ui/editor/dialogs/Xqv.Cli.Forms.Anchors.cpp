@@ -275,6 +275,7 @@ bool TwinAnchors::FocusedRecord(TCustomRVData*& aData, int& anItemNo) const {
 int TwinAnchors::EditAnchors(TCustomRichViewEdit* anEditor) {
   FEditor = anEditor;
   FRVData = anEditor ? &anEditor->Editor().GetChosenData() : nullptr;
+  FRVDataPath = anEditor ? anEditor->Editor().ChosenPath() : TRVDataPath();
   FItemNo = anEditor ? anEditor->Editor().CaretItemNo() : 0;
   FOffset = anEditor ? anEditor->Editor().CaretOffs() : 0;
   FillGrid();
@@ -304,7 +305,7 @@ void TwinAnchors::actnAddAnchorExecute() {
     actnDeleteAnchorExecute();
     break;
   }
-  TCustomRVData* data = LiveData(quintptr(FRVData));
+  TCustomRVData* data = FEditor ? FEditor->Editor().ResolvePath(FRVDataPath) : nullptr;
   if (!FEditor || !data || !data->IsValidItemNo(FItemNo)) return;
   TRVEditor& editor = FEditor->Editor();
   editor.SetCaretIn(*data, FItemNo, FOffset);

@@ -6,6 +6,8 @@
 // the editor it is given, only the sort order stays.
 #include <QString>
 
+#include "Xqv.RichText.Edit.h"
+
 #include "Xqv.Cli.Forms.Editor.Dialogs.Base.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
@@ -76,6 +78,9 @@ class TwinAnchors : public TXqvEditorDialog, public IXqvCliFormAnchors {
 
   TCustomRichViewEdit* FEditor = nullptr;
   TCustomRVData* FRVData = nullptr;
+  // Where FRVData lies in the document: an edit made before the anchor is
+  // put (removing a duplicate) may replace the table that holds a cell.
+  TRVDataPath FRVDataPath;
   int FItemNo = 0;
   int FOffset = 0;
   QStandardItemModel* FModel = nullptr;

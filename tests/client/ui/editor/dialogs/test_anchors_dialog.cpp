@@ -166,6 +166,14 @@ TEST_F(AnchorsDialog, DeleteAndGoToReachTableCells) {
   EXPECT_EQ(Edit().Editor().CaretItemNo(), 0);
   EXPECT_EQ(Edit().Editor().CaretOffs(), 1);
   EXPECT_FALSE(Edit().Editor().SelectionExists());
+
+  // With the caret in the cell, the word there is proposed and the anchor
+  // goes on the cell's item.
+  Run(0, 1, [&](TwinAnchors& d) {
+    EXPECT_EQ(d.edAnchorName->text(), "cell");
+    d.btnAddAnchor->click();
+  });
+  EXPECT_EQ(CheckpointAt(Cell(), 0), "cell");
 }
 
 TEST_F(AnchorsDialog, TheAnchorsCommandOpensItOnTheTopicEditor) {
