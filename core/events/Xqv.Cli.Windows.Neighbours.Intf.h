@@ -93,7 +93,8 @@ class IXqvCliFormFindAndReplace {
 class IXqvCliFormAnchors {
  public:
   virtual ~IXqvCliFormAnchors() = default;
-  virtual void EditAnchors(TCustomRichViewEdit* anEditor) = 0;
+  // Answers the modal result; the changes are undoable edits of the editor.
+  virtual int EditAnchors(TCustomRichViewEdit* anEditor) = 0;
 };
 
 // A new dialog per resolve.
@@ -110,7 +111,12 @@ class IXqvCliFormConditions {
 class IXqvCliFormReferenceEditor {
  public:
   virtual ~IXqvCliFormReferenceEditor() = default;
-  virtual void InsertNewReferenceItem(TCustomRichViewEdit* anEditor) = 0;
+  // Edits a topic reference item (of the data that holds it) in place;
+  // answers the modal result, or mrAbort (3) without showing anything for
+  // an item of another kind.
+  virtual int EditReferenceItem(TCustomRVItemInfo* anItem, TCustomRVData* aData) = 0;
+  // On OK inserts a new reference at the caret; answers the modal result.
+  virtual int InsertNewReferenceItem(TCustomRichViewEdit* anEditor) = 0;
 };
 
 class IXqvCliFormHyperlinkEdit {
