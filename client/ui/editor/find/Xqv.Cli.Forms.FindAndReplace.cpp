@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -985,7 +986,13 @@ TXqvFindResultList TwinFindAndReplace::FindInTopic(const QString& aTopicId, bool
   (void)doForceDownward;
   TXqvFindOptions options = SearchOptions();
   options.Downward = true;
-  XqvEditor->InsertTopicContent(temporary.Object(), aTopicId);
+  // The topic's document alone, as the topic editor shows it, so that the
+  // positions found are the editor's.
+  {
+    const std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(aTopicId);
+    if (!content) return results;
+    XqvEditor->SetContent(temporary.Object(), content.get());
+  }
   edit->Editor().NormalizeDocument();
   edit->Format();
   edit->SetLinearCaretPos(0);
