@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QToolBar>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
@@ -33,22 +34,6 @@ namespace {
 constexpr int kKindUrl = 0, kKindTopic = 100, kKindAnchor = 200, kKindLibraryItem = 300;
 constexpr int kFolderKind = 8;
 constexpr int kTopicIcon = 8;
-
-// Freezes the data-aware controls while a source is read.
-class TDataControlsSuspended {
- public:
-  TDataControlsSuspended() : FData(modDataConnection) {
-    if (FData) FData->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspended() {
-    if (FData) FData->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspended(const TDataControlsSuspended&) = delete;
-  TDataControlsSuspended& operator=(const TDataControlsSuspended&) = delete;
-
- private:
-  TmodDataConnection* FData;
-};
 
 QString HyperlinkCaption(const QString& aText) { return Format(XqvTr("Insert hyperlink to %s"), {aText}); }
 
@@ -129,8 +114,10 @@ TwinAutoCompletion::TwinAutoCompletion(QWidget* aParent) : TXqvForm(aParent) {
   proxy->RowFilter = [this](const QModelIndex& aSource) {
     const QString id = aSource.siblingAtColumn(grdItemsTableView1ColId).data().toString();
     if (id.compare(HyperlinkEntryId, Qt::CaseInsensitive) == 0) return true;
-    return aSource.siblingAtColumn(grdItemsTableView1ColCaption).data().toString().contains(FGrdFilter,
-                                                                                           Qt::CaseInsensitive);
+    return aSource.siblingAtColumn(grdItemsTableView1ColCaption)
+        .data()
+        .toString()
+        .contains(FGrdFilter, Qt::CaseInsensitive);
   };
   proxy->sort(grdItemsTableView1ColCaption, Qt::AscendingOrder);
   QObject::connect(grdItems, &QAbstractItemView::clicked, this, [this](const QModelIndex& anIndex) {
@@ -175,10 +162,14 @@ TXqvAutoCompletionMode TwinAutoCompletion::ModeForText(const QString& aText, QSt
 
 QAction* TwinAutoCompletion::ActionOf(TXqvAutoCompletionMode aMode) const {
   switch (aMode) {
-    case amInsertAnchorLink: return actnLinkToAnchor;
-    case amInsertTopicLink: return actnLinkToTopic;
-    case amInsertLibraryItem: return actnInsertLibItem;
-    case amInsertHyperlink: return actnLinkToInternet;
+    case amInsertAnchorLink:
+      return actnLinkToAnchor;
+    case amInsertTopicLink:
+      return actnLinkToTopic;
+    case amInsertLibraryItem:
+      return actnInsertLibItem;
+    case amInsertHyperlink:
+      return actnLinkToInternet;
   }
   return actnLinkToTopic;
 }
@@ -240,7 +231,7 @@ void TwinAutoCompletion::FillAnchors() {
   if (FMode != amInsertAnchorLink) return;
   QList<std::tuple<QString, int, QString>> rows;
   {
-    TDataControlsSuspended suspended;
+    TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     if (XqvEditor)
       for (const QString& name : XqvEditor->GetAnchorList(RVControlOf(FRve))) rows.append({name, kKindAnchor, name});
   }
@@ -251,7 +242,7 @@ void TwinAutoCompletion::FillTopics() {
   if (FMode != amInsertTopicLink) return;
   TXqvTopicsInfoArray topics;
   {
-    TDataControlsSuspended suspended;
+    TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     if (XqvTopics) topics = XqvTopics->GetTopicList(false);
   }
   FBreadcrumbMap = BuildBreadcrumbs(topics);
@@ -264,7 +255,7 @@ void TwinAutoCompletion::FillLibraryItems() {
   if (FMode != amInsertLibraryItem) return;
   QList<std::tuple<QString, int, QString>> rows;
   {
-    TDataControlsSuspended suspended;
+    TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     if (XqvLibraryItems)
       for (const TXqvLibraryItemsInfo& item : XqvLibraryItems->GetItemList({}))
         if (item.Kind != kFolderKind && item.Id.compare(XQV_ROOT_LIBRARY_ITEM_ID, Qt::CaseInsensitive) != 0)
@@ -366,7 +357,7 @@ QString TwinAutoCompletion::VisibleRowHint(int aRow) const {
 int TwinAutoCompletion::CurrentVisibleRow() const {
   const QModelIndex current = grdItems->currentIndex();
   return current.isValid() && grdItems->selectionModel()->isRowSelected(current.row(), QModelIndex()) ? current.row()
-                                                                                                   : -1;
+                                                                                                      : -1;
 }
 
 void TwinAutoCompletion::MoveRow(int aDelta) {
@@ -382,7 +373,8 @@ void TwinAutoCompletion::MoveRow(int aDelta) {
 
 // ---- showing and choosing ----------------------------------------------------
 
-void TwinAutoCompletion::ShowAutoCompletion(QObject* anEditor, const QString& aText, const TXqvAutoCompletionDone& aDone) {
+void TwinAutoCompletion::ShowAutoCompletion(QObject* anEditor, const QString& aText,
+                                            const TXqvAutoCompletionDone& aDone) {
   FDoneMethode = aDone;
   FRve = anEditor;
   QString filter;

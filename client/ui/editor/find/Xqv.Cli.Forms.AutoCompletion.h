@@ -6,7 +6,6 @@
 // document. One instance per run; closing and losing activation only hide it.
 #include <QHash>
 #include <QString>
-
 #include <tuple>
 #include <vector>
 

@@ -9,9 +9,9 @@
 
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Data.h"
+#include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Linear.h"
-#include "Xqv.RichText.EditWidget.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
@@ -138,9 +138,8 @@ TXqvRegularExpression::~TXqvRegularExpression() {
 
 bool TXqvRegularExpression::Match(const QString& aSubject, int aFrom, int& aStart, int& aLength) const {
   if (aFrom < 0 || aFrom > aSubject.size()) return false;
-  const int rc = pcre2_match(FImpl->Code, reinterpret_cast<PCRE2_SPTR>(aSubject.utf16()),
-                             PCRE2_SIZE(aSubject.size()), PCRE2_SIZE(aFrom), PCRE2_NOTEMPTY, FImpl->MatchData,
-                             nullptr);
+  const int rc = pcre2_match(FImpl->Code, reinterpret_cast<PCRE2_SPTR>(aSubject.utf16()), PCRE2_SIZE(aSubject.size()),
+                             PCRE2_SIZE(aFrom), PCRE2_NOTEMPTY, FImpl->MatchData, nullptr);
   if (rc < 0) return false;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(FImpl->MatchData);
   aStart = int(ov[0]);

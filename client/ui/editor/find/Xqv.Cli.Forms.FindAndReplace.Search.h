@@ -5,7 +5,6 @@
 // items, hyperlinks, styles). Each step starts at the caret or after the
 // selection and, when it finds, selects the occurrence.
 #include <QString>
-
 #include <functional>
 #include <memory>
 

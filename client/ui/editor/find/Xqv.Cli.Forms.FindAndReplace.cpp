@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,10 +17,10 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
-
 #include <algorithm>
 #include <utility>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Forms.FindAndReplace.Search.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -33,8 +33,8 @@
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Windows.Intf.h"
-#include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.DialogActions.h"
 #include "Xqv.RichText.Items.h"
@@ -58,22 +58,6 @@ constexpr int tvLibItemColId = 1;
 constexpr int tvLibItemColKind = 2;
 
 constexpr int kKindTopic = 0, kKindNavigation = 1, kKindInternet = 2, kKindEmail = 3, kKindFile = 4, kKindCounter = 5;
-
-// Suspends the data-aware controls for the scope.
-class TDataControlsSuspended {
- public:
-  TDataControlsSuspended() : FData(modDataConnection) {
-    if (FData) FData->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspended() {
-    if (FData) FData->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspended(const TDataControlsSuspended&) = delete;
-  TDataControlsSuspended& operator=(const TDataControlsSuspended&) = delete;
-
- private:
-  TmodDataConnection* FData;
-};
 
 // A hidden temporary editor for the scope.
 class TTemporaryEditor {
@@ -150,7 +134,8 @@ QString DescribeFont(const TRVStyleTemplate& aTemplate) {
   if (RVHasProp(p, rvfiItalic)) parts << (f.IsItalic() ? XqvTr("Italic") : XqvTr("Not italic"));
   if (RVHasProp(p, rvfiUnderline)) parts << (f.IsUnderlined() ? XqvTr("Underline") : XqvTr("No underline"));
   if (RVHasProp(p, rvfiStrikeout)) parts << XqvTr("Strikeout");
-  if (RVHasProp(p, rvfiColor)) parts << XqvTr("Font color: %1").arg(QString::number(f.Color, 16).rightJustified(6, u'0'));
+  if (RVHasProp(p, rvfiColor))
+    parts << XqvTr("Font color: %1").arg(QString::number(f.Color, 16).rightJustified(6, u'0'));
   if (RVHasProp(p, rvfiBackColor)) parts << XqvTr("Highlight");
   if (RVHasProp(p, rvfiSubSuperScriptType)) parts << XqvTr("Position");
   if (RVHasProp(p, rvfiCharSpacing)) parts << XqvTr("Spacing: %1").arg(f.CharSpacing);
@@ -184,7 +169,8 @@ TXqvStyleFindReplaceInfo::~TXqvStyleFindReplaceInfo() = default;
 // ---- construction ------------------------------------------------------------
 
 TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent)
-    : TXqvForm(aParent), FStyleFindReplaceInfo(std::make_unique<TXqvStyleFindReplaceInfo>()),
+    : TXqvForm(aParent),
+      FStyleFindReplaceInfo(std::make_unique<TXqvStyleFindReplaceInfo>()),
       FPanel(std::make_unique<TRVAControlPanel>()) {
   setObjectName(QStringLiteral("winFindAndReplace"));
   setWindowTitle(XqvTr("Find and Replace..."));
@@ -261,7 +247,8 @@ TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent)
   const auto action = [this](const char* aName, const QString& aCaption, auto aHandler) {
     auto* a = new QAction(aCaption, this);
     a->setObjectName(QLatin1String(aName));
-    QObject::connect(a, &QAction::triggered, this, [this, aName, aHandler] { RunAction(aName, [&] { (this->*aHandler)(); }); });
+    QObject::connect(a, &QAction::triggered, this,
+                     [this, aName, aHandler] { RunAction(aName, [&] { (this->*aHandler)(); }); });
     return a;
   };
   actnFindNext = action("actnFindNext", XqvTr("Find &Next"), &TwinFindAndReplace::actnFindNextExecute);
@@ -350,8 +337,8 @@ QWidget* TwinFindAndReplace::BuildHyperlinkGrid() {
   edHyperlinkKind->OnChanged = [this](TXqvVerticalGridRow&) { HyperlinkKindChanged(); };
 
   grpHyperlinkTopic = g->AddCategory(QStringLiteral("grpHyperlinkTopic"), XqvTr("Specific Topic"));
-  edHyperlinkTopicLink = g->AddRow(grpHyperlinkTopic, QStringLiteral("edHyperlinkTopicLink"), XqvTr("Topic link"),
-                                   E::geButton);
+  edHyperlinkTopicLink =
+      g->AddRow(grpHyperlinkTopic, QStringLiteral("edHyperlinkTopicLink"), XqvTr("Topic link"), E::geButton);
   edHyperlinkTopicLink->DisplayText = [](const QVariant& v) {
     return v.isNull() || v.toString().isEmpty() ? XqvTr("Any topic") : v.toString();
   };
@@ -394,7 +381,8 @@ QWidget* TwinFindAndReplace::BuildHyperlinkGrid() {
       g->AddRow(grpHyperlinkEmail, QStringLiteral("edHyperlinkEmailSubject"), XqvTr("Subject"), E::geText);
 
   grpHyperlinkFile = g->AddCategory(QStringLiteral("grpHyperlinkFile"), XqvTr("File"));
-  edHyperlinkFilePath = g->AddRow(grpHyperlinkFile, QStringLiteral("edHyperlinkFilePath"), XqvTr("File path"), E::geText);
+  edHyperlinkFilePath =
+      g->AddRow(grpHyperlinkFile, QStringLiteral("edHyperlinkFilePath"), XqvTr("File path"), E::geText);
   edHyperlinkFileRelativePath =
       g->AddRow(grpHyperlinkFile, QStringLiteral("edHyperlinkFileRelativePath"), XqvTr("Relative path"), E::geCheck);
 
@@ -554,10 +542,10 @@ void TwinFindAndReplace::ResetForm() {
   tvFindLibraryItems->clearSelection();
   edHyperlinkKind->SetValue(QVariant());
   HyperlinkKindChanged();
-  for (TXqvVerticalGridRow* r : {edHyperlinkTopicAnchor, edHyperlinkNavigationType, edHyperlinkNavigationSibling,
-                                 edHyperlinkInternetUrl, edHyperlinkInternetNewWindow, edHyperlinkEmailAddress,
-                                 edHyperlinkEmailSubject, edHyperlinkFilePath, edHyperlinkFileRelativePath,
-                                 edHyperlinkCounterId})
+  for (TXqvVerticalGridRow* r :
+       {edHyperlinkTopicAnchor, edHyperlinkNavigationType, edHyperlinkNavigationSibling, edHyperlinkInternetUrl,
+        edHyperlinkInternetNewWindow, edHyperlinkEmailAddress, edHyperlinkEmailSubject, edHyperlinkFilePath,
+        edHyperlinkFileRelativePath, edHyperlinkCounterId})
     r->SetValue(QVariant());
   SetHyperlinkTopic({}, {});
   cbFindFont->setChecked(false);
@@ -619,7 +607,7 @@ void TwinFindAndReplace::FindPageChanged() {
 void TwinFindAndReplace::HyperlinkKindChanged() {
   const int kind = ChoiceOf(edHyperlinkKind);
   const TXqvVerticalGridRow* categories[] = {grpHyperlinkTopic, grpHyperlinkNavigation, grpHyperlinkInternet,
-                                             grpHyperlinkEmail,  grpHyperlinkFile,       grpHyperlinkCounter};
+                                             grpHyperlinkEmail, grpHyperlinkFile,       grpHyperlinkCounter};
   for (int k = 0; k < 6; ++k)
     if (categories[k]) categories[k]->Item()->setHidden(k != kind);
 }
@@ -766,8 +754,8 @@ void TwinFindAndReplace::RunAction(const char* aName, F&& aBody) {
     aBody();
   } catch (const std::exception& e) {
     if (FSvcDebugLogging)
-      FSvcDebugLogging->LogError(QStringLiteral("TwinFindAndReplace.%1: %2").arg(QLatin1String(aName),
-                                                                                  QString::fromUtf8(e.what())));
+      FSvcDebugLogging->LogError(
+          QStringLiteral("TwinFindAndReplace.%1: %2").arg(QLatin1String(aName), QString::fromUtf8(e.what())));
     const auto* ours = dynamic_cast<const Exception*>(&e);
     Notify(ours ? ours->Message() : QString::fromUtf8(e.what()), mtError);
   }
@@ -810,7 +798,7 @@ bool TwinFindAndReplace::ValidateSearchSettings() {
     return true;
   }
   if (rbCurrentDocument->isChecked()) {
-    TDataControlsSuspended suspended;
+    TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     const QString topic = XqvUI ? XqvUI->GetCurrentTopic() : QString();
     const QString project = XqvTopics ? XqvTopics->GetProjectTopic() : QString();
     if (topic.isEmpty() || topic == project || !XqvTopics || XqvTopics->GetTopicKind(topic) != 0)
@@ -835,7 +823,8 @@ const TXqvRegularExpression& TwinFindAndReplace::RegularExpression(const QString
 
 bool TwinFindAndReplace::MatchesLibraryItem(TCustomRVData& aData, int anItemNo, const QString& anId) const {
   const TCustomRVItemInfo* item = aData.GetItem(anItemNo);
-  if (auto* lib = dynamic_cast<const TXqvRVItemFromLib*>(item)) return lib->LibItemId().compare(anId, Qt::CaseInsensitive) == 0;
+  if (auto* lib = dynamic_cast<const TXqvRVItemFromLib*>(item))
+    return lib->LibItemId().compare(anId, Qt::CaseInsensitive) == 0;
   if (dynamic_cast<const TRVGraphicItemInfo*>(item)) return item->ItemText.compare(anId, Qt::CaseInsensitive) == 0;
   return false;
 }
@@ -876,7 +865,8 @@ bool TwinFindAndReplace::MatchesStyle(TCustomRVData& aData, int anItemNo) const 
     font = (style->TextStyles[item->StyleNo].DifferentProperties(s.FontInfo->TextStyle) &
             s.FontInfo->ValidTextProperties) == 0;
   if (s.FindByPara && s.ParaInfo && s.ParaInfo->ValidParaProperties && validPara)
-    paragraph = (style->ParaStyles[para].DifferentProperties(s.ParaInfo->ParaStyle) & s.ParaInfo->ValidParaProperties) == 0;
+    paragraph =
+        (style->ParaStyles[para].DifferentProperties(s.ParaInfo->ParaStyle) & s.ParaInfo->ValidParaProperties) == 0;
   if (s.FindByFont && s.FindByPara) return font && paragraph;
   return s.FindByFont ? font : s.FindByPara && paragraph;
 }
@@ -956,7 +946,7 @@ bool TwinFindAndReplace::FindNextInProject(const TXqvFindOptions& anOptions, boo
   while (XqvUI && XqvTopics) {
     QString next;
     {
-      TDataControlsSuspended suspended;
+      TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
       next = anOptions.Downward ? XqvTopics->GetTopicNext(topic) : XqvTopics->GetTopicPrevious(topic);
     }
     if (next.isEmpty() || next == XqvTopics->GetProjectTopic() || next == XQV_TREE_ROOT_ID) return false;
@@ -978,7 +968,7 @@ bool TwinFindAndReplace::FindNextInProject(const TXqvFindOptions& anOptions, boo
 TXqvFindResultList TwinFindAndReplace::FindInTopic(const QString& aTopicId, bool doReplace, bool doForceDownward) {
   TXqvFindResultList results;
   if (!XqvTopics || !XqvEditor || XqvTopics->GetTopicKind(aTopicId) != 0) return results;
-  TDataControlsSuspended suspended;
+  TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
   TTemporaryEditor temporary;
   TCustomRichViewEdit* edit = temporary.Edit();
   if (!edit) return results;
@@ -1030,7 +1020,7 @@ TXqvFindResultList TwinFindAndReplace::FindInProject(bool doReplace) {
   TXqvFindResultList results;
   TLengthySearch lengthy(*this);
   if (!ValidateSearchSettings() || !XqvTopics) return results;
-  TDataControlsSuspended suspended;
+  TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
   const TXqvTopicsInfoArray topics = XqvTopics->GetTopicList(false);
   pbProgress->setRange(0, int(topics.size()));
   pbProgress->setValue(0);
@@ -1063,7 +1053,7 @@ void TwinFindAndReplace::ShowResults(TXqvFindResultList&& aResults) {
                 nullptr);
   for (auto& r : aResults) {
     const QString line = QStringLiteral("... ") + Format(XqvTr("in topic \"%s\" at Line: %d - Column: %d"),
-                                                          {r->NodeCaption, r->SelLine, r->SelColumn});
+                                                         {r->NodeCaption, r->SelLine, r->SelColumn});
     list->AddLine(line, std::move(r));
   }
   aResults.clear();
@@ -1089,17 +1079,19 @@ void TwinFindAndReplace::ReloadCurrentPage() {
 void TwinFindAndReplace::actnFindNextExecute() {
   if (!ValidateSearchSettings()) return;
   const TXqvFindOptions options = SearchOptions();
-  const bool found = rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, false)
-                                                    : FindNextInProject(options, false);
-  if (!found) Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
+  const bool found =
+      rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, false) : FindNextInProject(options, false);
+  if (!found)
+    Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
 }
 
 void TwinFindAndReplace::actnReplaceExecute() {
   if (!ValidateSearchSettings()) return;
   const TXqvFindOptions options = SearchOptions();
-  const bool found = rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, true)
-                                                    : FindNextInProject(options, true);
-  if (!found) Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
+  const bool found =
+      rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, true) : FindNextInProject(options, true);
+  if (!found)
+    Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
 }
 
 void TwinFindAndReplace::actnFindAllExecute() {

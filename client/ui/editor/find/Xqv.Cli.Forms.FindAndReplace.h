@@ -8,7 +8,6 @@
 // window's find results panel. Modeless, on top of the main window, one
 // instance per run; closing only hides it, and closing the project resets it.
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <vector>

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 

@@ -3,7 +3,6 @@
 // breadcrumbs of topics, the keys, and the record the callback receives.
 #include <QLineEdit>
 #include <QTest>
-
 #include <optional>
 
 #include "FindFixture.h"
@@ -63,14 +62,10 @@ TEST(AutoCompletionModeTest, TheTypedWordChoosesTheMode) {
     TXqvAutoCompletionMode Mode;
     QString Filter;
   } const cases[] = {
-      {"#", amInsertAnchorLink, ""},
-      {"#intro", amInsertAnchorLink, "intro"},
-      {"!pic", amInsertLibraryItem, "pic"},
-      {"HTTPS://x.org", amInsertHyperlink, "HTTPS://x.org"},
-      {"ftp://", amInsertHyperlink, "ftp://"},
-      {"mailto:me@x.org", amInsertTopicLink, "mailto:me@x.org"},
-      {"http:", amInsertTopicLink, "http:"},
-      {"", amInsertTopicLink, ""},
+      {"#", amInsertAnchorLink, ""},           {"#intro", amInsertAnchorLink, "intro"},
+      {"!pic", amInsertLibraryItem, "pic"},    {"HTTPS://x.org", amInsertHyperlink, "HTTPS://x.org"},
+      {"ftp://", amInsertHyperlink, "ftp://"}, {"mailto:me@x.org", amInsertTopicLink, "mailto:me@x.org"},
+      {"http:", amInsertTopicLink, "http:"},   {"", amInsertTopicLink, ""},
       {"intro", amInsertTopicLink, "intro"},
   };
   for (const TCase& c : cases) {

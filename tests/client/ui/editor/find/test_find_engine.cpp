@@ -3,18 +3,21 @@
 // hyperlinks, Find All and Replace All in one topic and in every topic (the
 // stored contents read back through the content API and sqlite3), and Find
 // Next and Replace in the topic editor.
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QCheckBox>
+#include <QTest>
 
 #include "FindFixture.h"
 #include "Xqv.Cli.Forms.FindAndReplace.Search.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
-#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
+#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.RichText.Linear.h"
+#include "Xqv.RichText.Style.h"
 #include "u_Cli_Func_Projects.h"
 
 using namespace findtest;
@@ -54,8 +57,8 @@ class FindEngineTest : public TFindFixture {
 
 TEST_F(FindEngineTest, TextAndRegularExpressionsFindTheOccurrencesTheirOptionsAllow) {
   // Linear text: "The cat sat. Cat naps." 0..22, a break, "scattered CAT" 23..36.
-  const QString topic = AddTextTopic(QStringLiteral("Cats"), {QStringLiteral("The cat sat. Cat naps."),
-                                                              QStringLiteral("scattered CAT")});
+  const QString topic =
+      AddTextTopic(QStringLiteral("Cats"), {QStringLiteral("The cat sat. Cat naps."), QStringLiteral("scattered CAT")});
   struct TCase {
     const char* Name;
     bool RegEx;
@@ -111,7 +114,8 @@ TEST_F(FindEngineTest, OccurrencesInTableCellsAreSelectedInTheirCellAndNeverAcro
   // The library item (its id compared without regard to case) inside the
   // third cell, in an editor of the test's own.
   auto* model = static_cast<QStandardItemModel*>(W->tvFindLibraryItems->SourceModel());
-  model->appendRow({new QStandardItem(QStringLiteral("Logo")), new QStandardItem(pic), new QStandardItem(QStringLiteral("1"))});
+  model->appendRow(
+      {new QStandardItem(QStringLiteral("Logo")), new QStandardItem(pic), new QStandardItem(QStringLiteral("1"))});
   W->pcFind->setCurrentWidget(W->tabFindLibraryItem);
   W->tvFindLibraryItems->SelectSourceIndex(model->index(0, 0));
   W->rbEntireProject->setChecked(true);
@@ -136,7 +140,8 @@ TEST_F(FindEngineTest, HyperlinkCriteriaMatchTheLinksTheyDescribe) {
     Link(e, QStringLiteral("web"), TXqvHyperlinkKind::xlkInternetMail, QStringLiteral("http://x.org"),
          QStringLiteral("blank"));
     Link(e, QStringLiteral("mail"), TXqvHyperlinkKind::xlkInternetMail, QStringLiteral("MAILTO:me@x.org"));
-    Link(e, QStringLiteral("relative"), TXqvHyperlinkKind::xlkFile, QStringLiteral("a.pdf"), QStringLiteral("relative"));
+    Link(e, QStringLiteral("relative"), TXqvHyperlinkKind::xlkFile, QStringLiteral("a.pdf"),
+         QStringLiteral("relative"));
     Link(e, QStringLiteral("absolute"), TXqvHyperlinkKind::xlkFile, QStringLiteral("b.pdf"));
     Link(e, QStringLiteral("counter"), TXqvHyperlinkKind::xlkCounter, QStringLiteral("C1"));
     Para(e.RVData(), QStringLiteral(" end"), 0, {}, true);
@@ -152,12 +157,38 @@ TEST_F(FindEngineTest, HyperlinkCriteriaMatchTheLinksTheyDescribe) {
       {"no kind: every link", [&] { kind(-1); }, {5, 3, 4, 8, 8, 7}},
       {"e-mail without address or subject", [&] { kind(3); }, {4}},
       {"internet without an address also finds e-mail", [&] { kind(2); }, {3, 4}},
-      {"internet address", [&] { kind(2); W->edHyperlinkInternetUrl->SetValue(QStringLiteral("http://x.org")); }, {3}},
+      {"internet address",
+       [&] {
+         kind(2);
+         W->edHyperlinkInternetUrl->SetValue(QStringLiteral("http://x.org"));
+       },
+       {3}},
       {"file, relative path untouched", [&] { kind(4); }, {8, 8}},
-      {"file, relative path cleared", [&] { kind(4); W->edHyperlinkFileRelativePath->SetValue(false); }, {8}},
-      {"topic and anchor", [&] { kind(0); W->SetHyperlinkTopic(QStringLiteral("T1"), QStringLiteral("T")); W->edHyperlinkTopicAnchor->SetValue(QStringLiteral("a1")); }, {5}},
-      {"topic with another anchor", [&] { kind(0); W->edHyperlinkTopicAnchor->SetValue(QStringLiteral("zz")); }, {}},
-      {"counter", [&] { kind(5); W->edHyperlinkCounterId->SetValue(QStringLiteral("C1")); }, {7}},
+      {"file, relative path cleared",
+       [&] {
+         kind(4);
+         W->edHyperlinkFileRelativePath->SetValue(false);
+       },
+       {8}},
+      {"topic and anchor",
+       [&] {
+         kind(0);
+         W->SetHyperlinkTopic(QStringLiteral("T1"), QStringLiteral("T"));
+         W->edHyperlinkTopicAnchor->SetValue(QStringLiteral("a1"));
+       },
+       {5}},
+      {"topic with another anchor",
+       [&] {
+         kind(0);
+         W->edHyperlinkTopicAnchor->SetValue(QStringLiteral("zz"));
+       },
+       {}},
+      {"counter",
+       [&] {
+         kind(5);
+         W->edHyperlinkCounterId->SetValue(QStringLiteral("C1"));
+       },
+       {7}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -169,7 +200,8 @@ TEST_F(FindEngineTest, HyperlinkCriteriaMatchTheLinksTheyDescribe) {
 }
 
 TEST_F(FindEngineTest, ReplaceAllOverTheProjectStoresTheChangedTopicsOnlyAndTheResultsAreListed) {
-  const QString a = AddTextTopic(QStringLiteral("A"), {QStringLiteral("One cat, two cat"), QStringLiteral("and a cat.")});
+  const QString a =
+      AddTextTopic(QStringLiteral("A"), {QStringLiteral("One cat, two cat"), QStringLiteral("and a cat.")});
   const QString b = AddTextTopic(QStringLiteral("B"), {QStringLiteral("A dog only.")});
   const QString c = AddTextTopic(QStringLiteral("C"), {QStringLiteral("Cat in capitals.")});
   XqvProjects->SaveProject();
@@ -216,13 +248,14 @@ TEST_F(FindEngineTest, ABadRegularExpressionEndsTheSearchWithTheCompilersMessage
   W->actnFindAll->trigger();
   ASSERT_EQ(Dialogs->Requests().size(), 1u);
   EXPECT_EQ(Dialogs->Last().DlgType, mtError);
-  EXPECT_TRUE(Dialogs->Last().Text.contains(QStringLiteral("missing closing parenthesis"))) << Dialogs->Last().Text.toStdString();
+  EXPECT_TRUE(Dialogs->Last().Text.contains(QStringLiteral("missing closing parenthesis")))
+      << Dialogs->Last().Text.toStdString();
   EXPECT_EQ(W->LengthySearchCount(), 0);
 }
 
 TEST_F(FindEngineTest, FindNextAndReplaceWorkInTheTopicEditor) {
-  const QString topic = AddTextTopic(QStringLiteral("Cats"), {QStringLiteral("The cat sat. Cat naps."),
-                                                              QStringLiteral("scattered CAT")});
+  const QString topic =
+      AddTextTopic(QStringLiteral("Cats"), {QStringLiteral("The cat sat. Cat naps."), QStringLiteral("scattered CAT")});
   ASSERT_NO_FATAL_FAILURE(ShowEditor());
   TCustomRichViewEdit& edit = E->RichViewEdit();
   XqvEditor->SetContent(&edit, XqvTopics->GetTopicContent(topic).get());
@@ -262,4 +295,104 @@ TEST_F(FindEngineTest, FindNextAndReplaceWorkInTheTopicEditor) {
   W->actnFindNext->trigger();
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Scrivane has finished searching the project."));
   EXPECT_EQ(Dialogs->Last().DlgType, mtInformation);
+}
+
+TEST_F(FindEngineTest, FontAndParagraphCriteriaCompareOnlyTheDefinedProperties) {
+  const QString topic = AddTopic(QStringLiteral("Styles"), [&](TCustomRichViewEdit& e) {
+    TFontInfo bold = e.Style().TextStyles[0];
+    bold.Style |= fsBold;
+    bold.FontName = QStringLiteral("Courier New");
+    const int boldNo = e.Style().TextStyles.Add(bold);
+    TParaInfo centred = e.Style().ParaStyles[0];
+    centred.Alignment = TRVAlignment::rvaCenter;
+    const int centredNo = e.Style().ParaStyles.Add(centred);
+    Para(e.RVData(), QStringLiteral("plain"));
+    Para(e.RVData(), QStringLiteral("bold"), boldNo);
+    e.RVData().AddNL(QStringLiteral("centred"), 0, centredNo);
+    e.RVData().AddNL(QStringLiteral("both"), boldNo, centredNo);
+  });
+  W->pcFind->setCurrentWidget(W->tabFindStyle);
+  W->rbFontAndParagraph->setChecked(true);
+  auto& info = W->StyleFindReplaceInfo();
+  info.FontInfo = std::make_unique<TRVStyleTemplate>();
+  info.FontInfo->TextStyle.Style = fsBold;  // the font name is not defined: any name
+  info.FontInfo->ValidTextProperties = RVProp(rvfiBold);
+  info.ParaInfo = std::make_unique<TRVStyleTemplate>();
+  info.ParaInfo->ParaStyle.Alignment = TRVAlignment::rvaCenter;
+  info.ParaInfo->ValidParaProperties = RVProp(rvpiAlignment);
+  const auto found = [&] {
+    QList<int> lengths;
+    for (const auto& r : W->FindInTopic(topic, false, true)) lengths.append(r->SelLength);
+    return lengths;
+  };
+  W->cbFindFont->setChecked(true);
+  EXPECT_EQ(found(), (QList<int>{4, 4}));  // "bold", "both"
+  W->cbFindParagraph->setChecked(true);
+  EXPECT_EQ(found(), (QList<int>{4}));  // "both"
+  W->cbFindFont->setChecked(false);
+  EXPECT_EQ(found(), (QList<int>{7, 4}));  // "centred", "both"
+}
+
+TEST_F(FindEngineTest, FindNextOverTheProjectMovesThroughTheNormalTopicsUntilTheLast) {
+  const QString a = AddTextTopic(QStringLiteral("A"), {QStringLiteral("a cat")});
+  const QString empty = AddTextTopic(QStringLiteral("Empty"), {QStringLiteral("cat in an empty topic")});
+  XqvTopics->SetTopicKind(empty, 1);
+  AddTextTopic(QStringLiteral("C"), {QStringLiteral("no match")});
+  const QString d = AddTextTopic(QStringLiteral("D"), {QStringLiteral("cat again")});
+  ASSERT_NO_FATAL_FAILURE(ShowEditor());
+  // The topic editor page as the search sees it: it shows the current topic.
+  QString shown;
+  Events->OnTopicEditorRvEditorNeeded().Add([&](QObject*& anEditor) {
+    const QString current = XqvUI->GetCurrentTopic();
+    if (current != shown) {
+      shown = current;
+      XqvEditor->SetContent(&E->RichViewEdit(), XqvTopics->GetTopicContent(current).get());
+      E->Format();
+    }
+    anEditor = &E->RichViewEdit();
+  });
+  ASSERT_TRUE(XqvUI->SetCurrentTopic(a));
+  W->pcFind->setCurrentWidget(W->tabFindText);
+  W->edFindText->setPlainText(QStringLiteral("cat"));
+  W->rbEntireProject->setChecked(true);
+  const auto selection = [&] {
+    int s = 0, l = 0;
+    E->RichViewEdit().GetLinearSelection(s, l);
+    return QPair(s, l);
+  };
+  W->actnFindNext->trigger();
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), a);
+  EXPECT_EQ(selection(), QPair(2, 3));
+  W->actnFindNext->trigger();
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), d);
+  EXPECT_EQ(selection(), QPair(0, 3));
+  EXPECT_EQ(W->LengthySearchCount(), 0);
+  Dialogs->Then({mrOk});
+  W->actnFindNext->trigger();
+  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Scrivane has finished searching the project."));
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), d);
+}
+
+TEST_F(FindEngineTest, EscapeDuringAProjectWideFindAllStopsBeforeTheNextTopicAndKeepsTheResults) {
+  const QString a = AddTextTopic(QStringLiteral("A"), {QStringLiteral("cat and cat")});
+  AddTextTopic(QStringLiteral("B"), {QStringLiteral("cat")});
+  W->pcFind->setCurrentWidget(W->tabFindText);
+  W->edFindText->setPlainText(QStringLiteral("cat"));
+  W->rbEntireProject->setChecked(true);
+  bool disabledMeanwhile = false;
+  QString closeCaption;
+  QObject::connect(W->pbProgress, &QProgressBar::valueChanged, W.get(), [&](int aValue) {
+    if (aValue != 1) return;
+    disabledMeanwhile = !W->actnFindAll->isEnabled() && !W->actnFindNext->isEnabled();
+    closeCaption = W->actnClose->text();
+    QTest::keyClick(W.get(), Qt::Key_Escape);
+  });
+  const TXqvFindResultList results = W->FindInProject(false);
+  EXPECT_TRUE(disabledMeanwhile);
+  EXPECT_EQ(closeCaption, QStringLiteral("Abort"));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1]->NodeId, a);
+  EXPECT_EQ(W->LengthySearchCount(), 0);
+  EXPECT_TRUE(W->actnFindAll->isEnabled());
+  EXPECT_EQ(W->actnClose->text(), QStringLiteral("Close"));
 }

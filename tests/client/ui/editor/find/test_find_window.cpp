@@ -13,8 +13,8 @@
 
 #include "FindFixture.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
-#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
+#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Style.h"
 #include "u_Cli_Func_Projects.h"
@@ -45,8 +45,10 @@ TEST_F(FindWindowTest, TheOptionBoxesFollowTheFindPage) {
     QWidget* Page;
     bool ForwardEnabled, CaseEnabled;
   };
-  const QList<TCase> cases = {{W->tabFindHyperlink, false, false}, {W->tabFindRegularExpression, false, true},
-                              {W->tabFindLibraryItem, false, false}, {W->tabFindStyle, false, false},
+  const QList<TCase> cases = {{W->tabFindHyperlink, false, false},
+                              {W->tabFindRegularExpression, false, true},
+                              {W->tabFindLibraryItem, false, false},
+                              {W->tabFindStyle, false, false},
                               {W->tabFindText, true, true}};
   W->cbSearchForward->setChecked(false);
   for (const TCase& c : cases) {
@@ -147,7 +149,8 @@ TEST_F(FindWindowTest, ClosingTheProjectResetsTheWindow) {
   W->cbFindFont->setChecked(true);
   Dialogs->Then({mrOk});
   EXPECT_FALSE(W->ValidateSearchSettings());
-  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("To find specific font or paragraph settings, define those settings first"));
+  EXPECT_EQ(Dialogs->Last().Text,
+            QStringLiteral("To find specific font or paragraph settings, define those settings first"));
 }
 
 TEST_F(FindWindowTest, FindAllTextSearchesTheProjectListsTheResultsAndCloses) {

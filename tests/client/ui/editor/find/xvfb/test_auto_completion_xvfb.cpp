@@ -3,7 +3,6 @@
 // editor's owner gets the topic chosen.
 #include <QLineEdit>
 #include <QTest>
-
 #include <optional>
 
 #include "../FindFixture.h"
@@ -30,14 +29,14 @@ TEST_F(AutoCompletionXvfbTest, CtrlSpaceOpensThePopupAndTheKeysChooseATopic) {
   // What the topic editor page does with the request of its editor.
   Events->OnAutoCompletionNeeded().Add([&](QObject* anEditor, const QString& aText) {
     served = anEditor;
-    popup->ShowAutoCompletion(anEditor, aText, [&](QObject*, const TXqvAutoCompletionAction& anAction) {
-      chosen = anAction;
-    });
+    popup->ShowAutoCompletion(anEditor, aText,
+                              [&](QObject*, const TXqvAutoCompletionAction& anAction) { chosen = anAction; });
   });
   ASSERT_NO_FATAL_FAILURE(ShowEditor());
   E->move(100, 100);
   ASSERT_TRUE(XdoType(E.get(), QStringLiteral("see alp")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return E->RichViewEdit().RVData().GetPlainText().startsWith(QStringLiteral("see alp")); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return E->RichViewEdit().RVData().GetPlainText().startsWith(QStringLiteral("see alp")); }, 5000));
   ASSERT_TRUE(XdoKey(E.get(), QStringLiteral("ctrl+space")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
   EXPECT_NE(served, nullptr);
