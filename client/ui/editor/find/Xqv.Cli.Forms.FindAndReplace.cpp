@@ -1076,46 +1076,34 @@ void TwinFindAndReplace::ReloadCurrentPage() {
 
 // ---- actions -----------------------------------------------------------------
 
-void TwinFindAndReplace::actnFindNextExecute() {
+void TwinFindAndReplace::RunFindNext(bool doReplace) {
   if (!ValidateSearchSettings()) return;
   const TXqvFindOptions options = SearchOptions();
-  const bool found =
-      rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, false) : FindNextInProject(options, false);
+  const bool found = rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, doReplace)
+                                                    : FindNextInProject(options, doReplace);
   if (!found)
     Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
 }
 
-void TwinFindAndReplace::actnReplaceExecute() {
-  if (!ValidateSearchSettings()) return;
-  const TXqvFindOptions options = SearchOptions();
-  const bool found =
-      rbCurrentDocument->isChecked() ? FindNextInCurrentTopic(options, true) : FindNextInProject(options, true);
-  if (!found)
-    Notify(Format(XqvTr("%s has finished searching the project."), {QStringLiteral("Scrivane")}), mtInformation);
-}
-
-void TwinFindAndReplace::actnFindAllExecute() {
+void TwinFindAndReplace::RunFindAll(bool doReplace) {
   if (!ValidateSearchSettings()) return;
   // The search reads the stored content: the open topic's edits go first.
   if (XqvUI) XqvUI->SaveCurrentFrame();
   TXqvFindResultList results = rbCurrentDocument->isChecked()
-                                   ? FindInTopic(XqvUI ? XqvUI->GetCurrentTopic() : QString(), false, true)
-                                   : FindInProject(false);
+                                   ? FindInTopic(XqvUI ? XqvUI->GetCurrentTopic() : QString(), doReplace, true)
+                                   : FindInProject(doReplace);
   ShowResults(std::move(results));
   ReloadCurrentPage();
   actnClose->trigger();
 }
 
-void TwinFindAndReplace::actnReplaceAllExecute() {
-  if (!ValidateSearchSettings()) return;
-  if (XqvUI) XqvUI->SaveCurrentFrame();
-  TXqvFindResultList results = rbCurrentDocument->isChecked()
-                                   ? FindInTopic(XqvUI ? XqvUI->GetCurrentTopic() : QString(), true, true)
-                                   : FindInProject(true);
-  ShowResults(std::move(results));
-  ReloadCurrentPage();
-  actnClose->trigger();
-}
+void TwinFindAndReplace::actnFindNextExecute() { RunFindNext(false); }
+
+void TwinFindAndReplace::actnReplaceExecute() { RunFindNext(true); }
+
+void TwinFindAndReplace::actnFindAllExecute() { RunFindAll(false); }
+
+void TwinFindAndReplace::actnReplaceAllExecute() { RunFindAll(true); }
 
 void TwinFindAndReplace::actnCloseExecute() {
   if (FLengthySearchCount == 0)

@@ -213,6 +213,9 @@ class TwinFindAndReplace : public TXqvForm, public IXqvCliFormFindAndReplace {
   template <class F>
   void RunAction(const char* aName, F&& aBody);
   void ReloadCurrentPage();
+  // Find Next or Replace, Find All or Replace All after the checks.
+  void RunFindNext(bool doReplace);
+  void RunFindAll(bool doReplace);
   int Notify(const QString& aMessage, int aType);
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "../../../app/general/gui/EditorCommandsFixture.h"
+#include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.Items.h"
@@ -99,6 +100,21 @@ class TFindFixture : public xqvtest::TEditorCommandsFixture {
   }
 
   QString Project;
+};
+
+// With the find and replace window made for each test.
+class TFindWindowFixture : public TFindFixture {
+ protected:
+  void SetUp() override {
+    TFindFixture::SetUp();
+    if (HasFatalFailure()) return;
+    W = std::make_unique<TwinFindAndReplace>();
+  }
+  void TearDown() override {
+    W.reset();
+    TFindFixture::TearDown();
+  }
+  std::unique_ptr<TwinFindAndReplace> W;
 };
 
 }  // namespace findtest

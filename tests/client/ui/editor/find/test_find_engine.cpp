@@ -31,17 +31,8 @@ QList<QPair<int, int>> Spans(const TXqvFindResultList& aResults) {
   return out;
 }
 
-class FindEngineTest : public TFindFixture {
+class FindEngineTest : public TFindWindowFixture {
  protected:
-  void SetUp() override {
-    TFindFixture::SetUp();
-    if (HasFatalFailure()) return;
-    W = std::make_unique<TwinFindAndReplace>();
-  }
-  void TearDown() override {
-    W.reset();
-    TFindFixture::TearDown();
-  }
   void FindText(const QString& aText) {
     W->pcFind->setCurrentWidget(W->tabFindText);
     W->edFindText->setPlainText(aText);
@@ -50,7 +41,6 @@ class FindEngineTest : public TFindFixture {
     W->pcFind->setCurrentWidget(W->tabFindRegularExpression);
     W->edFindRegEx->setPlainText(aPattern);
   }
-  std::unique_ptr<TwinFindAndReplace> W;
 };
 
 }  // namespace

@@ -24,19 +24,7 @@ using namespace findtest;
 
 namespace {
 
-class FindWindowTest : public TFindFixture {
- protected:
-  void SetUp() override {
-    TFindFixture::SetUp();
-    if (HasFatalFailure()) return;
-    W = std::make_unique<TwinFindAndReplace>();
-  }
-  void TearDown() override {
-    W.reset();
-    TFindFixture::TearDown();
-  }
-  std::unique_ptr<TwinFindAndReplace> W;
-};
+class FindWindowTest : public TFindWindowFixture {};
 
 }  // namespace
 
