@@ -4,6 +4,7 @@
 // stored contents read back through the content API and sqlite3), and Find
 // Next and Replace in the topic editor.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -385,4 +386,49 @@ TEST_F(FindEngineTest, EscapeDuringAProjectWideFindAllStopsBeforeTheNextTopicAnd
   EXPECT_EQ(W->LengthySearchCount(), 0);
   EXPECT_TRUE(W->actnFindAll->isEnabled());
   EXPECT_EQ(W->actnClose->text(), QStringLiteral("Close"));
+}
+
+TEST_F(FindEngineTest, AStyleNameFindsTheItemsOfItsTemplateByTextOrParagraph) {
+  // The project's style templates, which every editor of the program takes.
+  TRVStyleTemplateCollection& project = Core->RVStyleTemplates().Style.StyleTemplates;
+  TRVStyleTemplate quote;
+  quote.Name = QStringLiteral("Quote");
+  project.Add(quote);
+  TRVStyleTemplate code;
+  code.Name = QStringLiteral("Code");
+  code.Kind = TRVStyleTemplateKind::rvstkText;
+  project.Add(code);
+  struct THook {
+    std::function<const TRVStyleTemplateCollection*()> Before = XqvEditorStyleTemplatesHook();
+    ~THook() { XqvEditorStyleTemplatesHook() = Before; }
+  } hook;
+  XqvEditorStyleTemplatesHook() = [&project] { return &project; };
+  const QString topic = AddTopic(QStringLiteral("Styled"), [&](TCustomRichViewEdit& e) {
+    TRVStyle& st = e.Style();
+    ASSERT_GE(st.StyleTemplates.FindByName(QStringLiteral("Quote")), 0);
+    TParaInfo quoted = st.ParaStyles[0];
+    quoted.StyleTemplateId = st.StyleTemplates[st.StyleTemplates.FindByName(QStringLiteral("Quote"))].Id;
+    const int quotedNo = st.ParaStyles.Add(quoted);
+    TFontInfo coded = st.TextStyles[0];
+    coded.StyleTemplateId = st.StyleTemplates[st.StyleTemplates.FindByName(QStringLiteral("Code"))].Id;
+    coded.FontName = QStringLiteral("Courier New");
+    const int codedNo = st.TextStyles.Add(coded);
+    Para(e.RVData(), QStringLiteral("plain"));
+    e.RVData().AddNL(QStringLiteral("quoted"), 0, quotedNo);
+    Para(e.RVData(), QStringLiteral("x = 1"), codedNo);
+  });
+  // The list offers the project's templates once the window is reset.
+  W->ResetForm();
+  EXPECT_GE(W->cmbFindStyle->findText(QStringLiteral("Quote")), 0);
+  W->pcFind->setCurrentWidget(W->tabFindStyle);
+  W->rbStyle->setChecked(true);
+  const auto found = [&](const QString& aName) {
+    W->cmbFindStyle->setEditText(aName);
+    QList<int> lengths;
+    for (const auto& r : W->FindInTopic(topic, false, true)) lengths.append(r->SelLength);
+    return lengths;
+  };
+  EXPECT_EQ(found(QStringLiteral("quote")), QList<int>{6});  // by its paragraph, without regard to case
+  EXPECT_EQ(found(QStringLiteral("Code")), QList<int>{5});   // by its text style
+  EXPECT_EQ(found(QStringLiteral("Title")), QList<int>{});
 }
