@@ -233,7 +233,7 @@ void TwinAutoCompletion::FillAnchors() {
   {
     TXqvDataControlsSuspended suspended(kXqvAllDataCtrlGroups);
     if (XqvEditor)
-      for (const QString& name : XqvEditor->GetAnchorList(RVControlOf(FRve))) rows.append({name, kKindAnchor, name});
+      for (const QString& name : XqvEditor->GetAnchorList(RVControlOf(FRve.data()))) rows.append({name, kKindAnchor, name});
   }
   SetRows(rows);
 }
@@ -482,7 +482,7 @@ void TwinAutoCompletion::changeEvent(QEvent* anEvent) {
 
 void TwinAutoCompletion::hideEvent(QHideEvent* anEvent) {
   TXqvForm::hideEvent(anEvent);
-  if (TCustomRichView* view = RVControlOf(FRve)) view->SetFocus();
+  if (TCustomRichView* view = RVControlOf(FRve.data())) view->SetFocus();
 }
 
 void RegisterFormAutoCompletion(xqv::di::Container& aContainer) {

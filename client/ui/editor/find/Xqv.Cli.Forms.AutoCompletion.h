@@ -5,6 +5,7 @@
 // The popup hands the choice to the caller's callback; it never changes the
 // document. One instance per run; closing and losing activation only hide it.
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <tuple>
 #include <vector>
@@ -90,7 +91,7 @@ class TwinAutoCompletion : public TXqvForm, public IXqvCliFormAutoCompletion {
   bool HandleKey(QKeyEvent* anEvent);
 
   TXqvAutoCompletionMode FMode = amInsertTopicLink;
-  QObject* FRve = nullptr;  // not owned
+  QPointer<QObject> FRve;  // not owned: null once the editor is gone
   TXqvAutoCompletionDone FDoneMethode;
   QHash<QString, QString> FBreadcrumbMap;
   QString FGrdFilter;

@@ -149,8 +149,9 @@ bool TXqvRegularExpression::Match(const QString& aSubject, int aFrom, int& aStar
 
 bool XqvSearchRegExStep(TCustomRichViewEdit& anEdit, const TXqvRegularExpression& anExpression) {
   const QString text = XqvLinearText(anEdit.RVData());
+  // From the caret to the end: a match may end the document.
   int from = anEdit.GetLinearCaretPos();
-  if (from < 0 || from + 1 >= text.size()) return false;
+  if (from < 0 || from >= text.size()) return false;
   int start = 0, length = 0;
   while (anExpression.Match(text, from, start, length)) {
     if (SelectLinearRange(anEdit, start, length)) return true;

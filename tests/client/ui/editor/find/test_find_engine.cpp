@@ -68,6 +68,7 @@ TEST_F(FindEngineTest, TextAndRegularExpressionsFindTheOccurrencesTheirOptionsAl
       {"regex multi-line anchor, case", true, "^[a-z]+", true, false, true, {{23, 9}}},
       {"regex alternatives", true, "^the|naps", false, false, true, {{0, 3}, {17, 4}}},
       {"regex matching only the empty string", true, "x*", false, false, true, {}},
+      {"regex up to the last character", true, "[A-Z]", true, false, true, {{0, 1}, {13, 1}, {33, 1}, {34, 1}, {35, 1}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
