@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -167,4 +168,54 @@ TEST_F(FindWindowTest, FindAllTextSearchesTheProjectListsTheResultsAndCloses) {
   EXPECT_EQ(list->Result(2)->NodeId, a);
   EXPECT_EQ(list->Result(2)->SelStart, 2);
   EXPECT_EQ(list->Result(3)->NodeId, g);
+}
+
+TEST_F(FindWindowTest, TheHyperlinkKindShowsItsCategoryOnly) {
+  const QList<TXqvVerticalGridRow*> categories = {W->grpHyperlinkTopic,    W->grpHyperlinkNavigation,
+                                                  W->grpHyperlinkInternet, W->grpHyperlinkEmail,
+                                                  W->grpHyperlinkFile,     W->grpHyperlinkCounter};
+  for (TXqvVerticalGridRow* c : categories) EXPECT_TRUE(c->Item()->isHidden());
+  for (int kind = 0; kind < 6; ++kind) {
+    SCOPED_TRACE(kind);
+    W->grdHyperlink->CommitEdit(*W->edHyperlinkKind, W->edHyperlinkKind->Items.at(kind));
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(categories[c]->Item()->isHidden(), c != kind);
+  }
+}
+
+TEST_F(FindWindowTest, EachShowCopiesTheLibraryPanelsTreeIntoBothTrees) {
+  // The library panel's tree as it answers: its columns by the properties.
+  QStandardItemModel model(0, 3);
+  TXqvTreeList panel;
+  panel.SetSourceModel(&model);
+  const auto add = [&](QStandardItem* aParent, const QString& anId, const QString& aCaption, int aKind) {
+    QList<QStandardItem*> row = {new QStandardItem(QString::number(aKind)), new QStandardItem(anId),
+                                 new QStandardItem(aCaption)};
+    aParent->appendRow(row);
+    return row[0];
+  };
+  QStandardItem* folder = add(model.invisibleRootItem(), QStringLiteral("F1"), QStringLiteral("Pictures"), 8);
+  add(folder, QStringLiteral("P1"), QStringLiteral("Logo"), 1);
+  Events->OnUIControlNeeded().Add([&](TUIControlType aType, TXqvUiObject& anAnswer) {
+    if (aType != uiTreeLibrary) return;
+    anAnswer.ObjectInstance = &panel;
+    anAnswer.Properties.SetValue(QStringLiteral("ColIdLibraryItemsIdx"), 1);
+    anAnswer.Properties.SetValue(QStringLiteral("ColCaptionIdx"), 2);
+    anAnswer.Properties.SetValue(QStringLiteral("ColKindIdx"), 0);
+  });
+  const auto ids = [](TXqvTreeList* aTree) {
+    QStringList out;
+    aTree->ForEachNode([&](const QModelIndex& aNode, int) {
+      out << aTree->IdOf(aNode) + QLatin1Char('=') + aNode.data().toString();
+      return true;
+    });
+    return out;
+  };
+  W->Show();
+  EXPECT_EQ(ids(W->tvFindLibraryItems), (QStringList{"F1=Pictures", "P1=Logo"}));
+  EXPECT_EQ(ids(W->tvReplaceLibraryItems), ids(W->tvFindLibraryItems));
+  W->Hide();
+  add(folder, QStringLiteral("P2"), QStringLiteral("Banner"), 1);
+  W->Show();
+  EXPECT_EQ(ids(W->tvFindLibraryItems), (QStringList{"F1=Pictures", "P1=Logo", "P2=Banner"}));
+  W->Hide();
 }
