@@ -1,0 +1,63 @@
+// The topic editor page on a real X server (Xvfb) over a copy of the sample
+// project: a URL topic held by its author in server mode against a golden,
+// and a sentence typed into the editor with xdotool that the page stores.
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+
+#include "../TopicEditorFixture.h"
+#include "XqvWidgetTests.h"
+
+using namespace xqvtest;
+
+namespace {
+
+QString Golden(const QString& aName) {
+  return QStringLiteral(XQV_TEST_DATA_DIR "/golden/") + aName + QStringLiteral(".png");
+}
+
+class TopicEditorPageXvfb : public TTopicEditorFixture {
+ protected:
+  void SetUp() override {
+    TTopicEditorFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    P->setWindowTitle(QStringLiteral("Topic Editor"));
+    P->move(0, 0);
+    P->resize(720, 420);
+  }
+};
+
+TEST_F(TopicEditorPageXvfb, AUrlTopicHeldByItsAuthor) {
+  const QString t = Topics[1];
+  TXqvTopicLockCalls& l = P->LockCalls();
+  l.IsServerMode = [] { return true; };
+  l.UserName = [] { return QStringLiteral("anna"); };
+  l.IsLocked = [](const QString&, QString& aHolder) { return aHolder = QStringLiteral("anna"), true; };
+  XqvTopics->SetTopicUrlLink(t, QStringLiteral("https://example.org/help"));
+  XqvTopics->SetTopicKind(t, 2);
+  P->Hide();
+  XqvUI->SetCurrentTopic(t);
+  P->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+  EXPECT_EQ(P->edSpecifyUrl()->text(), QStringLiteral("https://example.org/help"));
+  EXPECT_TRUE(MatchesGolden(GrabWindow(P), Golden(QStringLiteral("url-topic-locked-by-author"))));
+}
+
+TEST_F(TopicEditorPageXvfb, ASentenceTypedIntoTheEditorIsStored) {
+  const QString t = Topics[0];
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+  ASSERT_TRUE(XdoClickWidget(P->rvTopicContent()));
+  ASSERT_TRUE(XdoKey(P, QStringLiteral("ctrl+End")));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                               QStringLiteral(" Typed on the page")}),
+            0);
+  QTest::qWait(300);
+  EXPECT_TRUE(EditorText().contains(QStringLiteral(" Typed on the page"))) << EditorText().toStdString();
+  EXPECT_TRUE(P->ContentModified());
+  MakeCurrent(Topics[1]);
+  EXPECT_TRUE(StoredText(t).contains(QStringLiteral(" Typed on the page")));
+}
+
+}  // namespace
