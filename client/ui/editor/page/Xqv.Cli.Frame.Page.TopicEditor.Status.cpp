@@ -102,10 +102,10 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
 
 // ------------------------------------------------------------ live spelling
 
-void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int, bool& aMisspelled) {
+void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int aStyleNo, bool& aMisspelled) {
   aMisspelled = false;
-  if (IsBusy() || !modGeneralGui || !XqvDictionaries) return;
-  if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) aMisspelled = !checker->IsValidWord(aWord);
+  if (IsBusy() || !modGeneralGui || !FControlSpellingCheck) return;
+  FControlSpellingCheck(*FEdit, aWord, aStyleNo, aMisspelled);
 }
 
 void TfrmTopicEditor::DoOnLiveSpellAdd(QObject* aView, const QString& aWord) {

@@ -435,6 +435,9 @@ void TfrmTopicEditor::SetupRVDefaults() {
       FContentModified = true;
       if (XqvProjects) XqvProjects->SetProjectModified(true);
     };
+    // The control asks the dictionaries' checker with its rules (addresses,
+    // numbers, capitals); the page only keeps it quiet while busy.
+    FControlSpellingCheck = FEdit->OnSpellingCheck;
     FEdit->OnSpellingCheck = [this](TRVEditWidget&, const QString& aWord, int aStyleNo, bool& aMisspelled) {
       rvTopicContentSpellingCheck(aWord, aStyleNo, aMisspelled);
     };

@@ -249,6 +249,8 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   std::shared_ptr<IXqvServiceSettings> FSettings;
   std::vector<std::function<void()>> FUnsubscribe;
   TXqvTopicLockCalls FLock;
+  // The control's own spelling check (the dictionaries' checker).
+  decltype(TRVEditWidget::OnSpellingCheck) FControlSpellingCheck;
 
   QString FCurrentTopicId;
   bool FContentModified = false;

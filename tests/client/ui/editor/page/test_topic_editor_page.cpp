@@ -9,6 +9,9 @@
 #include <map>
 
 #include "TopicEditorFixture.h"
+#include "XqvSpellingTestSupport.h"
+#include "Xqv.Spelling.h"
+#include "u_Cli_Func_Dictionaries.h"
 #include "Xqv.Cli.RVItem.Graphic.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -416,6 +419,38 @@ TEST_F(TopicEditorPage, TheContextMenuGetsTheProgramsEntries) {
   Events->OnTopicEditorRvEditorNeeded().Invoke(editor);
   EXPECT_EQ(editor, P->rvTopicContent());
   EXPECT_EQ(XqvUI->GetTopicEditorObject(), P->rvTopicContent());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TopicEditorPage, SpellingSuggestionsStopAtNineWhenThereAreMoreThanTen) {
+  if (!HaveDictionary(QStringLiteral("en_US"))) GTEST_SKIP() << "no en_US dictionary";
+  ASSERT_TRUE(XqvDictionaries && XqvDictionaries->_SpellChecker());
+  TXqvSpellChecker& checker = *XqvDictionaries->_SpellChecker();
+  auto& d = checker.AddDictionary<TXqvHunspellDictionary>();
+  d.SetDictionaryPath(HunspellFolder() + QStringLiteral("en_US.dic"));
+  d.SetGrammarPath(HunspellFolder() + QStringLiteral("en_US.aff"));
+  d.Activate();
+  ASSERT_TRUE(checker.WaitForLoads());
+  bool more = false, fewer = false;
+  for (const char* word : {"ther", "ot", "recieve"}) {
+    const QStringList all = checker.GetSuggestions(QLatin1String(word));
+    QStringList shown;
+    P->DoOnLiveSpellGetSuggestions(QLatin1String(word), shown);
+    if (all.size() > 10) {
+      more = true;
+      EXPECT_EQ(shown, all.mid(0, 9)) << word;
+    } else {
+      fewer = true;
+      EXPECT_EQ(shown, all) << word;
+    }
+  }
+  EXPECT_TRUE(more && fewer) << "the words no longer cover both cases";
+  // Ignore all and add: the word passes at once.
+  P->DoOnLiveSpellIgnoreAll(P->rvTopicContent(), QStringLiteral("ther"));
+  EXPECT_TRUE(checker.IsValidWord(QStringLiteral("ther")));
 }
 
 }  // namespace
