@@ -2,7 +2,12 @@
 // entries in it, live spelling, item hints, and the notifications by which
 // the ribbon and the panels follow the caret.
 #include <QAction>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QMenu>
 
 #include "Xqv.Cli.Frame.Page.TopicEditor.h"
@@ -148,6 +153,7 @@ void TfrmTopicEditor::rvTopicContentExit() {
 }
 
 bool TfrmTopicEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  const bool onView = aWatched == FEdit->viewport();
   switch (anEvent->type()) {
     case QEvent::FocusIn:
       if (aWatched == FEdit) rvTopicContentEnter();
@@ -155,10 +161,54 @@ bool TfrmTopicEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
     case QEvent::FocusOut:
       if (aWatched == FEdit) rvTopicContentExit();
       break;
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+      const auto* m = static_cast<QMouseEvent*>(anEvent);
+      // Links are followed on Ctrl+click.
+      if (onView && m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier)) {
+        TCustomRVData* data = nullptr;
+        int itemNo = -1, offs = 0;
+        const QPoint at = m->position().toPoint();
+        if (FEdit->RichViewEdit().GetItemAt(at.x(), at.y(), data, itemNo, offs, true) && data &&
+            data->IsValidItemNo(itemNo)) {
+          const int styleNo = data->GetItemStyle(itemNo);
+          const TRVStyle& style = FEdit->RichViewEdit().Style();
+          if (styleNo == rvsHotPicture ||
+              (styleNo >= 0 && styleNo < style.TextStyles.Count() && style.TextStyles[styleNo].Jump))
+            rvTopicContentJump(*data, itemNo);
+        }
+      }
       FollowCaret();
       break;
+    }
+    case QEvent::KeyRelease: FollowCaret(); break;
+    case QEvent::MouseButtonDblClick:
+      if (onView) rvTopicContentDblClick(static_cast<QMouseEvent*>(anEvent)->position().toPoint());
+      break;
+    case QEvent::Wheel:
+      // Ctrl with the wheel asks for a zoom step and never scrolls.
+      if (onView && (static_cast<QWheelEvent*>(anEvent)->modifiers() & Qt::ControlModifier)) {
+        const int delta = static_cast<QWheelEvent*>(anEvent)->angleDelta().y();
+        if (delta != 0 && FSvcEvents)
+          FSvcEvents->OnZoomLevelChangeNeeded().Invoke(delta > 0 ? zdIncreaseZoomLevel : zdDecreaseZoomLevel);
+        return true;
+      }
+      break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(anEvent);
+      if (!onView || !drop->mimeData()->hasUrls()) break;
+      QStringList files;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+      if (files.isEmpty()) break;
+      drop->acceptProposedAction();
+      if (anEvent->type() == QEvent::Drop) {
+        FEdit->RichViewEdit().MoveCaretTo(drop->position().toPoint().x(), drop->position().toPoint().y());
+        rvTopicContentDropFiles(files);
+      }
+      return true;
+    }
     default: break;
   }
   return TXqvFrame::eventFilter(aWatched, anEvent);

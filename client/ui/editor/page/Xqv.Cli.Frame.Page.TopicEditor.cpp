@@ -447,6 +447,7 @@ void TfrmTopicEditor::SetupRVDefaults() {
     FEdit->OnItemHint = [this](TCustomRVData& aData, int anItemNo, QString& aHint) {
       rvTopicContentItemHint(aData, anItemNo, aHint);
     };
+    FEdit->OnAfterPaste = [this](QObject*) { rvTopicContentAfterPaste(); };
     FEdit->installEventFilter(this);
     FEdit->viewport()->installEventFilter(this);
   } catch (...) {
@@ -461,8 +462,7 @@ void TfrmTopicEditor::Subscribe() {
     const auto id = anEvent.Add(std::move(aHandler));
     FUnsubscribe.push_back([&anEvent, id] { anEvent.Remove(id); });
   };
-  // The handlers of the links, objects and drops part are the editor
-  // core's defaults until that part exists.
+  keep(events->OnAddWordToKeywords(), [this](QObject* anEditor, QString aWord) { DoOnAddWordToKeywords(anEditor, aWord); });
   keep(events->OnMainFormDpiChanged(), [this](QObject*) {
     if (FOptionsSettings) SetZoomLevel(FOptionsSettings->GetZoomLevel());
   });
@@ -486,6 +486,8 @@ void TfrmTopicEditor::Subscribe() {
     if (aType == uiTopicEditor) anAnswer.ObjectInstance = FEdit;
   });
   keep(events->OnLocalizationNeeded(), [this] { FRuler->Localize(); });
+  keep(events->OnLibraryItemCaptionChanged(),
+       [this](QString anId, QString aCaption) { DoOnLibraryItemCaptionChanged(anId, aCaption); });
   if (FSettings) {
     auto settings = FSettings;
     const auto id = settings->OnSettingValueChanged().Add(

@@ -181,6 +181,26 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   // screen coordinates.
   QPoint GetPopupPoint() const;
 
+  // ---- links, objects, drops
+  // Follows the link of an item (Ctrl+click).
+  void rvTopicContentJump(TCustomRVData& aData, int anItemNo);
+  // The topic a navigation link leads to from the current topic; empty for
+  // none.
+  QString NavigationTarget(const QString& aTarget, const QString& aOption) const;
+  // A double-click at a client point: the object editor of the item there.
+  void rvTopicContentDblClick(const QPoint& aClientPos);
+  void EditObject(TCustomRVData& aData, int anItemNo);
+  // Dropped files: one document is inserted at the caret, others go to the
+  // library import. False (after a warning) when the document could not be
+  // inserted.
+  bool rvTopicContentDropFiles(const QStringList& aFiles);
+  void rvTopicContentAfterPaste();
+  void DoOnAddWordToKeywords(QObject* anEditor, const QString& aWord);
+  void DoOnLibraryItemCaptionChanged(const QString& anId, const QString& aNewCaption);
+  // Opens an address or file outside the program (the desktop's default
+  // program unless set).
+  std::function<void(const QString& aTarget)> OnOpenExternal;
+
   // ---- edit lock
   void UpdateLockState();
   void SetIsReadOnly(bool aValue);
