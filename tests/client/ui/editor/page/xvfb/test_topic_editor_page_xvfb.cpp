@@ -61,3 +61,29 @@ TEST_F(TopicEditorPageXvfb, ASentenceTypedIntoTheEditorIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopicEditorPageXvfb, ACtrlClickOnALinkSelectsItsTopic) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+  TCustomRichViewEdit& e = P->rvTopicContent()->RichViewEdit();
+  const TCustomRVData& d = e.RVData();
+  int link = -1;
+  for (int i = 0; i < d.ItemCount() && link < 0; ++i)
+    if (d.GetItemStyle(i) >= 0 && e.Style().TextStyles[d.GetItemStyle(i)].Jump) link = i;
+  ASSERT_GE(link, 0) << "the first topic links to others";
+  const TXqvHyperlinkInfo target = XqvEditorHelper->GetHyperlinkInfoFromString(d.GetItemTag(link));
+  ASSERT_EQ(target.Kind, TXqvHyperlinkKind::xlkTopic);
+  const QPointF at = e.DocToClient(e.Layout().CaretRect(d, link, 2).center());
+  const QPoint global = P->rvTopicContent()->viewport()->mapToGlobal(at.toPoint());
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                               QString::number(global.y()), QStringLiteral("keydown"), QStringLiteral("ctrl"),
+                               QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"),
+                               QStringLiteral("ctrl")}),
+            0);
+  for (int i = 0; i < 50 && XqvUI->GetCurrentTopic() != target.Param1; ++i) QTest::qWait(20);
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), target.Param1);
+}
+
+}  // namespace
