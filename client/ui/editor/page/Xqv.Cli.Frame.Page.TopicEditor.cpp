@@ -248,6 +248,9 @@ void TfrmTopicEditor::BuildLayout() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // The page takes the space the page area gives it: its texts do not widen
+  // the main window's page area.
+  column->setSizeConstraint(QLayout::SetNoConstraint);
 
   FBreadCrumb = new TXqvTopicBreadCrumb(this);
   column->addWidget(FBreadCrumb);

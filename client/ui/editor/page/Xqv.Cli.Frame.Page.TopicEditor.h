@@ -240,6 +240,10 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
 
  protected:
   bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+  // No size of its own: the page area's share of the main window decides
+  // (the dock panels beside it keep their widths).
+  QSize sizeHint() const override { return {}; }
+  QSize minimumSizeHint() const override { return {}; }
 
  private:
   void BuildLayout();
