@@ -1,7 +1,7 @@
 #pragma once
 // The topic editor page from the program's container, with the general
-// module and the editor functions, over a copy of the built sample project
-// and the real server library.
+// module (its control panel a stand-in) and the editor functions, over a
+// copy of the built sample project and the real server library.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -11,7 +11,7 @@
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.Services.Settings.h"
-#include "XqvProgramFixture.h"
+#include "../../../app/general/gui/EditorCommandsFixture.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Editor.h"
@@ -23,22 +23,10 @@ inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << 
 
 namespace xqvtest {
 
-class TTopicEditorFixture : public TProgramFixture {
+class TTopicEditorFixture : public TEditorCommandsFixture {
  protected:
-  void BeforeDataConnection() override {
-    XqvRegisterEditor();
-    XqvRegisterEditorHelper();
-    XqvRegisterRichViewItemClasses();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-  }
   void SetUp() override {
-    TProgramFixture::SetUp();
+    TEditorCommandsFixture::SetUp();
     Project = OpenSampleCopy();
     ASSERT_FALSE(Project.isEmpty());
     Events->OnAfterProjectOpen().Invoke();
@@ -55,7 +43,7 @@ class TTopicEditorFixture : public TProgramFixture {
     if (P && P->IsVisible()) P->Hide();
     Held.reset();
     if (TXqvProjects::GetProjectIsOpen()) XqvProjects->CloseProject();
-    TProgramFixture::TearDown();
+    TEditorCommandsFixture::TearDown();
   }
   // The current topic changes as the main window passes it on.
   void MakeCurrent(const QString& anId) {
@@ -85,8 +73,6 @@ class TTopicEditorFixture : public TProgramFixture {
     return xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
   }
 
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
   QString Project;
   QStringList Topics;
   std::shared_ptr<IXqvCliFramePageTopicEditor> Held;
