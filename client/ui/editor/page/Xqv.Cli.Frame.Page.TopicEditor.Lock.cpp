@@ -45,7 +45,7 @@ void TfrmTopicEditor::UpdateLockState() {
 void TfrmTopicEditor::SetIsReadOnly(bool aValue) {
   if (aValue == FIsReadOnly) return;
   FIsReadOnly = aValue;
-  FEdit->RichViewEdit().ReadOnly() = aValue;
+  FEdit->RichViewEdit().ReadOnly() = aValue || FUnreadable;
   for (QWidget* panel : FPanels) panel->setEnabled(!aValue);
   for (QWidget* header : FHeaders) header->setVisible(!aValue);
 }

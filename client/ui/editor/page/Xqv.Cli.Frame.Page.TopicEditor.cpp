@@ -589,9 +589,16 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
     if (modGeneral) style.StyleTemplates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
     pastReset = true;
     bool loaded = false;
+    FUnreadable = false;
     if (XqvTopics && XqvUI) {
       std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(XqvUI->GetCurrentTopic());
-      if (content && content->size() > 0) loaded = ed.LoadRVF(content->readAll());
+      if (content && content->size() > 0) {
+        loaded = ed.LoadRVF(content->readAll());
+        // Content that cannot be read is kept as it is stored: the editor
+        // shows it empty and read-only, and nothing is written over it.
+        FUnreadable = !loaded;
+        if (!loaded) ed.Clear();
+      }
     }
     if (modGeneral) ed.ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
     if (!loaded) {
@@ -631,6 +638,7 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
     if (!failure) failure = std::current_exception();
   }
   ed.EndUpdate();
+  e.ReadOnly() = FIsReadOnly || FUnreadable;
   FReloadingEditorContent = false;
   FLastTextStyle = FLastParaStyle = -2;
   FLastItem = nullptr;
@@ -638,6 +646,10 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
     FSvcEvents->OnUIResetPreviouslySelectedTopicEditorItem().Invoke();
     FSvcEvents->OnTopicEditorReady().Invoke(FEdit);
   }
+  if (FUnreadable && !failure)
+    Notify(XqvTr("The content of this topic could not be read. It is shown empty and read-only, and the stored "
+                 "content is left as it is."),
+           mtError, {mbOK});
   if (failure) {
     try {
       std::rethrow_exception(failure);
@@ -649,7 +661,8 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
 
 void TfrmTopicEditor::SaveContent(bool doForceSaving) {
   if (doForceSaving) FContentModified = true;
-  if (!TXqvProjects::GetProjectIsOpen() || !FContentModified || FCurrentTopicId.isEmpty() || !XqvTopics) return;
+  if (!TXqvProjects::GetProjectIsOpen() || !FContentModified || FCurrentTopicId.isEmpty() || !XqvTopics || FUnreadable)
+    return;
   TCustomRichViewEdit& e = FEdit->RichViewEdit();
   try {
     int selStart = 0, selLength = 0;

@@ -284,6 +284,8 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   bool FCreating = true;
   bool FSaving = false;
   bool FPopupSetUp = false;
+  // The held topic's stored content could not be read.
+  bool FUnreadable = false;
   const TCustomRVItemInfo* FPreviousItem = nullptr;
   QString FPreviousHint;
   int FDocumentPixelsPerInch = 96;

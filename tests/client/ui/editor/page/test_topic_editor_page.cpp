@@ -454,3 +454,26 @@ TEST_F(TopicEditorPage, SpellingSuggestionsStopAtNineWhenThereAreMoreThanTen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopicEditorPage, UnreadableContentIsShownReadOnlyAndNeverOverwritten) {
+  const QString t = Topics[1];
+  QBuffer garbage;
+  garbage.setData(QByteArray("this is no document"));
+  garbage.open(QIODevice::ReadOnly);
+  XqvTopics->SetTopicContent(t, &garbage);
+  Dialogs->Then({mrOk});
+  MakeCurrent(t);
+  EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("The content of this topic could not be read.")));
+  EXPECT_TRUE(P->rvTopicContent()->RichViewEdit().ReadOnly());
+  P->SaveContent(true);
+  std::unique_ptr<QBuffer> stored = XqvTopics->GetTopicContent(t);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->data(), QByteArray("this is no document"));
+  // The next topic is editable again.
+  MakeCurrent(Topics[2]);
+  EXPECT_FALSE(P->rvTopicContent()->RichViewEdit().ReadOnly());
+}
+
+}  // namespace
