@@ -99,7 +99,9 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
                                    {"actnPaste", false}};
   for (const TEntry& e : entries) {
     QAction* action = modGeneralGui->Action(QLatin1String(e.Action));
-    if (!action) continue;
+    // An entry the standard part already shows (the clipboard commands when
+    // the menu took the module's own) is not repeated.
+    if (!action || menu->actions().contains(action)) continue;
     if (e.NewGroup && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();
     menu->addAction(action);
   }

@@ -414,6 +414,14 @@ TEST_F(TopicEditorPage, TheContextMenuGetsTheProgramsEntries) {
   EXPECT_EQ(names, (QStringList{QString(), "|", "actnAiAssistant", "|", "actnInsertCondition", "|",
                                 "actnTopicAddToKeywords", "actnTopicConvertToSnippet", "|", "actnCut", "actnCopy",
                                 "actnPaste"}));
+  // A menu whose standard part holds the clipboard commands does not get
+  // them twice.
+  QMenu standard;
+  standard.addAction(Gui->Action(QStringLiteral("actnCopy")));
+  P->DoOnPopup(&standard);
+  int copies = 0;
+  for (QAction* a : standard.actions()) copies += a->objectName() == QLatin1String("actnCopy");
+  EXPECT_EQ(copies, 1);
   // The editor answers as the topic editor.
   QObject* editor = nullptr;
   Events->OnTopicEditorRvEditorNeeded().Invoke(editor);
