@@ -7,6 +7,7 @@
 
 #include "../TopicEditorFixture.h"
 #include "XqvWidgetTests.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
 
 using namespace xqvtest;
 
@@ -84,6 +85,36 @@ TEST_F(TopicEditorPageXvfb, ACtrlClickOnALinkSelectsItsTopic) {
             0);
   for (int i = 0; i < 50 && XqvUI->GetCurrentTopic() != target.Param1; ++i) QTest::qWait(20);
   EXPECT_EQ(XqvUI->GetCurrentTopic(), target.Param1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TopicEditorPageXvfb, TheMenuKeyOpensTheMenuBelowTheCaretsLine) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+  TCustomRichViewEdit& e = P->rvTopicContent()->RichViewEdit();
+  const TCustomRVData& d = e.RVData();
+  // The caret in the last line, away from the mouse.
+  e.Editor().SetCaretIn(d, d.ItemCount() - 1, d.GetOffsAfterItem(d.ItemCount() - 1));
+  P->rvTopicContent()->AfterEdit();
+  QTest::mouseMove(P, QPoint(5, 5));
+  const QRectF caret = e.CaretRect();
+  const QPoint bottom = P->rvTopicContent()->viewport()->mapToGlobal(
+      e.DocToClient(QPointF(caret.left(), caret.bottom())).toPoint());
+  Events->OnPopupNeededForRVEditor().Invoke(P->rvTopicContent());
+  QWidget* menu = P->PopupMenuService() ? P->PopupMenuService()->PopupMenu() : nullptr;
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 50 && !menu->isVisible(); ++i) QTest::qWait(20);
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_LE(std::abs(menu->geometry().top() - bottom.y()), 3) << menu->geometry().top() << " " << bottom.y();
+  EXPECT_LE(std::abs(menu->geometry().left() - bottom.x()), 3);
+  menu->close();
+  // Another editor's request is not the page's.
+  QObject other;
+  Events->OnPopupNeededForRVEditor().Invoke(&other);
+  QTest::qWait(100);
+  EXPECT_FALSE(menu->isVisible());
 }
 
 }  // namespace
