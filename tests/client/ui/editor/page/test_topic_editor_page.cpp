@@ -357,6 +357,20 @@ TEST_F(TopicEditorPage, TheCaretsContextFontAndTemplateAreAnnounced) {
   EXPECT_FALSE(contexts.back().FInEquation);
   EXPECT_FALSE(contexts.back().FInTable);
 
+  // The caret in a table cell.
+  auto table = std::make_unique<TRVTableItemInfo>(1, 2);
+  table->Cell(0, 0)->AddNL(QStringLiteral("cell"), 0, 0);
+  table->Cell(0, 1)->AddNL(QStringLiteral("cell"), 0, 0);
+  doc.AddItem(QString(), std::move(table));
+  P->rvTopicContent()->Format();
+  Ed().SetCaretIn(doc, doc.ItemCount() - 1, 0);
+  ASSERT_TRUE(Ed().EditCell(doc.ItemCount() - 1, 0, 1));
+  P->rvTopicContentSelect();
+  ASSERT_EQ(contexts.size(), 2u);
+  EXPECT_TRUE(contexts.back().FInTable);
+  EXPECT_FALSE(contexts.back().FInPicture);
+  Ed().LeaveCell();
+
   // The font at the caret, in points.
   Ed().SetCaretIn(doc, 0, doc.GetOffsBeforeItem(0));
   P->rvTopicContentCurTextStyleChanged();
