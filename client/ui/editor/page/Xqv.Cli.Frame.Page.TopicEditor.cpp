@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -177,6 +178,11 @@ TXqvTopicBreadCrumb::TXqvTopicBreadCrumb(QWidget* aParent) : QFrame(aParent) {
   FNext->setArrowType(Qt::RightArrow);
   FPath = new QLabel(this);
   FPath->setObjectName(QStringLiteral("lblBreadCrumbPath"));
+  FPath->setTextFormat(Qt::RichText);
+  FPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QObject::connect(FPath, &QLabel::linkActivated, this, [](const QString& anId) {
+    if (XqvUI) XqvUI->SetCurrentTopic(anId);
+  });
   row->addWidget(FPrevious);
   row->addWidget(FNext);
   row->addWidget(FPath, 1);
@@ -191,12 +197,26 @@ void TXqvTopicBreadCrumb::BindActions(QAction* aPrevious, QAction* aNext) {
 }
 
 void TXqvTopicBreadCrumb::SetTopic(const QString& aTopicId) {
-  QStringList path;
-  if (XqvTopicsEx && !aTopicId.isEmpty()) path = XqvTopicsEx->GetTopicCaptionHierarchy(aTopicId, true);
-  FPath->setText(path.join(QStringLiteral("  \u203A  ")));
+  // From the project topic down to the topic, each one a link that selects
+  // it; the walk stops at the tree's root (and at a loop, should the table
+  // hold one).
+  QStringList ids;
+  for (QString id = aTopicId; XqvTopics && !id.isEmpty() && id != kTreeRootId && !ids.contains(id);
+       id = XqvTopics->GetTopicParent(id))
+    ids.prepend(id);
+  QStringList parts;
+  for (const QString& id : ids)
+    parts << QStringLiteral("<a href=\"%1\">%2</a>").arg(id, XqvTopics->GetTopicCaption(id).toHtmlEscaped());
+  FPath->setText(parts.join(QStringLiteral(" &#8250; ")));
 }
 
-QString TXqvTopicBreadCrumb::PathText() const { return FPath->text(); }
+QString TXqvTopicBreadCrumb::PathText() const {
+  QTextDocument text;
+  text.setHtml(FPath->text());
+  return text.toPlainText();
+}
+
+void TXqvTopicBreadCrumb::ActivatePart(const QString& aTopicId) { Q_EMIT FPath->linkActivated(aTopicId); }
 
 QString TXqvTopicContentEdit::ItemHint(TCustomRVData& aData, int anItemNo) const {
   if (!OnItemHint) return TXqvRichViewEdit::ItemHint(aData, anItemNo);
@@ -411,7 +431,6 @@ QWidget* TfrmTopicEditor::BuildSheet(int aKind) {
 
 void TfrmTopicEditor::SetupBreadCrumb() {
   try {
-    (void)kTreeRootId;  // the path stops below the tree root (the hierarchy starts at the project topic)
     if (modGeneralGui)
       FBreadCrumb->BindActions(modGeneralGui->Action(QStringLiteral("actnHistoryPrevious")),
                                modGeneralGui->Action(QStringLiteral("actnHistoryNext")));

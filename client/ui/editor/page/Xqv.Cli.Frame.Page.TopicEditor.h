@@ -87,7 +87,10 @@ class TXqvTopicBreadCrumb : public QFrame {
   void SetTopic(const QString& aTopicId);
   // The history buttons run the general module's actions.
   void BindActions(QAction* aPrevious, QAction* aNext);
+  // The path as plain text.
   QString PathText() const;
+  // What a click on the path's part for aTopicId does.
+  void ActivatePart(const QString& aTopicId);
   QToolButton* btnPrevious() const { return FPrevious; }
   QToolButton* btnNext() const { return FNext; }
 

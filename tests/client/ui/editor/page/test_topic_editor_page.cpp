@@ -167,7 +167,14 @@ TEST_F(TopicEditorPage, DisplaySettingsApplyAtOnce) {
   const QString general = QStringLiteral("General");
   EXPECT_TRUE(P->BreadCrumbTopic()->isVisibleTo(P));
   EXPECT_FALSE(P->RVRuler()->isVisibleTo(P));
-  EXPECT_FALSE(P->BreadCrumbTopic()->PathText().isEmpty());
+  // The path from the project topic down; a part selects its topic.
+  MakeCurrent(Topics[1]);
+  const QString parent = XqvTopics->GetTopicParent(Topics[1]);
+  EXPECT_TRUE(P->BreadCrumbTopic()->PathText().endsWith(XqvTopics->GetTopicCaption(parent) + QStringLiteral(" \u203A ") +
+                                                        XqvTopics->GetTopicCaption(Topics[1])))
+      << P->BreadCrumbTopic()->PathText().toStdString();
+  P->BreadCrumbTopic()->ActivatePart(parent);
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), parent);
   s->SetSettingValue(general, QStringLiteral("ShowRuler"), true);
   s->SetSettingValue(general, QStringLiteral("ShowBreadCrumb"), false);
   s->SetSettingValue(general, QStringLiteral("ShowSmallerLibItems"), true);
