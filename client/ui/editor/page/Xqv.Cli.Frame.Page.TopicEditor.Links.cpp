@@ -169,6 +169,31 @@ void TfrmTopicEditor::DoOnAddWordToKeywords(QObject*, const QString&) {
     if (QAction* a = modGeneralGui->Action(QStringLiteral("actnTopicAddToKeywords"))) a->trigger();
 }
 
+void TfrmTopicEditor::DoOnAutoCompletionNeeded(QObject* anEditor, const QString& aText) {
+  // Only the page's editor (a cell's text is edited by the same control).
+  if (RVControlOf(anEditor) != &FEdit->RichViewEdit() || !OnShowAutoCompletion) return;
+  OnShowAutoCompletion(anEditor, aText, [this](const TXqvAutoCompletionAction& anAction) { AutoCompletionDone(anAction); });
+}
+
+void TfrmTopicEditor::AutoCompletionDone(const TXqvAutoCompletionAction& anAction) {
+  TCustomRichViewEdit& e = FEdit->RichViewEdit();
+  if (!e.CanChange() || !XqvEditor) return;
+  if (!e.Editor().SelectionExists()) {
+    const QString delimiters = e.Delimiters;
+    e.Delimiters = QStringLiteral(" ");
+    FEdit->SelectWordAtCaret();
+    e.Delimiters = delimiters;
+  }
+  switch (anAction.mode) {
+    case amInsertAnchorLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, FCurrentTopicId, anAction.id); break;
+    case amInsertTopicLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, anAction.id, QString()); break;
+    case amInsertLibraryItem: XqvEditor->InsertLibraryItem(FEdit, anAction.id, false); break;
+    case amInsertHyperlink: XqvEditor->InsertHyperLinkToUrl(FEdit, anAction.text, anAction.text); break;
+  }
+  e.Editor().InsertText(QStringLiteral(" "));
+  FEdit->AfterEdit();
+}
+
 void TfrmTopicEditor::DoOnLibraryItemCaptionChanged(const QString& anId, const QString& aNewCaption) {
   auto rich = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceRichView>();
   if (!rich) return;

@@ -485,6 +485,7 @@ void TfrmTopicEditor::Subscribe() {
     FUnsubscribe.push_back([&anEvent, id] { anEvent.Remove(id); });
   };
   keep(events->OnAddWordToKeywords(), [this](QObject* anEditor, QString aWord) { DoOnAddWordToKeywords(anEditor, aWord); });
+  keep(events->OnAutoCompletionNeeded(), [this](QObject* anEditor, QString aText) { DoOnAutoCompletionNeeded(anEditor, aText); });
   keep(events->OnMainFormDpiChanged(), [this](QObject*) {
     if (FOptionsSettings) SetZoomLevel(FOptionsSettings->GetZoomLevel());
   });

@@ -199,6 +199,16 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   bool rvTopicContentDropFiles(const QStringList& aFiles);
   void rvTopicContentAfterPaste();
   void DoOnAddWordToKeywords(QObject* anEditor, const QString& aWord);
+  // Ctrl+Space in the page's editor: the auto-completion popup (not modal)
+  // with the word at the caret; its choice goes to AutoCompletionDone.
+  void DoOnAutoCompletionNeeded(QObject* anEditor, const QString& aText);
+  // The chosen entry replaces the typed word (the word at the caret, with
+  // only blanks as delimiters, when nothing is selected), then a space.
+  void AutoCompletionDone(const TXqvAutoCompletionAction& anAction);
+  // Opens the auto-completion popup; unset, Ctrl+Space shows nothing.
+  std::function<void(QObject* anEditor, const QString& aText,
+                     std::function<void(const TXqvAutoCompletionAction& anAction)> aDone)>
+      OnShowAutoCompletion;
   void DoOnLibraryItemCaptionChanged(const QString& anId, const QString& aNewCaption);
   // Opens an address or file outside the program (the desktop's default
   // program unless set).

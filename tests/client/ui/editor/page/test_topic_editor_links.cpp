@@ -200,3 +200,47 @@ TEST_F(TopicEditorLinks, TheKeywordsShortcutRunsTheAddToKeywordsCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TopicEditorLinks, AnAutoCompletedAddressReplacesTheTypedWordFollowedByASpace) {
+  PlainDocument();
+  Doc().AddNL(QStringLiteral("see exampl"), 0, 0);
+  P->rvTopicContent()->Format();
+  Ed().SetCaretIn(Doc(), Doc().ItemCount() - 1, Doc().GetOffsAfterItem(Doc().ItemCount() - 1));
+  // Ctrl+Space in the page's editor opens the popup; another editor's does not.
+  QString asked;
+  std::function<void(const TXqvAutoCompletionAction&)> done;
+  P->OnShowAutoCompletion = [&](QObject*, const QString& aText, std::function<void(const TXqvAutoCompletionAction&)> aDone) {
+    asked = aText;
+    done = std::move(aDone);
+  };
+  QObject other;
+  Events->OnAutoCompletionNeeded().Invoke(&other, QStringLiteral("x"));
+  EXPECT_TRUE(asked.isEmpty());
+  Events->OnAutoCompletionNeeded().Invoke(P->rvTopicContent(), QStringLiteral("exampl"));
+  ASSERT_EQ(asked, QStringLiteral("exampl"));
+  ASSERT_TRUE(done);
+  TXqvAutoCompletionAction a;
+  a.mode = amInsertHyperlink;
+  a.text = QStringLiteral("https://example.org");
+  done(a);
+  EXPECT_TRUE(EditorText().trimmed().endsWith(QStringLiteral("see https://example.org")))
+      << EditorText().toStdString();
+  EXPECT_TRUE(EditorText().endsWith(QStringLiteral("https://example.org \r\n")) ||
+              EditorText().endsWith(QStringLiteral("https://example.org ")))
+      << EditorText().toStdString();
+  // The link's address is the typed address; the space is no link.
+  const TRVStyle& style = P->rvTopicContent()->RichViewEdit().Style();
+  int link = -1;
+  for (int i = 0; i < Doc().ItemCount(); ++i)
+    if (Doc().GetItemText(i) == QStringLiteral("https://example.org")) link = i;
+  ASSERT_GE(link, 0);
+  EXPECT_TRUE(style.TextStyles[Doc().GetItemStyle(link)].Jump);
+  EXPECT_EQ(XqvEditorHelper->GetHyperlinkInfoFromString(Doc().GetItemTag(link)).Param1, QStringLiteral("https://example.org"));
+  ASSERT_LT(link + 1, Doc().ItemCount());
+  EXPECT_EQ(Doc().GetItemText(link + 1), QStringLiteral(" "));
+  EXPECT_FALSE(style.TextStyles[Doc().GetItemStyle(link + 1)].Jump);
+}
+
+}  // namespace
