@@ -36,7 +36,6 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class TCustomRVItemInfo;
-class TXqvRVAControlPanelAdapter;
 class IXqvCliOptionsSettings;
 class IXqvCliServiceEvents;
 class IXqvCliServiceRichViewDevExpressPopupMenu;
@@ -306,7 +305,6 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   // What the caret notifications saw last.
   int FLastTextStyle = -2, FLastParaStyle = -2;
   const TCustomRVItemInfo* FLastItem = nullptr;
-  int FLastCaretData = -1;
   bool FLastInCell = false;
 
   TXqvTopicBreadCrumb* FBreadCrumb = nullptr;
