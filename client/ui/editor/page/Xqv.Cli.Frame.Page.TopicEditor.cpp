@@ -336,6 +336,19 @@ QWidget* TfrmTopicEditor::BuildSheet(int aKind) {
     FHeaders[0] = h.Panel;
     FHeaderImages[0] = h.Image;
     column->addWidget(h.Panel);
+    // Said in the page, not in a box: a project may hold many such topics.
+    FUnreadableNotice = Text(XqvTr("The content of this topic could not be read. It is shown empty and read-only, "
+                                   "and the stored content is left as it is."),
+                             sheet);
+    FUnreadableNotice->setObjectName(QStringLiteral("lblUnreadableContent"));
+    FUnreadableNotice->setContentsMargins(8, 4, 8, 4);
+    FUnreadableNotice->setAutoFillBackground(true);
+    QPalette warn = FUnreadableNotice->palette();
+    warn.setColor(QPalette::Window, QColor(248, 215, 218));
+    warn.setColor(QPalette::WindowText, Qt::black);
+    FUnreadableNotice->setPalette(warn);
+    FUnreadableNotice->setVisible(false);
+    column->addWidget(FUnreadableNotice);
     FRuler = new TXqvTopicRuler(sheet);
     FRuler->setVisible(false);
     column->addWidget(FRuler);
@@ -666,10 +679,7 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
     FSvcEvents->OnUIResetPreviouslySelectedTopicEditorItem().Invoke();
     FSvcEvents->OnTopicEditorReady().Invoke(FEdit);
   }
-  if (FUnreadable && !failure)
-    Notify(XqvTr("The content of this topic could not be read. It is shown empty and read-only, and the stored "
-                 "content is left as it is."),
-           mtError, {mbOK});
+  FUnreadableNotice->setVisible(FUnreadable);
   if (failure) {
     try {
       std::rethrow_exception(failure);

@@ -241,6 +241,8 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   QLineEdit* edSpecifyUrl() const { return FUrl; }
   QLineEdit* edFilePath() const { return FFile; }
   TXqvTopicRuler* RVRuler() const { return FRuler; }
+  // Shown while the held topic's stored content cannot be read.
+  QLabel* lblUnreadableContent() const { return FUnreadableNotice; }
   TXqvTopicBreadCrumb* BreadCrumbTopic() const { return FBreadCrumb; }
   QFrame* pnlLock() const { return FLockPanel; }
   QLabel* imgLock() const { return FLockImage; }
@@ -325,6 +327,7 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   TXqvLinkLabel* FFooterKind = nullptr;
   QLineEdit* FUrl = nullptr;
   QLineEdit* FFile = nullptr;
+  QLabel* FUnreadableNotice = nullptr;
   TXqvTopicRuler* FRuler = nullptr;
   TXqvTopicContentEdit* FEdit = nullptr;
   QPointer<QMenu> FLocalMenu;

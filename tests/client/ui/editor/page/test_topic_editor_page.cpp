@@ -492,9 +492,9 @@ TEST_F(TopicEditorPage, UnreadableContentIsShownReadOnlyAndNeverOverwritten) {
   garbage.setData(QByteArray("this is no document"));
   garbage.open(QIODevice::ReadOnly);
   XqvTopics->SetTopicContent(t, &garbage);
-  Dialogs->Then({mrOk});
   MakeCurrent(t);
-  EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("The content of this topic could not be read.")));
+  EXPECT_TRUE(P->lblUnreadableContent()->isVisibleTo(P));
+  EXPECT_TRUE(P->lblUnreadableContent()->text().startsWith(QStringLiteral("The content of this topic could not be read.")));
   EXPECT_TRUE(P->rvTopicContent()->RichViewEdit().ReadOnly());
   P->SaveContent(true);
   std::unique_ptr<QBuffer> stored = XqvTopics->GetTopicContent(t);
@@ -503,6 +503,7 @@ TEST_F(TopicEditorPage, UnreadableContentIsShownReadOnlyAndNeverOverwritten) {
   // The next topic is editable again.
   MakeCurrent(Topics[2]);
   EXPECT_FALSE(P->rvTopicContent()->RichViewEdit().ReadOnly());
+  EXPECT_FALSE(P->lblUnreadableContent()->isVisibleTo(P));
 }
 
 }  // namespace
