@@ -92,6 +92,7 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Services.Xml.h"
 #include "f_Cli_Page.Welcome.h"
+#include "Xqv.Cli.Frame.Page.TopicEditor.h"
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
@@ -234,6 +235,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
+  RegisterFramePageTopicEditor(c);
   RegisterFramesBackstage(c);
   RegisterFrameTopicProperties(c);
 
