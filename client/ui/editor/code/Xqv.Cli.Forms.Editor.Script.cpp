@@ -332,6 +332,12 @@ bool TwinScriptEditor::eventFilter(QObject* aWatched, QEvent* aEvent) {
 
 // --- build and run -----------------------------------------------------------------
 
+void TwinScriptEditor::EndLogStep(qint64 anElapsedMs) {
+  AddLog(XqvTr("Done in %1ms").arg(anElapsedMs), TXqvGeneratorLogType::ltInfo);
+  LogOutdent();
+  if (tlLog->currentItem()) tlLog->scrollToItem(tlLog->currentItem());
+}
+
 bool TwinScriptEditor::BuildScript() {
   tlLog->clear();
   FCurrentLogParentNode = FLastLogNode = nullptr;
@@ -340,11 +346,7 @@ bool TwinScriptEditor::BuildScript() {
   TDataControlsFrozen frozen;
   QElapsedTimer watch;
   watch.start();
-  const TOnExit done([&] {
-    AddLog(XqvTr("Done in %1ms").arg(watch.elapsed()), TXqvGeneratorLogType::ltInfo);
-    LogOutdent();
-    if (tlLog->currentItem()) tlLog->scrollToItem(tlLog->currentItem());
-  });
+  const TOnExit done([&] { EndLogStep(watch.elapsed()); });
   if (!FSvcScripter) return false;
   FSvcScripter->SetUseHtmlFilter(FScriptEditorMode != semScript);
   FSvcScripter->LoadFromString(SynEditScript->toPlainText(), QString());
@@ -366,11 +368,7 @@ bool TwinScriptEditor::RunScript() {
   LogIndent();
   QElapsedTimer watch;
   watch.start();
-  const TOnExit done([&] {
-    AddLog(XqvTr("Done in %1ms").arg(watch.elapsed()), TXqvGeneratorLogType::ltInfo);
-    LogOutdent();
-    if (tlLog->currentItem()) tlLog->scrollToItem(tlLog->currentItem());
-  });
+  const TOnExit done([&] { EndLogStep(watch.elapsed()); });
   const bool ok = FSvcScripter && FSvcScripter->RunScript(true);
   if (!ok && FSvcScripter) AddScriptMessages(FSvcScripter->GetMessagesRuntime());
   return ok;

@@ -98,6 +98,8 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   void SetCurrentFileName(const QString& aFileName);
   void LoadFile(const QString& aFileName);
   void AddScriptMessages(const TXqvScriptMessageList& aMessages);
+  // The closing line of a build or run step ("Done in"), one level up.
+  void EndLogStep(qint64 anElapsedMs);
   void UpdateActions();
   // The name box's rules (name as given); the failure text, empty when it
   // passes.

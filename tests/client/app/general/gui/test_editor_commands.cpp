@@ -391,9 +391,10 @@ TEST_F(EditorCommands, CellAlignmentsAlwaysEnabledAndOnlyInsideATable) {
 TEST_F(EditorCommands, DialogCommandsNeedTheirDialogsAndUseThem) {
   MakeCommands();
   Gui->UpdateActions();
-  for (const char* n : {"actnInsertAnchor", "actnInsertCondition", "actnInsertReference", "actnTableTextToTable",
-                        "actnTextSyntaxHighlightCustomize"})
+  for (const char* n : {"actnInsertAnchor", "actnInsertCondition", "actnInsertReference", "actnTableTextToTable"})
     EXPECT_FALSE(Gui->Action(QString::fromLatin1(n))->isEnabled()) << n;
+  // The program registers the highlighter settings dialog.
+  EXPECT_TRUE(Gui->Action(QStringLiteral("actnTextSyntaxHighlightCustomize"))->isEnabled());
 
   Commands.reset();
   for (const char* n : {"actnInsertCondition", "actnTableTextToTable"})
