@@ -169,13 +169,9 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
   QAction* nameError = edScriptName->addAction(st->standardIcon(QStyle::SP_MessageBoxCritical), QLineEdit::TrailingPosition);
   nameError->setObjectName(QStringLiteral("actnNameError"));
   nameError->setVisible(false);
-  connect(edScriptName, &QLineEdit::returnPressed, this, [this, nameError] {
-    const QString problem = NameProblem(edScriptName->text().trimmed());
-    nameError->setVisible(!problem.isEmpty());
-    nameError->setToolTip(problem);
-    edScriptName->setToolTip(problem);
-  });
   connect(edScriptName, &QLineEdit::textEdited, this, [nameError] { nameError->setVisible(false); });
+  // Enter validates the name (and does not press the default button).
+  edScriptName->installEventFilter(this);
 
   splMain = new QSplitter(Qt::Vertical, this);
   splMain->setObjectName(QStringLiteral("splMain"));
@@ -320,6 +316,18 @@ void TwinScriptEditor::AddScriptMessages(const TXqvScriptMessageList& aMessages)
 }
 
 bool TwinScriptEditor::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aWatched == edScriptName && aEvent->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(aEvent)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      const QString problem = NameProblem(edScriptName->text().trimmed());
+      if (QAction* error = edScriptName->findChild<QAction*>(QStringLiteral("actnNameError"))) {
+        error->setVisible(!problem.isEmpty());
+        error->setToolTip(problem);
+      }
+      edScriptName->setToolTip(problem);
+      return true;
+    }
+  }
   if (aWatched == tlLog && aEvent->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(aEvent);
     if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {

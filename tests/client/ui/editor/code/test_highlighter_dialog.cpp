@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "../../../../support/XqvProgramFixture.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
@@ -128,12 +129,15 @@ TEST_F(HighlighterDialog, CancelAfterAChangeAsks) {
     TwinSyntaxHighlighterEdit dialog;
     Modal(dialog, [&] {
       change(dialog);
+      // The background box's clear button: no colour.
+      dialog.cbBackground->findChild<QToolButton*>(QStringLiteral("btnClear"))->click();
       dialog.done(mrCancel);
     });
     auto sql = XqvCreateSynHighlighter(QStringLiteral("SQL"));
     ASSERT_TRUE(sql->LoadFromFile(UserFile(QStringLiteral("SQL"))));
     EXPECT_EQ(sql->Attribute(QStringLiteral("Comment"))->Style, xfsItalic | xfsUnderline);
     EXPECT_EQ(sql->Attribute(QStringLiteral("Comment"))->Foreground, 255u);
+    EXPECT_EQ(sql->Attribute(QStringLiteral("Comment"))->Background, clNone);
   }
   // No change: Cancel closes without a question.
   TwinSyntaxHighlighterEdit dialog;

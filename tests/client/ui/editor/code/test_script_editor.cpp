@@ -226,6 +226,7 @@ TEST_F(ScriptEditor, TemplateScriptsAreCheckedAndHandedBack) {
        "script name while \"script.html.pas\" isn't."},
   };
   QStringList messages;
+  QList<bool> nameBox;
   bool inTemplateMode = false;
   Inside([&] {
     inTemplateMode = Win->Mode() == semTemplate && Win->edScriptName->isVisible() && Win->btnSave->isVisible() &&
@@ -239,11 +240,19 @@ TEST_F(ScriptEditor, TemplateScriptsAreCheckedAndHandedBack) {
       Win->btnSave->click();
       messages << Dialogs->Last().Text;
     }
+    // The name box checks on Enter, on the name without surrounding blanks.
+    auto* error = Win->edScriptName->findChild<QAction*>(QStringLiteral("actnNameError"));
+    for (const char* typed : {"   ", " ok.pas.html "}) {
+      Win->edScriptName->setText(QString::fromLatin1(typed));
+      QTest::keyClick(Win->edScriptName, Qt::Key_Return);
+      nameBox << (error && error->isVisible());
+    }
     Win->edScriptName->setText(QStringLiteral("other.pas.html"));
     Win->btnSave->click();
   });
   EXPECT_EQ(Editor->EditTemplateScript(name, content, unique), mrOk);
   EXPECT_TRUE(inTemplateMode);
+  EXPECT_EQ(nameBox, QList<bool>({true, false}));
   ASSERT_EQ(messages.size(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(messages[i].toStdString(), refused[i].Message);
   EXPECT_EQ(name, QStringLiteral("other.pas.html"));
