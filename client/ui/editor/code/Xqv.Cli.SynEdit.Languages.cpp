@@ -701,7 +701,8 @@ auto Yaml() {
   b.R(0, "^(?:---|\\.\\.\\.|%\\w+.*)", directive);
   b.R(0, "\\s+", space);
   b.R(0, "(?<!\\S)#.*", comment);
-  b.R(0, "[^\\s:#\"'{}\\[\\],&*!|>-][^:#]*?(?=\\s*:(?:\\s|$))", key);
+  // Keys are bounded, so that a long line without a colon stays linear.
+  b.R(0, "[^\\s:#\"'{}\\[\\],&*!|>-][^:#]{0,200}?(?=\\s*:(?:\\s|$))", key);
   b.R(0, "[&*][\\w-]+|![\\w!]*", anchor);
   b.Strings(0, "\"", string);
   b.Strings(0, "'", string, false);

@@ -167,19 +167,9 @@ void TXqvSynEdit::SetRightEdge(int aColumn) {
 }
 
 void TXqvSynEdit::SetExtraLineSpacing(int aPixels) {
+  // Kept for the settings; the plain-text layout draws every line at the
+  // font's own height.
   FExtraLineSpacing = qMax(0, aPixels);
-  // The spacing is the line height of every paragraph; set without an undo
-  // step and without marking the text modified.
-  const bool modified = document()->isModified();
-  const bool undo = document()->isUndoRedoEnabled();
-  document()->setUndoRedoEnabled(false);
-  QTextCursor c(document());
-  c.select(QTextCursor::Document);
-  QTextBlockFormat f;
-  f.setLineHeight(FExtraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-  c.mergeBlockFormat(f);
-  document()->setUndoRedoEnabled(undo);
-  document()->setModified(modified);
 }
 
 void TXqvSynEdit::SetWordWrap(bool aValue) { setLineWrapMode(aValue ? WidgetWidth : NoWrap); }
