@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "Xqv.Cli.CodeEditors.Traced.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.SynEdit.h"
 #include "Xqv.Cli.Ui.Container.h"
@@ -18,6 +19,7 @@
 TwinSynEditFindAndReplace::TwinSynEditFindAndReplace(QWidget* aParent)
     : TXqvForm(aParent), FSynEditSearch(std::make_shared<TXqvSynEditSearch>()) {
   FSvcUserNotification = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>();
+  FSvcDebugLogging = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>();
   setObjectName(QStringLiteral("winSynEditFindAndReplace"));
   setWindowTitle(XqvTr("Find and Replace..."));
   setModal(false);
@@ -85,11 +87,14 @@ TwinSynEditFindAndReplace::TwinSynEditFindAndReplace(QWidget* aParent)
 TwinSynEditFindAndReplace::~TwinSynEditFindAndReplace() = default;
 
 void TwinSynEditFindAndReplace::ShowFindReplaceDialog(QObject* aSynEditControl) {
-  auto* editor = dynamic_cast<TXqvSynEdit*>(aSynEditControl);
-  if (!editor) throw Exception(QStringLiteral("Invalid SynEdit control parameter"));
-  FSynEditControl = editor;
-  Show();
-  edSearch->setFocus();
+  XqvCodeEditorsTraced(FSvcDebugLogging.get(),
+                       QStringLiteral("TwinSynEditFindAndReplace.ShowFindReplaceDialog(OBJECT)"), [&] {
+                         auto* editor = dynamic_cast<TXqvSynEdit*>(aSynEditControl);
+                         if (!editor) throw Exception(QStringLiteral("Invalid SynEdit control parameter"));
+                         FSynEditControl = editor;
+                         Show();
+                         edSearch->setFocus();
+                       });
 }
 
 quint32 TwinSynEditFindAndReplace::SearchOptions() const {
@@ -102,8 +107,7 @@ quint32 TwinSynEditFindAndReplace::SearchOptions() const {
 }
 
 void TwinSynEditFindAndReplace::NoMoreResults() {
-  if (FSvcUserNotification)
-    FSvcUserNotification->NotifyUser(XqvTr("No more results found"), mtInformation, {mbOK}, -1);
+  if (FSvcUserNotification) FSvcUserNotification->NotifyUser(XqvTr("No more results found"), mtInformation, {mbOK}, -1);
 }
 
 void TwinSynEditFindAndReplace::FindNext() {

@@ -14,6 +14,7 @@
 #include "Xqv.Forms.h"
 
 class IXqvCliServiceUserNotification;
+class IXqvServiceDebugLogging;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -47,6 +48,7 @@ class TwinSynEditFindAndReplace : public TXqvForm, public IXqvCliFormSynEditFind
   QPointer<TXqvSynEdit> FSynEditControl;  // forgets an editor that goes
   std::shared_ptr<TXqvSynEditSearch> FSynEditSearch;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
 };
 
 void RegisterFormSynEditFindReplace(xqv::di::Container& aContainer);

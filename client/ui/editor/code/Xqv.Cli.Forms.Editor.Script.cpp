@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include "Xqv.Cli.CodeEditors.Traced.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Components.SynEdit.h"
 #include "Xqv.Cli.Services.Scripter.h"
@@ -83,6 +84,7 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
   FSvcSettings = c.TryResolve<IXqvServiceSettings>();
   FSvcSynEdit = c.TryResolve<IXqvCliServiceSynEdit>();
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
 
   setObjectName(QStringLiteral("winScriptEditor"));
   setWindowTitle(XqvTr("Script authoring and execution"));
@@ -103,9 +105,8 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
     addAction(anAction);
     connect(anAction, &QAction::triggered, this, [body = std::move(aBody)] { body(); });
   };
-  action(actnScriptBuild, "actnScriptBuild", "Build script", QKeySequence(Qt::SHIFT | Qt::Key_F9), [this] {
-    BuildScript();
-  });
+  action(actnScriptBuild, "actnScriptBuild", "Build script", QKeySequence(Qt::SHIFT | Qt::Key_F9),
+         [this] { BuildScript(); });
   action(actnScriptRun, "actnScriptRun", "Run script", QKeySequence(Qt::Key_F9), [this] { RunScript(); });
   action(actnScriptLoad, "actnScriptLoad", "Load script", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { LoadScript(); });
   action(actnScriptSave, "actnScriptSave", "Save script", QKeySequence(Qt::CTRL | Qt::Key_S),
@@ -166,7 +167,8 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
   root->addWidget(barTools);
 
   // The name box checks its rules on Enter and marks a refused name.
-  QAction* nameError = edScriptName->addAction(st->standardIcon(QStyle::SP_MessageBoxCritical), QLineEdit::TrailingPosition);
+  QAction* nameError =
+      edScriptName->addAction(st->standardIcon(QStyle::SP_MessageBoxCritical), QLineEdit::TrailingPosition);
   nameError->setObjectName(QStringLiteral("actnNameError"));
   nameError->setVisible(false);
   connect(edScriptName, &QLineEdit::textEdited, this, [nameError] { nameError->setVisible(false); });
@@ -266,11 +268,20 @@ QTreeWidgetItem* TwinScriptEditor::AddLog(const QString& aText, TXqvGeneratorLog
   if (aColumn >= 0) item->setData(colColumn, Qt::DisplayRole, aColumn);
   QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
   switch (aKind) {
-    case TXqvGeneratorLogType::ltDebug: icon = QStyle::SP_FileDialogInfoView; break;
-    case TXqvGeneratorLogType::ltInfo: icon = QStyle::SP_MessageBoxInformation; break;
-    case TXqvGeneratorLogType::ltWarning: icon = QStyle::SP_MessageBoxWarning; break;
-    case TXqvGeneratorLogType::ltError: icon = QStyle::SP_MessageBoxCritical; break;
-    default: break;
+    case TXqvGeneratorLogType::ltDebug:
+      icon = QStyle::SP_FileDialogInfoView;
+      break;
+    case TXqvGeneratorLogType::ltInfo:
+      icon = QStyle::SP_MessageBoxInformation;
+      break;
+    case TXqvGeneratorLogType::ltWarning:
+      icon = QStyle::SP_MessageBoxWarning;
+      break;
+    case TXqvGeneratorLogType::ltError:
+      icon = QStyle::SP_MessageBoxCritical;
+      break;
+    default:
+      break;
   }
   if (icon != QStyle::SP_CustomBase) item->setIcon(colMessage, style()->standardIcon(icon));
   FLastLogNode = item;
@@ -294,8 +305,8 @@ void TwinScriptEditor::LogLineActivated(QTreeWidgetItem* anItem) {
   const QVariant line = anItem->data(colLine, Qt::DisplayRole);
   if (!line.isValid() || line.toInt() < 0) return;
   const QVariant column = anItem->data(colColumn, Qt::DisplayRole);
-  SynEditScript->SetCaret(line.toInt(), column.isValid() && column.toInt() >= 0 ? column.toInt()
-                                                                                 : SynEditScript->CaretColumn());
+  SynEditScript->SetCaret(line.toInt(),
+                          column.isValid() && column.toInt() >= 0 ? column.toInt() : SynEditScript->CaretColumn());
   SynEditScript->centerCursor();
   SynEditScript->setFocus();
 }
@@ -452,11 +463,10 @@ bool TwinScriptEditor::SaveScript(bool doChooseFile) {
 void TwinScriptEditor::LoadScript() {
   if (!CanDiscard()) return;
   const QString chosen =
-      FSvcUserNotification
-          ? FSvcUserNotification->OpenDialog(kScriptFilters,
-                                             FOptionsSettings ? FOptionsSettings->GetScriptsUserPath() : QString(), 1,
-                                             QStringLiteral("pas"), QStringLiteral("Scripts"))
-          : QString();
+      FSvcUserNotification ? FSvcUserNotification->OpenDialog(
+                                 kScriptFilters, FOptionsSettings ? FOptionsSettings->GetScriptsUserPath() : QString(),
+                                 1, QStringLiteral("pas"), QStringLiteral("Scripts"))
+                           : QString();
   if (!chosen.isEmpty()) LoadFile(chosen);
 }
 
@@ -525,14 +535,15 @@ void TwinScriptEditor::ApplyMode() {
 }
 
 QString TwinScriptEditor::NameProblem(const QString& aName) const {
-  if (aName.isEmpty())
-    return XqvTr("The script's name is empty. Please specify a valid unique name for that script.");
+  if (aName.isEmpty()) return XqvTr("The script's name is empty. Please specify a valid unique name for that script.");
   if (FTemplateCheckUniqueNameMethod && !FTemplateCheckUniqueNameMethod(aName))
-    return XqvTr("The script's name is already used by another script. Please specify a valid unique name for that "
-                 "script.");
+    return XqvTr(
+        "The script's name is already used by another script. Please specify a valid unique name for that "
+        "script.");
   if (!aName.contains(QLatin1String(".pas.")))
-    return XqvTr("The script's name must include \".pas.\" before the extension. For example \"script.pas.html\" is a "
-                 "valid script name while \"script.html.pas\" isn't.");
+    return XqvTr(
+        "The script's name must include \".pas.\" before the extension. For example \"script.pas.html\" is a "
+        "valid script name while \"script.html.pas\" isn't.");
   return QString();
 }
 
@@ -603,7 +614,9 @@ void TwinScriptEditor::OnAfterShow() {
   const bool autoClose =
       FSvcSettings && FSvcSettings->GetSettingValueAsBool(QString::fromLatin1(XqvScriptEditorSection),
                                                           QStringLiteral("AutoClose"), false);
-  if (RunScript() && autoClose) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  if (RunScript() && autoClose)
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool TwinScriptEditor::FormCloseQuery() { return CanDiscard(); }
@@ -617,48 +630,57 @@ void TwinScriptEditor::done(int aResult) {
 
 int TwinScriptEditor::EditTemplateScript(QString& aScriptName, QString& aScriptContent,
                                          const TCheckUniqueName& CheckUniqueNameMethod) {
-  const QString refusal =
-      XqvTr("Script is already running or script editor window is already opened. Close the script editor first.");
-  if (isVisible()) {
-    Notify(refusal, mtError, {mbOK});
-    SetFocus();
-    return mrCancel;
-  }
-  FScriptEditorMode = semTemplate;
-  FTemplateScriptName = aScriptName;
-  FTemplateScriptContent = aScriptContent;
-  FTemplateCheckUniqueNameMethod = CheckUniqueNameMethod;
-  edScriptName->setText(aScriptName);
-  SynEditScript->clear();
-  SetCurrentFileName(QString());
-  SynEditScript->setPlainText(NormalizedBreaks(aScriptContent));
-  SynEditScript->SetCaret(1, 1);
-  SynEditScript->ClearUndo();
-  SynEditScript->SetModified(false);
-  // Not on top of everything while the template editor waits for it.
-  setWindowFlag(Qt::WindowStaysOnTopHint, false);
-  const TOnExit restore([this] { setWindowFlag(Qt::WindowStaysOnTopHint, true); });
-  const int result = ShowModal();
-  if (result == mrOk) {
-    aScriptName = edScriptName->text();
-    QString text = SynEditScript->toPlainText();
-    // The script keeps the line breaks it came with.
-    if (FTemplateScriptContent.contains(QLatin1String("\r\n"))) text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    aScriptContent = text;
-  }
-  return result;
+  return XqvCodeEditorsTraced(
+      FSvcDebugLogging.get(), QStringLiteral("TwinScriptEditor.EditTemplateScript(\"%1\")").arg(aScriptName),
+      [&]() -> int {
+        const QString refusal = XqvTr(
+            "Script is already running or script editor window is already opened. Close the script editor first.");
+        if (isVisible()) {
+          Notify(refusal, mtError, {mbOK});
+          SetFocus();
+          return mrCancel;
+        }
+        FScriptEditorMode = semTemplate;
+        FTemplateScriptName = aScriptName;
+        FTemplateScriptContent = aScriptContent;
+        FTemplateCheckUniqueNameMethod = CheckUniqueNameMethod;
+        edScriptName->setText(aScriptName);
+        SynEditScript->clear();
+        SetCurrentFileName(QString());
+        SynEditScript->setPlainText(NormalizedBreaks(aScriptContent));
+        SynEditScript->SetCaret(1, 1);
+        SynEditScript->ClearUndo();
+        SynEditScript->SetModified(false);
+        // Not on top of everything while the template editor waits for it.
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        const TOnExit restore([this] { setWindowFlag(Qt::WindowStaysOnTopHint, true); });
+        const int result = ShowModal();
+        if (result == mrOk) {
+          aScriptName = edScriptName->text();
+          QString text = SynEditScript->toPlainText();
+          // The script keeps the line breaks it came with.
+          if (FTemplateScriptContent.contains(QLatin1String("\r\n")))
+            text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+          aScriptContent = text;
+        }
+        return result;
+      });
 }
 
 int TwinScriptEditor::ShowAndRunScript(const QString& aScriptPath) {
-  if (isVisible()) {
-    Notify(XqvTr("Script is already running or script editor window is already opened. Close the script editor "
-                 "first."),
-           mtError, {mbOK});
-    SetFocus();
-    return mrCancel;
-  }
-  FScriptPathToLoadAndRunWhenShown = aScriptPath;
-  return ShowModal();
+  return XqvCodeEditorsTraced(
+      FSvcDebugLogging.get(), QStringLiteral("TwinScriptEditor.ShowAndRunScript(\"%1\")").arg(aScriptPath),
+      [&]() -> int {
+        if (isVisible()) {
+          Notify(XqvTr("Script is already running or script editor window is already opened. Close the script editor "
+                       "first."),
+                 mtError, {mbOK});
+          SetFocus();
+          return mrCancel;
+        }
+        FScriptPathToLoadAndRunWhenShown = aScriptPath;
+        return ShowModal();
+      });
 }
 
 void RegisterFormScriptEditor(xqv::di::Container& aContainer) {

@@ -19,6 +19,7 @@
 class IXqvCliOptionsSettings;
 class IXqvCliServiceScripter;
 class IXqvCliServiceUserNotification;
+class IXqvServiceDebugLogging;
 class IXqvServiceSettings;
 class QAction;
 class QLabel;
@@ -84,7 +85,7 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   QPushButton* btnSave = nullptr;
   QPushButton* btnClose = nullptr;
 
- // Ends the window with aResult once its close query agrees.
+  // Ends the window with aResult once its close query agrees.
   void done(int aResult) override;
 
  protected:
@@ -123,6 +124,7 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   std::shared_ptr<IXqvServiceSettings> FSvcSettings;
   std::shared_ptr<IXqvCliServiceSynEdit> FSvcSynEdit;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
 
   QToolBar* barTools = nullptr;
   QAction* FNameBoxAction = nullptr;

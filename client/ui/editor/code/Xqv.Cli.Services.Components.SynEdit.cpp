@@ -72,8 +72,7 @@ void TXqvCliServiceSynEdit::Inject(xqv::di::Container& aContainer) {
 
 QVariant TXqvCliServiceSynEdit::GetDefaultSettingValue(const QString& aSettingId) {
   const auto it = Defaults().constFind(aSettingId);
-  if (it == Defaults().constEnd())
-    throw Exception(QStringLiteral("Unkonwn settings Id \"%1\"").arg(aSettingId));
+  if (it == Defaults().constEnd()) throw Exception(QStringLiteral("Unkonwn settings Id \"%1\"").arg(aSettingId));
   return it.value();
 }
 
@@ -152,15 +151,20 @@ void TXqvCliServiceSynEdit::SetupSynEdit(QObject* aSynEdit) {
     // 7. special characters: all three kinds or none
     syn->SetVisibleSpecialChars(specialChars ? XqvSynSet({scWhitespace, scControlChars, scEOL}) : 0u);
     // 8. options: the fixed base set plus the switched-on ones
-    quint32 options =
-        XqvSynSet({eoDragDropEditing, eoDropFiles, eoGroupUndo, eoKeepCaretX, eoAccessibility});
+    quint32 options = XqvSynSet({eoDragDropEditing, eoDropFiles, eoGroupUndo, eoKeepCaretX, eoAccessibility});
     static const std::pair<const char*, TXqvSynEditorOption> switches[] = {
-        {"AutoIndent", eoAutoIndent},          {"BracketsHighlight", eoBracketsHighlight},
-        {"CompleteBrackets", eoCompleteBrackets}, {"CompleteQuotes", eoCompleteQuotes},
-        {"EnhancedHomeKey", eoEnhanceHomeKey}, {"EnhancedEndKey", eoEnhanceEndKey},
-        {"RightMouseMoves", eoRightMouseMovesCursor}, {"ShowFontLigatures", eoShowLigatures},
-        {"SmartTabs", eoSmartTabs},            {"SmartTabDelete", eoSmartTabDelete},
-        {"TabIndent", eoTabIndent},            {"TabsToSpace", eoTabsToSpaces},
+        {"AutoIndent", eoAutoIndent},
+        {"BracketsHighlight", eoBracketsHighlight},
+        {"CompleteBrackets", eoCompleteBrackets},
+        {"CompleteQuotes", eoCompleteQuotes},
+        {"EnhancedHomeKey", eoEnhanceHomeKey},
+        {"EnhancedEndKey", eoEnhanceEndKey},
+        {"RightMouseMoves", eoRightMouseMovesCursor},
+        {"ShowFontLigatures", eoShowLigatures},
+        {"SmartTabs", eoSmartTabs},
+        {"SmartTabDelete", eoSmartTabDelete},
+        {"TabIndent", eoTabIndent},
+        {"TabsToSpace", eoTabsToSpaces},
         {"TrimTrailingSpaces", eoTrimTrailingSpaces}};
     for (const auto& [key, option] : switches)
       if (Bool(key)) options |= 1u << int(option);
@@ -170,7 +174,8 @@ void TXqvCliServiceSynEdit::SetupSynEdit(QObject* aSynEdit) {
     // 10. scrolling
     syn->SetScrollOptions(XqvSynSet({eoDisableScrollArrows, eoHideShowScrollbars, eoScrollPastEol, eoShowScrollHint}));
   } catch (const std::exception& e) {
-    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TXqvCliServiceSynEdit.SetupSynEdit(OBJECT)"));
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(e, QStringLiteral("TXqvCliServiceSynEdit.SetupSynEdit(OBJECT)"));
     throw;
   }
 }

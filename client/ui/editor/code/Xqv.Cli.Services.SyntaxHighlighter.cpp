@@ -24,11 +24,16 @@ QString HtmlEscape(QStringView aText) {
   QString out;
   out.reserve(aText.size());
   for (QChar c : aText) {
-    if (c == QLatin1Char('<')) out += QLatin1String("&lt;");
-    else if (c == QLatin1Char('>')) out += QLatin1String("&gt;");
-    else if (c == QLatin1Char('&')) out += QLatin1String("&amp;");
-    else if (c == QLatin1Char('"')) out += QLatin1String("&quot;");
-    else out += c;
+    if (c == QLatin1Char('<'))
+      out += QLatin1String("&lt;");
+    else if (c == QLatin1Char('>'))
+      out += QLatin1String("&gt;");
+    else if (c == QLatin1Char('&'))
+      out += QLatin1String("&amp;");
+    else if (c == QLatin1Char('"'))
+      out += QLatin1String("&quot;");
+    else
+      out += c;
   }
   return out;
 }
@@ -78,8 +83,8 @@ bool XqvLoadSynScheme(TXqvSynHighlighter& aHighlighter, const QString& aUserFold
   return false;
 }
 
-QByteArray XqvSynExportHtml(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines,
-                            const QString& aFontName, int aFontSize) {
+QByteArray XqvSynExportHtml(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines, const QString& aFontName,
+                            int aFontSize) {
   QString body;
   const QList<TXqvSynTokens> lines = XqvTokenizeText(aHighlighter, aLines);
   for (int i = 0; i < aLines.size(); ++i) {
@@ -94,12 +99,14 @@ QByteArray XqvSynExportHtml(const TXqvSynHighlighter& aHighlighter, const QStrin
       QStringLiteral(
           "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n<body>\n"
           "<pre style=\"font-family: '%2'; font-size: %3pt;\">%4</pre>\n</body>\n</html>\n")
-          .arg(HtmlEscape(aHighlighter.FriendlyLanguageName()), HtmlEscape(aFontName)).arg(aFontSize).arg(body);
+          .arg(HtmlEscape(aHighlighter.FriendlyLanguageName()), HtmlEscape(aFontName))
+          .arg(aFontSize)
+          .arg(body);
   return html.toUtf8();
 }
 
-QByteArray XqvSynExportRtf(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines,
-                           const QString& aFontName, int aFontSize) {
+QByteArray XqvSynExportRtf(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines, const QString& aFontName,
+                           int aFontSize) {
   // The colour table: index 0 is the automatic colour.
   QList<TColor> colors;
   const auto colorIndex = [&](TColor c) {

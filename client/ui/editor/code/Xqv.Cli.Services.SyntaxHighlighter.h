@@ -8,6 +8,7 @@
 // "SyntaxHighlighters" ("FontName", default "Consolas"; "FontSize",
 // default 10).
 #include <QIODevice>
+
 #include <memory>
 
 #include "Xqv.Cli.SynEdit.Highlighters.h"
@@ -42,9 +43,9 @@ bool XqvLoadSynScheme(TXqvSynHighlighter& aHighlighter, const QString& aUserFold
 
 // The exporters: the lines as a complete HTML document (font family in
 // single quotes) and as an RTF document.
-QByteArray XqvSynExportHtml(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines,
-                            const QString& aFontName, int aFontSize);
-QByteArray XqvSynExportRtf(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines,
-                           const QString& aFontName, int aFontSize);
+QByteArray XqvSynExportHtml(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines, const QString& aFontName,
+                            int aFontSize);
+QByteArray XqvSynExportRtf(const TXqvSynHighlighter& aHighlighter, const QStringList& aLines, const QString& aFontName,
+                           int aFontSize);
 
 void RegisterServiceSyntaxHighlighter(xqv::di::Container& aContainer);

@@ -144,8 +144,9 @@ const QList<TXqvSynLanguage>& XqvSynLanguages() {
   static const QList<TXqvSynLanguage> languages = [] {
     QList<TXqvSynLanguage> list;
     for (const std::shared_ptr<const TXqvSynGrammar>& g : XqvBuildSynGrammars())
-      list.append({g->ClassType, g->FriendlyName, g->Name,
-                   [g]() -> std::unique_ptr<TXqvSynHighlighter> { return std::make_unique<TXqvSynRuleHighlighter>(g); }});
+      list.append({g->ClassType, g->FriendlyName, g->Name, [g]() -> std::unique_ptr<TXqvSynHighlighter> {
+                     return std::make_unique<TXqvSynRuleHighlighter>(g);
+                   }});
     return list;
   }();
   return languages;

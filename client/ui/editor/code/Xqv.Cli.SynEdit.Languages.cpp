@@ -56,9 +56,10 @@ class TBuilder {
   void Strings(int aState, const char* aQuotes, int anAttr, bool isBackslashEscape = true) {
     for (const char* q = aQuotes; *q; ++q) {
       const QString c = QRegularExpression::escape(QString(QLatin1Char(*q)));
-      const QString body = isBackslashEscape ? QString(QStringLiteral("(?:[^") + c + QStringLiteral("\\\\]|\\\\.)*"))
-                                             : QString(QStringLiteral("(?:[^") + c + QStringLiteral("]|") + c + c +
-                                                       QStringLiteral(")*"));
+      const QString body =
+          isBackslashEscape
+              ? QString(QStringLiteral("(?:[^") + c + QStringLiteral("\\\\]|\\\\.)*"))
+              : QString(QStringLiteral("(?:[^") + c + QStringLiteral("]|") + c + c + QStringLiteral(")*"));
       R(aState, c + body + c + QLatin1Char('?'), anAttr);
     }
   }
@@ -716,8 +717,8 @@ auto Yaml() {
 }  // namespace
 
 std::vector<std::shared_ptr<const TXqvSynGrammar>> XqvBuildSynGrammars() {
-  return {Asm(),      Awk(),      Batch(),   Cobol(),   Cpp(),   CSharp(),      Css(),    Dfm(),  Eiffel(),
-          Fortran(),  Haskell(),  Html(),    Ini(),     Inno(),  Java(),        JavaScript(), Json(),
-          Llvm(),     Modelica(), Pascal(),  Perl(),    Php(),   Python(),      Resource(), Ruby(), Sql(),
-          Tcl(),      Tex(),      Shell(),   Unreal(),  VisualBasic(), WebIdl(), Xml(),    Yaml()};
+  return {Asm(),      Awk(),     Batch(),  Cobol(),       Cpp(),    CSharp(),   Css(),        Dfm(),  Eiffel(),
+          Fortran(),  Haskell(), Html(),   Ini(),         Inno(),   Java(),     JavaScript(), Json(), Llvm(),
+          Modelica(), Pascal(),  Perl(),   Php(),         Python(), Resource(), Ruby(),       Sql(),  Tcl(),
+          Tex(),      Shell(),   Unreal(), VisualBasic(), WebIdl(), Xml(),      Yaml()};
 }

@@ -148,7 +148,8 @@ void TXqvSynEdit::SetScrollOptions(quint32 anOptions) {
 void TXqvSynEdit::SetVisibleSpecialChars(quint32 aChars) {
   FSpecialChars = aChars;
   QTextOption o = document()->defaultTextOption();
-  QTextOption::Flags flags = o.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+  QTextOption::Flags flags =
+      o.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
   if (XqvSynHas(aChars, scWhitespace)) flags |= QTextOption::ShowTabsAndSpaces;
   if (XqvSynHas(aChars, scEOL) || XqvSynHas(aChars, scControlChars))
     flags |= QTextOption::ShowLineAndParagraphSeparators;
@@ -234,9 +235,9 @@ QString TXqvSynEdit::GutterLineText(int aLine) const {
 int TXqvSynEdit::GutterWidth() const {
   if (!FGutter.Visible) return 0;
   const QFontMetrics fm(FGutter.UseFontStyle ? FGutter.Font : font());
-  int width = 4;                                       // the margin band
-  if (FBookmarkGlyphs) width += fm.height();           // the marks band
-  if (FGutter.ShowChanges) width += 4;                 // the change band
+  int width = 4;                              // the margin band
+  if (FBookmarkGlyphs) width += fm.height();  // the marks band
+  if (FGutter.ShowChanges) width += 4;        // the change band
   if (FGutter.ShowLineNumbers) {
     const int digits = FGutter.AutoSize ? qMax(2, int(QString::number(blockCount()).size())) : 4;
     width += fm.horizontalAdvance(QLatin1Char('9')) * digits + 6;
@@ -370,8 +371,8 @@ int TXqvSynEdit::SearchReplace(const QString& aSearch, const QString& aReplace, 
     TXqvSynReplaceAction action = raReplace;
     if (prompt) {
       ensureCursorVisible();
-      action = FOnReplaceText ? FOnReplaceText(aSearch, aReplace, m.blockNumber() + 1, m.selectionStart() -
-                                                                                           m.block().position() + 1)
+      action = FOnReplaceText ? FOnReplaceText(aSearch, aReplace, m.blockNumber() + 1,
+                                               m.selectionStart() - m.block().position() + 1)
                               : raReplace;
     }
     if (action == raCancel) break;
@@ -416,8 +417,10 @@ int TXqvSynEdit::MatchingBracket() const {
     const QChar mine = forward ? open[kind] : close[kind], other = forward ? close[kind] : open[kind];
     int depth = 0;
     for (int i = at; forward ? i < text.size() : i >= 0; i += forward ? 1 : -1) {
-      if (text[i] == mine) ++depth;
-      else if (text[i] == other && --depth == 0) return i;
+      if (text[i] == mine)
+        ++depth;
+      else if (text[i] == other && --depth == 0)
+        return i;
     }
     return -1;
   }
@@ -453,8 +456,8 @@ bool TXqvSynEdit::HandleBookmarkKey(QKeyEvent* aEvent) {
   if (!FBookmarkKeys || !(aEvent->modifiers() & Qt::ControlModifier)) return false;
   // The digit row by its key code (Shift turns it into a symbol on some
   // layouts, so the native scan position is not needed).
-  static const int shifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At,        Qt::Key_NumberSign,
-                                Qt::Key_Dollar,     Qt::Key_Percent, Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+  static const int shifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
+                                Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
                                 Qt::Key_Asterisk,   Qt::Key_ParenLeft};
   int number = -1;
   if (aEvent->key() >= Qt::Key_0 && aEvent->key() <= Qt::Key_9) number = aEvent->key() - Qt::Key_0;
@@ -471,7 +474,8 @@ bool TXqvSynEdit::HandleBookmarkKey(QKeyEvent* aEvent) {
 
 bool TXqvSynEdit::HandleTab(bool isBacktab) {
   QTextCursor c = textCursor();
-  const bool lines = c.hasSelection() && document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd());
+  const bool lines =
+      c.hasSelection() && document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd());
   if (!lines && !isBacktab) {
     if (!XqvSynHas(FOptions, eoTabsToSpaces)) return false;
     const int col = c.positionInBlock();
@@ -521,7 +525,8 @@ void TXqvSynEdit::HandleReturn() {
       c.setPosition(b.position() + n);
     }
   }
-  const QString indent = XqvSynHas(FOptions, eoAutoIndent) ? LeadingBlanks(c.block().text().left(c.positionInBlock())) : QString();
+  const QString indent =
+      XqvSynHas(FOptions, eoAutoIndent) ? LeadingBlanks(c.block().text().left(c.positionInBlock())) : QString();
   c.insertText(QStringLiteral("\n") + indent);
   c.endEditBlock();
   setTextCursor(c);

@@ -20,14 +20,36 @@ class TXqvSynGutterArea;
 
 // Editing options (a set: one bit per value).
 enum TXqvSynEditorOption : int {
-  eoAccessibility, eoAutoIndent, eoBracketsHighlight, eoCompleteBrackets, eoCompleteQuotes, eoDragDropEditing,
-  eoDropFiles, eoEnhanceEndKey, eoEnhanceHomeKey, eoGroupUndo, eoKeepCaretX, eoRightMouseMovesCursor,
-  eoShowLigatures, eoSmartTabDelete, eoSmartTabs, eoTabIndent, eoTabsToSpaces, eoTrimTrailingSpaces
+  eoAccessibility,
+  eoAutoIndent,
+  eoBracketsHighlight,
+  eoCompleteBrackets,
+  eoCompleteQuotes,
+  eoDragDropEditing,
+  eoDropFiles,
+  eoEnhanceEndKey,
+  eoEnhanceHomeKey,
+  eoGroupUndo,
+  eoKeepCaretX,
+  eoRightMouseMovesCursor,
+  eoShowLigatures,
+  eoSmartTabDelete,
+  eoSmartTabs,
+  eoTabIndent,
+  eoTabsToSpaces,
+  eoTrimTrailingSpaces
 };
 enum TXqvSynScrollOption : int { eoDisableScrollArrows, eoHideShowScrollbars, eoScrollPastEol, eoShowScrollHint };
 enum TXqvSynVisibleSpecialChar : int { scWhitespace, scControlChars, scEOL };
 enum TXqvSynSearchOption : int {
-  ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll, ssoPrompt
+  ssoMatchCase,
+  ssoWholeWord,
+  ssoBackwards,
+  ssoEntireScope,
+  ssoSelectedOnly,
+  ssoReplace,
+  ssoReplaceAll,
+  ssoPrompt
 };
 // The answer to a replacement prompt.
 enum TXqvSynReplaceAction { raCancel, raSkip, raReplace, raReplaceAll };

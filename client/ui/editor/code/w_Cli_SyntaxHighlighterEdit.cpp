@@ -69,7 +69,8 @@ TXqvSynColorBox::TXqvSynColorBox(const QString& anEmptyText, QWidget* aParent)
   clear->setToolTip(anEmptyText);
   row->addWidget(clear);
   setFocusProxy(FCombo);
-  connect(FCombo, &QComboBox::activated, this, [this](int anIndex) { Changed(TColor(FCombo->itemData(anIndex).toUInt())); });
+  connect(FCombo, &QComboBox::activated, this,
+          [this](int anIndex) { Changed(TColor(FCombo->itemData(anIndex).toUInt())); });
   connect(more, &QToolButton::clicked, this, [this] {
     QColorDialog dialog(FColor == clNone ? QColor(Qt::black) : XqvSynColor(FColor), this);
     dialog.setOption(QColorDialog::DontUseNativeDialog, true);
@@ -285,5 +286,6 @@ void TwinSyntaxHighlighterEdit::done(int aResult) {
 }
 
 void RegisterFormSyntaxHighlighterEdit(xqv::di::Container& aContainer) {
-  XqvRegisterForm<IXqvCliFormSyntaxHighlighterEdit, TwinSyntaxHighlighterEdit>(aContainer, xqv::di::Lifetime::Transient);
+  XqvRegisterForm<IXqvCliFormSyntaxHighlighterEdit, TwinSyntaxHighlighterEdit>(aContainer,
+                                                                               xqv::di::Lifetime::Transient);
 }

@@ -48,7 +48,7 @@ class TwinSyntaxHighlighterEdit : public TXqvForm, public IXqvCliFormSyntaxHighl
   QCheckBox* cbUnderline = nullptr;
   QCheckBox* cbStrikethrough = nullptr;
 
- // Ends the window with aResult once its close query agrees.
+  // Ends the window with aResult once its close query agrees.
   void done(int aResult) override;
 
  protected:
