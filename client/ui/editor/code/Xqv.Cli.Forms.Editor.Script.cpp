@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "Xqv.Cli.CodeEditors.Traced.h"
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Components.SynEdit.h"
 #include "Xqv.Cli.Services.Scripter.h"
@@ -34,7 +35,6 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.TextDecode.h"
-#include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Generator.h"
 
 namespace {
@@ -44,19 +44,6 @@ const QStringList kScriptFilters = {QStringLiteral("Scrivane Script file  (*.pas
                                     QStringLiteral("All Files  (*.*)|*.*")};
 // Scripts larger than this are not read into the editor.
 constexpr qint64 kMaxScriptSize = 64 * 1024 * 1024;
-
-// The data-aware controls of every table group frozen for a scope.
-class TDataControlsFrozen {
- public:
-  TDataControlsFrozen() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsFrozen() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsFrozen(const TDataControlsFrozen&) = delete;
-  TDataControlsFrozen& operator=(const TDataControlsFrozen&) = delete;
-};
 
 class TOnExit {
  public:
@@ -362,7 +349,7 @@ bool TwinScriptEditor::BuildScript() {
   FCurrentLogParentNode = FLastLogNode = nullptr;
   AddLog(XqvTr("Building") + QStringLiteral("..."), TXqvGeneratorLogType::ltInfo);
   LogIndent();
-  TDataControlsFrozen frozen;
+  TXqvDataControlsSuspended frozen;
   QElapsedTimer watch;
   watch.start();
   const TOnExit done([&] { EndLogStep(watch.elapsed()); });
@@ -381,7 +368,7 @@ bool TwinScriptEditor::BuildScript() {
 }
 
 bool TwinScriptEditor::RunScript() {
-  TDataControlsFrozen frozen;
+  TXqvDataControlsSuspended frozen;
   if (!BuildScript()) return false;
   AddLog(XqvTr("Running") + QStringLiteral("..."), TXqvGeneratorLogType::ltInfo);
   LogIndent();
