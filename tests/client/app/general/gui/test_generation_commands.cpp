@@ -177,18 +177,16 @@ const char* const kQuick[][2] = {
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
   QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
-                          QStringLiteral("actnSearchFindAndReplace"),
                           QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
                           QStringLiteral("actnImport"),            QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
   for (const auto& q : kQuick) disabled << QString::fromLatin1(q[0]);
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
   // What works now: options, the template editor, statuses, the script
-  // editor; the empty
-  // result list and the empty history keep their commands off; the
-  // favourite containers follow their rules.
-  for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnScriptEditor", "actnFavorites",
-                           "actnFavorite5", "actnFavoriteNavigateTo4"})
+  // editor; the empty result list and the empty history keep their commands
+  // off; the favourite containers follow their rules.
+  for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnScriptEditor",
+                           "actnFavorites", "actnFavorite5", "actnFavoriteNavigateTo4"})
     EXPECT_TRUE(Enabled(QString::fromLatin1(name))) << name;
   for (const char* name : {"actnSearchClearResults", "actnSearchLocate", "actnHistoryPrevious", "actnHistoryNext"})
     EXPECT_FALSE(Enabled(QString::fromLatin1(name))) << name;
@@ -212,6 +210,17 @@ TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   EXPECT_TRUE(QApplication::topLevelWidgets().size() > 0);
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_NE(w->objectName(), QStringLiteral("winStatus")) << "released";
+
+  // The find and replace window once it is registered: shown modeless.
+  const bool findRegistered = xqv::di::GlobalContainer().IsRegistered<IXqvCliFormFindAndReplace>();
+  EXPECT_EQ(Enabled(QStringLiteral("actnSearchFindAndReplace")), findRegistered);
+  if (findRegistered) {
+    Run(QStringLiteral("actnSearchFindAndReplace"));
+    auto* find = dynamic_cast<IXqvForm*>(xqv::di::GlobalContainer().Resolve<IXqvCliFormFindAndReplace>().get());
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->IsVisible());
+    find->Hide();
+  }
 
   // The web server window once it is registered: no arguments.
   EXPECT_EQ(Enabled(QStringLiteral("actnLaunchWebServer")),
