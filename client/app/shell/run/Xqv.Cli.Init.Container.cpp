@@ -80,6 +80,7 @@
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
 #include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.CodeEditors.Registration.h"
 #include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
@@ -184,7 +185,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceSecretStore(c);
   RegisterServiceStrings(c);
-  // SyntaxHighlighter
+  RegisterCodeEditors(c);  // Components.SynEdit, SyntaxHighlighter and the code-editor windows
   RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
