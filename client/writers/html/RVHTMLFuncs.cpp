@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstring>
 
 
 // ------------------------------------------------------------------ code pages
@@ -63,18 +64,69 @@ struct BlankRule {
 
 namespace {
 
+// Bytes appended through a small buffer: a text run is written character by
+// character, and one append per character costs more than the escaping.
+class TChunkedOut {
+ public:
+  explicit TChunkedOut(QByteArray& anOut) : FOut(anOut) {}
+  ~TChunkedOut() { Flush(); }
+  TChunkedOut(const TChunkedOut&) = delete;
+  TChunkedOut& operator=(const TChunkedOut&) = delete;
+  void Put(char c) {
+    if (FUsed == kSize) Flush();
+    FBuf[FUsed++] = c;
+  }
+  template <qsizetype N>
+  void Put(const char (&aText)[N]) {
+    if (FUsed > kSize - (N - 1)) Flush();
+    std::memcpy(FBuf + FUsed, aText, N - 1);
+    FUsed += N - 1;
+  }
+  void Put(const QByteArray& aBytes) {
+    Flush();
+    FOut += aBytes;
+  }
+  void PutCode(char32_t c, bool aUTF8) {
+    if (!aUTF8) {
+      Put("&#");
+      Put(QByteArray::number(uint(c)));
+      Put(';');
+    } else if (c < 0x80) {
+      Put(char(c));
+    } else if (c < 0x800) {
+      Put(char(0xC0 | (c >> 6)));
+      Put(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      Put(char(0xE0 | (c >> 12)));
+      Put(char(0x80 | ((c >> 6) & 0x3F)));
+      Put(char(0x80 | (c & 0x3F)));
+    } else {
+      Put(char(0xF0 | (c >> 18)));
+      Put(char(0x80 | ((c >> 12) & 0x3F)));
+      Put(char(0x80 | ((c >> 6) & 0x3F)));
+      Put(char(0x80 | (c & 0x3F)));
+    }
+  }
+  void Flush() {
+    if (FUsed) FOut.append(FBuf, FUsed);
+    FUsed = 0;
+  }
+
+ private:
+  static constexpr qsizetype kSize = 2048;
+  QByteArray& FOut;
+  char FBuf[kSize];
+  qsizetype FUsed = 0;
+};
+
 // The one text-run escaper: the UTF-8 and the 7-bit output differ only in
 // how a character beyond ASCII is written (UTF-8 bytes or "&#N;"), in control
 // characters (kept in UTF-8, "?" in 7-bit output) and in what HTML code keeps.
 // A broken surrogate is U+FFFD in both: it has no code point of its own.
-QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
-  QByteArray out;
-  out.reserve(aText.size() + 16);
-  auto writeCode = [&out, aUTF8](char32_t aCode) {
-    if (aUTF8) AppendUtf8(out, aCode);
-    else out += "&#" + QByteArray::number(uint(aCode)) + ';';
-  };
+// The text is appended to anOut.
+void EscapeTextRun(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
+                   bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  TChunkedOut out(anOut);
   // HTML code in UTF-8 is the text itself; only what cannot be encoded changes.
   const bool raw = aHTMLCode && aUTF8;
   BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
@@ -85,58 +137,66 @@ QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFro
     if (c >= 0xD800 && c < 0xE000) {
       blanks.Flag = false;
       if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-        writeCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+        out.PutCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00), aUTF8);
         ++i;
       } else {
-        writeCode(0xFFFD);
+        out.PutCode(0xFFFD, aUTF8);
       }
       continue;
     }
     if (raw) {
-      if (c < 0x80) out += char(c);
-      else writeCode(c);
+      if (c < 0x80) out.Put(char(c));
+      else out.PutCode(c, aUTF8);
       continue;
     }
     if (c < 0x20) {
       blanks.Flag = false;
-      out += aUTF8 ? char(c) : '?';
+      out.Put(aUTF8 ? char(c) : '?');
       continue;
     }
     if (c == ' ') {
-      if (!aHTMLCode && blanks.Nbsp(i == n - 1)) out += "&nbsp;";
-      else out += ' ';
+      if (!aHTMLCode && blanks.Nbsp(i == n - 1)) out.Put("&nbsp;");
+      else out.Put(' ');
       continue;
     }
     blanks.Flag = false;
     if (aHTMLCode && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')) {
-      out += char(c);
+      out.Put(char(c));
       continue;
     }
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&': out.Put("&amp;"); continue;
+      case '<': out.Put("&lt;"); continue;
+      case '>': out.Put("&gt;"); continue;
       case 0xA0:
-        if (aHTMLCode) out += RVUnicodeToCodePage(QString(QChar(0xA0)), 0);
-        else out += "&nbsp;";
+        if (aHTMLCode) out.Put(RVUnicodeToCodePage(QString(QChar(0xA0)), 0));
+        else out.Put("&nbsp;");
         continue;
       case '"':
         if (aEscapeQuotes) {
-          out += "&quot;";
+          out.Put("&quot;");
           continue;
         }
         break;
       case '\'':
         if (aEscapeQuotes) {
-          out += "&apos;";
+          out.Put("&apos;");
           continue;
         }
         break;
       default: break;
     }
-    if (c < 0x80) out += char(c);
-    else writeCode(c);
+    if (c < 0x80) out.Put(char(c));
+    else out.PutCode(c, aUTF8);
   }
+}
+
+QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  QByteArray out;
+  out.reserve(aText.size() + 16);
+  EscapeTextRun(out, aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                aUTF8);
   return out;
 }
 
@@ -217,6 +277,17 @@ QString RVSymbolTextToUnicode(const QString& aText, const QString& aFontName) {
     out += QString::fromUcs4(&u, 1);
   }
   return out;
+}
+
+void AppendTextToHTML(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
+                      bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
+                      const QString& aFontName) {
+  if (!aFontName.isEmpty() && RVSymbolFontIndex(aFontName))
+    anOut += TextToHTML(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                        aUTF8, aFontName);
+  else
+    EscapeTextRun(anOut, aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                  aUTF8);
 }
 
 QByteArray TextToHTML(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,

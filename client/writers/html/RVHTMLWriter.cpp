@@ -176,8 +176,8 @@ void TextRun(Ctx& c, int i, const TFontInfo& fs) {
     c.Out += "<br" + c.SD.GetEndingSlash() + '>';
     return;
   }
-  c.Out += TextToHTML(it->ItemText, fs.Options & rvteoHTMLCode, NextItemFromSpace(c.Data, i), lineStart, lineEnd,
-                      true, false, c.SD.IsUTF8(), fs.FontName);
+  AppendTextToHTML(c.Out, it->ItemText, fs.Options & rvteoHTMLCode, NextItemFromSpace(c.Data, i), lineStart,
+                   lineEnd, true, false, c.SD.IsUTF8(), fs.FontName);
 }
 
 // The item's text style is saved to HTML: no code for another format.

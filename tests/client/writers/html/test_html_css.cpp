@@ -212,6 +212,22 @@ TEST(HtmlFuncs, GoldenValues) {
     }
   }
   EXPECT_EQ(TextToHTML("<b>", true, false, false, false, true, false, true, {}), QByteArray("<b>"));
+  // A long run (the escaper writes through a buffer of its own) and the same run appended to what is there.
+  {
+    const QString unit = QString::fromUtf8("a&\xC3\xA9  \xF0\x9F\x98\x80<");
+    QString text;
+    QByteArray utf8, entities;
+    for (int i = 0; i < 700; ++i) {
+      text += unit;
+      utf8 += "a&amp;\xC3\xA9 &nbsp;\xF0\x9F\x98\x80&lt;";
+      entities += "a&amp;&#233; &nbsp;&#128512;&lt;";
+    }
+    EXPECT_EQ(TextToHTML(text, false, false, false, false, true, false, true, {}), utf8);
+    EXPECT_EQ(TextToHTML(text, false, false, false, false, true, false, false, {}), entities);
+    QByteArray out("x");
+    AppendTextToHTML(out, text, false, false, false, false, true, false, true, {});
+    EXPECT_EQ(out, "x" + utf8);
+  }
   // Symbol fonts: entities in 7-bit output, Unicode in UTF-8.
   EXPECT_EQ(TextToHTML("ab", false, false, false, false, true, false, false, "Symbol"), QByteArray("&alpha;&beta;"));
   EXPECT_EQ(TextToHTML(QString(QChar(0xF061)), false, false, false, false, true, false, true, "symbol"),
