@@ -385,14 +385,23 @@ QByteArray EscapeHTMLBytes(const QByteArray& aText, bool aRaw, bool aLastBlankSp
 
 
 namespace {
-QByteArray Hex2(int v) { return QByteArray::number(v & 0xFF, 16).rightJustified(2, '0'); }
+// The six hex digits of an RGB colour (red first) at aOut.
+void HexRGB(char* aOut, TRVColor c, const char* aDigits) {
+  for (int i = 0; i < 3; ++i) {
+    const unsigned v = (c >> (8 * i)) & 0xFF;
+    aOut[2 * i] = aDigits[v >> 4];
+    aOut[2 * i + 1] = aDigits[v & 0xF];
+  }
+}
 }  // namespace
 
 QByteArray ColorToHTMLHex(TRVColor aColor, bool aQuoted) {
   if (aColor == clNone) return {};
   TRVColor c = aColor == clWindow ? clWhite : aColor == clWindowText ? clBlack : RVColorToRGB(aColor);
-  QByteArray hex = '#' + Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16));
-  return aQuoted ? '"' + hex + '"' : hex;
+  char b[9] = {'"', '#'};
+  HexRGB(b + 2, c, "0123456789abcdef");
+  b[8] = '"';
+  return aQuoted ? QByteArray(b, 9) : QByteArray(b + 1, 7);
 }
 
 namespace {
@@ -434,7 +443,9 @@ QByteArray ColorWithOpacityToCSS(TRVColor aColor, int aOpacity) {
 QByteArray ColorToHexOrAuto(TRVColor aColor, bool aUseAuto) {
   if (aUseAuto && (aColor == clWindowText || aColor == clNone)) return "auto";
   TRVColor c = RVColorToRGB(aColor);
-  return (Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16))).toUpper();
+  char b[6];
+  HexRGB(b, c, "0123456789ABCDEF");
+  return QByteArray(b, 6);
 }
 
 // ------------------------------------------------------------------ numbers

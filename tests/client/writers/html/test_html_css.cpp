@@ -243,6 +243,7 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(ColorWithOpacityToCSS(0x0000FF, 50000), QByteArray("rgba(255,0,0,0.5)"));
   EXPECT_EQ(ColorToHexOrAuto(clWindowText, true), QByteArray("auto"));
   EXPECT_EQ(ColorToHexOrAuto(0x123456, false), QByteArray("563412"));
+  EXPECT_EQ(ColorToHexOrAuto(0xABCDEF, false), QByteArray("EFCDAB"));
   // The screen shows every system colour as the writers write it (one table;
   // an unknown index is black in both).
   for (TRVColor index = 0; index < 40; ++index) {
