@@ -1197,10 +1197,11 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       else valign = "top";
       const QByteArray cw = width(cell->BestWidth);
       if (css) {
-        QList<QByteArray> c;
-        if (!cw.isEmpty()) c << "width: " + cw + ';';
-        c << "vertical-align: " + valign + ';';
-        if (xhtmlCss) c << "padding: " + padding + "px;";
+        // The declarations, one blank between two.
+        td += " style=\"";
+        if (!cw.isEmpty()) td += "width: " + cw + "; ";
+        td += "vertical-align: " + valign + ';';
+        if (xhtmlCss) td += " padding: " + padding + "px;";
         if (cellBorder) {
           // The cell's own borders: the table's cell border width, the
           // cell's colour (else the table's), only the sides it shows.
@@ -1208,16 +1209,17 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
           const QByteArray line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
           const TRVBooleanRect& vb = cell->VisibleBorders;
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
-            c << "border: " + line + ';';
+            td += " border: " + line + ';';
           } else {
-            c << "border-left: " + (vb.Left ? line : QByteArray("none")) + ';';
-            c << "border-top: " + (vb.Top ? line : QByteArray("none")) + ';';
-            c << "border-right: " + (vb.Right ? line : QByteArray("none")) + ';';
-            c << "border-bottom: " + (vb.Bottom ? line : QByteArray("none")) + ';';
+            const QByteArray none("none");
+            td += " border-left: " + (vb.Left ? line : none) + ';';
+            td += " border-top: " + (vb.Top ? line : none) + ';';
+            td += " border-right: " + (vb.Right ? line : none) + ';';
+            td += " border-bottom: " + (vb.Bottom ? line : none) + ';';
           }
         }
-        if (cell->Color != clNone) c << "background-color: " + ColorToCSS(cell->Color) + ';';
-        td += " style=\"" + c.join(' ') + '"';
+        if (cell->Color != clNone) td += " background-color: " + ColorToCSS(cell->Color) + ';';
+        td += '"';
       } else {
         if (!cw.isEmpty()) td += " width=\"" + cw + '"';
         td += " valign=\"" + valign + '"';
