@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 const QByteArray kCRLF = "\r\n";
@@ -293,6 +296,17 @@ QByteArray BreakCSS(const TCustomRVItemInfo* it) {
   return parts.join(' ');
 }
 
+// aPrefix, the number and a closing quote ("class=\"rvts" and 3 give
+// class="rvts3"). A page names the same few style classes on every item:
+// those of the first numbers are made once per thread and shared.
+QByteArray NumberedAttribute(std::vector<QByteArray>& aMade, const char* aPrefix, int aNumber) {
+  if (aNumber < 0 || aNumber >= 256) return aPrefix + QByteArray::number(aNumber) + '"';
+  if (aMade.size() <= size_t(aNumber)) aMade.resize(size_t(aNumber) + 1);
+  QByteArray& t = aMade[size_t(aNumber)];
+  if (t.isEmpty()) t = aPrefix + QByteArray::number(aNumber) + '"';
+  return t;
+}
+
 QByteArray ParaCSSText(Ctx& c, int aParaNo, const TCustomRVItemInfo* it, bool aIgnoreStartIndents) {
   QByteArray css;
   if (c.Inline())
@@ -311,7 +325,8 @@ QByteArray ParaAttribute(Ctx& c, int aParaNo, const TCustomRVItemInfo* it) {
   }
   QByteArray br = BreakCSS(it);
   if (aParaNo > 0 || c.NoDef()) {
-    QByteArray a = "class=\"rvps" + QByteArray::number(aParaNo) + '"';
+    static thread_local std::vector<QByteArray> made;
+    QByteArray a = NumberedAttribute(made, "class=\"rvps", aParaNo);
     if (!br.isEmpty()) a += " style=\"" + br + '"';
     return a;
   }
@@ -324,11 +339,15 @@ QByteArray TextStyleAttribute(Ctx& c, int n) {
     if (!fs) return {};
     return "style=\"" + RVTextStyleCSS(c.Style, *fs, nullptr, false, fs->Jump, c.SD.Encoding, " ") + '"';
   }
-  return "class=\"rvts" + QByteArray::number(n) + '"';
+  static thread_local std::vector<QByteArray> made;
+  return NumberedAttribute(made, "class=\"rvts", n);
 }
 
 QByteArray TagNameOf(const TParaInfo& p) {
-  return p.IsHeading() ? "h" + QByteArray::number(p.OutlineLevel) : QByteArray("p");
+  if (!p.IsHeading()) return QByteArrayLiteral("p");
+  static const QByteArray levels[] = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
+  if (p.OutlineLevel >= 0 && p.OutlineLevel < 10) return levels[p.OutlineLevel];
+  return "h" + QByteArray::number(p.OutlineLevel);
 }
 
 // The list item CSS of a marker; aNoIndent asks for the "noindent" class.
