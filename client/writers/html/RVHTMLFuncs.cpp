@@ -282,7 +282,11 @@ QString RVSymbolTextToUnicode(const QString& aText, const QString& aFontName) {
 void AppendTextToHTML(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
                       bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
                       const QString& aFontName) {
-  if (!aFontName.isEmpty() && RVSymbolFontIndex(aFontName))
+  // Every symbol font's name starts with S or W: most names are done at their
+  // first letter (one beyond ASCII may fold to either, so it is compared).
+  const char16_t first = aFontName.isEmpty() ? 0 : aFontName.front().unicode();
+  const bool maybeSymbol = first >= 0x80 || (first | 0x20) == u's' || (first | 0x20) == u'w';
+  if (maybeSymbol && RVSymbolFontIndex(aFontName))
     anOut += TextToHTML(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
                         aUTF8, aFontName);
   else

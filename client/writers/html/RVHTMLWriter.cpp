@@ -1199,6 +1199,8 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   const bool cellBorder = table->CellBorderWidth > 0;
   const QByteArray cellBorderWidth =
       QByteArray::number(qMax(1, st->GetAsPixelsEx(table->CellBorderWidth, 96))) + "px";
+  TRVColor lineColor = clNone;
+  QByteArray line;
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     aOut += sd.Indent + "<tr>" + kCRLF;
@@ -1206,7 +1208,9 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       TRVTableCellData* cell = table->Cell(r, col);
       if (!cell) continue;
       sd.IncIndent();
-      QByteArray td = "<td";
+      QByteArray td;
+      td.reserve(256);
+      td += "<td";
       if (cell->ColSpan > 1) td += " colspan=\"" + QByteArray::number(cell->ColSpan) + '"';
       if (cell->RowSpan > 1) td += " rowspan=\"" + QByteArray::number(cell->RowSpan) + '"';
       QByteArray valign;
@@ -1225,7 +1229,11 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
           // The cell's own borders: the table's cell border width, the
           // cell's colour (else the table's), only the sides it shows.
           const TRVColor bc = cell->BorderColor != clNone ? cell->BorderColor : table->Colors[3];
-          const QByteArray line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
+          // Cells mostly share one border colour: its line is made once.
+          if (lineColor != bc || line.isEmpty()) {
+            lineColor = bc;
+            line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
+          }
           const TRVBooleanRect& vb = cell->VisibleBorders;
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
             td += " border: " + line + ';';

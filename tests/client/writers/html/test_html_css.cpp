@@ -227,6 +227,11 @@ TEST(HtmlFuncs, GoldenValues) {
     QByteArray out("x");
     AppendTextToHTML(out, text, false, false, false, false, true, false, true, {});
     EXPECT_EQ(out, "x" + utf8);
+    out = "x";
+    AppendTextToHTML(out, "ab", false, false, false, false, true, false, false, "wingdings 2");
+    AppendTextToHTML(out, "ab", false, false, false, false, true, false, false, "Symbol");
+    EXPECT_EQ(out, "x" + TextToHTML("ab", false, false, false, false, true, false, false, "Wingdings 2") +
+                       "&alpha;&beta;");
   }
   // Symbol fonts: entities in 7-bit output, Unicode in UTF-8.
   EXPECT_EQ(TextToHTML("ab", false, false, false, false, true, false, false, "Symbol"), QByteArray("&alpha;&beta;"));
