@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,17 @@ class TChunkedOut {
     Flush();
     FOut += aBytes;
   }
+  // ASCII characters, one byte each.
+  void PutAscii(const char16_t* aText, qsizetype aCount) {
+    while (aCount > 0) {
+      if (FUsed == kSize) Flush();
+      const qsizetype n = std::min(aCount, kSize - FUsed);
+      for (qsizetype k = 0; k < n; ++k) FBuf[FUsed + k] = char(aText[k]);
+      FUsed += n;
+      aText += n;
+      aCount -= n;
+    }
+  }
   void PutCode(char32_t c, bool aUTF8) {
     if (!aUTF8) {
       Put("&#");
@@ -132,8 +144,28 @@ void EscapeTextRun(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool
   BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
   const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
   const qsizetype n = aText.size();
+  // Printable ASCII that no rule touches: written as it is. "&<>\"'" too in
+  // HTML code, the quotes too when they are not escaped.
+  const auto asIs = [&](char16_t c) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+    if (aHTMLCode) return true;
+    if (c == '&' || c == '<' || c == '>') return false;
+    return !aEscapeQuotes || (c != '"' && c != '\'');
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = p[i];
+    if (!raw && asIs(c)) {
+      // A run of such characters, with the single blanks between them: a
+      // blank after one of them that is not the last character is a plain
+      // blank (the blank rule writes "&nbsp;" only for a blank after a blank,
+      // at a line start or at the end).
+      qsizetype k = i + 1;
+      while (k < n && (asIs(p[k]) || (p[k] == ' ' && p[k - 1] != ' ' && k < n - 1))) ++k;
+      out.PutAscii(p + i, k - i);
+      blanks.Flag = p[k - 1] == ' ';
+      i = k - 1;
+      continue;
+    }
     if (c >= 0xD800 && c < 0xE000) {
       blanks.Flag = false;
       if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {

@@ -7,6 +7,7 @@
 #include "RVHTMLFuncs.h"
 #include "RVHTMLSavingData.h"
 #include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Style.h"
 
 namespace {
@@ -191,6 +192,76 @@ TEST(HtmlOptions, PropertiesAndOptionBits) {
   EXPECT_EQ(sd.Encoding, TRVHTMLEncoding::rvhtmleANSI);
   EXPECT_EQ(sd.GetIntAttrVal(5), QByteArray("\"5\""));
   EXPECT_EQ(sd.GetNoValueAttribute("noshade"), QByteArray("noshade=\"noshade\""));
+}
+
+namespace {
+
+// The text-run rules one character at a time, as plainly as they read: the
+// writer's escaper takes runs of plain characters at once and must give the
+// same bytes.
+QByteArray EscapedCharByChar(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  QByteArray out;
+  const auto code = [&](char32_t c) {
+    if (aUTF8) out += QString::fromUcs4(&c, 1).toUtf8();
+    else out += "&#" + QByteArray::number(uint(c)) + ';';
+  };
+  bool flag = aFromNewLine;
+  const bool specialEnd = aNextItemFromSpace || aLineEnd;
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = aText[i].unicode();
+    if (QChar::isSurrogate(c)) {
+      flag = false;
+      if (QChar::isHighSurrogate(c) && i + 1 < n && aText[i + 1].isLowSurrogate()) {
+        code(QChar::surrogateToUcs4(c, aText[i + 1].unicode()));
+        ++i;
+      } else {
+        code(0xFFFD);
+      }
+    } else if (aHTMLCode && aUTF8) {
+      if (c < 0x80) out += char(c);
+      else code(c);
+    } else if (c < 0x20) {
+      flag = false;
+      out += aUTF8 ? char(c) : '?';
+    } else if (c == ' ') {
+      const bool nbsp = !aHTMLCode && aPreserveBlanks && (flag || (specialEnd && i == n - 1));
+      if (!aHTMLCode) flag = !nbsp;
+      out += nbsp ? "&nbsp;" : " ";
+    } else {
+      flag = false;
+      if (aHTMLCode && QByteArray("&<>\"'").contains(char(c))) out += char(c);
+      else if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == 0xA0) out += aHTMLCode ? RVUnicodeToCodePage(QString(QChar(0xA0)), 0) : QByteArray("&nbsp;");
+      else if (c == '"' && aEscapeQuotes) out += "&quot;";
+      else if (c == '\'' && aEscapeQuotes) out += "&apos;";
+      else if (c < 0x80) out += char(c);
+      else code(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlFuncs, TextRunsAgreeWithTheRulesCharacterByCharacter) {
+  const QString alphabet = QString::fromUtf8("ab  &<>\"'\t\x01\x7f\xC3\xA9\xC2\xA0") + QChar(0xD83D) + QChar(0xDE00);
+  quint32 seed = 20261227;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const int length = int(next() % 12);
+    for (int k = 0; k < length; ++k) text += alphabet[int(next() % alphabet.size())];
+    const unsigned bits = next();
+    const bool htmlCode = bits & 1, nextSpace = bits & 2, newLine = bits & 4, lineEnd = bits & 8,
+               preserve = bits & 16, quotes = bits & 32, utf8 = bits & 64;
+    ASSERT_EQ(TextToHTML(text, htmlCode, nextSpace, newLine, lineEnd, preserve, quotes, utf8, {}),
+              EscapedCharByChar(text, htmlCode, nextSpace, newLine, lineEnd, preserve, quotes, utf8))
+        << text.toStdString() << " bits " << (bits & 127);
+  }
 }
 
 TEST(HtmlFuncs, GoldenValues) {
