@@ -88,6 +88,7 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Forms.Generate.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -191,6 +192,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormGenerate(c);
+  RegisterFormManageBuildTags(c);  // T
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   // LibItems.Edit, LibItems.Select, NewProject,
