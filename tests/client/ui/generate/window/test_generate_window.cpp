@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Forms.Generate.h"
 #include "XqvProgramFixture.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Types.Generators.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
@@ -227,6 +228,35 @@ TEST_F(GenerateWindow, CancelStopsOnlyTheRunningBuild) {
   EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("one/index.md"))));
   EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("two/index.md"))));
   EXPECT_EQ(summary.count(QLatin1String("An error occurred")), 1) << summary.toStdString();
+}
+
+TEST_F(GenerateWindow, QuickGenerationWithAndWithoutABuildOfTheKind) {
+  const TXqvGeneratorClass* markdown = XqvGetGeneratorClass(QStringLiteral("markdown"));
+  ASSERT_TRUE(markdown);
+  EXPECT_THROW(Win->QuickGenerate(nullptr, QString()), Exception);
+  const auto quick = [&] {
+    // Closes the window once the run has written its summary.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      if (!Win->IsRunning() && Win->LogText().contains(QLatin1String("Summary"))) Win->btnCancel->click();
+    });
+    closer.start(20);
+    return Win->QuickGenerate(markdown, QString());
+  };
+  // No build of the kind: a temporary one, gone afterwards.
+  EXPECT_TRUE(quick());
+  EXPECT_TRUE(Win->LogText().contains(
+      QLatin1String("No build of this kind in the build list. Using a temporary default build.")));
+  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Generating: markdown")));
+  EXPECT_TRUE(XqvBuilds->GetBuildList().isEmpty());
+  EXPECT_FALSE(Win->btnGenerate->isVisibleTo(Win.get()));
+
+  // The first build of the kind, with its stored output as it is.
+  AddBuild(QStringLiteral("markdown"), QStringLiteral("Mine"), false, Output(QStringLiteral("mine/index.md")));
+  EXPECT_TRUE(quick());
+  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Using first build of kind \"markdown\" named \"Mine\".")));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("mine/index.md"))));
+  EXPECT_EQ(XqvBuilds->GetBuildList().size(), 1);
 }
 
 TEST_F(GenerateWindow, UnregisteredKindEndsTheRunEvenWhenDisabled) {
