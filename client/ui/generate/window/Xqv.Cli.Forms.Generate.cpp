@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -96,19 +97,29 @@ QString IconUrl(TIcon anIcon) {
   static const char* const names[] = {"debug", "info", "warning", "error", "success", "copy", "folder", "server", "kind"};
   return QStringLiteral("icon:") + QLatin1String(names[anIcon]);
 }
-QStyle::StandardPixmap IconPixmap(TIcon anIcon) {
-  switch (anIcon) {
-    case icDebug: return QStyle::SP_FileDialogDetailedView;
-    case icInfo: return QStyle::SP_MessageBoxInformation;
-    case icWarning: return QStyle::SP_MessageBoxWarning;
-    case icError: return QStyle::SP_MessageBoxCritical;
-    case icSuccess: return QStyle::SP_DialogApplyButton;
-    case icCopy: return QStyle::SP_FileIcon;
-    case icFolder: return QStyle::SP_DirOpenIcon;
-    case icServer: return QStyle::SP_DriveNetIcon;
-    case icKind: return QStyle::SP_FileDialogContentsView;
-  }
-  return QStyle::SP_FileIcon;
+// A 16 x 16 picture: a disc of the kind's colour with its sign in white.
+QImage IconImage(TIcon anIcon) {
+  static const struct {
+    QRgb Colour;
+    const char* Sign;
+  } looks[] = {{0xff8a8a8a, "d"}, {0xff2f78c4, "i"}, {0xffe0a000, "!"}, {0xffd03030, "x"}, {0xff2e9e48, "\u2713"},
+               {0xff6a6a9a, "c"}, {0xffc08a20, "f"}, {0xff3a8aa0, "w"}, {0xff5a5a5a, "\u2022"}};
+  QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(looks[anIcon].Colour));
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(20);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QString::fromUtf8(looks[anIcon].Sign));
+  p.end();
+  image.setDevicePixelRatio(2);
+  return image;
 }
 QString Img(TIcon anIcon) {
   return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\" style=\"vertical-align: middle\">")
@@ -150,6 +161,7 @@ TwinGenerator::TwinGenerator(QWidget* aParent) : TXqvForm(aParent) {
   BuildLayout();
   EmbedFrames();
   SetLogMode(0);
+  ClearLog();
 }
 
 TwinGenerator::~TwinGenerator() = default;
@@ -321,9 +333,6 @@ void TwinGenerator::BuildLayout() {
   rvOutput->setObjectName(QStringLiteral("rvOutput"));
   rvOutput->setOpenLinks(false);
   rvOutput->setOpenExternalLinks(false);
-  for (int i = icDebug; i <= icKind; ++i)
-    rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(IconUrl(TIcon(i))),
-                                      style()->standardIcon(IconPixmap(TIcon(i))).pixmap(16, 16).toImage());
   rvOutput->document()->setDefaultStyleSheet(
       QStringLiteral("p { margin-top: 2px; margin-bottom: 2px; } h3 { margin-top: 12px; margin-bottom: 10px; }"));
   connect(rvOutput, &QTextBrowser::anchorClicked, this, [this](const QUrl& aUrl) { rvOutputJump(aUrl.toString()); });
@@ -1151,15 +1160,21 @@ void TwinGenerator::ClearLog() {
   FLastVolatileBlock = -1;
   FCheckPointCount = 0;
   rvOutput->clear();
+  // Clearing drops the document's resources: the icons go back in.
+  for (int i = icDebug; i <= icKind; ++i)
+    rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(IconUrl(TIcon(i))), IconImage(TIcon(i)));
 }
 
 QString TwinGenerator::LogText() const { return rvOutput->toPlainText(); }
 
-void TwinGenerator::AppendHtmlBlock(const QString& aHtml) {
+void TwinGenerator::AppendHtmlBlock(const QString& aHtml, const QTextBlockFormat& aFormat) {
   QTextCursor cursor(rvOutput->document());
   cursor.movePosition(QTextCursor::End);
-  if (!rvOutput->document()->isEmpty()) cursor.insertBlock();
+  if (!rvOutput->document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   cursor.insertHtml(aHtml);
+  // The fragment's own paragraph replaces the block's format: set it after.
+  cursor.movePosition(QTextCursor::End);
+  cursor.setBlockFormat(aFormat);
   if (rvOutput->verticalScrollBar()) rvOutput->verticalScrollBar()->setValue(rvOutput->verticalScrollBar()->maximum());
 }
 
@@ -1170,7 +1185,10 @@ int TwinGenerator::AddCheckPoint(const QString& aName) {
 }
 
 void TwinGenerator::AddHeading(const QString& aText) {
-  AppendHtmlBlock(QStringLiteral("<b style=\"font-size: 11pt\">%1</b>").arg(aText.toHtmlEscaped()));
+  QTextBlockFormat heading;
+  heading.setTopMargin(12);
+  heading.setBottomMargin(10);
+  AppendHtmlBlock(QStringLiteral("<b style=\"font-size: 11pt\">%1</b>").arg(aText.toHtmlEscaped()), heading);
 }
 
 void TwinGenerator::HookLog(TXqvGeneratorAbstract& aGenerator) {
@@ -1210,14 +1228,11 @@ void TwinGenerator::DoOnGeneratorLog(const QString& aText, TXqvGeneratorLogType 
     if (i == 0 && !icon.isEmpty()) html = icon + QStringLiteral("&nbsp;") + html;
     if (i == 0 && aText.startsWith(QLatin1String(kHtmlHelpMsg), Qt::CaseInsensitive))
       html += QStringLiteral(" ") + Link(QStringLiteral("HTMLHELPWS"), Tr("Download Microsoft's HTML Help Workshop"));
-    AppendHtmlBlock(html);
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat f = cursor.blockFormat();
+    QTextBlockFormat f;
     f.setLeftMargin(20 * level);
     f.setTopMargin(2);
     f.setBottomMargin(2);
-    cursor.setBlockFormat(f);
+    AppendHtmlBlock(html, f);
   }
   PumpEvents();
   if (aLogType == TXqvGeneratorLogType::ltVolatile) FLastVolatileBlock = doc->blockCount() - 1;
@@ -1336,8 +1351,11 @@ void TwinGenerator::WriteSummary(const QList<TXqvGenerationSummary>& aSummary) {
         line += blanks + Img(icServer) + QStringLiteral(" ") +
                 Link(QStringLiteral("serve://") + r.GeneratedFile, Tr("Launch web server..."));
     }
-    AppendHtmlBlock(QStringLiteral("<div style=\"margin-left: 22px; background-color: %1\">%2</div>")
-                        .arg(QLatin1String(kInfoTip), line));
+    QTextBlockFormat links;
+    links.setLeftMargin(22);
+    links.setBackground(QColor(QLatin1String(kInfoTip)));
+    links.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
+    AppendHtmlBlock(line, links);
   }
   PumpEvents();
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextBlockFormat>
 
 #include <memory>
 
@@ -155,7 +156,7 @@ class TwinGenerator : public TXqvForm, public IXqvCliFormGenerate {
   void WriteSummary(const QList<TXqvGenerationSummary>& aSummary);
   int AddCheckPoint(const QString& aName);
   void AddHeading(const QString& aText);
-  void AppendHtmlBlock(const QString& aHtml);
+  void AppendHtmlBlock(const QString& aHtml, const QTextBlockFormat& aFormat = QTextBlockFormat());
   void CheckTemplate(const QString& aTemplateName, const QString& aKind);
   void PumpEvents();
   void HookLog(TXqvGeneratorAbstract& aGenerator);
