@@ -179,15 +179,15 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
 }
 
 TEST_F(GenerateWindow, GeneratesTheEnabledBuildsWithLogAndSummary) {
-  AddBuild(QStringLiteral("markdown"), QStringLiteral("First"), true, Output(QStringLiteral("one/index.md")));
+  AddBuild(QStringLiteral("code"), QStringLiteral("First"), true, Output(QStringLiteral("one/out.h")));
   AddBuild(QStringLiteral("html"), QStringLiteral("Skipped"), false, Output(QStringLiteral("two/index.html")));
-  AddBuild(QStringLiteral("markdown"), QStringLiteral("Third"), true, Output(QStringLiteral("three/index.md")));
+  AddBuild(QStringLiteral("code"), QStringLiteral("Third"), true, Output(QStringLiteral("three/out.h")));
   Win->ReloadBuildList();
   Win->btnGenerateClick();
 
-  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("one/index.md"))));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("one/out.h"))));
   EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("two/index.html"))));
-  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("three/index.md"))));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("three/out.h"))));
   const QString log = Win->LogText();
   for (const char* line : {"Generating: First", "Generating: Skipped", "Skipping build \"Skipped\"", "Generating: Third",
                            "Generation successful", "Summary", "First:", "Third:", "Copy path", "Open location",
@@ -208,8 +208,8 @@ TEST_F(GenerateWindow, GeneratesTheEnabledBuildsWithLogAndSummary) {
 }
 
 TEST_F(GenerateWindow, CancelStopsOnlyTheRunningBuild) {
-  AddBuild(QStringLiteral("markdown"), QStringLiteral("Cancelled"), true, Output(QStringLiteral("one/index.md")));
-  AddBuild(QStringLiteral("markdown"), QStringLiteral("Generated"), true, Output(QStringLiteral("two/index.md")));
+  AddBuild(QStringLiteral("code"), QStringLiteral("Cancelled"), true, Output(QStringLiteral("one/out.h")));
+  AddBuild(QStringLiteral("code"), QStringLiteral("Generated"), true, Output(QStringLiteral("two/out.h")));
   Win->ReloadBuildList();
   // The click arrives at the first log line's event processing, inside the
   // first build's generator.
@@ -225,14 +225,14 @@ TEST_F(GenerateWindow, CancelStopsOnlyTheRunningBuild) {
   ASSERT_GT(second, 0) << log.toStdString();
   EXPECT_TRUE(log.left(second).contains(QLatin1String("Generation has been canceled"))) << log.toStdString();
   const QString summary = log.mid(log.indexOf(QLatin1String("Summary")));
-  EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("one/index.md"))));
-  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("two/index.md"))));
+  EXPECT_FALSE(QFileInfo::exists(Output(QStringLiteral("one/out.h"))));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("two/out.h"))));
   EXPECT_EQ(summary.count(QLatin1String("An error occurred")), 1) << summary.toStdString();
 }
 
 TEST_F(GenerateWindow, QuickGenerationWithAndWithoutABuildOfTheKind) {
-  const TXqvGeneratorClass* markdown = XqvGetGeneratorClass(QStringLiteral("markdown"));
-  ASSERT_TRUE(markdown);
+  const TXqvGeneratorClass* code = XqvGetGeneratorClass(QStringLiteral("code"));
+  ASSERT_TRUE(code);
   EXPECT_THROW(Win->QuickGenerate(nullptr, QString()), Exception);
   const auto quick = [&] {
     // Closes the window once the run has written its summary.
@@ -241,21 +241,21 @@ TEST_F(GenerateWindow, QuickGenerationWithAndWithoutABuildOfTheKind) {
       if (!Win->IsRunning() && Win->LogText().contains(QLatin1String("Summary"))) Win->btnCancel->click();
     });
     closer.start(20);
-    return Win->QuickGenerate(markdown, QString());
+    return Win->QuickGenerate(code, QString());
   };
   // No build of the kind: a temporary one, gone afterwards.
   EXPECT_TRUE(quick());
   EXPECT_TRUE(Win->LogText().contains(
       QLatin1String("No build of this kind in the build list. Using a temporary default build.")));
-  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Generating: markdown")));
+  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Generating: code")));
   EXPECT_TRUE(XqvBuilds->GetBuildList().isEmpty());
   EXPECT_FALSE(Win->btnGenerate->isVisibleTo(Win.get()));
 
   // The first build of the kind, with its stored output as it is.
-  AddBuild(QStringLiteral("markdown"), QStringLiteral("Mine"), false, Output(QStringLiteral("mine/index.md")));
+  AddBuild(QStringLiteral("code"), QStringLiteral("Mine"), false, Output(QStringLiteral("mine/out.h")));
   EXPECT_TRUE(quick());
-  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Using first build of kind \"markdown\" named \"Mine\".")));
-  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("mine/index.md"))));
+  EXPECT_TRUE(Win->LogText().contains(QLatin1String("Using first build of kind \"code\" named \"Mine\".")));
+  EXPECT_TRUE(QFileInfo::exists(Output(QStringLiteral("mine/out.h"))));
   EXPECT_EQ(XqvBuilds->GetBuildList().size(), 1);
 }
 
