@@ -55,7 +55,12 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
+#include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"
+#include "w_Cli_DateTimeFormat.h"
+#include "w_Cli_Status.h"
+#include "w_Cli_TemplateEditor.h"
+#include "Xqv.Cli.Services.Localization.h"
 
 namespace {
 
@@ -429,8 +434,11 @@ QWidget* TwinGenerator::BuildSettingsArea() {
   tplRow->addWidget(lytCustomizeLink);
   lytEditLink = new QLabel(QStringLiteral("<a href=\"edit\">%1</a>").arg(Tr("Edit")), lytTemplateLine);
   lytEditLink->setObjectName(QStringLiteral("lytEditLink"));
-  // The template editor is opened from the main window's tools.
-  lytEditLink->setVisible(false);
+  connect(lytEditLink, &QLabel::linkActivated, this, [this] {
+    if (FCurrentBuild.isEmpty()) return;
+    TwinEditTemplate editor(this);
+    editor.EditTemplates(lytTemplate->text(), XqvBuilds->GetBuildKind(FCurrentBuild));
+  });
   tplRow->addWidget(lytEditLink);
   layout->addWidget(lytTemplateLine);
 
@@ -611,7 +619,22 @@ void TwinGenerator::BuildTagsPage() {
     if (!FRefreshing) StoreTags();
   });
   layout->addWidget(lbIncludedTags, 1);
-  layout->addWidget(new QLabel(Tr("Included statuses :"), tabIncludedTags));
+  auto* statusHeader = new QHBoxLayout;
+  statusHeader->addWidget(new QLabel(Tr("Included statuses :"), tabIncludedTags));
+  statusHeader->addStretch();
+  auto* manageStatuses =
+      new QLabel(QStringLiteral("<a href=\"statuses\">%1</a>").arg(Tr("Manage statuses")), tabIncludedTags);
+  manageStatuses->setObjectName(QStringLiteral("lblManageStatuses"));
+  connect(manageStatuses, &QLabel::linkActivated, this, [this] {
+    {
+      TwinStatus dialog;
+      dialog.ShowModal();
+    }
+    RefreshStatuses();
+    if (!FCurrentBuild.isEmpty()) RefreshTags();
+  });
+  statusHeader->addWidget(manageStatuses);
+  layout->addLayout(statusHeader);
   lbIncludedStatus = new QListWidget(tabIncludedTags);
   lbIncludedStatus->setObjectName(QStringLiteral("lbIncludedStatus"));
   connect(lbIncludedStatus, &QListWidget::itemChanged, this, [this] {
@@ -643,6 +666,52 @@ void TwinGenerator::BuildOverridesPage() {
   FOverrideComment->setPlaceholderText(Tr(kUseDefault));
   FOverrideComment->setMaximumHeight(80);
   form->addRow(Tr("Comment :"), FOverrideComment);
+  // The lists: "<use default value>" (-1) first.
+  const auto list = [this, form](QComboBox*& aCombo, const char* aCaption, const char* aKey) {
+    aCombo = new QComboBox(tabProjectSettingsOverrides);
+    aCombo->setObjectName(QLatin1String(aKey));
+    aCombo->addItem(Tr(kUseDefault), -1);
+    const QString key = QLatin1String(aKey);
+    connect(aCombo, &QComboBox::currentIndexChanged, this, [this, key, aCombo](int anIndex) {
+      if (!FRefreshing && !FCurrentBuild.isEmpty() && anIndex >= 0)
+        XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, aCombo->itemData(anIndex).toInt());
+    });
+    form->addRow(Tr(aCaption), aCombo);
+  };
+  list(FOverrideLanguage, "Project language :", "ProjectSettingsOverride_language");
+  if (auto localization = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceLocalization>())
+    for (const TXqvLanguageListItem& l : localization->GetLanguageList()) FOverrideLanguage->addItem(l.DisplayName, l.Lcid);
+  list(FOverrideCharset, "Project charset :", "ProjectSettingsOverride_charset");
+  static const struct {
+    const char* Name;
+    int Value;
+  } charsets[] = {{"Arabic", 178},       {"Baltic", 186},        {"Central European", 238}, {"Chinese Simplified", 134},
+                  {"Chinese Traditional", 136}, {"Cyrillic", 204}, {"Greek", 161},          {"Hebrew", 177},
+                  {"Japanese", 128},     {"Korean", 129},        {"Thai", 222},              {"Turkish", 162},
+                  {"Western European", 0}};
+  for (const auto& c : charsets) FOverrideCharset->addItem(Tr(c.Name), c.Value);
+  // The default topic: a link that opens the topic chooser.
+  FOverrideDefaultTopic = new QLabel(tabProjectSettingsOverrides);
+  FOverrideDefaultTopic->setObjectName(QStringLiteral("ProjectSettingsOverride_iddefaulttopic"));
+  connect(FOverrideDefaultTopic, &QLabel::linkActivated, this, [this] {
+    auto chooser = xqv::di::GlobalContainer().TryResolve<IXqvCliFormTopicsSelect>();
+    if (!chooser || FCurrentBuild.isEmpty()) return;
+    const QString key = QStringLiteral("ProjectSettingsOverride_iddefaulttopic");
+    const TXqvSelectTopicReturnValue chosen = chooser->SelectTopic(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, key));
+    XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, chosen.TopicId);
+    RefreshOverrides();
+  });
+  form->addRow(Tr("Default topic :"), FOverrideDefaultTopic);
+  auto* dateTime = new QLabel(QStringLiteral("<a href=\"customize\">%1</a>").arg(Tr("Customize...")),
+                              tabProjectSettingsOverrides);
+  dateTime->setObjectName(QStringLiteral("lytProjectOptionsDateTimeFormatCustomize"));
+  connect(dateTime, &QLabel::linkActivated, this, [this] {
+    if (FCurrentBuild.isEmpty()) return;
+    TXqvProjectDateTimeFormat format = XqvBuildsMetaEx->GetProjectDateTimeFormatOverrides(FCurrentBuild, false);
+    TwinDateTimeFormat editor(this);
+    if (editor.EditDateTimeFormat(format, true)) XqvBuildsMetaEx->SetProjectDateTimeOverrides(FCurrentBuild, format);
+  });
+  form->addRow(Tr("Date / Time format :"), dateTime);
   connect(FOverrideComment, &QPlainTextEdit::textChanged, this, [this] {
     if (!FRefreshing && !FCurrentBuild.isEmpty())
       XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, QStringLiteral("ProjectSettingsOverride_comment"),
@@ -902,7 +971,7 @@ void TwinGenerator::RefreshSettings() {
   }
   TXqvTemplateInfo tpl;
   if (has && XqvTemplates) tpl = XqvTemplates->GetTemplateFromName(templateName, kind);
-  lytEditLink->setVisible(false);
+  lytEditLink->setVisible(has && kind != QLatin1String("code"));
   const bool wordOrPdf = kind == QLatin1String("word") || kind == QLatin1String("pdf");
   const auto show = [this](QWidget* aPage, bool aOn) { pcSettings->setTabVisible(pcSettings->indexOf(aPage), aOn); };
   show(tabTemplateSettings, has && !tpl.variables.empty());
@@ -1112,6 +1181,17 @@ void TwinGenerator::RefreshOverrides() {
   FRefreshing = true;
   for (QLineEdit* e : FOverrideEdits) e->setText(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, e->objectName()));
   FOverrideComment->setPlainText(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, FOverrideComment->objectName()));
+  for (QComboBox* combo : {FOverrideLanguage, FOverrideCharset}) {
+    const int stored = XqvBuildsMeta->GetItemMetaIntValue(FCurrentBuild, combo->objectName(), -1);
+    const int index = combo->findData(stored);
+    combo->setCurrentIndex(index < 0 ? 0 : index);
+  }
+  const QString topic = XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, FOverrideDefaultTopic->objectName());
+  const QString caption = topic.isEmpty() || !XqvTopics ? QString() : XqvTopics->GetTopicCaption(topic);
+  const QString shown = caption.isEmpty() ? Tr(kUseDefault)
+                                          : XqvTopicsEx->GetTopicCaptionHierarchy(topic, false).join(QStringLiteral(" \u203a "));
+  FOverrideDefaultTopic->setText(QStringLiteral("<a href=\"topic\">%1</a>").arg(shown.toHtmlEscaped()));
+  FOverrideDefaultTopic->setToolTip(caption);
   FRefreshing = was;
 }
 

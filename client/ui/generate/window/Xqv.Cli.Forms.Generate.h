@@ -196,6 +196,9 @@ class TwinGenerator : public TXqvForm, public IXqvCliFormGenerate {
   QList<std::shared_ptr<TMetaBinding>> FMetaBindings;
   QList<QLineEdit*> FOverrideEdits;
   QPlainTextEdit* FOverrideComment = nullptr;
+  QComboBox* FOverrideLanguage = nullptr;
+  QComboBox* FOverrideCharset = nullptr;
+  QLabel* FOverrideDefaultTopic = nullptr;
 
   std::shared_ptr<IXqvCliFrameBuildActions> FFrameBuildActions;
   std::shared_ptr<IXqvCliFrameBuildAssets> FFrameBuildAssets;

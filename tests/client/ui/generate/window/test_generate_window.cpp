@@ -161,6 +161,8 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
   auto* author = Win->findChild<QLineEdit*>(QStringLiteral("ProjectSettingsOverride_author"));
   author->setText(QStringLiteral("Ann"));
   author->editingFinished();
+  auto* charset = Win->findChild<QComboBox*>(QStringLiteral("ProjectSettingsOverride_charset"));
+  charset->setCurrentIndex(charset->findText(QStringLiteral("Greek")));
   Win->SelectBuild(pdf);
   Win->findChild<QComboBox*>(QStringLiteral("PdfCompressionLevel"))->setCurrentIndex(1);
   Win->findChild<QCheckBox*>(QStringLiteral("PdfHideToolbar"))->setChecked(true);
@@ -171,6 +173,7 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
   EXPECT_EQ(Sqlite(Project, QStringLiteral("SELECT b.kind, m.`key`, m.`value` FROM buildsmeta m JOIN builds b "
                                            "ON b.idbuilds = m.idbuild ORDER BY b.kind, m.`key`")),
             QStringLiteral("chm|ProjectSettingsOverride_author|Ann\n"
+                           "chm|ProjectSettingsOverride_charset|161\n"
                            "chm|WinBtnLocateVisible|-1\n"
                            "chm|WinBtnPrintVisible|0\n"
                            "chm|WinHomeUrl|https://example.org/\n"
