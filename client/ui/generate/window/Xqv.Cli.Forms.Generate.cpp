@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -40,6 +41,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Generators.Base.h"
@@ -55,6 +58,9 @@
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Templates.h"
+#include "Xqv.Cli.Types.TranslatableString.h"
+#include "Xqv.Services.HTML.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"
 #include "w_Cli_DateTimeFormat.h"
@@ -165,6 +171,10 @@ TwinGenerator::TwinGenerator(QWidget* aParent) : TXqvForm(aParent) {
   FFrameStyleOverride = c.TryResolve<IXqvCliFrameStyleOverride>();
   BuildLayout();
   EmbedFrames();
+  // The template settings' description follows the focused row.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* aNow) {
+    if (aNow && grdSettings->isAncestorOf(aNow)) lblSettingDescription->setText(aNow->property("xqvDescription").toString());
+  });
   SetLogMode(0);
   ClearLog();
 }
@@ -1060,28 +1070,58 @@ void TwinGenerator::ShowTemplateMenu() {
   RefreshSettings();
 }
 
+namespace {
+
+// A text of a template in the UI language: German, Spanish and French have
+// fields of their own; an empty one falls back to the plain field.
+QString InUiLanguage(const QString& aPlain, const QString& aDe, const QString& aEs, const QString& aFr) {
+  QString localized;
+  switch (XqvGetActiveLangId(9)) {
+    case 7: localized = aDe; break;
+    case 10: localized = aEs; break;
+    case 12: localized = aFr; break;
+    default: break;
+  }
+  return localized.isEmpty() ? aPlain : localized;
+}
+
+// A stored colour number (blue, green, red from the high byte down) as a
+// colour, and back.
+QColor FromTColor(TColor aColor) { return QColor(aColor & 0xff, (aColor >> 8) & 0xff, (aColor >> 16) & 0xff); }
+TColor ToTColor(const QColor& aColor) { return TColor(aColor.red() | (aColor.green() << 8) | (aColor.blue() << 16)); }
+
+}  // namespace
+
 void TwinGenerator::RefreshTemplateSettings(const TXqvTemplateInfo& aTemplate) {
   auto* form = static_cast<QFormLayout*>(grdSettings->layout());
   while (form->rowCount() > 0) form->removeRow(0);
   lblSettingDescription->clear();
   if (FCurrentBuild.isEmpty()) return;
+  auto html = xqv::di::GlobalContainer().TryResolve<IXqvServiceHTML>();
   for (const TXqvTemplateVariableInfo& v : aTemplate.variables) {
     const QString kind = v.kind.toLower();
     const QString id = v.id;
     const QString value = XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, id, v.default_);
+    const QString defaultShown = kind == QLatin1String("bool")
+                                     ? (v.default_ == QLatin1String("1") ? Tr("checked") : Tr("unchecked"))
+                                     : v.default_;
     const QString description =
         QStringLiteral("%1 (%2: %3)")
-            .arg(v.description, Tr("default"),
-                 kind == QLatin1String("bool") ? (v.default_ == QLatin1String("1") ? Tr("checked") : Tr("unchecked"))
-                                               : v.default_);
+            .arg(InUiLanguage(v.description, v.description_de, v.description_es, v.description_fr), Tr("default"),
+                 defaultShown);
     QWidget* editor = nullptr;
     const auto store = [this, id](const QString& aValue) {
       if (!FRefreshing && !FCurrentBuild.isEmpty()) XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, id, aValue);
     };
-    if (kind == QLatin1String("string") || kind == QLatin1String("int") || kind == QLatin1String("color") ||
-        kind == QLatin1String("libpicture")) {
+    if (kind == QLatin1String("string")) {
       auto* e = new QLineEdit(value, grdSettings);
       connect(e, &QLineEdit::textEdited, this, store);
+      editor = e;
+    } else if (kind == QLatin1String("int")) {
+      auto* e = new QSpinBox(grdSettings);
+      e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      e->setValue(value.toInt());
+      connect(e, &QSpinBox::valueChanged, this, [store](int aValue) { store(QString::number(aValue)); });
       editor = e;
     } else if (kind == QLatin1String("memo")) {
       auto* e = new QPlainTextEdit(value, grdSettings);
@@ -1094,6 +1134,29 @@ void TwinGenerator::RefreshTemplateSettings(const TXqvTemplateInfo& aTemplate) {
       connect(e, &QCheckBox::toggled, this,
               [store](bool aOn) { store(aOn ? QStringLiteral("True") : QStringLiteral("False")); });
       editor = e;
+    } else if (kind == QLatin1String("color")) {
+      // A stored number, else the template's colour text.
+      bool isNumber = false;
+      TColor colour = TColor(value.toLongLong(&isNumber));
+      quint8 opacity = 255;
+      if (!isNumber && html) html->StringToColorAndOpacity(value, true, colour, opacity);
+      auto* e = new QToolButton(grdSettings);
+      const auto paint = [e](const QColor& aColour) {
+        QPixmap swatch(40, 14);
+        swatch.fill(aColour);
+        e->setIcon(QIcon(swatch));
+        e->setText(aColour.name().toUpper());
+      };
+      e->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      e->setIconSize(QSize(40, 14));
+      paint(FromTColor(colour));
+      connect(e, &QToolButton::clicked, this, [this, e, paint, store] {
+        const QColor chosen = QColorDialog::getColor(QColor(e->text()), this);
+        if (!chosen.isValid()) return;
+        paint(chosen);
+        store(QString::number(ToTColor(chosen)));
+      });
+      editor = e;
     } else if (kind == QLatin1String("enum")) {
       auto* e = new QComboBox(grdSettings);
       QStringList items = v.values.split(QLatin1Char('|'));
@@ -1102,12 +1165,26 @@ void TwinGenerator::RefreshTemplateSettings(const TXqvTemplateInfo& aTemplate) {
       e->setCurrentText(value);
       connect(e, &QComboBox::currentTextChanged, this, store);
       editor = e;
+    } else if (kind == QLatin1String("libpicture")) {
+      auto* e = new QComboBox(grdSettings);
+      QStringList captions;
+      if (XqvLibraryItems)
+        for (const TXqvLibraryItemsInfo& item : XqvLibraryItems->GetItemList({1})) captions << item.Caption;
+      captions.sort(Qt::CaseInsensitive);
+      e->addItem(QString());
+      e->addItems(captions);
+      e->setCurrentText(value.isEmpty() || !XqvLibraryItems ? QString() : XqvLibraryItems->GetItemCaption(value));
+      connect(e, &QComboBox::currentTextChanged, this, [store](const QString& aCaption) {
+        store(aCaption.isEmpty() || !XqvLibraryItems ? QString() : XqvLibraryItems->GetItemByCaption(aCaption));
+      });
+      editor = e;
     } else {
       continue;
     }
     editor->setObjectName(QStringLiteral("var_") + id);
+    editor->setProperty("xqvDescription", description);
     editor->setToolTip(description);
-    form->addRow(v.name, editor);
+    form->addRow(InUiLanguage(v.name, v.name_de, v.name_es, v.name_fr), editor);
   }
 }
 

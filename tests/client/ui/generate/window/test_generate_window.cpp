@@ -17,10 +17,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -179,6 +181,30 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
                            "chm|WinHomeUrl|https://example.org/\n"
                            "pdf|PdfCompressionLevel|1\n"
                            "pdf|PdfHideToolbar|-1"));
+}
+
+TEST_F(GenerateWindow, TemplateSettingsWriteTheVariablesOfTheTemplate) {
+  // The Markdown generator's own variables: two Booleans and a number.
+  const QString id = AddBuild(QStringLiteral("markdown"), QStringLiteral("md"), true, QString());
+  Win->SelectBuild(id);
+  ASSERT_TRUE(Win->IsPageShown(Win->tabTemplateSettings));
+  auto* compact = Win->findChild<QCheckBox*>(QStringLiteral("var_CompactMarkdownStyle"));
+  auto* width = Win->findChild<QSpinBox*>(QStringLiteral("var_LineWidth"));
+  ASSERT_TRUE(compact && width);
+  EXPECT_TRUE(compact->isChecked()) << "the default 1";
+  EXPECT_EQ(compact->toolTip(), QStringLiteral("Generated Markdown is more compact, but less readable. (default: checked)"));
+  compact->setChecked(false);
+  width->setValue(72);
+  // A template that is not installed: its name on the link, no variables.
+  const QString other = AddBuild(QStringLiteral("markdown"), QStringLiteral("md2"), true, QString());
+  XqvBuilds->SetBuildTemplate(other, QStringLiteral("Not installed"));
+  Win->SelectBuild(other);
+  EXPECT_EQ(Win->lytTemplate->text(), QStringLiteral("Not installed"));
+  EXPECT_FALSE(Win->IsPageShown(Win->tabTemplateSettings));
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  EXPECT_EQ(Sqlite(Project, QStringLiteral("SELECT `key`, `value` FROM buildsmeta ORDER BY `key`")),
+            QStringLiteral("CompactMarkdownStyle|False\nLineWidth|72"));
 }
 
 TEST_F(GenerateWindow, GeneratesTheEnabledBuildsWithLogAndSummary) {
