@@ -517,7 +517,9 @@ QWidget* TwinGenerator::BuildSettingsArea() {
       {"Favorite tab visible", "WinTabFavoriteVisible", TMetaControl::Bool, "1", {}},
   };
   auto* chmLayout = new QVBoxLayout(tabChmSettings);
-  chmLayout->addWidget(BuildMetaPage(chm));
+  chmLayout->addWidget(BuildMetaPage(chm, {{"Reset buttons settings", "btnResetChmButtons", 0, 16},
+                                            {"Reset size and position settings", "btnResetChmPosition", 17, 21},
+                                            {"Reset tab settings", "btnResetChmTabs", 22, 27}}));
   const QList<TMetaControl> pdf{
       {"Page layout :", "PdfPageLayout", TMetaControl::Index, "1",
        {"Single page - Display one page at a time", "One Column - Display the pages in one column",
@@ -539,15 +541,43 @@ QWidget* TwinGenerator::BuildSettingsArea() {
        "Arial\nCourier\nCourier New\nTimes New Roman", {}},
   };
   auto* pdfLayout = new QVBoxLayout(tabPdfSettings);
-  pdfLayout->addWidget(BuildMetaPage(pdf));
+  pdfLayout->addWidget(BuildMetaPage(pdf, {{"Reset viewer settings", "btnResetPdfViewer", 2, 6}}));
 
   SetCustomizeSettings(false);
   return area;
 }
 
-QWidget* TwinGenerator::BuildMetaPage(const QList<TMetaControl>& aControls) {
+QWidget* TwinGenerator::BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaReset>& aResets) {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
+  // Each reset button writes the defaults of its group of controls.
+  const qsizetype first = FMetaBindings.size();
+  auto* resets = new QHBoxLayout;
+  for (const TMetaReset& r : aResets) {
+    auto* button = new QPushButton(Tr("Reset"), page);
+    button->setObjectName(QLatin1String(r.Name));
+    button->setToolTip(Tr(r.Hint));
+    const qsizetype from = first + r.First, to = first + r.Last;
+    connect(button, &QPushButton::clicked, this, [this, from, to] {
+      if (FCurrentBuild.isEmpty()) return;
+      for (qsizetype i = from; i <= to && i < FMetaBindings.size(); ++i) {
+        const TMetaControl& c = FMetaBindings[i]->Control;
+        const QString key = QLatin1String(c.Key), def = QLatin1String(c.Default);
+        switch (c.Type) {
+          case TMetaControl::Bool: XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")); break;
+          case TMetaControl::Index: XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, def.toInt()); break;
+          case TMetaControl::List:
+            XqvBuildsMeta->SetItemMetaListValue(FCurrentBuild, key, def.split(QLatin1Char('\n')));
+            break;
+          default: XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, def); break;
+        }
+      }
+      RefreshMetaPages();
+    });
+    resets->addWidget(button);
+  }
+  resets->addStretch();
+  form->addRow(resets);
   for (const TMetaControl& c : aControls) {
     auto binding = std::make_shared<TMetaBinding>();
     binding->Control = c;

@@ -144,7 +144,14 @@ class TwinGenerator : public TXqvForm, public IXqvCliFormGenerate {
   struct TMetaControl;
   void BuildLayout();
   QWidget* BuildSettingsArea();
-  QWidget* BuildMetaPage(const QList<TMetaControl>& aControls);
+  // A reset button of a meta page: its hint, name and the range of the
+  // page's controls it resets.
+  struct TMetaReset {
+    const char* Hint;
+    const char* Name;
+    int First, Last;
+  };
+  QWidget* BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaReset>& aResets);
   void BuildTagsPage();
   void BuildOverridesPage();
   void EmbedFrames();

@@ -168,6 +168,10 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
   Win->SelectBuild(pdf);
   Win->findChild<QComboBox*>(QStringLiteral("PdfCompressionLevel"))->setCurrentIndex(1);
   Win->findChild<QCheckBox*>(QStringLiteral("PdfHideToolbar"))->setChecked(true);
+  Win->findChild<QCheckBox*>(QStringLiteral("PdfFitWindow"))->setChecked(true);
+  // The viewer reset writes that group's defaults (and leaves the others).
+  Win->findChild<QPushButton*>(QStringLiteral("btnResetPdfViewer"))->click();
+  EXPECT_FALSE(Win->findChild<QCheckBox*>(QStringLiteral("PdfFitWindow"))->isChecked());
   EXPECT_EQ(author->text(), QString()) << "the page shows the selected build";
 
   XqvProjects->SaveProject();
@@ -179,8 +183,12 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
                            "chm|WinBtnLocateVisible|-1\n"
                            "chm|WinBtnPrintVisible|0\n"
                            "chm|WinHomeUrl|https://example.org/\n"
+                           "pdf|PdfCenterWindow|0\n"
                            "pdf|PdfCompressionLevel|1\n"
-                           "pdf|PdfHideToolbar|-1"));
+                           "pdf|PdfFitWindow|0\n"
+                           "pdf|PdfHideMenu|0\n"
+                           "pdf|PdfHideToolbar|0\n"
+                           "pdf|PdfHideWindowUI|0"));
 }
 
 TEST_F(GenerateWindow, TemplateSettingsWriteTheVariablesOfTheTemplate) {
