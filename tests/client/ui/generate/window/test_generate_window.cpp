@@ -191,6 +191,25 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
                            "pdf|PdfHideWindowUI|0"));
 }
 
+TEST_F(GenerateWindow, OutputFolderIsCheckedAgainstTheProjectFolder) {
+  const struct {
+    QString output;
+    bool error;
+  } cases[] = {{QStringLiteral("x.html"), false},
+               {QStringLiteral("missing/x.html"), true},
+               {FDir.file(QStringLiteral("x.html")), false},
+               {FDir.file(QStringLiteral("gone/deeper/x.html")), true}};
+  for (const auto& c : cases) {
+    const QString id = AddBuild(QStringLiteral("html"), QStringLiteral("h"), true, c.output);
+    Win->SelectBuild(id);
+    EXPECT_EQ(Win->lblOutputError->isVisibleTo(Win.get()), c.error) << c.output.toStdString();
+    if (c.error) {
+      EXPECT_TRUE(Win->lblOutputError->toolTip().startsWith(QLatin1String("This directory doesn't exist.")))
+          << c.output.toStdString();
+    }
+  }
+}
+
 TEST_F(GenerateWindow, TemplateSettingsWriteTheVariablesOfTheTemplate) {
   // The Markdown generator's own variables: two Booleans and a number.
   const QString id = AddBuild(QStringLiteral("markdown"), QStringLiteral("md"), true, QString());
