@@ -39,6 +39,12 @@
 
 namespace {
 
+xqvtest::TDialogAnswer Answer(int aResult) {
+  xqvtest::TDialogAnswer a;
+  a.Result = aResult;
+  return a;
+}
+
 class GenerateWindow : public xqvtest::TProgramFixture {
  protected:
   void SetUp() override {
@@ -113,7 +119,7 @@ TEST_F(GenerateWindow, BuildListOperationsAreStored) {
 
   // Delete asks; No keeps the build, Yes removes it and selects none.
   Focus(3);
-  Dialogs->Then({mrNo}).Then({mrYes});
+  Dialogs->Then(Answer(mrNo)).Then(Answer(mrYes));
   Win->actnDelete->trigger();
   EXPECT_EQ(Win->tvBuild->topLevelItemCount(), 4);
   Focus(2);
@@ -346,7 +352,7 @@ TEST_F(GenerateWindow, VolatileLinesReplaceEachOther) {
 TEST_F(GenerateWindow, LinksOfTheLog) {
   Win->rvOutputJump(QStringLiteral("copy:///tmp/out/index.html"));
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/tmp/out/index.html"));
-  Dialogs->Then({mrOk});
+  Dialogs->Then(Answer(mrOk));
   Win->rvOutputJump(FDir.file(QStringLiteral("gone.pdf")));
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("File \"%1\" doesn't exist").arg(FDir.file(QStringLiteral("gone.pdf"))));
 }
@@ -373,7 +379,7 @@ TEST_F(GenerateWindow, TagsDialogAppliesItsListOnlyOnOk) {
   });
   EXPECT_EQ(XqvTags->GetTagListCustom(), QStringList({"dropped", "kept"}));
 
-  Dialogs->Then({mrOk});
+  Dialogs->Then(Answer(mrOk));
   run(mrOk, [&](TwinManageBuildTags& d) {
     EXPECT_EQ(d.ListedTags(), QStringList({"dropped", "kept"}));
     d.lbTags->setCurrentItem(nullptr);
