@@ -49,6 +49,7 @@
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Frames.h"
 #include "Xqv.Services.Settings.h"
 #include "u_Cli_Func_BuildsMeta.h"
@@ -88,7 +89,7 @@ constexpr TAddKind kAddKinds[] = {
     {"actnAddCode", "Code generation", "Generated code", "code"},
 };
 
-QString Tr(const char* aText) { return QCoreApplication::translate("TwinGenerator", aText); }
+QString Tr(const char* aText) { return XqvTr(aText); }
 
 QString Fmt(const QString& aPattern, const QString& aArg) {
   QString s = aPattern;
@@ -140,6 +141,9 @@ QString Link(const QString& aTarget, const QString& aText) {
   return QStringLiteral("<a href=\"%1\">%2</a>").arg(aTarget.toHtmlEscaped(), aText.toHtmlEscaped());
 }
 constexpr char kInfoTip[] = "#ffffe1";
+// The large pictures of the two headers.
+constexpr int kHeaderImage = 88;
+constexpr int kTagsHeaderImage = 339;
 
 }  // namespace
 
@@ -184,23 +188,10 @@ TwinGenerator::~TwinGenerator() = default;
 // ---- layout
 
 void TwinGenerator::BuildLayout() {
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-
-  auto* header = new QFrame(this);
-  header->setObjectName(QStringLiteral("pnlHeader"));
-  header->setAutoFillBackground(true);
-  header->setBackgroundRole(QPalette::Base);
-  auto* headerRow = new QVBoxLayout(header);
-  headerRow->setContentsMargins(12, 8, 12, 8);
-  auto* title = new QLabel(Tr("Batch documentation generation"), header);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  headerRow->addWidget(title);
-  headerRow->addWidget(new QLabel(Tr("Specify the documentation formats to generate and their settings."), header));
-  root->addWidget(header);
+  TXqvHeaderPanel header;
+  QVBoxLayout* root = XqvHeaderedLayout(this, Tr("Batch documentation generation"),
+                                        Tr("Specify the documentation formats to generate and their settings."),
+                                        kHeaderImage, header);
 
   pcGeneration = new QStackedWidget(this);
   pcGeneration->setObjectName(QStringLiteral("pcGeneration"));
@@ -355,23 +346,17 @@ void TwinGenerator::BuildLayout() {
   pcGeneration->addWidget(tabOutput);
   connect(pcGeneration, &QStackedWidget::currentChanged, this, [this] { SetFooterForPage(); });
 
-  // Footer.
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(10, 8, 10, 8);
-  pbCompilation = new QProgressBar(this);
+  // Footer: the progress bar at the left, the buttons handled here.
+  const TXqvFooterPanel footer =
+      XqvAddFooterPanel(this, root, {{"btnGenerate", Tr("Generate"), 0, false}, {"btnCancel", Tr("Close"), 0, false}});
+  btnGenerate = footer.Buttons.at(0);
+  btnCancel = footer.Buttons.at(1);
+  btnGenerate->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  pbCompilation = new QProgressBar(footer.Panel);
   pbCompilation->setObjectName(QStringLiteral("pbCompilation"));
   pbCompilation->setVisible(false);
-  footer->addWidget(pbCompilation, 1);
-  footer->addStretch();
-  btnGenerate = new QPushButton(Tr("Generate"), this);
-  btnGenerate->setObjectName(QStringLiteral("btnGenerate"));
-  btnGenerate->setAutoDefault(false);
-  btnCancel = new QPushButton(Tr("Close"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
-  footer->addWidget(btnGenerate);
-  footer->addWidget(btnCancel);
-  root->addLayout(footer);
+  footer.Layout->insertWidget(0, pbCompilation, 1);
   connect(btnGenerate, &QPushButton::clicked, this, [this] { btnGenerateClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   UpdateSelectionActions();
@@ -1699,13 +1684,13 @@ TwinManageBuildTags::TwinManageBuildTags(QWidget* aParent) : TXqvForm(aParent) {
   setObjectName(QStringLiteral("winManageBuildTags"));
   setWindowTitle(Tr("Manage build tags"));
   resize(380, 420);
-  auto* root = new QVBoxLayout(this);
-  auto* title = new QLabel(Tr("Insert / Delete build tags"), this);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  root->addWidget(title);
-  root->addWidget(new QLabel(Tr("Create new tags for conditional generation or delete existing tags."), this));
+  TXqvHeaderPanel header;
+  QVBoxLayout* outer = XqvHeaderedLayout(this, Tr("Insert / Delete build tags"),
+                                         Tr("Create new tags for conditional generation or delete existing tags."),
+                                         kTagsHeaderImage, header);
+  auto* root = new QVBoxLayout;
+  root->setContentsMargins(9, 9, 9, 9);
+  outer->addLayout(root, 1);
   auto* listHeader = new QHBoxLayout;
   listHeader->addWidget(new QLabel(Tr("Tag list :"), this));
   listHeader->addStretch();
@@ -1731,19 +1716,13 @@ TwinManageBuildTags::TwinManageBuildTags(QWidget* aParent) : TXqvForm(aParent) {
   connect(edAddTag, &QLineEdit::editingFinished, this, [this] {
     if (edAddTag->isModified()) AddTagFromField();
   });
-  auto* footer = new QHBoxLayout;
-  footer->addStretch();
-  btnOK = new QPushButton(Tr("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
+  const TXqvFooterPanel footer =
+      XqvAddFooterPanel(this, outer, {{"btnOK", Tr("OK"), mrOk, false}, {"btnCancel", Tr("Cancel"), mrCancel, false}});
+  btnOK = footer.Buttons.at(0);
+  btnCancel = footer.Buttons.at(1);
+  // Enter in the add field adds; it does not close the dialog.
   btnOK->setAutoDefault(false);
-  btnCancel = new QPushButton(Tr("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setAutoDefault(false);
-  footer->addWidget(btnOK);
-  footer->addWidget(btnCancel);
-  root->addLayout(footer);
-  connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
 void TwinManageBuildTags::FormShow() {

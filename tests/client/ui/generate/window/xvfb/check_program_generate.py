@@ -94,7 +94,7 @@ def main():
             time.sleep(1.0)
             geometry = window.get_geometry()
             # The footer's buttons: Generate, then Close at the right edge.
-            click(env, dpy, window, geometry.width - 10 - 80 - 6 - 40, geometry.height - 23)
+            click(env, dpy, window, geometry.width - 8 - 115 - 6 - 57, geometry.height - 24)
             end = time.time() + 60
             while time.time() < end and not os.path.exists(generated):
                 time.sleep(0.3)
@@ -105,7 +105,7 @@ def main():
             image.save(os.path.join(tempfile.gettempdir(), "generate-window.png"))
             summary_matches(image, failures)
             # Close, then the program's own end.
-            click(env, dpy, window, geometry.width - 10 - 40, geometry.height - 23)
+            click(env, dpy, window, geometry.width - 8 - 57, geometry.height - 24)
             time.sleep(1.0)
             if find_window(dpy, "Generate documentation", 1) is not None:
                 failures.append("Close left the generate window open")
