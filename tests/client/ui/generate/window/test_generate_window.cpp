@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -101,8 +102,16 @@ TEST_F(GenerateWindow, BuildListOperationsAreStored) {
 
   // Rename the Kindle build, move it to the top; the first build cannot
   // move further up.
+  // Rename opens the in-place editor; Return stores the name.
+  Win->show();
   Focus(1);
-  Win->RenameCurrentBuild(QStringLiteral("Kindle for readers"));
+  Win->actnRename->trigger();
+  auto* editor = Win->tvBuild->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->setText(QStringLiteral("Kindle for readers"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the view commits the editor's data queued
+  EXPECT_EQ(XqvBuilds->GetBuildName(Win->CurrentBuild()), QStringLiteral("Kindle for readers"));
   Win->actnBuildMoveUp->trigger();
   EXPECT_EQ(Win->tvBuild->currentItem(), Win->tvBuild->topLevelItem(0));
   Win->actnBuildMoveUp->trigger();
