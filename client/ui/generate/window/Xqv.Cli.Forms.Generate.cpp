@@ -104,9 +104,9 @@ constexpr char kHtmlHelpMsg[] =
 constexpr char kHtmlHelpUrl[] = "https://learn.microsoft.com/en-us/previous-versions/windows/desktop/htmlhelp/";
 
 // The icons of the log and the summary, as resources of the log document.
-enum TIcon { icDebug, icInfo, icWarning, icError, icSuccess, icCopy, icFolder, icServer, icKind };
+enum TIcon { icDebug, icInfo, icWarning, icError, icSuccess, icCopy, icFolder, icServer };
 QString IconUrl(TIcon anIcon) {
-  static const char* const names[] = {"debug", "info", "warning", "error", "success", "copy", "folder", "server", "kind"};
+  static const char* const names[] = {"debug", "info", "warning", "error", "success", "copy", "folder", "server"};
   return QStringLiteral("icon:") + QLatin1String(names[anIcon]);
 }
 // A 16 x 16 picture: a disc of the kind's colour with its sign in white.
@@ -115,7 +115,7 @@ QImage IconImage(TIcon anIcon) {
     QRgb Colour;
     const char* Sign;
   } looks[] = {{0xff8a8a8a, "d"}, {0xff2f78c4, "i"}, {0xffe0a000, "!"}, {0xffd03030, "x"}, {0xff2e9e48, "\u2713"},
-               {0xff6a6a9a, "c"}, {0xffc08a20, "f"}, {0xff3a8aa0, "w"}, {0xff5a5a5a, "\u2022"}};
+               {0xff6a6a9a, "c"}, {0xffc08a20, "f"}, {0xff3a8aa0, "w"}};
   QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -133,6 +133,39 @@ QImage IconImage(TIcon anIcon) {
   image.setDevicePixelRatio(2);
   return image;
 }
+// The picture of a build kind: a rounded badge of the kind's colour with its
+// letters; null for a kind that has none.
+QImage KindImage(const QString& aKind) {
+  static const struct {
+    const char* Kind;
+    QRgb Colour;
+    const char* Letters;
+  } kinds[] = {{"chm", 0xff7a5230, "C"},  {"html", 0xffd9582b, "H"},     {"word", 0xff2b579a, "W"},
+               {"pdf", 0xffc4302b, "P"},  {"epub", 0xff86b918, "E"},     {"mobi", 0xff444444, "K"},
+               {"qthelp", 0xff41cd52, "Q"}, {"markdown", 0xff333399, "M"}, {"code", 0xff6a3d9a, "{}"}};
+  for (const auto& k : kinds) {
+    if (aKind.compare(QLatin1String(k.Kind), Qt::CaseInsensitive) != 0) continue;
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(k.Colour));
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QLatin1String(k.Letters));
+    p.end();
+    image.setDevicePixelRatio(2);
+    return image;
+  }
+  return {};
+}
+QString KindUrl(const QString& aKind) { return QStringLiteral("kind:") + aKind.toLower(); }
+
 QString Img(TIcon anIcon) {
   return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\" style=\"vertical-align: middle\">")
       .arg(IconUrl(anIcon));
@@ -871,6 +904,8 @@ void TwinGenerator::ReloadBuildList() {
     item->setCheckState(ColName, b.Enabled ? Qt::Checked : Qt::Unchecked);
     item->setData(ColOrder, Qt::UserRole, b.Enabled);
     item->setSizeHint(ColName, QSize(0, 30));
+    const QImage kind = KindImage(b.Kind);
+    if (!kind.isNull()) item->setIcon(ColName, QIcon(QPixmap::fromImage(kind)));
     if (i == FNodeIndexToSelect) focus = item;
   }
   tvBuild->setUpdatesEnabled(true);
@@ -1333,8 +1368,11 @@ void TwinGenerator::ClearLog() {
   FCheckPointCount = 0;
   rvOutput->clear();
   // Clearing drops the document's resources: the icons go back in.
-  for (int i = icDebug; i <= icKind; ++i)
+  for (int i = icDebug; i <= icServer; ++i)
     rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(IconUrl(TIcon(i))), IconImage(TIcon(i)));
+  for (const char* kind : {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown", "code"})
+    rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(KindUrl(QLatin1String(kind))),
+                                      KindImage(QLatin1String(kind)));
 }
 
 QString TwinGenerator::LogText() const { return rvOutput->toPlainText(); }
@@ -1503,7 +1541,11 @@ void TwinGenerator::WriteSummary(const QList<TXqvGenerationSummary>& aSummary) {
                        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" bgcolor=\"%1\"><tr>"
                        "<td width=\"75%\" valign=\"bottom\">%2 %3</td><td width=\"25%\" align=\"right\" "
                        "valign=\"bottom\">%4</td></tr></table>")
-                       .arg(QLatin1String(kInfoTip), Img(icKind), QString(r.BuildName + QLatin1Char(':')).toHtmlEscaped(), right);
+                       .arg(QLatin1String(kInfoTip),
+                            KindImage(r.Kind).isNull()
+                                ? QString()
+                                : QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(KindUrl(r.Kind)),
+                            QString(r.BuildName + QLatin1Char(':')).toHtmlEscaped(), right);
     AppendHtmlBlock(html);
     QString line;
     if (!r.Success) {
