@@ -176,16 +176,10 @@ const char* const kQuick[][2] = {
 
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
-<<<<<<< HEAD
-  QStringList disabled = {QStringLiteral("actnScriptEditor"),
-=======
-  QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
->>>>>>> main
-                          QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
-                          QStringLiteral("actnImport"),            QStringLiteral("actnAnalyze"),
+  QStringList disabled = {QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
+                          QStringLiteral("actnImport"), QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
-<<<<<<< HEAD
   // The generate window and the tags dialog: enabled once registered.
   QStringList generation = {QStringLiteral("actnGenerate")};
   for (const auto& q : kQuick) generation << QString::fromLatin1(q[0]);
@@ -193,18 +187,11 @@ TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
     EXPECT_EQ(Enabled(name), xqv::di::GlobalContainer().IsRegistered<IXqvCliFormGenerate>()) << name.toStdString();
   EXPECT_EQ(Enabled(QStringLiteral("actnManageBuildTags")),
             xqv::di::GlobalContainer().IsRegistered<IXqvCliFormManageBuildTags>());
-  // What works now: options, the template editor, statuses; the empty
-  // result list and the empty history keep their commands off; the
-  // favourite containers follow their rules.
-  for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnFavorites",
-                           "actnFavorite5", "actnFavoriteNavigateTo4"})
-=======
   // What works now: options, the template editor, statuses, the script
   // editor; the empty result list and the empty history keep their commands
   // off; the favourite containers follow their rules.
   for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnScriptEditor",
                            "actnFavorites", "actnFavorite5", "actnFavoriteNavigateTo4"})
->>>>>>> main
     EXPECT_TRUE(Enabled(QString::fromLatin1(name))) << name;
   for (const char* name : {"actnSearchClearResults", "actnSearchLocate", "actnHistoryPrevious", "actnHistoryNext"})
     EXPECT_FALSE(Enabled(QString::fromLatin1(name))) << name;
