@@ -102,6 +102,7 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Forms.Generate.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -208,6 +209,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormGenerate(c);
+  RegisterFormManageBuildTags(c);  // T
   RegisterFormFindAndReplace(c);
   RegisterFormAutoCompletion(c);
   RegisterFormHttpServer(c);  // T
