@@ -213,7 +213,7 @@ class TRVParaBuilder {
           if ((it->VAlign == TRVVAlign::rvvaLeft || it->VAlign == TRVVAlign::rvvaRight) && o.W > 0 && o.H > 0)
             o.Float = it->VAlign == TRVVAlign::rvvaLeft ? 1 : 2;
         }
-        AddObjectChar(t, o.Float ? 0 : o.W);
+        AddObjectChar(L, t, o.Float ? 0 : o.W);
         t.Objs.push_back(o);
       }
       t.End[size_t(i - aFirst)] = int(t.S.size());
@@ -221,7 +221,7 @@ class TRVParaBuilder {
     if ((ps.Alignment == TRVAlignment::rvaJustify || ps.Alignment == TRVAlignment::rvaDistribute) &&
         ps.LastLineAlignment == TRVLastLineAlignment::rvllaJustify) {
       t.RealEnd = int(t.S.size());
-      AddObjectChar(t, 2 * aWidth + 1000);
+      AddObjectChar(L, t, 2 * aWidth + 1000);
     }
     Qt::Alignment al = Qt::AlignLeft;
     switch (ps.Alignment) {
@@ -251,25 +251,12 @@ class TRVParaBuilder {
   }
 
   // An object stands as one glyph of its width between zero-width spaces.
-  static void AddObjectChar(TRVParaText& t, qreal aWidth) {
+  static void AddObjectChar(const TRVLayout& L, TRVParaText& t, qreal aWidth) {
     int pos = int(t.S.size());
     t.S += kZwsp;
     t.S += kObjectChar;
     t.S += kZwsp;
-    QFont pf(QStringLiteral("DejaVu Sans"));
-    pf.setPixelSize(4);
-    pf.setStyleStrategy(QFont::NoFontMerging);
-    pf.setHintingPreference(QFont::PreferNoHinting);
-    qreal adv = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
-    pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - adv);
-    AddFormat(t, pos + 1, 1, pf);
-  }
-
-  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
-    if (aLen <= 0) return;
-    QTextCharFormat f;
-    f.setFont(aFont);
-    AddFormat(t, aPos, aLen, f);
+    AddFormat(t, pos + 1, 1, L.ObjectFormat(aWidth));
   }
   static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat) {
     if (aLen <= 0) return;
@@ -279,6 +266,71 @@ class TRVParaBuilder {
     r.format = aFormat;
     t.Formats.append(r);
   }
+};
+
+namespace {
+
+// Paragraphs longer than this are not kept (they seldom repeat) and a cache
+// holds at most so many of them before it starts again.
+constexpr int kShapeKeyMaxText = 64;
+constexpr int kShapeCacheMax = 8192;
+
+template <class T>
+void AppendRaw(QByteArray& aKey, const T& aValue) {
+  aKey.append(reinterpret_cast<const char*>(&aValue), sizeof(T));
+}
+
+// What the lines of a paragraph of built text depend on, or an empty key
+// for a paragraph that is not kept (long, or with floating objects).
+QByteArray ShapeKey(TCustomRVData& d, int aFirst, int aLast, qreal aWidth, const TRVParaText& t) {
+  if (t.S.size() > kShapeKeyMaxText) return {};
+  for (const auto& o : t.Objs)
+    if (o.Float) return {};
+  QByteArray key;
+  key.reserve(int(t.S.size()) * 2 + (aLast - aFirst + 1) * 12 + int(t.Objs.size()) * 32 + 64);
+  key.append(reinterpret_cast<const char*>(t.S.utf16()), t.S.size() * 2);
+  AppendRaw(key, int(t.S.size()));
+  AppendRaw(key, d.GetItem(aFirst)->ParaNo);
+  AppendRaw(key, aWidth);
+  AppendRaw(key, t.Left);
+  AppendRaw(key, t.Right);
+  AppendRaw(key, t.First);
+  AppendRaw(key, t.RealEnd);
+  AppendRaw(key, char(t.Rtl));
+  for (int i = aFirst; i <= aLast; ++i) {
+    const TCustomRVItemInfo* it = d.GetItem(i);
+    AppendRaw(key, t.Pos[size_t(i - aFirst)]);
+    AppendRaw(key, it->StyleNo);
+    AppendRaw(key, TextStyleOfItem(it));
+  }
+  for (const auto& o : t.Objs) {
+    AppendRaw(key, o.Item - aFirst);
+    AppendRaw(key, o.W);
+    AppendRaw(key, o.H);
+    AppendRaw(key, o.Desc);
+    AppendRaw(key, int(o.VAlign));
+  }
+  return key;
+}
+
+}  // namespace
+
+// Keeps the shaping caches for the outermost operation and empties them
+// when it ends.
+class TRVLayout::TShapeScope {
+ public:
+  explicit TShapeScope(const TRVLayout& aLayout) : L(aLayout) { ++L.FShapeScopes; }
+  ~TShapeScope() {
+    if (--L.FShapeScopes == 0) {
+      L.FShapeCache.clear();
+      L.FMeasureCache.clear();
+    }
+  }
+  TShapeScope(const TShapeScope&) = delete;
+  TShapeScope& operator=(const TShapeScope&) = delete;
+
+ private:
+  const TRVLayout& L;
 };
 
 // ------------------------------------------------------------ layout
@@ -312,6 +364,29 @@ QTextCharFormat TRVLayout::TextFormat(int aTextStyleNo) const {
   QTextCharFormat format;
   format.setFont(TextFont(aTextStyleNo));
   FFormatCache.insert(aTextStyleNo, format);
+  return format;
+}
+
+TRVLayout::TMetrics TRVLayout::Metrics(int aTextStyleNo) const {
+  auto it = FMetricsCache.constFind(aTextStyleNo);
+  if (it != FMetricsCache.constEnd()) return *it;
+  const QFontMetricsF fm(TextFont(aTextStyleNo));
+  return *FMetricsCache.insert(aTextStyleNo, {fm.ascent(), fm.descent(), fm.height()});
+}
+
+QTextCharFormat TRVLayout::ObjectFormat(qreal aWidth) const {
+  auto it = FObjectFormats.constFind(aWidth);
+  if (it != FObjectFormats.constEnd()) return *it;
+  QFont pf(QStringLiteral("DejaVu Sans"));
+  pf.setPixelSize(4);
+  pf.setStyleStrategy(QFont::NoFontMerging);
+  pf.setHintingPreference(QFont::PreferNoHinting);
+  if (FObjectGlyphAdvance < 0) FObjectGlyphAdvance = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
+  pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - FObjectGlyphAdvance);
+  QTextCharFormat format;
+  format.setFont(pf);
+  if (FObjectFormats.size() >= 4096) FObjectFormats.clear();
+  FObjectFormats.insert(aWidth, format);
   return format;
 }
 
@@ -474,6 +549,21 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     auto* m = static_cast<TRVMarkerItemInfo*>(it0);
     p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
   }
+  QByteArray key;
+  if (!aFloats && FShapeScopes > 0) {
+    key = ShapeKey(d, aFirst, aLast, aWidth, t);
+    if (!key.isEmpty()) {
+      auto hit = FShapeCache.constFind(key);
+      if (hit != FShapeCache.constEnd()) {
+        p->Lines = hit->Lines;
+        p->Objects = hit->Objects;
+        for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
+        p->ContentHeight = hit->ContentHeight;
+        p->Height = p->ContentTop + hit->ContentHeight + padB + after;
+        return p;
+      }
+    }
+  }
   auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
   tl->setTextOption(t.Opt);
   tl->setFormats(t.Formats);
@@ -482,7 +572,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   const Qt::Alignment al = t.Opt.alignment();
   const int nItems = aLast - aFirst + 1;
   const int realEnd = t.RealEnd >= 0 ? t.RealEnd : int(t.S.size());
-  const qreal minLine = std::max<qreal>(Px(24), QFontMetricsF(TextFont(TextStyleOfItem(it0))).height() * 2);
+  const qreal minLine = std::max<qreal>(Px(24), Metrics(TextStyleOfItem(it0)).Height * 2);
 
   // Ascent and descent of the runs and inline objects of [ls, le).
   auto lineMetrics = [&](int ls, int le, bool last, qreal& asc, qreal& desc) {
@@ -497,13 +587,13 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       if (!in) continue;
       if (!IsObject(it)) {
         const TFontInfo& f = StyleAt(st.TextStyles, TextStyleOfItem(it));
-        QFontMetricsF fm(TextFont(TextStyleOfItem(it)));
+        const TMetrics fm = Metrics(TextStyleOfItem(it));
         qreal shift = 0;
-        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.ascent() * 0.5;
-        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.descent();
-        shift += (fm.ascent() + fm.descent()) * f.VShift / 100.0;
-        asc = std::max(asc, fm.ascent() + shift);
-        desc = std::max(desc, fm.descent() - shift);
+        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.Ascent * 0.5;
+        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.Descent;
+        shift += (fm.Ascent + fm.Descent) * f.VShift / 100.0;
+        asc = std::max(asc, fm.Ascent + shift);
+        desc = std::max(desc, fm.Descent - shift);
         any = true;
       } else {
         while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
@@ -526,9 +616,9 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       }
     }
     if (!any || asc + desc <= 0) {
-      QFontMetricsF fm(TextFont(TextStyleOfItem(d.GetItem(aFirst))));
-      asc = std::max(asc, fm.ascent());
-      desc = std::max(desc, fm.descent());
+      const TMetrics fm = Metrics(TextStyleOfItem(d.GetItem(aFirst)));
+      asc = std::max(asc, fm.Ascent);
+      desc = std::max(desc, fm.Descent);
     }
     if (absH > asc + desc) {
       qreal extra = absH - asc - desc;
@@ -693,6 +783,14 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->Objects = std::move(objects);
   p->ContentHeight = y;
   p->Height = p->ContentTop + y + padB + after;
+  if (!key.isEmpty()) {
+    if (FShapeCache.size() >= kShapeCacheMax) FShapeCache.clear();
+    TShaped& kept = FShapeCache[key];
+    kept.Lines = p->Lines;
+    kept.Objects = p->Objects;
+    for (TRVObjectBox& o : kept.Objects) o.ItemNo -= aFirst;
+    kept.ContentHeight = y;
+  }
   return p;
 }
 
@@ -722,6 +820,20 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     t.S.truncate(t.RealEnd);
     t.Formats.removeLast();
   }
+  const qreal firstExtra = std::max<qreal>(0, t.First);
+  QByteArray key;
+  if (FShapeScopes > 0) {
+    key = ShapeKey(d, aFirst, aLast, 100000, t);
+    if (!key.isEmpty()) {
+      AppendRaw(key, ind);
+      auto hit = FMeasureCache.constFind(key);
+      if (hit != FMeasureCache.constEnd()) {
+        aMin = hit->first;
+        aMax = hit->second;
+        return;
+      }
+    }
+  }
   // Both widths from one shaping: the lines at the narrowest width break at
   // every word, and a line that starts a hard line (the text's start or just
   // after a line separator) is first laid out at the widest width, which
@@ -746,9 +858,12 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     minW = std::max(minW, line.naturalTextWidth());
   }
   tl.endLayout();
-  qreal firstExtra = std::max<qreal>(0, t.First);
   aMin = std::ceil(minW + ind + firstExtra);
   aMax = std::ceil(maxW + ind + firstExtra);
+  if (!key.isEmpty()) {
+    if (FMeasureCache.size() >= kShapeCacheMax) FMeasureCache.clear();
+    FMeasureCache.insert(key, {aMin, aMax});
+  }
 }
 
 void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const {
@@ -1027,15 +1142,19 @@ void TRVLayout::Clear() {
 }
 
 void TRVLayout::Format(qreal aWidth) {
+  TShapeScope scope(*this);
   Clear();
   FFontCache.clear();
   FFormatCache.clear();
+  FMetricsCache.clear();
+  FObjectFormats.clear();
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
 }
 
 const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {
+  TShapeScope scope(*this);
   FDetached.push_back(FormatData(aData, nullptr, std::max<qreal>(1, aWidth)));
   return FDetached.back().get();
 }
@@ -1057,6 +1176,7 @@ bool TRVLayout::HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout
 
 bool TRVLayout::RelayoutHooked(qreal aFrom, qreal aTo) {
   if (!FRoot) return false;
+  TShapeScope scope(*this);
   auto& P = FRoot->Paras;
   bool moved = false;
   for (int k = std::max(0, FRoot->ParaAtY(aFrom)); k < int(P.size()) && P[size_t(k)]->Top < aTo; ++k) {
@@ -1089,6 +1209,7 @@ const TRVDataLayout* TRVLayout::LayoutOf(const TCustomRVData& aData) const { ret
 
 void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
   if (!FRoot) return;
+  TShapeScope scope(*this);
   TRVDataLayout* dl = FByData.value(&aData, nullptr);
   if (!dl) return;
   if (dl->Parent) {

@@ -361,4 +361,28 @@ class TRVLayout {
   // The character format of each text style's font (made once per format:
   // setting a font on a format is costly).
   mutable QHash<int, QTextCharFormat> FFormatCache;
+  // Ascent, descent and height of each text style's font.
+  struct TMetrics {
+    qreal Ascent = 0, Descent = 0, Height = 0;
+  };
+  TMetrics Metrics(int aTextStyleNo) const;
+  mutable QHash<int, TMetrics> FMetricsCache;
+  // The format of the glyph that stands for an inline object of a width.
+  QTextCharFormat ObjectFormat(qreal aWidth) const;
+  mutable QHash<qreal, QTextCharFormat> FObjectFormats;
+  mutable qreal FObjectGlyphAdvance = -1;
+  // Short paragraphs repeat (table cells, empty and marker paragraphs): one
+  // operation (a format, an edit, a page's re-layout) shapes each distinct
+  // one once. The key holds all a paragraph's lines depend on: its text, the
+  // styles and places of its items, the sizes of its objects, its paragraph
+  // style, indents and width; the caches live until the operation ends.
+  struct TShaped {
+    std::vector<TRVLineBox> Lines;
+    std::vector<TRVObjectBox> Objects;  // item numbers from the paragraph's first
+    qreal ContentHeight = 0;
+  };
+  class TShapeScope;
+  mutable int FShapeScopes = 0;
+  mutable QHash<QByteArray, TShaped> FShapeCache;
+  mutable QHash<QByteArray, std::pair<qreal, qreal>> FMeasureCache;
 };
