@@ -133,6 +133,7 @@ struct TRVParaText {
   };
   QString S;
   QList<QTextLayout::FormatRange> Formats;
+  std::vector<int> FormatStyles;  // per format: its text style, -1 for an object's
   std::vector<TObj> Objs;
   std::vector<int> Pos, End;
   QTextOption Opt;
@@ -172,10 +173,10 @@ class TRVParaBuilder {
         if (f.StyleEx & rvfsAllCaps)
           for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
         t.S += text;
-        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo));
+        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo), it->StyleNo);
       } else if (it->StyleNo == rvsTab) {
         t.S += QLatin1Char('\t');
-        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)));
+        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)), TextStyleOfItem(it));
       } else {
         TRVParaText::TObj o;
         o.Item = i;
@@ -256,17 +257,32 @@ class TRVParaBuilder {
     t.S += kZwsp;
     t.S += kObjectChar;
     t.S += kZwsp;
-    AddFormat(t, pos + 1, 1, L.ObjectFormat(aWidth));
+    AddFormat(t, pos + 1, 1, L.ObjectFormat(aWidth), -1);
   }
-  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat) {
+  // aTextStyleNo: the text style whose font the format holds, -1 for another.
+  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat, int aTextStyleNo) {
     if (aLen <= 0) return;
     QTextLayout::FormatRange r;
     r.start = aPos;
     r.length = aLen;
     r.format = aFormat;
     t.Formats.append(r);
+    t.FormatStyles.push_back(aTextStyleNo);
   }
 };
+
+// The shaper of built text. A paragraph in one text style throughout is
+// given that style's font and no format range: the same glyphs, without a
+// format collection to index and a font to resolve for every run.
+std::unique_ptr<QTextLayout> TRVLayout::MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const {
+  const bool single = t.Formats.size() == 1 && t.FormatStyles[0] >= 0 && t.Formats[0].start == 0 &&
+                      t.Formats[0].length == t.S.size();
+  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(single ? t.FormatStyles[0] : 0));
+  tl->setTextOption(anOption);
+  if (!single) tl->setFormats(t.Formats);
+  tl->setCacheEnabled(true);
+  return tl;
+}
 
 namespace {
 
@@ -564,10 +580,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       }
     }
   }
-  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
-  tl->setTextOption(t.Opt);
-  tl->setFormats(t.Formats);
-  tl->setCacheEnabled(true);
+  auto tl = MakeTextLayout(t, t.Opt);
   const qreal textLeft = t.Left + padL, textRight = t.Right + padR;
   const Qt::Alignment al = t.Opt.alignment();
   const int nItems = aLast - aFirst + 1;
@@ -819,6 +832,7 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     // Widths are measured without what makes a last line justify.
     t.S.truncate(t.RealEnd);
     t.Formats.removeLast();
+    t.FormatStyles.pop_back();
   }
   const qreal firstExtra = std::max<qreal>(0, t.First);
   QByteArray key;
@@ -839,11 +853,10 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
   // after a line separator) is first laid out at the widest width, which
   // runs to the next separator; setting a line's width again lays it out
   // again from its start.
-  QTextLayout tl(t.S, TextFont(0));
   QTextOption on = t.Opt;
   on.setWrapMode(QTextOption::WordWrap);
-  tl.setTextOption(on);
-  tl.setFormats(t.Formats);
+  const std::unique_ptr<QTextLayout> shaped = MakeTextLayout(t, on);
+  QTextLayout& tl = *shaped;
   tl.beginLayout();
   qreal maxW = 0, minW = 0;
   for (;;) {
@@ -1326,10 +1339,7 @@ const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRV
     // The shaped text again, broken and placed as the paragraph's lines were.
     TRVParaText t;
     TRVParaBuilder::Build(*this, aLayout.Data, aPara.FirstItem, aPara.LastItem, aPara.Width, t);
-    auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
-    tl->setTextOption(t.Opt);
-    tl->setFormats(t.Formats);
-    tl->setCacheEnabled(true);
+    auto tl = MakeTextLayout(t, t.Opt);
     tl->beginLayout();
     for (const TRVLineBox& b : aPara.Lines) {
       QTextLine line = tl->createLine();

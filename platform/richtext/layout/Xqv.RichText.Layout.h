@@ -21,6 +21,8 @@
 #include <vector>
 
 class QTextLayout;
+class QTextOption;
+struct TRVParaText;
 struct TRVMarkerFont;
 class TRVCanvas;
 class TRVLayout;
@@ -333,6 +335,7 @@ class TRVLayout {
   void UnregisterPara(TRVParaLayout& aPara);
   void RelayoutHolder(TRVDataLayout& aLayout);
   const QTextLayout& EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
+  std::unique_ptr<QTextLayout> MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const;
   void ReleaseText(const TRVParaLayout& aPara) const;
   int PosOf(const TRVParaLayout& aPara, const TCustomRVData& aData, int aItemNo, int aOffs) const;
   void PositionFromPos(const TRVParaLayout& aPara, const TCustomRVData& aData, int aPos, bool aPreferNext,
