@@ -1428,6 +1428,25 @@ QRectF TRVLayout::CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) 
   return QRectF(o.x() + x, o.y() + b.Top, 1, b.Height);
 }
 
+bool TRVLayout::CaretLine(const TCustomRVData& aData, int aItemNo, int aOffs, qreal& aTop, qreal& aHeight) const {
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return false;
+  const int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return false;
+  const TRVParaLayout& p = *dl->Paras[size_t(pi)];
+  const qreal top = dl->Origin().y() + p.Top;
+  if (p.IsFullWidth()) {
+    aTop = top + p.ContentTop;
+    aHeight = p.ContentHeight;
+    return true;
+  }
+  if (p.Lines.empty()) return false;
+  const TRVLineBox& b = p.Lines[size_t(LineOfPos(p, PosOf(p, aData, aItemNo, aOffs), false))];
+  aTop = top + b.Top;
+  aHeight = b.Height;
+  return true;
+}
+
 QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {
   const TRVDataLayout* dl = LayoutOf(aData);
   if (!dl) return {};

@@ -265,6 +265,9 @@ class TRVLayout {
   QRectF GetItemCoords(const TCustomRVData& aData, int aItemNo) const;
   // The caret rectangle of a position (1 pixel wide, the height of its line).
   QRectF CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // The top and height of that caret's line, from the stored lines (the
+  // text is not shaped again); false where CaretRect answers no rectangle.
+  bool CaretLine(const TCustomRVData& aData, int aItemNo, int aOffs, qreal& aTop, qreal& aHeight) const;
   // The box around a range of one data: from the start position's line
   // (the lower line where a position sits between two lines) to the end's.
   QRectF RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem, int aEndOffs) const;
