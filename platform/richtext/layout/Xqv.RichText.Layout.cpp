@@ -188,19 +188,18 @@ class TRVParaBuilder {
           if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() &&
               m->Level >= 0 && m->Level < st.ListStyles[m->ListNo].Levels.size()) {
             const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
-            QFontMetricsF fm(L.MarkerFont(lv.Font));
-            qreal textW = fm.horizontalAdvance(t.Marker);
+            const TRVLayout::TMarkerSize ms = L.MarkerSize(m->ListNo, m->Level, t.Marker);
             t.Left = L.Px(lv.LeftIndent);
             t.First = L.Px(lv.MarkerIndent) - t.Left;
             qreal room = L.Px(XqvSatSub(XqvSatAdd(lv.LeftIndent, lv.FirstIndent), lv.MarkerIndent));
-            o.W = std::max(textW + L.Px(4), room);
-            o.H = fm.ascent() + fm.descent();
-            o.Desc = fm.descent();
+            o.W = std::max(ms.TextWidth + L.Px(4), room);
+            o.H = ms.Height;
+            o.Desc = ms.Descent;
           } else {
-            QFontMetricsF fm(L.TextFont(0));
-            o.W = fm.horizontalAdvance(t.Marker) + L.Px(4);
-            o.H = fm.ascent() + fm.descent();
-            o.Desc = fm.descent();
+            const TRVLayout::TMarkerSize ms = L.MarkerSize(-1, -1, t.Marker);
+            o.W = ms.TextWidth + L.Px(4);
+            o.H = ms.Height;
+            o.Desc = ms.Descent;
           }
           o.VAlign = TRVVAlign::rvvaBaseline;
         } else {
@@ -388,6 +387,17 @@ TRVLayout::TMetrics TRVLayout::Metrics(int aTextStyleNo) const {
   if (it != FMetricsCache.constEnd()) return *it;
   const QFontMetricsF fm(TextFont(aTextStyleNo));
   return *FMetricsCache.insert(aTextStyleNo, {fm.ascent(), fm.descent(), fm.height()});
+}
+
+TRVLayout::TMarkerSize TRVLayout::MarkerSize(int aListNo, int aLevel, const QString& aText) const {
+  const QString key = QString::number(aListNo) + QLatin1Char('/') + QString::number(aLevel) + QLatin1Char('/') + aText;
+  auto it = FMarkerSizes.constFind(key);
+  if (it != FMarkerSizes.constEnd()) return *it;
+  const QFontMetricsF fm(aListNo >= 0 ? MarkerFont(FDoc.Style().ListStyles[aListNo].Levels[aLevel].Font) : TextFont(0));
+  const TMarkerSize size{fm.horizontalAdvance(aText), fm.ascent() + fm.descent(), fm.descent()};
+  if (FMarkerSizes.size() >= 4096) FMarkerSizes.clear();
+  FMarkerSizes.insert(key, size);
+  return size;
 }
 
 QTextCharFormat TRVLayout::ObjectFormat(qreal aWidth) const {
@@ -1161,6 +1171,7 @@ void TRVLayout::Format(qreal aWidth) {
   FFormatCache.clear();
   FMetricsCache.clear();
   FObjectFormats.clear();
+  FMarkerSizes.clear();
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));

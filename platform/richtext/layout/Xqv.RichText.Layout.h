@@ -373,6 +373,13 @@ class TRVLayout {
   };
   TMetrics Metrics(int aTextStyleNo) const;
   mutable QHash<int, TMetrics> FMetricsCache;
+  // The width of a list marker's text (list -1: in text style 0's font),
+  // its font's height and descent.
+  struct TMarkerSize {
+    qreal TextWidth = 0, Height = 0, Descent = 0;
+  };
+  TMarkerSize MarkerSize(int aListNo, int aLevel, const QString& aText) const;
+  mutable QHash<QString, TMarkerSize> FMarkerSizes;
   // The format of the glyph that stands for an inline object of a width.
   QTextCharFormat ObjectFormat(qreal aWidth) const;
   mutable QHash<qreal, QTextCharFormat> FObjectFormats;
