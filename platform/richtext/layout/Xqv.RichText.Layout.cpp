@@ -287,7 +287,7 @@ namespace {
 
 // Paragraphs longer than this are not kept (they seldom repeat) and a cache
 // holds at most so many of them before it starts again.
-constexpr int kShapeKeyMaxText = 64;
+constexpr int kShapeKeyMaxText = 24;
 constexpr int kShapeCacheMax = 8192;
 
 template <class T>
