@@ -579,8 +579,9 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   if (!aFloats && FShapeScopes > 0) {
     key = ShapeKey(d, aFirst, aLast, aWidth, t);
     if (!key.isEmpty()) {
-      auto hit = FShapeCache.constFind(key);
-      if (hit != FShapeCache.constEnd()) {
+      auto found = FShapeCache.find(key);
+      if (found != FShapeCache.end()) {
+        const TShaped* hit = &found->second;
         p->Lines = hit->Lines;
         p->Objects = hit->Objects;
         for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
@@ -850,10 +851,10 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     key = ShapeKey(d, aFirst, aLast, 100000, t);
     if (!key.isEmpty()) {
       AppendRaw(key, ind);
-      auto hit = FMeasureCache.constFind(key);
-      if (hit != FMeasureCache.constEnd()) {
-        aMin = hit->first;
-        aMax = hit->second;
+      auto hit = FMeasureCache.find(key);
+      if (hit != FMeasureCache.end()) {
+        aMin = hit->second.first;
+        aMax = hit->second.second;
         return;
       }
     }
@@ -885,7 +886,7 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
   aMax = std::ceil(maxW + ind + firstExtra);
   if (!key.isEmpty()) {
     if (FMeasureCache.size() >= kShapeCacheMax) FMeasureCache.clear();
-    FMeasureCache.insert(key, {aMin, aMax});
+    FMeasureCache.emplace(key, std::make_pair(aMin, aMax));
   }
 }
 

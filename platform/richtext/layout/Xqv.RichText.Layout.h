@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTextLayout;
@@ -396,6 +397,11 @@ class TRVLayout {
   };
   class TShapeScope;
   mutable int FShapeScopes = 0;
-  mutable QHash<QByteArray, TShaped> FShapeCache;
-  mutable QHash<QByteArray, std::pair<qreal, qreal>> FMeasureCache;
+  // Not noexcept, so that the map keeps each key's hash and compares keys
+  // only when their hashes are equal.
+  struct TKeyHash {
+    size_t operator()(const QByteArray& aKey) const { return qHash(aKey); }
+  };
+  mutable std::unordered_map<QByteArray, TShaped, TKeyHash> FShapeCache;
+  mutable std::unordered_map<QByteArray, std::pair<qreal, qreal>, TKeyHash> FMeasureCache;
 };
