@@ -141,6 +141,35 @@ class IXqvCliFormGenerate {
   virtual bool QuickGenerate(const TXqvGeneratorClass* aGeneratorClass, const QString& aTemplatePath) = 0;
 };
 
+// The per-build frames of the generate window: singletons that the window
+// resolves once, embeds in its settings pages and tells the selected build
+// whenever the selection changes. They keep no unsaved state: every edit is
+// written at once through the build API.
+class IXqvCliFrameBuildActions : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameLibraryOverrides : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameStyleOverride : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameBuildAssets : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameCryptWordPdf : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId, const QString& aBuildKind) = 0;
+};
+class IXqvCliFrameSignWordPdf : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuild(const QString& aBuildId, const QString& aBuildKind) = 0;
+};
+
 // The build tag manager (shown modally).
 class IXqvCliFormManageBuildTags {
  public:

@@ -125,10 +125,11 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
-  RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)
-  // BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
+  // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
-  // BuildActions.ShowMessage (T)
+  // BuildActions.ShowMessage (T), Components.SecureBlackBox.FtpsClient (T),
+  // Components.SecureBlackBox.SftpClient (T)
+  RegisterServiceBuildActions(c);
   RegisterServiceClipboardHandler(c);  // Clipboard.Handler
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
@@ -139,12 +140,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
-  // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T
   RegisterServicePdfEncryptor(c);     // T
   RegisterServicePdfSigner(c);        // T
-  // .SftpClient (T)
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
