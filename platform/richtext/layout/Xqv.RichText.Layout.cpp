@@ -302,7 +302,7 @@ QByteArray ShapeKey(TCustomRVData& d, int aFirst, int aLast, qreal aWidth, const
   for (const auto& o : t.Objs)
     if (o.Float) return {};
   QByteArray key;
-  key.reserve(int(t.S.size()) * 2 + (aLast - aFirst + 1) * 12 + int(t.Objs.size()) * 32 + 64);
+  key.reserve(int(t.S.size()) * 2 + (aLast - aFirst + 1) * 16 + int(t.Objs.size()) * 32 + 64);
   key.append(reinterpret_cast<const char*>(t.S.utf16()), t.S.size() * 2);
   AppendRaw(key, int(t.S.size()));
   AppendRaw(key, d.GetItem(aFirst)->ParaNo);
@@ -315,6 +315,7 @@ QByteArray ShapeKey(TCustomRVData& d, int aFirst, int aLast, qreal aWidth, const
   for (int i = aFirst; i <= aLast; ++i) {
     const TCustomRVItemInfo* it = d.GetItem(i);
     AppendRaw(key, t.Pos[size_t(i - aFirst)]);
+    AppendRaw(key, t.End[size_t(i - aFirst)]);
     AppendRaw(key, it->StyleNo);
     AppendRaw(key, TextStyleOfItem(it));
   }
