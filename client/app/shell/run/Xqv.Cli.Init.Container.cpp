@@ -9,7 +9,12 @@
 #include "f_Cli_Page_ProjectOptions.h"
 #include "f_Cli_TopicProperties.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Dialog.ConvertTextToTable.h"
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Forms.Anchors.h"
+#include "Xqv.Cli.Forms.Conditions.h"
+#include "Xqv.Cli.Forms.Editor.Reference.h"
+#include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
@@ -56,6 +61,8 @@
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
+#include "Xqv.Cli.Forms.FindAndReplace.h"
+#include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -186,13 +193,19 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAnchors(c);
+  RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
   RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
+  RegisterFormEditorReference(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormFindAndReplace(c);
+  RegisterFormAutoCompletion(c);
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
+  RegisterFormHyperlinkEdit(c);
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
@@ -226,6 +239,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 
   c.Build();
