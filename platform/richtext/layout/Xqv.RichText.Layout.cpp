@@ -567,29 +567,27 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   }
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
+  const QByteArray key = !aFloats && FShapeScopes > 0 ? ShapeKey(d, aFirst, aLast, aWidth, t) : QByteArray();
   p->HasSizeHooks = t.Hooks;
   p->Hooked = std::move(t.Hooked);
-  p->ItemPos = t.Pos;
-  p->ItemEnd = t.End;
+  // The item places move to the paragraph; the layout below reads them there.
+  p->ItemPos = std::move(t.Pos);
+  p->ItemEnd = std::move(t.End);
   p->MarkerText = t.Marker;
   if (it0->StyleNo == rvsListMarker) {
     auto* m = static_cast<TRVMarkerItemInfo*>(it0);
     p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
   }
-  QByteArray key;
-  if (!aFloats && FShapeScopes > 0) {
-    key = ShapeKey(d, aFirst, aLast, aWidth, t);
-    if (!key.isEmpty()) {
-      auto found = FShapeCache.find(key);
-      if (found != FShapeCache.end()) {
-        const TShaped* hit = &found->second;
-        p->Lines = hit->Lines;
-        p->Objects = hit->Objects;
-        for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
-        p->ContentHeight = hit->ContentHeight;
-        p->Height = p->ContentTop + hit->ContentHeight + padB + after;
-        return p;
-      }
+  if (!key.isEmpty()) {
+    auto found = FShapeCache.find(key);
+    if (found != FShapeCache.end()) {
+      const TShaped& hit = found->second;
+      p->Lines = hit.Lines;
+      p->Objects = hit.Objects;
+      for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
+      p->ContentHeight = hit.ContentHeight;
+      p->Height = p->ContentTop + hit.ContentHeight + padB + after;
+      return p;
     }
   }
   auto tl = MakeTextLayout(t, t.Opt);
@@ -606,7 +604,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     bool any = false;
     size_t oi = 0;
     for (int j = 0; j < nItems; ++j) {
-      int ps0 = t.Pos[size_t(j)], pe = t.End[size_t(j)];
+      int ps0 = p->ItemPos[size_t(j)], pe = p->ItemEnd[size_t(j)];
       bool in = (pe > ls && ps0 < le) || (ps0 == pe && ps0 >= ls && (ps0 < le || last || ps0 == ls));
       TCustomRVItemInfo* it = d.GetItem(aFirst + j);
       if (!in) continue;
