@@ -394,9 +394,9 @@ class TRVReportHelper::TPaginator {
       for (size_t s = 1; s < Sources.size(); ++s)
         if (&Sources[s].Layout->Data == d) source = int(s);
     if (source < 0 || !L.LayoutOf(aData)) return false;
-    QRectF r = L.CaretRect(aData, aItemNo, aOffs);
-    if (!r.isValid() && r.height() <= 0) return false;
-    aY = Sources[size_t(source)].Offset + r.top() + std::min<qreal>(0.5, r.height() / 2);
+    qreal top = 0, height = 0;
+    if (!L.CaretLine(aData, aItemNo, aOffs, top, height) || height <= 0) return false;
+    aY = Sources[size_t(source)].Offset + top + std::min<qreal>(0.5, height / 2);
     return true;
   }
 
