@@ -643,9 +643,11 @@ bool TXqvGeneratorPdf::WritePdf() {
       WriteCheckpointsForCurrentPage();
       WriteLinksToCheckpointsForCurrentPage();
       WriteLinksToInternetForCurrentPage();
-      // Written: the page's links need no memory any more.
+      // Written: the page's links need no memory any more, nor the layout
+      // of what lies above the next page.
       FLinksToCheckpoints.clear();
       FLinksToInternet.clear();
+      FRVReport->ReleasePagesBefore(i + 2);
     }
     FRVReport->Clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {

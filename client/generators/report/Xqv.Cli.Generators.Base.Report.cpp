@@ -499,13 +499,17 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     doc.DeleteUnusedStyles(true, true, true);
     DoOverrideStyles(edit, true);
     const TRVDocParameters parameters = doc.DocParameters;
-    const QByteArray body = RVSaveToBytes(doc, doc.RVFOptions | rvfoSavePicturesBody | rvfoSaveTextStyles |
-                                                   rvfoSaveParaStyles | rvfoSaveLayout);
-    XqvEditor->Clear(FRVEditor);
-    edit->Format();
-    QString error;
-    if (!RVLoadFromBytes(report, body, &error))
-      throw EInvalidOperation(QStringLiteral("The assembled document could not be moved into the report: ") + error);
+    {
+      // The stream lives only while it is read: the descendants hold the
+      // document and its layout while they paginate and write.
+      QByteArray body = RVSaveToBytes(doc, doc.RVFOptions | rvfoSavePicturesBody | rvfoSaveTextStyles |
+                                               rvfoSaveParaStyles | rvfoSaveLayout);
+      XqvEditor->Clear(FRVEditor);
+      edit->Format();
+      QString error;
+      if (!RVLoadFromBytes(report, body, &error))
+        throw EInvalidOperation(QStringLiteral("The assembled document could not be moved into the report: ") + error);
+    }
     report.DocParameters = parameters;
 
     for (QObject* hf : FRVHeaderFooter) EditOf(hf)->RVData().SetStyle(report.StylePtr());

@@ -1035,6 +1035,22 @@ void TRVLayout::Format(qreal aWidth) {
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
 }
 
+int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
+  if (!FRoot) return 0;
+  auto& P = FRoot->Paras;
+  // Reach grows with the index: the paragraphs up to the last whose reach
+  // ends above aY are wholly above it.
+  auto end = std::upper_bound(P.begin(), P.end(), aY + 0.01,
+                              [](qreal y, const std::unique_ptr<TRVParaLayout>& p) { return y < p->Reach; });
+  // The last paragraph stays, so that the root keeps its place and height.
+  if (end == P.end() && end != P.begin()) --end;
+  const int n = int(end - P.begin());
+  if (n <= 0 || n < aAtLeast) return 0;
+  for (auto it = P.begin(); it != end; ++it) UnregisterPara(**it);
+  P.erase(P.begin(), end);
+  return n;
+}
+
 const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {
   FDetached.push_back(FormatData(aData, nullptr, std::max<qreal>(1, aWidth)));
   return FDetached.back().get();

@@ -289,6 +289,13 @@ class TRVLayout {
   // whose items answer their size hooks, so that what they show is asked
   // now; answers whether anything moved.
   bool RelayoutHooked(qreal aFrom, qreal aTo);
+  // Drops the leading root paragraphs that end above aY, their floats
+  // included, for a caller that will neither draw nor ask about them again
+  // (a report that has drawn its pages down to aY): only painting, marks and
+  // geometry below aY are answered afterwards, until the next Format or
+  // Clear. Nothing goes while fewer than aAtLeast would (each release moves
+  // the remaining paragraphs). Answers how many went.
+  int ReleaseRootAbove(qreal aY, int aAtLeast = 1);
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;

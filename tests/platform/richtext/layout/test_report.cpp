@@ -680,3 +680,51 @@ TEST(RichTextReport, GeneratedReportPrintedToPdf) {
 }
 
 }  // namespace
+
+// A report drawn page by page that lets go of the layout above each next
+// page draws every page, and reports every checkpoint and link on it, as one
+// that keeps its whole layout (floats, footnotes, a table whose heading row
+// repeats over several pages).
+TEST(RichTextReport, PagesDrawnAfterReleasingTheLayoutAboveThem) {
+  TRVReportHelper kept, released;
+  BuildReport(kept.RichView(), 700);
+  BuildReport(released.RichView(), 700);
+  const int w = 400, h = 300;
+  const int pages = Paginate(kept, w, h);
+  ASSERT_EQ(Paginate(released, w, h), pages);
+  ASSERT_GT(pages, 40);
+  const size_t paras = kept.RichView().Layout().Root()->Paras.size();
+  ASSERT_GT(paras, 1024u);
+  struct TDrawn {
+    QImage Image;
+    std::vector<QString> Marks;
+  };
+  auto draw = [&](TRVReportHelper& aHelper, int aPage) {
+    TDrawn d;
+    aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
+      d.Marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
+    };
+    aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
+      d.Marks.push_back(QStringLiteral("%1 %2 %3,%4").arg(aData.GetItemText(aItemNo)).arg(aItemNo).arg(aRect.left())
+                            .arg(aRect.top()));
+    };
+    d.Image = QImage(w, h, QImage::Format_ARGB32);
+    d.Image.fill(Qt::white);
+    QPainter p(&d.Image);
+    TRVPainterCanvas canvas(p);
+    aHelper.DrawPageAt(0, 0, aPage, canvas, h);
+    return d;
+  };
+  for (int page = 1; page <= pages; ++page) {
+    const TDrawn a = draw(kept, page), b = draw(released, page);
+    EXPECT_EQ(a.Marks, b.Marks) << page;
+    EXPECT_TRUE(a.Image == b.Image) << page;
+    released.ReleasePagesBefore(page + 1);
+  }
+  EXPECT_LT(released.RichView().Layout().Root()->Paras.size(), paras / 2);
+  // What the released pages showed has no page any more; the last page's
+  // items still have theirs.
+  TRVDocumentData& d = released.RichView().RVData();
+  EXPECT_EQ(released.GetPageNo(d, 0, 0), -1);
+  EXPECT_EQ(released.GetPageNo(d, d.ItemCount() - 1, 0), pages);
+}
