@@ -1,6 +1,8 @@
 #include "w_Cli_Main.Messages.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -17,6 +19,7 @@
 #include "Xqv.Cli.Ui.Controls.Docking.h"
 #include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.Di.h"
+#include "Xqv.Services.Clipboard.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_General.h"
@@ -83,6 +86,13 @@ TXqvMainMessages::TXqvMainMessages(TwinMain& aWindow, TmodGeneral& aGeneral)
   FGeneral.SetMigrationRequestHook([this](const QString& aFileName) { PostMigration(aFileName); });
   XqvSetProgramHelpHook([](int aHelpCtx) { XqvOpenProgramHelp(aHelpCtx); });
   FEvents = TryResolve<IXqvCliServiceEvents>();
+  FSvcClipboard = TryResolve<IXqvServiceClipboard>();
+  // The clipboard taken by another program: what this one had put there is
+  // gone (a cut pasted meanwhile is complete).
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app->clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode aMode) {
+      if (aMode == QClipboard::Clipboard && !QGuiApplication::clipboard()->ownsClipboard()) HandleDestroyClipboard();
+    });
   if (FEvents) {
     auto events = FEvents;
     const auto filter = FEvents->OnFilterStatusChanged().Add(
@@ -92,6 +102,8 @@ TXqvMainMessages::TXqvMainMessages(TwinMain& aWindow, TmodGeneral& aGeneral)
 }
 
 TXqvMainMessages::~TXqvMainMessages() {
+  // The program goes: its clipboard formats are rendered while it still can.
+  HandleRenderAllFormats();
   for (const auto& leave : FUnsubscribe) leave();
   XqvSetProgramHelpHook(nullptr);
   FGeneral.SetMigrationRequestHook(nullptr);
@@ -101,6 +113,7 @@ TXqvMainMessages::~TXqvMainMessages() {
 void TXqvMainMessages::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr) {
   try {
     switch (aMsg) {
+      case WM_XQV_WELCOME_PAGE_SHOWN: FWindow.DoOnWelcomePageShown(aWParam); break;
       case WM_XQV_SERVER_MODE_CHANGED: ApplyServerMode(aWParam != 0); break;
       case WM_XQV_PROJECT_TITLE_CHANGED:
         if (FEvents) FEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(XqvProjectTitleLibraryItemIds());
@@ -116,6 +129,22 @@ void TXqvMainMessages::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, q
     }
   } catch (...) {
     LogFailure(QStringLiteral("TwinMain.HandleBroadcastMessage(%1)").arg(aMsg, 0, 16));
+  }
+}
+
+void TXqvMainMessages::HandleDestroyClipboard() {
+  try {
+    if (FSvcClipboard) FSvcClipboard->HandleDestroyClipboard();
+  } catch (...) {
+    LogFailure(QStringLiteral("TwinMain.WMDestroyClipboard"));
+  }
+}
+
+void TXqvMainMessages::HandleRenderAllFormats() {
+  try {
+    if (FSvcClipboard) FSvcClipboard->HandleRenderAllFormats();
+  } catch (...) {
+    LogFailure(QStringLiteral("TwinMain.WMRenderAllFormats"));
   }
 }
 

@@ -3,7 +3,8 @@
 // messages and the bus: opening a project with migration under the wait
 // window, the backstage buttons of the server mode, the library variables
 // of the project's properties, saving the shown page when another window
-// shows, the panels' filtered captions, and the program's help.
+// shows, the panels beside the welcome page, the panels' filtered captions,
+// the clipboard's owner messages, and the program's help.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "Xqv.Utils.h"
 
 class IXqvCliServiceEvents;
+class IXqvServiceClipboard;
 class TmodGeneral;
 class TwinMain;
 
@@ -53,6 +55,10 @@ class TXqvMainMessages : public QObject, public IXqvBroadcastReceiver {
   void ApplyServerMode(bool isServerMode);
   // "Caption" or "Caption (filtered)"; an unknown panel raises.
   void DoOnFilterStatusChanged(TXqvUiFilterableControl aControl, bool isFiltered);
+  // The clipboard service hears that another program took the clipboard,
+  // and renders its formats before the window goes.
+  void HandleDestroyClipboard();
+  void HandleRenderAllFormats();
   // The command line's help id (first) or help context selects a topic of
   // the project just opened.
   void SelectCommandLineTopic();
@@ -61,5 +67,6 @@ class TXqvMainMessages : public QObject, public IXqvBroadcastReceiver {
   TwinMain& FWindow;
   TmodGeneral& FGeneral;
   std::shared_ptr<IXqvCliServiceEvents> FEvents;
+  std::shared_ptr<IXqvServiceClipboard> FSvcClipboard;
   std::vector<std::function<void()>> FUnsubscribe;
 };

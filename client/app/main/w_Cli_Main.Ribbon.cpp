@@ -1,4 +1,5 @@
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.ScrollBars.h"
 #include "w_Cli_Main.KeyboardState.h"
 #include "w_Cli_Main.Galleries.h"
 #include "w_Cli_Main.TopicTools.h"
@@ -770,8 +771,7 @@ void TXqvMainRibbon::SetSkin(TXqvSkinType aSkinType) {
   const TXqvSkinData& row = XqvSkinData[index];
   if (FSkinName.compare(QLatin1String(row.SkinName), Qt::CaseInsensitive) == 0) return;
   FSkinName = QLatin1String(row.SkinName);
-  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-    QApplication::setStyle(QStringLiteral("Fusion"));
+  if (!XqvIsFusionStyle(QApplication::style())) QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(IsDarkSkin() ? DarkPalette() : LightPalette());
   if (FEvents) FEvents->OnSkinChanged().Invoke(aSkinType);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.HintManager.Intf.h"
+#include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
@@ -25,6 +27,8 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Frames.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.StyleInspector.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.IniDocument.h"
 #include "Xqv.Services.Settings.h"
@@ -32,12 +36,15 @@
 #include "Xqv.Version.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.RVActions.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_DevExColorPicker.h"
 #include "w_Cli_Main.Messages.h"
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.ScrollBars.h"
 #include "w_Cli_Main.TopicTools.h"
 #include "Xqv.Cli.Types.Messages.h"
 
@@ -156,6 +163,8 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
   setObjectName(QStringLiteral("winMain"));
   setWindowTitle(AppTitle);
   winMain = this;
+  // The desktop groups the program's windows under this id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("XQV10"));
   TXqvCliInit::RegisterAfterCreateProcedure(10, [] {
     if (winMain) winMain->_DoFinishLoading();
   });
@@ -180,6 +189,12 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
   } else {
     if (settings) FRibbon->SetZoomPosition(settings->GetZoomLevel());
     RestoreDockLayout();
+    // Captions stored in another language give way to the new language's.
+    if (settings && settings->GetLanguageChangedSinceLastRun()) {
+      if (auto localization = TryResolve<IXqvCliServiceLocalization>())
+        localization->ClearRibbonCustomCaptionFromRegistry();
+      settings->SetLanguageChangedSinceLastRun(false);
+    }
     auto store = TryResolve<IXqvServiceSettings>();
     const QString qat = store ? store->GetSettingValueAsString(QStringLiteral("General"), QStringLiteral("QatPosition"),
                                                                QStringLiteral("PosAbove"))
@@ -188,14 +203,32 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
                                                      ? TXqvQuickAccessPosition::qtpBelowRibbon
                                                      : TXqvQuickAccessPosition::qtpAboveRibbon);
     LoadQuickAccessToolbar();
+    // Only the quick-access toolbar keeps what the user made of it: the
+    // ribbon's groups are never stored, so they stand as designed; each is
+    // shown.
+    for (int t = 0; t < FRibbon->barRibbon()->TabCount(); ++t)
+      if (TXqvRibbonTab* tab = FRibbon->barRibbon()->Tab(t))
+        for (int g = 0; g < tab->GroupCount(); ++g)
+          if (TXqvBar* group = tab->Group(g)) group->SetVisible(true);
   }
-  // Also after a reset: the contexts hidden, the server and translation
-  // commands hidden, the panels no larger than the window allows.
+  // Also after a reset: the contexts hidden, the Home tab and the recent
+  // projects first, the server and translation commands hidden, the panels
+  // no larger than the window allows.
   FRibbon->PictureTools()->SetVisible(false);
   FRibbon->TableTools()->SetVisible(false);
+  FRibbon->barRibbon()->SetActiveTab(FRibbon->barRibbon()->Tab(QStringLiteral("barTabHome")));
+  if (TXqvBackstageView* backstage = FRibbon->barBackstageView())
+    for (int i = 0; i < backstage->SheetCount(); ++i)
+      if (backstage->Sheet(i)->objectName() == QLatin1String("barStageRecent")) backstage->SetActiveSheet(backstage->Sheet(i));
   for (const char* name : {"barBtnServerConnect", "barBtnServerDisconnect", "barBtnTranslationEditor"})
     if (TXqvBarItem* item = FRibbon->barManager()->Item(QLatin1String(name))) item->SetVisible(false);
+  if (TXqvBar* translation = FRibbon->barManager()->Bar(QStringLiteral("barGroupTranslation")))
+    translation->SetVisible(false);
   LimitDockPanelSizes();
+
+  FStyleRepository = new QObject(this);
+  FStyleRepository->setObjectName(QStringLiteral("barStyleRepository"));
+  FStyleRepository->setProperty("stlBold", FRibbon->stlBold());
 
   if (FEvents) {
     auto events = FEvents;
@@ -205,6 +238,7 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
         case uiMainForm: answer = this; break;
         case uiMainRibbon: answer = FRibbon->barRibbon(); break;
         case uiMainBarManager: answer = FRibbon->barManager(); break;
+        case uiMainBarStyleRepository: answer = FStyleRepository; break;
         case uiPopupToc: answer = FRibbon->mnuToc(); break;
         case uiPanelToc:
           if (auto* frame = dynamic_cast<IXqvFrame*>(FTocFrame.get())) answer = frame->GetFrameObject();
@@ -223,6 +257,8 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
     FUnsubscribe.push_back([events, name] { events->OnProjectNameChanged().Remove(name); });
     FUnsubscribe.push_back([events, closed] { events->OnAfterProjectClose().Remove(closed); });
     FUnsubscribe.push_back([events, topic] { events->OnUICurrentTopicChanged().Remove(topic); });
+    const auto settingsChanged = FEvents->OnSettingsChanged().Add([this] { DoOnSettingsChanged(); });
+    FUnsubscribe.push_back([events, settingsChanged] { events->OnSettingsChanged().Remove(settingsChanged); });
   }
   FMessages = std::make_unique<TXqvMainMessages>(*this, FGeneral.Core());
   qApp->installEventFilter(this);
@@ -288,6 +324,9 @@ void TwinMain::BuildDockSite() {
   toolbarButton(FPnlToc, ttTableOfContents);
   toolbarButton(FPnlLibrary, ttLibrary);
   toolbarButton(FPnlKeywords, ttKeywords);
+  // A floating panel is a window of its own: its keys pass the window's
+  // shortcuts too.
+  FDock->OnFloatingKeyPress = [this](QKeyEvent& aKey) { FormKeyDown(aKey.key(), aKey.modifiers()); };
   const auto refuse = [](TXqvDockPanel&) { return false; };
   for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties}) {
     p->SetCaptionButtons(true, true, true);
@@ -321,6 +360,9 @@ void TwinMain::RestoreDockLayout() {
   } catch (...) {
     FDock->RestoreLayout(design);
   }
+  // The panels come back at every start, where the layout put them; only
+  // the find results wait for a search.
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties}) FDock->SetPanelVisible(p, true);
   FDock->SetPanelVisible(FPnlFindResults, false);
 }
 
@@ -496,6 +538,8 @@ bool TwinMain::FormCloseQuery() {
   if (!FGeneral.Core().CanCloseCurrentProject()) return false;
   auto settings = TryResolve<IXqvCliOptionsSettings>();
   if (!settings || !(settings->GetResetStatus() & rsFormsDocksToolbars)) {
+    // The layout kept is the user's, not the one the welcome page hides.
+    if (FPanelsHiddenForWelcome) RestorePanelsAfterWelcome();
     SaveDockLayout();
     SaveQuickAccessToolbar();
   }
@@ -531,10 +575,7 @@ void TwinMain::SaveQuickAccessToolbar() {
 }
 
 void TwinMain::closeEvent(QCloseEvent* aEvent) {
-  if (!FormCloseQuery()) {
-    aEvent->ignore();
-    return;
-  }
+  // The base asks FormCloseQuery (once) and keeps the window when refused.
   TXqvRibbonForm::closeEvent(aEvent);
   // A floating panel is a window of its own: left open, it would keep the
   // program running without its main window. The layout was saved above.
@@ -549,8 +590,8 @@ bool TwinMain::eventFilter(QObject* aWatched, QEvent* aEvent) {
     if (const auto hints = TryResolve<IXqvCliServiceHintManager>()) hints->Hide();
   if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType() && aWatched == QApplication::focusWidget()) {
     QWidget* top = static_cast<QWidget*>(aWatched)->window();
-    auto* floating = dynamic_cast<TXqvDockPanel*>(top);
-    if (top == this || (floating && floating->Site() == FDock)) {
+    // Floating panels: the dock site's key handler.
+    if (top == this) {
       const auto* key = static_cast<QKeyEvent*>(aEvent);
       FormKeyDown(key->key(), key->modifiers());
     }
@@ -575,9 +616,11 @@ void TwinMain::FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers) {
       {"FocusPanelToc", [&] { focusPanel(FPnlToc); }},
       {"FocusPanelEditor",
        [this] {
-         if (auto* page = dynamic_cast<IXqvFrameBase*>(FCurrentFrame);
-             page && dynamic_cast<IXqvCliFramePageTopicEditor*>(FCurrentFrame) && page->CanFocus())
-           page->FocusContent();
+         // The page host is no dock panel: no panel stays the active one.
+         FDock->SetActivePanel(nullptr);
+         if (!FPageHost->isVisible() || !XqvUI) return;
+         if (auto* editor = dynamic_cast<TCustomRichView*>(XqvUI->GetTopicEditorObject()); editor && editor->CanFocus())
+           editor->SetFocus();
        }},
       {"FocusPanelLibrary", [&] { focusPanel(FPnlLibrary); }},
       {"FocusPanelKeywords", [&] { focusPanel(FPnlKeywords); }},
@@ -603,4 +646,110 @@ void TwinMain::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr a
   if (aMsg == WM_XQV_TOPIC_PROPERTIES_CHANGED && FRibbon && FRibbon->TopicTools())
     FRibbon->TopicTools()->UpdateTopicTools();
   TXqvRibbonForm::HandleBroadcastMessage(aMsg, aWParam, aLParam);
+}
+
+// ---- the panels beside the welcome page ---------------------------------------
+
+void TwinMain::DoOnWelcomePageShown(quintptr aWParam) {
+  if (aWParam != 1)
+    HidePanelsForWelcome();
+  else if (FPanelsHiddenForWelcome)
+    RestorePanelsAfterWelcome();
+}
+
+void TwinMain::HidePanelsForWelcome() {
+  // Shown again without having been hidden: the states kept are the user's.
+  if (!FPanelsHiddenForWelcome) {
+    TUiPanelStatus& s = FSavedPanelStatus;
+    s.PanelFindResulsAutoHide = FPnlFindResults->IsAutoHidden();
+    s.PanelFindResulsVisible = FPnlFindResults->IsPanelVisible();
+    s.PanelKeywordsAutoHide = FPnlKeywords->IsAutoHidden();
+    s.PanelKeywordsVisible = FPnlKeywords->IsPanelVisible();
+    s.PanelLibraryAutoHide = FPnlLibrary->IsAutoHidden();
+    s.PanelLibraryVisible = FPnlLibrary->IsPanelVisible();
+    s.PanelTocAutoHide = FPnlToc->IsAutoHidden();
+    s.PanelTocVisible = FPnlToc->IsPanelVisible();
+    s.PanelTopicPropertiesAutoHide = FPnlTopicProperties->IsAutoHidden();
+    s.PanelTopicPropertiesVisible = FPnlTopicProperties->IsPanelVisible();
+  }
+  FPanelsHiddenForWelcome = true;
+  const TXqvDockUpdate update(*FDock);
+  for (TXqvDockPanel* p : {FPnlFindResults, FPnlTopicProperties, FPnlKeywords, FPnlLibrary, FPnlToc}) {
+    FDock->SetAutoHide(p, false);
+    FDock->SetPanelVisible(p, false);
+  }
+}
+
+void TwinMain::RestorePanelsAfterWelcome() {
+  FPanelsHiddenForWelcome = false;
+  const TUiPanelStatus& s = FSavedPanelStatus;
+  const TXqvDockUpdate update(*FDock);
+  const struct {
+    TXqvDockPanel* Panel;
+    bool AutoHide, Visible;
+  } saved[] = {{FPnlFindResults, s.PanelFindResulsAutoHide, s.PanelFindResulsVisible},
+               {FPnlLibrary, s.PanelLibraryAutoHide, s.PanelLibraryVisible},
+               {FPnlKeywords, s.PanelKeywordsAutoHide, s.PanelKeywordsVisible},
+               {FPnlToc, s.PanelTocAutoHide, s.PanelTocVisible},
+               {FPnlTopicProperties, s.PanelTopicPropertiesAutoHide, s.PanelTopicPropertiesVisible}};
+  // Back in their places first, so that panels that shared a tabbed
+  // container go into auto-hide together again.
+  for (const auto& p : saved)
+    if (p.AutoHide || p.Visible) FDock->SetPanelVisible(p.Panel, true);
+  for (const auto& p : saved) FDock->SetAutoHide(p.Panel, p.AutoHide);
+  for (const auto& p : saved) FDock->SetPanelVisible(p.Panel, p.Visible);
+  // Only the find results may stay away.
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlTopicProperties})
+    if (!p->IsAutoHidden() && !p->IsPanelVisible()) FDock->SetPanelVisible(p, true);
+}
+
+// ---- showing, settings, screens ---------------------------------------------
+
+void TwinMain::FormShow() {
+  if (QCoreApplication::closingDown()) return;
+  try {
+    DoOnSettingsChanged();
+    if (QWindow* window = windowHandle(); window && !FScreenConnection) {
+      FScreenConnection = QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen* aScreen) { WatchScreen(aScreen); });
+      WatchScreen(window->screen());
+    }
+  } catch (...) {
+    LogFailure(QStringLiteral("TwinMain.FormShow"));
+    throw;
+  }
+}
+
+void TwinMain::DoOnSettingsChanged() {
+  auto store = TryResolve<IXqvServiceSettings>();
+  XqvSetAutoHideScrollbars(
+      store ? store->GetSettingValueAsBool(QStringLiteral("General"), QStringLiteral("AutoHideScrollbars"), true) : true);
+}
+
+namespace {
+// The dots per inch that the window's contents are drawn at on aScreen.
+int EffectiveDpi(const QScreen* aScreen) {
+  return aScreen ? qRound(aScreen->logicalDotsPerInch() * aScreen->devicePixelRatio()) : 0;
+}
+}  // namespace
+
+void TwinMain::WatchScreen(QScreen* aScreen) {
+  QObject::disconnect(FDpiConnection);
+  const auto changed = [this](QScreen* aNow) {
+    const int dpi = EffectiveDpi(aNow);
+    if (dpi <= 0 || dpi == FDpi) return;
+    const int old = FDpi;
+    FDpi = dpi;
+    // The first look at the screen is no change.
+    if (old > 0) FormAfterMonitorDpiChanged(old, dpi);
+  };
+  if (aScreen)
+    FDpiConnection = QObject::connect(aScreen, &QScreen::logicalDotsPerInchChanged, this,
+                                      [changed, aScreen] { changed(aScreen); });
+  changed(aScreen);
+}
+
+void TwinMain::FormAfterMonitorDpiChanged(int, int) {
+  if (auto* panel = dynamic_cast<TXqvRVAControlPanelAdapter*>(FGeneral.RVAControlPanel()))
+    if (panel->StyleInspectorVisible()) panel->StyleInspector().Refresh();
+  if (FEvents) FEvents->OnMainFormDpiChanged().Invoke(this);
 }

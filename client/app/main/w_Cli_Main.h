@@ -18,6 +18,7 @@
 #include "m_Cli_General.GenerationCommands.h"
 
 class IXqvCliServiceEvents;
+class QScreen;
 class TXqvDockPanel;
 class TXqvDockSite;
 class TXqvMainMessages;
@@ -46,6 +47,20 @@ class TXqvFindResultsList : public QListWidget, public IXqvCliFindResultsList {
 QString XqvMainWindowTitle(const QString& aProjectFileName);
 // The caption before any project: "Scrivane" and the program version.
 QString XqvMainWindowStartCaption();
+
+// The dock panels' states kept while the welcome page hides them.
+struct TUiPanelStatus {
+  bool PanelFindResulsAutoHide = false;
+  bool PanelFindResulsVisible = false;
+  bool PanelKeywordsAutoHide = true;
+  bool PanelKeywordsVisible = false;
+  bool PanelLibraryAutoHide = true;
+  bool PanelLibraryVisible = false;
+  bool PanelTocAutoHide = false;
+  bool PanelTocVisible = true;
+  bool PanelTopicPropertiesAutoHide = true;
+  bool PanelTopicPropertiesVisible = false;
+};
 
 class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
  public:
@@ -90,16 +105,31 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   // The close permission (the general module asks to save a modified
   // project) and, when closing, the dock layout and the quick-access
   // toolbar written unless the forms were reset in this run.
-  bool FormCloseQuery();
+  bool FormCloseQuery() override;
   // The ten shortcuts of the window (help, panel focus, zoom), tested in
   // order; the first match acts. The key is never consumed.
   void FormKeyDown(int aQtKey, Qt::KeyboardModifiers aModifiers);
   void SaveDockLayout();
   void SaveQuickAccessToolbar();
+  // The welcome page shown (any value but 1: the panels' states are kept and
+  // the panels hidden) or hidden (1: they come back as they were; the table
+  // of contents, library, keywords and topic properties always come back).
+  void DoOnWelcomePageShown(quintptr aWParam);
+  const TUiPanelStatus& SavedPanelStatus() const { return FSavedPanelStatus; }
+  bool PanelsHiddenForWelcome() const { return FPanelsHiddenForWelcome; }
+  // "General"/"AutoHideScrollbars" (default true) applied to every control.
+  void DoOnSettingsChanged();
+  // The window's screen resolution changed (another screen, or the screen's
+  // own): the style inspector is refreshed when shown, then the bus hears
+  // OnMainFormDpiChanged.
+  void FormAfterMonitorDpiChanged(int anOldDpi, int aNewDpi);
   // WM_APP+0x46 reloads the ribbon's topic tools.
   void HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, qintptr aLParam) override;
 
  protected:
+  // At every show: the scroll-bar setting, and the screen watched for
+  // resolution changes.
+  void FormShow() override;
   void closeEvent(QCloseEvent* aEvent) override;
   // The panels' limits follow the window's size (at construction it has
   // no size of its own yet).
@@ -119,6 +149,9 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   IXqvCliFramePage* EmptyPage(const QString& aCaption);
   void DoOnProjectNameChanged();
   void DoOnUICurrentTopicChanged(const QString& aNewId);
+  void HidePanelsForWelcome();
+  void RestorePanelsAfterWelcome();
+  void WatchScreen(QScreen* aScreen);
 
   TmodGeneralGui& FGeneral;
   std::shared_ptr<IXqvCliServiceEvents> FEvents;
@@ -142,6 +175,14 @@ class TwinMain : public TXqvRibbonForm, public IXqvCliFormMain {
   std::vector<std::unique_ptr<TEmptyPage>> FEmptyPages;
   std::vector<std::function<void()>> FUnsubscribe;
   bool FClosingAllowed = false;
+  TUiPanelStatus FSavedPanelStatus;
+  bool FPanelsHiddenForWelcome = false;
+  // The resolution last seen on the window's screen (0 before the first show).
+  int FDpi = 0;
+  QMetaObject::Connection FScreenConnection, FDpiConnection;
+  // Handed out as the main bar style repository: the bold style "stlBold"
+  // (a QFont property) of the context menus.
+  QObject* FStyleRepository = nullptr;
   // Last, so that it goes first: it stops taking messages before the rest goes.
   std::unique_ptr<TXqvMainMessages> FMessages;
 };

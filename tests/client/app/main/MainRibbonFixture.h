@@ -23,6 +23,7 @@
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Objects.h"
 #include "w_Cli_Main.Ribbon.h"
+#include "w_Cli_Main.ScrollBars.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ class TMainRibbonFixture : public ::testing::Test {
     M = Main->barManager();
   }
   void TearDown() override {
+    // The main window's scroll-bar style goes with the test (while every
+    // widget's module is still there).
+    if (dynamic_cast<TXqvScrollBarStyle*>(QApplication::style())) QApplication::setStyle(QStringLiteral("Fusion"));
     Main.reset();
     Window.reset();
     Data.reset();

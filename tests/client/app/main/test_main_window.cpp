@@ -1,17 +1,29 @@
 // The main window offscreen over the general module's GUI part and the real
 // server library: titles, the dock site's design layout, the page host with
 // registered and missing pages, closing and the dock layout kept in
-// Docking.ini.
+// Docking.ini; the panels beside the welcome page, floating panels, the
+// scroll-bar setting, screens of another resolution and the set-up at
+// creation.
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTest>
 #include <QSettings>
 #include <QToolButton>
 
 #include "MainRibbonFixture.h"
 #include "Xqv.Cli.Options.Settings.h"
+#include "Xqv.Cli.Types.Messages.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.StyleInspector.h"
+#include "Xqv.Services.Settings.h"
+#include "Xqv.Utils.h"
+#include "m_Cli_General.RVActions.h"
+#include "w_Cli_Main.ScrollBars.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
 #include "Xqv.Cli.Ui.Ribbon.h"
@@ -65,6 +77,12 @@ class MainWindow : public TMainRibbonFixture {
   void Create() {
     Win = std::make_unique<TwinMain>(*Gui);
     TXqvCliInit::RunAfterCreateProcedures();
+  }
+  // The welcome page shown at start puts the panels away; they come back as
+  // when a topic's page replaces it.
+  void ShowPanels() {
+    QApplication::processEvents();
+    BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 1, 0);
   }
   std::unique_ptr<TwinMain> Win;
 };
@@ -169,6 +187,7 @@ TEST_F(MainWindow, ClosingKeepsOrWritesTheLayout) {
   XqvProjects->SetProjectModified(false);
   XqvProjects->SetProjectNeverSaved(false);
   Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
+  Win->dockManager()->SetPanelVisible(Win->pnlToc(), false);
   ASSERT_TRUE(Win->FormCloseQuery());
   ASSERT_TRUE(QFile::exists(XqvCliDockingIniPath()));
   QSettings ini(XqvCliDockingIniPath(), QSettings::IniFormat);
@@ -179,6 +198,9 @@ TEST_F(MainWindow, ClosingKeepsOrWritesTheLayout) {
   TXqvCliInit::ClearAfterCreateProcedures();
   Create();
   EXPECT_FALSE(Win->pnlTopicProperties()->IsAutoHidden());
+  // A hidden panel comes back at the start (the find results do not).
+  EXPECT_TRUE(Win->pnlToc()->IsPanelVisible());
+  EXPECT_FALSE(Win->pnlFindResults()->IsPanelVisible());
   Win.reset();
   {
     QFile f(XqvCliDockingIniPath());
@@ -202,15 +224,24 @@ class TCountingEdit : public QLineEdit {
   }
 };
 
-TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
-  Create();
+// An edit with the focus in the topic properties panel, docked or floating.
+TCountingEdit* FocusedEditInTopicProperties(TwinMain& aWin, bool isFloating) {
   auto* edit = new TCountingEdit;
-  Win->pnlTopicProperties()->SetContent(edit);
-  Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
-  Win->show();
-  QApplication::setActiveWindow(Win.get());
+  TXqvDockPanel* props = aWin.pnlTopicProperties();
+  props->SetContent(edit);
+  aWin.dockManager()->SetAutoHide(props, false);
+  aWin.show();
+  if (isFloating) aWin.dockManager()->ToggleFloating(props);
+  QApplication::setActiveWindow(isFloating ? static_cast<QWidget*>(props) : &aWin);
   edit->setFocus();
   QApplication::processEvents();
+  return edit;
+}
+
+TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
+  Create();
+  ShowPanels();
+  TCountingEdit* edit = FocusedEditInTopicProperties(*Win, false);
   ASSERT_EQ(QApplication::focusWidget(), edit);
   // Ctrl+F2 (the table of contents) and a key no shortcut names.
   QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
@@ -219,6 +250,18 @@ TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
   QTest::keyClick(edit, Qt::Key_A);
   EXPECT_EQ(edit->Keys, 2);
   EXPECT_EQ(Win->dockManager()->ActivePanel(), Win->pnlToc());
+  // Ctrl+F3: the topic editor's control (the bus's answer) takes the focus.
+  TCustomRichView editor;
+  int focused = 0;
+  editor.OnCanFocus = [] { return true; };
+  editor.OnSetFocus = [&] { ++focused; };
+  const auto id = Events->OnTopicEditorRvEditorNeeded().Add([&](QObject*& anEditor) { anEditor = &editor; });
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_EQ(focused, 1);
+  EXPECT_EQ(edit->Keys, 3);
+  EXPECT_EQ(Win->dockManager()->ActivePanel(), nullptr);
+  Events->OnTopicEditorRvEditorNeeded().Remove(id);
 }
 
 }  // namespace
@@ -249,4 +292,202 @@ TEST_F(MainWindow, EditorCommandsReachTheColourPickers) {
   Win.reset();
   EXPECT_EQ(tools->ColorPicker(TXqvColorPickerKind::Text), nullptr);
   tools->UpdatePictureInfo();
+}
+
+namespace {
+
+// The states of the five panels: auto-hidden, shown (its place or button).
+struct TPanelStates {
+  bool TocAuto, Toc, LibAuto, Lib, KwAuto, Kw, PropsAuto, Props, FindAuto, Find;
+};
+
+TPanelStates StatesOf(TwinMain& aWin) {
+  return {aWin.pnlToc()->IsAutoHidden(),         aWin.pnlToc()->IsPanelVisible(),
+          aWin.pnlLibrary()->IsAutoHidden(),     aWin.pnlLibrary()->IsPanelVisible(),
+          aWin.pnlKeywords()->IsAutoHidden(),    aWin.pnlKeywords()->IsPanelVisible(),
+          aWin.pnlTopicProperties()->IsAutoHidden(), aWin.pnlTopicProperties()->IsPanelVisible(),
+          aWin.pnlFindResults()->IsAutoHidden(), aWin.pnlFindResults()->IsPanelVisible()};
+}
+
+std::string Text(const TPanelStates& s) {
+  return QStringLiteral("toc %1%2 lib %3%4 kw %5%6 props %7%8 find %9%10")
+      .arg(s.TocAuto).arg(s.Toc).arg(s.LibAuto).arg(s.Lib).arg(s.KwAuto).arg(s.Kw)
+      .arg(s.PropsAuto).arg(s.Props).arg(s.FindAuto).arg(s.Find).toStdString();
+}
+
+}  // namespace
+
+// The welcome page hides the five panels and gives them back as they were;
+// the table of contents, library, keywords and topic properties always come
+// back, the find results only when they were shown.
+TEST_F(MainWindow, PanelsBesideTheWelcomePage) {
+  Create();
+  ShowPanels();
+  TXqvDockSite* dock = Win->dockManager();
+  const struct {
+    const char* Name;
+    std::function<void()> Arrange;
+    TPanelStates After;
+  } cases[] = {
+      {"design", [] {}, {false, true, true, true, true, true, true, true, false, false}},
+      {"library hidden, find results shown",
+       [&] {
+         dock->SetAutoHide(Win->pnlLibrary(), false);
+         dock->SetPanelVisible(Win->pnlLibrary(), false);
+         dock->SetPanelVisible(Win->pnlFindResults(), true);
+       },
+       {false, true, false, true, false, true, true, true, false, true}},
+      {"table of contents and topic properties hidden, find results hidden",
+       [&] {
+         dock->SetPanelVisible(Win->pnlToc(), false);
+         dock->SetAutoHide(Win->pnlTopicProperties(), false);
+         dock->SetPanelVisible(Win->pnlTopicProperties(), false);
+         dock->SetPanelVisible(Win->pnlFindResults(), false);
+       },
+       {false, true, false, true, false, true, false, true, false, false}},
+  };
+  for (const auto& c : cases) {
+    c.Arrange();
+    BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 0, 0);
+    EXPECT_EQ(Text(StatesOf(*Win)), Text({false, false, false, false, false, false, false, false, false, false}))
+        << c.Name;
+    // Shown again while the panels are away: the states kept stay the user's.
+    BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 0, 0);
+    BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 1, 0);
+    EXPECT_EQ(Text(StatesOf(*Win)), Text(c.After)) << c.Name;
+    EXPECT_FALSE(Win->PanelsHiddenForWelcome());
+  }
+  // Hidden without having been shown: nothing moves.
+  dock->SetPanelVisible(Win->pnlToc(), false);
+  BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 1, 0);
+  EXPECT_FALSE(Win->pnlToc()->IsPanelVisible());
+}
+
+// Closing while the welcome page has the panels away keeps the user's
+// layout, not the empty one.
+TEST_F(MainWindow, ClosingBesideTheWelcomePageKeepsTheUsersLayout) {
+  Create();
+  ShowPanels();
+  Win->dockManager()->SetAutoHide(Win->pnlTopicProperties(), false);
+  BroadcastMessage(WM_XQV_WELCOME_PAGE_SHOWN, 0, 0);
+  ASSERT_TRUE(Win->FormCloseQuery());
+  Win.reset();
+  TXqvCliInit::ClearAfterCreateProcedures();
+  Create();
+  EXPECT_EQ(Text(StatesOf(*Win)), Text({false, true, true, true, true, true, false, true, false, false}));
+}
+
+// A floating panel: the window's shortcuts work in it and the key still
+// reaches its control; its close button does not close it.
+TEST_F(MainWindow, FloatingPanelsTakeTheShortcutsAndStay) {
+  Create();
+  ShowPanels();
+  TCountingEdit* edit = FocusedEditInTopicProperties(*Win, true);
+  ASSERT_TRUE(Win->pnlTopicProperties()->IsFloating());
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClick(edit, Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(edit->Keys, 1);
+  EXPECT_EQ(Win->dockManager()->ActivePanel(), Win->pnlToc());
+
+  Win->dockManager()->ToggleFloating(Win->pnlToc());
+  ASSERT_TRUE(Win->pnlToc()->IsFloating());
+  Win->pnlToc()->CaptionBar()->CloseButton()->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(Win->pnlToc()->isVisible());
+  EXPECT_TRUE(Win->pnlToc()->IsPanelVisible());
+}
+
+// "General"/"AutoHideScrollbars": the style's transient scroll bars over
+// the content, or classic ones beside it; at the show and when the options
+// change; a skin change keeps the mode and the skin keeps its colours.
+TEST_F(MainWindow, ScrollBarsFollowTheSetting) {
+  Create();
+  ShowPanels();
+  TXqvFindResultsList* list = Win->lbFindResults();
+  for (int i = 0; i < 200; ++i) list->AddLine(QStringLiteral("line %1").arg(i));
+  Win->dockManager()->SetPanelVisible(Win->pnlFindResults(), true);
+  Win->show();
+  QApplication::processEvents();
+  const auto overlaid = [list] { return list->viewport()->width() == list->contentsRect().width(); };
+  EXPECT_TRUE(XqvAutoHideScrollbars());
+  EXPECT_TRUE(overlaid());
+
+  auto store = xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
+  store->SetSettingValue(QStringLiteral("General"), QStringLiteral("AutoHideScrollbars"), false);
+  Events->OnSettingsChanged().Invoke();
+  QApplication::processEvents();
+  EXPECT_FALSE(XqvAutoHideScrollbars());
+  EXPECT_FALSE(overlaid());
+  EXPECT_GT(list->verticalScrollBar()->width(), 0);
+
+  Win->SetSkin(skOffice2019Black);
+  const QColor dark = QApplication::palette().color(QPalette::Window);
+  store->SetSettingValue(QStringLiteral("General"), QStringLiteral("AutoHideScrollbars"), true);
+  Events->OnSettingsChanged().Invoke();
+  QApplication::processEvents();
+  EXPECT_TRUE(XqvAutoHideScrollbars());
+  EXPECT_TRUE(overlaid());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark);
+  EXPECT_TRUE(Win->IsDarkSkin());
+}
+
+// Moving to a screen of another resolution is the window's resolution
+// change: the shown style inspector reads again, the bus hears it with the
+// window; a screen of the same resolution is no change.
+TEST_F(MainWindow, AnotherScreensResolutionIsADpiChange) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_GE(screens.size(), 2);
+  ASSERT_NE(screens[0]->logicalDotsPerInch(), screens[1]->logicalDotsPerInch());
+  Create();
+  std::vector<QObject*> heard;
+  const auto id = Events->OnMainFormDpiChanged().Add([&](QObject* aWindow) { heard.push_back(aWindow); });
+  auto* rva = dynamic_cast<TXqvRVAControlPanelAdapter*>(Gui->RVAControlPanel());
+  ASSERT_TRUE(rva);
+  Win->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(heard.empty());
+  rva->StyleInspector().show();
+  const int refreshes = rva->StyleInspector().RefreshCount();
+  Win->windowHandle()->setScreen(screens[1]);
+  QApplication::processEvents();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], static_cast<QObject*>(Win.get()));
+  EXPECT_GT(rva->StyleInspector().RefreshCount(), refreshes);
+  Win->windowHandle()->setScreen(screens[0]);
+  QApplication::processEvents();
+  EXPECT_EQ(heard.size(), 2u);
+  rva->StyleInspector().hide();
+  Events->OnMainFormDpiChanged().Remove(id);
+}
+
+// What the window sets up at its creation: the desktop's id of the program,
+// the bold style of the context menus, the Home tab and the recent projects
+// first, the translation group hidden; after a change of the interface
+// language the toolbars' stored captions are dropped (once).
+TEST_F(MainWindow, CreationSetsUpTheRibbonAndTheDesktopId) {
+  auto settings = xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>();
+  settings->SetLanguageChangedSinceLastRun(true);
+  {
+    QFile f(XqvCliBarsIniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[barQuickAccess]\nCaption=Schnellzugriff\nItems=\n");
+  }
+  Create();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("XQV10"));
+  EXPECT_FALSE(settings->GetLanguageChangedSinceLastRun());
+  EXPECT_FALSE(QSettings(XqvCliBarsIniPath(), QSettings::IniFormat).contains(QStringLiteral("barQuickAccess/Caption")));
+
+  TXqvUiObject answer;
+  Events->OnUIControlNeeded().Invoke(uiMainBarStyleRepository, answer);
+  ASSERT_TRUE(answer.ObjectInstance);
+  EXPECT_EQ(answer.ObjectInstance->objectName(), QStringLiteral("barStyleRepository"));
+  const QFont bold = answer.ObjectInstance->property("stlBold").value<QFont>();
+  EXPECT_TRUE(bold.bold());
+  EXPECT_EQ(bold.pixelSize(), 11);
+
+  TXqvRibbon* ribbon = Win->MainRibbon().barRibbon();
+  EXPECT_EQ(ribbon->ActiveTab()->objectName(), QStringLiteral("barTabHome"));
+  EXPECT_EQ(Win->MainRibbon().barBackstageView()->ActiveSheet()->objectName(), QStringLiteral("barStageRecent"));
+  EXPECT_FALSE(Win->MainRibbon().barManager()->Bar(QStringLiteral("barGroupTranslation"))->IsVisible());
+  EXPECT_TRUE(Win->MainRibbon().barManager()->Bar(QStringLiteral("barGroupProject"))->IsVisible());
 }

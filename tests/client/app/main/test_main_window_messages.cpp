@@ -250,6 +250,21 @@ TEST_F(MainWindowMessages, ClosingAModifiedProjectByTheAnswer) {
   EXPECT_TRUE(Dialogs->Last().Text.contains(QStringLiteral("has been modified")));
 }
 
+// The window closed (as by the window manager) asks its question once.
+TEST_F(MainWindowMessages, ClosingTheWindowAsksOnce) {
+  ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
+  XqvProjects->SetProjectModified(true);
+  Win->show();
+  Dialogs->Then(Answer(mrCancel));
+  EXPECT_FALSE(Win->close());
+  EXPECT_TRUE(Win->isVisible());
+  Dialogs->Then(Answer(mrNo));
+  EXPECT_TRUE(Win->close());
+  EXPECT_FALSE(Win->isVisible());
+  EXPECT_EQ(Dialogs->Requests().size(), 2u);
+  EXPECT_TRUE(QFile::exists(XqvCliDockingIniPath()));
+}
+
 TEST_F(MainWindowMessages, StoredSettingsAtStart) {
   auto store = xqv::di::GlobalContainer().Resolve<IXqvServiceSettings>();
   const struct {
