@@ -565,17 +565,7 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
     if (BoolVariable(QStringLiteral("HideToc"), false)) return;
     Log(XqvTr("Updating the table of contents") + QStringLiteral("..."), LT::ltInfo);
     TRVDocumentData& data = FRVReport->RichView().RVData();
-    QHash<QString, int> checkpointToPage;
-    for (int i = 0; i < data.ItemCount(); ++i) {
-      const TRVCheckpoint* cp = data.GetItemCheckpoint(i);
-      if (!cp || !cp->Name.startsWith(kTopicPrefix)) continue;
-      try {
-        const int page = FRVReport->GetPageNo(data, i, data.GetItem(i)->IsText() ? 1 : 0);
-        if (page >= 0) checkpointToPage.insert(cp->Name, page);
-      } catch (const std::exception& e) {
-        if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("UpdateCheckPointToPage"));
-      }
-    }
+    const QHash<QString, int> checkpointToPage = TopicCheckpointPages();
     FSvcRichView->IterateRVItems_Backward(
         &data,
         [&](TCustomRVData& aData, TCustomRVItemInfo* anItem, int anItemNo, int) {
@@ -593,6 +583,22 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
         },
         0);
   });
+}
+
+QHash<QString, int> TXqvGeneratorBaseReport::TopicCheckpointPages() {
+  TRVDocumentData& data = FRVReport->RichView().RVData();
+  QHash<QString, int> checkpointToPage;
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const TRVCheckpoint* cp = data.GetItemCheckpoint(i);
+    if (!cp || !cp->Name.startsWith(kTopicPrefix)) continue;
+    try {
+      const int page = FRVReport->GetPageNo(data, i, data.GetItem(i)->IsText() ? 1 : 0);
+      if (page >= 0) checkpointToPage.insert(cp->Name, page);
+    } catch (const std::exception& e) {
+      if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("UpdateCheckPointToPage"));
+    }
+  }
+  return checkpointToPage;
 }
 
 int TXqvGeneratorBaseReport::GetTopicTitlePageNb(const QString& aTopicId) {

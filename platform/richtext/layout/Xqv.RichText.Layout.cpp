@@ -1020,6 +1020,8 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 }
 
 void TRVLayout::Clear() {
+  FNextRootItem = 0;
+  FIncremental = false;
   FLiveText.clear();
   FByData.clear();
   FRoot.reset();
@@ -1035,6 +1037,38 @@ void TRVLayout::Format(qreal aWidth) {
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
 }
 
+void TRVLayout::FormatIncrementally(qreal aWidth) {
+  Clear();
+  FFontCache.clear();
+  FFormatCache.clear();
+  FDoc.UpdateListMarkers();
+  FDoc.UpdateNoteNumbers();
+  FRoot = std::make_unique<TRVDataLayout>(FDoc, nullptr);
+  FRoot->Width = std::max<qreal>(1, aWidth);
+  Register(*FRoot);
+  FIncremental = true;
+}
+
+bool TRVLayout::ExtendRoot(qreal aToY) {
+  if (!FRoot || !FIncremental) return false;
+  auto& P = FRoot->Paras;
+  bool any = false;
+  while (FNextRootItem < FDoc.ItemCount() && FRoot->Height < aToY) {
+    const int first = FNextRootItem, last = FDoc.GetLastParaItem(first);
+    const qreal top = P.empty() ? 0 : P.back()->Top + P.back()->Height;
+    std::vector<std::unique_ptr<TRVParaLayout>> fresh;
+    LayoutParagraphs(*FRoot, first, last, top, P, int(P.size()), fresh);
+    for (auto& p : fresh) {
+      FRoot->HasSizeHooks = FRoot->HasSizeHooks || p->HasSizeHooks;
+      P.push_back(std::move(p));
+    }
+    if (!P.empty()) FRoot->Height = std::max(P.back()->Top + P.back()->Height, P.back()->Reach);
+    FNextRootItem = last + 1;
+    any = true;
+  }
+  return any;
+}
+
 int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
   if (!FRoot) return 0;
   auto& P = FRoot->Paras;
@@ -1042,8 +1076,9 @@ int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
   // ends above aY are wholly above it.
   auto end = std::upper_bound(P.begin(), P.end(), aY + 0.01,
                               [](qreal y, const std::unique_ptr<TRVParaLayout>& p) { return y < p->Reach; });
-  // The last paragraph stays, so that the root keeps its place and height.
-  if (end == P.end() && end != P.begin()) --end;
+  // The last of them stays: the paragraphs after it are stacked, and laid
+  // out again, from where it ends.
+  if (end != P.begin()) --end;
   const int n = int(end - P.begin());
   if (n <= 0 || n < aAtLeast) return 0;
   for (auto it = P.begin(); it != end; ++it) UnregisterPara(**it);

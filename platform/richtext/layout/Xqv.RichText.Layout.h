@@ -242,6 +242,15 @@ class TRVLayout {
 
   // Lays the whole document out at aWidth.
   void Format(qreal aWidth);
+  // Starts a layout at aWidth whose root paragraphs are laid out only as
+  // ExtendRoot asks, for a reader that walks the document from the top (a
+  // report formatting and drawing its pages one after the other, releasing
+  // what it has passed).
+  void FormatIncrementally(qreal aWidth);
+  // Lays out further root paragraphs until the root is at least aToY high
+  // or complete; answers whether it laid out any.
+  bool ExtendRoot(qreal aToY);
+  bool RootComplete() const { return !FIncremental || !FRoot || FNextRootItem >= FDoc.ItemCount(); }
   bool IsFormatted() const { return FRoot != nullptr; }
   void Clear();
   // Items [aFirst, aFirst + aOldCount) of aData became aNewCount items:
@@ -360,6 +369,8 @@ class TRVLayout {
 
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
+  bool FIncremental = false;
+  int FNextRootItem = 0;  // incrementally: the first root item not laid out yet
   std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;
   mutable std::vector<const TRVParaLayout*> FLiveText;

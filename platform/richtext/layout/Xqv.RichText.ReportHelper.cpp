@@ -292,8 +292,15 @@ class TRVReportHelper::TPaginator {
 
   // ---- pages
 
+  // An incremental layout lays out the body down to aY (a little beyond the
+  // page being made, so that the breaks at its foot are known).
+  void Ensure(qreal aY) {
+    if (!Sources.empty() && L.ExtendRoot(aY)) UpdateOffsets();
+  }
+
   bool Next(qreal aHeight, bool aUnbounded) {
     const qreal y0 = Pos;
+    Ensure(y0 + 2 * aHeight + 1);
     if (!Pages.empty() && y0 >= FlowEnd() - kEps) return false;
     // The items of this page are measured now, for the page being made.
     if (!Sources.empty() && y0 < Sources[0].Layout->Height + kEps &&
@@ -337,14 +344,15 @@ class TRVReportHelper::TPaginator {
       else {
         // Nothing fits: the first unit gets the page of its own, clipped.
         for (qreal to = y0 + std::max<qreal>(aHeight, 1);; to += std::max<qreal>(aHeight, 1) * 4) {
+          Ensure(to + 2 * aHeight + 1);
           breaks.clear();
           Breaks(y0, to, breaks);
           if (!breaks.empty()) {
             chosen = breaks.front();
             break;
           }
-          if (to >= end) {
-            chosen.Y = end;
+          if (to >= FlowEnd()) {
+            chosen.Y = FlowEnd();
             break;
           }
         }
@@ -431,6 +439,22 @@ void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) {
   FFinished = false;
 }
 
+void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) {
+  FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
+  qreal width = std::max(1, aWidth) * 96.0 / FPpi;
+  FView.PrepareLayout();
+  FView.Layout().FormatIncrementally(width);
+  FPages->Start(width);
+  FFinished = false;
+}
+
+void TRVReportHelper::ReleaseFormattedPages() {
+  TPaginator& P = *FPages;
+  if (P.Pages.empty() || P.Sources.empty()) return;
+  // In batches: each release moves the paragraphs that remain.
+  FView.Layout().ReleaseRootAbove(std::min(P.Pos, P.Sources[0].Layout->Height), 512);
+}
+
 void TRVReportHelper::Repaginate(TRVCanvas& aCanvas, int aWidth) {
   const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
   const qreal width = std::max(1, aWidth) * 96.0 / ppi;
@@ -497,7 +521,32 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
     }
   }
   aCanvas.Restore();
+  ReportMarks(aPageNo - 1, h, ppi, notes);
+}
+
+void TRVReportHelper::ReportPageMarks(int aPageNo) {
+  TPaginator& P = *FPages;
+  if (aPageNo < 1 || aPageNo > int(P.Pages.size()) || !FView.Layout().IsFormatted()) return;
+  const TPage& page = P.Pages[size_t(aPageNo - 1)];
+  std::vector<std::pair<const TRVDataLayout*, qreal>> notes;
+  if (!page.Footnotes.empty()) {
+    qreal y = page.Height - P.FootnotesHeight(page) + P.SeparatorHeight();
+    for (TRVNoteItemInfo* n : page.Footnotes) {
+      const TRVDataLayout* l = P.FootLayout(n);
+      notes.push_back({l, y});
+      y += l->Height + P.NoteGap();
+    }
+  }
+  ReportMarks(aPageNo - 1, std::max(page.Height, 1.0), FPpi, notes);
+}
+
+void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
+                                  const std::vector<std::pair<const TRVDataLayout*, qreal>>& notes) {
   if (!OnDrawCheckpoint && !OnDrawHyperlink) return;
+  TPaginator& P = *FPages;
+  const TPage& page = P.Pages[size_t(aPageIndex)];
+  TRVLayout& L = FView.Layout();
+  const qreal toDevice = ppi / 96.0;
   // The checkpoints and links drawn, relative to the page's origin.
   auto report = [&](const std::vector<TRVLayoutMark>& aMarks, qreal aShift, bool aCheckpoints) {
     for (const TRVLayoutMark& m : aMarks) {

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRVCanvas;
 
@@ -53,6 +55,17 @@ class TRVReportHelper : public QObject {
   // Lays the document out at aWidth and starts the pagination over; pages
   // formatted before are dropped.
   void Init(TRVCanvas& aCanvas, int aWidth);
+  // The same for a caller that formats (and draws) the pages one after the
+  // other: the body is laid out only as far as the pages being made need,
+  // and ReleaseFormattedPages lets go of what lies above the next page, so
+  // that a long report never holds its whole layout. Only the pages made
+  // since the last release can be drawn or asked about.
+  void InitIncremental(TRVCanvas& aCanvas, int aWidth);
+  void ReleaseFormattedPages();
+  // Raises the checkpoint and hyperlink events of page aPageNo (from 1) as
+  // DrawPageAt does, positions in pixels of the canvas given to Init,
+  // without drawing.
+  void ReportPageMarks(int aPageNo);
   // Formats the next page, at most aMaxHeight high; false when nothing was
   // left to format. The first call after Init always makes a page (an empty
   // document has one empty page); with a maximum height of 2147483647 the
@@ -88,6 +101,8 @@ class TRVReportHelper : public QObject {
 
  private:
   class TPaginator;
+  void ReportMarks(int aPageIndex, qreal aHeight, int aPpi,
+                   const std::vector<std::pair<const TRVDataLayout*, qreal>>& aNotes);
   TReportRichView FView;
   std::unique_ptr<TPaginator> FPages;
   int FPpi = 96;
