@@ -50,6 +50,44 @@ TXqvTemplateVariableInfo Variable(const char* anId, const char* aKind, const QSt
   return v;
 }
 
+// What loading a stream of the whole document with its style sheet and page
+// layout would put into aTo, moved from aFrom (which is left empty).
+void MoveDocument(TRVDocumentData& aFrom, TRVDocumentData& aTo) {
+  const TRVStyle& from = aFrom.Style();
+  TRVStyle& to = aTo.Style();
+  if (&from != &to) {
+    to.TextStyles = from.TextStyles;
+    to.ParaStyles = from.ParaStyles;
+    to.ListStyles = from.ListStyles;
+    to.TextStyles.InvalidateIndex();
+    to.ParaStyles.InvalidateIndex();
+    to.ListStyles.InvalidateIndex();
+    if (aFrom.RVFOptions & rvfoSaveStyleTemplates) to.StyleTemplates = from.StyleTemplates;
+    to.ValidateLinks();
+    to.Units = from.Units;
+    to.UnitsPixelsPerInch = from.UnitsPixelsPerInch;
+    to.DefCodePage = from.DefCodePage;
+    to.FootnoteNumbering = from.FootnoteNumbering;
+    to.EndnoteNumbering = from.EndnoteNumbering;
+    to.FootnotePageReset = from.FootnotePageReset;
+  }
+  aTo.Clear();
+  aTo.InsertItems(0, aFrom.TakeItems(0, aFrom.ItemCount(), false));
+  aTo.EndCheckpoint = std::move(aFrom.EndCheckpoint);
+  aTo.DocParameters = aFrom.DocParameters;
+  aTo.Color = aFrom.Color;
+  aTo.BiDiMode = aFrom.BiDiMode;
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (TCustomRVData* hf = aFrom.FindHeaderFooter(k)) {
+      TCustomRVData& dst = aTo.HeaderFooter(k);
+      dst.Clear();
+      dst.InsertItems(0, hf->TakeItems(0, hf->ItemCount(), false));
+      dst.EndCheckpoint = std::move(hf->EndCheckpoint);
+    } else {
+      aTo.DeleteHeaderFooter(k);
+    }
+}
+
 QString TopicLinkTag(const QString& aTopicId) { return QStringLiteral("topiclink,%1").arg(aTopicId); }
 
 TCustomRichViewEdit* EditOf(QObject* anEditor) {
@@ -499,17 +537,12 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     doc.DeleteUnusedStyles(true, true, true);
     DoOverrideStyles(edit, true);
     const TRVDocParameters parameters = doc.DocParameters;
-    {
-      // The stream lives only while it is read: the descendants hold the
-      // document and its layout while they paginate and write.
-      QByteArray body = RVSaveToBytes(doc, doc.RVFOptions | rvfoSavePicturesBody | rvfoSaveTextStyles |
-                                               rvfoSaveParaStyles | rvfoSaveLayout);
-      XqvEditor->Clear(FRVEditor);
-      edit->Format();
-      QString error;
-      if (!RVLoadFromBytes(report, body, &error))
-        throw EInvalidOperation(QStringLiteral("The assembled document could not be moved into the report: ") + error);
-    }
+    // Moved, not copied through a stream: a long document never exists
+    // twice. The editor's layout goes first, as it refers to the items.
+    edit->Layout().Clear();
+    MoveDocument(doc, report);
+    XqvEditor->Clear(FRVEditor);
+    edit->Format();
     report.DocParameters = parameters;
 
     for (QObject* hf : FRVHeaderFooter) EditOf(hf)->RVData().SetStyle(report.StylePtr());

@@ -574,16 +574,6 @@ void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
   }
 }
 
-void TRVReportHelper::ReleasePagesBefore(int aPageNo) {
-  TPaginator& P = *FPages;
-  if (aPageNo < 2 || aPageNo > int(P.Pages.size()) || P.Sources.empty()) return;
-  // The body is the first source, at flow offset 0; heading rows repeated
-  // on that page belong to a table that reaches into it and stay.
-  const qreal y = std::min(P.Pages[size_t(aPageNo - 1)].FlowTop, P.Sources[0].Layout->Height);
-  // In batches: each release moves the paragraphs that remain.
-  FView.Layout().ReleaseRootAbove(y, 512);
-}
-
 void TRVReportHelper::Clear() {
   FView.Layout().Clear();
   FPages->Start(0);

@@ -86,11 +86,6 @@ class TRVReportHelper : public QObject {
   // Draws page aPageNo (from 1), its top left corner at (aLeft, aTop), at
   // most aHeight high. Nothing for a page that does not exist.
   void DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aCanvas, int aHeight);
-  // The pages before aPageNo (from 1) will not be drawn again: the layout
-  // of what lies wholly above that page goes, so that a long report drawn
-  // page by page does not keep the layout of the pages it has drawn.
-  // GetPageNo answers -1 for what they showed.
-  void ReleasePagesBefore(int aPageNo);
   // Releases the pages and the layout (the document stays).
   void Clear();
 
