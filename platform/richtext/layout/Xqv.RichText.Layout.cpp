@@ -693,6 +693,16 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->Objects = std::move(objects);
   p->ContentHeight = y;
   p->Height = p->ContentTop + y + padB + after;
+  if (FIncremental) {
+    // Laid out just before it is drawn: the shaped text stays for painting.
+    p->Text = std::move(tl);
+    FLiveText.push_back(p.get());
+    if (FLiveText.size() > kLiveTextLimit) {
+      const TRVParaLayout* oldest = FLiveText.front();
+      FLiveText.erase(FLiveText.begin());
+      oldest->Text.reset();
+    }
+  }
   return p;
 }
 
