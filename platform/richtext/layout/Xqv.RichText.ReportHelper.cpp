@@ -74,6 +74,7 @@ class TRVReportHelper::TPaginator {
   QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
   qreal Pos = 0;
   TBreak Continue;
+  size_t Trimmed = 0;  // pages before it keep only their place in the flow
 
   qreal NoteGap() const { return L.Px(4); }
   qreal SeparatorHeight() const { return L.Px(12); }
@@ -83,6 +84,7 @@ class TRVReportHelper::TPaginator {
     Sources.clear();
     Pages.clear();
     FootLayouts.clear();
+    Trimmed = 0;
     Pos = 0;
     Continue = {};
     if (!L.Root()) return;
@@ -453,6 +455,12 @@ void TRVReportHelper::ReleaseFormattedPages() {
   if (P.Pages.empty() || P.Sources.empty()) return;
   // In batches: each release moves the paragraphs that remain.
   FView.Layout().ReleaseRootAbove(std::min(P.Pos, P.Sources[0].Layout->Height), 512);
+  // The pages made keep only where they lie in the flow.
+  for (; P.Trimmed < P.Pages.size(); ++P.Trimmed) {
+    TPage& page = P.Pages[P.Trimmed];
+    std::vector<TSlice>().swap(page.Slices);
+    std::vector<TRVNoteItemInfo*>().swap(page.Footnotes);
+  }
 }
 
 void TRVReportHelper::Repaginate(TRVCanvas& aCanvas, int aWidth) {

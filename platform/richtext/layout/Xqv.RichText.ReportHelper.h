@@ -57,9 +57,10 @@ class TRVReportHelper : public QObject {
   void Init(TRVCanvas& aCanvas, int aWidth);
   // The same for a caller that formats (and draws) the pages one after the
   // other: the body is laid out only as far as the pages being made need,
-  // and ReleaseFormattedPages lets go of what lies above the next page, so
-  // that a long report never holds its whole layout. Only the pages made
-  // since the last release can be drawn or asked about.
+  // and ReleaseFormattedPages lets go of what lies above the next page (and
+  // of what the pages made so far would draw), so that a long report never
+  // holds its whole layout. Pages made before the last release can be
+  // neither drawn nor asked about.
   void InitIncremental(TRVCanvas& aCanvas, int aWidth);
   void ReleaseFormattedPages();
   // Raises the checkpoint and hyperlink events of page aPageNo (from 1) as
