@@ -1,3 +1,4 @@
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Editor.Content.h"
 
 #include <QBuffer>
@@ -136,7 +137,7 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
       LogWarning(QStringLiteral("The file \"%1\" is not a picture; it was not imported.").arg(aPicture.ImageFileName));
       return false;
     }
-    TXqvDataControlsUpdate update(kLibraryGroup);
+    TXqvDataControlsSuspended update(kLibraryGroup);
     const QString id = StorePictureItem(file.completeBaseName(), data, file.suffix());
     aPicture.ImageFileName.clear();
     if (!aCanChange) return false;
@@ -147,7 +148,7 @@ bool ImportPicture(TRVGraphicItemInfo& aPicture, bool aCanChange) {
   if (!aPicture.ItemText.isEmpty() && !XqvLibraryItems->GetItemCaption(aPicture.ItemText).isEmpty()) return false;
   const std::optional<QString> ext = RecognisedExtension(aPicture.GraphicData);
   if (!ext) return false;
-  TXqvDataControlsUpdate update(kLibraryGroup);
+  TXqvDataControlsSuspended update(kLibraryGroup);
   const QString id = StorePictureItem(QString(), aPicture.GraphicData, *ext);
   if (!aCanChange) return false;
   aPicture.ItemText = id;
@@ -170,14 +171,6 @@ void LowerAnchors(TCustomRVData& aData) {
 }
 
 }  // namespace
-
-TXqvDataControlsUpdate::TXqvDataControlsUpdate(unsigned aGroups) : FGroups(aGroups) {
-  if (modDataConnection) modDataConnection->BeginUpdateDataControls(FGroups);
-}
-
-TXqvDataControlsUpdate::~TXqvDataControlsUpdate() {
-  if (modDataConnection) modDataConnection->EndUpdateDataControls(FGroups);
-}
 
 QString XqvDecodeImageFileName(const QString& aName) {
   const QByteArray in = aName.toUtf8();

@@ -23,19 +23,6 @@ class QObject;
 // PNG); a failed optimisation stores it unchanged. Pictures that
 // already name a captioned library item, bar codes, equations and image maps
 // are left alone.
-// Data-aware controls of the groups stay quiet for the scope (while library
-// items are made).
-class TXqvDataControlsUpdate {
- public:
-  explicit TXqvDataControlsUpdate(unsigned aGroups);
-  ~TXqvDataControlsUpdate();
-  TXqvDataControlsUpdate(const TXqvDataControlsUpdate&) = delete;
-  TXqvDataControlsUpdate& operator=(const TXqvDataControlsUpdate&) = delete;
-
- private:
-  unsigned FGroups;
-};
-
 void XqvImportImagesToLibrary(QObject* anEditor);
 // A new picture library item holding the file (optimised as the project
 // asks), captioned by the file name without folder and extension; its id.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "RVZipEntryReader.h"
 #include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Editor.OfficeConverter.h"
@@ -215,7 +216,7 @@ bool TXqvEditor::InsertFile(QObject* anEditor, const QString& aFile) {
       if (!XqvLibraryItems || !editor.CanChange()) return false;
       QString id;
       {
-        TXqvDataControlsUpdate update(kAllDataControls);
+        TXqvDataControlsSuspended update(kAllDataControls);
         id = XqvCreatePictureLibraryItemFromFile(file);
       }
       editor.BeginUpdate();

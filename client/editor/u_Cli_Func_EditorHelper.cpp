@@ -534,6 +534,13 @@ void TXqvEditorHelper::DoOnKeyDown(TCustomRichView& Sender, int& Key, Qt::Keyboa
   auto events = Svc(FSvcEvents);
   if (vk == 93 && events) events->OnPopupNeededForRVEditor().Invoke(EventObject(Sender));
   if (!edit) return;
+  // Ctrl+Space by the key's own modifiers: by the time the character comes,
+  // a quick hand may have let go of Ctrl (and X11 gives the character NUL).
+  if (vk == 32 && (shift & xssCtrl) && !(shift & xssShift)) {
+    Key = 0;
+    if (events) events->OnAutoCompletionNeeded().Invoke(EventObject(Sender), WordAtCaret(*edit));
+    return;
+  }
   TRVEditor& e = edit->Editor();
   TRVStyle& st = edit->Style();
   auto applyTemplate = [&](const QString& aName) {

@@ -88,12 +88,35 @@ class IXqvCliFormScriptEdit {
 class IXqvCliFormFindAndReplace {
  public:
   virtual ~IXqvCliFormFindAndReplace() = default;
+  // Shows the window on the text page with aText (Match case ticked, in the
+  // whole project or the current document) and runs Find All.
+  virtual void FindAllText(const QString& aText, bool doFindProjectWide) = 0;
+};
+
+// Called at most once per show of the auto-completion popup with the entry
+// the author chose (the sender is the popup).
+using TXqvAutoCompletionDone = std::function<void(QObject* aSender, const TXqvAutoCompletionAction& anAction)>;
+
+// The auto-completion popup of a rich-text editor: it offers anchors,
+// topics, library items or a hyperlink and hands the choice back; the caller
+// changes the document.
+class IXqvCliFormAutoCompletion {
+ public:
+  virtual ~IXqvCliFormAutoCompletion() = default;
+  virtual TXqvAutoCompletionMode GetMode() = 0;
+  // A new mode changes the caption; the list stays until it is filled again.
+  virtual void SetMode(TXqvAutoCompletionMode aMode) = 0;
+  // Shows the popup (modeless) for anEditor with the word typed so far:
+  // "#" asks for an anchor, "!" for a library item, an address for a
+  // hyperlink, anything else for a topic.
+  virtual void ShowAutoCompletion(QObject* anEditor, const QString& aText, const TXqvAutoCompletionDone& aDone) = 0;
 };
 
 class IXqvCliFormAnchors {
  public:
   virtual ~IXqvCliFormAnchors() = default;
-  virtual void EditAnchors(TCustomRichViewEdit* anEditor) = 0;
+  // Answers the modal result; the changes are undoable edits of the editor.
+  virtual int EditAnchors(TCustomRichViewEdit* anEditor) = 0;
 };
 
 // A new dialog per resolve.
@@ -110,7 +133,12 @@ class IXqvCliFormConditions {
 class IXqvCliFormReferenceEditor {
  public:
   virtual ~IXqvCliFormReferenceEditor() = default;
-  virtual void InsertNewReferenceItem(TCustomRichViewEdit* anEditor) = 0;
+  // Edits a topic reference item (of the data that holds it) in place;
+  // answers the modal result, or mrAbort (3) without showing anything for
+  // an item of another kind.
+  virtual int EditReferenceItem(TCustomRVItemInfo* anItem, TCustomRVData* aData) = 0;
+  // On OK inserts a new reference at the caret; answers the modal result.
+  virtual int InsertNewReferenceItem(TCustomRichViewEdit* anEditor) = 0;
 };
 
 class IXqvCliFormHyperlinkEdit {
@@ -139,6 +167,35 @@ class IXqvCliFormGenerate {
   // Generates the project's first build of the class's kind (or a temporary
   // one), shown modally; a class that is not a generator raises.
   virtual bool QuickGenerate(const TXqvGeneratorClass* aGeneratorClass, const QString& aTemplatePath) = 0;
+};
+
+// The per-build frames of the generate window: singletons that the window
+// resolves once, embeds in its settings pages and tells the selected build
+// whenever the selection changes. They keep no unsaved state: every edit is
+// written at once through the build API.
+class IXqvCliFrameBuildActions : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameLibraryOverrides : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameStyleOverride : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameBuildAssets : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId) = 0;
+};
+class IXqvCliFrameCryptWordPdf : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuildId(const QString& aBuildId, const QString& aBuildKind) = 0;
+};
+class IXqvCliFrameSignWordPdf : public virtual IXqvFrame {
+ public:
+  virtual void SetCurrentBuild(const QString& aBuildId, const QString& aBuildKind) = 0;
 };
 
 // The build tag manager (shown modally).

@@ -10,6 +10,7 @@ class TRecordedNotifications : public TXqvCliService, public IXqvCliServiceUserN
  public:
   QString ServiceName() const override { return QStringLiteral("UserNotification"); }
   const TXqvCliServiceUserNotificationStack& GetPastNotifications() const override { return FStack; }
+  void Clear() { FStack.clear(); }
   int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) override {
     FStack.push_back({Msg, DlgType, Buttons, HelpCtx, -1});
     return -1;

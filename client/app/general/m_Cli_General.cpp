@@ -1,3 +1,4 @@
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "m_Cli_General.h"
 
 #include <QFileInfo>
@@ -37,17 +38,6 @@ const QStringList& ProjectFilter() {
   return filter;
 }
 
-// Suspends the data-aware controls until the scope ends, however it ends.
-struct TDataControlsSuspension {
-  TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
-  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
-};
 
 QString BoolText(bool aValue) { return aValue ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -222,7 +212,7 @@ bool TmodGeneral::NewProject(const QString& aProjectTitle, int aProjectLanguageI
 }
 
 bool TmodGeneral::DoSaveProject() {
-  TDataControlsSuspension suspension;
+  TXqvDataControlsSuspended suspension;
   if (!XqvProjects) return false;
   if (XqvProjects->GetProjectNeverSaved()) return DoSaveProjectAs();
   return DoSaveAndReport();

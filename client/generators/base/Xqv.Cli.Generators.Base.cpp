@@ -14,7 +14,8 @@
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
-#include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Data.ControlsSuspended.h"
+#include "Xqv.Cli.Services.BuildActions.Intf.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Scripter.h"
@@ -50,21 +51,6 @@ using LT = TXqvGeneratorLogType;
 // The kind number of counter library items.
 constexpr int kCounterItemKind = 11;
 
-// The data-aware controls stay suspended for the guard's life (all groups).
-class TDataControlsSuspension {
- public:
-  TDataControlsSuspension() : FModule(modDataConnection) {
-    if (FModule) FModule->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspension() {
-    if (FModule) FModule->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
-  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
-
- private:
-  TmodDataConnection* FModule;
-};
 
 // One indent level of the log for the guard's life.
 class TLogIndentScope {
@@ -408,7 +394,7 @@ QString TXqvGeneratorBase::RunBuiltInScript(const QString& aScript, const QStrin
         std::vector<TXqvFuncTableState>& States;
         ~TRestore() { RestoreAllFuncTableStates(States); }
       } restore{states};
-      TDataControlsSuspension suspended;
+      TXqvDataControlsSuspended suspended;
       FBuildInScripterOutput.clear();
       Log(XqvTr("Running") + QLatin1Char(' ') + aName, LT::ltVolatile);
       ok = FSvcBuiltInScripter->RunScript(true);
@@ -452,7 +438,7 @@ bool TXqvGeneratorBase::DoRunGenerationStage(const QString& aStageName, bool isA
 bool TXqvGeneratorBase::Compile(const QString& aFileName, const QString& aTemplatePath) {
   bool Result = false;
   try {
-    TDataControlsSuspension suspended;
+    TXqvDataControlsSuspended suspended;
     TXqvGeneratorInfo& info = *GetGeneratorInfo();
     info.SetLogInfoCount(0);
     info.SetLogWarningCount(0);

@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
-class TXqvImageList;
+class TXqvTocTreeCopy;
 class TXqvTreeList;
 
 class TwinTopicSelect : public TXqvForm, public IXqvCliFormTopicsSelect {
@@ -32,9 +32,9 @@ class TwinTopicSelect : public TXqvForm, public IXqvCliFormTopicsSelect {
   TXqvSelectTopicReturnValue SelectTopic(const QString& aInitialTopicId) override;
 
   // The columns of the copied tree (the caption first, the only visible).
-  static constexpr int tvTopicsColCaption = 0;
-  static constexpr int tvTopicsColIdTopics = 1;
-  static constexpr int tvTopicsColIconIndex = 2;
+  static constexpr int tvTopicsColCaption = 0;    // TXqvTocTreeCopy::ColCaption
+  static constexpr int tvTopicsColIdTopics = 1;   // TXqvTocTreeCopy::ColIdTopics
+  static constexpr int tvTopicsColIconIndex = 2;  // TXqvTocTreeCopy::ColIconIndex
 
   // The topic icon of a node (its normal and selected image).
   int NodeImageIndex(const QModelIndex& aNode) const;
@@ -51,15 +51,12 @@ class TwinTopicSelect : public TXqvForm, public IXqvCliFormTopicsSelect {
 
  protected:
   void FormShow() override;
-  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
  private:
   void RebuildTree();
-  void Collapse(const QModelIndex& aNode, bool doDescendants);
   TXqvSelectTopicReturnValue Chosen() const;
 
-  QStandardItemModel* FModel = nullptr;
-  TXqvImageList* FImages = nullptr;
+  TXqvTocTreeCopy* FCopy = nullptr;
   QPersistentModelIndex FNodeToFocus;
 };
 

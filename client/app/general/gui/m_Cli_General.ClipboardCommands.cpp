@@ -1,3 +1,4 @@
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "m_Cli_General.ClipboardCommands.h"
 
 #include <QAbstractItemView>
@@ -163,7 +164,7 @@ bool TXqvGeneralClipboardCommands::MainWindowExists() const { return XqvUI && Xq
 void TXqvGeneralClipboardCommands::actnCopyExecute() {
   QWidget* focused = FocusedControl();
   if (IsTocTree(focused)) {
-    TXqvDataControlsUpdate quiet(kXqvAllDataCtrlGroups);
+    TXqvDataControlsSuspended quiet;
     // The topic being edited reaches the tables first.
     XqvUI->SaveCurrentFrame();
     XqvTopics->CopyTopicToClipboard(XqvUI->GetCurrentTopic(), false);
@@ -181,7 +182,7 @@ void TXqvGeneralClipboardCommands::actnCopyExecute() {
 void TXqvGeneralClipboardCommands::actnCutExecute() {
   QWidget* focused = FocusedControl();
   if (IsTocTree(focused)) {
-    TXqvDataControlsUpdate quiet(kXqvAllDataCtrlGroups);
+    TXqvDataControlsSuspended quiet;
     XqvTopics->CopyTopicToClipboard(XqvUI->GetCurrentTopic(), true);
   } else if (IsLibraryTree(focused)) {
     if (const auto h = Handler()) h->CopySelectedLibraryItems(true);

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class QAction;
 class QWidget;
 class TXqvGeneratorClass;
@@ -31,6 +33,8 @@ class IXqvCliFindResultsList {
   // From the last line to the first: frees the line's result, then deletes
   // the line.
   virtual void ClearResults() = 0;
+  // Adds a line at the end; the list owns its result (null for none).
+  virtual void AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult) = 0;
 };
 
 class TXqvGeneralGenerationCommands : public QObject {

@@ -1,3 +1,4 @@
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "f_Cli_Page_ProjectOptions.h"
 
 #include <QApplication>
@@ -65,11 +66,6 @@ const char kDefaultAiInstructions[] =
     "accurate, and professionally written technical documentation. When appropriate, you may include links to "
     "specific topics using the format xqv-topic://TOPIC_ID, and these links must be exported as proper Markdown "
     "hyperlinks within the output content.";
-
-// Data-aware controls suspended for a scope (every way out resumes them).
-struct TDataControlsSuspension : TXqvDataControlsUpdate {
-  TDataControlsSuspension() : TXqvDataControlsUpdate(kXqvAllDataCtrlGroups) {}
-};
 
 // A memo that commits its text when it loses the focus.
 class TCommitMemo : public QPlainTextEdit {
@@ -477,7 +473,7 @@ void TfrmProjectOptions::SaveContent(bool doForceSaving) {
 
 void TfrmProjectOptions::UpdateContent() {
   Guarded("UpdateContent", [this] {
-    TDataControlsSuspension suspended;
+    TXqvDataControlsSuspended suspended;
     LoadProjectOptions();
   });
 }
@@ -535,7 +531,7 @@ void TfrmProjectOptions::SetupFields() {
 void TfrmProjectOptions::LoadProjectOptions() {
   Guarded("LoadProjectOptions", [this] {
     if (!XqvProjects || !TXqvProjects::GetProjectIsOpen()) return;
-    TDataControlsSuspension suspended;
+    TXqvDataControlsSuspended suspended;
     const bool wasLoading = FIsLoading;
     FIsLoading = true;
     struct TRestore {
@@ -801,7 +797,7 @@ void TfrmProjectOptions::lblHelpIdSynchronizeNowCaptionClick() {
                                                "This action can't be undone. Proceed with help IDs synchronization ?"),
                                          mtConfirmation, {mbYes, mbNo}, -1) != mrYes)
       return;
-    TDataControlsSuspension suspended;
+    TXqvDataControlsSuspended suspended;
     XqvTopicsEx->SynchronizeAllHelpIds();
   });
 }

@@ -9,7 +9,12 @@
 #include "f_Cli_Page_ProjectOptions.h"
 #include "f_Cli_TopicProperties.h"
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
+#include "Xqv.Cli.Dialog.ConvertTextToTable.h"
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Forms.Anchors.h"
+#include "Xqv.Cli.Forms.Conditions.h"
+#include "Xqv.Cli.Forms.Editor.Reference.h"
+#include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
@@ -56,6 +61,8 @@
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
+#include "Xqv.Cli.Forms.FindAndReplace.h"
+#include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
@@ -125,10 +132,11 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
-  RegisterServiceBuildActions(c);  // BuildActions (a stand-in until they exist)
-  // BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
+  // BuildActions, BuildActions.FtpUpload (T), BuildActions.HttpRequest (T),
   // BuildActions.RunProgram (T), BuildActions.RunScript (T),
-  // BuildActions.ShowMessage (T)
+  // BuildActions.ShowMessage (T), Components.SecureBlackBox.FtpsClient (T),
+  // Components.SecureBlackBox.SftpClient (T)
+  RegisterServiceBuildActions(c);
   RegisterServiceClipboardHandler(c);  // Clipboard.Handler
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
@@ -139,12 +147,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
   RegisterServiceRichViewXml(c);  // Components.RichView.Xml
-  // Components.SecureBlackBox.FtpsClient (T)
   RegisterServiceOfficeEncryptor(c);  // T
   RegisterServiceOfficeSigner(c);     // T
   RegisterServicePdfEncryptor(c);     // T
   RegisterServicePdfSigner(c);        // T
-  // .SftpClient (T)
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
@@ -187,13 +193,19 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAnchors(c);
+  RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
   RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
+  RegisterFormEditorReference(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormFindAndReplace(c);
+  RegisterFormAutoCompletion(c);
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
+  RegisterFormHyperlinkEdit(c);
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
@@ -227,6 +239,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 
   c.Build();

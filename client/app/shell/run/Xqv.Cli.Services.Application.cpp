@@ -1,3 +1,4 @@
+#include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Services.Application.h"
 
 #include <QApplication>
@@ -401,19 +402,6 @@ int TXqvCliServiceApplication::DoHandleScript() {
 
 namespace {
 
-// Keeps the data-aware controls suspended for a scope, so that every way
-// out (a failure included) resumes them.
-class TDataControlsSuspension {
- public:
-  TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->BeginUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  ~TDataControlsSuspension() {
-    if (modDataConnection) modDataConnection->EndUpdateDataControls(kXqvAllDataCtrlGroups);
-  }
-  TDataControlsSuspension(const TDataControlsSuspension&) = delete;
-  TDataControlsSuspension& operator=(const TDataControlsSuspension&) = delete;
-};
 
 // Writes the closing line when the scope ends, whatever ends it.
 class TDoneLine {
@@ -467,12 +455,12 @@ bool TXqvCliServiceApplication::DoRunScript(const QString& aText) {
     }
   } unhook{*this, *scripter, printId};
 
-  const TDataControlsSuspension runSuspension;
+  const TXqvDataControlsSuspended runSuspension;
   const TDoneLine runDone(*FSvcLogging);
   bool compiled = false;
   {
     FSvcLogging->LogInfo(XqvTr("Building") + QStringLiteral("..."), GlobalTag);
-    const TDataControlsSuspension buildSuspension;
+    const TXqvDataControlsSuspended buildSuspension;
     const TDoneLine buildDone(*FSvcLogging);
     scripter->LoadFromString(aText, QString());
     compiled = scripter->CompileScript(true);

@@ -94,15 +94,16 @@ class TTestGenerator : public TXqvGeneratorBase {
   }
 };
 
-// The build-actions service of the tests: the program's stand-in, or the
-// test's own answer.
-class TActionsDouble : public TXqvCliServiceBuildActionsUnavailable {
+// The build-actions service of the tests: the program's own (with no
+// action templates), or the test's own answer.
+class TActionsDouble : public TXqvCliServiceBuildActions {
  public:
+  TActionsDouble() : TXqvCliServiceBuildActions(QString()) {}
   std::function<bool(const QString&)> Answer;
   QStringList Ran;
   bool RunBuildAction(const QString& aBuildActionId) override {
     Ran << aBuildActionId;
-    return Answer ? Answer(aBuildActionId) : TXqvCliServiceBuildActionsUnavailable::RunBuildAction(aBuildActionId);
+    return Answer ? Answer(aBuildActionId) : TXqvCliServiceBuildActions::RunBuildAction(aBuildActionId);
   }
 };
 

@@ -62,10 +62,10 @@ TEST_F(GeneratorFixture, FailureTable) {
          Services().Actions->Answer = [](const QString&) { return false; };
        },
        kNoPostBuild, false, false, QStringLiteral("Running pre-build actions...")},
-      {"enabled action under the stand-in",
+      {"enabled action of no known type",
        [](GeneratorFixture& f, TTestGenerator&, QString&, QString&) { f.Action(QStringLiteral("Upload"), 0, true); },
-       kNoPostBuild, false, false, QStringLiteral("Action \"Upload\" can't run: build actions are not available yet")},
-      {"disabled action under the stand-in",
+       kNoPostBuild, false, false, QStringLiteral("Action \"Upload\" () didn't run as it is unknown to the system")},
+      {"disabled action",
        [](GeneratorFixture& f, TTestGenerator&, QString&, QString&) { f.Action(QStringLiteral("Notify"), 1, false); },
        kAllSteps, true, false, QStringLiteral("Action \"Notify\" didn't run as it is not enabled")},
       {"before step false", [](GeneratorFixture&, TTestGenerator& g, QString&, QString&) { g.BeforeResult = false; },

@@ -1,8 +1,8 @@
 #pragma once
 // The program's container with the general module (its GUI part given the
-// stand-in control panel) and the editor functions, over the real server
-// library; a shown edit widget, set up as the program sets its editors, is
-// the panel's editor.
+// stand-in control panel, unless the test asks for the program's own) and
+// the editor functions, over the real server library; a shown edit widget,
+// set up as the program sets its editors, is the stand-in panel's editor.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -24,8 +24,10 @@ namespace xqvtest {
 class TEditorCommandsFixture : public TProgramFixture {
  protected:
   void BeforeDataConnection() override {
-    Panel = std::make_shared<TStandInControlPanel>();
-    xqv::di::GlobalContainer().RegisterInstance<IXqvRVAControlPanel>(Panel);
+    if (FStandInPanel) {
+      Panel = std::make_shared<TStandInControlPanel>();
+      xqv::di::GlobalContainer().RegisterInstance<IXqvRVAControlPanel>(Panel);
+    }
     XqvRegisterEditor();
     XqvRegisterEditorHelper();
     XqvRegisterRichViewItemClasses();
@@ -48,8 +50,12 @@ class TEditorCommandsFixture : public TProgramFixture {
     E->resize(480, 320);
     E->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(E.get()));
-    Panel->Default = &E->HostedControl();
+    if (Panel) Panel->Default = &E->HostedControl();
   }
+
+  // False before SetUp: the module makes the program's own control panel
+  // (the editing actions' adapter), which follows the focused editor.
+  bool FStandInPanel = true;
 
   std::shared_ptr<TStandInControlPanel> Panel;
   std::unique_ptr<TmodGeneral> Core;

@@ -391,14 +391,20 @@ TEST_F(EditorCommands, CellAlignmentsAlwaysEnabledAndOnlyInsideATable) {
 TEST_F(EditorCommands, DialogCommandsNeedTheirDialogsAndUseThem) {
   MakeCommands();
   Gui->UpdateActions();
-  for (const char* n : {"actnInsertAnchor", "actnInsertCondition", "actnInsertReference", "actnTableTextToTable",
-                        "actnTextSyntaxHighlightCustomize"})
-    EXPECT_FALSE(Gui->Action(QString::fromLatin1(n))->isEnabled()) << n;
+  auto& c = xqv::di::GlobalContainer();
+  // A command is there exactly when the program registers its dialog.
+  const std::pair<const char*, bool> commands[] = {
+      {"actnInsertAnchor", c.IsRegistered<IXqvCliFormAnchors>()},
+      {"actnInsertCondition", c.IsRegistered<IXqvCliFormConditions>()},
+      {"actnInsertReference", c.IsRegistered<IXqvCliFormReferenceEditor>()},
+      {"actnTableTextToTable", c.IsRegistered<IXqvCliDialogConvertTextToTable>()},
+      {"actnTextSyntaxHighlightCustomize", c.IsRegistered<IXqvCliFormSyntaxHighlighterEdit>()}};
+  for (const auto& [n, registered] : commands)
+    EXPECT_EQ(Gui->Action(QString::fromLatin1(n))->isEnabled(), registered) << n;
 
   Commands.reset();
   for (const char* n : {"actnInsertCondition", "actnTableTextToTable"})
     Gui->actnList().DetachHandler(QString::fromLatin1(n));
-  auto& c = xqv::di::GlobalContainer();
   c.RegisterTransient<IXqvCliFormConditions, TConditions>();
   c.RegisterTransient<IXqvCliDialogConvertTextToTable, TTextToTable>();
   MakeCommands();

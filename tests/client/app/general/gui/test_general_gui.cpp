@@ -513,8 +513,19 @@ TEST_F(GeneralGui, ColoursCustomColoursAndTheHyperlinkForm) {
   EXPECT_FALSE(bool(Gui->HyperlinkFormHandler()));
   Gui->SetHyperlinkUseStandardAction(false);
   ASSERT_TRUE(bool(Gui->HyperlinkFormHandler()));
+  // It asks the registered hyperlink dialog, for text in an editor.
+  struct TDeclining : IXqvCliFormHyperlinkEdit {
+    bool EditHyperlink(bool isFromEditor, bool insertNew, QString&, QString&, QString&) override {
+      Calls << QStringLiteral("%1 %2").arg(isFromEditor).arg(insertNew);
+      return false;
+    }
+    QStringList Calls;
+  };
+  const auto dialog = std::make_shared<TDeclining>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormHyperlinkEdit>(dialog);
   QString text, target, style;
-  EXPECT_FALSE(Gui->HyperlinkFormHandler()(true, text, target, style)) << "no hyperlink dialog registered";
+  EXPECT_FALSE(Gui->HyperlinkFormHandler()(true, text, target, style));
+  EXPECT_EQ(dialog->Calls, QStringList{QStringLiteral("1 1")});
 }
 
 TEST_F(GeneralGui, LocalizationFinishingStepsAndImages) {

@@ -177,7 +177,7 @@ const char* const kQuick[][2] = {
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
   QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
-                          QStringLiteral("actnSearchFindAndReplace"), QStringLiteral("actnScriptEditor"),
+                          QStringLiteral("actnScriptEditor"),
                           QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
                           QStringLiteral("actnImport"),            QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
@@ -211,6 +211,17 @@ TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   EXPECT_TRUE(QApplication::topLevelWidgets().size() > 0);
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_NE(w->objectName(), QStringLiteral("winStatus")) << "released";
+
+  // The find and replace window once it is registered: shown modeless.
+  const bool findRegistered = xqv::di::GlobalContainer().IsRegistered<IXqvCliFormFindAndReplace>();
+  EXPECT_EQ(Enabled(QStringLiteral("actnSearchFindAndReplace")), findRegistered);
+  if (findRegistered) {
+    Run(QStringLiteral("actnSearchFindAndReplace"));
+    auto* find = dynamic_cast<IXqvForm*>(xqv::di::GlobalContainer().Resolve<IXqvCliFormFindAndReplace>().get());
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->IsVisible());
+    find->Hide();
+  }
 
   // The web server window once it is registered: no arguments.
   EXPECT_EQ(Enabled(QStringLiteral("actnLaunchWebServer")),

@@ -6,7 +6,7 @@
 
 class TXqvDataControlsSuspended {
  public:
-  explicit TXqvDataControlsSuspended(TXqvDataCtrlGroups aGroups) : FGroups(aGroups) {
+  explicit TXqvDataControlsSuspended(TXqvDataCtrlGroups aGroups = kXqvAllDataCtrlGroups) : FGroups(aGroups) {
     if (modDataConnection) modDataConnection->BeginUpdateDataControls(FGroups);
   }
   ~TXqvDataControlsSuspended() {
