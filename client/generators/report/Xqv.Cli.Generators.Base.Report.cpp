@@ -471,15 +471,42 @@ void TXqvGeneratorBaseReport::ResizeFitPictures() {
         },
         0);
     if (!anyPicture) return;
-    edit->Format();
-    const TRVLayout& layout = edit->Layout();
+    // The layout is made as the walk goes down the document and let go of
+    // behind it, so that a long document is never laid out whole here; the
+    // sizes change once every box is known, as with one layout made first.
+    edit->FormatIncrementally();
+    TRVLayout& layout = edit->Layout();
     TRVStyle& style = edit->Style();
+    TCustomRVData& root = edit->RVData();
     const int textWidth = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedDocWidthRounded());
     const int unitsPerInch = style.Units == TRVStyleUnits::rvstuPixels ? style.UnitsPixelsPerInch : 1440;
-    FSvcRichView->IterateRVItems_Backward(
-        &edit->RVData(),
+    // Lays the root out to item anItemNo's paragraph at least.
+    auto layOutTo = [&](int anItemNo) {
+      while (!layout.RootComplete() &&
+             (!layout.Root() || layout.Root()->Paras.empty() || layout.Root()->Paras.back()->LastItem < anItemNo))
+        layout.ExtendRoot(layout.Height() + 1);
+    };
+    struct TFit {
+      TRVGraphicItemInfo* Picture;
+      int Width, Height;
+    };
+    std::vector<TFit> fits;
+    int lastRoot = -1;
+    FSvcRichView->IterateRVItems_Forward(
+        &root,
         [&](TCustomRVData& aData, TCustomRVItemInfo* anItem, int anItemNo, int) {
           CheckCancellation();
+          if (&aData == &root) {
+            lastRoot = anItemNo;
+            layOutTo(anItemNo);
+            const TRVDataLayout* dl = layout.Root();
+            const int para = dl ? dl->ParaOfItem(anItemNo) : -1;
+            if (para > 0) layout.ReleaseRootAbove(dl->Paras[size_t(para)]->Top, 512);
+          } else {
+            // A nested item belongs to the root item being visited, or to
+            // the next one when nested items come first.
+            layOutTo(lastRoot + 1);
+          }
           auto* picture = dynamic_cast<TRVGraphicItemInfo*>(anItem);
           if (!picture || anItem->StyleNo != rvsPicture) return true;
           const QRectF box = layout.GetItemCoords(aData, anItemNo);
@@ -497,11 +524,16 @@ void TXqvGeneratorBaseReport::ResizeFitPictures() {
           }
           if (width <= room || width <= 0 || room <= 0) return true;
           const int newHeight = int(std::nearbyint(double(room) / width * height));
-          picture->ImageWidth = int(qint64(room) * unitsPerInch / FDpiTarget);
-          picture->ImageHeight = int(qint64(newHeight) * unitsPerInch / FDpiTarget);
+          fits.push_back({picture, int(qint64(room) * unitsPerInch / FDpiTarget),
+                          int(qint64(newHeight) * unitsPerInch / FDpiTarget)});
           return true;
         },
         0);
+    layout.Clear();
+    for (const TFit& f : fits) {
+      f.Picture->ImageWidth = f.Width;
+      f.Picture->ImageHeight = f.Height;
+    }
   });
 }
 
