@@ -17,7 +17,6 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.ReportHelper.h"
-#include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Services.CancellationToken.h"

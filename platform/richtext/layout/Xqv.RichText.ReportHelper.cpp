@@ -432,20 +432,16 @@ TRVReportHelper::TRVReportHelper()
 
 TRVReportHelper::~TRVReportHelper() = default;
 
-void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) {
-  FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
-  qreal width = std::max(1, aWidth) * 96.0 / FPpi;
-  FView.PrepareLayout();
-  FView.Layout().Format(width);
-  FPages->Start(width);
-  FFinished = false;
-}
+void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, false); }
 
-void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) {
+void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, true); }
+
+void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) {
   FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
   qreal width = std::max(1, aWidth) * 96.0 / FPpi;
   FView.PrepareLayout();
-  FView.Layout().FormatIncrementally(width);
+  if (anIncremental) FView.Layout().FormatIncrementally(width);
+  else FView.Layout().Format(width);
   FPages->Start(width);
   FFinished = false;
 }
@@ -461,18 +457,6 @@ void TRVReportHelper::ReleaseFormattedPages() {
     std::vector<TSlice>().swap(page.Slices);
     std::vector<TRVNoteItemInfo*>().swap(page.Footnotes);
   }
-}
-
-void TRVReportHelper::Repaginate(TRVCanvas& aCanvas, int aWidth) {
-  const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
-  const qreal width = std::max(1, aWidth) * 96.0 / ppi;
-  if (!FView.Layout().IsFormatted() || std::abs(FView.Layout().Width() - width) > kEps) {
-    Init(aCanvas, aWidth);
-    return;
-  }
-  FPpi = ppi;
-  FPages->Start(width);
-  FFinished = false;
 }
 
 bool TRVReportHelper::FormatNextPage(int aMaxHeight) {
@@ -498,7 +482,7 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
   if (aPageNo < 1 || aPageNo > int(P.Pages.size()) || !FView.Layout().IsFormatted()) return;
   const TPage& page = P.Pages[size_t(aPageNo - 1)];
   const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
-  const qreal toLayout = 96.0 / ppi, toDevice = ppi / 96.0;
+  const qreal toLayout = 96.0 / ppi;
   const qreal w = P.Width;
   const qreal h = std::min<qreal>(std::max(0, aHeight) * toLayout, std::max(page.Height, 1.0));
   TRVLayout& L = FView.Layout();

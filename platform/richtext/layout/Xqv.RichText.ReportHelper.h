@@ -73,10 +73,6 @@ class TRVReportHelper : public QObject {
   // whole document is one page. Size hooks of the items on the page are
   // asked while it is formatted, so they see the page being made.
   bool FormatNextPage(int aMaxHeight);
-  // Starts the pagination over on the layout as it stands, for a caller that
-  // told the layout which items changed since Init (TRVLayout::ItemsChanged);
-  // as Init when the document is not laid out at aWidth.
-  void Repaginate(TRVCanvas& aCanvas, int aWidth);
   // True once the whole document is on pages.
   bool Finished() const { return FFinished; }
   int PagesCount() const;
@@ -97,6 +93,7 @@ class TRVReportHelper : public QObject {
 
  private:
   class TPaginator;
+  void Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental);
   void ReportMarks(int aPageIndex, qreal aHeight, int aPpi,
                    const std::vector<std::pair<const TRVDataLayout*, qreal>>& aNotes);
   TReportRichView FView;
