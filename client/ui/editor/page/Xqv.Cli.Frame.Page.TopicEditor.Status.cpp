@@ -1,0 +1,319 @@
+// The topic editor page around editing: the context menu and the program's
+// entries in it, live spelling, item hints, and the notifications by which
+// the ribbon and the panels follow the caret.
+#include <QAction>
+#include <QDropEvent>
+#include <QEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QMenu>
+
+#include "Xqv.Cli.Frame.Page.TopicEditor.h"
+#include "Xqv.Cli.RVItem.Base.h"
+#include "Xqv.Cli.RVItem.Equation.h"
+#include "Xqv.Cli.RVA.PopupMenu.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Ui.Bars.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.SysUtils.h"
+#include "m_Cli_General.Actions.h"
+#include "m_Cli_General.Gui.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_LibraryItems.h"
+
+namespace {
+
+// A name asked for through the bus: the answer must be of class T (no
+// answer is taken as none).
+template <class T>
+T* Answered(IXqvCliServiceEvents& anEvents, TUIControlType aType, const char* aMessage) {
+  TXqvUiObject answer;
+  anEvents.OnUIControlNeeded().Invoke(aType, answer);
+  if (!answer.ObjectInstance) return nullptr;
+  T* typed = dynamic_cast<T*>(answer.ObjectInstance);
+  if (!typed) throw Exception(QString::fromLatin1(aMessage));
+  return typed;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ context menu
+
+void TfrmTopicEditor::DoSetupPopupMenu() {
+  try {
+    if (!FSvcRichViewDevExPopupMenu || !FSvcEvents || FPopupSetUp) return;
+    auto* ribbon = Answered<TXqvRibbon>(*FSvcEvents, uiMainRibbon, "Invalid TdxRibbon returned");
+    auto* manager = Answered<TXqvBarManager>(*FSvcEvents, uiMainBarManager, "Invalid TdxBarManager returned");
+    QObject* repository = Answered<QObject>(*FSvcEvents, uiMainBarStyleRepository, "Invalid TcxStyleRepository returned");
+    auto* actions = Answered<TXqvActionList>(*FSvcEvents, uiMainActionList, "Invalid TActionList returned");
+    // The bold style of the repository, else a bold form of the menu font.
+    QFont bold = font();
+    bold.setBold(true);
+    if (repository)
+      if (QObject* style = repository->findChild<QObject*>(QStringLiteral("stlBold")))
+        if (const QVariant f = style->property("font"); f.canConvert<QFont>()) bold = f.value<QFont>();
+    FSvcRichViewDevExPopupMenu->Setup(ribbon, manager, &bold, std::make_shared<TRVAObjectActionList>(actions));
+    FSvcRichViewDevExPopupMenu->OnLiveSpellAdd().Add(
+        [this](QObject*, QObject* aView, QString aWord, int) { DoOnLiveSpellAdd(aView, aWord); });
+    FSvcRichViewDevExPopupMenu->OnLiveSpellGetSuggestions().Add(
+        [this](QObject*, QObject*, QString aWord, int, QStringList& aList) { DoOnLiveSpellGetSuggestions(aWord, aList); });
+    FSvcRichViewDevExPopupMenu->OnLiveSpellIgnoreAll().Add(
+        [this](QObject*, QObject* aView, QString aWord, int) { DoOnLiveSpellIgnoreAll(aView, aWord); });
+    FSvcRichViewDevExPopupMenu->OnPopup().Add([this](QObject* aMenu) { DoOnPopup(aMenu); });
+    FPopupSetUp = true;
+  } catch (...) {
+    LogAndRaise(QStringLiteral("TfrmTopicEditor.DoSetupPopupMenu"));
+  }
+}
+
+void TfrmTopicEditor::DoOnPopupNeededForRVEditor(QObject* anEditor) {
+  if (anEditor != FEdit || !FSvcRichViewDevExPopupMenu) return;
+  const QPoint at = GetPopupPoint();
+  FSvcRichViewDevExPopupMenu->PopupForComponent(at.x(), at.y(), FEdit);
+}
+
+QPoint TfrmTopicEditor::GetPopupPoint() const {
+  // Just below the caret's line (in a cell, the cell's line).
+  const TCustomRichViewEdit& e = FEdit->RichViewEdit();
+  const QRectF caret = e.CaretRect();
+  const QPointF bottom = e.DocToClient(QPointF(caret.left(), caret.bottom()));
+  return FEdit->viewport()->mapToGlobal(bottom.toPoint());
+}
+
+void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
+  auto* menu = qobject_cast<QMenu*>(aMenu);
+  if (!menu || !modGeneralGui) return;
+  struct TEntry {
+    const char* Action;
+    bool NewGroup;
+  };
+  static const TEntry entries[] = {{"actnAiAssistant", true},           {"actnInsertCondition", true},
+                                   {"actnTopicAddToKeywords", true},    {"actnTopicConvertToSnippet", false},
+                                   {"actnCut", true},                   {"actnCopy", false},
+                                   {"actnPaste", false}};
+  for (const TEntry& e : entries) {
+    QAction* action = modGeneralGui->Action(QLatin1String(e.Action));
+    // An entry the standard part already shows (the clipboard commands when
+    // the menu took the module's own) is not repeated.
+    if (!action || menu->actions().contains(action)) continue;
+    if (e.NewGroup && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();
+    menu->addAction(action);
+  }
+}
+
+// ------------------------------------------------------------ live spelling
+
+void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int aStyleNo, bool& aMisspelled) {
+  aMisspelled = false;
+  if (IsBusy() || !modGeneralGui || !FControlSpellingCheck) return;
+  FControlSpellingCheck(*FEdit, aWord, aStyleNo, aMisspelled);
+}
+
+void TfrmTopicEditor::DoOnLiveSpellAdd(QObject* aView, const QString& aWord) {
+  if (XqvDictionaries)
+    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) checker->AddWord(aWord);
+  if (auto* view = dynamic_cast<TRVEditWidget*>(aView)) view->LiveSpellingValidateWord(aWord);
+}
+
+void TfrmTopicEditor::DoOnLiveSpellGetSuggestions(const QString& aWord, QStringList& aList) {
+  if (XqvDictionaries)
+    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) aList = checker->GetSuggestions(aWord);
+  if (aList.size() > 10)
+    while (aList.size() > 9) aList.removeLast();
+}
+
+void TfrmTopicEditor::DoOnLiveSpellIgnoreAll(QObject* aView, const QString& aWord) {
+  if (XqvDictionaries)
+    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) checker->IgnoreAll(aWord);
+  if (auto* view = dynamic_cast<TRVEditWidget*>(aView)) view->LiveSpellingValidateWord(aWord);
+}
+
+// ------------------------------------------------------------ focus
+
+void TfrmTopicEditor::rvTopicContentEnter() {
+  if (IsBusy()) return;
+  FPreviousItem = nullptr;
+  AttachToControlPanel(true);
+  rvTopicContentCurParaStyleChanged();
+  rvTopicContentCurTextStyleChanged();
+  FEdit->ClearLiveSpellingResults();
+  if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
+  if (FSvcEvents) FSvcEvents->OnDebugInspectObject().Invoke(FEdit);
+}
+
+void TfrmTopicEditor::rvTopicContentExit() {
+  if (IsBusy()) return;
+  AttachToControlPanel(false);
+  FEdit->ClearLiveSpellingResults();
+  if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
+}
+
+bool TfrmTopicEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  const bool onView = aWatched == FEdit->viewport();
+  switch (anEvent->type()) {
+    case QEvent::FocusIn:
+      if (aWatched == FEdit) rvTopicContentEnter();
+      break;
+    case QEvent::FocusOut:
+      if (aWatched == FEdit) rvTopicContentExit();
+      break;
+    case QEvent::MouseButtonRelease: {
+      const auto* m = static_cast<QMouseEvent*>(anEvent);
+      // Links are followed on Ctrl+click.
+      if (onView && m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier)) {
+        TCustomRVData* data = nullptr;
+        int itemNo = -1, offs = 0;
+        const QPoint at = m->position().toPoint();
+        if (FEdit->RichViewEdit().GetItemAt(at.x(), at.y(), data, itemNo, offs, true) && data &&
+            data->IsValidItemNo(itemNo)) {
+          const int styleNo = data->GetItemStyle(itemNo);
+          const TRVStyle& style = FEdit->RichViewEdit().Style();
+          if (styleNo == rvsHotPicture ||
+              (styleNo >= 0 && styleNo < style.TextStyles.Count() && style.TextStyles[styleNo].Jump))
+            rvTopicContentJump(*data, itemNo);
+        }
+      }
+      FollowCaret();
+      break;
+    }
+    case QEvent::KeyRelease: FollowCaret(); break;
+    case QEvent::MouseButtonDblClick:
+      if (onView) rvTopicContentDblClick(static_cast<QMouseEvent*>(anEvent)->position().toPoint());
+      break;
+    case QEvent::Wheel:
+      // Ctrl with the wheel asks for a zoom step and never scrolls.
+      if (onView && (static_cast<QWheelEvent*>(anEvent)->modifiers() & Qt::ControlModifier)) {
+        const int delta = static_cast<QWheelEvent*>(anEvent)->angleDelta().y();
+        if (delta != 0 && FSvcEvents)
+          FSvcEvents->OnZoomLevelChangeNeeded().Invoke(delta > 0 ? zdIncreaseZoomLevel : zdDecreaseZoomLevel);
+        return true;
+      }
+      break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(anEvent);
+      if (!onView || !drop->mimeData()->hasUrls()) break;
+      QStringList files;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+      if (files.isEmpty()) break;
+      drop->acceptProposedAction();
+      if (anEvent->type() == QEvent::Drop) {
+        FEdit->RichViewEdit().MoveCaretTo(drop->position().toPoint().x(), drop->position().toPoint().y());
+        rvTopicContentDropFiles(files);
+      }
+      return true;
+    }
+    default: break;
+  }
+  return TXqvFrame::eventFilter(aWatched, anEvent);
+}
+
+void TfrmTopicEditor::FollowCaret() {
+  if (IsBusy() || FHiding) return;
+  const TRVEditor& ed = FEdit->Editor();
+  const int text = ed.CurTextStyleNo(), para = ed.CurParaStyleNo();
+  if (para != FLastParaStyle) rvTopicContentCurParaStyleChanged();
+  if (text != FLastTextStyle || para != FLastParaStyle) rvTopicContentCurTextStyleChanged();
+  FLastTextStyle = text;
+  FLastParaStyle = para;
+  const TCustomRVItemInfo* item = ed.GetCurrentItem();
+  const bool inCell = !ed.ChosenPath().empty();
+  if (item != FLastItem || inCell != FLastInCell) rvTopicContentSelect();
+  FLastItem = item;
+  FLastInCell = inCell;
+}
+
+// ------------------------------------------------------------ hints
+
+void TfrmTopicEditor::rvTopicContentItemHint(TCustomRVData& aData, int anItemNo, QString& aHintText) {
+  if (IsBusy() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
+  const TCustomRVItemInfo* item = aData.GetItem(anItemNo);
+  if (!item) {
+    FPreviousItem = nullptr;
+    FPreviousHint.clear();
+    aHintText.clear();
+    return;
+  }
+  if (item != FPreviousItem) {
+    QString first, second;
+    if (const auto* custom = dynamic_cast<const TXqvRVItemBase*>(item)) {
+      first = custom->HintText();
+      second = custom->HintDescription();
+    } else if ((item->StyleNo == rvsPicture || item->StyleNo == rvsHotPicture) && XqvLibraryItemsCache) {
+      if (const TXqvLibraryItemsCacheInfo* info = XqvLibraryItemsCache->GetItemFromCache(item->ItemText)) {
+        first = info->HintTitle();
+        second = info->HintDescription();
+      }
+    }
+    first = first.trimmed();
+    second = second.trimmed();
+    QString itemPart = first;
+    if (!second.isEmpty()) itemPart = first.isEmpty() ? second : first + QStringLiteral("\r\n") + second;
+    QString anchorPart;
+    if (item->Checkpoint)
+      anchorPart = QStringLiteral("%1: %2").arg(XqvTr("Anchor"), item->Checkpoint->Name);
+    FPreviousHint = itemPart.isEmpty() ? anchorPart
+                    : anchorPart.isEmpty() ? itemPart
+                                           : itemPart + QStringLiteral("\r\n") + anchorPart;
+    FPreviousItem = item;
+  }
+  aHintText = FPreviousHint;
+}
+
+// ------------------------------------------------------------ style, font, context
+
+void TfrmTopicEditor::UpdateCurrentStyleTemplate() {
+  if (IsBusy() || !modGeneralGui) return;
+  const TRVStyle& style = FEdit->RichViewEdit().Style();
+  const int text = FEdit->Editor().CurTextStyleNo(), para = FEdit->Editor().CurParaStyleNo();
+  int id = -1;
+  if (text >= 0 && text < style.TextStyles.Count()) id = style.TextStyles[text].StyleTemplateId;
+  if (id < 0 && para >= 0 && para < style.ParaStyles.Count()) id = style.ParaStyles[para].StyleTemplateId;
+  modGeneralGui->SetCurrentStyleTemplateId(id);
+  if (FSvcEvents) FSvcEvents->OnDebugInspectCurrentStyle().Invoke(text, para, modGeneralGui->CurrentStyleTemplateId());
+}
+
+void TfrmTopicEditor::rvTopicContentCurParaStyleChanged() {
+  if (IsBusy()) return;
+  UpdateCurrentStyleTemplate();
+  FRuler->UpdateRulerIndents(*FEdit);
+}
+
+void TfrmTopicEditor::rvTopicContentCurTextStyleChanged() {
+  if (IsBusy()) return;
+  UpdateCurrentStyleTemplate();
+  const TRVStyle& style = FEdit->RichViewEdit().Style();
+  const int text = FEdit->Editor().CurTextStyleNo();
+  if (text >= 0 && text < style.TextStyles.Count() && FSvcEvents)
+    FSvcEvents->OnUICurrentEditorFontChanged().Invoke(style.TextStyles[text].FontName,
+                                                      style.TextStyles[text].SizeDouble / 2.0);
+}
+
+void TfrmTopicEditor::rvTopicContentSelect() {
+  try {
+    if (IsBusy() || FCreating || FReloadingEditorContent || FHiding || FEdit->RichViewEdit().RVData().ItemCount() == 0)
+      return;
+    const TRVEditor& ed = FEdit->Editor();
+    const TCustomRVItemInfo* item = ed.GetCurrentItem();
+    TXqvEventEditorContext context;
+    context.FInEquation = dynamic_cast<const TXqvRVItemEquation*>(item) != nullptr;
+    context.FInPicture = dynamic_cast<const TRVGraphicItemInfo*>(item) != nullptr;
+    context.FInTable = !ed.ChosenPath().empty() || (item && item->StyleNo == rvsTable);
+    if (FSvcEvents) FSvcEvents->OnTopicEditorContextToolsChanged().Invoke(FEdit, context);
+  } catch (...) {
+    LogOnly(QStringLiteral("TfrmTopicEditor.rvTopicContentSelect"));
+  }
+}
+
+void TfrmTopicEditor::rvTopicContentItemResize(int) {
+  // The ribbon's picture fields follow the context notification.
+  rvTopicContentSelect();
+}
