@@ -814,6 +814,16 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     for (TRVObjectBox& o : kept.Objects) o.ItemNo -= aFirst;
     kept.ContentHeight = y;
   }
+  if (FIncremental) {
+    // Laid out just before it is drawn: the shaped text stays for painting.
+    p->Text = std::move(tl);
+    FLiveText.push_back(p.get());
+    if (FLiveText.size() > kLiveTextLimit) {
+      const TRVParaLayout* oldest = FLiveText.front();
+      FLiveText.erase(FLiveText.begin());
+      oldest->Text.reset();
+    }
+  }
   return p;
 }
 
@@ -1158,6 +1168,8 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 }
 
 void TRVLayout::Clear() {
+  FNextRootItem = 0;
+  FIncremental = false;
   FLiveText.clear();
   FByData.clear();
   FRoot.reset();
@@ -1175,6 +1187,55 @@ void TRVLayout::Format(qreal aWidth) {
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
+}
+
+void TRVLayout::FormatIncrementally(qreal aWidth) {
+  Clear();
+  FFontCache.clear();
+  FFormatCache.clear();
+  FDoc.UpdateListMarkers();
+  FDoc.UpdateNoteNumbers();
+  FRoot = std::make_unique<TRVDataLayout>(FDoc, nullptr);
+  FRoot->Width = std::max<qreal>(1, aWidth);
+  Register(*FRoot);
+  FIncremental = true;
+}
+
+bool TRVLayout::ExtendRoot(qreal aToY) {
+  if (!FRoot || !FIncremental) return false;
+  auto& P = FRoot->Paras;
+  bool any = false;
+  while (FNextRootItem < FDoc.ItemCount() && FRoot->Height < aToY) {
+    const int first = FNextRootItem, last = FDoc.GetLastParaItem(first);
+    const qreal top = P.empty() ? 0 : P.back()->Top + P.back()->Height;
+    std::vector<std::unique_ptr<TRVParaLayout>> fresh;
+    LayoutParagraphs(*FRoot, first, last, top, P, int(P.size()), fresh);
+    for (auto& p : fresh) {
+      FRoot->HasSizeHooks = FRoot->HasSizeHooks || p->HasSizeHooks;
+      P.push_back(std::move(p));
+    }
+    if (!P.empty()) FRoot->Height = std::max(P.back()->Top + P.back()->Height, P.back()->Reach);
+    FNextRootItem = last + 1;
+    any = true;
+  }
+  return any;
+}
+
+int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
+  if (!FRoot) return 0;
+  auto& P = FRoot->Paras;
+  // Reach grows with the index: the paragraphs up to the last whose reach
+  // ends above aY are wholly above it.
+  auto end = std::upper_bound(P.begin(), P.end(), aY + 0.01,
+                              [](qreal y, const std::unique_ptr<TRVParaLayout>& p) { return y < p->Reach; });
+  // The last of them stays: the paragraphs after it are stacked, and laid
+  // out again, from where it ends.
+  if (end != P.begin()) --end;
+  const int n = int(end - P.begin());
+  if (n <= 0 || n < aAtLeast) return 0;
+  for (auto it = P.begin(); it != end; ++it) UnregisterPara(**it);
+  P.erase(P.begin(), end);
+  return n;
 }
 
 const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {

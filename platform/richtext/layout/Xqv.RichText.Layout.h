@@ -245,6 +245,15 @@ class TRVLayout {
 
   // Lays the whole document out at aWidth.
   void Format(qreal aWidth);
+  // Starts a layout at aWidth whose root paragraphs are laid out only as
+  // ExtendRoot asks, for a reader that walks the document from the top (a
+  // report formatting and drawing its pages one after the other, releasing
+  // what it has passed).
+  void FormatIncrementally(qreal aWidth);
+  // Lays out further root paragraphs until the root is at least aToY high
+  // or complete; answers whether it laid out any.
+  bool ExtendRoot(qreal aToY);
+  bool RootComplete() const { return !FIncremental || !FRoot || FNextRootItem >= FDoc.ItemCount(); }
   bool IsFormatted() const { return FRoot != nullptr; }
   void Clear();
   // Items [aFirst, aFirst + aOldCount) of aData became aNewCount items:
@@ -295,6 +304,13 @@ class TRVLayout {
   // whose items answer their size hooks, so that what they show is asked
   // now; answers whether anything moved.
   bool RelayoutHooked(qreal aFrom, qreal aTo);
+  // Drops the leading root paragraphs that end above aY, their floats
+  // included, for a caller that will neither draw nor ask about them again
+  // (a report that has drawn its pages down to aY): only painting, marks and
+  // geometry below aY are answered afterwards, until the next Format or
+  // Clear. Nothing goes while fewer than aAtLeast would (each release moves
+  // the remaining paragraphs). Answers how many went.
+  int ReleaseRootAbove(qreal aY, int aAtLeast = 1);
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;
@@ -360,6 +376,8 @@ class TRVLayout {
 
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
+  bool FIncremental = false;
+  int FNextRootItem = 0;  // incrementally: the first root item not laid out yet
   std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;
   mutable std::vector<const TRVParaLayout*> FLiveText;
