@@ -1,10 +1,12 @@
 #pragma once
 // A debug log for tests: keeps every entry as one text line, so a test can
 // look for the line a failure must write (and for text that must never be
-// written, such as secrets).
+// written, such as secrets). Entries may come from any thread, as they do
+// to the program's own log.
 #include <QStringList>
 
 #include <exception>
+#include <mutex>
 
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
@@ -14,6 +16,7 @@ class TXqvFakeDebugLogging : public TXqvService, public IXqvServiceDebugLogging 
   QStringList Lines;
 
   bool Contains(const QString& aText) const {
+    std::lock_guard<std::mutex> g(FLock);
     for (const QString& l : Lines)
       if (l.contains(aText)) return true;
     return false;
@@ -66,7 +69,11 @@ class TXqvFakeDebugLogging : public TXqvService, public IXqvServiceDebugLogging 
   std::shared_ptr<ISiMethodTracker> TrackMethod(TSiLevel, const std::type_info&, const QString& f, const QVariantList& a) override { return Track(Format(f, a)); }
 
  private:
-  void Add(const QString& s) { Lines << s; }
+  void Add(const QString& s) {
+    std::lock_guard<std::mutex> g(FLock);
+    Lines << s;
+  }
+  mutable std::mutex FLock;
   std::shared_ptr<ISiMethodTracker> Track(const QString& n) {
     Add(n);
     return std::make_shared<ISiMethodTracker>();

@@ -315,7 +315,7 @@ void TfrmWelcome::DoDownloadRssContent() {
     QPointer<TfrmWelcome> self(this);
     const QString url = FFeedUrl;
     ++FRunning;
-    std::thread([self, client, utils, log, url] {
+    std::thread([self, client, utils, log, url]() mutable {
       TXqvRssFeed feed;
       try {
         feed = XqvDownloadRssFeed(
@@ -327,6 +327,12 @@ void TfrmWelcome::DoDownloadRssContent() {
         if (log) log->LogException(QStringLiteral("TfrmWelcome.DownloadRssContentThread"));
         feed = {};
       }
+      // The services are let go before the answer is posted: once the GUI
+      // thread has counted the download done, nothing in this thread may
+      // touch them any more (the program may be ending).
+      client.reset();
+      utils.reset();
+      log.reset();
       // Back on the GUI thread; the page may be gone by then.
       if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
