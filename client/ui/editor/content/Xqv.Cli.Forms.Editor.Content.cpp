@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -59,6 +61,26 @@ constexpr int kFontConversion = -0x52564646;
 
 const char* const kFontSizes[] = {"8", "9", "10", "11", "12", "14", "16", "18",
                                   "20", "22", "24", "26", "28", "36", "48", "72"};
+
+// A colour button's picture: a letter or mark over a bar of the colour it
+// applies (no colour: an outlined bar).
+QIcon ColorIcon(const QString& aMark, TColor aColor) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QApplication::palette().color(QPalette::ButtonText));
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, aMark);
+  if (aColor == clNone) {
+    p.drawRect(1, 12, 13, 3);
+  } else {
+    p.fillRect(1, 12, 14, 4, QColor(int(aColor & 0xFF), int((aColor >> 8) & 0xFF), int((aColor >> 16) & 0xFF)));
+  }
+  return QIcon(pixmap);
+}
 
 }  // namespace
 
@@ -119,6 +141,7 @@ void TwinEditorPopup::BuildLayout() {
   QAction* special =
       own("actnShowSpecialCharacters", XqvTr("&Nonprinting Characters"), [this] { actnShowSpecialCharactersExecute(); });
   special->setCheckable(true);
+  special->setIconText(QStringLiteral("\u00B6"));
   QAction* anchors = own("actnInsertAnchor", XqvTr("Insert / Edit anchors"), [this] { actnInsertAnchorExecute(); });
   anchors->setEnabled(xqv::di::GlobalContainer().IsRegistered<IXqvCliFormAnchors>());
   // Escape presses Cancel and Close.
@@ -128,19 +151,30 @@ void TwinEditorPopup::BuildLayout() {
   FRibbon = new QTabWidget(this);
   FRibbon->setObjectName(QStringLiteral("barRibbon"));
   FRibbon->setDocumentMode(true);
-  const auto group = [](QWidget* aTab, const char* aName, const QString& aCaption) {
+  // A tab's groups in rows (aRow), left to right.
+  const auto group = [](QWidget* aTab, const char* aName, const QString& aCaption, int aRow = 0) {
     auto* bar = new QToolBar(aCaption, aTab);
     bar->setObjectName(QLatin1String(aName));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    aTab->layout()->addWidget(bar);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+    bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* rows = static_cast<QVBoxLayout*>(aTab->layout());
+    while (rows->count() <= aRow) {
+      auto* line = new QHBoxLayout;
+      line->setSpacing(6);
+      line->addStretch(1);
+      rows->addLayout(line);
+    }
+    auto* line = static_cast<QHBoxLayout*>(rows->itemAt(aRow)->layout());
+    line->insertWidget(line->count() - 1, bar);
     return bar;
   };
   const auto tab = [this](const char* aName, const QString& aCaption) {
     auto* w = new QWidget(FRibbon);
     w->setObjectName(QLatin1String(aName));
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(6);
+    auto* rows = new QVBoxLayout(w);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(0);
     FRibbon->addTab(w, aCaption);
     return w;
   };
@@ -165,9 +199,9 @@ void TwinEditorPopup::BuildLayout() {
 
   QWidget* home = tab("tabHome", XqvTr("Home"));
   QToolBar* close = group(home, "barGroupClose", XqvTr("Close"));
+  close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   close->addAction(save);
   close->addAction(cancel);
-  static_cast<QHBoxLayout*>(home->layout())->addStretch(1);
 
   QWidget* write = tab("tabWrite", XqvTr("Write"));
   QToolBar* clipboard = group(write, "barGroupClipboard", XqvTr("Clipboard"));
@@ -180,12 +214,13 @@ void TwinEditorPopup::BuildLayout() {
   FFontName->setObjectName(QStringLiteral("barComboFontName"));
   FFontName->setEditable(true);
   FFontName->addItems(QFontDatabase::families());
-  FFontName->setMinimumContentsLength(14);
+  FFontName->setFixedWidth(150);
   font->addWidget(FFontName);
   FFontSize = new QComboBox(font);
   FFontSize->setObjectName(QStringLiteral("barComboFontSize"));
   FFontSize->setEditable(true);
   for (const char* s : kFontSizes) FFontSize->addItem(QLatin1String(s));
+  FFontSize->setFixedWidth(56);
   font->addWidget(FFontSize);
   connect(FFontName, &QComboBox::textActivated, this, [this](const QString& aName) { barComboFontNameChange(aName); });
   connect(FFontSize, &QComboBox::textActivated, this, [this](const QString& aSize) { barComboFontSizeChange(aSize); });
@@ -194,7 +229,7 @@ void TwinEditorPopup::BuildLayout() {
   font->addAction(textColor);
   font->addAction(textBack);
   shared(font, {"rvActionFontEx"});
-  QToolBar* para = group(write, "barGroupParagraph", XqvTr("Paragraph"));
+  QToolBar* para = group(write, "barGroupParagraph", XqvTr("Paragraph"), 1);
   shared(para, {"rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionAlignJustify",
                 "rvActionParaBorder", "rvActionParaBullets", "rvActionParaNumbering", "rvActionIndentDec",
                 "rvActionIndentInc"});
@@ -203,8 +238,10 @@ void TwinEditorPopup::BuildLayout() {
   dropDown(para, "rvActionClearNone", {"rvActionClearNone", "rvActionClearLeft", "rvActionClearRight", "rvActionClearBoth"});
   para->addAction(special);
   shared(para, {"rvActionParagraph"});
-  FStylesGroup = group(write, "barGroupStyles", XqvTr("Styles"));
-  static_cast<QHBoxLayout*>(write->layout())->addStretch(1);
+  FStylesGroup = group(write, "barGroupStyles", XqvTr("Styles"), 2);
+  FStylesGroup->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The gallery takes the rest of its row.
+  FStylesGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   QWidget* insert = tab("tabInsert", XqvTr("Insert"));
   QToolBar* items = group(insert, "barGroupItems", XqvTr("Items"));
@@ -244,7 +281,6 @@ void TwinEditorPopup::BuildLayout() {
   items->addWidget(FSystemVariablesButton);
   QToolBar* links = group(insert, "barGroupLinks", XqvTr("Links"));
   shared(links, {"rvActionInsertHyperlink"});
-  static_cast<QHBoxLayout*>(insert->layout())->addStretch(1);
 
   // The close buttons also in the tab area.
   auto* corner = new QToolBar(FRibbon);
@@ -253,6 +289,7 @@ void TwinEditorPopup::BuildLayout() {
   corner->addAction(cancel);
   FRibbon->setCornerWidget(corner, Qt::TopRightCorner);
   FRibbon->setCurrentWidget(write);
+  RepaintColorButtons();
   SetRibbon(FRibbon);
 
   FEdit = new TXqvRichViewEdit(this);
@@ -521,9 +558,32 @@ void TwinEditorPopup::FormDeactivate() {
 
 // ------------------------------------------------------------ colours
 
-void TwinEditorPopup::SetCurrentTextColor(TColor aValue) { FCurrentTextColor = aValue; }
-void TwinEditorPopup::SetCurrentHighlightColor(TColor aValue) { FCurrentTextBackColor = aValue; }
-void TwinEditorPopup::SetCurrentParaColor(TColor aValue) { FCurrentParagraphBackColor = aValue; }
+void TwinEditorPopup::RepaintColorButtons() {
+  // The text colour shows no colour as black.
+  if (QAction* a = Command(QStringLiteral("actnTextColor")))
+    a->setIcon(ColorIcon(QStringLiteral("A"), FCurrentTextColor == clNone ? clBlack : FCurrentTextColor));
+  if (QAction* a = Command(QStringLiteral("actnTextBackColor"))) a->setIcon(ColorIcon(QStringLiteral("ab"), FCurrentTextBackColor));
+  if (QAction* a = Command(QStringLiteral("actnParagraphBackColor")))
+    a->setIcon(ColorIcon(QStringLiteral("\u00B6"), FCurrentParagraphBackColor));
+}
+
+void TwinEditorPopup::SetCurrentTextColor(TColor aValue) {
+  if (aValue == FCurrentTextColor) return;
+  FCurrentTextColor = aValue;
+  RepaintColorButtons();
+}
+
+void TwinEditorPopup::SetCurrentHighlightColor(TColor aValue) {
+  if (aValue == FCurrentTextBackColor) return;
+  FCurrentTextBackColor = aValue;
+  RepaintColorButtons();
+}
+
+void TwinEditorPopup::SetCurrentParaColor(TColor aValue) {
+  if (aValue == FCurrentParagraphBackColor) return;
+  FCurrentParagraphBackColor = aValue;
+  RepaintColorButtons();
+}
 
 void TwinEditorPopup::ApplyColor(int aCode) {
   // The helper's conversions ask the active window for its colours; this

@@ -121,6 +121,7 @@ class TwinEditorPopup : public TXqvRibbonForm,
   int Run();
   void AttachToControlPanel(bool doAttach);
   void ApplyColor(int aCode);
+  void RepaintColorButtons();
   void ApplyFont(const std::function<void(TFontInfo&)>& aChange);
   [[noreturn]] void LogAndRaise(const QString& aTrace);
   void LogOnly(const QString& aTrace);
