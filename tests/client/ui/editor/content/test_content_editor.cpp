@@ -214,3 +214,59 @@ TEST_F(ContentEditor, AFontSizeAppliesHalfPointsAndANonSizeChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentEditor, APasteKeepsSystemVariablesOnlyInTemplateModeAndSaysWhatItRemoved) {
+  const TXqvLibraryItemsInfoArray variables = XqvLibraryItems->GetItemList({4});
+  ASSERT_FALSE(variables.isEmpty());
+  for (const bool snippet : {true, false}) {
+    SCOPED_TRACE(snippet ? "snippet" : "template");
+    Dialogs = std::make_shared<TScriptedDialogs>();
+    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+    if (snippet) Dialogs->Then({.Result = mrOk});
+    QByteArray stream = Document(QStringLiteral("Before "));
+    int items = -1, before = -1;
+    Edit(stream, snippet, [&] {
+      TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+      const int last = e.RVData().ItemCount() - 1;
+      e.Editor().SetCaretIn(e.RVData(), last, e.RVData().GetOffsAfterItem(last));
+      // What a paste brought in: a built-in system variable.
+      const int plain = e.RVData().ItemCount();
+      XqvEditor->InsertLibraryItem(W->rvEditor(), variables[0].Id, true);
+      before = e.RVData().ItemCount();
+      ASSERT_EQ(before, plain + 1);
+      W->rvEditorAfterPaste();
+      items = e.RVData().ItemCount();
+    });
+    EXPECT_EQ(items, snippet ? before - 1 : before);
+    ASSERT_EQ(Dialogs->Requests().size(), snippet ? 1u : 0u);
+    if (snippet) {
+      EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Some library items are not supported here. 0 items were "
+                                                     "converted to raw images and 1 items were deleted."));
+      EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+    }
+  }
+}
+
+TEST_F(ContentEditor, TheColourButtonsApplyTheWindowsOwnColours) {
+  constexpr TColor red = 0x0000FF, yellow = 0x00FFFF;
+  W->SetCurrentTextColor(red);
+  W->SetCurrentHighlightColor(yellow);
+  QByteArray stream = Document(QStringLiteral("Colour me"));
+  TColor color = clNone, back = clNone;
+  Edit(stream, true, [&] {
+    TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+    e.SetLinearSelection(0, 6);
+    W->actnTextColorExecute();
+    W->actnTextBackColorExecute();
+    const TFontInfo& f = e.Style().TextStyles[e.RVData().GetItemStyle(0)];
+    color = f.Color;
+    back = f.BackColor;
+  });
+  EXPECT_EQ(color, red);
+  EXPECT_EQ(back, yellow);
+  EXPECT_EQ(W->GetCurrentTextColor(), red);  // kept for the next call
+}
+
+}  // namespace
