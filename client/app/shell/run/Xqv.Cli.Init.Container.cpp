@@ -99,6 +99,7 @@
 #include "Xqv.Services.Xml.h"
 #include "f_Cli_Page.Welcome.h"
 #include "Xqv.Cli.Frame.Page.TopicEditor.h"
+#include "Xqv.Cli.Forms.Editor.Content.h"
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
@@ -206,6 +207,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormDictionariesInstall(c);
   RegisterFormHint(c);
   // Editor.Content, Editor.Equation,
+  RegisterFormEditorContent(c);
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),

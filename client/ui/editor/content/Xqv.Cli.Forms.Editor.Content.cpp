@@ -1,0 +1,807 @@
+// The content editor window: the ribbon, the two modes, loading and saving
+// the document, the close question, the zoom, the colours, the font boxes,
+// the style gallery, the table grid and the system variables.
+#include "Xqv.Cli.Forms.Editor.Content.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QShortcut>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <QGridLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "Xqv.Cli.RVAction.InsertTable.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
+#include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.ActionHandlers.h"
+#include "Xqv.RichText.ControlPanel.h"
+#include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Style.h"
+#include "Xqv.Services.DebugLogging.h"
+#include "Xqv.SysUtils.h"
+#include "m_Cli_General.Gui.h"
+#include "m_Cli_General.RVActions.h"
+#include "m_Cli_General.h"
+#include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Projects.h"
+
+namespace {
+
+// The built-in system variables among the library items.
+constexpr int kKindSystemVariable = 4;
+constexpr int kTableColumns = 10, kTableCells = 80;
+constexpr int kZoomMin = 10, kZoomMax = 500, kZoomStep = 10;
+// The conversion code of a font box's change (not one of the helper's).
+constexpr int kFontConversion = -0x52564646;
+
+const char* const kFontSizes[] = {"8", "9", "10", "11", "12", "14", "16", "18",
+                                  "20", "22", "24", "26", "28", "36", "48", "72"};
+
+// A colour button's picture: a letter or mark over a bar of the colour it
+// applies (no colour: an outlined bar).
+QIcon ColorIcon(const QString& aMark, TColor aColor) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QApplication::palette().color(QPalette::ButtonText));
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, aMark);
+  if (aColor == clNone) {
+    p.drawRect(1, 12, 13, 3);
+  } else {
+    p.fillRect(1, 12, 14, 4, QColor(int(aColor & 0xFF), int((aColor >> 8) & 0xFF), int((aColor >> 16) & 0xFF)));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ creation
+
+TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TXqvRibbonForm(aParent) {
+  setObjectName(QStringLiteral("winEditorPopup"));
+  setWindowTitle(XqvTr("Content Editor"));
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
+  FSvcEvents = c.TryResolve<IXqvCliServiceEvents>();
+  FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
+  FSvcRichViewDevExPopupMenu = c.TryResolve<IXqvCliServiceRichViewDevExpressPopupMenu>();
+  FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
+  try {
+    BuildLayout();
+    SetupEditor();
+    if (FSvcEvents) {
+      auto events = FSvcEvents;
+      const auto id = events->OnPopupNeededForRVEditor().Add([this](QObject* anEditor) {
+        TCustomRichView* view = RVControlOf(anEditor);
+        if (!view || view != &FEdit->HostedControl() || !FSvcRichViewDevExPopupMenu) return;
+        const QPoint at = FEdit->CaretGlobalPos();
+        FSvcRichViewDevExPopupMenu->PopupForComponent(at.x(), at.y(), FEdit);
+      });
+      FUnsubscribe.push_back([events, id] { events->OnPopupNeededForRVEditor().Remove(id); });
+    }
+  } catch (...) {
+    LogAndRaise(QStringLiteral("TwinEditorPopup.FormCreate"));
+  }
+  resize(900, 640);
+}
+
+TwinEditorPopup::~TwinEditorPopup() {
+  for (auto& u : FUnsubscribe) u();
+}
+
+QAction* TwinEditorPopup::Command(const QString& aName) const {
+  for (QAction* a : FOwnActions)
+    if (a->objectName() == aName) return a;
+  return modGeneralGui ? modGeneralGui->Action(aName) : nullptr;
+}
+
+void TwinEditorPopup::BuildLayout() {
+  const auto own = [this](const char* aName, const QString& aCaption, std::function<void()> aRun) {
+    auto* a = new QAction(aCaption, this);
+    a->setObjectName(QLatin1String(aName));
+    connect(a, &QAction::triggered, this, [run = std::move(aRun)] { run(); });
+    FOwnActions.push_back(a);
+    return a;
+  };
+  QAction* save = own("actnSaveAndClose", XqvTr("Save and Close"), [this] { actnSaveAndCloseExecute(); });
+  QAction* cancel = own("actnCancelAndClose", XqvTr("Cancel and Close"), [this] { actnCancelAndCloseExecute(); });
+  QAction* textColor = own("actnTextColor", XqvTr("Font color"), [this] { actnTextColorExecute(); });
+  QAction* textBack = own("actnTextBackColor", XqvTr("Text Highlight Color"), [this] { actnTextBackColorExecute(); });
+  QAction* paraBack =
+      own("actnParagraphBackColor", XqvTr("Paragraph Background Color"), [this] { actnParagraphBackColorExecute(); });
+  QAction* special =
+      own("actnShowSpecialCharacters", XqvTr("&Nonprinting Characters"), [this] { actnShowSpecialCharactersExecute(); });
+  special->setCheckable(true);
+  special->setIconText(QStringLiteral("\u00B6"));
+  QAction* anchors = own("actnInsertAnchor", XqvTr("Insert / Edit anchors"), [this] { actnInsertAnchorExecute(); });
+  anchors->setEnabled(xqv::di::GlobalContainer().IsRegistered<IXqvCliFormAnchors>());
+  // Escape presses Cancel and Close.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { actnCancelAndCloseExecute(); });
+
+  FRibbon = new QTabWidget(this);
+  FRibbon->setObjectName(QStringLiteral("barRibbon"));
+  FRibbon->setDocumentMode(true);
+  // A tab's groups in rows (aRow), left to right.
+  const auto group = [](QWidget* aTab, const char* aName, const QString& aCaption, int aRow = 0) {
+    auto* bar = new QToolBar(aCaption, aTab);
+    bar->setObjectName(QLatin1String(aName));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+    bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* rows = static_cast<QVBoxLayout*>(aTab->layout());
+    while (rows->count() <= aRow) {
+      auto* line = new QHBoxLayout;
+      line->setSpacing(6);
+      line->addStretch(1);
+      rows->addLayout(line);
+    }
+    auto* line = static_cast<QHBoxLayout*>(rows->itemAt(aRow)->layout());
+    line->insertWidget(line->count() - 1, bar);
+    return bar;
+  };
+  const auto tab = [this](const char* aName, const QString& aCaption) {
+    auto* w = new QWidget(FRibbon);
+    w->setObjectName(QLatin1String(aName));
+    auto* rows = new QVBoxLayout(w);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(0);
+    FRibbon->addTab(w, aCaption);
+    return w;
+  };
+  // The general module's shared commands by name (a name it does not have
+  // is left out).
+  const auto shared = [this](QToolBar* aBar, std::initializer_list<const char*> aNames) {
+    for (const char* n : aNames)
+      if (QAction* a = modGeneralGui ? modGeneralGui->Action(QLatin1String(n)) : nullptr) aBar->addAction(a);
+  };
+  const auto dropDown = [this](QToolBar* aBar, const char* aMain, std::initializer_list<const char*> aNames) {
+    QAction* main = modGeneralGui ? modGeneralGui->Action(QLatin1String(aMain)) : nullptr;
+    if (!main) return;
+    auto* button = new QToolButton(aBar);
+    button->setDefaultAction(main);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(button);
+    for (const char* n : aNames)
+      if (QAction* a = modGeneralGui->Action(QLatin1String(n))) menu->addAction(a);
+    button->setMenu(menu);
+    aBar->addWidget(button);
+  };
+
+  QWidget* home = tab("tabHome", XqvTr("Home"));
+  QToolBar* close = group(home, "barGroupClose", XqvTr("Close"));
+  close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  close->addAction(save);
+  close->addAction(cancel);
+
+  QWidget* write = tab("tabWrite", XqvTr("Write"));
+  QToolBar* clipboard = group(write, "barGroupClipboard", XqvTr("Clipboard"));
+  dropDown(clipboard, "actnPaste", {"actnPaste", "actnPasteAsText", "actnPasteMarkdown", "actnPasteSpecial"});
+  shared(clipboard, {"actnCut"});
+  dropDown(clipboard, "actnCopy", {"actnCopy", "actnCopyMarkdown"});
+  shared(clipboard, {"actnSelectAll"});
+  QToolBar* font = group(write, "barGroupFont", XqvTr("Font"));
+  FFontName = new QComboBox(font);
+  FFontName->setObjectName(QStringLiteral("barComboFontName"));
+  FFontName->setEditable(true);
+  FFontName->addItems(QFontDatabase::families());
+  FFontName->setFixedWidth(150);
+  font->addWidget(FFontName);
+  FFontSize = new QComboBox(font);
+  FFontSize->setObjectName(QStringLiteral("barComboFontSize"));
+  FFontSize->setEditable(true);
+  for (const char* s : kFontSizes) FFontSize->addItem(QLatin1String(s));
+  FFontSize->setFixedWidth(56);
+  font->addWidget(FFontSize);
+  connect(FFontName, &QComboBox::textActivated, this, [this](const QString& aName) { barComboFontNameChange(aName); });
+  connect(FFontSize, &QComboBox::textActivated, this, [this](const QString& aSize) { barComboFontSizeChange(aSize); });
+  shared(font, {"rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "rvActionFontStrikeout",
+                "rvActionSubscript", "rvActionSuperscript", "rvActionFontGrowOnePoint", "rvActionFontShrinkOnePoint"});
+  font->addAction(textColor);
+  font->addAction(textBack);
+  shared(font, {"rvActionFontEx"});
+  QToolBar* para = group(write, "barGroupParagraph", XqvTr("Paragraph"), 1);
+  shared(para, {"rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionAlignJustify",
+                "rvActionParaBorder", "rvActionParaBullets", "rvActionParaNumbering", "rvActionIndentDec",
+                "rvActionIndentInc"});
+  para->addAction(paraBack);
+  dropDown(para, "rvActionLineSpacing100", {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"});
+  dropDown(para, "rvActionClearNone", {"rvActionClearNone", "rvActionClearLeft", "rvActionClearRight", "rvActionClearBoth"});
+  para->addAction(special);
+  shared(para, {"rvActionParagraph"});
+  FStylesGroup = group(write, "barGroupStyles", XqvTr("Styles"), 2);
+  FStylesGroup->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The gallery takes the rest of its row.
+  FStylesGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+  QWidget* insert = tab("tabInsert", XqvTr("Insert"));
+  QToolBar* items = group(insert, "barGroupItems", XqvTr("Items"));
+  shared(items, {"rvActionInsertPictureStandard"});
+  // The table grid: a click on a cell inserts a table of that size.
+  auto* tableButton = new QToolButton(items);
+  tableButton->setObjectName(QStringLiteral("barGalInsertTable"));
+  tableButton->setText(XqvTr("Insert table"));
+  tableButton->setPopupMode(QToolButton::InstantPopup);
+  auto* grid = new QMenu(tableButton);
+  auto* cells = new QWidget(grid);
+  auto* cellsLayout = new QGridLayout(cells);
+  cellsLayout->setSpacing(1);
+  for (int i = 0; i < kTableCells; ++i) {
+    auto* cell = new QToolButton(cells);
+    cell->setFixedSize(16, 16);
+    cell->setToolTip(QStringLiteral("%1 x %2").arg(i / kTableColumns + 1).arg(i % kTableColumns + 1));
+    connect(cell, &QToolButton::clicked, this, [this, grid, i] {
+      grid->hide();
+      barGalInsertTableClick(i);
+    });
+    cellsLayout->addWidget(cell, i / kTableColumns, i % kTableColumns);
+  }
+  auto* cellsAction = new QWidgetAction(grid);
+  cellsAction->setDefaultWidget(cells);
+  grid->addAction(cellsAction);
+  tableButton->setMenu(grid);
+  items->addWidget(tableButton);
+  shared(items, {"rvActionInsertSymbol", "rvActionInsertHLine", "rvActionInsertPageBreak"});
+  items->addAction(anchors);
+  FSystemVariablesButton = new QToolButton(items);
+  FSystemVariablesButton->setObjectName(QStringLiteral("barBtnInsertSytemVariable"));
+  FSystemVariablesButton->setText(XqvTr("System variable"));
+  FSystemVariablesButton->setPopupMode(QToolButton::InstantPopup);
+  FSystemVariablesMenu = new QMenu(FSystemVariablesButton);
+  FSystemVariablesButton->setMenu(FSystemVariablesMenu);
+  items->addWidget(FSystemVariablesButton);
+  QToolBar* links = group(insert, "barGroupLinks", XqvTr("Links"));
+  shared(links, {"rvActionInsertHyperlink"});
+
+  // The close buttons also in the tab area.
+  auto* corner = new QToolBar(FRibbon);
+  corner->setObjectName(QStringLiteral("barCloseButtons"));
+  corner->addAction(save);
+  corner->addAction(cancel);
+  FRibbon->setCornerWidget(corner, Qt::TopRightCorner);
+  FRibbon->setCurrentWidget(write);
+  RepaintColorButtons();
+  SetRibbon(FRibbon);
+
+  FEdit = new TXqvRichViewEdit(this);
+  FEdit->setObjectName(QStringLiteral("rvEditor"));
+  setCentralWidget(FEdit);
+
+  auto* status = new QStatusBar(this);
+  FZoomLabel = new QLabel(status);
+  FZoomLabel->setObjectName(QStringLiteral("barLblZoomLevel"));
+  FZoom = new QSlider(Qt::Horizontal, status);
+  FZoom->setObjectName(QStringLiteral("trackZoomLevel"));
+  FZoom->setRange(kZoomMin, kZoomMax);
+  FZoom->setFixedWidth(160);
+  connect(FZoom, &QSlider::valueChanged, this, [this](int aValue) { SetZoomLevel(aValue); });
+  status->addPermanentWidget(FZoomLabel);
+  status->addPermanentWidget(FZoom);
+  setStatusBar(status);
+}
+
+void TwinEditorPopup::SetupEditor() {
+  if (XqvEditorHelper) XqvEditorHelper->SetupEditorProperties(FEdit);
+  TCustomRichViewEdit& e = FEdit->RichViewEdit();
+  e.Options |= rvoShowItemHints;
+  e.UndoLimit() = 0;  // unlimited
+  // Pictures travel inside the stream: what is edited here is no topic
+  // whose pictures the library keeps.
+  e.RVFOptions() |= rvfoSavePicturesBody;
+  FEdit->OnAfterPaste = [this](QObject*) { rvEditorAfterPaste(); };
+  FEdit->OnContextPopup = [this](TRVEditWidget& aSender, const QPoint& aGlobalPos) {
+    if (FSvcRichViewDevExPopupMenu) FSvcRichViewDevExPopupMenu->PopupForComponent(aGlobalPos.x(), aGlobalPos.y(), &aSender);
+  };
+  const auto previous = e.Editor().OnChange;
+  e.Editor().OnChange = [this, previous](TRVEditor& anEditor) {
+    if (previous) previous(anEditor);
+    if (!FLoading) FollowCaretStyles();
+  };
+  FEdit->viewport()->installEventFilter(this);
+  FEdit->installEventFilter(this);
+}
+
+// ------------------------------------------------------------ the calls
+
+int TwinEditorPopup::EditFile(const QString& aDocumentFile, bool isSnippetMode) {
+  try {
+    SetMode(isSnippetMode);
+    FDocumentStream = nullptr;
+    FDocumentFile = aDocumentFile;
+    LoadDocument();
+    return Run();
+  } catch (...) {
+    LogAndRaise(QStringLiteral("TwinEditorPopup.EditFile(%1, %2)").arg(aDocumentFile).arg(isSnippetMode));
+  }
+}
+
+int TwinEditorPopup::EditStream(QBuffer& aDocumentStream, bool isSnippetMode, int aSelStart, int aSelLength,
+                                int aLinearPos) {
+  try {
+    SetMode(isSnippetMode);
+    FDocumentFile.clear();
+    FDocumentStream = &aDocumentStream;
+    if (!aDocumentStream.isOpen()) aDocumentStream.open(QIODevice::ReadWrite);
+    aDocumentStream.seek(0);
+    LoadDocument();
+    TCustomRichViewEdit& e = FEdit->RichViewEdit();
+    if (aSelStart >= 0 && aSelLength >= 0) {
+      e.SetLinearSelection(aSelStart, aSelLength);
+      e.ScrollToSelection();
+    } else if (aLinearPos >= 0) {
+      e.SetLinearCaretPos(aLinearPos);
+      e.ShowCaret();
+    }
+    return Run();
+  } catch (...) {
+    LogAndRaise(QStringLiteral("TwinEditorPopup.EditStream(%1, %2, %3, %4)")
+                    .arg(isSnippetMode)
+                    .arg(aSelStart)
+                    .arg(aSelLength)
+                    .arg(aLinearPos));
+  }
+}
+
+int TwinEditorPopup::Run() {
+  FSavedOnClose = false;
+  const int result = ShowModal();
+  FDocumentStream = nullptr;
+  return FSavedOnClose ? int(mrOk) : result;
+}
+
+void TwinEditorPopup::SetMode(bool isSnippetMode) {
+  FSnippetMode = isSnippetMode;
+  if (!isSnippetMode) BuildSystemVariables();
+  FSystemVariablesButton->setVisible(!isSnippetMode);
+  if (modGeneralGui) modGeneralGui->SetHyperlinkUseStandardAction(!isSnippetMode);
+  FEdit->RichViewEdit().UseStyleTemplates() = isSnippetMode;
+  FStylesGroup->setVisible(isSnippetMode);
+  RebuildStyleGallery();
+}
+
+void TwinEditorPopup::LoadDocument() {
+  TCustomRichViewEdit& e = FEdit->RichViewEdit();
+  TRVEditor& ed = e.Editor();
+  FLoading = true;
+  ed.BeginUpdate();
+  const auto done = qScopeGuard([&] {
+    ed.EndUpdate();
+    FLoading = false;
+  });
+  ed.Clear();
+  TRVStyle& style = e.Style();
+  style.ResetToDefaults();
+  style.ListStyles.Clear();
+  style.StyleTemplates.Clear();
+  if (FSnippetMode && modGeneral) style.StyleTemplates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  // What cannot be read opens as an empty document: the caller's content
+  // stays untouched unless the author saves.
+  bool loaded = false;
+  if (!FDocumentFile.isEmpty()) {
+    QFile file(FDocumentFile);
+    if (file.size() > 0 && file.open(QIODevice::ReadOnly)) loaded = ed.LoadRVF(file.readAll());
+  } else if (FDocumentStream && FDocumentStream->size() > 0) {
+    FDocumentStream->seek(0);
+    loaded = ed.LoadRVF(FDocumentStream->readAll());
+    FDocumentStream->seek(0);
+  }
+  if (!loaded) ed.Clear();
+  if (FSnippetMode && modGeneral) {
+    ed.ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
+    const int normal = style.StyleTemplates.FindByName(QStringLiteral("Normal"));
+    if (!loaded && normal >= 0) {
+      ed.SetCaret(0, e.RVData().GetOffsBeforeItem(0));
+      ed.ApplyStyleTemplate(normal, false);
+    }
+  }
+  if (XqvEditorHelper)
+    XqvEditorHelper->CleanContent(FEdit);
+  else
+    ed.NormalizeDocument();
+  ed.ClearUndo();
+  FEdit->Format();
+  ed.SetCaret(0, e.RVData().GetOffsBeforeItem(0));
+  e.HScrollPos = 0;
+  e.SetVScrollPos(0);
+  ed.Modified = false;
+  FEdit->AfterEdit();
+}
+
+void TwinEditorPopup::SaveDocument() {
+  TRVEditor& ed = FEdit->Editor();
+  if (XqvEditorHelper) XqvEditorHelper->CleanContent(FEdit);
+  const QByteArray bytes = ed.SaveRVF(false, FEdit->RichViewEdit().RVFOptions());
+  if (!FDocumentFile.isEmpty()) {
+    QFile file(FDocumentFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+  } else if (FDocumentStream) {
+    FDocumentStream->buffer().clear();
+    FDocumentStream->seek(0);
+    FDocumentStream->write(bytes);
+    FDocumentStream->seek(0);
+  }
+  ed.Modified = false;
+}
+
+// ------------------------------------------------------------ closing
+
+void TwinEditorPopup::actnSaveAndCloseExecute() { SetModalResult(mrOk); }
+
+void TwinEditorPopup::actnCancelAndCloseExecute() { SetModalResult(mrCancel); }
+
+bool TwinEditorPopup::FormCloseQuery() {
+  bool canClose = true;
+  try {
+    if (GetModalResult() == mrOk) {
+      SaveDocument();
+    } else if (FEdit->Editor().Modified && FSvcUserNotification) {
+      const int answer = FSvcUserNotification->NotifyUser(
+          XqvTr("The content has been modified. Do you want to save it first ?"), mtConfirmation,
+          {mbYes, mbNo, mbCancel}, -1);
+      if (answer == mrYes) {
+        SaveDocument();
+        FSavedOnClose = true;
+      } else if (answer != mrNo) {
+        canClose = false;
+      }
+    }
+  } catch (...) {
+    LogOnly(QStringLiteral("TwinEditorPopup.FormCloseQuery"));
+  }
+  if (canClose && modGeneralGui) modGeneralGui->SetHyperlinkUseStandardAction(false);
+  return canClose;
+}
+
+// ------------------------------------------------------------ showing, zoom, activation
+
+void TwinEditorPopup::FormShow() {
+  FFontName->setCurrentIndex(-1);
+  const int zoom = GetFormSettingValueAsInteger(QStringLiteral("ZoomLevel"), 100);
+  {
+    const QSignalBlocker block(FZoom);
+    FZoom->setValue(std::clamp(zoom, kZoomMin, kZoomMax));
+  }
+  SetZoomLevel(zoom);
+  FEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TwinEditorPopup::SetZoomLevel(int aPercent) {
+  aPercent = std::clamp(aPercent, kZoomMin, kZoomMax);
+  FZoomLevel = aPercent;
+  if (FZoom->value() != aPercent) {
+    const QSignalBlocker block(FZoom);
+    FZoom->setValue(aPercent);
+  }
+  SetFormSettingValue(QStringLiteral("ZoomLevel"), aPercent);
+  FZoomLabel->setText(QString::asprintf("%3d %%", aPercent));
+  FEdit->Format();
+}
+
+void TwinEditorPopup::ZoomStep(bool isUp) { SetZoomLevel(FZoomLevel + (isUp ? kZoomStep : -kZoomStep)); }
+
+bool TwinEditorPopup::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  if (anEvent->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(anEvent);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      if (wheel->angleDelta().y() != 0) ZoomStep(wheel->angleDelta().y() > 0);
+      return true;
+    }
+  }
+  return TXqvRibbonForm::eventFilter(aWatched, anEvent);
+}
+
+bool TwinEditorPopup::event(QEvent* anEvent) {
+  if (anEvent->type() == QEvent::WindowActivate)
+    FormActivate();
+  else if (anEvent->type() == QEvent::WindowDeactivate)
+    FormDeactivate();
+  return TXqvRibbonForm::event(anEvent);
+}
+
+void TwinEditorPopup::AttachToControlPanel(bool doAttach) {
+  auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
+  if (!adapter) return;
+  if (doAttach)
+    adapter->Panel().SetDefaultWidget(FEdit);
+  else if (adapter->Panel().DefaultWidget() == FEdit)
+    adapter->Panel().SetDefaultWidget(nullptr);
+}
+
+void TwinEditorPopup::FormActivate() {
+  AttachToControlPanel(true);
+  FEdit->ClearLiveSpellingResults();
+  try {
+    if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
+  } catch (...) {
+    LogOnly(QStringLiteral("TwinEditorPopup.FormActivate"));
+  }
+}
+
+void TwinEditorPopup::FormDeactivate() {
+  AttachToControlPanel(false);
+  FEdit->ClearLiveSpellingResults();
+  try {
+    if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
+  } catch (...) {
+    LogOnly(QStringLiteral("TwinEditorPopup.FormDeactivate"));
+  }
+}
+
+// ------------------------------------------------------------ colours
+
+void TwinEditorPopup::RepaintColorButtons() {
+  // The text colour shows no colour as black.
+  if (QAction* a = Command(QStringLiteral("actnTextColor")))
+    a->setIcon(ColorIcon(QStringLiteral("A"), FCurrentTextColor == clNone ? clBlack : FCurrentTextColor));
+  if (QAction* a = Command(QStringLiteral("actnTextBackColor"))) a->setIcon(ColorIcon(QStringLiteral("ab"), FCurrentTextBackColor));
+  if (QAction* a = Command(QStringLiteral("actnParagraphBackColor")))
+    a->setIcon(ColorIcon(QStringLiteral("\u00B6"), FCurrentParagraphBackColor));
+}
+
+void TwinEditorPopup::SetCurrentTextColor(TColor aValue) {
+  if (aValue == FCurrentTextColor) return;
+  FCurrentTextColor = aValue;
+  RepaintColorButtons();
+}
+
+void TwinEditorPopup::SetCurrentHighlightColor(TColor aValue) {
+  if (aValue == FCurrentTextBackColor) return;
+  FCurrentTextBackColor = aValue;
+  RepaintColorButtons();
+}
+
+void TwinEditorPopup::SetCurrentParaColor(TColor aValue) {
+  if (aValue == FCurrentParagraphBackColor) return;
+  FCurrentParagraphBackColor = aValue;
+  RepaintColorButtons();
+}
+
+void TwinEditorPopup::ApplyColor(int aCode) {
+  // The helper's conversions ask the active window for its colours; this
+  // window answers while it is the one applying them.
+  TXqvCurrentColorSources& sources = XqvCurrentColorSources();
+  const auto saved = sources.ActiveForm;
+  sources.ActiveForm = [this]() -> IXqvFormHandlesTextAndParagraphColors* { return this; };
+  const auto restore = qScopeGuard([&] { sources.ActiveForm = saved; });
+  TRVEditor& ed = FEdit->Editor();
+  if (aCode == TXqvEditorHelper::kConvertParaBackColor)
+    ed.ApplyParaStyleConversion(aCode);
+  else
+    ed.ApplyStyleConversion(aCode);
+  FEdit->AfterEdit();
+  FEdit->setFocus();
+}
+
+void TwinEditorPopup::actnTextColorExecute() { ApplyColor(TXqvEditorHelper::kConvertTextColor); }
+void TwinEditorPopup::actnTextBackColorExecute() { ApplyColor(TXqvEditorHelper::kConvertTextBackColor); }
+void TwinEditorPopup::actnParagraphBackColorExecute() { ApplyColor(TXqvEditorHelper::kConvertParaBackColor); }
+
+void TwinEditorPopup::actnShowSpecialCharactersExecute() {
+  TCustomRichViewEdit& e = FEdit->RichViewEdit();
+  const bool show = !(e.Options & rvoShowSpecialCharacters);
+  if (show)
+    e.Options |= rvoShowSpecialCharacters;
+  else
+    e.Options &= ~TRVOptions(rvoShowSpecialCharacters);
+  if (QAction* a = Command(QStringLiteral("actnShowSpecialCharacters"))) a->setChecked(show);
+  FEdit->Format();
+}
+
+void TwinEditorPopup::actnInsertAnchorExecute() {
+  if (auto anchors = xqv::di::GlobalContainer().TryResolve<IXqvCliFormAnchors>())
+    anchors->EditAnchors(&FEdit->RichViewEdit());
+}
+
+// ------------------------------------------------------------ font boxes
+
+void TwinEditorPopup::ApplyFont(const std::function<void(TFontInfo&)>& aChange) {
+  TRVEditor& e = FEdit->Editor();
+  TRVEditor::TRVStyleConversionEvent saved = e.OnStyleConversion;
+  e.OnStyleConversion = [&](TRVEditor& ed, int aStyleNo, int aCode, bool, int& aNew) {
+    if (aCode != kFontConversion) return;
+    TRVStyle& st = ed.Style();
+    TFontInfo copy = st.TextStyles[aStyleNo];
+    aChange(copy);
+    if (copy.IsEqual(st.TextStyles[aStyleNo])) return;
+    copy.Standard = false;
+    aNew = st.TextStyles.FindOrAdd(copy);
+  };
+  const auto restore = qScopeGuard([&] { e.OnStyleConversion = std::move(saved); });
+  e.ApplyStyleConversion(kFontConversion);
+  FEdit->AfterEdit();
+  FEdit->setFocus();
+}
+
+void TwinEditorPopup::barComboFontNameChange(const QString& aName) {
+  if (FUpdatingFontCombo || aName.trimmed().isEmpty()) return;
+  const QString name = aName.trimmed();
+  ApplyFont([&](TFontInfo& f) { f.FontName = name; });
+}
+
+void TwinEditorPopup::barComboFontSizeChange(const QString& aSize) {
+  if (FUpdatingFontCombo) return;
+  bool ok = false;
+  const double size = QLocale().toDouble(aSize.trimmed(), &ok);
+  const int halfPoints = ok ? int(std::nearbyint(size * 2)) : 0;
+  if (halfPoints < 1) {
+    QApplication::beep();
+    return;
+  }
+  ApplyFont([&](TFontInfo& f) { f.SizeDouble = halfPoints; });
+}
+
+void TwinEditorPopup::FollowCaretStyles() {
+  TRVEditor& ed = FEdit->Editor();
+  const TRVStyle& style = ed.Style();
+  const int text = ed.CurTextStyleNo();
+  if (text < 0 || text >= style.TextStyles.Count()) return;
+  const TFontInfo& f = style.TextStyles[text];
+  FUpdatingFontCombo = true;
+  FFontName->setCurrentText(f.FontName);
+  FFontSize->setCurrentText(QLocale().toString(f.SizeDouble / 2.0));
+  FUpdatingFontCombo = false;
+  // The gallery shows the caret's style template (the text's, else the
+  // paragraph's).
+  int id = f.StyleTemplateId;
+  const int para = ed.CurParaStyleNo();
+  if (id < 0 && para >= 0 && para < style.ParaStyles.Count()) id = style.ParaStyles[para].StyleTemplateId;
+  for (QAction* a : FGalleryActions) {
+    const QSignalBlocker block(a);
+    a->setChecked(a->data().toInt() == id);
+  }
+}
+
+// ------------------------------------------------------------ style gallery
+
+void TwinEditorPopup::RebuildStyleGallery() {
+  for (QAction* a : FGalleryActions) {
+    FStylesGroup->removeAction(a);
+    delete a;
+  }
+  FGalleryActions.clear();
+  if (!FSnippetMode || !modGeneral) return;
+  const TRVStyleTemplateCollection& templates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  for (int i = 0; i < templates.Count(); ++i) {
+    const TRVStyleTemplate& t = templates[i];
+    if (!t.QuickAccess) continue;
+    auto* a = new QAction(t.Name, FStylesGroup);
+    a->setCheckable(true);
+    a->setData(t.Id);
+    QFont font(t.TextStyle.FontName);
+    font.setBold(t.TextStyle.Style & fsBold);
+    font.setItalic(t.TextStyle.Style & fsItalic);
+    a->setFont(font);
+    connect(a, &QAction::triggered, this, [this, id = t.Id] { barGroupGalleryStylesClick(id); });
+    FStylesGroup->addAction(a);
+    FGalleryActions.push_back(a);
+  }
+}
+
+QList<int> TwinEditorPopup::GalleryStyleIds() const {
+  QList<int> ids;
+  for (QAction* a : FGalleryActions) ids << a->data().toInt();
+  return ids;
+}
+
+void TwinEditorPopup::barGroupGalleryStylesClick(int aStyleTemplateId) {
+  if (XqvEditor) XqvEditor->ApplyStyleToSelection(FEdit, aStyleTemplateId);
+  FEdit->AfterEdit();
+  FollowCaretStyles();
+  FEdit->setFocus();
+}
+
+// ------------------------------------------------------------ table grid
+
+void TwinEditorPopup::barGalInsertTableClick(int anIndex) {
+  if (anIndex < 0 || anIndex >= kTableCells) return;
+  auto* edit = dynamic_cast<TCustomRichViewEdit*>(&FEdit->HostedControl());
+  const int rows = anIndex / kTableColumns + 1, columns = anIndex % kTableColumns + 1;
+  auto table = std::make_unique<TRVTableItemInfo>(rows, columns);
+  if (modGeneral) {
+    TrvActionInsertTable& settings = modGeneral->ActionInsertTable();
+    settings.ApplyToTable(*table, -100);
+  }
+  TRVTableItemInfo* inserted = table.get();
+  TRVEditor& ed = edit->Editor();
+  if (!ed.InsertItem(QString(), std::move(table))) return;
+  TCustomRVData& data = ed.GetChosenData();
+  for (int i = data.ItemCount() - 1; i >= 0; --i)
+    if (data.GetItem(i) == inserted) {
+      ed.EditCell(i, 0, 0);
+      break;
+    }
+  FEdit->AfterEdit();
+}
+
+// ------------------------------------------------------------ system variables
+
+void TwinEditorPopup::BuildSystemVariables() {
+  // Once per program run, at the first call that shows them (a project is
+  // open by then).
+  if (FSystemVariablesBuilt) return;
+  FSystemVariablesMenu->clear();
+  TXqvLibraryItemsInfoArray items;
+  if (XqvLibraryItems && TXqvProjects::GetProjectIsOpen()) {
+    items = XqvLibraryItems->GetItemList({kKindSystemVariable});
+    FSystemVariablesBuilt = true;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const TXqvLibraryItemsInfo& a, const TXqvLibraryItemsInfo& b) {
+    return QString::localeAwareCompare(a.Caption, b.Caption) < 0;
+  });
+  for (const TXqvLibraryItemsInfo& item : items) {
+    QAction* a = FSystemVariablesMenu->addAction(item.Caption);
+    a->setData(item.Id);
+    connect(a, &QAction::triggered, this, [this, id = item.Id] {
+      if (XqvEditor) XqvEditor->InsertLibraryItem(FEdit, id, true);
+      FEdit->AfterEdit();
+    });
+  }
+  if (items.isEmpty()) FSystemVariablesMenu->addAction(XqvTr("(no item in the library)"))->setEnabled(false);
+}
+
+// ------------------------------------------------------------ paste
+
+void TwinEditorPopup::rvEditorAfterPaste() {
+  if (!FSvcRichView) return;
+  int converted = 0, deleted = 0;
+  try {
+    FSvcRichView->ConvertLibraryItemsToRawItemsOrRemoveThem(&FEdit->RichViewEdit().RVData(), !FSnippetMode, converted,
+                                                            deleted);
+  } catch (...) {
+    LogOnly(QStringLiteral("TwinEditorPopup.rvEditorAfterPaste"));
+    return;
+  }
+  FEdit->AfterEdit();
+  if ((converted > 0 || deleted > 0) && FSvcUserNotification)
+    FSvcUserNotification->NotifyUser(XqvTr("Some library items are not supported here. %1 items were converted to "
+                                           "raw images and %2 items were deleted.")
+                                         .arg(converted)
+                                         .arg(deleted),
+                                     mtWarning, {mbOK}, -1);
+}
+
+// ------------------------------------------------------------ failures
+
+void TwinEditorPopup::LogAndRaise(const QString& aTrace) {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTrace);
+  throw;
+}
+
+void TwinEditorPopup::LogOnly(const QString& aTrace) {
+  if (FSvcDebugLogging) FSvcDebugLogging->LogException(aTrace);
+}
+
+// ------------------------------------------------------------ registration
+
+void RegisterFormEditorContent(xqv::di::Container& aContainer) {
+  XqvRegisterForm<IXqvCliFormContentEditor, TwinEditorPopup>(aContainer);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The content editor (TwinEditorPopup, container singleton behind
+// IXqvCliFormContentEditor): a modal window that edits one native rich-text
+// stream that is not a topic (a snippet, a library override's snippet, the
+// cover page or a header or footer of a report template) with its own
+// ribbon of editing commands.
+//
+// Snippet mode uses the project's style templates (offered in the style
+// group) and the program's hyperlink dialog; template mode uses no style
+// templates, the standard hyperlink form and offers the built-in system
+// variables. While the window is active its editor is the editing actions'
+// default control and its own colours are the colour buttons' colours.
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.Forms.h"
+#include "XqvRichViewEdit.h"
+#include "u_Cli_Func_EditorHelper.h"
+
+class QAction;
+class TFontInfo;
+class QBuffer;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class IXqvCliServiceEvents;
+class IXqvCliServiceRichView;
+class IXqvCliServiceRichViewDevExpressPopupMenu;
+class IXqvCliServiceUserNotification;
+class IXqvServiceDebugLogging;
+
+class TwinEditorPopup : public TXqvRibbonForm,
+                        public virtual IXqvCliFormContentEditor,
+                        public IXqvFormHandlesTextAndParagraphColors {
+ public:
+  explicit TwinEditorPopup(QWidget* aParent = nullptr);
+  ~TwinEditorPopup() override;
+
+  // ---- the window's operations
+  // The same for a file: a missing or empty file opens an empty document;
+  // saving creates it.
+  int EditFile(const QString& aDocumentFile, bool isSnippetMode);
+  int EditStream(QBuffer& aDocumentStream, bool isSnippetMode, int aSelStart, int aSelLength,
+                 int aLinearPos) override;
+
+  // ---- the colours its colour buttons apply
+  TColor GetCurrentParaColor() override { return FCurrentParagraphBackColor; }
+  TColor GetCurrentHighlightColor() override { return FCurrentTextBackColor; }
+  TColor GetCurrentTextColor() override { return FCurrentTextColor; }
+  void SetCurrentParaColor(TColor aValue) override;
+  void SetCurrentHighlightColor(TColor aValue) override;
+  void SetCurrentTextColor(TColor aValue) override;
+
+  // ---- commands (also for checks)
+  void actnSaveAndCloseExecute();
+  void actnCancelAndCloseExecute();
+  void actnTextColorExecute();
+  void actnTextBackColorExecute();
+  void actnParagraphBackColorExecute();
+  void actnShowSpecialCharactersExecute();
+  void actnInsertAnchorExecute();
+  // A click on the table grid's cell anIndex (from 0): a table of
+  // anIndex div 10 + 1 rows and anIndex mod 10 + 1 columns.
+  void barGalInsertTableClick(int anIndex);
+  // A font name or size typed or chosen in the boxes.
+  void barComboFontNameChange(const QString& aName);
+  void barComboFontSizeChange(const QString& aSize);
+  // The style gallery's item of a style template.
+  void barGroupGalleryStylesClick(int aStyleTemplateId);
+  // The zoom as the track bar sets it (clamped to 10..500).
+  void SetZoomLevel(int aPercent);
+  int ZoomLevel() const { return FZoomLevel; }
+  // Ctrl with the mouse wheel: one step of 10 up or down.
+  void ZoomStep(bool isUp);
+  // After a paste: the document cleaned of the items it cannot hold here.
+  void rvEditorAfterPaste();
+  // Activation and deactivation of the window.
+  void FormActivate();
+  void FormDeactivate();
+
+  // ---- parts (for checks)
+  TXqvRichViewEdit* rvEditor() const { return FEdit; }
+  QTabWidget* barRibbon() const { return FRibbon; }
+  QToolBar* barGroupStyles() const { return FStylesGroup; }
+  QToolButton* barBtnInsertSytemVariable() const { return FSystemVariablesButton; }
+  QMenu* SystemVariablesMenu() const { return FSystemVariablesMenu; }
+  QComboBox* barComboFontName() const { return FFontName; }
+  QComboBox* barComboFontSize() const { return FFontSize; }
+  QSlider* trackZoomLevel() const { return FZoom; }
+  QLabel* barLblZoomLevel() const { return FZoomLabel; }
+  bool SnippetMode() const { return FSnippetMode; }
+  // The style gallery's entries: style template ids in order.
+  QList<int> GalleryStyleIds() const;
+  QAction* Command(const QString& aName) const;
+
+ protected:
+  void FormShow() override;
+  bool FormCloseQuery() override;
+  bool event(QEvent* anEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+
+ private:
+  void BuildLayout();
+  void BuildSystemVariables();
+  void SetupEditor();
+  void SetupPopupMenu();
+  void SetMode(bool isSnippetMode);
+  void LoadDocument();
+  void SaveDocument();
+  void RebuildStyleGallery();
+  void FollowCaretStyles();
+  int Run();
+  void AttachToControlPanel(bool doAttach);
+  void ApplyColor(int aCode);
+  void RepaintColorButtons();
+  void ApplyFont(const std::function<void(TFontInfo&)>& aChange);
+  [[noreturn]] void LogAndRaise(const QString& aTrace);
+  void LogOnly(const QString& aTrace);
+
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
+  std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
+  std::shared_ptr<IXqvCliServiceRichView> FSvcRichView;
+  std::shared_ptr<IXqvCliServiceRichViewDevExpressPopupMenu> FSvcRichViewDevExPopupMenu;
+  std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
+  std::vector<std::function<void()>> FUnsubscribe;
+
+  QString FDocumentFile;
+  QBuffer* FDocumentStream = nullptr;  // not owned
+  bool FSnippetMode = true;
+  bool FSavedOnClose = false;
+  bool FLoading = false;
+  bool FSystemVariablesBuilt = false;
+  bool FUpdatingFontCombo = false;
+  TColor FCurrentTextColor = clBlack;
+  TColor FCurrentTextBackColor = clNone;
+  TColor FCurrentParagraphBackColor = clNone;
+  int FZoomLevel = 100;
+
+  TXqvRichViewEdit* FEdit = nullptr;
+  QTabWidget* FRibbon = nullptr;
+  QToolBar* FStylesGroup = nullptr;
+  QToolButton* FSystemVariablesButton = nullptr;
+  QMenu* FSystemVariablesMenu = nullptr;
+  QComboBox* FFontName = nullptr;
+  QComboBox* FFontSize = nullptr;
+  QSlider* FZoom = nullptr;
+  QLabel* FZoomLabel = nullptr;
+  std::vector<QAction*> FOwnActions;
+  std::vector<QAction*> FGalleryActions;
+};
+
+// The container registration (singleton).
+void RegisterFormEditorContent(xqv::di::Container& aContainer);

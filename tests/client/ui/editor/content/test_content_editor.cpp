@@ -1,0 +1,272 @@
+// The content editor window offscreen over a copy of the sample project:
+// what a call loads, what closing writes back (or not) and answers, where
+// the caret starts, what each mode offers, the zoom and the font boxes.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+
+#include "ContentEditorFixture.h"
+#include "Xqv.Cli.Types.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Style.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Projects.h"
+
+using namespace xqvtest;
+
+namespace {
+
+class ContentEditor : public TContentEditorFixture {};
+
+TEST_F(ContentEditor, SaveAndCloseRewritesTheStreamWithTheEditedDocument) {
+  QByteArray stream = Document(QStringLiteral("Snippet text"));
+  QString shown;
+  const int result = Edit(stream, true, [&] {
+    shown = EditorText();
+    Type(QStringLiteral(" and more"));
+    W->actnSaveAndCloseExecute();
+  });
+  EXPECT_EQ(shown, QStringLiteral("Snippet text"));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(TextOf(stream), QStringLiteral("Snippet text and more"));
+  EXPECT_TRUE(Dialogs->Requests().empty());
+  EXPECT_FALSE(W->isVisible());
+}
+
+TEST_F(ContentEditor, ClosingWithoutSavingAsksOnlyWhenModified) {
+  struct TCase {
+    const char* Name;
+    bool Edit;
+    std::vector<int> Answers;  // to the question, in turn
+    int Result;
+    bool Written;
+    bool StaysOpenFirst;  // the first close is refused
+  };
+  const TCase cases[] = {
+      {"unchanged", false, {}, mrCancel, false, false},
+      {"changed, No", true, {mrNo}, mrCancel, false, false},
+      {"changed, Yes", true, {mrYes}, mrOk, true, false},
+      {"changed, Cancel then No", true, {mrCancel, mrNo}, mrCancel, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dialogs = std::make_shared<TScriptedDialogs>();
+    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+    for (int a : c.Answers) Dialogs->Then({.Result = a});
+    QByteArray stream = Document(QStringLiteral("Kept as given"));
+    const QByteArray given = stream;
+    bool openAfterFirst = false;
+    const int result = Edit(stream, true, [&] {
+      if (c.Edit) Type(QStringLiteral(" edited"));
+      W->actnCancelAndCloseExecute();
+      openAfterFirst = W->isVisible();
+      if (openAfterFirst) W->actnCancelAndCloseExecute();
+    });
+    EXPECT_EQ(result, c.Result);
+    EXPECT_EQ(openAfterFirst, c.StaysOpenFirst);
+    EXPECT_EQ(Dialogs->Requests().size(), c.Answers.size());
+    for (const TDialogRequest& r : Dialogs->Requests()) {
+      EXPECT_EQ(r.Text, QStringLiteral("The content has been modified. Do you want to save it first ?"));
+      EXPECT_EQ(r.Buttons, TMsgDlgButtons({mbYes, mbNo, mbCancel}));
+    }
+    if (c.Written)
+      EXPECT_EQ(TextOf(stream), QStringLiteral("Kept as given edited"));
+    else
+      EXPECT_EQ(stream, given);
+  }
+}
+
+TEST_F(ContentEditor, TheCallPlacesTheSelectionOrTheCaret) {
+  struct TCase {
+    int SelStart, SelLength, LinearPos;
+    int WantStart, WantLength;
+  };
+  const TCase cases[] = {{5, 3, 12, 5, 3}, {-1, -1, 12, 12, 0}, {-1, -1, -1, 0, 0}, {2, 0, -1, 2, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.SelStart << "," << c.SelLength << "," << c.LinearPos);
+    QByteArray stream = Document(QStringLiteral("The quick brown fox jumps"));
+    int start = -9, length = -9;
+    Edit(stream, true, [&] { W->rvEditor()->RichViewEdit().GetLinearSelection(start, length); }, c.SelStart,
+         c.SelLength, c.LinearPos);
+    EXPECT_EQ(start, c.WantStart);
+    EXPECT_EQ(length, c.WantLength);
+  }
+}
+
+TEST_F(ContentEditor, EachModeOffersItsOwnCommands) {
+  QStringList variables;
+  for (const TXqvLibraryItemsInfo& i : XqvLibraryItems->GetItemList({4})) variables << i.Caption;
+  ASSERT_FALSE(variables.isEmpty());
+  std::sort(variables.begin(), variables.end(),
+            [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+  QList<int> quickAccess;
+  const TRVStyleTemplateCollection& templates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  for (int i = 0; i < templates.Count(); ++i)
+    if (templates[i].QuickAccess) quickAccess << templates[i].Id;
+  ASSERT_FALSE(quickAccess.isEmpty());
+
+  for (const bool snippet : {true, false, true}) {
+    SCOPED_TRACE(snippet ? "snippet" : "template");
+    QByteArray stream;
+    bool stylesShown = false, variablesShown = false, standardLink = !snippet, useTemplates = !snippet;
+    QStringList menu;
+    QList<int> gallery;
+    Edit(stream, snippet, [&] {
+      // The button sits on a tab not shown: whether it is hidden itself.
+      stylesShown = !W->barGroupStyles()->isHidden();
+      variablesShown = !W->barBtnInsertSytemVariable()->isHidden();
+      standardLink = modGeneralGui->HyperlinkUseStandardAction();
+      useTemplates = W->rvEditor()->RichViewEdit().UseStyleTemplates();
+      for (QAction* a : W->SystemVariablesMenu()->actions()) menu << a->text();
+      gallery = W->GalleryStyleIds();
+    });
+    EXPECT_EQ(stylesShown, snippet);
+    EXPECT_EQ(useTemplates, snippet);
+    EXPECT_EQ(variablesShown, !snippet);
+    EXPECT_EQ(standardLink, !snippet);
+    EXPECT_FALSE(modGeneralGui->HyperlinkUseStandardAction());  // back after the close
+    EXPECT_EQ(gallery, snippet ? quickAccess : QList<int>());
+    if (!snippet) EXPECT_EQ(menu, variables);
+  }
+}
+
+TEST_F(ContentEditor, AnEmptyStreamOpensInTheNormalStyleAndSavesAReadableDocument) {
+  const int normal = modGeneral->RVStyleTemplates().Style.StyleTemplates.FindByName(QStringLiteral("Normal"));
+  ASSERT_GE(normal, 0);
+  const int normalId = modGeneral->RVStyleTemplates().Style.StyleTemplates[normal].Id;
+  QByteArray stream;
+  int paraTemplate = -2;
+  const int result = Edit(stream, true, [&] {
+    TRVEditor& ed = W->rvEditor()->Editor();
+    paraTemplate = ed.Style().ParaStyles[ed.CurParaStyleNo()].StyleTemplateId;
+    Type(QStringLiteral("Fresh"));
+    W->actnSaveAndCloseExecute();
+  });
+  EXPECT_EQ(paraTemplate, normalId);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(TextOf(stream), QStringLiteral("Fresh"));
+}
+
+TEST_F(ContentEditor, EditFileCreatesAMissingFileOnSave) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cover.xqc"));
+  QTimer::singleShot(0, W, [&] {
+    Type(QStringLiteral("Cover page"));
+    W->actnSaveAndCloseExecute();
+  });
+  EXPECT_EQ(W->EditFile(file, false), 1);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(TextOf(f.readAll()), QStringLiteral("Cover page"));
+}
+
+TEST_F(ContentEditor, ZoomStepsStopAtTheBoundsAndTheNextCallStartsAtTheStoredValue) {
+  QByteArray stream;
+  int low = 0, high = 0;
+  QString label;
+  Edit(stream, true, [&] {
+    for (int i = 0; i < 60; ++i) W->ZoomStep(false);
+    low = W->ZoomLevel();
+    for (int i = 0; i < 60; ++i) W->ZoomStep(true);
+    high = W->ZoomLevel();
+    W->trackZoomLevel()->setValue(130);
+    label = W->barLblZoomLevel()->text();
+  });
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(high, 500);
+  EXPECT_EQ(label, QStringLiteral("130 %"));
+  int next = 0;
+  Edit(stream, true, [&] { next = W->ZoomLevel(); });
+  EXPECT_EQ(next, 130);
+}
+
+TEST_F(ContentEditor, AFontSizeAppliesHalfPointsAndANonSizeChangesNothing) {
+  const QString tenAndAHalf = QLocale().toString(10.5);
+  struct TCase {
+    QString Typed;
+    int Want;  // half points of the selection afterwards; 0: unchanged
+  };
+  const TCase cases[] = {{tenAndAHalf, 21}, {QStringLiteral("14"), 28}, {QStringLiteral("0"), 0},
+                         {QStringLiteral("big"), 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed.toStdString());
+    QByteArray stream = Document(QStringLiteral("Sized text"));
+    int before = 0, after = 0;
+    Edit(stream, true, [&] {
+      TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+      e.SetLinearSelection(0, 5);
+      const auto size = [&] { return e.Style().TextStyles[e.RVData().GetItemStyle(0)].SizeDouble; };
+      before = size();
+      W->barComboFontSizeChange(c.Typed);
+      after = size();
+    });
+    EXPECT_EQ(after, c.Want ? c.Want : before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContentEditor, APasteKeepsSystemVariablesOnlyInTemplateModeAndSaysWhatItRemoved) {
+  const TXqvLibraryItemsInfoArray variables = XqvLibraryItems->GetItemList({4});
+  ASSERT_FALSE(variables.isEmpty());
+  for (const bool snippet : {true, false}) {
+    SCOPED_TRACE(snippet ? "snippet" : "template");
+    Dialogs = std::make_shared<TScriptedDialogs>();
+    xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+    if (snippet) Dialogs->Then({.Result = mrOk});
+    QByteArray stream = Document(QStringLiteral("Before "));
+    int items = -1, before = -1;
+    Edit(stream, snippet, [&] {
+      TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+      const int last = e.RVData().ItemCount() - 1;
+      e.Editor().SetCaretIn(e.RVData(), last, e.RVData().GetOffsAfterItem(last));
+      // What a paste brought in: a built-in system variable.
+      const int plain = e.RVData().ItemCount();
+      XqvEditor->InsertLibraryItem(W->rvEditor(), variables[0].Id, true);
+      before = e.RVData().ItemCount();
+      ASSERT_EQ(before, plain + 1);
+      W->rvEditorAfterPaste();
+      items = e.RVData().ItemCount();
+    });
+    EXPECT_EQ(items, snippet ? before - 1 : before);
+    ASSERT_EQ(Dialogs->Requests().size(), snippet ? 1u : 0u);
+    if (snippet) {
+      EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Some library items are not supported here. 0 items were "
+                                                     "converted to raw images and 1 items were deleted."));
+      EXPECT_EQ(Dialogs->Last().DlgType, mtWarning);
+    }
+  }
+}
+
+TEST_F(ContentEditor, TheColourButtonsApplyTheWindowsOwnColours) {
+  constexpr TColor red = 0x0000FF, yellow = 0x00FFFF;
+  W->SetCurrentTextColor(red);
+  W->SetCurrentHighlightColor(yellow);
+  QByteArray stream = Document(QStringLiteral("Colour me"));
+  TColor color = clNone, back = clNone;
+  Edit(stream, true, [&] {
+    TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+    e.SetLinearSelection(0, 6);
+    W->actnTextColorExecute();
+    W->actnTextBackColorExecute();
+    const TFontInfo& f = e.Style().TextStyles[e.RVData().GetItemStyle(0)];
+    color = f.Color;
+    back = f.BackColor;
+  });
+  EXPECT_EQ(color, red);
+  EXPECT_EQ(back, yellow);
+  EXPECT_EQ(W->GetCurrentTextColor(), red);  // kept for the next call
+}
+
+}  // namespace
