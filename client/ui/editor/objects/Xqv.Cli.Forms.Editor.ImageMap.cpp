@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <limits>
 
@@ -173,7 +174,7 @@ TwinImageMapEdit::TwinImageMapEdit(QWidget* aParent) : TXqvEditorDialog(aParent)
   if (auto* galleryLayout = qobject_cast<QVBoxLayout*>(galTools->layout()))
     galleryLayout->insertWidget(galleryLayout->indexOf(galTools->Item(toolRectangle)),
                                 new QLabel(XqvTr("Create shapes"), galTools));
-  galTools->setFixedWidth(220);
+  galTools->setFixedWidth(250);
   left->addWidget(galTools, 1);
   body->addLayout(left);
 
@@ -239,6 +240,15 @@ TwinImageMapEdit::TwinImageMapEdit(QWidget* aParent) : TXqvEditorDialog(aParent)
   resize(1000, 640);
 
   galTools->OnChecked = [this](int anIndex) { ToolChecked(anIndex); };
+  // After a new area or a delete the gallery shows Select while the mouse
+  // keeps its mode: a click on the checked entry must still switch it.
+  for (const TTool tool : {toolSelect, toolRectangle, toolCircle, toolPolygon})
+    connect(galTools->Item(tool), &QToolButton::clicked, this, [this, tool] {
+      static const TXqvImageMapView::TMouseMode modes[] = {TXqvImageMapView::mmSelect, TXqvImageMapView::mmSelect,
+                                                           TXqvImageMapView::mmRectangle, TXqvImageMapView::mmCircle,
+                                                           TXqvImageMapView::mmPolygon};
+      if (imgEditor->MouseMode() != modes[tool]) ToolChecked(tool);
+    });
   imgEditor->OnNewObject = [this](QAbstractGraphicsShapeItem* anObject) { NewObject(anObject); };
   imgEditor->OnMoved = [this] { RefreshValues(); };
   connect(FScene, &QGraphicsScene::selectionChanged, this, [this] { SelectionChanged(); });
