@@ -17,12 +17,18 @@ enum TXqvCaretMovement : int {
 XQV_RTTI_ENUM(TXqvCaretMovement, "u_Cli_Func_Editor.TXqvCaretMovement", "xcmUp", "xcmDown", "xcmLeft", "xcmRight", "xcmTop",
               "xcmBottom", "xcmHome", "xcmEnd", "xcmParaBeginning", "xcmNextParaBeginning")
 
-// Writes code as syntax-highlighted RTF (implemented by the topic editor
-// page; resolved from the container when a selection is highlighted).
+// Writes code as syntax-highlighted RTF or HTML (implemented by the code
+// editors' highlighter service; resolved from the container when a
+// selection is highlighted).
 class IXqvCliServiceSyntaxHighlighter : public virtual IXqvCliService {
  public:
   // False when the language is unknown or highlighting fails.
   virtual bool HighlightCodeToRTFStream(const QString& aCode, const QString& aLanguageCode, QIODevice& aStream) = 0;
+  // The same as a complete HTML document (none unless overridden).
+  virtual bool HighlightCodeToHTMLStream(const QString& aCode, const QString& aLanguageCode, QIODevice& aStream) {
+    (void)aCode, (void)aLanguageCode, (void)aStream;
+    return false;
+  }
   // The highlighters the program offers (none unless overridden).
   virtual TXqvSyntaxHighlighterClassArray GetAvailableHighlighters() { return {}; }
 };

@@ -141,18 +141,24 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
     ed.DeleteSelection();
     aRun.Edited = true;
   };
-  for (int i = aData.ItemCount() - 1; i >= 0; --i) {
-    if (CurrentGenerator && XqvTopics) {
-      const QString topic = XqvTopics->GetCurrentTopic();
-      if (topic != aRun.LastAnnouncedTopic) {
-        aRun.LastAnnouncedTopic = topic;
-        CurrentGenerator->Log(
-            QStringLiteral("Updating topic \"%1\"").arg(XqvTopics->GetTopicCaption(topic)),
-            TXqvGeneratorLogType::ltVolatile);
-      }
+  // The line naming a topic comes before anything logged for its items. Text
+  // items (most of them) log nothing and change no topic, so the current
+  // topic is looked at before the other items and at the end only.
+  auto announce = [&] {
+    if (!CurrentGenerator || !XqvTopics) return;
+    const QString topic = XqvTopics->GetCurrentTopic();
+    if (topic != aRun.LastAnnouncedTopic) {
+      aRun.LastAnnouncedTopic = topic;
+      CurrentGenerator->Log(QStringLiteral("Updating topic \"%1\"").arg(XqvTopics->GetTopicCaption(topic)),
+                            TXqvGeneratorLogType::ltVolatile);
     }
+  };
+  for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
     TCustomRVItemInfo* item = aData.GetItem(i);
+    if (item && item->IsText()) continue;  // most items; a type test costs more
+    announce();
+    item = aData.GetItem(i);
     if (!item) {
       if (FSvcDebugLogging)
         FSvcDebugLogging->LogException(
@@ -160,7 +166,6 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             QStringLiteral("TXqvEditor.ReplaceLibraryItems._DoReplaceLibraryItems.Table"));
       continue;
     }
-    if (item->IsText()) continue;  // most items; a type test costs more
     if (auto* sep = dynamic_cast<TXqvRVItemInvisibleTopicSeparator*>(item)) {
       if (!sep->Text.isEmpty() && XqvTopics) XqvTopics->SetCurrentTopic(sep->Text);
     } else if (auto* var = dynamic_cast<TXqvRVItemLibVariable*>(item)) {
@@ -205,6 +210,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             if (!DoReplaceLibraryItems(aRun, *cell)) result = false;
     }
   }
+  announce();
   return result;
 }
 

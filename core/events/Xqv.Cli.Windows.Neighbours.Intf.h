@@ -85,6 +85,15 @@ class IXqvCliFormScriptEdit {
   virtual int ShowAndRunScript(const QString& aScriptPath) = 0;
 };
 
+// The find and replace dialog of the code editors (shown modeless, searching
+// the editor of the last call).
+class IXqvCliFormSynEditFindReplace {
+ public:
+  virtual ~IXqvCliFormSynEditFindReplace() = default;
+  // Anything but a code editor raises "Invalid SynEdit control parameter".
+  virtual void ShowFindReplaceDialog(QObject* aSynEditControl) = 0;
+};
+
 // The find and replace window: it fills the main window's result list and
 // shows the results panel.
 class IXqvCliFormFindAndReplace {

@@ -392,7 +392,12 @@ TXqvRoValue TXqvRoReader::Value(int aDepth) {
 
 QByteArray XqvRoEncodeMessage(const TXqvRoMessage& m) {
   QByteArray out;
-  out.reserve(128);
+  // A binary result (a topic's content, a picture) is most of the message:
+  // room for it at once, not by growing the buffer step by step.
+  qsizetype room = 128;
+  for (const auto& p : m.Params.Items())
+    if (p.Value.Type == TXqvRoType::Binary) room += p.Value.Bytes.size() + 2 * p.Name.size() + 16;
+  out.reserve(room);
   TXqvRoWriter w(out);
   w.Raw(kMagic, 4);
   w.U8(kVersion);

@@ -309,6 +309,7 @@ void CheckStyleNumbers(TCustomRVData& aData, int aText, int aPara, int aList, bo
     }
     if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
     if (it.ParaNo < 0) it.ParaNo = 0;
+    if (it.IsText()) return;  // a text is no marker; a type test costs more
     if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) fix(m->ListNo, aList, -1);
   });
 }
@@ -324,6 +325,7 @@ void RemapItems(TCustomRVData& aData, const std::vector<int>& tmap, const std::v
     int a = it.GetAssociatedTextStyleNo();
     if (a >= 0) it.SetAssociatedTextStyleNo(map(tmap, a, 0));
     it.ParaNo = map(pmap, it.ParaNo, 0);
+    if (it.IsText()) return;  // a text is no marker; a type test costs more
     if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) m->ListNo = map(lmap, m->ListNo, -1);
   });
 }
@@ -424,6 +426,7 @@ void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
   if (!aRoot.OnRVFPictureNeeded) return;
   aData.IterateForward([&](TCustomRVData& d, int i) {
     TCustomRVItemInfo* it = d.GetItem(i);
+    if (it->IsText()) return true;  // most items; a type test costs more
     if (auto g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
       if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
         aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);

@@ -293,7 +293,8 @@ class TRVStyleCollection {
     int best = -1;
     for (auto it = range.first; it != range.second; ++it) {
       int i = it.value();
-      if (i >= aFrom && i < Count() && (best < 0 || i < best) && FItems[size_t(i)].IsEqual(aStyle)) best = i;
+      // IsEqual is equality of keys: aStyle's is at hand already.
+      if (i >= aFrom && i < Count() && (best < 0 || i < best) && FItems[size_t(i)].Key() == key) best = i;
     }
     return best;
   }

@@ -102,6 +102,9 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
   const QByteArray project = s.Project.toLocal8Bit();
   const QByteArray hugoDir = s.Hugo.toLocal8Bit();
   const QString site = QFileInfo(s.Project).absoluteDir().filePath(QStringLiteral("site"));
+  // The desktop's recently-used list (which every open of a project rewrites)
+  // is the bench's own: neither read from nor added to the user's.
+  const QByteArray dataHome = s.Dir.filePath(QStringLiteral("data")).toLocal8Bit();
   bool hugoFirst = false;
   for (auto _ : state) {
     TUsage x, h;
@@ -115,7 +118,10 @@ void BM_WebsiteAgainstHugo(benchmark::State& state) {
     };
     if (hugoFirst) runHugo();
     QDir(site).removeRecursively();
-    x = Measure([&] { return RunXqv10(project, "Web"); });
+    x = Measure([&] {
+      setenv("XDG_DATA_HOME", dataHome.constData(), 1);
+      return RunXqv10(project, "Web");
+    });
     if (!hugoFirst) runHugo();
     hugoFirst = !hugoFirst;
     if (x.Status != 0) {

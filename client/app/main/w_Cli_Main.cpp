@@ -170,6 +170,11 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
   });
   FEvents = TryResolve<IXqvCliServiceEvents>();
   FRibbon = std::make_unique<TXqvMainRibbon>(*this, FGeneral);
+  // The general module's commands answer their keys (Ctrl+S, Ctrl+N, ...)
+  // wherever the focus is in the window; a control that takes a key for
+  // itself (a text box's Ctrl+C) keeps it.
+  for (QAction* a : FGeneral.actnList().Actions())
+    if (!a->shortcut().isEmpty()) addAction(a);
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliMainWindowEditorTools>(
       std::make_shared<TMainWindowEditorTools>(this, [this](TXqvColorPickerKind aKind) -> TXqvDevExColorPicker* {
         switch (aKind) {

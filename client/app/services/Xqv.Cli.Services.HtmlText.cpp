@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -335,10 +336,26 @@ const TTagInfo* FindTag(QStringView aName) {
     name[k] = char(c);
   }
   name[aName.size()] = 0;
-  const auto* end = std::end(kTags);
-  const auto* at = std::lower_bound(std::begin(kTags), end, name,
-                                    [](const TTagInfo& t, const char* n) { return std::strcmp(t.Name, n) < 0; });
-  return at != end && std::strcmp(at->Name, name) == 0 ? at : nullptr;
+  // The names by first letter (the table is sorted): a page's few hundred
+  // thousand tags are each found among a handful.
+  static const std::array<std::pair<int, int>, 26> byLetter = [] {
+    std::array<std::pair<int, int>, 26> r{};
+    for (int k = int(std::size(kTags)) - 1; k >= 0; --k) {
+      auto& g = r[size_t(kTags[k].Name[0] - 'a')];
+      if (g.second == 0) g.second = k + 1;
+      g.first = k;
+    }
+    return r;
+  }();
+  if (name[0] < 'a' || name[0] > 'z') return nullptr;
+  const auto [from, to] = byLetter[size_t(name[0] - 'a')];
+  for (int k = from; k < to; ++k) {
+    const char* t = kTags[k].Name;
+    qsizetype j = 0;
+    while (name[j] && t[j] == name[j]) ++j;
+    if (!name[j] && !t[j]) return &kTags[k];
+  }
+  return nullptr;
 }
 
 // Where a table part may stand: its parent must be one of these.

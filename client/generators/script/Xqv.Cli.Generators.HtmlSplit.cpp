@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
@@ -172,47 +174,70 @@ void Tokenize(QStringView s, Sink&& aSink) {
 }
 
 // Appends a tag with every attribute value in quotes; the value of attribute
-// anOverridden (an index, or -1) is replaced by anOverride.
+// anOverridden (an index, or -1) is replaced by anOverride. The tag is
+// written straight into room made for its longest form (a piece is mostly
+// tags: one append per name, blank and quote cost more than the copying).
 template <class Token>
 void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
-  if (t.Kind == TXqvHtmlTokenKind::EndTag) {
-    anOut += QLatin1StringView("</");
-    anOut += t.Name;
-    anOut += u'>';
-    return;
-  }
-  if (t.Kind != TXqvHtmlTokenKind::StartTag) {
+  const auto put = [](QChar*& p, QStringView aText) {
+    std::copy(aText.begin(), aText.end(), p);
+    p += aText.size();
+  };
+  const auto putLatin1 = [](QChar*& p, const char* aText) {
+    for (; *aText; ++aText) *p++ = QLatin1Char(*aText);
+  };
+  if (t.Kind != TXqvHtmlTokenKind::StartTag && t.Kind != TXqvHtmlTokenKind::EndTag) {
     anOut += t.Text;
     return;
   }
-  anOut += u'<';
-  anOut += t.Name;
+  const QStringView name(t.Name);
+  qsizetype room = name.size() + 4;  // "</" and ">", or "<" and " />"
   for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k) {
     const auto& a = t.Attributes[size_t(k)];
-    anOut += u' ';
-    anOut += a.Name;
+    const QStringView value = k == anOverridden ? anOverride : QStringView(a.Value);
+    room += 1 + QStringView(a.Name).size() + (a.HasValue ? 3 + 6 * value.size() : 0);
+  }
+  const qsizetype at = anOut.size();
+  anOut.resize(at + room);
+  QChar* const begin = anOut.data() + at;
+  QChar* p = begin;
+  if (t.Kind == TXqvHtmlTokenKind::EndTag) {
+    putLatin1(p, "</");
+    put(p, name);
+    *p++ = u'>';
+    anOut.resize(at + (p - begin));
+    return;
+  }
+  *p++ = u'<';
+  put(p, name);
+  for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k) {
+    const auto& a = t.Attributes[size_t(k)];
+    *p++ = u' ';
+    put(p, QStringView(a.Name));
     if (!a.HasValue) continue;
     const QStringView value = k == anOverridden ? anOverride : QStringView(a.Value);
     if (!value.contains(u'"')) {
-      anOut += QLatin1StringView("=\"");
-      anOut += value;
-      anOut += u'"';
+      putLatin1(p, "=\"");
+      put(p, value);
+      *p++ = u'"';
     } else if (!value.contains(u'\'')) {
-      anOut += QLatin1StringView("='");
-      anOut += value;
-      anOut += u'\'';
+      putLatin1(p, "='");
+      put(p, value);
+      *p++ = u'\'';
     } else {
-      anOut += QLatin1StringView("=\"");
+      putLatin1(p, "=\"");
       for (QChar c : value) {
         if (c == u'"')
-          anOut += QLatin1StringView("&quot;");
+          putLatin1(p, "&quot;");
         else
-          anOut += c;
+          *p++ = c;
       }
-      anOut += u'"';
+      *p++ = u'"';
     }
   }
-  anOut += t.SelfClosing ? QLatin1StringView(" />") : QLatin1StringView(">");
+  putLatin1(p, t.SelfClosing ? " />" : ">");
+  Q_ASSERT(p - begin <= room);
+  anOut.resize(at + (p - begin));
 }
 
 QStringView TrimmedPieceEdges(QStringView aPiece) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -24,21 +25,40 @@ class TButtonEditor : public QWidget {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     Text = new QLineEdit(this);
-    Text->setReadOnly(true);
+    Text->setReadOnly(!aRow.ButtonTextEditable);
     Text->setFrame(false);
-    Button = new QToolButton(this);
-    Button->setObjectName(QStringLiteral("VerticalGridButton"));
-    Button->setText(QStringLiteral("..."));
     l->addWidget(Text, 1);
-    l->addWidget(Button);
     setFocusProxy(Text);
     TXqvVerticalGridRow* row = &aRow;
-    QObject::connect(Button, &QToolButton::clicked, this, [row] {
-      if (row->OnButtonClick) row->OnButtonClick(*row);
+    if (aRow.Buttons.isEmpty()) {
+      Button = new QToolButton(this);
+      Button->setObjectName(QStringLiteral("VerticalGridButton"));
+      Button->setText(QStringLiteral("..."));
+      l->addWidget(Button);
+      QObject::connect(Button, &QToolButton::clicked, this, [row] {
+        if (row->OnButtonClick) row->OnButtonClick(*row);
+      });
+    }
+    for (int i = 0; i < aRow.Buttons.size(); ++i) {
+      auto* b = new QToolButton(this);
+      b->setObjectName(QStringLiteral("VerticalGridButton%1").arg(i));
+      b->setText(aRow.Buttons[i]);
+      if (i < aRow.ButtonHints.size()) b->setToolTip(aRow.ButtonHints[i]);
+      l->addWidget(b);
+      if (!Button) Button = b;
+      QObject::connect(b, &QToolButton::clicked, this, [row, i] {
+        if (row->OnButtonIndexClick) row->OnButtonIndexClick(*row, i);
+      });
+    }
+    // A typed path is stored when the text box is left or Enter is pressed
+    // (the editor stays open for the row's life, so the view never commits it).
+    QObject::connect(Text, &QLineEdit::editingFinished, this, [this, row] {
+      if (row->ButtonTextEditable && OnCommit) OnCommit(*row, Text->text());
     });
   }
+  std::function<void(TXqvVerticalGridRow&, const QString&)> OnCommit;
   QLineEdit* Text;
-  QToolButton* Button;
+  QToolButton* Button = nullptr;  // the first button
 };
 
 class TGridDelegate : public QStyledItemDelegate {
@@ -70,8 +90,26 @@ class TGridDelegate : public QStyledItemDelegate {
         e->setFrame(false);
         return e;
       }
+      case TXqvGridEditor::geSpinFloat: {
+        auto* e = new QDoubleSpinBox(aParent);
+        e->setRange(-1e15, 1e15);
+        e->setDecimals(6);
+        e->setFrame(false);
+        return e;
+      }
+      case TXqvGridEditor::gePassword: {
+        auto* e = new QLineEdit(aParent);
+        e->setEchoMode(QLineEdit::Password);
+        e->setFrame(false);
+        return e;
+      }
       case TXqvGridEditor::geButton:
-        return new TButtonEditor(aParent, *row);
+      {
+        auto* e = new TButtonEditor(aParent, *row);
+        TXqvVerticalGrid* grid = FGrid;
+        e->OnCommit = [grid](TXqvVerticalGridRow& aRow, const QString& aText) { grid->CommitEdit(aRow, aText); };
+        return e;
+      }
       default:
         return QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
     }
@@ -85,6 +123,7 @@ class TGridDelegate : public QStyledItemDelegate {
     else if (auto* m = qobject_cast<QPlainTextEdit*>(aEditor)) m->setPlainText(v.toString());
     else if (auto* c = qobject_cast<QComboBox*>(aEditor)) c->setCurrentIndex(c->findText(v.toString()));
     else if (auto* s = qobject_cast<QSpinBox*>(aEditor)) s->setValue(v.toInt());
+    else if (auto* d = qobject_cast<QDoubleSpinBox*>(aEditor)) d->setValue(v.toDouble());
     else if (auto* b = dynamic_cast<TButtonEditor*>(aEditor))
       b->Text->setText(row->DisplayText ? row->DisplayText(v) : v.toString());
   }
@@ -97,16 +136,24 @@ class TGridDelegate : public QStyledItemDelegate {
     else if (auto* m = qobject_cast<QPlainTextEdit*>(aEditor)) v = m->toPlainText();
     else if (auto* c = qobject_cast<QComboBox*>(aEditor)) v = c->currentText();
     else if (auto* s = qobject_cast<QSpinBox*>(aEditor)) v = s->value();
-    else return;  // the button row changes through its button only
+    else if (auto* d = qobject_cast<QDoubleSpinBox*>(aEditor)) v = d->value();
+    else if (auto* b = dynamic_cast<TButtonEditor*>(aEditor)) {
+      if (!row->ButtonTextEditable) return;  // a plain button row changes through its button only
+      v = b->Text->text();
+    } else
+      return;
     FGrid->CommitEdit(*row, v);
   }
 
   void updateEditorGeometry(QWidget* aEditor, const QStyleOptionViewItem& aOption, const QModelIndex& aIndex) const override {
     QRect r = aOption.rect;
     // A multi-line editor opens below its row, four lines high.
-    if (qobject_cast<QPlainTextEdit*>(aEditor)) r.setHeight(aOption.fontMetrics.lineSpacing() * 4 + 8);
+    if (qobject_cast<QPlainTextEdit*>(aEditor)) {
+      const TXqvVerticalGridRow* row = RowAt(aIndex);
+      const int lines = row && row->MemoLines > 0 ? row->MemoLines : 4;
+      r.setHeight(aOption.fontMetrics.lineSpacing() * lines + 8);
+    }
     aEditor->setGeometry(r);
-    (void)aIndex;
   }
 
   bool eventFilter(QObject* aEditor, QEvent* aEvent) override {
@@ -161,6 +208,7 @@ void TXqvVerticalGridRow::Refresh() {
     FItem->setFlags(f);
     QString text = DisplayText ? DisplayText(FValue) : FValue.toString();
     if (!DisplayText && FEditor == TXqvGridEditor::geMemo) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!DisplayText && FEditor == TXqvGridEditor::gePassword) text.fill(QChar(0x25CF));
     FItem->setText(kValueColumn, text);
     // A persistent editor is not refreshed by the view: the button row's
     // text box is given the new text here.
@@ -276,6 +324,17 @@ void TXqvVerticalGrid::RemoveRow(TXqvVerticalGridRow* aRow) {
   delete item;
 }
 
+void TXqvVerticalGrid::Clear() {
+  // The rows own nothing of the view's but their items, which go with them.
+  for (const auto& r : FRows)
+    if (isPersistentEditorOpen(r->FItem, kValueColumn)) closePersistentEditor(r->FItem, kValueColumn);
+  const bool was = blockSignals(true);
+  QTreeWidget::clear();
+  blockSignals(was);
+  FRows.clear();
+  if (OnFocusedRowChanged) OnFocusedRowChanged(nullptr);
+}
+
 TXqvVerticalGridRow* TXqvVerticalGrid::FocusedRow() const { return RowOf(currentItem()); }
 
 void TXqvVerticalGrid::SetFocusedRow(TXqvVerticalGridRow* aRow) {
@@ -321,6 +380,14 @@ void TXqvVerticalGrid::CommitEdit(TXqvVerticalGridRow& aRow, const QVariant& aVa
   const bool same = aRow.Editor() == TXqvGridEditor::geCheck ? old.toBool() == aValue.toBool()
                                                              : old.toString() == aValue.toString();
   if (same) return;
+  if (aRow.OnValidate) {
+    const QString refusal = aRow.OnValidate(aRow, aValue);
+    if (!refusal.isEmpty()) {
+      aRow.Refresh();
+      if (OnValueRefused) OnValueRefused(aRow, refusal);
+      return;
+    }
+  }
   aRow.FValue = aValue;
   aRow.Refresh();
   if (aRow.OnChanged) aRow.OnChanged(aRow);

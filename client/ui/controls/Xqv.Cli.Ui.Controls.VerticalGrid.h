@@ -1,9 +1,10 @@
 #pragma once
 // A property grid: category rows holding value rows, one caption column
 // and one value column. Value rows have an editor kind (text, multi-line
-// text, check box, combo box, spin box, or text with a button), may be
-// read-only, and tell each edit the user makes (per row and for the grid);
-// values set by code tell nothing.
+// text, check box, combo box, spin box for integers or real numbers, masked
+// text, or text with a button), may be read-only, may refuse a value, and
+// tell each edit the user makes (per row and for the grid); values set by
+// code tell nothing.
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -15,7 +16,7 @@
 
 class TXqvVerticalGrid;
 
-enum class TXqvGridEditor { geCategory, geText, geMemo, geCheck, geCombo, geSpin, geButton };
+enum class TXqvGridEditor { geCategory, geText, geMemo, geCheck, geCombo, geSpin, geButton, geSpinFloat, gePassword };
 
 class TXqvVerticalGridRow {
  public:
@@ -42,6 +43,17 @@ class TXqvVerticalGridRow {
   std::function<void(TXqvVerticalGridRow&)> OnChanged;
   // The button of a button row.
   std::function<void(TXqvVerticalGridRow&)> OnButtonClick;
+  // Several captioned buttons in place of the one "..." button (with their
+  // hints); a click tells the button's position.
+  QStringList Buttons, ButtonHints;
+  std::function<void(TXqvVerticalGridRow&, int aButton)> OnButtonIndexClick;
+  // A button row whose text the user may also type (a path).
+  bool ButtonTextEditable = false;
+  // Lines a multi-line editor shows (4 when 0 or less).
+  int MemoLines = 0;
+  // The refusal of a value the user gave (empty: accepted); a refused value
+  // is not stored and the grid's OnValueRefused tells why.
+  std::function<QString(const TXqvVerticalGridRow&, const QVariant&)> OnValidate;
 
   QTreeWidgetItem* Item() const { return FItem; }
 
@@ -71,6 +83,8 @@ class TXqvVerticalGrid : public QTreeWidget {
   QList<TXqvVerticalGridRow*> RowsOf(const TXqvVerticalGridRow* aCategory) const;
   int RowCount() const { return static_cast<int>(FRows.size()); }
   void RemoveRow(TXqvVerticalGridRow* aRow);  // a category goes with its rows
+  // Every row.
+  void Clear();
 
   TXqvVerticalGridRow* FocusedRow() const;
   void SetFocusedRow(TXqvVerticalGridRow* aRow);
@@ -86,6 +100,7 @@ class TXqvVerticalGrid : public QTreeWidget {
   // Any row's user edit, after the row's own notification.
   std::function<void(TXqvVerticalGridRow&)> OnEdited;
   std::function<void(TXqvVerticalGridRow* aRow)> OnFocusedRowChanged;
+  std::function<void(TXqvVerticalGridRow& aRow, const QString& aReason)> OnValueRefused;
 
   // Stores an editor's value as a user edit (the delegate and the check
   // boxes come here).

@@ -6,7 +6,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 
 // ------------------------------------------------------------------ code pages
@@ -63,80 +65,170 @@ struct BlankRule {
 
 namespace {
 
+// Bytes appended through a small buffer: a text run is written character by
+// character, and one append per character costs more than the escaping.
+class TChunkedOut {
+ public:
+  explicit TChunkedOut(QByteArray& anOut) : FOut(anOut) {}
+  ~TChunkedOut() { Flush(); }
+  TChunkedOut(const TChunkedOut&) = delete;
+  TChunkedOut& operator=(const TChunkedOut&) = delete;
+  void Put(char c) {
+    if (FUsed == kSize) Flush();
+    FBuf[FUsed++] = c;
+  }
+  template <qsizetype N>
+  void Put(const char (&aText)[N]) {
+    if (FUsed > kSize - (N - 1)) Flush();
+    std::memcpy(FBuf + FUsed, aText, N - 1);
+    FUsed += N - 1;
+  }
+  void Put(const QByteArray& aBytes) {
+    Flush();
+    FOut += aBytes;
+  }
+  // ASCII characters, one byte each.
+  void PutAscii(const char16_t* aText, qsizetype aCount) {
+    while (aCount > 0) {
+      if (FUsed == kSize) Flush();
+      const qsizetype n = std::min(aCount, kSize - FUsed);
+      for (qsizetype k = 0; k < n; ++k) FBuf[FUsed + k] = char(aText[k]);
+      FUsed += n;
+      aText += n;
+      aCount -= n;
+    }
+  }
+  void PutCode(char32_t c, bool aUTF8) {
+    if (!aUTF8) {
+      Put("&#");
+      Put(QByteArray::number(uint(c)));
+      Put(';');
+    } else if (c < 0x80) {
+      Put(char(c));
+    } else if (c < 0x800) {
+      Put(char(0xC0 | (c >> 6)));
+      Put(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      Put(char(0xE0 | (c >> 12)));
+      Put(char(0x80 | ((c >> 6) & 0x3F)));
+      Put(char(0x80 | (c & 0x3F)));
+    } else {
+      Put(char(0xF0 | (c >> 18)));
+      Put(char(0x80 | ((c >> 12) & 0x3F)));
+      Put(char(0x80 | ((c >> 6) & 0x3F)));
+      Put(char(0x80 | (c & 0x3F)));
+    }
+  }
+  void Flush() {
+    if (FUsed) FOut.append(FBuf, FUsed);
+    FUsed = 0;
+  }
+
+ private:
+  static constexpr qsizetype kSize = 2048;
+  QByteArray& FOut;
+  char FBuf[kSize];
+  qsizetype FUsed = 0;
+};
+
 // The one text-run escaper: the UTF-8 and the 7-bit output differ only in
 // how a character beyond ASCII is written (UTF-8 bytes or "&#N;"), in control
 // characters (kept in UTF-8, "?" in 7-bit output) and in what HTML code keeps.
 // A broken surrogate is U+FFFD in both: it has no code point of its own.
-QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
-                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
-  QByteArray out;
-  out.reserve(aText.size() + 16);
-  auto writeCode = [&out, aUTF8](char32_t aCode) {
-    if (aUTF8) AppendUtf8(out, aCode);
-    else out += "&#" + QByteArray::number(uint(aCode)) + ';';
-  };
+// The text is appended to anOut.
+void EscapeTextRun(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
+                   bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  TChunkedOut out(anOut);
   // HTML code in UTF-8 is the text itself; only what cannot be encoded changes.
   const bool raw = aHTMLCode && aUTF8;
   BlankRule blanks{aPreserveBlanks, aNextItemFromSpace || aLineEnd, aFromNewLine};
   const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
   const qsizetype n = aText.size();
+  // Printable ASCII that no rule touches: written as it is. "&<>\"'" too in
+  // HTML code, the quotes too when they are not escaped.
+  const auto asIs = [&](char16_t c) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+    if (aHTMLCode) return true;
+    if (c == '&' || c == '<' || c == '>') return false;
+    return !aEscapeQuotes || (c != '"' && c != '\'');
+  };
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = p[i];
+    if (!raw && asIs(c)) {
+      // A run of such characters, with the single blanks between them: a
+      // blank after one of them that is not the last character is a plain
+      // blank (the blank rule writes "&nbsp;" only for a blank after a blank,
+      // at a line start or at the end).
+      qsizetype k = i + 1;
+      while (k < n && (asIs(p[k]) || (p[k] == ' ' && p[k - 1] != ' ' && k < n - 1))) ++k;
+      out.PutAscii(p + i, k - i);
+      blanks.Flag = p[k - 1] == ' ';
+      i = k - 1;
+      continue;
+    }
     if (c >= 0xD800 && c < 0xE000) {
       blanks.Flag = false;
       if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-        writeCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+        out.PutCode(0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00), aUTF8);
         ++i;
       } else {
-        writeCode(0xFFFD);
+        out.PutCode(0xFFFD, aUTF8);
       }
       continue;
     }
     if (raw) {
-      if (c < 0x80) out += char(c);
-      else writeCode(c);
+      if (c < 0x80) out.Put(char(c));
+      else out.PutCode(c, aUTF8);
       continue;
     }
     if (c < 0x20) {
       blanks.Flag = false;
-      out += aUTF8 ? char(c) : '?';
+      out.Put(aUTF8 ? char(c) : '?');
       continue;
     }
     if (c == ' ') {
-      if (!aHTMLCode && blanks.Nbsp(i == n - 1)) out += "&nbsp;";
-      else out += ' ';
+      if (!aHTMLCode && blanks.Nbsp(i == n - 1)) out.Put("&nbsp;");
+      else out.Put(' ');
       continue;
     }
     blanks.Flag = false;
     if (aHTMLCode && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')) {
-      out += char(c);
+      out.Put(char(c));
       continue;
     }
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&': out.Put("&amp;"); continue;
+      case '<': out.Put("&lt;"); continue;
+      case '>': out.Put("&gt;"); continue;
       case 0xA0:
-        if (aHTMLCode) out += RVUnicodeToCodePage(QString(QChar(0xA0)), 0);
-        else out += "&nbsp;";
+        if (aHTMLCode) out.Put(RVUnicodeToCodePage(QString(QChar(0xA0)), 0));
+        else out.Put("&nbsp;");
         continue;
       case '"':
         if (aEscapeQuotes) {
-          out += "&quot;";
+          out.Put("&quot;");
           continue;
         }
         break;
       case '\'':
         if (aEscapeQuotes) {
-          out += "&apos;";
+          out.Put("&apos;");
           continue;
         }
         break;
       default: break;
     }
-    if (c < 0x80) out += char(c);
-    else writeCode(c);
+    if (c < 0x80) out.Put(char(c));
+    else out.PutCode(c, aUTF8);
   }
+}
+
+QByteArray EscapeTextRun(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                         bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  QByteArray out;
+  out.reserve(aText.size() + 16);
+  EscapeTextRun(out, aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                aUTF8);
   return out;
 }
 
@@ -217,6 +309,21 @@ QString RVSymbolTextToUnicode(const QString& aText, const QString& aFontName) {
     out += QString::fromUcs4(&u, 1);
   }
   return out;
+}
+
+void AppendTextToHTML(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
+                      bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
+                      const QString& aFontName) {
+  // Every symbol font's name starts with S or W: most names are done at their
+  // first letter (one beyond ASCII may fold to either, so it is compared).
+  const char16_t first = aFontName.isEmpty() ? 0 : aFontName.front().unicode();
+  const bool maybeSymbol = first >= 0x80 || (first | 0x20) == u's' || (first | 0x20) == u'w';
+  if (maybeSymbol && RVSymbolFontIndex(aFontName))
+    anOut += TextToHTML(aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                        aUTF8, aFontName);
+  else
+    EscapeTextRun(anOut, aText, aHTMLCode, aNextItemFromSpace, aFromNewLine, aLineEnd, aPreserveBlanks, aEscapeQuotes,
+                  aUTF8);
 }
 
 QByteArray TextToHTML(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
@@ -314,14 +421,23 @@ QByteArray EscapeHTMLBytes(const QByteArray& aText, bool aRaw, bool aLastBlankSp
 
 
 namespace {
-QByteArray Hex2(int v) { return QByteArray::number(v & 0xFF, 16).rightJustified(2, '0'); }
+// The six hex digits of an RGB colour (red first) at aOut.
+void HexRGB(char* aOut, TRVColor c, const char* aDigits) {
+  for (int i = 0; i < 3; ++i) {
+    const unsigned v = (c >> (8 * i)) & 0xFF;
+    aOut[2 * i] = aDigits[v >> 4];
+    aOut[2 * i + 1] = aDigits[v & 0xF];
+  }
+}
 }  // namespace
 
 QByteArray ColorToHTMLHex(TRVColor aColor, bool aQuoted) {
   if (aColor == clNone) return {};
   TRVColor c = aColor == clWindow ? clWhite : aColor == clWindowText ? clBlack : RVColorToRGB(aColor);
-  QByteArray hex = '#' + Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16));
-  return aQuoted ? '"' + hex + '"' : hex;
+  char b[9] = {'"', '#'};
+  HexRGB(b + 2, c, "0123456789abcdef");
+  b[8] = '"';
+  return aQuoted ? QByteArray(b, 9) : QByteArray(b + 1, 7);
 }
 
 namespace {
@@ -363,7 +479,9 @@ QByteArray ColorWithOpacityToCSS(TRVColor aColor, int aOpacity) {
 QByteArray ColorToHexOrAuto(TRVColor aColor, bool aUseAuto) {
   if (aUseAuto && (aColor == clWindowText || aColor == clNone)) return "auto";
   TRVColor c = RVColorToRGB(aColor);
-  return (Hex2(int(c)) + Hex2(int(c >> 8)) + Hex2(int(c >> 16))).toUpper();
+  char b[6];
+  HexRGB(b, c, "0123456789ABCDEF");
+  return QByteArray(b, 6);
 }
 
 // ------------------------------------------------------------------ numbers

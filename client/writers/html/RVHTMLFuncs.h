@@ -25,6 +25,10 @@ QByteArray RVToOutput(const QString& aText, bool aUTF8, int aCodePage = 0);
 QByteArray TextToHTML(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
                       bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
                       const QString& aFontName);
+// TextToHTML appended to anOut.
+void AppendTextToHTML(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool aNextItemFromSpace,
+                      bool aFromNewLine, bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8,
+                      const QString& aFontName);
 QByteArray UnicodeToHTMLText(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
                              bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8);
 QByteArray UnicodeToHTMLUTF8(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,

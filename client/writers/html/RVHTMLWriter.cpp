@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 const QByteArray kCRLF = "\r\n";
@@ -176,8 +179,8 @@ void TextRun(Ctx& c, int i, const TFontInfo& fs) {
     c.Out += "<br" + c.SD.GetEndingSlash() + '>';
     return;
   }
-  c.Out += TextToHTML(it->ItemText, fs.Options & rvteoHTMLCode, NextItemFromSpace(c.Data, i), lineStart, lineEnd,
-                      true, false, c.SD.IsUTF8(), fs.FontName);
+  AppendTextToHTML(c.Out, it->ItemText, fs.Options & rvteoHTMLCode, NextItemFromSpace(c.Data, i), lineStart,
+                   lineEnd, true, false, c.SD.IsUTF8(), fs.FontName);
 }
 
 // The item's text style is saved to HTML: no code for another format.
@@ -293,6 +296,17 @@ QByteArray BreakCSS(const TCustomRVItemInfo* it) {
   return parts.join(' ');
 }
 
+// aPrefix, the number and a closing quote ("class=\"rvts" and 3 give
+// class="rvts3"). A page names the same few style classes on every item:
+// those of the first numbers are made once per thread and shared.
+QByteArray NumberedAttribute(std::vector<QByteArray>& aMade, const char* aPrefix, int aNumber) {
+  if (aNumber < 0 || aNumber >= 256) return aPrefix + QByteArray::number(aNumber) + '"';
+  if (aMade.size() <= size_t(aNumber)) aMade.resize(size_t(aNumber) + 1);
+  QByteArray& t = aMade[size_t(aNumber)];
+  if (t.isEmpty()) t = aPrefix + QByteArray::number(aNumber) + '"';
+  return t;
+}
+
 QByteArray ParaCSSText(Ctx& c, int aParaNo, const TCustomRVItemInfo* it, bool aIgnoreStartIndents) {
   QByteArray css;
   if (c.Inline())
@@ -311,7 +325,8 @@ QByteArray ParaAttribute(Ctx& c, int aParaNo, const TCustomRVItemInfo* it) {
   }
   QByteArray br = BreakCSS(it);
   if (aParaNo > 0 || c.NoDef()) {
-    QByteArray a = "class=\"rvps" + QByteArray::number(aParaNo) + '"';
+    static thread_local std::vector<QByteArray> made;
+    QByteArray a = NumberedAttribute(made, "class=\"rvps", aParaNo);
     if (!br.isEmpty()) a += " style=\"" + br + '"';
     return a;
   }
@@ -324,11 +339,15 @@ QByteArray TextStyleAttribute(Ctx& c, int n) {
     if (!fs) return {};
     return "style=\"" + RVTextStyleCSS(c.Style, *fs, nullptr, false, fs->Jump, c.SD.Encoding, " ") + '"';
   }
-  return "class=\"rvts" + QByteArray::number(n) + '"';
+  static thread_local std::vector<QByteArray> made;
+  return NumberedAttribute(made, "class=\"rvts", n);
 }
 
 QByteArray TagNameOf(const TParaInfo& p) {
-  return p.IsHeading() ? "h" + QByteArray::number(p.OutlineLevel) : QByteArray("p");
+  if (!p.IsHeading()) return QByteArrayLiteral("p");
+  static const QByteArray levels[] = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
+  if (p.OutlineLevel >= 0 && p.OutlineLevel < 10) return levels[p.OutlineLevel];
+  return "h" + QByteArray::number(p.OutlineLevel);
 }
 
 // The list item CSS of a marker; aNoIndent asks for the "noindent" class.
@@ -1180,6 +1199,8 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   const bool cellBorder = table->CellBorderWidth > 0;
   const QByteArray cellBorderWidth =
       QByteArray::number(qMax(1, st->GetAsPixelsEx(table->CellBorderWidth, 96))) + "px";
+  TRVColor lineColor = clNone;
+  QByteArray line;
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     aOut += sd.Indent + "<tr>" + kCRLF;
@@ -1187,7 +1208,9 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       TRVTableCellData* cell = table->Cell(r, col);
       if (!cell) continue;
       sd.IncIndent();
-      QByteArray td = "<td";
+      QByteArray td;
+      td.reserve(256);
+      td += "<td";
       if (cell->ColSpan > 1) td += " colspan=\"" + QByteArray::number(cell->ColSpan) + '"';
       if (cell->RowSpan > 1) td += " rowspan=\"" + QByteArray::number(cell->RowSpan) + '"';
       QByteArray valign;
@@ -1197,27 +1220,33 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       else valign = "top";
       const QByteArray cw = width(cell->BestWidth);
       if (css) {
-        QList<QByteArray> c;
-        if (!cw.isEmpty()) c << "width: " + cw + ';';
-        c << "vertical-align: " + valign + ';';
-        if (xhtmlCss) c << "padding: " + padding + "px;";
+        // The declarations, one blank between two.
+        td += " style=\"";
+        if (!cw.isEmpty()) td += "width: " + cw + "; ";
+        td += "vertical-align: " + valign + ';';
+        if (xhtmlCss) td += " padding: " + padding + "px;";
         if (cellBorder) {
           // The cell's own borders: the table's cell border width, the
           // cell's colour (else the table's), only the sides it shows.
           const TRVColor bc = cell->BorderColor != clNone ? cell->BorderColor : table->Colors[3];
-          const QByteArray line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
+          // Cells mostly share one border colour: its line is made once.
+          if (lineColor != bc || line.isEmpty()) {
+            lineColor = bc;
+            line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
+          }
           const TRVBooleanRect& vb = cell->VisibleBorders;
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
-            c << "border: " + line + ';';
+            td += " border: " + line + ';';
           } else {
-            c << "border-left: " + (vb.Left ? line : QByteArray("none")) + ';';
-            c << "border-top: " + (vb.Top ? line : QByteArray("none")) + ';';
-            c << "border-right: " + (vb.Right ? line : QByteArray("none")) + ';';
-            c << "border-bottom: " + (vb.Bottom ? line : QByteArray("none")) + ';';
+            const QByteArray none("none");
+            td += " border-left: " + (vb.Left ? line : none) + ';';
+            td += " border-top: " + (vb.Top ? line : none) + ';';
+            td += " border-right: " + (vb.Right ? line : none) + ';';
+            td += " border-bottom: " + (vb.Bottom ? line : none) + ';';
           }
         }
-        if (cell->Color != clNone) c << "background-color: " + ColorToCSS(cell->Color) + ';';
-        td += " style=\"" + c.join(' ') + '"';
+        if (cell->Color != clNone) td += " background-color: " + ColorToCSS(cell->Color) + ';';
+        td += '"';
       } else {
         if (!cw.isEmpty()) td += " width=\"" + cw + '"';
         td += " valign=\"" + valign + '"';

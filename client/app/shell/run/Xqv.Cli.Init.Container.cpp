@@ -32,6 +32,11 @@
 #include "Xqv.Cli.Services.Api.Styles.h"
 #include "Xqv.Cli.Services.Api.Utils.h"
 #include "Xqv.Cli.Services.Application.h"
+#include "Xqv.Cli.Frame.Generate.BuildActions.h"
+#include "Xqv.Cli.Frame.Generate.BuildAssets.h"
+#include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
+#include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
+#include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
@@ -76,6 +81,7 @@
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
 #include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.CodeEditors.Registration.h"
 #include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Di.h"
@@ -180,7 +186,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceSecretStore(c);
   RegisterServiceStrings(c);
-  // SyntaxHighlighter
+  RegisterCodeEditors(c);  // Components.SynEdit, SyntaxHighlighter and the code-editor windows
   RegisterServiceTemplatesHtmlTags(c);  // T
   RegisterServiceUserNotification(c);
   RegisterServiceUtils(c);
@@ -233,6 +239,11 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFrameBuildActions(c);   // Generate.BuildActions
+  RegisterFrameBuildAssets(c);    // Generate.BuildAssets
+  RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
+  RegisterFrameLibraryOverrides(c);  // Generate.LibraryOverrides
+  RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);

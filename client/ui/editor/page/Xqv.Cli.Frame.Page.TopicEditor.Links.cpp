@@ -113,7 +113,7 @@ void TfrmTopicEditor::EditObject(TCustomRVData& aData, int anItemNo) {
     if (auto editor = c.TryResolve<IXqvCliFormLibItemEdit>()) editor->EditLibraryItem(anId);
   };
   if (dynamic_cast<TXqvRVTopicReferenceItem*>(item)) {
-    // The reference editor offers no edit of an existing item yet.
+    if (auto references = c.TryResolve<IXqvCliFormReferenceEditor>()) references->EditReferenceItem(item, &aData);
     return;
   }
   if (IsLibraryPicture(item->StyleNo)) {
@@ -171,8 +171,14 @@ void TfrmTopicEditor::DoOnAddWordToKeywords(QObject*, const QString&) {
 
 void TfrmTopicEditor::DoOnAutoCompletionNeeded(QObject* anEditor, const QString& aText) {
   // Only the page's editor (a cell's text is edited by the same control).
-  if (RVControlOf(anEditor) != &FEdit->RichViewEdit() || !OnShowAutoCompletion) return;
-  OnShowAutoCompletion(anEditor, aText, [this](const TXqvAutoCompletionAction& anAction) { AutoCompletionDone(anAction); });
+  if (RVControlOf(anEditor) != &FEdit->RichViewEdit()) return;
+  if (OnShowAutoCompletion) {
+    OnShowAutoCompletion(anEditor, aText, [this](const TXqvAutoCompletionAction& anAction) { AutoCompletionDone(anAction); });
+    return;
+  }
+  if (const auto popup = xqv::di::GlobalContainer().TryResolve<IXqvCliFormAutoCompletion>())
+    popup->ShowAutoCompletion(anEditor, aText,
+                              [this](QObject*, const TXqvAutoCompletionAction& anAction) { AutoCompletionDone(anAction); });
 }
 
 void TfrmTopicEditor::AutoCompletionDone(const TXqvAutoCompletionAction& anAction) {

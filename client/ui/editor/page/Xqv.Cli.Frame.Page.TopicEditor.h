@@ -204,7 +204,7 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   // The chosen entry replaces the typed word (the word at the caret, with
   // only blanks as delimiters, when nothing is selected), then a space.
   void AutoCompletionDone(const TXqvAutoCompletionAction& anAction);
-  // Opens the auto-completion popup; unset, Ctrl+Space shows nothing.
+  // Opens the auto-completion popup in place of the program's own one.
   std::function<void(QObject* anEditor, const QString& aText,
                      std::function<void(const TXqvAutoCompletionAction& anAction)> aDone)>
       OnShowAutoCompletion;

@@ -60,6 +60,12 @@ class TScriptEdit : public IXqvCliFormScriptEdit {
   }
 };
 
+class TNoHighlighters : public TXqvCliService, public IXqvCliServiceSyntaxHighlighter {
+ public:
+  QString ServiceName() const override { return QStringLiteral("SyntaxHighlighter"); }
+  bool HighlightCodeToRTFStream(const QString&, const QString&, QIODevice&) override { return false; }
+};
+
 class THttpServer : public IXqvCliFormHttpServer {
  public:
   QString Path;
@@ -373,7 +379,7 @@ TEST_F(MainGalleries, GeneratedMenusNeedTheirWindowsAndIgnoreForeignSenders) {
   G->CodeTemplateClick(nullptr);
   EXPECT_EQ(gen->Calls.size(), 1);
 
-  // Scripts: user scripts, disabled without the script editor.
+  // Scripts: user scripts, enabled with the program's script editor.
   auto settings = xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>();
   const QString scripts = FDir.file(QStringLiteral("scripts"));
   ASSERT_TRUE(QDir().mkpath(scripts));
@@ -387,7 +393,7 @@ TEST_F(MainGalleries, GeneratedMenusNeedTheirWindowsAndIgnoreForeignSenders) {
   const QStringList shown = Captions(menu);
   ASSERT_GE(shown.size(), 3);
   EXPECT_EQ(shown.mid(0, 3), (QStringList{QStringLiteral("User scripts"), QStringLiteral("a.pas"), QStringLiteral("b.pas")}));
-  EXPECT_FALSE(Entry(menu, QStringLiteral("a.pas"))->IsEnabled());
+  EXPECT_TRUE(Entry(menu, QStringLiteral("a.pas"))->IsEnabled());
   auto editor = std::make_shared<TScriptEdit>();
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormScriptEdit>(editor);
   G->mnuScriptsPopup();
@@ -417,8 +423,13 @@ TEST_F(MainGalleries, GeneratedMenusNeedTheirWindowsAndIgnoreForeignSenders) {
   G->mnuHttpServerRecentPlacesPopup();
   EXPECT_EQ(places->LinkCount(), 7);
 
-  // Highlighters: none registered gives the disabled entry after the first.
+  // Highlighters: the program's languages after the first entry; none
+  // gives the disabled entry.
   TXqvItemLinks* highlighters = Sub("barBtnSyntaxHighlighter");
+  G->barBtnSyntaxHighlighterPopup();
+  ASSERT_EQ(highlighters->LinkCount(), 1 + 34);
+  EXPECT_EQ(highlighters->Link(1).Item->Caption(), QStringLiteral("AWK"));
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceSyntaxHighlighter>(std::make_shared<TNoHighlighters>());
   G->barBtnSyntaxHighlighterPopup();
   ASSERT_EQ(highlighters->LinkCount(), 2);
   EXPECT_EQ(highlighters->Link(1).Item->Caption(), QStringLiteral("(no highlighters available)"));

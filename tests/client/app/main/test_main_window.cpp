@@ -262,6 +262,16 @@ TEST_F(MainWindow, ShortcutsActAndTheKeyGoesOn) {
   EXPECT_EQ(edit->Keys, 3);
   EXPECT_EQ(Win->dockManager()->ActivePanel(), nullptr);
   Events->OnTopicEditorRvEditorNeeded().Remove(id);
+  // A command's own key runs it wherever the focus is in the window.
+  QAction* save = Gui->actnList().FindAction(QStringLiteral("actnSave"));
+  ASSERT_NE(save, nullptr);
+  save->setEnabled(true);
+  int saved = 0;
+  const auto connection = QObject::connect(save, &QAction::triggered, [&] { ++saved; });
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saved, 1);
+  QObject::disconnect(connection);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "RVHTMLFuncs.h"
 #include "RVHTMLSavingData.h"
 #include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.Style.h"
 
 namespace {
@@ -193,6 +194,76 @@ TEST(HtmlOptions, PropertiesAndOptionBits) {
   EXPECT_EQ(sd.GetNoValueAttribute("noshade"), QByteArray("noshade=\"noshade\""));
 }
 
+namespace {
+
+// The text-run rules one character at a time, as plainly as they read: the
+// writer's escaper takes runs of plain characters at once and must give the
+// same bytes.
+QByteArray EscapedCharByChar(const QString& aText, bool aHTMLCode, bool aNextItemFromSpace, bool aFromNewLine,
+                             bool aLineEnd, bool aPreserveBlanks, bool aEscapeQuotes, bool aUTF8) {
+  QByteArray out;
+  const auto code = [&](char32_t c) {
+    if (aUTF8) out += QString::fromUcs4(&c, 1).toUtf8();
+    else out += "&#" + QByteArray::number(uint(c)) + ';';
+  };
+  bool flag = aFromNewLine;
+  const bool specialEnd = aNextItemFromSpace || aLineEnd;
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = aText[i].unicode();
+    if (QChar::isSurrogate(c)) {
+      flag = false;
+      if (QChar::isHighSurrogate(c) && i + 1 < n && aText[i + 1].isLowSurrogate()) {
+        code(QChar::surrogateToUcs4(c, aText[i + 1].unicode()));
+        ++i;
+      } else {
+        code(0xFFFD);
+      }
+    } else if (aHTMLCode && aUTF8) {
+      if (c < 0x80) out += char(c);
+      else code(c);
+    } else if (c < 0x20) {
+      flag = false;
+      out += aUTF8 ? char(c) : '?';
+    } else if (c == ' ') {
+      const bool nbsp = !aHTMLCode && aPreserveBlanks && (flag || (specialEnd && i == n - 1));
+      if (!aHTMLCode) flag = !nbsp;
+      out += nbsp ? "&nbsp;" : " ";
+    } else {
+      flag = false;
+      if (aHTMLCode && QByteArray("&<>\"'").contains(char(c))) out += char(c);
+      else if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == 0xA0) out += aHTMLCode ? RVUnicodeToCodePage(QString(QChar(0xA0)), 0) : QByteArray("&nbsp;");
+      else if (c == '"' && aEscapeQuotes) out += "&quot;";
+      else if (c == '\'' && aEscapeQuotes) out += "&apos;";
+      else if (c < 0x80) out += char(c);
+      else code(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlFuncs, TextRunsAgreeWithTheRulesCharacterByCharacter) {
+  const QString alphabet = QString::fromUtf8("ab  &<>\"'\t\x01\x7f\xC3\xA9\xC2\xA0") + QChar(0xD83D) + QChar(0xDE00);
+  quint32 seed = 20261227;
+  const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const int length = int(next() % 12);
+    for (int k = 0; k < length; ++k) text += alphabet[int(next() % alphabet.size())];
+    const unsigned bits = next();
+    const bool htmlCode = bits & 1, nextSpace = bits & 2, newLine = bits & 4, lineEnd = bits & 8,
+               preserve = bits & 16, quotes = bits & 32, utf8 = bits & 64;
+    ASSERT_EQ(TextToHTML(text, htmlCode, nextSpace, newLine, lineEnd, preserve, quotes, utf8, {}),
+              EscapedCharByChar(text, htmlCode, nextSpace, newLine, lineEnd, preserve, quotes, utf8))
+        << text.toStdString() << " bits " << (bits & 127);
+  }
+}
+
 TEST(HtmlFuncs, GoldenValues) {
   // Blank preservation, escaping and 7-bit references.
   EXPECT_EQ(TextToHTML("a  b", false, false, false, false, true, false, true, {}), QByteArray("a &nbsp;b"));
@@ -212,6 +283,27 @@ TEST(HtmlFuncs, GoldenValues) {
     }
   }
   EXPECT_EQ(TextToHTML("<b>", true, false, false, false, true, false, true, {}), QByteArray("<b>"));
+  // A long run (the escaper writes through a buffer of its own) and the same run appended to what is there.
+  {
+    const QString unit = QString::fromUtf8("a&\xC3\xA9  \xF0\x9F\x98\x80<");
+    QString text;
+    QByteArray utf8, entities;
+    for (int i = 0; i < 700; ++i) {
+      text += unit;
+      utf8 += "a&amp;\xC3\xA9 &nbsp;\xF0\x9F\x98\x80&lt;";
+      entities += "a&amp;&#233; &nbsp;&#128512;&lt;";
+    }
+    EXPECT_EQ(TextToHTML(text, false, false, false, false, true, false, true, {}), utf8);
+    EXPECT_EQ(TextToHTML(text, false, false, false, false, true, false, false, {}), entities);
+    QByteArray out("x");
+    AppendTextToHTML(out, text, false, false, false, false, true, false, true, {});
+    EXPECT_EQ(out, "x" + utf8);
+    out = "x";
+    AppendTextToHTML(out, "ab", false, false, false, false, true, false, false, "wingdings 2");
+    AppendTextToHTML(out, "ab", false, false, false, false, true, false, false, "Symbol");
+    EXPECT_EQ(out, "x" + TextToHTML("ab", false, false, false, false, true, false, false, "Wingdings 2") +
+                       "&alpha;&beta;");
+  }
   // Symbol fonts: entities in 7-bit output, Unicode in UTF-8.
   EXPECT_EQ(TextToHTML("ab", false, false, false, false, true, false, false, "Symbol"), QByteArray("&alpha;&beta;"));
   EXPECT_EQ(TextToHTML(QString(QChar(0xF061)), false, false, false, false, true, false, true, "symbol"),
@@ -227,6 +319,7 @@ TEST(HtmlFuncs, GoldenValues) {
   EXPECT_EQ(ColorWithOpacityToCSS(0x0000FF, 50000), QByteArray("rgba(255,0,0,0.5)"));
   EXPECT_EQ(ColorToHexOrAuto(clWindowText, true), QByteArray("auto"));
   EXPECT_EQ(ColorToHexOrAuto(0x123456, false), QByteArray("563412"));
+  EXPECT_EQ(ColorToHexOrAuto(0xABCDEF, false), QByteArray("EFCDAB"));
   // The screen shows every system colour as the writers write it (one table;
   // an unknown index is black in both).
   for (TRVColor index = 0; index < 40; ++index) {

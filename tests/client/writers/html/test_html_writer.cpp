@@ -142,6 +142,27 @@ TEST(HtmlWriter, GoldenCases) {
          d.AddItem({}, std::move(t2));
        },
        kMain, false, {"<div class=\"rvps2\">\r\n<table", "</table>\r\n</div>", "\r\n<table border"}, {}},
+      {"table cells: width, alignment, padding in XHTML, the sides a cell shows, its background",
+       [](TRVDocumentData& d) {
+         auto t = std::make_unique<TRVTableItemInfo>(1, 2);
+         t->CellBorderWidth = 1;
+         t->Colors[3] = 0x0000FF;
+         for (int c = 0; c < 2; ++c) {
+           t->Cell(0, c)->Clear();
+           t->Cell(0, c)->AddNL(c ? "b" : "a", 0, 0);
+         }
+         TRVTableCellData* a = t->Cell(0, 0);
+         a->BestWidth = -40;
+         a->VAlign = TRVCellVAlign::rvcMiddle;
+         a->VisibleBorders.Right = a->VisibleBorders.Bottom = false;
+         a->Color = 0x00FF00;
+         d.AddItem({}, std::move(t));
+       },
+       kMain | rvsoXHTML, false,
+       {"<td style=\"width: 40%; vertical-align: middle; padding: 1px; border-left: 1px solid #ff0000; border-top: 1px "
+        "solid #ff0000; border-right: none; border-bottom: none; background-color: #00ff00;\">",
+        "<td style=\"vertical-align: top; padding: 1px; border: 1px solid #ff0000;\">"},
+       {}},
       {"footnotes end the document after a grey rule",
        [](TRVDocumentData& d) {
          AddStyles(d.Style());

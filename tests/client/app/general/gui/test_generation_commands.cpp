@@ -177,17 +177,16 @@ const char* const kQuick[][2] = {
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
   QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
-                          QStringLiteral("actnScriptEditor"),
                           QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
                           QStringLiteral("actnImport"),            QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
   for (const auto& q : kQuick) disabled << QString::fromLatin1(q[0]);
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
-  // What works now: options, the template editor, statuses; the empty
-  // result list and the empty history keep their commands off; the
-  // favourite containers follow their rules.
-  for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnFavorites",
-                           "actnFavorite5", "actnFavoriteNavigateTo4"})
+  // What works now: options, the template editor, statuses, the script
+  // editor; the empty result list and the empty history keep their commands
+  // off; the favourite containers follow their rules.
+  for (const char* name : {"actnOptions", "actnReportTemplateEditor", "acntStatusManage", "actnScriptEditor",
+                           "actnFavorites", "actnFavorite5", "actnFavoriteNavigateTo4"})
     EXPECT_TRUE(Enabled(QString::fromLatin1(name))) << name;
   for (const char* name : {"actnSearchClearResults", "actnSearchLocate", "actnHistoryPrevious", "actnHistoryNext"})
     EXPECT_FALSE(Enabled(QString::fromLatin1(name))) << name;

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "ObjectsFixture.h"
+#include "Xqv.Cli.BarCode.Render.h"
 #include "Xqv.Cli.Forms.Editor.ImageMap.h"
 #include "Xqv.Cli.ImageMap.Areas.h"
 #include "XqvModalAnswers.h"
@@ -112,11 +113,7 @@ class ImageMapEditor : public ::testing::Test {
   static QByteArray Png(int aWidth, int aHeight) {
     QImage image(aWidth, aHeight, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-    return bytes;
+    return XqvImageToPng(image);
   }
 };
 

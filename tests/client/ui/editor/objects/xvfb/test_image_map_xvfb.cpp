@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "ObjectsFixture.h"
+#include "Xqv.Cli.BarCode.Render.h"
 #include "Xqv.Cli.Forms.Editor.ImageMap.h"
 #include "Xqv.Cli.ImageMap.Areas.h"
 #include "XqvModalAnswers.h"
@@ -28,12 +29,7 @@ TEST(ImageMapXvfb, AreasDrawnWithTheMouseComeBackAsText) {
   ASSERT_TRUE(e);
   QImage image(300, 200, QImage::Format_RGB32);
   image.fill(Qt::white);
-  QByteArray bytes;
-  {
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-  }
+  QByteArray bytes = XqvImageToPng(image);
   QBuffer picture(&bytes);
   picture.open(QIODevice::ReadOnly);
   QPoint rectFrom, rectTo;

@@ -1,0 +1,202 @@
+#pragma once
+// TXqvSynEdit: the program's code-editing control, a plain-text editor with
+// a gutter (bookmark marks, line numbers, a change band), a right-edge line,
+// syntax highlighting through a TXqvSynHighlighter, the editing options of a
+// code editor and a search and replace with per-occurrence confirmation.
+// The code-editor settings service sets it up from the user's preferences.
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <memory>
+
+#include "Xqv.Cli.SynEdit.Highlighters.h"
+#include "Xqv.Color.h"
+
+class QSyntaxHighlighter;
+class TXqvSynGutterArea;
+
+// Editing options (a set: one bit per value).
+enum TXqvSynEditorOption : int {
+  eoAccessibility,
+  eoAutoIndent,
+  eoBracketsHighlight,
+  eoCompleteBrackets,
+  eoCompleteQuotes,
+  eoDragDropEditing,
+  eoDropFiles,
+  eoEnhanceEndKey,
+  eoEnhanceHomeKey,
+  eoGroupUndo,
+  eoKeepCaretX,
+  eoRightMouseMovesCursor,
+  eoShowLigatures,
+  eoSmartTabDelete,
+  eoSmartTabs,
+  eoTabIndent,
+  eoTabsToSpaces,
+  eoTrimTrailingSpaces
+};
+enum TXqvSynScrollOption : int { eoDisableScrollArrows, eoHideShowScrollbars, eoScrollPastEol, eoShowScrollHint };
+enum TXqvSynVisibleSpecialChar : int { scWhitespace, scControlChars, scEOL };
+enum TXqvSynSearchOption : int {
+  ssoMatchCase,
+  ssoWholeWord,
+  ssoBackwards,
+  ssoEntireScope,
+  ssoSelectedOnly,
+  ssoReplace,
+  ssoReplaceAll,
+  ssoPrompt
+};
+// The answer to a replacement prompt.
+enum TXqvSynReplaceAction { raCancel, raSkip, raReplace, raReplaceAll };
+
+template <class E>
+constexpr quint32 XqvSynSet(std::initializer_list<E> aValues) {
+  quint32 s = 0;
+  for (E v : aValues) s |= 1u << int(v);
+  return s;
+}
+template <class E>
+constexpr bool XqvSynHas(quint32 aSet, E aValue) {
+  return (aSet >> int(aValue)) & 1u;
+}
+
+struct TXqvSynGutter {
+  bool AutoSize = true;
+  bool LeadingZeros = false;
+  bool ZeroStart = false;
+  bool ShowLineNumbers = true;
+  bool UseFontStyle = false;  // its own font (Font) instead of the text's
+  bool Visible = true;
+  bool ShowChanges = true;  // the band of lines changed since the last save
+  QFont Font;
+  TColor Color = clNone;  // clNone: the window's button colour
+};
+
+// The plain-text search the editor uses: finds aPattern in aText from
+// aFrom, forward or backward (a backward match ends at or before aFrom).
+class TXqvSynEditSearch {
+ public:
+  virtual ~TXqvSynEditSearch() = default;
+  // The match position, or -1.
+  virtual int FindNext(const QString& aText, const QString& aPattern, int aFrom, int aLimitStart, int aLimitEnd,
+                       bool isBackwards, bool isMatchCase, bool isWholeWord) const;
+};
+
+class TXqvSynEdit : public QPlainTextEdit {
+ public:
+  // (search text, replacement, 1-based line and column of the match).
+  using TReplaceTextEvent =
+      std::function<TXqvSynReplaceAction(const QString& aSearch, const QString& aReplace, int aLine, int aColumn)>;
+
+  explicit TXqvSynEdit(QWidget* aParent = nullptr);
+  ~TXqvSynEdit() override;
+
+  // --- options
+  quint32 Options() const { return FOptions; }
+  void SetOptions(quint32 anOptions);
+  quint32 ScrollOptions() const { return FScrollOptions; }
+  void SetScrollOptions(quint32 anOptions);
+  quint32 VisibleSpecialChars() const { return FSpecialChars; }
+  void SetVisibleSpecialChars(quint32 aChars);
+  int TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int aWidth);
+  int RightEdge() const { return FRightEdge; }
+  void SetRightEdge(int aColumn);
+  int ExtraLineSpacing() const { return FExtraLineSpacing; }
+  void SetExtraLineSpacing(int aPixels);
+  bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+  void SetWordWrap(bool aValue);
+  void SetEditorFont(const QFont& aFont);
+  void SetColors(TColor aBackground, TColor aText);
+  TColor Color() const { return FColor; }
+  TColor FontColor() const { return FFontColor; }
+  // Bookmarks: Ctrl+Shift+0..9 sets or clears one, Ctrl+0..9 goes to it.
+  bool BookmarkKeysEnabled() const { return FBookmarkKeys; }
+  bool BookmarkGlyphsVisible() const { return FBookmarkGlyphs; }
+  void SetBookmarkOptions(bool doEnableKeys, bool areGlyphsVisible);
+  void SetBookmark(int aNumber, int aLine);  // a 0-based line; -1 clears
+  int Bookmark(int aNumber) const;           // its line, or -1
+
+  TXqvSynGutter& Gutter() { return FGutter; }
+  // Re-reads the gutter's settings after a change.
+  void GutterChanged();
+  int GutterWidth() const;
+  // The text of a line number as the gutter shows it (aLine 0-based).
+  QString GutterLineText(int aLine) const;
+
+  // --- highlighting (the editor keeps the highlighter)
+  void SetHighlighter(std::shared_ptr<TXqvSynHighlighter> aHighlighter);
+  TXqvSynHighlighter* Highlighter() const { return FHighlighter.get(); }
+
+  // --- caret and text
+  // 1-based line and column.
+  int CaretLine() const;
+  int CaretColumn() const;
+  void SetCaret(int aLine, int aColumn);
+  void ClearUndo();
+  bool Modified() const;
+  void SetModified(bool aValue);
+  // The lines of the text.
+  QStringList Lines() const;
+
+  // --- search and replace
+  void SetSearchEngine(std::shared_ptr<TXqvSynEditSearch> anEngine) { FSearchEngine = std::move(anEngine); }
+  TXqvSynEditSearch* SearchEngine() const { return FSearchEngine.get(); }
+  void SetOnReplaceText(TReplaceTextEvent anEvent) { FOnReplaceText = std::move(anEvent); }
+  // Searches from the caret in the given direction (never the whole text:
+  // ssoEntireScope is ignored) and selects the match; with ssoReplace the
+  // match is replaced (with ssoPrompt after the replace-text event agreed),
+  // with ssoReplaceAll every further match too. Answers the number of
+  // matches found.
+  int SearchReplace(const QString& aSearch, const QString& aReplace, quint32 anOptions);
+
+  // The position of the bracket that matches the one at or before the caret,
+  // or -1.
+  int MatchingBracket() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* aEvent) override;
+  void mousePressEvent(QMouseEvent* aEvent) override;
+  void paintEvent(QPaintEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+
+ private:
+  friend class TXqvSynGutterArea;
+  void PaintGutter(QPaintEvent* aEvent);
+  void UpdateGutterWidth();
+  void UpdateExtraSelections();
+  void ApplyFontOptions();
+  bool HandleBookmarkKey(QKeyEvent* aEvent);
+  bool HandleTab(bool isBacktab);
+  void HandleReturn();
+  QString IndentUnit() const;
+
+  quint32 FOptions = 0;
+  quint32 FScrollOptions = 0;
+  quint32 FSpecialChars = 0;
+  int FTabWidth = 8;
+  int FRightEdge = 80;
+  int FExtraLineSpacing = 0;
+  TColor FColor = clWhite;
+  TColor FFontColor = clBlack;
+  QFont FEditorFont;
+  bool FBookmarkKeys = true;
+  bool FBookmarkGlyphs = true;
+  QHash<int, int> FBookmarks;  // number -> block number
+  int FSavedRevision = 0;
+  TXqvSynGutter FGutter;
+  TXqvSynGutterArea* FGutterArea = nullptr;
+  std::shared_ptr<TXqvSynHighlighter> FHighlighter;
+  QSyntaxHighlighter* FHighlighterAdapter = nullptr;
+  std::shared_ptr<TXqvSynEditSearch> FSearchEngine;
+  TReplaceTextEvent FOnReplaceText;
+};
+
+// The character format of an attribute (no colour where it has none).
+QTextCharFormat XqvSynAttributeFormat(const TXqvSynAttribute& anAttribute);
+QColor XqvSynColor(TColor aColor);
