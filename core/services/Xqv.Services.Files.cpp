@@ -314,7 +314,9 @@ bool MoveToTrash(const QString& aPath) {
 
 // The recently-used list of the desktop (XBEL, freedesktop.org). The file is
 // rewritten atomically with the entry for aUri moved to the end; a file that
-// cannot be parsed is left alone.
+// cannot be parsed is left alone. Entries of project files that no longer
+// exist are dropped on the way, so the list does not grow without end with
+// projects that were deleted (copies, backups, temporary projects).
 const QLatin1String kBookmarkNs("http://www.freedesktop.org/standards/desktop-bookmarks");
 const QLatin1String kMimeNs("http://www.freedesktop.org/standards/shared-mime-info");
 
@@ -375,10 +377,15 @@ void AddToRecentlyUsed(const QString& aUri) {
       if (r.hasError()) return;
       if (r.isStartElement()) {
         ++depth;
-        if (skipDepth < 0 && depth == 2 && r.name() == QLatin1String("bookmark") &&
-            r.attributes().value(QLatin1String("href")) == aUri) {
-          skipDepth = depth;
-          added = r.attributes().value(QLatin1String("added")).toString();
+        if (skipDepth < 0 && depth == 2 && r.name() == QLatin1String("bookmark")) {
+          const QString href = r.attributes().value(QLatin1String("href")).toString();
+          if (href == aUri) {
+            skipDepth = depth;
+            added = r.attributes().value(QLatin1String("added")).toString();
+          } else if (href.endsWith(QLatin1String(".xqv"), Qt::CaseInsensitive)) {
+            const QUrl url(href);
+            if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) skipDepth = depth;
+          }
         }
       }
       const bool skipping = skipDepth >= 0;

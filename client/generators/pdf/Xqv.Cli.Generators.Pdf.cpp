@@ -17,7 +17,6 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.ReportHelper.h"
-#include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Services.CancellationToken.h"
@@ -219,29 +218,43 @@ void TXqvGeneratorPdf::DrawPdfPage(TRVCanvas& aCanvas) {
   }
 }
 
-void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas, const QString& aLine, bool aContentsOnly) {
-  const TXqvReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
-  const int width = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocWidthRounded()), aCanvas));
-  if (aContentsOnly) {
-    // Only the contents' page numbers changed since the first pass: the
-    // paragraphs up to the last of them are laid out again, not the whole
-    // document.
-    TRVDocumentData& data = FRVReport->RichView().RVData();
-    int last = -1;
-    for (int i = 0; i < data.ItemCount(); ++i)
-      if (dynamic_cast<const TXqvRVTocNumberItem*>(data.GetItem(i))) last = i;
-    if (last >= 0) FRVReport->RichView().Layout().ItemsChanged(data, 0, last + 1, last + 1);
-    FRVReport->Repaginate(aCanvas, width);
-  } else {
-    FRVReport->Init(aCanvas, width);
-  }
+int TXqvGeneratorPdf::BodyWidth(const TRVCanvas& aCanvas) const {
+  return Round(ToDevice(ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedDocWidthRounded()), aCanvas));
+}
+
+int TXqvGeneratorPdf::BodyHeight(const TRVCanvas& aCanvas) const {
+  return Round(ToDevice(ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedDocHeightRounded()), aCanvas));
+}
+
+void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas) {
+  // The pages are counted (the totals that headers and footers show) and,
+  // for the contents, each topic's page is noted as its page is made; the
+  // layout above each next page is let go of at once.
+  const bool contents = !BoolVariable(QStringLiteral("HideToc"), false);
+  FTopicPages.clear();
+  const TCustomRVData* body = &FRVReport->RichView().RVData();
+  if (contents)
+    FRVReport->OnDrawCheckpoint = [this, body](TRVReportHelper&, TCustomRVData& aData, int anItemNo, int, int) {
+      const TRVCheckpoint* cp = aData.GetItemCheckpoint(anItemNo);
+      if (&aData == body && cp && cp->Name.startsWith(QLatin1String("_topic_")))
+        FTopicPages.insert(cp->Name, FCurrentPageNumber + 1);
+    };
+  struct TUnbind {
+    TRVReportHelper* R;
+    ~TUnbind() { R->OnDrawCheckpoint = nullptr; }
+  } unbind{FRVReport};
+  FRVReport->InitIncremental(aCanvas, BodyWidth(aCanvas));
   SetCurrentPageNumber(0);
-  const int height = Round(ToDevice(ScaleToDpiTarget(page.CalculatedDocHeightRounded()), aCanvas));
+  const int height = BodyHeight(aCanvas);
   while (FRVReport->FormatNextPage(height)) {
-    Log(aLine + QStringLiteral(" #") + QString::number(FCurrentPageNumber), LT::ltVolatile);
+    if (contents) FRVReport->ReportPageMarks(FRVReport->PagesCount());
+    Log(XqvTr("Building page") + QStringLiteral(" #") + QString::number(FCurrentPageNumber), LT::ltVolatile);
+    FRVReport->ReleaseFormattedPages();
     SetCurrentPageNumber(FCurrentPageNumber + 1);
   }
 }
+
+QHash<QString, int> TXqvGeneratorPdf::TopicCheckpointPages() { return FTopicPages; }
 
 void TXqvGeneratorPdf::BindEvents(bool aBind) {
   for (TRVReportHelper* r : {FRVReport, FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
@@ -614,16 +627,15 @@ bool TXqvGeneratorPdf::WritePdf() {
                                FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
       r->RichView().Options &= ~TRVOptions(rvoShowPageBreaks);
     Log(XqvTr("Building PDF report") + QStringLiteral("..."), LT::ltInfo);
-    Paginate(*canvas, XqvTr("Building page"));
-    if (!BoolVariable(QStringLiteral("HideToc"), false)) {
-      UpdatePageNumbers();
-      Paginate(*canvas, XqvTr("Updating page"), true);
-    }
-    const int pages = FRVReport->PagesCount();
+    Paginate(*canvas);
+    const bool contents = !BoolVariable(QStringLiteral("HideToc"), false);
+    if (contents) UpdatePageNumbers();
 
-    // One pass draws each page and collects where its checkpoints and
-    // links are: a link to an anchor drawn on a later page names its
-    // destination, which the writer fills in once that page is made.
+    // The last pagination makes each page and draws it at once, collecting
+    // where its checkpoints and links are: a link to an anchor drawn on a
+    // later page names its destination, which the writer fills in once that
+    // page is made. Neither the layout of the pages drawn nor their display
+    // lists are kept.
     IndexAnchorNames();
     BindEvents(true);
     struct TUnbind {
@@ -631,9 +643,14 @@ bool TXqvGeneratorPdf::WritePdf() {
       ~TUnbind() { G.BindEvents(false); }
     } unbind{*this};
     Log(XqvTr("Creating PDF pages") + QStringLiteral("..."), LT::ltInfo);
-    for (int i = 0; i < pages; ++i) {
+    FRVReport->InitIncremental(*canvas, BodyWidth(*canvas));
+    const int height = BodyHeight(*canvas);
+    for (int i = 0;; ++i) {
       CheckCancellation();
       SetCurrentPageNumber(i);
+      if (!FRVReport->FormatNextPage(height)) break;
+      if (contents)
+        Log(XqvTr("Updating page") + QStringLiteral(" #") + QString::number(i), LT::ltVolatile);
       Log(XqvTr("Creating page") + QStringLiteral(" #") + QString::number(i), LT::ltVolatile);
       if (i > 0) PDFEngineNewPage();
       canvas = PDFEngineGetCanvas();
@@ -643,9 +660,11 @@ bool TXqvGeneratorPdf::WritePdf() {
       WriteCheckpointsForCurrentPage();
       WriteLinksToCheckpointsForCurrentPage();
       WriteLinksToInternetForCurrentPage();
-      // Written: the page's links need no memory any more.
+      // Written: the page's links need no memory any more, nor the layout
+      // of what lies above the next page.
       FLinksToCheckpoints.clear();
       FLinksToInternet.clear();
+      FRVReport->ReleaseFormattedPages();
     }
     FRVReport->Clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {

@@ -94,10 +94,13 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
  private:
   TRVReportHelper* NewRenderer();
   void SetupHeadersFooters();
-  // Paginates the report on aCanvas; aLine: the volatile line of each page.
-  // aContentsOnly: after the contents' page numbers were written, only
-  // the paragraphs up to them are laid out again.
-  void Paginate(TRVCanvas& aCanvas, const QString& aLine, bool aContentsOnly = false);
+  // The first pagination of the report on aCanvas: counts the pages and
+  // notes the topics' pages for the contents.
+  void Paginate(TRVCanvas& aCanvas);
+  QHash<QString, int> TopicCheckpointPages() override;
+  // The body's width and height in pixels of aCanvas.
+  int BodyWidth(const TRVCanvas& aCanvas) const;
+  int BodyHeight(const TRVCanvas& aCanvas) const;
   void DrawPdfPage(TRVCanvas& aCanvas);
   void DrawHeaderOrFooter(TRVReportHelper& aRenderer, const TRVRect& aRect, TRVCanvas& aCanvas);
   void BindEvents(bool aBind);
@@ -125,6 +128,7 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   TRVReportHelper* FReportFooterEven = nullptr;
   QString FEngineFileName;
   QHash<QString, std::pair<QString, int>> FAnchorNames;
+  QHash<QString, int> FTopicPages;  // "_topic_" checkpoint -> page (from 1)
   // The checkpoints drawn on the page being made (indexes in the list).
   std::vector<int> FDrawnOnPage;
   // The canvas of the page being drawn (its resolution converts the events'

@@ -50,6 +50,44 @@ TXqvTemplateVariableInfo Variable(const char* anId, const char* aKind, const QSt
   return v;
 }
 
+// What loading a stream of the whole document with its style sheet and page
+// layout would put into aTo, moved from aFrom (which is left empty).
+void MoveDocument(TRVDocumentData& aFrom, TRVDocumentData& aTo) {
+  const TRVStyle& from = aFrom.Style();
+  TRVStyle& to = aTo.Style();
+  if (&from != &to) {
+    to.TextStyles = from.TextStyles;
+    to.ParaStyles = from.ParaStyles;
+    to.ListStyles = from.ListStyles;
+    to.TextStyles.InvalidateIndex();
+    to.ParaStyles.InvalidateIndex();
+    to.ListStyles.InvalidateIndex();
+    if (aFrom.RVFOptions & rvfoSaveStyleTemplates) to.StyleTemplates = from.StyleTemplates;
+    to.ValidateLinks();
+    to.Units = from.Units;
+    to.UnitsPixelsPerInch = from.UnitsPixelsPerInch;
+    to.DefCodePage = from.DefCodePage;
+    to.FootnoteNumbering = from.FootnoteNumbering;
+    to.EndnoteNumbering = from.EndnoteNumbering;
+    to.FootnotePageReset = from.FootnotePageReset;
+  }
+  aTo.Clear();
+  aTo.InsertItems(0, aFrom.TakeItems(0, aFrom.ItemCount(), false));
+  aTo.EndCheckpoint = std::move(aFrom.EndCheckpoint);
+  aTo.DocParameters = aFrom.DocParameters;
+  aTo.Color = aFrom.Color;
+  aTo.BiDiMode = aFrom.BiDiMode;
+  for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
+    if (TCustomRVData* hf = aFrom.FindHeaderFooter(k)) {
+      TCustomRVData& dst = aTo.HeaderFooter(k);
+      dst.Clear();
+      dst.InsertItems(0, hf->TakeItems(0, hf->ItemCount(), false));
+      dst.EndCheckpoint = std::move(hf->EndCheckpoint);
+    } else {
+      aTo.DeleteHeaderFooter(k);
+    }
+}
+
 QString TopicLinkTag(const QString& aTopicId) { return QStringLiteral("topiclink,%1").arg(aTopicId); }
 
 TCustomRichViewEdit* EditOf(QObject* anEditor) {
@@ -433,15 +471,42 @@ void TXqvGeneratorBaseReport::ResizeFitPictures() {
         },
         0);
     if (!anyPicture) return;
-    edit->Format();
-    const TRVLayout& layout = edit->Layout();
+    // The layout is made as the walk goes down the document and let go of
+    // behind it, so that a long document is never laid out whole here; the
+    // sizes change once every box is known, as with one layout made first.
+    edit->FormatIncrementally();
+    TRVLayout& layout = edit->Layout();
     TRVStyle& style = edit->Style();
+    TCustomRVData& root = edit->RVData();
     const int textWidth = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedDocWidthRounded());
     const int unitsPerInch = style.Units == TRVStyleUnits::rvstuPixels ? style.UnitsPixelsPerInch : 1440;
-    FSvcRichView->IterateRVItems_Backward(
-        &edit->RVData(),
+    // Lays the root out to item anItemNo's paragraph at least.
+    auto layOutTo = [&](int anItemNo) {
+      while (!layout.RootComplete() &&
+             (!layout.Root() || layout.Root()->Paras.empty() || layout.Root()->Paras.back()->LastItem < anItemNo))
+        layout.ExtendRoot(layout.Height() + 1);
+    };
+    struct TFit {
+      TRVGraphicItemInfo* Picture;
+      int Width, Height;
+    };
+    std::vector<TFit> fits;
+    int lastRoot = -1;
+    FSvcRichView->IterateRVItems_Forward(
+        &root,
         [&](TCustomRVData& aData, TCustomRVItemInfo* anItem, int anItemNo, int) {
           CheckCancellation();
+          if (&aData == &root) {
+            lastRoot = anItemNo;
+            layOutTo(anItemNo);
+            const TRVDataLayout* dl = layout.Root();
+            const int para = dl ? dl->ParaOfItem(anItemNo) : -1;
+            if (para > 0) layout.ReleaseRootAbove(dl->Paras[size_t(para)]->Top, 512);
+          } else {
+            // A nested item belongs to the root item being visited, or to
+            // the next one when nested items come first.
+            layOutTo(lastRoot + 1);
+          }
           auto* picture = dynamic_cast<TRVGraphicItemInfo*>(anItem);
           if (!picture || anItem->StyleNo != rvsPicture) return true;
           const QRectF box = layout.GetItemCoords(aData, anItemNo);
@@ -459,11 +524,16 @@ void TXqvGeneratorBaseReport::ResizeFitPictures() {
           }
           if (width <= room || width <= 0 || room <= 0) return true;
           const int newHeight = int(std::nearbyint(double(room) / width * height));
-          picture->ImageWidth = int(qint64(room) * unitsPerInch / FDpiTarget);
-          picture->ImageHeight = int(qint64(newHeight) * unitsPerInch / FDpiTarget);
+          fits.push_back({picture, int(qint64(room) * unitsPerInch / FDpiTarget),
+                          int(qint64(newHeight) * unitsPerInch / FDpiTarget)});
           return true;
         },
         0);
+    layout.Clear();
+    for (const TFit& f : fits) {
+      f.Picture->ImageWidth = f.Width;
+      f.Picture->ImageHeight = f.Height;
+    }
   });
 }
 
@@ -499,13 +569,12 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     doc.DeleteUnusedStyles(true, true, true);
     DoOverrideStyles(edit, true);
     const TRVDocParameters parameters = doc.DocParameters;
-    const QByteArray body = RVSaveToBytes(doc, doc.RVFOptions | rvfoSavePicturesBody | rvfoSaveTextStyles |
-                                                   rvfoSaveParaStyles | rvfoSaveLayout);
+    // Moved, not copied through a stream: a long document never exists
+    // twice. The editor's layout goes first, as it refers to the items.
+    edit->Layout().Clear();
+    MoveDocument(doc, report);
     XqvEditor->Clear(FRVEditor);
     edit->Format();
-    QString error;
-    if (!RVLoadFromBytes(report, body, &error))
-      throw EInvalidOperation(QStringLiteral("The assembled document could not be moved into the report: ") + error);
     report.DocParameters = parameters;
 
     for (QObject* hf : FRVHeaderFooter) EditOf(hf)->RVData().SetStyle(report.StylePtr());
@@ -561,17 +630,7 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
     if (BoolVariable(QStringLiteral("HideToc"), false)) return;
     Log(XqvTr("Updating the table of contents") + QStringLiteral("..."), LT::ltInfo);
     TRVDocumentData& data = FRVReport->RichView().RVData();
-    QHash<QString, int> checkpointToPage;
-    for (int i = 0; i < data.ItemCount(); ++i) {
-      const TRVCheckpoint* cp = data.GetItemCheckpoint(i);
-      if (!cp || !cp->Name.startsWith(kTopicPrefix)) continue;
-      try {
-        const int page = FRVReport->GetPageNo(data, i, data.GetItem(i)->IsText() ? 1 : 0);
-        if (page >= 0) checkpointToPage.insert(cp->Name, page);
-      } catch (const std::exception& e) {
-        if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("UpdateCheckPointToPage"));
-      }
-    }
+    const QHash<QString, int> checkpointToPage = TopicCheckpointPages();
     FSvcRichView->IterateRVItems_Backward(
         &data,
         [&](TCustomRVData& aData, TCustomRVItemInfo* anItem, int anItemNo, int) {
@@ -589,6 +648,22 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
         },
         0);
   });
+}
+
+QHash<QString, int> TXqvGeneratorBaseReport::TopicCheckpointPages() {
+  TRVDocumentData& data = FRVReport->RichView().RVData();
+  QHash<QString, int> checkpointToPage;
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const TRVCheckpoint* cp = data.GetItemCheckpoint(i);
+    if (!cp || !cp->Name.startsWith(kTopicPrefix)) continue;
+    try {
+      const int page = FRVReport->GetPageNo(data, i, data.GetItem(i)->IsText() ? 1 : 0);
+      if (page >= 0) checkpointToPage.insert(cp->Name, page);
+    } catch (const std::exception& e) {
+      if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("UpdateCheckPointToPage"));
+    }
+  }
+  return checkpointToPage;
 }
 
 int TXqvGeneratorBaseReport::GetTopicTitlePageNb(const QString& aTopicId) {

@@ -72,6 +72,9 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   // Writes the pages of the paginated report into its table-of-contents
   // lines; nothing when "HideToc" is set.
   void UpdatePageNumbers();
+  // The page (from 1) of each "_topic_" checkpoint of the paginated report,
+  // as UpdatePageNumbers writes them; here asked of the report helper.
+  virtual QHash<QString, int> TopicCheckpointPages();
   void ResizeFitPictures();
   void UpdatePageInfoAndStyles();
 

@@ -155,43 +155,55 @@ QByteArray TWalk::ParaProps(int i) {
   TCustomRVItemInfo* head = d.GetItem(f);
   const auto* marker = head->StyleNo == rvsListMarker ? dynamic_cast<const TRVMarkerItemInfo*>(head) : nullptr;
   const TRVListLevel* level = RVRTFMarkerLevel(st, marker);
+  const int numId = level ? RVDocXMarkerNumId(sd, *marker) : 0;
+  const bool pageBreak = sd.SavePageBreakBeforePara;
+  sd.SavePageBreakBeforePara = false;
+  const QByteArray extra = GetExtraDocXCode(d, TRVDocXSaveArea::rv_docxs_ParaStyle, &d, paraNo, f);
+  // The paragraph mark: an empty paragraph takes its text item's look,
+  // another one (without a marker) the look of its last text.
+  QByteArray mark;
+  const int paraLast = d.GetLastParaItem(f);
+  const int afterMarker = marker ? f + 1 : f;
+  const TCustomRVItemInfo* lastItem = d.GetItem(paraLast);
+  if (afterMarker == paraLast && lastItem->IsText() && lastItem->ItemText.isEmpty()) {
+    const int s = TextStyleOf(paraLast);
+    mark = RVDocXRunProperties(d, sd, s, s >= 0 && st.TextStyles[s].Charset == kSymbolCharset,
+                               ItemHidden(paraLast, s), {});
+  } else if (!marker) {
+    for (int k = paraLast; k >= f; --k) {
+      if (!d.GetItem(k)->IsText()) continue;
+      const int s = TextStyleOf(k);
+      mark = RVDocXRunProperties(d, sd, s, s >= 0 && st.TextStyles[s].Charset == kSymbolCharset,
+                                 ItemHidden(k, s) || ItemHidden(paraLast, TextStyleOf(paraLast)), {});
+      break;
+    }
+  }
+  // Paragraphs of one style, list level and mark look alike: their
+  // properties are put in order once.
+  QByteArray key;
+  if (extra.isEmpty()) {
+    key.reserve(24 + mark.size());
+    key += Num(paraNo) + ',' + Num(numId) + ',' + Num(level ? marker->Level : -1) + (pageBreak ? ",b," : ",,") +
+           (useTemplates ? "t," : ",");
+    key += mark;
+    const auto hit = sd.StyleCache.ParaProperties.constFind(key);
+    if (hit != sd.StyleCache.ParaProperties.constEnd()) return hit.value();
+  }
   int minTab = 0;
   if (level) {
     set &= ~(RVProp(rvpiFirstIndent) | RVProp(rvpiLeftIndent));
     minTab = XqvSatAdd(level->FirstIndent, level->LeftIndent);
   }
   r += GetOOXMLStr(p, st, minTab, useTemplates ? &inherited : nullptr, set);
-  if (level) {
-    const int numId = RVDocXMarkerNumId(sd, *marker);
-    if (numId > 0)
-      r += "<w:numPr><w:ilvl w:val=\"" + Num(qMin(marker->Level, RVMaxListLevels - 1)) + "\"/><w:numId w:val=\"" +
-           Num(numId) + "\"/></w:numPr>";
-  }
-  if (sd.SavePageBreakBeforePara) {
-    r += "<w:pageBreakBefore/>";
-    sd.SavePageBreakBeforePara = false;
-  }
-  r += GetExtraDocXCode(d, TRVDocXSaveArea::rv_docxs_ParaStyle, &d, paraNo, f);
-  // The paragraph mark: an empty paragraph takes its text item's look,
-  // another one (without a marker) the look of its last text.
-  const int paraLast = d.GetLastParaItem(f);
-  const int afterMarker = marker ? f + 1 : f;
-  const TCustomRVItemInfo* lastItem = d.GetItem(paraLast);
-  if (afterMarker == paraLast && lastItem->IsText() && lastItem->ItemText.isEmpty()) {
-    const int s = TextStyleOf(paraLast);
-    r += RVDocXRunProperties(d, sd, s, s >= 0 && st.TextStyles[s].Charset == kSymbolCharset,
-                             ItemHidden(paraLast, s), {});
-  } else if (!marker) {
-    for (int k = paraLast; k >= f; --k) {
-      if (!d.GetItem(k)->IsText()) continue;
-      const int s = TextStyleOf(k);
-      r += RVDocXRunProperties(d, sd, s, s >= 0 && st.TextStyles[s].Charset == kSymbolCharset,
-                               ItemHidden(k, s) || ItemHidden(paraLast, TextStyleOf(paraLast)), {});
-      break;
-    }
-  }
-  if (r.isEmpty()) return {};
-  return "<w:pPr>" + RVDocXOrderParaProperties(r) + "</w:pPr>";
+  if (level && numId > 0)
+    r += "<w:numPr><w:ilvl w:val=\"" + Num(qMin(marker->Level, RVMaxListLevels - 1)) + "\"/><w:numId w:val=\"" +
+         Num(numId) + "\"/></w:numPr>";
+  if (pageBreak) r += "<w:pageBreakBefore/>";
+  r += extra;
+  r += mark;
+  const QByteArray result = r.isEmpty() ? QByteArray() : "<w:pPr>" + RVDocXOrderParaProperties(r) + "</w:pPr>";
+  if (!key.isEmpty()) sd.StyleCache.ParaProperties.insert(key, result);
+  return result;
 }
 
 void TWalk::OpenPara(int i) {

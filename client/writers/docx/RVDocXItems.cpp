@@ -204,6 +204,10 @@ void RVSaveTableToOOXML(QByteArray& o, TCustomRVData& aData, int aItemNo, TRVDoc
        "\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
   for (int w : widths) o += "<w:gridCol w:w=\"" + Num(w) + "\"/>";
   o += "</w:tblGrid>";
+  const int cellEighths = t.CellBorderWidth > 0 ? Eighths(st, t.CellBorderWidth) : 0;
+  QByteArray cellBorders;
+  TRVColor cellBordersColor = clNone;
+  TRVBooleanRect cellBordersSides;
   for (int r = 0; r < t.RowCount(); ++r) {
     o += "<w:tr>";
     QByteArray trPr;
@@ -222,9 +226,17 @@ void RVSaveTableToOOXML(QByteArray& o, TCustomRVData& aData, int aItemNo, TRVDoc
       o += "<w:tc><w:tcPr><w:tcW w:w=\"" + Num(width) + "\" w:type=\"dxa\"/>";
       if (span > 1) o += "<w:gridSpan w:val=\"" + Num(span) + "\"/>";
       if (cell->RowSpan > 1) o += top == r ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
-      if (t.CellBorderWidth > 0)
-        o += SideBorders("tcBorders", cell->VisibleBorders, Eighths(st, t.CellBorderWidth),
-                         cell->BorderColor != clNone ? cell->BorderColor : t.Colors[3]);
+      if (t.CellBorderWidth > 0) {
+        // Cells mostly share their borders: the last markup serves again.
+        const TRVColor color = cell->BorderColor != clNone ? cell->BorderColor : t.Colors[3];
+        const TRVBooleanRect& v = cell->VisibleBorders;
+        if (cellBorders.isEmpty() || color != cellBordersColor || !(v == cellBordersSides)) {
+          cellBorders = SideBorders("tcBorders", v, cellEighths, color);
+          cellBordersColor = color;
+          cellBordersSides = v;
+        }
+        o += cellBorders;
+      }
       if (cell->Color != clNone) o += Shading(cell->Color);
       o += QByteArray("<w:vAlign w:val=\"") +
            CellVAlign(cell->VAlign != TRVCellVAlign::rvcVDefault ? cell->VAlign : t.Row(r).VAlign) +

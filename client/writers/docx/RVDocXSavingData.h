@@ -161,11 +161,15 @@ class TRVDocXSavingData {
     QHash<int, quint64> ParaSets;
     QHash<int, QList<TRVTabInfo>> ParaTabs;
     QHash<quint64, QByteArray> RunProperties;
+    // The paragraph properties by paragraph style, list level, page break
+    // and mark (without extra code).
+    QHash<QByteArray, QByteArray> ParaProperties;
     void Clear() {
       TextSets.clear();
       ParaSets.clear();
       ParaTabs.clear();
       RunProperties.clear();
+      ParaProperties.clear();
     }
   } StyleCache;
 

@@ -14,30 +14,52 @@ bool IsCleanedUp(char16_t c, bool aKeepBreaks) {
 }
 
 QString CleanUp(const QString& aText, bool aKeepBreaks) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(aText.constData());
+  const qsizetype n = aText.size();
+  qsizetype k = 0;
+  while (k < n && !IsCleanedUp(p[k], aKeepBreaks)) ++k;
+  if (k == n) return aText;
   QString r = aText;
   for (QChar& c : r)
     if (IsCleanedUp(c.unicode(), aKeepBreaks)) c = QLatin1Char('?');
   return r;
 }
 
-template <typename S, typename L>
-S Escape(S aText, bool aQuotes, L aLit) {
-  aText.replace(aLit("&"), aLit("&amp;"));
-  aText.replace(aLit(">"), aLit("&gt;"));
-  aText.replace(aLit("<"), aLit("&lt;"));
-  if (aQuotes) {
-    aText.replace(aLit("\""), aLit("&quot;"));
-    aText.replace(aLit("'"), aLit("&apos;"));
+// The entity of a character the markup escapes, or nullptr.
+const char* EntityOf(char16_t c, bool aQuotes) {
+  switch (c) {
+    case u'&': return "&amp;";
+    case u'>': return "&gt;";
+    case u'<': return "&lt;";
+    case u'"': return aQuotes ? "&quot;" : nullptr;
+    case u'\'': return aQuotes ? "&apos;" : nullptr;
+    default: return nullptr;
   }
-  return aText;
 }
 
-QString EscapeU(const QString& aText, bool aQuotes) {
-  return Escape(aText, aQuotes, [](const char* s) { return QString::fromLatin1(s); });
+void AppendEntity(QString& aOut, const char* anEntity) { aOut += QLatin1String(anEntity); }
+void AppendEntity(QByteArray& aOut, const char* anEntity) { aOut += anEntity; }
+
+// One pass; text without such characters is returned as it is.
+template <typename S, typename C>
+S Escape(const S& aText, bool aQuotes) {
+  const C* p = reinterpret_cast<const C*>(aText.constData());
+  const qsizetype n = aText.size();
+  qsizetype k = 0;
+  while (k < n && !EntityOf(char16_t(p[k]), aQuotes)) ++k;
+  if (k == n) return aText;
+  S r;
+  r.reserve(n + 16);
+  r.append(aText.constData(), k);
+  for (; k < n; ++k) {
+    if (const char* e = EntityOf(char16_t(p[k]), aQuotes)) AppendEntity(r, e);
+    else r.append(aText.at(k));
+  }
+  return r;
 }
-QByteArray Escape8(const QByteArray& aText, bool aQuotes) {
-  return Escape(aText, aQuotes, [](const char* s) { return QByteArray(s); });
-}
+
+QString EscapeU(const QString& aText, bool aQuotes) { return Escape<QString, char16_t>(aText, aQuotes); }
+QByteArray Escape8(const QByteArray& aText, bool aQuotes) { return Escape<QByteArray, unsigned char>(aText, aQuotes); }
 
 QByteArray Hex2(int aValue) {
   return QByteArray::number(aValue & 0xFF, 16).toUpper().rightJustified(2, '0');
@@ -167,7 +189,15 @@ void DocXWriteTextElement(QIODevice& aStream, const QByteArray& aTag, const QByt
 }
 
 void DocXWriteTextElement(QByteArray& aOut, const QByteArray& aTag, const QByteArray& aText) {
-  aOut += DocXTextElement(aTag, aText);
+  const bool preserve = !aText.isEmpty() && (aText.startsWith(' ') || aText.endsWith(' '));
+  aOut += '<';
+  aOut += aTag;
+  if (preserve) aOut += " xml:space=\"preserve\"";
+  aOut += '>';
+  aOut += aText;
+  aOut += "</";
+  aOut += aTag;
+  aOut += '>';
 }
 
 QByteArray DocXMarkerFontProps(const TRVMarkerFont& aFont, bool aFull) {

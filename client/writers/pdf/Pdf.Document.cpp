@@ -184,6 +184,7 @@ void TPdfDocument::NewDoc() {
   fScanFrom = 1;
   fFinishedPages = 0;
   fWaitingLinks.clear();
+  fResolvedLinks.clear();
 
   auto* catalog = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(catalog);
@@ -385,6 +386,11 @@ void TPdfDocument::FinishPages() {
   for (size_t i = fFinishedPages; i < fRawPages.size(); ++i)
     if (fRawPages[i] == fCanvas->PageOrNull()) current = i;
   std::vector<TPdfDictionary*> finals;
+  for (TPdfDictionary* annot : fResolvedLinks) {
+    annot->ForceSaveNow();
+    finals.push_back(annot);
+  }
+  fResolvedLinks.clear();
   for (size_t i = fFinishedPages; i < current; ++i) {
     TPdfPage* page = fRawPages[i];
     page->ForceSaveNow();

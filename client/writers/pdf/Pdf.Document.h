@@ -274,6 +274,9 @@ class TPdfDocument {
   size_t fFinishedPages = 0;
   // Links whose bookmark does not exist yet.
   QSet<TPdfDictionary*> fWaitingLinks;
+  // Links of pages written already whose bookmark came since: they are
+  // final now and go with the next flush.
+  std::vector<TPdfDictionary*> fResolvedLinks;
   std::unique_ptr<TPdfEncryption> fEncryption;
   TPdfDictionary* fEncryptionObject = nullptr;
   QByteArray fFileID;

@@ -238,6 +238,8 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
     for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) {
       (*it)->AddItem("Dest", dest->GetValue());
       fWaitingLinks.remove(*it);
+      // Written with the next flush, whether or not its page is.
+      if (IsStreaming()) fResolvedLinks.push_back(*it);
     }
     fMissingBookmarks.erase(waiting);
   }

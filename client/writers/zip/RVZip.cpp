@@ -75,11 +75,11 @@ bool WriteAll(QIODevice* aStream, const char* aData, int64_t aLength) {
   return true;
 }
 
-// Deflates the whole content at zlib's default level with the zlib wrapper
-// and returns the raw deflate data between its 2-byte header and its Adler-32.
+// Deflates the whole content at zlib's default level into raw deflate data
+// (what the zlib wrapper holds between its 2-byte header and its Adler-32).
 bool DeflateRaw(const void* aContent, int64_t aSize, QByteArray& aOut) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return false;
   QByteArray out;
   out.resize(qsizetype(std::min<uLong>(deflateBound(&z, uLong(aSize)), uLong(1) << 30)));
@@ -99,8 +99,8 @@ bool DeflateRaw(const void* aContent, int64_t aSize, QByteArray& aOut) {
   }
   const int64_t total = int64_t(z.total_out);
   deflateEnd(&z);
-  if (total < 6) return false;
-  aOut = out.mid(2, total - 6);
+  out.truncate(qsizetype(total));
+  aOut = std::move(out);
   return true;
 }
 

@@ -86,6 +86,11 @@ void TCustomRichView::Format() {
   SetVScrollPos(FVScrollPos);
 }
 
+void TCustomRichView::FormatIncrementally() const {
+  ApplyLayoutOptions();
+  FLayout->FormatIncrementally(TextWidth());
+}
+
 void TCustomRichView::Clear() {
   FDoc->Clear();
   FLayout->Clear();

@@ -154,6 +154,9 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   int DocumentHeight() const;
   int DocumentWidth() const;
   void Format();
+  // Starts an incremental layout of the document at the text width (see
+  // TRVLayout::FormatIncrementally), for a caller that walks it from the top.
+  void FormatIncrementally() const;
   // Lays out again what changed in aData since the last format.
   void FormatTail() { Format(); }
   bool IsFormatted() const { return FLayout->IsFormatted(); }

@@ -133,6 +133,7 @@ struct TRVParaText {
   };
   QString S;
   QList<QTextLayout::FormatRange> Formats;
+  std::vector<int> FormatStyles;  // per format: its text style, -1 for an object's
   std::vector<TObj> Objs;
   std::vector<int> Pos, End;
   QTextOption Opt;
@@ -172,10 +173,10 @@ class TRVParaBuilder {
         if (f.StyleEx & rvfsAllCaps)
           for (QChar& c : text) c = c.toUpper();  // one for one, so positions stay
         t.S += text;
-        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo));
+        AddFormat(t, pos, int(text.size()), L.TextFormat(it->StyleNo), it->StyleNo);
       } else if (it->StyleNo == rvsTab) {
         t.S += QLatin1Char('\t');
-        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)));
+        AddFormat(t, pos, 1, L.TextFormat(TextStyleOfItem(it)), TextStyleOfItem(it));
       } else {
         TRVParaText::TObj o;
         o.Item = i;
@@ -187,19 +188,18 @@ class TRVParaBuilder {
           if (m->ListNo >= 0 && m->ListNo < st.ListStyles.Count() &&
               m->Level >= 0 && m->Level < st.ListStyles[m->ListNo].Levels.size()) {
             const TRVListLevel& lv = st.ListStyles[m->ListNo].Levels[m->Level];
-            QFontMetricsF fm(L.MarkerFont(lv.Font));
-            qreal textW = fm.horizontalAdvance(t.Marker);
+            const TRVLayout::TMarkerSize ms = L.MarkerSize(m->ListNo, m->Level, t.Marker);
             t.Left = L.Px(lv.LeftIndent);
             t.First = L.Px(lv.MarkerIndent) - t.Left;
             qreal room = L.Px(XqvSatSub(XqvSatAdd(lv.LeftIndent, lv.FirstIndent), lv.MarkerIndent));
-            o.W = std::max(textW + L.Px(4), room);
-            o.H = fm.ascent() + fm.descent();
-            o.Desc = fm.descent();
+            o.W = std::max(ms.TextWidth + L.Px(4), room);
+            o.H = ms.Height;
+            o.Desc = ms.Descent;
           } else {
-            QFontMetricsF fm(L.TextFont(0));
-            o.W = fm.horizontalAdvance(t.Marker) + L.Px(4);
-            o.H = fm.ascent() + fm.descent();
-            o.Desc = fm.descent();
+            const TRVLayout::TMarkerSize ms = L.MarkerSize(-1, -1, t.Marker);
+            o.W = ms.TextWidth + L.Px(4);
+            o.H = ms.Height;
+            o.Desc = ms.Descent;
           }
           o.VAlign = TRVVAlign::rvvaBaseline;
         } else {
@@ -213,7 +213,7 @@ class TRVParaBuilder {
           if ((it->VAlign == TRVVAlign::rvvaLeft || it->VAlign == TRVVAlign::rvvaRight) && o.W > 0 && o.H > 0)
             o.Float = it->VAlign == TRVVAlign::rvvaLeft ? 1 : 2;
         }
-        AddObjectChar(t, o.Float ? 0 : o.W);
+        AddObjectChar(L, t, o.Float ? 0 : o.W);
         t.Objs.push_back(o);
       }
       t.End[size_t(i - aFirst)] = int(t.S.size());
@@ -221,7 +221,7 @@ class TRVParaBuilder {
     if ((ps.Alignment == TRVAlignment::rvaJustify || ps.Alignment == TRVAlignment::rvaDistribute) &&
         ps.LastLineAlignment == TRVLastLineAlignment::rvllaJustify) {
       t.RealEnd = int(t.S.size());
-      AddObjectChar(t, 2 * aWidth + 1000);
+      AddObjectChar(L, t, 2 * aWidth + 1000);
     }
     Qt::Alignment al = Qt::AlignLeft;
     switch (ps.Alignment) {
@@ -251,34 +251,102 @@ class TRVParaBuilder {
   }
 
   // An object stands as one glyph of its width between zero-width spaces.
-  static void AddObjectChar(TRVParaText& t, qreal aWidth) {
+  static void AddObjectChar(const TRVLayout& L, TRVParaText& t, qreal aWidth) {
     int pos = int(t.S.size());
     t.S += kZwsp;
     t.S += kObjectChar;
     t.S += kZwsp;
-    QFont pf(QStringLiteral("DejaVu Sans"));
-    pf.setPixelSize(4);
-    pf.setStyleStrategy(QFont::NoFontMerging);
-    pf.setHintingPreference(QFont::PreferNoHinting);
-    qreal adv = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
-    pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - adv);
-    AddFormat(t, pos + 1, 1, pf);
+    AddFormat(t, pos + 1, 1, L.ObjectFormat(aWidth), -1);
   }
-
-  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QFont& aFont) {
-    if (aLen <= 0) return;
-    QTextCharFormat f;
-    f.setFont(aFont);
-    AddFormat(t, aPos, aLen, f);
-  }
-  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat) {
+  // aTextStyleNo: the text style whose font the format holds, -1 for another.
+  static void AddFormat(TRVParaText& t, int aPos, int aLen, const QTextCharFormat& aFormat, int aTextStyleNo) {
     if (aLen <= 0) return;
     QTextLayout::FormatRange r;
     r.start = aPos;
     r.length = aLen;
     r.format = aFormat;
     t.Formats.append(r);
+    t.FormatStyles.push_back(aTextStyleNo);
   }
+};
+
+// The shaper of built text. A paragraph in one text style throughout is
+// given that style's font and no format range: the same glyphs, without a
+// format collection to index and a font to resolve for every run.
+std::unique_ptr<QTextLayout> TRVLayout::MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const {
+  const bool single = t.Formats.size() == 1 && t.FormatStyles[0] >= 0 && t.Formats[0].start == 0 &&
+                      t.Formats[0].length == t.S.size();
+  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(single ? t.FormatStyles[0] : 0));
+  tl->setTextOption(anOption);
+  if (!single) tl->setFormats(t.Formats);
+  tl->setCacheEnabled(true);
+  return tl;
+}
+
+namespace {
+
+// Paragraphs longer than this are not kept (they seldom repeat) and a cache
+// holds at most so many of them before it starts again.
+constexpr int kShapeKeyMaxText = 24;
+constexpr int kShapeCacheMax = 8192;
+
+template <class T>
+void AppendRaw(QByteArray& aKey, const T& aValue) {
+  aKey.append(reinterpret_cast<const char*>(&aValue), sizeof(T));
+}
+
+// What the lines of a paragraph of built text depend on, or an empty key
+// for a paragraph that is not kept (long, or with floating objects).
+QByteArray ShapeKey(TCustomRVData& d, int aFirst, int aLast, qreal aWidth, const TRVParaText& t) {
+  if (t.S.size() > kShapeKeyMaxText) return {};
+  for (const auto& o : t.Objs)
+    if (o.Float) return {};
+  QByteArray key;
+  key.reserve(int(t.S.size()) * 2 + (aLast - aFirst + 1) * 16 + int(t.Objs.size()) * 32 + 64);
+  key.append(reinterpret_cast<const char*>(t.S.utf16()), t.S.size() * 2);
+  AppendRaw(key, int(t.S.size()));
+  AppendRaw(key, d.GetItem(aFirst)->ParaNo);
+  AppendRaw(key, aWidth);
+  AppendRaw(key, t.Left);
+  AppendRaw(key, t.Right);
+  AppendRaw(key, t.First);
+  AppendRaw(key, t.RealEnd);
+  AppendRaw(key, char(t.Rtl));
+  for (int i = aFirst; i <= aLast; ++i) {
+    const TCustomRVItemInfo* it = d.GetItem(i);
+    AppendRaw(key, t.Pos[size_t(i - aFirst)]);
+    AppendRaw(key, t.End[size_t(i - aFirst)]);
+    AppendRaw(key, it->StyleNo);
+    AppendRaw(key, TextStyleOfItem(it));
+  }
+  for (const auto& o : t.Objs) {
+    AppendRaw(key, o.Item - aFirst);
+    AppendRaw(key, o.W);
+    AppendRaw(key, o.H);
+    AppendRaw(key, o.Desc);
+    AppendRaw(key, int(o.VAlign));
+  }
+  return key;
+}
+
+}  // namespace
+
+// Keeps the shaping caches for the outermost operation and empties them
+// when it ends.
+class TRVLayout::TShapeScope {
+ public:
+  explicit TShapeScope(const TRVLayout& aLayout) : L(aLayout) { ++L.FShapeScopes; }
+  ~TShapeScope() {
+    if (--L.FShapeScopes == 0) {
+      L.FShapeCache.clear();
+      L.FMeasureCache.clear();
+    }
+  }
+  TShapeScope(const TShapeScope&) = delete;
+  TShapeScope& operator=(const TShapeScope&) = delete;
+
+ private:
+  const TRVLayout& L;
 };
 
 // ------------------------------------------------------------ layout
@@ -312,6 +380,40 @@ QTextCharFormat TRVLayout::TextFormat(int aTextStyleNo) const {
   QTextCharFormat format;
   format.setFont(TextFont(aTextStyleNo));
   FFormatCache.insert(aTextStyleNo, format);
+  return format;
+}
+
+TRVLayout::TMetrics TRVLayout::Metrics(int aTextStyleNo) const {
+  auto it = FMetricsCache.constFind(aTextStyleNo);
+  if (it != FMetricsCache.constEnd()) return *it;
+  const QFontMetricsF fm(TextFont(aTextStyleNo));
+  return *FMetricsCache.insert(aTextStyleNo, {fm.ascent(), fm.descent(), fm.height()});
+}
+
+TRVLayout::TMarkerSize TRVLayout::MarkerSize(int aListNo, int aLevel, const QString& aText) const {
+  const QString key = QString::number(aListNo) + QLatin1Char('/') + QString::number(aLevel) + QLatin1Char('/') + aText;
+  auto it = FMarkerSizes.constFind(key);
+  if (it != FMarkerSizes.constEnd()) return *it;
+  const QFontMetricsF fm(aListNo >= 0 ? MarkerFont(FDoc.Style().ListStyles[aListNo].Levels[aLevel].Font) : TextFont(0));
+  const TMarkerSize size{fm.horizontalAdvance(aText), fm.ascent() + fm.descent(), fm.descent()};
+  if (FMarkerSizes.size() >= 4096) FMarkerSizes.clear();
+  FMarkerSizes.insert(key, size);
+  return size;
+}
+
+QTextCharFormat TRVLayout::ObjectFormat(qreal aWidth) const {
+  auto it = FObjectFormats.constFind(aWidth);
+  if (it != FObjectFormats.constEnd()) return *it;
+  QFont pf(QStringLiteral("DejaVu Sans"));
+  pf.setPixelSize(4);
+  pf.setStyleStrategy(QFont::NoFontMerging);
+  pf.setHintingPreference(QFont::PreferNoHinting);
+  if (FObjectGlyphAdvance < 0) FObjectGlyphAdvance = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
+  pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - FObjectGlyphAdvance);
+  QTextCharFormat format;
+  format.setFont(pf);
+  if (FObjectFormats.size() >= 4096) FObjectFormats.clear();
+  FObjectFormats.insert(aWidth, format);
   return format;
 }
 
@@ -465,24 +567,35 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   }
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
+  const QByteArray key = !aFloats && FShapeScopes > 0 ? ShapeKey(d, aFirst, aLast, aWidth, t) : QByteArray();
   p->HasSizeHooks = t.Hooks;
   p->Hooked = std::move(t.Hooked);
-  p->ItemPos = t.Pos;
-  p->ItemEnd = t.End;
+  // The item places move to the paragraph; the layout below reads them there.
+  p->ItemPos = std::move(t.Pos);
+  p->ItemEnd = std::move(t.End);
   p->MarkerText = t.Marker;
   if (it0->StyleNo == rvsListMarker) {
     auto* m = static_cast<TRVMarkerItemInfo*>(it0);
     p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
   }
-  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
-  tl->setTextOption(t.Opt);
-  tl->setFormats(t.Formats);
-  tl->setCacheEnabled(true);
+  if (!key.isEmpty()) {
+    auto found = FShapeCache.find(key);
+    if (found != FShapeCache.end()) {
+      const TShaped& hit = found->second;
+      p->Lines = hit.Lines;
+      p->Objects = hit.Objects;
+      for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
+      p->ContentHeight = hit.ContentHeight;
+      p->Height = p->ContentTop + hit.ContentHeight + padB + after;
+      return p;
+    }
+  }
+  auto tl = MakeTextLayout(t, t.Opt);
   const qreal textLeft = t.Left + padL, textRight = t.Right + padR;
   const Qt::Alignment al = t.Opt.alignment();
   const int nItems = aLast - aFirst + 1;
   const int realEnd = t.RealEnd >= 0 ? t.RealEnd : int(t.S.size());
-  const qreal minLine = std::max<qreal>(Px(24), QFontMetricsF(TextFont(TextStyleOfItem(it0))).height() * 2);
+  const qreal minLine = std::max<qreal>(Px(24), Metrics(TextStyleOfItem(it0)).Height * 2);
 
   // Ascent and descent of the runs and inline objects of [ls, le).
   auto lineMetrics = [&](int ls, int le, bool last, qreal& asc, qreal& desc) {
@@ -491,19 +604,19 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     bool any = false;
     size_t oi = 0;
     for (int j = 0; j < nItems; ++j) {
-      int ps0 = t.Pos[size_t(j)], pe = t.End[size_t(j)];
+      int ps0 = p->ItemPos[size_t(j)], pe = p->ItemEnd[size_t(j)];
       bool in = (pe > ls && ps0 < le) || (ps0 == pe && ps0 >= ls && (ps0 < le || last || ps0 == ls));
       TCustomRVItemInfo* it = d.GetItem(aFirst + j);
       if (!in) continue;
       if (!IsObject(it)) {
         const TFontInfo& f = StyleAt(st.TextStyles, TextStyleOfItem(it));
-        QFontMetricsF fm(TextFont(TextStyleOfItem(it)));
+        const TMetrics fm = Metrics(TextStyleOfItem(it));
         qreal shift = 0;
-        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.ascent() * 0.5;
-        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.descent();
-        shift += (fm.ascent() + fm.descent()) * f.VShift / 100.0;
-        asc = std::max(asc, fm.ascent() + shift);
-        desc = std::max(desc, fm.descent() - shift);
+        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.Ascent * 0.5;
+        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.Descent;
+        shift += (fm.Ascent + fm.Descent) * f.VShift / 100.0;
+        asc = std::max(asc, fm.Ascent + shift);
+        desc = std::max(desc, fm.Descent - shift);
         any = true;
       } else {
         while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
@@ -526,9 +639,9 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       }
     }
     if (!any || asc + desc <= 0) {
-      QFontMetricsF fm(TextFont(TextStyleOfItem(d.GetItem(aFirst))));
-      asc = std::max(asc, fm.ascent());
-      desc = std::max(desc, fm.descent());
+      const TMetrics fm = Metrics(TextStyleOfItem(d.GetItem(aFirst)));
+      asc = std::max(asc, fm.Ascent);
+      desc = std::max(desc, fm.Descent);
     }
     if (absH > asc + desc) {
       qreal extra = absH - asc - desc;
@@ -693,6 +806,24 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->Objects = std::move(objects);
   p->ContentHeight = y;
   p->Height = p->ContentTop + y + padB + after;
+  if (!key.isEmpty()) {
+    if (FShapeCache.size() >= kShapeCacheMax) FShapeCache.clear();
+    TShaped& kept = FShapeCache[key];
+    kept.Lines = p->Lines;
+    kept.Objects = p->Objects;
+    for (TRVObjectBox& o : kept.Objects) o.ItemNo -= aFirst;
+    kept.ContentHeight = y;
+  }
+  if (FIncremental) {
+    // Laid out just before it is drawn: the shaped text stays for painting.
+    p->Text = std::move(tl);
+    FLiveText.push_back(p.get());
+    if (FLiveText.size() > kLiveTextLimit) {
+      const TRVParaLayout* oldest = FLiveText.front();
+      FLiveText.erase(FLiveText.begin());
+      oldest->Text.reset();
+    }
+  }
   return p;
 }
 
@@ -721,17 +852,31 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     // Widths are measured without what makes a last line justify.
     t.S.truncate(t.RealEnd);
     t.Formats.removeLast();
+    t.FormatStyles.pop_back();
+  }
+  const qreal firstExtra = std::max<qreal>(0, t.First);
+  QByteArray key;
+  if (FShapeScopes > 0) {
+    key = ShapeKey(d, aFirst, aLast, 100000, t);
+    if (!key.isEmpty()) {
+      AppendRaw(key, ind);
+      auto hit = FMeasureCache.find(key);
+      if (hit != FMeasureCache.end()) {
+        aMin = hit->second.first;
+        aMax = hit->second.second;
+        return;
+      }
+    }
   }
   // Both widths from one shaping: the lines at the narrowest width break at
   // every word, and a line that starts a hard line (the text's start or just
   // after a line separator) is first laid out at the widest width, which
   // runs to the next separator; setting a line's width again lays it out
   // again from its start.
-  QTextLayout tl(t.S, TextFont(0));
   QTextOption on = t.Opt;
   on.setWrapMode(QTextOption::WordWrap);
-  tl.setTextOption(on);
-  tl.setFormats(t.Formats);
+  const std::unique_ptr<QTextLayout> shaped = MakeTextLayout(t, on);
+  QTextLayout& tl = *shaped;
   tl.beginLayout();
   qreal maxW = 0, minW = 0;
   for (;;) {
@@ -746,9 +891,12 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
     minW = std::max(minW, line.naturalTextWidth());
   }
   tl.endLayout();
-  qreal firstExtra = std::max<qreal>(0, t.First);
   aMin = std::ceil(minW + ind + firstExtra);
   aMax = std::ceil(maxW + ind + firstExtra);
+  if (!key.isEmpty()) {
+    if (FMeasureCache.size() >= kShapeCacheMax) FMeasureCache.clear();
+    FMeasureCache.emplace(key, std::make_pair(aMin, aMax));
+  }
 }
 
 void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const {
@@ -1020,6 +1168,8 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 }
 
 void TRVLayout::Clear() {
+  FNextRootItem = 0;
+  FIncremental = false;
   FLiveText.clear();
   FByData.clear();
   FRoot.reset();
@@ -1027,15 +1177,69 @@ void TRVLayout::Clear() {
 }
 
 void TRVLayout::Format(qreal aWidth) {
+  TShapeScope scope(*this);
   Clear();
   FFontCache.clear();
   FFormatCache.clear();
+  FMetricsCache.clear();
+  FObjectFormats.clear();
+  FMarkerSizes.clear();
   FDoc.UpdateListMarkers();
   FDoc.UpdateNoteNumbers();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
 }
 
+void TRVLayout::FormatIncrementally(qreal aWidth) {
+  Clear();
+  FFontCache.clear();
+  FFormatCache.clear();
+  FDoc.UpdateListMarkers();
+  FDoc.UpdateNoteNumbers();
+  FRoot = std::make_unique<TRVDataLayout>(FDoc, nullptr);
+  FRoot->Width = std::max<qreal>(1, aWidth);
+  Register(*FRoot);
+  FIncremental = true;
+}
+
+bool TRVLayout::ExtendRoot(qreal aToY) {
+  if (!FRoot || !FIncremental) return false;
+  auto& P = FRoot->Paras;
+  bool any = false;
+  while (FNextRootItem < FDoc.ItemCount() && FRoot->Height < aToY) {
+    const int first = FNextRootItem, last = FDoc.GetLastParaItem(first);
+    const qreal top = P.empty() ? 0 : P.back()->Top + P.back()->Height;
+    std::vector<std::unique_ptr<TRVParaLayout>> fresh;
+    LayoutParagraphs(*FRoot, first, last, top, P, int(P.size()), fresh);
+    for (auto& p : fresh) {
+      FRoot->HasSizeHooks = FRoot->HasSizeHooks || p->HasSizeHooks;
+      P.push_back(std::move(p));
+    }
+    if (!P.empty()) FRoot->Height = std::max(P.back()->Top + P.back()->Height, P.back()->Reach);
+    FNextRootItem = last + 1;
+    any = true;
+  }
+  return any;
+}
+
+int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
+  if (!FRoot) return 0;
+  auto& P = FRoot->Paras;
+  // Reach grows with the index: the paragraphs up to the last whose reach
+  // ends above aY are wholly above it.
+  auto end = std::upper_bound(P.begin(), P.end(), aY + 0.01,
+                              [](qreal y, const std::unique_ptr<TRVParaLayout>& p) { return y < p->Reach; });
+  // The last of them stays: the paragraphs after it are stacked, and laid
+  // out again, from where it ends.
+  if (end != P.begin()) --end;
+  const int n = int(end - P.begin());
+  if (n <= 0 || n < aAtLeast) return 0;
+  for (auto it = P.begin(); it != end; ++it) UnregisterPara(**it);
+  P.erase(P.begin(), end);
+  return n;
+}
+
 const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {
+  TShapeScope scope(*this);
   FDetached.push_back(FormatData(aData, nullptr, std::max<qreal>(1, aWidth)));
   return FDetached.back().get();
 }
@@ -1057,6 +1261,7 @@ bool TRVLayout::HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout
 
 bool TRVLayout::RelayoutHooked(qreal aFrom, qreal aTo) {
   if (!FRoot) return false;
+  TShapeScope scope(*this);
   auto& P = FRoot->Paras;
   bool moved = false;
   for (int k = std::max(0, FRoot->ParaAtY(aFrom)); k < int(P.size()) && P[size_t(k)]->Top < aTo; ++k) {
@@ -1089,6 +1294,7 @@ const TRVDataLayout* TRVLayout::LayoutOf(const TCustomRVData& aData) const { ret
 
 void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
   if (!FRoot) return;
+  TShapeScope scope(*this);
   TRVDataLayout* dl = FByData.value(&aData, nullptr);
   if (!dl) return;
   if (dl->Parent) {
@@ -1205,10 +1411,7 @@ const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRV
     // The shaped text again, broken and placed as the paragraph's lines were.
     TRVParaText t;
     TRVParaBuilder::Build(*this, aLayout.Data, aPara.FirstItem, aPara.LastItem, aPara.Width, t);
-    auto tl = std::make_unique<QTextLayout>(t.S, TextFont(0));
-    tl->setTextOption(t.Opt);
-    tl->setFormats(t.Formats);
-    tl->setCacheEnabled(true);
+    auto tl = MakeTextLayout(t, t.Opt);
     tl->beginLayout();
     for (const TRVLineBox& b : aPara.Lines) {
       QTextLine line = tl->createLine();
@@ -1295,6 +1498,25 @@ QRectF TRVLayout::CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) 
   const TRVLineBox& b = p.Lines[size_t(k)];
   qreal x = LineOf(tl, k).cursorToX(pos);
   return QRectF(o.x() + x, o.y() + b.Top, 1, b.Height);
+}
+
+bool TRVLayout::CaretLine(const TCustomRVData& aData, int aItemNo, int aOffs, qreal& aTop, qreal& aHeight) const {
+  const TRVDataLayout* dl = LayoutOf(aData);
+  if (!dl) return false;
+  const int pi = dl->ParaOfItem(aItemNo);
+  if (pi < 0) return false;
+  const TRVParaLayout& p = *dl->Paras[size_t(pi)];
+  const qreal top = dl->Origin().y() + p.Top;
+  if (p.IsFullWidth()) {
+    aTop = top + p.ContentTop;
+    aHeight = p.ContentHeight;
+    return true;
+  }
+  if (p.Lines.empty()) return false;
+  const TRVLineBox& b = p.Lines[size_t(LineOfPos(p, PosOf(p, aData, aItemNo, aOffs), false))];
+  aTop = top + b.Top;
+  aHeight = b.Height;
+  return true;
 }
 
 QRectF TRVLayout::GetItemCoords(const TCustomRVData& aData, int aItemNo) const {

@@ -18,9 +18,12 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTextLayout;
+class QTextOption;
+struct TRVParaText;
 struct TRVMarkerFont;
 class TRVCanvas;
 class TRVLayout;
@@ -242,6 +245,15 @@ class TRVLayout {
 
   // Lays the whole document out at aWidth.
   void Format(qreal aWidth);
+  // Starts a layout at aWidth whose root paragraphs are laid out only as
+  // ExtendRoot asks, for a reader that walks the document from the top (a
+  // report formatting and drawing its pages one after the other, releasing
+  // what it has passed).
+  void FormatIncrementally(qreal aWidth);
+  // Lays out further root paragraphs until the root is at least aToY high
+  // or complete; answers whether it laid out any.
+  bool ExtendRoot(qreal aToY);
+  bool RootComplete() const { return !FIncremental || !FRoot || FNextRootItem >= FDoc.ItemCount(); }
   bool IsFormatted() const { return FRoot != nullptr; }
   void Clear();
   // Items [aFirst, aFirst + aOldCount) of aData became aNewCount items:
@@ -263,6 +275,9 @@ class TRVLayout {
   QRectF GetItemCoords(const TCustomRVData& aData, int aItemNo) const;
   // The caret rectangle of a position (1 pixel wide, the height of its line).
   QRectF CaretRect(const TCustomRVData& aData, int aItemNo, int aOffs) const;
+  // The top and height of that caret's line, from the stored lines (the
+  // text is not shaped again); false where CaretRect answers no rectangle.
+  bool CaretLine(const TCustomRVData& aData, int aItemNo, int aOffs, qreal& aTop, qreal& aHeight) const;
   // The box around a range of one data: from the start position's line
   // (the lower line where a position sits between two lines) to the end's.
   QRectF RangeRect(const TCustomRVData& aData, int aStartItem, int aStartOffs, int aEndItem, int aEndOffs) const;
@@ -289,6 +304,13 @@ class TRVLayout {
   // whose items answer their size hooks, so that what they show is asked
   // now; answers whether anything moved.
   bool RelayoutHooked(qreal aFrom, qreal aTo);
+  // Drops the leading root paragraphs that end above aY, their floats
+  // included, for a caller that will neither draw nor ask about them again
+  // (a report that has drawn its pages down to aY): only painting, marks and
+  // geometry below aY are answered afterwards, until the next Format or
+  // Clear. Nothing goes while fewer than aAtLeast would (each release moves
+  // the remaining paragraphs). Answers how many went.
+  int ReleaseRootAbove(qreal aY, int aAtLeast = 1);
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;
@@ -333,6 +355,7 @@ class TRVLayout {
   void UnregisterPara(TRVParaLayout& aPara);
   void RelayoutHolder(TRVDataLayout& aLayout);
   const QTextLayout& EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
+  std::unique_ptr<QTextLayout> MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const;
   void ReleaseText(const TRVParaLayout& aPara) const;
   int PosOf(const TRVParaLayout& aPara, const TCustomRVData& aData, int aItemNo, int aOffs) const;
   void PositionFromPos(const TRVParaLayout& aPara, const TCustomRVData& aData, int aPos, bool aPreferNext,
@@ -353,6 +376,8 @@ class TRVLayout {
 
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
+  bool FIncremental = false;
+  int FNextRootItem = 0;  // incrementally: the first root item not laid out yet
   std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;
   mutable std::vector<const TRVParaLayout*> FLiveText;
@@ -361,4 +386,40 @@ class TRVLayout {
   // The character format of each text style's font (made once per format:
   // setting a font on a format is costly).
   mutable QHash<int, QTextCharFormat> FFormatCache;
+  // Ascent, descent and height of each text style's font.
+  struct TMetrics {
+    qreal Ascent = 0, Descent = 0, Height = 0;
+  };
+  TMetrics Metrics(int aTextStyleNo) const;
+  mutable QHash<int, TMetrics> FMetricsCache;
+  // The width of a list marker's text (list -1: in text style 0's font),
+  // its font's height and descent.
+  struct TMarkerSize {
+    qreal TextWidth = 0, Height = 0, Descent = 0;
+  };
+  TMarkerSize MarkerSize(int aListNo, int aLevel, const QString& aText) const;
+  mutable QHash<QString, TMarkerSize> FMarkerSizes;
+  // The format of the glyph that stands for an inline object of a width.
+  QTextCharFormat ObjectFormat(qreal aWidth) const;
+  mutable QHash<qreal, QTextCharFormat> FObjectFormats;
+  mutable qreal FObjectGlyphAdvance = -1;
+  // Short paragraphs repeat (table cells, empty and marker paragraphs): one
+  // operation (a format, an edit, a page's re-layout) shapes each distinct
+  // one once. The key holds all a paragraph's lines depend on: its text, the
+  // styles and places of its items, the sizes of its objects, its paragraph
+  // style, indents and width; the caches live until the operation ends.
+  struct TShaped {
+    std::vector<TRVLineBox> Lines;
+    std::vector<TRVObjectBox> Objects;  // item numbers from the paragraph's first
+    qreal ContentHeight = 0;
+  };
+  class TShapeScope;
+  mutable int FShapeScopes = 0;
+  // Not noexcept, so that the map keeps each key's hash and compares keys
+  // only when their hashes are equal.
+  struct TKeyHash {
+    size_t operator()(const QByteArray& aKey) const { return qHash(aKey); }
+  };
+  mutable std::unordered_map<QByteArray, TShaped, TKeyHash> FShapeCache;
+  mutable std::unordered_map<QByteArray, std::pair<qreal, qreal>, TKeyHash> FMeasureCache;
 };

@@ -74,6 +74,7 @@ class TRVReportHelper::TPaginator {
   QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
   qreal Pos = 0;
   TBreak Continue;
+  size_t Trimmed = 0;  // pages before it keep only their place in the flow
 
   qreal NoteGap() const { return L.Px(4); }
   qreal SeparatorHeight() const { return L.Px(12); }
@@ -83,6 +84,7 @@ class TRVReportHelper::TPaginator {
     Sources.clear();
     Pages.clear();
     FootLayouts.clear();
+    Trimmed = 0;
     Pos = 0;
     Continue = {};
     if (!L.Root()) return;
@@ -292,8 +294,15 @@ class TRVReportHelper::TPaginator {
 
   // ---- pages
 
+  // An incremental layout lays out the body down to aY (a little beyond the
+  // page being made, so that the breaks at its foot are known).
+  void Ensure(qreal aY) {
+    if (!Sources.empty() && L.ExtendRoot(aY)) UpdateOffsets();
+  }
+
   bool Next(qreal aHeight, bool aUnbounded) {
     const qreal y0 = Pos;
+    Ensure(y0 + 2 * aHeight + 1);
     if (!Pages.empty() && y0 >= FlowEnd() - kEps) return false;
     // The items of this page are measured now, for the page being made.
     if (!Sources.empty() && y0 < Sources[0].Layout->Height + kEps &&
@@ -337,14 +346,15 @@ class TRVReportHelper::TPaginator {
       else {
         // Nothing fits: the first unit gets the page of its own, clipped.
         for (qreal to = y0 + std::max<qreal>(aHeight, 1);; to += std::max<qreal>(aHeight, 1) * 4) {
+          Ensure(to + 2 * aHeight + 1);
           breaks.clear();
           Breaks(y0, to, breaks);
           if (!breaks.empty()) {
             chosen = breaks.front();
             break;
           }
-          if (to >= end) {
-            chosen.Y = end;
+          if (to >= FlowEnd()) {
+            chosen.Y = FlowEnd();
             break;
           }
         }
@@ -394,9 +404,9 @@ class TRVReportHelper::TPaginator {
       for (size_t s = 1; s < Sources.size(); ++s)
         if (&Sources[s].Layout->Data == d) source = int(s);
     if (source < 0 || !L.LayoutOf(aData)) return false;
-    QRectF r = L.CaretRect(aData, aItemNo, aOffs);
-    if (!r.isValid() && r.height() <= 0) return false;
-    aY = Sources[size_t(source)].Offset + r.top() + std::min<qreal>(0.5, r.height() / 2);
+    qreal top = 0, height = 0;
+    if (!L.CaretLine(aData, aItemNo, aOffs, top, height) || height <= 0) return false;
+    aY = Sources[size_t(source)].Offset + top + std::min<qreal>(0.5, height / 2);
     return true;
   }
 
@@ -422,25 +432,31 @@ TRVReportHelper::TRVReportHelper()
 
 TRVReportHelper::~TRVReportHelper() = default;
 
-void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) {
+void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, false); }
+
+void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, true); }
+
+void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) {
   FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
   qreal width = std::max(1, aWidth) * 96.0 / FPpi;
   FView.PrepareLayout();
-  FView.Layout().Format(width);
+  if (anIncremental) FView.Layout().FormatIncrementally(width);
+  else FView.Layout().Format(width);
   FPages->Start(width);
   FFinished = false;
 }
 
-void TRVReportHelper::Repaginate(TRVCanvas& aCanvas, int aWidth) {
-  const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
-  const qreal width = std::max(1, aWidth) * 96.0 / ppi;
-  if (!FView.Layout().IsFormatted() || std::abs(FView.Layout().Width() - width) > kEps) {
-    Init(aCanvas, aWidth);
-    return;
+void TRVReportHelper::ReleaseFormattedPages() {
+  TPaginator& P = *FPages;
+  if (P.Pages.empty() || P.Sources.empty()) return;
+  // In batches: each release moves the paragraphs that remain.
+  FView.Layout().ReleaseRootAbove(std::min(P.Pos, P.Sources[0].Layout->Height), 512);
+  // The pages made keep only where they lie in the flow.
+  for (; P.Trimmed < P.Pages.size(); ++P.Trimmed) {
+    TPage& page = P.Pages[P.Trimmed];
+    std::vector<TSlice>().swap(page.Slices);
+    std::vector<TRVNoteItemInfo*>().swap(page.Footnotes);
   }
-  FPpi = ppi;
-  FPages->Start(width);
-  FFinished = false;
 }
 
 bool TRVReportHelper::FormatNextPage(int aMaxHeight) {
@@ -466,7 +482,7 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
   if (aPageNo < 1 || aPageNo > int(P.Pages.size()) || !FView.Layout().IsFormatted()) return;
   const TPage& page = P.Pages[size_t(aPageNo - 1)];
   const int ppi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
-  const qreal toLayout = 96.0 / ppi, toDevice = ppi / 96.0;
+  const qreal toLayout = 96.0 / ppi;
   const qreal w = P.Width;
   const qreal h = std::min<qreal>(std::max(0, aHeight) * toLayout, std::max(page.Height, 1.0));
   TRVLayout& L = FView.Layout();
@@ -497,7 +513,32 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
     }
   }
   aCanvas.Restore();
+  ReportMarks(aPageNo - 1, h, ppi, notes);
+}
+
+void TRVReportHelper::ReportPageMarks(int aPageNo) {
+  TPaginator& P = *FPages;
+  if (aPageNo < 1 || aPageNo > int(P.Pages.size()) || !FView.Layout().IsFormatted()) return;
+  const TPage& page = P.Pages[size_t(aPageNo - 1)];
+  std::vector<std::pair<const TRVDataLayout*, qreal>> notes;
+  if (!page.Footnotes.empty()) {
+    qreal y = page.Height - P.FootnotesHeight(page) + P.SeparatorHeight();
+    for (TRVNoteItemInfo* n : page.Footnotes) {
+      const TRVDataLayout* l = P.FootLayout(n);
+      notes.push_back({l, y});
+      y += l->Height + P.NoteGap();
+    }
+  }
+  ReportMarks(aPageNo - 1, std::max(page.Height, 1.0), FPpi, notes);
+}
+
+void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
+                                  const std::vector<std::pair<const TRVDataLayout*, qreal>>& notes) {
   if (!OnDrawCheckpoint && !OnDrawHyperlink) return;
+  TPaginator& P = *FPages;
+  const TPage& page = P.Pages[size_t(aPageIndex)];
+  TRVLayout& L = FView.Layout();
+  const qreal toDevice = ppi / 96.0;
   // The checkpoints and links drawn, relative to the page's origin.
   auto report = [&](const std::vector<TRVLayoutMark>& aMarks, qreal aShift, bool aCheckpoints) {
     for (const TRVLayoutMark& m : aMarks) {

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRVCanvas;
 
@@ -53,16 +55,24 @@ class TRVReportHelper : public QObject {
   // Lays the document out at aWidth and starts the pagination over; pages
   // formatted before are dropped.
   void Init(TRVCanvas& aCanvas, int aWidth);
+  // The same for a caller that formats (and draws) the pages one after the
+  // other: the body is laid out only as far as the pages being made need,
+  // and ReleaseFormattedPages lets go of what lies above the next page (and
+  // of what the pages made so far would draw), so that a long report never
+  // holds its whole layout. Pages made before the last release can be
+  // neither drawn nor asked about.
+  void InitIncremental(TRVCanvas& aCanvas, int aWidth);
+  void ReleaseFormattedPages();
+  // Raises the checkpoint and hyperlink events of page aPageNo (from 1) as
+  // DrawPageAt does, positions in pixels of the canvas given to Init,
+  // without drawing.
+  void ReportPageMarks(int aPageNo);
   // Formats the next page, at most aMaxHeight high; false when nothing was
   // left to format. The first call after Init always makes a page (an empty
   // document has one empty page); with a maximum height of 2147483647 the
   // whole document is one page. Size hooks of the items on the page are
   // asked while it is formatted, so they see the page being made.
   bool FormatNextPage(int aMaxHeight);
-  // Starts the pagination over on the layout as it stands, for a caller that
-  // told the layout which items changed since Init (TRVLayout::ItemsChanged);
-  // as Init when the document is not laid out at aWidth.
-  void Repaginate(TRVCanvas& aCanvas, int aWidth);
   // True once the whole document is on pages.
   bool Finished() const { return FFinished; }
   int PagesCount() const;
@@ -83,6 +93,9 @@ class TRVReportHelper : public QObject {
 
  private:
   class TPaginator;
+  void Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental);
+  void ReportMarks(int aPageIndex, qreal aHeight, int aPpi,
+                   const std::vector<std::pair<const TRVDataLayout*, qreal>>& aNotes);
   TReportRichView FView;
   std::unique_ptr<TPaginator> FPages;
   int FPpi = 96;

@@ -348,10 +348,14 @@ TEST_F(FilesService, RecentDocuments) {
                      " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                      "<bookmark href=\"file:///other.txt\" added=\"2020-01-01T00:00:00Z\"><info><metadata "
                      "owner=\"http://freedesktop.org\"><mime:mime-type type=\"text/plain\"/></metadata></info>"
-                     "</bookmark>\n</xbel>\n");
+                     "</bookmark>\n"
+                     "<bookmark href=\"file:///gone/deleted.xqv\" added=\"2020-01-01T00:00:00Z\"><info/></bookmark>\n"
+                     "</xbel>\n");
   FFiles->AddFilePathToRecentDocs(project);
   text = QString::fromUtf8(xqvtest::readFile(xbel));
   EXPECT_TRUE(text.contains(QStringLiteral("file:///other.txt")));
+  // A project file that no longer exists leaves the list.
+  EXPECT_FALSE(text.contains(QStringLiteral("deleted.xqv"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("mime:mime-type type=\"text/plain\"")));
   EXPECT_EQ(text.count(uri), 1);
 

@@ -103,6 +103,7 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Forms.Generate.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -210,6 +211,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorReference(c);
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormGenerate(c);
+  RegisterFormManageBuildTags(c);  // T
   RegisterFormFindAndReplace(c);
   RegisterFormAutoCompletion(c);
   RegisterFormHttpServer(c);  // T

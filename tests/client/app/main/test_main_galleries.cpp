@@ -350,7 +350,7 @@ TEST_F(MainGalleries, LibraryGalleriesListTheirKindsWithColumnsAndTheEmptyEntry)
 }
 
 TEST_F(MainGalleries, GeneratedMenusNeedTheirWindowsAndIgnoreForeignSenders) {
-  // Code templates of kind "code", disabled without the generate window.
+  // Code templates of kind "code", enabled only with the generate window.
   TXqvPopupMenu* generate = M->PopupMenu(QStringLiteral("mnuGenerateHelp"));
   const int statics = generate->LinkCount();
   EXPECT_EQ(generate->Link(statics - 1).Item->Caption(), QStringLiteral("Code generation"));
@@ -362,7 +362,8 @@ TEST_F(MainGalleries, GeneratedMenusNeedTheirWindowsAndIgnoreForeignSenders) {
     else code << item;
   }
   ASSERT_FALSE(code.isEmpty()) << "no code template installed";
-  for (TXqvBarItem* b : code) EXPECT_FALSE(b->IsEnabled());
+  const bool hasWindow = xqv::di::GlobalContainer().IsRegistered<IXqvCliFormGenerate>();
+  for (TXqvBarItem* b : code) EXPECT_EQ(b->IsEnabled(), hasWindow);
   auto gen = std::make_shared<TGenerate>();
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormGenerate>(gen);
   G->mnuGenerateHelpPopup();

@@ -226,24 +226,29 @@ class TFitProbe : public TXqvGeneratorWord {
  public:
   std::vector<std::pair<int, int>> Sizes;  // image width, height after fitting
   std::vector<int> Widths;                 // picture widths to add, pixels
+  int Filler = 0;                          // text paragraphs before each picture
   int Room = 0;
 
  protected:
+  static std::unique_ptr<TRVGraphicItemInfo> Picture(int aWidth) {
+    QImage picture(aWidth, 101, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    picture.save(&b, "PNG");
+    auto item = std::make_unique<TRVGraphicItemInfo>();
+    item->GraphicData = png;
+    item->GraphicFormat = QStringLiteral("png");
+    item->ParaNo = 0;
+    return item;
+  }
   bool DoCompile() override {
     TCustomRichViewEdit* edit = dynamic_cast<TCustomRichViewEdit*>(TXqvEditor::RichViewOf(FRVEditor));
     Room = FTemplateInfo->PageInfo.CalculatedDocWidthRounded();
     for (int w : Widths) {
-      QImage picture(w < 0 ? Room - w - 1 : w, 101, QImage::Format_RGB32);
-      picture.fill(Qt::red);
-      QByteArray png;
-      QBuffer b(&png);
-      b.open(QIODevice::WriteOnly);
-      picture.save(&b, "PNG");
-      auto item = std::make_unique<TRVGraphicItemInfo>();
-      item->GraphicData = png;
-      item->GraphicFormat = QStringLiteral("png");
-      item->ParaNo = 0;
-      edit->RVData().AddItem(QString(), std::move(item));
+      for (int k = 0; k < Filler; ++k) edit->RVData().AddNL(QStringLiteral("Filler %1").arg(k), 0, 0);
+      edit->RVData().AddItem(QString(), Picture(w < 0 ? Room - w - 1 : w));
     }
     ResizeFitPictures();
     for (int i = 0; i < edit->RVData().ItemCount(); ++i)
@@ -263,6 +268,21 @@ TEST_F(WordBuild, PicturesWiderThanTheRoomAreScaledDown) {
   // Height 101 scaled by room / (room + 1), rounded half to even.
   EXPECT_EQ(g->Sizes[1], std::make_pair(room, int(std::nearbyint(double(room) / (room + 1) * 101))));
   EXPECT_EQ(g->Sizes[2].first, room);
+}
+
+// The same in a long document, whose layout the walk lets go of behind it.
+TEST_F(WordBuild, PicturesAreFittedAllThroughALongDocument) {
+  auto g = Generator<TFitProbe>();
+  g->Widths = {-1, -2, -3, -2};
+  g->Filler = 700;
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.docx"))) << Lines.join('\n').toStdString();
+  ASSERT_EQ(g->Sizes.size(), 4u);
+  const int room = g->Room;
+  const std::pair<int, int> wider{room, int(std::nearbyint(double(room) / (room + 1) * 101))};
+  EXPECT_EQ(g->Sizes[0], std::make_pair(0, 0));
+  EXPECT_EQ(g->Sizes[1], wider);
+  EXPECT_EQ(g->Sizes[2].first, room);
+  EXPECT_EQ(g->Sizes[3], wider);
 }
 
 TEST_F(WordBuild, DefaultTemplateDocxIsReadByWordProcessors) {

@@ -407,6 +407,67 @@ TEST(RichTextLayout, CustomItemsUseTheirHooks) {
   EXPECT_EQ(img.pixelColor(r.center().toPoint()), QColor(Qt::magenta));
 }
 
+// Short paragraphs that repeat are shaped once per format; each one still
+// gets the lines of its own styles, indents and object sizes: laid out among
+// look-alikes it has the lines and objects it has alone.
+TEST(RichTextLayout, RepeatedParagraphsKeepTheirOwnStylesAndObjects) {
+  struct TPara {
+    int Text, Para, ObjectWidth;  // -1: no object
+  };
+  auto build = [](TRichView& v, const std::vector<TPara>& aParas) {
+    TRVStyle& s = v.Style();
+    const int big = AddText(s, QStringLiteral("Liberation Serif"), 20);
+    const int indented = AddPara(s, TRVAlignment::rvaLeft, 60);
+    const int right = AddPara(s, TRVAlignment::rvaRight);
+    TRVDocumentData& d = v.RVData();
+    d.Clear();
+    for (const TPara& p : aParas) {
+      d.AddNL(QStringLiteral("Same words"), p.Text == 1 ? big : 0, p.Para == 1 ? indented : p.Para == 2 ? right : 0);
+      if (p.ObjectWidth >= 0) {
+        auto item = std::make_unique<TSizedItem>();
+        item->Width = p.ObjectWidth;
+        item->ParaNo = -1;
+        d.AddItem(QString(), std::move(item));
+      }
+    }
+    v.Format();
+  };
+  const std::vector<TPara> paras = {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {0, 2, -1}, {0, 0, -1},
+                                    {0, 0, 30}, {0, 0, 80}, {0, 0, 30}, {1, 1, 80}};
+  TRichView all;
+  all.SetClientSize(400, 600);
+  build(all, paras);
+  const TRVDataLayout& root = *all.Layout().Root();
+  ASSERT_EQ(root.Paras.size(), paras.size());
+  for (size_t k = 0; k < paras.size(); ++k) {
+    SCOPED_TRACE(k);
+    TRichView alone;
+    alone.SetClientSize(400, 600);
+    build(alone, {paras[k]});
+    const TRVParaLayout& a = *alone.Layout().Root()->Paras[0];
+    const TRVParaLayout& b = *root.Paras[k];
+    EXPECT_DOUBLE_EQ(a.Height, b.Height);
+    ASSERT_EQ(a.Lines.size(), b.Lines.size());
+    for (size_t j = 0; j < a.Lines.size(); ++j) {
+      EXPECT_DOUBLE_EQ(a.Lines[j].Baseline, b.Lines[j].Baseline);
+      EXPECT_DOUBLE_EQ(a.Lines[j].PosX, b.Lines[j].PosX);
+      EXPECT_DOUBLE_EQ(a.Lines[j].NaturalLeft, b.Lines[j].NaturalLeft);
+      EXPECT_DOUBLE_EQ(a.Lines[j].NaturalWidth, b.Lines[j].NaturalWidth);
+    }
+    ASSERT_EQ(a.Objects.size(), b.Objects.size());
+    for (size_t j = 0; j < a.Objects.size(); ++j) {
+      EXPECT_EQ(a.Objects[j].ItemNo - a.FirstItem, b.Objects[j].ItemNo - b.FirstItem);
+      EXPECT_EQ(a.Objects[j].Rect, b.Objects[j].Rect);
+    }
+  }
+  // The look-alikes differ where their styles and objects do.
+  EXPECT_GT(root.Paras[1]->Height, root.Paras[0]->Height);
+  EXPECT_GT(root.Paras[2]->Lines[0].PosX, root.Paras[0]->Lines[0].PosX);
+  EXPECT_GT(all.Layout().LineRects(all.RVData(), 3)[0].right(), all.Layout().LineRects(all.RVData(), 0)[0].right() + 100);
+  EXPECT_DOUBLE_EQ(root.Paras[6]->Objects[0].Rect.width(), 80);
+  EXPECT_DOUBLE_EQ(root.Paras[7]->Objects[0].Rect.width(), 30);
+}
+
 TEST(RichTextLayout, ShowRectangleScrolls) {
   TRichViewEdit e;
   e.SetClientSize(300, 100);

@@ -176,12 +176,17 @@ const char* const kQuick[][2] = {
 
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
-  QStringList disabled = {QStringLiteral("actnGenerate"),          QStringLiteral("actnManageBuildTags"),
-                          QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
-                          QStringLiteral("actnImport"),            QStringLiteral("actnAnalyze"),
+  QStringList disabled = {QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
+                          QStringLiteral("actnImport"), QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
-  for (const auto& q : kQuick) disabled << QString::fromLatin1(q[0]);
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
+  // The generate window and the tags dialog: enabled once registered.
+  QStringList generation = {QStringLiteral("actnGenerate")};
+  for (const auto& q : kQuick) generation << QString::fromLatin1(q[0]);
+  for (const QString& name : generation)
+    EXPECT_EQ(Enabled(name), xqv::di::GlobalContainer().IsRegistered<IXqvCliFormGenerate>()) << name.toStdString();
+  EXPECT_EQ(Enabled(QStringLiteral("actnManageBuildTags")),
+            xqv::di::GlobalContainer().IsRegistered<IXqvCliFormManageBuildTags>());
   // What works now: options, the template editor, statuses, the script
   // editor; the empty result list and the empty history keep their commands
   // off; the favourite containers follow their rules.
