@@ -22,6 +22,8 @@
 #include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Windows.Intf.h"
 
+class QBuffer;
+class QIODevice;
 class QObject;
 class TCustomRichView;
 class TCustomRichViewEdit;
@@ -164,6 +166,31 @@ class IXqvCliDialogConvertTextToTable {
  public:
   virtual ~IXqvCliDialogConvertTextToTable() = default;
   virtual bool DefineConversionOptions(TXqvRichViewTextToTableOptions& anOptions) = 0;
+};
+
+// ---- object editors
+
+// The bar-code editor: a new window per resolve, owned and released by its
+// caller. aBarcodeData is an item's bar-code settings (the model's XML, or
+// the packed text of older items); on OK it becomes the payload-only XML
+// and the PNG picture comes back in a new buffer (left at its end: the
+// caller rewinds it); on Cancel nothing comes back and the text is kept.
+class IXqvCliFormEditorBarcode {
+ public:
+  virtual ~IXqvCliFormEditorBarcode() = default;
+  virtual std::unique_ptr<QBuffer> EditBarcodeAndGeneratePNG(QString& aBarcodeData) = 0;
+};
+
+// The image-map editor (one window for the program's life). EditImageMap
+// loads the picture (when given; read from its current position, the caller
+// keeps it) and the areas of an image-map text, and answers whether the
+// window closed with OK; it raises, without showing the window, on text it
+// cannot read. GetImageMapText gives the areas as they are now.
+class IXqvCliFormImageMapEdit {
+ public:
+  virtual ~IXqvCliFormImageMapEdit() = default;
+  virtual bool EditImageMap(QIODevice* anImage, const QString& aMapData) = 0;
+  virtual QString GetImageMapText() = 0;
 };
 
 // ---- generation

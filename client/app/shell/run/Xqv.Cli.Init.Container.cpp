@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Forms.Anchors.h"
 #include "Xqv.Cli.Forms.Conditions.h"
+#include "Xqv.Cli.Forms.Editor.Objects.h"
 #include "Xqv.Cli.Forms.Editor.Reference.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
@@ -210,6 +211,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorContent(c);
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
+  RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   RegisterFormGenerate(c);
   RegisterFormManageBuildTags(c);  // T

@@ -1,0 +1,509 @@
+#include "Xqv.Cli.Forms.Editor.ImageMap.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <limits>
+
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.Header.h"
+#include "Xqv.SysUtils.h"
+#include "u_Cli_Func_EditorHelper.h"
+
+namespace {
+
+// The area's data block: present, link, title.
+constexpr int kDataBlock = 0;
+constexpr int kDataLink = 1;
+constexpr int kDataTitle = 2;
+
+const QColor kAreaFill(0xFF, 0x80, 0x80, 125);
+
+void SetUpArea(QAbstractGraphicsShapeItem* anObject) {
+  if (!anObject->data(kDataBlock).toBool()) {
+    anObject->setData(kDataBlock, true);
+    anObject->setData(kDataLink, QString());
+    anObject->setData(kDataTitle, QString());
+  }
+  anObject->setBrush(kAreaFill);
+  anObject->setPen(QPen(QColor(0xC0, 0x30, 0x30), 0));
+  anObject->setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsMovable);
+  anObject->setZValue(1);
+}
+
+QSpinBox* Spin(QWidget* aParent, const char* aName) {
+  auto* s = new QSpinBox(aParent);
+  s->setObjectName(QLatin1String(aName));
+  s->setRange(-100000, 100000);
+  return s;
+}
+
+}  // namespace
+
+// ---- the vector view
+
+TXqvImageMapView::TXqvImageMapView(QGraphicsScene* aScene, QWidget* aParent) : QGraphicsView(aScene, aParent) {
+  setDragMode(QGraphicsView::RubberBandDrag);
+  setMouseTracking(true);
+}
+
+void TXqvImageMapView::SetMouseMode(TMouseMode aMode) {
+  if (FMode == mmPolygon && aMode != mmPolygon) FinishPolygon();
+  FMode = aMode;
+  setDragMode(aMode == mmSelect ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
+  setCursor(aMode == mmSelect ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TXqvImageMapView::mousePressEvent(QMouseEvent* anEvent) {
+  if (FMode == mmSelect || anEvent->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(anEvent);
+  const QPointF at = mapToScene(anEvent->position().toPoint());
+  if (FMode == mmPolygon) {
+    if (!FDrawing) {
+      FPolygon = QPolygonF{at, at};
+      FDrawing = scene()->addPolygon(FPolygon);
+      SetUpArea(FDrawing);
+    } else {
+      FPolygon.last() = at;
+      FPolygon << at;
+      static_cast<QGraphicsPolygonItem*>(FDrawing)->setPolygon(FPolygon);
+    }
+    return;
+  }
+  FStart = at;
+  FDrawing = FMode == mmRectangle ? static_cast<QAbstractGraphicsShapeItem*>(scene()->addRect(QRectF(at, at)))
+                                  : scene()->addEllipse(QRectF(at, at));
+  SetUpArea(FDrawing);
+}
+
+void TXqvImageMapView::mouseMoveEvent(QMouseEvent* anEvent) {
+  if (FMode == mmSelect || !FDrawing) return QGraphicsView::mouseMoveEvent(anEvent);
+  const QPointF at = mapToScene(anEvent->position().toPoint());
+  if (FMode == mmPolygon) {
+    FPolygon.last() = at;
+    static_cast<QGraphicsPolygonItem*>(FDrawing)->setPolygon(FPolygon);
+  } else if (FMode == mmRectangle) {
+    static_cast<QGraphicsRectItem*>(FDrawing)->setRect(QRectF(FStart, at).normalized());
+  } else {
+    // A new ellipse is a circle: its height follows its width.
+    const qreal w = qAbs(at.x() - FStart.x());
+    static_cast<QGraphicsEllipseItem*>(FDrawing)->setRect(QRectF(qMin(FStart.x(), at.x()), FStart.y(), w, w));
+  }
+}
+
+void TXqvImageMapView::mouseReleaseEvent(QMouseEvent* anEvent) {
+  if (FMode == mmSelect || !FDrawing) {
+    QGraphicsView::mouseReleaseEvent(anEvent);
+    if (FMode == mmSelect && OnMoved) OnMoved();
+    return;
+  }
+  if (FMode == mmPolygon) return;
+  QAbstractGraphicsShapeItem* made = FDrawing;
+  FDrawing = nullptr;
+  const QRectF box = made->boundingRect();
+  if (box.width() < 2 && box.height() < 2) {  // a click, not a drag: nothing drawn
+    delete made;
+    return;
+  }
+  if (OnNewObject) OnNewObject(made);
+}
+
+void TXqvImageMapView::mouseDoubleClickEvent(QMouseEvent* anEvent) {
+  if (FMode != mmPolygon) return QGraphicsView::mouseDoubleClickEvent(anEvent);
+  FinishPolygon();
+}
+
+void TXqvImageMapView::FinishPolygon() {
+  if (!FDrawing) return;
+  QAbstractGraphicsShapeItem* made = FDrawing;
+  FDrawing = nullptr;
+  // The double-click's own press added a last point on the one before it.
+  while (FPolygon.size() > 1 && (FPolygon.last() - FPolygon[FPolygon.size() - 2]).manhattanLength() < 3)
+    FPolygon.removeLast();
+  if (FPolygon.size() < 3) {
+    delete made;
+    return;
+  }
+  static_cast<QGraphicsPolygonItem*>(made)->setPolygon(FPolygon);
+  if (OnNewObject) OnNewObject(made);
+}
+
+// ---- the window
+
+TwinImageMapEdit::TwinImageMapEdit(QWidget* aParent) : TXqvEditorDialog(aParent) {
+  setObjectName(QStringLiteral("winImageMapEdit"));
+  setWindowTitle(XqvTr("Image map editor"));
+  FSvcUserNotification = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>();
+  TXqvHeaderPanel header;
+  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Create / Edit image map"),
+                                        XqvTr("Create shapes and edit their properties."), 81, header);
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(9, 9, 9, 9);
+  root->addLayout(body, 1);
+
+  auto* left = new QVBoxLayout();
+  auto* toolsCaption = new QLabel(XqvTr("Tools"), this);
+  QFont bold = toolsCaption->font();
+  bold.setBold(true);
+  toolsCaption->setFont(bold);
+  left->addWidget(toolsCaption);
+  auto* manage = new QLabel(XqvTr("Manage shapes"), this);
+  left->addWidget(manage);
+  galTools = new TXqvDialogGallery(this);
+  galTools->setObjectName(QStringLiteral("galTools"));
+  galTools->AddItem(QStringLiteral("Select"), XqvTr("Select"), XqvTr("Select, move and resize shapes"), 0);
+  galTools->AddItem(QStringLiteral("Delete"), XqvTr("Delete"), XqvTr("Remove the selected shapes"), 0);
+  galTools->AddItem(QStringLiteral("Rectangle"), XqvTr("Rectangle"), XqvTr("Create a rectangle shape"), 0);
+  galTools->AddItem(QStringLiteral("Circle"), XqvTr("Circle"), XqvTr("Create a circle shape"), 0);
+  galTools->AddItem(QStringLiteral("Polygon"), XqvTr("Polygon"), XqvTr("Create a polygon shape"), 0);
+  // The group caption of the drawing tools sits above their first entry.
+  if (auto* galleryLayout = qobject_cast<QVBoxLayout*>(galTools->layout()))
+    galleryLayout->insertWidget(galleryLayout->indexOf(galTools->Item(toolRectangle)),
+                                new QLabel(XqvTr("Create shapes"), galTools));
+  galTools->setFixedWidth(250);
+  left->addWidget(galTools, 1);
+  body->addLayout(left);
+
+  FScene = new QGraphicsScene(this);
+  imgEditor = new TXqvImageMapView(FScene, this);
+  imgEditor->setObjectName(QStringLiteral("imgEditor"));
+  imgEditor->setMinimumSize(400, 300);
+  body->addWidget(imgEditor, 1);
+
+  auto* right = new QWidget(this);
+  right->setFixedWidth(240);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  auto* propsCaption = new QLabel(XqvTr("Properties"), right);
+  propsCaption->setFont(bold);
+  rightLayout->addWidget(propsCaption);
+  pnlProperties = new QWidget(right);
+  pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
+  auto* common = new QFormLayout(pnlProperties);
+  common->setContentsMargins(0, 0, 0, 0);
+  cmbShapes = new QComboBox(pnlProperties);
+  cmbShapes->setObjectName(QStringLiteral("cmbShapes"));
+  lblLink = new QLabel(pnlProperties);
+  lblLink->setObjectName(QStringLiteral("lblLink"));
+  lblLink->setTextFormat(Qt::RichText);
+  lblLink->setWordWrap(true);
+  edTitle = new QLineEdit(pnlProperties);
+  edTitle->setObjectName(QStringLiteral("edTitle"));
+  edTitle->setMaxLength(kXqvImageMapTextLimit);
+  common->addRow(XqvTr("Shape :"), cmbShapes);
+  common->addRow(XqvTr("Link to :"), lblLink);
+  common->addRow(XqvTr("Title :"), edTitle);
+  grpRectangle = new QWidget(pnlProperties);
+  grpRectangle->setObjectName(QStringLiteral("grpRectangle"));
+  auto* rect = new QFormLayout(grpRectangle);
+  rect->setContentsMargins(0, 0, 0, 0);
+  edRectTop = Spin(grpRectangle, "edRectTop");
+  edRectRight = Spin(grpRectangle, "edRectRight");
+  edRectBottom = Spin(grpRectangle, "edRectBottom");
+  edRectLeft = Spin(grpRectangle, "edRectLeft");
+  rect->addRow(XqvTr("Top :"), edRectTop);
+  rect->addRow(XqvTr("Right :"), edRectRight);
+  rect->addRow(XqvTr("Bottom :"), edRectBottom);
+  rect->addRow(XqvTr("Left :"), edRectLeft);
+  common->addRow(grpRectangle);
+  grpCircle = new QWidget(pnlProperties);
+  grpCircle->setObjectName(QStringLiteral("grpCircle"));
+  auto* circle = new QFormLayout(grpCircle);
+  circle->setContentsMargins(0, 0, 0, 0);
+  edCircleTop = Spin(grpCircle, "edCircleTop");
+  edCircleLeft = Spin(grpCircle, "edCircleLeft");
+  edCircleRadius = Spin(grpCircle, "edCircleRadius");
+  edCircleRadius->setMinimum(0);
+  circle->addRow(XqvTr("Top :"), edCircleTop);
+  circle->addRow(XqvTr("Left :"), edCircleLeft);
+  circle->addRow(XqvTr("Radius :"), edCircleRadius);
+  common->addRow(grpCircle);
+  rightLayout->addWidget(pnlProperties);
+  rightLayout->addStretch(1);
+  body->addWidget(right);
+
+  XqvAddFooterPanel(this, root, {{"btnOK", XqvTr("OK"), mrOk, true}, {"btnCancel", XqvTr("Cancel"), mrCancel, false}});
+  resize(1000, 640);
+
+  galTools->OnChecked = [this](int anIndex) { ToolChecked(anIndex); };
+  // After a new area or a delete the gallery shows Select while the mouse
+  // keeps its mode: a click on the checked entry must still switch it.
+  for (const TTool tool : {toolSelect, toolRectangle, toolCircle, toolPolygon})
+    connect(galTools->Item(tool), &QToolButton::clicked, this, [this, tool] {
+      static const TXqvImageMapView::TMouseMode modes[] = {TXqvImageMapView::mmSelect, TXqvImageMapView::mmSelect,
+                                                           TXqvImageMapView::mmRectangle, TXqvImageMapView::mmCircle,
+                                                           TXqvImageMapView::mmPolygon};
+      if (imgEditor->MouseMode() != modes[tool]) ToolChecked(tool);
+    });
+  imgEditor->OnNewObject = [this](QAbstractGraphicsShapeItem* anObject) { NewObject(anObject); };
+  imgEditor->OnMoved = [this] { RefreshValues(); };
+  connect(FScene, &QGraphicsScene::selectionChanged, this, [this] { SelectionChanged(); });
+  connect(cmbShapes, &QComboBox::currentIndexChanged, this, [this](int anIndex) {
+    if (!FRefreshing) SelectArea(anIndex);
+  });
+  connect(lblLink, &QLabel::linkActivated, this, [this] { LinkClicked(); });
+  connect(edTitle, &QLineEdit::textEdited, this, [this](const QString& aText) {
+    if (QAbstractGraphicsShapeItem* o = Selected(); o && o->data(kDataBlock).toBool())
+      o->setData(kDataTitle, aText.left(kXqvImageMapTextLimit));
+  });
+  const auto edit = [this](QSpinBox* aSpin, std::function<void(QAbstractGraphicsShapeItem*, QRect&, int)> aChange,
+                           bool doRefresh) {
+    connect(aSpin, &QSpinBox::valueChanged, this, [this, aChange, doRefresh](int aValue) {
+      QAbstractGraphicsShapeItem* o = Selected();
+      if (FRefreshing || !o) return;
+      QRect box = BoxOf(o);
+      aChange(o, box, aValue);
+      SetBox(o, box);
+      if (doRefresh) RefreshValues();
+    });
+  };
+  const auto top = [](QAbstractGraphicsShapeItem*, QRect& b, int v) { b.moveTop(v); };
+  const auto leftEdge = [](QAbstractGraphicsShapeItem*, QRect& b, int v) { b.moveLeft(v); };
+  edit(edRectTop, top, true);
+  edit(edCircleTop, top, true);
+  edit(edRectLeft, leftEdge, true);
+  edit(edCircleLeft, leftEdge, true);
+  edit(edRectBottom, [](QAbstractGraphicsShapeItem*, QRect& b, int v) { b.setHeight(v - b.top()); }, false);
+  edit(edRectRight, [](QAbstractGraphicsShapeItem*, QRect& b, int v) { b.setWidth(v - b.left()); }, false);
+  edit(edCircleRadius, [](QAbstractGraphicsShapeItem*, QRect& b, int v) {
+    b.setWidth(2 * v);
+    b.setHeight(2 * v);
+  }, true);
+  UpdatePropertyPanel();
+}
+
+TwinImageMapEdit::~TwinImageMapEdit() = default;
+
+QList<QAbstractGraphicsShapeItem*> TwinImageMapEdit::AreaObjects() const {
+  QList<QAbstractGraphicsShapeItem*> r;
+  // Object order is the order of creation (the scene lists by stacking).
+  for (QGraphicsItem* i : FScene->items(Qt::AscendingOrder))
+    if (auto* s = dynamic_cast<QAbstractGraphicsShapeItem*>(i); s && s->data(kDataBlock).isValid()) r << s;
+  return r;
+}
+
+QRect TwinImageMapEdit::BoxOf(const QAbstractGraphicsShapeItem* anObject) {
+  QRectF box;
+  if (auto* r = dynamic_cast<const QGraphicsRectItem*>(anObject)) box = r->rect();
+  if (auto* e = dynamic_cast<const QGraphicsEllipseItem*>(anObject)) box = e->rect();
+  box.translate(anObject->pos());
+  return QRect(qRound(box.left()), qRound(box.top()), qRound(box.width()), qRound(box.height()));
+}
+
+void TwinImageMapEdit::SetBox(QAbstractGraphicsShapeItem* anObject, const QRect& aBox) {
+  anObject->setPos(0, 0);
+  const QRectF box(aBox.left(), aBox.top(), aBox.width(), aBox.height());
+  if (auto* r = dynamic_cast<QGraphicsRectItem*>(anObject)) r->setRect(box);
+  if (auto* e = dynamic_cast<QGraphicsEllipseItem*>(anObject)) e->setRect(box);
+}
+
+TXqvImageMapArea TwinImageMapEdit::AreaOf(const QAbstractGraphicsShapeItem* anObject) {
+  TXqvImageMapArea a;
+  if (auto* p = dynamic_cast<const QGraphicsPolygonItem*>(anObject)) {
+    a.Kind = imakPolygon;
+    for (const QPointF& point : p->polygon()) a.Points << (point + p->pos()).toPoint();
+  } else {
+    a.Kind = dynamic_cast<const QGraphicsEllipseItem*>(anObject) ? imakCircle : imakRectangle;
+    const QRect box = BoxOf(anObject);
+    a.Left = box.left(), a.Top = box.top(), a.Width = box.width(), a.Height = box.height();
+  }
+  a.Link = anObject->data(kDataLink).toString();
+  a.Title = anObject->data(kDataTitle).toString();
+  return a;
+}
+
+void TwinImageMapEdit::AddArea(const TXqvImageMapArea& anArea) {
+  QAbstractGraphicsShapeItem* o = nullptr;
+  switch (anArea.Kind) {
+    case imakPolygon: o = FScene->addPolygon(QPolygonF(anArea.Points)); break;
+    case imakCircle: o = FScene->addEllipse(0, 0, 0, 0); break;
+    case imakRectangle: o = FScene->addRect(0, 0, 0, 0); break;
+  }
+  SetUpArea(o);
+  if (anArea.Kind != imakPolygon) SetBox(o, QRect(anArea.Left, anArea.Top, anArea.Width, anArea.Height));
+  o->setData(kDataLink, anArea.Link.left(kXqvImageMapTextLimit));
+  o->setData(kDataTitle, anArea.Title.left(kXqvImageMapTextLimit));
+}
+
+bool TwinImageMapEdit::EditImageMap(QIODevice* anImage, const QString& aMapData) {
+  if (anImage) {
+    QImageReader reader(anImage);
+    const QImage picture = reader.read();
+    if (!FPicture) {
+      FPicture = FScene->addPixmap(QPixmap());
+      FPicture->setZValue(0);
+    }
+    FPicture->setPixmap(QPixmap::fromImage(picture));
+    FScene->setSceneRect(FPicture->boundingRect());
+  }
+  for (QAbstractGraphicsShapeItem* o : AreaObjects()) delete o;
+  TXqvImageMapAreas areas;
+  try {
+    areas = XqvImageMapAreasFromText(aMapData);
+  } catch (const EXqvImageMapText& e) {
+    // The areas before the bad item stay loaded; the caller learns of it.
+    for (const TXqvImageMapArea& a : e.Areas) AddArea(a);
+    RebuildShapeList();
+    throw;
+  }
+  for (const TXqvImageMapArea& a : areas) AddArea(a);
+  RebuildShapeList();
+  UpdatePropertyPanel();
+  galTools->SetChecked(toolSelect);
+  imgEditor->SetMouseMode(TXqvImageMapView::mmSelect);
+  return ShowModal() == mrOk;
+}
+
+QString TwinImageMapEdit::GetImageMapText() {
+  TXqvImageMapAreas areas;
+  for (QAbstractGraphicsShapeItem* o : AreaObjects()) areas << AreaOf(o);
+  return XqvImageMapAreasToText(areas);
+}
+
+void TwinImageMapEdit::FormShow() {
+  TXqvEditorDialog::FormShow();
+  FInitFinished = true;
+  galTools->SetChecked(toolSelect);
+}
+
+void TwinImageMapEdit::done(int aResult) {
+  FSelectedObjectIndex = -1;
+  TXqvEditorDialog::done(aResult);
+}
+
+void TwinImageMapEdit::ToolChecked(int anIndex) {
+  if (!FInitFinished) return;
+  switch (anIndex) {
+    case toolSelect: imgEditor->SetMouseMode(TXqvImageMapView::mmSelect); break;
+    case toolRectangle: imgEditor->SetMouseMode(TXqvImageMapView::mmRectangle); break;
+    case toolCircle: imgEditor->SetMouseMode(TXqvImageMapView::mmCircle); break;
+    case toolPolygon: imgEditor->SetMouseMode(TXqvImageMapView::mmPolygon); break;
+    case toolDelete: DeleteSelected(); break;
+    default: break;
+  }
+}
+
+void TwinImageMapEdit::DeleteSelected() {
+  for (QGraphicsItem* i : FScene->selectedItems())
+    if (i != FPicture) delete i;
+  RebuildShapeList();
+  SelectionChanged();
+  // Only the gallery shows Select again; the mouse keeps its mode.
+  FInitFinished = false;
+  galTools->SetChecked(toolSelect);
+  FInitFinished = true;
+}
+
+void TwinImageMapEdit::NewObject(QAbstractGraphicsShapeItem* anObject) {
+  SetUpArea(anObject);
+  RebuildShapeList();
+  FInitFinished = false;
+  galTools->SetChecked(toolSelect);
+  FInitFinished = true;
+  SelectionChanged();
+}
+
+void TwinImageMapEdit::RebuildShapeList() {
+  const QSignalBlocker block(cmbShapes);
+  cmbShapes->clear();
+  int rectangles = 0, circles = 0, polygons = 0;
+  for (QAbstractGraphicsShapeItem* o : AreaObjects()) {
+    switch (AreaOf(o).Kind) {
+      case imakRectangle: cmbShapes->addItem(XqvTr("%1 #%2").arg(XqvTr("Rectangle")).arg(++rectangles)); break;
+      case imakCircle: cmbShapes->addItem(XqvTr("%1 #%2").arg(XqvTr("Circle")).arg(++circles)); break;
+      case imakPolygon: cmbShapes->addItem(XqvTr("%1 #%2").arg(XqvTr("Polygon")).arg(++polygons)); break;
+    }
+  }
+  cmbShapes->setCurrentIndex(FSelectedObjectIndex);
+}
+
+void TwinImageMapEdit::SelectArea(int anIndex) {
+  const QList<QAbstractGraphicsShapeItem*> all = AreaObjects();
+  const QSignalBlocker block(FScene);
+  FScene->clearSelection();
+  if (anIndex >= 0 && anIndex < all.size()) all[anIndex]->setSelected(true);
+  SelectionChanged();
+}
+
+QAbstractGraphicsShapeItem* TwinImageMapEdit::Selected() const {
+  return FSelectedObjectIndex >= 0 ? AreaObjects().value(FSelectedObjectIndex) : nullptr;
+}
+
+void TwinImageMapEdit::SelectionChanged() {
+  const QList<QAbstractGraphicsShapeItem*> all = AreaObjects();
+  int selected = -1, count = 0;
+  for (int i = 0; i < all.size(); ++i)
+    if (all[i]->isSelected()) selected = i, ++count;
+  FSelectedObjectIndex = count == 1 ? selected : -1;
+  UpdatePropertyPanel();
+}
+
+void TwinImageMapEdit::UpdatePropertyPanel() {
+  QAbstractGraphicsShapeItem* o = Selected();
+  pnlProperties->setVisible(o != nullptr);
+  const TXqvImageMapAreaKind kind = o ? AreaOf(o).Kind : imakPolygon;
+  grpRectangle->setVisible(o && kind == imakRectangle);
+  grpCircle->setVisible(o && kind == imakCircle);
+  RefreshValues();
+}
+
+void TwinImageMapEdit::RefreshValues() {
+  QAbstractGraphicsShapeItem* o = Selected();
+  if (!o) return;
+  FRefreshing = true;
+  const TXqvImageMapArea a = AreaOf(o);
+  edTitle->setText(a.Title);
+  const QString shown = a.Link.trimmed().isEmpty()
+                            ? XqvTr("Click to change...")
+                            : (XqvEditorHelper ? XqvEditorHelper->GetHyperlinkDetailedTextFromString(a.Link) : a.Link);
+  lblLink->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(shown.toHtmlEscaped()));
+  lblLink->setToolTip(shown);
+  cmbShapes->setCurrentIndex(FSelectedObjectIndex);
+  if (a.Kind == imakRectangle) {
+    edRectTop->setValue(a.Top);
+    edRectRight->setValue(a.Left + a.Width);
+    edRectBottom->setValue(a.Top + a.Height);
+    edRectLeft->setValue(a.Left);
+  } else if (a.Kind == imakCircle) {
+    edCircleTop->setValue(a.Top);
+    edCircleLeft->setValue(a.Left);
+    edCircleRadius->setValue(a.Width / 2);
+  }
+  FRefreshing = false;
+}
+
+void TwinImageMapEdit::SetSelectedLink(const QString& aLink) {
+  QAbstractGraphicsShapeItem* o = Selected();
+  if (!o || !o->data(kDataBlock).toBool()) return;
+  o->setData(kDataLink, aLink.left(kXqvImageMapTextLimit));
+  RefreshValues();
+}
+
+void TwinImageMapEdit::LinkClicked() {
+  QAbstractGraphicsShapeItem* o = Selected();
+  if (!o || !o->data(kDataBlock).toBool()) return;
+  // A title being typed is already stored; the dialog edits the link only.
+  auto dialog = xqv::di::GlobalContainer().TryResolve<IXqvCliFormHyperlinkEdit>();
+  if (!dialog) return;
+  QString text, style;
+  QString target = o->data(kDataLink).toString();
+  if (dialog->EditHyperlink(false, false, text, target, style)) SetSelectedLink(target);
+}
+
+void RegisterFormEditorImageMap(xqv::di::Container& aContainer) {
+  XqvRegisterForm<IXqvCliFormImageMapEdit, TwinImageMapEdit>(aContainer);
+}
