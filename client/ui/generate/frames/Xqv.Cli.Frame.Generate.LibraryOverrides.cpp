@@ -197,6 +197,7 @@ TfrmLibraryOverrides::TfrmLibraryOverrides(QWidget* aParent) : TXqvFrame(aParent
   FProperties->AddRow(nullptr, QStringLiteral("propExtension"), XqvTr("Extension"), TXqvGridEditor::geText);
   TXqvVerticalGridRow* imageMap = FProperties->AddRow(nullptr, QStringLiteral("propImageMap"), XqvTr("Image map"), TXqvGridEditor::geButton);
   imageMap->ButtonHints = {XqvTr("Edit image map")};
+  imageMap->OnButtonClick = [this](TXqvVerticalGridRow&) { ImageMapButton(); };
   AddTextRow("propHtmlContent", XqvTr("HTML content"), QStringLiteral("htmlcode"), true);
   AddTextRow("propMarkdownContent", XqvTr("Markdown content"), QStringLiteral("markdowncontent"), true);
   AddTextRow("propTextContent", XqvTr("Text content"), QStringLiteral("textcontent"), true);
@@ -206,8 +207,8 @@ TfrmLibraryOverrides::TfrmLibraryOverrides(QWidget* aParent) : TXqvFrame(aParent
   snippet->ButtonHints = {QString(), XqvTr("Import original content"), QString()};
   snippet->OnButtonIndexClick = [this](TXqvVerticalGridRow&, int aButton) { SnippetButton(aButton); };
   TXqvVerticalGridRow* barcode = FProperties->AddRow(nullptr, QStringLiteral("propBarcode"), XqvTr("Barcode"), TXqvGridEditor::geButton);
-  barcode->Buttons = {XqvTr("Clear"), XqvTr("Reset")};
-  barcode->ButtonHints = {XqvTr("Clear content"), XqvTr("Import original content")};
+  barcode->Buttons = {XqvTr("Clear"), XqvTr("Reset"), XqvTr("Edit")};
+  barcode->ButtonHints = {XqvTr("Clear content"), XqvTr("Import original content"), XqvTr("Edit Barcode")};
   barcode->OnButtonIndexClick = [this](TXqvVerticalGridRow&, int aButton) { BarcodeButton(aButton); };
   AddTextRow("propCaptionFormat", XqvTr("Caption format"), QStringLiteral("captionformat"), false);
   AddTextRow("propEmptyCaptionFormat", XqvTr("Empty caption format"), QStringLiteral("emptycaptionformat"), false);
@@ -448,6 +449,15 @@ void TfrmLibraryOverrides::BarcodeButton(int aButton) {
   if (aButton == 0) {
     FModel.SetCurrentlyEditedLibraryItemContent(QByteArray());
     p.SetPropBarcodeData(QString());
+  } else if (aButton == 2) {
+    // A new editor for this call, released afterwards.
+    const auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormEditorBarcode>();
+    if (!editor) return;
+    QString data = p.GetPropBarcodeData();
+    const std::unique_ptr<QBuffer> png = editor->EditBarcodeAndGeneratePNG(data);
+    if (!png) return;
+    FModel.SetCurrentlyEditedLibraryItemContent(png->data());
+    p.SetPropBarcodeData(data);
   } else if (aButton == 1 && XqvLibraryItems) {
     FModel.SetCurrentlyEditedLibraryItemContent(ItemContent(item));
     QString data = XqvLibraryItems->GetItemSourceContentAsText(item);
@@ -460,6 +470,21 @@ void TfrmLibraryOverrides::BarcodeButton(int aButton) {
   p.SetPropExtension(QStringLiteral("png"));
   FModel.SaveProperties();
   Row("propBarcode")->SetValue(ContentText());
+}
+
+void TfrmLibraryOverrides::ImageMapButton() {
+  const auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormImageMapEdit>();
+  if (!editor || FModel.CurrentlyEditedLibraryItemKind != 9) return;
+  QByteArray picture = FModel.CurrentlyEditedLibraryItemContent();
+  QBuffer stream(&picture);
+  stream.open(QIODevice::ReadOnly);
+  TXqvBuildLibraryOverrideProperties& p = FModel.CurrentlyEditedLibraryItemProperties();
+  // The picture stays as it is; only the areas change here.
+  if (editor->EditImageMap(FModel.HasContent() ? &stream : nullptr, p.GetPropImageMap())) {
+    p.SetPropImageMap(editor->GetImageMapText());
+    FModel.SaveProperties();
+  }
+  Row("propImageMap")->SetValue(ContentText());
 }
 
 void TfrmLibraryOverrides::EquationButton(int aButton) {

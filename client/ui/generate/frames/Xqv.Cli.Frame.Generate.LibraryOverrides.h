@@ -69,6 +69,7 @@ class TfrmLibraryOverrides : public TXqvFrame, public IXqvCliFrameLibraryOverrid
   void SnippetButton(int aButton);
   void BarcodeButton(int aButton);
   void EquationButton(int aButton);
+  void ImageMapButton();
 
  private:
   void LoadLibraryItemList();

@@ -22,6 +22,29 @@ using xqvtest::TDialogAnswer;
 
 namespace {
 
+// Object editors that answer at once: the bar-code editor with a picture
+// and new settings, the image-map editor with new areas.
+class TBarcodeEditor : public IXqvCliFormEditorBarcode {
+ public:
+  std::unique_ptr<QBuffer> EditBarcodeAndGeneratePNG(QString& aBarcodeData) override {
+    Seen = aBarcodeData;
+    aBarcodeData = QStringLiteral("<barcode>edited</barcode>");
+    auto png = std::make_unique<QBuffer>();
+    png->setData("png-of-the-code");
+    return png;
+  }
+  QString Seen;
+};
+class TImageMapEditor : public IXqvCliFormImageMapEdit {
+ public:
+  bool EditImageMap(QIODevice* anImage, const QString&) override {
+    Picture = anImage ? anImage->readAll() : QByteArray();
+    return true;
+  }
+  QString GetImageMapText() override { return QStringLiteral("areas"); }
+  QByteArray Picture;
+};
+
 class LibraryOverridesFrame : public xqvtest::TProgramFixture {
  protected:
   void BeforeDataConnection() override {
@@ -177,4 +200,24 @@ TEST_F(LibraryOverridesFrame, ContentButtonsAndEquationSource) {
   Frame->EquationButton(1);
   EXPECT_EQ(Stored(equation).GetPropSource(), XqvLibraryItems->GetItemSource(equation));
   EXPECT_EQ(StoredContent(equation), QByteArray("formula-png"));
+
+  // The object editors' answers: a new bar-code picture with its settings,
+  // an image map's areas over the override's own picture.
+  auto barcodes = std::make_shared<TBarcodeEditor>();
+  auto maps = std::make_shared<TImageMapEditor>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormEditorBarcode>(barcodes);
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormImageMapEdit>(maps);
+  const QString code = Item(QStringLiteral("Order code"), 10, "", QString());
+  Frame->SetCurrentBuildId(Build);
+  Focus(code);
+  Frame->BarcodeButton(2);
+  EXPECT_EQ(StoredContent(code), QByteArray("png-of-the-code"));
+  EXPECT_EQ(Stored(code).GetPropBarcodeData(), QStringLiteral("<barcode>edited</barcode>"));
+  EXPECT_EQ(Stored(code).GetPropExtension(), QStringLiteral("png"));
+  Focus(Map);
+  Frame->ContentButton(1);
+  Frame->ImageMapButton();
+  EXPECT_EQ(maps->Picture, QByteArray("map-picture"));
+  EXPECT_EQ(Stored(Map).GetPropImageMap(), QStringLiteral("areas"));
+  EXPECT_EQ(StoredContent(Map), QByteArray("map-picture"));
 }
