@@ -340,17 +340,17 @@ TPdfDictionary* TPdfDocument::CreateFileAttachmentFromBuffer(const QByteArray& B
   stream->Attributes()->AddItem("Params", params);
   stream->Writer().Add(Buffer);
 
-  auto* spec = new TPdfDictionary(fXRef.get());
-  fXRef->AddObject(spec);
-  spec->AddItem("Type", "Filespec");
-  spec->AddItemTextString("F", Title);
-  spec->AddItemTextString("UF", Title);
-  spec->AddItemTextString("Desc", Description);
-  spec->AddItem("AFRelationship", "Alternative");
+  auto* fileSpec = new TPdfDictionary(fXRef.get());
+  fXRef->AddObject(fileSpec);
+  fileSpec->AddItem("Type", "Filespec");
+  fileSpec->AddItemTextString("F", Title);
+  fileSpec->AddItemTextString("UF", Title);
+  fileSpec->AddItemTextString("Desc", Description);
+  fileSpec->AddItem("AFRelationship", "Alternative");
   auto* ef = new TPdfDictionary(fXRef.get());
   ef->AddItem("F", stream);
   ef->AddItem("UF", stream);
-  spec->AddItem("EF", ef);
+  fileSpec->AddItem("EF", ef);
 
   TPdfDictionary* catalog = fRoot->Data();
   TPdfDictionary* names = catalog->PdfDictionaryByName("Names");
@@ -379,8 +379,8 @@ TPdfDictionary* TPdfDocument::CreateFileAttachmentFromBuffer(const QByteArray& B
     }
   }
   pairs->InsertItem(at, new TPdfTextString(Title));
-  pairs->InsertItem(at + 1, spec);
-  return spec;
+  pairs->InsertItem(at + 1, fileSpec);
+  return fileSpec;
 }
 
 // ---------------------------------------------------------------------------

@@ -81,7 +81,6 @@ size_t ReadFromFile(char* aBuffer, size_t aSize, size_t aCount, void* aFile) {
 
 struct TXqvCurlTransferClient::TRequest {
   QString Url;
-  bool NoBody = true;
   QStringList Quote;        // commands sent after the log-on and before the transfer
   QFile* Upload = nullptr;      // the file sent, when the request uploads
   QByteArray* Names = nullptr;  // the folder's names, when the request lists a folder
@@ -205,7 +204,8 @@ int TXqvCurlTransferClient::Perform(const TRequest& aRequest) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, aRequest.Names);
   } else {
-    curl_easy_setopt(c, CURLOPT_NOBODY, aRequest.NoBody ? 1L : 0L);
+    // Only the log-on, the path and the commands: no transfer.
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   }
   const CURLcode r = curl_easy_perform(c);
   curl_slist_free_all(quote);

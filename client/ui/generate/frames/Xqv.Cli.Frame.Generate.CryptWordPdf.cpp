@@ -39,18 +39,11 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   FEncrypt->setObjectName(QStringLiteral("chkEncryptDocument"));
   layout->addWidget(XqvGenerateFrameHeader(this, XqvTr("Encrypt Document"), XqvTr("Password-protect the document"), 266, FEncrypt));
 
-  FMain = new QWidget(this);
-  FMain->setObjectName(QStringLiteral("grpMain"));
-  auto* mainLayout = new QVBoxLayout(FMain);
-  FPages = new QStackedWidget(FMain);
-  mainLayout->addWidget(FPages);
-  layout->addWidget(FMain, 1);
+  FPages = XqvWordPdfPages(this, layout, QStringLiteral("pageWordEncrypt"), QStringLiteral("pagePdfEncrypt"));
 
   // Word.
-  FWordPage = new QWidget(FPages);
-  FWordPage->setObjectName(QStringLiteral("pageWordEncrypt"));
-  auto* wordLayout = new QVBoxLayout(FWordPage);
-  auto* wordGroup = new QGroupBox(XqvTr("Encrypt options"), FWordPage);
+  auto* wordLayout = new QVBoxLayout(FPages.Word);
+  auto* wordGroup = new QGroupBox(XqvTr("Encrypt options"), FPages.Word);
   auto* wordForm = new QFormLayout(wordGroup);
   FWordPassword = new QLineEdit(wordGroup);
   FWordPassword->setObjectName(QStringLiteral("edWordPassword"));
@@ -60,13 +53,10 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   wordForm->addRow(XqvTr("Encryption algorithm :"), FWordAlgorithm);
   wordLayout->addWidget(wordGroup);
   wordLayout->addStretch(1);
-  FPages->addWidget(FWordPage);
 
   // PDF.
-  FPdfPage = new QWidget(FPages);
-  FPdfPage->setObjectName(QStringLiteral("pagePdfEncrypt"));
-  auto* pdfLayout = new QVBoxLayout(FPdfPage);
-  auto* options = new QGroupBox(XqvTr("Encrypt options"), FPdfPage);
+  auto* pdfLayout = new QVBoxLayout(FPages.Pdf);
+  auto* options = new QGroupBox(XqvTr("Encrypt options"), FPages.Pdf);
   auto* optionsForm = new QFormLayout(options);
   FPdfAlgorithm = new QComboBox(options);
   FPdfAlgorithm->setObjectName(QStringLiteral("cbPdfAlgorithm"));
@@ -75,7 +65,7 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   optionsForm->addRow(XqvTr("Encryption algorithm :"), FPdfAlgorithm);
   optionsForm->addRow(QString(), FPdfMetadata);
   pdfLayout->addWidget(options);
-  auto* permissions = new QGroupBox(XqvTr("User permissions"), FPdfPage);
+  auto* permissions = new QGroupBox(XqvTr("User permissions"), FPages.Pdf);
   auto* permissionsForm = new QFormLayout(permissions);
   FPrinting = new QComboBox(permissions);
   FPrinting->setObjectName(QStringLiteral("cbPrinting"));
@@ -96,7 +86,7 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   permissionsForm->addRow(XqvTr("Copying :"), FCopying);
   permissionsForm->addRow(XqvTr("Modifying :"), FModifying);
   pdfLayout->addWidget(permissions);
-  FPasswordGroup = new QGroupBox(XqvTr("Password encryption"), FPdfPage);
+  FPasswordGroup = new QGroupBox(XqvTr("Password encryption"), FPages.Pdf);
   auto* passwordForm = new QFormLayout(FPasswordGroup);
   FUsePassword = new QRadioButton(XqvTr("Use password encryption"), FPasswordGroup);
   FOwnerPassword = new QLineEdit(FPasswordGroup);
@@ -109,7 +99,7 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   pdfLayout->addWidget(FPasswordGroup);
   // Certificate encryption is kept in the build but not offered: only
   // password encryption is shown and edited.
-  FCertificateGroup = new QGroupBox(XqvTr("Certificate encryption"), FPdfPage);
+  FCertificateGroup = new QGroupBox(XqvTr("Certificate encryption"), FPages.Pdf);
   auto* certificateForm = new QFormLayout(FCertificateGroup);
   FUseCertificate = new QRadioButton(XqvTr("Use certificate encryption"), FCertificateGroup);
   FCertificatePath = new QLineEdit(FCertificateGroup);
@@ -121,7 +111,6 @@ TfrmCryptWordPdf::TfrmCryptWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   FUsePassword->hide();
   FCertificateGroup->hide();
   pdfLayout->addStretch(1);
-  FPages->addWidget(FPdfPage);
 
   // The algorithm lists come from the two encryption services.
   xqv::di::Container& c = xqv::di::GlobalContainer();
@@ -179,13 +168,12 @@ void TfrmCryptWordPdf::SetCurrentBuildId(const QString& aBuildId, const QString&
   FCurrentlyEditedBuildKind = aBuildKind;
   const TXqvUpdatesFrozen frozen(this);
   FBinding.Load(aBuildId);
-  if (aBuildKind == QLatin1String("word")) FPages->setCurrentWidget(FWordPage);
-  if (aBuildKind == QLatin1String("pdf")) FPages->setCurrentWidget(FPdfPage);
+  FPages.ShowFor(aBuildKind);
   UpdateEnabledStates();
 }
 
 void TfrmCryptWordPdf::UpdateEnabledStates() {
-  FMain->setEnabled(FEncrypt->isChecked());
+  FPages.Main->setEnabled(FEncrypt->isChecked());
   const bool certificate = FUseCertificate->isChecked();
   FOwnerPassword->setEnabled(!certificate);
   FUserPassword->setEnabled(!certificate);

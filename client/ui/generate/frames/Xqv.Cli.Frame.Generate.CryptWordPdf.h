@@ -3,6 +3,7 @@
 // switch, the algorithm, the Word password; for PDF the metadata, the
 // user permissions and the owner and user passwords. Values go at once to
 // the build's meta values, passwords to the project's secrets.
+#include "Xqv.Cli.Frame.Generate.Header.h"
 #include "Xqv.Cli.Frame.Generate.MetaBinding.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
@@ -15,7 +16,6 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
-class QStackedWidget;
 class QWidget;
 
 class TfrmCryptWordPdf : public TXqvFrame, public IXqvCliFrameCryptWordPdf {
@@ -24,9 +24,9 @@ class TfrmCryptWordPdf : public TXqvFrame, public IXqvCliFrameCryptWordPdf {
   void SetCurrentBuildId(const QString& aBuildId, const QString& aBuildKind) override;
 
   QCheckBox* chkEncrypt() const { return FEncrypt; }
-  QWidget* grpMain() const { return FMain; }
-  QWidget* pageWord() const { return FWordPage; }
-  QWidget* pagePdf() const { return FPdfPage; }
+  QWidget* grpMain() const { return FPages.Main; }
+  QWidget* pageWord() const { return FPages.Word; }
+  QWidget* pagePdf() const { return FPages.Pdf; }
   QComboBox* cbWordAlgorithm() const { return FWordAlgorithm; }
   QLineEdit* edWordPassword() const { return FWordPassword; }
   QComboBox* cbPdfAlgorithm() const { return FPdfAlgorithm; }
@@ -43,10 +43,7 @@ class TfrmCryptWordPdf : public TXqvFrame, public IXqvCliFrameCryptWordPdf {
   TXqvBuildMetaBinding FBinding;
   QString FCurrentlyEditedBuildKind;
   QCheckBox* FEncrypt = nullptr;
-  QWidget* FMain = nullptr;
-  QStackedWidget* FPages = nullptr;
-  QWidget* FWordPage = nullptr;
-  QWidget* FPdfPage = nullptr;
+  TXqvWordPdfPages FPages;
   QComboBox* FWordAlgorithm = nullptr;
   QLineEdit* FWordPassword = nullptr;
   QComboBox* FPdfAlgorithm = nullptr;

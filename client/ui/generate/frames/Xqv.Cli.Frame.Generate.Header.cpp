@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "Xqv.Cli.Ui.ImageList.h"
@@ -23,4 +25,26 @@ QWidget* XqvGenerateFrameHeader(QWidget* aParent, const QString& aTitle, const Q
     layout->addWidget(aRight);
   }
   return header;
+}
+
+TXqvWordPdfPages XqvWordPdfPages(QWidget* aFrame, QVBoxLayout* aLayout, const QString& aWordName, const QString& aPdfName) {
+  TXqvWordPdfPages r;
+  r.Main = new QWidget(aFrame);
+  r.Main->setObjectName(QStringLiteral("grpMain"));
+  auto* mainLayout = new QVBoxLayout(r.Main);
+  r.Pages = new QStackedWidget(r.Main);
+  mainLayout->addWidget(r.Pages);
+  aLayout->addWidget(r.Main, 1);
+  r.Word = new QWidget(r.Pages);
+  r.Word->setObjectName(aWordName);
+  r.Pdf = new QWidget(r.Pages);
+  r.Pdf->setObjectName(aPdfName);
+  r.Pages->addWidget(r.Word);
+  r.Pages->addWidget(r.Pdf);
+  return r;
+}
+
+void TXqvWordPdfPages::ShowFor(const QString& aBuildKind) const {
+  if (aBuildKind == QLatin1String("word")) Pages->setCurrentWidget(Word);
+  if (aBuildKind == QLatin1String("pdf")) Pages->setCurrentWidget(Pdf);
 }

@@ -4,7 +4,22 @@
 // check box) or other control at the right.
 #include <QString>
 
+class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 QWidget* XqvGenerateFrameHeader(QWidget* aParent, const QString& aTitle, const QString& aText, int aLargeImage,
                                 QWidget* aRight = nullptr);
+
+// The body of the Word and PDF settings frames: the main group (enabled
+// with the frame's switch) holding one page per document kind, of which
+// only one shows.
+struct TXqvWordPdfPages {
+  QWidget* Main = nullptr;  // "grpMain"
+  QStackedWidget* Pages = nullptr;
+  QWidget* Word = nullptr;
+  QWidget* Pdf = nullptr;
+  // The page of a "word" or "pdf" build; other kinds leave the page shown.
+  void ShowFor(const QString& aBuildKind) const;
+};
+TXqvWordPdfPages XqvWordPdfPages(QWidget* aFrame, QVBoxLayout* aLayout, const QString& aWordName, const QString& aPdfName);

@@ -26,18 +26,11 @@ TfrmSignWordPdf::TfrmSignWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   layout->addWidget(XqvGenerateFrameHeader(this, XqvTr("Add a Digital Signature"),
                                            XqvTr("Ensure the integrity of the document by adding a digital signature"), 63,
                                            FSign));
-  FMain = new QWidget(this);
-  FMain->setObjectName(QStringLiteral("grpMain"));
-  auto* mainLayout = new QVBoxLayout(FMain);
-  FPages = new QStackedWidget(FMain);
-  mainLayout->addWidget(FPages);
-  layout->addWidget(FMain, 1);
+  FPages = XqvWordPdfPages(this, layout, QStringLiteral("pageWordSigning"), QStringLiteral("pagePdfSigning"));
 
   // Word.
-  FWordPage = new QWidget(FPages);
-  FWordPage->setObjectName(QStringLiteral("pageWordSigning"));
-  auto* word = new QVBoxLayout(FWordPage);
-  auto* commitment = new QGroupBox(XqvTr("Commitment"), FWordPage);
+  auto* word = new QVBoxLayout(FPages.Word);
+  auto* commitment = new QGroupBox(XqvTr("Commitment"), FPages.Word);
   auto* commitmentForm = new QFormLayout(commitment);
   FCommitment = new QComboBox(commitment);
   FCommitment->setObjectName(QStringLiteral("cbCommitment"));
@@ -48,21 +41,21 @@ TfrmSignWordPdf::TfrmSignWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   commitmentForm->addRow(XqvTr("Commitment Type :"), FCommitment);
   commitmentForm->addRow(XqvTr("Purpose for signing :"), FWordPurpose);
   word->addWidget(commitment);
-  auto* wordSigning = new QGroupBox(XqvTr("Signing options"), FWordPage);
+  auto* wordSigning = new QGroupBox(XqvTr("Signing options"), FPages.Word);
   auto* wordSigningForm = new QFormLayout(wordSigning);
   FWordCertificate = CertificateEdit(wordSigning, "edWordCertificate");
   FWordCertificatePassword = new QLineEdit(wordSigning);
   wordSigningForm->addRow(XqvTr("Signing certificate :"), FWordCertificate);
   wordSigningForm->addRow(XqvTr("Certificate password :"), FWordCertificatePassword);
   word->addWidget(wordSigning);
-  auto* additional = new QGroupBox(XqvTr("Additional Options"), FWordPage);
+  auto* additional = new QGroupBox(XqvTr("Additional Options"), FPages.Word);
   auto* additionalLayout = new QVBoxLayout(additional);
   auto* origin = new QCheckBox(XqvTr("Sign Signature Origin"), additional);
   auto* core = new QCheckBox(XqvTr("Sign Core Properties"), additional);
   additionalLayout->addWidget(origin);
   additionalLayout->addWidget(core);
   word->addWidget(additional);
-  auto* info = new QGroupBox(XqvTr("Signature Info"), FWordPage);
+  auto* info = new QGroupBox(XqvTr("Signature Info"), FPages.Word);
   auto* infoForm = new QFormLayout(info);
   FWordRole = new QLineEdit(info);
   FWordRole->setObjectName(QStringLiteral("edWordRole"));
@@ -82,20 +75,17 @@ TfrmSignWordPdf::TfrmSignWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   }
   word->addWidget(info);
   word->addStretch(1);
-  FPages->addWidget(FWordPage);
 
   // PDF.
-  FPdfPage = new QWidget(FPages);
-  FPdfPage->setObjectName(QStringLiteral("pagePdfSigning"));
-  auto* pdf = new QVBoxLayout(FPdfPage);
-  auto* pdfSigning = new QGroupBox(XqvTr("Signing options"), FPdfPage);
+  auto* pdf = new QVBoxLayout(FPages.Pdf);
+  auto* pdfSigning = new QGroupBox(XqvTr("Signing options"), FPages.Pdf);
   auto* pdfSigningForm = new QFormLayout(pdfSigning);
   FPdfCertificate = CertificateEdit(pdfSigning, "edPdfCertificate");
   FPdfCertificatePassword = new QLineEdit(pdfSigning);
   pdfSigningForm->addRow(XqvTr("Signing certificate :"), FPdfCertificate);
   pdfSigningForm->addRow(XqvTr("Certificate password :"), FPdfCertificatePassword);
   pdf->addWidget(pdfSigning);
-  auto* timestamp = new QGroupBox(XqvTr("Timestamp"), FPdfPage);
+  auto* timestamp = new QGroupBox(XqvTr("Timestamp"), FPages.Pdf);
   auto* timestampForm = new QFormLayout(timestamp);
   FTimestamp = new QCheckBox(XqvTr("Request a timestamp from TSA server"), timestamp);
   FTimestamp->setObjectName(QStringLiteral("chkTimestamp"));
@@ -104,7 +94,7 @@ TfrmSignWordPdf::TfrmSignWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   timestampForm->addRow(FTimestamp);
   timestampForm->addRow(XqvTr("Timestamp server URL :"), FTimestampUrl);
   pdf->addWidget(timestamp);
-  auto* pdfInfo = new QGroupBox(XqvTr("Signature Info"), FPdfPage);
+  auto* pdfInfo = new QGroupBox(XqvTr("Signature Info"), FPages.Pdf);
   auto* pdfInfoForm = new QFormLayout(pdfInfo);
   FPdfRole = new QLineEdit(pdfInfo);
   FPdfRole->setObjectName(QStringLiteral("edPdfRole"));
@@ -119,7 +109,6 @@ TfrmSignWordPdf::TfrmSignWordPdf(QWidget* aParent) : TXqvFrame(aParent) {
   pdfInfoForm->addRow(XqvTr("Purpose for signing"), FPdfPurpose);
   pdf->addWidget(pdfInfo);
   pdf->addStretch(1);
-  FPages->addWidget(FPdfPage);
 
   // Both pages share the certificate, its password, the role and the purpose.
   FBinding.BindCheck(FSign, QStringLiteral("SignDocumentEnabled"), false);
@@ -178,19 +167,17 @@ void TfrmSignWordPdf::SetCurrentBuild(const QString& aBuildId, const QString& aB
   FCurrentlyEditedBuildKind = aBuildKind;
   const TXqvUpdatesFrozen frozen(this);
   FBinding.Load(aBuildId);
+  FPages.ShowFor(aBuildKind);
   if (aBuildKind == QLatin1String("word")) {
-    FPages->setCurrentWidget(FWordPage);
     const int commitment = XqvBuildsMeta ? XqvBuildsMeta->GetItemMetaIntValue(aBuildId, QStringLiteral("WordSignCommitment"), 0) : 0;
     if (commitment < 0 || commitment > 3) throw Exception(XqvTr("Unknown commitment type"));
     FCommitment->setCurrentIndex(commitment);
-  } else if (aBuildKind == QLatin1String("pdf")) {
-    FPages->setCurrentWidget(FPdfPage);
   }
   UpdateEnabledStates();
 }
 
 void TfrmSignWordPdf::UpdateEnabledStates() {
-  FMain->setEnabled(FSign->isChecked());
+  FPages.Main->setEnabled(FSign->isChecked());
   FTimestampUrl->setEnabled(FTimestamp->isChecked());
 }
 

@@ -4,6 +4,7 @@
 // purpose, the options and the signer's address, for PDF the timestamp
 // server, the signer's role and the purpose. Values go at once to the
 // build's meta values, the certificate password to the project's secrets.
+#include "Xqv.Cli.Frame.Generate.Header.h"
 #include "Xqv.Cli.Frame.Generate.MetaBinding.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
@@ -14,7 +15,6 @@ class Container;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QStackedWidget;
 class QWidget;
 
 class TfrmSignWordPdf : public TXqvFrame, public IXqvCliFrameSignWordPdf {
@@ -25,9 +25,9 @@ class TfrmSignWordPdf : public TXqvFrame, public IXqvCliFrameSignWordPdf {
   void SetCurrentBuild(const QString& aBuildId, const QString& aBuildKind) override;
 
   QCheckBox* chkSign() const { return FSign; }
-  QWidget* grpMain() const { return FMain; }
-  QWidget* pageWord() const { return FWordPage; }
-  QWidget* pagePdf() const { return FPdfPage; }
+  QWidget* grpMain() const { return FPages.Main; }
+  QWidget* pageWord() const { return FPages.Word; }
+  QWidget* pagePdf() const { return FPages.Pdf; }
   QComboBox* cbCommitment() const { return FCommitment; }
   QLineEdit* edWordRole() const { return FWordRole; }
   QLineEdit* edPdfRole() const { return FPdfRole; }
@@ -44,10 +44,7 @@ class TfrmSignWordPdf : public TXqvFrame, public IXqvCliFrameSignWordPdf {
   TXqvBuildMetaBinding FBinding;
   QString FCurrentlyEditedBuildKind;
   QCheckBox* FSign = nullptr;
-  QWidget* FMain = nullptr;
-  QStackedWidget* FPages = nullptr;
-  QWidget* FWordPage = nullptr;
-  QWidget* FPdfPage = nullptr;
+  TXqvWordPdfPages FPages;
   QComboBox* FCommitment = nullptr;
   QLineEdit* FWordPurpose = nullptr;
   QLineEdit* FWordCertificate = nullptr;

@@ -21,7 +21,7 @@
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
 #include "XqvModalAnswers.h"
-#include "XqvProgramFixture.h"
+#include "XqvGeneralModuleFixture.h"
 #include "XqvRichViewEdit.h"
 #include "Xqv.RichText.Data.h"
 #include "m_Cli_DataConnection.h"
@@ -64,20 +64,10 @@ class TWebServer : public IXqvCliFormHttpServer {
   void LaunchServer(const QString&, int, bool) override { ADD_FAILURE() << "launched with arguments"; }
 };
 
-class GenerationCommands : public xqvtest::TProgramFixture {
+class GenerationCommands : public xqvtest::TGeneralModuleFixture {
  protected:
-  void BeforeDataConnection() override {
-    XqvRegisterEditorHelper();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-  }
   void SetUp() override {
-    TProgramFixture::SetUp();
+    TGeneralModuleFixture::SetUp();
     E = std::make_unique<TXqvRichViewEdit>();
     XqvEditorHelper->SetupEditorProperties(E.get());
     E->resize(480, 320);
@@ -104,7 +94,7 @@ class GenerationCommands : public xqvtest::TProgramFixture {
     Commands.reset();
     Main.reset();
     E.reset();
-    TProgramFixture::TearDown();
+    TGeneralModuleFixture::TearDown();
   }
   static QString TopicId(const QString& aCaption) {
     const TXqvTopicsInfoArray found = XqvTopics->GetTopicListWithCaption(aCaption, false);
@@ -155,8 +145,6 @@ class GenerationCommands : public xqvtest::TProgramFixture {
     return {start, length};
   }
   QString Project;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
   std::unique_ptr<TXqvRichViewEdit> E;
   std::unique_ptr<QWidget> Main;
   TXqvFindResultsList* Results = nullptr;

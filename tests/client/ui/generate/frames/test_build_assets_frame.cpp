@@ -7,34 +7,20 @@
 #include <QBuffer>
 #include <QTableWidget>
 
-#include "../../../../support/XqvProgramFixture.h"
+#include "../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsAssets.h"
-#include "u_Cli_Func_EditorHelper.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.h"
 
 using xqvtest::TDialogAnswer;
 
 namespace {
 
-// With the general module, which hands out the file dialog.
-class BuildAssetsFrame : public xqvtest::TProgramFixture {
+class BuildAssetsFrame : public xqvtest::TGeneralModuleFixture {
  protected:
-  void BeforeDataConnection() override {
-    XqvRegisterEditorHelper();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-  }
   void SetUp() override {
-    TProgramFixture::SetUp();
+    TGeneralModuleFixture::SetUp();
     ASSERT_FALSE(NewProject().isEmpty());
     Web = XqvBuilds->CreateBuild();
     XqvBuilds->SetBuildKind(Web, QStringLiteral("html"));
@@ -46,8 +32,6 @@ class BuildAssetsFrame : public xqvtest::TProgramFixture {
   static bool Hidden(TXqvVerticalGridRow* aRow) { return aRow->Item()->isHidden(); }
   QString Web, Pdf;
   TfrmBuildAssets* Frame = nullptr;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 }  // namespace

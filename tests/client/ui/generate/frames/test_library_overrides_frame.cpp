@@ -7,15 +7,12 @@
 #include <QBuffer>
 #include <QTableWidget>
 
-#include "../../../../support/XqvProgramFixture.h"
+#include "../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Types.LibraryOverrides.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsLibraryOverrides.h"
-#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_LibraryItems.h"
 
 using xqvtest::TDialogAnswer;
@@ -45,20 +42,10 @@ class TImageMapEditor : public IXqvCliFormImageMapEdit {
   QByteArray Picture;
 };
 
-class LibraryOverridesFrame : public xqvtest::TProgramFixture {
+class LibraryOverridesFrame : public xqvtest::TGeneralModuleFixture {
  protected:
-  void BeforeDataConnection() override {
-    XqvRegisterEditorHelper();
-    Core = std::make_unique<TmodGeneral>();
-    modGeneral = Core.get();
-    Gui = std::make_unique<TmodGeneralGui>(*Core);
-  }
-  void AfterDataConnection() override {
-    Gui.reset();
-    Core.reset();
-  }
   void SetUp() override {
-    TProgramFixture::SetUp();
+    TGeneralModuleFixture::SetUp();
     ASSERT_FALSE(NewProject().isEmpty());
     Build = XqvBuilds->CreateBuild();
     Picture = Item(QStringLiteral("Logo"), 1, "png-bytes", QStringLiteral("png"));
@@ -109,8 +96,6 @@ class LibraryOverridesFrame : public xqvtest::TProgramFixture {
   }
   QString Build, Picture, Movie, Map, Folder;
   TfrmLibraryOverrides* Frame = nullptr;
-  std::unique_ptr<TmodGeneral> Core;
-  std::unique_ptr<TmodGeneralGui> Gui;
 };
 
 }  // namespace
