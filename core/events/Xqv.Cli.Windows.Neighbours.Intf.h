@@ -10,6 +10,7 @@
 // interfaces here hold only the operations of their own. A caller resolves
 // the interface from the container and treats a missing registration as "no
 // such window yet" (the command that needs it stays disabled).
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -272,6 +273,24 @@ class IXqvCliFormLibItemEdit {
   virtual QString GetCounterId() = 0;
 };
 
+// The raw-code editor frame (one instance) that the library item editor
+// embeds for raw-code items: SetContent takes the stored content (the
+// structured HTML/Markdown/Text form, or a legacy text that is all HTML),
+// GetContent always answers the structured form.
+class IXqvCliFrameLibItemEditorRawCode : public virtual IXqvFrame {
+ public:
+  virtual QString GetContent() = 0;
+  virtual void SetContent(const QString& aContent) = 0;
+};
+
+// The dynamic-content editor frame (one instance): the content is the code
+// editor's text unchanged; SetContent also empties the build log.
+class IXqvCliFrameLibItemEditorDynamicContent : public virtual IXqvFrame {
+ public:
+  virtual QString GetContent() = 0;
+  virtual void SetContent(const QString& aContent) = 0;
+};
+
 // A new window per resolve.
 class IXqvCliFormExportTopic {
  public:
@@ -360,6 +379,17 @@ class IXqvCliServiceOpenAI : public virtual IXqvCliService {
   virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
   // The endpoint's model ids in its order; failures raise.
   virtual QStringList GetModels() = 0;
+};
+
+// The registry of the tool functions offered to the chat model (one
+// instance). Execute runs the tool whose name equals aFunctionName ignoring
+// the case of ASCII letters with the model's JSON arguments and answers its
+// JSON result ({"error": ...} for an unknown name); GetPayload answers the
+// request's "tools" array, one definition per tool.
+class IXqvCliServiceGenAIFunctions : public virtual IXqvCliService {
+ public:
+  virtual QString Execute(const QString& aFunctionName, const QString& anArguments) = 0;
+  virtual QJsonArray GetPayload() = 0;
 };
 
 class IXqvCliFormAiAssistant {
