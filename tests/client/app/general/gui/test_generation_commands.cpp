@@ -164,7 +164,9 @@ const char* const kQuick[][2] = {
 
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
-  QStringList disabled = {QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
+  EXPECT_EQ(Enabled(QStringLiteral("actnTranslationEditor")),
+            xqv::di::GlobalContainer().IsRegistered<IXqvCliFormTranslationEditor>());
+  QStringList disabled = {QStringLiteral("actnStarterKitEditor"),
                           QStringLiteral("actnImport"), QStringLiteral("actnAnalyze"),
                           QStringLiteral("actnAiAssistant")};
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
