@@ -257,15 +257,26 @@ void TwinExportTopic::PaintPages(QPrinter& aPrinter, int aFrom, int aTo) {
   QPainter painter(&aPrinter);
   if (!painter.isActive()) return;
   const int ppi = aPrinter.resolution();
-  const QRect page = aPrinter.pageLayout().paintRectPixels(ppi);
+  // The document's margins (the rich-text layer's defaults unless it has
+  // its own) from the sheet's edges, the printable area's own margin
+  // counted in.
+  const TRVDocParameters& doc = FReport->RichView().RVData().DocParameters;
+  const auto device = [ppi](int aPixels96) { return aPixels96 * ppi / 96; };
+  const QRect paper = aPrinter.pageLayout().fullRectPixels(ppi);
+  const QRect printable = aPrinter.pageLayout().paintRectPixels(ppi);
+  const int left = qMax(0, device(doc.LeftMargin) - printable.left());
+  const int top = qMax(0, device(doc.TopMargin) - printable.top());
+  const int width = qMax(1, paper.width() - device(doc.LeftMargin) - device(doc.RightMargin));
+  const int height = qMax(1, paper.height() - device(doc.TopMargin) - device(doc.BottomMargin));
   TRVPainterCanvas canvas(painter, ppi);
-  FReport->Init(canvas, page.width());
-  while (FReport->FormatNextPage(page.height())) {
+  FReport->Init(canvas, width);
+  while (FReport->FormatNextPage(height)) {
   }
+  const int first = qMax(1, aFrom);
   const int last = qMin(aTo, FReport->PagesCount());
-  for (int p = qMax(1, aFrom); p <= last; ++p) {
-    if (p > qMax(1, aFrom)) aPrinter.newPage();
-    FReport->DrawPageAt(0, 0, p, canvas, page.height());
+  for (int p = first; p <= last; ++p) {
+    if (p > first) aPrinter.newPage();
+    FReport->DrawPageAt(left, top, p, canvas, height);
   }
 }
 
