@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
@@ -15,18 +16,6 @@
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
-
-// Runs its body when it goes, however the scope is left.
-class TOnExit {
- public:
-  explicit TOnExit(std::function<void()> aBody) : FBody(std::move(aBody)) {}
-  ~TOnExit() { FBody(); }
-  TOnExit(const TOnExit&) = delete;
-  TOnExit& operator=(const TOnExit&) = delete;
-
- private:
-  std::function<void()> FBody;
-};
 
 int StoredInt(const QTreeWidgetItem* anItem, int aColumn) {
   if (!anItem) return -1;
@@ -138,7 +127,7 @@ bool TXqvScriptBuildLog::Build(IXqvCliServiceScripter* aScripter, const QString&
   TXqvDataControlsSuspended frozen;
   QElapsedTimer watch;
   watch.start();
-  const TOnExit done([&] { EndStep(watch.elapsed()); });
+  const auto done = qScopeGuard([&] { EndStep(watch.elapsed()); });
   if (!aScripter) return false;
   aScripter->SetUseHtmlFilter(doUseHtmlFilter);
   aScripter->LoadFromString(aText, QString());

@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
-#include "Xqv.Cli.Frame.LibItems.Description.h"
+#include "Xqv.Cli.Frame.LibItems.Controls.h"
 #include "Xqv.Cli.ScriptBuildLog.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -35,21 +35,9 @@ TfrmLibItemEditorDynamicContent::TfrmLibItemEditorDynamicContent(QWidget* aParen
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
   setObjectName(QStringLiteral("frmLibItemEditorDynamicContent"));
   TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small);
-  const auto icon = [small](int anIndex) { return small ? small->Icon(anIndex) : QIcon(); };
-  const auto action = [this, &icon](QAction*& aField, const char* aName, const QString& aCaption, int anImage,
-                                    const QString& aHint = QString(), const QKeySequence& aKey = QKeySequence()) {
-    aField = new QAction(icon(anImage), aCaption, this);
-    aField->setObjectName(QLatin1String(aName));
-    // "Caption|long hint": the tool tip is the part before the bar.
-    if (!aHint.isEmpty()) {
-      aField->setToolTip(aHint.section(QLatin1Char('|'), 0, 0));
-      aField->setStatusTip(aHint.section(QLatin1Char('|'), -1));
-    }
-    if (!aKey.isEmpty()) {
-      aField->setShortcut(aKey);
-      aField->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(aField);
-    }
+  const auto action = [this](QAction*& aField, const char* aName, const QString& aCaption, int anImage,
+                             const QString& aHint = QString(), const QKeySequence& aKey = QKeySequence()) {
+    aField = XqvFrameAction(this, aName, aCaption, anImage, aHint, aKey);
   };
   action(actnNew, "actnNew", XqvTr("New"), 0);
   action(actnLoad, "actnLoad", XqvTr("Load"), 1);

@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "Xqv.Cli.Frame.LibItems.Description.h"
+#include "Xqv.Cli.Frame.LibItems.Controls.h"
 #include "Xqv.Cli.Frame.LibItems.DynamicContent.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.SynEdit.h"
@@ -101,18 +101,9 @@ TfrmLibRawCodeEditor::TfrmLibRawCodeEditor(QWidget* aParent) : TXqvFrame(aParent
   FSvcSynEdit = c.TryResolve<IXqvCliServiceSynEdit>();
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
   setObjectName(QStringLiteral("frmLibRawCodeEditor"));
-  TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small);
-  const auto icon = [small](int anIndex) { return small ? small->Icon(anIndex) : QIcon(); };
-  const auto action = [this, &icon](QAction*& aField, const char* aName, const QString& aCaption, int anImage,
-                                    const QString& aHint = QString(), const QKeySequence& aKey = QKeySequence()) {
-    aField = new QAction(icon(anImage), aCaption, this);
-    aField->setObjectName(QLatin1String(aName));
-    if (!aHint.isEmpty()) aField->setToolTip(aHint);
-    if (!aKey.isEmpty()) {
-      aField->setShortcut(aKey);
-      aField->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(aField);
-    }
+  const auto action = [this](QAction*& aField, const char* aName, const QString& aCaption, int anImage,
+                             const QString& aHint = QString(), const QKeySequence& aKey = QKeySequence()) {
+    aField = XqvFrameAction(this, aName, aCaption, anImage, aHint, aKey);
   };
   action(actnLoadFromFile, "actnLoadFromFile", XqvTr("Load..."), 1);
   action(actnSaveToFile, "actnSaveToFile", XqvTr("Save as..."), 3);

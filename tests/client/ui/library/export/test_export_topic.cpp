@@ -60,17 +60,8 @@ class ExportTopic : public xqvtest::TGeneralModuleFixture {
     return id;
   }
   QString PreviewText() const { return Win->rvExportPreview->RichViewEdit().Editor().GetPlainText(); }
-  static TDialogAnswer Button(int aResult) {
-    TDialogAnswer a;
-    a.Result = aResult;
-    return a;
-  }
-  static TDialogAnswer File(const QString& aFile) {
-    TDialogAnswer a;
-    a.Confirm = true;
-    a.Files = {aFile};
-    return a;
-  }
+  static TDialogAnswer Button(int aResult) { return xqvtest::ButtonAnswer(aResult); }
+  static TDialogAnswer File(const QString& aFile) { return xqvtest::FileAnswer(aFile); }
   static QString Run(const QString& aProgram, const QStringList& anArgs) {
     const auto r = xqvtest::runProcess(aProgram, anArgs, {}, 180000);
     EXPECT_EQ(r.exitCode, 0) << aProgram.toStdString() << ": " << r.err.constData();

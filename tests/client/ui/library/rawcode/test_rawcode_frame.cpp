@@ -29,17 +29,8 @@ class RawCodeFrame : public xqvtest::TGeneralModuleFixture {
     return {Frame->edHtmlCodeValue->toPlainText(), Frame->edMarkdownCodeValue->toPlainText(),
             Frame->edTextValue->toPlainText()};
   }
-  static TDialogAnswer Button(int aResult) {
-    TDialogAnswer a;
-    a.Result = aResult;
-    return a;
-  }
-  static TDialogAnswer File(const QString& aFile) {
-    TDialogAnswer a;
-    a.Confirm = !aFile.isEmpty();
-    if (a.Confirm) a.Files = {aFile};
-    return a;
-  }
+  static TDialogAnswer Button(int aResult) { return xqvtest::ButtonAnswer(aResult); }
+  static TDialogAnswer File(const QString& aFile) { return xqvtest::FileAnswer(aFile); }
   std::shared_ptr<IXqvCliFrameLibItemEditorRawCode> Intf;
   TfrmLibRawCodeEditor* Frame = nullptr;
 };
