@@ -2,10 +2,14 @@
 // script host: builds of good and broken pages with their log, the way
 // from a log line to the editor, the modified-content question and the
 // log emptied for every item.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
 #include "../../../../support/XqvGeneralModuleFixture.h"
+#include "Xqv.Cli.Forms.Components.SynEdit.FindReplace.h"
 #include "Xqv.Cli.Frame.LibItems.DynamicContent.h"
 #include "Xqv.Cli.ScriptBuildLog.h"
 #include "Xqv.Cli.SynEdit.h"
@@ -119,4 +123,21 @@ TEST_F(DynamicContentFrame, ModifiedContentIsAskedForBeforeNewAndLoad) {
   EXPECT_FALSE(Frame->edScriptEditor->Modified());
   Frame->NewContent();
   EXPECT_TRUE(Intf->GetContent().isEmpty());
+}
+
+TEST_F(DynamicContentFrame, FindReplaceWorksOnTheCodeEditor) {
+  Intf->SetContent(QStringLiteral("<p>one</p>\n<p>two</p>"));
+  Frame->actnFindReplace->trigger();
+  const auto dialog = xqv::di::GlobalContainer().Resolve<IXqvCliFormSynEditFindReplace>();
+  auto* window = dynamic_cast<TwinSynEditFindAndReplace*>(dialog.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Target(), Frame->edScriptEditor);
+  window->close();
+  // The log copies its focused line with Ctrl+C, before the frame's own
+  // copy command.
+  EXPECT_TRUE(Frame->Build());
+  Frame->tvLog->setCurrentItem(Frame->tvLog->topLevelItem(0));
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(Frame->tvLog, &copy);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Building..."));
 }
