@@ -12,9 +12,10 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.Tree.Entities.h"
@@ -109,18 +110,25 @@ TwinTranslationEditor::TwinTranslationEditor(QWidget* aParent) : TXqvRibbonForm(
   dpTranslatableItems = new QDockWidget(XqvTr("Translatable items"), this);
   dpTranslatableItems->setObjectName(QStringLiteral("dpTranslatableItems"));
   dpTranslatableItems->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  tvTranslatableItems = new QTreeWidget(dpTranslatableItems);
+  tvTranslatableItems = new TXqvTreeList(dpTranslatableItems);
   tvTranslatableItems->setObjectName(QStringLiteral("tvTranslatableItems"));
-  tvTranslatableItems->setColumnCount(2);
-  tvTranslatableItems->setHeaderLabels({XqvTr("Caption"), XqvTr("Id")});
+  // The common look of the program's trees (find panel on demand).
+  if (const auto devex = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceDevExpress>())
+    devex->SetupCommonProperties_TreeList(tvTranslatableItems);
+  FModel = new QStandardItemModel(0, 2, this);
+  FModel->setHorizontalHeaderLabels({XqvTr("Caption"), XqvTr("Id")});
+  tvTranslatableItems->SetSourceModel(FModel);
+  tvTranslatableItems->SetIdColumn(colId);
+  tvTranslatableItems->SetCaseInsensitive(true);
+  // Searching looks at the captions only.
+  tvTranslatableItems->FindProxy()->SetSearchColumns({colCaption});
   tvTranslatableItems->setColumnHidden(colId, true);
-  tvTranslatableItems->setHeaderHidden(true);
+  tvTranslatableItems->SetHeaderVisible(false);
   tvTranslatableItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvTranslatableItems->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  tvTranslatableItems->setUniformRowHeights(true);
   tvTranslatableItems->header()->setStretchLastSection(true);
-  connect(tvTranslatableItems, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* aCurrent) { tvTranslatableItemsFocusedNodeChanged(aCurrent); });
+  connect(tvTranslatableItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { tvTranslatableItemsFocusedNodeChanged(tvTranslatableItems->FocusedSourceIndex()); });
   dpTranslatableItems->setWidget(tvTranslatableItems);
   addDockWidget(Qt::LeftDockWidgetArea, dpTranslatableItems);
   dpFilters = new QDockWidget(XqvTr("Filters"), this);
@@ -141,40 +149,41 @@ void TwinTranslationEditor::FormShow() {
   RebuildTree();
 }
 
-QTreeWidgetItem* TwinTranslationEditor::AddRoot(const QString& aCaption, const QString& anId) {
-  auto* item = new QTreeWidgetItem(tvTranslatableItems);
-  item->setText(colCaption, aCaption);
-  item->setText(colId, anId);
-  return item;
+QStandardItem* TwinTranslationEditor::AddNode(QStandardItem* aParent, const QString& aCaption, const QString& anId) {
+  QList<QStandardItem*> row{new QStandardItem(aCaption), new QStandardItem(anId)};
+  for (QStandardItem* cell : row) cell->setEditable(false);
+  (aParent ? aParent : FModel->invisibleRootItem())->appendRow(row);
+  return row.first();
 }
 
 void TwinTranslationEditor::RebuildTree() {
   tvTranslatableItems->setUpdatesEnabled(false);
-  const QSignalBlocker quiet(tvTranslatableItems);
-  tvTranslatableItems->clear();
-  AddRoot(XqvTr("Project"), kProjectRoot + (XqvProjects ? XqvProjects->GetProjectId() : QString()));
-  QTreeWidgetItem* topics = AddRoot(XqvTr("Topics"), kTopicsRoot + (XqvTopics ? XqvTopics->GetProjectTopic() : QString()));
-  if (XqvTopicsEx) {
-    const std::unique_ptr<TXqvTreeTopic> tree = XqvTopicsEx->_ToTree();
-    using Node = TXqvTreeTopic::Node;
-    // Depth first: every node below the tree's root under its parent, in
-    // order.
-    std::vector<std::pair<Node*, QTreeWidgetItem*>> todo;
-    for (Node* n = tree ? tree->Root()->First() : nullptr; n; n = n->Next()) todo.emplace_back(n, topics);
-    std::reverse(todo.begin(), todo.end());
-    while (!todo.empty()) {
-      const auto [node, parent] = todo.back();
-      todo.pop_back();
-      auto* item = new QTreeWidgetItem(parent);
-      item->setText(colCaption, node->Data()->FCaption);
-      item->setText(colId, node->Data()->Id());
-      std::vector<std::pair<Node*, QTreeWidgetItem*>> children;
-      for (Node* c = node->First(); c; c = c->Next()) children.emplace_back(c, item);
-      todo.insert(todo.end(), children.rbegin(), children.rend());
+  {
+    const QSignalBlocker quiet(tvTranslatableItems->selectionModel());
+    FModel->removeRows(0, FModel->rowCount());
+    AddNode(nullptr, XqvTr("Project"), kProjectRoot + (XqvProjects ? XqvProjects->GetProjectId() : QString()));
+    QStandardItem* topics =
+        AddNode(nullptr, XqvTr("Topics"), kTopicsRoot + (XqvTopics ? XqvTopics->GetProjectTopic() : QString()));
+    if (XqvTopicsEx) {
+      const std::unique_ptr<TXqvTreeTopic> tree = XqvTopicsEx->_ToTree();
+      using Node = TXqvTreeTopic::Node;
+      // Depth first: every node below the tree's root under its parent, in
+      // order.
+      std::vector<std::pair<Node*, QStandardItem*>> todo;
+      for (Node* n = tree ? tree->Root()->First() : nullptr; n; n = n->Next()) todo.emplace_back(n, topics);
+      std::reverse(todo.begin(), todo.end());
+      while (!todo.empty()) {
+        const auto [node, parent] = todo.back();
+        todo.pop_back();
+        QStandardItem* item = AddNode(parent, node->Data()->FCaption, node->Data()->Id());
+        std::vector<std::pair<Node*, QStandardItem*>> children;
+        for (Node* c = node->First(); c; c = c->Next()) children.emplace_back(c, item);
+        todo.insert(todo.end(), children.rbegin(), children.rend());
+      }
     }
+    AddNode(nullptr, XqvTr("Library"), kLibraryRoot + (XqvLibraryItems ? XqvLibraryItems->GetProjectItem() : QString()));
+    AddNode(nullptr, XqvTr("Keywords"), kKeywordsRoot + (XqvKeywords ? XqvKeywords->GetProjectKeyword() : QString()));
   }
-  AddRoot(XqvTr("Library"), kLibraryRoot + (XqvLibraryItems ? XqvLibraryItems->GetProjectItem() : QString()));
-  AddRoot(XqvTr("Keywords"), kKeywordsRoot + (XqvKeywords ? XqvKeywords->GetProjectKeyword() : QString()));
   tvTranslatableItems->setUpdatesEnabled(true);
 }
 
@@ -186,9 +195,10 @@ QString TwinTranslationEditor::PageNameForId(const QString& anId) {
   return QStringLiteral("tabTopic");
 }
 
-void TwinTranslationEditor::tvTranslatableItemsFocusedNodeChanged(QTreeWidgetItem* aFocused) {
-  if (!aFocused) return;
-  if (auto* page = pcMain->findChild<QWidget*>(PageNameForId(aFocused->text(colId)))) pcMain->setCurrentWidget(page);
+void TwinTranslationEditor::tvTranslatableItemsFocusedNodeChanged(const QModelIndex& aFocused) {
+  if (!aFocused.isValid()) return;
+  const QString id = FModel->index(aFocused.row(), colId, aFocused.parent()).data().toString();
+  if (auto* page = pcMain->findChild<QWidget*>(PageNameForId(id))) pcMain->setCurrentWidget(page);
 }
 
 void RegisterFormTranslationEditor(xqv::di::Container& aContainer) {

@@ -16,10 +16,12 @@
 class QAction;
 class QComboBox;
 class QDockWidget;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
 class QTabWidget;
 class QTableWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TXqvTreeList;
 
 class TwinTranslationEditor : public TXqvRibbonForm, public IXqvCliFormTranslationEditor {
  public:
@@ -33,9 +35,11 @@ class TwinTranslationEditor : public TXqvRibbonForm, public IXqvCliFormTranslati
   // The page for a node id: "Info", "Project", "Library item", "Keywords" or
   // "Topic" (prefixes compared with case).
   static QString PageNameForId(const QString& anId);
-  void tvTranslatableItemsFocusedNodeChanged(QTreeWidgetItem* aFocused);
+  // aFocused: a node of the tree's model; an invalid one changes nothing.
+  void tvTranslatableItemsFocusedNodeChanged(const QModelIndex& aFocused);
+  QStandardItemModel* Model() const { return FModel; }
 
-  QTreeWidget* tvTranslatableItems = nullptr;
+  TXqvTreeList* tvTranslatableItems = nullptr;
   QTabWidget* pcMain = nullptr;
   QTableWidget* grdProject = nullptr;
   QComboBox* cbLanguage = nullptr;
@@ -50,7 +54,9 @@ class TwinTranslationEditor : public TXqvRibbonForm, public IXqvCliFormTranslati
   void FormShow() override;
 
  private:
-  QTreeWidgetItem* AddRoot(const QString& aCaption, const QString& anId);
+  // A node with its caption and id under aParent (a root when null).
+  QStandardItem* AddNode(QStandardItem* aParent, const QString& aCaption, const QString& anId);
+  QStandardItemModel* FModel = nullptr;
 };
 
 void RegisterFormTranslationEditor(xqv::di::Container& aContainer);

@@ -5,10 +5,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 
 #include "../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Forms.Translation.Editor.h"
+#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
@@ -33,13 +34,16 @@ class TranslationEditor : public xqvtest::TGeneralModuleFixture {
   // The tree as "caption=id" lines, two blanks per level.
   QStringList Tree() const {
     QStringList lines;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* anItem, int aDepth) {
-      lines << QString(aDepth * 2, QLatin1Char(' ')) + anItem->text(TwinTranslationEditor::colCaption) +
-                   QLatin1Char('=') + anItem->text(TwinTranslationEditor::colId);
-      for (int i = 0; i < anItem->childCount(); ++i) walk(anItem->child(i), aDepth + 1);
+    QStandardItemModel* model = Win->Model();
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& aParent, int aDepth) {
+      for (int r = 0; r < model->rowCount(aParent); ++r) {
+        const QModelIndex node = model->index(r, TwinTranslationEditor::colCaption, aParent);
+        lines << QString(aDepth * 2, QLatin1Char(' ')) + node.data().toString() + QLatin1Char('=') +
+                     model->index(r, TwinTranslationEditor::colId, aParent).data().toString();
+        walk(node, aDepth + 1);
+      }
     };
-    for (int i = 0; i < Win->tvTranslatableItems->topLevelItemCount(); ++i)
-      walk(Win->tvTranslatableItems->topLevelItem(i), 0);
+    walk(QModelIndex(), 0);
     return lines;
   }
   QStringList Roots() const {
@@ -68,6 +72,7 @@ TEST_F(TranslationEditor, RootsTableOfContentsAndRebuilds) {
   EXPECT_EQ(Win->windowTitle(), QStringLiteral("Translate project"));
   EXPECT_EQ(Tree(), Roots());
   EXPECT_TRUE(Win->tvTranslatableItems->isColumnHidden(TwinTranslationEditor::colId));
+  EXPECT_EQ(Win->tvTranslatableItems->IdColumn(), int(TwinTranslationEditor::colId));
   Win->close();
 
   const QString a = Topic(QStringLiteral("A"));
@@ -95,24 +100,33 @@ TEST_F(TranslationEditor, RootsTableOfContentsAndRebuilds) {
 TEST_F(TranslationEditor, PagesFollowTheFocusedItemAndLanguageCommandsDoNothing) {
   const QString topic = Topic(QStringLiteral("Only topic"));
   Win->Show();
-  QTreeWidget* tree = Win->tvTranslatableItems;
-  QTreeWidgetItem* topics = tree->topLevelItem(1);
-  ASSERT_NE(topics, nullptr);
-  ASSERT_GT(topics->childCount(), 0);
-  QTreeWidgetItem* last = topics->child(topics->childCount() - 1);
-  EXPECT_EQ(last->text(TwinTranslationEditor::colId), topic);
+  TXqvTreeList* tree = Win->tvTranslatableItems;
+  QStandardItemModel* model = Win->Model();
+  const QModelIndex topics = model->index(1, 0);
+  ASSERT_GT(model->rowCount(topics), 0);
+  const QModelIndex last = model->index(model->rowCount(topics) - 1, 0, topics);
+  EXPECT_EQ(model->index(last.row(), TwinTranslationEditor::colId, topics).data().toString(), topic);
   const struct {
-    QTreeWidgetItem* Item;
+    QModelIndex Node;
     const char* Page;
-  } rows[] = {{tree->topLevelItem(0), "Project"}, {topics, "Info"}, {last, "Topic"},
-              {tree->topLevelItem(2), "Library item"}, {tree->topLevelItem(3), "Keywords"}};
+  } rows[] = {{model->index(0, 0), "Project"}, {topics, "Info"}, {last, "Topic"},
+              {model->index(2, 0), "Library item"}, {model->index(3, 0), "Keywords"}};
   for (const auto& r : rows) {
-    tree->setCurrentItem(r.Item);
-    EXPECT_EQ(PageShown(), QLatin1String(r.Page)) << r.Item->text(0).toStdString();
+    tree->SetFocusedSourceIndex(r.Node);
+    EXPECT_EQ(PageShown(), QLatin1String(r.Page)) << r.Node.data().toString().toStdString();
   }
   // Losing the focus keeps the page.
-  tree->setCurrentItem(nullptr);
+  tree->setCurrentIndex(QModelIndex());
   EXPECT_EQ(PageShown(), QStringLiteral("Keywords"));
+  // Finding narrows the tree to matching captions (with their ancestors);
+  // the ids are not searched.
+  tree->FindProxy()->SetFindText(QStringLiteral("ONLY"));
+  ASSERT_EQ(tree->model()->rowCount(), 1);
+  EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("Topics"));
+  tree->FindProxy()->SetFindText(QStringLiteral("root."));
+  EXPECT_EQ(tree->model()->rowCount(), 0);
+  tree->FindProxy()->SetFindText(QString());
+  EXPECT_EQ(tree->model()->rowCount(), 4);
   EXPECT_EQ(TwinTranslationEditor::PageNameForId(QString()), QStringLiteral("tabInfo"));
   EXPECT_EQ(TwinTranslationEditor::PageNameForId(QStringLiteral("Project.root.x")), QStringLiteral("tabTopic"));
 
@@ -131,5 +145,5 @@ TEST_F(TranslationEditor, GeneralModuleCommandShowsIt) {
   ASSERT_TRUE(command->isEnabled());
   command->trigger();
   EXPECT_TRUE(Win->isVisible());
-  EXPECT_EQ(Win->tvTranslatableItems->topLevelItemCount(), 4);
+  EXPECT_EQ(Win->Model()->rowCount(), 4);
 }

@@ -2,7 +2,7 @@
 // real X server: "Build" clicked on the toolbar logs the error of a broken
 // page and a double click on it puts the caret there; a right click in the
 // raw-code editor opens its menu; the export window shows the topic's page
-// in its print preview.
+// in its print preview; the translation editor's tree is clicked.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 
 #include "../../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Forms.Export.Topic.h"
+#include "Xqv.Cli.Forms.Translation.Editor.h"
+#include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Frame.LibItems.DynamicContent.h"
 #include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
 #include "Xqv.Cli.ScriptBuildLog.h"
@@ -145,4 +147,23 @@ TEST_F(LibraryCodeXvfb, ExportWindowPreviewsThePrintedPage) {
     }
   EXPECT_GT(white, preview.width() * preview.height() / 4 / 8);
   EXPECT_GT(dark, 50);
+}
+
+TEST_F(LibraryCodeXvfb, TranslationEditorTreeLeadsToItsPages) {
+  ASSERT_FALSE(NewProject().isEmpty());
+  const auto intf = xqv::di::GlobalContainer().Resolve<IXqvCliFormTranslationEditor>();
+  auto* win = dynamic_cast<TwinTranslationEditor*>(intf.get());
+  ASSERT_NE(win, nullptr);
+  win->resize(900, 600);
+  win->move(20, 20);
+  win->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+  QTest::qWait(100);
+  Save(GrabWindow(win), "translation-editor");
+  TXqvTreeList* tree = win->tvTranslatableItems;
+  const QModelIndex project = tree->model()->index(0, 0);
+  ASSERT_TRUE(XdoClick(tree->viewport()->mapToGlobal(tree->visualRect(project).center())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win->pcMain->tabText(win->pcMain->currentIndex()) == QLatin1String("Project"); },
+                              5000));
+  win->close();
 }
