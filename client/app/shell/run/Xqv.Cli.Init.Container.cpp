@@ -107,6 +107,9 @@
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 #include "Xqv.Cli.Forms.Generate.h"
+#include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
+#include "Xqv.Cli.Forms.Export.Topic.h"
+#include "Xqv.Cli.Forms.Translation.Editor.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -215,6 +218,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorReference(c);
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormExportTopic(c);  // T
   RegisterFormGenerate(c);
   RegisterFormManageBuildTags(c);  // T
   RegisterFormFindAndReplace(c);
@@ -235,6 +239,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormStarterKitEdit(c);
   RegisterFormTopicsSelect(c);
   // Translation.Editor,
+  RegisterFormTranslationEditor(c);
   RegisterFormWaitStatus(c);
   RegisterFormWaitEditExternalFile(c);
 
@@ -247,6 +252,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramesLibItemsCode(c);  // LibItems.RawCodeEditor, LibItems.DynamicContent
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
