@@ -56,6 +56,19 @@ QString Extension(const QString& aPath) {
   return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
+// The folder names of the instruction's relative path, outermost first. The
+// record splits at backslashes only (the form of the files it was made
+// for); the paths here are delimited by slashes.
+QStringList RelativeFolders(const TXqvImportInstruction& anInstruction) {
+  QString relative = anInstruction.FilePathRelative();
+  const int slash = relative.lastIndexOf(QLatin1Char('/'));
+  relative = slash < 0 ? QString() : relative.left(slash);
+  QStringList folders;
+  for (const QString& part : relative.split(QLatin1Char('/')))
+    if (!part.trimmed().isEmpty() && part != QLatin1String(".")) folders << part;
+  return folders;
+}
+
 }  // namespace
 
 QStringList TwinImport::FileFilter() {
@@ -432,7 +445,7 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
       continue;
     }
     // Folder topics are made only for the files an importer takes.
-    const auto parentTopic = [&] { return recreate ? FolderTopic(instruction.FolderHierarchyRelative()) : QString(); };
+    const auto parentTopic = [&] { return recreate ? FolderTopic(RelativeFolders(instruction)) : QString(); };
     if (ext == QLatin1String(".chm") || ext == QLatin1String(".hhp")) {
       const QString parent = parentTopic();
       TXqvImporterChm importer(file);
