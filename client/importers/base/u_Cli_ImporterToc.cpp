@@ -1,6 +1,7 @@
 #include "u_Cli_ImporterToc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -72,4 +73,10 @@ bool XqvImporterPathIsInside(const QString& aFolder, const QString& aFile) {
   const QString file = QFileInfo(aFile).canonicalFilePath();
   if (folder.isEmpty() || file.isEmpty()) return false;
   return file.startsWith(folder + QLatin1Char('/'));
+}
+
+QByteArray XqvImporterReadFile(const QString& aFile, qint64 aMaxBytes) {
+  QFile f(aFile);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > aMaxBytes) return {};
+  return f.readAll();
 }

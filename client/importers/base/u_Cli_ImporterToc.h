@@ -2,6 +2,7 @@
 // What the importers of books and help files (CHM, ePub) share: placing the
 // entries of a table of contents (or an index) read in depth-first order
 // under a parent, and the tag of a link read from one of their pages.
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -37,3 +38,7 @@ QString XqvImporterLinkTag(const QString& aTarget, const QString& anExtras, bool
 // aFile below aFolder (no ".." or link leads out of it): the book's pages
 // name their own files, never others of the computer.
 bool XqvImporterPathIsInside(const QString& aFolder, const QString& aFile);
+
+// The bytes of a file the importer reads itself; empty when it cannot be
+// read or is larger than aMaxBytes.
+QByteArray XqvImporterReadFile(const QString& aFile, qint64 aMaxBytes = 64 * 1024 * 1024);

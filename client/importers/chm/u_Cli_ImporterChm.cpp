@@ -23,12 +23,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& aFile, qint64 aMax = 64 * 1024 * 1024) {
-  QFile f(aFile);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > aMax) return {};
-  return f.readAll();
-}
-
 // Trimmed of the given characters at both ends.
 QString TrimChars(QString aText, const QString& aChars) {
   while (!aText.isEmpty() && aChars.contains(aText.front())) aText.remove(0, 1);
@@ -129,14 +123,14 @@ bool TXqvImporterChm::ParseTocFile(const QString& aPath) {
     AddError(XqvTr("Error importing CHM file - Table of contents file doesn't exist"));
     return false;
   }
-  return XqvChmReadSiteMap(ReadBytes(file), false, FTocTree);
+  return XqvChmReadSiteMap(XqvImporterReadFile(file), false, FTocTree);
 }
 
 bool TXqvImporterChm::ParseIndexFile(const QString& aPath) {
   UpdateProgress(XqvTr("Parsing keywords file") + QStringLiteral("..."), -1, -1);
   const QString file = aPath.isEmpty() || QFileInfo(aPath).isDir() ? FirstFile(QStringLiteral("*.hhk")) : aPath;
   if (file.isEmpty()) return false;
-  return XqvChmReadSiteMap(ReadBytes(file), true, FKeywordsTree);
+  return XqvChmReadSiteMap(XqvImporterReadFile(file), true, FKeywordsTree);
 }
 
 bool TXqvImporterChm::ParseStringsFile(const QString&) {

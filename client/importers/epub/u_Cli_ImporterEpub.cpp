@@ -18,12 +18,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& aFile, qint64 aMax = 64 * 1024 * 1024) {
-  QFile f(aFile);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > aMax) return {};
-  return f.readAll();
-}
-
 QString Slashed(const QString& aFolder) {
   return aFolder.endsWith(QLatin1Char('/')) ? aFolder : aFolder + QLatin1Char('/');
 }
@@ -100,7 +94,7 @@ bool TXqvImporterEPub::FindContentFile() {
   FContentFile.clear();
   const QString container = OutputPath() + QStringLiteral("META-INF/container.xml");
   if (!QFileInfo(container).isFile()) return false;
-  const QString full = XqvEPubReadContainer(ReadBytes(container));
+  const QString full = XqvEPubReadContainer(XqvImporterReadFile(container));
   if (!full.isEmpty()) {
     const QString candidate = OutputPath() + QString(full).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(candidate).isFile() && XqvImporterPathIsInside(OutputPath(), candidate)) {
@@ -124,7 +118,7 @@ bool TXqvImporterEPub::ProcessContentFile() {
   if (!QFileInfo(FContentFile).isFile()) return false;
   bool malformed = false;
   FManifestList.clear();
-  if (XqvEPubReadPackage(ReadBytes(FContentFile), FManifestList, malformed)) return true;
+  if (XqvEPubReadPackage(XqvImporterReadFile(FContentFile), FManifestList, malformed)) return true;
   if (malformed)
     AddError(Format(XqvTr("Error importing ePub file: %s"), {XqvTr("Content.opf file is malformed")}));
   return false;
@@ -147,7 +141,7 @@ bool TXqvImporterEPub::ProcessTocFile() {
       }
     }
   if (FTocFile.isEmpty()) return false;
-  return XqvEPubReadNcx(ReadBytes(FTocFile), FTocTree);
+  return XqvEPubReadNcx(XqvImporterReadFile(FTocFile), FTocTree);
 }
 
 QString TXqvImporterEPub::PageFile(const QString& anUrl) const {

@@ -124,21 +124,29 @@ TwinImport::TwinImport(QWidget* aParent) : TXqvForm(aParent) {
   pcImport->setObjectName(QStringLiteral("pcImport"));
   body->addWidget(pcImport, 1);
 
+  // A page: its label, then a path box with an ellipsis button.
+  const auto page = [this](const char* aName, const QString& aLabel, const char* anEdit, const char* aButton,
+                           const QString& aHint, QLineEdit*& anEditField, QToolButton*& aButtonField) {
+    auto* p = new QWidget(pcImport);
+    p->setObjectName(QLatin1String(aName));
+    auto* layout = new QVBoxLayout(p);
+    layout->addWidget(new QLabel(aLabel, p));
+    auto* row = new QHBoxLayout();
+    anEditField = new QLineEdit(p);
+    anEditField->setObjectName(QLatin1String(anEdit));
+    aButtonField = new QToolButton(p);
+    aButtonField->setObjectName(QLatin1String(aButton));
+    aButtonField->setText(QStringLiteral("..."));
+    aButtonField->setToolTip(aHint);
+    row->addWidget(anEditField, 1);
+    row->addWidget(aButtonField);
+    layout->addLayout(row);
+    return std::pair{p, layout};
+  };
+
   // Page "File".
-  auto* tsFile = new QWidget(pcImport);
-  tsFile->setObjectName(QStringLiteral("tsFile"));
-  auto* fileLayout = new QVBoxLayout(tsFile);
-  fileLayout->addWidget(new QLabel(XqvTr("Select file"), tsFile));
-  auto* fileRow = new QHBoxLayout();
-  edFile = new QLineEdit(tsFile);
-  edFile->setObjectName(QStringLiteral("edFile"));
-  btnPickFile = new QToolButton(tsFile);
-  btnPickFile->setObjectName(QStringLiteral("btnPickFile"));
-  btnPickFile->setText(QStringLiteral("..."));
-  btnPickFile->setToolTip(XqvTr("Pick a file to import"));
-  fileRow->addWidget(edFile, 1);
-  fileRow->addWidget(btnPickFile);
-  fileLayout->addLayout(fileRow);
+  const auto [tsFile, fileLayout] =
+      page("tsFile", XqvTr("Select file"), "edFile", "btnPickFile", XqvTr("Pick a file to import"), edFile, btnPickFile);
   cbSplit = new QCheckBox(XqvTr("Try to split document into multiple topics"), tsFile);
   cbSplit->setObjectName(QStringLiteral("cbSplit"));
   cbSplit->setEnabled(false);
@@ -186,20 +194,8 @@ TwinImport::TwinImport(QWidget* aParent) : TXqvForm(aParent) {
   pcImport->addWidget(tsFile);
 
   // Page "Folder".
-  auto* tsFolder = new QWidget(pcImport);
-  tsFolder->setObjectName(QStringLiteral("tsFolder"));
-  auto* folderLayout = new QVBoxLayout(tsFolder);
-  folderLayout->addWidget(new QLabel(XqvTr("Select folder"), tsFolder));
-  auto* folderRow = new QHBoxLayout();
-  edFolder = new QLineEdit(tsFolder);
-  edFolder->setObjectName(QStringLiteral("edFolder"));
-  btnPickFolder = new QToolButton(tsFolder);
-  btnPickFolder->setObjectName(QStringLiteral("btnPickFolder"));
-  btnPickFolder->setText(QStringLiteral("..."));
-  btnPickFolder->setToolTip(XqvTr("Pick a folder to import"));
-  folderRow->addWidget(edFolder, 1);
-  folderRow->addWidget(btnPickFolder);
-  folderLayout->addLayout(folderRow);
+  const auto [tsFolder, folderLayout] = page("tsFolder", XqvTr("Select folder"), "edFolder", "btnPickFolder",
+                                             XqvTr("Pick a folder to import"), edFolder, btnPickFolder);
   folderLayout->addWidget(new QLabel(XqvTr("Files to import"), tsFolder));
   auto* bar = new QToolBar(XqvTr("Folder"), tsFolder);
   bar->setObjectName(QStringLiteral("barFolder"));
