@@ -4,6 +4,8 @@
 // headings is what the split makes of them.
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include "ImportersFixture.h"
 #include "u_Cli_ImporterDocument.h"
 
@@ -149,6 +151,20 @@ TEST_F(ImporterDocument, DocxHeadingsAsPandocReadsThem) {
   ASSERT_TRUE(Run(docx, true));
   EXPECT_EQ(Outline(), expected);
   EXPECT_EQ(Text(TopicNamed("On Mac")), QStringLiteral("Brew."));
+
+  // The same document as a Word 97 file, written by LibreOffice: it goes
+  // through the office import converter and splits the same way.
+  XQV_REQUIRE_TOOL("soffice");
+  const QString profile = QUrl::fromLocalFile(FDir.file("profile")).toString();
+  const QString outDir = FDir.file("doc");
+  const xqvtest::ProcessResult conv = xqvtest::runProcess(
+      "soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "doc", "--outdir", outDir, docx},
+      {}, 120000);
+  const QString doc = outDir + "/guide.doc";
+  ASSERT_TRUE(QFileInfo::exists(doc)) << conv.out.constData() << conv.err.constData();
+  for (const TXqvTopicsInfo& t : XqvTopics->GetTopicList(false)) XqvTopics->DeleteTopic(t.Id);
+  ASSERT_TRUE(Run(doc, true));
+  EXPECT_EQ(Outline(), expected);
 }
 
 }  // namespace
