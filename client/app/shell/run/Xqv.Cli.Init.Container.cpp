@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Forms.Editor.Reference.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Import.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
 #include "Xqv.Cli.Forms.Server.Login.h"
@@ -226,6 +227,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   RegisterFormHyperlinkEdit(c);
+  RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
