@@ -50,6 +50,7 @@
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
 #include "Xqv.Cli.Services.PdfSigner.h"
+#include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -162,6 +163,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServicePdfEncryptor(c);     // T
   RegisterServicePdfSigner(c);        // T
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
+  RegisterServiceGenAIFunctions(c);   // Components.ChatAI.Functions
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
