@@ -7,8 +7,6 @@
 // In the input, %PT, %PK, %T1, %T2, %K1 and %S1 stand for the ids of the
 // project topic and keyword, two topics, a keyword and a status, so that
 // inputs reach past the id checks.
-#include <fontconfig/fontconfig.h>
-
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,11 +22,14 @@
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Di.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.Types.Tree.h"
 #include "Xqv.Services.HTML.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_Objects.h"
+#include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Status.h"
 #include "u_Cli_Func_Tags.h"
 #include "u_Cli_Func_Topics.h"
@@ -95,10 +96,19 @@ QString State() {
 
 }  // namespace
 
+// The font libraries keep what they load for the program's life and free
+// it with structures the leak check cannot follow; what our code allocates
+// is still checked.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(*aArgc, *aArgv);
-  atexit([] { FcFini(); });
+  // Kept, like the project below, so that nothing the fonts hold is freed
+  // at exit and reported as lost.
+  static QGuiApplication* app = new QGuiApplication(*aArgc, *aArgv);
+  (void)app;
   xqv::di::Container& c = xqv::di::GlobalContainer();
   RegisterServiceEvents(c);
   RegisterServiceUtils(c);
