@@ -128,8 +128,9 @@ struct TSectionChange {
 QString ReadSection(const std::optional<QJsonObject>& aSection, const char* aName, TSectionChange& aChange) {
   if (!aSection) return QString();
   QString kind;
-  bool isNull = false;
-  if (!XqvGenAiReadString(*aSection, QStringLiteral("kind"), kind, isNull))
+  bool isNull = true;
+  if (!TXqvGenAiFn_Base::TryGetString(*aSection, QStringLiteral("kind"), kind, isNull) &&
+      aSection->contains(QStringLiteral("kind")))
     return QStringLiteral("Invalid %1.kind. Expected a string or null").arg(QLatin1String(aName));
   if (!isNull) {
     for (int i = 0; i < 3; ++i)
@@ -139,7 +140,9 @@ QString ReadSection(const std::optional<QJsonObject>& aSection, const char* aNam
           .arg(QLatin1String(aName), kind);
   }
   QString text;
-  if (!XqvGenAiReadString(*aSection, QStringLiteral("text"), text, isNull))
+  isNull = true;
+  if (!TXqvGenAiFn_Base::TryGetString(*aSection, QStringLiteral("text"), text, isNull) &&
+      aSection->contains(QStringLiteral("text")))
     return QStringLiteral("Invalid %1.text. Expected a string or null").arg(QLatin1String(aName));
   if (!isNull) aChange.Text = text;
   return QString();

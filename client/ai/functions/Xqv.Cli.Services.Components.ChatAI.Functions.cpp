@@ -16,7 +16,7 @@
 const char* const kXqvGenAiProjectClosedA = "Project isn't opened yet. Open a new project or create a new one first";
 const char* const kXqvGenAiProjectClosedB = "Project is not opened yet. Open a project or create a new one first";
 
-// ------------------------------------------------------------ reading members
+// ------------------------------------------------------------ members
 
 namespace {
 
@@ -44,9 +44,10 @@ bool IntegerOfText(const QString& aText, int& aValue) {
 
 }  // namespace
 
-bool XqvGenAiReadString(const QJsonObject& anObject, const QString& aName, QString& aValue, bool& isNull) {
+bool TXqvGenAiFn_Base::TryGetString(const QJsonObject& anObject, const QString& aName, QString& aValue, bool& isNull) {
   const QJsonValue v = anObject.value(aName);
   isNull = v.isUndefined() || v.isNull();
+  if (v.isUndefined()) return false;
   if (isNull) return true;
   if (v.isString()) aValue = v.toString();
   else if (v.isDouble()) aValue = NumberText(v.toDouble());
@@ -55,9 +56,10 @@ bool XqvGenAiReadString(const QJsonObject& anObject, const QString& aName, QStri
   return true;
 }
 
-bool XqvGenAiReadInteger(const QJsonObject& anObject, const QString& aName, int& aValue, bool& isNull) {
+bool TXqvGenAiFn_Base::TryGetInteger(const QJsonObject& anObject, const QString& aName, int& aValue, bool& isNull) {
   const QJsonValue v = anObject.value(aName);
   isNull = v.isUndefined() || v.isNull();
+  if (v.isUndefined()) return false;
   if (isNull) return true;
   if (v.isDouble()) {
     const double d = v.toDouble();
@@ -70,9 +72,10 @@ bool XqvGenAiReadInteger(const QJsonObject& anObject, const QString& aName, int&
   return v.isString() && IntegerOfText(v.toString(), aValue);
 }
 
-bool XqvGenAiReadBoolean(const QJsonObject& anObject, const QString& aName, bool& aValue, bool& isNull) {
+bool TXqvGenAiFn_Base::TryGetBoolean(const QJsonObject& anObject, const QString& aName, bool& aValue, bool& isNull) {
   const QJsonValue v = anObject.value(aName);
   isNull = v.isUndefined() || v.isNull();
+  if (v.isUndefined()) return false;
   if (isNull) return true;
   if (v.isBool()) {
     aValue = v.toBool();
@@ -85,9 +88,10 @@ bool XqvGenAiReadBoolean(const QJsonObject& anObject, const QString& aName, bool
   return true;
 }
 
-bool XqvGenAiReadStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue, bool& isNull) {
+bool TXqvGenAiFn_Base::TryGetStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue, bool& isNull) {
   const QJsonValue v = anObject.value(aName);
   isNull = v.isUndefined() || v.isNull();
+  if (v.isUndefined()) return false;
   if (isNull) return true;
   if (!v.isArray()) return false;
   QStringList list;
@@ -125,41 +129,41 @@ void TXqvGenAiFnArgs::Fail(const char* aName, const char* anExpected) {
 QString TXqvGenAiFnArgs::String(const char* aName, const QString& aDefault) {
   QString value;
   bool isNull = false;
-  if (!XqvGenAiReadString(FObject, QLatin1String(aName), value, isNull)) {
+  if (!TXqvGenAiFn_Base::TryGetString(FObject, QLatin1String(aName), value, isNull) && Given(aName)) {
     Fail(aName, "a string or null");
     return aDefault;
   }
-  return isNull ? aDefault : value;
+  return Given(aName) ? value : aDefault;
 }
 
 std::optional<int> TXqvGenAiFnArgs::Integer(const char* aName) {
   int value = 0;
   bool isNull = false;
-  if (!XqvGenAiReadInteger(FObject, QLatin1String(aName), value, isNull)) {
+  if (!TXqvGenAiFn_Base::TryGetInteger(FObject, QLatin1String(aName), value, isNull) && Given(aName)) {
     Fail(aName, "an integer or null");
     return std::nullopt;
   }
-  return isNull ? std::nullopt : std::optional<int>(value);
+  return Given(aName) ? std::optional<int>(value) : std::nullopt;
 }
 
 std::optional<bool> TXqvGenAiFnArgs::Boolean(const char* aName) {
   bool value = false;
   bool isNull = false;
-  if (!XqvGenAiReadBoolean(FObject, QLatin1String(aName), value, isNull)) {
+  if (!TXqvGenAiFn_Base::TryGetBoolean(FObject, QLatin1String(aName), value, isNull) && Given(aName)) {
     Fail(aName, "true, false or null");
     return std::nullopt;
   }
-  return isNull ? std::nullopt : std::optional<bool>(value);
+  return Given(aName) ? std::optional<bool>(value) : std::nullopt;
 }
 
 std::optional<QStringList> TXqvGenAiFnArgs::StringList(const char* aName) {
   QStringList value;
   bool isNull = false;
-  if (!XqvGenAiReadStringList(FObject, QLatin1String(aName), value, isNull)) {
+  if (!TXqvGenAiFn_Base::TryGetStringList(FObject, QLatin1String(aName), value, isNull) && Given(aName)) {
     Fail(aName, "an array of strings or null");
     return std::nullopt;
   }
-  return isNull ? std::nullopt : std::optional<QStringList>(value);
+  return Given(aName) ? std::optional<QStringList>(value) : std::nullopt;
 }
 
 std::optional<QJsonObject> TXqvGenAiFnArgs::Object(const char* aName) {

@@ -62,13 +62,6 @@ class TXqvGenAiFnArgs {
   QString FError;
 };
 
-// The same readers on one member of any object (a nested object's members),
-// answering false for a value of the wrong type; isNull for absent or null.
-bool XqvGenAiReadString(const QJsonObject& anObject, const QString& aName, QString& aValue, bool& isNull);
-bool XqvGenAiReadInteger(const QJsonObject& anObject, const QString& aName, int& aValue, bool& isNull);
-bool XqvGenAiReadBoolean(const QJsonObject& anObject, const QString& aName, bool& aValue, bool& isNull);
-bool XqvGenAiReadStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue, bool& isNull);
-
 // A result object as the compact ASCII text the model receives.
 QString XqvGenAiResultText(const QJsonObject& aResult);
 // {"error": aMessage}, with the extra members first (a list tool's empty
@@ -85,6 +78,16 @@ class TXqvGenAiFn_Base : public TXqvChatToolFunction {
   QString GetParameters() const override;
   // The call's arguments text -> its JSON result text.
   virtual QString Execute(const QString& anArguments) = 0;
+
+  // One member of an object: true when it exists and is JSON null (isNull)
+  // or a value of the type asked for (aValue set); false when it is absent
+  // (isNull true too) or of another type. A string may be given as a number or Boolean (its
+  // JSON text), an integer as decimal text, a Boolean as the text "true" or
+  // "false" in any letter case; a list only holds strings.
+  static bool TryGetString(const QJsonObject& anObject, const QString& aName, QString& aValue, bool& isNull);
+  static bool TryGetInteger(const QJsonObject& anObject, const QString& aName, int& aValue, bool& isNull);
+  static bool TryGetBoolean(const QJsonObject& anObject, const QString& aName, bool& aValue, bool& isNull);
+  static bool TryGetStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue, bool& isNull);
 
  private:
   const char* FName;

@@ -176,7 +176,7 @@ TEST_F(AiTools, DispatchIgnoresAsciiCaseAndAnswersUnknownNames) {
   EXPECT_TRUE(Has(Run(QStringLiteral("GET_TOPIC_LIST"), QString()), R"({"count":1})"));
   EXPECT_TRUE(Has(Run(QStringLiteral("Get_Topic_List"), QStringLiteral("{}")), R"({"count":1})"));
   const QString before = State();
-  for (const QString name : {QStringLiteral("no_such_tool"), QStringLiteral("get_topic_lis\u0130t"), QString()})
+  for (const QString& name : {QStringLiteral("no_such_tool"), QStringLiteral("get_topic_lis\u0130t"), QString()})
     EXPECT_EQ(Run(name, QStringLiteral("{}")),
               Parse(QStringLiteral(R"({"error":"Function \"%1\" doesn't exist"})").arg(name)));
   EXPECT_EQ(State(), before);
