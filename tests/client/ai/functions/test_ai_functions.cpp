@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "../../../support/XqvProgramFixture.h"
+#include "../../api/XqvContentFixture.h"
 #include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.EventProc.h"
@@ -768,6 +769,30 @@ TEST_F(AiTools, SystemPropertiesAreReadAndSet) {
   // An empty description is a value to store, not a missing one.
   EXPECT_TRUE(Has(call(QStringLiteral(R"({"action":"set","topic_id":"%1","description":""})")),
                   R"({"success":true,"description":""})"));
+}
+
+// ------------------------------------------------------------ failures inside a tool
+
+// Tables filled from rows and no server: a topic document that was never
+// stored here must be fetched, and the fetch fails.
+class AiToolsWithoutServer : public ContentFixture {
+ protected:
+  void SetUp() override {
+    XqvRegisterEditor();
+    ContentFixture::SetUp();
+    Topic(QStringLiteral("T1"), PT);
+    T("topics").Locate(QStringLiteral("idtopics"), {QStringLiteral("T1")});
+  }
+};
+
+TEST_F(AiToolsWithoutServer, AFailureOfTheContentApiIsAnsweredAsAnError) {
+  ASSERT_TRUE(TXqvProjects::GetProjectIsOpen());
+  TXqvCliServiceGenAIFunctions functions;
+  const QString text = functions.Execute(QStringLiteral("get_topic_info"), QStringLiteral(R"({"topic_id":"T1"})"));
+  const QJsonObject result = Parse(text);
+  EXPECT_EQ(result.keys(), QStringList{QStringLiteral("error")}) << text.toStdString();
+  EXPECT_TRUE(result.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The tool \"get_topic_info\" failed: ")))
+      << text.toStdString();
 }
 
 }  // namespace
