@@ -25,7 +25,9 @@ bool ProjectIsOpen() {
          XqvStatus;
 }
 
-bool TopicExists(const QString& aTopicId) { return !aTopicId.isEmpty() && !XqvTopics->GetTopicInfo(aTopicId).Id.isEmpty(); }
+bool TopicExists(const QString& aTopicId) {
+  return !aTopicId.isEmpty() && !XqvTopics->GetTopicInfo(aTopicId).Id.isEmpty();
+}
 
 bool KeywordExists(const QString& aKeywordId) {
   return !aKeywordId.isEmpty() && !XqvKeywords->GetKeywordInfo(aKeywordId).Id.isEmpty();
@@ -318,7 +320,8 @@ QString MoveTree(TXqvGenAiFnArgs& args, const TMoveWords& w, const QString& aRoo
   if (args.Failed()) return args.Error();
   if (id.isEmpty()) return QStringLiteral("Missing %1").arg(QLatin1String(w.IdName));
   if (ref.isEmpty()) return QStringLiteral("Missing %1").arg(QLatin1String(w.RefName));
-  if (XqvSameTextAscii(id, aRoot)) return QStringLiteral("The project root %1 cannot be moved").arg(QLatin1String(w.Entity));
+  if (XqvSameTextAscii(id, aRoot))
+    return QStringLiteral("The project root %1 cannot be moved").arg(QLatin1String(w.Entity));
   if (XqvSameTextAscii(id, ref))
     return QStringLiteral("A %1 cannot be moved relative to itself").arg(QLatin1String(w.Entity));
   int modeIndex = -1;
@@ -327,7 +330,8 @@ QString MoveTree(TXqvGenAiFnArgs& args, const TMoveWords& w, const QString& aRoo
   if (modeIndex < 0) {
     QStringList words;
     for (const char* word : w.ModeWords) words << QLatin1String(word);
-    return QStringLiteral("Invalid attach_mode \"%1\". Expected one of: %2").arg(mode, words.join(QStringLiteral(", ")));
+    return QStringLiteral("Invalid attach_mode \"%1\". Expected one of: %2")
+        .arg(mode, words.join(QStringLiteral(", ")));
   }
   if (!anExists(id))
     return QStringLiteral("%1 with id \"%2\" couldn't be found in this project").arg(QLatin1String(w.EntityUpper), id);
@@ -365,7 +369,9 @@ QString TXqvGenAiFn_MoveTopicTree::Execute(const QString& anArguments) {
   TMoveCall moved;
   const QString error = MoveTree(
       args, words, XqvTopics->GetProjectTopic(), TopicExists,
-      [](const QString& anId, const QString& aRef, int aMode) { return XqvTopics->MoveTopic(anId, aRef, modes[aMode]); },
+      [](const QString& anId, const QString& aRef, int aMode) {
+        return XqvTopics->MoveTopic(anId, aRef, modes[aMode]);
+      },
       moved);
   if (!error.isEmpty()) return Error(error);
   const QString id = moved.Id;

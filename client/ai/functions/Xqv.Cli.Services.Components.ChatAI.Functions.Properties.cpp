@@ -221,7 +221,8 @@ QString TXqvGenAiFn_ManageStatus::Execute(const QString& anArguments) {
   const bool isCreate = XqvSameTextAscii(action, QStringLiteral("create"));
   const bool isUpdate = XqvSameTextAscii(action, QStringLiteral("update"));
   const bool isMove = XqvSameTextAscii(action, QStringLiteral("move"));
-  if (!isGet && !isCreate && !isUpdate && !isMove) return Error(InvalidAction(action, "list, get, create, update, move"));
+  if (!isGet && !isCreate && !isUpdate && !isMove)
+    return Error(InvalidAction(action, "list, get, create, update, move"));
   if (!isCreate) {
     if (id.isEmpty()) return Error(QStringLiteral("Missing status_id"));
     if (!StatusExists(id)) return Error(StatusNotFound(id));

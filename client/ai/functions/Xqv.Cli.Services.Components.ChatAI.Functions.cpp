@@ -88,7 +88,8 @@ bool TXqvGenAiFn_Base::TryGetBoolean(const QJsonObject& anObject, const QString&
   return true;
 }
 
-bool TXqvGenAiFn_Base::TryGetStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue, bool& isNull) {
+bool TXqvGenAiFn_Base::TryGetStringList(const QJsonObject& anObject, const QString& aName, QStringList& aValue,
+                                        bool& isNull) {
   const QJsonValue v = anObject.value(aName);
   isNull = v.isUndefined() || v.isNull();
   if (v.isUndefined()) return false;

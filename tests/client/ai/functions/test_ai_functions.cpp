@@ -249,7 +249,8 @@ TEST_F(AiTools, MalformedArgumentsAreRefusedAndChangeNothing) {
        "Invalid header.text. Expected a string or null"},
       {"manage_status", R"({"action":{"list":1}})", "Invalid action. Expected a string or null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Error(QString::fromLatin1(c.Name), c.Args), QString::fromLatin1(c.Error)) << c.Name;
+  for (const auto& c : cases)
+    EXPECT_EQ(Error(QString::fromLatin1(c.Name), c.Args), QString::fromLatin1(c.Error)) << c.Name;
   EXPECT_EQ(State(), before);
 }
 
@@ -385,7 +386,8 @@ TEST_F(AiTools, MoveTopicTreeChecksInOrderAndMoves) {
        QStringLiteral("Topic \"%1\" couldn't be moved using attach_mode \"xtamAddChild\" relative to topic \"%2\"")
            .arg(a, c)},
   };
-  for (const auto& r : refused) EXPECT_EQ(Error(QStringLiteral("move_topic_tree"), r.Args), r.Error) << r.Args.toStdString();
+  for (const auto& r : refused)
+    EXPECT_EQ(Error(QStringLiteral("move_topic_tree"), r.Args), r.Error) << r.Args.toStdString();
   EXPECT_EQ(State(), before);
 
   // A and its child C go under B, as its first child; the mode word in
@@ -458,7 +460,8 @@ TEST_F(AiTools, KeywordsAreCreatedMovedAndAssociated) {
     QString Args;
     QString Error;
   } refused[] = {
-      {"associate_topic_with_keyword", pair("NOPE", "NADA"), "Topic with id \"NOPE\" couldn't be found in this project"},
+      {"associate_topic_with_keyword", pair("NOPE", "NADA"),
+       "Topic with id \"NOPE\" couldn't be found in this project"},
       {"associate_topic_with_keyword", pair(t1, "NADA"), "Keyword with id \"NADA\" couldn't be found in this project"},
       {"associate_topic_with_keyword", pair("", root), "Missing topic_id"},
       {"dissociate_topic_from_keyword", pair(t1, ""), "Missing keyword_id"},
@@ -642,7 +645,8 @@ TEST_F(AiTools, TagsAndTheirTopicAssociations) {
   EXPECT_EQ(assoc("associate", PT, "beta").value("error").toString(),
             QStringLiteral("Unable to associate the topic with the tag. The association may be forbidden for this "
                            "topic or invalid for the current project."));
-  EXPECT_TRUE(assoc("tag_everything", t, "beta").value("error").toString().startsWith("Invalid action \"tag_everything\""));
+  EXPECT_TRUE(
+      assoc("tag_everything", t, "beta").value("error").toString().startsWith("Invalid action \"tag_everything\""));
   EXPECT_EQ(State(), before2);
 
   EXPECT_EQ(assoc("associate", t, " beta "),
@@ -791,7 +795,8 @@ TEST_F(AiToolsWithoutServer, AFailureOfTheContentApiIsAnsweredAsAnError) {
   const QString text = functions.Execute(QStringLiteral("get_topic_info"), QStringLiteral(R"({"topic_id":"T1"})"));
   const QJsonObject result = Parse(text);
   EXPECT_EQ(result.keys(), QStringList{QStringLiteral("error")}) << text.toStdString();
-  EXPECT_TRUE(result.value(QStringLiteral("error")).toString().startsWith(QStringLiteral("The tool \"get_topic_info\" failed: ")))
+  EXPECT_TRUE(result.value(QStringLiteral("error")).toString().startsWith(
+      QStringLiteral("The tool \"get_topic_info\" failed: ")))
       << text.toStdString();
 }
 
