@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include "../../../support/XqvProgramFixture.h"
 #include "../../api/XqvContentFixture.h"
@@ -359,6 +361,22 @@ TEST_F(AiTools, TopicInfoOfLinksAndTheCurrentAndSelectedTopics) {
   EXPECT_FALSE(current.contains(QStringLiteral("parent_topic_id")));
   EXPECT_EQ(Run(QStringLiteral("get_current_selected_topic_ids"), QStringLiteral("{}")),
             Parse(R"({"count":0,"topic_ids":[]})"));
+
+  // The table-of-contents tree, whose first column holds the topic ids,
+  // with two of its three rows selected.
+  QStandardItemModel model;
+  for (const QString& id : {url, file, PT}) model.appendRow(new QStandardItem(id));
+  QTreeView tree;
+  tree.setModel(&model);
+  tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (int row : {0, 1})
+    tree.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  TXqvEventSubscription<IXqvCliServiceEvents::TOnUIControlNeeded> answer(
+      Events->OnUIControlNeeded(), [&tree](TUIControlType aType, TXqvUiObject& anAnswer) {
+        if (aType == uiTreeToc) anAnswer.ObjectInstance = &tree;
+      });
+  EXPECT_EQ(Run(QStringLiteral("get_current_selected_topic_ids"), QStringLiteral("{}")),
+            Parse(QStringLiteral(R"({"count":2,"topic_ids":["%1","%2"]})").arg(url, file)));
 }
 
 TEST_F(AiTools, MoveTopicTreeChecksInOrderAndMoves) {
