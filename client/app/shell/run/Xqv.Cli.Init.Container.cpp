@@ -155,7 +155,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
   // Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions,
+  RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
@@ -165,7 +165,6 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServicePdfEncryptor(c);     // T
   RegisterServicePdfSigner(c);        // T
   RegisterServiceSymmetricCrypto(c);  // Components.mORMot.SymmetricCrypto
-  RegisterServiceGenAIFunctions(c);   // Components.ChatAI.Functions
   // Components.SynEdit, Components.WebViewHost
   RegisterServiceConsole(c);
   RegisterServiceDebug(c);
