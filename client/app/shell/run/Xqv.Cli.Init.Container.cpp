@@ -51,6 +51,7 @@
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
 #include "Xqv.Cli.Services.PdfSigner.h"
+#include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -158,7 +159,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
   // Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions,
+  RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
