@@ -22,6 +22,10 @@
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Topics.h"
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& aText, std::ostream* anOut) { *anOut << aText.toStdString(); }
+QT_END_NAMESPACE
+
 namespace analyzertest {
 
 // A document under construction: text styles 0 (plain) and Link (a
@@ -50,7 +54,8 @@ struct TDoc {
     Data.SetCheckpointInfo(Data.ItemCount() - 1, QString(), aName, false);
     return *this;
   }
-  static void Continue(TCustomRVItemInfo& anItem, bool aSame) { anItem.SetOption(rvioSameAsPrev, aSame); }
+  // AddItem continues the paragraph for a paragraph number of -1.
+  static void Continue(TCustomRVItemInfo& anItem, bool aSame) { anItem.ParaNo = aSame ? -1 : 0; }
   TDoc& Picture(const QString& aName) {
     auto p = std::make_unique<TXqvRVGraphicItemInfo>();
     Continue(*p, Data.ItemCount() > 0);
