@@ -137,6 +137,9 @@ TEST_F(AnalyzerModifiers, HyperlinksAreRemovedOrRetargetedWhereTheLinksReporterF
   TDoc d;
   d.Text(QStringLiteral("Read ")).LinkText(QStringLiteral("see"), QStringLiteral("urltopic,http://a.example,,"));
   d.Text(QStringLiteral(" and ")).LinkText(QStringLiteral("site"), QStringLiteral("urltopic,http://b.example,,"));
+  auto hot = std::make_unique<TRVHotGraphicItemInfo>();
+  hot->Tag = QStringLiteral("urltopic,http://e.example,,");
+  d.Item(std::move(hot), QStringLiteral("HOTPICTURE"));
   const QString topic = NewTopic(QStringLiteral("T"), &d);
   TDoc other;
   other.LinkText(QStringLiteral("keep"), QStringLiteral("urltopic,http://c.example,,"));
@@ -180,6 +183,11 @@ TEST_F(AnalyzerModifiers, HyperlinksAreRemovedOrRetargetedWhereTheLinksReporterF
   inSnippet.TopicOrSnippetId = snippet;
   inSnippet.SelStart = at("snippet").SelStart;
   inSnippet.SelLength = at("snippet").SelLength;
+  TXqvUpdateHyperLinkAction unlinkPicture;
+  unlinkPicture.Remove = true;
+  unlinkPicture.TopicOrSnippetId = topic;
+  unlinkPicture.SelStart = at("HOTPICTURE").SelStart;
+  unlinkPicture.SelLength = at("HOTPICTURE").SelLength;
   TXqvUpdateHyperLinkAction notWalked = retarget;
   notWalked.TopicOrSnippetId = emptyTopic;
   TXqvUpdateHyperLinkAction nowhere;
@@ -187,9 +195,9 @@ TEST_F(AnalyzerModifiers, HyperlinksAreRemovedOrRetargetedWhereTheLinksReporterF
   {
     TXqvAnalyzer an;
     TXqvAnalyzerModifierUpdateHyperlinks update(&an);
-    update.UpdateList = {remove, retarget, inSnippet, notWalked, nowhere};
+    update.UpdateList = {remove, retarget, inSnippet, notWalked, nowhere, unlinkPicture};
     ASSERT_TRUE(an.Analyze());
-    EXPECT_EQ(update.UpdatedItemsCount, 3);
+    EXPECT_EQ(update.UpdatedItemsCount, 4);
     EXPECT_EQ(update.UpdatedTopicsOrSnippetsCount, 2);
   }
   SaveAndReopen();
@@ -204,6 +212,10 @@ TEST_F(AnalyzerModifiers, HyperlinksAreRemovedOrRetargetedWhereTheLinksReporterF
   });
   EXPECT_EQ(links, QStringList{QStringLiteral("site=topiclink,%1,anchor,").arg(untouched)});
   EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("Read see and "))) << texts.join(QLatin1Char('|')).toStdString();
+  const int picture = stored->ItemCount() - 1;
+  EXPECT_EQ(stored->GetItemStyle(picture), rvsPicture) << "the hot picture is a picture again";
+  EXPECT_EQ(stored->GetItemText(picture), QStringLiteral("HOTPICTURE"));
+  EXPECT_TRUE(stored->GetItemTag(picture).isEmpty());
   auto storedSnippet = Stored(snippet, true);
   ASSERT_TRUE(storedSnippet);
   int last = storedSnippet->ItemCount() - 1;
