@@ -67,6 +67,7 @@
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
+#include "Xqv.Cli.Forms.Analyzer.Merge.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -203,6 +204,7 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAnalyzerMerge(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
