@@ -68,6 +68,7 @@
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Forms.Analyzer.Merge.h"
+#include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -246,6 +247,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFrameAnalyzerHyperlinks(c);  // Analyzer.Hyperlinks (T)
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
