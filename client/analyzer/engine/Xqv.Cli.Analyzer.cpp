@@ -215,28 +215,32 @@ void TXqvAnalyzer::ReportProgress(int aPosition, int aMax) {
   QCoreApplication::processEvents();
 }
 
+namespace {
+
+// The field of the first record whose Id is anId, or aNotFound.
+template <class TList, class TResult, class TGet>
+TResult FieldOf(const TList& aList, const QString& anId, TResult aNotFound, TGet aGet) {
+  for (const auto& r : aList)
+    if (r.Id == anId) return aGet(r);
+  return aNotFound;
+}
+
+}  // namespace
+
 QString TXqvAnalyzer::GetBuildCaptionForBuildId(const QString& aBuildId) const {
-  for (const TXqvBuildInfo& b : FBuildList)
-    if (b.Id == aBuildId) return b.Name;
-  return {};
+  return FieldOf(FBuildList, aBuildId, QString(), [](const TXqvBuildInfo& b) { return b.Name; });
 }
 
 int TXqvAnalyzer::GetLibItemKindFromLibItemId(const QString& anItemId) const {
-  for (const TXqvLibraryItemsInfo& i : FLibItemList)
-    if (i.Id == anItemId) return i.Kind;
-  return -1;
+  return FieldOf(FLibItemList, anItemId, -1, [](const TXqvLibraryItemsInfo& i) { return i.Kind; });
 }
 
 QString TXqvAnalyzer::GetSnippetCaptionForLibItemId(const QString& anItemId) const {
-  for (const TXqvLibraryItemsInfo& i : FSnippetList)
-    if (i.Id == anItemId) return i.Caption;
-  return {};
+  return FieldOf(FSnippetList, anItemId, QString(), [](const TXqvLibraryItemsInfo& i) { return i.Caption; });
 }
 
 QString TXqvAnalyzer::GetTopicCaptionForTopicId(const QString& aTopicId) const {
-  for (const TXqvTopicsInfo& t : FTopicList)
-    if (t.Id == aTopicId) return t.Caption;
-  return {};
+  return FieldOf(FTopicList, aTopicId, QString(), [](const TXqvTopicsInfo& t) { return t.Caption; });
 }
 
 // ---------------------------------------------------------------- places

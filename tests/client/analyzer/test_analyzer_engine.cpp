@@ -19,9 +19,14 @@ class TRecorder : public TXqvAnalyzerReporter {
   QString StopAt;
   bool WantsSnippets = false;
   bool SaveBack = false;
+  // Appended to every document it is offered.
+  QString Append;
   void Starting() override { Log << QStringLiteral("start"); }
   void Finished() override { Log << QStringLiteral("finish"); }
-  void ProcessWholeDocument(TCustomRichViewEdit&) override { Log << QStringLiteral("doc:") + Parent()->CurrentItemId(); }
+  void ProcessWholeDocument(TCustomRichViewEdit& anEditor) override {
+    Log << QStringLiteral("doc:") + Parent()->CurrentItemId();
+    if (!Append.isEmpty()) anEditor.RVData().AddNL(Append, 0, 0);
+  }
   void CallBack(const QString&, TCustomRVData&, TCustomRVItemInfo* Item, int, bool& doContinue) override {
     const QString t = Item->IsText() ? Item->ItemText : QString::number(Item->StyleNo);
     Log << t;
@@ -139,13 +144,15 @@ TEST_F(AnalyzerEngine, OnlyAskedDocumentsAreStoredAgainAndUnreadableOnesAreLeftA
   {
     TXqvAnalyzer a;
     TRecorder none(&a);
+    none.Append = QStringLiteral("not stored");
     ASSERT_TRUE(a.Analyze());
   }
   EXPECT_EQ(XqvTopics->GetTopicContentChecksum(t), before) << "nothing asked for it to be stored";
   {
-    // The second reporter asks: the document is written (a normalised copy).
+    // The second reporter asks: the document is written.
     TXqvAnalyzer a;
     TRecorder no(&a);
+    no.Append = QStringLiteral("added");
     TRecorder yes(&a);
     yes.SaveBack = true;
     ASSERT_TRUE(a.Analyze());
@@ -158,6 +165,8 @@ TEST_F(AnalyzerEngine, OnlyAskedDocumentsAreStoredAgainAndUnreadableOnesAreLeftA
   auto stored = Stored(t);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->GetItemText(0), QStringLiteral("kept"));
+  ASSERT_EQ(stored->ItemCount(), 2);
+  EXPECT_EQ(stored->GetItemText(1), QStringLiteral("added"));
 }
 
 TEST_F(AnalyzerEngine, AFailingReporterEndsTheRunWithFalse) {
