@@ -117,6 +117,12 @@ inline std::unique_ptr<TRVDocumentData> Stored(const QString& anId, bool isSnipp
 
 class TAnalyzerFixture : public xqvtest::TProgramFixture {
  protected:
+  // The answer of a message box: the button pressed.
+  static xqvtest::TDialogAnswer Pressed(int aResult) {
+    xqvtest::TDialogAnswer a;
+    a.Result = aResult;
+    return a;
+  }
   void BeforeDataConnection() override {
     XqvRegisterEditor();
     XqvRegisterEditorHelper();

@@ -177,9 +177,9 @@ TEST_F(AnalyzerHyperlinksFrame, LocatingATopicRowMakesItsTopicCurrent) {
 TEST_F(AnalyzerHyperlinksFrame, ClearingRemovesTheLinksInTopicsAndSnippets) {
   Select({QStringLiteral("web"), QStringLiteral("snippet link")});
   ASSERT_EQ(Frame->SelectedRows().size(), 2);
-  Dialogs->Then({mrNo});
+  Dialogs->Then(Pressed(mrNo));
   Frame->actnClear->trigger();  // not confirmed: nothing happens
-  Dialogs->Then({mrYes}).Then({mrYes});
+  Dialogs->Then(Pressed(mrYes)).Then(Pressed(mrYes));
   Frame->actnClear->trigger();
   ASSERT_EQ(Dialogs->Requests().size(), 3u);
   EXPECT_EQ(Dialogs->Requests()[1].Text, QStringLiteral("This action will update 2 hyperlinks. It can't be undone. Continue ?"));
@@ -204,7 +204,7 @@ TEST_F(AnalyzerHyperlinksFrame, UpdatingOneLinkOffersItsTextAndTargetAndChangesO
   dialog->NewTarget = QStringLiteral("topiclink,%1,,").arg(Target);
   xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormHyperlinkEdit>(dialog);
   Select({QStringLiteral("to nowhere")});
-  Dialogs->Then({mrYes}).Then({mrNo});
+  Dialogs->Then(Pressed(mrYes)).Then(Pressed(mrNo));
   Frame->actnUpdate->trigger();
   EXPECT_EQ(dialog->SeenText, QStringLiteral("to nowhere"));
   EXPECT_EQ(dialog->SeenTarget, QStringLiteral("topiclink,NOPE0000000000000000000000000000,,"));

@@ -65,7 +65,7 @@ TEST_F(AnalyzerMerge, TheChosenItemRemainsAndTheOthersGo) {
   d.Picture(a).Picture(b).Picture(c).Picture(other);
   const QString topic = NewTopic(QStringLiteral("T"), &d);
   SaveAndReopen();
-  Dialogs->Then({mrOk}).Then({mrOk});
+  Dialogs->Then(Pressed(mrOk)).Then(Pressed(mrOk));
   TwinAnalyzerMerge w;
   const int result = Merge(w, {a, b, c}, [&] {
     // Nothing chosen: told so, and the dialog stays.

@@ -45,7 +45,7 @@ TEST_F(AnalyzerXvfb, TheMergeDialogIsDrivenByTheMouse) {
   TDoc d;
   d.Picture(a).Picture(b);
   const QString topic = NewTopic(QStringLiteral("T"), &d);
-  Dialogs->Then({mrOk});
+  Dialogs->Then(Pressed(mrOk));
   TwinAnalyzerMerge w;
   bool shown = false;
   QTimer::singleShot(0, &w, [&] {
