@@ -38,6 +38,10 @@
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Forms.AiAssistant.h"
+#include "Xqv.Cli.Dialog.AiAssistant.License.h"
+#include "Xqv.Cli.Services.AIToolsRegistry.Dws.h"
+#include "Xqv.Cli.Services.Components.ChatAI.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -138,7 +142,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws
+  RegisterServiceAiToolsRegistry(c);  // AIToolsRegistry.Dws
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
@@ -151,7 +155,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
-  // Components.ImageEn, Components.ChatAI (T),
+  // Components.ImageEn,
+  RegisterServiceChatAI(c);  // Components.ChatAI (T)
   // Components.ChatAI.Functions,
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
@@ -203,6 +208,7 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAiAssistant(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
@@ -259,6 +265,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogAiAssistantLicense(c);
   RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 
