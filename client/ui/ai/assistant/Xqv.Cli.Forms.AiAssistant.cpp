@@ -22,6 +22,7 @@
 
 #include "Xqv.Cli.Dialog.AiAssistant.License.h"
 #include "Xqv.Cli.Services.OpenAiSettings.h"
+#include "Xqv.Cli.Ui.Application.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Cli.Ui.ImageList.h"
@@ -229,11 +230,15 @@ TwinAiAssistant::TwinAiAssistant(QWidget* aParent) : TXqvForm(aParent), FStyle(M
 
   actnClearHistory = new QAction(XqvProgramImageList(TXqvImageListKind::Small)->Icon(kClearImage), XqvTr("Clear chat history"), this);
   actnClearHistory->setObjectName(QStringLiteral("actnClearHistory"));
-  connect(actnClearHistory, &QAction::triggered, this, [this] { actnClearHistoryExecute(); });
+  connect(actnClearHistory, &QAction::triggered, this, [this] {
+    XqvGuarded(QStringLiteral("TwinAiAssistant.actnClearHistoryExecute"), [this] { actnClearHistoryExecute(); });
+  });
   actnSendMessage = new QAction(XqvTr("Send"), this);
   actnSendMessage->setObjectName(QStringLiteral("actnSendMessage"));
   actnSendMessage->setToolTip(XqvTr("Send message"));
-  connect(actnSendMessage, &QAction::triggered, this, [this] { actnSendMessageExecute(); });
+  connect(actnSendMessage, &QAction::triggered, this, [this] {
+    XqvGuarded(QStringLiteral("TwinAiAssistant.actnSendMessageExecute"), [this] { actnSendMessageExecute(); });
+  });
   actnClose = new QAction(XqvTr("Close"), this);
   actnClose->setObjectName(QStringLiteral("actnClose"));
   connect(actnClose, &QAction::triggered, this, [this] { close(); });
@@ -579,7 +584,9 @@ bool TwinAiAssistant::eventFilter(QObject* aWatched, QEvent* anEvent) {
       if (styleNo >= 0 && styleNo < style.TextStyles.Count() && style.TextStyles[styleNo].Jump) {
         const QString tag = data->GetItemTag(itemNo);
         // Following a link may close the window or change the document.
-        QMetaObject::invokeMethod(this, [this, tag] { rvOutputJump(tag); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, tag] { XqvGuarded(QStringLiteral("TwinAiAssistant.rvOutputJump"), [&] { rvOutputJump(tag); }); },
+            Qt::QueuedConnection);
       }
     }
   }
