@@ -107,6 +107,7 @@ void TXqvCliServiceChatAI::AddUserMessage(const QString& aText) {
 
 void TXqvCliServiceChatAI::ClearChatHistory(const QString& anInstructions) {
   EnsureReady(false);
+  ++FConversation;
   FChatHistory.clear();
   if (!TrimControls(anInstructions).isEmpty()) FChatHistory.append({TXqvOpenAiRole::System, anInstructions, {}, {}});
 }
@@ -153,9 +154,16 @@ void TXqvCliServiceChatAI::DoSendMessage(const QString& aText, TXqvOpenAiRole aR
   if (FSvcDebugLogging)
     FSvcDebugLogging->LogDebug(
         QStringLiteral("AI chat request: %1 messages to %2").arg(FChatHistory.size()).arg(FClient->BaseUrl()));
+  const quint64 conversation = FConversation;
   FClient->CreateChatAsync(
       request, [this] { FOnBeginWork.Invoke(this); },
-      [this](const TXqvOpenAiResponse& aResponse) { HandleResponse(aResponse); },
+      [this, conversation](const TXqvOpenAiResponse& aResponse) {
+        // The answer to a conversation cleared meanwhile belongs to none.
+        if (conversation == FConversation)
+          HandleResponse(aResponse);
+        else
+          FOnEndWork.Invoke(this);
+      },
       [this](const QString& aMessage) {
         FOnError.Invoke(this, aMessage);
         FOnEndWork.Invoke(this);

@@ -82,6 +82,8 @@ class TXqvCliServiceChatAI : public TXqvCliService, public IXqvCliServiceOpenAI 
   QList<THistoryItem> FChatHistory;
   std::unique_ptr<TXqvOpenAiClient> FClient;
   QString FModel;
+  // Counts the conversations started, so that a late answer finds its own.
+  quint64 FConversation = 0;
   TNotifyEvent FOnBeginWork;
   TChatEvent FOnChat;
   TNotifyEvent FOnEndWork;

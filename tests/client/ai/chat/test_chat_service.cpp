@@ -282,6 +282,18 @@ TEST_F(ChatService, ModelsAreListedAndFailuresRaise) {
   EXPECT_EQ(state, 2);
 }
 
+TEST_F(ChatService, AnAnswerToAClearedConversationIsDropped) {
+  SetUpChat();
+  FChat->ClearChatHistory(QStringLiteral("Be brief."));
+  FServer.Replies << TXqvFakeChatServer::Reply(200, XqvChatAnswer(QStringLiteral("old answer")));
+  FChat->SendMessage(QStringLiteral("old question"));
+  FChat->ClearChatHistory(QStringLiteral("Be brief."));
+  ASSERT_TRUE(WaitForEnds(1));
+  EXPECT_EQ(FEvents, (QStringList{"begin", "end"}));
+  ASSERT_EQ(FChat->ChatHistory().size(), 1);
+  EXPECT_EQ(FChat->ChatHistory()[0].Role, TXqvOpenAiRole::System);
+}
+
 TEST_F(ChatService, AnAnswerArrivingAfterTheServiceIsGoneIsDropped) {
   SetUpChat();
   FChat->ClearChatHistory(QStringLiteral("Be brief."));

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
 #include <QGuiApplication>
 
 #include "AssistantFixture.h"
+#include "Xqv.Cli.Dialog.AiAssistant.License.h"
 #include "XqvWidgetTests.h"
 
 using namespace aitest;
@@ -75,6 +79,29 @@ TEST_F(AssistantWindowXvfb, AQuestionTypedAndSentWithEnterShowsItsAnswer) {
       [] { return QApplication::clipboard()->text().contains(QStringLiteral("installation")); }, 5000))
       << QApplication::clipboard()->text().toStdString();
   EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(AssistantWindowXvfb, TheConsentDialogShowsTheNoticeAndItsLinks) {
+  auto dialog = xqv::di::GlobalContainer().Resolve<IXqvCliDialogAiAssistantLicense>();
+  auto& d = *dynamic_cast<TwinDialogAiAssistantLicense*>(dialog.get());
+  d.move(60, 40);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const QImage shot = GrabWindow(&d);
+  shot.save(QString::fromLocal8Bit(qgetenv("XQV_TEST_OUT_DIR")) + QStringLiteral("/consent.png"));
+  const QRect notice(d.lblMessage->mapTo(&d, QPoint(0, 0)), d.lblMessage->size());
+  // The three links of the notice are drawn in the link colour.
+  int links = 0;
+  for (int y = notice.top(); y <= notice.bottom(); ++y)
+    for (int x = notice.left(); x <= notice.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.blue() > 150 && c.blue() > c.red() + 60) ++links;
+    }
+  EXPECT_GT(links, 60);
+  EXPECT_FALSE(d.btnContinue->isEnabled());
+  ASSERT_TRUE(XdoClickWidget(d.lytItemCbAgreement));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.btnContinue->isEnabled(); }, 5000));
+  d.hide();
 }
 
 }  // namespace
