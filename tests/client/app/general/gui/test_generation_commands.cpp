@@ -165,9 +165,10 @@ const char* const kQuick[][2] = {
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
   // The module made its own commands; none of these windows exists yet.
   QStringList disabled = {QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
-                          QStringLiteral("actnImport"), QStringLiteral("actnAnalyze"),
-                          QStringLiteral("actnAiAssistant")};
+                          QStringLiteral("actnImport"), QStringLiteral("actnAnalyze")};
   for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
+  EXPECT_EQ(Enabled(QStringLiteral("actnAiAssistant")),
+            xqv::di::GlobalContainer().IsRegistered<IXqvCliFormAiAssistant>());
   // The generate window and the tags dialog: enabled once registered.
   QStringList generation = {QStringLiteral("actnGenerate")};
   for (const auto& q : kQuick) generation << QString::fromLatin1(q[0]);
