@@ -104,6 +104,9 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Frame.Panel.LibraryItems.h"
+#include "Xqv.Cli.Forms.LibItems.Select.h"
+#include "w_Cli_LibraryImport.h"
 #include "Xqv.Cli.Forms.Generate.h"
 
 
@@ -221,6 +224,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   RegisterFormHyperlinkEdit(c);
   // LibItems.Edit, LibItems.Select, NewProject,
+  RegisterFormLibItemSelect(c);
+  RegisterFormLibraryImport(c);  // T
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
   RegisterFormStylesSelect(c);
@@ -251,6 +256,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
+  RegisterFramePanelLibraryItems(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
   RegisterFramePageTopicEditor(c);
