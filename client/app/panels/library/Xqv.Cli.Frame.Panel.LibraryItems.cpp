@@ -205,6 +205,12 @@ bool TXqvLibraryTreeList::IsInIndentArea(const QPoint& aPos) const {
   return aPos.x() < cell.left();
 }
 
+void TXqvLibraryTreeList::CancelEditing() {
+  if (state() != EditingState) return;
+  for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (qobject_cast<QLineEdit*>(editor)) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void TXqvLibraryTreeList::keyPressEvent(QKeyEvent* anEvent) {
   if (state() != EditingState && FOwner->tvLibraryKeyDown(anEvent)) {
     anEvent->accept();
@@ -823,7 +829,7 @@ bool TfrmLibrary::EditFocusedCaption() {
 
 void TfrmLibrary::CancelEdit() {
   if (!FTree->IsEditing()) return;
-  if (FSvcDevExpress) FSvcDevExpress->TreeList_CancelEdit(FTree);
+  FTree->CancelEditing();
   FPreviousTvLibraryValue = QVariant();
 }
 

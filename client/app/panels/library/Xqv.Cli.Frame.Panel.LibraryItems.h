@@ -101,6 +101,8 @@ class TXqvLibraryTreeList : public TXqvTreeList {
   // Whether a point of the viewport lies in the indent area of its row
   // (the expand buttons and tree lines).
   bool IsInIndentArea(const QPoint& aPos) const;
+  // Drops a running in-place edit without storing it (shown or not).
+  void CancelEditing();
 
  protected:
   void keyPressEvent(QKeyEvent* anEvent) override;

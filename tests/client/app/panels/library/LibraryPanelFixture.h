@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Frame.Panel.LibraryItems.h"
 #include "Xqv.Cli.Services.HintManager.Intf.h"
 #include "Xqv.DataSet.TreeModel.h"
+#include "Xqv.Services.Settings.h"
 #include "XqvRecordedNotifications.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
