@@ -322,7 +322,7 @@ class IXqvCliFormLibraryImport {
   virtual int ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) = 0;
   // After the window closed with OK: the id of the item made from each row,
   // in the order the rows were added (empty for a row not imported).
-  virtual QStringList LastImportedIds() = 0;
+  virtual QStringList LastImportedIds() { return {}; }
 };
 
 // ---- importers and starter kits

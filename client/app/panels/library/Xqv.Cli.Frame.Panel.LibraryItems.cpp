@@ -161,10 +161,21 @@ bool TXqvLibrarySortModel::lessThan(const QModelIndex& aLeft, const QModelIndex&
                                 FAscending) < 0;
 }
 
+int TXqvLibrarySortModel::ImageIndexOf(const QModelIndex& anIndex) const {
+  if (!anIndex.isValid()) return -1;
+  if (!anIndex.parent().isValid()) return 0;
+  return VariantToIntDef(anIndex.siblingAtColumn(FKindColumn).data(Qt::EditRole), -1);
+}
+
 QVariant TXqvLibrarySortModel::data(const QModelIndex& anIndex, int aRole) const {
-  if (anIndex.isValid() && anIndex.column() == FCaptionColumn && aRole == Qt::DisplayRole &&
-      !anIndex.parent().isValid())
-    return XqvTr("Library items");
+  if (anIndex.isValid() && anIndex.column() == FCaptionColumn) {
+    if (aRole == Qt::DisplayRole && !anIndex.parent().isValid()) return XqvTr("Library items");
+    if (aRole == Qt::DecorationRole) {
+      const int image = ImageIndexOf(anIndex);
+      if (!Images || image < 0 || image >= Images->Count()) return QVariant();
+      return Images->Icon(image);
+    }
+  }
   return QSortFilterProxyModel::data(anIndex, aRole);
 }
 
@@ -450,7 +461,7 @@ void TfrmLibrary::CreateActions() {
   if (modGeneralGui) {
     if (TXqvImageList* small = modGeneralGui->ilSmallImages()) {
       Action(QStringLiteral("actnFilters"))->setIcon(small->Icon(213));
-      Action(QStringLiteral("actnSort"))->setIcon(small->Icon(233));
+      Action(QStringLiteral("actnSort"))->setIcon(small->Icon(132));
     }
   }
 }
@@ -561,14 +572,7 @@ bool TfrmLibrary::EnsureBound() {
   };
   const int caption = Column(QStringLiteral("caption"));
   proxy->SetSearchColumns({caption});
-  if (modGeneralGui) {
-    proxy->NodeImages = modGeneralGui->ilLibraryIcons();
-    proxy->NodeImageIndex = [this](const QModelIndex& aNode) {
-      // The top node (the library root) shows the library icon.
-      if (!aNode.parent().isValid()) return 0;
-      return KindOfNode(aNode);
-    };
-  }
+  FSort->Images = modGeneralGui ? modGeneralGui->ilLibraryIcons() : XqvProgramImageList(TXqvImageListKind::Library);
   FTree->setTreePosition(caption);
   QHeaderView* header = FTree->header();
   header->moveSection(header->visualIndex(caption), 0);

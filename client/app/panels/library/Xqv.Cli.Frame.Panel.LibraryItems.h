@@ -36,6 +36,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TXqvDataTreeModel;
+class TXqvImageList;
 class TXqvMemDataTable;
 class TXqvMemTableStore;
 class IXqvCliServiceDevExpress;
@@ -73,6 +74,10 @@ class TXqvLibrarySortModel : public QSortFilterProxyModel {
   void SetOrder(bool aFoldersFirst, bool anAscending);
   bool FoldersFirst() const { return FFoldersFirst; }
   bool Ascending() const { return FAscending; }
+  // The kind icons (indexed by kind; the library root shows icon 0).
+  TXqvImageList* Images = nullptr;
+  // The icon a node shows: 0 for the top node, else its kind.
+  int ImageIndexOf(const QModelIndex& anIndex) const;
 
   QVariant data(const QModelIndex& anIndex, int aRole = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& anIndex, const QVariant& aValue, int aRole = Qt::EditRole) override;
