@@ -871,14 +871,7 @@ void TfrmLibrary::DoOnExecuteForEachSelectedLibraryItems(const TXqvSelectedExecM
 }
 
 bool TfrmLibrary::RunGeneralAction(const char* aName) {
-  QAction* a = modGeneralGui ? modGeneralGui->Action(QLatin1String(aName)) : nullptr;
-  if (!a) return false;
-  // The enabled state is brought up to date first: a key may come before
-  // the next idle pass.
-  modGeneralGui->UpdateActions();
-  if (!a->isEnabled()) return false;
-  a->trigger();
-  return true;
+  return modGeneralGui && modGeneralGui->RunActionIfEnabled(QLatin1String(aName));
 }
 
 bool TfrmLibrary::tvLibraryKeyDown(QKeyEvent* anEvent) {
