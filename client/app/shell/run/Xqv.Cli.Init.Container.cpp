@@ -73,6 +73,8 @@
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Projects.StarterKits.h"
+#include "Xqv.Cli.Forms.StarterKit.Edit.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.SecretStore.Keychain.h"
@@ -186,7 +188,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T)
+  RegisterServiceProjectsStarterKits(c);  // Projects.StarterKits (T)
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceSecretStore(c);
@@ -235,6 +237,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  RegisterFormStarterKitEdit(c);
   RegisterFormTopicsSelect(c);
   // Translation.Editor,
   RegisterFormWaitStatus(c);
