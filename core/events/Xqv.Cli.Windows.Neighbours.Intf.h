@@ -385,6 +385,15 @@ class IXqvCliFormAnalyzerTopic {
   virtual void AnalyzeTopic(const QString& aTopicId) = 0;
 };
 
+// The merge dialog (one instance). Shows the items (ids sorted, each once)
+// modally; on "Merge items" the chosen one remains, the others are deleted
+// and every reference to them in topics points to it. The modal result.
+class IXqvCliFormAnalyzerMerge {
+ public:
+  virtual ~IXqvCliFormAnalyzerMerge() = default;
+  virtual int MergeLibraryItems(const QStringList& anItemIds) = 0;
+};
+
 // ---- AI assistant
 
 // A new instance per resolve.
