@@ -277,7 +277,7 @@ const QStringList kSelectionActions = {"actnLibraryDelete", "actnLibraryEdit", "
 
 }  // namespace
 
-TEST_F(LibraryItemCommands, WithoutTheEditorTheImportWindowAndThePanelTheCommandsAreDisabled) {
+TEST_F(LibraryItemCommands, WithoutTheEditorAndThePanelTheCommandsAreDisabled) {
   MakeCommands();
   for (const QString& name : kCreateActions + kOtherActions + kSelectionActions)
     EXPECT_FALSE(Enabled(name)) << name.toStdString();
