@@ -36,6 +36,7 @@
 #include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
+#include "Xqv.Cli.Frame.Generate.StyleOverride.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Services.CommandLine.h"
@@ -258,6 +259,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
   RegisterFrameLibraryOverrides(c);  // Generate.LibraryOverrides
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
+  RegisterFrameStyleOverride(c);  // Generate.StyleOverride
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelTableOfContents(c);
