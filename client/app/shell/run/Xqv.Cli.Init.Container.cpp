@@ -37,6 +37,7 @@
 #include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
+#include "Xqv.Cli.Frame.Generate.StyleOverride.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Forms.AiAssistant.h"
@@ -276,6 +277,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
   RegisterFrameLibraryOverrides(c);  // Generate.LibraryOverrides
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
+  RegisterFrameStyleOverride(c);  // Generate.StyleOverride
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
   RegisterFramePanelLibraryItems(c);
