@@ -49,7 +49,9 @@
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Topics.h"
 
 namespace {
 
@@ -1176,4 +1178,61 @@ void TwinLibItemEdit::ConvertKind(int aNewKind) {
 void TwinLibItemEdit::actnIncludedConvertToImgMapExecute() { ConvertKind(9); }
 void TwinLibItemEdit::actnImgMapConvertToPictureExecute() { ConvertKind(1); }
 
-void TwinLibItemEdit::UpdateTopicsAfterKindChange(const QString&) {}
+void TwinLibItemEdit::UpdateTopicsAfterKindChange(const QString& anItemId) {
+  if (anItemId.isEmpty() || !XqvLibraryItems || XqvLibraryItems->GetItemParent(anItemId).isEmpty() || !XqvEditor ||
+      !XqvTopics)
+    return;
+  const TXqvDataControlsSuspended suspended;
+  QWidget* const locked[] = {btnOK, btnCancel, pnlName, pnlCustomize, pnlSettings, pnlProperties};
+  for (QWidget* w : locked) w->setEnabled(false);
+  QObject* temporary = XqvEditor->CreateTemporaryEditor();
+  struct TDone {
+    TwinLibItemEdit* W;
+    QObject* Temporary;
+    QWidget* const* Locked;
+    ~TDone() {
+      W->pbProgress->hide();
+      for (int i = 0; i < 6; ++i) Locked[i]->setEnabled(true);
+      if (W->IsReadOnly())
+        for (int i = 2; i < 6; ++i) Locked[i]->setEnabled(false);
+      XqvEditor->DestroyTemporaryEditor(Temporary);
+    }
+  } done{this, temporary, locked};
+  TCustomRichViewEdit* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(temporary));
+  if (!edit) return;
+  const TXqvTopicsInfoArray topics = XqvTopics->GetTopicList(false);
+  pbProgress->setMaximum(int(topics.size()));
+  pbProgress->setValue(0);
+  pbProgress->show();
+  QApplication::processEvents();
+  const auto references = [&anItemId](TCustomRVItemInfo* anItem) {
+    if (auto* lib = dynamic_cast<TXqvRVItemFromLib*>(anItem))
+      return lib->LibItemId().compare(anItemId, Qt::CaseInsensitive) == 0;
+    if (dynamic_cast<TRVGraphicItemInfo*>(anItem)) return anItem->ItemText.compare(anItemId, Qt::CaseInsensitive) == 0;
+    return false;
+  };
+  for (const TXqvTopicsInfo& topic : topics) {
+    if (topic.Kind != 0) continue;
+    TRVEditor& ed = edit->Editor();
+    ed.Clear();
+    XqvEditor->InsertTopicContent(temporary, topic.Id);
+    edit->Format();
+    // Every reference, last first: each is replaced by one item, so the
+    // places of the ones before it stay where they are.
+    std::vector<std::pair<TRVDataPath, int>> found;
+    edit->RVData().IterateBackward([&](TCustomRVData& aData, int anItemNo) {
+      if (references(aData.GetItem(anItemNo))) found.emplace_back(ed.PathOf(aData), anItemNo);
+      return true;
+    });
+    for (const auto& [path, itemNo] : found) {
+      TCustomRVData* data = ed.ResolvePath(path);
+      if (!data || itemNo >= data->ItemCount()) continue;
+      ed.SetCaretIn(*data, itemNo, 0);
+      ed.SetSelectionBounds(itemNo, data->GetOffsBeforeItem(itemNo), itemNo, data->GetOffsAfterItem(itemNo));
+      XqvEditor->InsertLibraryItem(temporary, anItemId, false);
+    }
+    if (!found.empty()) XqvEditor->SetAsTopicContent(temporary, topic.Id);
+    pbProgress->setValue(pbProgress->value() + 1);
+    QApplication::processEvents();
+  }
+}

@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Frames.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 
 namespace libedittest {
@@ -51,6 +52,11 @@ inline QByteArray Png(int aWidth, int aHeight, Qt::GlobalColor aColor = Qt::dark
 
 class TLibItemEditFixture : public xqvtest::TGeneralModuleFixture {
  protected:
+  // The editor API, as the run routine adds it to the function objects.
+  void BeforeDataConnection() override {
+    TGeneralModuleFixture::BeforeDataConnection();
+    XqvRegisterEditor();
+  }
   void SetUp() override {
     TGeneralModuleFixture::SetUp();
     ASSERT_FALSE(NewProject().isEmpty());

@@ -9,11 +9,18 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QStackedWidget>
 
 #include "LibItemEditFixture.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "Xqv.Cli.RVItem.ImageMap.h"
 #include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Items.h"
+#include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_Topics.h"
 
 using namespace libedittest;
 using xqvtest::TDialogAnswer;
@@ -573,4 +580,68 @@ TEST_F(LibItemEdit, InServerModeTheItemIsReadOnlyUntilItsLockIsTaken) {
         EXPECT_FALSE(w.pnlLock->isVisible());
       },
       0, true);
+}
+
+TEST_F(LibItemEdit, ConvertingAPictureRewritesEveryTopicThatShowsIt) {
+  const QString pic = Item(QStringLiteral("Plan"), 1, Png(6, 6), QStringLiteral("png"));
+  // Three topics: the picture at the top level, the picture in a table
+  // cell, and text only.
+  QObject* editor = XqvEditor->CreateTemporaryEditor();
+  auto* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(editor));
+  ASSERT_NE(edit, nullptr);
+  const auto store = [&](const std::function<void(TCustomRVData&)>& aFill) {
+    const QString topic = XqvTopics->CreateTopic();
+    edit->Editor().Clear();
+    aFill(edit->RVData());
+    edit->Format();
+    XqvEditor->SetAsTopicContent(editor, topic);
+    return topic;
+  };
+  const auto picture = [&] {
+    auto p = std::make_unique<TRVGraphicItemInfo>();
+    p->GraphicData = Png(6, 6);
+    p->GraphicFormat = QStringLiteral("png");
+    p->ParaNo = 0;
+    return p;
+  };
+  const QString top = store([&](TCustomRVData& d) {
+    d.AddNL(QStringLiteral("see "), 0, 0);
+    d.AddItem(pic, picture());
+  });
+  const QString nested = store([&](TCustomRVData& d) {
+    auto table = std::make_unique<TRVTableItemInfo>(2, 2);
+    table->Cell(1, 1)->Clear();
+    table->Cell(1, 1)->AddItem(pic, picture());
+    table->ParaNo = 0;
+    d.AddItem(QString(), std::move(table));
+  });
+  const QString plain = store([&](TCustomRVData& d) { d.AddNL(QStringLiteral("nothing here"), 0, 0); });
+  const auto imageMaps = [&](const QString& aTopic) {
+    edit->Editor().Clear();
+    XqvEditor->InsertTopicContent(editor, aTopic);
+    int n = 0;
+    edit->RVData().IterateForward([&](TCustomRVData& aData, int anItemNo) {
+      if (dynamic_cast<TXqvRVItemImageMap*>(aData.GetItem(anItemNo))) ++n;
+      return true;
+    });
+    return n;
+  };
+  Dialogs->Then(Answer(mrNo)).Then(Answer(mrYes));
+  Run([&] { return Editor->EditLibraryItem(pic); },
+      [&](TwinLibItemEdit& w) {
+        w.actnIncludedConvertToImgMapExecute();  // No: nothing changes
+        EXPECT_EQ(w.LibraryItemKind(), 1);
+        w.actnIncludedConvertToImgMapExecute();
+        EXPECT_EQ(w.LibraryItemKind(), 9);
+        EXPECT_EQ(w.CheckedEntry(), TwinLibItemEdit::pgImageMap);
+        EXPECT_FALSE(w.pbProgress->isVisible());
+        EXPECT_TRUE(w.btnOK->isEnabled());
+      },
+      0, true);
+  // Stored at once, whatever the window's close.
+  EXPECT_EQ(XqvLibraryItems->GetItemKind(pic), 9);
+  EXPECT_EQ(imageMaps(top), 1);
+  EXPECT_EQ(imageMaps(nested), 1);
+  EXPECT_EQ(imageMaps(plain), 0);
+  XqvEditor->DestroyTemporaryEditor(editor);
 }
