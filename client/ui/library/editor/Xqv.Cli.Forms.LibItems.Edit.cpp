@@ -24,6 +24,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
@@ -95,6 +98,36 @@ const TEntry kEntries[TwinLibItemEdit::pgCount] = {
     {"Barcode", "Barcode", "Display barcode or QR code", {10}},
     {"Counter", "Counter", "Manage a documentation wide counter", {11}},
     {"Equation", "Equation", "Display a mathematical equation", {12}},
+};
+
+// A gallery entry: its caption in bold, its description below.
+class TEntryDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* aPainter, const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const override {
+    QStyleOptionViewItem o = anOption;
+    initStyleOption(&o, anIndex);
+    const QString caption = o.text, description = anIndex.data(Qt::UserRole + 1).toString();
+    o.text.clear();
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, aPainter, o.widget);
+    const QRect r = o.rect.adjusted(6, 4, -6, -4);
+    aPainter->save();
+    aPainter->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    QFont bold = o.font;
+    bold.setBold(true);
+    aPainter->setFont(bold);
+    const int h = QFontMetrics(bold).height();
+    aPainter->drawText(QRect(r.left(), r.top(), r.width(), h), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    aPainter->setFont(o.font);
+    aPainter->drawText(QRect(r.left(), r.top() + h, r.width(), r.height() - h), Qt::AlignLeft | Qt::TextWordWrap,
+                       description);
+    aPainter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex&) const override {
+    const QFontMetrics m(anOption.font);
+    return QSize(180, m.height() * 3 + 10);
+  }
 };
 
 QList<QString> FilesOf(const QMimeData* aData) {
@@ -209,7 +242,8 @@ void TwinLibItemEdit::EmbedFrames() {
 }
 
 void TwinLibItemEdit::BuildLayout() {
-  setMinimumSize(780, 560);
+  setMinimumSize(640, 480);
+  resize(980, 620);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -300,10 +334,12 @@ void TwinLibItemEdit::BuildLayout() {
   galCustomizeItem->setObjectName(QStringLiteral("galCustomizeItem"));
   galCustomizeItem->setSelectionMode(QAbstractItemView::SingleSelection);
   galCustomizeItem->setWordWrap(true);
-  galCustomizeItem->setFixedWidth(210);
+  galCustomizeItem->setFixedWidth(200);
+  galCustomizeItem->setItemDelegate(new TEntryDelegate(galCustomizeItem));
   for (int i = 0; i < pgCount; ++i) {
     auto* item = new QListWidgetItem(galCustomizeItem);
-    item->setText(XqvTr(kEntries[i].Caption) + QLatin1Char('\n') + XqvTr(kEntries[i].Description));
+    item->setText(XqvTr(kEntries[i].Caption));
+    item->setData(Qt::UserRole + 1, XqvTr(kEntries[i].Description));
     item->setToolTip(XqvTr(kEntries[i].Group));
     item->setData(Qt::UserRole, i);
     FEntries[i] = item;
@@ -347,8 +383,9 @@ void TwinLibItemEdit::BuildLayout() {
   leftl->addWidget(pnlSettings, 1);
   split->addWidget(left);
   split->addWidget(BuildPropertiesPanel());
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 1);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({640, 320});
 
   // Footer
   auto* footer = new QHBoxLayout;
@@ -371,6 +408,7 @@ void TwinLibItemEdit::BuildLayout() {
 
 QWidget* TwinLibItemEdit::BuildPropertiesPanel() {
   pnlProperties = new QGroupBox(XqvTr("Properties"));
+  pnlProperties->setMaximumWidth(380);
   pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
   auto* l = new QVBoxLayout(pnlProperties);
   auto* bar = new QToolBar(pnlProperties);
