@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -644,4 +646,67 @@ TEST_F(LibItemEdit, ConvertingAPictureRewritesEveryTopicThatShowsIt) {
   EXPECT_EQ(imageMaps(nested), 1);
   EXPECT_EQ(imageMaps(plain), 0);
   XqvEditor->DestroyTemporaryEditor(editor);
+}
+
+TEST_F(LibItemEdit, PastedPicturesAndImageMapsKeepTheirPictureDefaults) {
+  // A bitmap on the clipboard becomes an optimised file of the session.
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QApplication::clipboard()->setImage(image);
+  EXPECT_EQ(Run([&] { return Editor->InsertPicture(Root, false); },
+                [](TwinLibItemEdit& w) {
+                  w.actnDoUpdateWhenFileIncluded();
+                  EXPECT_TRUE(w.actnPastePicture->isEnabled());
+                  w.actnPastePictureExecute();
+                  EXPECT_TRUE(QFileInfo(w.IncludedFile()).isFile());
+                  EXPECT_TRUE(w.edItemName->text().isEmpty());
+                  w.edItemName->setText(QStringLiteral("Pasted"));
+                  w.rowPictureDefaultClassNames->setText(QStringLiteral("shot wide"));
+                }),
+            mrOk);
+  const QString pic = Editor->GetLibraryItemId();
+  const QString ext = XqvLibraryItems->GetItemExtension(pic);
+  EXPECT_EQ(ext, QFileInfo(W->IncludedFile()).suffix().toLower());
+  QImage stored;
+  EXPECT_TRUE(stored.loadFromData(Content(pic)));
+  EXPECT_EQ(stored.size(), QSize(8, 6));
+
+  // An image map: the shapes come from the image-map editor, the picture
+  // defaults are kept, and a new map empties only the texts among them.
+  class TMapEditor : public IXqvCliFormImageMapEdit {
+   public:
+    bool EditImageMap(QIODevice* anImage, const QString& aMap) override {
+      Picture = anImage ? anImage->readAll() : QByteArray();
+      Old = aMap;
+      return true;
+    }
+    QString GetImageMapText() override { return QStringLiteral("areas-v2"); }
+    QByteArray Picture;
+    QString Old;
+  };
+  auto maps = std::make_shared<TMapEditor>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormImageMapEdit>(maps);
+  const QString map = Item(QStringLiteral("Floor"), 9, Png(7, 7), QStringLiteral("png"));
+  XqvLibraryItemsMeta->SetItemMetaStringValue(map, QStringLiteral("imagemap"), QStringLiteral("areas-v1"));
+  XqvLibraryItemsMeta->SetItemMetaStringValue(map, QStringLiteral("defaultclassnames"), QStringLiteral("plan"));
+  XqvLibraryItemsMeta->SetItemMetaIntValue(map, QStringLiteral("defaultpadding"), 4);
+  EXPECT_EQ(Run([&] { return Editor->EditLibraryItem(map); },
+                [](TwinLibItemEdit& w) {
+                  EXPECT_EQ(w.CheckedEntry(), TwinLibItemEdit::pgImageMap);
+                  EXPECT_EQ(w.rowPictureDefaultClassNames->text(), QStringLiteral("plan"));
+                  EXPECT_EQ(w.rowPictureDefaultPadding->text(), QStringLiteral("4"));
+                  w.actnImgMapUpdateExecute();
+                }),
+            mrOk);
+  EXPECT_EQ(maps->Old, QStringLiteral("areas-v1"));
+  EXPECT_EQ(maps->Picture, Png(7, 7));
+  EXPECT_EQ(XqvLibraryItemsMeta->GetItemMetaStringValue(map, QStringLiteral("imagemap")), QStringLiteral("areas-v2"));
+  EXPECT_EQ(Content(map), Png(7, 7));
+  Run([&] { return Editor->InsertImageMap(Root, false); },
+      [](TwinLibItemEdit& w) {
+        EXPECT_TRUE(w.rowPictureDefaultClassNames->text().isEmpty());
+        EXPECT_EQ(w.rowPictureDefaultPadding->text(), QStringLiteral("4"));
+        EXPECT_TRUE(w.ImageMapData().isEmpty());
+      },
+      0, true);
 }
