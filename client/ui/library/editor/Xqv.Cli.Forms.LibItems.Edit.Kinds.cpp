@@ -29,6 +29,7 @@
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Forms.LibItems.Edit.h"
+#include "Xqv.Cli.ImageMap.Areas.h"
 #include "Xqv.Cli.Pictures.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -525,10 +526,15 @@ void TwinLibItemEdit::ShowPreview() {
     case 9: {
       const QByteArray bytes = CurrentPictureBytes();
       const QPixmap shown = PixmapOf(bytes, QSize(480, 360));
+      FImageMapPicture = shown;
+      FImageMapScale = 1.0;
       if (!shown.isNull()) {
         imgIncludedPreview->setPixmap(shown);
-        imgImageMap->setPixmap(shown);
+        if (XqvLibraryItemsEx)
+          if (std::unique_ptr<TXqvPicture> p = XqvLibraryItemsEx->PictureFromBytes(bytes); p && p->GetWidth() > 0)
+            FImageMapScale = double(shown.width()) / p->GetWidth();
       }
+      DrawImageMapView();
       break;
     }
     case 2: icon(33); break;
@@ -1134,7 +1140,36 @@ void TwinLibItemEdit::actnEquationUpdateExecute() {
 void TwinLibItemEdit::SetImageMapData(const QString& aValue) {
   if (aValue == FImageMapData) return;
   FImageMapData = aValue;
-  imgImageMap->setToolTip(aValue);
+  DrawImageMapView();
+}
+
+void TwinLibItemEdit::DrawImageMapView() {
+  FImageMapShapes = 0;
+  if (FImageMapPicture.isNull() || FIncludedFile.isEmpty()) return;
+  TXqvImageMapAreas areas;
+  try {
+    areas = XqvImageMapAreasFromText(FImageMapData);
+  } catch (const EXqvImageMapText& e) {
+    // What could be read is shown; the text itself stays as stored.
+    areas = e.Areas;
+    if (FSvcDebugLogging) FSvcDebugLogging->LogWarning(QString::fromUtf8(e.what()));
+  }
+  QPixmap view = FImageMapPicture;
+  QPainter painter(&view);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(FImageMapScale, FImageMapScale);
+  painter.setPen(QPen(QColor(200, 0, 0), 1.5 / FImageMapScale));
+  painter.setBrush(QColor(255, 80, 80, 90));
+  for (const TXqvImageMapArea& a : areas) {
+    switch (a.Kind) {
+      case imakRectangle: painter.drawRect(QRect(a.Left, a.Top, a.Width, a.Height)); break;
+      case imakCircle: painter.drawEllipse(QRect(a.Left, a.Top, a.Width, a.Width)); break;
+      case imakPolygon: painter.drawPolygon(a.Points); break;
+    }
+  }
+  painter.end();
+  FImageMapShapes = int(areas.size());
+  imgImageMap->setPixmap(view);
 }
 
 void TwinLibItemEdit::actnPastePictureExecute() {

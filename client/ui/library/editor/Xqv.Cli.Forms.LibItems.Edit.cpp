@@ -672,6 +672,8 @@ int TwinLibItemEdit::EditLibraryItem(const QString& aLibraryItem, const TXqvLibI
   FParentId.clear();
   FIncludedFile.clear();
   FLibraryItemId = aLibraryItem;
+  // Editable unless the server's lock says otherwise (the lock bar decides).
+  SetIsReadOnly(false);
   SetInsertMode(false);
   SetLibraryItemKind(kind);
   SetInsertedInEditor(aOptions.IsEditingRVItemInstance);

@@ -19,6 +19,7 @@
 // from the container.
 #include <QByteArray>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,8 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   // The PNG pictures the bar-code and equation pages show (empty: none).
   QByteArray BarcodePicture() const { return FBarcodePicture; }
   QByteArray EquationPicture() const { return FEquationPicture; }
+  // The shapes the image-map view draws.
+  int ImageMapShapeCount() const { return FImageMapShapes; }
   int HeaderImageIndex() const { return FHeaderImageIndex; }
   int LockImageIndex() const { return FLockImageIndex; }
   TXqvLibItemLockCalls& LockCalls() { return FLock; }
@@ -287,6 +290,8 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   void ResetMovieProperties();
   void ShowPng(QLabel* anImage, const QByteArray& aPng);
   void ShowPreview();
+  // The image-map view: the picture with the shapes of the image-map text.
+  void DrawImageMapView();
   void UpdateTopicsAfterKindChange(const QString& anItemId);
   void ConvertKind(int aNewKind);
   QByteArray CurrentPictureBytes() const;
@@ -327,6 +332,9 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   QByteArray FPictureSource;
   QByteArray FSnippetData;
   QString FImageMapData;
+  QPixmap FImageMapPicture;  // the picture as the image-map view shows it
+  double FImageMapScale = 1.0;
+  int FImageMapShapes = 0;
   QString FBarcodeData, FEquationData;
   QByteArray FBarcodePicture, FEquationPicture;
   bool FDropAcceptIncluded = false, FDropAcceptImgMap = false;

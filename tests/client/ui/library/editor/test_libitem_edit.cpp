@@ -582,6 +582,17 @@ TEST_F(LibItemEdit, InServerModeTheItemIsReadOnlyUntilItsLockIsTaken) {
         EXPECT_FALSE(w.pnlLock->isVisible());
       },
       0, true);
+  // Back in local mode, an item is editable whatever its lock, also right
+  // after a read-only one.
+  holder = QStringLiteral("alice");
+  Run([&] { return Editor->EditLibraryItem(id); }, [](TwinLibItemEdit& w) { EXPECT_TRUE(w.IsReadOnly()); }, 0, true);
+  lock.IsServerMode = [] { return false; };
+  Run([&] { return Editor->EditLibraryItem(id); },
+      [](TwinLibItemEdit& w) {
+        EXPECT_FALSE(w.IsReadOnly());
+        EXPECT_FALSE(w.pnlLock->isVisible());
+      },
+      0, true);
 }
 
 TEST_F(LibItemEdit, ConvertingAPictureRewritesEveryTopicThatShowsIt) {
@@ -680,7 +691,7 @@ TEST_F(LibItemEdit, PastedPicturesAndImageMapsKeepTheirPictureDefaults) {
       Old = aMap;
       return true;
     }
-    QString GetImageMapText() override { return QStringLiteral("areas-v2"); }
+    QString GetImageMapText() override { return QStringLiteral("R|1|1|5|5|Door|https://example.com/door"); }
     QByteArray Picture;
     QString Old;
   };
@@ -695,12 +706,16 @@ TEST_F(LibItemEdit, PastedPicturesAndImageMapsKeepTheirPictureDefaults) {
                   EXPECT_EQ(w.CheckedEntry(), TwinLibItemEdit::pgImageMap);
                   EXPECT_EQ(w.rowPictureDefaultClassNames->text(), QStringLiteral("plan"));
                   EXPECT_EQ(w.rowPictureDefaultPadding->text(), QStringLiteral("4"));
+                  // Unreadable text shows no shape and breaks nothing.
+                  EXPECT_EQ(w.ImageMapShapeCount(), 0);
                   w.actnImgMapUpdateExecute();
+                  EXPECT_EQ(w.ImageMapShapeCount(), 1);
                 }),
             mrOk);
   EXPECT_EQ(maps->Old, QStringLiteral("areas-v1"));
   EXPECT_EQ(maps->Picture, Png(7, 7));
-  EXPECT_EQ(XqvLibraryItemsMeta->GetItemMetaStringValue(map, QStringLiteral("imagemap")), QStringLiteral("areas-v2"));
+  EXPECT_EQ(XqvLibraryItemsMeta->GetItemMetaStringValue(map, QStringLiteral("imagemap")),
+            QStringLiteral("R|1|1|5|5|Door|https://example.com/door"));
   EXPECT_EQ(Content(map), Png(7, 7));
   Run([&] { return Editor->InsertImageMap(Root, false); },
       [](TwinLibItemEdit& w) {
