@@ -340,6 +340,8 @@ class IXqvCliServiceProjectsStarterKits : public virtual IXqvCliService {
   // The kit whose id equals anId ignoring case, or null.
   virtual std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitById(const QString& anId) = 0;
   virtual std::shared_ptr<TXqvProjectStarterKit> GetSystemStarterKitById(const QString& anId) = 0;
+  // The user kit whose English title equals aTitle ignoring case, or null.
+  virtual std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitByTitle(const QString& aTitle) = 0;
 };
 
 // One entry of an imported compiled help file's table of contents.

@@ -73,6 +73,8 @@
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Projects.StarterKits.h"
+#include "Xqv.Cli.Forms.StarterKit.Edit.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.SecretStore.Keychain.h"
@@ -106,6 +108,9 @@
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 #include "Xqv.Cli.Forms.Generate.h"
+#include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
+#include "Xqv.Cli.Forms.Export.Topic.h"
+#include "Xqv.Cli.Forms.Translation.Editor.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -184,7 +189,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T)
+  RegisterServiceProjectsStarterKits(c);  // Projects.StarterKits (T)
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceSecretStore(c);
@@ -215,6 +220,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   RegisterFormLibItemEdit(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormExportTopic(c);  // T
   RegisterFormGenerate(c);
   RegisterFormManageBuildTags(c);  // T
   RegisterFormFindAndReplace(c);
@@ -232,8 +238,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  RegisterFormStarterKitEdit(c);
   RegisterFormTopicsSelect(c);
   // Translation.Editor,
+  RegisterFormTranslationEditor(c);
   RegisterFormWaitStatus(c);
   RegisterFormWaitEditExternalFile(c);
 
@@ -246,6 +254,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramesLibItemsCode(c);  // LibItems.RawCodeEditor, LibItems.DynamicContent
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
