@@ -33,6 +33,7 @@
 #include "Xqv.Cli.Pictures.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Types.RawCodeContent.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -151,6 +152,15 @@ QString EmbedAddressOf(TService& aService, const QString& anUrl) {
     return aService.ConvertYouTubeURLToEmbed(anUrl);
   else
     return QString();
+}
+
+// Raw code is empty when it has no text, or when it is the structured form
+// of three empty texts (the frame answers that form for empty editors).
+bool IsRawCodeEmpty(const QString& aContent) {
+  if (aContent.isEmpty()) return true;
+  QString html, markdown, text;
+  return TXqvRawCodeContent::TryLoadStructuredContent(aContent, html, markdown, text) && html.isEmpty() &&
+         markdown.isEmpty() && text.isEmpty();
 }
 
 }  // namespace
@@ -852,7 +862,7 @@ bool TwinLibItemEdit::ValidateKind() {
     case 7:
     case 13:
       if (page == pgExternal) return ValidateFileContent(false);
-      if (FLibraryItemKind == 6 && page == pgRawCode && RawCodeContent().isEmpty())
+      if (FLibraryItemKind == 6 && page == pgRawCode && IsRawCodeEmpty(RawCodeContent()))
         return error(XqvTr("The HTML code value can't be empty. Please specify an HTML code."));
       if (FLibraryItemKind == 13 && page == pgDynamicContent && DynamicContent().isEmpty())
         return error(XqvTr("The dynamic content value can't be empty. Please specify a dynamic content value."));

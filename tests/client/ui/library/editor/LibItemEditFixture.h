@@ -61,8 +61,10 @@ class TLibItemEditFixture : public xqvtest::TGeneralModuleFixture {
     TGeneralModuleFixture::SetUp();
     ASSERT_FALSE(NewProject().isEmpty());
     xqv::di::Container& c = xqv::di::GlobalContainer();
-    XqvRegisterFrame<IXqvCliFrameLibItemEditorRawCode, TRawCodeFrame>(c);
-    XqvRegisterFrame<IXqvCliFrameLibItemEditorDynamicContent, TDynamicContentFrame>(c);
+    if (FStandInFrames) {
+      XqvRegisterFrame<IXqvCliFrameLibItemEditorRawCode, TRawCodeFrame>(c);
+      XqvRegisterFrame<IXqvCliFrameLibItemEditorDynamicContent, TDynamicContentFrame>(c);
+    }
     Editor = c.Resolve<IXqvCliFormLibItemEdit>();
     W = dynamic_cast<TwinLibItemEdit*>(Editor.get());
     ASSERT_NE(W, nullptr);
@@ -130,6 +132,8 @@ class TLibItemEditFixture : public xqvtest::TGeneralModuleFixture {
   TRawCodeFrame* RawCode = nullptr;
   QString Root;
   bool Refused = false;  // the window had to be cancelled after the OK presses
+  // False before SetUp: the program's own editor frames are embedded.
+  bool FStandInFrames = true;
 };
 
 }  // namespace libedittest

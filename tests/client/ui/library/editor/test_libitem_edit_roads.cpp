@@ -106,3 +106,35 @@ TEST_F(LibItemEditRoads, CreatingFromTheLibraryPutsTheItemInTheCurrentFolder) {
   // The library follows the new item.
   EXPECT_EQ(library->AsString(QStringLiteral("idlibraryitems")), inner);
 }
+
+namespace {
+class LibItemEditRealFrames : public TLibItemEditFixture {
+ protected:
+  void SetUp() override {
+    FStandInFrames = false;
+    TLibItemEditFixture::SetUp();
+  }
+};
+}  // namespace
+
+TEST_F(LibItemEditRealFrames, RawCodeIsEditedInTheProgramsFrameAndEmptyCodeIsRefused) {
+  auto frame = xqv::di::GlobalContainer().Resolve<IXqvCliFrameLibItemEditorRawCode>();
+  ASSERT_EQ(RawCode, nullptr);  // not the stand-in
+  auto* widget = qobject_cast<QWidget*>(frame->GetFrameObject());
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->parentWidget(), W->tabRawCode);
+  // Three empty texts are no code.
+  Dialogs->Then(Answer(mrOk));
+  Run([&] { return Editor->InsertHtmlCode(Root, false); },
+      [](TwinLibItemEdit& w) { w.edItemName->setText(QStringLiteral("Footer code")); });
+  EXPECT_TRUE(Refused);
+  EXPECT_EQ(Messages().last(), QStringLiteral("The HTML code value can't be empty. Please specify an HTML code."));
+  // Older raw code (all HTML) opens in the frame and is stored back in the
+  // structured form.
+  const QString old = Item(QStringLiteral("Old code"), 6);
+  XqvLibraryItems->SetItemContentFromText(old, QStringLiteral("<hr/>"));
+  EXPECT_EQ(Run([&] { return Editor->EditLibraryItem(old); }, nullptr), mrOk);
+  const QString stored = XqvLibraryItems->GetItemContentAsText(old);
+  EXPECT_TRUE(stored.contains(QStringLiteral("<RawCodeContent"))) << stored.toStdString();
+  EXPECT_TRUE(stored.contains(QStringLiteral("<hr/>"))) << stored.toStdString();
+}
