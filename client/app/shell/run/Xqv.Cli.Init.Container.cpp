@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Forms.Editor.Reference.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Import.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
 #include "Xqv.Cli.Forms.Server.Login.h"
@@ -38,6 +39,10 @@
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Forms.AiAssistant.h"
+#include "Xqv.Cli.Dialog.AiAssistant.License.h"
+#include "Xqv.Cli.Services.AIToolsRegistry.Dws.h"
+#include "Xqv.Cli.Services.Components.ChatAI.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -50,6 +55,7 @@
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
 #include "Xqv.Cli.Services.PdfSigner.h"
+#include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -67,6 +73,8 @@
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
+#include "Xqv.Cli.Forms.Analyzer.Merge.h"
+#include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -144,7 +152,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws
+  RegisterServiceAiToolsRegistry(c);  // AIToolsRegistry.Dws
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
@@ -157,8 +165,9 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
-  // Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions,
+  // Components.ImageEn,
+  RegisterServiceChatAI(c);  // Components.ChatAI (T)
+  RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
@@ -209,6 +218,8 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAnalyzerMerge(c);
+  RegisterFormAiAssistant(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
@@ -228,6 +239,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   RegisterFormHyperlinkEdit(c);
+  RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
@@ -255,6 +267,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
   RegisterFramesLibItemsCode(c);  // LibItems.RawCodeEditor, LibItems.DynamicContent
+  RegisterFrameAnalyzerHyperlinks(c);  // Analyzer.Hyperlinks (T)
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
@@ -270,6 +283,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogAiAssistantLicense(c);
   RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 
