@@ -184,6 +184,14 @@ class IXqvCliFormEditorBarcode {
   virtual std::unique_ptr<QBuffer> EditBarcodeAndGeneratePNG(QString& aBarcodeData) = 0;
 };
 
+// The equation editor: on OK the equation data is replaced and a PNG of
+// the equation comes back (the caller frees it); null when cancelled.
+class IXqvCliFormEquationEditor {
+ public:
+  virtual ~IXqvCliFormEquationEditor() = default;
+  virtual std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& aEquationData) = 0;
+};
+
 // The image-map editor (one window for the program's life). EditImageMap
 // loads the picture (when given; read from its current position, the caller
 // keeps it) and the areas of an image-map text, and answers whether the
@@ -268,6 +276,12 @@ class IXqvCliFormLibItemEdit {
   virtual int InsertEquation(const QString& aParentItem, bool isInsertedInEditor) = 0;
   virtual int InsertDynamicContent(const QString& aParentItem, bool isInsertedInEditor) = 0;
   virtual int EditLibraryItem(const QString& aLibraryItem) = 0;
+  // A counter edited from its reference in a topic brings the reference's
+  // caption and custom id, and the reference itself to change on OK.
+  virtual int EditLibraryItem(const QString& aLibraryItem, const TXqvLibItemEditOptions& aOptions) {
+    (void)aOptions;
+    return EditLibraryItem(aLibraryItem);
+  }
   // After a successful insert: the new item, and for a counter the caption
   // and custom id chosen.
   virtual QString GetLibraryItemId() = 0;

@@ -92,6 +92,7 @@
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
 #include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.Forms.LibItems.Edit.h"
 #include "Xqv.Cli.CodeEditors.Registration.h"
 #include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
@@ -232,6 +233,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
+  RegisterFormLibItemEdit(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   RegisterFormExportTopic(c);  // T
   RegisterFormGenerate(c);

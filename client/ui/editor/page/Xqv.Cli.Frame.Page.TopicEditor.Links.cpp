@@ -120,6 +120,14 @@ void TfrmTopicEditor::EditObject(TCustomRVData& aData, int anItemNo) {
     editLibraryItem(item->ItemText);
   } else if (dynamic_cast<TXqvRVItemConditional*>(item)) {
     if (auto conditions = c.TryResolve<IXqvCliFormConditions>()) conditions->EditConditionalOperation(item, &aData);
+  } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(item)) {
+    // The window edits this reference's own caption and id too.
+    TXqvLibItemEditOptions options;
+    options.CounterCaption = counter->Caption();
+    options.CounterId = counter->IdCustom;
+    options.IsEditingRVItemInstance = true;
+    options.EditedRVItemInstance = static_cast<TCustomRVItemInfo*>(counter);
+    if (auto editor = c.TryResolve<IXqvCliFormLibItemEdit>()) editor->EditLibraryItem(counter->LibItemId(), options);
   } else if (auto* fromLib = dynamic_cast<TXqvRVItemFromLib*>(item)) {
     editLibraryItem(fromLib->LibItemId());
   }

@@ -138,6 +138,12 @@ class TLibraryImport : public TXqvForm, public IXqvCliFormLibraryImport {
 
 class LibraryItemCommands : public xqvtest::TEditorCommandsFixture {
  protected:
+  // The program registers its library item editor; these tests start
+  // without it and register their stand-in where they need one.
+  void BeforeDataConnection() override {
+    xqv::di::GlobalContainer().Unregister<IXqvCliFormLibItemEdit>();
+    TEditorCommandsFixture::BeforeDataConnection();
+  }
   void SetUp() override {
     TEditorCommandsFixture::SetUp();
     ASSERT_TRUE(QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile()) << "the sample is built first";
