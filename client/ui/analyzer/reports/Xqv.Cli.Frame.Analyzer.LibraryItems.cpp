@@ -229,10 +229,11 @@ void TfrmAnalyzerLibraryItems::actnSelectSimilarExecute() {
   for (int r = Filter()->rowCount() - 1; r >= 0; --r) {
     const int row = Filter()->mapToSource(Filter()->index(r, 0)).row();
     if (similar.contains(Value(row, grdLibItemsColId).toString(), Qt::CaseInsensitive))
-      GridView()->SelectSourceIndex(GridView()->FindProxy()->mapFromSource(Filter()->index(r, 0)));
+      GridView()->SelectSourceIndex(Filter()->index(r, 0));
   }
-  if (focusedIndex.isValid()) GridView()->selectionModel()->setCurrentIndex(
-      GridView()->FindProxy()->mapFromSource(focusedIndex), QItemSelectionModel::NoUpdate);
+  if (focusedIndex.isValid())
+    GridView()->selectionModel()->setCurrentIndex(GridView()->FindProxy()->mapFromSource(focusedIndex),
+                                                  QItemSelectionModel::NoUpdate);
   FSvcUserNotification->NotifyUser(XqvTr("%1 similar items have been found and selected.").arg(similar.size()),
                                    mtInformation, {mbOK}, 0);
 }

@@ -168,8 +168,10 @@ TEST_F(AnalyzerKeywordsFrame, TheNameDialogDecidesTheMergedCaption) {
 
 TEST_F(AnalyzerKeywordsFrame, MergeNeedsTwoKeywordsAndDeleteCountsFailures) {
   SelectRows({Row("beta")});
+  EXPECT_FALSE(Frame->actnMerge->isEnabled());
   Dialogs->Then(Pressed(mrOk));
-  Frame->actnMerge->trigger();
+  Frame->actnMergeExecute();
+  ASSERT_FALSE(Dialogs->Requests().empty());
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("Select at least two keywords to merge them."));
   ASSERT_TRUE(XqvKeywords->DeleteKeyword(Unused));  // gone elsewhere
   SelectRows({Row("beta"), Row("unused")});

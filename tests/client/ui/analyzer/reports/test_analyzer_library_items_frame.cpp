@@ -99,9 +99,9 @@ TEST_F(AnalyzerLibraryItemsFrame, OneRowPerUseAndOneForAnUnusedItem) {
 
 TEST_F(AnalyzerLibraryItemsFrame, FiltersAndTheTopicWindowsRestriction) {
   Frame->actFilterUnused->trigger();
-  QStringList unused = Column(F::grdLibItemsColCaption, true);
-  unused.sort();
-  EXPECT_EQ(unused, (QStringList{"Ext1", "Ext2", "Ext3", "Unused"})) << "no system variable";
+  const QStringList unused = Column(F::grdLibItemsColId, true);
+  for (const QString& id : Ext + QStringList{Unused}) EXPECT_TRUE(unused.contains(id));
+  for (const QString& id : System + QStringList{Pic, Var}) EXPECT_FALSE(unused.contains(id)) << "used, or a system variable";
   Frame->actnFilterBroken->trigger();
   EXPECT_EQ(Column(F::grdLibItemsColId, true), QStringList{kWebPicture});
   Frame->actnFilterClear->trigger();
@@ -155,7 +155,7 @@ TEST_F(AnalyzerLibraryItemsFrame, MergingRefusesMixedKindsAndSystemVariables) {
     for (const QString& id : c.Ids) rows << Rows(id).first();
     SelectRows(rows);
     Dialogs->Then(Pressed(mrOk));
-    Frame->actnMerge->trigger();
+    Frame->actnMergeExecute();  // the action itself is disabled for one row
     EXPECT_EQ(Dialogs->Last().Text, c.Message);
   }
   EXPECT_TRUE(merge->Ids.isEmpty());

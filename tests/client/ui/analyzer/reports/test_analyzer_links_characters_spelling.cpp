@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "Xqv.Cli.Analyzer.Reporters.h"
 #include "Xqv.Cli.Frame.Analyzer.Characters.h"
 #include "Xqv.Cli.Frame.Analyzer.IncomingLinks.h"
 #include "Xqv.Cli.Frame.Analyzer.Spelling.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Spelling.h"
 #include "u_Cli_Func_Dictionaries.h"
@@ -180,16 +182,18 @@ class AnalyzerSpellingFrame : public TReportsFixture<FS> {
  protected:
   void SetUp() override {
     TReportsFixture::SetUp();
+    // The user dictionary of this test only (it is written at once).
+    xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetDictionariesUserPath(UserDir.path());
     TXqvSpellChecker* checker = XqvDictionaries ? XqvDictionaries->_SpellChecker() : nullptr;
     ASSERT_TRUE(checker);
     auto& en = checker->AddDictionary<TXqvHunspellDictionary>();
     en.SetDictionaryPath(QStringLiteral("/usr/share/hunspell/en_US.dic"));
     en.SetGrammarPath(QStringLiteral("/usr/share/hunspell/en_US.aff"));
     en.Activate();
-    auto& user = checker->AddDictionary<TXqvUserSpellCheckerDictionary>();
-    user.SetDictionaryPath(UserDir.filePath(QStringLiteral("user.dic")));
-    user.Activate();
     ASSERT_TRUE(checker->WaitForLoads());
+    for (int i = 0; i < checker->DictionaryCount(); ++i)
+      if (auto* user = dynamic_cast<TXqvUserSpellCheckerDictionary*>(&checker->Dictionaries(i)))
+        ASSERT_TRUE(user->DictionaryPath().startsWith(UserDir.path())) << "no user dictionary outside the test";
     ASSERT_TRUE(en.Active()) << "Debian's hunspell-en-us is needed";
     TDoc d;
     d.Text(QStringLiteral("One mispeled word and mispeled again"));
@@ -252,6 +256,9 @@ TEST_F(AnalyzerSpellingFrame, AWordAddedToTheDictionaryIsNoLongerReported) {
   EXPECT_EQ(Frame->Model()->rowCount(), 3) << "rows stay until the next analysis";
   Fill(true);
   EXPECT_EQ(Column(FS::grdSpellingColMisspelledWord), (QStringList{"mispeled", "mispeled"}));
+  QFile user(UserDir.filePath(QStringLiteral("custom.dic")));
+  ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+  EXPECT_EQ(user.readAll().trimmed(), QByteArray("anothr")) << "only the focused row's word";
 }
 
 }  // namespace
