@@ -214,6 +214,11 @@ TEST(AnalyzerReportFrames, TheContainerMakesANewFrameEachTime) {
   };
   EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerAnchors>(), c.Resolve<IXqvCliFrameAnalyzerAnchors>()));
   EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerConditions>(), c.Resolve<IXqvCliFrameAnalyzerConditions>()));
+  EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerKeywords>(), c.Resolve<IXqvCliFrameAnalyzerKeywords>()));
+  EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerLibraryItems>(), c.Resolve<IXqvCliFrameAnalyzerLibraryItems>()));
+  EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerIncomingLinks>(), c.Resolve<IXqvCliFrameAnalyzerIncomingLinks>()));
+  EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerCharacters>(), c.Resolve<IXqvCliFrameAnalyzerCharacters>()));
+  EXPECT_TRUE(differ(c.Resolve<IXqvCliFrameAnalyzerSpelling>(), c.Resolve<IXqvCliFrameAnalyzerSpelling>()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "Xqv.Cli.Analyzer.Reporters.h"
 #include "Xqv.Cli.Frame.Analyzer.Keywords.h"
+#include "Xqv.DataSet.h"
+#include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 
@@ -106,6 +108,21 @@ TEST_F(AnalyzerKeywordsFrame, UnusedFilterAndActionEnabling) {
   Frame->actnFilterClear->trigger();
   SelectRows({Row("alpha"), Row("beta")});
   EXPECT_TRUE(Frame->actnMerge->isEnabled());
+}
+
+TEST_F(AnalyzerKeywordsFrame, LocatingMakesTheKeywordCurrentAndManagingReturnsToTheReport) {
+  TXqvMemDataTable* table = modDataConnection ? modDataConnection->DoGetTable_UI(QStringLiteral("keywords")) : nullptr;
+  ASSERT_TRUE(table && table->Active());
+  for (const QString& caption : {QStringLiteral("beta"), QStringLiteral("unused")}) {
+    SelectRows({Row(caption)});
+    Frame->actnLocate->trigger();
+    EXPECT_EQ(table->AsString(QStringLiteral("idkeywords")), caption == QLatin1String("beta") ? Beta : Unused);
+  }
+  SelectRows({Row("alpha")});
+  Frame->actnManageAssociated->trigger();
+  EXPECT_EQ(table->AsString(QStringLiteral("idkeywords")), Alpha);
+  EXPECT_TRUE(Host->isVisible());
+  EXPECT_EQ(Host->Tabs, QList<int>{2});
 }
 
 TEST_F(AnalyzerKeywordsFrame, TheFocusedKeywordListsItsTopics) {

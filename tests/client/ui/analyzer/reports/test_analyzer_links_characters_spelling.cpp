@@ -250,6 +250,13 @@ TEST_F(AnalyzerSpellingFrame, LocatingSelectsTheWordOrOpensTheSnippet) {
   EXPECT_TRUE(Host->Tabs.isEmpty()) << "no report-tab request after a snippet";
 }
 
+TEST_F(AnalyzerSpellingFrame, TheSpellingOptionsReturnToTheReport) {
+  EXPECT_TRUE(Frame->actnSpellingOptions->isEnabled());
+  Frame->actnSpellingOptions->trigger();
+  EXPECT_TRUE(Host->isVisible());
+  EXPECT_EQ(Host->Tabs, QList<int>{3});
+}
+
 TEST_F(AnalyzerSpellingFrame, AWordAddedToTheDictionaryIsNoLongerReported) {
   SelectRows({0, 2});  // the focus on the snippet's word
   Frame->actnAddToDictionary->trigger();
