@@ -7,6 +7,7 @@
 
 #include "Xqv.Cli.Analyzer.Reporters.h"
 #include "Xqv.Cli.Frame.Analyzer.LibraryItems.h"
+#include "Xqv.Cli.Services.HintManager.Intf.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
@@ -25,6 +26,18 @@ class TFakeMerge : public IXqvCliFormAnalyzerMerge {
   int MergeLibraryItems(const QStringList& anItemIds) override {
     Ids = anItemIds;
     return mrOk;
+  }
+};
+
+class TFakeHints : public IXqvCliServiceHintManager {
+ public:
+  QStringList Shown;
+  int Hidden = 0;
+  QString ServiceName() const override { return QStringLiteral("HintManager"); }
+  void Hide() override { ++Hidden; }
+  void ShowLibrayItemPreview(const QString& anItemId, int, int, const QString&, const QString&, const QRect&,
+                             const QRect&) override {
+    Shown << anItemId;
   }
 };
 
@@ -124,6 +137,23 @@ TEST_F(AnalyzerLibraryItemsFrame, LocatingAUseMakesItsTopicCurrent) {
   SelectRows({Rows(Unused).first()});
   Frame->actnLocate->trigger();
   EXPECT_EQ(XqvUI->GetCurrentTopic(), Other) << "an unused row goes nowhere";
+}
+
+TEST_F(AnalyzerLibraryItemsFrame, TheRowUnderTheMouseIsPreviewedOnce) {
+  auto hints = std::make_shared<TFakeHints>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliServiceHintManager>(hints);
+  ShowHost();  // a frame that finds the hint manager
+  Fill();
+  ASSERT_TRUE(XqvLibraryItemsCache && XqvLibraryItemsCache->GetItemFromCache(Pic)) << "the cache holds the items";
+  const QRect row(0, 0, 100, 20);
+  Frame->HoverRow(Rows(Pic).first(), row);
+  Frame->HoverRow(Rows(Pic).first(), row);
+  EXPECT_EQ(hints->Shown, QStringList{Pic}) << "shown once while the mouse stays on the row";
+  const int hidden = hints->Hidden;
+  Frame->HoverRow(Rows(kWebPicture).first(), row);
+  Frame->HoverRow(-1, row);
+  EXPECT_EQ(hints->Hidden, hidden + 2) << "a broken row and no row hide it";
+  EXPECT_EQ(hints->Shown.size(), 1);
 }
 
 TEST_F(AnalyzerLibraryItemsFrame, SimilarExternalFilesAreSelectedAndCounted) {
