@@ -306,6 +306,15 @@ class IXqvCliFormTranslationEditor {
   virtual ~IXqvCliFormTranslationEditor() = default;
 };
 
+// The library item picker (one instance; the window is also an IXqvForm):
+// lists the items of one kind and answers the id chosen, empty after Cancel
+// or without a selected row.
+class IXqvCliFormLibItemSelect {
+ public:
+  virtual ~IXqvCliFormLibItemSelect() = default;
+  virtual QString SelectLibraryItem(int anItemKind) = 0;
+};
+
 // The bulk import of files into the library (shown modally).
 class IXqvCliFormLibraryImport {
  public:
@@ -313,6 +322,9 @@ class IXqvCliFormLibraryImport {
   // Shows the window for the files under aParentId; answers the modal
   // result (0 and nothing shown for an empty list).
   virtual int ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) = 0;
+  // After the window closed with OK: the id of the item made from each row,
+  // in the order the rows were added (empty for a row not imported).
+  virtual QStringList LastImportedIds() { return {}; }
 };
 
 // ---- importers and starter kits

@@ -115,6 +115,9 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Frame.Panel.LibraryItems.h"
+#include "Xqv.Cli.Forms.LibItems.Select.h"
+#include "w_Cli_LibraryImport.h"
 #include "Xqv.Cli.Forms.Generate.h"
 #include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
 #include "Xqv.Cli.Forms.Export.Topic.h"
@@ -240,6 +243,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHyperlinkEdit(c);
   RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
+  RegisterFormLibItemSelect(c);
+  RegisterFormLibraryImport(c);  // T
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
   RegisterFormStylesSelect(c);
@@ -275,6 +280,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
+  RegisterFramePanelLibraryItems(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
   RegisterFramePageTopicEditor(c);
