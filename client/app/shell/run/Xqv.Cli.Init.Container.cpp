@@ -76,6 +76,7 @@
 #include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Forms.Analyzer.Merge.h"
 #include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
+#include "Xqv.Cli.Frame.Analyzer.Reports.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -274,6 +275,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
   RegisterFramesLibItemsCode(c);  // LibItems.RawCodeEditor, LibItems.DynamicContent
   RegisterFrameAnalyzerHyperlinks(c);  // Analyzer.Hyperlinks (T)
+  RegisterFrameAnalyzerReports(c);  // the other analyzer reports (T)
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf

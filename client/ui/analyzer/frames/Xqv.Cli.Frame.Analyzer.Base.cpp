@@ -40,7 +40,12 @@ bool TXqvAnalyzerGridFilter::filterAcceptsRow(int aSourceRow, const QModelIndex&
   if (!FActive || FCriteria.isEmpty()) return true;
   const auto meets = [&](const TCriterion& c) {
     const QVariant v = sourceModel()->index(aSourceRow, c.Column, aSourceParent).data(Qt::EditRole);
-    if (c.Operator == TOperator::BeginsWith) return v.toString().startsWith(c.Value.toString(), Qt::CaseInsensitive);
+    switch (c.Operator) {
+      case TOperator::BeginsWith: return v.toString().startsWith(c.Value.toString(), Qt::CaseInsensitive);
+      case TOperator::NotEqual: return v.toString() != c.Value.toString();
+      case TOperator::IsNull: return !v.isValid() || v.isNull();
+      case TOperator::Equal: break;
+    }
     return v.toString() == c.Value.toString();
   };
   if (FRootOr) return std::any_of(FCriteria.begin(), FCriteria.end(), meets);

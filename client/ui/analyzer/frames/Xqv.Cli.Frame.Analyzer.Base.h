@@ -29,12 +29,13 @@ class QToolButton;
 class TXqvAnalyzer;
 class TXqvGridView;
 
-// The filter criteria of a report grid: equality or "begins with" on one
-// column each, joined by AND or OR; inactive, every row shows.
+// The filter criteria of a report grid: equality, inequality, "begins
+// with" or "is empty" (no value) on one column each, joined by AND or OR;
+// inactive, every row shows.
 class TXqvAnalyzerGridFilter : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
-  enum class TOperator { Equal, BeginsWith };
+  enum class TOperator { Equal, BeginsWith, NotEqual, IsNull };
   struct TCriterion {
     int Column = 0;
     TOperator Operator = TOperator::Equal;

@@ -75,6 +75,17 @@ QString KindText(int aKind) {
 
 }  // namespace
 
+QString TfrmAnalyzerHyperlinks::ExtraText(const TXqvHyperlinkInfo& h) {
+  static const QRegularExpression mailTo(QStringLiteral("^mailto:.+"));
+  QString extra = h.Param2;
+  if (!h.Param2.isEmpty()) {
+    if (h.Kind == TXqvHyperlinkKind::xlkTopic) extra = XqvTr("Anchor") + QStringLiteral(": ") + h.Param2;
+    else if (h.Kind == TXqvHyperlinkKind::xlkInternetMail)
+      extra = (mailTo.match(h.Param1).hasMatch() ? XqvTr("Subject") : XqvTr("Target")) + QStringLiteral(": ") + h.Param2;
+  }
+  return extra;
+}
+
 void TfrmAnalyzerHyperlinks::ShowResults(const std::vector<TXqvAnalyzerReporterLinkInfo>& aResults,
                                          const TXqvFrameAnalyzerHyperlinkOptions& aOptions) {
   actnFilterSnippets->setVisible(aOptions.ShowFilterSnippets);
@@ -83,7 +94,6 @@ void TfrmAnalyzerHyperlinks::ShowResults(const std::vector<TXqvAnalyzerReporterL
   const auto caption = [](const TXqvAnalyzerCaptionLookup& aLookup, const QString& anId) {
     return aLookup ? aLookup(anId) : QString();
   };
-  static const QRegularExpression mailTo(QStringLiteral("^mailto:.+"));
   const int count = int(aResults.size());
   BeginFill(count);
   for (int row = 0; row < count; ++row) {
@@ -100,13 +110,7 @@ void TfrmAnalyzerHyperlinks::ShowResults(const std::vector<TXqvAnalyzerReporterL
       if (action.isEmpty()) action = BrokenText();
     }
     SetCell(row, grdLinksColAction, action);
-    QString extra = h.Param2;
-    if (!h.Param2.isEmpty()) {
-      if (h.Kind == TXqvHyperlinkKind::xlkTopic) extra = XqvTr("Anchor") + QStringLiteral(": ") + h.Param2;
-      else if (h.Kind == TXqvHyperlinkKind::xlkInternetMail)
-        extra = (mailTo.match(h.Param1).hasMatch() ? XqvTr("Subject") : XqvTr("Target")) + QStringLiteral(": ") + h.Param2;
-    }
-    SetCell(row, grdLinksColExtra, extra);
+    SetCell(row, grdLinksColExtra, ExtraText(h));
     SetCell(row, grdLinksColLinearPos, l.LinearPos);
     SetCell(row, grdLinksColSelStart, l.SelStart);
     SetCell(row, grdLinksColSelLength, l.SelLength);

@@ -37,6 +37,9 @@ class TfrmAnalyzerHyperlinks : public TfrmAnalyzerBase, public IXqvCliFrameAnaly
   QAction* actnUpdate = nullptr;
   QAction* actnClear = nullptr;
 
+  // The "Extra" text of a link: its anchor, mail subject or frame target.
+  static QString ExtraText(const TXqvHyperlinkInfo& aLink);
+
   void actnUpdateExecute();
   void actnClearExecute();
 

@@ -5,6 +5,7 @@
 // options types); the hosting windows implement the three request
 // interfaces, which a frame looks up on its parent window when it needs
 // them and silently does without when the window lacks them.
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,52 @@ class IXqvCliFrameAnalyzerHyperlinks : public virtual IXqvCliFrameAnalyzer_Base 
   // Fills the grid from the links reporter's links; keeps no reference.
   virtual void ShowResults(const std::vector<TXqvAnalyzerReporterLinkInfo>& aResults,
                            const TXqvFrameAnalyzerHyperlinkOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerAnchors : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  // The links reporter's anchors.
+  virtual void ShowResults(const std::vector<TXqvAnalyzerReporterLinkInfo>& aResults,
+                           const TXqvFrameAnalyzerAnchorsOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerConditions : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  virtual void ShowResults(const std::vector<TXqvAnalyzerReporterConditionInfo>& aResults,
+                           const TXqvFrameAnalyzerConditionsOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerKeywords : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  // Keeps a reference to the dictionary (the window's reporter owns it) to
+  // list the topics of an expanded keyword later.
+  virtual void ShowResults(const QMap<QString, TXqvAnalyzerReporterKeywordsInfo>& aResults,
+                           const TXqvFrameAnalyzerKeywordsOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerLibraryItems : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  virtual void ShowResults(const QMap<QString, TXqvAnalyzerReporterLibItemInfo>& aResults,
+                           const TXqvFrameAnalyzerLibraryItemsOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerIncomingLinks : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  // Shows the links to aTopicId among the project's links (recomputed when
+  // the options ask for it).
+  virtual void ShowResults(const QString& aTopicId, const TXqvFrameAnalyzerIncomingLinksOptions& aOptions) = 0;
+};
+
+class IXqvCliFrameAnalyzerCharacters : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  // aIsProjectWide: the characters of the whole project, not of one topic.
+  virtual void ShowResults(const QMap<QString, TXqvAnalyzerCharacterInfo>& aResults, bool aIsProjectWide) = 0;
+};
+
+class IXqvCliFrameAnalyzerSpelling : public virtual IXqvCliFrameAnalyzer_Base {
+ public:
+  virtual void ShowResults(const std::vector<TXqvAnalyzerRvItemSelection>& aResults,
+                           const TXqvFrameAnalyzerSpellingOptions& aOptions) = 0;
 };
 
 // Re-analyse and refill every frame.
