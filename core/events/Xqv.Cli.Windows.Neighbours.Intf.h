@@ -194,6 +194,17 @@ class IXqvCliFormImageMapEdit {
   virtual QString GetImageMapText() = 0;
 };
 
+// The equation editor (one window for the program's life). anEquationData is
+// an equation item's settings (the model's payload XML; empty or unreadable
+// text gives the defaults); on OK it becomes the new XML and the PNG of the
+// rendered equation comes back in a new buffer positioned at 0; on Cancel,
+// or when no picture could be made, nothing comes back and the text is kept.
+class IXqvCliFormEquationEditor {
+ public:
+  virtual ~IXqvCliFormEquationEditor() = default;
+  virtual std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& anEquationData) = 0;
+};
+
 // ---- generation
 
 class IXqvCliFormGenerate {

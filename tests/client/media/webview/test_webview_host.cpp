@@ -27,8 +27,9 @@ namespace {
 const bool kPrepared = (XqvWebViewStartEnvironment(), true);
 
 #ifdef XQV_HAVE_WEBENGINE
-// A white page with a blue 120 x 80 block at (30, 20); the capture size it
-// reports is set by the test through window.captureSize.
+// A white page with a blue 120 x 80 block at (30, 20), red while it is
+// captured (so a picture of the page as it was before shows blue); the
+// capture size it reports is set by the test through window.captureSize.
 const char* const kPage = R"(<!DOCTYPE html><html><head><style>
 html, body { margin: 0; padding: 0; background: #ffffff; overflow: hidden; }
 #block { position: absolute; left: 30px; top: 20px; width: 120px; height: 80px; background: #0000ff; }
@@ -36,7 +37,10 @@ html, body { margin: 0; padding: 0; background: #ffffff; overflow: hidden; }
 window.captureSize = { width: 200, height: 150 };
 window.capturing = false;
 var xqvWebView = {
-  SetCapturing: function (on) { window.capturing = on; },
+  SetCapturing: function (on) {
+    window.capturing = on;
+    document.getElementById("block").style.background = on ? "#ff0000" : "#0000ff";
+  },
   GetCaptureSize: function () { return window.captureSize; }
 };
 </script></body></html>)";
@@ -121,7 +125,7 @@ TEST(WebViewHost, CapturesAtThePageSizeTrimsAndRestoresTheHost) {
   ASSERT_FALSE(whole.isNull());
   EXPECT_EQ(whole.size(), QSize(200, 150));
   EXPECT_EQ(QColor(whole.pixel(5, 5)), QColor(Qt::white));
-  EXPECT_EQ(QColor(whole.pixel(90, 60)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(whole.pixel(90, 60)), QColor(Qt::red)) << "the page as prepared for the capture";
   EXPECT_EQ(f.Host->geometry(), host);
   EXPECT_EQ(f.Browser->geometry(), browser);
   EXPECT_EQ(f.Service->ExecuteScriptWithResult(f.Browser, QStringLiteral("window.capturing")), QStringLiteral("false"));
@@ -129,7 +133,7 @@ TEST(WebViewHost, CapturesAtThePageSizeTrimsAndRestoresTheHost) {
   const QImage trimmed = QImage::fromData(f.Service->CaptureToPng(f.Browser, true, 4, f.Host), "PNG");
   EXPECT_EQ(trimmed.size(), QSize(128, 88));
   EXPECT_EQ(QColor(trimmed.pixel(1, 1)), QColor(Qt::white));
-  EXPECT_EQ(QColor(trimmed.pixel(64, 44)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(trimmed.pixel(64, 44)), QColor(Qt::red));
 
   // A capture size of 0 or a fraction falls back to the browser's own size.
   f.Service->ExecuteScriptWithResult(f.Browser, QStringLiteral("window.captureSize = { width: 0, height: 2.5 }; 1"));
