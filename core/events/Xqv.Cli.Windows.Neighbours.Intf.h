@@ -337,6 +337,8 @@ class IXqvCliServiceProjectsStarterKits : public virtual IXqvCliService {
   // The kit whose id equals anId ignoring case, or null.
   virtual std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitById(const QString& anId) = 0;
   virtual std::shared_ptr<TXqvProjectStarterKit> GetSystemStarterKitById(const QString& anId) = 0;
+  // The user kit whose English title equals aTitle ignoring case, or null.
+  virtual std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitByTitle(const QString& aTitle) = 0;
 };
 
 // One entry of an imported compiled help file's table of contents.
@@ -380,6 +382,15 @@ class IXqvCliFormAnalyzerTopic {
   virtual ~IXqvCliFormAnalyzerTopic() = default;
   // Stores the topic, shows the window and runs the analysis.
   virtual void AnalyzeTopic(const QString& aTopicId) = 0;
+};
+
+// The merge dialog (one instance). Shows the items (ids sorted, each once)
+// modally; on "Merge items" the chosen one remains, the others are deleted
+// and every reference to them in topics points to it. The modal result.
+class IXqvCliFormAnalyzerMerge {
+ public:
+  virtual ~IXqvCliFormAnalyzerMerge() = default;
+  virtual int MergeLibraryItems(const QStringList& anItemIds) = 0;
 };
 
 // ---- AI assistant

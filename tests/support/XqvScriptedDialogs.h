@@ -58,6 +58,20 @@ struct TDialogAnswer {
   std::function<void(IXqvCliPrintDialog&)> Print;  // print: the user's changes
 };
 
+// A message answered with a button's modal result.
+inline TDialogAnswer ButtonAnswer(int aResult) {
+  TDialogAnswer a;
+  a.Result = aResult;
+  return a;
+}
+// A file dialog answered with aFile, or cancelled for an empty name.
+inline TDialogAnswer FileAnswer(const QString& aFile) {
+  TDialogAnswer a;
+  a.Confirm = !aFile.isEmpty();
+  if (a.Confirm) a.Files = {aFile};
+  return a;
+}
+
 class TScriptedDialogs : public IXqvCliUserNotificationDialogs {
  public:
   ~TScriptedDialogs() override { EXPECT_TRUE(FAnswers.empty()) << FAnswers.size() << " dialog answers left"; }

@@ -164,9 +164,13 @@ bool TXqvGeneratorMarkdown::DoBeforeCompile() {
       Log(XqvTr("Default topic is not a normal topic: this could cause problems with the generated documentation."),
           LT::ltWarning);
   }
-  if (!XqvEditor) return false;
-  QObject* editor = XqvEditor->CreateTemporaryEditor();
-  if (!editor) return false;
+  // Without a topic editor no topic can be converted: say so instead of
+  // failing without a reason in the log.
+  QObject* editor = XqvEditor ? XqvEditor->CreateTemporaryEditor() : nullptr;
+  if (!editor) {
+    Log(XqvTr("The topics can't be prepared: no topic editor is available"), LT::ltError);
+    return false;
+  }
   struct TFree {
     QObject* e;
     ~TFree() { XqvEditor->DestroyTemporaryEditor(e); }
@@ -178,7 +182,10 @@ bool TXqvGeneratorMarkdown::PrepareTopics(QObject* anEditor) {
   DoPrepareTemporaryEditor(anEditor);
   ApplyMarkdownOptions(anEditor);
   auto* edit = dynamic_cast<TCustomRichViewEdit*>(TXqvEditor::RichViewOf(anEditor));
-  if (!edit || !XqvTopicsEx || !XqvTopics) return false;
+  if (!edit || !XqvTopicsEx || !XqvTopics) {
+    Log(XqvTr("The topics can't be prepared: no topic editor is available"), LT::ltError);
+    return false;
+  }
   TRVDocumentData& data = edit->RVData();
   TXqvGeneratorInfo* info = GetGeneratorInfo();
 

@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Forms.Editor.Reference.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
+#include "Xqv.Cli.Forms.Import.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
 #include "Xqv.Cli.Forms.Server.Login.h"
@@ -50,6 +51,7 @@
 #include "Xqv.Cli.Services.OfficeSigner.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
 #include "Xqv.Cli.Services.PdfSigner.h"
+#include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
 #include "Xqv.Cli.Services.Console.h"
 #include "Xqv.Cli.Services.Debug.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -67,12 +69,16 @@
 #include "Xqv.Cli.Forms.Options.h"
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
+#include "Xqv.Cli.Forms.Analyzer.Merge.h"
+#include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Cli.Services.Localization.h"
 #include "Xqv.Cli.Services.Logging.h"
+#include "Xqv.Cli.Services.Projects.StarterKits.h"
+#include "Xqv.Cli.Forms.StarterKit.Edit.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.SecretStore.Keychain.h"
@@ -108,6 +114,9 @@
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
 #include "Xqv.Cli.Forms.Generate.h"
+#include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
+#include "Xqv.Cli.Forms.Export.Topic.h"
+#include "Xqv.Cli.Forms.Translation.Editor.h"
 
 
 void TXqvCliInit::BuildDiContainer() {
@@ -155,7 +164,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
   // Components.ImageEn, Components.ChatAI (T),
-  // Components.ChatAI.Functions,
+  RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
   RegisterRVAStyleTemplatesDialog(c);  // the editing actions' style templates dialog
@@ -188,7 +197,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
   RegisterServiceLogging(c);
-  // Projects.StarterKits (T)
+  RegisterServiceProjectsStarterKits(c);  // Projects.StarterKits (T)
   RegisterServiceScripterDws(c);              // T
   RegisterServiceScripterDwsRegistration(c);  // T
   RegisterServiceSecretStore(c);
@@ -208,6 +217,7 @@ void TXqvCliInit::BuildDiContainer() {
   // 5. Windows: AiAssistant, Analyzer.Merge, Analyzer.Project,
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
+  RegisterFormAnalyzerMerge(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
@@ -219,6 +229,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorEquation(c);  // Editor.Equation
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
+  RegisterFormExportTopic(c);  // T
   RegisterFormGenerate(c);
   RegisterFormManageBuildTags(c);  // T
   RegisterFormFindAndReplace(c);
@@ -226,6 +237,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHttpServer(c);  // T
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   RegisterFormHyperlinkEdit(c);
+  RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
@@ -236,8 +248,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormServerNewProject(c);
   // Server.Connection, Server.Login,
   // Server.NewProject, StarterKit.Edit, Styles.Select, Topics.Select,
+  RegisterFormStarterKitEdit(c);
   RegisterFormTopicsSelect(c);
   // Translation.Editor,
+  RegisterFormTranslationEditor(c);
   RegisterFormWaitStatus(c);
   RegisterFormWaitEditExternalFile(c);
 
@@ -250,6 +264,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Generate.StyleOverride, LibItems.DynamicContent, LibItems.RawCodeEditor,
   // Page.ProjectOptions, Page.TopicEditor, Page.Welcome, Panel.Keywords,
   // Panel.LibraryItems, Panel.TableOfContents, Panel.TopicProperties.
+  RegisterFramesLibItemsCode(c);  // LibItems.RawCodeEditor, LibItems.DynamicContent
+  RegisterFrameAnalyzerHyperlinks(c);  // Analyzer.Hyperlinks (T)
   RegisterFrameBuildActions(c);   // Generate.BuildActions
   RegisterFrameBuildAssets(c);    // Generate.BuildAssets
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf

@@ -26,6 +26,7 @@
 #include "Xqv.Cli.CodeEditors.Traced.h"
 #include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.ScriptBuildLog.h"
 #include "Xqv.Cli.Services.Components.SynEdit.h"
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole + 1;
 const QStringList kScriptFilters = {QStringLiteral("Scrivane Script file  (*.pas)|*.pas"),
                                     QStringLiteral("All Files  (*.*)|*.*")};
 // Scripts larger than this are not read into the editor.
@@ -189,20 +189,8 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
     return raCancel;
   });
 
-  tlLog = new QTreeWidget(splMain);
+  tlLog = new TXqvScriptBuildLog(splMain);
   tlLog->setObjectName(QStringLiteral("tlLog"));
-  tlLog->setColumnCount(3);
-  tlLog->setHeaderLabels({XqvTr("Messages"), XqvTr("Line"), XqvTr("Column")});
-  tlLog->setColumnHidden(colLine, true);
-  tlLog->setColumnHidden(colColumn, true);
-  tlLog->setHeaderHidden(true);
-  tlLog->setRootIsDecorated(false);
-  tlLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tlLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tlLog->setUniformRowHeights(false);
-  tlLog->setWordWrap(true);
-  tlLog->header()->setSectionResizeMode(colMessage, QHeaderView::ResizeToContents);
-  tlLog->installEventFilter(this);
   connect(tlLog, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* anItem) { LogLineActivated(anItem); });
   splMain->addWidget(SynEditScript);
   splMain->addWidget(tlLog);
@@ -223,14 +211,7 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
     FSvcScripter->SetUseHtmlFilter(false);
     FSvcScripter->RegisterAll();
     FSvcScripter->SetVariableAddress_GeneratorInfo(&FDummyGeneratorInfo);
-    FSvcScripter->OnPrint().Add([this](const QString& aText) {
-      // A line break arrives as a text of its own and ends the line that
-      // was printed before it.
-      QString text = aText;
-      while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-      if (!text.isEmpty() || (aText != QLatin1String("\r\n") && aText != QLatin1String("\n")))
-        AddLog(text, TXqvGeneratorLogType::ltText);
-    });
+    FSvcScripter->OnPrint().Add([this](const QString& aText) { tlLog->AddPrintedText(aText); });
   }
   FScriptEditorMode = semScript;
   UpdateActions();
@@ -247,71 +228,17 @@ int TwinScriptEditor::Notify(const QString& aMessage, int aType, std::initialize
 
 // --- log -------------------------------------------------------------------------
 
+QTreeWidget* TwinScriptEditor::Log() const { return tlLog; }
+
 QTreeWidgetItem* TwinScriptEditor::AddLog(const QString& aText, TXqvGeneratorLogType aKind, int aLine, int aColumn) {
-  auto* item = FCurrentLogParentNode ? new QTreeWidgetItem(FCurrentLogParentNode) : new QTreeWidgetItem(tlLog);
-  item->setText(colMessage, aText);
-  item->setData(colMessage, kKindRole, int(aKind));
-  if (aLine >= 0) item->setData(colLine, Qt::DisplayRole, aLine);
-  if (aColumn >= 0) item->setData(colColumn, Qt::DisplayRole, aColumn);
-  QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-  switch (aKind) {
-    case TXqvGeneratorLogType::ltDebug:
-      icon = QStyle::SP_FileDialogInfoView;
-      break;
-    case TXqvGeneratorLogType::ltInfo:
-      icon = QStyle::SP_MessageBoxInformation;
-      break;
-    case TXqvGeneratorLogType::ltWarning:
-      icon = QStyle::SP_MessageBoxWarning;
-      break;
-    case TXqvGeneratorLogType::ltError:
-      icon = QStyle::SP_MessageBoxCritical;
-      break;
-    default:
-      break;
-  }
-  if (icon != QStyle::SP_CustomBase) item->setIcon(colMessage, style()->standardIcon(icon));
-  FLastLogNode = item;
-  tlLog->setCurrentItem(item);
-  item->setExpanded(true);
-  return item;
+  return tlLog->AddLog(aText, aKind, aLine, aColumn);
 }
 
-void TwinScriptEditor::LogIndent() {
-  if (FLastLogNode) FCurrentLogParentNode = FLastLogNode;
-}
+void TwinScriptEditor::LogIndent() { tlLog->Indent(); }
 
-void TwinScriptEditor::LogOutdent() {
-  if (!FCurrentLogParentNode) return;
-  FCurrentLogParentNode = FCurrentLogParentNode->parent();
-  if (FCurrentLogParentNode) FCurrentLogParentNode->setExpanded(true);
-}
+void TwinScriptEditor::LogOutdent() { tlLog->Outdent(); }
 
-void TwinScriptEditor::LogLineActivated(QTreeWidgetItem* anItem) {
-  if (!anItem) return;
-  const QVariant line = anItem->data(colLine, Qt::DisplayRole);
-  if (!line.isValid() || line.toInt() < 0) return;
-  const QVariant column = anItem->data(colColumn, Qt::DisplayRole);
-  SynEditScript->SetCaret(line.toInt(),
-                          column.isValid() && column.toInt() >= 0 ? column.toInt() : SynEditScript->CaretColumn());
-  SynEditScript->centerCursor();
-  SynEditScript->setFocus();
-}
-
-void TwinScriptEditor::AddScriptMessages(const TXqvScriptMessageList& aMessages) {
-  for (const TXqvScriptMessage& m : aMessages) {
-    QString format = QStringLiteral("%1 (%2, %3): %4");
-    TXqvGeneratorLogType kind = TXqvGeneratorLogType::ltText;
-    if (m.kind == llWarning) {
-      format = QStringLiteral("[Warning] %1 (%2, %3): %4");
-      kind = TXqvGeneratorLogType::ltWarning;
-    } else if (m.kind == llError) {
-      format = QStringLiteral("[Error] %1 (%2, %3): %4");
-      kind = TXqvGeneratorLogType::ltError;
-    }
-    AddLog(format.arg(m.module).arg(m.line).arg(m.col).arg(m.msg), kind, m.line, m.col);
-  }
-}
+void TwinScriptEditor::LogLineActivated(QTreeWidgetItem* anItem) { TXqvScriptBuildLog::GoToLine(anItem, SynEditScript); }
 
 bool TwinScriptEditor::eventFilter(QObject* aWatched, QEvent* aEvent) {
   if (aWatched == edScriptName && aEvent->type() == QEvent::KeyPress) {
@@ -326,45 +253,13 @@ bool TwinScriptEditor::eventFilter(QObject* aWatched, QEvent* aEvent) {
       return true;
     }
   }
-  if (aWatched == tlLog && aEvent->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(aEvent);
-    if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
-      if (QTreeWidgetItem* item = tlLog->currentItem()) QApplication::clipboard()->setText(item->text(colMessage));
-      return true;
-    }
-  }
   return TXqvForm::eventFilter(aWatched, aEvent);
 }
 
 // --- build and run -----------------------------------------------------------------
 
-void TwinScriptEditor::EndLogStep(qint64 anElapsedMs) {
-  AddLog(XqvTr("Done in %1ms").arg(anElapsedMs), TXqvGeneratorLogType::ltInfo);
-  LogOutdent();
-  if (tlLog->currentItem()) tlLog->scrollToItem(tlLog->currentItem());
-}
-
 bool TwinScriptEditor::BuildScript() {
-  tlLog->clear();
-  FCurrentLogParentNode = FLastLogNode = nullptr;
-  AddLog(XqvTr("Building") + QStringLiteral("..."), TXqvGeneratorLogType::ltInfo);
-  LogIndent();
-  TXqvDataControlsSuspended frozen;
-  QElapsedTimer watch;
-  watch.start();
-  const TOnExit done([&] { EndLogStep(watch.elapsed()); });
-  if (!FSvcScripter) return false;
-  FSvcScripter->SetUseHtmlFilter(FScriptEditorMode != semScript);
-  FSvcScripter->LoadFromString(SynEditScript->toPlainText(), QString());
-  const bool ok = FSvcScripter->CompileScript(true);
-  const TXqvScriptMessageList messages = FSvcScripter->GetMessagesCompile();
-  const int count = int(messages.size());
-  if (ok)
-    AddLog(XqvTr("Build successful with %1 messages").arg(count), TXqvGeneratorLogType::ltInfo);
-  else
-    AddLog(XqvTr("%1 errors occurred while building script").arg(count), TXqvGeneratorLogType::ltError);
-  AddScriptMessages(messages);
-  return ok;
+  return tlLog->Build(FSvcScripter.get(), SynEditScript->toPlainText(), FScriptEditorMode != semScript);
 }
 
 bool TwinScriptEditor::RunScript() {
@@ -374,9 +269,9 @@ bool TwinScriptEditor::RunScript() {
   LogIndent();
   QElapsedTimer watch;
   watch.start();
-  const TOnExit done([&] { EndLogStep(watch.elapsed()); });
+  const TOnExit done([&] { tlLog->EndStep(watch.elapsed()); });
   const bool ok = FSvcScripter && FSvcScripter->RunScript(true);
-  if (!ok && FSvcScripter) AddScriptMessages(FSvcScripter->GetMessagesRuntime());
+  if (!ok && FSvcScripter) tlLog->AddScriptMessages(FSvcScripter->GetMessagesRuntime());
   return ok;
 }
 
@@ -581,8 +476,7 @@ void TwinScriptEditor::FindReplace() {
 
 void TwinScriptEditor::FormShow() {
   if (FInitialFormCaption.isEmpty()) FInitialFormCaption = windowTitle();
-  tlLog->clear();
-  FCurrentLogParentNode = FLastLogNode = nullptr;
+  tlLog->ClearLog();
   FResultAtClose = 0;
   if (FSvcSynEdit) FSvcSynEdit->SetupSynEdit(SynEditScript);
   ApplyMode();

@@ -32,6 +32,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TXqvGeneratorInfo;
+class TXqvScriptBuildLog;
 class TXqvSynEdit;
 
 class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public IXqvFormShowsIconOnTaskbar {
@@ -64,7 +65,7 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   TXqvScriptEditorMode Mode() const { return FScriptEditorMode; }
   const QString& CurrentFileName() const { return FCurrentFileName; }
   TXqvSynEdit* Editor() const { return SynEditScript; }
-  QTreeWidget* Log() const { return tlLog; }
+  QTreeWidget* Log() const;
   // A log line (ltText .. ltError); line and column stored when 0 or more.
   QTreeWidgetItem* AddLog(const QString& aText, TXqvGeneratorLogType aKind, int aLine = -1, int aColumn = -1);
   void LogIndent();
@@ -98,9 +99,6 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   void ApplyMode();
   void SetCurrentFileName(const QString& aFileName);
   void LoadFile(const QString& aFileName);
-  void AddScriptMessages(const TXqvScriptMessageList& aMessages);
-  // The closing line of a build or run step ("Done in"), one level up.
-  void EndLogStep(qint64 anElapsedMs);
   void UpdateActions();
   // The name box's rules (name as given); the failure text, empty when it
   // passes.
@@ -115,8 +113,6 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   QString FTemplateScriptContent;
   TCheckUniqueName FTemplateCheckUniqueNameMethod;
   std::unique_ptr<TXqvGeneratorInfo> FDummyGeneratorInfo;
-  QTreeWidgetItem* FCurrentLogParentNode = nullptr;
-  QTreeWidgetItem* FLastLogNode = nullptr;
   int FResultAtClose = 0;
 
   std::shared_ptr<IXqvCliServiceScripter> FSvcScripter;
@@ -130,7 +126,7 @@ class TwinScriptEditor : public TXqvForm, public IXqvCliFormScriptEdit, public I
   QAction* FNameBoxAction = nullptr;
   QToolButton* btnLoad = nullptr;
   TXqvSynEdit* SynEditScript = nullptr;
-  QTreeWidget* tlLog = nullptr;
+  TXqvScriptBuildLog* tlLog = nullptr;
   QSplitter* splMain = nullptr;
   QWidget* pnlFooterSave = nullptr;
 };

@@ -6,6 +6,7 @@
 class TXqvFakeOptions : public IXqvCliOptionsSettings {
  public:
   QString TemplatesSystem, TemplatesUser;
+  QString StarterKitsSystem, StarterKitsUser;
 
   QString GetTemplatesSystemPath() override { return TemplatesSystem; }
   QString GetTemplatesUserPath() override { return TemplatesUser; }
@@ -24,7 +25,7 @@ class TXqvFakeOptions : public IXqvCliOptionsSettings {
   QString GetDictionariesSystemPath() override { return {}; }
   QString GetScriptsSystemPath() override { return {}; }
   QString GetStampsSystemPath() override { return {}; }
-  QString GetStarterKitsSystemPath() override { return {}; }
+  QString GetStarterKitsSystemPath() override { return StarterKitsSystem; }
   QString GetStylesSystemPath() override { return {}; }
   QString GetSyntaxHighlightersSystemPath() override { return {}; }
   QString GetVendorsSystemPath() override { return {}; }
@@ -44,8 +45,8 @@ class TXqvFakeOptions : public IXqvCliOptionsSettings {
   void SetScriptsUserPath(const QString&) override {}
   QString GetStampsUserPath() override { return {}; }
   void SetStampsUserPath(const QString&) override {}
-  QString GetStarterKitsUserPath() override { return {}; }
-  void SetStarterKitsUserPath(const QString&) override {}
+  QString GetStarterKitsUserPath() override { return StarterKitsUser; }
+  void SetStarterKitsUserPath(const QString& aValue) override { StarterKitsUser = aValue; }
   QString GetStylesUserPath() override { return {}; }
   void SetStylesUserPath(const QString&) override {}
   QString GetSyntaxHighlightersUserPath() override { return {}; }

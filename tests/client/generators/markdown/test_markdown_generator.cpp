@@ -207,4 +207,13 @@ TEST_F(MarkdownBuild, FailingTemplateScriptFailsTheBuild) {
             QStringLiteral("<none>"));
 }
 
+TEST_F(MarkdownBuild, WithoutATopicEditorTheBuildFailsWithAReason) {
+  TXqvEditor* const kept = std::exchange(XqvEditor, nullptr);
+  auto g = Generator<TXqvGeneratorMarkdown>();
+  const bool ok = Run(*g, QString(), QStringLiteral("index.md"));
+  XqvEditor = kept;
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Lines.join('\n').contains(QLatin1String("no topic editor is available"))) << Lines.join('\n').toStdString();
+}
+
 }  // namespace

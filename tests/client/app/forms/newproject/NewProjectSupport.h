@@ -51,6 +51,11 @@ class TStandInKits : public IXqvCliServiceProjectsStarterKits {
   std::shared_ptr<TXqvProjectStarterKit> GetSystemStarterKitById(const QString& anId) override {
     return Find(FSystem, anId);
   }
+  std::shared_ptr<TXqvProjectStarterKit> GetUserStarterKitByTitle(const QString& aTitle) override {
+    for (const auto& k : FUser)
+      if (k->Title().English().compare(aTitle, Qt::CaseInsensitive) == 0) return k;
+    return nullptr;
+  }
 
  private:
   static std::shared_ptr<TXqvProjectStarterKit> Find(const TStarterKitList& aList, const QString& anId) {

@@ -175,15 +175,23 @@ TEST_F(NewProjectWindow, ImportsAnotherProjectAndRefusesUnknownFiles) {
     file.Files = {other};
     Dialogs->Then(file);
     aWindow.actnImportToc->trigger();
-    // Without a CHM importer only project files are offered.
-    EXPECT_EQ(Dialogs->Last().Filter, QStringLiteral("Scrivane project  (*.xqv)|*.xqv|All Files  (*.*)|*.*"));
+    // The program registers the CHM importer: help files are offered too.
+    EXPECT_EQ(Dialogs->Last().Filter,
+              QStringLiteral("All documents|*.chm;*.hhp;*.xqv|CHM help file  (*.chm; *.hhp)|*.chm;*.hhp|"
+                             "Scrivane project  (*.xqv)|*.xqv|All Files  (*.*)|*.*"));
     EXPECT_EQ(aWindow.edNewProjectToc->toPlainText(), QStringLiteral("Alpha\n\tBeta\nGamma"));
-    for (const QString& f : {text, chm}) {
-      Dialogs->Then(Pressed(mrOk));
-      aWindow.ImportTocFrom(f);
-      EXPECT_EQ(Dialogs->Last().Text, unknown);
-      EXPECT_EQ(Dialogs->Last().DlgType, mtError);
-    }
+    Dialogs->Then(Pressed(mrOk));
+    aWindow.ImportTocFrom(text);
+    EXPECT_EQ(Dialogs->Last().Text, unknown);
+    EXPECT_EQ(Dialogs->Last().DlgType, mtError);
+    // A damaged help file: the importer says why, then the window.
+    Dialogs->Then(Pressed(mrOk)).Then(Pressed(mrOk));
+    aWindow.ImportTocFrom(chm);
+    const auto& requests = Dialogs->Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_TRUE(requests[requests.size() - 2].Text.startsWith(
+        QStringLiteral("Error importing CHM file - Can't decompile the CHM file")));
+    EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("An error occurred while decompiling the help file"));
     EXPECT_EQ(aWindow.edNewProjectToc->toPlainText(), QStringLiteral("Alpha\n\tBeta\nGamma"));
     // A failing importer keeps the outline; a working one fills it by levels.
     bool succeed = false;

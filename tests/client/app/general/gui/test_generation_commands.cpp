@@ -163,11 +163,17 @@ const char* const kQuick[][2] = {
 }  // namespace
 
 TEST_F(GenerationCommands, WithoutTheirWindowsTheLaterCommandsStayDisabled) {
-  // The module made its own commands; none of these windows exists yet.
-  QStringList disabled = {QStringLiteral("actnTranslationEditor"), QStringLiteral("actnStarterKitEditor"),
-                          QStringLiteral("actnImport"), QStringLiteral("actnAnalyze"),
-                          QStringLiteral("actnAiAssistant")};
-  for (const QString& name : disabled) EXPECT_FALSE(Enabled(name)) << name.toStdString();
+  // The module made its own commands; each of these is enabled exactly when
+  // its window is registered.
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  const std::pair<const char*, bool> windows[] = {
+      {"actnTranslationEditor", c.IsRegistered<IXqvCliFormTranslationEditor>()},
+      {"actnStarterKitEditor", c.IsRegistered<IXqvCliFormStarterKitEditor>()},
+      {"actnImport", c.IsRegistered<IXqvCliFormImport>()},
+      {"actnAnalyze", c.IsRegistered<IXqvCliFormAnalyzerProject>()},
+      {"actnAiAssistant", c.IsRegistered<IXqvCliFormAiAssistant>()},
+  };
+  for (const auto& [name, registered] : windows) EXPECT_EQ(Enabled(QString::fromLatin1(name)), registered) << name;
   // The generate window and the tags dialog: enabled once registered.
   QStringList generation = {QStringLiteral("actnGenerate")};
   for (const auto& q : kQuick) generation << QString::fromLatin1(q[0]);

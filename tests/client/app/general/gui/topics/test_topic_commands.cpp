@@ -424,10 +424,12 @@ TEST_F(TopicCommands, CommandsOnThreeSelectedTopicsAndTheirCheckMarks) {
 TEST_F(TopicCommands, ExportPrintAndAnalyzeNeedTheirWindowsAndACurrentTopic) {
   const QString topic = Id(QStringLiteral("Lists"));
   Rig->SetCurrentTopic(topic);
-  for (const char* off : {"actnTopicExportToFile", "actnTopicExportPrint", "actnTopicAnalyze", "actnTopicStats"})
-    EXPECT_FALSE(Rig->Enabled(off)) << off;
-
+  // Until their windows are registered, the commands stay disabled.
   xqv::di::Container& c = xqv::di::GlobalContainer();
+  for (const char* name : {"actnTopicExportToFile", "actnTopicExportPrint"})
+    EXPECT_EQ(Rig->Enabled(name), c.IsRegistered<IXqvCliFormExportTopic>()) << name;
+  for (const char* off : {"actnTopicAnalyze", "actnTopicStats"}) EXPECT_FALSE(Rig->Enabled(off)) << off;
+
   c.RegisterFactory<IXqvCliFormExportTopic>(xqv::di::Lifetime::Transient,
                                             [] { return std::make_shared<TExport>(); });
   c.RegisterFactory<IXqvCliFormAnalyzerTopic>(xqv::di::Lifetime::Singleton,

@@ -1,0 +1,201 @@
+// The CHM importer: a help project read in place and the same project
+// compiled by chmcmd and unpacked by chmls give the same topics, keywords
+// and links; damaged or incomplete files are refused or read as far as they
+// go; the site-map and context-table readers on their own.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QtEndian>
+
+#include "ImportersFixture.h"
+#include "u_Cli_Func_Keywords.h"
+#include "u_Cli_Func_TopicsKeywords.h"
+#include "u_Cli_ImporterChm.h"
+
+namespace {
+
+const QByteArray kToc =
+    "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\"><HTML><HEAD>"
+    "<OBJECT type=\"text/site properties\"><param name=\"Window Styles\" value=\"0x800025\"></OBJECT></HEAD><BODY>"
+    "<UL>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\"><param name=\"Local\" "
+    "value=\"html/page.htm#part\"></OBJECT>"
+    "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Other page\">"
+    "<param name=\"Local\" value=\"html/other.htm\"></OBJECT>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Again\">"
+    "<param name=\"Local\" value=\"html/page.htm\"></OBJECT></UL>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Web\">"
+    "<param name=\"Local\" value=\"https://example.com/x\"></OBJECT>"
+    "</UL></BODY></HTML>";
+
+const QByteArray kIndex =
+    "<HTML><BODY><UL>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Alpha\"><param name=\"Name\" value=\"Page One\">"
+    "<param name=\"Local\" value=\"html/page.htm\"></OBJECT>"
+    "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Sub\">"
+    "<param name=\"Local\" value=\"html/other.htm\"><param name=\"Local\" value=\"html/page.htm\"></OBJECT></UL>"
+    "</UL></BODY></HTML>";
+
+const QByteArray kProject =
+    "[OPTIONS]\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\nIndex file=index.hhk\r\n"
+    "Default topic=html/page.htm\r\nTitle=Help\r\n\r\n[FILES]\r\nhtml/page.htm\r\nhtml/other.htm\r\n";
+
+class ImporterChm : public xqvtest::TImportersFixture {
+ protected:
+  // The help project's folder; its .hhp file.
+  QString HelpProject(const QByteArray& aToc = kToc) {
+    Write("help/toc.hhc", aToc);
+    Write("help/index.hhk", kIndex);
+    Write("help/html/page.htm",
+          "<html><body><p>Page one <a href=\"#Part\">here</a> <a href=\"../html/other.htm#Sec\">other</a> "
+          "<a href=\"mailto:a@example.com\">mail</a></p><p id=\"Part\">Part</p></body></html>");
+    Write("help/html/other.htm", "<html><body><h1 id=\"Sec\">Other</h1><p>Text</p></body></html>");
+    return Write("help/help.hhp", kProject);
+  }
+  // chmcmd writes the compiled file into its working folder: the project's.
+  static bool Compile(const QString& anHhp, QString& anOutput) {
+    QProcess p;
+    p.setWorkingDirectory(QFileInfo(anHhp).path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("chmcmd", {QFileInfo(anHhp).fileName()});
+    const bool done = p.waitForFinished(60000);
+    anOutput = QString::fromUtf8(p.readAll());
+    return done && p.exitCode() == 0;
+  }
+  QStringList Keywords() {
+    QStringList out;
+    for (const TXqvKeywordsInfo& k : XqvKeywords->GetKeywordList(false)) {
+      QStringList topics;
+      for (const QString& t : XqvTopicsKeywords->GetTopicsAssociatedWithKeyword(k.Id))
+        topics << XqvTopics->GetTopicCaption(t);
+      topics.sort();
+      out << QString(std::max(0, XqvKeywords->GetKeywordLevel(k.Id) - 1), '\t') + k.Caption + ": " +
+                 topics.join(',');
+    }
+    return out;
+  }
+  void ImportAll(const QString& aFile) {
+    TXqvImporterChm importer(aFile);
+    ASSERT_TRUE(importer.Import()) << Messages().join('\n').toStdString();
+    importer.AddTocToProject(Root);
+    importer.AddKeywordsToProject(XqvKeywords->GetProjectKeyword());
+  }
+  void ExpectImported() {
+    EXPECT_EQ(Outline(), (QStringList{"Welcome", "\tOther page", "\tAgain", "Web"}));
+    const QString welcome = TopicNamed("Welcome");
+    EXPECT_EQ(XqvTopics->GetTopicKind(TopicNamed("Web")), 2);
+    EXPECT_EQ(XqvTopics->GetTopicUrlLink(TopicNamed("Web")), QStringLiteral("https://example.com/x"));
+    EXPECT_EQ(Text(welcome), QStringLiteral("Page one here other mail\r\nPart"));
+    // Anchors are lower-cased, and so are the links to them.
+    EXPECT_EQ(Links(welcome), (QStringList{"Welcome#part", "Other page#sec", "url:mailto:a@example.com"}));
+    EXPECT_TRUE(Anchors(welcome).contains("part"));
+    EXPECT_EQ(Text(TopicNamed("Again")), Text(welcome));
+    // Keyword associations use the first topic of a page.
+    EXPECT_EQ(Keywords(), (QStringList{"Page One: Welcome", "\tSub: Other page,Welcome"}));
+  }
+};
+
+TEST_F(ImporterChm, HelpProjectReadInPlace) {
+  ImportAll(HelpProject());
+  ExpectImported();
+}
+
+TEST_F(ImporterChm, CompiledHelpFileUnpackedByChmls) {
+  XQV_REQUIRE_TOOL("chmcmd");
+  XQV_REQUIRE_TOOL("chmls");
+  const QString hhp = HelpProject();
+  QString output;
+  ASSERT_TRUE(Compile(hhp, output)) << output.toStdString();
+  const QString chm = QFileInfo(hhp).path() + "/help.chm";
+  ASSERT_TRUE(QFileInfo(chm).isFile()) << output.toStdString();
+  // Moved away from its sources, so that only the unpacked copy can serve.
+  const QString moved = FDir.file("moved.chm");
+  ASSERT_TRUE(QFile::rename(chm, moved));
+  QDir(QFileInfo(hhp).path()).removeRecursively();
+  ImportAll(moved);
+  ExpectImported();
+}
+
+TEST_F(ImporterChm, DamagedFilesAreRefusedWithTheExtractorsOutput) {
+  XQV_REQUIRE_TOOL("chmcmd");
+  XQV_REQUIRE_TOOL("chmls");
+  const QString hhp = HelpProject();
+  QString output;
+  ASSERT_TRUE(Compile(hhp, output)) << output.toStdString();
+  const QByteArray whole = xqvtest::readFile(QFileInfo(hhp).path() + "/help.chm");
+  ASSERT_GT(whole.size(), 200);
+  for (const QByteArray& bytes : {whole.left(120), QByteArray("ITSF garbage"), QByteArray()}) {
+    Expect();
+    TXqvImporterChm importer(Write("broken.chm", bytes));
+    EXPECT_FALSE(importer.Import());
+    EXPECT_TRUE(Messages().last().startsWith("Error importing CHM file - Can't decompile the CHM file"))
+        << Messages().last().toStdString();
+  }
+  EXPECT_TRUE(Outline().isEmpty());
+  EXPECT_TRUE(Keywords().isEmpty());
+}
+
+TEST_F(ImporterChm, AMissingTableOfContentsIsReportedButTheIndexStillReads) {
+  const QString hhp = HelpProject();
+  QFile::remove(QFileInfo(hhp).path() + "/toc.hhc");
+  Expect();
+  TXqvImporterChm importer(hhp);
+  EXPECT_TRUE(importer.Import());
+  EXPECT_EQ(Messages(), QStringList{"Error importing CHM file - Table of contents file doesn't exist"});
+  EXPECT_TRUE(importer.TocTree().isEmpty());
+  EXPECT_EQ(importer.KeywordsTree().size(), 2);
+}
+
+TEST_F(ImporterChm, TopicsGoUnderADeeperParent) {
+  const QString a = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicCaption(a, "A");
+  const QString b = XqvTopics->CreateTopic();
+  XqvTopics->MoveTopic(b, a, xtamAddChild);
+  XqvTopics->SetTopicCaption(b, "B");
+  TXqvImporterChm importer(HelpProject());
+  ASSERT_TRUE(importer.Import());
+  importer.AddTocToProject(b);
+  EXPECT_EQ(Outline(), (QStringList{"A", "\tB", "\t\tWelcome", "\t\t\tOther page", "\t\t\tAgain", "\t\tWeb"}));
+}
+
+TEST(ChmSiteMap, ReadsNestingNamesAndPages) {
+  TChmTOC toc;
+  ASSERT_TRUE(XqvChmReadSiteMap(kToc, false, toc));
+  ASSERT_EQ(toc.size(), 4);
+  EXPECT_EQ(toc[0].sUrl, QStringLiteral("html/page.htm"));  // without "#part"
+  EXPECT_EQ((QList<int>{toc[0].Level, toc[1].Level, toc[2].Level, toc[3].Level}), (QList<int>{0, 1, 1, 0}));
+  TChmTOC index;
+  ASSERT_TRUE(XqvChmReadSiteMap(kIndex, true, index));
+  EXPECT_EQ(index[0].sName, QStringLiteral("Page One"));
+  EXPECT_EQ(index[1].aUrlList, (QStringList{"html/other.htm", "html/page.htm"}));
+  // Text without a list, and objects before the first list, give nothing.
+  EXPECT_FALSE(XqvChmReadSiteMap("<OBJECT><param name=Name value=x></OBJECT>", false, toc));
+  // A declared character set is honoured.
+  ASSERT_TRUE(XqvChmReadSiteMap("<meta charset=\"windows-1252\"><UL><LI><OBJECT><param name=\"Name\" "
+                                "value=\"Caf\xe9\"></OBJECT></UL>",
+                                false, toc));
+  EXPECT_EQ(toc.value(0).sName, QString::fromUtf8("Caf\xc3\xa9"));
+}
+
+TEST(ChmSiteMap, ContextNumbersFromTheStringAndIvbTables) {
+  TChmTOC toc(2);
+  toc[0].sUrl = "a.htm";
+  toc[1].sUrl = "B.htm";
+  const QHash<int, QString> strings = XqvChmReadStrings(QByteArray("a.htm\0b.htm\0tail", 16));
+  EXPECT_EQ(strings.value(0), QStringLiteral("a.htm"));
+  EXPECT_EQ(strings.value(6), QStringLiteral("b.htm"));
+  EXPECT_FALSE(strings.contains(12));  // no closing zero byte
+  QByteArray ivb(4, '\0');
+  for (const auto& [context, offset] : std::initializer_list<std::pair<quint32, quint32>>{{42, 0}, {7, 6}, {9, 999}}) {
+    char pair[8];
+    qToLittleEndian(context, pair);
+    qToLittleEndian(offset, pair + 4);
+    ivb.append(pair, 8);
+  }
+  ivb.append("xyz", 3);  // a partial pair at the end
+  XqvChmApplyIvb(ivb, strings, toc);
+  EXPECT_EQ(toc[0].nHelpContext, 42);
+  EXPECT_EQ(toc[1].nHelpContext, -1);  // "b.htm" is not "B.htm"
+}
+
+}  // namespace
