@@ -1,7 +1,6 @@
 #include "u_Cli_Func_StatusCache.h"
 
 #include "Xqv.Cli.Services.Events.h"
-#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.h"
@@ -9,8 +8,18 @@
 
 TXqvStatusCache* XqvStatusCache = nullptr;
 
+namespace {
+int Channel(int aColor, int aShift) { return (aColor >> aShift) & 0xFF; }
+int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+}  // namespace
+
 int XqvColorDarkenOrLighten(int aColor, int aPercent) {
-  return int(XqvGraphicsColorDarkenOrLighten(TColor(aColor), aPercent));
+  const int p = qBound(0, aPercent, 100);
+  const int r = Channel(aColor, 0), g = Channel(aColor, 8), b = Channel(aColor, 16);
+  const int dark = Rgb(r * (100 - p) / 100, g * (100 - p) / 100, b * (100 - p) / 100);
+  if (dark != 0) return dark;
+  auto up = [p](int c) { return c + (255 - c) * p / 100; };
+  return Rgb(up(r), up(g), up(b));
 }
 
 QByteArray XqvStatusIconSvg(int aColor) {
