@@ -20,8 +20,10 @@
 #include <memory>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Types.Ai.h"
 #include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.EventProc.h"
 
 class QBuffer;
 class QIODevice;
@@ -315,6 +317,15 @@ class IXqvCliFormTranslationEditor {
   virtual ~IXqvCliFormTranslationEditor() = default;
 };
 
+// The library item picker (one instance; the window is also an IXqvForm):
+// lists the items of one kind and answers the id chosen, empty after Cancel
+// or without a selected row.
+class IXqvCliFormLibItemSelect {
+ public:
+  virtual ~IXqvCliFormLibItemSelect() = default;
+  virtual QString SelectLibraryItem(int anItemKind) = 0;
+};
+
 // The bulk import of files into the library (shown modally).
 class IXqvCliFormLibraryImport {
  public:
@@ -322,6 +333,9 @@ class IXqvCliFormLibraryImport {
   // Shows the window for the files under aParentId; answers the modal
   // result (0 and nothing shown for an empty list).
   virtual int ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) = 0;
+  // After the window closed with OK: the id of the item made from each row,
+  // in the order the rows were added (empty for a row not imported).
+  virtual QStringList LastImportedIds() { return {}; }
 };
 
 // ---- importers and starter kits
@@ -395,12 +409,30 @@ class IXqvCliFormAnalyzerMerge {
 
 // ---- AI assistant
 
-// A new instance per resolve.
+// A new instance per resolve, holding one conversation. Its events run on
+// the UI thread: begin before a request, then either chat (once per message
+// of the answer) and end, or error and end.
 class IXqvCliServiceOpenAI : public virtual IXqvCliService {
  public:
-  virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
+  using TNotifyEvent = TXqvEvent<IXqvCliServiceOpenAI*>;
+  using TChatEvent = TXqvEvent<IXqvCliServiceOpenAI*, const TXqvOpenAiChat&>;
+  using TErrorEvent = TXqvEvent<IXqvCliServiceOpenAI*, const QString&>;
+
+  // Appends a user message unless the text is blank; sends nothing.
+  virtual void AddUserMessage(const QString& aText) = 0;
+  // Starts a new conversation with these instructions as its system message
+  // (none when blank); raises before Setup.
+  virtual void ClearChatHistory(const QString& anInstructions) = 0;
   // The endpoint's model ids in its order; failures raise.
   virtual QStringList GetModels() = 0;
+  virtual TNotifyEvent& OnBeginWork() = 0;
+  virtual TChatEvent& OnChat() = 0;
+  virtual TNotifyEvent& OnEndWork() = 0;
+  virtual TErrorEvent& OnError() = 0;
+  // Appends the text as a user message (unless empty) and sends the whole
+  // conversation; raises before Setup or with an empty conversation.
+  virtual void SendMessage(const QString& aText) = 0;
+  virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
 };
 
 // The registry of the tool functions offered to the chat model (one

@@ -39,6 +39,10 @@
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Forms.AiAssistant.h"
+#include "Xqv.Cli.Dialog.AiAssistant.License.h"
+#include "Xqv.Cli.Services.AIToolsRegistry.Dws.h"
+#include "Xqv.Cli.Services.Components.ChatAI.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -113,6 +117,9 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Frame.Panel.LibraryItems.h"
+#include "Xqv.Cli.Forms.LibItems.Select.h"
+#include "w_Cli_LibraryImport.h"
 #include "Xqv.Cli.Forms.Generate.h"
 #include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
 #include "Xqv.Cli.Forms.Export.Topic.h"
@@ -150,7 +157,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws
+  RegisterServiceAiToolsRegistry(c);  // AIToolsRegistry.Dws
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
@@ -163,7 +170,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
-  // Components.ImageEn, Components.ChatAI (T),
+  // Components.ImageEn,
+  RegisterServiceChatAI(c);  // Components.ChatAI (T)
   RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
@@ -218,6 +226,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormAnalyzerMerge(c);
+  RegisterFormAiAssistant(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
@@ -239,6 +248,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHyperlinkEdit(c);
   RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
+  RegisterFormLibItemSelect(c);
+  RegisterFormLibraryImport(c);  // T
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
   RegisterFormStylesSelect(c);
@@ -273,6 +284,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
+  RegisterFramePanelLibraryItems(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
   RegisterFramePageTopicEditor(c);
@@ -281,6 +293,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogAiAssistantLicense(c);
   RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 

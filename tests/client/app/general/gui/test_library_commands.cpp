@@ -277,10 +277,12 @@ const QStringList kSelectionActions = {"actnLibraryDelete", "actnLibraryEdit", "
 
 }  // namespace
 
-TEST_F(LibraryItemCommands, WithoutTheEditorTheImportWindowAndThePanelTheCommandsAreDisabled) {
+TEST_F(LibraryItemCommands, WithoutTheEditorAndThePanelTheCommandsAreDisabled) {
   MakeCommands();
-  for (const QString& name : kCreateActions + kOtherActions + kSelectionActions + QStringList{"actnLibraryImport"})
+  for (const QString& name : kCreateActions + kOtherActions + kSelectionActions)
     EXPECT_FALSE(Enabled(name)) << name.toStdString();
+  // The program's container registers the import window itself.
+  EXPECT_TRUE(Enabled(QStringLiteral("actnLibraryImport")));
   // With the editor and the import window registered and the panel's tree
   // answering, each group is enabled.
   RegisterEditor();
