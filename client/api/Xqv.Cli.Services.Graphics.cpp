@@ -9,7 +9,16 @@
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+#include <QSvgRenderer>
 #include <QtEndian>
+
+#include <emf2svg.h>
+extern "C" {
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+}
+
+#include <cstdlib>
 
 #include "Xqv.Cli.ImageList.h"
 #include "Xqv.Di.h"
@@ -31,6 +40,103 @@ bool StartsWithNoCase(const uchar* p, const char* aText) {
     if (c != uchar(aText[i])) return false;
   }
   return true;
+}
+
+// The largest bitmap a metafile is rendered on (width times height), so
+// that a hostile header cannot ask for gigabytes.
+constexpr qint64 kMaxMetafilePixels = qint64(64) * 1024 * 1024;
+constexpr int kMaxMetafileSide = 32767;
+
+// A metafile's own size in pixels at 96 dpi, from its header: an enhanced
+// metafile's frame (hundredths of millimetres), else its device bounds; a
+// placeable metafile's box in its units per inch.
+QSize MetafileSize(const QByteArray& aData, bool isEnhanced) {
+  const auto* p = reinterpret_cast<const uchar*>(aData.constData());
+  auto i32 = [&](int anOffset) { return qFromLittleEndian<qint32>(p + anOffset); };
+  auto i16 = [&](int anOffset) { return int(qFromLittleEndian<qint16>(p + anOffset)); };
+  qint64 w = 0, h = 0;
+  if (isEnhanced) {
+    if (aData.size() < 88) return {};
+    w = qRound64((qint64(i32(32)) - i32(24)) * 96.0 / 2540.0);
+    h = qRound64((qint64(i32(36)) - i32(28)) * 96.0 / 2540.0);
+    if ((w <= 0 || h <= 0) && i32(16) > i32(8) && i32(20) > i32(12)) {
+      w = qint64(i32(16)) - i32(8) + 1;
+      h = qint64(i32(20)) - i32(12) + 1;
+    }
+  } else {
+    if (aData.size() < 22) return {};
+    const int inch = qFromLittleEndian<quint16>(p + 14);
+    if (inch == 0) return {};
+    w = qRound64(qAbs(i16(10) - i16(6)) * 96.0 / inch);
+    h = qRound64(qAbs(i16(12) - i16(8)) * 96.0 / inch);
+  }
+  if (w <= 0 || h <= 0 || w > kMaxMetafileSide || h > kMaxMetafileSide || w * h > kMaxMetafilePixels) return {};
+  return QSize(int(w), int(h));
+}
+
+// The metafile as SVG text: EMF through libemf2svg, placeable WMF through
+// libwmf's SVG device. Empty when the library cannot read it.
+QByteArray MetafileToSvg(QByteArray aData, bool isEnhanced, const QSize& aSize) {
+  QByteArray svg;
+  if (isEnhanced) {
+    generatorOptions options{};
+    options.nameSpace = nullptr;
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    options.imgWidth = aSize.width();
+    options.imgHeight = aSize.height();
+    char* out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(aData.data(), size_t(aData.size()), &out, &length, &options);
+    if (ok && out) svg = QByteArray(out, qsizetype(length));
+    std::free(out);
+    return svg;
+  }
+  wmfAPI* api = nullptr;
+  wmfAPI_Options options{};
+  options.function = wmf_svg_function;
+  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+    if (api) wmf_api_destroy(api);
+    return {};
+  }
+  wmf_svg_t* device = WMF_SVG_GetData(api);
+  wmfD_Rect bbox{};
+  bool ok = wmf_mem_open(api, reinterpret_cast<unsigned char*>(aData.data()), long(aData.size())) == wmf_E_None &&
+            wmf_scan(api, 0, &bbox) == wmf_E_None;
+  if (ok) {
+    // The picture is the placeable header's box (the scan's box would trim
+    // the page to what is drawn); the device works in points.
+    const auto* p = reinterpret_cast<const uchar*>(aData.constData());
+    auto i16 = [&](int anOffset) { return float(qFromLittleEndian<qint16>(p + anOffset)); };
+    const float toPoints = 72.0f / float(qFromLittleEndian<quint16>(p + 14));
+    bbox.TL.x = qMin(i16(6), i16(10)) * toPoints;
+    bbox.TL.y = qMin(i16(8), i16(12)) * toPoints;
+    bbox.BR.x = qMax(i16(6), i16(10)) * toPoints;
+    bbox.BR.y = qMax(i16(8), i16(12)) * toPoints;
+    device->out = wmf_stream_create(api, nullptr);
+    device->bbox = bbox;
+    device->width = unsigned(aSize.width());
+    device->height = unsigned(aSize.height());
+    device->flags |= WMF_SVG_INLINE_IMAGES;
+    ok = device->out && wmf_play(api, 0, &bbox) == wmf_E_None;
+    if (device->out) {
+      char* text = nullptr;
+      unsigned long length = 0;
+      wmf_stream_destroy(api, device->out, &text, &length);
+      device->out = nullptr;
+      if (ok && text) svg = QByteArray(text, qsizetype(length));
+      // The memory stream's buffer comes from the library's allocator,
+      // which wmf_api_destroy releases with everything else.
+    }
+  }
+  wmf_api_destroy(api);
+  return svg;
+}
+
+void RaiseInvalidImageList() {
+  throw EInvalidOperation(XqvTr("Internal Error: Invalid image list argument"));
 }
 
 QColor ToQColor(TColor aColor) {
@@ -178,6 +284,149 @@ void TXqvCliServiceGraphics::DrawLibItemFrame(QPainter& Canvas, const QString& a
   Canvas.restore();
 }
 
+TColor XqvGraphicsColorDarken(TColor aColor, int aPercent) {
+  const TColor rgb = XqvColorToRGB(aColor);
+  const int p = aPercent & 0xFF;
+  auto channel = [p](int c) { return qMin(255, c * p / 100); };
+  return XqvRGB(channel(XqvColorRed(rgb)), channel(XqvColorGreen(rgb)), channel(XqvColorBlue(rgb)));
+}
+
+TColor XqvGraphicsColorLighten(TColor aColor, int aPercent) {
+  const TColor rgb = XqvColorToRGB(aColor);
+  const int p = aPercent & 0xFF;
+  // 255 - p/100 * (255 - c), truncated, in whole numbers.
+  auto channel = [p](int c) {
+    const int v = 255 - (p * (255 - c) + 99) / 100;
+    return qBound(0, v, 255);
+  };
+  return XqvRGB(channel(XqvColorRed(rgb)), channel(XqvColorGreen(rgb)), channel(XqvColorBlue(rgb)));
+}
+
+TColor XqvGraphicsColorDarkenOrLighten(TColor aColor, int aPercent) {
+  const TColor dark = XqvGraphicsColorDarken(aColor, aPercent);
+  return dark == 0 ? XqvGraphicsColorLighten(aColor, aPercent) : dark;
+}
+
+void XqvGraphicsReplaceSvgColors(QString& ASvg, const TXqvColorMap& AColorMap) {
+  for (const auto& [key, value] : AColorMap)
+    if (!key.isEmpty()) ASvg.replace(key, value, Qt::CaseInsensitive);
+}
+
+TColor TXqvCliServiceGraphics::ColorDarken(TColor aColor, int aPercent) {
+  return XqvGraphicsColorDarken(aColor, aPercent);
+}
+
+TColor TXqvCliServiceGraphics::ColorLighten(TColor aColor, int aPercent) {
+  return XqvGraphicsColorLighten(aColor, aPercent);
+}
+
+TColor TXqvCliServiceGraphics::ColorDarkenOrLighten(TColor aColor, int aPercent) {
+  return XqvGraphicsColorDarkenOrLighten(aColor, aPercent);
+}
+
+void TXqvCliServiceGraphics::ReplaceSvgColors(QString& ASvg, const TXqvColorMap& AColorMap) {
+  XqvGraphicsReplaceSvgColors(ASvg, AColorMap);
+}
+
+QString TXqvCliServiceGraphics::ImageListItemToSvgString(const IXqvSvgIconList* anImageList, int anImageIndex) {
+  if (!anImageList) RaiseInvalidImageList();
+  try {
+    return anImageList->GetSvgText(anImageIndex);
+  } catch (const std::exception& e) {
+    if (FSvcDebugLogging)
+      FSvcDebugLogging->LogException(
+          e, QStringLiteral("TXqvCliServiceGraphics.ImageListItemToSvgString(OBJECT, %1)").arg(anImageIndex));
+    throw;
+  }
+}
+
+void TXqvCliServiceGraphics::UpdateImageListItemFromSvg(IXqvSvgIconList* AImageList, int AIndex,
+                                                        const QString& ANewSvgContent) {
+  if (!AImageList) RaiseInvalidImageList();
+  AImageList->SetSvgText(AIndex, ANewSvgContent);
+}
+
+bool TXqvCliServiceGraphics::EmfWmfToBitmap(QIODevice* anInputStream, QImage& anOutputBitmap) {
+  anOutputBitmap = QImage();
+  if (!anInputStream || anInputStream->bytesAvailable() <= 0) return false;
+  try {
+    const TXqvPictureClass* cls = nullptr;
+    QString ext;
+    if (!FindGraphicClass(anInputStream, cls, ext)) return false;
+    if (ext != QLatin1String("emf") && ext != QLatin1String("wmf")) return false;
+    const qint64 start = anInputStream->pos();
+    const QByteArray data = anInputStream->readAll();
+    anInputStream->seek(start);
+    const bool enhanced = ext == QLatin1String("emf");
+    const QSize size = MetafileSize(data, enhanced);
+    if (size.isEmpty()) return false;
+    const QByteArray svg = MetafileToSvg(data, enhanced, size);
+    QSvgRenderer renderer(svg);
+    if (svg.isEmpty() || !renderer.isValid()) return false;
+    QImage bitmap(size, QImage::Format_ARGB32);
+    if (bitmap.isNull()) return false;
+    bitmap.fill(Qt::transparent);
+    {
+      QPainter painter(&bitmap);
+      renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    anOutputBitmap = bitmap;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TXqvCliServiceGraphics::CropPngImage(QBuffer* aPngStream, TColor aPixelColor, int aExtraPadding) {
+  if (!aPngStream || aPngStream->size() == 0) return;
+  QImage image;
+  if (!image.loadFromData(aPngStream->data()) || image.isNull())
+    throw EInvalidGraphic(XqvTr("The picture to crop cannot be decoded"));
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  QRgb background = image.pixel(0, 0);
+  if (aPixelColor != clNone) {
+    const TColor rgb = XqvColorToRGB(aPixelColor);
+    background = qRgb(XqvColorRed(rgb), XqvColorGreen(rgb), XqvColorBlue(rgb));
+  }
+  const int w = image.width(), h = image.height();
+  auto rowIsBackground = [&](int y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      if (line[x] != background) return false;
+    return true;
+  };
+  auto columnIsBackground = [&](int x, int aTop, int aBottom) {
+    for (int y = aTop; y <= aBottom; ++y)
+      if (image.pixel(x, y) != background) return false;
+    return true;
+  };
+  int top = 0, bottom = h - 1;
+  while (top <= bottom && rowIsBackground(top)) ++top;
+  QRect content(0, 0, w, h);  // nothing but background: keep the picture whole
+  if (top <= bottom) {
+    while (bottom > top && rowIsBackground(bottom)) --bottom;
+    int left = 0, right = w - 1;
+    while (left < right && columnIsBackground(left, top, bottom)) ++left;
+    while (right > left && columnIsBackground(right, top, bottom)) --right;
+    content = QRect(QPoint(left, top), QPoint(right, bottom));
+  }
+  const int pad = qMax(0, aExtraPadding);
+  QImage result(content.width() + 2 * pad, content.height() + 2 * pad, QImage::Format_ARGB32);
+  if (result.isNull()) throw EInvalidGraphic(XqvTr("The cropped picture is too large"));
+  result.fill(background);
+  {
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(pad, pad), image, content);
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!result.save(&out, "PNG")) throw EInvalidGraphic(QStringLiteral("The picture cannot be written as PNG"));
+  aPngStream->buffer() = png;
+  aPngStream->seek(0);
+}
+
 void RegisterServiceGraphics(xqv::di::Container& aContainer) {
   aContainer.RegisterSingleton<IXqvCliServiceGraphics, TXqvCliServiceGraphics>();
 }
@@ -222,9 +471,12 @@ bool TXqvCliServiceGraphics::ConvertPictureToJpeg(QBuffer* aStream) {
     FindGraphicClass(static_cast<QIODevice*>(aStream), cls, ext);
     const QString lower = ext.toLower();
     if (lower == QLatin1String("jpg")) return true;
-    if (lower == QLatin1String("emf") || lower == QLatin1String("wmf")) return false;
     QImage image;
-    if (!image.loadFromData(aStream->data().mid(start)) || image.isNull()) return false;
+    if (lower == QLatin1String("emf") || lower == QLatin1String("wmf")) {
+      if (!EmfWmfToBitmap(aStream, image)) return false;
+    } else if (!image.loadFromData(aStream->data().mid(start)) || image.isNull()) {
+      return false;
+    }
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {
@@ -267,7 +519,16 @@ QString TXqvCliServiceGraphics::OptimizePicture(const QString& aPictureExtension
     aPictureStream->seek(0);
     return QStringLiteral("png");
   }
-  if (lower == QLatin1String("emf") || lower == QLatin1String("wmf"))
-    throw EInvalidGraphic(QStringLiteral("Metafiles cannot be converted to PNG"));
+  if (lower == QLatin1String("emf") || lower == QLatin1String("wmf")) {
+    QImage bitmap;
+    if (!EmfWmfToBitmap(aPictureStream, bitmap)) return result;
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!bitmap.save(&out, "PNG")) return result;
+    aPictureStream->buffer() = png;
+    aPictureStream->seek(0);
+    return QStringLiteral("png");
+  }
   return result;
 }

@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
+#include "Xqv.Cli.Services.Components.WebViewHost.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.Files.h"
 #include "Xqv.SysUtils.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
 
   int exitCode = 1;
   try {
+    // The embedded browser's needs before the application object exists.
+    XqvWebViewStartEnvironment();
     app = XqvCliCreateApplicationObject(qtArgc, qtArgv, args);
     TXqvCliInit::BuildDiContainer();
     // The temporary tree is made before anything else runs: without it the

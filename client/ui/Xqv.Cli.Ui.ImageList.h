@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "Xqv.Cli.SvgIconList.h"
 #include "Xqv.EventProc.h"
 
 class QPainter;
@@ -47,7 +48,7 @@ int XqvImageListSize(TXqvImageListKind aKind);
 // "+colorbar" or "+overlay"; empty for a name the program does not carry.
 QString XqvIconSvgText(const QString& aIcon);
 
-class TXqvImageList : public QObject {
+class TXqvImageList : public QObject, public IXqvSvgIconList {
  public:
   TXqvImageList(int aCount, int aSize, QObject* aParent = nullptr);
   ~TXqvImageList() override;
@@ -57,10 +58,10 @@ class TXqvImageList : public QObject {
   int Count() const { return int(FSvg.size()); }
   int Size() const { return FSize; }
   // Empty for a free position or an index out of range.
-  QString GetSvgText(int aIndex) const;
+  QString GetSvgText(int aIndex) const override;
   // Rebuilds the entry from aSvg (empty frees the position); raises
   // EConvertError for a text that is no readable SVG, keeping the entry.
-  void SetSvgText(int aIndex, const QString& aSvg);
+  void SetSvgText(int aIndex, const QString& aSvg) override;
   // Replaces every occurrence of each colour text (without regard to case)
   // in the entry's text and rebuilds it.
   void ReplaceSvgColors(int aIndex, const QList<QPair<QString, QString>>& aColors);

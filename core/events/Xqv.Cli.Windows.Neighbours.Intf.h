@@ -184,14 +184,6 @@ class IXqvCliFormEditorBarcode {
   virtual std::unique_ptr<QBuffer> EditBarcodeAndGeneratePNG(QString& aBarcodeData) = 0;
 };
 
-// The equation editor: on OK the equation data is replaced and a PNG of
-// the equation comes back (the caller frees it); null when cancelled.
-class IXqvCliFormEquationEditor {
- public:
-  virtual ~IXqvCliFormEquationEditor() = default;
-  virtual std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& aEquationData) = 0;
-};
-
 // The image-map editor (one window for the program's life). EditImageMap
 // loads the picture (when given; read from its current position, the caller
 // keeps it) and the areas of an image-map text, and answers whether the
@@ -202,6 +194,17 @@ class IXqvCliFormImageMapEdit {
   virtual ~IXqvCliFormImageMapEdit() = default;
   virtual bool EditImageMap(QIODevice* anImage, const QString& aMapData) = 0;
   virtual QString GetImageMapText() = 0;
+};
+
+// The equation editor (one window for the program's life). anEquationData is
+// an equation item's settings (the model's payload XML; empty or unreadable
+// text gives the defaults); on OK it becomes the new XML and the PNG of the
+// rendered equation comes back in a new buffer positioned at 0; on Cancel,
+// or when no picture could be made, nothing comes back and the text is kept.
+class IXqvCliFormEquationEditor {
+ public:
+  virtual ~IXqvCliFormEquationEditor() = default;
+  virtual std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& anEquationData) = 0;
 };
 
 // ---- generation

@@ -15,6 +15,7 @@
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.ImageList.h"
@@ -343,10 +344,19 @@ void TfrmKeywords::SetupTree() {
 void TfrmKeywords::RecolorForDarkSkin() {
   TXqvImageList* list = modGeneralGui ? modGeneralGui->ilKeywordIcons() : nullptr;
   if (!list || list->Count() < 3) return;
-  const QList<QPair<QString, QString>> box{{QStringLiteral("#ffffff"), QStringLiteral("#323232")},
-                                           {QStringLiteral("#ababab"), QStringLiteral("#666666")}};
-  list->ReplaceSvgColors(1, box);
-  list->ReplaceSvgColors(2, box + QList<QPair<QString, QString>>{{QStringLiteral("#898989"), QStringLiteral("#aeaeae")}});
+  const TXqvColorMap box{{QStringLiteral("#ffffff"), QStringLiteral("#323232")},
+                         {QStringLiteral("#ababab"), QStringLiteral("#666666")}};
+  TXqvColorMap marked = box;
+  marked.emplace_back(QStringLiteral("#898989"), QStringLiteral("#aeaeae"));
+  TXqvCliServiceGraphics own;
+  const auto registered = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceGraphics>();
+  IXqvCliServiceGraphics& graphics = registered ? *registered : own;
+  for (const auto& [index, colors] : {std::pair{1, box}, std::pair{2, marked}}) {
+    QString svg = graphics.ImageListItemToSvgString(list, index);
+    if (svg.isEmpty()) continue;
+    graphics.ReplaceSvgColors(svg, colors);
+    graphics.UpdateImageListItemFromSvg(list, index, svg);
+  }
   tvKeywords->viewport()->update();
 }
 

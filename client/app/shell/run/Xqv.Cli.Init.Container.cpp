@@ -92,6 +92,9 @@
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
+#include "Xqv.Cli.Services.Components.ImageEn.h"
+#include "Xqv.Cli.Services.Components.WebViewHost.h"
+#include "Xqv.Cli.Forms.Editor.Equation.h"
 #include "Xqv.Cli.Forms.Hint.h"
 #include "Xqv.Cli.Forms.LibItems.Edit.h"
 #include "Xqv.Cli.CodeEditors.Registration.h"
@@ -199,6 +202,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterGeneratorKindle();
   RegisterGeneratorPdf();
   RegisterServiceGraphics(c);
+  RegisterServiceImageEn(c);  // Components.ImageEn
+  RegisterServiceWebViewHost(c);  // Components.WebViewHost
   RegisterServiceHintManager(c);  // HintManager
   RegisterServiceHttpServer(c);  // T
   RegisterServiceLocalization(c);
@@ -233,6 +238,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorContent(c);
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
+  RegisterFormEditorEquation(c);  // Editor.Equation
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
   RegisterFormLibItemEdit(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),

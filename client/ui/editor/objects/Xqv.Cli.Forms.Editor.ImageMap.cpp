@@ -19,6 +19,7 @@
 
 #include <limits>
 
+#include "Xqv.Cli.Services.Components.ImageEn.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Header.h"
@@ -27,20 +28,17 @@
 
 namespace {
 
-// The area's data block: present, link, title.
-constexpr int kDataBlock = 0;
-constexpr int kDataLink = 1;
-constexpr int kDataTitle = 2;
+// The image-map service of the container, or one of our own where none is
+// registered (it keeps no state).
+std::shared_ptr<IXqvCliServiceImageEn> ImageMapService() {
+  if (auto registered = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceImageEn>()) return registered;
+  static TXqvCliServiceImageEn own;
+  return std::shared_ptr<IXqvCliServiceImageEn>(std::shared_ptr<void>(), &own);
+}
 
-const QColor kAreaFill(0xFF, 0x80, 0x80, 125);
-
-void SetUpArea(QAbstractGraphicsShapeItem* anObject) {
-  if (!anObject->data(kDataBlock).toBool()) {
-    anObject->setData(kDataBlock, true);
-    anObject->setData(kDataLink, QString());
-    anObject->setData(kDataTitle, QString());
-  }
-  anObject->setBrush(kAreaFill);
+// What the editor adds to an area the service has set up: its outline and
+// the mouse handling.
+void SetUpEditing(QAbstractGraphicsShapeItem* anObject) {
   anObject->setPen(QPen(QColor(0xC0, 0x30, 0x30), 0));
   anObject->setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsMovable);
   anObject->setZValue(1);
@@ -68,6 +66,13 @@ void TXqvImageMapView::SetMouseMode(TMouseMode aMode) {
   setDragMode(aMode == mmSelect ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
   setCursor(aMode == mmSelect ? Qt::ArrowCursor : Qt::CrossCursor);
 }
+
+namespace {
+void SetUpArea(QAbstractGraphicsShapeItem* anObject) {
+  ImageMapService()->SetupNewImageMapVectorShape(anObject->scene(), anObject);
+  SetUpEditing(anObject);
+}
+}  // namespace
 
 void TXqvImageMapView::mousePressEvent(QMouseEvent* anEvent) {
   if (FMode == mmSelect || anEvent->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(anEvent);
@@ -257,8 +262,7 @@ TwinImageMapEdit::TwinImageMapEdit(QWidget* aParent) : TXqvEditorDialog(aParent)
   });
   connect(lblLink, &QLabel::linkActivated, this, [this] { LinkClicked(); });
   connect(edTitle, &QLineEdit::textEdited, this, [this](const QString& aText) {
-    if (QAbstractGraphicsShapeItem* o = Selected(); o && o->data(kDataBlock).toBool())
-      o->setData(kDataTitle, aText.left(kXqvImageMapTextLimit));
+    if (QAbstractGraphicsShapeItem* o = Selected(); XqvImageMapIsArea(o)) XqvImageMapSetShapeTitle(o, aText);
   });
   const auto edit = [this](QSpinBox* aSpin, std::function<void(QAbstractGraphicsShapeItem*, QRect&, int)> aChange,
                            bool doRefresh) {
@@ -288,55 +292,16 @@ TwinImageMapEdit::TwinImageMapEdit(QWidget* aParent) : TXqvEditorDialog(aParent)
 
 TwinImageMapEdit::~TwinImageMapEdit() = default;
 
-QList<QAbstractGraphicsShapeItem*> TwinImageMapEdit::AreaObjects() const {
-  QList<QAbstractGraphicsShapeItem*> r;
-  // Object order is the order of creation (the scene lists by stacking).
-  for (QGraphicsItem* i : FScene->items(Qt::AscendingOrder))
-    if (auto* s = dynamic_cast<QAbstractGraphicsShapeItem*>(i); s && s->data(kDataBlock).isValid()) r << s;
-  return r;
-}
+QList<QAbstractGraphicsShapeItem*> TwinImageMapEdit::AreaObjects() const { return XqvImageMapShapes(FScene); }
 
-QRect TwinImageMapEdit::BoxOf(const QAbstractGraphicsShapeItem* anObject) {
-  QRectF box;
-  if (auto* r = dynamic_cast<const QGraphicsRectItem*>(anObject)) box = r->rect();
-  if (auto* e = dynamic_cast<const QGraphicsEllipseItem*>(anObject)) box = e->rect();
-  box.translate(anObject->pos());
-  return QRect(qRound(box.left()), qRound(box.top()), qRound(box.width()), qRound(box.height()));
-}
+QRect TwinImageMapEdit::BoxOf(const QAbstractGraphicsShapeItem* anObject) { return XqvImageMapShapeBox(anObject); }
 
 void TwinImageMapEdit::SetBox(QAbstractGraphicsShapeItem* anObject, const QRect& aBox) {
-  anObject->setPos(0, 0);
-  const QRectF box(aBox.left(), aBox.top(), aBox.width(), aBox.height());
-  if (auto* r = dynamic_cast<QGraphicsRectItem*>(anObject)) r->setRect(box);
-  if (auto* e = dynamic_cast<QGraphicsEllipseItem*>(anObject)) e->setRect(box);
+  XqvImageMapSetShapeBox(anObject, aBox);
 }
 
 TXqvImageMapArea TwinImageMapEdit::AreaOf(const QAbstractGraphicsShapeItem* anObject) {
-  TXqvImageMapArea a;
-  if (auto* p = dynamic_cast<const QGraphicsPolygonItem*>(anObject)) {
-    a.Kind = imakPolygon;
-    for (const QPointF& point : p->polygon()) a.Points << (point + p->pos()).toPoint();
-  } else {
-    a.Kind = dynamic_cast<const QGraphicsEllipseItem*>(anObject) ? imakCircle : imakRectangle;
-    const QRect box = BoxOf(anObject);
-    a.Left = box.left(), a.Top = box.top(), a.Width = box.width(), a.Height = box.height();
-  }
-  a.Link = anObject->data(kDataLink).toString();
-  a.Title = anObject->data(kDataTitle).toString();
-  return a;
-}
-
-void TwinImageMapEdit::AddArea(const TXqvImageMapArea& anArea) {
-  QAbstractGraphicsShapeItem* o = nullptr;
-  switch (anArea.Kind) {
-    case imakPolygon: o = FScene->addPolygon(QPolygonF(anArea.Points)); break;
-    case imakCircle: o = FScene->addEllipse(0, 0, 0, 0); break;
-    case imakRectangle: o = FScene->addRect(0, 0, 0, 0); break;
-  }
-  SetUpArea(o);
-  if (anArea.Kind != imakPolygon) SetBox(o, QRect(anArea.Left, anArea.Top, anArea.Width, anArea.Height));
-  o->setData(kDataLink, anArea.Link.left(kXqvImageMapTextLimit));
-  o->setData(kDataTitle, anArea.Title.left(kXqvImageMapTextLimit));
+  return XqvImageMapAreaOf(anObject);
 }
 
 bool TwinImageMapEdit::EditImageMap(QIODevice* anImage, const QString& aMapData) {
@@ -350,17 +315,15 @@ bool TwinImageMapEdit::EditImageMap(QIODevice* anImage, const QString& aMapData)
     FPicture->setPixmap(QPixmap::fromImage(picture));
     FScene->setSceneRect(FPicture->boundingRect());
   }
-  for (QAbstractGraphicsShapeItem* o : AreaObjects()) delete o;
-  TXqvImageMapAreas areas;
   try {
-    areas = XqvImageMapAreasFromText(aMapData);
-  } catch (const EXqvImageMapText& e) {
+    ImageMapService()->LoadImageMapFromText(FScene, aMapData);
+  } catch (const EXqvImageMapText&) {
     // The areas before the bad item stay loaded; the caller learns of it.
-    for (const TXqvImageMapArea& a : e.Areas) AddArea(a);
+    for (QAbstractGraphicsShapeItem* o : AreaObjects()) SetUpEditing(o);
     RebuildShapeList();
     throw;
   }
-  for (const TXqvImageMapArea& a : areas) AddArea(a);
+  for (QAbstractGraphicsShapeItem* o : AreaObjects()) SetUpEditing(o);
   RebuildShapeList();
   UpdatePropertyPanel();
   galTools->SetChecked(toolSelect);
@@ -369,9 +332,7 @@ bool TwinImageMapEdit::EditImageMap(QIODevice* anImage, const QString& aMapData)
 }
 
 QString TwinImageMapEdit::GetImageMapText() {
-  TXqvImageMapAreas areas;
-  for (QAbstractGraphicsShapeItem* o : AreaObjects()) areas << AreaOf(o);
-  return XqvImageMapAreasToText(areas);
+  return XqvImageMapTextOf(FScene);
 }
 
 void TwinImageMapEdit::FormShow() {
@@ -488,19 +449,19 @@ void TwinImageMapEdit::RefreshValues() {
 
 void TwinImageMapEdit::SetSelectedLink(const QString& aLink) {
   QAbstractGraphicsShapeItem* o = Selected();
-  if (!o || !o->data(kDataBlock).toBool()) return;
-  o->setData(kDataLink, aLink.left(kXqvImageMapTextLimit));
+  if (!XqvImageMapIsArea(o)) return;
+  XqvImageMapSetShapeLink(o, aLink);
   RefreshValues();
 }
 
 void TwinImageMapEdit::LinkClicked() {
   QAbstractGraphicsShapeItem* o = Selected();
-  if (!o || !o->data(kDataBlock).toBool()) return;
+  if (!XqvImageMapIsArea(o)) return;
   // A title being typed is already stored; the dialog edits the link only.
   auto dialog = xqv::di::GlobalContainer().TryResolve<IXqvCliFormHyperlinkEdit>();
   if (!dialog) return;
   QString text, style;
-  QString target = o->data(kDataLink).toString();
+  QString target = XqvImageMapShapeLink(o);
   if (dialog->EditHyperlink(false, false, text, target, style)) SetSelectedLink(target);
 }
 

@@ -105,7 +105,6 @@ class TwinImageMapEdit : public TXqvEditorDialog, public IXqvCliFormImageMapEdit
   // The box of a rectangle or circle in picture pixels, and setting it.
   static QRect BoxOf(const QAbstractGraphicsShapeItem* anObject);
   static void SetBox(QAbstractGraphicsShapeItem* anObject, const QRect& aBox);
-  void AddArea(const TXqvImageMapArea& anArea);
 
   QGraphicsPixmapItem* FPicture = nullptr;
   int FSelectedObjectIndex = -1;

@@ -213,8 +213,8 @@ TfrmLibraryOverrides::TfrmLibraryOverrides(QWidget* aParent) : TXqvFrame(aParent
   AddTextRow("propCaptionFormat", XqvTr("Caption format"), QStringLiteral("captionformat"), false);
   AddTextRow("propEmptyCaptionFormat", XqvTr("Empty caption format"), QStringLiteral("emptycaptionformat"), false);
   TXqvVerticalGridRow* equation = FProperties->AddRow(nullptr, QStringLiteral("propEquation"), XqvTr("Equation"), TXqvGridEditor::geButton);
-  equation->Buttons = {XqvTr("Clear"), XqvTr("Reset")};
-  equation->ButtonHints = {XqvTr("Clear equation"), XqvTr("Import original equation")};
+  equation->Buttons = {XqvTr("Clear"), XqvTr("Reset"), XqvTr("Edit")};
+  equation->ButtonHints = {XqvTr("Clear equation"), XqvTr("Import original equation"), XqvTr("Edit equation")};
   equation->OnButtonIndexClick = [this](TXqvVerticalGridRow&, int aButton) { EquationButton(aButton); };
   for (const char* name : {"propWidth", "propHeight"}) {
     const bool isWidth = QLatin1String(name) == QLatin1String("propWidth");
@@ -495,6 +495,16 @@ void TfrmLibraryOverrides::EquationButton(int aButton) {
     p.SetPropEquation(QString());
     p.SetPropExtension(QString());
     p.SetPropSource(0);
+  } else if (aButton == 2) {
+    const auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormEquationEditor>();
+    if (!editor) return;
+    QString data = p.GetPropEquation();
+    const std::unique_ptr<QBuffer> png = editor->EditEquationAndGeneratePNG(data);
+    if (!png) return;
+    FModel.SetCurrentlyEditedLibraryItemContent(png->data());
+    p.SetPropEquation(data);
+    p.SetPropExtension(QStringLiteral("png"));
+    p.SetPropSource(1);
   } else if (aButton == 1 && XqvLibraryItems) {
     FModel.SetCurrentlyEditedLibraryItemContent(ItemContent(item));
     p.SetPropEquation(XqvLibraryItems->GetItemSourceContentAsText(item));

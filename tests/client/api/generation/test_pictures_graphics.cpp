@@ -257,14 +257,22 @@ TEST(Graphics, OptimizeAndSizePictures) {
     }
   }
   EXPECT_EQ(g.OptimizePicture(QStringLiteral(".png"), nullptr), QStringLiteral("png"));
-  // What cannot be converted raises and leaves the stream as it was.
-  for (const auto& [ext, bytes] : {std::pair{"bmp", QByteArray("BM but nothing a decoder could read, padded out..")},
-                                   std::pair{"wmf", PlaceableWmf()}, std::pair{"", EnhancedMetafile()}}) {
+  // A bitmap that cannot be decoded raises and leaves the stream as it was.
+  for (const auto& [ext, bytes] : {std::pair{"bmp", QByteArray("BM but nothing a decoder could read, padded out..")}}) {
     QBuffer stream;
     stream.setData(bytes);
     stream.open(QIODevice::ReadWrite);
     EXPECT_THROW(g.OptimizePicture(QLatin1String(ext), &stream), EInvalidGraphic) << ext;
     EXPECT_EQ(stream.data(), bytes) << ext;
+  }
+  // A metafile that cannot be rendered (an enhanced one without a size)
+  // keeps its bytes and its extension.
+  {
+    QBuffer stream;
+    stream.setData(EnhancedMetafile());
+    stream.open(QIODevice::ReadWrite);
+    EXPECT_EQ(g.OptimizePicture(QString(), &stream), QStringLiteral("emf"));
+    EXPECT_EQ(stream.data(), EnhancedMetafile());
   }
 
   int w = -1, h = -1;
@@ -315,11 +323,11 @@ TEST(Graphics, ConvertPictureToJpeg) {
   EXPECT_GT(qRed(flat.pixel(3, 1)), 200) << "transparent becomes white, not black";
   EXPECT_GT(qBlue(flat.pixel(0, 0)), 200);
 
-  // JPEG is left as it is; nothing, metafiles and garbage are refused with
-  // the stream unchanged.
+  // JPEG is left as it is; nothing, a metafile that cannot be rendered and
+  // garbage are refused with the stream unchanged.
   const QByteArray jpeg = Written("jpg", QSize(5, 5));
   for (const auto& [bytes, result] : {std::pair{jpeg, true}, std::pair{QByteArray(), false},
-                                      std::pair{PlaceableWmf(), false}, std::pair{EnhancedMetafile(), false},
+                                      std::pair{EnhancedMetafile(), false},
                                       std::pair{QByteArray(64, 'x'), false}}) {
     QBuffer s;
     s.setData(bytes);

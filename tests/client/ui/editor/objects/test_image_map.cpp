@@ -85,7 +85,6 @@ TEST(ImageMapText, BadTextIsRefusedKeepingTheAreasBeforeIt) {
       {"X|1|2|3|4|t|l", 0},
       {"R|1|2|3|4|t|l|R|1|2", 1},           // coordinates run out
       {"R|1|2|3|4|t", 0},                   // no link
-      {"R|a|2|3|4|t|l", 0},                 // not a number
       {"C|1|2|-3|t|l", 0},                  // negative radius
       {"P|9|1|2|3|4|t|l", 0},               // more points than items
       {"P|-1|t|l", 0},

@@ -32,6 +32,17 @@ class TBarcodeEditor : public IXqvCliFormEditorBarcode {
   }
   QString Seen;
 };
+class TEquationEditor : public IXqvCliFormEquationEditor {
+ public:
+  std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& anEquationData) override {
+    Seen = anEquationData;
+    anEquationData = QStringLiteral("<equation>edited</equation>");
+    auto png = std::make_unique<QBuffer>();
+    png->setData("png-of-the-equation");
+    return png;
+  }
+  QString Seen;
+};
 class TImageMapEditor : public IXqvCliFormImageMapEdit {
  public:
   bool EditImageMap(QIODevice* anImage, const QString&) override {
@@ -205,4 +216,15 @@ TEST_F(LibraryOverridesFrame, ContentButtonsAndEquationSource) {
   EXPECT_EQ(maps->Picture, QByteArray("map-picture"));
   EXPECT_EQ(Stored(Map).GetPropImageMap(), QStringLiteral("areas"));
   EXPECT_EQ(StoredContent(Map), QByteArray("map-picture"));
+
+  // The equation editor's answer: the picture, the edited settings, a PNG
+  // stored in the project.
+  auto equations = std::make_shared<TEquationEditor>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormEquationEditor>(equations);
+  Focus(equation);
+  Frame->EquationButton(2);
+  EXPECT_EQ(StoredContent(equation), QByteArray("png-of-the-equation"));
+  EXPECT_EQ(Stored(equation).GetPropEquation(), QStringLiteral("<equation>edited</equation>"));
+  EXPECT_EQ(Stored(equation).GetPropExtension(), QStringLiteral("png"));
+  EXPECT_EQ(Stored(equation).GetPropSource(), 1);
 }

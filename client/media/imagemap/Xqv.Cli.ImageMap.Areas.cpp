@@ -43,9 +43,11 @@ TXqvImageMapAreas XqvImageMapAreasFromText(const QString& aText) {
   qsizetype i = 0;
   const auto number = [&](int& aValue) {
     if (i >= t.size()) return false;
+    // A field that is no integer reads as 0.
     bool ok = false;
     aValue = t[i++].trimmed().toInt(&ok);
-    return ok;
+    if (!ok) aValue = 0;
+    return true;
   };
   while (i < t.size()) {
     TXqvImageMapArea a;

@@ -42,7 +42,8 @@ class EXqvImageMapText : public std::runtime_error {
 };
 
 QString XqvImageMapAreasToText(const TXqvImageMapAreas& anAreas);
-// Empty text gives no areas; text that is not a list of whole areas raises
+// Empty text gives no areas; a number field that is no integer reads as 0;
+// text that is not a list of whole areas (or a negative count or radius) raises
 // EXqvImageMapText ("A problem occurred while loading the image map data.
 // Some shapes might be missing.").
 TXqvImageMapAreas XqvImageMapAreasFromText(const QString& aText);

@@ -1,0 +1,254 @@
+// The graphics service's conversions for the library item editing: colour
+// arithmetic, trimming a capture to its content, rendering hand-made Windows
+// metafiles (a red rectangle on a transparent page) into bitmaps and PNG or
+// JPEG, and reading and rebuilding SVG icons of an image list.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QMap>
+#include <QtEndian>
+
+#include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.SysUtils.h"
+
+namespace {
+
+class TRecords {
+ public:
+  TRecords& U16(quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    FData.append(b, 2);
+    return *this;
+  }
+  TRecords& U32(quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    FData.append(b, 4);
+    return *this;
+  }
+  TRecords& I32(qint32 v) { return U32(quint32(v)); }
+  QByteArray FData;
+};
+
+// An enhanced metafile of 100 x 50 pixels at 96 dpi with a red rectangle
+// from (10, 10) to (60, 40).
+QByteArray RedRectangleEmf() {
+  TRecords r;
+  r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);  // solid red brush as object 1
+  r.U32(37).U32(12).U32(1);                                // select it
+  r.U32(38).U32(28).U32(1).U32(0).U32(1).U32(0).U32(0x000000FF);  // a red pen as object 2 (EMR_CREATEPEN)
+  r.U32(37).U32(12).U32(2);
+  r.U32(43).U32(24).I32(10).I32(10).I32(60).I32(40);        // rectangle
+  r.U32(14).U32(20).U32(0).U32(16).U32(20);                // end of file
+  TRecords h;
+  const quint32 total = 88 + quint32(r.FData.size());
+  h.U32(1).U32(88);
+  h.I32(0).I32(0).I32(99).I32(49);             // bounds in device pixels
+  h.I32(0).I32(0).I32(2646).I32(1323);         // frame in 0.01 mm: 100 x 50 px
+  h.U32(0x464D4520).U32(0x10000).U32(total).U32(7);
+  h.U16(3).U16(0).U32(0).U32(0).U32(0);
+  h.I32(1000).I32(1000).I32(265).I32(265);     // the reference device: 96 dpi
+  return h.FData + r.FData;
+}
+
+// A placeable metafile of the same picture: 100 x 50 units at 96 per inch.
+QByteArray RedRectangleWmf() {
+  TRecords rec;
+  rec.U32(5).U16(0x020B).U16(0).U16(0);      // window origin
+  rec.U32(5).U16(0x020C).U16(50).U16(100);   // window extent (y, x)
+  rec.U32(7).U16(0x02FC).U16(0).U32(0x000000FF).U16(0);  // solid red brush
+  rec.U32(4).U16(0x012D).U16(0);             // select it
+  rec.U32(7).U16(0x041B).U16(40).U16(60).U16(10).U16(10);  // rectangle (bottom, right, top, left)
+  rec.U32(3).U16(0);                         // end of file
+  TRecords meta;
+  const quint32 words = quint32(18 + rec.FData.size()) / 2;
+  meta.U16(1).U16(9).U16(0x300).U32(words).U16(1).U32(7).U16(0);
+  TRecords head;
+  head.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0);
+  quint16 sum = 0;
+  for (int i = 0; i < 10; ++i) sum ^= qFromLittleEndian<quint16>(head.FData.constData() + 2 * i);
+  head.U16(sum);
+  return head.FData + meta.FData + rec.FData;
+}
+
+QBuffer* Open(QBuffer& aBuffer, const QByteArray& aBytes) {
+  aBuffer.setData(aBytes);
+  aBuffer.open(QIODevice::ReadWrite);
+  return &aBuffer;
+}
+
+QByteArray Png(const QImage& anImage) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  anImage.save(&b, "PNG");
+  return bytes;
+}
+
+// An image list of plain texts, as the program's icon lists keep them.
+class TTextList : public IXqvSvgIconList {
+ public:
+  QString GetSvgText(int aIndex) const override { return FItems.value(aIndex); }
+  void SetSvgText(int aIndex, const QString& aSvg) override {
+    if (!aSvg.startsWith(QLatin1String("<svg"))) throw EConvertError(QStringLiteral("Invalid SVG icon"));
+    FItems[aIndex] = aSvg;
+  }
+  QMap<int, QString> FItems;
+};
+
+}  // namespace
+
+TEST(GraphicsMedia, Colours) {
+  TXqvCliServiceGraphics g;
+  struct Case {
+    TColor Color;
+    int Percent;
+    TColor Dark, Light, DarkOrLight;
+  };
+  const Case cases[] = {
+      {XqvRGB(0, 0, 0), 70, 0, XqvRGB(76, 76, 76), XqvRGB(76, 76, 76)},  // black lightens
+      {XqvRGB(255, 255, 255), 70, XqvRGB(178, 178, 178), XqvRGB(255, 255, 255), XqvRGB(178, 178, 178)},
+      {XqvRGB(10, 100, 200), 100, XqvRGB(10, 100, 200), XqvRGB(10, 100, 200), XqvRGB(10, 100, 200)},
+      {XqvRGB(10, 100, 200), 0, 0, XqvRGB(255, 255, 255), XqvRGB(255, 255, 255)},
+      {XqvRGB(0, 0, 255), 50, XqvRGB(0, 0, 127), XqvRGB(127, 127, 255), XqvRGB(0, 0, 127)},
+      // The percentage is taken as a byte; channels stay within 0..255.
+      {XqvRGB(200, 100, 0), 150, XqvRGB(255, 150, 0), XqvRGB(172, 22, 0), XqvRGB(255, 150, 0)},
+      {XqvRGB(200, 100, 0), 256 + 50, XqvRGB(100, 50, 0), XqvRGB(227, 177, 127), XqvRGB(100, 50, 0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(g.ColorDarken(c.Color, c.Percent), c.Dark) << std::hex << c.Color << " " << std::dec << c.Percent;
+    EXPECT_EQ(g.ColorLighten(c.Color, c.Percent), c.Light) << std::hex << c.Color << " " << std::dec << c.Percent;
+    EXPECT_EQ(g.ColorDarkenOrLighten(c.Color, c.Percent), c.DarkOrLight) << std::hex << c.Color;
+  }
+  // A system colour is turned into RGB first.
+  EXPECT_EQ(g.ColorDarken(clWindow, 100), XqvColorToRGB(clWindow));
+}
+
+TEST(GraphicsMedia, CropToContent) {
+  TXqvCliServiceGraphics g;
+  // A 40 x 30 white picture with a blue 10 x 5 block at (12, 8) and one
+  // pixel of near-white at (30, 20): the tolerance is 0, so it counts.
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int y = 8; y < 13; ++y)
+    for (int x = 12; x < 22; ++x) image.setPixel(x, y, qRgb(0, 0, 255));
+  QImage nearWhite = image;
+  nearWhite.setPixel(30, 20, qRgb(254, 255, 255));
+
+  struct Case {
+    QImage Picture;
+    TColor Background;
+    int Padding;
+    QSize Size;
+  };
+  const Case cases[] = {
+      {image, clNone, 0, QSize(10, 5)},
+      {image, clNone, 10, QSize(30, 25)},
+      {image, XqvRGB(255, 255, 255), 2, QSize(14, 9)},
+      {nearWhite, clNone, 0, QSize(19, 13)},
+      {image, XqvRGB(1, 2, 3), 0, QSize(40, 30)},  // no border of that colour
+  };
+  for (const Case& c : cases) {
+    QBuffer stream;
+    g.CropPngImage(Open(stream, Png(c.Picture)), c.Background, c.Padding);
+    EXPECT_EQ(stream.pos(), 0);
+    ASSERT_TRUE(stream.data().startsWith("\x89PNG"));
+    const QImage out = QImage::fromData(stream.data(), "PNG");
+    EXPECT_EQ(out.size(), c.Size) << c.Padding;
+    if (c.Padding > 0) {
+      EXPECT_EQ(QColor(out.pixel(0, 0)), QColor(Qt::white));
+      EXPECT_EQ(QColor(out.pixel(c.Padding, c.Padding)), QColor(0, 0, 255));
+    }
+  }
+  // Only background: kept whole. Nothing: left alone. Garbage: raises with
+  // the stream unchanged.
+  QImage blank(8, 6, QImage::Format_RGB32);
+  blank.fill(Qt::red);
+  QBuffer stream;
+  g.CropPngImage(Open(stream, Png(blank)), clNone, 1);
+  EXPECT_EQ(QImage::fromData(stream.data()).size(), QSize(10, 8));
+  QBuffer empty;
+  g.CropPngImage(Open(empty, QByteArray()), clNone, 5);
+  EXPECT_TRUE(empty.data().isEmpty());
+  QBuffer junk;
+  const QByteArray bytes(100, 'x');
+  EXPECT_THROW(g.CropPngImage(Open(junk, bytes), clNone, 0), EInvalidGraphic);
+  EXPECT_EQ(junk.data(), bytes);
+}
+
+TEST(GraphicsMedia, MetafilesBecomeBitmaps) {
+  TXqvCliServiceGraphics g;
+  for (const auto& [name, bytes] : {std::pair{"emf", RedRectangleEmf()}, std::pair{"wmf", RedRectangleWmf()}}) {
+    SCOPED_TRACE(name);
+    const TXqvPictureClass* cls = nullptr;
+    QString ext;
+    ASSERT_TRUE(g.FindGraphicClass(bytes, cls, ext));
+    EXPECT_EQ(ext, QLatin1String(name));
+
+    QBuffer stream;
+    QImage bitmap;
+    ASSERT_TRUE(g.EmfWmfToBitmap(Open(stream, bytes), bitmap));
+    EXPECT_EQ(stream.pos(), 0);
+    EXPECT_EQ(bitmap.size(), QSize(100, 50));
+    EXPECT_TRUE(bitmap.hasAlphaChannel());
+    const QColor inside = bitmap.pixelColor(35, 25);
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.green(), 60);
+    EXPECT_EQ(inside.alpha(), 255);
+    EXPECT_EQ(bitmap.pixelColor(85, 45).alpha(), 0) << "outside the rectangle stays transparent";
+
+    QBuffer optimised;
+    EXPECT_EQ(g.OptimizePicture(QString(), Open(optimised, bytes)), QStringLiteral("png"));
+    EXPECT_EQ(optimised.pos(), 0);
+    EXPECT_EQ(QImage::fromData(optimised.data(), "PNG").size(), QSize(100, 50));
+
+    QBuffer jpeg;
+    ASSERT_TRUE(g.ConvertPictureToJpeg(Open(jpeg, bytes)));
+    const QImage flat = QImage::fromData(jpeg.data(), "JPEG");
+    EXPECT_EQ(flat.size(), QSize(100, 50));
+    EXPECT_GT(flat.pixelColor(85, 45).lightness(), 240) << "transparent becomes white";
+  }
+  // Not a metafile, nothing, a header whose size is absurd: no bitmap, and
+  // the conversions leave the stream as it was.
+  QByteArray huge = RedRectangleEmf();
+  qToLittleEndian<qint32>(0x7FFFFFFF, huge.data() + 32);
+  for (const QByteArray& bytes : {QByteArray(64, 'x'), QByteArray(), huge}) {
+    QBuffer stream;
+    QImage bitmap(1, 1, QImage::Format_ARGB32);
+    EXPECT_FALSE(g.EmfWmfToBitmap(Open(stream, bytes), bitmap));
+    EXPECT_TRUE(bitmap.isNull());
+  }
+  QBuffer stream;
+  EXPECT_EQ(g.OptimizePicture(QStringLiteral("emf"), Open(stream, huge)), QStringLiteral("emf"));
+  EXPECT_EQ(stream.data(), huge);
+  QImage none;
+  EXPECT_FALSE(g.EmfWmfToBitmap(nullptr, none));
+}
+
+TEST(GraphicsMedia, SvgIconsOfImageLists) {
+  TXqvCliServiceGraphics g;
+  TTextList list;
+  list.FItems[1] = QStringLiteral("<svg><rect fill=\"#FFFFFF\"/><rect fill=\"#ababab\"/></svg>");
+  QString svg = g.ImageListItemToSvgString(&list, 1);
+  EXPECT_EQ(svg, list.FItems[1]);
+  // Pairs apply in order, without regard to case; later ones see earlier results.
+  g.ReplaceSvgColors(svg, {{QStringLiteral("#ffffff"), QStringLiteral("#323232")},
+                           {QStringLiteral("#ABABAB"), QStringLiteral("#666666")},
+                           {QStringLiteral("#323232"), QStringLiteral("#000001")}});
+  EXPECT_EQ(svg, QStringLiteral("<svg><rect fill=\"#000001\"/><rect fill=\"#666666\"/></svg>"));
+  g.UpdateImageListItemFromSvg(&list, 1, svg);
+  EXPECT_EQ(list.FItems[1], svg);
+  EXPECT_THROW(g.UpdateImageListItemFromSvg(&list, 1, QStringLiteral("not svg")), EConvertError);
+  EXPECT_EQ(list.FItems[1], svg);
+  for (auto call : {+[](TXqvCliServiceGraphics& s) { s.ImageListItemToSvgString(nullptr, 0); },
+                    +[](TXqvCliServiceGraphics& s) { s.UpdateImageListItemFromSvg(nullptr, 0, QString()); }}) {
+    try {
+      call(g);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Internal Error: Invalid image list argument"));
+    }
+  }
+}
