@@ -27,7 +27,10 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "Xqv.Cli.Analyzer.Modifiers.h"
+#include "Xqv.Cli.Analyzer.h"
 #include "Xqv.Cli.Data.ControlsSuspended.h"
+#include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Forms.LibItems.Edit.h"
 #include "Xqv.Cli.ImageMap.Areas.h"
 #include "Xqv.Cli.Pictures.h"
@@ -54,6 +57,7 @@
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -673,6 +677,63 @@ void TwinLibItemEdit::ResetPictureProperties() {
 void TwinLibItemEdit::actnPropertiesResetExecute() {
   if (FLibraryItemKind == 2) ResetMovieProperties();
   if (FLibraryItemKind == 1 || FLibraryItemKind == 9) ResetPictureProperties();
+}
+
+void TwinLibItemEdit::actnPropertiesApplyToAllExecute() {
+  if (FLibraryItemId.isEmpty()) {
+    Notify(XqvTr("This library item hasn't been created yet. Only existing library items can be updated."), mtError,
+           {mbOK});
+    return;
+  }
+  if (FLibraryItemKind != 1 && FLibraryItemKind != 9) {
+    Notify(XqvTr("This library item kind can't be updated. Only pictures and image maps are supported."), mtError,
+           {mbOK});
+    return;
+  }
+  if (Notify(XqvTr("This will update all items of this type throughout the project to use the default settings, "
+                   "overriding any custom settings previously set. This action can't be undone. Continue ?"),
+             mtConfirmation, {mbYes, mbNo}) != mrYes)
+    return;
+  // The values as shown, saved or not; an empty size is the picture's own.
+  TXqvAnalyzer analyzer;
+  TXqvAnalyzerModifierApplyDefaultsToLibItems defaults(&analyzer);
+  defaults.ItemId = FLibraryItemId;
+  defaults.ItemKind = FLibraryItemKind;
+  const auto number = [this](QLineEdit* anEdit, int aDefault) {
+    return FSvcUtils ? FSvcUtils->VarToIntDef(anEdit->text(), aDefault) : anEdit->text().toInt();
+  };
+  defaults.DefaultPictureAlign = rowPictureDefaultAlign->currentIndex();
+  defaults.DefaultPictureAltText = rowPictureDefaultAltText->text();
+  defaults.DefaultPictureClassNames = rowPictureDefaultClassNames->text();
+  defaults.DefaultPictureMarginsLeftRight = number(rowPictureDefaultMarginsLeftRight, 0);
+  defaults.DefaultPictureMarginsTopBottom = number(rowPictureDefaultMarginsTopBottom, 0);
+  defaults.DefaultPicturePadding = number(rowPictureDefaultPadding, 1);
+  defaults.DefaultPictureWidth = number(rowPictureDefaultWidth, 0);
+  defaults.DefaultPictureHeight = number(rowPictureDefaultHeight, 0);
+  bool ok = false;
+  {
+    const TXqvDataControlsSuspended suspended;
+    auto wait = xqv::di::GlobalContainer().TryResolve<IXqvCliFormWaitStatus>();
+    if (wait) {
+      wait->SetPopupParent(this);
+      wait->ShowMessage(XqvTr("Updating"), XqvTr("Updating library items"));
+    }
+    const auto close = qScopeGuard([&wait] {
+      if (wait) wait->ForceClose();
+    });
+    ok = analyzer.Analyze();
+  }
+  if (!ok) {
+    Notify(XqvTr("An error occurred while analyzing this project"), mtError, {mbOK});
+    return;
+  }
+  if (FSvcEvents) FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(QStringList{FLibraryItemId});
+  if (XqvUI) {
+    if (TCustomRichView* topic = RVControlOf(XqvUI->GetTopicEditorObject())) topic->Format();
+    if (auto* page = dynamic_cast<IXqvCliFramePage*>(XqvUI->GetCurrentFrame())) page->ReloadContent(true);
+  }
+  Notify(Format(XqvTr("%d items have been updated throughout the project."), {defaults.UpdatedItemsCount}),
+         mtInformation, {mbOK});
 }
 
 void TwinLibItemEdit::LoadPictureProperties() {

@@ -416,6 +416,10 @@ QWidget* TwinLibItemEdit::BuildPropertiesPanel() {
   actnPropertiesReset->setObjectName(QStringLiteral("actnPropertiesReset"));
   actnPropertiesReset->setToolTip(XqvTr("Reset properties to their default values"));
   connect(actnPropertiesReset, &QAction::triggered, this, [this] { actnPropertiesResetExecute(); });
+  actnPropertiesApplyToAll = bar->addAction(XqvTr("Apply to every instances"));
+  actnPropertiesApplyToAll->setObjectName(QStringLiteral("actnPropertiesApplyToAll"));
+  actnPropertiesApplyToAll->setToolTip(XqvTr("Apply to every instances throughout the project"));
+  connect(actnPropertiesApplyToAll, &QAction::triggered, this, [this] { actnPropertiesApplyToAllExecute(); });
   l->addWidget(bar);
   const auto intRow = [](QWidget* aParent, const char* aName, const QString& aPlaceholder = QString()) {
     auto* e = new QLineEdit(aParent);
@@ -491,6 +495,7 @@ void TwinLibItemEdit::SetLibraryItemKind(int aValue) {
   actnPastePicture->setVisible(aValue == 1);
   actnIncludedEditImage->setVisible(aValue == 1 || aValue == 9);
   actnIncludedConvertToImgMap->setVisible(aValue == 1);
+  actnPropertiesApplyToAll->setVisible(aValue == 1 || aValue == 9);
 }
 
 void TwinLibItemEdit::SetInsertMode(bool aValue) {

@@ -161,6 +161,9 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   void edExternalPathPropertiesButtonClick();
   void edURLPropertiesButtonClick();
   void actnPropertiesResetExecute();
+  // Gives every use of the picture or image map in the project's topics the
+  // defaults shown in the grid.
+  void actnPropertiesApplyToAllExecute();
   void actnSnippetUpdateExecute();
   void actnSnippetClearExecute();
   void lblEditExternalFileCaptionClick();
@@ -248,6 +251,7 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   QLineEdit* edCounterId = nullptr;
   // Properties toolbar
   QAction* actnPropertiesReset = nullptr;
+  QAction* actnPropertiesApplyToAll = nullptr;
   // Where the two editor frames sit (their own widgets when resolved).
   QWidget* tabRawCode = nullptr;
   QWidget* tabDynamicContent = nullptr;

@@ -659,6 +659,52 @@ TEST_F(LibItemEdit, ConvertingAPictureRewritesEveryTopicThatShowsIt) {
   XqvEditor->DestroyTemporaryEditor(editor);
 }
 
+TEST_F(LibItemEdit, ApplyingTheShownDefaultsRewritesEveryUseOfThePicture) {
+  const QString pic = Item(QStringLiteral("Logo"), 1, Png(6, 6), QStringLiteral("png"));
+  QObject* editor = XqvEditor->CreateTemporaryEditor();
+  auto* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(editor));
+  ASSERT_NE(edit, nullptr);
+  QStringList topics;
+  for (int i = 0; i < 2; ++i) {
+    topics << XqvTopics->CreateTopic();
+    edit->Editor().Clear();
+    edit->RVData().AddNL(QStringLiteral("see "), 0, 0);
+    auto p = std::make_unique<TRVGraphicItemInfo>();
+    p->GraphicData = Png(6, 6);
+    p->GraphicFormat = QStringLiteral("png");
+    edit->RVData().AddItem(pic, std::move(p));
+    edit->Format();
+    XqvEditor->SetAsTopicContent(editor, topics.back());
+  }
+  const auto altTexts = [&] {
+    QStringList alts;
+    for (const QString& topic : topics) {
+      edit->Editor().Clear();
+      XqvEditor->InsertTopicContent(editor, topic);
+      edit->RVData().IterateForward([&](TCustomRVData& aData, int anItemNo) {
+        QString alt;
+        if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo)); g && g->GetExtraStrProperty(rvespAlt, alt))
+          alts << alt;
+        return true;
+      });
+    }
+    return alts;
+  };
+  Dialogs->Then(Answer(mrNo)).Then(Answer(mrYes)).Then(Answer(mrOk));
+  Run([&] { return Editor->EditLibraryItem(pic); },
+      [&](TwinLibItemEdit& w) {
+        EXPECT_TRUE(w.actnPropertiesApplyToAll->isVisible());
+        // The grid's values, not the stored ones.
+        w.rowPictureDefaultAltText->setText(QStringLiteral("Company logo"));
+        w.actnPropertiesApplyToAllExecute();  // No: nothing changes
+        w.actnPropertiesApplyToAllExecute();
+        EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("2 items have been updated throughout the project."));
+      },
+      0, true);
+  EXPECT_EQ(altTexts(), (QStringList{QStringLiteral("Company logo"), QStringLiteral("Company logo")}));
+  XqvEditor->DestroyTemporaryEditor(editor);
+}
+
 TEST_F(LibItemEdit, PastedPicturesAndImageMapsKeepTheirPictureDefaults) {
   // A bitmap on the clipboard becomes an optimised file of the session.
   QImage image(8, 6, QImage::Format_RGB32);
