@@ -472,6 +472,7 @@ TEST_F(LibItemEdit, BarcodesAndEquationsAreStoredAsPngWithTheirDataText) {
   EXPECT_EQ(XqvLibraryItemsMeta->GetItemMetaStringValue(old, QStringLiteral("barcode"), QStringLiteral("gone")),
             QStringLiteral("gone"));
   // Equations without their editor: the page says so and OK stays refused.
+  xqv::di::GlobalContainer().Unregister<IXqvCliFormEquationEditor>();
   Dialogs->Then(Answer(mrOk)).Then(Answer(mrOk));
   Refused = false;
   Run([&] { return Editor->InsertEquation(Root, false); },
