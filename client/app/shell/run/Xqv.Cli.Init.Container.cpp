@@ -70,6 +70,7 @@
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Forms.Analyzer.Merge.h"
+#include "Xqv.Cli.Forms.Analyzer.Register.h"
 #include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Forms.AutoCompletion.h"
@@ -213,6 +214,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormAnalyzerMerge(c);
+  RegisterAnalyzerWindows(c);  // Analyzer.Project, Analyzer.Topic, Analyzer.GenerationMatrix (T)
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);

@@ -1,0 +1,209 @@
+#include "Xqv.Cli.Forms.Analyzer.Project.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "Xqv.Cli.Analyzer.Reporters.h"
+#include "Xqv.Cli.Analyzer.h"
+#include "Xqv.Cli.Forms.Analyzer.Chart.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.SysUtils.h"
+#include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
+
+namespace {
+
+const std::vector<TwinAnalyzerWindow::TGeneralGroup>& GeneralRows() {
+  static const std::vector<TwinAnalyzerWindow::TGeneralGroup> rows{
+      {"GrpProjectStats",
+       "Project",
+       {{"rowProjectTitle", "Project title"},
+        {"rowNbOfTopics", "Number of topics"},
+        {"rowNbOfParagraphs", "Number of paragraphs"},
+        {"rowNbOfWords", "Number of words"},
+        {"rowNbOfCharacters", "Number of characters (with spaces)"},
+        {"rowNbOfCharacters_NoSpaces", "Number of characters (no spaces)"},
+        {"rowNbOfHyperlinks", "Number of hyperlinks"},
+        {"rowNbOfAnchors", "Number of anchors"},
+        {"rowNbOfKeywords", "Number of keywords"},
+        {"rowNbOfConditions", "Number of conditions"}}},
+      {"GrpLibItemStats",
+       "Library items",
+       {{"rowNbOfBarCodes", "Number of barcodes"},
+        {"rowNbOfCounters", "Number of counters"},
+        {"rowNbOfDocuments", "Number of documents"},
+        {"rowNbOfDynamicContents", "Number of dynamic contents"},
+        {"rowNbEquations", "Number of equations"},
+        {"rowNbOfHtml", "Number of HTML codes"},
+        {"rowNbOfImageMaps", "Number of image maps"},
+        {"rowNbOfMovies", "Number of movies"},
+        {"rowNbOfPictures", "Number of pictures"},
+        {"rowNbOfSnippets", "Number of snippets"},
+        {"rowNbOfVariables", "Number of variables"}}},
+  };
+  return rows;
+}
+
+}  // namespace
+
+TwinAnalyzerProject::TwinAnalyzerProject()
+    : TwinAnalyzerWindow("winAnalyzerProject", XqvTr("Project analyzer"), XqvTr("Analyze an Scrivane project"),
+                         XqvTr("Review various project properties and topic contents from a single place."), 174,
+                         GeneralRows()) {
+  resize(809, 611);
+  actnAnalyze = new QAction(XqvTr("Analyze"), this);
+  actnAnalyze->setObjectName(QStringLiteral("actnAnalyze"));
+  connect(actnAnalyze, &QAction::triggered, this, [this] { actnAnalyzeExecute(); });
+  btnAnalyze = new QPushButton(actnAnalyze->text(), this);
+  btnAnalyze->setObjectName(QStringLiteral("btnAnalyze"));
+  connect(btnAnalyze, &QPushButton::clicked, actnAnalyze, &QAction::trigger);
+  connect(actnAnalyze, &QAction::changed, this, [this] {
+    btnAnalyze->setText(actnAnalyze->text());
+    btnAnalyze->setEnabled(actnAnalyze->isEnabled());
+  });
+  FooterLayout()->insertWidget(0, btnAnalyze);
+  FooterLayout()->insertWidget(1, pbProgress, 1);
+
+  AddPage(XqvTr("General information"), XqvTr("Details and statistics about the project"),
+          QStringLiteral("General information"), grdGeneralInfo);
+  chtTopics = new TXqvAnalyzerTopicChart(this);
+  AddPage(XqvTr("Charts"), XqvTr("Visualize the project's structure"), QStringLiteral("Charts"), chtTopics);
+
+  TXqvAnalyzer* a = FAnalyzer.get();
+  auto topicCaption = [a](const QString& anId) { return a->GetTopicCaptionForTopicId(anId); };
+  auto snippetCaption = [a](const QString& anId) { return a->GetSnippetCaptionForLibItemId(anId); };
+  auto buildCaption = [a](const QString& anId) { return a->GetBuildCaptionForBuildId(anId); };
+  AddReport<IXqvCliFrameAnalyzerHyperlinks>(
+      XqvTr("Hyperlinks"), XqvTr("Locate hyperlinks throughout the project"), QStringLiteral("Hyperlinks"),
+      [this, topicCaption, snippetCaption](auto& aFrame) {
+        TXqvFrameAnalyzerHyperlinkOptions o;
+        o.DoGetTopicCaptionById = topicCaption;
+        o.DoGetSnippetCaptionById = snippetCaption;
+        o.ShowColumnFoundIn = o.ShowFilterSnippets = o.ShowFilterTopics = true;
+        aFrame.ShowResults(FReporterLinks->Links(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerAnchors>(
+      XqvTr("Anchors"), XqvTr("Locate anchors throughout the project"), QStringLiteral("Anchors"),
+      [this, topicCaption, snippetCaption](auto& aFrame) {
+        TXqvFrameAnalyzerAnchorsOptions o;
+        o.DoGetTopicCaptionById = topicCaption;
+        o.DoGetSnippetCaptionById = snippetCaption;
+        o.ShowFilters = o.ShowColumnFoundIn = true;
+        aFrame.ShowResults(FReporterLinks->Anchors(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerLibraryItems>(
+      XqvTr("Library items"), XqvTr("Locate library items throughout the project"), QStringLiteral("Library items"),
+      [this, topicCaption, snippetCaption, buildCaption](auto& aFrame) {
+        TXqvFrameAnalyzerLibraryItemsOptions o;
+        o.DoGetBuildCaptionById = buildCaption;
+        o.DoGetSnippetCaptionById = snippetCaption;
+        o.DoGetTopicCaptionById = topicCaption;
+        o.ShowAction_Delete = o.ShowAction_SelectAndMerge = o.ShowColumnUsedBy = o.ShowFilter_Unused = true;
+        aFrame.ShowResults(FReporterLibraryItems->LibItemList(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerKeywords>(
+      XqvTr("Keywords"), XqvTr("Manage project's keywords and associated topics"), QStringLiteral("Keywords"),
+      [this](auto& aFrame) {
+        TXqvFrameAnalyzerKeywordsOptions o;
+        o.ShowFilters = o.ShowSecondLevelGrid = true;
+        aFrame.ShowResults(FReporterKeywords->KeywordsList(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerConditions>(
+      XqvTr("Conditions"), XqvTr("Locate conditions throughout the project"), QStringLiteral("Conditions"),
+      [this, topicCaption](auto& aFrame) {
+        TXqvFrameAnalyzerConditionsOptions o;
+        o.DoGetTopicCaptionById = topicCaption;
+        o.ShowColumnUsedBy = true;
+        aFrame.ShowResults(FReporterConditions->Conditions(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerSpelling>(
+      XqvTr("Spelling"), XqvTr("List all spelling mistakes throughout the project"), QStringLiteral("Spelling"),
+      [this, topicCaption, snippetCaption](auto& aFrame) {
+        TXqvFrameAnalyzerSpellingOptions o;
+        o.DoGetTopicCaptionById = topicCaption;
+        o.DoGetSnippetCaptionById = snippetCaption;
+        o.ShowFilters = o.ShowColumnFoundIn = true;
+        aFrame.ShowResults(FReporterWordsAndSpelling->MisspelledWordList(), o);
+      });
+  AddReport<IXqvCliFrameAnalyzerCharacters>(
+      XqvTr("Characters"), XqvTr("List individual characters and their number of occurrences"),
+      QStringLiteral("Characters"),
+      [this](auto& aFrame) { aFrame.ShowResults(FReporterCounter->CharacterDictionary(), true); });
+  ClickEntry(XqvTr("General information"));
+}
+
+TwinAnalyzerProject::~TwinAnalyzerProject() = default;
+
+void TwinAnalyzerProject::HandleRefreshRequest() { actnAnalyze->trigger(); }
+
+void TwinAnalyzerProject::FormShow() {
+  FIsDarkSkin = XqvUI && XqvUI->IsDarkSkin();
+  // The analysis reads what the main window's page has not stored yet.
+  if (XqvUI) XqvUI->SaveCurrentFrame();
+  ClickEntry(XqvTr("General information"));
+}
+
+void TwinAnalyzerProject::PageShown(const QString& aPage) {
+  if (aPage == QLatin1String("Charts")) FCurrentGrid = nullptr;
+  else if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(aPage)) FCurrentGrid = f->GetFrameInfoObject();
+  else FCurrentGrid = grdGeneralInfo;
+}
+
+void TwinAnalyzerProject::actnAnalyzeExecute() {
+  HideHint();
+  actnAnalyze->setEnabled(false);
+  struct TAlways {
+    QAction* A;
+    ~TAlways() {
+      A->setEnabled(true);
+      A->setText(XqvTr("Refresh"));
+    }
+  } always{actnAnalyze};
+  RestrictLibraryItems();
+  bool ok = false;
+  try {
+    ok = FAnalyzer->Analyze();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    NotifyAnalysisFailed();
+    return;
+  }
+  SetRowValue(QStringLiteral("rowProjectTitle"), XqvProjects ? XqvProjects->GetProjectTitle() : QString());
+  SetRowValue(QStringLiteral("rowNbOfTopics"), static_cast<qint64>(FAnalyzer->TopicList().size()));
+  FillCountRows();
+  chtTopics->Bind(QString::fromLatin1(kXqvTreeRootId), XqvProjects ? XqvProjects->GetProjectTitle() : QString(), FAnalyzer->TopicList(),
+                  FIsDarkSkin);
+  ShowResultsInFrames();
+}
+
+bool TwinAnalyzerProject::FormCloseQuery() {
+  // The main window's page shows what the analysis may have changed.
+  if (FSvcEvents)
+  {
+    IXqvCliFramePage* page = nullptr;
+    FSvcEvents->OnCurrentFrameNeeded().Invoke(page);
+    if (page) page->UpdateContent();
+  }
+  return true;
+}
+
+void TwinAnalyzerProject::hideEvent(QHideEvent* anEvent) {
+  TwinAnalyzerWindow::hideEvent(anEvent);
+  HideHint();
+  actnAnalyze->setText(XqvTr("Analyze"));
+  ClickEntry(XqvTr("General information"));
+  ResetRows();
+  chtTopics->Unbind();
+}
+
+void RegisterFormAnalyzerProject(xqv::di::Container& aContainer) {
+  XqvRegisterForm<IXqvCliFormAnalyzerProject, TwinAnalyzerProject>(aContainer);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The project analyzer window: analyses the whole open project on request
+// ("Analyze", then "Refresh") and shows general information, a chart of the
+// table of contents and the report pages. One instance per run (container
+// singleton); it shows empty reports until the author analyses, and
+// closing it empties them again.
+#include "Xqv.Cli.Forms.Analyzer.Window.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
+
+class QPushButton;
+class TXqvAnalyzerTopicChart;
+
+class TwinAnalyzerProject : public TwinAnalyzerWindow,
+                            public IXqvFormShowsIconOnTaskbar,
+                            public IXqvCliFormAnalyzerProject {
+ public:
+  TwinAnalyzerProject();
+  ~TwinAnalyzerProject() override;
+
+  void HandleRefreshRequest() override;
+
+  QAction* actnAnalyze = nullptr;
+  QPushButton* btnAnalyze = nullptr;
+  TXqvAnalyzerTopicChart* chtTopics = nullptr;
+
+  void actnAnalyzeExecute();
+  // The grid of the page shown (the general information grid, a frame's
+  // grid, none for the chart).
+  QObject* CurrentGrid() const { return FCurrentGrid; }
+
+ protected:
+  void FormShow() override;
+  bool FormCloseQuery() override;
+  void hideEvent(QHideEvent* anEvent) override;
+  void PageShown(const QString& aPage) override;
+
+ private:
+  QObject* FCurrentGrid = nullptr;
+  bool FIsDarkSkin = false;
+};
+
+void RegisterFormAnalyzerProject(xqv::di::Container& aContainer);
