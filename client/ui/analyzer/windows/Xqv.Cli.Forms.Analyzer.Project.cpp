@@ -3,11 +3,16 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QProgressBar>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "Xqv.Cli.Analyzer.Reporters.h"
+#include "Xqv.Cli.Analyzer.Xlsx.h"
 #include "Xqv.Cli.Analyzer.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Forms.Analyzer.Chart.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Ui.Container.h"
@@ -67,8 +72,30 @@ TwinAnalyzerProject::TwinAnalyzerProject()
     btnAnalyze->setText(actnAnalyze->text());
     btnAnalyze->setEnabled(actnAnalyze->isEnabled());
   });
+  actnExport = new QAction(XqvTr("Export"), this);
+  actnExport->setObjectName(QStringLiteral("actnExport"));
+  actnExportCurrentPage = new QAction(XqvTr("Current page"), this);
+  actnExportAllPages = new QAction(XqvTr("All pages"), this);
+  actnExportPageToExcel = new QAction(XqvTr("Export page to Excel"), this);
+  actnExportPageToExcel->setObjectName(QStringLiteral("actnExportPageToExcel"));
+  connect(actnExportPageToExcel, &QAction::triggered, this, [this] { ExportToExcel(false); });
+  actnExportAllToExcel = new QAction(XqvTr("Export all to Excel"), this);
+  actnExportAllToExcel->setObjectName(QStringLiteral("actnExportAllToExcel"));
+  connect(actnExportAllToExcel, &QAction::triggered, this, [this] { ExportToExcel(true); });
+  auto* exportMenu = new QMenu(this);
+  auto* currentMenu = exportMenu->addMenu(actnExportCurrentPage->text());
+  currentMenu->addAction(actnExportPageToExcel);
+  auto* allMenu = exportMenu->addMenu(actnExportAllPages->text());
+  allMenu->addAction(actnExportAllToExcel);
+  btnExport = new QToolButton(this);
+  btnExport->setObjectName(QStringLiteral("btnExport"));
+  btnExport->setDefaultAction(actnExport);
+  btnExport->setMenu(exportMenu);
+  btnExport->setPopupMode(QToolButton::InstantPopup);
+  btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
   FooterLayout()->insertWidget(0, btnAnalyze);
-  FooterLayout()->insertWidget(1, pbProgress, 1);
+  FooterLayout()->insertWidget(1, btnExport);
+  FooterLayout()->insertWidget(2, pbProgress, 1);
 
   AddPage(XqvTr("General information"), XqvTr("Details and statistics about the project"),
           QStringLiteral("General information"), grdGeneralInfo);
@@ -153,6 +180,43 @@ void TwinAnalyzerProject::PageShown(const QString& aPage) {
   if (aPage == QLatin1String("Charts")) FCurrentGrid = nullptr;
   else if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(aPage)) FCurrentGrid = f->GetFrameInfoObject();
   else FCurrentGrid = grdGeneralInfo;
+  UpdateExportActions();
+}
+
+void TwinAnalyzerProject::UpdateExportActions() { actnExportPageToExcel->setEnabled(FCurrentGrid != nullptr); }
+
+void TwinAnalyzerProject::ExportToExcel(bool anAll) {
+  if (!FSvcUserNotification) return;
+  const auto options = xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>();
+  const QString file = FSvcUserNotification->SaveDialog(
+      QStringList{QStringLiteral("Excel file  (*.xlsx)|*.xlsx"), QStringLiteral("All Files  (*.*)|*.*")},
+      options ? options->GetOutputUserPath() : QString(), QString(), QStringLiteral("xlsx"), 1,
+      QStringLiteral("Analyzer"));
+  if (file.isEmpty()) return;
+  std::vector<TXqvAnalyzerSheet> sheets;
+  auto add = [&sheets](const QString& aCaption, QObject* aGrid) {
+    if (auto* info = qobject_cast<QTreeWidget*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfInfo(aCaption, *info));
+    else if (auto* grid = qobject_cast<QAbstractItemView*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfGrid(aCaption, *grid));
+    else throw std::runtime_error("Internal Error: Unknown grid type specified");
+  };
+  QString error;
+  try {
+    if (!anAll) {
+      add(ShownPage(), FCurrentGrid);
+    } else {
+      add(XqvTr("General information"), grdGeneralInfo);
+      for (const char* page : {"Hyperlinks", "Anchors", "Library items", "Keywords", "Conditions", "Spelling",
+                               "Characters"})
+        if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(QLatin1String(page))) add(XqvTr(page), f->GetFrameInfoObject());
+    }
+    if (!XqvAnalyzerWriteXlsx(file, sheets, &error)) throw std::runtime_error(error.toStdString());
+  } catch (const std::exception& e) {
+    FSvcUserNotification->NotifyUser(
+        XqvTr("An error occurred while saving the report: \"%1\".").arg(QString::fromUtf8(e.what())), mtError,
+        {mbOK}, 0);
+    return;
+  }
+  FSvcUserNotification->NotifyUser(XqvTr("Report has been successfully saved."), mtInformation, {mbOK}, 0);
 }
 
 void TwinAnalyzerProject::actnAnalyzeExecute() {

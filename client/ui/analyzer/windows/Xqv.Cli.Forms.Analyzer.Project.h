@@ -8,6 +8,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 
 class QPushButton;
+class QToolButton;
 class TXqvAnalyzerTopicChart;
 
 class TwinAnalyzerProject : public TwinAnalyzerWindow,
@@ -20,10 +21,19 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   void HandleRefreshRequest() override;
 
   QAction* actnAnalyze = nullptr;
+  QAction* actnExport = nullptr;
+  QAction* actnExportCurrentPage = nullptr;
+  QAction* actnExportAllPages = nullptr;
+  QAction* actnExportPageToExcel = nullptr;
+  QAction* actnExportAllToExcel = nullptr;
+  QToolButton* btnExport = nullptr;
   QPushButton* btnAnalyze = nullptr;
   TXqvAnalyzerTopicChart* chtTopics = nullptr;
 
   void actnAnalyzeExecute();
+  // Asks for the file and writes the current page, or every page but the
+  // chart, as a workbook.
+  void ExportToExcel(bool anAll);
   // The grid of the page shown (the general information grid, a frame's
   // grid, none for the chart).
   QObject* CurrentGrid() const { return FCurrentGrid; }
@@ -35,6 +45,7 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   void PageShown(const QString& aPage) override;
 
  private:
+  void UpdateExportActions();
   QObject* FCurrentGrid = nullptr;
   bool FIsDarkSkin = false;
 };
