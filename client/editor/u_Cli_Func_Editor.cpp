@@ -246,20 +246,42 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
   });
 }
 
+namespace {
+
+QString MarkdownOf(TCustomRichView& aView, bool isSelectionOnly, bool aTargetsEncoded) {
+  QBuffer out;
+  out.open(QIODevice::ReadWrite);
+  {
+    TProgressBinding progress(aView);
+    TRVMarkdownSaveControl save(aView.RVData());
+    save.PercentEncodedURL = aTargetsEncoded;
+    if (isSelectionOnly) {
+      auto* edit = dynamic_cast<TCustomRichViewEdit*>(&aView);
+      if (!edit || !edit->Editor().SelectionExists()) return {};
+      save.Editor = &edit->Editor();
+    }
+    save.SaveMarkdownToStream(out, QString(), isSelectionOnly, RVMarkdownUTF8CodePage);
+  }
+  return XqvTrimMarkdownNbsp(QString::fromUtf8(out.data()));
+}
+
+}  // namespace
+
 QString TXqvEditor::GetContentAsMarkdown(QObject* anEditor) {
   return Traced(QStringLiteral("TXqvEditor.GetContentAsMarkdown(OBJECT)"), [&]() -> QString {
     TCustomRichView* v = RichViewOf(anEditor);
     if (!v) return {};
     UpdateStylesFromTemplate(anEditor);
-    QBuffer out;
-    out.open(QIODevice::ReadWrite);
-    {
-      TProgressBinding progress(*v);
-      TRVMarkdownSaveControl save(v->RVData());
-      save.PercentEncodedURL = TargetsEncoded(*v);
-      save.SaveMarkdownToStream(out, QString(), false, RVMarkdownUTF8CodePage);
-    }
-    return XqvTrimMarkdownNbsp(QString::fromUtf8(out.data()));
+    return MarkdownOf(*v, false, TargetsEncoded(*v));
+  });
+}
+
+QString TXqvEditor::GetSelectionAsMarkdown(QObject* anEditor) {
+  return Traced(QStringLiteral("TXqvEditor.GetSelectionAsMarkdown(OBJECT)"), [&]() -> QString {
+    TCustomRichView* v = RichViewOf(anEditor);
+    if (!v) return {};
+    UpdateStylesFromTemplate(anEditor);
+    return MarkdownOf(*v, true, TargetsEncoded(*v));
   });
 }
 

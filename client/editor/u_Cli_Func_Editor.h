@@ -70,6 +70,8 @@ class TXqvEditor {
   // UTF-8 Markdown; a leading "&nbsp;" (any case) with up to two line breaks
   // after it and a trailing "&nbsp;\r\n" (exact) are removed.
   QString GetContentAsMarkdown(QObject* anEditor);
+  // The same for the editor's selection; empty without a selection.
+  QString GetSelectionAsMarkdown(QObject* anEditor);
   // Empties the stream and writes the native stream into it (position at
   // its end).
   void GetContentAsStream(QObject* anEditor, QIODevice* aStream);

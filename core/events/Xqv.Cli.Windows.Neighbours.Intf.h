@@ -20,8 +20,10 @@
 #include <memory>
 
 #include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Types.Ai.h"
 #include "Xqv.Cli.Types.h"
 #include "Xqv.Cli.Windows.Intf.h"
+#include "Xqv.EventProc.h"
 
 class QBuffer;
 class QIODevice;
@@ -384,12 +386,30 @@ class IXqvCliFormAnalyzerMerge {
 
 // ---- AI assistant
 
-// A new instance per resolve.
+// A new instance per resolve, holding one conversation. Its events run on
+// the UI thread: begin before a request, then either chat (once per message
+// of the answer) and end, or error and end.
 class IXqvCliServiceOpenAI : public virtual IXqvCliService {
  public:
-  virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
+  using TNotifyEvent = TXqvEvent<IXqvCliServiceOpenAI*>;
+  using TChatEvent = TXqvEvent<IXqvCliServiceOpenAI*, const TXqvOpenAiChat&>;
+  using TErrorEvent = TXqvEvent<IXqvCliServiceOpenAI*, const QString&>;
+
+  // Appends a user message unless the text is blank; sends nothing.
+  virtual void AddUserMessage(const QString& aText) = 0;
+  // Starts a new conversation with these instructions as its system message
+  // (none when blank); raises before Setup.
+  virtual void ClearChatHistory(const QString& anInstructions) = 0;
   // The endpoint's model ids in its order; failures raise.
   virtual QStringList GetModels() = 0;
+  virtual TNotifyEvent& OnBeginWork() = 0;
+  virtual TChatEvent& OnChat() = 0;
+  virtual TNotifyEvent& OnEndWork() = 0;
+  virtual TErrorEvent& OnError() = 0;
+  // Appends the text as a user message (unless empty) and sends the whole
+  // conversation; raises before Setup or with an empty conversation.
+  virtual void SendMessage(const QString& aText) = 0;
+  virtual void Setup(const TXqvOpenAiSettings& aSettings) = 0;
 };
 
 // The registry of the tool functions offered to the chat model (one

@@ -11,6 +11,10 @@
 inline constexpr const char* cXqvOpenAiDefaultBaseURL = "https://api.openai.com/v1";
 inline constexpr const char* cXqvOpenAiSettingsSection = "AiAssistant";
 
+// The instructions a conversation starts with when the project has none of
+// its own (project meta "AiInstructions"), translated.
+QString XqvDefaultAiInstructions();
+
 struct TXqvOpenAiSettings {
   TXqvOpenAiSettings() { Reset(); }
 

@@ -213,6 +213,23 @@ TEST_F(EditorApi, ReadsAndConvertsAnyControlAndIgnoresOtherObjects) {
   editor->DestroyTemporaryReportHelper(helper);
 }
 
+TEST_F(EditorApi, TheSelectionAloneGoesToMarkdown) {
+  QBuffer in;
+  in.setData(Topic({QStringLiteral("Hello"), QStringLiteral("World")}));
+  in.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(editor->SetContent(control, &in));
+  EXPECT_TRUE(editor->GetSelectionAsMarkdown(control).isEmpty()) << "no selection, no text";
+  TRVDocumentData& data = edit->RVData();
+  edit->Editor().SetSelectionBounds(1, data.GetOffsBeforeItem(1), 1, data.GetOffsAfterItem(1));
+  const QString md = editor->GetSelectionAsMarkdown(control);
+  EXPECT_TRUE(md.contains(QLatin1String("World"))) << md.toStdString();
+  EXPECT_FALSE(md.contains(QLatin1String("Hello"))) << md.toStdString();
+  EXPECT_TRUE(editor->GetContentAsMarkdown(control).contains(QLatin1String("Hello")));
+  QObject* viewer = editor->CreateTemporaryViewer();
+  EXPECT_TRUE(editor->GetSelectionAsMarkdown(viewer).isEmpty());
+  editor->DestroyTemporaryViewer(viewer);
+}
+
 TEST_F(EditorApi, IsEmptyAndInsertStream) {
   struct TRow {
     const char* Name;

@@ -174,9 +174,11 @@ TwinStarterKitEditor::TwinStarterKitEditor(QWidget* aParent) : TXqvForm(aParent)
                              XqvTr("German caption"), XqvTr("Spanish caption"), XqvTr("French description"),
                              XqvTr("German description"), XqvTr("Spanish description")});
   for (int col = colFrenchCaption; col < colCount; ++col) tvTopics->setColumnHidden(col, true);
+  // The description takes the room left, so the buttons stay in view.
+  tvTopics->header()->setStretchLastSection(false);
+  tvTopics->header()->setSectionResizeMode(colDescription, QHeaderView::Stretch);
   tvTopics->header()->setSectionResizeMode(colTranslate, QHeaderView::Fixed);
-  tvTopics->setColumnWidth(colCaption, 220);
-  tvTopics->setColumnWidth(colDescription, 260);
+  tvTopics->setColumnWidth(colCaption, 200);
   tvTopics->setColumnWidth(colTranslate, 90);
   tvTopics->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::SelectedClicked);
@@ -203,13 +205,14 @@ TwinStarterKitEditor::TwinStarterKitEditor(QWidget* aParent) : TXqvForm(aParent)
   connect(tvTopics->model(), &QAbstractItemModel::rowsRemoved, this, [this] { RefreshNodeDecorations(); });
 
   splitter->setStretchFactor(1, 1);
+  splitter->setSizes({240, 660});
   auto* body = new QWidget(this);
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(10, 10, 10, 6);
   bodyLayout->addWidget(splitter);
   root->addWidget(body, 1);
   XqvAddFooterPanel(this, root, {{"btnClose", XqvTr("Close"), mrClose, true}});
-  resize(900, 560);
+  resize(960, 560);
 
   TranslateQuery = [this](QStringList& aValues) {
     QDialog dialog(this);

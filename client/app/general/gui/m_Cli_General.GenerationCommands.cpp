@@ -17,6 +17,7 @@
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_UI.h"
 #include "w_Cli_Status.h"
 #include "w_Cli_TemplateEditor.h"
@@ -109,9 +110,13 @@ void TXqvGeneralGenerationCommands::Attach() {
   g.AttachHandlerWhenRegistered<IXqvCliFormAnalyzerProject>(name("actnAnalyze"), [](QAction*) {
     ShowAndFocus<IXqvCliFormAnalyzerProject>();
   });
-  // The assistant starts an empty conversation.
+  // The assistant starts a new conversation about the topic editor's
+  // selection, if there is one.
   g.AttachHandlerWhenRegistered<IXqvCliFormAiAssistant>(name("actnAiAssistant"), [](QAction*) {
-    Window<IXqvCliFormAiAssistant>()->ShowAssistant(QString());
+    QString selection;
+    if (XqvUI && XqvEditor)
+      if (QObject* editor = XqvUI->GetTopicEditorObject()) selection = XqvEditor->GetSelectionAsMarkdown(editor);
+    Window<IXqvCliFormAiAssistant>()->ShowAssistant(selection);
   });
   g.AttachHandlerWhenRegistered<IXqvCliFormHttpServer>(name("actnLaunchWebServer"), [](QAction*) {
     Window<IXqvCliFormHttpServer>()->LaunchServer();

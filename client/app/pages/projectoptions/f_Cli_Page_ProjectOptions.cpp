@@ -23,6 +23,7 @@
 #include "Xqv.Cli.Forms.Dictionaries.Install.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
+#include "Xqv.Cli.Services.OpenAiSettings.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Cli.Types.Messages.h"
@@ -53,19 +54,6 @@ constexpr int kCustomIconCount = 42;
 constexpr int kDefaultIconImage = 8;
 constexpr int kSnippetKind = 7;
 const QString kHierarchySeparator = QStringLiteral(" \u203A ");
-
-const char kDefaultAiInstructions[] =
-    "You are an expert assistant designed to support technical writers. Your task is to provide assistance with "
-    "grammar and spelling checks, rewriting and rephrasing content, summarizing complex topics, generating new "
-    "content based on specific prompts, and translating text into various languages. You should be capable of "
-    "understanding and responding accurately to inquiries in multiple languages. Your responses should be direct, "
-    "concise, accurate, tailored to fit into technical documentation, without introductory phrases or apologies, "
-    "focusing strictly on the information requested. When answering queries, prioritize clarity and adherence to "
-    "technical writing standards. You are also expected to handle a variety of technical topics, adapting your "
-    "responses to the context and complexity of each query. Remember, your role is to assist in creating clear, "
-    "accurate, and professionally written technical documentation. When appropriate, you may include links to "
-    "specific topics using the format xqv-topic://TOPIC_ID, and these links must be exported as proper Markdown "
-    "hyperlinks within the output content.";
 
 // A memo that commits its text when it loses the focus.
 class TCommitMemo : public QPlainTextEdit {
@@ -558,7 +546,7 @@ void TfrmProjectOptions::LoadProjectOptions() {
     setMemo(edProjectComment, XqvProjects->GetProjectComment());
     setMemo(edProjectAiAgentInstructions,
             XqvProjectsMeta->GetItemMetaStringValue(id, QStringLiteral("AiInstructions"),
-                                                    XqvTr(kDefaultAiInstructions)));
+                                                    XqvDefaultAiInstructions()));
     {
       const QSignalBlocker lock(cbProjectLanguage);
       cbProjectLanguage->setCurrentIndex(cbProjectLanguage->findData(XqvProjects->GetProjectLanguage(), kIdRole));

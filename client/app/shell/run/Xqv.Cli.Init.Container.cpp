@@ -39,6 +39,10 @@
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
+#include "Xqv.Cli.Forms.AiAssistant.h"
+#include "Xqv.Cli.Dialog.AiAssistant.License.h"
+#include "Xqv.Cli.Services.AIToolsRegistry.Dws.h"
+#include "Xqv.Cli.Services.Components.ChatAI.h"
 #include "Xqv.Cli.Services.CommandLine.h"
 #include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
@@ -148,7 +152,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceXml(c);  // Xml
 
   // 4. Client services.
-  // AIToolsRegistry.Dws
+  RegisterServiceAiToolsRegistry(c);  // AIToolsRegistry.Dws
   RegisterServiceApiStyles(c);
   RegisterServiceApiUtils(c);
   RegisterServiceApplication(c);
@@ -161,7 +165,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterServiceClipboardLegacy(c);   // Clipboard.Legacy
   RegisterServiceCommandLine(c);
   RegisterServiceDevExpress(c);  // Components.DevExpress
-  // Components.ImageEn, Components.ChatAI (T),
+  // Components.ImageEn,
+  RegisterServiceChatAI(c);  // Components.ChatAI (T)
   RegisterServiceGenAIFunctions(c);  // Components.ChatAI.Functions
   RegisterServiceRichView(c);  // Components.RichView
   RegisterServiceRichViewDevExpressPopupMenu(c);  // Components.RichView.DevExpressPopupMenu (T)
@@ -215,6 +220,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Conditions (T),
   RegisterFormAnalyzerMerge(c);
   RegisterAnalyzerWindows(c);  // Analyzer.Project, Analyzer.Topic, Analyzer.GenerationMatrix (T)
+  RegisterFormAiAssistant(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T
   RegisterFormDictionariesInstall(c);
@@ -277,6 +283,7 @@ void TXqvCliInit::BuildDiContainer() {
 
   // 7. Dialogs: AiAssistant.License, ConvertTextToTable (T),
   // HttpServerWarning.
+  RegisterDialogAiAssistantLicense(c);
   RegisterDialogConvertTextToTable(c);  // T
   RegisterDialogHttpServerWarning(c);
 

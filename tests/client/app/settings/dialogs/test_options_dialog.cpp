@@ -72,6 +72,19 @@ class TChatStandIn : public TXqvCliService, public IXqvCliServiceOpenAI {
     if (ChatScript().Fail) throw std::runtime_error("unreachable");
     return ChatScript().Models;
   }
+  // The conversation is not the dialog's business.
+  void AddUserMessage(const QString&) override {}
+  void ClearChatHistory(const QString&) override {}
+  void SendMessage(const QString&) override {}
+  TNotifyEvent& OnBeginWork() override { return FBegin; }
+  TChatEvent& OnChat() override { return FChat; }
+  TNotifyEvent& OnEndWork() override { return FEnd; }
+  TErrorEvent& OnError() override { return FError; }
+
+ private:
+  TNotifyEvent FBegin, FEnd;
+  TChatEvent FChat;
+  TErrorEvent FError;
 };
 
 class OptionsDialog : public TOptionsFixture {};
