@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "Xqv.Cli.Analyzer.Reporters.h"
+#include "Xqv.Cli.Analyzer.Pdf.h"
 #include "Xqv.Cli.Analyzer.Xlsx.h"
 #include "Xqv.Cli.Analyzer.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
@@ -82,10 +83,18 @@ TwinAnalyzerProject::TwinAnalyzerProject()
   actnExportAllToExcel = new QAction(XqvTr("Export all to Excel"), this);
   actnExportAllToExcel->setObjectName(QStringLiteral("actnExportAllToExcel"));
   connect(actnExportAllToExcel, &QAction::triggered, this, [this] { ExportToExcel(true); });
+  actnExportPageToPdf = new QAction(XqvTr("Print / Export page to PDF..."), this);
+  actnExportPageToPdf->setObjectName(QStringLiteral("actnExportPageToPdf"));
+  connect(actnExportPageToPdf, &QAction::triggered, this, [this] { ExportToPdf(false); });
+  actnExportAllToPdf = new QAction(XqvTr("Print / Export all to PDF..."), this);
+  actnExportAllToPdf->setObjectName(QStringLiteral("actnExportAllToPdf"));
+  connect(actnExportAllToPdf, &QAction::triggered, this, [this] { ExportToPdf(true); });
   auto* exportMenu = new QMenu(this);
   auto* currentMenu = exportMenu->addMenu(actnExportCurrentPage->text());
+  currentMenu->addAction(actnExportPageToPdf);
   currentMenu->addAction(actnExportPageToExcel);
   auto* allMenu = exportMenu->addMenu(actnExportAllPages->text());
+  allMenu->addAction(actnExportAllToPdf);
   allMenu->addAction(actnExportAllToExcel);
   btnExport = new QToolButton(this);
   btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -183,33 +192,40 @@ void TwinAnalyzerProject::PageShown(const QString& aPage) {
   UpdateExportActions();
 }
 
-void TwinAnalyzerProject::UpdateExportActions() { actnExportPageToExcel->setEnabled(FCurrentGrid != nullptr); }
+void TwinAnalyzerProject::UpdateExportActions() {
+  // The chart is neither a table nor printed: both page exports need a grid.
+  actnExportPageToExcel->setEnabled(FCurrentGrid != nullptr);
+  actnExportPageToPdf->setEnabled(FCurrentGrid != nullptr);
+}
 
-void TwinAnalyzerProject::ExportToExcel(bool anAll) {
-  if (!FSvcUserNotification) return;
-  const auto options = xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>();
-  const QString file = FSvcUserNotification->SaveDialog(
-      QStringList{QStringLiteral("Excel file  (*.xlsx)|*.xlsx"), QStringLiteral("All Files  (*.*)|*.*")},
-      options ? options->GetOutputUserPath() : QString(), QString(), QStringLiteral("xlsx"), 1,
-      QStringLiteral("Analyzer"));
-  if (file.isEmpty()) return;
+std::vector<TXqvAnalyzerSheet> TwinAnalyzerProject::ReportSheets(bool anAll) const {
   std::vector<TXqvAnalyzerSheet> sheets;
   auto add = [&sheets](const QString& aCaption, QObject* aGrid) {
     if (auto* info = qobject_cast<QTreeWidget*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfInfo(aCaption, *info));
     else if (auto* grid = qobject_cast<QAbstractItemView*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfGrid(aCaption, *grid));
     else throw std::runtime_error("Internal Error: Unknown grid type specified");
   };
-  QString error;
+  if (!anAll) {
+    add(ShownPage(), FCurrentGrid);
+    return sheets;
+  }
+  add(XqvTr("General information"), grdGeneralInfo);
+  for (const char* page : {"Hyperlinks", "Anchors", "Library items", "Keywords", "Conditions", "Spelling",
+                           "Characters"})
+    if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(QLatin1String(page))) add(XqvTr(page), f->GetFrameInfoObject());
+  return sheets;
+}
+
+QString TwinAnalyzerProject::AskForFile(const QString& aFilter, const QString& anExtension) {
+  const auto options = xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>();
+  return FSvcUserNotification->SaveDialog(QStringList{aFilter, QStringLiteral("All Files  (*.*)|*.*")},
+                                          options ? options->GetOutputUserPath() : QString(), QString(), anExtension,
+                                          1, QStringLiteral("Analyzer"));
+}
+
+void TwinAnalyzerProject::RunExport(const std::function<void()>& aWrite) {
   try {
-    if (!anAll) {
-      add(ShownPage(), FCurrentGrid);
-    } else {
-      add(XqvTr("General information"), grdGeneralInfo);
-      for (const char* page : {"Hyperlinks", "Anchors", "Library items", "Keywords", "Conditions", "Spelling",
-                               "Characters"})
-        if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(QLatin1String(page))) add(XqvTr(page), f->GetFrameInfoObject());
-    }
-    if (!XqvAnalyzerWriteXlsx(file, sheets, &error)) throw std::runtime_error(error.toStdString());
+    aWrite();
   } catch (const std::exception& e) {
     FSvcUserNotification->NotifyUser(
         XqvTr("An error occurred while saving the report: \"%1\".").arg(QString::fromUtf8(e.what())), mtError,
@@ -217,6 +233,30 @@ void TwinAnalyzerProject::ExportToExcel(bool anAll) {
     return;
   }
   FSvcUserNotification->NotifyUser(XqvTr("Report has been successfully saved."), mtInformation, {mbOK}, 0);
+}
+
+void TwinAnalyzerProject::ExportToExcel(bool anAll) {
+  if (!FSvcUserNotification) return;
+  const QString file = AskForFile(QStringLiteral("Excel file  (*.xlsx)|*.xlsx"), QStringLiteral("xlsx"));
+  if (file.isEmpty()) return;
+  RunExport([&] {
+    QString error;
+    if (!XqvAnalyzerWriteXlsx(file, ReportSheets(anAll), &error)) throw std::runtime_error(error.toStdString());
+  });
+}
+
+void TwinAnalyzerProject::ExportToPdf(bool anAll) {
+  if (!FSvcUserNotification) return;
+  const QString file = AskForFile(QStringLiteral("PDF file  (*.pdf)|*.pdf"), QStringLiteral("pdf"));
+  if (file.isEmpty()) return;
+  RunExport([&] {
+    TXqvAnalyzerPdfOptions o;
+    o.Title = anAll ? XqvTr("Scrivane Project Analyzer") : ShownPage();
+    o.Creator = QStringLiteral("Scrivane");
+    if (anAll) o.Cover = XqvTr("Scrivane Project Analyzer Report");
+    QString error;
+    if (!XqvAnalyzerWritePdf(file, ReportSheets(anAll), o, &error)) throw std::runtime_error(error.toStdString());
+  });
 }
 
 void TwinAnalyzerProject::actnAnalyzeExecute() {

@@ -4,6 +4,7 @@
 // table of contents and the report pages. One instance per run (container
 // singleton); it shows empty reports until the author analyses, and
 // closing it empties them again.
+#include "Xqv.Cli.Analyzer.Xlsx.h"
 #include "Xqv.Cli.Forms.Analyzer.Window.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 
@@ -26,6 +27,8 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   QAction* actnExportAllPages = nullptr;
   QAction* actnExportPageToExcel = nullptr;
   QAction* actnExportAllToExcel = nullptr;
+  QAction* actnExportPageToPdf = nullptr;
+  QAction* actnExportAllToPdf = nullptr;
   QToolButton* btnExport = nullptr;
   QPushButton* btnAnalyze = nullptr;
   TXqvAnalyzerTopicChart* chtTopics = nullptr;
@@ -34,6 +37,8 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   // Asks for the file and writes the current page, or every page but the
   // chart, as a workbook.
   void ExportToExcel(bool anAll);
+  // The same as a PDF file (a cover first for every page).
+  void ExportToPdf(bool anAll);
   // The grid of the page shown (the general information grid, a frame's
   // grid, none for the chart).
   QObject* CurrentGrid() const { return FCurrentGrid; }
@@ -46,6 +51,10 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
 
  private:
   void UpdateExportActions();
+  std::vector<TXqvAnalyzerSheet> ReportSheets(bool anAll) const;
+  QString AskForFile(const QString& aFilter, const QString& anExtension);
+  // Runs aWrite and says how it went.
+  void RunExport(const std::function<void()>& aWrite);
   QObject* FCurrentGrid = nullptr;
   bool FIsDarkSkin = false;
 };

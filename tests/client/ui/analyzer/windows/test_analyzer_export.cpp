@@ -1,5 +1,6 @@
 // The project analyzer's Excel exports over a new project on the real
-// server library, read back by openpyxl: the page shown, every page as
+// server library, read back by openpyxl, and its PDF exports checked by qpdf
+// and read back by pdftotext: the page shown, every page as
 // one sheet each, a cancelled save and an unwritable file.
 #include "AnalyzerFixture.h"
 
@@ -104,6 +105,43 @@ TEST_F(AnalyzerExport, TheCurrentPageAndAllPagesAreReadByOpenPyXl) {
   EXPECT_TRUE(info.contains(QStringLiteral("Number of hyperlinks\t1")));
 }
 
+TEST_F(AnalyzerExport, PdfFilesPassQpdfAndReadBackWithPdftotext) {
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  auto text = [](const QString& aFile) {
+    const auto r = xqvtest::runProcess(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), aFile, QStringLiteral("-")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out);
+  };
+  auto check = [](const QString& aFile) {
+    const auto r = xqvtest::runProcess(QStringLiteral("qpdf"), {QStringLiteral("--check"), aFile});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+  };
+  const QString page = FDir.file(QStringLiteral("page.pdf"));
+  ASSERT_TRUE(Window->ClickEntry(QStringLiteral("Hyperlinks")));
+  Dialogs->Then(xqvtest::FileAnswer(page)).Then(Pressed(mrOk));
+  Window->actnExportPageToPdf->trigger();
+  EXPECT_EQ(Dialogs->Requests().front().DefaultExt, QStringLiteral("pdf"));
+  EXPECT_EQ(Dialogs->Requests().back().Text, QStringLiteral("Report has been successfully saved."));
+  check(page);
+  QString t = text(page);
+  EXPECT_TRUE(t.contains(QStringLiteral("Hyperlinks"))) << t.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("to target"))) << t.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("Topic: Main"))) << t.toStdString();
+
+  const QString all = FDir.file(QStringLiteral("all.pdf"));
+  Dialogs->Then(xqvtest::FileAnswer(all)).Then(Pressed(mrOk));
+  Window->actnExportAllToPdf->trigger();
+  check(all);
+  t = text(all);
+  for (const char* s : {"Scrivane Project Analyzer Report", "General information", "Guide, \"quoted\" & <marked>",
+                        "Number of hyperlinks", "to target"})
+    EXPECT_TRUE(t.contains(QLatin1String(s))) << s << "\n" << t.toStdString();
+  const auto info = xqvtest::runProcess(QStringLiteral("pdfinfo"), {all});
+  EXPECT_TRUE(QString::fromUtf8(info.out).contains(QStringLiteral("Scrivane Project Analyzer"))) << info.out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(info.out).contains(QStringLiteral("612 x 792 pts"))) << info.out.toStdString();
+}
+
 TEST_F(AnalyzerExport, ACancelledSaveWritesNothingAndTheChartHasNoGrid) {
   Dialogs->Then(xqvtest::FileAnswer(QString()));
   Window->actnExportAllToExcel->trigger();
@@ -111,6 +149,7 @@ TEST_F(AnalyzerExport, ACancelledSaveWritesNothingAndTheChartHasNoGrid) {
   EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("*.xlsx")}).isEmpty());
   ASSERT_TRUE(Window->ClickEntry(QStringLiteral("Charts")));
   EXPECT_FALSE(Window->actnExportPageToExcel->isEnabled());
+  EXPECT_FALSE(Window->actnExportPageToPdf->isEnabled());
   ASSERT_TRUE(Window->ClickEntry(QStringLiteral("General information")));
   EXPECT_TRUE(Window->actnExportPageToExcel->isEnabled());
 }
