@@ -25,35 +25,11 @@
 
 namespace {
 
-const std::vector<TwinAnalyzerWindow::TGeneralGroup>& GeneralRows() {
-  static const std::vector<TwinAnalyzerWindow::TGeneralGroup> rows{
-      {"GrpProjectStats",
-       "Project",
-       {{"rowProjectTitle", "Project title"},
-        {"rowNbOfTopics", "Number of topics"},
-        {"rowNbOfParagraphs", "Number of paragraphs"},
-        {"rowNbOfWords", "Number of words"},
-        {"rowNbOfCharacters", "Number of characters (with spaces)"},
-        {"rowNbOfCharacters_NoSpaces", "Number of characters (no spaces)"},
-        {"rowNbOfHyperlinks", "Number of hyperlinks"},
-        {"rowNbOfAnchors", "Number of anchors"},
-        {"rowNbOfKeywords", "Number of keywords"},
-        {"rowNbOfConditions", "Number of conditions"}}},
-      {"GrpLibItemStats",
-       "Library items",
-       {{"rowNbOfBarCodes", "Number of barcodes"},
-        {"rowNbOfCounters", "Number of counters"},
-        {"rowNbOfDocuments", "Number of documents"},
-        {"rowNbOfDynamicContents", "Number of dynamic contents"},
-        {"rowNbEquations", "Number of equations"},
-        {"rowNbOfHtml", "Number of HTML codes"},
-        {"rowNbOfImageMaps", "Number of image maps"},
-        {"rowNbOfMovies", "Number of movies"},
-        {"rowNbOfPictures", "Number of pictures"},
-        {"rowNbOfSnippets", "Number of snippets"},
-        {"rowNbOfVariables", "Number of variables"}}},
-  };
-  return rows;
+std::vector<TwinAnalyzerWindow::TGeneralGroup> GeneralRows() {
+  TwinAnalyzerWindow::TGeneralGroup project{
+      "GrpProjectStats", "Project", {{"rowProjectTitle", "Project title"}, {"rowNbOfTopics", "Number of topics"}}};
+  for (const auto& r : TwinAnalyzerWindow::CountRows()) project.Rows.push_back(r);
+  return {project, TwinAnalyzerWindow::LibraryItemRows()};
 }
 
 }  // namespace

@@ -22,39 +22,15 @@
 
 namespace {
 
-const std::vector<TwinAnalyzerWindow::TGeneralGroup>& GeneralRows() {
-  static const std::vector<TwinAnalyzerWindow::TGeneralGroup> rows{
-      {"GrpTopic",
-       "Topic",
-       {{"rowTopicTitle", "Topic title"},
-        {"rowTopicUniqueId", "Unique ID"},
-        {"rowTopicHelpId", "Help ID"},
-        {"rowTopicHelpContext", "Help context number"}}},
-      {"GrpStats",
-       "Stats",
-       {{"rowNbOfParagraphs", "Number of paragraphs"},
-        {"rowNbOfWords", "Number of words"},
-        {"rowNbOfCharacters", "Number of characters (with spaces)"},
-        {"rowNbOfCharacters_NoSpaces", "Number of characters (no spaces)"},
-        {"rowNbOfHyperlinks", "Number of hyperlinks"},
-        {"rowNbOfAnchors", "Number of anchors"},
-        {"rowNbOfKeywords", "Number of keywords"},
-        {"rowNbOfConditions", "Number of conditions"}}},
-      {"GrpLibItemStats",
-       "Library items",
-       {{"rowNbOfBarCodes", "Number of barcodes"},
-        {"rowNbOfCounters", "Number of counters"},
-        {"rowNbOfDocuments", "Number of documents"},
-        {"rowNbOfDynamicContents", "Number of dynamic contents"},
-        {"rowNbEquations", "Number of equations"},
-        {"rowNbOfHtml", "Number of HTML codes"},
-        {"rowNbOfImageMaps", "Number of image maps"},
-        {"rowNbOfMovies", "Number of movies"},
-        {"rowNbOfPictures", "Number of pictures"},
-        {"rowNbOfSnippets", "Number of snippets"},
-        {"rowNbOfVariables", "Number of variables"}}},
-  };
-  return rows;
+std::vector<TwinAnalyzerWindow::TGeneralGroup> GeneralRows() {
+  return {{"GrpTopic",
+           "Topic",
+           {{"rowTopicTitle", "Topic title"},
+            {"rowTopicUniqueId", "Unique ID"},
+            {"rowTopicHelpId", "Help ID"},
+            {"rowTopicHelpContext", "Help context number"}}},
+          {"GrpStats", "Stats", TwinAnalyzerWindow::CountRows()},
+          TwinAnalyzerWindow::LibraryItemRows()};
 }
 
 template <class List>

@@ -118,6 +118,36 @@ TwinAnalyzerWindow::~TwinAnalyzerWindow() {
   FAnalyzer.reset();
 }
 
+const std::vector<TwinAnalyzerWindow::TGeneralRow>& TwinAnalyzerWindow::CountRows() {
+  static const std::vector<TGeneralRow> rows{
+        {"rowNbOfParagraphs", "Number of paragraphs"},
+        {"rowNbOfWords", "Number of words"},
+        {"rowNbOfCharacters", "Number of characters (with spaces)"},
+        {"rowNbOfCharacters_NoSpaces", "Number of characters (no spaces)"},
+        {"rowNbOfHyperlinks", "Number of hyperlinks"},
+        {"rowNbOfAnchors", "Number of anchors"},
+        {"rowNbOfKeywords", "Number of keywords"},
+        {"rowNbOfConditions", "Number of conditions"}};
+  return rows;
+}
+
+const TwinAnalyzerWindow::TGeneralGroup& TwinAnalyzerWindow::LibraryItemRows() {
+  static const TGeneralGroup group{"GrpLibItemStats",
+                                   "Library items",
+                                   {{"rowNbOfBarCodes", "Number of barcodes"},
+                                    {"rowNbOfCounters", "Number of counters"},
+                                    {"rowNbOfDocuments", "Number of documents"},
+                                    {"rowNbOfDynamicContents", "Number of dynamic contents"},
+                                    {"rowNbEquations", "Number of equations"},
+                                    {"rowNbOfHtml", "Number of HTML codes"},
+                                    {"rowNbOfImageMaps", "Number of image maps"},
+                                    {"rowNbOfMovies", "Number of movies"},
+                                    {"rowNbOfPictures", "Number of pictures"},
+                                    {"rowNbOfSnippets", "Number of snippets"},
+                                    {"rowNbOfVariables", "Number of variables"}}};
+  return group;
+}
+
 QString TwinAnalyzerWindow::Placeholder() { return QStringLiteral("<%1>").arg(XqvTr("Unknown").toLower()); }
 
 QWidget* TwinAnalyzerWindow::AddPage(const QString& anEntry, const QString& aDescription, const QString& aPage,

@@ -73,6 +73,11 @@ class TwinAnalyzerWindow : public TXqvForm,
     std::vector<TGeneralRow> Rows;
   };
 
+  // The count rows both windows show (FillCountRows fills them), and the
+  // library item group.
+  static const std::vector<TGeneralRow>& CountRows();
+  static const TGeneralGroup& LibraryItemRows();
+
   // ---- what tests and the windows look at
   QListWidget* galReports = nullptr;
   QStackedWidget* pcReport = nullptr;
