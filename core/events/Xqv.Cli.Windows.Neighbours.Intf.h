@@ -184,6 +184,14 @@ class IXqvCliFormEditorBarcode {
   virtual std::unique_ptr<QBuffer> EditBarcodeAndGeneratePNG(QString& aBarcodeData) = 0;
 };
 
+// The equation editor: on OK the equation data is replaced and a PNG of
+// the equation comes back (the caller frees it); null when cancelled.
+class IXqvCliFormEquationEditor {
+ public:
+  virtual ~IXqvCliFormEquationEditor() = default;
+  virtual std::unique_ptr<QBuffer> EditEquationAndGeneratePNG(QString& aEquationData) = 0;
+};
+
 // The image-map editor (one window for the program's life). EditImageMap
 // loads the picture (when given; read from its current position, the caller
 // keeps it) and the areas of an image-map text, and answers whether the
@@ -268,6 +276,12 @@ class IXqvCliFormLibItemEdit {
   virtual int InsertEquation(const QString& aParentItem, bool isInsertedInEditor) = 0;
   virtual int InsertDynamicContent(const QString& aParentItem, bool isInsertedInEditor) = 0;
   virtual int EditLibraryItem(const QString& aLibraryItem) = 0;
+  // A counter edited from its reference in a topic brings the reference's
+  // caption and custom id, and the reference itself to change on OK.
+  virtual int EditLibraryItem(const QString& aLibraryItem, const TXqvLibItemEditOptions& aOptions) {
+    (void)aOptions;
+    return EditLibraryItem(aLibraryItem);
+  }
   // After a successful insert: the new item, and for a counter the caption
   // and custom id chosen.
   virtual QString GetLibraryItemId() = 0;
@@ -306,6 +320,15 @@ class IXqvCliFormTranslationEditor {
   virtual ~IXqvCliFormTranslationEditor() = default;
 };
 
+// The library item picker (one instance; the window is also an IXqvForm):
+// lists the items of one kind and answers the id chosen, empty after Cancel
+// or without a selected row.
+class IXqvCliFormLibItemSelect {
+ public:
+  virtual ~IXqvCliFormLibItemSelect() = default;
+  virtual QString SelectLibraryItem(int anItemKind) = 0;
+};
+
 // The bulk import of files into the library (shown modally).
 class IXqvCliFormLibraryImport {
  public:
@@ -313,6 +336,9 @@ class IXqvCliFormLibraryImport {
   // Shows the window for the files under aParentId; answers the modal
   // result (0 and nothing shown for an empty list).
   virtual int ShowImportForFiles(const QStringList& aFileList, const QString& aParentId) = 0;
+  // After the window closed with OK: the id of the item made from each row,
+  // in the order the rows were added (empty for a row not imported).
+  virtual QStringList LastImportedIds() { return {}; }
 };
 
 // ---- importers and starter kits

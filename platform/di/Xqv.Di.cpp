@@ -50,6 +50,11 @@ Container::Entry& Container::AddLocked(const std::type_info& aType, Lifetime aLi
   return e;
 }
 
+void Container::UnregisterRaw(const std::type_info& aType) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FEntries.erase(std::type_index(aType));
+}
+
 bool Container::IsRegisteredRaw(const std::type_info& aType) const {
   std::lock_guard<std::recursive_mutex> g(FLock);
   return FEntries.count(std::type_index(aType)) != 0;

@@ -83,6 +83,13 @@ class Container {
     return IsRegisteredRaw(typeid(I));
   }
 
+  // Forgets I's registration (a test that needs a service absent); an
+  // instance already made lives on until Clear.
+  template <class I>
+  void Unregister() {
+    UnregisterRaw(typeid(I));
+  }
+
   // Ends the registration phase; later registrations still work (tests add
   // fakes), but the call documents the point where the deliverable is ready.
   void Build() { FBuilt = true; }
@@ -126,6 +133,7 @@ class Container {
   Entry& AddLocked(const std::type_info& aType, Lifetime aLifetime, Factory aFactory);
   std::shared_ptr<void> ResolveRaw(const std::type_info& aType);
   bool IsRegisteredRaw(const std::type_info& aType) const;
+  void UnregisterRaw(const std::type_info& aType);
   void PendingInject(std::function<void(Container&)> aHook) { FPendingHook = std::move(aHook); }
 
   mutable std::recursive_mutex FLock;

@@ -67,6 +67,18 @@ TEST(Container, UnregisteredInterfaceFails) {
   EXPECT_FALSE(c.IsRegistered<ICounter>());
 }
 
+TEST(Container, AnUnregisteredInterfaceIsGoneButItsInstanceLivesUntilClear) {
+  Container c;
+  c.RegisterSingleton<ICounter, Counter>();
+  std::weak_ptr<ICounter> made = c.Resolve<ICounter>();
+  c.Unregister<ICounter>();
+  EXPECT_FALSE(c.IsRegistered<ICounter>());
+  EXPECT_EQ(c.TryResolve<ICounter>(), nullptr);
+  EXPECT_FALSE(made.expired());
+  c.Clear();
+  EXPECT_TRUE(made.expired());
+}
+
 TEST(Container, MutualSingletonsResolve) {
   Container c;
   c.RegisterSingleton<IA, A>();

@@ -169,6 +169,15 @@ void TmodGeneralGui::WatchEventLoop() {
 
 QAction* TmodGeneralGui::Action(const QString& aName) const { return FActionList->FindAction(aName); }
 
+bool TmodGeneralGui::RunActionIfEnabled(const QString& aName) {
+  QAction* a = Action(aName);
+  if (!a) return false;
+  UpdateActions();
+  if (!a->isEnabled()) return false;
+  a->trigger();
+  return true;
+}
+
 void TmodGeneralGui::UpdateActions() {
   FPass = {};
   FInPass = true;

@@ -177,6 +177,9 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   void RunRule(TXqvActionRule aRule, QAction* aSender);
   // One coalesced pass of every rule (also called before a menu shows).
   void UpdateActions();
+  // Runs the named action when it is enabled, its state brought up to date
+  // first (a key may come before the next idle pass); whether it ran.
+  bool RunActionIfEnabled(const QString& aName);
 
   // ---- event-bus handlers
   void DoOnUIControlNeeded(int aControlType, TXqvUiObject& anUiObject);

@@ -490,12 +490,7 @@ void TfrmKeywords::ForEachSelected(const TXqvSelectedExecMethod& aProc) {
 }
 
 bool TfrmKeywords::RunAction(const char* aName) {
-  QAction* a = modGeneralGui ? modGeneralGui->Action(QLatin1String(aName)) : nullptr;
-  if (!a) return false;
-  modGeneralGui->UpdateActions();
-  if (!a->isEnabled()) return false;
-  a->trigger();
-  return true;
+  return modGeneralGui && modGeneralGui->RunActionIfEnabled(QLatin1String(aName));
 }
 
 bool TfrmKeywords::CommandKey(QKeyEvent* aEvent) {

@@ -37,6 +37,7 @@
 #include "Xqv.Cli.Frame.Generate.BuildAssets.h"
 #include "Xqv.Cli.Frame.Generate.CryptWordPdf.h"
 #include "Xqv.Cli.Frame.Generate.LibraryOverrides.h"
+#include "Xqv.Cli.Frame.Generate.StyleOverride.h"
 #include "Xqv.Cli.Frame.Generate.SignWordPdf.h"
 #include "Xqv.Cli.Services.BuildActions.h"
 #include "Xqv.Cli.Forms.AiAssistant.h"
@@ -92,6 +93,7 @@
 #include "Xqv.Cli.Services.UserNotification.h"
 #include "Xqv.Cli.Services.YouTube.h"
 #include "Xqv.Cli.Forms.Hint.h"
+#include "Xqv.Cli.Forms.LibItems.Edit.h"
 #include "Xqv.Cli.CodeEditors.Registration.h"
 #include "Xqv.Cli.Services.HintManager.h"
 #include "Xqv.Cli.Services.Utils.h"
@@ -115,6 +117,9 @@
 #include "w_Cli_Main.Backstage.h"
 #include "m_Cli_General.RVActions.h"
 #include "Xqv.Cli.Frame.Panel.Keywords.h"
+#include "Xqv.Cli.Frame.Panel.LibraryItems.h"
+#include "Xqv.Cli.Forms.LibItems.Select.h"
+#include "w_Cli_LibraryImport.h"
 #include "Xqv.Cli.Forms.Generate.h"
 #include "Xqv.Cli.Frame.LibItems.RawCodeEditor.h"
 #include "Xqv.Cli.Forms.Export.Topic.h"
@@ -230,6 +235,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Editor.Image, Editor.ImageMap, Editor.Reference, Editor.Script,
   RegisterFormEditorReference(c);
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
+  RegisterFormLibItemEdit(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   RegisterFormExportTopic(c);  // T
   RegisterFormGenerate(c);
@@ -241,6 +247,8 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormHyperlinkEdit(c);
   RegisterFormImport(c);  // T, with the CHM importer factory
   // LibItems.Edit, LibItems.Select, NewProject,
+  RegisterFormLibItemSelect(c);
+  RegisterFormLibraryImport(c);  // T
   RegisterFormOptions(c);
   RegisterFormOptionsShortcutPopup(c);
   RegisterFormStylesSelect(c);
@@ -273,8 +281,10 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFrameCryptWordPdf(c);   // Generate.CryptWordPdf
   RegisterFrameLibraryOverrides(c);  // Generate.LibraryOverrides
   RegisterFrameSignWordPdf(c);    // Generate.SignWordPdf
+  RegisterFrameStyleOverride(c);  // Generate.StyleOverride
   RegisterFramePageProjectOptions(c);
   RegisterFramePanelKeywords(c);
+  RegisterFramePanelLibraryItems(c);
   RegisterFramePanelTableOfContents(c);
   RegisterFramePageWelcome(c);
   RegisterFramePageTopicEditor(c);

@@ -120,6 +120,14 @@ void TfrmTopicEditor::EditObject(TCustomRVData& aData, int anItemNo) {
     editLibraryItem(item->ItemText);
   } else if (dynamic_cast<TXqvRVItemConditional*>(item)) {
     if (auto conditions = c.TryResolve<IXqvCliFormConditions>()) conditions->EditConditionalOperation(item, &aData);
+  } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(item)) {
+    // The window edits this reference's own caption and id too.
+    TXqvLibItemEditOptions options;
+    options.CounterCaption = counter->Caption();
+    options.CounterId = counter->IdCustom;
+    options.IsEditingRVItemInstance = true;
+    options.EditedRVItemInstance = static_cast<TCustomRVItemInfo*>(counter);
+    if (auto editor = c.TryResolve<IXqvCliFormLibItemEdit>()) editor->EditLibraryItem(counter->LibItemId(), options);
   } else if (auto* fromLib = dynamic_cast<TXqvRVItemFromLib*>(item)) {
     editLibraryItem(fromLib->LibItemId());
   }
@@ -139,15 +147,38 @@ bool TfrmTopicEditor::rvTopicContentDropFiles(const QStringList& aFiles) {
     });
     success = XqvEditor && XqvEditor->InsertFile(FEdit, aFiles.front());
   } else if (auto import = xqv::di::GlobalContainer().TryResolve<IXqvCliFormLibraryImport>()) {
-    // The import window files the items into the library; it does not say
-    // which items it made, so nothing is inserted here.
-    import->ShowImportForFiles(aFiles, QString());
+    // The dropped files become library items, which then stand at the caret
+    // in the order imported; a cancelled import changes nothing.
+    if (import->ShowImportForFiles(aFiles, QString()) == mrOk) {
+      QStringList ids = import->LastImportedIds();
+      ids.removeAll(QString());
+      success = !ids.isEmpty();
+      if (success && XqvEditor) {
+        FEdit->Editor().BeginUpdate();
+        const auto done = qScopeGuard([this] {
+          FEdit->Editor().EndUpdate();
+          FEdit->AfterEdit();
+        });
+        for (const QString& id : ids) XqvEditor->InsertLibraryItem(FEdit, id, false);
+      }
+    }
   }
   if (!success)
     Notify(XqvTr("Some imported files are not recognized by Scrivane or already open by other programs. They "
                  "couldn't be added to the topic."),
            mtWarning, {mbOK});
   return success;
+}
+
+bool TfrmTopicEditor::IsLibraryTreeDrag(const QDropEvent* aDrop) const {
+  QObject* tree = XqvUI ? XqvUI->GetControl(uiTreeLibrary) : nullptr;
+  auto* source = qobject_cast<QWidget*>(aDrop->source());
+  auto* treeWidget = qobject_cast<QWidget*>(tree);
+  return source && treeWidget && (source == treeWidget || treeWidget->isAncestorOf(source));
+}
+
+void TfrmTopicEditor::rvTopicContentDragDrop() {
+  if (!IsBusy() && modGeneralGui) modGeneralGui->RunActionIfEnabled(QStringLiteral("actnLibraryInsert"));
 }
 
 void TfrmTopicEditor::rvTopicContentAfterPaste() {

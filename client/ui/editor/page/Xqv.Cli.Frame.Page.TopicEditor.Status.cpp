@@ -26,6 +26,7 @@
 #include "m_Cli_General.Gui.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -199,6 +200,16 @@ bool TfrmTopicEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
     case QEvent::DragMove:
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(anEvent);
+      if (onView && IsLibraryTreeDrag(drop)) {
+        // The caret follows the mouse, and the drop inserts the library
+        // panel's item there. The tree keeps its rows whatever the drop
+        // claims, so accepting the proposed move costs nothing.
+        drop->acceptProposedAction();
+        const QPoint at = drop->position().toPoint();
+        if (anEvent->type() != QEvent::DragEnter) FEdit->RichViewEdit().MoveCaretTo(at.x(), at.y());
+        if (anEvent->type() == QEvent::Drop) rvTopicContentDragDrop();
+        return true;
+      }
       if (!onView || !drop->mimeData()->hasUrls()) break;
       QStringList files;
       for (const QUrl& url : drop->mimeData()->urls())

@@ -31,6 +31,7 @@
 #include "Xqv.Frames.h"
 #include "XqvRichViewEdit.h"
 
+class QDropEvent;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
@@ -196,6 +197,9 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   // library import. False (after a warning) when the document could not be
   // inserted.
   bool rvTopicContentDropFiles(const QStringList& aFiles);
+  // A library item dragged from the library panel dropped at the caret.
+  void rvTopicContentDragDrop();
+  bool IsLibraryTreeDrag(const QDropEvent* aDrop) const;
   void rvTopicContentAfterPaste();
   void DoOnAddWordToKeywords(QObject* anEditor, const QString& aWord);
   // Ctrl+Space in the page's editor: the auto-completion popup (not modal)

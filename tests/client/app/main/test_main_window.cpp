@@ -138,10 +138,10 @@ TEST_F(MainWindow, DesignLayoutAndMissingPages) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetCaption(), QStringLiteral("Welcome to Scrivane"));
   EXPECT_NE(dynamic_cast<TfrmWelcome*>(page), nullptr);
-  // Without the library frame its toolbar toggle is disabled.
+  // With the library frame registered its toolbar toggle is enabled.
   const QList<QToolButton*> toggles = Win->pnlLibrary()->CaptionBar()->CustomButtons();
   ASSERT_EQ(toggles.size(), 1);
-  EXPECT_FALSE(toggles[0]->isEnabled());
+  EXPECT_TRUE(toggles[0]->isEnabled());
   EXPECT_TRUE(Win->pnlToc()->CaptionBar()->CustomButtons().value(0)->isEnabled());
   EXPECT_THROW(Win->ShowPage(nullptr), Exception);
 }

@@ -138,6 +138,12 @@ class TLibraryImport : public TXqvForm, public IXqvCliFormLibraryImport {
 
 class LibraryItemCommands : public xqvtest::TEditorCommandsFixture {
  protected:
+  // The program registers its library item editor; these tests start
+  // without it and register their stand-in where they need one.
+  void BeforeDataConnection() override {
+    xqv::di::GlobalContainer().Unregister<IXqvCliFormLibItemEdit>();
+    TEditorCommandsFixture::BeforeDataConnection();
+  }
   void SetUp() override {
     TEditorCommandsFixture::SetUp();
     ASSERT_TRUE(QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile()) << "the sample is built first";
@@ -277,10 +283,12 @@ const QStringList kSelectionActions = {"actnLibraryDelete", "actnLibraryEdit", "
 
 }  // namespace
 
-TEST_F(LibraryItemCommands, WithoutTheEditorTheImportWindowAndThePanelTheCommandsAreDisabled) {
+TEST_F(LibraryItemCommands, WithoutTheEditorAndThePanelTheCommandsAreDisabled) {
   MakeCommands();
-  for (const QString& name : kCreateActions + kOtherActions + kSelectionActions + QStringList{"actnLibraryImport"})
+  for (const QString& name : kCreateActions + kOtherActions + kSelectionActions)
     EXPECT_FALSE(Enabled(name)) << name.toStdString();
+  // The program's container registers the import window itself.
+  EXPECT_TRUE(Enabled(QStringLiteral("actnLibraryImport")));
   // With the editor and the import window registered and the panel's tree
   // answering, each group is enabled.
   RegisterEditor();

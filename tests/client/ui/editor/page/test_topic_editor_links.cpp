@@ -10,6 +10,7 @@
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.RichText.Items.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 
 using namespace xqvtest;
@@ -48,7 +49,10 @@ class TStandInConditions : public IXqvCliFormConditions {
 class TStandInImport : public IXqvCliFormLibraryImport {
  public:
   QStringList Files;
-  int ShowImportForFiles(const QStringList& aFiles, const QString&) override { return Files = aFiles, 2; }
+  int Result = mrCancel;
+  QStringList Imported;
+  int ShowImportForFiles(const QStringList& aFiles, const QString&) override { return Files = aFiles, Result; }
+  QStringList LastImportedIds() override { return Imported; }
 };
 
 class TopicEditorLinks : public TTopicEditorFixture {
@@ -149,6 +153,29 @@ TEST_F(TopicEditorLinks, DroppedFilesAreInsertedOrImported) {
   // A document that cannot be read: the warning.
   Dialogs->Then({mrOk});
   EXPECT_FALSE(P->rvTopicContentDropFiles({FDir.file(QStringLiteral("missing.md"))}));
+  EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("Some imported files are not recognized")));
+
+  // A confirmed import puts the items it made at the caret, in its order;
+  // one that made nothing warns.
+  const TXqvLibraryItemsInfoArray variables = XqvLibraryItems->GetItemList({4});
+  ASSERT_GE(variables.size(), 2);
+  import->Result = mrOk;
+  import->Imported = {variables[0].Id, QString(), variables[1].Id};
+  const auto libraryItems = [this] {
+    QStringList ids;
+    for (int i = 0; i < Doc().ItemCount(); ++i)
+      if (auto* lib = dynamic_cast<TXqvRVItemFromLib*>(Doc().GetItem(i))) ids << lib->LibItemId();
+    return ids;
+  };
+  const QStringList before = libraryItems();
+  EXPECT_TRUE(P->rvTopicContentDropFiles({FDir.file(QStringLiteral("a.png"))}));
+  const QStringList after = libraryItems();
+  EXPECT_EQ(after.size(), before.size() + 2);
+  EXPECT_EQ(after.count(variables[0].Id), before.count(variables[0].Id) + 1);
+  EXPECT_LT(after.lastIndexOf(variables[0].Id), after.lastIndexOf(variables[1].Id)) << "in the order imported";
+  import->Imported = {QString()};
+  Dialogs->Then({mrOk});
+  EXPECT_FALSE(P->rvTopicContentDropFiles({FDir.file(QStringLiteral("a.png"))}));
   EXPECT_TRUE(Dialogs->Last().Text.startsWith(QStringLiteral("Some imported files are not recognized")));
 }
 

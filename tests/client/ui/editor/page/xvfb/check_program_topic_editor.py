@@ -60,11 +60,17 @@ def main():
                 print(run.communicate()[0].decode(errors="replace"))
                 print("FAIL: no window titled after the project")
                 return 1
-            time.sleep(2.0)
             left, top, right, bottom = PAGE
             # The editor shows the topic: lines of text in the page area
-            # below its header.
-            rows = dark_rows(window, left + 10, right - 10, top + 100, top + 400)
+            # below its header (a loaded machine may take a while to draw).
+            deadline = time.monotonic() + 30
+            rows = 0
+            while time.monotonic() < deadline:
+                time.sleep(0.5)
+                rows = dark_rows(window, left + 10, right - 10, top + 100, top + 400)
+                if rows >= 10:
+                    break
+            time.sleep(1.0)
             if rows < 10:
                 failures.append("the topic editor shows no text (%d rows of text pixels)" % rows)
             x, y = origin(dpy, window)
@@ -80,7 +86,7 @@ def main():
             xdo("type", "--delay", "40", TYPED)
             time.sleep(0.5)
             close_request(dpy, window)
-            question = find_question(dpy, "Scrivane", 30)
+            question = find_question(dpy, "Scrivane", 60)
             if question is None:
                 failures.append("closing the modified project asked nothing")
             else:
