@@ -75,6 +75,7 @@
 #include "Xqv.Cli.Forms.Options.ShortcutPopup.h"
 #include "Xqv.Cli.Forms.Topics.Select.h"
 #include "Xqv.Cli.Forms.Analyzer.Merge.h"
+#include "Xqv.Cli.Forms.Analyzer.Register.h"
 #include "Xqv.Cli.Frame.Analyzer.Hyperlinks.h"
 #include "Xqv.Cli.Frame.Analyzer.Reports.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
@@ -229,6 +230,7 @@ void TXqvCliInit::BuildDiContainer() {
   // Analyzer.Topic, Anchors, AutoCompletion, Components.SynEdit.FindReplace,
   // Conditions (T),
   RegisterFormAnalyzerMerge(c);
+  RegisterAnalyzerWindows(c);  // Analyzer.Project, Analyzer.Topic, Analyzer.GenerationMatrix (T)
   RegisterFormAiAssistant(c);
   RegisterFormAnchors(c);
   RegisterFormConditions(c);  // T

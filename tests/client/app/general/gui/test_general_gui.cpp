@@ -235,7 +235,7 @@ TEST_F(GeneralGui, EnablingFollowsTheProjectTheSelectionAndTheEditor) {
   Gui->actnList().DetachHandler(QStringLiteral("actnTocDelete"));
   const bool analyzerAttached = Gui->AttachHandlerWhenRegistered<IXqvCliFormAnalyzerTopic>(
       QStringLiteral("actnTopicAnalyze"), [](QAction*) {});
-  EXPECT_FALSE(analyzerAttached) << "no analyzer window is registered";
+  EXPECT_EQ(analyzerAttached, xqv::di::GlobalContainer().IsRegistered<IXqvCliFormAnalyzerTopic>());
   Gui->actnList().DetachHandler(QStringLiteral("actnTopicAnalyze"));
 
   // No project.

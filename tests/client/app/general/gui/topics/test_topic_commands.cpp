@@ -428,7 +428,8 @@ TEST_F(TopicCommands, ExportPrintAndAnalyzeNeedTheirWindowsAndACurrentTopic) {
   xqv::di::Container& c = xqv::di::GlobalContainer();
   for (const char* name : {"actnTopicExportToFile", "actnTopicExportPrint"})
     EXPECT_EQ(Rig->Enabled(name), c.IsRegistered<IXqvCliFormExportTopic>()) << name;
-  for (const char* off : {"actnTopicAnalyze", "actnTopicStats"}) EXPECT_FALSE(Rig->Enabled(off)) << off;
+  EXPECT_EQ(Rig->Enabled("actnTopicAnalyze"), c.IsRegistered<IXqvCliFormAnalyzerTopic>());
+  EXPECT_EQ(Rig->Enabled("actnTopicStats"), c.IsRegistered<IXqvCliFormAnalyzerProject>());
 
   c.RegisterFactory<IXqvCliFormExportTopic>(xqv::di::Lifetime::Transient,
                                             [] { return std::make_shared<TExport>(); });
@@ -465,9 +466,9 @@ TEST_F(TopicCommands, ExportPrintAndAnalyzeNeedTheirWindowsAndACurrentTopic) {
   EXPECT_EQ(TExport::Made, 4);  // a new window per call
   EXPECT_EQ(TAnalyzer::Calls, (QStringList{topic, topic}));
   EXPECT_EQ(TAnalyzer::Made, 1);  // one analyzer
-  // Topic Stats follows the project analyzer, which nobody registered yet;
-  // with one it runs Analyze project.
-  EXPECT_FALSE(Rig->Enabled("actnTopicStats"));
+  // Topic Stats follows the project analyzer; with one it runs Analyze
+  // project.
+  EXPECT_EQ(Rig->Enabled("actnTopicStats"), c.IsRegistered<IXqvCliFormAnalyzerProject>());
   class TProjectAnalyzer : public IXqvCliFormAnalyzerProject {};
   c.RegisterFactory<IXqvCliFormAnalyzerProject>(xqv::di::Lifetime::Singleton,
                                                 [] { return std::make_shared<TProjectAnalyzer>(); });

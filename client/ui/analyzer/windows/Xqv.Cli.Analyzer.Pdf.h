@@ -1,0 +1,19 @@
+#pragma once
+// Analyzer reports as a PDF file: US Letter pages with half-inch margins, an
+// optional cover, then each report under its title as a table of its rows
+// (cells cut to their column), continued on further pages as needed.
+#include <QString>
+
+#include <vector>
+
+#include "Xqv.Cli.Analyzer.Xlsx.h"
+
+struct TXqvAnalyzerPdfOptions {
+  QString Title;    // the document title
+  QString Creator;  // the creator and producer of the document
+  QString Cover;    // the cover's text; no cover when empty
+};
+
+// False with anError set when the file cannot be written.
+bool XqvAnalyzerWritePdf(const QString& aFileName, const std::vector<TXqvAnalyzerSheet>& aReports,
+                         const TXqvAnalyzerPdfOptions& anOptions, QString* anError);
