@@ -95,8 +95,9 @@ TEST_F(AnalyzerExport, TheCurrentPageAndAllPagesAreReadByOpenPyXl) {
   Window->actnExportAllToExcel->trigger();
   sheets = Sheets(all);
   ASSERT_GE(sheets.size(), 2);
-  EXPECT_EQ(sheets.firstKey(), QStringLiteral("General information"));
-  EXPECT_TRUE(sheets.contains(QStringLiteral("Hyperlinks")));
+  // One sheet per page (the map orders them by name).
+  for (const char* sheet : {"General information", "Hyperlinks", "Anchors", "Keywords"})
+    EXPECT_TRUE(sheets.contains(QLatin1String(sheet))) << sheet;
   EXPECT_FALSE(sheets.contains(QStringLiteral("Charts")));
   const QStringList info = sheets.value(QStringLiteral("General information"));
   ASSERT_GE(info.size(), 3);
