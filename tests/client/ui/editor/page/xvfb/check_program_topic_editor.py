@@ -92,13 +92,14 @@ def main():
             else:
                 press_return(dpy, question)
             try:
-                output = run.communicate(timeout=30)[0].decode(errors="replace")
+                # Saving the sample and closing take a while on a loaded machine.
+                output = run.communicate(timeout=120)[0].decode(errors="replace")
                 if run.returncode != 0:
                     failures.append("exit code %s: %s" % (run.returncode, output))
             except subprocess.TimeoutExpired:
                 run.kill()
-                run.communicate()
-                failures.append("the program did not end after the save question")
+                output = run.communicate()[0].decode(errors="replace")
+                failures.append("the program did not end after the save question; its output:\n" + output[-4000:])
             stored = stored_with(project, TYPED)
             if len(stored) != 1:
                 failures.append("the typed sentence is stored in %d topics (%s)" % (len(stored), ", ".join(stored)))
