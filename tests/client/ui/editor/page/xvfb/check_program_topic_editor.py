@@ -86,7 +86,9 @@ def main():
             xdo("type", "--delay", "40", TYPED)
             time.sleep(0.5)
             close_request(dpy, window)
-            question = find_question(dpy, "Scrivane", 60)
+            # The question is any other window: the main window's own title
+            # ("<project> - Scrivane") must not be taken for it.
+            question = find_question(dpy, os.path.basename(project) + " - Scrivane", 60)
             if question is None:
                 failures.append("closing the modified project asked nothing")
             else:
