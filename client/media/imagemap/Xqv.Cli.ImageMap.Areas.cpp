@@ -1,5 +1,7 @@
 #include "Xqv.Cli.ImageMap.Areas.h"
 
+#include <climits>
+
 #include "Xqv.SysUtils.h"
 
 EXqvImageMapText::EXqvImageMapText(TXqvImageMapAreas anAreas)
@@ -49,6 +51,9 @@ TXqvImageMapAreas XqvImageMapAreasFromText(const QString& aText) {
     if (!ok) aValue = 0;
     return true;
   };
+  // Sizes and corners are worked out wide: a text whose numbers give a box
+  // beyond the integer range is refused instead of wrapping around.
+  const auto fits = [](qint64 aValue) { return aValue >= INT_MIN && aValue <= INT_MAX; };
   while (i < t.size()) {
     TXqvImageMapArea a;
     const QString shape = t[i++];
@@ -57,15 +62,19 @@ TXqvImageMapAreas XqvImageMapAreasFromText(const QString& aText) {
       int right = 0, bottom = 0;
       ok = number(a.Left) && number(a.Top) && number(right) && number(bottom);
       a.Kind = imakRectangle;
-      a.Width = right - a.Left;
-      a.Height = bottom - a.Top;
+      const qint64 width = qint64(right) - a.Left, height = qint64(bottom) - a.Top;
+      ok = ok && fits(width) && fits(height);
+      a.Width = ok ? int(width) : 0;
+      a.Height = ok ? int(height) : 0;
     } else if (shape == QLatin1String("C")) {
       int x = 0, y = 0, r = 0;
       ok = number(x) && number(y) && number(r) && r >= 0;
       a.Kind = imakCircle;
-      a.Left = x - r;
-      a.Top = y - r;
-      a.Width = a.Height = 2 * r;
+      const qint64 left = qint64(x) - r, top = qint64(y) - r, diameter = 2 * qint64(r);
+      ok = ok && fits(left) && fits(top) && fits(diameter) && fits(left + diameter) && fits(top + diameter);
+      a.Left = ok ? int(left) : 0;
+      a.Top = ok ? int(top) : 0;
+      a.Width = a.Height = ok ? int(diameter) : 0;
     } else if (shape == QLatin1String("P")) {
       int count = 0;
       a.Kind = imakPolygon;

@@ -90,6 +90,8 @@ TEST(ImageMapText, BadTextIsRefusedKeepingTheAreasBeforeIt) {
       {"P|-1|t|l", 0},
       {"C|1|2|3|t|l|r|1|2|3|4|t|l", 1},     // shape letters are case sensitive
       {"R|1|2|3|4|t|l|", 1},                // a trailing delimiter is an empty item
+      {"C|9|1888888880|1888888880|t|l", 0},  // a box beyond the integer range
+      {"R|-2000000000|0|2000000000|5|t|l", 0},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Text);
