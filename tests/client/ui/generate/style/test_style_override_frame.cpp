@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 
+#include "XqvPanelDialogAnswers.h"
 #include "../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Forms.Generate.h"
 #include "Xqv.Cli.Frame.Generate.StyleOverride.h"
@@ -41,11 +42,7 @@ constexpr quint32 kRed = 0x0000FF;  // 0x00BBGGRR
 
 class StyleOverrideFrame : public xqvtest::TGeneralModuleFixture {
  protected:
-  struct TAnswer {
-    QString Name;
-    std::function<void(QDialog&)> Fill;
-    bool Ok = true;
-  };
+  using TAnswer = xqvtest::TPanelDialogAnswer;
 
   void BeforeDataConnection() override {
     TGeneralModuleFixture::BeforeDataConnection();
@@ -63,23 +60,7 @@ class StyleOverrideFrame : public xqvtest::TGeneralModuleFixture {
     Frame = dynamic_cast<TfrmStyleOverride*>(
         xqv::di::GlobalContainer().Resolve<IXqvCliFrameStyleOverride>()->GetFrameObject());
     ASSERT_NE(Frame, nullptr);
-    Frame->Panel().OnCreateForm = [this](TRVAControlPanel&, QWidget* f) {
-      auto* d = qobject_cast<QDialog*>(f);
-      if (!d) return;
-      if (Answers.empty()) {
-        ADD_FAILURE() << "unexpected dialog " << f->objectName().toStdString();
-        QTimer::singleShot(0, d, [d] { d->reject(); });
-        return;
-      }
-      TAnswer a = Answers.front();
-      Answers.pop_front();
-      EXPECT_EQ(f->objectName(), a.Name);
-      QTimer::singleShot(0, d, [d, a] {
-        if (a.Fill) a.Fill(*d);
-        if (a.Ok) d->accept();
-        if (d->isVisible()) d->reject();
-      });
-    };
+    xqvtest::XqvAnswerPanelDialogs(Frame->Panel(), Answers);
     Frame->Panel().OnChooseColor = [](QWidget*, quint32& c, bool) {
       c = kRed;
       return true;

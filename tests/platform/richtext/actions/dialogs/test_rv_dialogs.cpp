@@ -22,6 +22,7 @@
 
 #include <deque>
 
+#include "XqvPanelDialogAnswers.h"
 #include "Xqv.RichText.ActionHandlers.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.DialogActions.h"
@@ -85,35 +86,14 @@ QString CellText(const TRVTableItemInfo& t, int r, int c) {
 
 class RVDialogs : public ::testing::Test {
  protected:
-  struct TAnswer {
-    QString Name;
-    std::function<void(QDialog&)> Fill;
-    bool Ok = true;
-  };
+  using TAnswer = xqvtest::TPanelDialogAnswer;
 
   void SetUp() override {
     W.resize(480, 320);
     W.show();
     W.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
-    Panel.OnCreateForm = [this](TRVAControlPanel&, QWidget* f) {
-      Seen << f->objectName();
-      auto* d = qobject_cast<QDialog*>(f);
-      if (!d) return;
-      if (Answers.empty()) {
-        ADD_FAILURE() << "unexpected dialog " << f->objectName().toStdString();
-        QTimer::singleShot(0, d, [d] { d->reject(); });
-        return;
-      }
-      TAnswer a = Answers.front();
-      Answers.pop_front();
-      EXPECT_EQ(f->objectName(), a.Name);
-      QTimer::singleShot(0, d, [d, a] {
-        if (a.Fill) a.Fill(*d);
-        if (a.Ok) d->accept();
-        if (d->isVisible()) d->reject();
-      });
-    };
+    xqvtest::XqvAnswerPanelDialogs(Panel, Answers, &Seen);
     Panel.OnChooseColor = [this](QWidget*, quint32& c, bool) {
       c = NextColor;
       return true;
