@@ -1,10 +1,13 @@
 #include "u_Cli_ImporterRobohelp.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <pugixml.hpp>
+
+#include <algorithm>
 
 #include "Xqv.RichText.Control.h"
 #include "Xqv.Services.Xml.h"
@@ -370,5 +373,39 @@ QString TXqvImporterRobohelp::CreateLibraryItem(int aKind, const QString& aCapti
   if (item.isEmpty()) return {};
   XqvLibraryItems->SetItemKind(item, aKind);
   XqvLibraryItems->SetItemCaption(item, aCaption);
+  // As the library item editor stores them: content kept in the project,
+  // snippets as native rich text.
+  XqvLibraryItems->SetItemSource(item, 1);
+  if (aKind == 7) XqvLibraryItems->SetItemExtension(item, QStringLiteral("rvf"));
   return item;
+}
+
+void TXqvImporterRobohelp::MapFileToTopic(const QString& aPath, const QString& aTopicId) {
+  const QString key = GetFileKey(aPath);
+  if (key.isEmpty() || aTopicId.isEmpty() || FFileToTopicId.contains(key)) return;
+  FFileToTopicId.insert(key, aTopicId);
+  FMappedFiles.push_back({key, aPath});
+}
+
+QStringList TXqvImporterRobohelp::FilesIn(const QString& aFolder, const QStringList& aWildcards, bool doRecurse) {
+  QStringList out;
+  if (aFolder.isEmpty() || !QFileInfo(aFolder).isDir()) return out;
+  QDirIterator it(aFolder, aWildcards, QDir::Files | QDir::Hidden,
+                  doRecurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) out << QDir::cleanPath(it.next());
+  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return out;
+}
+
+void TXqvImporterRobohelp::LoadXmlFile(pugi::xml_document& aDocument, const QString& aFileName) {
+  XqvXmlLoadFile(aDocument, aFileName);
+}
+
+pugi::xml_node TXqvImporterRobohelp::DocumentElement(const pugi::xml_document& aDocument) {
+  for (const pugi::xml_node& n : aDocument.children())
+    if (n.type() == pugi::node_element) return n;
+  return {};
 }

@@ -175,14 +175,33 @@ class TXqvImporterRobohelp : public TXqvImporterBase {
   // unreadable file leaves the topic as it was.
   void ImportTopicFile(const QString& aTopicId, const QString& aFilePath);
 
-  // A topic as the last child of aParentTopicId, with that caption.
+  // A topic as the last child of aParentTopicId, with that caption (shown
+  // as progress).
   QString CreateChildTopic(const QString& aParentTopicId, const QString& aCaption);
-  // A library item of that kind and caption under the library root.
+  // A library item of that kind and caption under the library root, its
+  // content stored in the project.
   QString CreateLibraryItem(int aKind, const QString& aCaption);
+  // aPath's file key maps to aTopicId unless it is mapped already (the
+  // first entry for a file wins); the file is remembered with its path as
+  // written, in mapping order.
+  void MapFileToTopic(const QString& aPath, const QString& aTopicId);
+  // The files of aFolder (and its subfolders with doRecurse) whose names
+  // match one of the wildcards, sorted by full path.
+  static QStringList FilesIn(const QString& aFolder, const QStringList& aWildcards, bool doRecurse);
+  // Parses an XML file (safely: no DTD, bounded size and nesting); raises
+  // with the reason when it cannot be read or parsed.
+  static void LoadXmlFile(pugi::xml_document& aDocument, const QString& aFileName);
+  // The document element (the first element child), null when none.
+  static pugi::xml_node DocumentElement(const pugi::xml_document& aDocument);
 
   QString FCurrentTopicFileName;
   // File key -> topic id.
   QHash<QString, QString> FFileToTopicId;
+  struct TMappedFile {
+    QString Key;
+    QString Path;
+  };
+  std::vector<TMappedFile> FMappedFiles;
   TXqvImporterRobohelpTocs FImportedTocs;
   QHash<QString, QString> FSnippetFileToItemId;
   QHash<QString, QString> FVariableNameToItemId;
