@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Items.h"
 #include "Xqv.Services.Xml.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
@@ -350,6 +351,18 @@ void TXqvImporterRobohelp::ImportTopicFile(const QString& aTopicId, const QStrin
     view->OnReadHyperlink = [this](const QString& aTarget, const QString& anExtras, TRVReaderFormat, int&,
                                    QString& anItemTag, QString&) { DoReadHyperlink(aTarget, anExtras, anItemTag); };
   if (!XqvEditor->InsertContentFromHTMLFile(temp.Editor(), file)) return;
+  // A picture the topic file names outside the project's folder stays out,
+  // as a picture that was not found does.
+  if (TCustomRichView* view = RVControlOf(temp.Editor()))
+    view->RVData().IterateForward([this](TCustomRVData& aData, int anItemNo) {
+      auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+      if (picture && !picture->ImageFileName.isEmpty() && ProjectFile(picture->ImageFileName).isEmpty()) {
+        picture->GraphicData.clear();
+        picture->GraphicFormat.clear();
+        picture->ImageFileName.clear();
+      }
+      return true;
+    });
   if (XqvEditorHelper) {
     XqvEditorHelper->ImportImagesToLibrary(temp.Editor());
     XqvEditorHelper->ReplaceAnchorsToLowercase(temp.Editor());

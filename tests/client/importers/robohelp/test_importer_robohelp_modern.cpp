@@ -5,6 +5,9 @@
 // and broken or hostile projects.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "RobohelpFixture.h"
 #include "u_Cli_ImporterRobohelpModern.h"
 
@@ -265,6 +268,38 @@ TEST_F(ImporterRobohelpModern, BrokenProjectsAreRefusedWithTheReason) {
     EXPECT_EQ(Items(5).contains("V"), c.KeepsVariables) << c.Name;
     for (const TXqvLibraryItemsInfo& i : XqvLibraryItems->GetItemList({5})) XqvLibraryItems->DeleteItem(i.Id);
   }
+}
+
+TEST_F(ImporterRobohelpModern, PicturesOfTopicFilesMoveIntoTheLibraryFromInsideTheProjectOnly) {
+  const auto png = [](Qt::GlobalColor aColor) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(aColor);
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return b.data();
+  };
+  Put("contents/images/Logo.png", png(Qt::red));
+  Write("secret/private.png", png(Qt::blue));
+  Put("toc/Main.toc", Toc("toc", "<page navtitle=\"Pictures\" href=\"../contents/pics.htm\"/>"));
+  Put("contents/pics.htm", Html("p", "<p>Logo <img src=\"images/Logo.png\"> private "
+                                     "<img src=\"../../../secret/private.png\"> <img src=\"" +
+                                         FDir.file("secret/private.png").toUtf8() + "\"></p>"));
+  TXqvImporterRobohelpModern importer(Put("help.rhpj", "<project><toc root=\"toc\"/></project>"));
+  ASSERT_TRUE(importer.Import()) << Messages().join('\n').toStdString();
+  const TXqvLibraryItemsInfoArray pictures = XqvLibraryItems->GetItemList({1});
+  ASSERT_EQ(pictures.size(), 1);
+  const std::unique_ptr<QBuffer> content = XqvLibraryItems->GetItemContent(pictures[0].Id);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(QImage::fromData(content->data()).pixelColor(0, 0), QColor(Qt::red));
+  const auto loaded = Load(TopicNamed("Pictures"));
+  const QStringList used = XqvEditor->GetUsedLibraryItems(loaded->Editor).value_or(QStringList());
+  // The outside pictures stay as pictures that were not found: names, no
+  // library item.
+  ASSERT_EQ(used.size(), 3);
+  EXPECT_EQ(used[0], pictures[0].Id);
+  EXPECT_EQ(XqvLibraryItems->GetItemKind(used[1]), -1);
+  EXPECT_EQ(XqvLibraryItems->GetItemKind(used[2]), -1);
 }
 
 TEST_F(ImporterRobohelpModern, NothingOutsideTheProjectFolderIsRead) {
