@@ -153,6 +153,66 @@ bool TXqvImporterRobohelp::FindAvailableTocInfo(const QString& aName, TXqvImport
   return false;
 }
 
+void TXqvImporterRobohelp::ClearImportState() {
+  FCurrentTopicFileName.clear();
+  FFileToTopicId.clear();
+  FMappedFiles.clear();
+  FImportedTocs.clear();
+  FSnippetFileToItemId.clear();
+  FVariableNameToItemId.clear();
+  ClearProject();
+}
+
+void TXqvImporterRobohelp::ReportCurrentException(const char* aText) {
+  AddError(XqvTr(aText) + QStringLiteral("\r\n") + XqvExceptionMessage(std::current_exception()));
+}
+
+bool TXqvImporterRobohelp::ReadProjectDocument(const char* aRootName,
+                                               const std::function<void(const pugi::xml_node&)>& aRead) {
+  try {
+    pugi::xml_document document;
+    LoadXmlFile(document, FileName());
+    const pugi::xml_node project = DocumentElement(document);
+    if (!project || !XqvXmlNameIs(project, aRootName)) {
+      AddError(XqvTr("Invalid RoboHelp project file."));
+      return false;
+    }
+    FProjectRootPath = QFileInfo(QFileInfo(FileName()).absoluteFilePath()).path();
+    if (!FProjectRootPath.endsWith(QLatin1Char('/'))) FProjectRootPath += QLatin1Char('/');
+    aRead(project);
+    if (FProjectTitle.isEmpty()) FProjectTitle = GetFileBaseName(FileName());
+    return true;
+  } catch (const std::exception&) {
+    ReportCurrentException("Failed to read RoboHelp project file.");
+    return false;
+  }
+}
+
+void TXqvImporterRobohelp::LoadTocs(const QStringList& aTocNames, const char* aFailure) {
+  FImportedTocs.clear();
+  for (const QString& name : aTocNames) {
+    const QString file = ProjectFile(GetTocFileName(name));
+    if (file.isEmpty()) continue;
+    auto toc = std::make_unique<TXqvImporterRobohelpToc>(name, file, QString());
+    try {
+      LoadXmlFile(toc->XmlDocument(), file);
+    } catch (const std::exception&) {
+      if (!aFailure) throw;
+      throw Exception(XqvTr(aFailure) + QStringLiteral("\r\n") + file);
+    }
+    FImportedTocs.push_back(std::move(toc));
+  }
+}
+
+bool TXqvImporterRobohelp::StartImport() {
+  if (!QFileInfo(FileName()).isFile()) {
+    AddError(XqvTr("Error importing file - Input file doesn't exist"));
+    return false;
+  }
+  UpdateProgress(XqvTr("Importing project"), -1, -1);
+  return ReadProjectFile();
+}
+
 // ------------------------------------------------------------------- paths
 
 QString TXqvImporterRobohelp::ResolvePath(const QString& aBasePath, const QString& aPath,
@@ -391,6 +451,37 @@ QString TXqvImporterRobohelp::CreateLibraryItem(int aKind, const QString& aCapti
   XqvLibraryItems->SetItemSource(item, 1);
   if (aKind == 7) XqvLibraryItems->SetItemExtension(item, QStringLiteral("rvf"));
   return item;
+}
+
+void TXqvImporterRobohelp::AddSnippet(const QString& aFile) {
+  const QString caption = GetFileBaseName(aFile);
+  if (caption.isEmpty() || !XqvLibraryItemsEx) return;
+  const QString item = CreateLibraryItem(7, caption);
+  if (item.isEmpty()) return;
+  XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(item, aFile, nullptr);
+  FSnippetFileToItemId.insert(GetFileKey(aFile), item);
+}
+
+void TXqvImporterRobohelp::AddVariable(const QString& aName, const QString& aValue) {
+  if (aName.isEmpty() || !XqvLibraryItems) return;
+  const QString item = CreateLibraryItem(5, aName);
+  if (item.isEmpty()) return;
+  XqvLibraryItems->SetItemContentFromText(item, aValue);
+  FVariableNameToItemId.insert(aName.toLower(), item);
+}
+
+namespace {
+constexpr const char* kTopicIdAttribute = "xqv-topic-id";
+}  // namespace
+
+void TXqvImporterRobohelp::SetEntryTopic(pugi::xml_node aNode, const QString& aTopicId) {
+  pugi::xml_attribute mark = aNode.attribute(kTopicIdAttribute);
+  if (!mark) mark = aNode.append_attribute(kTopicIdAttribute);
+  mark.set_value(aTopicId.toUtf8().constData());
+}
+
+QString TXqvImporterRobohelp::GetEntryTopic(const pugi::xml_node& aNode) {
+  return GetNodeAttribute(aNode, kTopicIdAttribute);
 }
 
 void TXqvImporterRobohelp::MapFileToTopic(const QString& aPath, const QString& aTopicId) {

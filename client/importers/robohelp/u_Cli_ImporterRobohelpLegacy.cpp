@@ -19,7 +19,6 @@ const TXqvImporterRobohelpClassInfo TXqvImporterRobohelpLegacy::ClassInfo = {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-constexpr const char* kTopicIdAttribute = "xqv-topic-id";
 
 // An Index or TOC entry whose "default" child says "default".
 bool MarkedDefault(const QString& aText) { return aText.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0; }
@@ -32,34 +31,14 @@ TXqvImporterRobohelpLegacy::~TXqvImporterRobohelpLegacy() = default;
 
 // ------------------------------------------------------------ project file
 
-void TXqvImporterRobohelpLegacy::ClearLegacyProject() {
-  FCurrentTopicFileName.clear();
-  FDefaultIndexFileName.clear();
-  FFileToTopicId.clear();
-  FMappedFiles.clear();
-  FIndexFileNames.clear();
-  FImportedTocs.clear();
-  FSnippetFileToItemId.clear();
-  FVariableNameToItemId.clear();
-  FCollectionFiles = {};
-  ClearProject();
-}
-
 bool TXqvImporterRobohelpLegacy::ReadProjectFile() {
-  ClearLegacyProject();
-  try {
-    pugi::xml_document document;
-    LoadXmlFile(document, FileName());
-    const pugi::xml_node project = DocumentElement(document);
-    if (!project || !XqvXmlNameIs(project, "rhpml")) {
-      AddError(XqvTr("Invalid RoboHelp project file."));
-      return false;
-    }
-    FProjectRootPath = QFileInfo(QFileInfo(FileName()).absoluteFilePath()).path();
-    if (!FProjectRootPath.endsWith(QLatin1Char('/'))) FProjectRootPath += QLatin1Char('/');
+  FDefaultIndexFileName.clear();
+  FIndexFileNames.clear();
+  FCollectionFiles = {};
+  ClearImportState();
+  return ReadProjectDocument("rhpml", [this](const pugi::xml_node& project) {
     const pugi::xml_node properties = project.child("projectproperties");
     FProjectTitle = GetChildNodeText(properties, "projecttitle");
-    if (FProjectTitle.isEmpty()) FProjectTitle = GetFileBaseName(FileName());
     FLanguage = GetChildNodeText(properties, "language");
     const pugi::xml_node collections = project.child("Collections");
     FCollectionFiles.BuildTag = ResolveProjectPath(GetChildNodeText(collections, "BuildTagCollectionFilename"));
@@ -69,11 +48,7 @@ bool TXqvImporterRobohelpLegacy::ReadProjectFile() {
     FCollectionFiles.Variable = ResolveProjectPath(GetChildNodeText(collections, "VariableCollectionFilename"));
     ReadIndexFileNames(project);
     ReadTocFileNames(project);
-    return true;
-  } catch (const std::exception&) {
-    AddError(XqvTr("Failed to read RoboHelp project file.") + kCrLf + XqvExceptionMessage(std::current_exception()));
-    return false;
-  }
+  });
 }
 
 void TXqvImporterRobohelpLegacy::ReadIndexFileNames(const pugi::xml_node& aProject) {
@@ -118,43 +93,24 @@ QString TXqvImporterRobohelpLegacy::GetIndexFileForToc(const QString& aTocName) 
 // ------------------------------------------------------------------ import
 
 bool TXqvImporterRobohelpLegacy::DoImport() {
-  if (!QFileInfo(FileName()).isFile()) {
-    AddError(XqvTr("Error importing file - Input file doesn't exist"));
-    return false;
-  }
-  UpdateProgress(XqvTr("Importing project"), -1, -1);
-  if (!ReadProjectFile()) return false;
+  if (!StartImport()) return false;
   try {
     if (ImportVariables()) DoImportVariables();
     if (ImportSnippets()) DoImportSnippets();
     UpdateProgress(XqvTr("Importing topics"), -1, -1);
     QStringList names;
     GetResolvedTocNamesToImport(&names);
-    LoadTocs(names);
+    LoadTocs(names, "No valid table of contents is available for import.");
     for (const auto& toc : FImportedTocs) CreateTocTopics(*toc);
     for (const auto& toc : FImportedTocs) ImportTocContents(*toc);
     if (ImportKeywords()) DoImportKeywords();
   } catch (const std::exception&) {
-    AddError(XqvTr("Failed to import RoboHelp project.") + kCrLf + XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Failed to import RoboHelp project.");
     return false;
   }
   return true;
 }
 
-void TXqvImporterRobohelpLegacy::LoadTocs(const QStringList& aTocNames) {
-  FImportedTocs.clear();
-  for (const QString& name : aTocNames) {
-    const QString file = ProjectFile(GetTocFileName(name));
-    if (file.isEmpty()) continue;
-    auto toc = std::make_unique<TXqvImporterRobohelpToc>(name, file, QString());
-    try {
-      LoadXmlFile(toc->XmlDocument(), file);
-    } catch (const std::exception&) {
-      throw Exception(XqvTr("No valid table of contents is available for import.") + kCrLf + file);
-    }
-    FImportedTocs.push_back(std::move(toc));
-  }
-}
 
 void TXqvImporterRobohelpLegacy::CreateTocTopics(TXqvImporterRobohelpToc& aToc) {
   const pugi::xml_node root = DocumentElement(aToc.XmlDocument());
@@ -174,9 +130,7 @@ void TXqvImporterRobohelpLegacy::CreateTocItemTopic(pugi::xml_node aNode, TXqvIm
   if (caption.isEmpty()) caption = aNode.first_child() ? XqvTr("Book") : XqvTr("Topic");
   const QString topic = CreateChildTopic(aParentTopicId, caption);
   if (topic.isEmpty()) return;
-  pugi::xml_attribute mark = aNode.attribute(kTopicIdAttribute);
-  if (!mark) mark = aNode.append_attribute(kTopicIdAttribute);
-  mark.set_value(topic.toUtf8().constData());
+  SetEntryTopic(aNode, topic);
   if (!path.isEmpty()) MapFileToTopic(path, topic);
   for (const pugi::xml_node& item : ChildElements(aNode, "item")) CreateTocItemTopic(item, aToc, topic);
 }
@@ -188,7 +142,7 @@ void TXqvImporterRobohelpLegacy::ImportTocContents(TXqvImporterRobohelpToc& aToc
 }
 
 void TXqvImporterRobohelpLegacy::ImportTocItemContent(const pugi::xml_node& aNode, TXqvImporterRobohelpToc& aToc) {
-  const QString topic = GetNodeAttribute(aNode, kTopicIdAttribute);
+  const QString topic = GetEntryTopic(aNode);
   const QString path = ResolveProjectPath(GetNodeAttribute(aNode, "link"));
   if (!topic.isEmpty() && !path.isEmpty()) ImportTopicFile(topic, path);
   for (const pugi::xml_node& item : ChildElements(aNode, "item")) ImportTocItemContent(item, aToc);
@@ -243,45 +197,31 @@ void TXqvImporterRobohelpLegacy::ImportKeywordItem(const pugi::xml_node& aNode, 
 
 void TXqvImporterRobohelpLegacy::DoImportSnippets() {
   const QString collection = ProjectFile(FCollectionFiles.Snippet);
-  if (collection.isEmpty() || !XqvLibraryItemsEx) return;
+  if (collection.isEmpty()) return;
   UpdateProgress(XqvTr("Importing snippets"), -1, -1);
   try {
     pugi::xml_document document;
     LoadXmlFile(document, collection);
     for (const pugi::xml_node& entry : ChildElements(DocumentElement(document).child("files"), "file")) {
       const QString file = ProjectFile(ResolveProjectPath(GetChildNodeText(entry, "name")));
-      if (file.isEmpty()) continue;
-      const QString caption = GetFileBaseName(file);
-      if (caption.isEmpty()) continue;
-      const QString item = CreateLibraryItem(7, caption);
-      if (item.isEmpty()) continue;
-      XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(item, file, nullptr);
-      FSnippetFileToItemId.insert(GetFileKey(file), item);
+      if (!file.isEmpty()) AddSnippet(file);
     }
   } catch (const std::exception&) {
-    AddError(XqvTr("Unable to read the RoboHelp snippet collection.") + kCrLf +
-             XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Unable to read the RoboHelp snippet collection.");
   }
 }
 
 void TXqvImporterRobohelpLegacy::DoImportVariables() {
   const QString collection = ProjectFile(FCollectionFiles.Variable);
-  if (collection.isEmpty() || !XqvLibraryItems) return;
+  if (collection.isEmpty()) return;
   UpdateProgress(XqvTr("Importing variables"), -1, -1);
   try {
     pugi::xml_document document;
     LoadXmlFile(document, collection);
     for (const pugi::xml_node& entry :
-         ChildElements(DocumentElement(document).child("variables"), "variable")) {
-      const QString name = GetChildNodeText(entry, "name");
-      if (name.isEmpty()) continue;
-      const QString item = CreateLibraryItem(5, name);
-      if (item.isEmpty()) continue;
-      XqvLibraryItems->SetItemContentFromText(item, GetChildNodeText(entry, "value"));
-      FVariableNameToItemId.insert(name.toLower(), item);
-    }
+         ChildElements(DocumentElement(document).child("variables"), "variable"))
+      AddVariable(GetChildNodeText(entry, "name"), GetChildNodeText(entry, "value"));
   } catch (const std::exception&) {
-    AddError(XqvTr("Unable to read the RoboHelp variable collection.") + kCrLf +
-             XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Unable to read the RoboHelp variable collection.");
   }
 }

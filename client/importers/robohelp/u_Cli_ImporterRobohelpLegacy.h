@@ -38,10 +38,8 @@ class TXqvImporterRobohelpLegacy : public TXqvImporterRobohelp {
   bool DoImport() override;
 
  private:
-  void ClearLegacyProject();
   void ReadIndexFileNames(const pugi::xml_node& aProject);
   void ReadTocFileNames(const pugi::xml_node& aProject);
-  void LoadTocs(const QStringList& aTocNames);
   void CreateTocTopics(TXqvImporterRobohelpToc& aToc);
   void CreateTocItemTopic(pugi::xml_node aNode, TXqvImporterRobohelpToc& aToc, const QString& aParentTopicId);
   void ImportTocContents(TXqvImporterRobohelpToc& aToc);

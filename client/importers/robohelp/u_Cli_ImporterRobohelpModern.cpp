@@ -24,8 +24,6 @@ const TXqvImporterRobohelpClassInfo TXqvImporterRobohelpModern::ClassInfo = {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // Walks the parsed HTML depth-first (with a stack: topic files may nest
 // deeply) until aVisit answers false.
 void WalkHtml(const QString& aFileName, const std::function<bool(const GumboNode*)>& aVisit) {
@@ -108,33 +106,13 @@ QString TXqvImporterRobohelpModern::GetChildNodeAttribute(const pugi::xml_node& 
 
 // ------------------------------------------------------------ project file
 
-void TXqvImporterRobohelpModern::ClearModernProject() {
-  FCurrentTopicFileName.clear();
+bool TXqvImporterRobohelpModern::ReadProjectFile() {
   FInvisibleTopicsParentId.clear();
   FInvisibleTopicFiles.clear();
   FRootFolders = {};
-  FSnippetFileToItemId.clear();
-  FVariableNameToItemId.clear();
-  FFileToTopicId.clear();
-  FMappedFiles.clear();
-  FImportedTocs.clear();
-  ClearProject();
-}
-
-bool TXqvImporterRobohelpModern::ReadProjectFile() {
-  ClearModernProject();
-  try {
-    pugi::xml_document document;
-    LoadXmlFile(document, FileName());
-    const pugi::xml_node project = DocumentElement(document);
-    if (!project || !XqvXmlNameIs(project, "project")) {
-      AddError(XqvTr("Invalid RoboHelp project file."));
-      return false;
-    }
-    FProjectRootPath = QFileInfo(QFileInfo(FileName()).absoluteFilePath()).path();
-    if (!FProjectRootPath.endsWith(QLatin1Char('/'))) FProjectRootPath += QLatin1Char('/');
+  ClearImportState();
+  return ReadProjectDocument("project", [this](const pugi::xml_node& project) {
     FProjectTitle = GetChildNodeText(project, "title");
-    if (FProjectTitle.isEmpty()) FProjectTitle = GetFileBaseName(FileName());
     FLanguage = GetChildNodeText(project.child("preferences"), "language");
     // A root folder that lies outside the project's folder is taken as not
     // given: a project names its own folders only.
@@ -151,11 +129,7 @@ bool TXqvImporterRobohelpModern::ReadProjectFile() {
     FRootFolders.Toc = root("toc");
     FRootFolders.Variable = root("variable");
     ReadTocFileNames();
-    return true;
-  } catch (const std::exception&) {
-    AddError(XqvTr("Failed to read RoboHelp project file.") + kCrLf + XqvExceptionMessage(std::current_exception()));
-    return false;
-  }
+  });
 }
 
 void TXqvImporterRobohelpModern::ReadTocFileNames() {
@@ -235,12 +209,7 @@ QString TXqvImporterRobohelpModern::GetPresetTocFileName() const {
 // ------------------------------------------------------------------ import
 
 bool TXqvImporterRobohelpModern::DoImport() {
-  if (!QFileInfo(FileName()).isFile()) {
-    AddError(XqvTr("Error importing file - Input file doesn't exist"));
-    return false;
-  }
-  UpdateProgress(XqvTr("Importing project"), -1, -1);
-  if (!ReadProjectFile()) return false;
+  if (!StartImport()) return false;
   try {
     if (ImportVariables()) {
       UpdateProgress(XqvTr("Importing variables"), -1, -1);
@@ -273,22 +242,12 @@ bool TXqvImporterRobohelpModern::DoImport() {
       DoImportKeywords();
     }
   } catch (const std::exception&) {
-    AddError(XqvTr("Failed to import RoboHelp project.") + kCrLf + XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Failed to import RoboHelp project.");
     return false;
   }
   return true;
 }
 
-void TXqvImporterRobohelpModern::LoadTocs(const QStringList& aTocNames) {
-  FImportedTocs.clear();
-  for (const QString& name : aTocNames) {
-    const QString file = ProjectFile(GetTocFileName(name));
-    if (file.isEmpty()) continue;
-    auto toc = std::make_unique<TXqvImporterRobohelpToc>(name, file, QString());
-    LoadXmlFile(toc->XmlDocument(), file);
-    FImportedTocs.push_back(std::move(toc));
-  }
-}
 
 namespace {
 
@@ -299,8 +258,6 @@ std::vector<pugi::xml_node> Entries(const pugi::xml_node& aNode) {
     if (n.type() == pugi::node_element && (XqvXmlNameIs(n, "book") || XqvXmlNameIs(n, "page"))) out.push_back(n);
   return out;
 }
-
-constexpr const char* kTopicIdAttribute = "xqv-topic-id";
 
 }  // namespace
 
@@ -313,7 +270,7 @@ bool TXqvImporterRobohelpModern::CreateTocTopics(TXqvImporterRobohelpToc& aToc) 
     for (const pugi::xml_node& entry : Entries(map)) CreateTocItemTopic(entry, aToc.FileName(), aToc.ParentTopicId());
     return true;
   } catch (const std::exception&) {
-    AddError(XqvTr("Failed to read table of contents file.") + kCrLf + XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Failed to read table of contents file.");
     return false;
   }
 }
@@ -329,9 +286,7 @@ void TXqvImporterRobohelpModern::CreateTocItemTopic(pugi::xml_node aNode, const 
   if (caption.isEmpty()) caption = isBook ? XqvTr("Book") : XqvTr("Topic");
   const QString topic = CreateChildTopic(aParentTopicId, caption);
   if (topic.isEmpty()) return;
-  pugi::xml_attribute mark = aNode.attribute(kTopicIdAttribute);
-  if (!mark) mark = aNode.append_attribute(kTopicIdAttribute);
-  mark.set_value(topic.toUtf8().constData());
+  SetEntryTopic(aNode, topic);
   if (!path.isEmpty()) MapFileToTopic(path, topic);
   if (isBook)
     for (const pugi::xml_node& entry : Entries(aNode)) CreateTocItemTopic(entry, aTocFileName, topic);
@@ -362,13 +317,13 @@ bool TXqvImporterRobohelpModern::ImportTocContents(TXqvImporterRobohelpToc& aToc
     for (const pugi::xml_node& entry : Entries(map)) ImportTocItemContent(entry, aToc.FileName());
     return true;
   } catch (const std::exception&) {
-    AddError(XqvTr("Failed to import topic content.") + kCrLf + XqvExceptionMessage(std::current_exception()));
+    ReportCurrentException("Failed to import topic content.");
     return false;
   }
 }
 
 void TXqvImporterRobohelpModern::ImportTocItemContent(const pugi::xml_node& aNode, const QString& aTocFileName) {
-  const QString topic = GetNodeAttribute(aNode, kTopicIdAttribute);
+  const QString topic = GetEntryTopic(aNode);
   const QString href = GetNodeAttribute(aNode, "href");
   if (!href.isEmpty()) ImportTopicFile(topic, ResolvePath(QFileInfo(aTocFileName).path(), href));
   for (const pugi::xml_node& entry : Entries(aNode)) ImportTocItemContent(entry, aTocFileName);
@@ -397,34 +352,21 @@ void TXqvImporterRobohelpModern::DoImportKeywords() {
 }
 
 void TXqvImporterRobohelpModern::DoImportSnippets() {
-  if (FRootFolders.Snippets.isEmpty() || !XqvLibraryItemsEx) return;
-  for (const QString& file : FilesIn(FRootFolders.Snippets, {QStringLiteral("*.hts")}, true)) {
-    if (ProjectFile(file).isEmpty()) continue;
-    const QString caption = GetFileBaseName(file);
-    if (caption.isEmpty()) continue;
-    const QString item = CreateLibraryItem(7, caption);
-    if (item.isEmpty()) continue;
-    XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(item, file, nullptr);
-    FSnippetFileToItemId.insert(GetFileKey(file), item);
-  }
+  if (FRootFolders.Snippets.isEmpty()) return;
+  for (const QString& file : FilesIn(FRootFolders.Snippets, {QStringLiteral("*.hts")}, true))
+    if (!ProjectFile(file).isEmpty()) AddSnippet(file);
 }
 
 void TXqvImporterRobohelpModern::DoImportVariables() {
-  if (FRootFolders.Variable.isEmpty() || !XqvLibraryItems) return;
+  if (FRootFolders.Variable.isEmpty()) return;
   for (const QString& file : FilesIn(FRootFolders.Variable, {QStringLiteral("*.var")}, true)) {
     if (ProjectFile(file).isEmpty()) continue;
     pugi::xml_document document;
     LoadXmlFile(document, file);
     const pugi::xml_node map = DocumentElement(document);
     if (!map || !XqvXmlNameIs(map, "map")) continue;
-    for (const pugi::xml_node& keydef : ChildElements(map, "keydef")) {
-      const QString name = GetNodeAttribute(keydef, "keys");
-      if (name.isEmpty()) continue;
-      const QString value = GetChildNodeText(keydef.child("topicmeta").child("keywords"), "keyword");
-      const QString item = CreateLibraryItem(5, name);
-      if (item.isEmpty()) continue;
-      XqvLibraryItems->SetItemContentFromText(item, value);
-      FVariableNameToItemId.insert(name.toLower(), item);
-    }
+    for (const pugi::xml_node& keydef : ChildElements(map, "keydef"))
+      AddVariable(GetNodeAttribute(keydef, "keys"),
+                  GetChildNodeText(keydef.child("topicmeta").child("keywords"), "keyword"));
   }
 }

@@ -49,12 +49,10 @@ class TXqvImporterRobohelpModern : public TXqvImporterRobohelp {
   bool DoImport() override;
 
  private:
-  void ClearModernProject();
   static QString GetChildNodeAttribute(const pugi::xml_node& aNode, const char* aChildName,
                                        const char* anAttributeName);
   void ReadTocFileNames();
   QString GetPresetTocFileName() const;
-  void LoadTocs(const QStringList& aTocNames);
   bool CreateTocTopics(TXqvImporterRobohelpToc& aToc);
   void CreateTocItemTopic(pugi::xml_node aNode, const QString& aTocFileName, const QString& aParentTopicId);
   void CreateInvisibleTopics();

@@ -189,7 +189,9 @@ TEST_F(ImporterRobohelpModern, TheDefaultTocFollowsTheTocTypesAndThePresets) {
     int defaults = 0;
     for (const TXqvImporterRobohelpTocInfo& info : infos) {
       defaults += info.FIsDefault;
-      if (info.FIsDefault) EXPECT_EQ(info.FName, QString::fromUtf8(c.Default)) << c.Name;
+      if (info.FIsDefault) {
+        EXPECT_EQ(info.FName, QString::fromUtf8(c.Default)) << c.Name;
+      }
     }
     EXPECT_EQ(defaults, 1) << c.Name;
   }
