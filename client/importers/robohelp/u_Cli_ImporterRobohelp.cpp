@@ -200,6 +200,7 @@ void TXqvImporterRobohelp::LoadTocs(const QStringList& aTocNames, const char* aF
       if (!aFailure) throw;
       throw Exception(XqvTr(aFailure) + QStringLiteral("\r\n") + file);
     }
+    ClearEntryTopics(toc->XmlDocument());
     FImportedTocs.push_back(std::move(toc));
   }
 }
@@ -482,6 +483,19 @@ void TXqvImporterRobohelp::SetEntryTopic(pugi::xml_node aNode, const QString& aT
 
 QString TXqvImporterRobohelp::GetEntryTopic(const pugi::xml_node& aNode) {
   return GetNodeAttribute(aNode, kTopicIdAttribute);
+}
+
+void TXqvImporterRobohelp::ClearEntryTopics(pugi::xml_document& aDocument) {
+  // A mark written into the file itself must not address a topic of the
+  // open project: only marks of this run count.
+  std::vector<pugi::xml_node> stack{aDocument};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    n.remove_attribute(kTopicIdAttribute);
+    for (const pugi::xml_node& c : n.children())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
 }
 
 void TXqvImporterRobohelp::MapFileToTopic(const QString& aPath, const QString& aTopicId) {

@@ -209,6 +209,7 @@ class TXqvImporterRobohelp : public TXqvImporterBase {
   // the run.
   static void SetEntryTopic(pugi::xml_node aNode, const QString& aTopicId);
   static QString GetEntryTopic(const pugi::xml_node& aNode);
+  static void ClearEntryTopics(pugi::xml_document& aDocument);
   // aPath's file key maps to aTopicId unless it is mapped already (the
   // first entry for a file wins); the file is remembered with its path as
   // written, in mapping order.

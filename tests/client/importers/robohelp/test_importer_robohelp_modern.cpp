@@ -304,6 +304,22 @@ TEST_F(ImporterRobohelpModern, PicturesOfTopicFilesMoveIntoTheLibraryFromInsideT
   EXPECT_EQ(XqvLibraryItems->GetItemKind(used[2]), -1);
 }
 
+TEST_F(ImporterRobohelpModern, ATopicMarkWrittenInATocFileAddressesNoTopicOfTheProject) {
+  const QString kept = XqvTopics->CreateTopic();
+  XqvTopics->SetTopicCaption(kept, "Kept");
+  const QString before = Text(kept);
+  Put("toc/Main.toc", Toc("toc", "<page navtitle=\"Outer\" href=\"../a.htm\">"
+                                 "<page xqv-topic-id=\"" + kept.toUtf8() + "\" href=\"../b.htm\"/></page>"
+                                 "<book xqv-topic-id=\"" + kept.toUtf8() + "\" navtitle=\"Inner\" href=\"../b.htm\"/>"));
+  Put("a.htm", Html("a", "<p>Text a</p>"));
+  Put("b.htm", Html("b", "<p>Text b</p>"));
+  TXqvImporterRobohelpModern importer(Put("help.rhpj", "<project><toc root=\"toc\"/></project>"));
+  ASSERT_TRUE(importer.Import()) << Messages().join('\n').toStdString();
+  EXPECT_EQ(Outline(), (QStringList{"Kept", "Outer", "Inner"}));
+  EXPECT_EQ(Text(kept), before);
+  EXPECT_EQ(Text(TopicNamed("Inner")), QStringLiteral("Text b"));
+}
+
 TEST_F(ImporterRobohelpModern, NothingOutsideTheProjectFolderIsRead) {
   Write("secret/outside.htm", Html("Secret title", "<p>secret text</p>", "<meta name=\"rh-index-keywords\" content=\"leak\">"));
   Write("secret/outside.hts", Html("s", "<p>secret snippet</p>"));
