@@ -13,6 +13,25 @@ QString TrimChars(QString aText, QChar aChar) {
   return aText;
 }
 
+// A reference that is text of its own: its first backslash is not escaped by
+// the one before it, and between its escaped braces no group brace opens or
+// closes (taking it out would change the document's groups).
+bool IsPlainReference(const QString& aText, qsizetype aStart, qsizetype anEnd) {
+  qsizetype before = 0;
+  while (aStart - before > 0 && aText[aStart - before - 1] == QLatin1Char('\\')) ++before;
+  if (before % 2 != 0) return false;
+  for (qsizetype i = aStart; i < anEnd; ++i) {
+    const QChar c = aText[i];
+    if (c == QLatin1Char('\\')) {
+      if (i == anEnd - 2) return true;   // the closing "\}"
+      ++i;
+    } else if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+      return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QString XqvWinhelpDecodeText(const QByteArray& aBytes) {
@@ -75,14 +94,13 @@ QByteArray XqvWinhelpReplacePictureReferences(const QByteArray& aRtf, int* aCoun
   int count = 0;
   for (QRegularExpressionMatchIterator it = kReference.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
+    if (!IsPlainReference(text, m.capturedStart(0), m.capturedEnd(0))) continue;
     const QString match = m.captured(0);
     qsizetype p = match.indexOf(QLatin1Char(' '));
     while (p < match.size() && match[p] == QLatin1Char(' ')) ++p;
     qsizetype end = p;
     while (end < match.size() && match[end] != QLatin1Char(' ') && match[end] != QLatin1Char('\\')) ++end;
-    QString name = match.mid(p, end - p);
-    // A brace in the name would end (or open) a group of the field.
-    name.replace(QLatin1Char('{'), QLatin1String("\\{")).replace(QLatin1Char('}'), QLatin1String("\\}"));
+    const QString name = match.mid(p, end - p);
     out += QStringView(text).mid(last, m.capturedStart(0) - last);
     out += QStringLiteral("{\\field{\\*\\fldinst XQVBMP %1}{\\fldrslt}}").arg(name);
     last = m.capturedEnd(0);

@@ -34,7 +34,10 @@ TXqvWinhelpProject XqvWinhelpReadProject(const QString& aText);
 
 // The RTF text with every picture reference "\{bmc name\}" (also bml, bmr and
 // bmct, letter case ignored) replaced by a field "XQVBMP name" that the
-// importer's field handler turns into a picture. aCount: references replaced.
+// importer's field handler turns into a picture; the rest stays byte for
+// byte. A reference whose backslash is itself escaped, or that holds a
+// group brace, is left alone: taking it out would change the document's
+// groups. aCount: references replaced.
 QByteArray XqvWinhelpReplacePictureReferences(const QByteArray& aRtf, int* aCount = nullptr);
 
 // The topic id a jump's hidden text names: after the first "#" (from the

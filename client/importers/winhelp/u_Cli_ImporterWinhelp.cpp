@@ -372,6 +372,9 @@ void TXqvImporterWinhelp::DoCreateTopics(TCustomRichViewEdit& anEditor) {
   const int count = data.ItemCount();
   int start = -1, pageBreak = -1;
   for (int i = 0; i < count; ++i) {
+    // The page break first: a footnote that starts the page itself (no mark
+    // written before it) begins the next topic as well.
+    if (data.PageBreaksBeforeItems(i) && start >= 0) pageBreak = i;
     if (IsFootnote(data, i)) {
       if (start < 0 && pageBreak < 0) {
         start = i;
@@ -381,7 +384,6 @@ void TXqvImporterWinhelp::DoCreateTopics(TCustomRichViewEdit& anEditor) {
         pageBreak = -1;
       }
     }
-    if (data.PageBreaksBeforeItems(i) && start >= 0) pageBreak = i;
     if (i == count - 1) {
       DoCreateTopic(anEditor, start, i, count - 1);
       pageBreak = i;
@@ -509,13 +511,13 @@ void TXqvImporterWinhelp::DoSetTopicsContent(TCustomRichViewEdit& anEditor) {
     if (title < 0 || title >= count) continue;
     int pageBreak = -1;
     for (int i = title; i < count; ++i) {
-      if (IsFootnote(data, i) && pageBreak > 0) {
-        DoSaveTopicContent(anEditor, title + 1, pageBreak - 1, -1, k, FTopicList.Count());
-        break;
-      }
       if (data.PageBreaksBeforeItems(i)) {
         data.GetItem(i)->SetOption(rvioPageBreakBefore, false);
         pageBreak = i;
+      }
+      if (IsFootnote(data, i) && pageBreak > 0) {
+        DoSaveTopicContent(anEditor, title + 1, pageBreak - 1, -1, k, FTopicList.Count());
+        break;
       }
       if (i == count - 1) {
         DoSaveTopicContent(anEditor, title + 1, i, data.GetOffsAfterItem(i), k, FTopicList.Count());

@@ -21,6 +21,8 @@
 #include "u_Cli_ImporterWinhelp.Project.h"
 #include "u_Cli_ImporterWinhelp.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // Options whose vendors folder the test chooses.
@@ -292,6 +294,42 @@ TEST_F(ImporterWinhelp, AnRtfFileThatCannotBeReadEndsTheImport) {
   EXPECT_EQ(Outline(), QStringList{"First"});
 }
 
+TEST_F(ImporterWinhelp, TopicFilesOfOddShapesGiveWhatTheyHold) {
+  struct Case {
+    const char* Name;
+    QByteArray Rtf;
+    QStringList Topics;   // "caption: text"
+  };
+  const Case cases[] = {
+      {"no footnotes", "{\\rtf1 \\pard Just text\\par}", {}},
+      {"footnotes and nothing else", "{\\rtf1 ${\\footnote $ Only}}", {"Only: "}},
+      {"the title is the last item", "{\\rtf1 ${\\footnote $ T}\\pard T\\par}", {"T: "}},
+      {"a page break inside a topic", "{\\rtf1 ${\\footnote $ A}\\pard A\\par one\\page two\\par}",
+       {"A: one\ntwo"}},
+      {"lower-case mark, short and unknown footnotes",
+       "{\\rtf1 ${\\footnote $ B}k{\\footnote k low}#{\\footnote #}@{\\footnote @ x}\\pard B\\par b\\par"
+       "\\page ${\\footnote $ C}\\pard C\\par c\\par}",
+       {"B: b", "C: c"}},
+      {"footnotes written without their mark in the text",
+       "{\\rtf1 {\\footnote # IDH_D}{\\footnote $ D}\\pard D\\par d\\par\\page\\page "
+       "{\\footnote $ E}\\pard E\\par e\\par}",
+       {"D: d", "E: e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const TXqvTopicsInfo& t : XqvTopics->GetTopicList(false)) XqvTopics->DeleteTopic(t.Id);
+    Write("src/h.rtf", c.Rtf);
+    Decompiler(FDir.file("src"));
+    ASSERT_TRUE(Run(Hlp("h.hlp"), FDir.file("out")));
+    QStringList topics;
+    for (const QString& caption : Outline())
+      topics << caption + ": " + Text(TopicNamed(caption)).replace("\r\n", "\n");
+    EXPECT_EQ(topics, c.Topics);
+  }
+  // The lower-case keyword mark counts.
+  EXPECT_FALSE(XqvKeywords->GetKeywordByCaption("low", XqvKeywords->GetProjectKeyword()).isEmpty());
+}
+
 TEST_F(ImporterWinhelp, TopicsGoUnderTheParentTopic) {
   const QString parent = XqvTopics->CreateTopic();
   XqvTopics->MoveTopic(parent, Root, xtamAddChild);
@@ -352,7 +390,11 @@ TEST(WinhelpProject, PictureReferencesBecomeFields) {
       {"a \\{bmc x.bmp\\} b", "a " + f + "x.bmp}{\\fldrslt}} b", 1},
       {"\\{BMCT  y.wmf\\}\\{bml z.bmp\\}", f + "y.wmf}{\\fldrslt}}" + f + "z.bmp}{\\fldrslt}}", 2},
       {"\\{bmr name with blank.bmp\\}", f + "name}{\\fldrslt}}", 1},
-      {"\\{bmc a}b.bmp\\}", f + "a\\}b.bmp}{\\fldrslt}}", 1},
+      // Group braces inside, or an escaped backslash before: left alone.
+      {R"(\{bmc a}b.bmp\})", R"(\{bmc a}b.bmp\})", 0},
+      {R"(\{bmc a{\b x.bmp\})", R"(\{bmc a{\b x.bmp\})", 0},
+      {R"(\{bmc a\\} \\{bmc x.bmp\})", R"(\{bmc a\\} \\{bmc x.bmp\})", 0},
+      {R"(\\\{bmc x.bmp\})", R"(\\)" + f + "x.bmp}{\\fldrslt}}", 1},
       {"\\{bmx x.bmp\\} {bmc x.bmp} \\{bmc x.bmp", "\\{bmx x.bmp\\} {bmc x.bmp} \\{bmc x.bmp", 0},
       {"\xe9\\'e9 \\{bmc p.bmp\\}\xff", "\xe9\\'e9 " + f + "p.bmp}{\\fldrslt}}\xff", 1},
       {"", "", 0},
