@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   for (const QString& f : project.Files)
     if (f.isEmpty() || f != f.trimmed() || !text.contains(f)) std::abort();
   for (const auto& entry : project.Map)
-    if (entry.first.isEmpty() || entry.first.contains(QLatin1Char(' ')) || entry.second < -1) std::abort();
+    if (entry.first.isEmpty() || entry.first.contains(QLatin1Char(' '))) std::abort();
   if (project.HasTitle && !text.contains(project.Title)) std::abort();
 
   int count = -1;

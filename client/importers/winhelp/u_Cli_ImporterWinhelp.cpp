@@ -138,8 +138,9 @@ auto TXqvImporterWinhelp::Traced(const char* aStep, F&& aBody) -> decltype(aBody
 }
 
 QString TXqvImporterWinhelp::Decompiler() const {
-  if (!FOptionsSettings) return {};
-  return FOptionsSettings->GetVendorsSystemPath() + QStringLiteral("helpdeco/helpdeco");
+  const QString vendors = FOptionsSettings ? FOptionsSettings->GetVendorsSystemPath() : QString();
+  if (vendors.isEmpty()) return {};
+  return QDir(vendors).filePath(QStringLiteral("helpdeco/helpdeco"));
 }
 
 QString TXqvImporterWinhelp::Folder() const {
