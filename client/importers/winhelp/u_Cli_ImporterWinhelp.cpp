@@ -38,6 +38,14 @@ bool IsFootnote(const TCustomRVData& aData, int anItemNo) {
 
 bool IsBlank(const QString& aText) { return aText.trimmed().isEmpty(); }
 
+// A text item in a style that is only hidden: the target a jump names.
+bool IsHiddenText(const TCustomRVData& aData, int anItemNo) {
+  if (!aData.IsValidItemNo(anItemNo) || !aData.GetItem(anItemNo)->IsText()) return false;
+  const TRVStyle* style = aData.GetRVStyle();
+  const int styleNo = aData.GetItemStyle(anItemNo);
+  return style && styleNo < style->TextStyles.Count() && style->TextStyles[styleNo].Options == rvteoHidden;
+}
+
 // The text of a footnote: its text items, paragraphs joined by a blank (the
 // reference mark item of the note is no text).
 QString NoteText(const TCustomRVItemInfo* anItem) {
@@ -190,7 +198,10 @@ bool TXqvImporterWinhelp::DoImport() {
   FRtfFiles.clear();
   Traced("DoParseHPJFile", [&] { DoParseHPJFile(); });
   Traced("DoImportPictures", [&] { DoImportPictures(); });
-  return Traced("DoParseRTFFiles", [&] { return DoParseRTFFiles(); });
+  FPendingLinks = false;
+  if (!Traced("DoParseRTFFiles", [&] { return DoParseRTFFiles(); })) return false;
+  Traced("DoConvertPendingLinks", [&] { DoConvertPendingLinks(); });
+  return true;
 }
 
 bool TXqvImporterWinhelp::DoDecompileHlp(QString& anOutput) {
@@ -465,30 +476,34 @@ QString TXqvImporterWinhelp::DoGetValidLink(const QString& aText) { return XqvWi
 
 QString TXqvImporterWinhelp::DoGetLinkTitle(const TCustomRVData& aRVData, int anItemNo) const {
   const int next = anItemNo + 1;
-  if (!aRVData.IsValidItemNo(next) || !aRVData.GetItem(next)->IsText()) return {};
-  const TRVStyle* style = aRVData.GetRVStyle();
-  const int styleNo = aRVData.GetItemStyle(next);
-  if (!style || styleNo >= style->TextStyles.Count() || style->TextStyles[styleNo].Options != rvteoHidden) return {};
+  if (!IsHiddenText(aRVData, next)) return {};
   const int index = FTopicList.GetTopicIndex(DoGetValidLink(aRVData.GetItemText(next)));
   if (index < 0) return {};
   return Format(QStringLiteral("%s,%s"), {QStringLiteral("topiclink"), FTopicList[index].XQV_TopicId});
 }
 
-void TXqvImporterWinhelp::DoConvertLinks(TCustomRichViewEdit& anEditor) {
+bool TXqvImporterWinhelp::DoConvertLinks(TCustomRichViewEdit& anEditor, bool doPendingOnly) {
+  static const QString kNoTopic = QStringLiteral("topiclink,");
   TCustomRVData& data = anEditor.RVData();
   const TRVStyle& style = anEditor.Style();
+  bool changed = false;
   for (int i = 0; i < data.ItemCount() - 1; ++i) {
     TCustomRVItemInfo* item = data.GetItem(i);
-    if (item->IsText()) {
-      if (item->StyleNo >= style.TextStyles.Count() || style.TextStyles[item->StyleNo].IsHidden()) continue;
-      const QString title = DoGetLinkTitle(data, i);
-      if (title.isEmpty()) continue;
+    const bool isText = item->IsText();
+    if (isText && (item->StyleNo >= style.TextStyles.Count() || style.TextStyles[item->StyleNo].IsHidden())) continue;
+    if (!isText && item->StyleNo != rvsPicture && item->StyleNo != rvsHotPicture) continue;
+    if (doPendingOnly && !item->Tag.isEmpty() && item->Tag != kNoTopic) continue;
+    if (!doPendingOnly && item->StyleNo == rvsHotPicture) continue;
+    const QString title = DoGetLinkTitle(data, i);
+    if (!doPendingOnly && (title == kNoTopic || (title.isEmpty() && IsHiddenText(data, i + 1)))) FPendingLinks = true;
+    if (title.isEmpty() || (doPendingOnly && title == kNoTopic)) continue;
+    changed = true;
+    if (isText) {
       item->Tag = title;
       item->StyleNo = anEditor.Editor().GetHyperlinkStyleNo(item->StyleNo);
-    } else if (item->StyleNo == rvsPicture) {
-      const QString title = DoGetLinkTitle(data, i);
-      const auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(item);
-      if (title.isEmpty() || !picture) continue;
+    } else if (item->StyleNo == rvsHotPicture) {
+      item->Tag = title;
+    } else if (const auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(item)) {
       auto hot = std::make_unique<TRVHotGraphicItemInfo>();
       hot->Assign(*picture);
       hot->ItemText = picture->ItemText;
@@ -498,6 +513,21 @@ void TXqvImporterWinhelp::DoConvertLinks(TCustomRichViewEdit& anEditor) {
       TRVItemPtr old = data.ReplaceItem(i, std::move(hot));
       if (old && old->Checkpoint) data.GetItem(i)->Checkpoint = std::move(old->Checkpoint);
     }
+  }
+  return changed;
+}
+
+void TXqvImporterWinhelp::DoConvertPendingLinks() {
+  if (!FPendingLinks || !XqvEditor || !XqvTopics) return;
+  for (int k = 0; k < FTopicList.Count(); ++k) {
+    const QString topic = FTopicList[k].XQV_TopicId;
+    if (topic.isEmpty()) continue;
+    const std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(topic);
+    if (!content || content->size() == 0) continue;
+    TXqvImporterTempEditor temp;
+    auto* edit = dynamic_cast<TCustomRichViewEdit*>(RVControlOf(temp.Editor()));
+    if (!edit || !XqvEditor->SetContent(temp.Editor(), content.get())) continue;
+    if (DoConvertLinks(*edit, true)) XqvEditor->SetAsTopicContent(temp.Editor(), topic);
   }
 }
 

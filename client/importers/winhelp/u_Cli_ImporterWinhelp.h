@@ -90,7 +90,12 @@ class TXqvImporterWinhelp : public TXqvImporterBase {
   void DoCreateTopics(TCustomRichViewEdit& anEditor);
   void DoCreateTopic(TCustomRichViewEdit& anEditor, int aStartItemNo, int aPosition, int aMax);
   void DoCreateKeywords(const TXqvImporterWinhelpTopicInfo& aTopicInfo);
-  void DoConvertLinks(TCustomRichViewEdit& anEditor);
+  // Turns the jumps of the document into topic links. doPendingOnly: only
+  // the jumps left unresolved by the first reading (no link, or a link to no
+  // topic); answers whether one changed.
+  bool DoConvertLinks(TCustomRichViewEdit& anEditor, bool doPendingOnly = false);
+  // Once every file is read: the jumps to topics of later files.
+  void DoConvertPendingLinks();
   void DoSetTopicsContent(TCustomRichViewEdit& anEditor);
   void DoSaveTopicContent(TCustomRichViewEdit& anEditor, int aFirstItemNo, int aLastItemNo, int aLastItemOffs,
                           int anIndex, int aMax);
@@ -118,4 +123,6 @@ class TXqvImporterWinhelp : public TXqvImporterBase {
   QStringList FRtfFiles;
   // The infos whose topics the file being read made.
   QSet<int> FTopicsOfFile;
+  // A jump named a topic that was not read yet.
+  bool FPendingLinks = false;
 };

@@ -58,7 +58,7 @@ const QByteArray kTopics =
     "K{\\footnote K printing:options;Print;Setup,Page}\n"
     "\\pard{\\b Main topic}\\par\n"
     "See {\\uldb the popup}{\\v %IDH_POPUP} and {\\uldb here}{\\v IDH_MAIN>second} and "
-    "{\\uldb mapped}{\\v IDH_ONLYMAPPED}.\\par\n"
+    "{\\uldb mapped}{\\v IDH_ONLYMAPPED}, {\\uldb later}{\\v IDH_SECOND}.\\par\n"
     "\\pard\\qc \\{bmc logo.bmp\\}{\\v IDH_POPUP}\\par\n"
     "\\page\n"
     "#{\\footnote # IDH_POPUP}\n"
@@ -68,12 +68,16 @@ const QByteArray kTopics =
     "A \\{BML  diagram.wmf\\} and \\{bmr missing.bmp\\}.\\par\n"
     "}\n";
 
-// A topic without an id, and a jump back to the first file.
+// A jump back to the first file, and a topic without an id.
 const QByteArray kSecond =
     "{\\rtf1\\ansi\n"
+    "#{\\footnote # IDH_SECOND}\n"
     "${\\footnote $ Second}\n"
     "\\pard Second\\par\n"
     "Back to {\\uldb main}{\\v IDH_MAIN}.\\par\n"
+    "\\page\n"
+    "${\\footnote $ Third}\n"
+    "\\pard Third\\par\n"
     "}\n";
 
 QByteArray BmpBytes() {
@@ -174,23 +178,25 @@ TEST_F(ImporterWinhelp, ImportsTopicsKeywordsLinksAndPictures) {
   EXPECT_EQ(XqvProjects->GetProjectCopyright(), QStringLiteral("(c) Sample Writers"));
 
   // Both files, in the order of the project's list, as direct children.
-  EXPECT_EQ(Outline(), (QStringList{"Main topic", "Popup", "Second"}));
+  EXPECT_EQ(Outline(), (QStringList{"Main topic", "Popup", "Second", "Third"}));
   const QString main = TopicNamed("Main topic"), popup = TopicNamed("Popup"), second = TopicNamed("Second");
   EXPECT_EQ(XqvTopics->GetTopicHelpId(main), QStringLiteral("IDH_MAIN"));
   EXPECT_EQ(XqvTopics->GetTopicHelpContext(main), 10);
   EXPECT_EQ(XqvTopics->GetTopicHelpId(popup), QStringLiteral("IDH_POPUP"));
   // "IDH_POPUP=20" is no map line: the topic keeps a context of its own.
   EXPECT_NE(XqvTopics->GetTopicHelpContext(popup), 20);
-  EXPECT_EQ(XqvTopics->GetTopicHelpId(second).size(), 32);
+  EXPECT_EQ(XqvTopics->GetTopicHelpId(TopicNamed("Third")).size(), 32);
 
   // The title became the caption; the footnotes and page breaks are gone;
   // the jumps' targets stay as hidden text.
   EXPECT_EQ(Text(main).replace("\r\n", "\n"),
-            QStringLiteral("See the popup%IDH_POPUP and hereIDH_MAIN>second and mappedIDH_ONLYMAPPED.\nIDH_POPUP"));
+            QStringLiteral("See the popup%IDH_POPUP and hereIDH_MAIN>second and mappedIDH_ONLYMAPPED, "
+                           "laterIDH_SECOND.\nIDH_POPUP"));
   EXPECT_EQ(Text(popup), QStringLiteral("A  and ."));
   EXPECT_EQ(Text(second), QStringLiteral("Back to mainIDH_MAIN."));
-  // The jump to a topic only the map names links to no topic.
-  EXPECT_EQ(Links(main), (QStringList{"Popup#", "Main topic#", "#", "Popup#"}));
+  // The jump to a topic only the map names links to no topic; the one to a
+  // topic of the later file finds it once that file is read.
+  EXPECT_EQ(Links(main), (QStringList{"Popup#", "Main topic#", "#", "Second#", "Popup#"}));
   EXPECT_EQ(Links(second), QStringList{"Main topic#"});
 
   // Separators "," and ":"; several keywords in one footnote; a keyword met
@@ -246,13 +252,13 @@ TEST_F(ImporterWinhelp, WithoutAProjectFileTheFileNamedAfterTheHelpFileIsRead) {
   Write("src/legacy.rtf", kSecond);
   Decompiler(FDir.file("src"));
   ASSERT_TRUE(Run(Hlp("Legacy.hlp")));
-  EXPECT_EQ(Outline(), QStringList{"Second"});
+  EXPECT_EQ(Outline(), (QStringList{"Second", "Third"}));
   const QString working = Importer->OutputPath();
   EXPECT_TRUE(QFileInfo(working + "legacy.rtf").isFile());
   QFile::remove(FDir.file("src/legacy.rtf"));
   ASSERT_TRUE(Run(Hlp("Legacy.hlp")));
   EXPECT_EQ(Importer->OutputPath(), working);
-  EXPECT_EQ(Outline(), QStringList{"Second"});
+  EXPECT_EQ(Outline(), (QStringList{"Second", "Third"}));
   EXPECT_FALSE(QFileInfo(working + "legacy.rtf").exists());
   EXPECT_EQ(XqvProjects->GetProjectTitle(), title);
 }
@@ -277,7 +283,7 @@ TEST_F(ImporterWinhelp, TopicFilesOutsideTheWorkingFolderAreNeitherReadNorRewrit
   // The same list without the hostile entry reads.
   Write("src/h.hpj", "[FILES]\r\nsecond.rtf\r\n");
   ASSERT_TRUE(Run(Hlp("h.hlp"), FDir.file("out")));
-  EXPECT_EQ(Outline(), (QStringList{"Second", "Second"}));
+  EXPECT_EQ(Outline(), (QStringList{"Second", "Third", "Second", "Third"}));
 }
 
 TEST_F(ImporterWinhelp, AnRtfFileThatCannotBeReadEndsTheImport) {
@@ -339,7 +345,7 @@ TEST_F(ImporterWinhelp, TopicsGoUnderTheParentTopic) {
   Importer = std::make_unique<TXqvImporterWinhelp>(Hlp("h.hlp"));
   Importer->SetParentTopic(parent);
   ASSERT_TRUE(Importer->Import());
-  EXPECT_EQ(Outline(), (QStringList{"Parent", "\tSecond"}));
+  EXPECT_EQ(Outline(), (QStringList{"Parent", "\tSecond", "\tThird"}));
 }
 
 TEST_F(ImporterWinhelp, TheImportWindowHandsHelpFilesToTheImporter) {
@@ -352,7 +358,7 @@ TEST_F(ImporterWinhelp, TheImportWindowHandsHelpFilesToTheImporter) {
   TXqvImportInstructionList instructions;
   instructions.AddInstruction(hlp, QFileInfo(hlp).fileName());
   ASSERT_TRUE(window.ImportFiles(instructions)) << Messages().join('\n').toStdString();
-  EXPECT_EQ(Outline(), (QStringList{"Main topic", "Popup", "Second"}));
+  EXPECT_EQ(Outline(), (QStringList{"Main topic", "Popup", "Second", "Third"}));
 }
 
 // ----------------------------------------------------------------- readers
