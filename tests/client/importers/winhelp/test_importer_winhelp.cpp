@@ -132,18 +132,6 @@ class ImporterWinhelp : public xqvtest::TImportersFixture {
     Importer->SetOutputPath(anOutputPath);
     return Importer->Import();
   }
-  QStringList Keywords() {
-    QStringList out;
-    for (const TXqvKeywordsInfo& k : XqvKeywords->GetKeywordList(false)) {
-      QStringList topics;
-      for (const QString& t : XqvTopicsKeywords->GetTopicsAssociatedWithKeyword(k.Id))
-        topics << XqvTopics->GetTopicCaption(t);
-      topics.sort();
-      out << QString(std::max(0, XqvKeywords->GetKeywordLevel(k.Id) - 1), '\t') + k.Caption + ": " +
-                 topics.join(',');
-    }
-    return out;
-  }
   // The names of a topic's pictures, in document order.
   QStringList Pictures(const QString& aTopicId) {
     const auto loaded = Load(aTopicId);
