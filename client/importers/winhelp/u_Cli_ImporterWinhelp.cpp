@@ -219,6 +219,7 @@ bool TXqvImporterWinhelp::DoDecompileHlp(QString& anOutput) {
     if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
     SetOutputPath(folder);
   }
+  SetOutputPath(QDir(OutputPath()).absolutePath());
   SetOutputPath(Folder());
   {
     QDir folder(OutputPath());
