@@ -1,0 +1,65 @@
+// The image editor on a real screen: "Draw shape" clicked on the ribbon, a
+// shape dragged over the picture with the mouse, the mouse back in Select;
+// the window shows the light blue shape over the white picture, and "Save
+// and exit" writes it into the file.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "ImageEditorFixture.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
+#include "XqvWidgetTests.h"
+
+using namespace imageedittest;
+
+namespace {
+
+using TImageEditorXvfb = TImageEditorFixture;
+
+TEST_F(TImageEditorXvfb, AShapeDrawnWithTheMouseIsSeenAndSaved) {
+  const QString file = Write(QStringLiteral("drawn.png"), PictureBytes(Filled(300, 200, Qt::white)));
+  QBuffer source;
+  QPoint from, to;
+  QImage shot;
+  const bool ok = Edit(file, &source, [&](TwinEditorImage& e) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    TXqvLayeredImageView* view = e.imgMain;
+    const auto screen = [&](QPointF aPicture) { return view->viewport()->mapToGlobal(view->mapFromScene(aPicture)); };
+    TXqvBarItem* draw = e.barRibbon->BarManager()->Item(QStringLiteral("btnDrawShape"));
+    ASSERT_TRUE(draw);
+    QWidget* button = e.barRibbon->ItemView(draw);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000));
+    ASSERT_TRUE(xqvtest::XdoClickWidget(button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->MouseMode() == TXqvLayeredImageView::mmDrawShape; }, 5000));
+    from = screen(QPointF(40, 30));
+    to = screen(QPointF(160, 130));
+    ASSERT_TRUE(xqvtest::XdoDrag(from, to));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->LayerCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->MouseMode() == TXqvLayeredImageView::mmSelect; }, 5000))
+        << "after drawing the mouse selects again";
+    EXPECT_EQ(view->CurrentLayerIndex(), 1);
+    QTest::qWait(100);
+    shot = xqvtest::GrabWindow(&e);
+    e.actnSaveAndExit->trigger();
+  });
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(shot.isNull());
+  if (qEnvironmentVariableIsSet("XQV_SAVE_SHOTS")) shot.save(QStringLiteral("image-editor.png"));
+  // On the screen: light blue inside the shape, white picture outside it.
+  const QPoint inside = Editor->mapFromGlobal((from + to) / 2) * shot.devicePixelRatio();
+  const QColor fill = shot.pixelColor(inside);
+  EXPECT_NEAR(fill.red(), 0x83, 12);
+  EXPECT_NEAR(fill.green(), 0xBE, 12);
+  EXPECT_NEAR(fill.blue(), 0xEC, 12);
+  const QPoint outside = Editor->mapFromGlobal(to + QPoint(30, 30)) * shot.devicePixelRatio();
+  EXPECT_EQ(shot.pixelColor(outside), QColor(Qt::white));
+  // In the saved picture: the shape where the mouse drew it.
+  const QImage saved(file);
+  ASSERT_EQ(saved.size(), QSize(300, 200));
+  EXPECT_NEAR(saved.pixelColor(100, 80).blue(), 0xEC, 12);
+  EXPECT_EQ(saved.pixelColor(20, 20), QColor(Qt::white));
+  EXPECT_EQ(saved.pixelColor(200, 160), QColor(Qt::white));
+}
+
+}  // namespace
