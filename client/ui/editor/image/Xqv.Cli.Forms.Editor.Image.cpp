@@ -17,11 +17,13 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUuid>
@@ -298,8 +300,28 @@ void TwinEditorImage::BuildRibbon() {
   group(manage, "grpProperties", XqvTr("Properties"), {actnPolylineClosed, actnSmoothEdges});
 
   TXqvBar* qat = FManager->AddBar(QStringLiteral("barQuickAccess"), XqvTr("Quick Access"));
-  qat->AddLink(FManager->AddButton(QStringLiteral("btnQatUndo"), actnUndo));
-  qat->AddLink(FManager->AddButton(QStringLiteral("btnQatRedo"), actnRedo));
+  // The quick-access toolbar is narrow: its two commands show as arrows.
+  const auto arrow = [](bool isRedo) {
+    QImage glyph(16, 16, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isRedo) p.setTransform(QTransform(-1, 0, 0, 1, 16, 0));
+    p.setPen(QPen(QColor(40, 40, 40), 1.6));
+    QPainterPath curve(QPointF(4, 7));
+    curve.cubicTo(QPointF(7, 3), QPointF(13, 3), QPointF(13, 9));
+    curve.cubicTo(QPointF(13, 12), QPointF(10, 13), QPointF(8, 13));
+    p.drawPath(curve);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawPolygon(QPolygonF({QPointF(1.5, 4), QPointF(6.5, 4.5), QPointF(3.5, 9)}));
+    return glyph;
+  };
+  for (QAction* a : {actnUndo, actnRedo}) {
+    TXqvBarButton* b = FManager->AddButton(QStringLiteral("btnQat") + a->objectName().mid(4), a);
+    b->SetGlyph(arrow(a == actnRedo));
+    b->SetPaintStyle(TXqvPaintStyle::psGlyph);
+    qat->AddLink(b);
+  }
   barRibbon->SetQuickAccessToolbar(qat);
 
   auto* backstage = new TXqvBackstageView(FManager, QStringLiteral("barBackstageView"), this);
@@ -332,7 +354,13 @@ void TwinEditorImage::BuildPanels() {
   lstLayers->setDefaultDropAction(Qt::MoveAction);
   lstLayers->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   connect(lstLayers, &QListWidget::itemSelectionChanged, this, [this] { LayerListSelectionChanged(); });
-  connect(lstLayers->model(), &QAbstractItemModel::rowsMoved, this, [this] { LayerListReordered(); }, Qt::QueuedConnection);
+  // The new order is read at once (the list is rebuilt from the layers
+  // later) and applied once the list's own move has ended.
+  connect(lstLayers->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+    QList<int> order;
+    for (int row = 0; row < lstLayers->count(); ++row) order << lstLayers->item(row)->data(Qt::UserRole).toInt();
+    QTimer::singleShot(0, this, [this, order] { LayerListReordered(order); });
+  });
   connect(lstLayers, &QListWidget::itemChanged, this, [this](QListWidgetItem* anItem) {
     if (FRefreshing) return;
     TXqvImageLayerItem* l = imgMain->Layer(anItem->data(Qt::UserRole).toInt());
@@ -369,8 +397,8 @@ void TwinEditorImage::BuildPanels() {
   connect(lstStamps, &QListWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   sl->addWidget(lstStamps);
   dockStamps = dock("dockStamps", XqvTr("Stamps"), stamps, actnPanelStamps);
+  // Layers and stamps share the upper place, the properties sit below.
   tabifyDockWidget(dockLayers, dockStamps);
-  splitDockWidget(dockLayers, dockProperties, Qt::Vertical);
 }
 
 void TwinEditorImage::BuildProperties() {
@@ -922,6 +950,17 @@ void TwinEditorImage::LayerSelectionChanged() {
 }
 
 void TwinEditorImage::RefreshLayerList() {
+  // Rebuilt after the event that changed the layers: the list's own
+  // signals (a rename, a selection) may be what changed them.
+  if (FLayerListPending) return;
+  FLayerListPending = true;
+  QTimer::singleShot(0, this, [this] {
+    FLayerListPending = false;
+    RebuildLayerList();
+  });
+}
+
+void TwinEditorImage::RebuildLayerList() {
   FRefreshing = true;
   const QSignalBlocker block(lstLayers);
   const QList<TXqvImageLayerItem*> layers = imgMain->Layers();
@@ -959,13 +998,12 @@ void TwinEditorImage::LayerListSelectionChanged() {
     if (TXqvImageLayerItem* l = imgMain->Layer(current->data(Qt::UserRole).toInt())) imgMain->SetCurrentLayer(l, true);
 }
 
-void TwinEditorImage::LayerListReordered() {
-  if (FRefreshing) return;
+void TwinEditorImage::LayerListReordered(const QList<int>& aTopFirst) {
   const QList<TXqvImageLayerItem*> layers = imgMain->Layers();
   QList<TXqvImageLayerItem*> order;  // top first, as the list shows them
-  for (int row = 0; row < lstLayers->count(); ++row)
-    if (TXqvImageLayerItem* l = layers.value(lstLayers->item(row)->data(Qt::UserRole).toInt()); l && !l->IsBackground())
-      order << l;
+  for (int index : aTopFirst)
+    if (TXqvImageLayerItem* l = layers.value(index); l && !l->IsBackground() && !order.contains(l)) order << l;
+  if (order.size() != layers.size() - (layers.isEmpty() || !layers.first()->IsBackground() ? 0 : 1)) return;
   imgMain->Change(XqvTr("Move layer"), [&] {
     for (int i = 0; i < order.size(); ++i) order[i]->setZValue(order.size() - i);
   });

@@ -133,7 +133,8 @@ class TwinEditorImage : public TXqvRibbonForm, public IXqvCliFormImageEdit {
   void ApplyProperties();
   void LayerSelectionChanged();
   void LayerListSelectionChanged();
-  void LayerListReordered();
+  void LayerListReordered(const QList<int>& aTopFirst);
+  void RebuildLayerList();
   void Align(int aHow);
   void GroupSelected(bool aGroup);
   void MergeSelected();
@@ -154,6 +155,7 @@ class TwinEditorImage : public TXqvRibbonForm, public IXqvCliFormImageEdit {
   QImage FPictureToShow;
   bool FSaveOnClose = false;
   bool FRefreshing = false;
+  bool FLayerListPending = false;
   TXqvBarManager* FManager = nullptr;
   TXqvRibbonTab* FTabHome = nullptr;
   // Property panel.

@@ -314,6 +314,23 @@ TEST_F(TImageEditor, TheCloseButtonAsksOnlyWhenTheImageIsModified) {
   EXPECT_EQ(Notes->GetPastNotifications().size(), 2u);
 }
 
+TEST_F(TImageEditor, UndoKeepsTheLastThirtyStepsAndRedoesThem) {
+  QBuffer source;
+  source.setData(PictureBytes(Filled(50, 50, Qt::white)));
+  Edit(File(QStringLiteral("p.png")), &source, [&](TwinEditorImage& e) {
+    for (int i = 0; i < 35; ++i) AddShape(e, QRectF(i, i, 5, 5), Qt::black);
+    ASSERT_EQ(e.imgMain->LayerCount(), 36);
+    for (int i = 0; i < 40; ++i) e.actnUndo->trigger();
+    EXPECT_EQ(e.imgMain->LayerCount(), 6) << "the first five steps are no longer kept";
+    EXPECT_FALSE(e.actnUndo->isEnabled());
+    e.actnRedo->trigger();
+    EXPECT_EQ(e.imgMain->LayerCount(), 7);
+    EXPECT_EQ(e.imgMain->Layers().last()->Data().Pos, QPointF(5, 5));
+    e.imgMain->UndoStack()->setClean();
+    e.actnDiscard->trigger();
+  });
+}
+
 TEST(LayerFile, ADamagedFileIsRefusedWithAClearError) {
   TXqvLayerFile sound;
   sound.Size = QSize(20, 20);
