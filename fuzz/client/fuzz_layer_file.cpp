@@ -16,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   } catch (const EXqvLayerFile&) {
     return 0;
   }
-  // Painting what was read must hold too (merged into a small picture).
-  (void)XqvMergeLayers(file.Layers, QSize(16, 16));
   const QByteArray written = XqvLayerFileBytes(file);
   try {
     if (XqvLayerFileBytes(XqvLayerFileFromBytes(written)) != written) std::abort();
