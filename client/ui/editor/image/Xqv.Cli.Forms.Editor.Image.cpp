@@ -805,8 +805,9 @@ void TwinEditorImage::actnPasteExecute() {
 QImage TwinEditorImage::AskForPicture() {
   if (!FSvcUserNotification) return {};
   const QString file = FSvcUserNotification->OpenDialog(
-      XqvTr("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;All files (*.*)"), XqvTr("Choose a picture"), 1,
-      QString(), QStringLiteral("ImageEditor"));
+      QStringList{XqvTr("Pictures  (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp)|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.webp"),
+                  XqvTr("All files  (*.*)|*.*")},
+      QString(), 1, QString(), QStringLiteral("Pictures"));
   if (file.isEmpty()) return {};
   QImageReader reader(file);
   reader.setAutoTransform(true);
@@ -970,11 +971,18 @@ void TwinEditorImage::RebuildLayerList() {
   // Top layer first, the background last.
   for (int i = int(layers.size()) - 1; i >= 0; --i) {
     const TXqvImageLayerData d = layers[i]->Data();
-    QImage thumb = d.Kind == ilkImage ? d.Image : LayerAsImage(d);
-    auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumb.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
+    const QImage hint = (d.Kind == ilkImage ? d.Image : LayerAsImage(d))
+                            .scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(hint.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation))),
                                      d.Name.isEmpty() ? XqvTr("Layer %1").arg(i) : d.Name, lstLayers);
     item->setData(Qt::UserRole, i);
-    item->setToolTip(item->text());
+    // The hint shows the layer larger, with its name.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    hint.save(&buffer, "PNG");
+    item->setToolTip(QStringLiteral("<b>%1</b><br><img src=\"data:image/png;base64,%2\">")
+                         .arg(item->text().toHtmlEscaped(), QString::fromLatin1(png.toBase64())));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     if (!layers[i]->IsBackground()) flags |= Qt::ItemIsDragEnabled;
     if (i != 0) flags |= Qt::ItemIsDropEnabled;
