@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTest>
 #include <QUndoStack>
 
 #include "ImageEditorFixture.h"
@@ -327,6 +328,65 @@ TEST_F(TImageEditor, UndoKeepsTheLastThirtyStepsAndRedoesThem) {
     EXPECT_EQ(e.imgMain->LayerCount(), 7);
     EXPECT_EQ(e.imgMain->Layers().last()->Data().Pos, QPointF(5, 5));
     e.imgMain->UndoStack()->setClean();
+    e.actnDiscard->trigger();
+  });
+}
+
+TEST_F(TImageEditor, TheMouseMovesResizesAndEditsPointsOneUndoStepEach) {
+  QBuffer source;
+  source.setData(PictureBytes(Filled(300, 300, Qt::white)));
+  Edit(File(QStringLiteral("p.png")), &source, [&](TwinEditorImage& e) {
+    TXqvLayeredImageView* v = e.imgMain;
+    QWidget* port = v->viewport();
+    const auto drag = [&](QPointF aFrom, QPointF aTo) {
+      QTest::mousePress(port, Qt::LeftButton, {}, v->mapFromScene(aFrom));
+      QTest::mouseMove(port, v->mapFromScene((aFrom + aTo) / 2));
+      QTest::mouseMove(port, v->mapFromScene(aTo));
+      QTest::mouseRelease(port, Qt::LeftButton, {}, v->mapFromScene(aTo));
+    };
+    TXqvImageLayerItem* box = AddShape(e, QRectF(20, 20, 40, 20), Qt::red);
+    v->SetCurrentLayer(box);
+    const int steps = v->UndoStack()->count();
+    struct TCase {
+      const char* Name;
+      QPointF From, To;
+      QRectF Box;
+    } cases[] = {
+        {"a corner keeps the aspect ratio", {60, 40}, {80, 80}, {20, 20, 120, 60}},
+        {"an edge changes one side", {140, 50}, {150, 70}, {20, 20, 130, 60}},
+        {"inside the layer moves it", {50, 50}, {60, 55}, {30, 25, 130, 60}},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      drag(c.From, c.To);
+      EXPECT_EQ(box->Box(), c.Box);
+    }
+    EXPECT_EQ(v->UndoStack()->count(), steps + 3) << "each drag is one step";
+    QTest::mouseClick(port, Qt::LeftButton, {}, v->mapFromScene(QPointF(80, 50)));
+    EXPECT_EQ(v->UndoStack()->count(), steps + 3) << "a click that moves nothing is no step";
+    e.actnUndo->trigger();
+    EXPECT_EQ(v->Layer(1)->Box(), QRectF(20, 20, 130, 60));
+    // Point editing moves one point of a polyline; the box follows.
+    TXqvImageLayerItem* poly = nullptr;
+    v->Change(QStringLiteral("Add"), [&] {
+      TXqvImageLayerData d;
+      d.Kind = ilkPolyline;
+      d.Pos = QPointF(100, 150);
+      d.Points = QPolygonF({QPointF(0, 0), QPointF(40, 0), QPointF(20, 30)});
+      XqvFitLayerToPoints(d);
+      poly = v->AddLayer(d);
+    });
+    v->SetCurrentLayer(poly);
+    EXPECT_TRUE(e.actnEditPoints->isEnabled());
+    e.actnEditPoints->trigger();
+    ASSERT_TRUE(v->PointEditing());
+    drag({120, 180}, {130, 200});
+    const TXqvImageLayerData d = poly->Data();
+    EXPECT_EQ(QPolygonF(d.Points).translated(d.Pos), QPolygonF({QPointF(100, 150), QPointF(140, 150), QPointF(130, 200)}));
+    EXPECT_EQ(d.Size, QSizeF(40, 50));
+    v->SetCurrentLayer(v->Layer(1));
+    EXPECT_FALSE(v->PointEditing()) << "choosing a shape ends point editing";
+    v->UndoStack()->setClean();
     e.actnDiscard->trigger();
   });
 }
