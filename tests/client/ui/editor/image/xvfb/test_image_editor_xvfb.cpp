@@ -1,9 +1,12 @@
 // The image editor on a real screen: "Draw shape" clicked on the ribbon, a
-// shape dragged over the picture with the mouse, the mouse back in Select;
-// the window shows the light blue shape over the white picture, and "Save
-// and exit" writes it into the file.
+// shape dragged over the picture with the mouse, the mouse back in Select,
+// a shape of the stamp list dragged onto the picture; the window shows the
+// light blue shape over the white picture, and "Save and exit" writes both
+// into the file.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
+#include <QListWidget>
 #include <QTest>
 
 #include "ImageEditorFixture.h"
@@ -39,6 +42,23 @@ TEST_F(TImageEditorXvfb, AShapeDrawnWithTheMouseIsSeenAndSaved) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->MouseMode() == TXqvLayeredImageView::mmSelect; }, 5000))
         << "after drawing the mouse selects again";
     EXPECT_EQ(view->CurrentLayerIndex(), 1);
+    // A shape of the stamp list dragged onto the picture lands where it is
+    // dropped.
+    e.dockStamps->show();
+    e.dockStamps->raise();
+    QListWidgetItem* ellipse = e.lstStamps->findItems(QStringLiteral("Ellipse"), Qt::MatchExactly).value(0);
+    ASSERT_TRUE(ellipse);
+    e.lstStamps->scrollToItem(ellipse);
+    e.lstStamps->setCurrentItem(ellipse);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.lstStamps->viewport()->isVisible(); }, 5000));
+    QTest::qWait(100);
+    const QPoint grab = e.lstStamps->viewport()->mapToGlobal(e.lstStamps->visualItemRect(ellipse).center());
+    ASSERT_TRUE(xqvtest::XdoDragAsync(grab, screen(QPointF(200, 20)), 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->LayerCount() == 3; }, 10000)) << "the drop adds one layer";
+    const TXqvImageLayerData dropped = view->Layers().last()->Data();
+    EXPECT_EQ(dropped.ShapeNo, 2);
+    EXPECT_LE((dropped.Pos - QPointF(200, 20)).manhattanLength(), 3);
+    EXPECT_EQ(dropped.Size, QSizeF(150, 150));
     QTest::qWait(100);
     shot = xqvtest::GrabWindow(&e);
     e.actnSaveAndExit->trigger();
@@ -59,7 +79,8 @@ TEST_F(TImageEditorXvfb, AShapeDrawnWithTheMouseIsSeenAndSaved) {
   ASSERT_EQ(saved.size(), QSize(300, 200));
   EXPECT_NEAR(saved.pixelColor(100, 80).blue(), 0xEC, 12);
   EXPECT_EQ(saved.pixelColor(20, 20), QColor(Qt::white));
-  EXPECT_EQ(saved.pixelColor(200, 160), QColor(Qt::white));
+  EXPECT_EQ(saved.pixelColor(190, 160), QColor(Qt::white));
+  EXPECT_NEAR(saved.pixelColor(275, 95).blue(), 0xEC, 12) << "the dropped ellipse";
 }
 
 }  // namespace
