@@ -132,7 +132,18 @@ TwinEditorImage::TwinEditorImage(QWidget* aParent) : TXqvRibbonForm(aParent) {
   ctxPolylines->SetVisible(false);
 }
 
-TwinEditorImage::~TwinEditorImage() = default;
+TwinEditorImage::~TwinEditorImage() {
+  // The children go after this window's own part: nothing they signal while
+  // they go may reach it.
+  disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+  imgMain->OnNeedImage = nullptr;
+  imgMain->OnLayerCreated = nullptr;
+  imgMain->OnSelectionChanged = nullptr;
+  imgMain->OnChanged = nullptr;
+  imgMain->OnLayerDoubleClick = nullptr;
+  imgMain->OnDropped = nullptr;
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
 
 QAction* TwinEditorImage::NewAction(const char* aName, const QString& aCaption, const QKeySequence& aShortcut) {
   auto* a = new QAction(aCaption, this);
@@ -156,7 +167,7 @@ void TwinEditorImage::BuildActions() {
   actnCut = NewAction("actnCut", XqvTr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
   actnSelect = NewAction("actnSelect", XqvTr("Select"));
   actnEditPoints = NewAction("actnEditPoints", XqvTr("Edit points"));
-  actnSelectAll = NewAction("actnSelectAll", XqvTr("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+  actnSelectAll = NewAction("actnSelectAll", XqvTr("Select All"));
   actnDeselectAll = NewAction("actnDeselectAll", XqvTr("Deselect All"));
   actnDrawText = NewAction("actnDrawText", XqvTr("Draw text"));
   actnDrawImage = NewAction("actnDrawImage", XqvTr("Draw image"));

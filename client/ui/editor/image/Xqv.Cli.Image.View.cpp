@@ -130,9 +130,10 @@ TXqvLayeredImageView::TXqvLayeredImageView(QWidget* aParent)
 }
 
 TXqvLayeredImageView::~TXqvLayeredImageView() {
-  // The undo commands point at the view: they go first.
-  FUndo->clear();
+  // The undo commands point at the view: they go first, silently.
   disconnect(FScene, nullptr, this, nullptr);
+  FUndo->blockSignals(true);
+  FUndo->clear();
 }
 
 // ------------------------------------------------------------ picture

@@ -13,6 +13,7 @@
 #include <QUndoStack>
 
 #include "ImageEditorFixture.h"
+#include "Xqv.Cli.Ui.Ribbon.h"
 #include "Xqv.Cli.Image.Layers.h"
 #include "Xqv.Cli.Image.Shapes.h"
 
@@ -376,7 +377,11 @@ TEST_F(TImageEditor, TheMouseMovesResizesAndEditsPointsOneUndoStepEach) {
       XqvFitLayerToPoints(d);
       poly = v->AddLayer(d);
     });
+    EXPECT_FALSE(e.ctxPolylines->IsVisible());
     v->SetCurrentLayer(poly);
+    EXPECT_TRUE(e.ctxPolylines->IsVisible()) << "a polyline current shows the Polylines context";
+    e.actnPolylineClosed->trigger();
+    EXPECT_TRUE(poly->Data().Closed);
     EXPECT_TRUE(e.actnEditPoints->isEnabled());
     e.actnEditPoints->trigger();
     ASSERT_TRUE(v->PointEditing());
@@ -386,6 +391,7 @@ TEST_F(TImageEditor, TheMouseMovesResizesAndEditsPointsOneUndoStepEach) {
     EXPECT_EQ(d.Size, QSizeF(40, 50));
     v->SetCurrentLayer(v->Layer(1));
     EXPECT_FALSE(v->PointEditing()) << "choosing a shape ends point editing";
+    EXPECT_FALSE(e.ctxPolylines->IsVisible());
     v->UndoStack()->setClean();
     e.actnDiscard->trigger();
   });
