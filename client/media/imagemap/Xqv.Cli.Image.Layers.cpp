@@ -75,6 +75,8 @@ void XqvPaintLayer(QPainter* aPainter, const TXqvImageLayerData& aLayer) {
       if (!aLayer.Image.isNull()) aPainter->drawImage(box, aLayer.Image);
       break;
     case ilkText:
+      // Text beyond the box is cut off: the layer paints inside its box only.
+      aPainter->setClipRect(box, Qt::IntersectClip);
       aPainter->setFont(LayerFont(aLayer));
       aPainter->setPen(aLayer.FillColor);
       aPainter->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, aLayer.Text);

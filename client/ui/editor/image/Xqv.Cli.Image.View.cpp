@@ -728,6 +728,7 @@ void TXqvLayeredImageView::SetShowRulers(bool aShow) {
   FShowRulers = aShow;
   // The rulers take a strip at the top and the left.
   setViewportMargins(aShow ? kRulerWidth : 0, aShow ? kRulerWidth : 0, 0, 0);
+  PlaceRulers();
   FRulerTop->setVisible(aShow);
   FRulerLeft->setVisible(aShow);
   viewport()->update();
@@ -795,6 +796,10 @@ void TXqvLayeredImageView::drawForeground(QPainter* aPainter, const QRectF&) {
 
 void TXqvLayeredImageView::resizeEvent(QResizeEvent* anEvent) {
   QGraphicsView::resizeEvent(anEvent);
+  PlaceRulers();
+}
+
+void TXqvLayeredImageView::PlaceRulers() {
   const QRect vp = viewport()->geometry();
   FRulerTop->setGeometry(vp.left(), vp.top() - kRulerWidth, vp.width(), kRulerWidth);
   FRulerLeft->setGeometry(vp.left() - kRulerWidth, vp.top(), kRulerWidth, vp.height());

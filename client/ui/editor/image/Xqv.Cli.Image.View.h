@@ -132,6 +132,7 @@ class TXqvLayeredImageView : public QGraphicsView {
   void BeginDrag(TDrag aDrag);
   void EndDrag();
   void FinishPolyline();
+  void PlaceRulers();
   void Changed();
   void SelectionChanged();
 
