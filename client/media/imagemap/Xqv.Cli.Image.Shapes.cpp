@@ -259,11 +259,12 @@ std::vector<TShape> BuildShapes() {
   add("Half pie", [] { return Pie(180); });
   add("Three-quarter pie", [] { return Pie(270); });
   add("Crescent", [] {
-    QPainterPath a;
-    a.addEllipse(QRectF(0, 0, 1, 1));
-    QPainterPath b;
-    b.addEllipse(QRectF(0.3, -0.05, 0.9, 0.9));
-    return a.subtracted(b);
+    // Between the left half of the circle and a narrower arc inside it.
+    QPainterPath p(QPointF(0.5, 0));
+    p.arcTo(QRectF(0, 0, 1, 1), 90, 180);
+    p.arcTo(QRectF(0.25, 0, 0.5, 1), 270, -180);
+    p.closeSubpath();
+    return p;
   });
   add("Heart", [] {
     QPainterPath p(QPointF(0.5, 1));
@@ -286,11 +287,11 @@ std::vector<TShape> BuildShapes() {
   });
   add("Cloud", [] {
     QPainterPath p;
-    p.addEllipse(QRectF(0.05, 0.35, 0.4, 0.4));
-    QPainterPath c;
-    for (const QRectF& r : {QRectF(0.25, 0.15, 0.45, 0.45), QRectF(0.5, 0.3, 0.45, 0.45), QRectF(0.2, 0.45, 0.6, 0.4)})
-      c.addEllipse(r);
-    return p.united(c).simplified();
+    p.setFillRule(Qt::WindingFill);
+    for (const QRectF& r : {QRectF(0.05, 0.35, 0.4, 0.4), QRectF(0.25, 0.15, 0.45, 0.45), QRectF(0.5, 0.3, 0.45, 0.45),
+                            QRectF(0.2, 0.45, 0.6, 0.4)})
+      p.addEllipse(r);
+    return p;
   });
   add("Speech bubble", [] { return Bubble(0); });
   add("Rounded speech bubble", [] { return Bubble(1); });
