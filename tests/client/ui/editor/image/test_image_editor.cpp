@@ -397,6 +397,84 @@ TEST_F(TImageEditor, TheMouseMovesResizesAndEditsPointsOneUndoStepEach) {
   });
 }
 
+// Pixels that differ by more than a rounding step.
+int Differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 12) ++n;
+    }
+  return n;
+}
+
+TEST_F(TImageEditor, MergingConvertingAndPastingCopiedLayersKeepThePicture) {
+  QBuffer source;
+  source.setData(PictureBytes(Filled(80, 60, Qt::white)));
+  Edit(File(QStringLiteral("p.png")), &source, [&](TwinEditorImage& e) {
+    TXqvLayeredImageView* v = e.imgMain;
+    struct TCase {
+      const char* Name;
+      std::function<void()> Run;
+      int Layers;  // afterwards, the background included
+      // Pixels allowed to differ: a turned layer made a picture is
+      // resampled at its edges.
+      int Edges;
+    } cases[] = {
+        {"Merge Layers makes one picture layer of the selected ones",
+         [&] {
+           v->SetCurrentLayer(v->Layer(1));
+           v->SetCurrentLayer(v->Layer(2), true);
+           e.actnMerge->trigger();
+         },
+         2, 0},
+        {"Convert to Image Layer",
+         [&] {
+           v->SetCurrentLayer(v->Layer(2));
+           e.actnConvertToImage->trigger();
+           EXPECT_EQ(v->Layer(2)->Data().Kind, ilkImage);
+           EXPECT_EQ(v->Layer(2)->Data().Rotation, 30);
+         },
+         3, 60},
+        {"Merge All Layers leaves the background only", [&] { e.actnMergeAll->trigger(); }, 1, 0},
+    };
+    const auto reset = [&] {
+      while (v->LayerCount() > 1) v->Change(QStringLiteral("Clear"), [&] { v->RemoveLayer(v->Layers().last()); });
+      v->SetBackground(Filled(80, 60, Qt::white));
+      AddShape(e, QRectF(10, 10, 10, 10), Qt::red);
+      TXqvImageLayerItem* turned = AddShape(e, QRectF(30, 20, 20, 10), Qt::blue, 3);
+      v->Change(QStringLiteral("Turn"), [&] { turned->setRotation(30); });
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      reset();
+      const QImage before = v->MergedImage();
+      c.Run();
+      EXPECT_EQ(v->LayerCount(), c.Layers);
+      EXPECT_LE(Differences(before, v->MergedImage()), c.Edges);
+    }
+    // Copied layers pasted over a layer come back as they were, on top.
+    reset();
+    v->SetCurrentLayer(v->Layer(1));
+    v->SetCurrentLayer(v->Layer(2), true);
+    e.actnCopy->trigger();
+    e.actnPaste->trigger();
+    ASSERT_EQ(v->LayerCount(), 5);
+    for (int i : {1, 2}) {
+      const TXqvImageLayerData a = v->Layer(i)->Data(), b = v->Layer(i + 2)->Data();
+      EXPECT_EQ(b.Pos, a.Pos);
+      EXPECT_EQ(b.Size, a.Size);
+      EXPECT_EQ(b.Rotation, a.Rotation);
+      EXPECT_EQ(b.ShapeNo, a.ShapeNo);
+      EXPECT_EQ(b.FillColor, a.FillColor);
+    }
+    EXPECT_TRUE(Notes->GetPastNotifications().empty()) << "no question while a layer is current";
+    v->UndoStack()->setClean();
+    e.actnDiscard->trigger();
+  });
+}
+
 TEST(LayerFile, ADamagedFileIsRefusedWithAClearError) {
   TXqvLayerFile sound;
   sound.Size = QSize(20, 20);
