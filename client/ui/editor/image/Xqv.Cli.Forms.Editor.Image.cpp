@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -81,6 +82,24 @@ QByteArray FormatOf(const QString& aFileName) {
   if (ext == "tif") ext = "tiff";
   return ext;
 }
+
+// The layer list: rows are reordered by dragging them inside the list, and
+// layers whose rows are dragged out of it and dropped where nothing takes
+// them are deleted.
+class TLayerList : public QListWidget {
+ public:
+  std::function<void(const QList<int>&)> OnDraggedOut;
+
+ protected:
+  void startDrag(Qt::DropActions anActions) override {
+    QList<int> dragged;
+    for (QListWidgetItem* i : selectedItems()) dragged << i->data(Qt::UserRole).toInt();
+    QListWidget::startDrag(anActions);
+    if (dragged.isEmpty() || !OnDraggedOut) return;
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(at)) OnDraggedOut(dragged);
+  }
+};
 
 QImage LayerAsImage(const TXqvImageLayerData& aLayer) {
   QImage image(aLayer.Size.toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -355,7 +374,18 @@ void TwinEditorImage::BuildPanels() {
     connect(d, &QDockWidget::visibilityChanged, aToggle, [d, aToggle] { aToggle->setChecked(d->isVisible()); });
     return d;
   };
-  lstLayers = new QListWidget;
+  auto* layerList = new TLayerList;
+  layerList->OnDraggedOut = [this](const QList<int>& aLayers) {
+    QList<TXqvImageLayerItem*> gone;
+    for (int i : aLayers)
+      if (TXqvImageLayerItem* l = imgMain->Layer(i); l && !l->IsBackground()) gone << l;
+    if (gone.isEmpty()) return;
+    imgMain->Change(actnDelete->text(), [&] {
+      for (TXqvImageLayerItem* l : gone) imgMain->RemoveLayer(l);
+      imgMain->DeselectAll();
+    });
+  };
+  lstLayers = layerList;
   lstLayers->setObjectName(QStringLiteral("lstLayers"));
   lstLayers->setIconSize(QSize(40, 40));
   lstLayers->setSelectionMode(QAbstractItemView::ExtendedSelection);

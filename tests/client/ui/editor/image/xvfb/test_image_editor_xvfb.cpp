@@ -1,8 +1,8 @@
 // The image editor on a real screen: "Draw shape" clicked on the ribbon, a
 // shape dragged over the picture with the mouse, the mouse back in Select,
-// a shape of the stamp list dragged onto the picture; the window shows the
-// light blue shape over the white picture, and "Save and exit" writes both
-// into the file.
+// a shape of the stamp list dragged onto the picture and its row then
+// dragged out of the layer list; the window shows the light blue shape over
+// the white picture, and "Save and exit" writes what is left into the file.
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
@@ -61,6 +61,18 @@ TEST_F(TImageEditorXvfb, AShapeDrawnWithTheMouseIsSeenAndSaved) {
     EXPECT_EQ(dropped.Size, QSizeF(150, 150));
     QTest::qWait(100);
     shot = xqvtest::GrabWindow(&e);
+    // Its row dragged out of the layer list and dropped on the ribbon: the
+    // layer is deleted.
+    e.dockLayers->show();
+    e.dockLayers->raise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.lstLayers->isVisible() && e.lstLayers->count() == 3; }, 5000));
+    QTest::qWait(100);
+    QListWidgetItem* top = e.lstLayers->item(0);
+    ASSERT_EQ(top->text(), "Ellipse");
+    const QPoint row = e.lstLayers->viewport()->mapToGlobal(e.lstLayers->visualItemRect(top).center());
+    ASSERT_TRUE(xqvtest::XdoDragAsync(row, e.barRibbon->mapToGlobal(QPoint(e.barRibbon->width() - 60, 80)), 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->LayerCount() == 2; }, 10000)) << "the dragged-out layer is gone";
+    EXPECT_EQ(view->Layers().last()->Data().ShapeNo, 0) << "the drawn shape stays";
     e.actnSaveAndExit->trigger();
   });
   ASSERT_TRUE(ok);
@@ -80,7 +92,7 @@ TEST_F(TImageEditorXvfb, AShapeDrawnWithTheMouseIsSeenAndSaved) {
   EXPECT_NEAR(saved.pixelColor(100, 80).blue(), 0xEC, 12);
   EXPECT_EQ(saved.pixelColor(20, 20), QColor(Qt::white));
   EXPECT_EQ(saved.pixelColor(190, 160), QColor(Qt::white));
-  EXPECT_NEAR(saved.pixelColor(275, 95).blue(), 0xEC, 12) << "the dropped ellipse";
+  EXPECT_EQ(saved.pixelColor(275, 95), QColor(Qt::white)) << "the deleted ellipse";
 }
 
 }  // namespace
