@@ -196,6 +196,18 @@ class IXqvCliFormImageMapEdit {
   virtual QString GetImageMapText() = 0;
 };
 
+// The image editor (one window for the program's life). EditFile opens the
+// picture of aSource (when it holds a byte) or else of the file
+// aFinalFileName, raising "Internal Error: no source or final file to load"
+// without either; on OK the edited picture, its layers merged, is written
+// to aFinalFileName in the format its extension names and replaces the
+// bytes of aSource, and the answer is true; otherwise both stay untouched.
+class IXqvCliFormImageEdit {
+ public:
+  virtual ~IXqvCliFormImageEdit() = default;
+  virtual bool EditFile(const QString& aFinalFileName, QBuffer* aSource) = 0;
+};
+
 // The equation editor (one window for the program's life). anEquationData is
 // an equation item's settings (the model's payload XML; empty or unreadable
 // text gives the defaults); on OK it becomes the new XML and the PNG of the

@@ -7,6 +7,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 
+#include <cmath>
+
+#include "Xqv.Cli.Image.Layers.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
@@ -146,6 +149,22 @@ void TXqvCliServiceImageEn::LoadImageMapFromText(QGraphicsScene* aView, const QS
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("LoadImageMapFromText(OBJECT, %1)").arg(aText));
     throw;
   }
+}
+
+void TXqvCliServiceImageEn::SaveSelectedLayersToFile(QGraphicsScene* aView, const QString& aFileName) {
+  TXqvLayerFile file;
+  QRectF box;
+  for (TXqvImageLayerItem* l : XqvSelectedImageLayers(aView)) {
+    if (l->IsBackground()) continue;
+    file.Layers << l->Data();
+    // The box of the layers' own boxes: a layer beyond the picture's edge
+    // counts where it is.
+    box = box.isNull() ? l->Box() : box.united(l->Box());
+  }
+  if (file.Layers.isEmpty()) throw EInvalidOperation(QStringLiteral("No layers are selected"));
+  for (TXqvImageLayerData& l : file.Layers) l.Pos -= box.topLeft();
+  file.Size = QSize(int(std::ceil(box.width())), int(std::ceil(box.height())));
+  XqvSaveLayerFile(file, aFileName);
 }
 
 void RegisterServiceImageEn(xqv::di::Container& aContainer) {

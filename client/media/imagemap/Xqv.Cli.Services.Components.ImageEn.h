@@ -1,6 +1,7 @@
 #pragma once
 // The image-map service: loads the image-map text of an image-map library
-// item into a vector view and prepares the shapes drawn in it. The vector
+// item into a vector view and prepares the shapes drawn in it, and saves the
+// selected layers of a layered image view as a layer file (stamps). The vector
 // view is a graphics scene; its shapes are rectangle, ellipse (a circle:
 // width and height equal) and polygon items, each carrying its area's link
 // and title (at most 255 characters each) as item data. Other items of the
@@ -29,6 +30,12 @@ class IXqvCliServiceImageEn : public virtual IXqvCliService {
   // EXqvImageMapText after logging it; the shapes read before the bad field
   // stay in the view.
   virtual void LoadImageMapFromText(QGraphicsScene* aView, const QString& aText) = 0;
+  // Writes the selected layers of a layered image view (a scene of layer
+  // items; the background is never part of it) to aFileName as a layer
+  // file: the layers moved so that their common box starts at 0,0, the
+  // file's size that box rounded up to whole pixels. Nothing selected or a
+  // failed write raises.
+  virtual void SaveSelectedLayersToFile(QGraphicsScene* aView, const QString& aFileName) = 0;
   // Gives a new shape its empty link and title, the area look (RGB 255, 128,
   // 128 at 125 of 255 opacity, solid) and, for an ellipse, the height of its
   // width. A shape that has a link and title keeps them.
@@ -40,6 +47,7 @@ class TXqvCliServiceImageEn : public TXqvCliService, public IXqvCliServiceImageE
   QString ServiceName() const override { return TXqvCliService::ServiceName(); }
   void Inject(xqv::di::Container& aContainer) override;
   void LoadImageMapFromText(QGraphicsScene* aView, const QString& aText) override;
+  void SaveSelectedLayersToFile(QGraphicsScene* aView, const QString& aFileName) override;
   void SetupNewImageMapVectorShape(QGraphicsScene* aView, QAbstractGraphicsShapeItem* aShape) override;
 
  private:

@@ -13,6 +13,7 @@
 #include "Xqv.Cli.Dialogs.HttpServerWarning.h"
 #include "Xqv.Cli.Forms.Anchors.h"
 #include "Xqv.Cli.Forms.Conditions.h"
+#include "Xqv.Cli.Forms.Editor.Image.h"
 #include "Xqv.Cli.Forms.Editor.Objects.h"
 #include "Xqv.Cli.Forms.Editor.Reference.h"
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
@@ -242,6 +243,7 @@ void TXqvCliInit::BuildDiContainer() {
   RegisterFormEditorReference(c);
   RegisterFormEditorEquation(c);  // Editor.Equation
   RegisterFormsEditorObjects(c);  // Editor.Barcode (T), Editor.ImageMap
+  RegisterFormEditorImage(c);  // Editor.Image
   RegisterFormLibItemEdit(c);
   // Export.Topic (T), FindAndReplace, Generate, Hint, HttpServer (T),
   RegisterFormExportTopic(c);  // T

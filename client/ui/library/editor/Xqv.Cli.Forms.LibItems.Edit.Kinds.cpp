@@ -187,9 +187,7 @@ QWidget* TwinLibItemEdit::BuildIncludedPage() {
   btnIncludedActions->setText(XqvTr("Actions"));
   btnIncludedActions->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(btnIncludedActions);
-  // The image editor is not part of this program: its entry stays disabled.
   actnIncludedEditImage = AddMenuAction(menu, "actnIncludedEditImage", XqvTr("Edit image..."));
-  actnIncludedEditImage->setEnabled(false);
   actnIncludedConvertToImgMap = AddMenuAction(menu, "actnIncludedConvertToImgMap", XqvTr("Convert to image map..."),
                                               XqvTr("Convert the picture to an image map"));
   menu->addSeparator();
@@ -208,6 +206,7 @@ QWidget* TwinLibItemEdit::BuildIncludedPage() {
   connect(actnIncludedRemoveFile, &QAction::triggered, this, [this] { actnIncludedRemoveFileExecute(); });
   connect(actnIncludedConvertToImgMap, &QAction::triggered, this, [this] { actnIncludedConvertToImgMapExecute(); });
   connect(actnIncludedExportFile, &QAction::triggered, this, [this] { actnIncludedExportFileExecute(); });
+  connect(actnIncludedEditImage, &QAction::triggered, this, [this] { actnIncludedEditImageExecute(); });
   connect(menu, &QMenu::aboutToShow, this, [this] { actnDoUpdateWhenFileIncluded(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { actnDoUpdateWhenFileIncluded(); });
   return page;
@@ -322,7 +321,6 @@ QWidget* TwinLibItemEdit::BuildImageMapPage() {
   actions->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(actions);
   actnImgMapEditImage = AddMenuAction(menu, "actnImgMapEditImage", XqvTr("Edit image..."));
-  actnImgMapEditImage->setEnabled(false);
   actnImgMapConvertToPicture = AddMenuAction(menu, "actnImgMapConvertToPicture", XqvTr("Convert to picture..."),
                                              XqvTr("Convert the image map to a picture"));
   menu->addSeparator();
@@ -340,6 +338,7 @@ QWidget* TwinLibItemEdit::BuildImageMapPage() {
   connect(actnImgMapRemoveFile, &QAction::triggered, this, [this] { actnIncludedRemoveFileExecute(); });
   connect(actnImgMapExportFile, &QAction::triggered, this, [this] { actnIncludedExportFileExecute(); });
   connect(actnImgMapUpdate, &QAction::triggered, this, [this] { actnImgMapUpdateExecute(); });
+  connect(actnImgMapEditImage, &QAction::triggered, this, [this] { actnIncludedEditImageExecute(); });
   connect(actnImgMapConvertToPicture, &QAction::triggered, this, [this] { actnImgMapConvertToPictureExecute(); });
   return page;
 }
@@ -563,7 +562,8 @@ void TwinLibItemEdit::actnDoUpdateWhenFileIncluded() {
   actnIncludedIncludeFile->setText(caption);
   actnImgMapIncludeFile->setText(caption);
   for (QAction* a : {actnIncludedRemoveFile, actnIncludedExportFile, actnIncludedConvertToImgMap,
-                     actnImgMapRemoveFile, actnImgMapExportFile, actnImgMapUpdate, actnImgMapConvertToPicture})
+                     actnImgMapRemoveFile, actnImgMapExportFile, actnImgMapUpdate, actnImgMapConvertToPicture,
+                     actnIncludedEditImage, actnImgMapEditImage})
     a->setEnabled(included);
   btnIncludedActions->setEnabled(included);
   actnPastePicture->setEnabled(!QApplication::clipboard()->image().isNull());
@@ -1264,6 +1264,37 @@ void TwinLibItemEdit::actnImgMapUpdateExecute() {
   if (!editor) return;
   const std::unique_ptr<QBuffer> picture = BufferOf(CurrentPictureBytes());
   if (editor->EditImageMap(picture.get(), FImageMapData)) SetImageMapData(editor->GetImageMapText());
+}
+
+void TwinLibItemEdit::actnIncludedEditImageExecute() {
+  auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormImageEdit>();
+  if (!editor || !FSvcFiles || FIncludedFile.isEmpty()) return;
+  // The editor works on a copy in the volatile temporary folder, named so
+  // that its extension still says the picture's format.
+  const QDir temp(FSvcFiles->TempPath_GetVolatile());
+  QString copy;
+  if (FIncludedFile != QLatin1String(kXqvIncludedFileMarker) && IsFile(FIncludedFile)) {
+    copy = temp.filePath(QUuid::createUuid().toString(QUuid::WithBraces) + QLatin1Char('-') +
+                         QFileInfo(FIncludedFile).fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(FIncludedFile, copy)) throw EInOutError(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(FIncludedFile, copy));
+  } else {
+    const QString ext = XqvLibraryItems ? XqvLibraryItems->GetItemExtension(FLibraryItemId) : QString();
+    copy = temp.filePath(QUuid::createUuid().toString(QUuid::WithBraces) + QLatin1Char('.') + ext);
+    const std::unique_ptr<QBuffer> stored = BufferOf(StoredContent(FLibraryItemId));
+    QString reason;
+    if (!XqvSaveWholeStreamToFile(stored.get(), copy, &reason)) throw EInOutError(reason);
+  }
+  if (QFileInfo(copy).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    Notify(XqvTr("SVG image editing is not supported. Choose another image format to edit."), mtError, {mbOK});
+    return;
+  }
+  QBuffer source;
+  source.setData(FPictureSource);
+  source.open(QIODevice::ReadWrite);
+  if (!editor->EditFile(copy, &source)) return;
+  SetIncludedFile(copy);  // empties the picture source made for the old file
+  FPictureSource = source.data();
 }
 
 void TwinLibItemEdit::ConvertKind(int aNewKind) {

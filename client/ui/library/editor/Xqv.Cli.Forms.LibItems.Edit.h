@@ -172,6 +172,7 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   void actnEquationUpdateExecute();
   void actnPastePictureExecute();
   void actnImgMapUpdateExecute();
+  void actnIncludedEditImageExecute();
   void actnIncludedConvertToImgMapExecute();
   void actnImgMapConvertToPictureExecute();
   void DoLoadSnippetPreview();

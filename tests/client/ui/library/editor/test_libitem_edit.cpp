@@ -772,3 +772,65 @@ TEST_F(LibItemEdit, PastedPicturesAndImageMapsKeepTheirPictureDefaults) {
       },
       0, true);
 }
+
+// "Edit image...": the image editor gets a copy named after the stored
+// format and the item's editable source; its picture becomes the item's on
+// OK. An SVG picture never reaches the editor.
+class TImageEditor : public IXqvCliFormImageEdit {
+ public:
+  bool EditFile(const QString& aFinalFileName, QBuffer* aSource) override {
+    Files << aFinalFileName;
+    Sources << aSource->data();
+    if (!Accept) return false;
+    QFile f(aFinalFileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(Png(5, 4, Qt::red));
+    aSource->buffer() = Png(5, 4, Qt::red);
+    return true;
+  }
+  QStringList Files;
+  QList<QByteArray> Sources;
+  bool Accept = true;
+};
+
+TEST_F(LibItemEdit, EditImageHandsACopyToTheImageEditorAndTakesItsPicture) {
+  auto images = std::make_shared<TImageEditor>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormImageEdit>(images);
+  struct TCase {
+    const char* Name;
+    bool Accept;
+    QByteArray Stored;
+  } cases[] = {{"Cancel keeps the picture", false, Png(7, 7)}, {"OK takes the edited picture", true, Png(5, 4, Qt::red)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    images->Files.clear();
+    images->Accept = c.Accept;
+    const QString pic = Item(QStringLiteral("Photo %1").arg(int(c.Accept)), 1, Png(7, 7), QStringLiteral("png"));
+    EXPECT_EQ(Run([&] { return Editor->EditLibraryItem(pic); },
+                  [&](TwinLibItemEdit& w) {
+                    EXPECT_TRUE(w.actnIncludedEditImage->isEnabled());
+                    w.actnIncludedEditImage->trigger();
+                    ASSERT_EQ(images->Files.size(), 1);
+                    const QFileInfo copy(images->Files[0]);
+                    EXPECT_EQ(copy.suffix(), "png") << "the copy keeps the stored format's extension";
+                    EXPECT_TRUE(copy.fileName().startsWith(QLatin1Char('{')));
+                    EXPECT_EQ(images->Sources[0], QByteArray()) << "a picture without an editable source";
+                    EXPECT_EQ(w.IncludedFile() == images->Files[0], c.Accept);
+                  }),
+              mrOk);
+    EXPECT_EQ(Content(pic), c.Stored);
+    const std::unique_ptr<QBuffer> source = XqvLibraryItems->GetItemSourceContent(pic);
+    EXPECT_EQ(source ? source->data() : QByteArray(), c.Accept ? Png(5, 4, Qt::red) : QByteArray())
+        << "the editor's source is kept as the item's editable source";
+  }
+  // An SVG picture is refused before the editor opens.
+  images->Files.clear();
+  Dialogs->Then(Answer(mrOk));
+  const QString svg = Item(QStringLiteral("Drawing"), 1,
+                           QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>"),
+                           QStringLiteral("svg"));
+  Run([&] { return Editor->EditLibraryItem(svg); },
+      [&](TwinLibItemEdit& w) { w.actnIncludedEditImage->trigger(); }, 0, true);
+  EXPECT_TRUE(images->Files.isEmpty());
+  EXPECT_EQ(Messages().last(), QStringLiteral("SVG image editing is not supported. Choose another image format to edit."));
+}
