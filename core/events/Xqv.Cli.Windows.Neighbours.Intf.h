@@ -385,6 +385,15 @@ class IXqvCliFormImport {
   virtual ~IXqvCliFormImport() = default;
 };
 
+// The dialog that lists another project file's topics, library items and
+// keywords for choosing (a new dialog per resolve). True only when the
+// dialog closed with Import and the chosen entries were taken.
+class IXqvCliFormImportXqvProject {
+ public:
+  virtual ~IXqvCliFormImportXqvProject() = default;
+  virtual bool ImportProject(const QString& aFileName) = 0;
+};
+
 class IXqvCliFormStarterKitEditor {
  public:
   virtual ~IXqvCliFormStarterKitEditor() = default;

@@ -72,9 +72,10 @@ QStringList RelativeFolders(const TXqvImportInstruction& anInstruction) {
 }  // namespace
 
 QStringList TwinImport::FileFilter() {
-  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.htm;*.html;*.md;*.rtf;*.txt"),
+  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.xqv;*.htm;*.html;*.md;*.rtf;*.txt"),
           QStringLiteral("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp"),
           QStringLiteral("ePub eBook  (*.epub)|*.epub"),
+          QStringLiteral("Scrivane project  (*.xqv)|*.xqv"),
           QStringLiteral("HTML file  (*.html;*.htm)|*.html;*.htm"),
           QStringLiteral("Markdown file  (*.md)|*.md"),
           QStringLiteral("Text file  (*.txt)|*.txt"),
@@ -404,6 +405,15 @@ bool TwinImport::RunImporter(TXqvImporterBase& anImporter) {
   return anImporter.Import();
 }
 
+// The projects of other programs and of this one are imported by windows
+// of their own, which the wait window would hide.
+template <class I>
+bool TwinImport::RunProjectWindow(const QString& aFile) {
+  if (const auto wait = FSvcFormWaitStatus.lock()) wait->ForceClose();
+  const auto window = xqv::di::GlobalContainer().TryResolve<I>();
+  return window && window->ImportProject(aFile);
+}
+
 bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
   FErrorList.clear();
   if (!XqvProjects || !XqvTopics) return false;
@@ -469,6 +479,8 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
                                                                          : TXqvImporterDocumentSplitLevel{value, 0});
       }
       result = RunImporter(importer);
+    } else if (ext == QLatin1String(".xqv")) {
+      result = RunProjectWindow<IXqvCliFormImportXqvProject>(file);
     } else if (ext == QLatin1String(".txt")) {
       TXqvImporterFile importer(file);
       if (recreate) importer.SetParentTopic(parentTopic());

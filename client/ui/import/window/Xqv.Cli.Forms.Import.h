@@ -93,6 +93,8 @@ class TwinImport : public TXqvForm, public IXqvCliFormImport {
   // way (only folder topics of this run are reused).
   QString FolderTopic(const QStringList& aFolders);
   bool RunImporter(TXqvImporterBase& anImporter);
+  template <class I>
+  bool RunProjectWindow(const QString& aFile);
 
   std::weak_ptr<IXqvCliFormWaitStatus> FSvcFormWaitStatus;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
