@@ -394,6 +394,16 @@ class IXqvCliFormImportXqvProject {
   virtual bool ImportProject(const QString& aFileName) = 0;
 };
 
+// The dialog that imports a RoboHelp project (".rhpj", ".xpj") with the
+// tables of contents and options the author chooses (a new dialog per
+// resolve). True when the dialog closed with Import and the import ran
+// through.
+class IXqvCliFormImportRoboHelpProject {
+ public:
+  virtual ~IXqvCliFormImportRoboHelpProject() = default;
+  virtual bool ImportProject(const QString& aFileName) = 0;
+};
+
 class IXqvCliFormStarterKitEditor {
  public:
   virtual ~IXqvCliFormStarterKitEditor() = default;

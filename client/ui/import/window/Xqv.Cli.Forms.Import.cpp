@@ -36,7 +36,7 @@
 #include "u_Cli_ImporterFile.h"
 
 const QString TwinImport::kFolderExtensions =
-    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.htm;.html;.md;.rtf;.rvf;.txt");
+    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.htm;.html;.md;.rhpj;.rtf;.rvf;.txt");
 
 namespace {
 
@@ -72,12 +72,13 @@ QStringList RelativeFolders(const TXqvImportInstruction& anInstruction) {
 }  // namespace
 
 QStringList TwinImport::FileFilter() {
-  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.xqv;*.htm;*.html;*.md;*.rtf;*.txt"),
+  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.xqv;*.htm;*.html;*.md;*.rhpj;*.rtf;*.txt;*.xpj"),
           QStringLiteral("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp"),
           QStringLiteral("ePub eBook  (*.epub)|*.epub"),
           QStringLiteral("Scrivane project  (*.xqv)|*.xqv"),
           QStringLiteral("HTML file  (*.html;*.htm)|*.html;*.htm"),
           QStringLiteral("Markdown file  (*.md)|*.md"),
+          QStringLiteral("RoboHelp project  (*.rhpj;*.xpj)|*.rhpj;*.xpj"),
           QStringLiteral("Text file  (*.txt)|*.txt"),
           QStringLiteral("Word document  (*.docx;*.rtf)|*.docx;*.rtf"),
           QStringLiteral("All Files  (*.*)|*.*")};
@@ -479,6 +480,8 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
                                                                          : TXqvImporterDocumentSplitLevel{value, 0});
       }
       result = RunImporter(importer);
+    } else if (ext == QLatin1String(".rhpj") || ext == QLatin1String(".xpj")) {
+      result = RunProjectWindow<IXqvCliFormImportRoboHelpProject>(file);
     } else if (ext == QLatin1String(".xqv")) {
       result = RunProjectWindow<IXqvCliFormImportXqvProject>(file);
     } else if (ext == QLatin1String(".txt")) {
