@@ -60,8 +60,11 @@ void BindToAction(QAbstractButton* aButton, QAction* anAction) {
     if (aButton->isChecked() != anAction->isChecked()) aButton->setChecked(anAction->isChecked());
   };
   QObject::connect(anAction, &QAction::changed, aButton, sync);
-  QObject::connect(aButton, &QAbstractButton::toggled, anAction, [anAction](bool aChecked) {
-    if (anAction->isChecked() != aChecked) anAction->setChecked(aChecked);
+  // A radio item only ever checks its action: the action group unchecks
+  // the other one.
+  const bool isRadio = qobject_cast<QRadioButton*>(aButton) != nullptr;
+  QObject::connect(aButton, &QAbstractButton::toggled, anAction, [anAction, isRadio](bool aChecked) {
+    if ((aChecked || !isRadio) && anAction->isChecked() != aChecked) anAction->setChecked(aChecked);
   });
   sync();
 }
@@ -131,10 +134,7 @@ class TLibraryOverlayDelegate : public QStyledItemDelegate {
     if (overlay < 0 || !images || overlay >= images->Count()) return;
     QStyleOptionViewItem o = anOption;
     initStyleOption(&o, anIndex);
-    const QWidget* w = o.widget;
-    const QStyle* style = w ? w->style() : QApplication::style();
-    const QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &o, w);
-    if (icon.isValid()) images->Icon(overlay).paint(aPainter, icon);
+    XqvPaintNodeOverlay(*aPainter, o, images->Icon(overlay));
   }
 
  private:
@@ -428,29 +428,35 @@ void TwinImportXqvProject::DoLoadProject() {
   _DoLoadLibraryItems();
 }
 
-void TwinImportXqvProject::_DoLoadTopics() {
+void TwinImportXqvProject::LoadContentTree(TXqvTreeList* aTree, QStandardItemModel* aModel, const char* aTrace,
+                                           const std::function<void()>& aFill) {
   try {
-    TPaintPaused quiet(tvTopics);
-    FTopicsModel->removeRows(0, FTopicsModel->rowCount());
+    TPaintPaused quiet(aTree);
+    aModel->removeRows(0, aModel->rowCount());
+    aFill();
+    aTree->ForEachNode([aTree](const QModelIndex& aNode, int) {
+      aTree->FindProxy()->SetChecked(aNode, true);
+      return true;
+    });
+    aTree->expandToDepth(0);
+  } catch (const std::exception& e) {
+    // A kind that cannot be read leaves its tree as far as it was filled.
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QLatin1String(aTrace));
+  }
+}
+
+void TwinImportXqvProject::_DoLoadTopics() {
+  LoadContentTree(tvTopics, FTopicsModel, "TwinImportXqvProject.DoLoadProject._DoLoadTopics", [this] {
     TXqvTreeTopic tree;
     tree.From_XqvSPModelTopicArray(FSvcXqvSQLiteProject->Topics().GetAll(), true);
     CopyNodes(tree.Root(), FTopicsModel->invisibleRootItem(), [](const TXqvTreeNodeTopicData& d) {
       return QList<QStandardItem*>{TextItem(d.FCaption), TextItem(d.Id()), IntItem(d.FOrder), IntItem(d.FIconIndex)};
     });
-    tvTopics->ForEachNode([this](const QModelIndex& aNode, int) {
-      tvTopics->FindProxy()->SetChecked(aNode, true);
-      return true;
-    });
-    tvTopics->expandToDepth(0);
-  } catch (const std::exception& e) {
-    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TwinImportXqvProject.DoLoadProject._DoLoadTopics"));
-  }
+  });
 }
 
 void TwinImportXqvProject::_DoLoadKeywords() {
-  try {
-    TPaintPaused quiet(tvKeywords);
-    FKeywordsModel->removeRows(0, FKeywordsModel->rowCount());
+  LoadContentTree(tvKeywords, FKeywordsModel, "TwinImportXqvProject.DoLoadProject._DoLoadKeywords", [this] {
     TXqvTreeKeyword tree;
     tree.From_XqvSPModelKeywordArray(FSvcXqvSQLiteProject->Keywords().GetAll(), true);
     auto& links = FSvcXqvSQLiteProject->TopicsKeywords();
@@ -458,20 +464,11 @@ void TwinImportXqvProject::_DoLoadKeywords() {
       return QList<QStandardItem*>{TextItem(d.FCaption), TextItem(d.Id()),
                                    TextItem(links.GetParentsForTarget(d.Id()).join(QLatin1Char(';')))};
     });
-    tvKeywords->ForEachNode([this](const QModelIndex& aNode, int) {
-      tvKeywords->FindProxy()->SetChecked(aNode, true);
-      return true;
-    });
-    tvKeywords->expandToDepth(0);
-  } catch (const std::exception& e) {
-    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, QStringLiteral("TwinImportXqvProject.DoLoadProject._DoLoadKeywords"));
-  }
+  });
 }
 
 void TwinImportXqvProject::_DoLoadLibraryItems() {
-  try {
-    TPaintPaused quiet(tvLibraryItems);
-    FLibraryModel->removeRows(0, FLibraryModel->rowCount());
+  LoadContentTree(tvLibraryItems, FLibraryModel, "TwinImportXqvProject.DoLoadProject._DoLoadLibraryItems", [this] {
     TXqvTreeLibraryItem tree;
     tree.From_XqvSPModelLibraryItemArray(FSvcXqvSQLiteProject->LibraryItems().GetAll(), true);
     using Node = TXqvTreeLibraryItem::Node;
@@ -485,15 +482,7 @@ void TwinImportXqvProject::_DoLoadLibraryItems() {
       if (d.FKind == kSystemVariableKind) return QList<QStandardItem*>{};
       return QList<QStandardItem*>{TextItem(d.FCaption), TextItem(d.Id()), IntItem(d.FKind), IntItem(d.FSource)};
     });
-    tvLibraryItems->ForEachNode([this](const QModelIndex& aNode, int) {
-      tvLibraryItems->FindProxy()->SetChecked(aNode, true);
-      return true;
-    });
-    tvLibraryItems->expandToDepth(0);
-  } catch (const std::exception& e) {
-    if (FSvcDebugLogging)
-      FSvcDebugLogging->LogException(e, QStringLiteral("TwinImportXqvProject.DoLoadProject._DoLoadLibraryItems"));
-  }
+  });
 }
 
 // ---------------------------------------------------------------- trees

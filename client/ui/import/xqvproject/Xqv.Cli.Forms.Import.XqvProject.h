@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
@@ -122,6 +123,10 @@ class TwinImportXqvProject : public TXqvForm, public IXqvCliFormImportXqvProject
   void _DoLoadTopics();
   void _DoLoadKeywords();
   void _DoLoadLibraryItems();
+  // Empties a content tree, fills it and checks every node; a failure is
+  // logged under aTrace.
+  void LoadContentTree(TXqvTreeList* aTree, QStandardItemModel* aModel, const char* aTrace,
+                       const std::function<void()>& aFill);
   void BuildElementTree();
   void SetupContentTree(TXqvTreeList* aTree, QStandardItemModel* aModel);
   void tvElementsFocusedNodeChanged();

@@ -4,10 +4,9 @@
 // queue (an unanswered one is cancelled), a small modern project (three
 // tables of contents: an online one that is the default, a book and one of
 // no known type, two topic files), and a helper that runs the dialog.
-#include <QTimer>
-
 #include <functional>
 
+#include "ImportDialogTests.h"
 #include "ImportersFixture.h"
 #include "Xqv.Cli.Forms.Import.RoboHelp.h"
 #include "XqvRecordedNotifications.h"
@@ -41,18 +40,9 @@ class TRoboHelpDialogFixture : public TImportersFixture {
   // Runs ImportProject; while the dialog is shown, aWhileShown looks at it
   // and closes it (or leaves it open for a later step of its own).
   bool Run(const QString& aFile, const std::function<void()>& aWhileShown) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (seen || !Win->isVisible()) return;
-      seen = true;
-      poll.stop();
-      aWhileShown();
-    });
-    poll.start();
+    TModalAnswer<TwinImportRoboHelpProject> answer([&](TwinImportRoboHelpProject*) { aWhileShown(); });
     const bool result = Win->ImportProject(aFile);
-    Shown = seen;
+    Shown = answer.Done();
     return result;
   }
   QStringList Listed() const {

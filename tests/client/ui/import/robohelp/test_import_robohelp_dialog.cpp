@@ -86,15 +86,10 @@ TEST_F(RoboHelpDialog, TheImportWindowHandsRoboHelpProjectsToTheDialog) {
     TwinImport window;
     window.edFile->setText(file);
     QString opened;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = dynamic_cast<TwinImportRoboHelpProject*>(QApplication::activeModalWidget());
-      if (!dialog || !opened.isEmpty()) return;
-      opened = dialog->edProjectPath->text();
-      dialog->btnCancel->click();
+    xqvtest::TModalAnswer<TwinImportRoboHelpProject> answer([&](TwinImportRoboHelpProject* aDialog) {
+      opened = aDialog->edProjectPath->text();
+      aDialog->btnCancel->click();
     });
-    poll.start();
     Notes->MessageAnswers.push_back(mrOk);
     EXPECT_FALSE(window.ImportAndClose());  // cancelled: the window stays open
     EXPECT_EQ(opened, file);

@@ -4,10 +4,9 @@
 // alphabetically, an external picture, two keywords, one linked to two
 // topics), the open project beside it, and helpers that run the dialog and
 // read its trees.
-#include <QTimer>
-
 #include <functional>
 
+#include "ImportDialogTests.h"
 #include "ImportersFixture.h"
 #include "Xqv.Cli.Forms.Import.XqvProject.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
@@ -77,18 +76,9 @@ class TXqvProjectImportFixture : public TImportersFixture {
   // Runs ImportProject; while the dialog is shown, aWhileShown looks at it
   // and closes it.
   bool Run(const QString& aFile, const std::function<void()>& aWhileShown) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (seen || !Win->isVisible()) return;
-      seen = true;
-      poll.stop();
-      aWhileShown();
-    });
-    poll.start();
+    TModalAnswer<TwinImportXqvProject> answer([&](TwinImportXqvProject*) { aWhileShown(); });
     const bool result = Win->ImportProject(aFile);
-    Shown = seen;
+    Shown = answer.Done();
     return result;
   }
   // A tree as an outline: a tab per level, then the caption, "[x]" when

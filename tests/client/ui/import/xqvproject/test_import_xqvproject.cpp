@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -83,6 +84,13 @@ TEST_F(ImportXqvProject, TheElementTreeAndTheOptionsFollowEachOther) {
     const QModelIndex project = Win->FindElementNode(TwinImportXqvProject::kNodeProject);
     Win->tvElements->collapse(Win->tvElements->FindProxy()->mapFromSource(project));
     EXPECT_TRUE(Win->tvElements->IsExpanded(project));
+
+    // The style choice: one of the two.
+    EXPECT_TRUE(Win->actnStyleKeepOriginal->isChecked());
+    Win->rbStyleUseCurrentProject->click();
+    EXPECT_TRUE(Win->actnStyleUseCurrentProject->isChecked());
+    EXPECT_FALSE(Win->actnStyleKeepOriginal->isChecked());
+    EXPECT_FALSE(Win->rbStyleKeepOriginal->isChecked());
 
     // "Only linked keywords" hides the keyword check boxes.
     Win->actnImportOnlyLinkedKeywords->setChecked(true);
@@ -188,15 +196,10 @@ TEST_F(ImportXqvProject, TheImportWindowHandsProjectFilesToTheDialog) {
   TwinImport window;
   window.edFile->setText(Other);
   QString listed;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = dynamic_cast<TwinImportXqvProject*>(QApplication::activeModalWidget());
-    if (!dialog || !listed.isEmpty()) return;
-    listed = dialog->ProjectFilePath();
-    dialog->btnCancel->click();
+  xqvtest::TModalAnswer<TwinImportXqvProject> answer([&](TwinImportXqvProject* aDialog) {
+    listed = aDialog->ProjectFilePath();
+    aDialog->btnCancel->click();
   });
-  poll.start();
   Expect();
   EXPECT_FALSE(window.ImportAndClose());
   EXPECT_EQ(listed, Other);

@@ -7,8 +7,6 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <set>
-
 #include "RoboHelpDialogFixture.h"
 #include "XqvWidgetTests.h"
 
@@ -22,10 +20,7 @@ TEST_F(RoboHelpDialogXvfb, TheDialogIsDrawnAndAnswersClicks) {
     EXPECT_EQ(Win->windowTitle(), QStringLiteral("Import RoboHelp project"));
     const QImage shot = xqvtest::GrabWindow(Win);
     ASSERT_FALSE(shot.isNull());
-    std::set<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-      for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u);
+    EXPECT_GT(xqvtest::DistinctColours(shot), 8u);
     EXPECT_FALSE(Win->cmbImportedTocs->isEnabled());
     // On the radio button's mark.
     ASSERT_TRUE(xqvtest::XdoClick(

@@ -8,8 +8,6 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include <set>
-
 #include "XqvProjectImportFixture.h"
 #include "XqvWidgetTests.h"
 
@@ -23,10 +21,7 @@ TEST_F(ImportXqvProjectXvfb, TheDialogIsDrawnAndAnswersClicks) {
     EXPECT_EQ(Win->windowTitle(), QStringLiteral("Import Scrivane project"));
     const QImage shot = xqvtest::GrabWindow(Win);
     ASSERT_FALSE(shot.isNull());
-    std::set<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-      for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u);
+    EXPECT_GT(xqvtest::DistinctColours(shot), 8u);
     // A click on "Topics" in the element tree shows the topics page.
     const QModelIndex topics = Win->tvElements->FindProxy()->mapFromSource(
         Win->FindElementNode(TwinImportXqvProject::kNodeTopics));
