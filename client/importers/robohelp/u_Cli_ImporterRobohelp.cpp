@@ -1,12 +1,16 @@
 #include "u_Cli_ImporterRobohelp.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Items.h"
 #include "Xqv.Services.Xml.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
@@ -147,6 +151,67 @@ bool TXqvImporterRobohelp::FindAvailableTocInfo(const QString& aName, TXqvImport
       return true;
     }
   return false;
+}
+
+void TXqvImporterRobohelp::ClearImportState() {
+  FCurrentTopicFileName.clear();
+  FFileToTopicId.clear();
+  FMappedFiles.clear();
+  FImportedTocs.clear();
+  FSnippetFileToItemId.clear();
+  FVariableNameToItemId.clear();
+  ClearProject();
+}
+
+void TXqvImporterRobohelp::ReportCurrentException(const char* aText) {
+  AddError(XqvTr(aText) + QStringLiteral("\r\n") + XqvExceptionMessage(std::current_exception()));
+}
+
+bool TXqvImporterRobohelp::ReadProjectDocument(const char* aRootName,
+                                               const std::function<void(const pugi::xml_node&)>& aRead) {
+  try {
+    pugi::xml_document document;
+    LoadXmlFile(document, FileName());
+    const pugi::xml_node project = DocumentElement(document);
+    if (!project || !XqvXmlNameIs(project, aRootName)) {
+      AddError(XqvTr("Invalid RoboHelp project file."));
+      return false;
+    }
+    FProjectRootPath = QFileInfo(QFileInfo(FileName()).absoluteFilePath()).path();
+    if (!FProjectRootPath.endsWith(QLatin1Char('/'))) FProjectRootPath += QLatin1Char('/');
+    aRead(project);
+    if (FProjectTitle.isEmpty()) FProjectTitle = GetFileBaseName(FileName());
+    return true;
+  } catch (const std::exception&) {
+    ReportCurrentException("Failed to read RoboHelp project file.");
+    return false;
+  }
+}
+
+void TXqvImporterRobohelp::LoadTocs(const QStringList& aTocNames, const char* aFailure) {
+  FImportedTocs.clear();
+  for (const QString& name : aTocNames) {
+    const QString file = ProjectFile(GetTocFileName(name));
+    if (file.isEmpty()) continue;
+    auto toc = std::make_unique<TXqvImporterRobohelpToc>(name, file, QString());
+    try {
+      LoadXmlFile(toc->XmlDocument(), file);
+    } catch (const std::exception&) {
+      if (!aFailure) throw;
+      throw Exception(XqvTr(aFailure) + QStringLiteral("\r\n") + file);
+    }
+    ClearEntryTopics(toc->XmlDocument());
+    FImportedTocs.push_back(std::move(toc));
+  }
+}
+
+bool TXqvImporterRobohelp::StartImport() {
+  if (!QFileInfo(FileName()).isFile()) {
+    AddError(XqvTr("Error importing file - Input file doesn't exist"));
+    return false;
+  }
+  UpdateProgress(XqvTr("Importing project"), -1, -1);
+  return ReadProjectFile();
 }
 
 // ------------------------------------------------------------------- paths
@@ -347,6 +412,18 @@ void TXqvImporterRobohelp::ImportTopicFile(const QString& aTopicId, const QStrin
     view->OnReadHyperlink = [this](const QString& aTarget, const QString& anExtras, TRVReaderFormat, int&,
                                    QString& anItemTag, QString&) { DoReadHyperlink(aTarget, anExtras, anItemTag); };
   if (!XqvEditor->InsertContentFromHTMLFile(temp.Editor(), file)) return;
+  // A picture the topic file names outside the project's folder stays out,
+  // as a picture that was not found does.
+  if (TCustomRichView* view = RVControlOf(temp.Editor()))
+    view->RVData().IterateForward([this](TCustomRVData& aData, int anItemNo) {
+      auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+      if (picture && !picture->ImageFileName.isEmpty() && ProjectFile(picture->ImageFileName).isEmpty()) {
+        picture->GraphicData.clear();
+        picture->GraphicFormat.clear();
+        picture->ImageFileName.clear();
+      }
+      return true;
+    });
   if (XqvEditorHelper) {
     XqvEditorHelper->ImportImagesToLibrary(temp.Editor());
     XqvEditorHelper->ReplaceAnchorsToLowercase(temp.Editor());
@@ -370,5 +447,83 @@ QString TXqvImporterRobohelp::CreateLibraryItem(int aKind, const QString& aCapti
   if (item.isEmpty()) return {};
   XqvLibraryItems->SetItemKind(item, aKind);
   XqvLibraryItems->SetItemCaption(item, aCaption);
+  // As the library item editor stores them: content kept in the project,
+  // snippets as native rich text.
+  XqvLibraryItems->SetItemSource(item, 1);
+  if (aKind == 7) XqvLibraryItems->SetItemExtension(item, QStringLiteral("rvf"));
   return item;
+}
+
+void TXqvImporterRobohelp::AddSnippet(const QString& aFile) {
+  const QString caption = GetFileBaseName(aFile);
+  if (caption.isEmpty() || !XqvLibraryItemsEx) return;
+  const QString item = CreateLibraryItem(7, caption);
+  if (item.isEmpty()) return;
+  XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(item, aFile, nullptr);
+  FSnippetFileToItemId.insert(GetFileKey(aFile), item);
+}
+
+void TXqvImporterRobohelp::AddVariable(const QString& aName, const QString& aValue) {
+  if (aName.isEmpty() || !XqvLibraryItems) return;
+  const QString item = CreateLibraryItem(5, aName);
+  if (item.isEmpty()) return;
+  XqvLibraryItems->SetItemContentFromText(item, aValue);
+  FVariableNameToItemId.insert(aName.toLower(), item);
+}
+
+namespace {
+constexpr const char* kTopicIdAttribute = "xqv-topic-id";
+}  // namespace
+
+void TXqvImporterRobohelp::SetEntryTopic(pugi::xml_node aNode, const QString& aTopicId) {
+  pugi::xml_attribute mark = aNode.attribute(kTopicIdAttribute);
+  if (!mark) mark = aNode.append_attribute(kTopicIdAttribute);
+  mark.set_value(aTopicId.toUtf8().constData());
+}
+
+QString TXqvImporterRobohelp::GetEntryTopic(const pugi::xml_node& aNode) {
+  return GetNodeAttribute(aNode, kTopicIdAttribute);
+}
+
+void TXqvImporterRobohelp::ClearEntryTopics(pugi::xml_document& aDocument) {
+  // A mark written into the file itself must not address a topic of the
+  // open project: only marks of this run count.
+  std::vector<pugi::xml_node> stack{aDocument};
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    n.remove_attribute(kTopicIdAttribute);
+    for (const pugi::xml_node& c : n.children())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
+}
+
+void TXqvImporterRobohelp::MapFileToTopic(const QString& aPath, const QString& aTopicId) {
+  const QString key = GetFileKey(aPath);
+  if (key.isEmpty() || aTopicId.isEmpty() || FFileToTopicId.contains(key)) return;
+  FFileToTopicId.insert(key, aTopicId);
+  FMappedFiles.push_back({key, aPath});
+}
+
+QStringList TXqvImporterRobohelp::FilesIn(const QString& aFolder, const QStringList& aWildcards, bool doRecurse) {
+  QStringList out;
+  if (aFolder.isEmpty() || !QFileInfo(aFolder).isDir()) return out;
+  QDirIterator it(aFolder, aWildcards, QDir::Files | QDir::Hidden,
+                  doRecurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) out << QDir::cleanPath(it.next());
+  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return out;
+}
+
+void TXqvImporterRobohelp::LoadXmlFile(pugi::xml_document& aDocument, const QString& aFileName) {
+  XqvXmlLoadFile(aDocument, aFileName);
+}
+
+pugi::xml_node TXqvImporterRobohelp::DocumentElement(const pugi::xml_document& aDocument) {
+  for (const pugi::xml_node& n : aDocument.children())
+    if (n.type() == pugi::node_element) return n;
+  return {};
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,21 @@ class TXqvImporterRobohelp : public TXqvImporterBase {
  protected:
   void ClearTocs();
   void ClearProject();
+  // ClearProject, and what a run made of the project file (file and topic
+  // maps, loaded TOCs, snippet and variable maps).
+  void ClearImportState();
+  // Parses the project file and, when its document element is named
+  // aRootName (ignoring case), sets the project folder and hands the
+  // element to aRead; an empty title then becomes the project file's base
+  // name. False after "Invalid RoboHelp project file." or "Failed to read
+  // RoboHelp project file." and the reason was reported.
+  bool ReadProjectDocument(const char* aRootName, const std::function<void(const pugi::xml_node& aProject)>& aRead);
+  // The first steps of an import: the project file must exist
+  // ("Error importing file - Input file doesn't exist") and be read.
+  bool StartImport();
+  // Reports aText, a line break and the message of the exception being
+  // handled (call inside a catch block).
+  void ReportCurrentException(const char* aText);
   void AddAvailableToc(const QString& aName, const QString& aFileName, TXqvImporterRobohelpTocType aTocType);
   void SetDefaultToc(const QString& aName);
   QString GetTocFileName(const QString& aName) const;
@@ -175,14 +191,46 @@ class TXqvImporterRobohelp : public TXqvImporterBase {
   // unreadable file leaves the topic as it was.
   void ImportTopicFile(const QString& aTopicId, const QString& aFilePath);
 
-  // A topic as the last child of aParentTopicId, with that caption.
+  // A topic as the last child of aParentTopicId, with that caption (shown
+  // as progress).
   QString CreateChildTopic(const QString& aParentTopicId, const QString& aCaption);
-  // A library item of that kind and caption under the library root.
+  // A library item of that kind and caption under the library root, its
+  // content stored in the project.
   QString CreateLibraryItem(int aKind, const QString& aCaption);
+  // The TOC files of the names (skipping those without an existing file)
+  // parsed into FImportedTocs; a file that cannot be parsed raises, with
+  // aFailure, a line break and the file's path when aFailure is given.
+  void LoadTocs(const QStringList& aTocNames, const char* aFailure = nullptr);
+  // A snippet item made from an HTML file, a variable item with its text;
+  // both remembered in their maps.
+  void AddSnippet(const QString& aFile);
+  void AddVariable(const QString& aName, const QString& aValue);
+  // The topic made from a TOC entry is kept on the loaded entry element for
+  // the run.
+  static void SetEntryTopic(pugi::xml_node aNode, const QString& aTopicId);
+  static QString GetEntryTopic(const pugi::xml_node& aNode);
+  static void ClearEntryTopics(pugi::xml_document& aDocument);
+  // aPath's file key maps to aTopicId unless it is mapped already (the
+  // first entry for a file wins); the file is remembered with its path as
+  // written, in mapping order.
+  void MapFileToTopic(const QString& aPath, const QString& aTopicId);
+  // The files of aFolder (and its subfolders with doRecurse) whose names
+  // match one of the wildcards, sorted by full path.
+  static QStringList FilesIn(const QString& aFolder, const QStringList& aWildcards, bool doRecurse);
+  // Parses an XML file (safely: no DTD, bounded size and nesting); raises
+  // with the reason when it cannot be read or parsed.
+  static void LoadXmlFile(pugi::xml_document& aDocument, const QString& aFileName);
+  // The document element (the first element child), null when none.
+  static pugi::xml_node DocumentElement(const pugi::xml_document& aDocument);
 
   QString FCurrentTopicFileName;
   // File key -> topic id.
   QHash<QString, QString> FFileToTopicId;
+  struct TMappedFile {
+    QString Key;
+    QString Path;
+  };
+  std::vector<TMappedFile> FMappedFiles;
   TXqvImporterRobohelpTocs FImportedTocs;
   QHash<QString, QString> FSnippetFileToItemId;
   QHash<QString, QString> FVariableNameToItemId;
