@@ -332,7 +332,12 @@ bool TwinImportRoboHelpProject::RunImport() {
   struct TCloseWait {
     std::shared_ptr<IXqvCliFormWaitStatus> Wait;
     ~TCloseWait() {
-      if (Wait) Wait->ForceClose();
+      // The shared wait window must not stay this dialog's child: it would
+      // go when the dialog is freed.
+      if (Wait) {
+        Wait->ForceClose();
+        Wait->SetPopupParent(nullptr);
+      }
     }
   } closeWait{wait};
   if (wait) {

@@ -433,7 +433,12 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
     std::shared_ptr<IXqvCliFormWaitStatus> Wait;
     ~TRestore() {
       Window->setEnabled(true);
-      if (Wait) Wait->ForceClose();
+      // The shared wait window must not stay this window's child: it would
+      // go when this window is freed.
+      if (Wait) {
+        Wait->ForceClose();
+        Wait->SetPopupParent(nullptr);
+      }
     }
   } restore{this, wait};
   if (wait) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +69,27 @@ TEST_F(RoboHelpDialog, ASpecificChoiceWithNothingCheckedKeepsTheDialogOpen) {
   EXPECT_TRUE(Outline().isEmpty());
 }
 
+TEST_F(RoboHelpDialog, ImportRunsTheImporterWithTheCheckedTablesOfContents) {
+  const bool result = Run(Modern, [&] {
+    Win->rbTocImportSpecific->click();
+    for (int i = 0; i < Win->cmbImportedTocs->Count(); ++i)
+      Win->cmbImportedTocs->SetChecked(i, Win->cmbImportedTocs->ShortDescription(i) != QLatin1String("Other"));
+    Win->btnImport->click();
+  });
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(result);
+  EXPECT_FALSE(Win->isVisible());
+  // Two tables of contents: one topic for each, holding its entries.
+  const QString start = TopicNamed(QStringLiteral("Start"));
+  ASSERT_FALSE(start.isEmpty()) << Outline().join('\n').toStdString();
+  EXPECT_EQ(XqvTopics->GetTopicCaption(XqvTopics->GetTopicParent(start)), QStringLiteral("Using"));
+  const QString printed = TopicNamed(QStringLiteral("Printed"));
+  EXPECT_EQ(XqvTopics->GetTopicCaption(XqvTopics->GetTopicParent(printed)), QStringLiteral("Print"));
+  EXPECT_EQ(XqvTopics->GetTopicParent(TopicNamed(QStringLiteral("Print"))), Root);
+  EXPECT_TRUE(TopicNamed(QStringLiteral("Other")).isEmpty());
+  EXPECT_EQ(Text(start), QStringLiteral("Begin here"));
+}
+
 TEST_F(RoboHelpDialog, AFileNoImporterReadsIsRefusedBeforeTheDialogOpens) {
   const QString text = Write(QStringLiteral("notes.txt"), "not a project");
   const bool result = Run(text, [&] { Win->btnCancel->click(); });
@@ -82,6 +104,7 @@ TEST_F(RoboHelpDialog, TheImportWindowHandsRoboHelpProjectsToTheDialog) {
   const auto b = xqv::di::GlobalContainer().Resolve<IXqvCliFormImportRoboHelpProject>();
   EXPECT_NE(a.get(), b.get());  // a new dialog each time
   const QString legacy = Write(QStringLiteral("old/Manual.XPJ"), "<rhpml/>");
+  // Two import windows in turn: the shared wait window outlives the first.
   for (const QString& file : {Modern, legacy}) {
     TwinImport window;
     window.edFile->setText(file);
