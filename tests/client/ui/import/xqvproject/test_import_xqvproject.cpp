@@ -187,6 +187,30 @@ TEST_F(ImportXqvProject, AFileThatIsNoUsableProjectIsRefusedWithoutOpeningTheDia
   EXPECT_FALSE(QFileInfo::exists(FDir.file(QStringLiteral("missing.xqv"))));
 }
 
+TEST_F(ImportXqvProject, AKindThatCannotBeReadIsLoggedAndLeftEmpty) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  // No keywords table, and a topic whose parent is missing.
+  const QString damaged = FDir.file(QStringLiteral("damaged.xqv"));
+  ASSERT_TRUE(QFile::copy(Other, damaged));
+  Sqlite(damaged, QStringLiteral("DROP TABLE keywords; UPDATE topics SET idparent = 'NOWHERE' WHERE caption = 'FAQ'"));
+  const auto log = std::dynamic_pointer_cast<TXqvFakeDebugLogging>(
+      xqv::di::GlobalContainer().Resolve<IXqvServiceDebugLogging>());
+  ASSERT_TRUE(log);
+  const bool result = Run(damaged, [&] {
+    EXPECT_EQ(Win->tvTopics->NodeCount(), 0);
+    EXPECT_EQ(Win->tvKeywords->NodeCount(), 0);
+    EXPECT_EQ(TreeOutline(Win->tvLibraryItems).size(), 4);  // the library reads as before
+    Win->btnCancel->click();
+  });
+  EXPECT_TRUE(Shown);
+  EXPECT_FALSE(result);
+  const QString lines = log->Lines.join('\n');
+  EXPECT_TRUE(lines.contains(QStringLiteral("TwinImportXqvProject.DoLoadProject._DoLoadTopics: Parent node doesn't exist")))
+      << lines.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("TwinImportXqvProject.DoLoadProject._DoLoadKeywords: "))) << lines.toStdString();
+  EXPECT_FALSE(lines.contains(QStringLiteral("_DoLoadLibraryItems")));
+}
+
 TEST_F(ImportXqvProject, TheImportWindowHandsProjectFilesToTheDialog) {
   const auto a = xqv::di::GlobalContainer().Resolve<IXqvCliFormImportXqvProject>();
   const auto b = xqv::di::GlobalContainer().Resolve<IXqvCliFormImportXqvProject>();
