@@ -33,11 +33,15 @@ TEST_F(ImportXqvProject, TheOtherProjectsEntriesAreListedCheckedInTheirTrees) {
     const QStringList lib = TreeOutline(Win->tvLibraryItems, TwinImportXqvProject::ColLibKind);
     ASSERT_EQ(lib.size(), 4) << lib.join('\n').toStdString();
     EXPECT_EQ(lib.mid(1), (QStringList{"\tZoo [x] | 8", "\t\tTiger [x] | 5", "\taardvark [x] | 1"}));
-    // Keywords with the ids of their topics.
+    // Keywords with the ids of their topics (in no particular order).
     const QStringList kws = TreeOutline(Win->tvKeywords, TwinImportXqvProject::ColKeywordTopics);
     EXPECT_TRUE(kws.contains(QStringLiteral("\talone [x] | "))) << kws.join('\n').toStdString();
-    EXPECT_TRUE(kws.contains(QStringLiteral("\tsetup [x] | ") + KeywordTopics.join(';')))
-        << kws.join('\n').toStdString();
+    const QString setupLine = kws.filter(QStringLiteral("\tsetup [x] | ")).value(0);
+    QStringList linked = setupLine.section(QStringLiteral(" | "), 1).split(';');
+    linked.sort();
+    QStringList expected = KeywordTopics;
+    expected.sort();
+    EXPECT_EQ(linked, expected) << kws.join('\n').toStdString();
     EXPECT_EQ(KeywordTopics.size(), 2);
     // Node images: a leaf topic, an external picture's overlay.
     Win->tvLibraryItems->ForEachNode([&](const QModelIndex& aNode, int) {
