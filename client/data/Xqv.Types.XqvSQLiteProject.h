@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Xqv.SysUtils.h"
+#include "Xqv.Types.SPModel.h"
 
 struct sqlite3;
 
@@ -44,32 +45,8 @@ struct TXqvSPModelBuild {
   static TXqvSPModelBuild FromDataSet(const TXqvSPDataSet& aDataSet);
 };
 
-struct TXqvSPModelKeyword {
-  QString idkeywords, idparent, caption, idproject, lockedby;
-  static TXqvSPModelKeyword FromDataSet(const TXqvSPDataSet& aDataSet);
-};
-
-struct TXqvSPModelLibraryItem {
-  QString idlibraryitems, idparent, caption, extension, urllink, urlfile;
-  qint32 kind = 0, source = 0;
-  QString idproject, lockedby;
-  static TXqvSPModelLibraryItem FromDataSet(const TXqvSPDataSet& aDataSet);
-};
-
-struct TXqvSPModelTopic {
-  QString idtopics, idparent;
-  qint32 order = 0, kind = 0;
-  QString caption, description, urllink, urlfile, urlcontent, headertext;
-  qint32 headerkind = 0;
-  QString footertext;
-  qint32 footerkind = 0;
-  QString helpid;
-  qint32 helpcontext = 0, visibility = 0, iconindex = 0;
-  QString idstatus;
-  QDateTime datecreated, datemodified;
-  QString idproject, lockedby;
-  static TXqvSPModelTopic FromDataSet(const TXqvSPDataSet& aDataSet);
-};
+// The topic, keyword and library item models are the core's (read by
+// their FromDataSet here).
 
 struct TXqvSPContentResolver {
   QString TableName, KeyField, ContentField;

@@ -397,6 +397,25 @@ class IXqvCliFormImport {
   virtual ~IXqvCliFormImport() = default;
 };
 
+// The dialog that lists another project file's topics, library items and
+// keywords for choosing (a new dialog per resolve). True only when the
+// dialog closed with Import and the chosen entries were taken.
+class IXqvCliFormImportXqvProject {
+ public:
+  virtual ~IXqvCliFormImportXqvProject() = default;
+  virtual bool ImportProject(const QString& aFileName) = 0;
+};
+
+// The dialog that imports a RoboHelp project (".rhpj", ".xpj") with the
+// tables of contents and options the author chooses (a new dialog per
+// resolve). True when the dialog closed with Import and the import ran
+// through.
+class IXqvCliFormImportRoboHelpProject {
+ public:
+  virtual ~IXqvCliFormImportRoboHelpProject() = default;
+  virtual bool ImportProject(const QString& aFileName) = 0;
+};
+
 class IXqvCliFormStarterKitEditor {
  public:
   virtual ~IXqvCliFormStarterKitEditor() = default;

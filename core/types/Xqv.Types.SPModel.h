@@ -1,9 +1,12 @@
 #pragma once
 // Rows of another project's file as the read-only direct project reader
-// returns them.
+// returns them. The reader (client/data) reads a row of its query into a
+// model with FromDataSet; one definition serves the reader and the trees.
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+class TXqvSPDataSet;
 
 struct TXqvSPModelTopic {
   QString idtopics;
@@ -28,6 +31,7 @@ struct TXqvSPModelTopic {
   QDateTime datemodified;
   QString idproject;
   QString lockedby;
+  static TXqvSPModelTopic FromDataSet(const TXqvSPDataSet& aDataSet);
 };
 
 struct TXqvSPModelKeyword {
@@ -36,6 +40,7 @@ struct TXqvSPModelKeyword {
   QString caption;
   QString idproject;
   QString lockedby;
+  static TXqvSPModelKeyword FromDataSet(const TXqvSPDataSet& aDataSet);
 };
 
 struct TXqvSPModelLibraryItem {
@@ -49,4 +54,5 @@ struct TXqvSPModelLibraryItem {
   qint32 source = 0;
   QString idproject;
   QString lockedby;
+  static TXqvSPModelLibraryItem FromDataSet(const TXqvSPDataSet& aDataSet);
 };

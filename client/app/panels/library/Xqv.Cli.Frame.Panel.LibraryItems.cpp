@@ -105,6 +105,14 @@ int XqvCompareLibraryNodes(int aKindA, const QString& aCaptionA, int aKindB, con
   return anAscending ? result : -result;
 }
 
+void XqvPaintNodeOverlay(QPainter& aPainter, const QStyleOptionViewItem& anOption, const QIcon& anOverlay) {
+  // Over the node's own icon, at the left of the cell.
+  const QWidget* w = anOption.widget;
+  const QStyle* style = w ? w->style() : QApplication::style();
+  const QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &anOption, w);
+  if (icon.isValid()) anOverlay.paint(&aPainter, icon);
+}
+
 int XqvLibraryOverlayIndex(int aKind, int aSource) {
   // Kinds whose content may come from an external file or an address.
   const bool elsewhere = aKind == 1 || aKind == 2 || aKind == 3 || aKind == 6 || aKind == 13;
@@ -313,13 +321,9 @@ void TXqvLibraryDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& 
   const int overlay = XqvLibraryOverlayIndex(kind, source);
   TXqvImageList* images = modGeneralGui->ilLibraryIcons();
   if (overlay < 0 || !images || overlay >= images->Count()) return;
-  // Over the node's own icon, at the left of the cell.
   QStyleOptionViewItem o = anOption;
   initStyleOption(&o, anIndex);
-  const QWidget* w = o.widget;
-  const QStyle* style = w ? w->style() : QApplication::style();
-  const QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &o, w);
-  if (icon.isValid()) images->Icon(overlay).paint(aPainter, icon);
+  XqvPaintNodeOverlay(*aPainter, o, images->Icon(overlay));
 }
 
 QWidget* TXqvLibraryDelegate::createEditor(QWidget* aParent, const QStyleOptionViewItem& anOption,

@@ -58,6 +58,9 @@ int XqvCompareLibraryNodes(int aKindA, const QString& aCaptionA, int aKindB, con
 // The overlay a node's icon carries: 14 for an external file, 15 for an
 // address, for the kinds whose content may come from elsewhere; -1 for none.
 int XqvLibraryOverlayIndex(int aKind, int aSource);
+// Paints an overlay over the icon of an item view cell (the option is
+// initialised for the cell).
+void XqvPaintNodeOverlay(QPainter& aPainter, const QStyleOptionViewItem& anOption, const QIcon& anOverlay);
 
 // The kind filter's stored form: the kinds in the order chosen, joined by
 // "|"; reading keeps the parts that are whole numbers of 0 or more.

@@ -19,6 +19,8 @@
 #include "Xqv.Cli.Forms.Hyperlink.Edit.h"
 #include "Xqv.Cli.Forms.HttpServer.h"
 #include "Xqv.Cli.Forms.Import.h"
+#include "Xqv.Cli.Forms.Import.XqvProject.h"
+#include "Xqv.Cli.Forms.Import.RoboHelp.h"
 #include "Xqv.Cli.Forms.Server.Connection.h"
 #include "Xqv.Cli.Forms.NewProject.h"
 #include "Xqv.Cli.Forms.Server.Login.h"
@@ -255,6 +257,8 @@ void TXqvCliInit::BuildDiContainer() {
   // Hyperlink.Edit, Import (T), Import.XqvProject (T), Import.RoboHelp (T),
   RegisterFormHyperlinkEdit(c);
   RegisterFormImport(c);  // T, with the CHM importer factory
+  RegisterFormImportXqvProject(c);  // T, with the direct project file reader
+  RegisterFormImportRoboHelpProject(c);  // T
   // LibItems.Edit, LibItems.Select, NewProject,
   RegisterFormLibItemSelect(c);
   RegisterFormLibraryImport(c);  // T

@@ -37,7 +37,7 @@
 #include "u_Cli_ImporterWinhelp.h"
 
 const QString TwinImport::kFolderExtensions =
-    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.hlp;.htm;.html;.md;.rtf;.rvf;.txt");
+    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.hlp;.htm;.html;.md;.rhpj;.rtf;.rvf;.txt");
 
 namespace {
 
@@ -73,12 +73,14 @@ QStringList RelativeFolders(const TXqvImportInstruction& anInstruction) {
 }  // namespace
 
 QStringList TwinImport::FileFilter() {
-  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.hlp;*.htm;*.html;*.md;*.rtf;*.txt"),
+  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.hlp;*.xqv;*.htm;*.html;*.md;*.rhpj;*.rtf;*.txt;*.xpj"),
           QStringLiteral("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp"),
           QStringLiteral("ePub eBook  (*.epub)|*.epub"),
           QStringLiteral("WinHelp file  (*.hlp)|*.hlp"),
+          QStringLiteral("Scrivane project  (*.xqv)|*.xqv"),
           QStringLiteral("HTML file  (*.html;*.htm)|*.html;*.htm"),
           QStringLiteral("Markdown file  (*.md)|*.md"),
+          QStringLiteral("RoboHelp project  (*.rhpj;*.xpj)|*.rhpj;*.xpj"),
           QStringLiteral("Text file  (*.txt)|*.txt"),
           QStringLiteral("Word document  (*.docx;*.rtf)|*.docx;*.rtf"),
           QStringLiteral("All Files  (*.*)|*.*")};
@@ -406,6 +408,15 @@ bool TwinImport::RunImporter(TXqvImporterBase& anImporter) {
   return anImporter.Import();
 }
 
+// The projects of other programs and of this one are imported by windows
+// of their own, which the wait window would hide.
+template <class I>
+bool TwinImport::RunProjectWindow(const QString& aFile) {
+  if (const auto wait = FSvcFormWaitStatus.lock()) wait->ForceClose();
+  const auto window = xqv::di::GlobalContainer().TryResolve<I>();
+  return window && window->ImportProject(aFile);
+}
+
 bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
   FErrorList.clear();
   if (!XqvProjects || !XqvTopics) return false;
@@ -424,7 +435,12 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
     std::shared_ptr<IXqvCliFormWaitStatus> Wait;
     ~TRestore() {
       Window->setEnabled(true);
-      if (Wait) Wait->ForceClose();
+      // The shared wait window must not stay this window's child: it would
+      // go when this window is freed.
+      if (Wait) {
+        Wait->ForceClose();
+        Wait->SetPopupParent(nullptr);
+      }
     }
   } restore{this, wait};
   if (wait) {
@@ -475,6 +491,10 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
       TXqvImporterWinhelp importer(file);
       if (recreate) importer.SetParentTopic(parentTopic());
       result = RunImporter(importer);
+    } else if (ext == QLatin1String(".rhpj") || ext == QLatin1String(".xpj")) {
+      result = RunProjectWindow<IXqvCliFormImportRoboHelpProject>(file);
+    } else if (ext == QLatin1String(".xqv")) {
+      result = RunProjectWindow<IXqvCliFormImportXqvProject>(file);
     } else if (ext == QLatin1String(".txt")) {
       TXqvImporterFile importer(file);
       if (recreate) importer.SetParentTopic(parentTopic());

@@ -3,7 +3,8 @@
 // material, a single file or the chosen files of a folder. It turns the
 // choice into import instructions, creates a project first when none is
 // open, and hands every file to the importer its extension selects (CHM,
-// ePub, document, text). It carries the document importer's split options
+// ePub, document, text) or, for a RoboHelp project or another project of
+// the program, to the dialog of that kind of project. It carries the document importer's split options
 // and can rebuild the source folder tree as topics. A new window per
 // resolve, shown modally.
 #include <QList>
@@ -93,6 +94,8 @@ class TwinImport : public TXqvForm, public IXqvCliFormImport {
   // way (only folder topics of this run are reused).
   QString FolderTopic(const QStringList& aFolders);
   bool RunImporter(TXqvImporterBase& anImporter);
+  template <class I>
+  bool RunProjectWindow(const QString& aFile);
 
   std::weak_ptr<IXqvCliFormWaitStatus> FSvcFormWaitStatus;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
