@@ -9,9 +9,20 @@ namespace {
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool StartsAt(QStringView s, qsizetype i, QLatin1StringView what) {
-  return s.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+// Whether s is aLower (lower-case ASCII), letter case ignored as Qt ignores
+// it. A split asks this several times per tag, so ASCII is compared here; text
+// beyond ASCII goes to Qt's folding (a few such letters fold to ASCII ones).
+bool IsNamed(QStringView s, QLatin1StringView aLower) {
+  if (s.size() != aLower.size()) return false;
+  for (qsizetype k = 0; k < s.size(); ++k) {
+    const char16_t c = s[k].unicode();
+    if (c >= 0x80) return s.compare(aLower, Qt::CaseInsensitive) == 0;
+    if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != char16_t(aLower[k].unicode())) return false;
+  }
+  return true;
 }
+
+bool StartsAt(QStringView s, qsizetype i, QLatin1StringView what) { return IsNamed(s.mid(i, what.size()), what); }
 
 // A token as views into the HTML: the split reads a whole build's HTML and
 // copies only what goes into the pieces.
@@ -27,17 +38,23 @@ struct TTokenView {
   QStringView Name;
   std::vector<TAttributeView> Attributes;
   bool SelfClosing = false;
+  // Tags: the whole tag as read, and whether it is written as a rebuild
+  // writes it (one blank before each attribute, values in double quotes, an
+  // end tag bare): most are, the HTML writer's own tags, and are copied.
+  QStringView Raw;
+  bool Canonical = false;
 
   void Reset() {
     Kind = TXqvHtmlTokenKind::Text;
-    Text = Name = QStringView();
+    Text = Name = Raw = QStringView();
     Attributes.clear();  // keeps its room for the next tag
     SelfClosing = false;
+    Canonical = false;
   }
 
-  const TAttributeView* Attribute(QStringView aName) const {
+  const TAttributeView* Attribute(QLatin1StringView aLower) const {
     for (const TAttributeView& a : Attributes)
-      if (a.Name.compare(aName, Qt::CaseInsensitive) == 0) return &a;
+      if (IsNamed(a.Name, aLower)) return &a;
     return nullptr;
   }
 };
@@ -51,20 +68,30 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
   while (i < n && !IsSpace(s[i]) && s[i] != u'/' && s[i] != u'>' && s[i] != u'<') ++i;
   t.Name = s.mid(nameStart, i - nameStart);
   t.Kind = isEnd ? TXqvHtmlTokenKind::EndTag : TXqvHtmlTokenKind::StartTag;
+  bool canonical = true;
   while (i < n) {
+    const qsizetype blanks = i;
     while (i < n && IsSpace(s[i])) ++i;
+    // What a rebuild writes before an attribute or "/>": one blank.
+    const bool oneBlank = i - blanks == 1 && s[blanks] == u' ';
     // A "<" outside a quoted value: this tag was never finished.
     if (i >= n || s[i] == u'<') return false;
-    if (s[i] == u'>') break;
+    if (s[i] == u'>') {
+      canonical = canonical && i == blanks;
+      break;
+    }
     if (s[i] == u'/') {
       if (i + 1 < n && s[i + 1] == u'>') {
         t.SelfClosing = true;
+        canonical = canonical && oneBlank && !isEnd;
         ++i;
         break;
       }
+      canonical = false;
       ++i;
       continue;
     }
+    canonical = canonical && oneBlank && !isEnd;
     TAttributeView a;
     const qsizetype an = i;
     while (i < n && !IsSpace(s[i]) && s[i] != u'=' && s[i] != u'>' && s[i] != u'<' &&
@@ -74,10 +101,13 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
     qsizetype j = i;
     while (j < n && IsSpace(s[j])) ++j;
     if (j < n && s[j] == u'=') {
+      canonical = canonical && j == i;
       ++j;
+      const qsizetype afterEquals = j;
       while (j < n && IsSpace(s[j])) ++j;
       if (j >= n) return false;
       a.HasValue = true;
+      canonical = canonical && j == afterEquals && s[j] == u'"';
       if (s[j] == u'"' || s[j] == u'\'') {
         const qsizetype close = s.indexOf(s[j], j + 1);
         if (close < 0) return false;
@@ -90,10 +120,15 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
         i = j;
       }
     }
-    if (!a.Name.isEmpty() && !isEnd) t.Attributes.push_back(a);
+    if (!a.Name.isEmpty() && !isEnd)
+      t.Attributes.push_back(a);
+    else
+      canonical = false;
   }
   if (i >= n || s[i] != u'>') return false;
   t.Text = s.mid(aPos + 1, i - aPos - 1);
+  t.Raw = s.mid(aPos, i + 1 - aPos);
+  t.Canonical = canonical;
   anEnd = i + 1;
   return true;
 }
@@ -158,8 +193,7 @@ void Tokenize(QStringView s, Sink&& aSink) {
     i = textStart = end;
     // Script and style contents are raw text up to their end tag.
     if (t.Kind == TXqvHtmlTokenKind::StartTag && !t.SelfClosing &&
-        (t.Name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
-         t.Name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
+        (IsNamed(t.Name, QLatin1StringView("script")) || IsNamed(t.Name, QLatin1StringView("style")))) {
       qsizetype close = FindEndTag(s, i, t.Name);
       if (close < 0) close = n;
       if (close > i) {
@@ -189,6 +223,12 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
   if (t.Kind != TXqvHtmlTokenKind::StartTag && t.Kind != TXqvHtmlTokenKind::EndTag) {
     anOut += t.Text;
     return;
+  }
+  if constexpr (requires { t.Canonical; }) {
+    if (t.Canonical && anOverridden < 0) {
+      anOut += t.Raw;
+      return;
+    }
   }
   const QStringView name(t.Name);
   qsizetype room = name.size() + 4;  // "</" and ">", or "<" and " />"
@@ -299,10 +339,10 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
   };
   Tokenize(aHtml, [&](const TTokenView& t) {
     const bool isStart = t.Kind == TXqvHtmlTokenKind::StartTag;
-    if (isStart && t.Name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0) {
-      const TAttributeView* cls = t.Attribute(u"class");
+    if (isStart && IsNamed(t.Name, QLatin1StringView("br"))) {
+      const TAttributeView* cls = t.Attribute(QLatin1StringView("class"));
       if (cls && cls->Value == QLatin1String("_XqvHtmlSepar")) {
-        const TAttributeView* id = t.Attribute(u"id");
+        const TAttributeView* id = t.Attribute(QLatin1StringView("id"));
         if (!id) return;
         const QString key = id->Value.chopped(id->Value.isEmpty() ? 0 : 1).toString();
         if (current.isEmpty() && id->Value.endsWith(u'S')) {
@@ -346,20 +386,20 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
         text += QLatin1StringView(" ?>");
         break;
       case TXqvHtmlTokenKind::StartTag: {
-        const bool isA = t.Name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
-        const bool isImg = t.Name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
+        const bool isA = IsNamed(t.Name, QLatin1StringView("a"));
+        const bool isImg = IsNamed(t.Name, QLatin1StringView("img"));
         if (isA && aHooks.NewHref) {
           qsizetype href = -1;
           for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k)
-            if (t.Attributes[size_t(k)].Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+            if (IsNamed(t.Attributes[size_t(k)].Name, QLatin1StringView("href"))) {
               href = k;
               break;
             }
           const QString value = href < 0 ? QString() : aHooks.NewHref(t.Attributes[size_t(href)].Value.toString());
           AppendRebuilt(text, t, href, value);
         } else if (isImg && aHooks.AdjustImage) {
-          const TAttributeView* w = t.Attribute(u"width");
-          const TAttributeView* h = t.Attribute(u"height");
+          const TAttributeView* w = t.Attribute(QLatin1StringView("width"));
+          const TAttributeView* h = t.Attribute(QLatin1StringView("height"));
           scratch.resize(0);
           AppendRebuilt(scratch, t);
           text += aHooks.AdjustImage(scratch, w ? w->Value.toString() : QString(), h ? h->Value.toString() : QString());
