@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -162,12 +163,13 @@ void Tokenize(QStringView s, Sink&& aSink) {
     i = lt;
     t.Reset();
     qsizetype end = -1;
-    if (StartsAt(s, i, QLatin1StringView("<!--"))) {
+    const QChar next = i + 1 < n ? s[i + 1] : QChar();
+    if (next == u'!' && StartsAt(s, i, QLatin1StringView("<!--"))) {
       const qsizetype close = s.indexOf(QLatin1StringView("-->"), i + 4);
       t.Kind = TXqvHtmlTokenKind::Comment;
       t.Text = s.mid(i + 4, close < 0 ? -1 : close - i - 4);
       end = close < 0 ? n : close + 3;
-    } else if (StartsAt(s, i, QLatin1StringView("<?php"))) {
+    } else if (next == u'?' && StartsAt(s, i, QLatin1StringView("<?php"))) {
       const qsizetype close = s.indexOf(QLatin1StringView("?>"), i + 5);
       t.Kind = TXqvHtmlTokenKind::Php;
       t.Text = s.mid(i + 5, close < 0 ? -1 : close - i - 5).trimmed();
@@ -207,12 +209,66 @@ void Tokenize(QStringView s, Sink&& aSink) {
   flushText(n);
 }
 
+// Text being written: appends go straight into its room. A piece is made of
+// short runs, two or so per tag, and Qt's append cost more than the copying.
+class TPieceText {
+ public:
+  explicit TPieceText(qsizetype aRoom = 256) : FBuf(aRoom, Qt::Uninitialized) {
+    FBegin = FAt = FBuf.data();
+    FEnd = FBegin + FBuf.size();
+  }
+  TPieceText(const TPieceText&) = delete;
+  TPieceText& operator=(const TPieceText&) = delete;
+
+  // Room for at least n characters at the end; Commit says where writing stopped.
+  QChar* Room(qsizetype n) {
+    if (FEnd - FAt < n) Grow(n);
+    return FAt;
+  }
+  void Commit(QChar* anEnd) { FAt = anEnd; }
+
+  TPieceText& operator+=(QStringView v) {
+    QChar* p = Room(v.size());
+    if (!v.isEmpty()) std::memcpy(static_cast<void*>(p), v.data(), size_t(v.size()) * sizeof(QChar));
+    FAt = p + v.size();
+    return *this;
+  }
+  TPieceText& operator+=(const QString& v) { return *this += QStringView(v); }
+  TPieceText& operator+=(QLatin1StringView v) {
+    QChar* p = Room(v.size());
+    for (char c : v) *p++ = QLatin1Char(c);
+    FAt = p;
+    return *this;
+  }
+  TPieceText& operator+=(QChar c) {
+    *Room(1) = c;
+    ++FAt;
+    return *this;
+  }
+
+  QStringView View() const { return QStringView(FBegin, FAt - FBegin); }
+  void Clear() { FAt = FBegin; }
+
+ private:
+  void Grow(qsizetype n) {
+    const qsizetype used = FAt - FBegin;
+    FBuf.resize(std::max(2 * FBuf.size(), used + n));
+    FBegin = FBuf.data();
+    FAt = FBegin + used;
+    FEnd = FBegin + FBuf.size();
+  }
+  QString FBuf;
+  QChar* FBegin;
+  QChar* FAt;
+  QChar* FEnd;
+};
+
 // Appends a tag with every attribute value in quotes; the value of attribute
 // anOverridden (an index, or -1) is replaced by anOverride. The tag is
 // written straight into room made for its longest form (a piece is mostly
 // tags: one append per name, blank and quote cost more than the copying).
 template <class Token>
-void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
+void AppendRebuilt(TPieceText& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
   const auto put = [](QChar*& p, QStringView aText) {
     std::copy(aText.begin(), aText.end(), p);
     p += aText.size();
@@ -237,15 +293,13 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
     const QStringView value = k == anOverridden ? anOverride : QStringView(a.Value);
     room += 1 + QStringView(a.Name).size() + (a.HasValue ? 3 + 6 * value.size() : 0);
   }
-  const qsizetype at = anOut.size();
-  anOut.resize(at + room);
-  QChar* const begin = anOut.data() + at;
+  QChar* const begin = anOut.Room(room);
   QChar* p = begin;
   if (t.Kind == TXqvHtmlTokenKind::EndTag) {
     putLatin1(p, "</");
     put(p, name);
     *p++ = u'>';
-    anOut.resize(at + (p - begin));
+    anOut.Commit(p);
     return;
   }
   *p++ = u'<';
@@ -277,7 +331,7 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
   }
   putLatin1(p, t.SelfClosing ? " />" : ">");
   Q_ASSERT(p - begin <= room);
-  anOut.resize(at + (p - begin));
+  anOut.Commit(p);
 }
 
 QStringView TrimmedPieceEdges(QStringView aPiece) {
@@ -296,9 +350,9 @@ const TXqvHtmlAttribute* TXqvHtmlToken::Attribute(QStringView aName) const {
 }
 
 QString TXqvHtmlToken::Rebuilt() const {
-  QString r;
+  TPieceText r;
   AppendRebuilt(r, *this);
-  return r;
+  return r.View().toString();
 }
 
 void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlToken&)>& aSink) {
@@ -329,13 +383,13 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
   QString current;             // the key of the open piece, empty between pieces
   // The open piece is written here; each finished piece is copied out at its
   // own size, so the buffer's room serves every piece.
-  QString text;
-  QString scratch;
+  TPieceText text(1 << 14);
+  TPieceText scratch;
   pieces.reserve(anExpectedKeys.size());
   const auto close = [&] {
-    pieces.emplace_back(current, TrimmedPieceEdges(text).toString());
+    pieces.emplace_back(current, TrimmedPieceEdges(text.View()).toString());
     current.clear();
-    text.resize(0);
+    text.Clear();
   };
   Tokenize(aHtml, [&](const TTokenView& t) {
     const bool isStart = t.Kind == TXqvHtmlTokenKind::StartTag;
@@ -400,9 +454,10 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
         } else if (isImg && aHooks.AdjustImage) {
           const TAttributeView* w = t.Attribute(QLatin1StringView("width"));
           const TAttributeView* h = t.Attribute(QLatin1StringView("height"));
-          scratch.resize(0);
+          scratch.Clear();
           AppendRebuilt(scratch, t);
-          text += aHooks.AdjustImage(scratch, w ? w->Value.toString() : QString(), h ? h->Value.toString() : QString());
+          text += aHooks.AdjustImage(scratch.View().toString(), w ? w->Value.toString() : QString(),
+                                     h ? h->Value.toString() : QString());
         } else {
           AppendRebuilt(text, t);
         }
