@@ -1203,49 +1203,26 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   QByteArray line;
   // Every piece is appended where it goes: a table is mostly cells, and a
   // cell's tag made of joined temporaries cost more than its content.
-  const auto put = [&](const QByteArray& anIndent, const char* aTag) {
-    aOut += anIndent;
-    aOut += aTag;
-    aOut += kCRLF;
-  };
+  const auto put = [&](const auto&... aParts) { (aOut += ... += aParts); };
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
-    put(sd.Indent, "<tr>");
+    put(sd.Indent, "<tr>", kCRLF);
     for (int col = 0; col < table->ColCount(); ++col) {
       TRVTableCellData* cell = table->Cell(r, col);
       if (!cell) continue;
       sd.IncIndent();
-      aOut += sd.Indent;
-      aOut += "<td";
-      if (cell->ColSpan > 1) {
-        aOut += " colspan=\"";
-        aOut += QByteArray::number(cell->ColSpan);
-        aOut += '"';
-      }
-      if (cell->RowSpan > 1) {
-        aOut += " rowspan=\"";
-        aOut += QByteArray::number(cell->RowSpan);
-        aOut += '"';
-      }
+      put(sd.Indent, "<td");
+      if (cell->ColSpan > 1) put(" colspan=\"", QByteArray::number(cell->ColSpan), '"');
+      if (cell->RowSpan > 1) put(" rowspan=\"", QByteArray::number(cell->RowSpan), '"');
       TRVCellVAlign va = cell->VAlign != TRVCellVAlign::rvcVDefault ? cell->VAlign : table->Row(r).VAlign;
       const char* valign = va == TRVCellVAlign::rvcMiddle ? "middle" : va == TRVCellVAlign::rvcBottom ? "bottom" : "top";
       const QByteArray cw = width(cell->BestWidth);
       if (css) {
         // The declarations, one blank between two.
-        aOut += " style=\"";
-        if (!cw.isEmpty()) {
-          aOut += "width: ";
-          aOut += cw;
-          aOut += "; ";
-        }
-        aOut += "vertical-align: ";
-        aOut += valign;
-        aOut += ';';
-        if (xhtmlCss) {
-          aOut += " padding: ";
-          aOut += padding;
-          aOut += "px;";
-        }
+        put(" style=\"");
+        if (!cw.isEmpty()) put("width: ", cw, "; ");
+        put("vertical-align: ", valign, ';');
+        if (xhtmlCss) put(" padding: ", padding, "px;");
         if (cellBorder) {
           // The cell's own borders: the table's cell border width, the
           // cell's colour (else the table's), only the sides it shows.
@@ -1256,50 +1233,25 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
             line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
           }
           const TRVBooleanRect& vb = cell->VisibleBorders;
-          const auto side = [&](const char* aName, bool isShown) {
-            aOut += aName;
-            if (isShown)
-              aOut += line;
-            else
-              aOut += "none";
-            aOut += ';';
-          };
+          const QByteArray none("none");
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
-            side(" border: ", true);
+            put(" border: ", line, ';');
           } else {
-            side(" border-left: ", vb.Left);
-            side(" border-top: ", vb.Top);
-            side(" border-right: ", vb.Right);
-            side(" border-bottom: ", vb.Bottom);
+            put(" border-left: ", vb.Left ? line : none, ';');
+            put(" border-top: ", vb.Top ? line : none, ';');
+            put(" border-right: ", vb.Right ? line : none, ';');
+            put(" border-bottom: ", vb.Bottom ? line : none, ';');
           }
         }
-        if (cell->Color != clNone) {
-          aOut += " background-color: ";
-          aOut += ColorToCSS(cell->Color);
-          aOut += ';';
-        }
-        aOut += '"';
+        if (cell->Color != clNone) put(" background-color: ", ColorToCSS(cell->Color), ';');
+        put('"');
       } else {
-        if (!cw.isEmpty()) {
-          aOut += " width=\"";
-          aOut += cw;
-          aOut += '"';
-        }
-        aOut += " valign=\"";
-        aOut += valign;
-        aOut += '"';
-        if (cell->Color != clNone) {
-          aOut += " bgcolor=";
-          aOut += ColorToHTMLHex(cell->Color, true);
-        }
+        if (!cw.isEmpty()) put(" width=\"", cw, '"');
+        put(" valign=\"", valign, '"');
+        if (cell->Color != clNone) put(" bgcolor=", ColorToHTMLHex(cell->Color, true));
       }
-      if (!cell->Hint.isEmpty()) {
-        aOut += " title=\"";
-        aOut += sd.ToOutput(EscapeHTMLAttrValue(cell->Hint));
-        aOut += '"';
-      }
-      aOut += '>';
-      aOut += kCRLF;
+      if (!cell->Hint.isEmpty()) put(" title=\"", sd.ToOutput(EscapeHTMLAttrValue(cell->Hint)), '"');
+      put('>', kCRLF);
       const TRVColor saved = sd.CurrentFileColor;
       sd.BeginSavingSubDoc(true);
       struct Restore {
@@ -1312,12 +1264,10 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       } restore{sd, saved};
       RVSaveSubDocumentHTML(aOut, *cell, cell->Color != clNone ? cell->Color : tableColor, sd);
       if (!aOut.endsWith(kCRLF)) aOut += kCRLF;
-      aOut += QByteArrayView(sd.Indent).first(qMax<qsizetype>(0, sd.Indent.size() - sd.IndentStep.size()));
-      aOut += "</td>";
-      aOut += kCRLF;
+      put(QByteArrayView(sd.Indent).first(qMax<qsizetype>(0, sd.Indent.size() - sd.IndentStep.size())), "</td>", kCRLF);
       sd.DecIndent();
     }
-    put(sd.Indent, "</tr>");
+    put(sd.Indent, "</tr>", kCRLF);
     sd.DecIndent();
   }
   aOut += sd.Indent + "</table>" + kCRLF;
