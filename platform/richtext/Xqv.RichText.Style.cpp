@@ -1,12 +1,13 @@
 #include "Xqv.RichText.Style.h"
-#include "Xqv.Saturate.h"
-
-#include "Xqv.RichText.Binary.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "Xqv.RichText.Binary.h"
+#include "Xqv.Saturate.h"
 
 ERichTextError::ERichTextError(const QString& aMessage)
     : std::runtime_error(aMessage.toStdString()), FMessage(aMessage) {}
@@ -775,7 +776,37 @@ void TRVStyle::UpdateStylesFromTemplates() {
   ParaStyles.InvalidateIndex();
 }
 
+namespace {
+
+// The text properties the templates give a text style (its paragraph's
+// template, then its own), applied to aStyle.
+TRVPropertySet ApplyTextTemplates(const TRVStyleTemplateCollection& aTemplates, TFontInfo& aStyle) {
+  TRVPropertySet set = 0;
+  if (const TRVStyleTemplate* pt = aTemplates.FindItemById(aStyle.ParaStyleTemplateId))
+    if (pt->Kind != TRVStyleTemplateKind::rvstkPara) set |= aTemplates.ApplyTextChain(pt->Id, aStyle);
+  if (aTemplates.FindItemById(aStyle.StyleTemplateId)) set |= aTemplates.ApplyTextChain(aStyle.StyleTemplateId, aStyle);
+  return set;
+}
+
+}  // namespace
+
 void TRVStyle::ChangeStyleTemplates(const TRVStyleTemplateCollection& aNew) {
+  // What the author formatted by hand: a property the current templates
+  // govern whose value is not the one they give. It stays as the author
+  // made it; every other governed property follows the new templates.
+  std::vector<TRVPropertySet> handText(size_t(TextStyles.Count())), handPara(size_t(ParaStyles.Count()));
+  for (int i = 0; i < TextStyles.Count(); ++i) {
+    TFontInfo expected = TextStyles[i];
+    const TRVPropertySet governed = ApplyTextTemplates(StyleTemplates, expected);
+    handText[size_t(i)] = TextStyles[i].DifferentProperties(expected) & governed;
+  }
+  for (int i = 0; i < ParaStyles.Count(); ++i) {
+    TParaInfo expected = ParaStyles[i];
+    const TRVPropertySet governed = StyleTemplates.FindItemById(expected.StyleTemplateId)
+                                        ? StyleTemplates.ApplyParaChain(expected.StyleTemplateId, expected)
+                                        : 0;
+    handPara[size_t(i)] = ParaStyles[i].DifferentProperties(expected) & governed;
+  }
   auto remap = [&](int aOldId) {
     const TRVStyleTemplate* old = StyleTemplates.FindItemById(aOldId);
     if (!old) return -1;
@@ -789,5 +820,16 @@ void TRVStyle::ChangeStyleTemplates(const TRVStyleTemplateCollection& aNew) {
   }
   for (int i = 0; i < ParaStyles.Count(); ++i) ParaStyles[i].StyleTemplateId = remap(ParaStyles[i].StyleTemplateId);
   StyleTemplates = aNew;
-  UpdateStylesFromTemplates();
+  for (int i = 0; i < TextStyles.Count(); ++i) {
+    const TFontInfo byHand = TextStyles[i];
+    ApplyTemplatesToTextStyle(TextStyles[i]);
+    TextStyles[i].AssignProperties(byHand, handText[size_t(i)]);
+  }
+  for (int i = 0; i < ParaStyles.Count(); ++i) {
+    const TParaInfo byHand = ParaStyles[i];
+    ApplyTemplatesToParaStyle(ParaStyles[i]);
+    ParaStyles[i].AssignProperties(byHand, handPara[size_t(i)]);
+  }
+  TextStyles.InvalidateIndex();
+  ParaStyles.InvalidateIndex();
 }

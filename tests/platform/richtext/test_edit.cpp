@@ -435,6 +435,57 @@ TEST(RichTextEdit, StyleTemplatesApplyToSelectionAndRebindByName) {
   EXPECT_EQ(doc.GetItemStyle(0), 0);
 }
 
+TEST(RichTextEdit, NewStyleTemplatesKeepWhatTheAuthorFormattedByHand) {
+  // A heading template giving size and colour; one heading run recoloured
+  // by hand, one paragraph aligned by hand.
+  TRVDocumentData doc;
+  TRVStyle& st = doc.Style();
+  TRVStyleTemplate heading;
+  heading.Id = 3;
+  heading.Name = QStringLiteral("heading 1");
+  heading.Kind = TRVStyleTemplateKind::rvstkParaText;
+  heading.TextStyle.SizeDouble = 32;
+  heading.TextStyle.Color = 0x800000;
+  heading.ValidTextProperties = RVProp(rvfiSize) | RVProp(rvfiColor);
+  heading.ParaStyle.SpaceBefore = 12;
+  heading.ParaStyle.Alignment = TRVAlignment::rvaLeft;
+  heading.ValidParaProperties = RVProp(rvpiSpaceBefore) | RVProp(rvpiAlignment);
+  st.StyleTemplates.Add(heading);
+  TFontInfo plain;
+  plain.ParaStyleTemplateId = 3;
+  plain.SizeDouble = 32;
+  plain.Color = 0x800000;
+  TFontInfo red = plain;
+  red.Color = 0x0000FF;
+  const int plainNo = st.TextStyles.Add(plain), redNo = st.TextStyles.Add(red);
+  TParaInfo para;
+  para.StyleTemplateId = 3;
+  para.SpaceBefore = 12;
+  TParaInfo centred = para;
+  centred.Alignment = TRVAlignment::rvaCenter;
+  const int paraNo = st.ParaStyles.Add(para), centredNo = st.ParaStyles.Add(centred);
+
+  TRVStyleTemplateCollection set;
+  TRVStyleTemplate changed = heading;
+  changed.Id = 7;
+  changed.TextStyle.SizeDouble = 40;
+  changed.TextStyle.Color = 0x008000;
+  changed.ParaStyle.SpaceBefore = 20;
+  set.Add(changed);
+  st.ChangeStyleTemplates(set);
+
+  // Template values follow; hand-made ones stay.
+  EXPECT_EQ(st.TextStyles[plainNo].SizeDouble, 40);
+  EXPECT_EQ(st.TextStyles[plainNo].Color, TRVColor(0x008000));
+  EXPECT_EQ(st.TextStyles[redNo].SizeDouble, 40);
+  EXPECT_EQ(st.TextStyles[redNo].Color, TRVColor(0x0000FF));
+  EXPECT_EQ(st.TextStyles[redNo].ParaStyleTemplateId, 7);
+  EXPECT_EQ(st.ParaStyles[paraNo].SpaceBefore, 20);
+  EXPECT_EQ(st.ParaStyles[paraNo].Alignment, TRVAlignment::rvaLeft);
+  EXPECT_EQ(st.ParaStyles[centredNo].SpaceBefore, 20);
+  EXPECT_EQ(st.ParaStyles[centredNo].Alignment, TRVAlignment::rvaCenter);
+}
+
 TEST(RichTextEdit, ColourConversionsReuseEqualStyles) {
   TRVDocumentData doc;
   doc.Clear();
