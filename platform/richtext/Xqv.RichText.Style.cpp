@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Xqv.RichText.Binary.h"
@@ -37,6 +39,51 @@ void CopyIf(TRVPropertySet aSet, int aProp, T& aDst, const T& aSrc) {
 void CopyBit(TRVPropertySet aSet, int aProp, quint8& aDst, quint8 aSrc, quint8 aBit) {
   if (RVHasProp(aSet, aProp)) aDst = quint8((aDst & ~aBit) | (aSrc & aBit));
 }
+
+// Writes a style's key: the bytes TRVBinaryWriter writes, into room of its
+// own. A style look-up makes two keys, and a document insert looks up every
+// style of the inserted fragment; one out-of-line append per field cost
+// several times the copying.
+class TKeyWriter {
+ public:
+  explicit TKeyWriter(qsizetype aRoom) : FOut(aRoom, Qt::Uninitialized), FAt(FOut.data()), FEnd(FAt + aRoom) {}
+  [[gnu::always_inline]] void U8(quint8 v) { Fixed<1>(&v); }
+  [[gnu::always_inline]] void Bool(bool v) { U8(v ? 1 : 0); }
+  [[gnu::always_inline]] void U16(quint16 v) { Fixed<2>(&v); }
+  [[gnu::always_inline]] void U32(quint32 v) { Fixed<4>(&v); }
+  [[gnu::always_inline]] void I32(qint32 v) { Fixed<4>(&v); }
+  void Str(const QString& s) {
+    U32(quint32(s.size()));
+    const qsizetype n = qsizetype(s.size()) * 2;
+    Room(n);
+    std::memcpy(FAt, s.constData(), size_t(n));
+    FAt += n;
+  }
+  QByteArray Take() {
+    FOut.truncate(FAt - FOut.constData());
+    return std::move(FOut);
+  }
+
+ private:
+  template <int N>
+  [[gnu::always_inline]] void Fixed(const void* p) {
+    Room(N);
+    std::memcpy(FAt, p, N);
+    FAt += N;
+  }
+  [[gnu::always_inline]] void Room(qsizetype n) {
+    if (FEnd - FAt < n) Grow(n);
+  }
+  [[gnu::noinline]] void Grow(qsizetype n) {
+    const qsizetype used = FAt - FOut.constData();
+    FOut.resize(std::max(2 * FOut.size(), used + n + 64));
+    FAt = FOut.data() + used;
+    FEnd = FOut.data() + FOut.size();
+  }
+  QByteArray FOut;
+  char* FAt;
+  char* FEnd;
+};
 
 }  // namespace
 
@@ -125,7 +172,8 @@ namespace {
 
 // The fields of a text style in stream order; aKeyOnly leaves out the style
 // links, which are indexes of one style sheet.
-void WriteFont(const TFontInfo& f, TRVBinaryWriter& w, bool aKeyOnly) {
+template <class W>
+void WriteFont(const TFontInfo& f, W& w, bool aKeyOnly) {
   w.Str(f.StyleName);
   w.Bool(f.Standard);
   w.Str(f.FontName);
@@ -210,11 +258,9 @@ void TFontInfo::ReadFrom(TRVBinaryReader& r) {
 }
 
 QByteArray TFontInfo::Key() const {
-  QByteArray b;
-  b.reserve(128);
-  TRVBinaryWriter w(b);
+  TKeyWriter w(96 + 2 * (StyleName.size() + FontName.size() + Language.size()));
   WriteFont(*this, w, true);
-  return b;
+  return w.Take();
 }
 
 // ----------------------------------------------------------- paragraph styles
@@ -300,7 +346,8 @@ bool TParaInfo::IsEqual(const TParaInfo& o) const { return Key() == o.Key(); }
 
 namespace {
 
-void WriteRect(TRVBinaryWriter& w, const TRVRect& r) {
+template <class W>
+void WriteRect(W& w, const TRVRect& r) {
   w.I32(r.Left); w.I32(r.Top); w.I32(r.Right); w.I32(r.Bottom);
 }
 TRVRect ReadRect(TRVBinaryReader& r) {
@@ -313,7 +360,8 @@ quint8 BoolRectBits(const TRVBooleanRect& b) {
 }
 TRVBooleanRect BoolRectFromBits(quint8 v) { return TRVBooleanRect{bool(v & 1), bool(v & 2), bool(v & 4), bool(v & 8)}; }
 
-void WritePara(const TParaInfo& p, TRVBinaryWriter& w, bool aKeyOnly) {
+template <class W>
+void WritePara(const TParaInfo& p, W& w, bool aKeyOnly) {
   w.Str(p.StyleName);
   w.Bool(p.Standard);
   w.I32(p.FirstIndent);
@@ -401,11 +449,9 @@ void TParaInfo::ReadFrom(TRVBinaryReader& r) {
 }
 
 QByteArray TParaInfo::Key() const {
-  QByteArray b;
-  b.reserve(160);
-  TRVBinaryWriter w(b);
+  TKeyWriter w(128 + 2 * StyleName.size() + 16 * Tabs.size());
   WritePara(*this, w, true);
-  return b;
+  return w.Take();
 }
 
 // ---------------------------------------------------------------- list styles
@@ -430,7 +476,8 @@ bool TRVListInfo::IsEqual(const TRVListInfo& o) const { return Key() == o.Key();
 
 namespace {
 
-void WriteList(const TRVListInfo& l, TRVBinaryWriter& w, bool aKeyOnly) {
+template <class W>
+void WriteList(const TRVListInfo& l, W& w, bool aKeyOnly) {
   w.Str(l.StyleName);
   w.Bool(l.Standard);
   w.Bool(l.OneLevelPreview);
@@ -495,10 +542,9 @@ void TRVListInfo::ReadFrom(TRVBinaryReader& r) {
 }
 
 QByteArray TRVListInfo::Key() const {
-  QByteArray b;
-  TRVBinaryWriter w(b);
+  TKeyWriter w(16 + 2 * StyleName.size() + 64 * Levels.size());
   WriteList(*this, w, true);
-  return b;
+  return w.Take();
 }
 
 // ------------------------------------------------------------ style templates

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Tables.h"
 #include "Xqv.Svr.Schemas.Xqv5.Custom.h"
@@ -25,28 +29,56 @@ QString KeyCondition(const TXqvSvrTable& aTable, const QStringList& aKey, TXqvSq
 
 const TXqvSvrTable& Table(const char* aName) { return *XqvSvrFindTable(QLatin1String(aName)); }
 
+// The reads of a content table by key, made once per table (the schema does
+// not change): a build reads every topic's content, and finding the table and
+// writing the statement cost more than the read's own setup.
+struct TContentReads {
+  QString Content, Checksum;  // the statements
+  QStringList KeyParams;      // "k0", "k1", ...
+};
+
+const TContentReads& ReadsOf(const char* aTable) {
+  // Never destroyed: contents are read until the library is let go, after
+  // the destruction of statics. A map's elements stay where they are.
+  static auto* const made = new std::unordered_map<std::string, TContentReads>();
+  static std::mutex lock;
+  const std::lock_guard guard(lock);
+  const auto [at, isNew] = made->try_emplace(aTable);
+  TContentReads& r = at->second;
+  if (isNew) {
+    TXqvSqlParams keys;
+    const QString where = KeyCondition(Table(aTable), Table(aTable).KeyFields(), keys);
+    for (const auto& k : keys) r.KeyParams << k.first;
+    const QString tail = QStringLiteral(" FROM ") + Quoted(QLatin1String(aTable)) + QStringLiteral(" WHERE ") + where +
+                         QStringLiteral(" AND `idproject` = :idproject");
+    r.Content = QStringLiteral("SELECT `content`") + tail;
+    r.Checksum = QStringLiteral("SELECT `checksum`") + tail;
+  }
+  return r;
+}
+
+TXqvSqlParams KeyParams(const TContentReads& aReads, const QStringList& aKey, const QString& aProjectId) {
+  Q_ASSERT(aReads.KeyParams.size() == aKey.size());
+  TXqvSqlParams params{{QStringLiteral("idproject"), aProjectId}};
+  params.reserve(aReads.KeyParams.size() + 1);
+  for (int i = 0; i < aReads.KeyParams.size(); ++i) params.append({aReads.KeyParams[i], aKey.value(i)});
+  return params;
+}
+
 }  // namespace
 
 TXqvSvrProjectContent::TXqvSvrProjectContent(TXqvSqlConnection& aConnection, const QString& aProjectId)
     : FConnection(aConnection), FProjectId(aProjectId) {}
 
 QByteArray TXqvSvrProjectContent::Get(const char* aTable, const QStringList& aKey) {
-  TXqvSqlParams params{{QStringLiteral("idproject"), FProjectId}};
-  const QString where = KeyCondition(Table(aTable), aKey, params);
-  const QVariant v = FConnection.SelectValue(QStringLiteral("SELECT `content` FROM ") + Quoted(QLatin1String(aTable)) +
-                                                 QStringLiteral(" WHERE ") + where +
-                                                 QStringLiteral(" AND `idproject` = :idproject"),
-                                             params);
+  const TContentReads& reads = ReadsOf(aTable);
+  const QVariant v = FConnection.SelectValue(reads.Content, KeyParams(reads, aKey, FProjectId));
   return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
 }
 
 QString TXqvSvrProjectContent::Checksum(const char* aTable, const QStringList& aKey) {
-  TXqvSqlParams params{{QStringLiteral("idproject"), FProjectId}};
-  const QString where = KeyCondition(Table(aTable), aKey, params);
-  const QVariant v = FConnection.SelectValue(QStringLiteral("SELECT `checksum` FROM ") +
-                                                 Quoted(QLatin1String(aTable)) + QStringLiteral(" WHERE ") + where +
-                                                 QStringLiteral(" AND `idproject` = :idproject"),
-                                             params);
+  const TContentReads& reads = ReadsOf(aTable);
+  const QVariant v = FConnection.SelectValue(reads.Checksum, KeyParams(reads, aKey, FProjectId));
   return v.isValid() ? v.toString() : QString(QLatin1String(""));
 }
 

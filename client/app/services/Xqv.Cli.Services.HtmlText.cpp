@@ -390,7 +390,12 @@ class TPlainMarkupScan {
       qsizetype k = i;
       while (k < n && IsPlainRunChar(s[k].unicode())) ++k;
       if (k > i && !FSkipLineFeed) {
-        FText += s.mid(i, k - i);
+        // A text node is mostly one run: it is read where it stands.
+        const QStringView run = s.mid(i, k - i);
+        if (FText.isEmpty() && FRun.isEmpty())
+          FRun = run;
+        else
+          Buffer() += run;
         i = k;
         continue;
       }
@@ -406,8 +411,22 @@ class TPlainMarkupScan {
   // Text that needs no look at its neighbours: no markup, reference, CR,
   // control, surrogate or non-character.
   static bool IsPlainRunChar(char16_t c) {
-    if (c < 0x7F) return c >= 0x20 ? c != '<' && c != '&' : c == '\t' || c == '\n' || c == '\f';
+    static constexpr auto ascii = [] {
+      std::array<bool, 128> t{};
+      for (char16_t a = 0; a < 0x7F; ++a) t[a] = a >= 0x20 ? a != '<' && a != '&' : a == '\t' || a == '\n' || a == '\f';
+      return t;
+    }();
+    if (c < 0x80) return ascii[c];
     return c > 0x9F && (c < 0xD800 || (c > 0xDFFF && c < 0xFDD0) || (c > 0xFDEF && c < 0xFFFE));
+  }
+
+  // The text node's buffer, holding the run read in place so far.
+  QString& Buffer() {
+    if (!FRun.isEmpty()) {
+      FText += FRun;
+      FRun = QStringView();
+    }
+    return FText;
   }
 
   // A character the parser takes as it is (no control, no non-character, no
@@ -445,9 +464,9 @@ class TPlainMarkupScan {
       }
       if (s[i] == u'&') return false;  // a line feed written as a reference
     }
-    if (s[i] != u'&') return PlainChar(FText);
+    if (s[i] != u'&') return PlainChar(Buffer());
     if (i + 1 >= n || !(IsAsciiAlnum(s[i + 1].unicode()) || s[i + 1] == u'#')) {
-      FText += s[i++];
+      Buffer() += s[i++];
       return true;
     }
     static const struct {
@@ -457,7 +476,7 @@ class TPlainMarkupScan {
     for (const auto& r : names) {
       const QLatin1StringView name(r.Name);
       if (s.mid(i, name.size()) == name) {
-        FText += QChar(r.Char);
+        Buffer() += QChar(r.Char);
         i += name.size();
         return true;
       }
@@ -484,10 +503,10 @@ class TPlainMarkupScan {
                       (value > 0xFDEF && value <= 0x10FFFF && (value & 0xFFFE) != 0xFFFE);
     if (!kept) return false;
     if (value > 0xFFFF) {
-      FText += QChar(QChar::highSurrogate(value));
-      FText += QChar(QChar::lowSurrogate(value));
+      Buffer() += QChar(QChar::highSurrogate(value));
+      Buffer() += QChar(QChar::lowSurrogate(value));
     } else {
-      FText += QChar(char16_t(value));
+      Buffer() += QChar(char16_t(value));
     }
     i = k + 1;
     return true;
@@ -495,12 +514,14 @@ class TPlainMarkupScan {
 
   // The text since the last markup, as one text node.
   bool FlushText() {
-    if (FText.isEmpty()) return true;
+    const QStringView text = FRun.isEmpty() ? QStringView(FText) : FRun;
+    if (text.isEmpty()) return true;
     if (!FOpen.empty() && (FOpen.back()->Flags & fTableText) &&
-        !std::all_of(FText.cbegin(), FText.cend(), [](QChar c) { return IsHtmlSpace(c.unicode()); }))
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return IsHtmlSpace(c.unicode()); }))
       return false;  // the parser moves it before the table
-    FWriter.Text(FText, FPreDepth > 0);
-    FText.resize(0);
+    FWriter.Text(text, FPreDepth > 0);
+    FRun = QStringView();
+    if (!FText.isEmpty()) FText.resize(0);
     return true;
   }
 
@@ -649,7 +670,8 @@ class TPlainMarkupScan {
   qsizetype n;
   qsizetype i = 0;
   THtmlTextWriter FWriter;
-  QString FText;  // the text node being read
+  QString FText;     // the text node being read
+  QStringView FRun;  // or, while it is one run of the HTML, that run (FText empty)
   std::vector<const TTagInfo*> FOpen;
   int FPreDepth = 0;
   bool FSkipLineFeed = false;

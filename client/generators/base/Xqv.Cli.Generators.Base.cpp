@@ -285,10 +285,11 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       // writing) is deleted and made anew, so that nothing is written through.
       struct stat st {};
       const QByteArray native = QFile::encodeName(aFileName);
-      made->InPlace = ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                      made->File.open(QIODevice::ReadWrite);
+      const bool named = ::lstat(native.constData(), &st) == 0;
+      made->InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 && made->File.open(QIODevice::ReadWrite);
       if (!made->InPlace) {
-        if (fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
+        // What lstat does not find, nothing finds: no look-up again for a new page.
+        if (named && fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
           try {
             throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
           } catch (const Exception&) {

@@ -3,15 +3,27 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool StartsAt(QStringView s, qsizetype i, QLatin1StringView what) {
-  return s.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+// Whether s is aLower (lower-case ASCII), letter case ignored as Qt ignores
+// it. A split asks this several times per tag, so ASCII is compared here; text
+// beyond ASCII goes to Qt's folding (a few such letters fold to ASCII ones).
+bool IsNamed(QStringView s, QLatin1StringView aLower) {
+  if (s.size() != aLower.size()) return false;
+  for (qsizetype k = 0; k < s.size(); ++k) {
+    const char16_t c = s[k].unicode();
+    if (c >= 0x80) return s.compare(aLower, Qt::CaseInsensitive) == 0;
+    if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != char16_t(aLower[k].unicode())) return false;
+  }
+  return true;
 }
+
+bool StartsAt(QStringView s, qsizetype i, QLatin1StringView what) { return IsNamed(s.mid(i, what.size()), what); }
 
 // A token as views into the HTML: the split reads a whole build's HTML and
 // copies only what goes into the pieces.
@@ -27,17 +39,23 @@ struct TTokenView {
   QStringView Name;
   std::vector<TAttributeView> Attributes;
   bool SelfClosing = false;
+  // Tags: the whole tag as read, and whether it is written as a rebuild
+  // writes it (one blank before each attribute, values in double quotes, an
+  // end tag bare): most are, the HTML writer's own tags, and are copied.
+  QStringView Raw;
+  bool Canonical = false;
 
   void Reset() {
     Kind = TXqvHtmlTokenKind::Text;
-    Text = Name = QStringView();
+    Text = Name = Raw = QStringView();
     Attributes.clear();  // keeps its room for the next tag
     SelfClosing = false;
+    Canonical = false;
   }
 
-  const TAttributeView* Attribute(QStringView aName) const {
+  const TAttributeView* Attribute(QLatin1StringView aLower) const {
     for (const TAttributeView& a : Attributes)
-      if (a.Name.compare(aName, Qt::CaseInsensitive) == 0) return &a;
+      if (IsNamed(a.Name, aLower)) return &a;
     return nullptr;
   }
 };
@@ -51,20 +69,30 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
   while (i < n && !IsSpace(s[i]) && s[i] != u'/' && s[i] != u'>' && s[i] != u'<') ++i;
   t.Name = s.mid(nameStart, i - nameStart);
   t.Kind = isEnd ? TXqvHtmlTokenKind::EndTag : TXqvHtmlTokenKind::StartTag;
+  bool canonical = true;
   while (i < n) {
+    const qsizetype blanks = i;
     while (i < n && IsSpace(s[i])) ++i;
+    // What a rebuild writes before an attribute or "/>": one blank.
+    const bool oneBlank = i - blanks == 1 && s[blanks] == u' ';
     // A "<" outside a quoted value: this tag was never finished.
     if (i >= n || s[i] == u'<') return false;
-    if (s[i] == u'>') break;
+    if (s[i] == u'>') {
+      canonical = canonical && i == blanks;
+      break;
+    }
     if (s[i] == u'/') {
       if (i + 1 < n && s[i + 1] == u'>') {
         t.SelfClosing = true;
+        canonical = canonical && oneBlank && !isEnd;
         ++i;
         break;
       }
+      canonical = false;
       ++i;
       continue;
     }
+    canonical = canonical && oneBlank && !isEnd;
     TAttributeView a;
     const qsizetype an = i;
     while (i < n && !IsSpace(s[i]) && s[i] != u'=' && s[i] != u'>' && s[i] != u'<' &&
@@ -74,10 +102,13 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
     qsizetype j = i;
     while (j < n && IsSpace(s[j])) ++j;
     if (j < n && s[j] == u'=') {
+      canonical = canonical && j == i;
       ++j;
+      const qsizetype afterEquals = j;
       while (j < n && IsSpace(s[j])) ++j;
       if (j >= n) return false;
       a.HasValue = true;
+      canonical = canonical && j == afterEquals && s[j] == u'"';
       if (s[j] == u'"' || s[j] == u'\'') {
         const qsizetype close = s.indexOf(s[j], j + 1);
         if (close < 0) return false;
@@ -90,10 +121,15 @@ bool ReadTag(QStringView s, qsizetype aPos, bool isEnd, TTokenView& t, qsizetype
         i = j;
       }
     }
-    if (!a.Name.isEmpty() && !isEnd) t.Attributes.push_back(a);
+    if (!a.Name.isEmpty() && !isEnd)
+      t.Attributes.push_back(a);
+    else
+      canonical = false;
   }
   if (i >= n || s[i] != u'>') return false;
   t.Text = s.mid(aPos + 1, i - aPos - 1);
+  t.Raw = s.mid(aPos, i + 1 - aPos);
+  t.Canonical = canonical;
   anEnd = i + 1;
   return true;
 }
@@ -127,12 +163,13 @@ void Tokenize(QStringView s, Sink&& aSink) {
     i = lt;
     t.Reset();
     qsizetype end = -1;
-    if (StartsAt(s, i, QLatin1StringView("<!--"))) {
+    const QChar next = i + 1 < n ? s[i + 1] : QChar();
+    if (next == u'!' && StartsAt(s, i, QLatin1StringView("<!--"))) {
       const qsizetype close = s.indexOf(QLatin1StringView("-->"), i + 4);
       t.Kind = TXqvHtmlTokenKind::Comment;
       t.Text = s.mid(i + 4, close < 0 ? -1 : close - i - 4);
       end = close < 0 ? n : close + 3;
-    } else if (StartsAt(s, i, QLatin1StringView("<?php"))) {
+    } else if (next == u'?' && StartsAt(s, i, QLatin1StringView("<?php"))) {
       const qsizetype close = s.indexOf(QLatin1StringView("?>"), i + 5);
       t.Kind = TXqvHtmlTokenKind::Php;
       t.Text = s.mid(i + 5, close < 0 ? -1 : close - i - 5).trimmed();
@@ -158,8 +195,7 @@ void Tokenize(QStringView s, Sink&& aSink) {
     i = textStart = end;
     // Script and style contents are raw text up to their end tag.
     if (t.Kind == TXqvHtmlTokenKind::StartTag && !t.SelfClosing &&
-        (t.Name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
-         t.Name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
+        (IsNamed(t.Name, QLatin1StringView("script")) || IsNamed(t.Name, QLatin1StringView("style")))) {
       qsizetype close = FindEndTag(s, i, t.Name);
       if (close < 0) close = n;
       if (close > i) {
@@ -173,12 +209,66 @@ void Tokenize(QStringView s, Sink&& aSink) {
   flushText(n);
 }
 
+// Text being written: appends go straight into its room. A piece is made of
+// short runs, two or so per tag, and Qt's append cost more than the copying.
+class TPieceText {
+ public:
+  explicit TPieceText(qsizetype aRoom = 256) : FBuf(aRoom, Qt::Uninitialized) {
+    FBegin = FAt = FBuf.data();
+    FEnd = FBegin + FBuf.size();
+  }
+  TPieceText(const TPieceText&) = delete;
+  TPieceText& operator=(const TPieceText&) = delete;
+
+  // Room for at least n characters at the end; Commit says where writing stopped.
+  QChar* Room(qsizetype n) {
+    if (FEnd - FAt < n) Grow(n);
+    return FAt;
+  }
+  void Commit(QChar* anEnd) { FAt = anEnd; }
+
+  TPieceText& operator+=(QStringView v) {
+    QChar* p = Room(v.size());
+    if (!v.isEmpty()) std::memcpy(static_cast<void*>(p), v.data(), size_t(v.size()) * sizeof(QChar));
+    FAt = p + v.size();
+    return *this;
+  }
+  TPieceText& operator+=(const QString& v) { return *this += QStringView(v); }
+  TPieceText& operator+=(QLatin1StringView v) {
+    QChar* p = Room(v.size());
+    for (char c : v) *p++ = QLatin1Char(c);
+    FAt = p;
+    return *this;
+  }
+  TPieceText& operator+=(QChar c) {
+    *Room(1) = c;
+    ++FAt;
+    return *this;
+  }
+
+  QStringView View() const { return QStringView(FBegin, FAt - FBegin); }
+  void Clear() { FAt = FBegin; }
+
+ private:
+  void Grow(qsizetype n) {
+    const qsizetype used = FAt - FBegin;
+    FBuf.resize(std::max(2 * FBuf.size(), used + n));
+    FBegin = FBuf.data();
+    FAt = FBegin + used;
+    FEnd = FBegin + FBuf.size();
+  }
+  QString FBuf;
+  QChar* FBegin;
+  QChar* FAt;
+  QChar* FEnd;
+};
+
 // Appends a tag with every attribute value in quotes; the value of attribute
 // anOverridden (an index, or -1) is replaced by anOverride. The tag is
 // written straight into room made for its longest form (a piece is mostly
 // tags: one append per name, blank and quote cost more than the copying).
 template <class Token>
-void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
+void AppendRebuilt(TPieceText& anOut, const Token& t, qsizetype anOverridden = -1, QStringView anOverride = {}) {
   const auto put = [](QChar*& p, QStringView aText) {
     std::copy(aText.begin(), aText.end(), p);
     p += aText.size();
@@ -190,6 +280,12 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
     anOut += t.Text;
     return;
   }
+  if constexpr (requires { t.Canonical; }) {
+    if (t.Canonical && anOverridden < 0) {
+      anOut += t.Raw;
+      return;
+    }
+  }
   const QStringView name(t.Name);
   qsizetype room = name.size() + 4;  // "</" and ">", or "<" and " />"
   for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k) {
@@ -197,15 +293,13 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
     const QStringView value = k == anOverridden ? anOverride : QStringView(a.Value);
     room += 1 + QStringView(a.Name).size() + (a.HasValue ? 3 + 6 * value.size() : 0);
   }
-  const qsizetype at = anOut.size();
-  anOut.resize(at + room);
-  QChar* const begin = anOut.data() + at;
+  QChar* const begin = anOut.Room(room);
   QChar* p = begin;
   if (t.Kind == TXqvHtmlTokenKind::EndTag) {
     putLatin1(p, "</");
     put(p, name);
     *p++ = u'>';
-    anOut.resize(at + (p - begin));
+    anOut.Commit(p);
     return;
   }
   *p++ = u'<';
@@ -237,7 +331,7 @@ void AppendRebuilt(QString& anOut, const Token& t, qsizetype anOverridden = -1, 
   }
   putLatin1(p, t.SelfClosing ? " />" : ">");
   Q_ASSERT(p - begin <= room);
-  anOut.resize(at + (p - begin));
+  anOut.Commit(p);
 }
 
 QStringView TrimmedPieceEdges(QStringView aPiece) {
@@ -256,9 +350,9 @@ const TXqvHtmlAttribute* TXqvHtmlToken::Attribute(QStringView aName) const {
 }
 
 QString TXqvHtmlToken::Rebuilt() const {
-  QString r;
+  TPieceText r;
   AppendRebuilt(r, *this);
-  return r;
+  return r.View().toString();
 }
 
 void XqvTokenizeHtml(const QString& s, const std::function<void(const TXqvHtmlToken&)>& aSink) {
@@ -289,20 +383,20 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
   QString current;             // the key of the open piece, empty between pieces
   // The open piece is written here; each finished piece is copied out at its
   // own size, so the buffer's room serves every piece.
-  QString text;
-  QString scratch;
+  TPieceText text(1 << 14);
+  TPieceText scratch;
   pieces.reserve(anExpectedKeys.size());
   const auto close = [&] {
-    pieces.emplace_back(current, TrimmedPieceEdges(text).toString());
+    pieces.emplace_back(current, TrimmedPieceEdges(text.View()).toString());
     current.clear();
-    text.resize(0);
+    text.Clear();
   };
   Tokenize(aHtml, [&](const TTokenView& t) {
     const bool isStart = t.Kind == TXqvHtmlTokenKind::StartTag;
-    if (isStart && t.Name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0) {
-      const TAttributeView* cls = t.Attribute(u"class");
+    if (isStart && IsNamed(t.Name, QLatin1StringView("br"))) {
+      const TAttributeView* cls = t.Attribute(QLatin1StringView("class"));
       if (cls && cls->Value == QLatin1String("_XqvHtmlSepar")) {
-        const TAttributeView* id = t.Attribute(u"id");
+        const TAttributeView* id = t.Attribute(QLatin1StringView("id"));
         if (!id) return;
         const QString key = id->Value.chopped(id->Value.isEmpty() ? 0 : 1).toString();
         if (current.isEmpty() && id->Value.endsWith(u'S')) {
@@ -346,23 +440,24 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
         text += QLatin1StringView(" ?>");
         break;
       case TXqvHtmlTokenKind::StartTag: {
-        const bool isA = t.Name.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0;
-        const bool isImg = t.Name.compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
+        const bool isA = IsNamed(t.Name, QLatin1StringView("a"));
+        const bool isImg = IsNamed(t.Name, QLatin1StringView("img"));
         if (isA && aHooks.NewHref) {
           qsizetype href = -1;
           for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k)
-            if (t.Attributes[size_t(k)].Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+            if (IsNamed(t.Attributes[size_t(k)].Name, QLatin1StringView("href"))) {
               href = k;
               break;
             }
           const QString value = href < 0 ? QString() : aHooks.NewHref(t.Attributes[size_t(href)].Value.toString());
           AppendRebuilt(text, t, href, value);
         } else if (isImg && aHooks.AdjustImage) {
-          const TAttributeView* w = t.Attribute(u"width");
-          const TAttributeView* h = t.Attribute(u"height");
-          scratch.resize(0);
+          const TAttributeView* w = t.Attribute(QLatin1StringView("width"));
+          const TAttributeView* h = t.Attribute(QLatin1StringView("height"));
+          scratch.Clear();
           AppendRebuilt(scratch, t);
-          text += aHooks.AdjustImage(scratch, w ? w->Value.toString() : QString(), h ? h->Value.toString() : QString());
+          text += aHooks.AdjustImage(scratch.View().toString(), w ? w->Value.toString() : QString(),
+                                     h ? h->Value.toString() : QString());
         } else {
           AppendRebuilt(text, t);
         }

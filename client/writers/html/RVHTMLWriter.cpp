@@ -1201,30 +1201,28 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       QByteArray::number(qMax(1, st->GetAsPixelsEx(table->CellBorderWidth, 96))) + "px";
   TRVColor lineColor = clNone;
   QByteArray line;
+  // Every piece is appended where it goes: a table is mostly cells, and a
+  // cell's tag made of joined temporaries cost more than its content.
+  const auto put = [&](const auto&... aParts) { (aOut += ... += aParts); };
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
-    aOut += sd.Indent + "<tr>" + kCRLF;
+    put(sd.Indent, "<tr>", kCRLF);
     for (int col = 0; col < table->ColCount(); ++col) {
       TRVTableCellData* cell = table->Cell(r, col);
       if (!cell) continue;
       sd.IncIndent();
-      QByteArray td;
-      td.reserve(256);
-      td += "<td";
-      if (cell->ColSpan > 1) td += " colspan=\"" + QByteArray::number(cell->ColSpan) + '"';
-      if (cell->RowSpan > 1) td += " rowspan=\"" + QByteArray::number(cell->RowSpan) + '"';
-      QByteArray valign;
+      put(sd.Indent, "<td");
+      if (cell->ColSpan > 1) put(" colspan=\"", QByteArray::number(cell->ColSpan), '"');
+      if (cell->RowSpan > 1) put(" rowspan=\"", QByteArray::number(cell->RowSpan), '"');
       TRVCellVAlign va = cell->VAlign != TRVCellVAlign::rvcVDefault ? cell->VAlign : table->Row(r).VAlign;
-      if (va == TRVCellVAlign::rvcMiddle) valign = "middle";
-      else if (va == TRVCellVAlign::rvcBottom) valign = "bottom";
-      else valign = "top";
+      const char* valign = va == TRVCellVAlign::rvcMiddle ? "middle" : va == TRVCellVAlign::rvcBottom ? "bottom" : "top";
       const QByteArray cw = width(cell->BestWidth);
       if (css) {
         // The declarations, one blank between two.
-        td += " style=\"";
-        if (!cw.isEmpty()) td += "width: " + cw + "; ";
-        td += "vertical-align: " + valign + ';';
-        if (xhtmlCss) td += " padding: " + padding + "px;";
+        put(" style=\"");
+        if (!cw.isEmpty()) put("width: ", cw, "; ");
+        put("vertical-align: ", valign, ';');
+        if (xhtmlCss) put(" padding: ", padding, "px;");
         if (cellBorder) {
           // The cell's own borders: the table's cell border width, the
           // cell's colour (else the table's), only the sides it shows.
@@ -1235,25 +1233,25 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
             line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
           }
           const TRVBooleanRect& vb = cell->VisibleBorders;
+          const QByteArray none("none");
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
-            td += " border: " + line + ';';
+            put(" border: ", line, ';');
           } else {
-            const QByteArray none("none");
-            td += " border-left: " + (vb.Left ? line : none) + ';';
-            td += " border-top: " + (vb.Top ? line : none) + ';';
-            td += " border-right: " + (vb.Right ? line : none) + ';';
-            td += " border-bottom: " + (vb.Bottom ? line : none) + ';';
+            put(" border-left: ", vb.Left ? line : none, ';');
+            put(" border-top: ", vb.Top ? line : none, ';');
+            put(" border-right: ", vb.Right ? line : none, ';');
+            put(" border-bottom: ", vb.Bottom ? line : none, ';');
           }
         }
-        if (cell->Color != clNone) td += " background-color: " + ColorToCSS(cell->Color) + ';';
-        td += '"';
+        if (cell->Color != clNone) put(" background-color: ", ColorToCSS(cell->Color), ';');
+        put('"');
       } else {
-        if (!cw.isEmpty()) td += " width=\"" + cw + '"';
-        td += " valign=\"" + valign + '"';
-        if (cell->Color != clNone) td += " bgcolor=" + ColorToHTMLHex(cell->Color, true);
+        if (!cw.isEmpty()) put(" width=\"", cw, '"');
+        put(" valign=\"", valign, '"');
+        if (cell->Color != clNone) put(" bgcolor=", ColorToHTMLHex(cell->Color, true));
       }
-      if (!cell->Hint.isEmpty()) td += " title=\"" + sd.ToOutput(EscapeHTMLAttrValue(cell->Hint)) + '"';
-      aOut += sd.Indent + td + '>' + kCRLF;
+      if (!cell->Hint.isEmpty()) put(" title=\"", sd.ToOutput(EscapeHTMLAttrValue(cell->Hint)), '"');
+      put('>', kCRLF);
       const TRVColor saved = sd.CurrentFileColor;
       sd.BeginSavingSubDoc(true);
       struct Restore {
@@ -1266,10 +1264,10 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
       } restore{sd, saved};
       RVSaveSubDocumentHTML(aOut, *cell, cell->Color != clNone ? cell->Color : tableColor, sd);
       if (!aOut.endsWith(kCRLF)) aOut += kCRLF;
-      aOut += sd.Indent.left(sd.Indent.size() - sd.IndentStep.size()) + "</td>" + kCRLF;
+      put(QByteArrayView(sd.Indent).first(qMax<qsizetype>(0, sd.Indent.size() - sd.IndentStep.size())), "</td>", kCRLF);
       sd.DecIndent();
     }
-    aOut += sd.Indent + "</tr>" + kCRLF;
+    put(sd.Indent, "</tr>", kCRLF);
     sd.DecIndent();
   }
   aOut += sd.Indent + "</table>" + kCRLF;

@@ -55,6 +55,13 @@ TEST(HtmlSplit, PiecesTable) {
       {"a value holding both quotes, a self-closed tag, an end tag",
        S("A-C") + "<span title=a'b\"c lang=x /></SPAN>" + E("A-C"),
        {{"A-C", "<span title=\"a'b&quot;c\" lang=\"x\" /></SPAN>"}}},
+      {"tags written otherwise than a rebuild writes them are rebuilt",
+       S("A-C") + "<b  x=\"1\"><b\tx=\"1\"><b x=\"1\" ><b x =\"1\"><b x= \"1\"><b x='1'><b x=1><i x/><i x=\"1\"/>" +
+           "</p ></p x=\"1\"></p/><i x y=\"\">" + E("A-C"),
+       {{"A-C", "<b x=\"1\"><b x=\"1\"><b x=\"1\"><b x=\"1\"><b x=\"1\"><b x=\"1\"><b x=\"1\"><i x /><i x=\"1\" />"
+                "</p></p></p><i x y=\"\">"}}},
+      {"attribute names compared as Qt folds letter case: beyond ASCII too",
+       S("A-C") + QString::fromUtf8("x<br cla\u017F\u017F=\"_XqvHtmlSepar\" id=\"A-CE\">y") + E("A-C"), {{"A-C", "x"}}},
       {"other br keeps its text", S("A-C") + "a<br>b<BR class=x />c" + E("A-C"),
        {{"A-C", "a<br/>b<BR class=x/>c"}}},
       {"twice-encoded href decoded fully, encoded once",

@@ -163,6 +163,28 @@ TEST(HtmlWriter, GoldenCases) {
         "solid #ff0000; border-right: none; border-bottom: none; background-color: #00ff00;\">",
         "<td style=\"vertical-align: top; padding: 1px; border: 1px solid #ff0000;\">"},
        {}},
+      {"table cells without styles: spans, width, alignment, background and hint as attributes",
+       [](TRVDocumentData& d) {
+         auto t = std::make_unique<TRVTableItemInfo>(2, 3);
+         for (int r = 0; r < 2; ++r)
+           for (int c = 0; c < 3; ++c) {
+             t->Cell(r, c)->Clear();
+             t->Cell(r, c)->AddNL(QStringLiteral("c%1%2").arg(r).arg(c), 0, 0);
+           }
+         t->MergeCells(0, 0, 2, 1);
+         t->MergeCells(0, 2, 1, 2);
+         TRVTableCellData* a = t->Cell(0, 0);
+         a->BestWidth = -50;
+         a->VAlign = TRVCellVAlign::rvcBottom;
+         a->Color = 0x00FF00;
+         a->Hint = QStringLiteral("a <b> & \"c\"");
+         d.AddItem({}, std::move(t));
+       },
+       rvsoDefault0Style, true,
+       {"<tr>\r\n  <td colspan=\"2\" width=\"50%\" valign=\"bottom\" bgcolor=\"#00ff00\" title=\"a &lt;b&gt; &amp; &quot;c&quot;\">"
+        "\r\n",
+        "</td>\r\n  <td rowspan=\"2\" valign=\"top\">\r\n", "<p>c11</p>\r\n  </td>\r\n </tr>\r\n</table>"},
+       {}},
       {"footnotes end the document after a grey rule",
        [](TRVDocumentData& d) {
          AddStyles(d.Style());
