@@ -661,10 +661,12 @@ bool TXqvGeneratorPdf::WritePdf() {
       WriteLinksToCheckpointsForCurrentPage();
       WriteLinksToInternetForCurrentPage();
       // Written: the page's links need no memory any more, nor the layout
-      // of what lies above the next page.
+      // and the items of what lies above the next page (this pagination is
+      // the last), so that what the writer keeps of the pages made grows
+      // into the room the document leaves.
       FLinksToCheckpoints.clear();
       FLinksToInternet.clear();
-      FRVReport->ReleaseFormattedPages();
+      FRVReport->ReleaseFormattedPages(true);
     }
     FRVReport->Clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {
