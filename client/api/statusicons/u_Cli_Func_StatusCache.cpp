@@ -1,6 +1,7 @@
 #include "u_Cli_Func_StatusCache.h"
 
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.h"
@@ -8,23 +9,9 @@
 
 TXqvStatusCache* XqvStatusCache = nullptr;
 
-namespace {
-int Channel(int aColor, int aShift) { return (aColor >> aShift) & 0xFF; }
-int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
-}  // namespace
-
-int XqvColorDarkenOrLighten(int aColor, int aPercent) {
-  const int p = qBound(0, aPercent, 100);
-  const int r = Channel(aColor, 0), g = Channel(aColor, 8), b = Channel(aColor, 16);
-  const int dark = Rgb(r * (100 - p) / 100, g * (100 - p) / 100, b * (100 - p) / 100);
-  if (dark != 0) return dark;
-  auto up = [p](int c) { return c + (255 - c) * p / 100; };
-  return Rgb(up(r), up(g), up(b));
-}
-
 QByteArray XqvStatusIconSvg(int aColor) {
   const QString fill = QStringLiteral("#") + XqvColorToHex(TColor(aColor), false);
-  const QString ring = QStringLiteral("#") + XqvColorToHex(TColor(XqvColorDarkenOrLighten(aColor, 50)), false);
+  const QString ring = QStringLiteral("#") + XqvColorToHex(XqvGraphicsColorDarkenOrLighten(TColor(aColor), 50), false);
   return Format(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><title>sc</title>"
                                "<circle cx=\"8\" cy=\"8\" r=\"5\" style=\"fill:%s\"/>"
                                "<path d=\"M8,4A4,4,0,1,1,4,8,4,4,0,0,1,8,4M8,2a6,6,0,1,0,6,6A6,6,0,0,0,8,2Z\" "

@@ -43,8 +43,5 @@ class TXqvStatusCache {
 // The icon of one status: a disc of the colour inside a ring of the colour
 // darkened (or lightened, for a colour that darkening would make black).
 QByteArray XqvStatusIconSvg(int aColor);
-// The colour darkened by aPercent percent, or lightened by as much when
-// darkening gives black.
-int XqvColorDarkenOrLighten(int aColor, int aPercent);
 
 extern TXqvStatusCache* XqvStatusCache;

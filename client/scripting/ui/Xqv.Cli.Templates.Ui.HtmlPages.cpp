@@ -29,6 +29,7 @@
 
 #include "Xqv.Cli.Forms.WaitStatus.EditExternalFile.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.SynEdit.h"
 #include "Xqv.Cli.Templates.Ui.Common.h"
 #include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Windows.Intf.h"
@@ -330,8 +331,10 @@ TXqvTemplateHtmlPages::TXqvTemplateHtmlPages(TwinEditTemplate& aWindow) : QObjec
     auto* hookMenu = new QMenu(tsHooks);
     hookMenu->addAction(actnHooksHelpId);
     actnHooksEdit->setMenu(hookMenu);
-    edHooks = new QPlainTextEdit(tsHooks);
+    edHooks = new TXqvSynEdit(tsHooks);
     edHooks->setObjectName(QStringLiteral("edHooks"));
+    // The hooks are template script: code between "<%" and "%>".
+    edHooks->SetHighlighter(XqvCreateTemplateHighlighter());
     edHooks->setTabChangesFocus(false);
     edHooks->setLineWrapMode(QPlainTextEdit::NoWrap);
     edHooks->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

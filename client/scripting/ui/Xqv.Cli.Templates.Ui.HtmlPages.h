@@ -26,6 +26,7 @@ class QStandardItemModel;
 class QTableView;
 class TwinEditTemplate;
 class TXqvHtmlBasedTemplate;
+class TXqvSynEdit;
 
 // The asset tree: drops come only from the tree itself, and the pages move
 // the nodes (the view's own move never runs).
@@ -106,7 +107,7 @@ class TXqvTemplateHtmlPages : public QObject {
   TXqvAssetTree* tvAssets = nullptr;
   QTableView* gridTags = nullptr;
   QStandardItemModel* FTagsModel = nullptr;
-  QPlainTextEdit* edHooks = nullptr;
+  TXqvSynEdit* edHooks = nullptr;
 
   QAction* actnNewVariable = nullptr;
   QAction* actnEditVariable = nullptr;

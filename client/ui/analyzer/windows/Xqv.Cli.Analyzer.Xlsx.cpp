@@ -127,7 +127,9 @@ bool XqvAnalyzerWriteXlsx(const QString& aFileName, const std::vector<TXqvAnalyz
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   QSet<QString> used;
-  std::vector<TXqvAnalyzerSheet> sheets = aSheets;
+  std::vector<TXqvAnalyzerSheet> sheets;
+  for (const TXqvAnalyzerSheet& s : aSheets)
+    if (s.Picture.isNull()) sheets.push_back(s);
   if (sheets.empty()) sheets.push_back({QStringLiteral("Sheet1"), {}, {}});
   for (size_t i = 0; i < sheets.size(); ++i) {
     const QByteArray n = QByteArray::number(static_cast<qulonglong>(i + 1));

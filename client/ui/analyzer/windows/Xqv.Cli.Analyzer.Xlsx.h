@@ -2,6 +2,7 @@
 // Analyzer reports as an Excel workbook: one sheet per report, each a
 // header row and text cells (numbers written as numbers), written with our
 // zip writer.
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ struct TXqvAnalyzerSheet {
   QString Name;
   QStringList Header;
   QList<QList<QVariant>> Rows;
+  // A report that is a picture (the chart): printed scaled to its page,
+  // never written to a workbook.
+  QImage Picture;
 };
 
 // The rows a grid shows (after its filter), its shown columns only.

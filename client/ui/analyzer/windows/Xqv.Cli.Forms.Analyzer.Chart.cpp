@@ -5,6 +5,7 @@
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -179,4 +180,18 @@ void TXqvAnalyzerTopicChart::mousePressEvent(QMouseEvent* anEvent) {
     return;
   }
   QGraphicsView::mousePressEvent(anEvent);
+}
+
+QImage TXqvAnalyzerTopicChart::Picture() const {
+  if (!FBound || !scene()) return QImage();
+  const QRectF area = scene()->sceneRect();
+  if (area.isEmpty()) return QImage();
+  const double scale = std::min(1.0, 4000.0 / std::max(area.width(), area.height()));
+  QImage image(std::max(1, qRound(area.width() * scale)), std::max(1, qRound(area.height() * scale)),
+               QImage::Format_RGB32);
+  image.fill(FDark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  scene()->render(&painter, QRectF(image.rect()), area);
+  return image;
 }

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QGraphicsView>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QString>
 
@@ -37,6 +38,9 @@ class TXqvAnalyzerTopicChart : public QGraphicsView {
   void SetSelected(const QString& anId);
   QString Selected() const { return FSelected; }
   void ExpandAll(const QString& anId, bool anExpand);
+  // The chart as shown, for printing: at most 4,000 pixels a side (a large
+  // table of contents is drawn smaller); a null image while unbound.
+  QImage Picture() const;
 
  protected:
   void keyPressEvent(QKeyEvent* anEvent) override;

@@ -4,7 +4,10 @@
 #include <QBoxLayout>
 #include <QProgressBar>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -158,7 +161,7 @@ void TwinAnalyzerProject::FormShow() {
   FIsDarkSkin = XqvUI && XqvUI->IsDarkSkin();
   // The analysis reads what the main window's page has not stored yet.
   if (XqvUI) XqvUI->SaveCurrentFrame();
-  ClickEntry(XqvTr("General information"));
+  if (!FAsideForPreview) ClickEntry(XqvTr("General information"));
 }
 
 void TwinAnalyzerProject::PageShown(const QString& aPage) {
@@ -169,23 +172,36 @@ void TwinAnalyzerProject::PageShown(const QString& aPage) {
 }
 
 void TwinAnalyzerProject::UpdateExportActions() {
-  // The chart is neither a table nor printed: both page exports need a grid.
+  // Every page prints (the chart as a picture); only a table goes to Excel.
   actnExportPageToExcel->setEnabled(FCurrentGrid != nullptr);
-  actnExportPageToPdf->setEnabled(FCurrentGrid != nullptr);
+  actnExportPageToPdf->setEnabled(true);
 }
 
-std::vector<TXqvAnalyzerSheet> TwinAnalyzerProject::ReportSheets(bool anAll) const {
+std::vector<TXqvAnalyzerSheet> TwinAnalyzerProject::ReportSheets(bool anAll, bool withChart) const {
   std::vector<TXqvAnalyzerSheet> sheets;
+  auto chart = [this, &sheets] {
+    TXqvAnalyzerSheet s;
+    s.Name = XqvTr("Charts");
+    s.Picture = chtTopics->Picture();
+    // An unbound chart prints as an empty page under its title.
+    if (s.Picture.isNull()) {
+      s.Picture = QImage(1, 1, QImage::Format_RGB32);
+      s.Picture.fill(Qt::white);
+    }
+    sheets.push_back(std::move(s));
+  };
   auto add = [&sheets](const QString& aCaption, QObject* aGrid) {
     if (auto* info = qobject_cast<QTreeWidget*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfInfo(aCaption, *info));
     else if (auto* grid = qobject_cast<QAbstractItemView*>(aGrid)) sheets.push_back(XqvAnalyzerSheetOfGrid(aCaption, *grid));
     else throw std::runtime_error("Internal Error: Unknown grid type specified");
   };
   if (!anAll) {
-    add(ShownPage(), FCurrentGrid);
+    if (!FCurrentGrid && withChart) chart();
+    else add(ShownPage(), FCurrentGrid);
     return sheets;
   }
   add(XqvTr("General information"), grdGeneralInfo);
+  if (withChart) chart();
   for (const char* page : {"Hyperlinks", "Anchors", "Library items", "Keywords", "Conditions", "Spelling",
                            "Characters"})
     if (IXqvCliFrameAnalyzer_Base* f = FrameOfPage(QLatin1String(page))) add(XqvTr(page), f->GetFrameInfoObject());
@@ -217,22 +233,46 @@ void TwinAnalyzerProject::ExportToExcel(bool anAll) {
   if (file.isEmpty()) return;
   RunExport([&] {
     QString error;
-    if (!XqvAnalyzerWriteXlsx(file, ReportSheets(anAll), &error)) throw std::runtime_error(error.toStdString());
+    if (!XqvAnalyzerWriteXlsx(file, ReportSheets(anAll, false), &error)) throw std::runtime_error(error.toStdString());
   });
 }
 
 void TwinAnalyzerProject::ExportToPdf(bool anAll) {
   if (!FSvcUserNotification) return;
-  const QString file = AskForFile(QStringLiteral("PDF file  (*.pdf)|*.pdf"), QStringLiteral("pdf"));
-  if (file.isEmpty()) return;
-  RunExport([&] {
-    TXqvAnalyzerPdfOptions o;
-    o.Title = anAll ? XqvTr("Scrivane Project Analyzer") : ShownPage();
-    o.Creator = QStringLiteral("Scrivane");
-    if (anAll) o.Cover = XqvTr("Scrivane Project Analyzer Report");
-    QString error;
-    if (!XqvAnalyzerWritePdf(file, ReportSheets(anAll), o, &error)) throw std::runtime_error(error.toStdString());
+  TXqvAnalyzerPdfOptions o;
+  o.Title = anAll ? XqvTr("Scrivane Project Analyzer") : ShownPage();
+  o.Creator = QStringLiteral("Scrivane");
+  if (anAll) o.Cover = XqvTr("Scrivane Project Analyzer Report");
+  const std::vector<TXqvAnalyzerSheet> reports = ReportSheets(anAll, true);
+
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setObjectName(QStringLiteral("winAnalyzerPrintPreview"));
+  preview.setWindowTitle(XqvTr("Scrivane Project Analyzer Report"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+          [&](QPrinter* aPrinter) { XqvAnalyzerPrint(*aPrinter, reports, o); });
+  // The preview's own PDF export would go through Qt's writer; ours keeps
+  // the document's title, creator and fonts as the rest of the program writes them.
+  auto* toPdf = new QAction(XqvTr("Export to PDF..."), &preview);
+  toPdf->setObjectName(QStringLiteral("actnPreviewExportPdf"));
+  connect(toPdf, &QAction::triggered, &preview, [&] {
+    const QString file = AskForFile(QStringLiteral("PDF file  (*.pdf)|*.pdf"), QStringLiteral("pdf"));
+    if (file.isEmpty()) return;
+    RunExport([&] {
+      QString error;
+      if (!XqvAnalyzerWritePdf(file, reports, o, &error)) throw std::runtime_error(error.toStdString());
+    });
   });
+  if (auto* bar = preview.findChild<QToolBar*>()) bar->addAction(toPdf);
+  else preview.addAction(toPdf);
+  preview.resize(950, 750);
+  const QRect owner = frameGeometry();
+  preview.move(owner.center() - QPoint(950 / 2, 750 / 2));
+  FAsideForPreview = true;
+  hide();
+  preview.exec();
+  show();
+  FAsideForPreview = false;
 }
 
 void TwinAnalyzerProject::actnAnalyzeExecute() {
@@ -278,6 +318,8 @@ bool TwinAnalyzerProject::FormCloseQuery() {
 void TwinAnalyzerProject::hideEvent(QHideEvent* anEvent) {
   TwinAnalyzerWindow::hideEvent(anEvent);
   HideHint();
+  // Stepping aside for the print preview keeps the reports.
+  if (FAsideForPreview) return;
   actnAnalyze->setText(XqvTr("Analyze"));
   ClickEntry(XqvTr("General information"));
   ResetRows();

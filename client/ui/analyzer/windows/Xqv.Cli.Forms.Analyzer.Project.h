@@ -37,7 +37,9 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   // Asks for the file and writes the current page, or every page but the
   // chart, as a workbook.
   void ExportToExcel(bool anAll);
-  // The same as a PDF file (a cover first for every page).
+  // The print preview of the current page, or of a cover and every page
+  // (the chart included); the preview prints, and exports to a PDF file.
+  // The window hides while the preview is open.
   void ExportToPdf(bool anAll);
   // The grid of the page shown (the general information grid, a frame's
   // grid, none for the chart).
@@ -51,12 +53,15 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
 
  private:
   void UpdateExportActions();
-  std::vector<TXqvAnalyzerSheet> ReportSheets(bool anAll) const;
+  // The current page's report or every page's; the chart only when asked
+  // (it prints, but is no table).
+  std::vector<TXqvAnalyzerSheet> ReportSheets(bool anAll, bool withChart) const;
   QString AskForFile(const QString& aFilter, const QString& anExtension);
   // Runs aWrite and says how it went.
   void RunExport(const std::function<void()>& aWrite);
   QObject* FCurrentGrid = nullptr;
   bool FIsDarkSkin = false;
+  bool FAsideForPreview = false;  // hidden while the print preview is open
 };
 
 void RegisterFormAnalyzerProject(xqv::di::Container& aContainer);

@@ -18,6 +18,7 @@
 
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Controls.Docking.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
@@ -456,7 +457,7 @@ void TXqvCliServiceDevExpress::RepaintBarButtonColor(QObject* aBarButton, TColor
   }
   const TColor color = XqvColorToRGB(ColorButtonColor(aColor, ClNoneIsBlack));
   const QString fill = XqvColorToHex(color);
-  const QString shade = XqvColorToHex(TColor(XqvColorDarkenOrLighten(int(color), 70)));
+  const QString shade = XqvColorToHex(XqvGraphicsColorDarkenOrLighten(color, 70));
   auto recolour = [&](QString aSvg) {
     aSvg.replace(QStringLiteral("#CCCCCC"), fill, Qt::CaseInsensitive);
     aSvg.replace(QStringLiteral("#999999"), shade, Qt::CaseInsensitive);

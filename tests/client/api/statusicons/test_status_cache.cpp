@@ -66,12 +66,13 @@ TEST_F(StatusCache, RebuildsOnChangesAndOncePerBracket) {
 }
 
 TEST_F(StatusCache, IconsDrawTheColourInARing) {
-  EXPECT_EQ(XqvColorDarkenOrLighten(0x0000FF, 50), 0x00007F);
-  EXPECT_EQ(XqvColorDarkenOrLighten(0, 50), 0x7F7F7F);  // black lightens
+  // The ring is the colour darkened to half, or a black one lightened.
   struct {
     const char* id;
     int color;
-  } cases[] = {{"RED", 0x0000FF}, {"BLACK", 0x000000}, {"TEAL", 0x808000}, {"WHITE", 0xFFFFFF}};
+    int ring;
+  } cases[] = {{"RED", 0x0000FF, 0x00007F}, {"BLACK", 0x000000, 0x7F7F7F}, {"TEAL", 0x808000, 0x404000},
+               {"WHITE", 0xFFFFFF, 0x7F7F7F}};
   int order = 0;
   for (const auto& c : cases) Status(c.id, order++, c.color);
   const TXqvStatusImageList& icons = XqvStatusCache->ImgListStatus();
@@ -87,7 +88,7 @@ TEST_F(StatusCache, IconsDrawTheColourInARing) {
     ASSERT_TRUE(big.save(png, "PNG")) << png.toStdString();
     const QImage back(png);
     ASSERT_FALSE(back.isNull());
-    const int ring = XqvColorDarkenOrLighten(cases[i].color, 50);
+    const int ring = cases[i].ring;
     EXPECT_TRUE(Near(back.pixel(32, 32), Rgb(cases[i].color))) << cases[i].id;  // the disc
     EXPECT_TRUE(Near(back.pixel(32, 10), Rgb(ring))) << cases[i].id;            // the ring
     EXPECT_EQ(qAlpha(back.pixel(1, 1)), 0) << cases[i].id;                      // outside: clear

@@ -25,6 +25,7 @@
 
 #include "TemplateEditorFixture.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.SynEdit.h"
 #include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.EventProc.h"
 #include "Xqv.Cli.Templates.Ui.HtmlPages.h"
@@ -323,6 +324,8 @@ TEST_F(TemplatePagesTest, HelpIdGenerationInheritanceAndMarkdown) {
         TXqvTemplateHtmlPages& p = window.HtmlPages();
         const QString declaration = QStringLiteral(
             "function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\r\nbegin\r\n\r\nend;\r\n");
+        // The hooks are coloured as template script.
+        EXPECT_NE(dynamic_cast<TXqvSynMultiHighlighter*>(p.edHooks->Highlighter()), nullptr);
         p.edHooks->setPlainText(QString());
         p.HooksHelpId();
         const QString once = window.TemplateProperties_HtmlBased().Hooks();

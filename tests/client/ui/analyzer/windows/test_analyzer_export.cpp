@@ -1,12 +1,17 @@
 // The project analyzer's Excel exports over a new project on the real
-// server library, read back by openpyxl, and its PDF exports checked by qpdf
-// and read back by pdftotext: the page shown, every page as
-// one sheet each, a cancelled save and an unwritable file.
+// server library, read back by openpyxl, and its print previews with their
+// PDF exports checked by qpdf and read back by pdftotext: the page shown,
+// every page as one sheet each, the chart as a picture, a cancelled save and
+// an unwritable file.
 #include "AnalyzerFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 
 #include "Xqv.Cli.Forms.Analyzer.Project.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -71,6 +76,35 @@ class AnalyzerExport : public TAnalyzerFixture {
     if (xqvtest::isCi()) ADD_FAILURE() << "python3-openpyxl is missing (CI=true: the install script installs it)";
     return false;
   }
+  // Runs anExport (a print command); once its preview is up, notes the
+  // number of pages it shows and whether the analyzer window hid, presses
+  // the preview's PDF export when asked, then closes it.
+  struct TPreview {
+    int Pages = -1;
+    bool WindowHidden = false;
+    QSize Size;
+  };
+  TPreview RunPreview(QAction* anExport, bool toPdf) {
+    TPreview seen;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (!dlg || dlg->objectName() != QLatin1String("winAnalyzerPrintPreview")) return;
+      poll.stop();
+      if (auto* view = dlg->findChild<QPrintPreviewWidget*>()) {
+        view->updatePreview();
+        seen.Pages = view->pageCount();
+      }
+      seen.WindowHidden = !Window->isVisible();
+      seen.Size = dlg->size();
+      if (toPdf) dlg->findChild<QAction*>(QStringLiteral("actnPreviewExportPdf"))->trigger();
+      dlg->reject();
+    });
+    poll.start();
+    anExport->trigger();
+    return seen;
+  }
   TwinAnalyzerProject* Window = nullptr;
   std::unique_ptr<TXqvFileDialog> SaveDialog;
   quint64 SubDialog = 0;
@@ -121,7 +155,12 @@ TEST_F(AnalyzerExport, PdfFilesPassQpdfAndReadBackWithPdftotext) {
   const QString page = FDir.file(QStringLiteral("page.pdf"));
   ASSERT_TRUE(Window->ClickEntry(QStringLiteral("Hyperlinks")));
   Dialogs->Then(xqvtest::FileAnswer(page)).Then(Pressed(mrOk));
-  Window->actnExportPageToPdf->trigger();
+  const TPreview shown = RunPreview(Window->actnExportPageToPdf, true);
+  EXPECT_EQ(shown.Pages, 1);
+  EXPECT_TRUE(shown.WindowHidden);
+  EXPECT_EQ(shown.Size, QSize(950, 750));
+  EXPECT_TRUE(Window->isVisible());  // back once the preview closed, its reports kept
+  EXPECT_EQ(Window->ShownPage(), QStringLiteral("Hyperlinks"));
   EXPECT_EQ(Dialogs->Requests().front().DefaultExt, QStringLiteral("pdf"));
   EXPECT_EQ(Dialogs->Requests().back().Text, QStringLiteral("Report has been successfully saved."));
   check(page);
@@ -132,7 +171,8 @@ TEST_F(AnalyzerExport, PdfFilesPassQpdfAndReadBackWithPdftotext) {
 
   const QString all = FDir.file(QStringLiteral("all.pdf"));
   Dialogs->Then(xqvtest::FileAnswer(all)).Then(Pressed(mrOk));
-  Window->actnExportAllToPdf->trigger();
+  // Cover, general information, chart and the seven report pages.
+  EXPECT_GE(RunPreview(Window->actnExportAllToPdf, true).Pages, 10);
   check(all);
   t = text(all);
   for (const char* s : {"Scrivane Project Analyzer Report", "General information", "Guide, \"quoted\" & <marked>",
@@ -141,16 +181,28 @@ TEST_F(AnalyzerExport, PdfFilesPassQpdfAndReadBackWithPdftotext) {
   const auto info = xqvtest::runProcess(QStringLiteral("pdfinfo"), {all});
   EXPECT_TRUE(QString::fromUtf8(info.out).contains(QStringLiteral("Scrivane Project Analyzer"))) << info.out.toStdString();
   EXPECT_TRUE(QString::fromUtf8(info.out).contains(QStringLiteral("612 x 792 pts"))) << info.out.toStdString();
+  // The chart is printed as a picture on its own page.
+  const auto images = xqvtest::runProcess(QStringLiteral("pdfimages"), {QStringLiteral("-list"), all});
+  const QStringList imageRows = QString::fromUtf8(images.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+  ASSERT_EQ(imageRows.size(), 1) << images.out.toStdString();
+  // The chart of three nodes, not a blank stand-in.
+  EXPECT_GT(imageRows[0].simplified().split(QLatin1Char(' ')).value(3).toInt(), 100) << images.out.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("Charts"))) << t.toStdString();
+
+  // Closing the preview without exporting writes nothing.
+  const int asked = static_cast<int>(Dialogs->Requests().size());
+  RunPreview(Window->actnExportPageToPdf, false);
+  EXPECT_EQ(static_cast<int>(Dialogs->Requests().size()), asked);
 }
 
-TEST_F(AnalyzerExport, ACancelledSaveWritesNothingAndTheChartHasNoGrid) {
+TEST_F(AnalyzerExport, ACancelledSaveWritesNothingAndTheChartPrintsWithoutAGrid) {
   Dialogs->Then(xqvtest::FileAnswer(QString()));
   Window->actnExportAllToExcel->trigger();
   ASSERT_EQ(Dialogs->Requests().size(), 1u);  // the save dialog alone
   EXPECT_TRUE(QDir(FDir.path()).entryList({QStringLiteral("*.xlsx")}).isEmpty());
   ASSERT_TRUE(Window->ClickEntry(QStringLiteral("Charts")));
   EXPECT_FALSE(Window->actnExportPageToExcel->isEnabled());
-  EXPECT_FALSE(Window->actnExportPageToPdf->isEnabled());
+  EXPECT_TRUE(Window->actnExportPageToPdf->isEnabled());
   ASSERT_TRUE(Window->ClickEntry(QStringLiteral("General information")));
   EXPECT_TRUE(Window->actnExportPageToExcel->isEnabled());
 }

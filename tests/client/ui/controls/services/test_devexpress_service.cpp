@@ -337,9 +337,12 @@ TEST_F(ColourButtons, TheColourAndItsShadeReplaceTheGreysInBothTextsAndOnScreen)
     TColor Color;
     bool NoneIsBlack;
     const char* Fill;
+    const char* Shade;  // each channel at 70 %, a black one lightened
   };
-  const TCase cases[] = {{clNone, false, "#EEEEEE"}, {clNone, true, "#000000"}, {XqvRGB(255, 0, 0), false, "#FF0000"},
-                         {kRed, true, "#FF0000"}};
+  const TCase cases[] = {{clNone, false, "#EEEEEE", "#A6A6A6"},
+                         {clNone, true, "#000000", "#4C4C4C"},
+                         {XqvRGB(255, 0, 0), false, "#FF0000", "#B20000"},
+                         {kRed, true, "#FF0000", "#B20000"}};
   TXqvBar* bar = manager.AddBar(QStringLiteral("barColours"));
   bar->AddLink(button);
   button->SetLarge(true);
@@ -348,8 +351,7 @@ TEST_F(ColourButtons, TheColourAndItsShadeReplaceTheGreysInBothTextsAndOnScreen)
   for (const TCase& c : cases) {
     Svc.RepaintBarButtonColor(button, c.Color, c.NoneIsBlack);
     const QString fill = QLatin1String(c.Fill);
-    const TColor rgb = XqvRGB(fill.mid(1, 2).toInt(nullptr, 16), fill.mid(3, 2).toInt(nullptr, 16), fill.mid(5, 2).toInt(nullptr, 16));
-    const QString expectedShade = XqvColorToHex(TColor(XqvColorDarkenOrLighten(int(rgb), 70)));
+    const QString expectedShade = QLatin1String(c.Shade);
     for (TXqvImageList* list : {small.get(), large.get()}) {
       const QString svg = list->GetSvgText(44);
       EXPECT_TRUE(svg.contains(fill)) << c.Fill;
