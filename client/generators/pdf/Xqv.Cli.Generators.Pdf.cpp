@@ -239,6 +239,10 @@ void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas) {
       if (&aData == body && cp && cp->Name.startsWith(QLatin1String("_topic_")))
         FTopicPages.insert(cp->Name, FCurrentPageNumber + 1);
     };
+  // Links are collected by the drawing pass alone: this one's would be
+  // written with the first page drawn (its page numbers not filled in yet,
+  // as links of their own).
+  FRVReport->OnDrawHyperlink = nullptr;
   struct TUnbind {
     TRVReportHelper* R;
     ~TUnbind() { R->OnDrawCheckpoint = nullptr; }
