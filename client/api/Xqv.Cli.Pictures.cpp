@@ -9,6 +9,9 @@
 #include <QSvgRenderer>
 #include <QtEndian>
 
+#include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Di.h"
+
 namespace {
 
 template <class T>
@@ -150,6 +153,26 @@ void TXqvMetafilePicture::Assign(const TXqvPicture& aSource) {
   if (!source) RaiseCannotAssign(aSource, *this);
   FData = source->FData;
   FEnhanced = source->FEnhanced;
+  FRendered = source->FRendered;
+}
+
+const QImage& TXqvMetafilePicture::Rendered() const {
+  if (!FRendered) {
+    QImage bitmap;
+    if (!FData.isEmpty()) {
+      QBuffer in;
+      in.setData(FData);
+      in.open(QIODevice::ReadOnly);
+      // The registered service, or one of our own (it keeps no state).
+      std::shared_ptr<IXqvCliServiceGraphics> graphics =
+          xqv::di::GlobalContainer().TryResolve<IXqvCliServiceGraphics>();
+      static TXqvCliServiceGraphics own;
+      if (!(graphics ? graphics.get() : static_cast<IXqvCliServiceGraphics*>(&own))->EmfWmfToBitmap(&in, bitmap))
+        bitmap = QImage();
+    }
+    FRendered = std::make_shared<const QImage>(std::move(bitmap));
+  }
+  return *FRendered;
 }
 
 void TXqvMetafilePicture::LoadFromStream(QIODevice& aStream) {
@@ -161,8 +184,16 @@ void TXqvMetafilePicture::LoadFromStream(QIODevice& aStream) {
   if (!placeable && !enhanced) throw EInvalidGraphic(QStringLiteral("The data is not a Windows metafile"));
   FData = data;
   FEnhanced = enhanced;
+  FRendered.reset();
 }
 
 void TXqvMetafilePicture::SaveToStream(QIODevice& aStream) { aStream.write(FData); }
 
-void TXqvMetafilePicture::Draw(QPainter&, const QRect&) {}
+bool TXqvMetafilePicture::GetEmpty() const { return Rendered().isNull(); }
+int TXqvMetafilePicture::GetHeight() const { return Rendered().height(); }
+int TXqvMetafilePicture::GetWidth() const { return Rendered().width(); }
+
+void TXqvMetafilePicture::Draw(QPainter& aCanvas, const QRect& aRect) {
+  const QImage& bitmap = Rendered();
+  if (!bitmap.isNull() && aRect.isValid()) aCanvas.drawImage(aRect, bitmap);
+}

@@ -17,9 +17,10 @@
 //   XqvSvgClass            vector       SVG                         "
 //
 // Raster pictures decode through QImage (TIFF through Qt's image plugins),
-// SVG through QtSvg. A Windows metafile is recognised and kept, but it is no
-// picture yet: it reports 0 x 0, is empty and draws nothing until the
-// library item editing converts metafiles to bitmaps.
+// SVG through QtSvg. A Windows metafile is drawn through the graphics
+// service's metafile rendering (at its own size at 96 dpi, rendered once, on
+// first use); one that cannot be rendered reports 0 x 0, is empty and draws
+// nothing.
 //
 // A picture keeps the bytes it was loaded from and saves exactly those, so
 // saving never re-encodes (and never loses quality).
@@ -32,6 +33,7 @@
 #include "Xqv.SysUtils.h"
 
 class QIODevice;
+class QImage;
 class QPainter;
 class QRect;
 class TXqvPicture;
@@ -162,21 +164,25 @@ class TXqvSvgPicture : public TXqvPicture {
   bool FAntialiasing = false;
 };
 
-// A Windows metafile (placeable WMF or EMF), kept as read; no picture yet.
+// A Windows metafile (placeable WMF or EMF), kept as read; its size and
+// drawing are those of its rendering.
 class TXqvMetafilePicture : public TXqvPicture {
  public:
   const TXqvPictureClass& PictureClass() const override { return XqvMetafileClass; }
   void Assign(const TXqvPicture& aSource) override;
   void Draw(QPainter& aCanvas, const QRect& aRect) override;
-  bool GetEmpty() const override { return true; }
-  int GetHeight() const override { return 0; }
-  int GetWidth() const override { return 0; }
+  bool GetEmpty() const override;
+  int GetHeight() const override;
+  int GetWidth() const override;
   void LoadFromStream(QIODevice& aStream) override;
   void SaveToStream(QIODevice& aStream) override;
   // True for an enhanced metafile.
   bool Enhanced() const { return FEnhanced; }
 
  private:
+  // The metafile drawn at its own size (null when it cannot be drawn).
+  const QImage& Rendered() const;
   QByteArray FData;
   bool FEnhanced = false;
+  mutable std::shared_ptr<const QImage> FRendered;
 };

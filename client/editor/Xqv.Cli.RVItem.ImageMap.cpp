@@ -4,6 +4,7 @@
 
 #include "RVHTMLSavingData.h"
 #include "RVHTMLWriter.h"
+#include "Xqv.Cli.ImageMap.Areas.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Utils.h"
@@ -29,42 +30,37 @@ QString AreaAttributes(const QString& aText, const QString& aLink) {
 }  // namespace
 
 QString TXqvRVItemImageMap::ConvertImageMapTextToHtml(const QString& anImageMapText, bool doXhtml) {
-  const QStringList t = anImageMapText.split(QLatin1Char('|'));
+  // The one reader of the image-map text: quoted titles and links may hold
+  // "|" and quotes. Text that stops being a list of whole areas gives the
+  // areas before the bad item, as the editor loads them.
+  TXqvImageMapAreas areas;
+  try {
+    areas = XqvImageMapAreasFromText(anImageMapText);
+  } catch (const EXqvImageMapText& e) {
+    areas = e.Areas;
+  }
   const QString close = doXhtml ? QStringLiteral(" />") : QStringLiteral(">");
   QString r;
-  qsizetype i = 0;
-  auto coords = [&](qsizetype aFirst, qsizetype aCount) {
-    QStringList c;
-    for (qsizetype k = 0; k < aCount; ++k) c << XqvHtmlAttributeText(t[aFirst + k]);
-    return c.join(QLatin1Char(','));
-  };
-  while (i < t.size()) {
-    const QString& shape = t[i];
-    qsizetype count = 0;
-    const char* name = nullptr;
-    qsizetype first = i + 1;
-    if (shape == QLatin1String("R")) {
-      name = "rect";
-      count = 4;
-    } else if (shape == QLatin1String("C")) {
-      name = "circle";
-      count = 3;
-    } else if (shape == QLatin1String("P")) {
-      name = "poly";
-      if (first >= t.size()) break;
-      bool ok = false;
-      const int n = t[first].trimmed().toInt(&ok);
-      if (!ok || n < 0 || n > (t.size() - first) / 2) break;  // more pairs than tokens: they run out
-      count = 2 * qsizetype(n);
-      ++first;
-    } else {
-      break;
+  for (const TXqvImageMapArea& a : areas) {
+    QStringList coords;
+    const char* name = "rect";
+    switch (a.Kind) {
+      case imakRectangle:
+        coords << QString::number(a.Left) << QString::number(a.Top) << QString::number(qint64(a.Left) + a.Width)
+               << QString::number(qint64(a.Top) + a.Height);
+        break;
+      case imakCircle:
+        name = "circle";
+        coords << QString::number(qint64(a.Left) + a.Width / 2) << QString::number(qint64(a.Top) + a.Width / 2)
+               << QString::number(a.Width / 2);
+        break;
+      case imakPolygon:
+        name = "poly";
+        for (const QPoint& p : a.Points) coords << QString::number(p.x()) << QString::number(p.y());
+        break;
     }
-    // The coordinates, the text and the link must all be there.
-    if (first + count + 2 > t.size()) break;
-    r += QStringLiteral("<area shape=\"%1\" coords=\"").arg(QLatin1String(name)) + coords(first, count) +
-         QLatin1Char('"') + AreaAttributes(t[first + count], t[first + count + 1]) + close;
-    i = first + count + 2;
+    r += QStringLiteral("<area shape=\"%1\" coords=\"").arg(QLatin1String(name)) + coords.join(QLatin1Char(',')) +
+         QLatin1Char('"') + AreaAttributes(a.Title, a.Link) + close;
   }
   return r;
 }

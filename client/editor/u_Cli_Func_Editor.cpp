@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <QVariant>
 
 #include <utility>
 
@@ -185,10 +186,23 @@ void TXqvEditor::DestroyTemporaryReportHelper(QObject* aReportHelper) {
   Traced(QStringLiteral("TXqvEditor.DestroyTemporaryReportHelper"), [&] { delete aReportHelper; });
 }
 
+namespace {
+const char* const kOverriddenStyleTemplates = "xqvOverriddenStyleTemplates";
+}  // namespace
+
+void TXqvEditor::KeepOverriddenStyleTemplates(QObject* aControl) {
+  if (TCustomRichView* v = RichViewOf(aControl)) v->setProperty(kOverriddenStyleTemplates, true);
+}
+
+bool TXqvEditor::KeepsOverriddenStyleTemplates(QObject* aControl) {
+  TCustomRichView* v = RichViewOf(aControl);
+  return v && v->property(kOverriddenStyleTemplates).toBool();
+}
+
 void TXqvEditor::UpdateStylesFromTemplate(QObject* anEditor) {
   Traced(QStringLiteral("TXqvEditor.UpdateStylesFromTemplate"), [&] {
     TCustomRichView* v = RichViewOf(anEditor);
-    if (!v || !XqvEditorStyleTemplatesHook()) return;
+    if (!v || !XqvEditorStyleTemplatesHook() || KeepsOverriddenStyleTemplates(v)) return;
     const TRVStyleTemplateCollection* templates = XqvEditorStyleTemplatesHook()();
     if (!templates) return;
     if (TCustomRichViewEdit* e = EditOf(anEditor))

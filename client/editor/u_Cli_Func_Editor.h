@@ -109,8 +109,15 @@ class TXqvEditor {
   // document is formatted.
   static void PrepareInsertion(QObject* anEditor);
   // Copies the project's style templates into the control's style sheet
-  // (an edit control's document is re-bound to them).
+  // (an edit control's document is re-bound to them), unless the control
+  // keeps overridden templates (below).
   void UpdateStylesFromTemplate(QObject* anEditor);
+  // A build's style overrides, once put into a control's templates, must
+  // reach that control's output: after this call its conversions keep its
+  // templates instead of putting the project's back. The mark lives as
+  // long as the control (or the report helper's rich view).
+  static void KeepOverriddenStyleTemplates(QObject* aControl);
+  static bool KeepsOverriddenStyleTemplates(QObject* aControl);
 
   // ---- current picture and table cells (u_Cli_Func_Editor.Pictures.cpp).
   // The item at the caret of an edit control (in the edited cell inside a

@@ -147,7 +147,8 @@ int TRVGraphicItemInfo::GetImageWidth(const TRVStyle& aStyle, int aPpi) const {
   const QSize own = OwnImageSize();
   if (ImageHeight > 0 && own.height() > 0)
     return int(qint64(aStyle.GetAsPixelsEx(ImageHeight, aPpi)) * own.width() / own.height());
-  return own.width();
+  // A picture's own size is in pixels at 96 per inch.
+  return RVMulDiv(own.width(), aPpi, 96);
 }
 
 int TRVGraphicItemInfo::GetImageHeight(const TRVStyle& aStyle, int aPpi) const {
@@ -155,7 +156,7 @@ int TRVGraphicItemInfo::GetImageHeight(const TRVStyle& aStyle, int aPpi) const {
   const QSize own = OwnImageSize();
   if (ImageWidth > 0 && own.width() > 0)
     return int(qint64(aStyle.GetAsPixelsEx(ImageWidth, aPpi)) * own.height() / own.width());
-  return own.height();
+  return RVMulDiv(own.height(), aPpi, 96);
 }
 
 void TRVGraphicItemInfo::Assign(const TCustomRVItemInfo& s) {

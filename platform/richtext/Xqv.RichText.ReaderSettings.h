@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class TCustomRVItemInfo;
 class TRVGraphicItemInfo;
 
 enum class TRVReaderFormat : quint8 { rvrfText, rvrfMarkdown, rvrfHTML, rvrfRTF, rvrfDocX };
@@ -50,6 +51,12 @@ using TRVReadHyperlinkEvent = std::function<void(const QString& aTarget, const Q
 // are no picture): aLocation as written. The handler may fill the item's
 // GraphicData and GraphicFormat; the item keeps aLocation as its name.
 using TRVImportPictureEvent = std::function<void(const QString& aLocation, TRVGraphicItemInfo& aItem)>;
+
+// A field being read (RTF \\field), by its instruction as written (blanks
+// at both ends trimmed). The handler may answer an item that stands for the
+// field in the text; the field's result is then left out. nullptr keeps the
+// result as read.
+using TRVReadFieldEvent = std::function<std::unique_ptr<TCustomRVItemInfo>(const QString& anInstruction)>;
 
 struct TRVReaderSettings {
   // Code page of HTML without byte-order mark or meta charset: 0 is UTF-8
@@ -100,5 +107,6 @@ struct TRVReaderSettings {
 
   TRVReadHyperlinkEvent OnReadHyperlink;
   TRVImportPictureEvent OnImportPicture;
+  TRVReadFieldEvent OnReadField;
 };
 

@@ -19,6 +19,7 @@
 #include "Xqv.SysUtils.h"
 #include "Xqv.Svr.Remoting.Exceptions.h"
 #include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Styles.h"
 #include "u_Cli_Func_Topics.h"
@@ -74,6 +75,9 @@ TmodGeneral::TmodGeneral(QObject* aOwner)
   FSvcRichView = c.TryResolve<IXqvCliServiceRichView>();
   FSvcUserNotification = c.Resolve<IXqvCliServiceUserNotification>();
 
+  // The generators' temporary controls and the conversions take the
+  // project's style templates from here, in the window and in the console.
+  XqvEditorStyleTemplatesHook() = [this] { return &FRVStyleTemplates->Style.StyleTemplates; };
   IXqvCliServiceEvents& e = *FSvcEvents;
   Subscribe(FUnsubscribe, e.OnMainRVStyleTemplateNeeded(), [this](QObject*& aStyle) { aStyle = FRVStyleTemplates.get(); });
   Subscribe(FUnsubscribe, e.OnAfterProjectOpen(), [this] { DoOnAfterProjectOpen(); });
@@ -87,6 +91,7 @@ TmodGeneral::TmodGeneral(QObject* aOwner)
 
 TmodGeneral::~TmodGeneral() {
   for (const auto& leave : FUnsubscribe) leave();
+  XqvEditorStyleTemplatesHook() = nullptr;
   if (modGeneral == this) modGeneral = nullptr;
 }
 

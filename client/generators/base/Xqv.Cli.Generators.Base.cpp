@@ -39,6 +39,7 @@
 #include "u_Cli_Func_BuildsLibraryOverrides.h"
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Dictionaries.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Templates.h"
@@ -797,6 +798,9 @@ void TXqvGeneratorBase::DoOverrideStyles(TCustomRichView* anEditor, bool doLogVo
       edit->Editor().ChangeStyleTemplates(changed);
     else
       anEditor->Style().ChangeStyleTemplates(changed);
+    // The conversions that follow would otherwise put the project's
+    // templates back and write the build without its overrides.
+    TXqvEditor::KeepOverriddenStyleTemplates(anEditor);
   } catch (...) {
     DebugLogException(QStringLiteral("TXqvGeneratorBase.DoOverrideStyles(OBJECT)"));
     throw;

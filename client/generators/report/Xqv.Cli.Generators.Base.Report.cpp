@@ -567,12 +567,15 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     // the headers and footers then load into.
     TRVDocumentData& doc = edit->RVData();
     doc.DeleteUnusedStyles(true, true, true);
-    DoOverrideStyles(edit, true);
     const TRVDocParameters parameters = doc.DocParameters;
     // Moved, not copied through a stream: a long document never exists
     // twice. The editor's layout goes first, as it refers to the items.
     edit->Layout().Clear();
     MoveDocument(doc, report);
+    // The build's style overrides go onto the report's own style sheet: its
+    // templates become the styles of the Word file, its text styles those
+    // of every page.
+    DoOverrideStyles(&view, true);
     XqvEditor->Clear(FRVEditor);
     edit->Format();
     report.DocParameters = parameters;

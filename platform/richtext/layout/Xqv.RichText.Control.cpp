@@ -43,6 +43,7 @@ TRVReaderSettings TCustomRichView::ReaderSettings() const {
   s.RTFTextStyleMode = r.TextStyleMode;
   s.RTFParaStyleMode = r.ParaStyleMode;
   s.OnReadHyperlink = OnReadHyperlink;
+  s.OnReadField = OnReadField;
   return s;
 }
 

@@ -135,6 +135,9 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   // Called by the readers for every link they read (ReaderSettings hands it
   // to them).
   TRVReadHyperlinkEvent OnReadHyperlink;
+  // Called by the RTF reader for every field it reads (ReaderSettings hands
+  // it on).
+  TRVReadFieldEvent OnReadField;
   TRVKeyDownEvent OnKeyDown;
   TRVKeyPressEvent OnKeyPress;
   TRVNotifyEvent OnChange;

@@ -475,8 +475,9 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
   }
   if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
     QImage img = PictureOf(aData, aItemNo, *g);
-    qreal w = g->ImageWidth > 0 ? Px(g->ImageWidth) : (img.isNull() ? Px(32) : img.width());
-    qreal h = g->ImageHeight > 0 ? Px(g->ImageHeight) : (img.isNull() ? Px(32) : img.height());
+    // A picture's own size is in pixels at 96 per inch, like the style's.
+    qreal w = g->ImageWidth > 0 ? Px(g->ImageWidth) : (img.isNull() ? Px(32) : img.width() * Options.Ppi / 96.0);
+    qreal h = g->ImageHeight > 0 ? Px(g->ImageHeight) : (img.isNull() ? Px(32) : img.height() * Options.Ppi / 96.0);
     if (g->ImageWidth > 0 && g->ImageHeight <= 0 && !img.isNull() && img.width() > 0)
       h = w * img.height() / img.width();
     if (g->ImageHeight > 0 && g->ImageWidth <= 0 && !img.isNull() && img.height() > 0)

@@ -355,6 +355,8 @@ struct TContext {
 struct TField {
   QString Instruction;
   bool Link = false;
+  bool Asked = false;      // the read-field handler had its say
+  bool Replaced = false;   // an item of the handler stands for the field
 };
 
 constexpr int kMaxRtfTables = 32;   // \itap beyond is read at this depth
@@ -459,6 +461,9 @@ class TRtfReader {
 
   // ---- formatting
   TFontInfo MakeFont(const TCharProps& c);
+  // Offers a field to the read-field handler once; true when the handler's
+  // item now stands for it.
+  bool AskFieldHandler(TField& aField);
   TParaInfo MakePara(const TParaProps& p);
   TRVColor ColorAt(int aIndex, TRVColor aDefault) const {
     return aIndex > 0 && aIndex < int(FColors.size()) && FColors[size_t(aIndex)] != clNone ? FColors[size_t(aIndex)]
@@ -1008,6 +1013,8 @@ void TRtfReader::EndGroup(TState& c) {
   }
   if (c.OwnsPict) AddPicture();
   if (c.OwnsField && !FFields.empty()) {
+    // A field without a result is offered to the handler at its end.
+    if (St().Dest == TDest::Text) AskFieldHandler(FFields.back());
     if (FFields.back().Link) B.EndLink();
     FFields.pop_back();
   }
@@ -1052,6 +1059,20 @@ void TRtfReader::FinishStyles() {
   B.AddReadStyles(styles);
   FParaTemplates.clear();
   FCharTemplates.clear();
+}
+
+bool TRtfReader::AskFieldHandler(TField& aField) {
+  if (aField.Asked || !S.OnReadField) return false;
+  aField.Asked = true;
+  TRVItemPtr item = S.OnReadField(aField.Instruction.trimmed());
+  if (!item) return false;
+  aField.Replaced = true;
+  FlushRun();
+  EnsurePara();
+  Ctx().AfterPageBreak = false;
+  const TFontInfo font = MakeFont(St().Ch);
+  B.AddItem(std::move(item), &font);
+  return true;
 }
 
 void TRtfReader::AddPicture() {
@@ -1229,6 +1250,7 @@ bool TRtfReader::Destination(W w, const QByteArray& aWord) {
     case W::fldrslt: {
       if (s.Dest != TDest::Container || FFields.empty()) return setDest(TDest::Skip);
       TField& f = FFields.back();
+      if (AskFieldHandler(f) || f.Replaced) return setDest(TDest::Skip);
       QString target, extras;
       if (!f.Link && RVParseHyperlinkField(f.Instruction, target, extras) && !target.isEmpty() && !B.InLink()) {
         FlushRun();

@@ -124,6 +124,18 @@ void TRVEditWidget::Format() {
   viewport()->update();
 }
 
+// ------------------------------------------------------------ zoom
+
+int TRVEditWidget::DocumentPixelsPerInch() const { return FEdit->Layout().Options.Ppi; }
+
+void TRVEditWidget::SetDocumentPixelsPerInch(int aPixelsPerInch) {
+  aPixelsPerInch = std::clamp(aPixelsPerInch, 4, 4800);
+  if (aPixelsPerInch == FEdit->Layout().Options.Ppi) return;
+  // Every length of the laid-out document depends on it: lay out again.
+  FEdit->Layout().Options.Ppi = aPixelsPerInch;
+  Format();
+}
+
 // ------------------------------------------------------------ painting
 
 void TRVEditWidget::paintEvent(QPaintEvent*) {

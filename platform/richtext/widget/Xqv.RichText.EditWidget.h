@@ -46,6 +46,13 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   // in view, the scroll bars and a repaint.
   void AfterEdit();
 
+  // ---- zoom
+  // The resolution the document is laid out and drawn at: 96 shows it at its
+  // own size on a 96-per-inch screen, twice that at double size. Setting it
+  // lays the document out again; a value outside 4..4800 is brought within.
+  int DocumentPixelsPerInch() const;
+  void SetDocumentPixelsPerInch(int aPixelsPerInch);
+
   // ---- clipboard
   bool CanCopy() const;
   void Copy();

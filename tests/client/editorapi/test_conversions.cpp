@@ -1,12 +1,17 @@
 // The editor API's conversions: HTML and CSS of an assembled build under
 // fake HTML and ePub generators (checked by xmllint), the option sets per
 // build variable, the Markdown trimming, text, native stream, the neutral
-// answers for other objects, and the xqvdoc XML form.
+// answers for other objects, the project's style templates put into a control
+// before each conversion (a build's overridden ones kept), and the xqvdoc XML
+// form.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
+
+#include <functional>
 
 #include "EditorApiSupport.h"
 #include "RVHTMLSavingData.h"
@@ -267,6 +272,74 @@ TEST_F(EditorApi, IsEmptyAndInsertStream) {
   edit->Editor().InsertText(QStringLiteral("First"));
   EXPECT_TRUE(editor->InsertStream(control, &in));
   EXPECT_EQ(apitest::Dump(edit->RVData()), QStringLiteral("First / Inserted"));
+}
+
+// Every conversion first puts the project's style templates into an
+// ordinary control, so that its output follows the project; a control whose
+// templates a build overrode keeps them (its output shows the override).
+TEST_F(EditorApi, ConversionsTakeTheProjectsTemplatesUnlessABuildOverrodeThem) {
+  TRVStyleTemplateCollection project;
+  TRVStyleTemplate heading;
+  heading.Name = QStringLiteral("heading 1");
+  heading.TextStyle.SizeDouble = 28;
+  heading.ValidTextProperties = RVProp(rvfiSize);
+  project.Add(heading);
+  const std::function<const TRVStyleTemplateCollection*()> before = XqvEditorStyleTemplatesHook();
+  const auto restore = qScopeGuard([&] { XqvEditorStyleTemplatesHook() = before; });
+  XqvEditorStyleTemplatesHook() = [&project] { return &project; };
+
+  QString css;
+  const std::vector<std::pair<const char*, std::function<void(QObject*)>>> conversions = {
+      {"HTML", [&](QObject* c) { editor->GetContentAsHtml(c, css); }},
+      {"Markdown", [&](QObject* c) { editor->GetContentAsMarkdown(c); }},
+      {"selection as Markdown", [&](QObject* c) { editor->GetSelectionAsMarkdown(c); }},
+      {"native stream", [&](QObject* c) {
+         QBuffer out;
+         out.open(QIODevice::ReadWrite);
+         editor->GetContentAsStream(c, &out);
+       }}};
+  for (const bool overridden : {false, true})
+    for (const auto& [name, convert] : conversions) {
+      SCOPED_TRACE(std::string(name) + (overridden ? ", overridden" : ", ordinary"));
+      QObject* c = editor->CreateTemporaryEditor();
+      auto* e = dynamic_cast<TCustomRichViewEdit*>(c);
+      ASSERT_NE(e, nullptr);
+      ASSERT_EQ(e->Style().StyleTemplates.Count(), 1) << "a new control starts with the project's templates";
+      e->Editor().InsertText(QStringLiteral("Title"));
+      e->Editor().SelectAll();
+      e->Editor().ApplyStyleTemplate(0, false);
+      // What a build's override does to the control: a larger heading.
+      TRVStyleTemplateCollection changed = e->Style().StyleTemplates;
+      changed[0].TextStyle.SizeDouble = 60;
+      e->Editor().ChangeStyleTemplates(changed);
+      if (overridden) TXqvEditor::KeepOverriddenStyleTemplates(c);
+      EXPECT_EQ(TXqvEditor::KeepsOverriddenStyleTemplates(c), overridden);
+      css.clear();
+      convert(c);
+      const int expected = overridden ? 60 : 28;
+      EXPECT_EQ(e->Style().StyleTemplates[0].TextStyle.SizeDouble, expected);
+      const TRVDocumentData& d = e->RVData();
+      EXPECT_EQ(e->Style().TextStyles[d.GetItemStyle(d.ItemCount() - 1)].SizeDouble, expected);
+      if (!css.isEmpty())
+        EXPECT_TRUE(css.contains(QStringLiteral("font-size: %1pt").arg(expected / 2))) << css.toStdString();
+      editor->DestroyTemporaryEditor(c);
+    }
+
+  // The mark is the report helper's too (it lives on the helper's view).
+  QObject* helper = editor->CreateTemporaryReportHelper();
+  TRVStyle& sheet = dynamic_cast<TRVReportHelper*>(helper)->RichView().Style();
+  TRVStyleTemplateCollection changed = sheet.StyleTemplates;
+  changed[0].TextStyle.SizeDouble = 60;
+  sheet.ChangeStyleTemplates(changed);
+  TXqvEditor::KeepOverriddenStyleTemplates(helper);
+  editor->GetContentAsHtml(helper, css);
+  EXPECT_EQ(sheet.StyleTemplates[0].TextStyle.SizeDouble, 60);
+  editor->DestroyTemporaryReportHelper(helper);
+  // Other objects carry no mark.
+  QObject other;
+  TXqvEditor::KeepOverriddenStyleTemplates(&other);
+  EXPECT_FALSE(TXqvEditor::KeepsOverriddenStyleTemplates(&other));
+  EXPECT_FALSE(TXqvEditor::KeepsOverriddenStyleTemplates(nullptr));
 }
 
 TEST_F(EditorApi, XqvDocRoundTripsAndIsValidXml) {

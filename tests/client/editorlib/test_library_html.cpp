@@ -176,8 +176,12 @@ TEST(ImageMapAreas, ConversionTable) {
        QStringLiteral("<area shape=\"circle\" coords=\"1,2,3\" alt=\"c\" title=\"c\"") + href + QLatin1Char('>')},
       {"polygon count beyond the tokens", QStringLiteral("P|9|1|2|t|l"), QString()},
       {"another token ends it", QStringLiteral("X|R|1|2|3|4|t|l"), QString()},
-      {"coordinates escaped", QStringLiteral("R|1\"|2|3|4|t|l"),
-       QStringLiteral("<area shape=\"rect\" coords=\"1&quot;,2,3,4\" alt=\"t\" title=\"t\" href=\"l\" >")},
+      {"a coordinate that is no number reads as 0", QStringLiteral("R|1\"|2|3|4|t|l"),
+       QStringLiteral("<area shape=\"rect\" coords=\"0,2,3,4\" alt=\"t\" title=\"t\" href=\"l\" >")},
+      {"quoted title holding | and quotes",
+       QStringLiteral("R|1|2|3|4|\"a|b \"\"c\"\"\"|l|C|5|6|7|next|n"),
+       QStringLiteral("<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"a|b &#34;c&#34;\" title=\"a|b &#34;c&#34;\" "
+                      "href=\"l\" ><area shape=\"circle\" coords=\"5,6,7\" alt=\"next\" title=\"next\" href=\"n\" >")},
       {"empty", QString(), QString()},
   };
   for (const TCase& c : cases)

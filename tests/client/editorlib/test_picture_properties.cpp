@@ -142,13 +142,14 @@ TEST_F(PictureProperties, SizesProportionsAndResolution) {
   EXPECT_EQ(editor.GetCurrentPictureHeight(&view, false), 20);
   EXPECT_EQ(pic->ImageWidth + pic->ImageHeight, 0);
 
-  // The document's resolution: 150 pixels at 144 per inch are 100 at 96;
-  // halves go to the even neighbour.
+  // The document's resolution (its zoom): a picture shown 150 pixels high
+  // at 144 per inch is 100 at 96, whether its own size (pixels at 96) or a
+  // set height makes it so; halves go to the even neighbour.
   struct TPpi {
     int Ppi, Height, SetHeight, Unconverted, Converted;
   };
-  const TPpi ppis[] = {{144, 150, 0, 150, 100}, {144, 7, 100, 150, 100}, {192, 5, 0, 5, 2},
-                       {192, 3, 0, 3, 2},       {192, 7, 0, 7, 4},       {96, 7, 0, 7, 7}};
+  const TPpi ppis[] = {{144, 100, 0, 150, 100}, {144, 7, 100, 150, 100}, {64, 7, 0, 5, 8},
+                       {64, 5, 0, 3, 4},        {192, 7, 0, 14, 7},      {96, 7, 0, 7, 7}};
   for (const TPpi& p : ppis) {
     SCOPED_TRACE(testing::Message() << p.Ppi << " " << p.Height);
     TXqvRVGraphicItemInfo* sized = Setup(Png(4, p.Height));

@@ -2,8 +2,9 @@
 // For the importer tests: the program's container, the real server library,
 // a new project with the editor API, and helpers that read what an import
 // made (topic tree as an outline, a topic's text, its hyperlink tags and
-// anchors). The error boxes an importer shows are recorded by the scripted
-// dialogs; each one needs an answer (Expect).
+// anchors, the keywords with their topics). The error boxes an importer
+// shows are recorded by the scripted dialogs; each one needs an answer
+// (Expect).
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,9 @@
 #include "XqvProgramFixture.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_TopicsKeywords.h"
 
 namespace xqvtest {
 
@@ -113,6 +116,20 @@ class TImportersFixture : public TProgramFixture {
       else out << (h.Param1 == Root ? QStringLiteral("ROOT") : XqvTopics->GetTopicCaption(h.Param1)) + '#' + h.Param2;
       return true;
     });
+    return out;
+  }
+  // Every keyword, one line each: a tab per level below the first, the
+  // caption, ": " and the captions of its topics (sorted, comma-separated).
+  QStringList Keywords() {
+    QStringList out;
+    for (const TXqvKeywordsInfo& k : XqvKeywords->GetKeywordList(false)) {
+      QStringList topics;
+      for (const QString& t : XqvTopicsKeywords->GetTopicsAssociatedWithKeyword(k.Id))
+        topics << XqvTopics->GetTopicCaption(t);
+      topics.sort();
+      out << QString(std::max(0, XqvKeywords->GetKeywordLevel(k.Id) - 1), QLatin1Char('\t')) + k.Caption +
+                 QStringLiteral(": ") + topics.join(QLatin1Char(','));
+    }
     return out;
   }
   QStringList Anchors(const QString& aTopicId) {

@@ -321,3 +321,56 @@ TEST_F(SampleProject, ConsoleBuildPrintsWhatTheReadmeShows) {
   }
   EXPECT_EQ(g, got.size()) << out.toStdString();
 }
+
+// A build's style override reaches what the console builds: "heading 2" in
+// Courier New, 31 pt, bold, shows in the site's and the book's style sheets,
+// in the Word file's own style (python-docx) and in the PDF's fonts (the
+// system's stand-in for Courier New is a monospaced face).
+TEST_F(SampleProject, StyleOverridesReachEveryOutput) {
+  XQV_REQUIRE_TOOL("sqlite3");
+  const QString p = Copy(QStringLiteral("sample.xqv"));
+  Sql(p, QStringLiteral("insert into builds_styles (idbuild, name, content, enabled, idproject) select idbuilds, "
+                        "'heading 2', '<?xml version=\"1.0\"?><style name=\"heading 2\"><font fontname=\"Courier New\" "
+                        "size=\"31\" bold=\"true\"/></style>', 1, idproject from builds;"));
+  const xqvtest::ProcessResult r =
+      Xqv({p, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Web"), QStringLiteral("-only=Book"),
+           QStringLiteral("-only=Manual"), QStringLiteral("-only=Print"),
+           QStringLiteral("-output=Web:") + Out(QStringLiteral("s/index.html")),
+           QStringLiteral("-output=Book:") + Out(QStringLiteral("b/sample.epub")),
+           QStringLiteral("-output=Manual:") + Out(QStringLiteral("m/sample.docx")),
+           QStringLiteral("-output=Print:") + Out(QStringLiteral("p/sample.pdf"))});
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+  EXPECT_FALSE(r.out.contains("[X]")) << r.out.constData();
+
+  // The heading's rule in each style sheet (the book gives sizes in percent).
+  const auto hasRule = [](const QString& aCss, const QString& aSize) {
+    return aCss.contains(QRegularExpression(QStringLiteral("\\{[^}]*font-size: %1;[^}]*'Courier New'[^}]*font-weight: bold;")
+                                                .arg(QRegularExpression::escape(aSize))));
+  };
+  const QString site = PageOf(Out(QStringLiteral("s/xqv-project.css")));
+  EXPECT_TRUE(hasRule(site, QStringLiteral("31pt"))) << site.toStdString();
+  if (xqvtest::useTool(QStringLiteral("unzip"))) {
+    const auto u = xqvtest::runProcess(QStringLiteral("unzip"),
+                                       {QStringLiteral("-p"), Out(QStringLiteral("b/sample.epub")), QStringLiteral("OEBPS/xqv-project.css")});
+    EXPECT_TRUE(hasRule(QString::fromUtf8(u.out), QStringLiteral("310%"))) << u.out.constData();
+  }
+
+  const bool pythonDocx =
+      xqvtest::runProcess(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import docx")})
+          .exitCode == 0;
+  if (pythonDocx || xqvtest::isCi()) {
+    const auto docx = xqvtest::runProcess(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import docx, sys\nf = docx.Document(sys.argv[1]).styles['Heading 2'].font\n"
+                        "print(f.name, f.size.pt, f.bold)"),
+         Out(QStringLiteral("m/sample.docx"))});
+    EXPECT_EQ(docx.out.trimmed().toStdString(), "Courier New 31.0 True") << docx.err.constData();
+  }
+
+  if (xqvtest::useTool(QStringLiteral("pdffonts"))) {
+    const auto f = xqvtest::runProcess(QStringLiteral("pdffonts"), {Out(QStringLiteral("p/sample.pdf"))});
+    EXPECT_TRUE(QString::fromUtf8(f.out).contains(QRegularExpression(QStringLiteral("(Mono|Courier)[^\\n]*Bold"))))
+        << f.out.constData();
+  }
+}

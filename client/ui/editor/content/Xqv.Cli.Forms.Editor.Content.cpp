@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QWindow>
 #include <QGridLayout>
 #include <QWheelEvent>
 
@@ -34,9 +36,13 @@
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Ui.BarViews.h"
+#include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.Gallery.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.ActionHandlers.h"
+#include "Xqv.RichText.Canvas.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.Items.h"
 #include "Xqv.RichText.Style.h"
@@ -49,6 +55,7 @@
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Xqv_DevExColorPicker.h"
 
 namespace {
 
@@ -56,6 +63,8 @@ namespace {
 constexpr int kKindSystemVariable = 4;
 constexpr int kTableColumns = 10, kTableCells = 80;
 constexpr int kZoomMin = 10, kZoomMax = 500, kZoomStep = 10;
+// The style gallery's previews.
+constexpr int kStylePreviewWidth = 64, kStylePreviewHeight = 30;
 // The conversion code of a font box's change (not one of the helper's).
 constexpr int kFontConversion = -0x52564646;
 
@@ -226,22 +235,46 @@ void TwinEditorPopup::BuildLayout() {
   connect(FFontSize, &QComboBox::textActivated, this, [this](const QString& aSize) { barComboFontSizeChange(aSize); });
   shared(font, {"rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "rvActionFontStrikeout",
                 "rvActionSubscript", "rvActionSuperscript", "rvActionFontGrowOnePoint", "rvActionFontShrinkOnePoint"});
-  font->addAction(textColor);
-  font->addAction(textBack);
+  // The colour buttons apply the stored colour; their drop-downs choose one.
+  FBars = new TXqvBarManager(this, QStringLiteral("barManager"));
+  const auto colorButton = [this](QToolBar* aBar, QAction* anAction, const char* aMenu) {
+    auto* button = new QToolButton(aBar);
+    button->setObjectName(QStringLiteral("btn") + anAction->objectName().mid(4));
+    button->setDefaultAction(anAction);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    TXqvPopupMenu* menu = FBars->AddPopupMenu(QLatin1String(aMenu));
+    button->setMenu(menu->CreateMenu(button));
+    aBar->addWidget(button);
+    return menu;
+  };
+  TXqvPopupMenu* popTextColor = colorButton(font, textColor, "popTextColor");
+  TXqvPopupMenu* popTextBackColor = colorButton(font, textBack, "popTextBackColor");
   shared(font, {"rvActionFontEx"});
   QToolBar* para = group(write, "barGroupParagraph", XqvTr("Paragraph"), 1);
   shared(para, {"rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionAlignJustify",
                 "rvActionParaBorder", "rvActionParaBullets", "rvActionParaNumbering", "rvActionIndentDec",
                 "rvActionIndentInc"});
-  para->addAction(paraBack);
+  TXqvPopupMenu* popParagraphBackColor = colorButton(para, paraBack, "popParagraphBackColor");
   dropDown(para, "rvActionLineSpacing100", {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"});
   dropDown(para, "rvActionClearNone", {"rvActionClearNone", "rvActionClearLeft", "rvActionClearRight", "rvActionClearBoth"});
   para->addAction(special);
   shared(para, {"rvActionParagraph"});
   FStylesGroup = group(write, "barGroupStyles", XqvTr("Styles"), 2);
-  FStylesGroup->setToolButtonStyle(Qt::ToolButtonTextOnly);
   // The gallery takes the rest of its row.
   FStylesGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  FStylesGallery = FBars->Adopt(new TXqvGalleryItem(FBars, QStringLiteral("barGroupGalleryStyles")));
+  FStylesGallery->SetColumnCount(50);
+  FStylesGallery->SetInRibbonColumnCount(4);
+  FStylesGallery->SetItemTextPosition(TXqvGalleryTextPosition::itpBottom);
+  FStylesGallery->SetImageSize(QSize(kStylePreviewWidth, kStylePreviewHeight));
+  FStylesGallery->AddGroup(XqvTr("Styles"));
+  FStylesGallery->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) {
+    if (!FSelectingGalleryItem && anItem) barGroupGalleryStylesClick(anItem->Tag().toInt());
+  });
+  FStylesGallery->OnPopup().Add([this](TXqvGalleryItem*) { barGroupGalleryStylesPopup(); });
+  FStylesGallery->OnCloseUp().Add([this](TXqvGalleryItem*) { barGroupGalleryStylesCloseUp(); });
+  if (QWidget* view = XqvCreateItemView(FStylesGallery, TXqvItemViewStyle::Large, FStylesGroup))
+    FStylesGroup->addWidget(view);
 
   QWidget* insert = tab("tabInsert", XqvTr("Insert"));
   QToolBar* items = group(insert, "barGroupItems", XqvTr("Items"));
@@ -289,6 +322,24 @@ void TwinEditorPopup::BuildLayout() {
   corner->addAction(cancel);
   FRibbon->setCornerWidget(corner, Qt::TopRightCorner);
   FRibbon->setCurrentWidget(write);
+
+  // The pickers share the general module's colour dialog (its custom
+  // colours are the main window's too).
+  const auto picker = [this](TXqvPopupMenu* aMenu, void (TwinEditorPopup::*aSetter)(TColor), int aCode) {
+    auto p = std::make_unique<TXqvDevExColorPicker>(aMenu, nullptr);
+    if (modGeneralGui) p->SetColorDialog(modGeneralGui->ColorDialog());
+    p->SetOnColorChanged([this, aSetter, aCode](TXqvDevExColorPicker* aPicker) {
+      (this->*aSetter)(aPicker->Color());
+      ApplyColor(aCode);
+    });
+    return p;
+  };
+  FTextColorPicker = picker(popTextColor, &TwinEditorPopup::SetCurrentTextColor, TXqvEditorHelper::kConvertTextColor);
+  FTextColorPicker->SetClNoneIsBlack(true);
+  FTextBackColorPicker =
+      picker(popTextBackColor, &TwinEditorPopup::SetCurrentHighlightColor, TXqvEditorHelper::kConvertTextBackColor);
+  FParagraphBackColorPicker =
+      picker(popParagraphBackColor, &TwinEditorPopup::SetCurrentParaColor, TXqvEditorHelper::kConvertParaBackColor);
   RepaintColorButtons();
   SetRibbon(FRibbon);
 
@@ -491,6 +542,12 @@ void TwinEditorPopup::FormShow() {
     FZoom->setValue(std::clamp(zoom, kZoomMin, kZoomMax));
   }
   SetZoomLevel(zoom);
+  // Moved to a screen of another resolution (or its resolution changed):
+  // the same zoom at the new resolution.
+  if (QWindow* handle = windowHandle(); handle && !FScreenConnection) {
+    FScreenConnection = connect(handle, &QWindow::screenChanged, this, [this](QScreen* aScreen) { FollowScreen(aScreen); });
+    FollowScreen(handle->screen());
+  }
   FEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -503,7 +560,23 @@ void TwinEditorPopup::SetZoomLevel(int aPercent) {
   }
   SetFormSettingValue(QStringLiteral("ZoomLevel"), aPercent);
   FZoomLabel->setText(QString::asprintf("%3d %%", aPercent));
-  FEdit->Format();
+  ApplyZoom();
+}
+
+int TwinEditorPopup::WindowDpi() const {
+  const QScreen* screen = this->screen();
+  return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+void TwinEditorPopup::ApplyZoom() {
+  // Integer multiply-divide, rounded: the window's resolution at the zoom.
+  FEdit->SetDocumentPixelsPerInch(int((qint64(FZoomLevel) * WindowDpi() + 50) / 100));
+}
+
+void TwinEditorPopup::FollowScreen(QScreen* aScreen) {
+  QObject::disconnect(FDpiConnection);
+  if (aScreen) FDpiConnection = connect(aScreen, &QScreen::logicalDotsPerInchChanged, this, [this] { ApplyZoom(); });
+  ApplyZoom();
 }
 
 void TwinEditorPopup::ZoomStep(bool isUp) { SetZoomLevel(FZoomLevel + (isUp ? kZoomStep : -kZoomStep)); }
@@ -674,42 +747,78 @@ void TwinEditorPopup::FollowCaretStyles() {
   int id = f.StyleTemplateId;
   const int para = ed.CurParaStyleNo();
   if (id < 0 && para >= 0 && para < style.ParaStyles.Count()) id = style.ParaStyles[para].StyleTemplateId;
-  for (QAction* a : FGalleryActions) {
-    const QSignalBlocker block(a);
-    a->setChecked(a->data().toInt() == id);
-  }
+  FSelectingGalleryItem = true;
+  for (TXqvGalleryGroupItem* item : FStylesGallery->AllItems()) item->SetSelected(item->Tag().toInt() == id);
+  FSelectingGalleryItem = false;
 }
 
 // ------------------------------------------------------------ style gallery
 
-void TwinEditorPopup::RebuildStyleGallery() {
-  for (QAction* a : FGalleryActions) {
-    FStylesGroup->removeAction(a);
-    delete a;
+QImage TwinEditorPopup::StylePreview(const TFontInfo& aFont) {
+  QImage preview(kStylePreviewWidth, kStylePreviewHeight, QImage::Format_ARGB32_Premultiplied);
+  preview.fill(Qt::white);
+  QFont font(aFont.FontName);
+  // Half points at 96 pixels per inch; a negative size is in pixels.
+  const int pixels =
+      aFont.SizeDouble >= 1 ? qMax(1, qRound(aFont.SizeDouble / 2.0 * 96.0 / 72.0)) : qMax(1, -aFont.SizeDouble);
+  font.setPixelSize(std::min(pixels, 4 * kStylePreviewHeight));
+  font.setBold(aFont.Style & fsBold);
+  font.setItalic(aFont.Style & fsItalic);
+  font.setUnderline(aFont.Style & fsUnderline);
+  font.setStrikeOut(aFont.Style & fsStrikeOut);
+  {
+    QPainter p(&preview);
+    p.setFont(font);
+    p.setPen(RVColorToQColor(aFont.Color, QColor(Qt::black)));
+    p.drawText(QRect(0, 0, 4096, preview.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz"));
   }
-  FGalleryActions.clear();
+  // White stands for the gallery's own background.
+  for (int y = 0; y < preview.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(preview.scanLine(y));
+    for (int x = 0; x < preview.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == 0xFFFFFF) line[x] = 0;
+  }
+  return preview;
+}
+
+void TwinEditorPopup::RebuildStyleGallery() {
+  TXqvGalleryGroup* group = FStylesGallery->Group(0);
+  FBars->BeginUpdate();
+  const auto done = qScopeGuard([this] { FBars->EndUpdate(); });
+  group->Clear();
   if (!FSnippetMode || !modGeneral) return;
   const TRVStyleTemplateCollection& templates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  auto* panel = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
   for (int i = 0; i < templates.Count(); ++i) {
     const TRVStyleTemplate& t = templates[i];
     if (!t.QuickAccess) continue;
-    auto* a = new QAction(t.Name, FStylesGroup);
-    a->setCheckable(true);
-    a->setData(t.Id);
-    QFont font(t.TextStyle.FontName);
-    font.setBold(t.TextStyle.Style & fsBold);
-    font.setItalic(t.TextStyle.Style & fsItalic);
-    a->setFont(font);
-    connect(a, &QAction::triggered, this, [this, id = t.Id] { barGroupGalleryStylesClick(id); });
-    FStylesGroup->addAction(a);
-    FGalleryActions.push_back(a);
+    TXqvGalleryGroupItem* item = group->AddItem(panel ? panel->Panel().StyleTemplateDisplayName(t.Name) : t.Name);
+    item->SetTag(t.Id);
+    item->SetGlyph(StylePreview(t.TextStyle));
   }
 }
 
 QList<int> TwinEditorPopup::GalleryStyleIds() const {
   QList<int> ids;
-  for (QAction* a : FGalleryActions) ids << a->data().toInt();
+  for (TXqvGalleryGroupItem* item : FStylesGallery->AllItems()) ids << item->Tag().toInt();
   return ids;
+}
+
+int TwinEditorPopup::GallerySelectedStyleId() const {
+  const QList<TXqvGalleryGroupItem*> selected = FStylesGallery->SelectedItems();
+  return selected.isEmpty() ? -1 : selected.front()->Tag().toInt();
+}
+
+void TwinEditorPopup::barGroupGalleryStylesPopup() {
+  // Dropped down, the gallery is as wide as it shows in the ribbon.
+  FOldBarGroupGalleryStylesColumnCount = FStylesGallery->ColumnCount();
+  FStylesGallery->SetColumnCount(std::max(2, FStylesGallery->InRibbonColumnCount()));
+}
+
+void TwinEditorPopup::barGroupGalleryStylesCloseUp() {
+  if (FOldBarGroupGalleryStylesColumnCount > 0) FStylesGallery->SetColumnCount(FOldBarGroupGalleryStylesColumnCount);
+  FOldBarGroupGalleryStylesColumnCount = -1;
 }
 
 void TwinEditorPopup::barGroupGalleryStylesClick(int aStyleTemplateId) {

@@ -23,11 +23,16 @@
 #include "u_Cli_Func_EditorHelper.h"
 
 class QAction;
+class QImage;
+class TXqvBarManager;
+class TXqvDevExColorPicker;
+class TXqvGalleryItem;
 class TFontInfo;
 class QBuffer;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QScreen;
 class QSlider;
 class QTabWidget;
 class QToolBar;
@@ -81,6 +86,8 @@ class TwinEditorPopup : public TXqvRibbonForm,
   int ZoomLevel() const { return FZoomLevel; }
   // Ctrl with the mouse wheel: one step of 10 up or down.
   void ZoomStep(bool isUp);
+  // The logical resolution of the screen the window is on.
+  int WindowDpi() const;
   // After a paste: the document cleaned of the items it cannot hold here.
   void rvEditorAfterPaste();
   // Activation and deactivation of the window.
@@ -98,8 +105,19 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QSlider* trackZoomLevel() const { return FZoom; }
   QLabel* barLblZoomLevel() const { return FZoomLabel; }
   bool SnippetMode() const { return FSnippetMode; }
-  // The style gallery's entries: style template ids in order.
+  // The style gallery's entries: style template ids in order; the one shown
+  // selected (-1: none).
   QList<int> GalleryStyleIds() const;
+  int GallerySelectedStyleId() const;
+  TXqvGalleryItem* barGroupGalleryStyles() const { return FStylesGallery; }
+  void barGroupGalleryStylesPopup();
+  void barGroupGalleryStylesCloseUp();
+  // The 64 x 30 preview of a style template's font (white left transparent).
+  static QImage StylePreview(const TFontInfo& aFont);
+  // The colour pickers of the three colour buttons' drop-downs.
+  TXqvDevExColorPicker* TextColorPicker() const { return FTextColorPicker.get(); }
+  TXqvDevExColorPicker* TextBackColorPicker() const { return FTextBackColorPicker.get(); }
+  TXqvDevExColorPicker* ParagraphBackColorPicker() const { return FParagraphBackColorPicker.get(); }
   QAction* Command(const QString& aName) const;
 
  protected:
@@ -118,6 +136,9 @@ class TwinEditorPopup : public TXqvRibbonForm,
   void SaveDocument();
   void RebuildStyleGallery();
   void FollowCaretStyles();
+  // The document's resolution from the zoom and the window's resolution.
+  void ApplyZoom();
+  void FollowScreen(QScreen* aScreen);
   int Run();
   void AttachToControlPanel(bool doAttach);
   void ApplyColor(int aCode);
@@ -144,6 +165,8 @@ class TwinEditorPopup : public TXqvRibbonForm,
   TColor FCurrentTextBackColor = clNone;
   TColor FCurrentParagraphBackColor = clNone;
   int FZoomLevel = 100;
+  QMetaObject::Connection FScreenConnection;
+  QMetaObject::Connection FDpiConnection;
 
   TXqvRichViewEdit* FEdit = nullptr;
   QTabWidget* FRibbon = nullptr;
@@ -155,7 +178,13 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QSlider* FZoom = nullptr;
   QLabel* FZoomLabel = nullptr;
   std::vector<QAction*> FOwnActions;
-  std::vector<QAction*> FGalleryActions;
+  TXqvBarManager* FBars = nullptr;
+  TXqvGalleryItem* FStylesGallery = nullptr;
+  bool FSelectingGalleryItem = false;
+  int FOldBarGroupGalleryStylesColumnCount = -1;
+  std::unique_ptr<TXqvDevExColorPicker> FTextColorPicker;
+  std::unique_ptr<TXqvDevExColorPicker> FTextBackColorPicker;
+  std::unique_ptr<TXqvDevExColorPicker> FParagraphBackColorPicker;
 };
 
 // The container registration (singleton).

@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 #include "Xqv.Cli.Services.Components.ImageEn.h"
@@ -55,14 +57,123 @@ QSpinBox* Spin(QWidget* aParent, const char* aName) {
 
 // ---- the vector view
 
+// Half the side of a grip, in viewport pixels.
+constexpr int kGripHalf = 4;
+
 TXqvImageMapView::TXqvImageMapView(QGraphicsScene* aScene, QWidget* aParent) : QGraphicsView(aScene, aParent) {
   setDragMode(QGraphicsView::RubberBandDrag);
   setMouseTracking(true);
+  // The grips are drawn over everything and follow moves: repaint it all.
+  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+  if (aScene) connect(aScene, &QGraphicsScene::selectionChanged, this, [this] { viewport()->update(); });
+}
+
+QAbstractGraphicsShapeItem* TXqvImageMapView::GripTarget() const {
+  if (FMode != mmSelect || !scene()) return nullptr;
+  QAbstractGraphicsShapeItem* only = nullptr;
+  for (QAbstractGraphicsShapeItem* o : XqvImageMapShapes(scene())) {
+    if (!o->isSelected()) continue;
+    if (only) return nullptr;
+    only = o;
+  }
+  return only;
+}
+
+QList<QPointF> TXqvImageMapView::GripPoints() const {
+  QList<QPointF> points;
+  QAbstractGraphicsShapeItem* o = GripTarget();
+  if (!o) return points;
+  const TXqvImageMapArea a = XqvImageMapAreaOf(o);
+  if (a.Kind == imakPolygon) {
+    for (const QPoint& p : a.Points) points << QPointF(p);
+    return points;
+  }
+  const QRectF b = QRectF(XqvImageMapShapeBox(o));
+  // Clockwise from the top left: corners at the even places.
+  points << b.topLeft() << QPointF(b.center().x(), b.top()) << b.topRight() << QPointF(b.right(), b.center().y())
+         << b.bottomRight() << QPointF(b.center().x(), b.bottom()) << b.bottomLeft()
+         << QPointF(b.left(), b.center().y());
+  if (a.Kind == imakCircle)
+    for (int i = 1; i < points.size(); i += 2) points[i] = QPointF(qQNaN(), qQNaN());
+  return points;
+}
+
+int TXqvImageMapView::GripAt(const QPoint& aViewportPos) const {
+  const QList<QPointF> points = GripPoints();
+  for (int i = 0; i < points.size(); ++i) {
+    if (qIsNaN(points[i].x())) continue;
+    const QPoint at = mapFromScene(points[i]);
+    if (qAbs(at.x() - aViewportPos.x()) <= kGripHalf && qAbs(at.y() - aViewportPos.y()) <= kGripHalf) return i;
+  }
+  return -1;
+}
+
+QPointF TXqvImageMapView::InsidePicture(const QPointF& aPoint) const {
+  if (FPictureRect.isEmpty()) return aPoint;
+  return QPointF(qBound(FPictureRect.left(), aPoint.x(), FPictureRect.right()),
+                 qBound(FPictureRect.top(), aPoint.y(), FPictureRect.bottom()));
+}
+
+void TXqvImageMapView::DragGrip(const QPointF& aScenePoint) {
+  QAbstractGraphicsShapeItem* o = FGripped;
+  const TXqvImageMapArea a = XqvImageMapAreaOf(o);
+  if (a.Kind == imakPolygon) {
+    auto* polygon = static_cast<QGraphicsPolygonItem*>(o);
+    QPolygonF points = polygon->polygon();
+    if (FGrip < points.size()) {
+      points[FGrip] = polygon->mapFromScene(InsidePicture(aScenePoint));
+      polygon->setPolygon(points);
+    }
+    return;
+  }
+  const QPoint p = aScenePoint.toPoint();
+  QRect b = FGripBox;
+  if (a.Kind == imakCircle) {
+    // The opposite corner stays; the side follows the farther of the two
+    // directions, so the circle stays a circle.
+    const QPoint fixed = FGrip == 0 ? b.bottomRight() + QPoint(1, 1)
+                         : FGrip == 2 ? QPoint(b.left(), b.bottom() + 1)
+                         : FGrip == 4 ? b.topLeft()
+                                      : QPoint(b.right() + 1, b.top());
+    const int side = std::max(qAbs(p.x() - fixed.x()), qAbs(p.y() - fixed.y()));
+    const int left = p.x() < fixed.x() ? fixed.x() - side : fixed.x();
+    const int top = p.y() < fixed.y() ? fixed.y() - side : fixed.y();
+    XqvImageMapSetShapeBox(o, QRect(left, top, side, side));
+    return;
+  }
+  int left = b.left(), top = b.top(), right = b.left() + b.width(), bottom = b.top() + b.height();
+  if (FGrip == 0 || FGrip == 6 || FGrip == 7) left = p.x();
+  if (FGrip == 2 || FGrip == 3 || FGrip == 4) right = p.x();
+  if (FGrip == 0 || FGrip == 1 || FGrip == 2) top = p.y();
+  if (FGrip == 4 || FGrip == 5 || FGrip == 6) bottom = p.y();
+  // Dragged past the opposite edge, the rectangle turns over.
+  XqvImageMapSetShapeBox(o, QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                                  QSize(std::abs(right - left), std::abs(bottom - top))));
+}
+
+void TXqvImageMapView::drawForeground(QPainter* aPainter, const QRectF& aRect) {
+  QGraphicsView::drawForeground(aPainter, aRect);
+  const QList<QPointF> points = GripPoints();
+  if (points.isEmpty()) return;
+  aPainter->save();
+  // Grips keep their size on the screen whatever the view's scale.
+  aPainter->resetTransform();
+  aPainter->setPen(QPen(Qt::black, 1));
+  aPainter->setBrush(Qt::white);
+  for (const QPointF& p : points) {
+    if (qIsNaN(p.x())) continue;
+    const QPoint at = mapFromScene(p);
+    aPainter->drawRect(QRect(at.x() - kGripHalf, at.y() - kGripHalf, 2 * kGripHalf, 2 * kGripHalf));
+  }
+  aPainter->restore();
 }
 
 void TXqvImageMapView::SetMouseMode(TMouseMode aMode) {
   if (FMode == mmPolygon && aMode != mmPolygon) FinishPolygon();
+  FGripped = nullptr;
+  FGrip = -1;
   FMode = aMode;
+  viewport()->update();
   setDragMode(aMode == mmSelect ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
   setCursor(aMode == mmSelect ? Qt::ArrowCursor : Qt::CrossCursor);
 }
@@ -75,9 +186,20 @@ void SetUpArea(QAbstractGraphicsShapeItem* anObject) {
 }  // namespace
 
 void TXqvImageMapView::mousePressEvent(QMouseEvent* anEvent) {
+  if (FMode == mmSelect && anEvent->button() == Qt::LeftButton) {
+    const int grip = GripAt(anEvent->position().toPoint());
+    if (grip >= 0) {
+      FGrip = grip;
+      FGripped = GripTarget();
+      FGripBox = XqvImageMapShapeBox(FGripped);
+      anEvent->accept();
+      return;
+    }
+  }
   if (FMode == mmSelect || anEvent->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(anEvent);
-  const QPointF at = mapToScene(anEvent->position().toPoint());
+  QPointF at = mapToScene(anEvent->position().toPoint());
   if (FMode == mmPolygon) {
+    at = InsidePicture(at);
     if (!FDrawing) {
       FPolygon = QPolygonF{at, at};
       FDrawing = scene()->addPolygon(FPolygon);
@@ -96,10 +218,22 @@ void TXqvImageMapView::mousePressEvent(QMouseEvent* anEvent) {
 }
 
 void TXqvImageMapView::mouseMoveEvent(QMouseEvent* anEvent) {
-  if (FMode == mmSelect || !FDrawing) return QGraphicsView::mouseMoveEvent(anEvent);
+  if (FGripped) {
+    DragGrip(mapToScene(anEvent->position().toPoint()));
+    viewport()->update();
+    anEvent->accept();
+    return;
+  }
+  if (FMode == mmSelect) {
+    // Over a grip the pointer says the area can be resized there.
+    if (!(anEvent->buttons() & Qt::LeftButton))
+      viewport()->setCursor(GripAt(anEvent->position().toPoint()) >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    return QGraphicsView::mouseMoveEvent(anEvent);
+  }
+  if (!FDrawing) return QGraphicsView::mouseMoveEvent(anEvent);
   const QPointF at = mapToScene(anEvent->position().toPoint());
   if (FMode == mmPolygon) {
-    FPolygon.last() = at;
+    FPolygon.last() = InsidePicture(at);
     static_cast<QGraphicsPolygonItem*>(FDrawing)->setPolygon(FPolygon);
   } else if (FMode == mmRectangle) {
     static_cast<QGraphicsRectItem*>(FDrawing)->setRect(QRectF(FStart, at).normalized());
@@ -111,6 +245,13 @@ void TXqvImageMapView::mouseMoveEvent(QMouseEvent* anEvent) {
 }
 
 void TXqvImageMapView::mouseReleaseEvent(QMouseEvent* anEvent) {
+  if (FGripped) {
+    FGripped = nullptr;
+    FGrip = -1;
+    anEvent->accept();
+    if (OnMoved) OnMoved();
+    return;
+  }
   if (FMode == mmSelect || !FDrawing) {
     QGraphicsView::mouseReleaseEvent(anEvent);
     if (FMode == mmSelect && OnMoved) OnMoved();
@@ -314,6 +455,7 @@ bool TwinImageMapEdit::EditImageMap(QIODevice* anImage, const QString& aMapData)
     }
     FPicture->setPixmap(QPixmap::fromImage(picture));
     FScene->setSceneRect(FPicture->boundingRect());
+    imgEditor->SetPictureRect(FPicture->boundingRect());
   }
   try {
     ImageMapService()->LoadImageMapFromText(FScene, aMapData);

@@ -26,7 +26,11 @@ class QLineEdit;
 class QSpinBox;
 
 // The vector view: draws new areas with the mouse in the drawing modes and
-// hands each finished one to OnNewObject.
+// hands each finished one to OnNewObject. In the select mode the one
+// selected area shows grips: a rectangle's corners and edge middles, a
+// circle's corners (it stays a circle), a polygon's points; dragging a grip
+// resizes the area or moves the point. Whole areas may be moved beyond the
+// picture's edges, but polygon points, drawn or dragged, stay inside it.
 class TXqvImageMapView : public QGraphicsView {
  public:
   enum TMouseMode { mmSelect, mmRectangle, mmCircle, mmPolygon };
@@ -36,19 +40,37 @@ class TXqvImageMapView : public QGraphicsView {
   std::function<void(QAbstractGraphicsShapeItem*)> OnNewObject;
   // After a move or resize with the mouse.
   std::function<void()> OnMoved;
+  // The picture's bounds in scene coordinates (empty: no picture, no limit).
+  void SetPictureRect(const QRectF& aRect) { FPictureRect = aRect; }
+  QRectF PictureRect() const { return FPictureRect; }
+  // The area whose grips show (the only selected one in the select mode),
+  // its grips in scene coordinates, and the grip under a viewport point
+  // (-1: none).
+  QAbstractGraphicsShapeItem* GripTarget() const;
+  QList<QPointF> GripPoints() const;
+  int GripAt(const QPoint& aViewportPos) const;
 
  protected:
   void mousePressEvent(QMouseEvent* anEvent) override;
   void mouseMoveEvent(QMouseEvent* anEvent) override;
   void mouseReleaseEvent(QMouseEvent* anEvent) override;
   void mouseDoubleClickEvent(QMouseEvent* anEvent) override;
+  void drawForeground(QPainter* aPainter, const QRectF& aRect) override;
 
  private:
   void FinishPolygon();
+  // A polygon point brought inside the picture.
+  QPointF InsidePicture(const QPointF& aPoint) const;
+  void DragGrip(const QPointF& aScenePoint);
   TMouseMode FMode = mmSelect;
   QPointF FStart;
   QAbstractGraphicsShapeItem* FDrawing = nullptr;
   QPolygonF FPolygon;
+  QRectF FPictureRect;
+  // The grip being dragged, and the area's box when the drag began.
+  int FGrip = -1;
+  QAbstractGraphicsShapeItem* FGripped = nullptr;
+  QRect FGripBox;
 };
 
 class TwinImageMapEdit : public TXqvEditorDialog, public IXqvCliFormImageMapEdit {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
@@ -55,6 +56,8 @@ const QString kTreeRootId = QStringLiteral("B83B441ACA1447F09375D76FE462A435");
 
 // Header pictures of the large image list: lock, normal, empty, URL, file.
 constexpr int kImageNormal = 25, kImageEmpty = 73, kImageUrl = 28, kImageFile = 74;
+// The zoom range of the main window's track bar, in percent.
+constexpr int kZoomMin = 10, kZoomMax = 500;
 
 QLabel* Text(const QString& aText, QWidget* aParent, bool isBold = false) {
   auto* l = new QLabel(aText, aParent);
@@ -150,15 +153,16 @@ void TXqvTopicRuler::paintEvent(QPaintEvent*) {
   const double scale = Zoom / 100.0 * ScreenRes / 96.0;
   p.setPen(palette().color(QPalette::Text));
   // A tick every 12 document pixels, a long one with its number every 96.
-  for (int x = 0; LeftMargin * scale + x * scale < width(); x += 12) {
-    const int at = int(std::lround((LeftMargin + x) * scale));
+  for (int x = 0; LeftMargin + x * scale < width(); x += 12) {
+    // The editor's margin is in screen pixels; only the document zooms.
+    const int at = LeftMargin + int(std::lround(x * scale));
     const bool major = x % 96 == 0;
     p.drawLine(at, height() - (major ? 10 : 5), at, height() - 1);
     if (major && x) p.drawText(at + 2, 10, QString::number(x));
   }
   p.setBrush(palette().color(QPalette::Highlight));
   const auto marker = [&](int aX, bool isTop) {
-    const int at = int(std::lround((LeftMargin + aX) * scale));
+    const int at = LeftMargin + int(std::lround(aX * scale));
     const int y = isTop ? 0 : height() - 6;
     p.drawRect(at - 3, y, 6, 5);
   };
@@ -882,11 +886,13 @@ void TfrmTopicEditor::DoOnSettingValueChanged(const QString& aSection, const QSt
 }
 
 void TfrmTopicEditor::SetZoomLevel(int aPercent) {
+  // A stored zoom outside the track bar's range (a hand-edited settings
+  // file) is taken at the nearest end rather than drawing nothing or giant.
+  aPercent = std::clamp(aPercent, kZoomMin, kZoomMax);
   const int dpi = GetParentFormDPI();
   // Integer multiply-divide, rounded.
-  FDocumentPixelsPerInch = int((qint64(aPercent) * dpi + 50) / 100);
-  FEdit->Format();
-  FRuler->Zoom = int(std::lround(FDocumentPixelsPerInch * 100.0 / FRuler->ScreenRes));
+  FEdit->SetDocumentPixelsPerInch(int((qint64(aPercent) * dpi + 50) / 100));
+  FRuler->Zoom = int(std::lround(FEdit->DocumentPixelsPerInch() * 100.0 / FRuler->ScreenRes));
   FRuler->UpdateRulerMargins(*FEdit);
 }
 

@@ -144,7 +144,7 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   bool ContentModified() const { return FContentModified; }
   bool IsReadOnly() const { return FIsReadOnly; }
   // Document pixels per inch of the editor at the current zoom.
-  int DocumentPixelsPerInch() const { return FDocumentPixelsPerInch; }
+  int DocumentPixelsPerInch() const { return FEdit->DocumentPixelsPerInch(); }
 
   // ---- kinds, zoom, settings
   void ShowTopicKind(int aKind);
@@ -306,7 +306,6 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   bool FUnreadable = false;
   const TCustomRVItemInfo* FPreviousItem = nullptr;
   QString FPreviousHint;
-  int FDocumentPixelsPerInch = 96;
   int FLockImageIndex = -1;
   // What the caret notifications saw last.
   int FLastTextStyle = -2, FLastParaStyle = -2;

@@ -34,9 +34,10 @@
 #include "u_Cli_ImporterDocument.h"
 #include "u_Cli_ImporterEpub.h"
 #include "u_Cli_ImporterFile.h"
+#include "u_Cli_ImporterWinhelp.h"
 
 const QString TwinImport::kFolderExtensions =
-    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.htm;.html;.md;.rtf;.rvf;.txt");
+    QStringLiteral(".chm;.doc;.docx;.epub;.hhp;.hlp;.htm;.html;.md;.rtf;.rvf;.txt");
 
 namespace {
 
@@ -72,9 +73,10 @@ QStringList RelativeFolders(const TXqvImportInstruction& anInstruction) {
 }  // namespace
 
 QStringList TwinImport::FileFilter() {
-  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.htm;*.html;*.md;*.rtf;*.txt"),
+  return {QStringLiteral("All documents|*.chm;*.docx;*.epub;*.hlp;*.htm;*.html;*.md;*.rtf;*.txt"),
           QStringLiteral("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp"),
           QStringLiteral("ePub eBook  (*.epub)|*.epub"),
+          QStringLiteral("WinHelp file  (*.hlp)|*.hlp"),
           QStringLiteral("HTML file  (*.html;*.htm)|*.html;*.htm"),
           QStringLiteral("Markdown file  (*.md)|*.md"),
           QStringLiteral("Text file  (*.txt)|*.txt"),
@@ -468,6 +470,10 @@ bool TwinImport::ImportFiles(const TXqvImportInstructionList& anInstructions) {
         importer.SplitLevels.append(importer.SplitMode == smOutlineLevel ? TXqvImporterDocumentSplitLevel{0, value}
                                                                          : TXqvImporterDocumentSplitLevel{value, 0});
       }
+      result = RunImporter(importer);
+    } else if (ext == QLatin1String(".hlp")) {
+      TXqvImporterWinhelp importer(file);
+      if (recreate) importer.SetParentTopic(parentTopic());
       result = RunImporter(importer);
     } else if (ext == QLatin1String(".txt")) {
       TXqvImporterFile importer(file);

@@ -7,8 +7,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QtEndian>
 
+#include "Xqv.Cli.Pictures.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.SysUtils.h"
 
@@ -225,6 +227,43 @@ TEST(GraphicsMedia, MetafilesBecomeBitmaps) {
   EXPECT_EQ(stream.data(), huge);
   QImage none;
   EXPECT_FALSE(g.EmfWmfToBitmap(nullptr, none));
+}
+
+TEST(GraphicsMedia, AMetafilePictureHasTheSizeOfItsRenderingAndDrawsIt) {
+  for (const auto& [name, bytes] : {std::pair{"emf", RedRectangleEmf()}, std::pair{"wmf", RedRectangleWmf()}}) {
+    SCOPED_TRACE(name);
+    auto picture = XqvMetafileClass.Create();
+    picture->LoadFromBytes(bytes);
+    EXPECT_FALSE(picture->GetEmpty());
+    EXPECT_EQ(picture->Size(), QSize(100, 50));
+    // Drawn stretched to twice its size: the rectangle lands twice as far in.
+    QImage canvas(200, 100, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    {
+      QPainter p(&canvas);
+      picture->Draw(p, QRect(0, 0, 200, 100));
+    }
+    EXPECT_GT(canvas.pixelColor(70, 50).red(), 200);
+    EXPECT_LT(canvas.pixelColor(70, 50).green(), 60);
+    EXPECT_EQ(canvas.pixelColor(170, 90), QColor(Qt::white));
+    // A copy keeps the size; the bytes saved are those read.
+    auto copy = XqvMetafileClass.Create();
+    copy->Assign(*picture);
+    EXPECT_EQ(copy->Size(), QSize(100, 50));
+    EXPECT_EQ(copy->SaveToBytes(), bytes);
+  }
+  // A metafile whose header asks for an absurd page is kept, but is no picture.
+  QByteArray huge = RedRectangleEmf();
+  qToLittleEndian<qint32>(0x7FFFFFFF, huge.data() + 32);
+  auto broken = XqvMetafileClass.Create();
+  broken->LoadFromBytes(huge);
+  EXPECT_TRUE(broken->GetEmpty());
+  EXPECT_EQ(broken->Size(), QSize(0, 0));
+  QImage canvas(4, 4, QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  QPainter p(&canvas);
+  broken->Draw(p, QRect(0, 0, 4, 4));  // draws nothing, raises nothing
+  EXPECT_EQ(broken->SaveToBytes(), huge);
 }
 
 TEST(GraphicsMedia, SvgIconsOfImageLists) {

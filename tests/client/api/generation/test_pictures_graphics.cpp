@@ -125,7 +125,8 @@ TEST(Graphics, RecognisesFormatsAndLoadsEachIntoItsClass) {
     EXPECT_EQ(graphics.FindGraphicExtension(picture.get()), QLatin1String(c.LoadedExt));
     EXPECT_EQ(picture->SaveToBytes(), c.Bytes);  // its own format: the bytes read
   }
-  // Sizes come from the pictures themselves; a metafile is no picture yet.
+  // Sizes come from the pictures themselves; a metafile that cannot be
+  // rendered (a bare header) is empty.
   auto load = [](const TXqvPictureClass& aClass, const QByteArray& aBytes) {
     auto p = aClass.Create();
     p->LoadFromBytes(aBytes);

@@ -13,6 +13,9 @@
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Style.h"
+#include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Projects.h"
 
@@ -31,6 +34,7 @@ class GeneralModule : public ::testing::Test {
     options->SetIsRunningFromCommandLine(true);
     options->SetIsSilent(true);
     XqvRegisterFuncObjects();
+    XqvRegisterEditor();
     FGeneral = std::make_unique<TmodGeneral>();
     modGeneral = FGeneral.get();
     FData = std::make_unique<TmodDataConnection>(QDir(xqvtest::binDir()).filePath(QStringLiteral("libxqv10lsvr.so")));
@@ -116,4 +120,35 @@ TEST_F(GeneralModule, OpenFailuresAreToldAndAnswerFalse) {
   EXPECT_FALSE(FGeneral->OpenProject(older, false, false));
   EXPECT_EQ(Told().back().DlgType, mtConfirmation);
   EXPECT_TRUE(migrated.isEmpty());
+}
+
+// The console builds with what the module holds: a project's own style
+// templates, saved with it, are those of the temporary controls that the
+// generators make once the project is open again; the module takes its
+// templates away when it goes.
+TEST_F(GeneralModule, TemporaryControlsGetTheOpenProjectsStyleTemplates) {
+  const QString path = FDir.file(QStringLiteral("p.xqv"));
+  ASSERT_FALSE(XqvProjects->NewProject(path).isEmpty());
+  TRVStyleTemplateCollection& own = FGeneral->RVStyleTemplates().Style.StyleTemplates;
+  TRVStyleTemplate mine;
+  mine.Name = QStringLiteral("Project's own");
+  mine.TextStyle.SizeDouble = 62;
+  mine.ValidTextProperties = RVProp(rvfiSize);
+  own.Add(mine);
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  own.Clear();
+  ASSERT_TRUE(FGeneral->OpenProject(path, false, false));
+
+  ASSERT_NE(XqvEditor, nullptr);
+  QObject* control = XqvEditor->CreateTemporaryEditor();
+  const TRVStyleTemplateCollection& got = TXqvEditor::RichViewOf(control)->Style().StyleTemplates;
+  const int at = got.FindByName(QStringLiteral("Project's own"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(got[at].TextStyle.SizeDouble, 62);
+  XqvEditor->DestroyTemporaryEditor(control);
+
+  FData.reset();
+  FGeneral.reset();
+  EXPECT_FALSE(XqvEditorStyleTemplatesHook());
 }

@@ -62,18 +62,6 @@ class ImporterChm : public xqvtest::TImportersFixture {
     anOutput = QString::fromUtf8(p.readAll());
     return done && p.exitCode() == 0;
   }
-  QStringList Keywords() {
-    QStringList out;
-    for (const TXqvKeywordsInfo& k : XqvKeywords->GetKeywordList(false)) {
-      QStringList topics;
-      for (const QString& t : XqvTopicsKeywords->GetTopicsAssociatedWithKeyword(k.Id))
-        topics << XqvTopics->GetTopicCaption(t);
-      topics.sort();
-      out << QString(std::max(0, XqvKeywords->GetKeywordLevel(k.Id) - 1), '\t') + k.Caption + ": " +
-                 topics.join(',');
-    }
-    return out;
-  }
   void ImportAll(const QString& aFile) {
     TXqvImporterChm importer(aFile);
     ASSERT_TRUE(importer.Import()) << Messages().join('\n').toStdString();

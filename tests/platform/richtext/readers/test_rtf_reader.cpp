@@ -265,6 +265,33 @@ TEST(RtfReader, FieldsBookmarksAndLinks) {
   EXPECT_EQ(Describe(*b.Doc), QStringLiteral("[p](/docs/page.html)"));
 }
 
+TEST(RtfReader, TheReadFieldHandlerPutsItsItemInPlaceOfAField) {
+  QStringList asked;
+  TRVReaderSettings s = OfficeSettings();
+  s.OnReadField = [&](const QString& anInstruction) -> TRVItemPtr {
+    asked << anInstruction;
+    if (!anInstruction.startsWith(QLatin1String("PIC "))) return nullptr;
+    auto picture = std::make_unique<TRVGraphicItemInfo>();
+    picture->ItemText = anInstruction.mid(4);
+    return picture;
+  };
+  // With a result, without one, a field the handler leaves alone (its
+  // result stays) and a link field (still a link).
+  TReadDoc r = Rtf("{\\rtf1 A {\\field{\\*\\fldinst  PIC one.bmp }{\\fldrslt old}} B "
+                   "{\\field{\\*\\fldinst PIC two.wmf}} C {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}} "
+                   "{\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}{\\fldrslt go}}\\par}",
+                   s);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(asked, (QStringList{"PIC one.bmp", "PIC two.wmf", "PAGE", "HYPERLINK \"http://x.org\""}));
+  EXPECT_EQ(Describe(*r.Doc), QStringLiteral("A <img> B <img> C 3 [go](http://x.org)"));
+  QStringList names;
+  r.Doc->IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItemStyle(i) == rvsPicture) names << d.GetItemText(i);
+    return true;
+  });
+  EXPECT_EQ(names, (QStringList{"one.bmp", "two.wmf"}));
+}
+
 TEST(RtfReader, PageSetupHeadersFootersNotesAndBreaks) {
   const QByteArray rtf =
       "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr720\\facingp\\margmirror\\titlepg"

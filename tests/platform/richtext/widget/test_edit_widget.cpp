@@ -380,4 +380,39 @@ TEST_F(EditWidget, LiveSpellingStartsWithTheFirstChangeUnlessManual) {
   EXPECT_TRUE(W.Misspellings(*W.RichViewEdit().RVData().GetItem(0)));
 }
 
+TEST_F(EditWidget, TheDocumentResolutionScalesWhatIsDrawnAndWhereClicksLand) {
+  Load({QStringLiteral("Hello world")});
+  TCustomRichViewEdit& e = W.RichViewEdit();
+  EXPECT_EQ(W.DocumentPixelsPerInch(), 96);
+  const auto endOfWord = [&] { return e.Layout().CaretRect(e.RVData(), 0, 6); };
+  const QRectF at96 = endOfWord();
+  const auto inked = [&] {
+    // Columns of the viewport that hold dark pixels: the width of the text.
+    const QImage img = W.viewport()->grab().toImage();
+    int last = -1;
+    for (int x = 0; x < img.width(); ++x)
+      for (int y = 0; y < img.height(); ++y)
+        if (qGray(img.pixel(x, y)) < 128) last = x;
+    return last;
+  };
+  const int inked96 = inked();
+  W.SetDocumentPixelsPerInch(192);
+  EXPECT_EQ(W.DocumentPixelsPerInch(), 192);
+  const QRectF at192 = endOfWord();
+  // Font and caret twice as large (give or take the font's hinting).
+  EXPECT_NEAR(at192.left() / at96.left(), 2.0, 0.15);
+  EXPECT_NEAR(at192.height() / at96.height(), 2.0, 0.15);
+  EXPECT_GT(inked(), inked96 + inked96 / 2);
+  // A click where the zoomed text draws lands on the character drawn there.
+  const QPoint click = W.RichViewEdit().DocToClient(at192.center()).toPoint() + QPoint(1, 0);
+  Send(QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(W.Editor().CaretOffs(), 6);
+  // Nonsense resolutions are brought within bounds instead of drawing nothing.
+  for (const auto& [asked, kept] : {std::pair{0, 4}, {-5, 4}, {100000, 4800}, {96, 96}}) {
+    W.SetDocumentPixelsPerInch(asked);
+    EXPECT_EQ(W.DocumentPixelsPerInch(), kept) << asked;
+  }
+}
+
 }  // namespace

@@ -14,7 +14,16 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QSlider>
+#include <QWheelEvent>
+
 #include "ContentEditorFixture.h"
+#include "m_Cli_General.Gui.h"
+#include "u_Xqv_DevExColorPicker.h"
+#include "Xqv.Cli.Ui.Gallery.h"
+#include <QApplication>
+#include <QWheelEvent>
 #include "Xqv.Cli.Types.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Style.h"
@@ -267,6 +276,112 @@ TEST_F(ContentEditor, TheColourButtonsApplyTheWindowsOwnColours) {
   EXPECT_EQ(color, red);
   EXPECT_EQ(back, yellow);
   EXPECT_EQ(W->GetCurrentTextColor(), red);  // kept for the next call
+}
+
+TEST_F(ContentEditor, APickersSwatchIsStoredAndAppliedAtOnce) {
+  // Each drop-down's picker shares the general module's colour dialog; a
+  // swatch chosen there becomes the button's colour and colours the selection.
+  for (TXqvDevExColorPicker* p : {W->TextColorPicker(), W->TextBackColorPicker(), W->ParagraphBackColorPicker()}) {
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->ColorDialog(), modGeneralGui->ColorDialog());
+  }
+  EXPECT_TRUE(W->TextColorPicker()->ClNoneIsBlack());
+  EXPECT_FALSE(W->TextBackColorPicker()->ClNoneIsBlack());
+  // The standard group's second swatch is red, its fourth yellow.
+  const auto swatch = [](TXqvDevExColorPicker* aPicker, int anIndex) {
+    return aPicker->StandardColorsGroup()->Item(anIndex);
+  };
+  constexpr TColor red = 0x0000FF, yellow = 0x00FFFF;
+  QByteArray stream = Document(QStringLiteral("Colour me"));
+  TColor color = clNone, back = clNone, para = clNone;
+  Edit(stream, true, [&] {
+    TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+    e.SetLinearSelection(0, 6);
+    W->TextColorPicker()->ColorGalleryItem()->ClickItem(swatch(W->TextColorPicker(), 1));
+    W->TextBackColorPicker()->ColorGalleryItem()->ClickItem(swatch(W->TextBackColorPicker(), 3));
+    W->ParagraphBackColorPicker()->ColorGalleryItem()->ClickItem(swatch(W->ParagraphBackColorPicker(), 3));
+    const TFontInfo& f = e.Style().TextStyles[e.RVData().GetItemStyle(0)];
+    color = f.Color;
+    back = f.BackColor;
+    para = e.Style().ParaStyles[e.RVData().GetItemPara(0)].Background.Color;
+  });
+  EXPECT_EQ(color, red);
+  EXPECT_EQ(back, yellow);
+  EXPECT_EQ(para, yellow);
+  EXPECT_EQ(W->GetCurrentTextColor(), red);
+  EXPECT_EQ(W->GetCurrentParaColor(), yellow);
+  // "Automatic" of the text colour stores no colour; the button then applies black.
+  W->TextColorPicker()->NoColorClick();
+  EXPECT_EQ(W->GetCurrentTextColor(), clNone);
+}
+
+TEST_F(ContentEditor, TheStyleGalleryShowsPreviewsAndDropsDownAsWideAsInTheRibbon) {
+  TFontInfo big;
+  big.FontName = QStringLiteral("DejaVu Sans");
+  big.SizeDouble = 40;
+  big.Color = 0x0000FF;
+  const QImage preview = TwinEditorPopup::StylePreview(big);
+  EXPECT_EQ(preview.size(), QSize(64, 30));
+  // White is left out; the sample's letters are drawn in the font's colour.
+  EXPECT_EQ(qAlpha(preview.pixel(63, 0)), 0);
+  int red = 0;
+  for (int y = 0; y < preview.height(); ++y)
+    for (int x = 0; x < preview.width(); ++x)
+      if (qAlpha(preview.pixel(x, y)) == 255 && qRed(preview.pixel(x, y)) > 200 && qBlue(preview.pixel(x, y)) < 60) ++red;
+  EXPECT_GT(red, 30);
+  // A nonsense size still gives a preview of the same size.
+  big.SizeDouble = -100000;
+  EXPECT_EQ(TwinEditorPopup::StylePreview(big).size(), QSize(64, 30));
+
+  QByteArray stream;
+  int dropped = 0, closed = 0, items = 0;
+  QSize glyph;
+  Edit(stream, true, [&] {
+    TXqvGalleryItem* g = W->barGroupGalleryStyles();
+    items = int(g->AllItems().size());
+    if (items) glyph = g->AllItems().front()->Glyph().size();
+    const int before = g->ColumnCount();
+    g->SetInRibbonColumnCount(1);
+    W->barGroupGalleryStylesPopup();
+    dropped = g->ColumnCount();
+    W->barGroupGalleryStylesCloseUp();
+    closed = g->ColumnCount() == before ? -1 : g->ColumnCount();
+    g->SetInRibbonColumnCount(4);
+  });
+  EXPECT_EQ(items, W->GalleryStyleIds().size());
+  EXPECT_GT(items, 0);
+  EXPECT_EQ(glyph, QSize(64, 30));
+  EXPECT_EQ(dropped, 2) << "at least two columns";
+  EXPECT_EQ(closed, -1) << "the count before the drop-down is back";
+}
+
+TEST_F(ContentEditor, CtrlWithTheWheelZoomsTheDocumentWithinBounds) {
+  QByteArray stream = Document(QStringLiteral("Zoomed"));
+  std::vector<std::pair<int, int>> seen;  // zoom, document pixels per inch
+  int dpi = 0;
+  Edit(stream, true, [&] {
+    dpi = W->WindowDpi();
+    W->trackZoomLevel()->setValue(100);
+    QWidget* view = W->rvEditor()->viewport();
+    const auto wheel = [&](int aDelta, int aTimes) {
+      for (int i = 0; i < aTimes; ++i) {
+        QWheelEvent e(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, aDelta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+      }
+      seen.emplace_back(W->ZoomLevel(), W->rvEditor()->DocumentPixelsPerInch());
+    };
+    seen.emplace_back(W->ZoomLevel(), W->rvEditor()->DocumentPixelsPerInch());
+    wheel(120, 1);
+    wheel(-120, 3);
+    wheel(-120, 20);
+    wheel(120, 60);
+  });
+  const auto ppi = [dpi](int aZoom) { return int((qint64(aZoom) * dpi + 50) / 100); };
+  const std::vector<std::pair<int, int>> want = {
+      {100, ppi(100)}, {110, ppi(110)}, {80, ppi(80)}, {10, ppi(10)}, {500, ppi(500)}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(ppi(100), dpi) << "100 % is the window's own resolution";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // editor offscreen: areas loaded, listed, edited, deleted and written back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -183,6 +185,92 @@ TEST_F(ImageMapEditor, UnreadableTextRaisesWithoutShowingTheWindow) {
   EXPECT_THROW(e->EditImageMap(nullptr, QStringLiteral("R|1|1|2|2|ok||Q|9")), EXqvImageMapText);
   EXPECT_TRUE(e->isHidden());
   EXPECT_EQ(e->GetImageMapText(), "R|1|1|2|2|ok|") << "the areas before the bad item are loaded";
+}
+
+// Presses at one picture point, drags to another and lets go, as the mouse
+// does in the view.
+void Drag(TwinImageMapEdit& anEditor, const QPointF& aFrom, const QPointF& aTo) {
+  QWidget* port = anEditor.imgEditor->viewport();
+  const auto send = [&](QEvent::Type aType, const QPointF& aScene, Qt::MouseButton aButton, Qt::MouseButtons aButtons) {
+    const QPointF at = anEditor.imgEditor->mapFromScene(aScene);
+    QMouseEvent e(aType, at, port->mapToGlobal(at), aButton, aButtons, Qt::NoModifier);
+    QApplication::sendEvent(port, &e);
+  };
+  send(QEvent::MouseButtonPress, aFrom, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, (aFrom + aTo) / 2, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, aTo, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, aTo, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ImageMapEditor, GripsResizeTheSelectedAreaAndPolygonPointsStayInThePicture) {
+  // A 200 x 100 picture: rectangle 10,10-50,40; circle of box 80,30 40 wide;
+  // triangle 10,60 60,60 10,90.
+  const QString text = "R|10|10|50|40|r||C|100|50|20|c||P|3|10|60|60|60|10|90|p|";
+  struct TCase {
+    const char* Name;
+    int Area;
+    QPointF From, To;
+    QString Area0, Area1, Area2;  // the three areas' text afterwards (empty: unchanged)
+  };
+  const TCase cases[] = {
+      {"rectangle's bottom right corner", 0, {50, 40}, {80, 70}, "R|10|10|80|70|r|", {}, {}},
+      {"rectangle's left edge past its right", 0, {10, 25}, {70, 25}, "R|50|10|70|40|r|", {}, {}},
+      {"rectangle's top edge", 0, {30, 10}, {30, 0}, "R|10|0|50|40|r|", {}, {}},
+      {"circle's corner keeps it round", 1, {120, 70}, {130, 75}, {}, "C|105|55|25|c|", {}},
+      {"polygon point dragged out stays on the edge", 2, {60, 60}, {300, -20}, {}, {},
+       "P|3|10|60|200|0|10|90|p|"},
+      {"a whole area may move beyond the edges", 0, {30, 25}, {-70, 25}, "R|-90|10|-50|40|r|", {}, {}},
+  };
+  QByteArray bytes = Png(200, 100);
+  QBuffer picture(&bytes);
+  picture.open(QIODevice::ReadOnly);
+  auto e = Editor();
+  const QString original[] = {"R|10|10|50|40|r|", "C|100|50|20|c|", "P|3|10|60|60|60|10|90|p|"};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool gripShown = false;
+    xqvtest::TModalAnswers answers({[&](QWidget*) {
+      e->resize(1000, 640);
+      QApplication::processEvents();
+      e->SelectArea(c.Area);
+      QApplication::processEvents();
+      // The grip under the pressed point is drawn (white on the cyan picture).
+      const QPoint at = e->imgEditor->mapFromScene(c.From);
+      gripShown = e->imgEditor->GripAt(at) >= 0 || QString(c.Name).startsWith("a whole");
+      const QImage shot = e->imgEditor->viewport()->grab().toImage();
+      if (e->imgEditor->GripAt(at) >= 0) EXPECT_EQ(shot.pixelColor(at), QColor(Qt::white));
+      Drag(*e, c.From, c.To);
+      e->findChild<QPushButton*>("btnOK")->click();
+    }});
+    picture.seek(0);
+    ASSERT_TRUE(e->EditImageMap(&picture, text));
+    EXPECT_TRUE(gripShown);
+    const QString want = (c.Area0.isEmpty() ? original[0] : c.Area0) + "|" + (c.Area1.isEmpty() ? original[1] : c.Area1) +
+                         "|" + (c.Area2.isEmpty() ? original[2] : c.Area2);
+    EXPECT_EQ(e->GetImageMapText(), want);
+  }
+
+  // A polygon drawn with clicks beyond the picture gets its points on the edges.
+  xqvtest::TModalAnswers draw({[&](QWidget*) {
+    QApplication::processEvents();
+    e->galTools->SetChecked(TwinImageMapEdit::toolPolygon);
+    QWidget* port = e->imgEditor->viewport();
+    const auto click = [&](const QPointF& aScene, QEvent::Type aType) {
+      const QPointF at = e->imgEditor->mapFromScene(aScene);
+      QMouseEvent press(aType, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(port, &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(port, &release);
+    };
+    click({20, 20}, QEvent::MouseButtonPress);
+    click({250, 20}, QEvent::MouseButtonPress);
+    click({250, 150}, QEvent::MouseButtonPress);
+    click({250, 150}, QEvent::MouseButtonDblClick);
+    e->findChild<QPushButton*>("btnOK")->click();
+  }});
+  ASSERT_TRUE(e->EditImageMap(nullptr, QString()));
+  EXPECT_EQ(e->GetImageMapText(), "P|3|20|20|200|20|200|100||");
 }
 
 }  // namespace

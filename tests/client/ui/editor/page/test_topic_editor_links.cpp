@@ -8,6 +8,7 @@
 #include "TopicEditorFixture.h"
 #include "Xqv.Cli.RVItem.Conditional.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "Xqv.Cli.RVItem.References.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.RichText.Items.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -34,6 +35,11 @@ class TStandInLibItemEdit : public IXqvCliFormLibItemEdit {
   int InsertEquation(const QString&, bool) override { return 0; }
   int InsertDynamicContent(const QString&, bool) override { return 0; }
   int EditLibraryItem(const QString& anId) override { return Edited << anId, 1; }
+  std::vector<TXqvLibItemEditOptions> Options;
+  int EditLibraryItem(const QString& anId, const TXqvLibItemEditOptions& aOptions) override {
+    Options.push_back(aOptions);
+    return EditLibraryItem(anId);
+  }
   QString GetLibraryItemId() override { return {}; }
   QString GetCounterCaption() override { return {}; }
   QString GetCounterId() override { return {}; }
@@ -44,6 +50,13 @@ class TStandInConditions : public IXqvCliFormConditions {
   std::vector<TCustomRVItemInfo*> Edited;
   int EditConditionalOperation(TCustomRVItemInfo* anItem, TCustomRVData*) override { return Edited.push_back(anItem), 1; }
   int InsertConditionalOperation(QString&, QString&) override { return 0; }
+};
+
+class TStandInReferences : public IXqvCliFormReferenceEditor {
+ public:
+  std::vector<TCustomRVItemInfo*> Edited;
+  int EditReferenceItem(TCustomRVItemInfo* anItem, TCustomRVData*) override { return Edited.push_back(anItem), 1; }
+  int InsertNewReferenceItem(TCustomRichViewEdit*) override { return 0; }
 };
 
 class TStandInImport : public IXqvCliFormLibraryImport {
@@ -128,9 +141,35 @@ TEST_F(TopicEditorLinks, ADoubleClickOpensTheObjectsEditor) {
   for (int i = n - 3; i < n; ++i) P->EditObject(Doc(), i);
   EXPECT_EQ(conditions->Edited, std::vector<TCustomRVItemInfo*>{markerItem});
   EXPECT_EQ(library->Edited, (QStringList{QStringLiteral("VARID"), QStringLiteral("PICID")}));
+  EXPECT_TRUE(library->Options.empty()) << "only a counter brings its instance";
   // Text opens nothing.
   P->EditObject(Doc(), 0);
   EXPECT_EQ(library->Edited.size(), 2);
+
+  // A topic reference opens the reference editor on that item; a counter the
+  // library item editor with the reference's own caption, id and item.
+  auto references = std::make_shared<TStandInReferences>();
+  xqv::di::GlobalContainer().RegisterInstance<IXqvCliFormReferenceEditor>(references);
+  auto reference = std::make_unique<TXqvRVTopicReferenceItem>(0, QStringLiteral("See"));
+  TCustomRVItemInfo* referenceItem = reference.get();
+  Doc().AddItem(QString(), std::move(reference));
+  P->EditObject(Doc(), Doc().ItemCount() - 1);
+  EXPECT_EQ(references->Edited, std::vector<TCustomRVItemInfo*>{referenceItem});
+  EXPECT_EQ(library->Edited.size(), 2) << "a reference is no library item";
+  auto counter = std::make_unique<TXqvRVItemLibCounter>(0, QStringLiteral("Figure 1"));
+  counter->SetLibItemId(QStringLiteral("COUNTERID"));
+  counter->SetCaption(QStringLiteral("Figure"));
+  counter->IdCustom = QStringLiteral("fig-a");
+  TCustomRVItemInfo* counterItem = counter.get();
+  Doc().AddItem(QString(), std::move(counter));
+  P->EditObject(Doc(), Doc().ItemCount() - 1);
+  EXPECT_EQ(library->Edited.back(), QStringLiteral("COUNTERID"));
+  ASSERT_EQ(library->Options.size(), 1);
+  const TXqvLibItemEditOptions& o = library->Options.front();
+  EXPECT_EQ(o.CounterCaption, QStringLiteral("Figure"));
+  EXPECT_EQ(o.CounterId, QStringLiteral("fig-a"));
+  EXPECT_TRUE(o.IsEditingRVItemInstance);
+  EXPECT_EQ(o.EditedRVItemInstance, static_cast<void*>(counterItem));
 }
 
 TEST_F(TopicEditorLinks, DroppedFilesAreInsertedOrImported) {

@@ -2,10 +2,15 @@
 // project: a snippet typed into with xdotool, the window against a golden,
 // and Escape asking whether to save the change.
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
+#include <QTimer>
+#include <QToolButton>
 
 #include "../ContentEditorFixture.h"
+#include "Xqv.Cli.Ui.BarViews.h"
 #include "XqvWidgetTests.h"
+#include "u_Xqv_DevExColorPicker.h"
 
 using namespace xqvtest;
 
@@ -48,6 +53,46 @@ TEST_F(ContentEditorXvfb, TextTypedIntoASnippetIsSavedWhenEscapeIsAnsweredWithYe
   ASSERT_EQ(Dialogs->Requests().size(), 1u);
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The content has been modified. Do you want to save it first ?"));
   EXPECT_TRUE(MatchesGolden(shot, Golden(QStringLiteral("snippet-typed-in"))));
+}
+
+TEST_F(ContentEditorXvfb, ASwatchChosenInTheTextColourDropDownColoursTheSelection) {
+  W->move(0, 0);
+  W->resize(760, 420);
+  QByteArray stream = Document(QStringLiteral("Colour me"));
+  TColor applied = clNone;
+  bool opened = false;
+  Edit(stream, true, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W));
+    TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+    e.SetLinearSelection(0, 6);
+    auto* button = W->findChild<QToolButton*>(QStringLiteral("btnTextColor"));
+    ASSERT_TRUE(button);
+    TXqvGalleryGroupItem* red = W->TextColorPicker()->StandardColorsGroup()->Item(1);
+    // The drop-down runs its own loop: its swatch is clicked from a timer
+    // once it shows.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || opened) return;
+      const QList<TXqvGalleryView*> grids = XqvFindViews<TXqvGalleryView>(menu);
+      if (grids.isEmpty() || grids.front()->ItemRect(red).isEmpty()) return;
+      opened = true;
+      const QPoint at = grids.front()->mapToGlobal(grids.front()->ItemRect(red).center());
+      QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                         QString::number(at.y()), QStringLiteral("click"),
+                                                         QStringLiteral("1")});
+    });
+    poll.start();
+    // The arrow part of the split button.
+    ASSERT_TRUE(XdoClick(button->mapToGlobal(QPoint(button->width() - 4, button->height() / 2))));
+    QTest::qWaitFor([&] { return opened && !QApplication::activePopupWidget(); }, 5000);
+    QTest::qWait(100);
+    applied = e.Style().TextStyles[e.RVData().GetItemStyle(0)].Color;
+  });
+  EXPECT_TRUE(opened) << "the drop-down showed its swatches";
+  EXPECT_EQ(applied, TColor(0x0000FF));
+  EXPECT_EQ(W->GetCurrentTextColor(), TColor(0x0000FF));
 }
 
 }  // namespace

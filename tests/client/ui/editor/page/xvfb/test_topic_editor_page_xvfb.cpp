@@ -118,3 +118,57 @@ TEST_F(TopicEditorPageXvfb, TheMenuKeyOpensTheMenuBelowTheCaretsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The height of the first band of rows that hold black pixels (the text's,
+// not the sample's blue picture): the first line of text as drawn.
+int FirstInkBand(const QImage& anImage) {
+  const auto black = [](QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; };
+  int first = -1;
+  for (int y = 0; y < anImage.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < anImage.width() && !ink; ++x) ink = black(anImage.pixel(x, y));
+    if (ink && first < 0) first = y;
+    if (!ink && first >= 0) return y - first;
+  }
+  return first < 0 ? 0 : anImage.height() - first;
+}
+
+TEST_F(TopicEditorPageXvfb, TheDocumentDrawsLargerAtTwiceTheZoomAndCtrlWithTheWheelAsksForIt) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+  QWidget* view = P->rvTopicContent()->viewport();
+  const auto shot = [&] {
+    QTest::qWait(100);
+    return view->grab().toImage();
+  };
+  Events->OnZoomLevelChanged().Invoke(100);
+  const QImage at100 = shot();
+  Events->OnZoomLevelChanged().Invoke(200);
+  EXPECT_EQ(P->DocumentPixelsPerInch(), 2 * P->GetParentFormDPI());
+  const QImage at200 = shot();
+  at200.save(QStringLiteral("topic-editor-at-200.png"));
+  const int line100 = FirstInkBand(at100), line200 = FirstInkBand(at200);
+  ASSERT_GT(line100, 3);
+  EXPECT_GE(line200, line100 * 3 / 2) << line100 << " then " << line200;
+  EXPECT_LE(line200, line100 * 5 / 2) << line100 << " then " << line200;
+  Events->OnZoomLevelChanged().Invoke(100);
+
+  // A real Ctrl with the wheel over the editor asks the main window for a
+  // step and does not scroll.
+  std::vector<TXqvZoomLevelDirection> asked;
+  const auto id = Events->OnZoomLevelChangeNeeded().Add([&](TXqvZoomLevelDirection d) { asked.push_back(d); });
+  const int scroll = P->rvTopicContent()->RichViewEdit().VScrollPos();
+  const QPoint over = view->mapToGlobal(view->rect().center());
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                               QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                               QStringLiteral("5"), QStringLiteral("keyup"), QStringLiteral("ctrl")}),
+            0);
+  QTest::qWaitFor([&] { return !asked.empty(); }, 3000);
+  EXPECT_EQ(asked, std::vector<TXqvZoomLevelDirection>{zdDecreaseZoomLevel});
+  EXPECT_EQ(P->rvTopicContent()->RichViewEdit().VScrollPos(), scroll);
+  Events->OnZoomLevelChangeNeeded().Remove(id);
+}
+
+}  // namespace
