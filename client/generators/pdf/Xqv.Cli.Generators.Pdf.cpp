@@ -239,6 +239,10 @@ void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas) {
       if (&aData == body && cp && cp->Name.startsWith(QLatin1String("_topic_")))
         FTopicPages.insert(cp->Name, FCurrentPageNumber + 1);
     };
+  // Links are collected by the drawing pass alone: this one's would be
+  // written with the first page drawn (its page numbers not filled in yet,
+  // as links of their own).
+  FRVReport->OnDrawHyperlink = nullptr;
   struct TUnbind {
     TRVReportHelper* R;
     ~TUnbind() { R->OnDrawCheckpoint = nullptr; }
@@ -661,10 +665,12 @@ bool TXqvGeneratorPdf::WritePdf() {
       WriteLinksToCheckpointsForCurrentPage();
       WriteLinksToInternetForCurrentPage();
       // Written: the page's links need no memory any more, nor the layout
-      // of what lies above the next page.
+      // and the items of what lies above the next page (this pagination is
+      // the last), so that what the writer keeps of the pages made grows
+      // into the room the document leaves.
       FLinksToCheckpoints.clear();
       FLinksToInternet.clear();
-      FRVReport->ReleaseFormattedPages();
+      FRVReport->ReleaseFormattedPages(true);
     }
     FRVReport->Clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {

@@ -420,7 +420,20 @@ void TPdfDocument::FinishPages() {
 
 void TPdfDocument::SaveOutlines() {
   if (!fOutlineRoot) return;
-  for (const auto& entry : fOutlineEntries) entry->Save();
+  // Without object streams to pack them into, each entry is written as soon
+  // as its elements are made and let go of: the outline of a document of
+  // thousands of topics never exists whole as PDF objects.
+  const bool writeNow = fSaveToStreamWriter && fFileFormat <= TPdfFileFormat::pdf14;
+  for (const auto& entry : fOutlineEntries) {
+    entry->Save();
+    if (!writeNow) continue;
+    TPdfDictionary* d = entry->Data();
+    TPdfXrefEntry* e = fXRef->GetItem(d->ObjectNumber());
+    if (e->IsWritten()) continue;
+    e->SetByteOffset(fSaveToStreamWriter->Position());
+    d->WriteValueTo(*fSaveToStreamWriter);
+    d->ClearItems();
+  }
 }
 
 void TPdfDocument::SaveToStreamDirectEnd() {
@@ -434,6 +447,7 @@ void TPdfDocument::SaveToStreamDirectEnd() {
   // A destination needs a page, and direct streaming begins before the
   // first one: the catalog, written last, takes the open action now.
   fRoot->SaveOpenAction();
+  FillWaitingLinks();
   SaveOutlines();
   PrepareFontsForSave();
   if (fFileFormat > TPdfFileFormat::pdf14) fTrailer->ToCrossReference(this);

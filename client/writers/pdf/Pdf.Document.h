@@ -218,8 +218,14 @@ class TPdfDocument {
   QByteArray XmpPacket() const;
   void SaveOutlines();
   void PrepareFontsForSave();
-  TPdfDictionary* NewAnnotationFor(TPdfAnnotationSubType AType, const TPdfRect& ARect,
-                                   TPdfAnnotationBorder BorderStyle, int BorderWidth);
+  // An empty annotation object in the current page's /Annots, and its
+  // elements (type, flags, border, rectangle) put into it.
+  TPdfDictionary* NewAnnotationObject();
+  void FillAnnotation(TPdfDictionary* aAnnot, TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                      TPdfAnnotationBorder BorderStyle, int BorderWidth);
+  // Puts the elements into the links still waiting, so that the file can
+  // be written; they stay waiting for their bookmark.
+  void FillWaitingLinks();
 
   std::unique_ptr<TPdfCatalog> fRoot;
   TPdfDictionary* fCurrentPages = nullptr;
@@ -272,8 +278,17 @@ class TPdfDocument {
   int fScanFrom = 1;
   // Pages before this index are written and released.
   size_t fFinishedPages = 0;
-  // Links whose bookmark does not exist yet.
-  QSet<TPdfDictionary*> fWaitingLinks;
+  // Links whose bookmark does not exist yet. Until it does, a link object
+  // is empty and only its shape is kept: a contents of thousands of lines
+  // drawn before the topics it links to would otherwise hold thousands of
+  // whole annotations.
+  struct TWaitingLink {
+    TPdfRect Rect;
+    TPdfAnnotationBorder Border = TPdfAnnotationBorder::abSolid;
+    int BorderWidth = 1;
+    bool Filled = false;
+  };
+  QHash<TPdfDictionary*, TWaitingLink> fWaitingLinks;
   // Links of pages written already whose bookmark came since: they are
   // final now and go with the next flush.
   std::vector<TPdfDictionary*> fResolvedLinks;

@@ -236,6 +236,9 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
   auto waiting = fMissingBookmarks.find(aBookmarkName);
   if (waiting != fMissingBookmarks.end()) {
     for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) {
+      const auto shape = fWaitingLinks.constFind(*it);
+      if (shape != fWaitingLinks.cend() && !shape->Filled)
+        FillAnnotation(*it, TPdfAnnotationSubType::asLink, shape->Rect, shape->Border, shape->BorderWidth);
       (*it)->AddItem("Dest", dest->GetValue());
       fWaitingLinks.remove(*it);
       // Written with the next flush, whether or not its page is.
@@ -245,22 +248,11 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
   }
 }
 
-TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
-                                               TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+TPdfDictionary* TPdfDocument::NewAnnotationObject() {
   TPdfPage* page = fCanvas->Page();
   auto* annot = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(annot);
   annot->SetSaveAtTheEnd(true);
-  annot->AddItem("Type", "Annot");
-  annot->AddItem("Subtype", AType == TPdfAnnotationSubType::asTextNotes ? "Text" : "Link");
-  annot->AddItem("F", 4);
-  if (BorderStyle != TPdfAnnotationBorder::abSolid || BorderWidth != 1) {
-    auto* bs = new TPdfDictionary(fXRef.get());
-    if (BorderStyle != TPdfAnnotationBorder::abSolid) bs->AddItem("S", kBorderNames[int(BorderStyle)]);
-    if (BorderWidth != 1) bs->AddItem("W", BorderWidth);
-    annot->AddItem("BS", bs);
-  }
-  annot->AddItem("Rect", TPdfArray::CreateReals(fXRef.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}));
   TPdfArray* annots = page->PdfArrayByName("Annots");
   if (!annots) {
     annots = new TPdfArray(fXRef.get());
@@ -270,16 +262,48 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, cons
   return annot;
 }
 
+void TPdfDocument::FillAnnotation(TPdfDictionary* aAnnot, TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                                  TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+  aAnnot->AddItem("Type", "Annot");
+  aAnnot->AddItem("Subtype", AType == TPdfAnnotationSubType::asTextNotes ? "Text" : "Link");
+  aAnnot->AddItem("F", 4);
+  if (BorderStyle != TPdfAnnotationBorder::abSolid || BorderWidth != 1) {
+    auto* bs = new TPdfDictionary(fXRef.get());
+    if (BorderStyle != TPdfAnnotationBorder::abSolid) bs->AddItem("S", kBorderNames[int(BorderStyle)]);
+    if (BorderWidth != 1) bs->AddItem("W", BorderWidth);
+    aAnnot->AddItem("BS", bs);
+  }
+  aAnnot->AddItem("Rect", TPdfArray::CreateReals(fXRef.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}));
+}
+
+TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                                               TPdfAnnotationBorder BorderStyle, int BorderWidth) {
+  TPdfDictionary* annot = NewAnnotationObject();
+  FillAnnotation(annot, AType, ARect, BorderStyle, BorderWidth);
+  return annot;
+}
+
 TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
                                          TPdfAnnotationBorder BorderStyle, int BorderWidth) {
-  TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
-  if (TPdfDestination* dest = fBookMarks.value(aBookmarkName))
+  if (TPdfDestination* dest = fBookMarks.value(aBookmarkName)) {
+    TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
     link->AddItem("Dest", dest->GetValue());
-  else {
-    fMissingBookmarks[aBookmarkName].push_back(link);
-    fWaitingLinks.insert(link);
+    return link;
   }
+  // Filled in, in the same order, once the bookmark exists (or the file is
+  // written without it).
+  TPdfDictionary* link = NewAnnotationObject();
+  fMissingBookmarks[aBookmarkName].push_back(link);
+  fWaitingLinks.insert(link, {ARect, BorderStyle, BorderWidth, false});
   return link;
+}
+
+void TPdfDocument::FillWaitingLinks() {
+  for (auto it = fWaitingLinks.begin(); it != fWaitingLinks.end(); ++it)
+    if (!it->Filled) {
+      FillAnnotation(it.key(), TPdfAnnotationSubType::asLink, it->Rect, it->Border, it->BorderWidth);
+      it->Filled = true;
+    }
 }
 
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,

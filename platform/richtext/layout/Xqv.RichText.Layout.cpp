@@ -1239,6 +1239,23 @@ int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
   return n;
 }
 
+TRVItemList TRVLayout::TakeReleasedRootItems() {
+  if (!FRoot || !FIncremental) return {};
+  auto& P = FRoot->Paras;
+  const int n = P.empty() ? FNextRootItem : P.front()->FirstItem;
+  if (n <= 0) return {};
+  // Whole paragraphs go: nothing of the ones kept needs repairing.
+  TRVItemList taken = FDoc.TakeItems(0, n, false);
+  for (auto& p : P) {
+    p->FirstItem -= n;
+    p->LastItem -= n;
+    for (TRVObjectBox& o : p->Objects) o.ItemNo -= n;
+    for (TRVHookedSize& h : p->Hooked) h.ItemNo -= n;
+  }
+  FNextRootItem -= n;
+  return taken;
+}
+
 const TRVDataLayout* TRVLayout::FormatDetached(TCustomRVData& aData, qreal aWidth) {
   TShapeScope scope(*this);
   FDetached.push_back(FormatData(aData, nullptr, std::max<qreal>(1, aWidth)));

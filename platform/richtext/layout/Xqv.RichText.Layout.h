@@ -311,6 +311,12 @@ class TRVLayout {
   // Clear. Nothing goes while fewer than aAtLeast would (each release moves
   // the remaining paragraphs). Answers how many went.
   int ReleaseRootAbove(qreal aY, int aAtLeast = 1);
+  // Incrementally, after ReleaseRootAbove, for a caller that will come back
+  // to none of it (a report's last pagination): takes the root items before
+  // the first paragraph still laid out out of the document and hands them
+  // over; the paragraphs kept are renumbered to match. The document is then
+  // only its tail, until the next Format.
+  TRVItemList TakeReleasedRootItems();
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;

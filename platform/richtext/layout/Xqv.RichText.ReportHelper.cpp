@@ -430,13 +430,18 @@ TReportRichView::TReportRichView() { Options &= ~TRVOptions(rvoShowCheckpoints);
 TRVReportHelper::TRVReportHelper()
     : FPages(std::make_unique<TPaginator>(FView.Layout(), FView.RVData())) {}
 
-TRVReportHelper::~TRVReportHelper() = default;
+TRVReportHelper::~TRVReportHelper() {
+  // The layouts of the kept notes go before the notes.
+  FView.Layout().Clear();
+  FKeptNotes.clear();
+}
 
 void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, false); }
 
 void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, true); }
 
 void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) {
+  FKeptNotes.clear();
   FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
   qreal width = std::max(1, aWidth) * 96.0 / FPpi;
   FView.PrepareLayout();
@@ -446,11 +451,28 @@ void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) 
   FFinished = false;
 }
 
-void TRVReportHelper::ReleaseFormattedPages() {
+namespace {
+
+bool HoldsNote(const TCustomRVItemInfo& anItem) {
+  if (dynamic_cast<const TRVNoteItemInfo*>(&anItem)) return true;
+  std::vector<TCustomRVData*> nested;
+  anItem.GetSubData(nested);
+  for (TCustomRVData* d : nested)
+    for (int i = 0; i < d->ItemCount(); ++i)
+      if (HoldsNote(*d->GetItem(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+void TRVReportHelper::ReleaseFormattedPages(bool aDropItems) {
   TPaginator& P = *FPages;
   if (P.Pages.empty() || P.Sources.empty()) return;
   // In batches: each release moves the paragraphs that remain.
-  FView.Layout().ReleaseRootAbove(std::min(P.Pos, P.Sources[0].Layout->Height), 512);
+  const int released = FView.Layout().ReleaseRootAbove(std::min(P.Pos, P.Sources[0].Layout->Height), 512);
+  if (aDropItems && released > 0)
+    for (TRVItemPtr& item : FView.Layout().TakeReleasedRootItems())
+      if (!item->IsText() && HoldsNote(*item)) FKeptNotes.push_back(std::move(item));
   // The pages made keep only where they lie in the flow.
   for (; P.Trimmed < P.Pages.size(); ++P.Trimmed) {
     TPage& page = P.Pages[P.Trimmed];
@@ -569,5 +591,6 @@ void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
 void TRVReportHelper::Clear() {
   FView.Layout().Clear();
   FPages->Start(0);
+  FKeptNotes.clear();
   FFinished = false;
 }

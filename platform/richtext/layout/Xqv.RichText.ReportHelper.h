@@ -62,7 +62,11 @@ class TRVReportHelper : public QObject {
   // holds its whole layout. Pages made before the last release can be
   // neither drawn nor asked about.
   void InitIncremental(TRVCanvas& aCanvas, int aWidth);
-  void ReleaseFormattedPages();
+  // With aDropItems, for the last pagination of the document, the items
+  // above the layout kept go too (the notes among them stay alive for their
+  // pages' footnotes and for the endnotes): the document cannot be
+  // paginated, drawn or asked about again above what is left of it.
+  void ReleaseFormattedPages(bool aDropItems = false);
   // Raises the checkpoint and hyperlink events of page aPageNo (from 1) as
   // DrawPageAt does, positions in pixels of the canvas given to Init,
   // without drawing.
@@ -98,6 +102,9 @@ class TRVReportHelper : public QObject {
                    const std::vector<std::pair<const TRVDataLayout*, qreal>>& aNotes);
   TReportRichView FView;
   std::unique_ptr<TPaginator> FPages;
+  // Items dropped from the document that hold notes: the paginator's
+  // footnote and endnote layouts refer to their documents.
+  TRVItemList FKeptNotes;
   int FPpi = 96;
   bool FFinished = false;
 };

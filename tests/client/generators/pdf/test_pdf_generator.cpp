@@ -477,6 +477,26 @@ TEST_F(PdfBuild, OnePassWithoutContentsAndFailuresWithTheirMessages) {
   EXPECT_EQ(TXqvGeneratorPdfSynopse2::WriterErrorMessage(QStringLiteral("SetWordSpace")), QString());
 }
 
+TEST_F(PdfBuild, ContentsOnTheFirstPageLinkEachTopicOnce) {
+  XQV_REQUIRE_TOOL("qpdf");
+  // Without the cover the contents begin on the first page: each of its
+  // lines links its topic from its caption and from its page number, as on
+  // the contents' other pages, and nothing else links there.
+  SetVariable(QStringLiteral("HideCoverPage"), QStringLiteral("1"));
+  auto g = Generator<TPdfProbe>();
+  ASSERT_TRUE(Run(*g, Default(), QStringLiteral("doc.pdf"))) << Lines.join('\n').toStdString();
+  const QJsonObject objects = QpdfObjects(out.file(QStringLiteral("doc.pdf")));
+  const QMap<QString, int> dests = Destinations(objects);
+  ASSERT_EQ(dests.keys(), QStringList({"_topic_first", "_topic_second"}));
+  const QStringList links = Links(objects);
+  EXPECT_EQ(links.filter(QRegularExpression(QStringLiteral("^1\\|"))),
+            QStringList({QStringLiteral("1|dest|%1").arg(dests.value(QStringLiteral("_topic_first"))),
+                         QStringLiteral("1|dest|%1").arg(dests.value(QStringLiteral("_topic_first"))),
+                         QStringLiteral("1|dest|%1").arg(dests.value(QStringLiteral("_topic_second"))),
+                         QStringLiteral("1|dest|%1").arg(dests.value(QStringLiteral("_topic_second")))}))
+      << links.join('\n').toStdString();
+}
+
 TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
   const QString locked = out.file(QStringLiteral("locked"));
   ASSERT_TRUE(QDir().mkpath(locked));

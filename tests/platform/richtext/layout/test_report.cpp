@@ -681,64 +681,91 @@ TEST(RichTextReport, GeneratedReportPrintedToPdf) {
 
 }  // namespace
 
+// Two endnotes referred to from the first paragraph: the body items that
+// refer to them are long gone when a last pagination that drops its drawn
+// items draws the endnotes after the body.
+void PrependEndnotes(TRVDocumentData& d) {
+  TRVItemList rest = d.TakeItems(0, d.ItemCount(), false);
+  d.AddNL(QStringLiteral("See the endnotes"), 0, 0);
+  for (int k = 0; k < 2; ++k) {
+    auto note = std::make_unique<TRVNoteItemInfo>(rvsEndnote);
+    note->Document().AddNL(Words(60, 50 + k), 0, 0);
+    note->ParaNo = -1;
+    d.AddItem(QString(), std::move(note));
+  }
+  d.InsertItems(d.ItemCount(), std::move(rest));
+}
+
 // A report laid out incrementally, each page drawn as soon as it is made and
-// the layout above the next page let go of, makes the same pages, draws each
-// the same and reports the same checkpoints and links (also without drawing)
-// as one laid out whole (floats, footnotes, a table whose heading row
+// the layout above the next page let go of (and, for a last pagination, the
+// document's items above it too), makes the same pages, draws each the same
+// and reports the same checkpoints and links (also without drawing) as one
+// laid out whole (floats, footnotes, endnotes, a table whose heading row
 // repeats over several pages).
 TEST(RichTextReport, IncrementalLayoutReleasedBehindThePages) {
-  TRVReportHelper whole, incremental;
-  BuildReport(whole.RichView(), 700);
-  BuildReport(incremental.RichView(), 700);
-  const int w = 400, h = 300;
-  const int pages = Paginate(whole, w, h);
-  ASSERT_GT(pages, 40);
-  const size_t paras = whole.RichView().Layout().Root()->Paras.size();
-  ASSERT_GT(paras, 1024u);
-  std::vector<QString> marks;
-  auto bind = [&](TRVReportHelper& aHelper) {
-    aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
-      marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
+  for (const bool dropItems : {false, true}) {
+    SCOPED_TRACE(dropItems ? "items dropped" : "items kept");
+    TRVReportHelper whole, incremental;
+    BuildReport(whole.RichView(), 700);
+    BuildReport(incremental.RichView(), 700);
+    PrependEndnotes(whole.RichView().RVData());
+    PrependEndnotes(incremental.RichView().RVData());
+    const int items = whole.RichView().RVData().ItemCount();
+    const int w = 400, h = 300;
+    const int pages = Paginate(whole, w, h);
+    ASSERT_GT(pages, 40);
+    const size_t paras = whole.RichView().Layout().Root()->Paras.size();
+    ASSERT_GT(paras, 1024u);
+    std::vector<QString> marks;
+    auto bind = [&](TRVReportHelper& aHelper) {
+      aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
+        marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
+      };
+      aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
+        marks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
+      };
     };
-    aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
-      marks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
+    bind(whole);
+    bind(incremental);
+    auto draw = [&](TRVReportHelper& aHelper, int aPage) {
+      marks.clear();
+      QImage image(w, h, QImage::Format_ARGB32);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      TRVPainterCanvas canvas(p);
+      aHelper.DrawPageAt(0, 0, aPage, canvas, h);
+      return std::make_pair(image, marks);
     };
-  };
-  bind(whole);
-  bind(incremental);
-  auto draw = [&](TRVReportHelper& aHelper, int aPage) {
-    marks.clear();
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    TRVPainterCanvas canvas(p);
-    aHelper.DrawPageAt(0, 0, aPage, canvas, h);
-    return std::make_pair(image, marks);
-  };
-  QImage img(1, 1, QImage::Format_ARGB32);
-  QPainter painter(&img);
-  TRVPainterCanvas canvas(painter);
-  incremental.InitIncremental(canvas, w);
-  size_t most = 0;
-  for (int page = 1; page <= pages; ++page) {
-    ASSERT_TRUE(incremental.FormatNextPage(h)) << page;
-    marks.clear();
-    incremental.ReportPageMarks(page);
-    const std::vector<QString> reported = marks;
-    const auto a = draw(whole, page), b = draw(incremental, page);
-    EXPECT_EQ(b.second, a.second) << page;
-    EXPECT_EQ(reported, a.second) << page;
-    EXPECT_TRUE(a.first == b.first) << page;
-    most = std::max(most, incremental.RichView().Layout().Root()->Paras.size());
-    incremental.ReleaseFormattedPages();
+    QImage img(1, 1, QImage::Format_ARGB32);
+    QPainter painter(&img);
+    TRVPainterCanvas canvas(painter);
+    incremental.InitIncremental(canvas, w);
+    size_t most = 0;
+    for (int page = 1; page <= pages; ++page) {
+      ASSERT_TRUE(incremental.FormatNextPage(h)) << page;
+      marks.clear();
+      incremental.ReportPageMarks(page);
+      const std::vector<QString> reported = marks;
+      const auto a = draw(whole, page), b = draw(incremental, page);
+      EXPECT_EQ(b.second, a.second) << page;
+      EXPECT_EQ(reported, a.second) << page;
+      EXPECT_TRUE(a.first == b.first) << page;
+      most = std::max(most, incremental.RichView().Layout().Root()->Paras.size());
+      incremental.ReleaseFormattedPages(dropItems);
+    }
+    EXPECT_FALSE(incremental.FormatNextPage(h));
+    EXPECT_TRUE(incremental.Finished());
+    EXPECT_EQ(incremental.PagesCount(), pages);
+    EXPECT_LT(most, paras * 3 / 4) << "the whole layout was held";
+    TRVDocumentData& d = incremental.RichView().RVData();
+    if (dropItems) {
+      EXPECT_LT(d.ItemCount(), items / 2) << "the drawn items were kept";
+      continue;
+    }
+    // What the released pages showed has no page any more; the last page's
+    // items still have theirs.
+    EXPECT_EQ(d.ItemCount(), items);
+    EXPECT_EQ(incremental.GetPageNo(d, 0, 0), -1);
+    EXPECT_EQ(incremental.GetPageNo(d, d.ItemCount() - 1, 0), pages);
   }
-  EXPECT_FALSE(incremental.FormatNextPage(h));
-  EXPECT_TRUE(incremental.Finished());
-  EXPECT_EQ(incremental.PagesCount(), pages);
-  EXPECT_LT(most, paras * 3 / 4) << "the whole layout was held";
-  // What the released pages showed has no page any more; the last page's
-  // items still have theirs.
-  TRVDocumentData& d = incremental.RichView().RVData();
-  EXPECT_EQ(incremental.GetPageNo(d, 0, 0), -1);
-  EXPECT_EQ(incremental.GetPageNo(d, d.ItemCount() - 1, 0), pages);
 }
