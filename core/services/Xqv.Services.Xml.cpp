@@ -100,7 +100,10 @@ void XqvXmlLoadFile(pugi::xml_document& aDocument, const QString& aFileName) {
     throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, f.errorString()));
   if (f.size() > kXqvXmlMaxBytes)
     throw EXqvXmlException(QStringLiteral("XML larger than %1 bytes is not accepted").arg(kXqvXmlMaxBytes));
-  XqvXmlLoad(aDocument, f.read(kXqvXmlMaxBytes + 1));
+  // Read what the file holds (one byte more shows a file that grew past the
+  // limit): asking for the limit itself reserves that much for every file.
+  const qint64 want = f.isSequential() || f.size() <= 0 ? kXqvXmlMaxBytes + 1 : f.size() + 1;
+  XqvXmlLoad(aDocument, f.read(want));
 }
 
 void XqvXmlEnsureDeclaration(pugi::xml_document& aDocument) {

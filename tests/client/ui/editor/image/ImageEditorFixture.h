@@ -72,7 +72,12 @@ class TImageEditorFixture : public xqvtest::TUiFixture {
   }
   // Runs EditFile with aWhileOpen acting in the open window.
   bool Edit(const QString& aFile, QBuffer* aSource, std::function<void(TwinEditorImage&)> aWhileOpen) {
-    xqvtest::TModalAnswers answers({[&](QWidget*) { aWhileOpen(*Editor); }});
+    xqvtest::TModalAnswers answers({[&](QWidget*) {
+      aWhileOpen(*Editor);
+      // A failed assertion returns before the window is closed: close it
+      // unsaved, so the test fails instead of waiting for ever.
+      if (Editor->isVisible() && Editor->GetModalResult() == 0) Editor->SetModalResult(mrIgnore);
+    }});
     return Editor->EditFile(aFile, aSource);
   }
   // A shape layer on top, as one undo step.

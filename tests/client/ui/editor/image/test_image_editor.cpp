@@ -170,7 +170,9 @@ TEST_F(TImageEditor, AddingAStampNeedsALayerOtherThanTheBackground) {
 }
 
 TEST_F(TImageEditor, OnlyUserStampsCanBeDeletedAndOnlyAfterYes) {
-  // A user stamp and a system stamp (the program's folder beside the test).
+  // A user stamp and a system stamp. The system stamp is listed by hand
+  // from the test's own folder: the program's folder is shared by tests
+  // that run at the same time and count the list.
   TXqvLayerFile one;
   one.Size = QSize(10, 10);
   TXqvImageLayerData l;
@@ -180,10 +182,7 @@ TEST_F(TImageEditor, OnlyUserStampsCanBeDeletedAndOnlyAfterYes) {
   QDir().mkpath(UserStamps);
   const QString user = QDir(UserStamps).filePath(QStringLiteral("mine.xqv-stamp"));
   XqvSaveLayerFile(one, user);
-  const QString systemFolder = xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->GetStampsSystemPath();
-  const bool madeSystemFolder = !QDir(systemFolder).exists();
-  QDir().mkpath(systemFolder);
-  const QString system = QDir(systemFolder).filePath(QStringLiteral("zz-test-image-editor.xqv-stamp"));
+  const QString system = File(QStringLiteral("system.xqv-stamp"));
   XqvSaveLayerFile(one, system);
   const QString refused = QStringLiteral("Shapes and system stamps can't be deleted. Select another stamp to delete.");
   const QString question = QStringLiteral("The selected stamp will be deleted. This action can't be undone. Continue ?");
@@ -202,6 +201,10 @@ TEST_F(TImageEditor, OnlyUserStampsCanBeDeletedAndOnlyAfterYes) {
   QBuffer source;
   source.setData(PictureBytes(Filled(50, 50, Qt::white)));
   Edit(File(QStringLiteral("p.png")), &source, [&](TwinEditorImage& e) {
+    auto* listed = new QListWidgetItem(QStringLiteral("system.xqv-stamp"));
+    listed->setData(Qt::UserRole + 1, TwinEditorImage::skSystemStamp);
+    listed->setData(Qt::UserRole + 2, system);
+    e.lstStamps->addItem(listed);
     for (const TCase& c : cases) {
       SCOPED_TRACE(c.Name);
       Notes->Clear();
@@ -218,8 +221,6 @@ TEST_F(TImageEditor, OnlyUserStampsCanBeDeletedAndOnlyAfterYes) {
     EXPECT_TRUE(QFileInfo::exists(system));
     e.actnDiscard->trigger();
   });
-  QFile::remove(system);
-  if (madeSystemFolder) QDir().rmdir(systemFolder);
 }
 
 TEST_F(TImageEditor, PastingOverTheBackgroundAsksAndNoAddsALayer) {
