@@ -130,7 +130,7 @@ bool XqvAnalyzerWriteXlsx(const QString& aFileName, const std::vector<TXqvAnalyz
   std::vector<TXqvAnalyzerSheet> sheets;
   for (const TXqvAnalyzerSheet& s : aSheets)
     if (s.Picture.isNull()) sheets.push_back(s);
-  if (sheets.empty()) sheets.push_back({QStringLiteral("Sheet1"), {}, {}});
+  if (sheets.empty()) sheets.push_back({QStringLiteral("Sheet1"), {}, {}, {}});
   for (size_t i = 0; i < sheets.size(); ++i) {
     const QByteArray n = QByteArray::number(static_cast<qulonglong>(i + 1));
     types += "<Override PartName=\"/xl/worksheets/sheet" + n +
