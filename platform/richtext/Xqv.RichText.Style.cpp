@@ -748,18 +748,26 @@ void TRVStyle::ValidateLinks() {
   }
 }
 
+namespace {
+
+// The text properties the templates give a text style, applied to aStyle:
+// the paragraph's template gives the base (for paragraph-and-text kinds),
+// the text's own template comes on top.
+TRVPropertySet ApplyTextTemplates(const TRVStyleTemplateCollection& aTemplates, TFontInfo& aStyle) {
+  TRVPropertySet set = 0;
+  if (const TRVStyleTemplate* pt = aTemplates.FindItemById(aStyle.ParaStyleTemplateId))
+    if (pt->Kind != TRVStyleTemplateKind::rvstkPara) set |= aTemplates.ApplyTextChain(pt->Id, aStyle);
+  if (aTemplates.FindItemById(aStyle.StyleTemplateId)) set |= aTemplates.ApplyTextChain(aStyle.StyleTemplateId, aStyle);
+  return set;
+}
+
+}  // namespace
+
 void TRVStyle::ApplyTemplatesToTextStyle(TFontInfo& aStyle) const {
-  // The paragraph's template gives the base text properties (for paragraph
-  // and text kinds), the text's own template comes on top.
-  if (const TRVStyleTemplate* pt = StyleTemplates.FindItemById(aStyle.ParaStyleTemplateId)) {
-    if (pt->Kind != TRVStyleTemplateKind::rvstkPara) StyleTemplates.ApplyTextChain(pt->Id, aStyle);
-  } else {
-    aStyle.ParaStyleTemplateId = -1;
-  }
-  if (StyleTemplates.FindItemById(aStyle.StyleTemplateId))
-    StyleTemplates.ApplyTextChain(aStyle.StyleTemplateId, aStyle);
-  else
-    aStyle.StyleTemplateId = -1;
+  // A template id that names no template counts as none.
+  if (!StyleTemplates.FindItemById(aStyle.ParaStyleTemplateId)) aStyle.ParaStyleTemplateId = -1;
+  if (!StyleTemplates.FindItemById(aStyle.StyleTemplateId)) aStyle.StyleTemplateId = -1;
+  ApplyTextTemplates(StyleTemplates, aStyle);
 }
 
 void TRVStyle::ApplyTemplatesToParaStyle(TParaInfo& aStyle) const {
@@ -776,19 +784,6 @@ void TRVStyle::UpdateStylesFromTemplates() {
   ParaStyles.InvalidateIndex();
 }
 
-namespace {
-
-// The text properties the templates give a text style (its paragraph's
-// template, then its own), applied to aStyle.
-TRVPropertySet ApplyTextTemplates(const TRVStyleTemplateCollection& aTemplates, TFontInfo& aStyle) {
-  TRVPropertySet set = 0;
-  if (const TRVStyleTemplate* pt = aTemplates.FindItemById(aStyle.ParaStyleTemplateId))
-    if (pt->Kind != TRVStyleTemplateKind::rvstkPara) set |= aTemplates.ApplyTextChain(pt->Id, aStyle);
-  if (aTemplates.FindItemById(aStyle.StyleTemplateId)) set |= aTemplates.ApplyTextChain(aStyle.StyleTemplateId, aStyle);
-  return set;
-}
-
-}  // namespace
 
 void TRVStyle::ChangeStyleTemplates(const TRVStyleTemplateCollection& aNew) {
   // What the author formatted by hand: a property the current templates
