@@ -88,8 +88,26 @@ QString XqvJsSearchString(const QString& aText) {
   return QString::fromLatin1(r);
 }
 
+namespace {
+
+// Words are short: FNV-1a over their units costs a few instructions a unit
+// (the general qHash about a hundred a word). Seeded per process as qHash
+// is, so that no text collides alike on every run; the high bits are folded
+// in, as the table looks at the low ones.
+size_t WordHash(QStringView aWord) {
+  static const quint64 seed = QHashSeed::globalSeed();
+  quint64 h = 0xcbf29ce484222325ULL ^ seed;
+  for (const QChar c : aWord) {
+    h ^= c.unicode();
+    h *= 0x100000001b3ULL;
+  }
+  return size_t(h ^ (h >> 32));
+}
+
+}  // namespace
+
 int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
-  const size_t hash = qHash(aWord);
+  const size_t hash = WordHash(aWord);
   if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
     // Grown to twice the words at least, so that a probe ends soon.
     std::vector<int> slots(std::max<size_t>(1024, FWordSlots.size() * 2), 0);
