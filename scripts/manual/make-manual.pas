@@ -41,7 +41,7 @@ Page(2, 'conditions', 0, 'Conditional content', 'conditions,build tags');
 Page(2, 'topic-properties', 0, 'Topic properties', 'topics,help context,help id,status');
 Page(1, 'organizing', 0, 'Organizing a project', 'project');
 Page(2, 'table-of-contents', 0, 'The table of contents', 'table of contents,topics');
-Page(2, 'keywords', 0, 'Keywords', 'keywords,index');
+Page(2, 'index-keywords', 0, 'Keywords', 'keywords,index');
 Page(2, 'library', 0, 'The library', 'library');
 Page(3, 'library-items', 0, 'Kinds of library items', 'library,pictures,snippets,variables');
 Page(3, 'date-time-formats', 97, 'Date and time formats', 'date and time,variables');
@@ -129,6 +129,8 @@ for var i := 0 to pages.Count - 1 do begin
   var helpId := Field(pages[i], 1);
   var caption := Field(pages[i], 3);
   Check(ids.Values[helpId] = '', 'use the help id ' + helpId + ' twice');
+  // The website's own pages have these names.
+  Check((helpId <> 'index') and (helpId <> 'keywords') and (helpId <> 'search'), 'name a topic ' + helpId);
   while parents.Count > level do parents.Delete(parents.Count - 1);
   Check(parents.Count = level, 'place ' + caption + ' at level ' + IntToStr(level));
   var id := XqvTopics.CreateTopic;
