@@ -140,7 +140,7 @@ for var i := 0 to pages.Count - 1 do begin
   parents.Add(id);
   XqvTopics.SetTopicHelpId(id, helpId);
   // Out of the way of the contexts the program opens, which come next
-  // (the script API answers with the context given, as text).
+  // (the script API answers with the context it set, as text).
   Check(XqvTopics.SetTopicHelpContext(id, 1000 + 10 * i) = IntToStr(1000 + 10 * i), 'number the topic ' + caption);
   ids.Add(helpId + '=' + id);
 end;
