@@ -156,20 +156,36 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicIndexes.insert(folded, t);
   }
   const std::array<bool, 256>& separators = Separators();
-  // The word being collected, with its ASCII capitals lowered.
-  std::u16string word;
-  auto offer = [&] {
-    if (static_cast<qsizetype>(word.size()) >= nMinWordLength) Offer(QStringView(word), t);
-    word.clear();
+  // A word is offered where it stands in the text; only one holding ASCII
+  // capitals is copied, to lower them.
+  const char16_t* const text = reinterpret_cast<const char16_t*>(aSearchData.constData());
+  const qsizetype size = aSearchData.size();
+  qsizetype start = 0;
+  bool capitals = false;
+  std::u16string lowered;
+  auto offer = [&](qsizetype anEnd) {
+    const qsizetype length = anEnd - start;
+    if (length < nMinWordLength) return;
+    QStringView word(text + start, length);
+    if (capitals) {
+      lowered.assign(text + start, size_t(length));
+      for (char16_t& u : lowered)
+        if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
+      word = QStringView(lowered);
+    }
+    Offer(word, t);
   };
-  for (const QChar ch : aSearchData) {
-    const char16_t u = ch.unicode();
-    if (u <= 255 && separators[u])
-      offer();
-    else
-      word += (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = text[i];
+    if (u <= 255 && separators[u]) {
+      offer(i);
+      start = i + 1;
+      capitals = false;
+    } else if (u >= 'A' && u <= 'Z') {
+      capitals = true;
+    }
   }
-  if (!word.empty()) offer();
+  if (start < size) offer(size);
 }
 
 void TXqvJsSearchEngine::ClearSearchData() {
