@@ -27,8 +27,10 @@ const std::array<bool, 256>& Separators() {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// The text is written as bytes: every character of it is ASCII.
-void AppendJsString(QByteArray& aOut, QStringView aText) {
+// The text is written as bytes: every character of it is ASCII. The data of
+// a whole site is written a character at a time: into a standard string,
+// whose appends are inline (QByteArray's are calls).
+void AppendJsString(std::string& aOut, QStringView aText) {
   aOut += '"';
   for (const QChar ch : aText) {
     const char16_t u = ch.unicode();
@@ -54,7 +56,7 @@ void AppendJsString(QByteArray& aOut, QStringView aText) {
   aOut += '"';
 }
 
-void AppendNumber(QByteArray& aOut, int aValue) {
+void AppendNumber(std::string& aOut, int aValue) {
   char digits[12];
   int n = 0;
   unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
@@ -83,9 +85,9 @@ QString TopicLinkSuffix() {
 }  // namespace
 
 QString XqvJsSearchString(const QString& aText) {
-  QByteArray r;
+  std::string r;
   AppendJsString(r, aText);
-  return QString::fromLatin1(r);
+  return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }
 
 namespace {
@@ -197,8 +199,8 @@ void TXqvJsSearchEngine::ClearSearchData() {
 
 QString TXqvJsSearchEngine::GetJsData() const {
   const QString suffix = TopicLinkSuffix();
-  QByteArray r;
-  r.reserve(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32);
+  std::string r;
+  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32));
   r += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
@@ -233,5 +235,5 @@ QString TXqvJsSearchEngine::GetJsData() const {
     r += ']';
   }
   r += "];window.bSearchDataLoaded=true;";
-  return QString::fromLatin1(r);
+  return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }
