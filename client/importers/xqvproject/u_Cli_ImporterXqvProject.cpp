@@ -679,7 +679,7 @@ void TXqvImporterXqvProject::Rollback(const TCreated& c) {
   };
   each(c.Keywords, [](const QString& anId) { XqvKeywords->DeleteKeyword(anId); });
   each(c.Topics, [](const QString& anId) {
-    if (!XqvTopics->GetTopicCaption(anId).isEmpty()) XqvTopics->DeleteTopic(anId);
+    if (!XqvTopics->GetTopicInfo(anId).Id.isEmpty()) XqvTopics->DeleteTopic(anId);
   });
   each(c.Items, [](const QString& anId) {
     if (XqvLibraryItems->GetItemKind(anId) != -1) XqvLibraryItems->DeleteItem(anId);

@@ -691,6 +691,7 @@ bool TwinImportXqvProject::RunImport() {
   const auto wait = FSvcFormWaitStatus.lock();
   struct TCloseWait {
     std::shared_ptr<IXqvCliFormWaitStatus> Wait;
+    QWidget* Dialog;
     ~TCloseWait() {
       // The shared wait window must not stay this dialog's child: it would
       // go when the dialog is freed.
@@ -698,8 +699,11 @@ bool TwinImportXqvProject::RunImport() {
         Wait->ForceClose();
         Wait->SetPopupParent(nullptr);
       }
+      Dialog->setEnabled(true);
     }
-  } closeWait{wait};
+  } closeWait{wait, this};
+  // The copy lets window messages through: nothing here may start it again.
+  setEnabled(false);
   if (wait) {
     wait->SetPopupParent(this);
     wait->Show();

@@ -21,6 +21,7 @@
 #include "Xqv.RichText.StyleTemplates.h"
 #include "m_Cli_General.h"
 #include "u_Cli_Func_EditorHelper.h"
+#include "u_Cli_Func_Status.h"
 
 namespace {
 
@@ -346,6 +347,34 @@ TEST_F(ImportXqvProjectCopy, AFileThatCannotBeReadWhollyChangesNothingAndABroken
       EXPECT_FALSE(References(TopicNamed("Guide")).isEmpty());  // the others came whole
     }
   }
+}
+
+TEST_F(ImportXqvProjectCopy, AWriteThatFailsMidwayRemovesWhatTheImportMade) {
+  MakeProjects();
+  // The other project's last topic has a status; storing it fails here,
+  // after four topics were made.
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  ASSERT_FALSE(XqvProjects->OpenProject(Other, false).isEmpty());
+  ASSERT_FALSE(XqvStatus->GetStatusFirst().isEmpty());
+  XqvTopics->SetTopicStatusId(TopicNamed("FAQ"), XqvStatus->GetStatusFirst());
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  ASSERT_FALSE(XqvProjects->OpenProject(Current, false).isEmpty());
+  const QStringList outlineBefore = Outline();
+  const auto statusExists = XqvTopics->StatusExists;
+  XqvTopics->StatusExists = [](const QString&) -> bool { throw Exception(QStringLiteral("the disk is full")); };
+  Expect();
+  const bool result = Import();
+  XqvTopics->StatusExists = statusExists;
+  EXPECT_FALSE(result);
+  ASSERT_FALSE(Messages().isEmpty());
+  EXPECT_EQ(Messages().last(), QStringLiteral("Couldn't import \"") + Other + QStringLiteral("\": the disk is full"));
+  EXPECT_EQ(Outline(), outlineBefore);
+  EXPECT_EQ(Keywords(), (QStringList{"setup: Existing"}));
+  EXPECT_TRUE(LibraryOutline().isEmpty());
+  EXPECT_LT(Templates().FindByName(QStringLiteral("Fancy")), 0);
+  EXPECT_TRUE(Win->ImportedTopics().isEmpty());
 }
 
 }  // namespace
