@@ -230,6 +230,13 @@ TEST_F(ImportXqvProject, TheImportWindowHandsProjectFilesToTheDialog) {
   EXPECT_FALSE(window.ImportAndClose());
   EXPECT_EQ(listed, Other);
   EXPECT_TRUE(Messages().last().startsWith("Some files couldn't be imported."));
+  // Accepted, the dialog copies and the window counts the file as imported.
+  const int messages = Messages().size();
+  xqvtest::TModalAnswer<TwinImportXqvProject> accept([&](TwinImportXqvProject* aDialog) { aDialog->btnImport->click(); });
+  EXPECT_TRUE(window.ImportAndClose());
+  EXPECT_TRUE(accept.Done());
+  EXPECT_EQ(Messages().size(), messages);
+  EXPECT_EQ(Outline().size(), 5);
 }
 
 }  // namespace
