@@ -137,6 +137,25 @@ void WalkTree(const QString& aRootId, const QString& aTargetRoot, const QHash<QS
 
 QString Lower(const QString& aText) { return aText.toLower(); }
 
+// A new entry made by aCreate and put in place by aPlace, recorded in
+// aCreated as soon as it exists (so that a failure can remove it); raises
+// when either step fails.
+QString CreatePlaced(const std::function<QString()>& aCreate, const std::function<bool(const QString&)>& aPlace,
+                     QStringList& aCreated, const char* aWhat, const QString& aCaption) {
+  const QString id = aCreate();
+  if (id.isEmpty()) throw Exception(Format(XqvTr("\"%s\" could not be created as a %s."), {aCaption, XqvTr(aWhat)}));
+  aCreated << id;
+  if (!aPlace(id)) throw Exception(Format(XqvTr("\"%s\" could not be placed as a %s."), {aCaption, XqvTr(aWhat)}));
+  return id;
+}
+
+// Stores an entry's key/value rows through its meta object.
+template <class Meta>
+void CopyMeta(Meta* aMeta, const QString& anId, const QHash<QString, QVariant>& aValues) {
+  if (!aMeta) return;
+  for (auto it = aValues.begin(); it != aValues.end(); ++it) aMeta->SetItemMetaStringValue(anId, it.key(), it.value().toString());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- styles
@@ -472,11 +491,10 @@ void TXqvImporterXqvProject::WriteTarget(TSource& s, TCreated& c) {
         [&](const TXqvSPModelTopic& t, const QString& aCopyParent) -> QString {
           if (!s.TopicsToCopy.contains(t.idtopics)) return aCopyParent;
           progress(t.caption);
-          const QString id = XqvTopics->CreateTopic();
-          if (id.isEmpty()) throw Exception(XqvTr("A topic could not be created."));
-          c.Topics << id;
-          if (!XqvTopics->MoveTopic(id, aCopyParent, xtamAddChild))
-            throw Exception(Format(XqvTr("The topic \"%s\" could not be placed."), {t.caption}));
+          const QString id = CreatePlaced(
+              [] { return XqvTopics->CreateTopic(); },
+              [&](const QString& anId) { return XqvTopics->MoveTopic(anId, aCopyParent, xtamAddChild); }, c.Topics,
+              "topic", t.caption);
           XqvTopics->SetTopicCaption(id, t.caption);
           if (!t.helpid.isEmpty()) XqvTopics->SetTopicHelpId(id, t.helpid);
           XqvTopics->SetTopicHelpContext(id, t.helpcontext);
@@ -501,11 +519,7 @@ void TXqvImporterXqvProject::WriteTarget(TSource& s, TCreated& c) {
             }
             if (!status.isEmpty()) XqvTopics->SetTopicStatusId(id, status);
           }
-          if (XqvTopicsMeta) {
-            const auto meta = s.TopicMeta.value(t.idtopics);
-            for (auto it = meta.begin(); it != meta.end(); ++it)
-              XqvTopicsMeta->SetItemMetaStringValue(id, it.key(), it.value().toString());
-          }
+          CopyMeta(XqvTopicsMeta, id, s.TopicMeta.value(t.idtopics));
           if (XqvTopicsProperties)
             for (const auto& [key, value] : s.TopicProperties.value(t.idtopics))
               XqvTopicsProperties->SetTopicCustomPropertyValue(id, key, value);
@@ -559,11 +573,10 @@ void TXqvImporterXqvProject::WriteTarget(TSource& s, TCreated& c) {
               return folder;
             }
           }
-          const QString id = XqvLibraryItems->CreateItem();
-          if (id.isEmpty()) throw Exception(XqvTr("A library item could not be created."));
-          c.Items << id;
-          if (!XqvLibraryItems->MoveItem(id, aCopyParent, xlamAddChild))
-            throw Exception(Format(XqvTr("The library item \"%s\" could not be placed."), {i.caption}));
+          const QString id = CreatePlaced(
+              [] { return XqvLibraryItems->CreateItem(); },
+              [&](const QString& anId) { return XqvLibraryItems->MoveItem(anId, aCopyParent, xlamAddChild); },
+              c.Items, "library item", i.caption);
           XqvLibraryItems->SetItemKind(id, i.kind);
           XqvLibraryItems->SetItemCaption(id, i.caption);
           XqvLibraryItems->SetItemSource(id, i.source);
@@ -585,11 +598,7 @@ void TXqvImporterXqvProject::WriteTarget(TSource& s, TCreated& c) {
             b.open(QIODevice::ReadOnly);
             XqvLibraryItems->SetItemSourceContent(id, &b);
           }
-          if (XqvLibraryItemsMeta) {
-            const auto meta = s.ItemMeta.value(i.idlibraryitems);
-            for (auto it = meta.begin(); it != meta.end(); ++it)
-              XqvLibraryItemsMeta->SetItemMetaStringValue(id, it.key(), it.value().toString());
-          }
+          CopyMeta(XqvLibraryItemsMeta, id, s.ItemMeta.value(i.idlibraryitems));
           libraryMap.insert(i.idlibraryitems, id);
           FImportedLibraryItems.insert(i.idlibraryitems, id);
           return id;
@@ -640,17 +649,12 @@ void TXqvImporterXqvProject::WriteTarget(TSource& s, TCreated& c) {
             progress(k.caption);
             QString id = XqvKeywords->GetKeywordByCaption(k.caption, aCopyParent);
             if (id.isEmpty()) {
-              id = XqvKeywords->CreateKeyword();
-              if (id.isEmpty()) throw Exception(XqvTr("A keyword could not be created."));
-              c.Keywords << id;
-              if (!XqvKeywords->MoveKeyword(id, aCopyParent, xkamAddChild))
-                throw Exception(Format(XqvTr("The keyword \"%s\" could not be placed."), {k.caption}));
+              id = CreatePlaced(
+                  [] { return XqvKeywords->CreateKeyword(); },
+                  [&](const QString& anId) { return XqvKeywords->MoveKeyword(anId, aCopyParent, xkamAddChild); },
+                  c.Keywords, "keyword", k.caption);
               XqvKeywords->SetKeywordCaption(id, k.caption);
-              if (XqvKeywordsMeta) {
-                const auto meta = s.KeywordMeta.value(k.idkeywords);
-                for (auto it = meta.begin(); it != meta.end(); ++it)
-                  XqvKeywordsMeta->SetItemMetaStringValue(id, it.key(), it.value().toString());
-              }
+              CopyMeta(XqvKeywordsMeta, id, s.KeywordMeta.value(k.idkeywords));
             }
             FImportedKeywords.insert(k.idkeywords, id);
             return id;
