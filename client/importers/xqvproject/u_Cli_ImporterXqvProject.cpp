@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Xqv.Cli.Analyzer.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -118,21 +120,28 @@ QHash<QString, QList<const Row*>> ChildrenOf(const QList<Row>& aRows, const std:
 
 // Walks a tree in pre-order from aRoot's children: aVisit gets each row and
 // the id its copy goes under, and answers the id its children's copies go
-// under. A row met twice (a looping file) is not walked again.
+// under. A row met twice (a looping file) is not walked again; the walk
+// keeps its own stack, so no depth of a file's tree can exhaust the call
+// stack.
 template <class Row>
 void WalkTree(const QString& aRootId, const QString& aTargetRoot, const QHash<QString, QList<const Row*>>& aChildren,
               const std::function<QString(const Row&)>& anId,
               const std::function<QString(const Row&, const QString&)>& aVisit) {
   QSet<QString> seen{aRootId};
-  std::function<void(const QString&, const QString&)> walk = [&](const QString& aParent, const QString& aCopyParent) {
-    for (const Row* r : aChildren.value(aParent)) {
-      const QString id = anId(*r);
-      if (seen.contains(id)) continue;
-      seen.insert(id);
-      walk(id, aVisit(*r, aCopyParent));
-    }
+  std::vector<std::pair<const Row*, QString>> pending;
+  const auto push = [&](const QString& aParent, const QString& aCopyParent) {
+    const QList<const Row*> children = aChildren.value(aParent);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) pending.emplace_back(*it, aCopyParent);
   };
-  walk(aRootId, aTargetRoot);
+  push(aRootId, aTargetRoot);
+  while (!pending.empty()) {
+    const auto [row, copyParent] = pending.back();
+    pending.pop_back();
+    const QString id = anId(*row);
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    push(id, aVisit(*row, copyParent));
+  }
 }
 
 QString Lower(const QString& aText) { return aText.toLower(); }
@@ -283,6 +292,7 @@ bool TXqvImporterXqvProject::DoImport() {
     ReadSource(source);
   } catch (...) {
     // Nothing has been written yet.
+    FReferencesLibraryItems.clear();
     return fail(XqvExceptionMessage(std::current_exception()));
   }
   for (const QString& w : source.Warnings)
