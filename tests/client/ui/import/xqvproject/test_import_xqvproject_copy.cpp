@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QPushButton>
 
 #include "XqvProjectImportFixture.h"
@@ -20,6 +21,7 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.RichText.StyleTemplates.h"
 #include "m_Cli_General.h"
+#include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Status.h"
 
@@ -235,6 +237,50 @@ TEST_F(ImportXqvProjectCopy, TopicsLibraryItemsAndKeywordsAreCopiedWithTheirIdsR
   EXPECT_EQ(Outline(), (QStringList{"Existing", "Guide", "\tInstall", "\tUse", "\t\tDaily work", "FAQ"}));
   EXPECT_EQ(References(TopicNamed("Use")).value(1), "topic:" + TopicNamed("Daily work"));
   EXPECT_EQ(XqvLibraryItems->GetItemContent(XqvLibraryItems->GetItemByCaption("Logo"))->data(), QByteArray("logo-bytes"));
+}
+
+TEST_F(ImportXqvProjectCopy, TheProjectBuildsAsAWebsiteWithTheCopiedPages) {
+  MakeProjects();
+  ASSERT_TRUE(Import());
+  const QString useHelpId = XqvTopics->GetTopicHelpId(TopicNamed("Use"));
+  const QString dailyHelpId = XqvTopics->GetTopicHelpId(TopicNamed("Daily work"));
+  QStringList helpIds;
+  for (const TXqvTopicsInfo& t : XqvTopics->GetTopicList(false)) helpIds << XqvTopics->GetTopicHelpId(t.Id);
+  ASSERT_EQ(helpIds.size(), 6);
+  QString web;
+  for (const TXqvBuildInfo& b : XqvBuilds->GetBuildList())
+    if (b.Kind == QLatin1String("html") && web.isEmpty()) web = b.Name;
+  ASSERT_FALSE(web.isEmpty());
+  XqvProjects->SaveProject();
+  XqvProjects->CloseProject();
+  // The program from the console, in a home of its own.
+  QStringList env;
+  for (const char* sub : {"home", "config", "data", "cache", "tmp"}) QDir().mkpath(FDir.file(QLatin1String(sub)));
+  for (const auto& [name, sub] : {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+                                  {"XDG_CACHE_HOME", "cache"}, {"TMPDIR", "tmp"}})
+    env << QLatin1String(name) + QLatin1Char('=') + FDir.file(QLatin1String(sub));
+  const QString site = FDir.file(QStringLiteral("site/"));
+  const auto r = xqvtest::runProcess(xqvtest::binDir() + QStringLiteral("/xqv10"),
+                                     {Current, QStringLiteral("-silent"), QStringLiteral("build"), "-only=" + web,
+                                      "-output=" + web + ":" + site + "index.html"},
+                                     {}, 240000, env);
+  ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
+  const QStringList pages = QDir(site).entryList({QStringLiteral("*.html")}, QDir::Files);
+  // A page for the topic that was there and for each of the five copied.
+  for (const QString& helpId : helpIds)
+    EXPECT_TRUE(pages.contains(helpId.toLower() + QStringLiteral(".html"), Qt::CaseInsensitive))
+        << helpId.toStdString() << ": " << pages.join(' ').toStdString();
+  const QString usePage = pages.filter(useHelpId, Qt::CaseInsensitive).value(0);
+  ASSERT_FALSE(usePage.isEmpty()) << pages.join(' ').toStdString();
+  // The copied link leads to the copied page.
+  const QString html = QString::fromUtf8(xqvtest::readFile(site + usePage));
+  EXPECT_TRUE(html.contains(dailyHelpId, Qt::CaseInsensitive)) << html.toStdString();
+  if (xqvtest::useTool(QStringLiteral("tidy")))
+    for (const QString& page : pages) {
+      const auto t = xqvtest::runProcess(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), site + page});
+      EXPECT_EQ(t.exitCode, 0) << page.toStdString() << ": " << t.err.toStdString();
+    }
+  ASSERT_FALSE(XqvProjects->OpenProject(Current, false).isEmpty());
 }
 
 TEST_F(ImportXqvProjectCopy, AChosenTopicWhoseParentIsNotChosenGoesUnderItsNearestChosenAncestor) {
