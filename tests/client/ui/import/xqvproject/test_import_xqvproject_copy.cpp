@@ -239,14 +239,15 @@ TEST_F(ImportXqvProjectCopy, TopicsLibraryItemsAndKeywordsAreCopiedWithTheirIdsR
   EXPECT_EQ(XqvLibraryItems->GetItemContent(XqvLibraryItems->GetItemByCaption("Logo"))->data(), QByteArray("logo-bytes"));
 }
 
-TEST_F(ImportXqvProjectCopy, TheProjectBuildsAsAWebsiteWithTheCopiedPages) {
+TEST_F(ImportXqvProjectCopy, TheProjectBuildsAsAWebsiteWithTheCopiedPagesAndTheirLinks) {
   MakeProjects();
-  ASSERT_TRUE(Import());
+  // FAQ stays behind: the links to it name no topic here.
+  ASSERT_TRUE(Import([&] { Win->tvTopics->FindProxy()->SetChecked(TopicNode("FAQ"), false); }));
   const QString useHelpId = XqvTopics->GetTopicHelpId(TopicNamed("Use"));
   const QString dailyHelpId = XqvTopics->GetTopicHelpId(TopicNamed("Daily work"));
   QStringList helpIds;
   for (const TXqvTopicsInfo& t : XqvTopics->GetTopicList(false)) helpIds << XqvTopics->GetTopicHelpId(t.Id);
-  ASSERT_EQ(helpIds.size(), 6);
+  ASSERT_EQ(helpIds.size(), 5);
   QString web;
   for (const TXqvBuildInfo& b : XqvBuilds->GetBuildList())
     if (b.Kind == QLatin1String("html") && web.isEmpty()) web = b.Name;
@@ -266,7 +267,7 @@ TEST_F(ImportXqvProjectCopy, TheProjectBuildsAsAWebsiteWithTheCopiedPages) {
                                      {}, 240000, env);
   ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
   const QStringList pages = QDir(site).entryList({QStringLiteral("*.html")}, QDir::Files);
-  // A page for the topic that was there and for each of the five copied.
+  // A page for the topic that was there and for each of the four copied.
   for (const QString& helpId : helpIds)
     EXPECT_TRUE(pages.contains(helpId.toLower() + QStringLiteral(".html"), Qt::CaseInsensitive))
         << helpId.toStdString() << ": " << pages.join(' ').toStdString();
