@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Forms.h"
 #include "XqvRichViewEdit.h"
@@ -24,7 +25,9 @@
 
 class QAction;
 class QImage;
+class TXqvBarFontNameCombo;
 class TXqvBarManager;
+class TXqvGalleryGroupItem;
 class TXqvDevExColorPicker;
 class TXqvGalleryItem;
 class TFontInfo;
@@ -42,6 +45,21 @@ class IXqvCliServiceRichView;
 class IXqvCliServiceRichViewDevExpressPopupMenu;
 class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
+
+// The window's edit control: the program's edit control with the item hints
+// of the editing windows.
+class TXqvContentEdit : public TXqvRichViewEdit {
+ public:
+  using TXqvRichViewEdit::TXqvRichViewEdit;
+  TXqvItemHints& Hints() const { return FHints; }
+  QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
+
+ protected:
+  QString ItemHint(TCustomRVData& aData, int anItemNo) const override;
+
+ private:
+  mutable TXqvItemHints FHints;
+};
 
 class TwinEditorPopup : public TXqvRibbonForm,
                         public virtual IXqvCliFormContentEditor,
@@ -76,6 +94,10 @@ class TwinEditorPopup : public TXqvRibbonForm,
   // A click on the table grid's cell anIndex (from 0): a table of
   // anIndex div 10 + 1 rows and anIndex mod 10 + 1 columns.
   void barGalInsertTableClick(int anIndex);
+  // The pointer over a cell of the grid: the cells from the first row and
+  // column up to it are highlighted; dropping the grid down clears them.
+  void barGalInsertTableHotTrackedItemChanged(TXqvGalleryGroupItem* anItem);
+  void barGalInsertTablePopup();
   // A font name or size typed or chosen in the boxes.
   void barComboFontNameChange(const QString& aName);
   void barComboFontSizeChange(const QString& aSize);
@@ -95,12 +117,12 @@ class TwinEditorPopup : public TXqvRibbonForm,
   void FormDeactivate();
 
   // ---- parts (for checks)
-  TXqvRichViewEdit* rvEditor() const { return FEdit; }
+  TXqvContentEdit* rvEditor() const { return FEdit; }
   QTabWidget* barRibbon() const { return FRibbon; }
   QToolBar* barGroupStyles() const { return FStylesGroup; }
   QToolButton* barBtnInsertSytemVariable() const { return FSystemVariablesButton; }
   QMenu* SystemVariablesMenu() const { return FSystemVariablesMenu; }
-  QComboBox* barComboFontName() const { return FFontName; }
+  TXqvBarFontNameCombo* barComboFontName() const { return FFontName; }
   QComboBox* barComboFontSize() const { return FFontSize; }
   QSlider* trackZoomLevel() const { return FZoom; }
   QLabel* barLblZoomLevel() const { return FZoomLabel; }
@@ -110,6 +132,11 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QList<int> GalleryStyleIds() const;
   int GallerySelectedStyleId() const;
   TXqvGalleryItem* barGroupGalleryStyles() const { return FStylesGallery; }
+  TXqvGalleryItem* barGalInsertTable() const { return FTableGrid; }
+  // The cells the grid shows highlighted (indexes from 0).
+  QList<int> HighlightedTableCells() const;
+  // The window's entries appended to the context menu as it opens.
+  void DoOnPopup(QObject* aMenu);
   void barGroupGalleryStylesPopup();
   void barGroupGalleryStylesCloseUp();
   // The 64 x 30 preview of a style template's font (white left transparent).
@@ -168,12 +195,12 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QMetaObject::Connection FScreenConnection;
   QMetaObject::Connection FDpiConnection;
 
-  TXqvRichViewEdit* FEdit = nullptr;
+  TXqvContentEdit* FEdit = nullptr;
   QTabWidget* FRibbon = nullptr;
   QToolBar* FStylesGroup = nullptr;
   QToolButton* FSystemVariablesButton = nullptr;
   QMenu* FSystemVariablesMenu = nullptr;
-  QComboBox* FFontName = nullptr;
+  TXqvBarFontNameCombo* FFontName = nullptr;
   QComboBox* FFontSize = nullptr;
   QSlider* FZoom = nullptr;
   QLabel* FZoomLabel = nullptr;
@@ -181,6 +208,8 @@ class TwinEditorPopup : public TXqvRibbonForm,
   TXqvBarManager* FBars = nullptr;
   TXqvGalleryItem* FStylesGallery = nullptr;
   bool FSelectingGalleryItem = false;
+  TXqvGalleryItem* FTableGrid = nullptr;
+  bool FSelectingTableItem = false;
   int FOldBarGroupGalleryStylesColumnCount = -1;
   std::unique_ptr<TXqvDevExColorPicker> FTextColorPicker;
   std::unique_ptr<TXqvDevExColorPicker> FTextBackColorPicker;
