@@ -137,6 +137,7 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QList<int> HighlightedTableCells() const;
   // The window's entries appended to the context menu as it opens.
   void DoOnPopup(QObject* aMenu);
+  IXqvCliServiceRichViewDevExpressPopupMenu* PopupMenuService() const { return FSvcRichViewDevExPopupMenu.get(); }
   void barGroupGalleryStylesPopup();
   void barGroupGalleryStylesCloseUp();
   // The 64 x 30 preview of a style template's font (white left transparent).
