@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <vector>
 
@@ -82,6 +83,8 @@ void SetBlockFolded(QTextBlock aBlock, bool isFolded) {
 // The largest extra spacing taken from settings (a hand-edited value beyond
 // it would push the lines apart past any use).
 constexpr int kMaxExtraLineSpacing = 64;
+// Up to this many lines the fold regions follow every edit at once.
+constexpr int kFoldAtOnceLines = 3000;
 
 }  // namespace
 
@@ -175,12 +178,23 @@ TXqvSynEdit::TXqvSynEdit(QWidget* aParent)
   connect(doc, &QTextDocument::contentsChange, this, [this](int aPosition, int, int anAdded) {
     if (FCodeFolding && !FApplyingFolds) FTouchedPositions << aPosition << aPosition + anAdded;
   });
+  // A long text is looked at again once typing pauses: finding its regions
+  // reads all of it.
+  FFoldTimer = new QTimer(this);
+  FFoldTimer->setSingleShot(true);
+  FFoldTimer->setInterval(250);
+  connect(FFoldTimer, &QTimer::timeout, this, [this] { UpdateFoldRegions(); });
   connect(doc, &QTextDocument::contentsChanged, this, [this] {
-    if (FCodeFolding && !FApplyingFolds) UpdateFoldRegions();
+    if (!FCodeFolding || FApplyingFolds) return;
+    if (blockCount() > kFoldAtOnceLines)
+      FFoldTimer->start();
+    else
+      UpdateFoldRegions();
   });
   // The caret never stays in hidden lines: what hides it opens.
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
     if (!FCodeFolding || FApplyingFolds) return;
+    if (FFoldTimer->isActive()) UpdateFoldRegions();
     const QTextBlock b = textCursor().block();
     if (b.isValid() && !b.isVisible()) {
       UnfoldAround(b.blockNumber());
@@ -276,6 +290,7 @@ bool TXqvSynEdit::IsFolded(int aLine) const {
 }
 
 bool TXqvSynEdit::SetFolded(int aLine, bool isFolded) {
+  if (FFoldTimer->isActive()) UpdateFoldRegions();
   const TXqvSynFoldRegion* region = FoldRegionAt(aLine);
   if (!region) return false;
   const QTextBlock header = document()->findBlockByNumber(aLine);
@@ -307,6 +322,7 @@ void TXqvSynEdit::UnfoldAround(int aBlock) {
 }
 
 void TXqvSynEdit::UpdateFoldRegions() {
+  FFoldTimer->stop();
   FFoldRegions.clear();
   FFoldRegionOfLine.clear();
   if (FCodeFolding && FHighlighter) {

@@ -19,6 +19,7 @@
 #include "Xqv.Color.h"
 
 class QSyntaxHighlighter;
+class QTimer;
 class TXqvSynDocumentLayout;
 class TXqvSynGutterArea;
 
@@ -219,6 +220,7 @@ class TXqvSynEdit : public QPlainTextEdit {
   QHash<int, int> FFoldRegionOfLine;  // first line -> index in FFoldRegions
   QList<int> FTouchedPositions;       // where the edit in progress changed text
   bool FApplyingFolds = false;
+  QTimer* FFoldTimer = nullptr;
   TColor FColor = clWhite;
   TColor FFontColor = clBlack;
   QFont FEditorFont;

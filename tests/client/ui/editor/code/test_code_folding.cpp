@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -160,6 +161,22 @@ TEST_F(FoldingEditor, RemovingWhatOpensARegionShowsItsLinesWhole) {
   // The whole text replaced: nothing stays folded.
   E.setPlainText(QStringLiteral("x {\n}\n"));
   EXPECT_EQ(Shown(), (QList<int>{0, 1, 2}));
+}
+
+TEST(CodeFoldingLongText, ALongTextFollowsAnEditOnceTypingPauses) {
+  TXqvSynEdit e;
+  e.SetHighlighter(XqvCreateSynHighlighter(QStringLiteral("JavaScript")));
+  e.SetCodeFolding(true);
+  QString text = QStringLiteral("a {\n");
+  for (int i = 0; i < 4000; ++i) text += QStringLiteral("  x();\n");
+  text += QStringLiteral("}\nend();");
+  e.setPlainText(text);
+  ASSERT_TRUE(e.SetFolded(0, true));
+  QTextCursor c(e.document()->findBlockByNumber(2000));
+  c.insertText(QStringLiteral("y(); "));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e.IsFolded(0); }, 3000));
+  EXPECT_TRUE(e.document()->findBlockByNumber(2000).isVisible());
+  EXPECT_EQ(e.document()->findBlockByNumber(2000).text(), QStringLiteral("y();   x();"));
 }
 
 TEST(CodeFoldingOff, WithoutFoldingNoRegionIsOfferedAndTheGutterHasNoBand) {
