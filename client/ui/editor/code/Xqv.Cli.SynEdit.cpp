@@ -789,6 +789,26 @@ void TXqvSynEdit::HandleReturn() {
   setTextCursor(c);
 }
 
+bool TXqvSynEdit::HandleArrowOverFold(bool isRight, bool isShift) {
+  // Left and right step over folded lines as up and down do, instead of
+  // into them (which would open them).
+  QTextCursor c = textCursor();
+  const QTextBlock b = c.block();
+  QTextBlock to;
+  int target = -1;
+  if (isRight && c.positionInBlock() == b.length() - 1) {
+    for (to = b.next(); to.isValid() && !to.isVisible(); to = to.next()) {}
+    if (to.isValid() && to != b.next()) target = to.position();
+  } else if (!isRight && c.positionInBlock() == 0) {
+    for (to = b.previous(); to.isValid() && !to.isVisible(); to = to.previous()) {}
+    if (to.isValid() && to != b.previous()) target = to.position() + to.length() - 1;
+  }
+  if (target < 0) return false;
+  c.setPosition(target, isShift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(c);
+  return true;
+}
+
 void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
   if (isReadOnly()) return QPlainTextEdit::keyPressEvent(aEvent);
   if (HandleBookmarkKey(aEvent)) return;
@@ -827,6 +847,11 @@ void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
         setTextCursor(c);
         return;
       }
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (FCodeFolding && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && HandleArrowOverFold(aEvent->key() == Qt::Key_Right, mods & Qt::ShiftModifier))
+        return;
       break;
     default:
       break;

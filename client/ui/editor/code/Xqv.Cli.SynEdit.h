@@ -205,6 +205,7 @@ class TXqvSynEdit : public QPlainTextEdit {
   void ApplyFontOptions();
   bool HandleBookmarkKey(QKeyEvent* aEvent);
   bool HandleTab(bool isBacktab);
+  bool HandleArrowOverFold(bool isRight, bool isShift);
   void HandleReturn();
   QString IndentUnit() const;
 

@@ -145,6 +145,31 @@ TEST_F(FoldingEditor, AnEditOrTheCaretInsideAFoldedRegionOpensIt) {
   }
 }
 
+TEST_F(FoldingEditor, TheArrowKeysStepOverAFoldedRegion) {
+  struct TCase {
+    Qt::Key Key;
+    int FromLine, FromColumn, ToLine, ToColumn;
+  };
+  const TCase cases[] = {{Qt::Key_Down, 3, 1, 6, 1},
+                         {Qt::Key_Up, 6, 1, 3, 1},
+                         {Qt::Key_Right, 3, 11, 6, 1},
+                         {Qt::Key_Left, 6, 1, 3, 11}};
+  E.resize(300, 300);
+  E.show();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Key));
+    SetUp();
+    ASSERT_TRUE(E.SetFolded(2, true));
+    E.SetCaret(c.FromLine, c.FromColumn);
+    QKeyEvent key(QEvent::KeyPress, c.Key, Qt::NoModifier);
+    QApplication::sendEvent(&E, &key);
+    EXPECT_EQ(E.CaretLine(), c.ToLine);
+    EXPECT_EQ(E.CaretColumn(), c.ToColumn);
+    EXPECT_TRUE(E.IsFolded(2));
+    EXPECT_EQ(E.toPlainText(), QString::fromLatin1(kText));
+  }
+}
+
 TEST_F(FoldingEditor, RemovingWhatOpensARegionShowsItsLinesWhole) {
   ASSERT_TRUE(E.SetFolded(2, true));
   // The opening brace of the folded line goes: no region, every line shown.
