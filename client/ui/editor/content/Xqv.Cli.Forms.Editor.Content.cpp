@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include <QWindow>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Xqv.Cli.Editor.ContextMenu.h"
@@ -54,6 +56,7 @@
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_DevExColorPicker.h"
 
 namespace {
@@ -98,6 +101,47 @@ QString TXqvContentEdit::ItemHint(TCustomRVData& aData, int anItemNo) const {
   QString hint = TXqvRichViewEdit::ItemHint(aData, anItemNo);
   FHints.HintFor(aData, anItemNo, hint);
   return hint;
+}
+
+void TXqvContentEdit::SetDarkMode(bool isDark) {
+  if (FDarkMode == isDark) return;
+  FDarkMode = isDark;
+  viewport()->update();
+}
+
+QRgb TXqvContentEdit::DarkShade(QRgb aColor) {
+  // Lightness turned over, hue and saturation kept: every channel moves by
+  // the same amount, so that the brightest becomes 255 less the darkest.
+  const int r = qRed(aColor), g = qGreen(aColor), b = qBlue(aColor);
+  const int shift = 255 - std::max({r, g, b}) - std::min({r, g, b});
+  return qRgba(r + shift, g + shift, b + shift, qAlpha(aColor));
+}
+
+void TXqvContentEdit::paintEvent(QPaintEvent* anEvent) {
+  if (!FDarkMode) return TXqvRichViewEdit::paintEvent(anEvent);
+  // The document drawn as ever into a picture, shown in its dark shades.
+  TCustomRichViewEdit& e = RichViewEdit();
+  if (!e.IsFormatted()) Format();
+  QImage picture(viewport()->size(), QImage::Format_RGB32);
+  {
+    QPainter into(&picture);
+    TRVPainterCanvas canvas(into);
+    e.Paint(canvas);
+  }
+  const QRect area = anEvent->rect().intersected(picture.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) line[x] = DarkShade(line[x]);
+  }
+  QPainter p(viewport());
+  p.drawImage(area.topLeft(), picture, area);
+  if (hasFocus() && !e.ReadOnly()) {
+    const QRectF caret = e.CaretRect();
+    if (caret.height() > 0) {
+      const QPointF top = e.DocToClient(caret.topLeft());
+      p.fillRect(QRectF(top.x(), top.y(), 1, caret.height()), QColor(DarkShade(palette().color(QPalette::Text).rgb())));
+    }
+  }
 }
 
 // ------------------------------------------------------------ creation
@@ -542,6 +586,7 @@ bool TwinEditorPopup::FormCloseQuery() {
 // ------------------------------------------------------------ showing, zoom, activation
 
 void TwinEditorPopup::FormShow() {
+  FEdit->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
   // Each call starts with no recently used fonts.
   if (auto devEx = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceDevExpress>())
     devEx->BarEditItem_SetMRUFontNames(FFontName, {});

@@ -47,18 +47,26 @@ class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
 
 // The window's edit control: the program's edit control with the item hints
-// of the editing windows.
+// of the editing windows, and a dark mode that shows the document with its
+// lightness turned over (white paper dark, dark text light, hues kept)
+// without changing any colour of the document.
 class TXqvContentEdit : public TXqvRichViewEdit {
  public:
   using TXqvRichViewEdit::TXqvRichViewEdit;
   TXqvItemHints& Hints() const { return FHints; }
   QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
+  bool DarkMode() const { return FDarkMode; }
+  void SetDarkMode(bool isDark);
+  // A colour as the dark mode shows it.
+  static QRgb DarkShade(QRgb aColor);
 
  protected:
   QString ItemHint(TCustomRVData& aData, int anItemNo) const override;
+  void paintEvent(QPaintEvent* anEvent) override;
 
  private:
   mutable TXqvItemHints FHints;
+  bool FDarkMode = false;
 };
 
 class TwinEditorPopup : public TXqvRibbonForm,

@@ -521,3 +521,48 @@ TEST_F(ContentEditor, AWrongKindOfMainWindowPartStopsTheWindowsCreation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentEditDarkMode, ShadesTurnLightnessOverAndKeepHues) {
+  struct TCase {
+    QRgb From, To;
+  };
+  const TCase cases[] = {{qRgb(255, 255, 255), qRgb(0, 0, 0)},     {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                         {qRgb(255, 0, 0), qRgb(255, 0, 0)},       {qRgb(0, 0, 128), qRgb(127, 127, 255)},
+                         {qRgb(200, 220, 240), qRgb(15, 35, 55)}};
+  for (const TCase& c : cases) EXPECT_EQ(TXqvContentEdit::DarkShade(c.From), c.To) << std::hex << c.From;
+}
+
+TEST_F(ContentEditor, InDarkModeTheDocumentShowsDarkAndItsColoursStay) {
+  QByteArray stream = Document(QStringLiteral("Dark text"));
+  QImage light, dark;
+  TColor kept = clNone;
+  Edit(stream, true, [&] {
+    TXqvContentEdit* e = W->rvEditor();
+    e->clearFocus();
+    light = e->viewport()->grab().toImage();
+    e->SetDarkMode(true);
+    dark = e->viewport()->grab().toImage();
+    e->SetDarkMode(false);
+    kept = e->RichViewEdit().Style().TextStyles[e->RichViewEdit().RVData().GetItemStyle(0)].Color;
+  });
+  ASSERT_FALSE(light.isNull());
+  ASSERT_EQ(light.size(), dark.size());
+  // The paper turns dark; the text's pixels are the light ones of the same
+  // places, and the document keeps its colours.
+  const QPoint corner(light.width() - 5, light.height() - 5);
+  EXPECT_EQ(light.pixel(corner) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(dark.pixel(corner) & 0xFFFFFF, 0u);
+  int ink = 0;
+  for (int y = 0; y < light.height(); ++y)
+    for (int x = 0; x < light.width(); ++x)
+      if (qGray(light.pixel(x, y)) < 60) {
+        ++ink;
+        EXPECT_EQ(dark.pixel(x, y), TXqvContentEdit::DarkShade(light.pixel(x, y)));
+      }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(kept, TColor(clWindowText)) << std::hex << kept;
+}
+
+}  // namespace
