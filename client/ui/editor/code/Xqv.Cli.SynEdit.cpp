@@ -1,12 +1,17 @@
 #include "Xqv.Cli.SynEdit.h"
 
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <vector>
 
 QColor XqvSynColor(TColor aColor) {
   const TColor rgb = XqvColorToRGB(aColor);
@@ -53,7 +58,59 @@ QString LeadingBlanks(const QString& aLine) {
   return aLine.left(i);
 }
 
+// The folded mark of a region's first line (it moves with the line as the
+// text is edited).
+class TXqvSynFoldData : public QTextBlockUserData {
+ public:
+  bool Folded = false;
+};
+
+bool BlockFolded(const QTextBlock& aBlock) {
+  const auto* data = dynamic_cast<const TXqvSynFoldData*>(aBlock.userData());
+  return data && data->Folded;
+}
+
+void SetBlockFolded(QTextBlock aBlock, bool isFolded) {
+  auto* data = dynamic_cast<TXqvSynFoldData*>(aBlock.userData());
+  if (!data) {
+    if (!isFolded || aBlock.userData()) return;
+    data = new TXqvSynFoldData;
+    aBlock.setUserData(data);
+  }
+  data->Folded = isFolded;
+}
+
+// The largest extra spacing taken from settings (a hand-edited value beyond
+// it would push the lines apart past any use).
+constexpr int kMaxExtraLineSpacing = 64;
+// Up to this many lines the fold regions follow every edit at once.
+constexpr int kFoldAtOnceLines = 3000;
+
 }  // namespace
+
+// The plain-text layout with extra pixels below every line: the lines of a
+// block are moved apart as the block's size is asked for, before the editor
+// paints, hit-tests or scrolls by them.
+class TXqvSynDocumentLayout : public QPlainTextDocumentLayout {
+ public:
+  using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+  int Extra = 0;
+
+  QRectF blockBoundingRect(const QTextBlock& aBlock) const override {
+    QRectF r = QPlainTextDocumentLayout::blockBoundingRect(aBlock);
+    if (Extra <= 0 || !aBlock.isValid() || !aBlock.isVisible() || r.isNull()) return r;
+    QTextLayout* layout = aBlock.layout();
+    qreal y = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      QTextLine line = layout->lineAt(i);
+      if (line.y() != y) line.setPosition(QPointF(line.x(), y));
+      y += line.height() + Extra;
+    }
+    if (!aBlock.next().isValid()) y += document()->documentMargin();
+    r.setHeight(y);
+    return r;
+  }
+};
 
 class TXqvSynGutterArea : public QWidget {
  public:
@@ -65,6 +122,7 @@ class TXqvSynGutterArea : public QWidget {
  protected:
   void paintEvent(QPaintEvent* aEvent) override { FEditor->PaintGutter(aEvent); }
   void mousePressEvent(QMouseEvent* aEvent) override {
+    if (aEvent->button() == Qt::LeftButton && FEditor->GutterClick(aEvent->position().toPoint())) return;
     // A click in the gutter puts the caret at the start of that line.
     QTextCursor c = FEditor->cursorForPosition(QPoint(0, int(aEvent->position().y())));
     c.movePosition(QTextCursor::StartOfBlock);
@@ -111,6 +169,38 @@ int TXqvSynEditSearch::FindNext(const QString& aText, const QString& aPattern, i
 TXqvSynEdit::TXqvSynEdit(QWidget* aParent)
     : QPlainTextEdit(aParent), FSearchEngine(std::make_shared<TXqvSynEditSearch>()) {
   setObjectName(QStringLiteral("SynEdit"));
+  // A document of our own, laid out with the extra line spacing.
+  auto* doc = new QTextDocument(this);
+  FLayout = new TXqvSynDocumentLayout(doc);
+  doc->setDocumentLayout(FLayout);
+  doc->setDefaultFont(font());
+  setDocument(doc);
+  connect(doc, &QTextDocument::contentsChange, this, [this](int aPosition, int, int anAdded) {
+    if (FCodeFolding && !FApplyingFolds) FTouchedPositions << aPosition << aPosition + anAdded;
+  });
+  // A long text is looked at again once typing pauses: finding its regions
+  // reads all of it.
+  FFoldTimer = new QTimer(this);
+  FFoldTimer->setSingleShot(true);
+  FFoldTimer->setInterval(250);
+  connect(FFoldTimer, &QTimer::timeout, this, [this] { UpdateFoldRegions(); });
+  connect(doc, &QTextDocument::contentsChanged, this, [this] {
+    if (!FCodeFolding || FApplyingFolds) return;
+    if (blockCount() > kFoldAtOnceLines)
+      FFoldTimer->start();
+    else
+      UpdateFoldRegions();
+  });
+  // The caret never stays in hidden lines: what hides it opens.
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (!FCodeFolding || FApplyingFolds) return;
+    if (FFoldTimer->isActive()) UpdateFoldRegions();
+    const QTextBlock b = textCursor().block();
+    if (b.isValid() && !b.isVisible()) {
+      UnfoldAround(b.blockNumber());
+      ApplyFoldVisibility();
+    }
+  });
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTabChangesFocus(false);
   FGutterArea = new TXqvSynGutterArea(this);
@@ -168,9 +258,147 @@ void TXqvSynEdit::SetRightEdge(int aColumn) {
 }
 
 void TXqvSynEdit::SetExtraLineSpacing(int aPixels) {
-  // Kept for the settings; the plain-text layout draws every line at the
-  // font's own height.
-  FExtraLineSpacing = qMax(0, aPixels);
+  FExtraLineSpacing = qBound(0, aPixels, kMaxExtraLineSpacing);
+  if (FLayout->Extra == FExtraLineSpacing) return;
+  FLayout->Extra = FExtraLineSpacing;
+  // Every block is laid out again with the new spacing.
+  document()->markContentsDirty(0, document()->characterCount());
+  viewport()->update();
+  FGutterArea->update();
+}
+
+// --- code folding ----------------------------------------------------------------
+
+void TXqvSynEdit::SetCodeFolding(bool aEnabled) {
+  if (FCodeFolding == aEnabled) return;
+  FCodeFolding = aEnabled;
+  if (!aEnabled)
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) SetBlockFolded(b, false);
+  FTouchedPositions.clear();
+  UpdateFoldRegions();
+  UpdateGutterWidth();
+  FGutterArea->update();
+}
+
+const TXqvSynFoldRegion* TXqvSynEdit::FoldRegionAt(int aLine) const {
+  const auto it = FFoldRegionOfLine.constFind(aLine);
+  return it == FFoldRegionOfLine.cend() ? nullptr : &FFoldRegions[it.value()];
+}
+
+bool TXqvSynEdit::IsFolded(int aLine) const {
+  return FoldRegionAt(aLine) && BlockFolded(document()->findBlockByNumber(aLine));
+}
+
+bool TXqvSynEdit::SetFolded(int aLine, bool isFolded) {
+  if (FFoldTimer->isActive()) UpdateFoldRegions();
+  const TXqvSynFoldRegion* region = FoldRegionAt(aLine);
+  if (!region) return false;
+  const QTextBlock header = document()->findBlockByNumber(aLine);
+  if (BlockFolded(header) == isFolded) return true;
+  SetBlockFolded(header, isFolded);
+  if (isFolded) {
+    // The caret inside goes to the end of the line that stays shown.
+    const int caret = textCursor().blockNumber();
+    if (caret > region->FirstLine && caret <= region->LastLine) {
+      QTextCursor c(header);
+      c.movePosition(QTextCursor::EndOfBlock);
+      FApplyingFolds = true;
+      setTextCursor(c);
+      FApplyingFolds = false;
+    }
+  }
+  ApplyFoldVisibility();
+  return true;
+}
+
+void TXqvSynEdit::UnfoldAll() {
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) SetBlockFolded(b, false);
+  ApplyFoldVisibility();
+}
+
+void TXqvSynEdit::UnfoldAround(int aBlock) {
+  for (const TXqvSynFoldRegion& r : FFoldRegions)
+    if (r.FirstLine < aBlock && aBlock <= r.LastLine) SetBlockFolded(document()->findBlockByNumber(r.FirstLine), false);
+}
+
+void TXqvSynEdit::UpdateFoldRegions() {
+  FFoldTimer->stop();
+  FFoldRegions.clear();
+  FFoldRegionOfLine.clear();
+  if (FCodeFolding && FHighlighter) {
+    QStringList lines;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+    FFoldRegions = XqvSynFoldRegions(*FHighlighter, lines);
+  }
+  for (int i = 0; i < FFoldRegions.size(); ++i) FFoldRegionOfLine.insert(FFoldRegions[i].FirstLine, i);
+  // An edit in hidden lines opens the regions that hide them (the lines'
+  // visibility is still the one before the edit).
+  for (const int position : std::exchange(FTouchedPositions, {})) {
+    const QTextBlock b = document()->findBlock(position);
+    if (b.isValid() && !b.isVisible()) UnfoldAround(b.blockNumber());
+  }
+  // A line that no longer opens a region loses its mark.
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+    if (BlockFolded(b) && !FFoldRegionOfLine.contains(b.blockNumber())) SetBlockFolded(b, false);
+  ApplyFoldVisibility();
+}
+
+void TXqvSynEdit::ApplyFoldVisibility() {
+  const int count = blockCount();
+  std::vector<char> hidden(size_t(count), 0);
+  if (FCodeFolding) {
+    for (const TXqvSynFoldRegion& r : FFoldRegions) {
+      if (r.LastLine >= count || !BlockFolded(document()->findBlockByNumber(r.FirstLine))) continue;
+      std::fill(hidden.begin() + r.FirstLine + 1, hidden.begin() + r.LastLine + 1, char(1));
+    }
+  }
+  int from = -1, to = -1;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const bool visible = !hidden[size_t(b.blockNumber())];
+    if (b.isVisible() == visible) continue;
+    b.setVisible(visible);
+    // From the line before (always shown: a region's first line) so that the
+    // layout takes it as a change of several lines.
+    const QTextBlock before = b.previous().isValid() ? b.previous() : b;
+    if (from < 0) from = before.position();
+    to = b.position() + b.length();
+  }
+  if (from < 0) return;
+  FApplyingFolds = true;
+  document()->markContentsDirty(from, qMax(1, to - from));
+  FApplyingFolds = false;
+  viewport()->update();
+  FGutterArea->update();
+}
+
+QWidget* TXqvSynEdit::GutterArea() const { return FGutterArea; }
+
+int TXqvSynEdit::FoldBandWidth() const {
+  if (!FCodeFolding) return 0;
+  return QFontMetrics(FGutter.UseFontStyle ? FGutter.Font : font()).height();
+}
+
+QRect TXqvSynEdit::FoldMarkRect(int aLine) const {
+  if (!FCodeFolding || !FGutter.Visible || !FoldRegionAt(aLine)) return {};
+  const QTextBlock block = document()->findBlockByNumber(aLine);
+  if (!block.isVisible()) return {};
+  const int band = FoldBandWidth();
+  const int lineHeight = QFontMetrics(FGutter.UseFontStyle ? FGutter.Font : font()).height();
+  const int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+  const int side = qMax(7, qMin(band, lineHeight) - 6) | 1;  // odd: the sign is centred
+  const int left = GutterWidth() - 4 - band + (band - side) / 2;
+  return {left, top + (lineHeight - side) / 2, side, side};
+}
+
+bool TXqvSynEdit::GutterClick(const QPoint& aPos) {
+  const int band = FoldBandWidth();
+  if (!band) return false;
+  const int left = GutterWidth() - 4 - band;
+  if (aPos.x() < left || aPos.x() >= left + band) return false;
+  const int line = cursorForPosition(QPoint(0, aPos.y())).blockNumber();
+  if (!FoldRegionAt(line)) return false;
+  ToggleFold(line);
+  return true;
 }
 
 void TXqvSynEdit::SetWordWrap(bool aValue) { setLineWrapMode(aValue ? WidgetWidth : NoWrap); }
@@ -238,6 +466,7 @@ int TXqvSynEdit::GutterWidth() const {
   int width = 4;                              // the margin band
   if (FBookmarkGlyphs) width += fm.height();  // the marks band
   if (FGutter.ShowChanges) width += 4;        // the change band
+  width += FoldBandWidth();                   // the folding marks
   if (FGutter.ShowLineNumbers) {
     const int digits = FGutter.AutoSize ? qMax(2, int(QString::number(blockCount()).size())) : 4;
     width += fm.horizontalAdvance(QLatin1Char('9')) * digits + 6;
@@ -267,7 +496,8 @@ void TXqvSynEdit::PaintGutter(QPaintEvent* aEvent) {
   const QFontMetrics fm(f);
   const int marks = FBookmarkGlyphs ? fm.height() : 0;
   const int changes = FGutter.ShowChanges ? 4 : 0;
-  const int numbersRight = FGutterArea->width() - 4 - changes - 3;
+  const int fold = FoldBandWidth();
+  const int numbersRight = FGutterArea->width() - 4 - fold - changes - 3;
   QTextBlock block = firstVisibleBlock();
   int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
   while (block.isValid() && top <= aEvent->rect().bottom()) {
@@ -287,7 +517,16 @@ void TXqvSynEdit::PaintGutter(QPaintEvent* aEvent) {
             p.drawText(r, Qt::AlignCenter, QString::number(it.key()));
           }
       if (changes && block.revision() > FSavedRevision)
-        p.fillRect(FGutterArea->width() - 4 - changes, top, changes, height, QColor(0xF0, 0xC0, 0x30));
+        p.fillRect(FGutterArea->width() - 4 - fold - changes, top, changes, height, QColor(0xF0, 0xC0, 0x30));
+      if (const QRect box = FoldMarkRect(line); !box.isEmpty()) {
+        // A box with "-" (open) or "+" (folded) on the region's first line.
+        p.fillRect(box, palette().color(QPalette::Base));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        const int mid = box.top() + box.height() / 2, centre = box.left() + box.width() / 2;
+        p.drawLine(box.left() + 2, mid, box.right() - 2, mid);
+        if (IsFolded(line)) p.drawLine(centre, box.top() + 2, centre, box.bottom() - 2);
+      }
     }
     block = block.next();
     top += height;
@@ -296,8 +535,25 @@ void TXqvSynEdit::PaintGutter(QPaintEvent* aEvent) {
 
 void TXqvSynEdit::paintEvent(QPaintEvent* aEvent) {
   QPlainTextEdit::paintEvent(aEvent);
-  if (FRightEdge <= 0 || WordWrap()) return;
   QPainter p(viewport());
+  if (FCodeFolding) {
+    // A folded line continues: a framed "..." after its text.
+    const QFontMetrics fm(font());
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+      const QRectF geometry = blockBoundingGeometry(block).translated(offset);
+      if (geometry.top() > aEvent->rect().bottom()) break;
+      if (!block.isVisible() || !IsFolded(block.blockNumber()) || !block.layout()->lineCount()) continue;
+      const QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+      const QRectF line = last.naturalTextRect().translated(geometry.topLeft());
+      const QRect mark(int(line.right()) + 6, int(line.top()) + 1, fm.horizontalAdvance(QStringLiteral("...")) + 6,
+                       int(last.height()) - 2);
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawRect(mark);
+      p.drawText(mark, Qt::AlignCenter, QStringLiteral("..."));
+    }
+  }
+  if (FRightEdge <= 0 || WordWrap()) return;
   const int x = int(contentOffset().x() + document()->documentMargin() +
                     QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')) * FRightEdge);
   p.setPen(QColor(0xC0, 0xC0, 0xC0));
@@ -309,6 +565,7 @@ void TXqvSynEdit::SetHighlighter(std::shared_ptr<TXqvSynHighlighter> aHighlighte
   FHighlighterAdapter = nullptr;
   FHighlighter = std::move(aHighlighter);
   if (FHighlighter) FHighlighterAdapter = new TXqvSynHighlighterAdapter(document(), FHighlighter.get());
+  UpdateFoldRegions();
 }
 
 int TXqvSynEdit::CaretLine() const { return textCursor().blockNumber() + 1; }
@@ -532,6 +789,26 @@ void TXqvSynEdit::HandleReturn() {
   setTextCursor(c);
 }
 
+bool TXqvSynEdit::HandleArrowOverFold(bool isRight, bool isShift) {
+  // Left and right step over folded lines as up and down do, instead of
+  // into them (which would open them).
+  QTextCursor c = textCursor();
+  const QTextBlock b = c.block();
+  QTextBlock to;
+  int target = -1;
+  if (isRight && c.positionInBlock() == b.length() - 1) {
+    for (to = b.next(); to.isValid() && !to.isVisible(); to = to.next()) {}
+    if (to.isValid() && to != b.next()) target = to.position();
+  } else if (!isRight && c.positionInBlock() == 0) {
+    for (to = b.previous(); to.isValid() && !to.isVisible(); to = to.previous()) {}
+    if (to.isValid() && to != b.previous()) target = to.position() + to.length() - 1;
+  }
+  if (target < 0) return false;
+  c.setPosition(target, isShift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(c);
+  return true;
+}
+
 void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
   if (isReadOnly()) return QPlainTextEdit::keyPressEvent(aEvent);
   if (HandleBookmarkKey(aEvent)) return;
@@ -570,6 +847,11 @@ void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
         setTextCursor(c);
         return;
       }
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (FCodeFolding && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && HandleArrowOverFold(aEvent->key() == Qt::Key_Right, mods & Qt::ShiftModifier))
+        return;
       break;
     default:
       break;

@@ -1,8 +1,10 @@
 #pragma once
 // TXqvSynEdit: the program's code-editing control, a plain-text editor with
-// a gutter (bookmark marks, line numbers, a change band), a right-edge line,
-// syntax highlighting through a TXqvSynHighlighter, the editing options of a
-// code editor and a search and replace with per-occurrence confirmation.
+// a gutter (bookmark marks, line numbers, a change band, folding marks), a
+// right-edge line, extra spacing between lines, syntax highlighting through a
+// TXqvSynHighlighter, code folding of the regions its language has, the
+// editing options of a code editor and a search and replace with
+// per-occurrence confirmation.
 // The code-editor settings service sets it up from the user's preferences.
 #include <QColor>
 #include <QFont>
@@ -12,10 +14,13 @@
 #include <functional>
 #include <memory>
 
+#include "Xqv.Cli.SynEdit.Folding.h"
 #include "Xqv.Cli.SynEdit.Highlighters.h"
 #include "Xqv.Color.h"
 
 class QSyntaxHighlighter;
+class QTimer;
+class TXqvSynDocumentLayout;
 class TXqvSynGutterArea;
 
 // Editing options (a set: one bit per value).
@@ -107,6 +112,8 @@ class TXqvSynEdit : public QPlainTextEdit {
   void SetTabWidth(int aWidth);
   int RightEdge() const { return FRightEdge; }
   void SetRightEdge(int aColumn);
+  // Pixels added below every line (wrapped lines too); caret, selection,
+  // clicks and the gutter follow.
   int ExtraLineSpacing() const { return FExtraLineSpacing; }
   void SetExtraLineSpacing(int aPixels);
   bool WordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
@@ -132,6 +139,25 @@ class TXqvSynEdit : public QPlainTextEdit {
   // --- highlighting (the editor keeps the highlighter)
   void SetHighlighter(std::shared_ptr<TXqvSynHighlighter> aHighlighter);
   TXqvSynHighlighter* Highlighter() const { return FHighlighter.get(); }
+
+  // --- code folding (off by default). Folding hides lines and never
+  // changes the text; an edit or the caret inside a folded region unfolds
+  // it.
+  bool CodeFolding() const { return FCodeFolding; }
+  void SetCodeFolding(bool aEnabled);
+  // The regions of the text as it stands.
+  const TXqvSynFoldRegions& FoldRegions() const { return FFoldRegions; }
+  // The region whose first line is aLine (0-based), or null.
+  const TXqvSynFoldRegion* FoldRegionAt(int aLine) const;
+  bool IsFolded(int aLine) const;
+  // Folds or unfolds the region starting at aLine; false when none does.
+  bool SetFolded(int aLine, bool isFolded);
+  bool ToggleFold(int aLine) { return SetFolded(aLine, !IsFolded(aLine)); }
+  void UnfoldAll();
+  // The fold mark's box of a line in the gutter's coordinates (empty when
+  // the line shows none).
+  QRect FoldMarkRect(int aLine) const;
+  QWidget* GutterArea() const;
 
   // --- caret and text
   // 1-based line and column.
@@ -168,11 +194,18 @@ class TXqvSynEdit : public QPlainTextEdit {
  private:
   friend class TXqvSynGutterArea;
   void PaintGutter(QPaintEvent* aEvent);
+  int FoldBandWidth() const;
+  // The gutter's click: a fold mark toggles its region.
+  bool GutterClick(const QPoint& aPos);
+  void UpdateFoldRegions();
+  void ApplyFoldVisibility();
+  void UnfoldAround(int aBlock);
   void UpdateGutterWidth();
   void UpdateExtraSelections();
   void ApplyFontOptions();
   bool HandleBookmarkKey(QKeyEvent* aEvent);
   bool HandleTab(bool isBacktab);
+  bool HandleArrowOverFold(bool isRight, bool isShift);
   void HandleReturn();
   QString IndentUnit() const;
 
@@ -182,6 +215,13 @@ class TXqvSynEdit : public QPlainTextEdit {
   int FTabWidth = 8;
   int FRightEdge = 80;
   int FExtraLineSpacing = 0;
+  TXqvSynDocumentLayout* FLayout = nullptr;
+  bool FCodeFolding = false;
+  TXqvSynFoldRegions FFoldRegions;
+  QHash<int, int> FFoldRegionOfLine;  // first line -> index in FFoldRegions
+  QList<int> FTouchedPositions;       // where the edit in progress changed text
+  bool FApplyingFolds = false;
+  QTimer* FFoldTimer = nullptr;
   TColor FColor = clWhite;
   TColor FFontColor = clBlack;
   QFont FEditorFont;

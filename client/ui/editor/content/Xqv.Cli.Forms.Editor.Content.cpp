@@ -9,11 +9,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -24,15 +24,16 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 #include <QWindow>
-#include <QGridLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
+#include "Xqv.Cli.Editor.ContextMenu.h"
 #include "Xqv.Cli.RVAction.InsertTable.h"
 #include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
+#include "Xqv.Cli.Services.Components.DevExpress.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -55,6 +56,7 @@
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_UI.h"
 #include "u_Xqv_DevExColorPicker.h"
 
 namespace {
@@ -62,6 +64,8 @@ namespace {
 // The built-in system variables among the library items.
 constexpr int kKindSystemVariable = 4;
 constexpr int kTableColumns = 10, kTableCells = 80;
+// The table grid's cell picture in the small image list.
+constexpr int kTableCellImage = 153;
 constexpr int kZoomMin = 10, kZoomMax = 500, kZoomStep = 10;
 // The style gallery's previews.
 constexpr int kStylePreviewWidth = 64, kStylePreviewHeight = 30;
@@ -93,6 +97,53 @@ QIcon ColorIcon(const QString& aMark, TColor aColor) {
 
 }  // namespace
 
+QString TXqvContentEdit::ItemHint(TCustomRVData& aData, int anItemNo) const {
+  QString hint = TXqvRichViewEdit::ItemHint(aData, anItemNo);
+  FHints.HintFor(aData, anItemNo, hint);
+  return hint;
+}
+
+void TXqvContentEdit::SetDarkMode(bool isDark) {
+  if (FDarkMode == isDark) return;
+  FDarkMode = isDark;
+  viewport()->update();
+}
+
+QRgb TXqvContentEdit::DarkShade(QRgb aColor) {
+  // Lightness turned over, hue and saturation kept: every channel moves by
+  // the same amount, so that the brightest becomes 255 less the darkest.
+  const int r = qRed(aColor), g = qGreen(aColor), b = qBlue(aColor);
+  const int shift = 255 - std::max({r, g, b}) - std::min({r, g, b});
+  return qRgba(r + shift, g + shift, b + shift, qAlpha(aColor));
+}
+
+void TXqvContentEdit::paintEvent(QPaintEvent* anEvent) {
+  if (!FDarkMode) return TXqvRichViewEdit::paintEvent(anEvent);
+  // The document drawn as ever into a picture, shown in its dark shades.
+  TCustomRichViewEdit& e = RichViewEdit();
+  if (!e.IsFormatted()) Format();
+  QImage picture(viewport()->size(), QImage::Format_RGB32);
+  {
+    QPainter into(&picture);
+    TRVPainterCanvas canvas(into);
+    e.Paint(canvas);
+  }
+  const QRect area = anEvent->rect().intersected(picture.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) line[x] = DarkShade(line[x]);
+  }
+  QPainter p(viewport());
+  p.drawImage(area.topLeft(), picture, area);
+  if (hasFocus() && !e.ReadOnly()) {
+    const QRectF caret = e.CaretRect();
+    if (caret.height() > 0) {
+      const QPointF top = e.DocToClient(caret.topLeft());
+      p.fillRect(QRectF(top.x(), top.y(), 1, caret.height()), QColor(DarkShade(palette().color(QPalette::Text).rgb())));
+    }
+  }
+}
+
 // ------------------------------------------------------------ creation
 
 TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TXqvRibbonForm(aParent) {
@@ -107,6 +158,7 @@ TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TXqvRibbonForm(aParent) {
   try {
     BuildLayout();
     SetupEditor();
+    SetupPopupMenu();
     if (FSvcEvents) {
       auto events = FSvcEvents;
       const auto id = events->OnPopupNeededForRVEditor().Add([this](QObject* anEditor) {
@@ -141,6 +193,7 @@ void TwinEditorPopup::BuildLayout() {
     FOwnActions.push_back(a);
     return a;
   };
+  FBars = new TXqvBarManager(this, QStringLiteral("barManager"));
   QAction* save = own("actnSaveAndClose", XqvTr("Save and Close"), [this] { actnSaveAndCloseExecute(); });
   QAction* cancel = own("actnCancelAndClose", XqvTr("Cancel and Close"), [this] { actnCancelAndCloseExecute(); });
   QAction* textColor = own("actnTextColor", XqvTr("Font color"), [this] { actnTextColorExecute(); });
@@ -219,24 +272,20 @@ void TwinEditorPopup::BuildLayout() {
   dropDown(clipboard, "actnCopy", {"actnCopy", "actnCopyMarkdown"});
   shared(clipboard, {"actnSelectAll"});
   QToolBar* font = group(write, "barGroupFont", XqvTr("Font"));
-  FFontName = new QComboBox(font);
-  FFontName->setObjectName(QStringLiteral("barComboFontName"));
-  FFontName->setEditable(true);
-  FFontName->addItems(QFontDatabase::families());
-  FFontName->setFixedWidth(150);
-  font->addWidget(FFontName);
+  // The font names with the recently used ones on top.
+  FFontName = FBars->Adopt(new TXqvBarFontNameCombo(FBars, QStringLiteral("barComboFontName")));
+  FFontName->OnTextChanged().Add([this](TXqvBarEdit* anItem) { barComboFontNameChange(anItem->Text()); });
+  if (QWidget* view = XqvCreateItemView(FFontName, TXqvItemViewStyle::Small, font)) font->addWidget(view);
   FFontSize = new QComboBox(font);
   FFontSize->setObjectName(QStringLiteral("barComboFontSize"));
   FFontSize->setEditable(true);
   for (const char* s : kFontSizes) FFontSize->addItem(QLatin1String(s));
   FFontSize->setFixedWidth(56);
   font->addWidget(FFontSize);
-  connect(FFontName, &QComboBox::textActivated, this, [this](const QString& aName) { barComboFontNameChange(aName); });
   connect(FFontSize, &QComboBox::textActivated, this, [this](const QString& aSize) { barComboFontSizeChange(aSize); });
   shared(font, {"rvActionFontBold", "rvActionFontItalic", "rvActionFontUnderline", "rvActionFontStrikeout",
                 "rvActionSubscript", "rvActionSuperscript", "rvActionFontGrowOnePoint", "rvActionFontShrinkOnePoint"});
   // The colour buttons apply the stored colour; their drop-downs choose one.
-  FBars = new TXqvBarManager(this, QStringLiteral("barManager"));
   const auto colorButton = [this](QToolBar* aBar, QAction* anAction, const char* aMenu) {
     auto* button = new QToolButton(aBar);
     button->setObjectName(QStringLiteral("btn") + anAction->objectName().mid(4));
@@ -280,29 +329,31 @@ void TwinEditorPopup::BuildLayout() {
   QToolBar* items = group(insert, "barGroupItems", XqvTr("Items"));
   shared(items, {"rvActionInsertPictureStandard"});
   // The table grid: a click on a cell inserts a table of that size.
-  auto* tableButton = new QToolButton(items);
-  tableButton->setObjectName(QStringLiteral("barGalInsertTable"));
-  tableButton->setText(XqvTr("Insert table"));
-  tableButton->setPopupMode(QToolButton::InstantPopup);
-  auto* grid = new QMenu(tableButton);
-  auto* cells = new QWidget(grid);
-  auto* cellsLayout = new QGridLayout(cells);
-  cellsLayout->setSpacing(1);
+  QAction* insertTable = own("actnInsertTable", XqvTr("Insert table"), [] {});
+  FTableGrid = FBars->Adopt(new TXqvGalleryItem(FBars, QStringLiteral("barGalInsertTable")));
+  FTableGrid->SetAction(insertTable);
+  FTableGrid->SetCollapsed(true);
+  FTableGrid->SetLarge(true);
+  FTableGrid->SetColumnCount(kTableColumns);
+  FTableGrid->SetSelectionMode(TXqvGallerySelectionMode::smMultiple);
+  FTableGrid->SetDropDownResizable(false);
+  if (modGeneralGui) FTableGrid->SetImages(modGeneralGui->ilSmallImages());
+  TXqvGalleryGroup* cells = FTableGrid->AddGroup();
+  cells->SetCaptionVisible(false);
   for (int i = 0; i < kTableCells; ++i) {
-    auto* cell = new QToolButton(cells);
-    cell->setFixedSize(16, 16);
-    cell->setToolTip(QStringLiteral("%1 x %2").arg(i / kTableColumns + 1).arg(i % kTableColumns + 1));
-    connect(cell, &QToolButton::clicked, this, [this, grid, i] {
-      grid->hide();
-      barGalInsertTableClick(i);
-    });
-    cellsLayout->addWidget(cell, i / kTableColumns, i % kTableColumns);
+    TXqvGalleryGroupItem* cell = cells->AddItem();
+    cell->SetImageIndex(kTableCellImage);
+    cell->SetTag(i);
   }
-  auto* cellsAction = new QWidgetAction(grid);
-  cellsAction->setDefaultWidget(cells);
-  grid->addAction(cellsAction);
-  tableButton->setMenu(grid);
-  items->addWidget(tableButton);
+  FTableGrid->OnPopup().Add([this](TXqvGalleryItem*) { barGalInsertTablePopup(); });
+  FTableGrid->OnHotTrackedItemChanged().Add(
+      [this](TXqvGalleryGroupItem*, TXqvGalleryGroupItem* anItem) { barGalInsertTableHotTrackedItemChanged(anItem); });
+  FTableGrid->OnItemClick().Add([this](TXqvGalleryGroupItem* anItem) {
+    if (FSelectingTableItem || !anItem) return;
+    FTableGrid->CloseUp();
+    barGalInsertTableClick(anItem->Tag().toInt());
+  });
+  if (QWidget* view = XqvCreateItemView(FTableGrid, TXqvItemViewStyle::Large, items)) items->addWidget(view);
   shared(items, {"rvActionInsertSymbol", "rvActionInsertHLine", "rvActionInsertPageBreak"});
   items->addAction(anchors);
   FSystemVariablesButton = new QToolButton(items);
@@ -343,7 +394,7 @@ void TwinEditorPopup::BuildLayout() {
   RepaintColorButtons();
   SetRibbon(FRibbon);
 
-  FEdit = new TXqvRichViewEdit(this);
+  FEdit = new TXqvContentEdit(this);
   FEdit->setObjectName(QStringLiteral("rvEditor"));
   setCentralWidget(FEdit);
 
@@ -535,7 +586,12 @@ bool TwinEditorPopup::FormCloseQuery() {
 // ------------------------------------------------------------ showing, zoom, activation
 
 void TwinEditorPopup::FormShow() {
-  FFontName->setCurrentIndex(-1);
+  FEdit->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
+  // Each call starts with no recently used fonts.
+  if (auto devEx = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceDevExpress>())
+    devEx->BarEditItem_SetMRUFontNames(FFontName, {});
+  else
+    FFontName->SetMRUFontNames({});
   const int zoom = GetFormSettingValueAsInteger(QStringLiteral("ZoomLevel"), 100);
   {
     const QSignalBlocker block(FZoom);
@@ -610,6 +666,7 @@ void TwinEditorPopup::AttachToControlPanel(bool doAttach) {
 }
 
 void TwinEditorPopup::FormActivate() {
+  FEdit->Hints().Forget();
   AttachToControlPanel(true);
   FEdit->ClearLiveSpellingResults();
   try {
@@ -739,7 +796,7 @@ void TwinEditorPopup::FollowCaretStyles() {
   if (text < 0 || text >= style.TextStyles.Count()) return;
   const TFontInfo& f = style.TextStyles[text];
   FUpdatingFontCombo = true;
-  FFontName->setCurrentText(f.FontName);
+  FFontName->SetText(f.FontName);
   FFontSize->setCurrentText(QLocale().toString(f.SizeDouble / 2.0));
   FUpdatingFontCombo = false;
   // The gallery shows the caret's style template (the text's, else the
@@ -851,6 +908,32 @@ void TwinEditorPopup::barGalInsertTableClick(int anIndex) {
   FEdit->AfterEdit();
 }
 
+void TwinEditorPopup::barGalInsertTablePopup() {
+  FSelectingTableItem = true;
+  FTableGrid->ClearSelection();
+  FSelectingTableItem = false;
+}
+
+void TwinEditorPopup::barGalInsertTableHotTrackedItemChanged(TXqvGalleryGroupItem* anItem) {
+  // The pointer leaving the grid keeps what it showed last.
+  if (!anItem || anItem->Gallery() != FTableGrid) return;
+  const int hot = anItem->Tag().toInt();
+  FSelectingTableItem = true;
+  for (TXqvGalleryGroupItem* cell : FTableGrid->AllItems()) {
+    const int i = cell->Tag().toInt();
+    const bool inside = i / kTableColumns <= hot / kTableColumns && i % kTableColumns <= hot % kTableColumns;
+    if (cell->IsSelected() != inside) cell->SetSelected(inside);
+  }
+  FSelectingTableItem = false;
+}
+
+QList<int> TwinEditorPopup::HighlightedTableCells() const {
+  QList<int> cells;
+  for (TXqvGalleryGroupItem* cell : FTableGrid->SelectedItems()) cells << cell->Tag().toInt();
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
 // ------------------------------------------------------------ system variables
 
 void TwinEditorPopup::BuildSystemVariables() {
@@ -875,6 +958,32 @@ void TwinEditorPopup::BuildSystemVariables() {
     });
   }
   if (items.isEmpty()) FSystemVariablesMenu->addAction(XqvTr("(no item in the library)"))->setEnabled(false);
+}
+
+// ------------------------------------------------------------ context menu
+
+void TwinEditorPopup::SetupPopupMenu() {
+  if (!FSvcRichViewDevExPopupMenu || !FSvcEvents) return;
+  XqvSetupEditorContextMenu(*FSvcRichViewDevExPopupMenu, *FSvcEvents, font());
+  FSvcRichViewDevExPopupMenu->OnPopup().Add([this](QObject* aMenu) { DoOnPopup(aMenu); });
+}
+
+void TwinEditorPopup::DoOnPopup(QObject* aMenu) {
+  auto* menu = qobject_cast<QMenu*>(aMenu);
+  if (!menu || !modGeneralGui) return;
+  // Cut starts a group; copy and paste come with what their drop-downs in
+  // the ribbon offer.
+  static const char* const entries[] = {"actnCut",          "actnCopy",          "actnCopyMarkdown", "actnPaste",
+                                        "actnPasteAsText", "actnPasteMarkdown", "actnPasteSpecial"};
+  bool first = true;
+  for (const char* name : entries) {
+    QAction* action = modGeneralGui->Action(QLatin1String(name));
+    // An entry the standard part already shows is not repeated.
+    if (!action || menu->actions().contains(action)) continue;
+    if (first && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();
+    first = false;
+    menu->addAction(action);
+  }
 }
 
 // ------------------------------------------------------------ paste

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Forms.h"
 #include "XqvRichViewEdit.h"
@@ -24,7 +25,9 @@
 
 class QAction;
 class QImage;
+class TXqvBarFontNameCombo;
 class TXqvBarManager;
+class TXqvGalleryGroupItem;
 class TXqvDevExColorPicker;
 class TXqvGalleryItem;
 class TFontInfo;
@@ -42,6 +45,29 @@ class IXqvCliServiceRichView;
 class IXqvCliServiceRichViewDevExpressPopupMenu;
 class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
+
+// The window's edit control: the program's edit control with the item hints
+// of the editing windows, and a dark mode that shows the document with its
+// lightness turned over (white paper dark, dark text light, hues kept)
+// without changing any colour of the document.
+class TXqvContentEdit : public TXqvRichViewEdit {
+ public:
+  using TXqvRichViewEdit::TXqvRichViewEdit;
+  TXqvItemHints& Hints() const { return FHints; }
+  QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
+  bool DarkMode() const { return FDarkMode; }
+  void SetDarkMode(bool isDark);
+  // A colour as the dark mode shows it.
+  static QRgb DarkShade(QRgb aColor);
+
+ protected:
+  QString ItemHint(TCustomRVData& aData, int anItemNo) const override;
+  void paintEvent(QPaintEvent* anEvent) override;
+
+ private:
+  mutable TXqvItemHints FHints;
+  bool FDarkMode = false;
+};
 
 class TwinEditorPopup : public TXqvRibbonForm,
                         public virtual IXqvCliFormContentEditor,
@@ -76,6 +102,10 @@ class TwinEditorPopup : public TXqvRibbonForm,
   // A click on the table grid's cell anIndex (from 0): a table of
   // anIndex div 10 + 1 rows and anIndex mod 10 + 1 columns.
   void barGalInsertTableClick(int anIndex);
+  // The pointer over a cell of the grid: the cells from the first row and
+  // column up to it are highlighted; dropping the grid down clears them.
+  void barGalInsertTableHotTrackedItemChanged(TXqvGalleryGroupItem* anItem);
+  void barGalInsertTablePopup();
   // A font name or size typed or chosen in the boxes.
   void barComboFontNameChange(const QString& aName);
   void barComboFontSizeChange(const QString& aSize);
@@ -95,12 +125,12 @@ class TwinEditorPopup : public TXqvRibbonForm,
   void FormDeactivate();
 
   // ---- parts (for checks)
-  TXqvRichViewEdit* rvEditor() const { return FEdit; }
+  TXqvContentEdit* rvEditor() const { return FEdit; }
   QTabWidget* barRibbon() const { return FRibbon; }
   QToolBar* barGroupStyles() const { return FStylesGroup; }
   QToolButton* barBtnInsertSytemVariable() const { return FSystemVariablesButton; }
   QMenu* SystemVariablesMenu() const { return FSystemVariablesMenu; }
-  QComboBox* barComboFontName() const { return FFontName; }
+  TXqvBarFontNameCombo* barComboFontName() const { return FFontName; }
   QComboBox* barComboFontSize() const { return FFontSize; }
   QSlider* trackZoomLevel() const { return FZoom; }
   QLabel* barLblZoomLevel() const { return FZoomLabel; }
@@ -110,6 +140,12 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QList<int> GalleryStyleIds() const;
   int GallerySelectedStyleId() const;
   TXqvGalleryItem* barGroupGalleryStyles() const { return FStylesGallery; }
+  TXqvGalleryItem* barGalInsertTable() const { return FTableGrid; }
+  // The cells the grid shows highlighted (indexes from 0).
+  QList<int> HighlightedTableCells() const;
+  // The window's entries appended to the context menu as it opens.
+  void DoOnPopup(QObject* aMenu);
+  IXqvCliServiceRichViewDevExpressPopupMenu* PopupMenuService() const { return FSvcRichViewDevExPopupMenu.get(); }
   void barGroupGalleryStylesPopup();
   void barGroupGalleryStylesCloseUp();
   // The 64 x 30 preview of a style template's font (white left transparent).
@@ -168,12 +204,12 @@ class TwinEditorPopup : public TXqvRibbonForm,
   QMetaObject::Connection FScreenConnection;
   QMetaObject::Connection FDpiConnection;
 
-  TXqvRichViewEdit* FEdit = nullptr;
+  TXqvContentEdit* FEdit = nullptr;
   QTabWidget* FRibbon = nullptr;
   QToolBar* FStylesGroup = nullptr;
   QToolButton* FSystemVariablesButton = nullptr;
   QMenu* FSystemVariablesMenu = nullptr;
-  QComboBox* FFontName = nullptr;
+  TXqvBarFontNameCombo* FFontName = nullptr;
   QComboBox* FFontSize = nullptr;
   QSlider* FZoom = nullptr;
   QLabel* FZoomLabel = nullptr;
@@ -181,6 +217,8 @@ class TwinEditorPopup : public TXqvRibbonForm,
   TXqvBarManager* FBars = nullptr;
   TXqvGalleryItem* FStylesGallery = nullptr;
   bool FSelectingGalleryItem = false;
+  TXqvGalleryItem* FTableGrid = nullptr;
+  bool FSelectingTableItem = false;
   int FOldBarGroupGalleryStylesColumnCount = -1;
   std::unique_ptr<TXqvDevExColorPicker> FTextColorPicker;
   std::unique_ptr<TXqvDevExColorPicker> FTextBackColorPicker;

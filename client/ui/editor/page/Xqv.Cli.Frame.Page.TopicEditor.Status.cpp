@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include "Xqv.Cli.Frame.Page.TopicEditor.h"
+#include "Xqv.Cli.Editor.ContextMenu.h"
 #include "Xqv.Cli.RVItem.Base.h"
 #include "Xqv.Cli.RVItem.Equation.h"
 #include "Xqv.Cli.RVA.PopupMenu.h"
@@ -28,44 +29,13 @@
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
 
-namespace {
-
-// A name asked for through the bus: the answer must be of class T (no
-// answer is taken as none).
-template <class T>
-T* Answered(IXqvCliServiceEvents& anEvents, TUIControlType aType, const char* aMessage) {
-  TXqvUiObject answer;
-  anEvents.OnUIControlNeeded().Invoke(aType, answer);
-  if (!answer.ObjectInstance) return nullptr;
-  T* typed = dynamic_cast<T*>(answer.ObjectInstance);
-  if (!typed) throw Exception(QString::fromLatin1(aMessage));
-  return typed;
-}
-
-}  // namespace
 
 // ------------------------------------------------------------ context menu
 
 void TfrmTopicEditor::DoSetupPopupMenu() {
   try {
     if (!FSvcRichViewDevExPopupMenu || !FSvcEvents || FPopupSetUp) return;
-    auto* ribbon = Answered<TXqvRibbon>(*FSvcEvents, uiMainRibbon, "Invalid TdxRibbon returned");
-    auto* manager = Answered<TXqvBarManager>(*FSvcEvents, uiMainBarManager, "Invalid TdxBarManager returned");
-    QObject* repository = Answered<QObject>(*FSvcEvents, uiMainBarStyleRepository, "Invalid TcxStyleRepository returned");
-    auto* actions = Answered<TXqvActionList>(*FSvcEvents, uiMainActionList, "Invalid TActionList returned");
-    // The bold style of the repository, else a bold form of the menu font.
-    QFont bold = font();
-    bold.setBold(true);
-    if (repository)
-      if (QObject* style = repository->findChild<QObject*>(QStringLiteral("stlBold")))
-        if (const QVariant f = style->property("font"); f.canConvert<QFont>()) bold = f.value<QFont>();
-    FSvcRichViewDevExPopupMenu->Setup(ribbon, manager, &bold, std::make_shared<TRVAObjectActionList>(actions));
-    FSvcRichViewDevExPopupMenu->OnLiveSpellAdd().Add(
-        [this](QObject*, QObject* aView, QString aWord, int) { DoOnLiveSpellAdd(aView, aWord); });
-    FSvcRichViewDevExPopupMenu->OnLiveSpellGetSuggestions().Add(
-        [this](QObject*, QObject*, QString aWord, int, QStringList& aList) { DoOnLiveSpellGetSuggestions(aWord, aList); });
-    FSvcRichViewDevExPopupMenu->OnLiveSpellIgnoreAll().Add(
-        [this](QObject*, QObject* aView, QString aWord, int) { DoOnLiveSpellIgnoreAll(aView, aWord); });
+    XqvSetupEditorContextMenu(*FSvcRichViewDevExPopupMenu, *FSvcEvents, font());
     FSvcRichViewDevExPopupMenu->OnPopup().Add([this](QObject* aMenu) { DoOnPopup(aMenu); });
     FPopupSetUp = true;
   } catch (...) {
@@ -116,30 +86,21 @@ void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int aSty
   FControlSpellingCheck(*FEdit, aWord, aStyleNo, aMisspelled);
 }
 
-void TfrmTopicEditor::DoOnLiveSpellAdd(QObject* aView, const QString& aWord) {
-  if (XqvDictionaries)
-    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) checker->AddWord(aWord);
-  if (auto* view = dynamic_cast<TRVEditWidget*>(aView)) view->LiveSpellingValidateWord(aWord);
-}
+void TfrmTopicEditor::DoOnLiveSpellAdd(QObject* aView, const QString& aWord) { XqvContextMenuAddWord(aView, aWord); }
 
 void TfrmTopicEditor::DoOnLiveSpellGetSuggestions(const QString& aWord, QStringList& aList) {
-  if (XqvDictionaries)
-    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) aList = checker->GetSuggestions(aWord);
-  if (aList.size() > 10)
-    while (aList.size() > 9) aList.removeLast();
+  XqvContextMenuSuggestions(aWord, aList);
 }
 
 void TfrmTopicEditor::DoOnLiveSpellIgnoreAll(QObject* aView, const QString& aWord) {
-  if (XqvDictionaries)
-    if (TXqvSpellChecker* checker = XqvDictionaries->_SpellChecker()) checker->IgnoreAll(aWord);
-  if (auto* view = dynamic_cast<TRVEditWidget*>(aView)) view->LiveSpellingValidateWord(aWord);
+  XqvContextMenuIgnoreWord(aView, aWord);
 }
 
 // ------------------------------------------------------------ focus
 
 void TfrmTopicEditor::rvTopicContentEnter() {
   if (IsBusy()) return;
-  FPreviousItem = nullptr;
+  FHints.Forget();
   AttachToControlPanel(true);
   rvTopicContentCurParaStyleChanged();
   rvTopicContentCurTextStyleChanged();
@@ -245,38 +206,8 @@ void TfrmTopicEditor::FollowCaret() {
 // ------------------------------------------------------------ hints
 
 void TfrmTopicEditor::rvTopicContentItemHint(TCustomRVData& aData, int anItemNo, QString& aHintText) {
-  if (IsBusy() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
-  const TCustomRVItemInfo* item = aData.GetItem(anItemNo);
-  if (!item) {
-    FPreviousItem = nullptr;
-    FPreviousHint.clear();
-    aHintText.clear();
-    return;
-  }
-  if (item != FPreviousItem) {
-    QString first, second;
-    if (const auto* custom = dynamic_cast<const TXqvRVItemBase*>(item)) {
-      first = custom->HintText();
-      second = custom->HintDescription();
-    } else if ((item->StyleNo == rvsPicture || item->StyleNo == rvsHotPicture) && XqvLibraryItemsCache) {
-      if (const TXqvLibraryItemsCacheInfo* info = XqvLibraryItemsCache->GetItemFromCache(item->ItemText)) {
-        first = info->HintTitle();
-        second = info->HintDescription();
-      }
-    }
-    first = first.trimmed();
-    second = second.trimmed();
-    QString itemPart = first;
-    if (!second.isEmpty()) itemPart = first.isEmpty() ? second : first + QStringLiteral("\r\n") + second;
-    QString anchorPart;
-    if (item->Checkpoint)
-      anchorPart = QStringLiteral("%1: %2").arg(XqvTr("Anchor"), item->Checkpoint->Name);
-    FPreviousHint = itemPart.isEmpty() ? anchorPart
-                    : anchorPart.isEmpty() ? itemPart
-                                           : itemPart + QStringLiteral("\r\n") + anchorPart;
-    FPreviousItem = item;
-  }
-  aHintText = FPreviousHint;
+  if (IsBusy()) return;
+  FHints.HintFor(aData, anItemNo, aHintText);
 }
 
 // ------------------------------------------------------------ style, font, context

@@ -611,7 +611,7 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
   std::exception_ptr failure;
   bool pastReset = false;
   int hScroll = 0, vScroll = 0, selStart = 0, selLength = 0;
-  FPreviousItem = nullptr;
+  FHints.Forget();
   FReloadingEditorContent = true;
   ed.BeginUpdate();
   try {

@@ -27,6 +27,7 @@
 
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Types.h"
+#include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
 #include "XqvRichViewEdit.h"
@@ -304,8 +305,7 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   bool FPopupSetUp = false;
   // The held topic's stored content could not be read.
   bool FUnreadable = false;
-  const TCustomRVItemInfo* FPreviousItem = nullptr;
-  QString FPreviousHint;
+  TXqvItemHints FHints;
   int FLockImageIndex = -1;
   // What the caret notifications saw last.
   int FLastTextStyle = -2, FLastParaStyle = -2;

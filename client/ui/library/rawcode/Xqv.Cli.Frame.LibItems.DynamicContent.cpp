@@ -89,6 +89,7 @@ TfrmLibItemEditorDynamicContent::TfrmLibItemEditorDynamicContent(QWidget* aParen
   edScriptEditor = new TXqvSynEdit(splMain);
   edScriptEditor->setObjectName(QStringLiteral("edScriptEditor"));
   edScriptEditor->SetExtraLineSpacing(3);
+  edScriptEditor->SetCodeFolding(true);
   edScriptEditor->SetBookmarkOptions(true, true);
   edScriptEditor->Gutter().ShowLineNumbers = true;
   edScriptEditor->Gutter().ShowChanges = true;

@@ -86,6 +86,7 @@ TXqvSynEdit* NewCodeEditor(QWidget* aParent, const char* aName, const QString& a
   editor->setObjectName(QLatin1String(aName));
   editor->SetWordWrap(true);
   editor->SetExtraLineSpacing(3);
+  editor->SetCodeFolding(true);
   editor->SetBookmarkOptions(true, true);
   editor->Gutter().ShowLineNumbers = true;
   editor->Gutter().ShowChanges = true;

@@ -19,8 +19,12 @@
 #include <QWheelEvent>
 
 #include "ContentEditorFixture.h"
+#include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
+#include "Xqv.Cli.Services.Events.h"
+#include "Xqv.RichText.Items.h"
 #include "m_Cli_General.Gui.h"
 #include "u_Xqv_DevExColorPicker.h"
+#include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Gallery.h"
 #include <QApplication>
 #include <QWheelEvent>
@@ -382,6 +386,183 @@ TEST_F(ContentEditor, CtrlWithTheWheelZoomsTheDocumentWithinBounds) {
       {100, ppi(100)}, {110, ppi(110)}, {80, ppi(80)}, {10, ppi(10)}, {500, ppi(500)}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(ppi(100), dpi) << "100 % is the window's own resolution";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContentEditor, AnItemsHintShowsItsLibraryItemAndItsAnchorAndIsComposedOnce) {
+  const TXqvLibraryItemsInfoArray variables = XqvLibraryItems->GetItemList({4});
+  ASSERT_FALSE(variables.isEmpty());
+  const TXqvLibraryItemsCacheInfo* cached = XqvLibraryItemsCache->GetItemFromCache(variables[0].Id);
+  ASSERT_TRUE(cached);
+  QByteArray stream = Document(QStringLiteral("Text "));
+  QString text, item, anchored, again, renamed, afterActivation;
+  Edit(stream, false, [&] {
+    TCustomRichViewEdit& e = W->rvEditor()->RichViewEdit();
+    TCustomRVData& data = e.RVData();
+    const int last = data.ItemCount() - 1;
+    e.Editor().SetCaretIn(data, last, data.GetOffsAfterItem(last));
+    XqvEditor->InsertLibraryItem(W->rvEditor(), variables[0].Id, true);
+    const int variable = data.ItemCount() - 1;
+    text = W->rvEditor()->HintFor(data, 0);
+    item = W->rvEditor()->HintFor(data, variable);
+    data.SetCheckpointInfo(variable, QString(), QStringLiteral("intro"), false);
+    W->rvEditor()->HintFor(data, 0);
+    anchored = W->rvEditor()->HintFor(data, variable);
+    // The same item again: not composed anew (the renamed anchor shows once
+    // another item was asked for, or the window was entered again).
+    data.SetCheckpointInfo(variable, QString(), QStringLiteral("renamed"), false);
+    again = W->rvEditor()->HintFor(data, variable);
+    W->FormActivate();
+    afterActivation = W->rvEditor()->HintFor(data, variable);
+  });
+  EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+  QString expected = cached->HintTitle().trimmed();
+  if (!cached->HintDescription().trimmed().isEmpty()) expected += QStringLiteral("\r\n") + cached->HintDescription().trimmed();
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(item, expected);
+  EXPECT_EQ(anchored, expected + QStringLiteral("\r\nAnchor: intro"));
+  EXPECT_EQ(again, anchored);
+  EXPECT_EQ(afterActivation, expected + QStringLiteral("\r\nAnchor: renamed"));
+}
+
+TEST_F(ContentEditor, TheTableGridHighlightsUpToTheCellUnderThePointerAndInsertsThatTable) {
+  TXqvGalleryItem* grid = W->barGalInsertTable();
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(grid->AllItems().size(), 80);
+  EXPECT_EQ(grid->ColumnCount(), 10);
+  EXPECT_EQ(grid->AllItems()[0]->ImageIndex(), 153);
+  QByteArray stream = Document(QStringLiteral("Before"));
+  QList<int> opened, over23, left, over5, reopened;
+  int rows = 0, columns = 0;
+  bool inFirstCell = false;
+  Edit(stream, true, [&] {
+    QWidget* anchor = nullptr;
+    for (TXqvItemViewBase* view : XqvFindViews<TXqvItemViewBase>(W))
+      if (view->Item() == grid) anchor = view->Self();
+    ASSERT_TRUE(anchor);
+    grid->DropDown(anchor);
+    opened = W->HighlightedTableCells();
+    grid->HotTrack(grid->AllItems()[23]);  // third row, fourth column
+    over23 = W->HighlightedTableCells();
+    grid->HotTrack(nullptr);  // the pointer leaves the grid
+    left = W->HighlightedTableCells();
+    grid->HotTrack(grid->AllItems()[5]);
+    over5 = W->HighlightedTableCells();
+    grid->CloseUp();
+    grid->DropDown(anchor);
+    reopened = W->HighlightedTableCells();
+    grid->HotTrack(grid->AllItems()[23]);
+    grid->ClickItem(grid->AllItems()[23]);
+    EXPECT_FALSE(grid->IsDroppedDown());
+    TRVEditor& ed = W->rvEditor()->Editor();
+    TCustomRVData& doc = W->rvEditor()->RichViewEdit().RVData();
+    for (int i = 0; i < doc.ItemCount(); ++i)
+      if (auto* table = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(i))) {
+        rows = table->RowCount();
+        columns = table->ColCount();
+        inFirstCell = &ed.GetChosenData() != &doc;
+      }
+  });
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(over23, (QList<int>{0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23}));
+  EXPECT_EQ(left, over23);
+  EXPECT_EQ(over5, (QList<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(reopened.isEmpty());
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 4);
+  EXPECT_TRUE(inFirstCell);
+}
+
+TEST_F(ContentEditor, ItsContextMenuIsSetUpAndEndsWithTheClipboardCommands) {
+  ASSERT_TRUE(W->PopupMenuService());
+  EXPECT_TRUE(W->PopupMenuService()->PopupMenu());
+  QMenu menu;
+  menu.addAction(QStringLiteral("Standard"));
+  W->DoOnPopup(&menu);
+  QStringList names;
+  for (QAction* a : menu.actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+  EXPECT_EQ(names, (QStringList{QString(), "|", "actnCut", "actnCopy", "actnCopyMarkdown", "actnPaste",
+                                "actnPasteAsText", "actnPasteMarkdown", "actnPasteSpecial"}));
+  // What the standard part already shows is not repeated.
+  QMenu standard;
+  standard.addAction(Gui->Action(QStringLiteral("actnCut")));
+  W->DoOnPopup(&standard);
+  int cuts = 0;
+  for (QAction* a : standard.actions()) cuts += a->objectName() == QLatin1String("actnCut");
+  EXPECT_EQ(cuts, 1);
+}
+
+TEST_F(ContentEditor, AWrongKindOfMainWindowPartStopsTheWindowsCreation) {
+  struct TCase {
+    TUIControlType Part;
+    const char* Message;
+  };
+  const TCase cases[] = {{uiMainRibbon, "Invalid TdxRibbon returned"},
+                         {uiMainBarManager, "Invalid TdxBarManager returned"},
+                         {uiMainActionList, "Invalid TActionList returned"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    QObject stranger;
+    const auto id = Events->OnUIControlNeeded().Add([&](TUIControlType aType, TXqvUiObject& anAnswer) {
+      if (aType == c.Part) anAnswer.ObjectInstance = &stranger;
+    });
+    QString message;
+    try {
+      TwinEditorPopup window;
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    Events->OnUIControlNeeded().Remove(id);
+    EXPECT_EQ(message, QLatin1String(c.Message));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContentEditDarkMode, ShadesTurnLightnessOverAndKeepHues) {
+  struct TCase {
+    QRgb From, To;
+  };
+  const TCase cases[] = {{qRgb(255, 255, 255), qRgb(0, 0, 0)},     {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                         {qRgb(255, 0, 0), qRgb(255, 0, 0)},       {qRgb(0, 0, 128), qRgb(127, 127, 255)},
+                         {qRgb(200, 220, 240), qRgb(15, 35, 55)}};
+  for (const TCase& c : cases) EXPECT_EQ(TXqvContentEdit::DarkShade(c.From), c.To) << std::hex << c.From;
+}
+
+TEST_F(ContentEditor, InDarkModeTheDocumentShowsDarkAndItsColoursStay) {
+  QByteArray stream = Document(QStringLiteral("Dark text"));
+  QImage light, dark;
+  TColor kept = clNone;
+  Edit(stream, true, [&] {
+    TXqvContentEdit* e = W->rvEditor();
+    e->clearFocus();
+    light = e->viewport()->grab().toImage();
+    e->SetDarkMode(true);
+    dark = e->viewport()->grab().toImage();
+    e->SetDarkMode(false);
+    kept = e->RichViewEdit().Style().TextStyles[e->RichViewEdit().RVData().GetItemStyle(0)].Color;
+  });
+  ASSERT_FALSE(light.isNull());
+  ASSERT_EQ(light.size(), dark.size());
+  // The paper turns dark; the text's pixels are the light ones of the same
+  // places, and the document keeps its colours.
+  const QPoint corner(light.width() - 5, light.height() - 5);
+  EXPECT_EQ(light.pixel(corner) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(dark.pixel(corner) & 0xFFFFFF, 0u);
+  int ink = 0;
+  for (int y = 0; y < light.height(); ++y)
+    for (int x = 0; x < light.width(); ++x)
+      if (qGray(light.pixel(x, y)) < 60) {
+        ++ink;
+        EXPECT_EQ(dark.pixel(x, y), TXqvContentEdit::DarkShade(light.pixel(x, y)));
+      }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(kept, TColor(clWindowText)) << std::hex << kept;
 }
 
 }  // namespace
