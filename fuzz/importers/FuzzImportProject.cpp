@@ -181,6 +181,17 @@ void InitImportProject(int* aArgc, char*** aArgv) {
   Data = new TmodDataConnection(QStringLiteral("/nonexistent/libxqv10lsvr.so"));
   XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
   ResetProject();
+  // The process ends without freeing the services: what they and this
+  // harness wrote into the temporary folder goes at exit.
+  std::atexit([] {
+    XqvTopicsContent->_CancelUpdates();
+    XqvLibraryItems->_CancelUpdates();
+    if (const auto files = xqv::di::GlobalContainer().TryResolve<IXqvServiceFiles>()) {
+      QDir session(files->TempPath_GetSession(QString()));
+      if (session.cdUp() && session.exists(QStringLiteral("session"))) session.removeRecursively();
+    }
+    Base->remove();
+  });
   if (!TXqvProjects::GetProjectIsOpen() || !XqvTopics || !XqvEditor || !XqvEditorHelper || !XqvLibraryItems)
     std::abort();
   WriteOutsideFiles();

@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   QFile::link(Base->filePath(QStringLiteral("rh-other")), Root + QStringLiteral("/folder-out"));
   QFile::link(Root + QStringLiteral("/Content/Sub/Topic.htm"), Root + QStringLiteral("/link-in.htm"));
   QFile::link(Root, Root + QStringLiteral("/loop"));
+  std::atexit([] { Base->remove(); });
   Lookup = new TLookup(Root);
   CurrentTopic = XqvTopics->CreateTopic();
   XqvTopics->SetCurrentTopic(CurrentTopic);
