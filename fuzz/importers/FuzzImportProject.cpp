@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSet>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -37,8 +37,10 @@ namespace xqvfuzz {
 
 namespace {
 
-// Found in the files outside the project folder only.
-constexpr const char* kMark = "Zq8vOutsideMark";
+// Found in the files outside the project folder only: new for every
+// process, and searched for by a loop of our own, so that the fuzzer cannot
+// learn it from a comparison it watches and write it into an input.
+QByteArray Mark;
 
 TmodDataConnection* Data = nullptr;
 std::shared_ptr<xqvtest::TRecordedNotifications> Notes;
@@ -62,7 +64,7 @@ void WriteFile(const QString& aPath, const QByteArray& aBytes) {
 
 // Files of every kind an importer reads, each one marked.
 void WriteOutsideFiles() {
-  const QByteArray m(kMark);
+  const QByteArray& m = Mark;
   const QByteArray page = "<html><head><title>" + m + "</title><meta name=\"rh-index-keywords\" content=\"" + m +
                           "\"></head><body><p>" + m + "</p><img src=\"outside.png\"></body></html>";
   const QString out = BasePath() + QLatin1Char('/');
@@ -89,7 +91,7 @@ void WriteOutsideFiles() {
             "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + m + "\"></object></ul>");
   QImage picture(3, 2, QImage::Format_RGB32);
   picture.fill(QColor(1, 2, 3));
-  picture.setText(QStringLiteral("Comment"), QString::fromLatin1(kMark));
+  picture.setText(QStringLiteral("Comment"), QString::fromLatin1(Mark));
   picture.save(out + QStringLiteral("outside.png"), "PNG");
 }
 
@@ -107,8 +109,15 @@ void ResetProject() {
                        {"source", 1}});
 }
 
-bool Marked(const QString& aText) { return aText.contains(QLatin1String(kMark)); }
-bool Marked(const QByteArray& aBytes) { return aBytes.contains(kMark); }
+bool Marked(const QByteArray& aBytes) {
+  for (qsizetype i = 0; i + Mark.size() <= aBytes.size(); ++i) {
+    qsizetype n = 0;
+    while (n < Mark.size() && aBytes[i + n] == Mark[n]) ++n;
+    if (n == Mark.size()) return true;
+  }
+  return false;
+}
+bool Marked(const QString& aText) { return Marked(aText.toUtf8()); }
 
 [[noreturn]] void Fail(const char* aWhat, const QString& aDetail = {}) {
   fprintf(stderr, "import check failed: %s %s\n", aWhat, aDetail.toUtf8().constData());
@@ -163,6 +172,7 @@ void InitImportProject(int* aArgc, char*** aArgv) {
   // fonts hold is freed at exit and reported as lost.
   static QGuiApplication* app = new QGuiApplication(*aArgc, *aArgv);
   (void)app;
+  Mark = "Zq" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
   Base = new QTemporaryDir();
   if (!Base->isValid()) std::abort();
   xqv::di::Container& c = xqv::di::GlobalContainer();
