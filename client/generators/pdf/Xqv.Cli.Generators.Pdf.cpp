@@ -653,6 +653,7 @@ bool TXqvGeneratorPdf::WritePdf() {
     Paginate(*canvas);
     const bool contents = !BoolVariable(QStringLiteral("HideToc"), false);
     if (contents) UpdatePageNumbers();
+    FTopicPages.clear();  // the contents have their page numbers
     if (parts) {
       // The drawing pass reads the parts again; the parts read after this
       // get their page numbers as they come.
@@ -699,6 +700,10 @@ bool TXqvGeneratorPdf::WritePdf() {
       FRVReport->ReleaseFormattedPages(true);
     }
     FRVReport->Clear();
+    // The pages are made: what found their places goes before the outline
+    // and the end of the file are written.
+    FAnchorNames.clear();
+    FContentAnchors.clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {
       Log(XqvTr("Saving table of contents"), LT::ltInfo);
       SavePdfToc();

@@ -417,7 +417,12 @@ void TXqvGeneratorBaseReport::StoreBatch(TRVDocumentData& aData) {
 }
 
 bool TXqvGeneratorBaseReport::AppendNextBatch(TRVDocumentData& aTo) {
-  if (!FBatchFile || FNextBatch >= FBatches.size()) return false;
+  if (!FBatchFile || FNextBatch >= FBatches.size()) {
+    // Every part has its page numbers once the last has been read after
+    // them.
+    if (FPageNumbersKnown) FContentsPages.clear();
+    return false;
+  }
   const auto [at, size] = FBatches[FNextBatch++];
   QByteArray bytes;
   if (FBatchFile->seek(at)) bytes = FBatchFile->read(size);
@@ -657,8 +662,12 @@ void TXqvGeneratorBaseReport::LoadHeaderFooter(int aKind, const QByteArray& aStr
 
 bool TXqvGeneratorBaseReport::DoAfterCompile() {
   return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoAfterCompile", [&] {
+    // What only the assembly needed goes before the pages are made.
     FTopicsGenerated.clear();
     FTopicsGeneratedInToc.clear();
+    FHierarchyAll.clear();
+    FHierarchyToc.clear();
+    FTocIndex.clear();
     FRVReport->Clear();
     FRVReport->RichView().Clear();
     CheckCancellation();
@@ -743,6 +752,7 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
     FContentsPages = TopicCheckpointPages();
     FPageNumbersKnown = true;
     WritePageNumbers(FRVReport->RichView().RVData());
+    if (!HasBatches()) FContentsPages.clear();
   });
 }
 
