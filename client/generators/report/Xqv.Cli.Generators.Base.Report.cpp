@@ -338,7 +338,15 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
 }
 
 bool TXqvGeneratorBaseReport::DoCompile() {
-  return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoCompile", [&] {
+  // A failed or cancelled assembly leaves no stored part behind.
+  struct TDropUnlessDone {
+    TXqvGeneratorBaseReport& G;
+    bool Done = false;
+    ~TDropUnlessDone() {
+      if (!Done) G.DropBatches();
+    }
+  } drop{*this};
+  return drop.Done = Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoCompile", [&] {
     if (!TXqvGeneratorBase::DoCompile()) return false;
     TCustomRichViewEdit* edit = EditOf(FRVEditor);
     bool pendingPageBreak = false;

@@ -626,21 +626,30 @@ TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
 }
 
 TEST_F(PdfBuild, CancelledWhilePagesAreMadeLeavesNoFile) {
-  // A second topic gives a second page; the run is cancelled on its way.
+  // A second topic gives a second page; the run is cancelled on its way,
+  // or while the parts of the document (one topic each) are assembled.
   Rich(T2, [](TRVDocumentData& d) { d.AddNL(QStringLiteral("Beta text"), 0, 0); });
-  Write(out.file(QStringLiteral("doc.pdf")), "earlier output");
-  auto g = Generator<TXqvGeneratorPdfSynopse2>();
-  TXqvGeneratorPdfSynopse2* raw = g.get();
-  g->OnLog = [&](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
-    Lines << QStringLiteral("%1 %2").arg(int(aType)).arg(aLine);
-    if (aLine == QStringLiteral("Creating page #1")) raw->Cancel();
-  };
-  EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
-  EXPECT_TRUE(Logged(QStringLiteral("Generation has been canceled"))) << Lines.join('\n').toStdString();
-  EXPECT_FALSE(Logged(QStringLiteral("Generating PDF file")));
-  // What was under the output name stays; no temporary file.
-  EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
-  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
+  const QString volatileFolder = xqv::di::GlobalContainer().Resolve<IXqvServiceFiles>()->TempPath_GetVolatile();
+  for (const char* at : {"Creating page #1", "Preparing Second"}) {
+    SCOPED_TRACE(at);
+    Lines.clear();
+    Write(out.file(QStringLiteral("doc.pdf")), "earlier output");
+    auto g = Generator<TXqvGeneratorPdfSynopse2>();
+    g->SetTopicBatchSize(1);
+    TXqvGeneratorPdfSynopse2* raw = g.get();
+    g->OnLog = [&](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
+      Lines << QStringLiteral("%1 %2").arg(int(aType)).arg(aLine);
+      if (aLine == QLatin1String(at)) raw->Cancel();
+    };
+    EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
+    EXPECT_TRUE(Logged(QStringLiteral("Generation has been canceled"))) << Lines.join('\n').toStdString();
+    EXPECT_FALSE(Logged(QStringLiteral("Generating PDF file")));
+    // What was under the output name stays; no temporary file, no stored
+    // part while the generator is still there.
+    EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+    EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
+    EXPECT_TRUE(QDir(volatileFolder).entryList({QStringLiteral("*.parts")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 class PdfSecurity : public PdfBuild {
