@@ -16,3 +16,5 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The script libraries of the program's local web pages (npm, pinned by a lock file).
+"$here/install-npm.sh"

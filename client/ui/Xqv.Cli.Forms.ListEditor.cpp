@@ -12,6 +12,7 @@
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Ui.ToolBar.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 
@@ -40,12 +41,7 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TXqvForm(aParent) {
   lblSubtitle = header.Subtitle;
   imgHeader = header.Image;
 
-  barMain = new QToolBar(XqvTr("List Editor Toolbar"), this);
-  barMain->setObjectName(QStringLiteral("barMain"));
-  barMain->setMovable(false);
-  barMain->setFloatable(false);
-  barMain->setIconSize(QSize(16, 16));
-  barMain->setContextMenuPolicy(Qt::PreventContextMenu);
+  barMain = XqvNewFixedToolBar(this, QStringLiteral("barMain"), XqvTr("List Editor Toolbar"));
   const TXqvImageList* small = XqvProgramImageList(TXqvImageListKind::Small);
   auto action = [&](QAction*& aAction, const char* aName, const char* aCaption, int aImage, bool doShowCaption,
                     void (TwinListEditor::*aExecute)()) {

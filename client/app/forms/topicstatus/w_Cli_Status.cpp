@@ -28,6 +28,7 @@
 #include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Ui.ToolBar.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -232,13 +233,8 @@ TwinStatus::TwinStatus(QWidget* aParent) : TXqvForm(aParent) {
   auto* grpList = new QGroupBox(XqvTr("Available statuses"), this);
   grpList->setObjectName(QStringLiteral("grpAvailable"));
   auto* listColumn = new QVBoxLayout(grpList);
-  barStatus = new QToolBar(grpList);
-  barStatus->setObjectName(QStringLiteral("barStatus"));
-  barStatus->setMovable(false);
-  barStatus->setFloatable(false);
-  barStatus->setIconSize(QSize(16, 16));
+  barStatus = XqvNewFixedToolBar(grpList, QStringLiteral("barStatus"));
   barStatus->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  barStatus->setContextMenuPolicy(Qt::PreventContextMenu);
   barStatus->addAction(actnMoveStatusUp);
   barStatus->addAction(actnMoveStatusDown);
   barStatus->addSeparator();

@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Ui.ToolBar.h"
 #include "Xqv.DataSet.TreeModel.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
@@ -130,12 +131,7 @@ TfrmKeywords::TfrmKeywords(QWidget* aParent) : TXqvFrame(aParent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  barToolbarKeywords = new QToolBar(XqvTr("Keywords"), this);
-  barToolbarKeywords->setObjectName(QStringLiteral("barToolbarKeywords"));
-  barToolbarKeywords->setMovable(false);
-  barToolbarKeywords->setFloatable(false);
-  barToolbarKeywords->setIconSize(QSize(16, 16));
-  barToolbarKeywords->setContextMenuPolicy(Qt::PreventContextMenu);
+  barToolbarKeywords = XqvNewFixedToolBar(this, QStringLiteral("barToolbarKeywords"), XqvTr("Keywords"));
   barToolbarKeywords->setVisible(false);
   layout->addWidget(barToolbarKeywords);
 

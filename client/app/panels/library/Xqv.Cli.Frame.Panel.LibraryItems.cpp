@@ -25,6 +25,7 @@
 #include "Xqv.Cli.Ui.Application.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Ui.ToolBar.h"
 #include "Xqv.DataSet.TreeModel.h"
 #include "Xqv.Forms.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -388,12 +389,7 @@ TfrmLibrary::TfrmLibrary(QWidget* aParent) : TXqvFrame(aParent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  FToolbar = new QToolBar(XqvTr("Library"), this);
-  FToolbar->setObjectName(QStringLiteral("barToolbarLibrary"));
-  FToolbar->setMovable(false);
-  FToolbar->setFloatable(false);
-  FToolbar->setIconSize(QSize(16, 16));
-  FToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+  FToolbar = XqvNewFixedToolBar(this, QStringLiteral("barToolbarLibrary"), XqvTr("Library"));
   FToolbar->setVisible(false);
   layout->addWidget(FToolbar);
 

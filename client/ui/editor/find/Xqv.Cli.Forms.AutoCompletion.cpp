@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Ui.ToolBar.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.SysUtils.h"
@@ -49,12 +50,8 @@ TwinAutoCompletion::TwinAutoCompletion(QWidget* aParent) : TXqvForm(aParent) {
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
-  barAutoCompletion = new QToolBar(XqvTr("Auto Completion"), this);
-  barAutoCompletion->setObjectName(QStringLiteral("barAutoCompletion"));
-  barAutoCompletion->setMovable(false);
-  barAutoCompletion->setFloatable(false);
+  barAutoCompletion = XqvNewFixedToolBar(this, QStringLiteral("barAutoCompletion"), XqvTr("Auto Completion"), 0);
   barAutoCompletion->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  barAutoCompletion->setContextMenuPolicy(Qt::PreventContextMenu);
   FModes = new QActionGroup(this);
   FModes->setExclusive(true);
   const auto modeAction = [this](const char* aName, const QString& aCaption, TXqvAutoCompletionMode aMode) {
