@@ -670,6 +670,11 @@ void TXqvGeneratorBaseReport::LoadHeaderFooter(int aKind, const QByteArray& aStr
 
 bool TXqvGeneratorBaseReport::DoAfterCompile() {
   return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoAfterCompile", [&] {
+    // The stored parts go with the run, whatever its end.
+    struct TDrop {
+      TXqvGeneratorBaseReport& G;
+      ~TDrop() { G.DropBatches(); }
+    } drop{*this};
     // What only the assembly needed goes before the pages are made.
     FTopicsGenerated.clear();
     FTopicsGeneratedInToc.clear();
@@ -720,10 +725,6 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
       report.HeaderFooter(k).AssignData(EditOf(FRVHeaderFooter[k])->RVData());
     }
     report.BindNested();
-    struct TDrop {
-      TXqvGeneratorBaseReport& G;
-      ~TDrop() { G.DropBatches(); }
-    } drop{*this};
     const bool result = DoFinishReport();
     TXqvGeneratorBase::DoAfterCompile();
     return result;
