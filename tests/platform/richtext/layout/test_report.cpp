@@ -681,6 +681,29 @@ TEST(RichTextReport, GeneratedReportPrintedToPdf) {
 
 }  // namespace
 
+// Every checkpoint and link aHelper draws, with its place, into aMarks.
+void NoteMarks(TRVReportHelper& aHelper, std::vector<QString>& aMarks) {
+  aHelper.OnDrawCheckpoint = [&aMarks](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
+    aMarks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
+  };
+  aHelper.OnDrawHyperlink = [&aMarks](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
+    aMarks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
+  };
+}
+
+// Page aPage of aHelper drawn on a white aWidth x aHeight image, and the
+// marks (see NoteMarks) it drew.
+std::pair<QImage, std::vector<QString>> DrawnPage(TRVReportHelper& aHelper, int aPage, int aWidth, int aHeight,
+                                                  std::vector<QString>& aMarks) {
+  aMarks.clear();
+  QImage image(aWidth, aHeight, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  TRVPainterCanvas canvas(p);
+  aHelper.DrawPageAt(0, 0, aPage, canvas, aHeight);
+  return std::make_pair(image, aMarks);
+}
+
 // Two endnotes referred to from the first paragraph: the body items that
 // refer to them are long gone when a last pagination that drops its drawn
 // items draws the endnotes after the body.
@@ -717,25 +740,9 @@ TEST(RichTextReport, IncrementalLayoutReleasedBehindThePages) {
     const size_t paras = whole.RichView().Layout().Root()->Paras.size();
     ASSERT_GT(paras, 1024u);
     std::vector<QString> marks;
-    auto bind = [&](TRVReportHelper& aHelper) {
-      aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
-        marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
-      };
-      aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
-        marks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
-      };
-    };
-    bind(whole);
-    bind(incremental);
-    auto draw = [&](TRVReportHelper& aHelper, int aPage) {
-      marks.clear();
-      QImage image(w, h, QImage::Format_ARGB32);
-      image.fill(Qt::white);
-      QPainter p(&image);
-      TRVPainterCanvas canvas(p);
-      aHelper.DrawPageAt(0, 0, aPage, canvas, h);
-      return std::make_pair(image, marks);
-    };
+    NoteMarks(whole, marks);
+    NoteMarks(incremental, marks);
+    auto draw = [&](TRVReportHelper& aHelper, int aPage) { return DrawnPage(aHelper, aPage, w, h, marks); };
     QImage img(1, 1, QImage::Format_ARGB32);
     QPainter painter(&img);
     TRVPainterCanvas canvas(painter);
@@ -830,23 +837,9 @@ TEST(RichTextReport, DocumentInPartsPaginatesAsWhole) {
   const int pages = Paginate(whole, w, h);
   ASSERT_GT(pages, 20);
   std::vector<QString> marks;
-  for (TRVReportHelper* helper : {&whole, &parts}) {
-    helper->OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
-      marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
-    };
-    helper->OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
-      marks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
-    };
-  }
-  auto draw = [&](TRVReportHelper& aHelper, int aPage) {
-    marks.clear();
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    TRVPainterCanvas canvas(p);
-    aHelper.DrawPageAt(0, 0, aPage, canvas, h);
-    return std::make_pair(image, marks);
-  };
+  NoteMarks(whole, marks);
+  NoteMarks(parts, marks);
+  auto draw = [&](TRVReportHelper& aHelper, int aPage) { return DrawnPage(aHelper, aPage, w, h, marks); };
   QImage img(1, 1, QImage::Format_ARGB32);
   QPainter painter(&img);
   TRVPainterCanvas canvas(painter);
