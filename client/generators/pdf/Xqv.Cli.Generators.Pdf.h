@@ -48,6 +48,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   QString Kind() const override { return ClassKind(); }
   // The report variables, then "DoNotGenerateBkm".
   static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList);
+  // Topics per part of the document (100 unless set; 0 hands it over whole).
+  using TXqvGeneratorBaseReport::SetTopicBatchSize;
+  using TXqvGeneratorBaseReport::TopicBatchSize;
 
 
  protected:

@@ -52,13 +52,6 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   // The report helper's page (from 1) of the topic's title checkpoint; -1.
   virtual int GetTopicTitlePageNb(const QString& aTopicId);
 
-  // Topics per part when the document is handed over in parts (each part
-  // assembled, finished and stored in the volatile temporary folder on its
-  // own, so that only one part is held at a time); 0, the default, hands the
-  // whole document over in the report helper.
-  void SetTopicBatchSize(int aTopics) { FTopicBatchSize = aTopics > 0 ? aTopics : 0; }
-  int TopicBatchSize() const { return FTopicBatchSize; }
-
   const TXqvGeneratorCheckPointList& CheckpointList() const { return FCheckpointList; }
   const TXqvReportTemplate& TemplateInfo() const { return *FTemplateInfo; }
   TRVReportHelper& Report() const { return *FRVReport; }
@@ -82,6 +75,13 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   // lines; nothing when "HideToc" is set. For a document in parts, the
   // parts read after it get their page numbers as they come.
   void UpdatePageNumbers();
+  // Topics per part when the document is handed over in parts (each part
+  // assembled, finished and stored in the volatile temporary folder on its
+  // own, so that only one part is held at a time); 0, the default, hands the
+  // whole document over in the report helper. For a descendant whose
+  // paginations read the parts (AppendNextBatch).
+  void SetTopicBatchSize(int aTopics) { FTopicBatchSize = aTopics > 0 ? aTopics : 0; }
+  int TopicBatchSize() const { return FTopicBatchSize; }
   // A document in parts: the report helper's document is empty after the
   // assembly; AppendNextBatch appends the next stored part's items to aTo
   // (false after the last; a part that cannot be read raises) and
