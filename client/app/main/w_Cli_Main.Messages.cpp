@@ -65,8 +65,8 @@ QString XqvProgramHelpPage(const QString& aFolder, int aHelpCtx) {
   return QFileInfo(index).isFile() ? index : QString();
 }
 
-void XqvOpenProgramHelp(int aHelpCtx) {
-  const QString page = XqvProgramHelpPage(XqvProgramHelpFolder(), aHelpCtx);
+void XqvOpenProgramHelp(int aHelpCtx, const QString& aFolder) {
+  const QString page = XqvProgramHelpPage(aFolder, aHelpCtx);
   auto utils = TryResolve<IXqvCliServiceUtils>();
   if (!page.isEmpty() && utils) {
     utils->OpenWebBrowser(QUrl::fromLocalFile(page).toString());

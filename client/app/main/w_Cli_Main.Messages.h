@@ -26,14 +26,17 @@ class TwinMain;
 QStringList XqvProjectTitleLibraryItemIds();
 QStringList XqvProjectPropertiesLibraryItemIds();
 
-// The program's help: the folder "Help" beside the program, one HTML page per
-// help context ("<context>.html") where it exists, else "index.html". The
-// page for a context, empty when the folder has neither.
+// The program's help: the folder "Help" beside the program, which the build
+// fills with the manual (scripts/manual): "index.html" is its contents page,
+// and every topic with a help context has a page "<context>.html" that leads
+// to it. The page for a context, else "index.html"; empty when the folder
+// has neither.
 QString XqvProgramHelpFolder();
 QString XqvProgramHelpPage(const QString& aFolder, int aHelpCtx);
-// Opens the page in the browser through the utility service; without a help
-// (or without the service) the user is told that the help is not installed.
-void XqvOpenProgramHelp(int aHelpCtx);
+// Opens the page of aFolder (the program's help folder unless given) in the
+// browser through the utility service; without a help (or without the
+// service) the user is told that the help is not installed.
+void XqvOpenProgramHelp(int aHelpCtx, const QString& aFolder = XqvProgramHelpFolder());
 
 // A receiver of the broadcasts for the window's lifetime; it leaves the
 // window alone once the window starts to go.

@@ -32,6 +32,7 @@
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.SynEdit.h"
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
@@ -102,9 +103,10 @@ TwinScriptEditor::TwinScriptEditor(QWidget* aParent) : TXqvForm(aParent) {
   action(actnScriptNew, "actnScriptNew", "New script", QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
     if (CanDiscard()) NewScript();
   });
-  // The program has no help viewer of its own yet; the action stays for
-  // its key and place.
-  action(actnScriptHelp, "actnScriptHelp", "Help", QKeySequence(Qt::Key_F1), [] {});
+  // The program's help on scripts and the script language.
+  static constexpr int kScriptHelpContext = 99;
+  action(actnScriptHelp, "actnScriptHelp", "Help", QKeySequence(Qt::Key_F1),
+         [] { XqvShowProgramHelp(kScriptHelpContext); });
   actnScriptHelp->setToolTip(XqvTr("Help on script syntax"));
   action(actnFindReplace, "actnFindReplace", "Find / Replace", QKeySequence(Qt::CTRL | Qt::Key_F),
          [this] { FindReplace(); });

@@ -53,6 +53,14 @@ QString ColorRowText(TColor aColor) {
   return TwinEditorEquation::ColorText(aColor);
 }
 
+// Shows the colour's text in the row, with the current item (and so the
+// swatch beside the text) on the named colour it is, or none for a value.
+void ShowColorRow(QComboBox* aRow, TColor aColor) {
+  const QString text = ColorRowText(aColor);
+  aRow->setCurrentIndex(aRow->findText(text, Qt::MatchFixedString));
+  aRow->setEditText(text);
+}
+
 }  // namespace
 
 QString TwinEditorEquation::ColorText(TColor aColor) {
@@ -188,7 +196,7 @@ QComboBox* TwinEditorEquation::ColorCombo(const char* aName) {
                                                              : FModelEquation->GetFontColor();
       const QColor chosen = QColorDialog::getColor(ToQColor(current), this);
       QSignalBlocker block(combo);
-      combo->setEditText(ColorRowText(chosen.isValid() ? ToTColor(chosen) : current));
+      ShowColorRow(combo, chosen.isValid() ? ToTColor(chosen) : current);
     }
     ColorChanged(combo);
   });
@@ -215,7 +223,7 @@ void TwinEditorEquation::ColorChanged(QComboBox* aRow) {
   }
   // The row shows what is kept (a text that is no colour goes back).
   QSignalBlocker block(aRow);
-  aRow->setEditText(ColorRowText(isBackground ? FModelEquation->GetBackgroundColor() : FModelEquation->GetFontColor()));
+  ShowColorRow(aRow, isBackground ? FModelEquation->GetBackgroundColor() : FModelEquation->GetFontColor());
   PushSettings(false);
 }
 
@@ -231,9 +239,9 @@ void TwinEditorEquation::FontSizeChanged() {
 
 void TwinEditorEquation::LoadRows() {
   FLoading = true;
-  rowPropBackgroundColor->setEditText(ColorRowText(FModelEquation->GetBackgroundColor()));
+  ShowColorRow(rowPropBackgroundColor, FModelEquation->GetBackgroundColor());
   rowPropBackgroundPadding->setValue(FModelEquation->GetBackgroundPadding());
-  rowPropFontColor->setEditText(ColorRowText(FModelEquation->GetFontColor()));
+  ShowColorRow(rowPropFontColor, FModelEquation->GetFontColor());
   rowPropFontSize->setEditText(QString::number(FModelEquation->GetFontSize()));
   rowPropLetterShapeStyle->setCurrentText(FModelEquation->GetLetterShapeStyleAsString());
   FLoading = false;

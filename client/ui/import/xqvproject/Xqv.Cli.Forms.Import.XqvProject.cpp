@@ -31,6 +31,7 @@
 #include "Xqv.Services.XqvSQLiteProject.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.Tree.Entities.h"
+#include "u_Cli_ImporterXqvProject.h"
 
 const QString TwinImportXqvProject::kNodeProject = QStringLiteral("NODE_PROJECT");
 const QString TwinImportXqvProject::kNodeTopics = QStringLiteral("NODE_TOPICS");
@@ -413,10 +414,10 @@ bool TwinImportXqvProject::ImportProject(const QString& aFileName) {
                                        {mbOK}, -1);
     return false;
   }
-  // Nothing is copied yet, so an accepted dialog has imported nothing
-  // either: the caller must not count the file as imported.
-  ShowModal();
-  return false;
+  FLastImportResult = false;
+  // The copy runs when the dialog is accepted (its close query): the file
+  // counts as imported only when that copy succeeded.
+  return ShowModal() == mrOk && FLastImportResult;
 }
 
 void TwinImportXqvProject::DoLoadProject() {
@@ -646,14 +647,74 @@ void TwinImportXqvProject::done(int aResult) {
 }
 
 bool TwinImportXqvProject::FormCloseQuery() {
-  if (FClosingResult == mrOk && FSvcUserNotification)
-    FSvcUserNotification->NotifyUser(
-        XqvTr("Nothing has been imported: copying topics, library items and keywords from another project into the "
-              "current project is not available yet."),
-        mtInformation, {mbOK}, -1);
+  if (FClosingResult == mrOk) {
+    try {
+      FLastImportResult = RunImport();
+    } catch (...) {
+      // The importer reports its own failures; anything else is told here.
+      FLastImportResult = false;
+      if (FSvcUserNotification)
+        FSvcUserNotification->NotifyUser(Format(XqvTr("Couldn't import \"%s\": %s"),
+                                                {FProjectFilePath, XqvExceptionMessage(std::current_exception())}),
+                                         mtError, {mbOK}, -1);
+    }
+  }
   // The other project's file is let go.
   FXqvDataRepository.reset();
   return true;
+}
+
+TXqvXqvProjectSelection TwinImportXqvProject::Selection() const {
+  TXqvXqvProjectSelection s;
+  s.ImportTopics = actnImportTopics->isChecked();
+  s.ImportLibraryItems = actnImportLibraryItems->isChecked();
+  s.OnlyReferencedLibraryItems = actnImportOnlyReferencedLibraryItems->isChecked();
+  s.ImportKeywords = actnImportKeywords->isChecked();
+  s.OnlyLinkedKeywords = actnImportOnlyLinkedKeywords->isChecked();
+  s.KeepOriginalStyles = !actnStyleUseCurrentProject->isChecked();
+  const auto checked = [](TXqvTreeList* aTree, int anIdColumn) {
+    QSet<QString> ids;
+    aTree->ForEachNode([&](const QModelIndex& aNode, int) {
+      if (aTree->FindProxy()->IsChecked(aNode)) ids.insert(NodeText(aNode, anIdColumn));
+      return true;
+    });
+    return ids;
+  };
+  s.Topics = checked(tvTopics, ColTopicId);
+  s.LibraryItems = checked(tvLibraryItems, ColLibId);
+  s.Keywords = checked(tvKeywords, ColKeywordId);
+  return s;
+}
+
+bool TwinImportXqvProject::RunImport() {
+  if (!FXqvDataRepository) return false;
+  const auto wait = FSvcFormWaitStatus.lock();
+  struct TCloseWait {
+    std::shared_ptr<IXqvCliFormWaitStatus> Wait;
+    QWidget* Dialog;
+    ~TCloseWait() {
+      // The shared wait window must not stay this dialog's child: it would
+      // go when the dialog is freed.
+      if (Wait) {
+        Wait->ForceClose();
+        Wait->SetPopupParent(nullptr);
+      }
+      Dialog->setEnabled(true);
+    }
+  } closeWait{wait, this};
+  // The copy lets window messages through: nothing here may start it again.
+  setEnabled(false);
+  if (wait) {
+    wait->SetPopupParent(this);
+    wait->Show();
+  }
+  TXqvImporterXqvProject importer(FProjectFilePath, *FSvcXqvSQLiteProject, FXqvDataRepository);
+  importer.Selection = Selection();
+  const bool ok = importer.Import();
+  FImportedTopics = importer.ImportedTopics();
+  FImportedLibraryItems = importer.ImportedLibraryItems();
+  FReferencesLibraryItems = importer.ReferencesLibraryItems();
+  return ok;
 }
 
 void RegisterFormImportXqvProject(xqv::di::Container& aContainer) {

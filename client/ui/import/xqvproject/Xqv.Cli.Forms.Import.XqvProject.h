@@ -6,9 +6,9 @@
 // data connection, never opened as the current project; the reader keeps
 // the file open from the load until the dialog closes.
 //
-// Copying the chosen entries into the open project is not available: the
-// Import button says so and the dialog reports that nothing was imported,
-// so that no caller counts the file as imported.
+// Import copies the chosen entries into the open project (the copier of
+// u_Cli_ImporterXqvProject.h, under the shared wait window) before the
+// dialog closes; ImportProject answers whether that copy succeeded.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,6 +19,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Forms.h"
+#include "u_Cli_ImporterXqvProject.h"
 
 class IXqvCliFormWaitStatus;
 class IXqvCliServiceDevExpress;
@@ -90,6 +91,13 @@ class TwinImportXqvProject : public TXqvForm, public IXqvCliFormImportXqvProject
   QString ProjectFilePath() const { return FProjectFilePath; }
   // True while the other project's file is held open.
   bool HoldsRepository() const { return bool(FXqvDataRepository); }
+  // What the dialog's choices ask to copy.
+  TXqvXqvProjectSelection Selection() const;
+  // After an Import: old id -> new id of the copied topics and library
+  // items, and the library items (old ids) the copied topics use.
+  const QHash<QString, QString>& ImportedTopics() const { return FImportedTopics; }
+  const QHash<QString, QString>& ImportedLibraryItems() const { return FImportedLibraryItems; }
+  const QStringList& ReferencesLibraryItems() const { return FReferencesLibraryItems; }
 
   // The controls, as the layout names them.
   TXqvTreeList* tvElements = nullptr;
@@ -128,6 +136,8 @@ class TwinImportXqvProject : public TXqvForm, public IXqvCliFormImportXqvProject
   void LoadContentTree(TXqvTreeList* aTree, QStandardItemModel* aModel, const char* aTrace,
                        const std::function<void()>& aFill);
   void BuildElementTree();
+  // Runs the copy under the wait window; its result.
+  bool RunImport();
   void SetupContentTree(TXqvTreeList* aTree, QStandardItemModel* aModel);
   void tvElementsFocusedNodeChanged();
   void tvElementsNodeCheckChanged(const QModelIndex& aNode, bool aChecked);
@@ -155,6 +165,7 @@ class TwinImportXqvProject : public TXqvForm, public IXqvCliFormImportXqvProject
   std::shared_ptr<IXqvServiceXqvSQLiteProject> FSvcXqvSQLiteProject;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;
   int FClosingResult = 0;
+  bool FLastImportResult = false;
   bool FUpdating = false;
 };
 

@@ -3,6 +3,7 @@
 // with the user's answers scripted: a project opened with migration under the
 // wait window, the server-mode buttons, the library variables invalidated,
 // filtered captions, the program's help and the close question.
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -26,6 +27,17 @@
 #include "w_Cli_Main.h"
 
 namespace {
+
+// What the desktop is asked to open, instead of a browser.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  TUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> Opened;
+ public Q_SLOTS:
+  void Open(const QUrl& aUrl) { Opened << aUrl; }
+};
 
 xqvtest::TDialogAnswer Answer(int aResult) {
   xqvtest::TDialogAnswer a;
@@ -214,16 +226,37 @@ TEST(ProgramHelp, PageForAHelpContext) {
 }
 
 TEST_F(MainWindowMessages, HelpWithoutTheHelpInstalledSaysSo) {
-  ASSERT_FALSE(QFileInfo::exists(XqvProgramHelpFolder() + QStringLiteral("/index.html")));
-  // The message boxes' Help button and the window's F1 both end here.
+  TUrlCatcher catcher;
+  xqvtest::TempDir dir;
+  const QString empty = dir.file(QStringLiteral("Help"));
+  ASSERT_TRUE(QDir().mkpath(empty));
   Dialogs->Then(Answer(mrOk)).Then(Answer(mrOk));
-  XqvShowProgramHelp(158);
-  Win->MainRibbon().barRibbonHelpButtonClick();
+  XqvOpenProgramHelp(158, dir.file(QStringLiteral("missing")));
+  XqvOpenProgramHelp(0, empty);
+  EXPECT_TRUE(catcher.Opened.isEmpty());
   ASSERT_EQ(Dialogs->Requests().size(), 2u);
   for (const auto& r : Dialogs->Requests()) {
     EXPECT_EQ(r.Text, QStringLiteral("The help of Scrivane is not installed."));
     EXPECT_EQ(r.HelpCtx, -1);
   }
+}
+
+TEST_F(MainWindowMessages, HelpButtonsAndTheRibbonOpenTheShippedHelp) {
+  // The build puts the manual beside the program.
+  const QDir help(XqvProgramHelpFolder());
+  ASSERT_TRUE(QFileInfo(help.filePath(QStringLiteral("index.html"))).isFile()) << help.path().toStdString();
+  TUrlCatcher catcher;
+  // The message boxes' Help button and the window's F1 both end here, as
+  // does the ribbon's help button (the contents).
+  XqvShowProgramHelp(158);
+  XqvShowProgramHelp(7);
+  Win->MainRibbon().barRibbonHelpButtonClick();
+  EXPECT_TRUE(Dialogs->Requests().empty());
+  const QStringList expected = {help.filePath(QStringLiteral("158.html")), help.filePath(QStringLiteral("index.html")),
+                                help.filePath(QStringLiteral("index.html"))};
+  QStringList opened;
+  for (const QUrl& u : catcher.Opened) opened << u.toLocalFile();
+  EXPECT_EQ(opened, expected);
 }
 
 TEST_F(MainWindowMessages, ClosingAModifiedProjectByTheAnswer) {
@@ -363,3 +396,5 @@ TEST_F(MainWindowMessages, AnotherWindowShownSavesThePage) {
 }
 
 }  // namespace
+
+#include "test_main_window_messages.moc"

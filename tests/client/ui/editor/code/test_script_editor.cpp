@@ -18,6 +18,7 @@
 #include "Xqv.Cli.Forms.Editor.Script.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.SynEdit.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.Services.Settings.h"
 
 using namespace xqvtest;
@@ -273,4 +274,19 @@ TEST_F(ScriptEditor, TemplateScriptsAreCheckedAndHandedBack) {
   });
   EXPECT_EQ(Editor->EditTemplateScript(name, content, unique), mrCancel);
   EXPECT_EQ(content, QStringLiteral("<p><%= 1 %></p>\r\n<b>x</b>!"));
+}
+
+TEST_F(ScriptEditor, HelpOpensTheProgramsHelpOnScripts) {
+  QList<int> asked;
+  XqvSetProgramHelpHook([&asked](int aHelpCtx) { asked << aHelpCtx; });
+  auto* form = dynamic_cast<IXqvForm*>(Win);
+  form->Show();
+  Win->activateWindow();
+  QApplication::setActiveWindow(Win);
+  QCoreApplication::processEvents();
+  // F1 in the editor, then the toolbar's button.
+  QTest::keyClick(Win->Editor(), Qt::Key_F1);
+  Win->actnScriptHelp->trigger();
+  XqvSetProgramHelpHook(nullptr);
+  EXPECT_EQ(asked, (QList<int>{99, 99}));
 }

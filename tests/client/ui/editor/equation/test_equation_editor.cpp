@@ -118,8 +118,11 @@ TEST_F(EquationEditor, NewDataShowsTheDefaultsAndOkGivesXmlAndATrimmedPicture) {
   QString data;
   auto png = Edit(data, [](TwinEditorEquation& e) {
     EXPECT_EQ(e.rowPropBackgroundColor->currentText(), QStringLiteral("White"));
+    // The swatch beside the text is the current item's: it must be the colour named.
+    EXPECT_EQ(e.rowPropBackgroundColor->itemText(e.rowPropBackgroundColor->currentIndex()), QStringLiteral("White"));
     EXPECT_EQ(e.rowPropBackgroundPadding->value(), 0);
     EXPECT_EQ(e.rowPropFontColor->currentText(), QStringLiteral("Black"));
+    EXPECT_EQ(e.rowPropFontColor->itemText(e.rowPropFontColor->currentIndex()), QStringLiteral("Black"));
     EXPECT_EQ(e.rowPropFontSize->currentText(), QStringLiteral("20"));
     EXPECT_EQ(e.rowPropLetterShapeStyle->currentText(), QStringLiteral("tex"));
     EXPECT_EQ(Script(QStringLiteral("xqvWebView.latexExpression")), QStringLiteral("\"$$ E=mc^2 $$\""));

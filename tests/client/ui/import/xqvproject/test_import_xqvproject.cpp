@@ -151,16 +151,14 @@ TEST_F(ImportXqvProject, TheElementTreeAndTheOptionsFollowEachOther) {
   EXPECT_TRUE(Shown);
 }
 
-TEST_F(ImportXqvProject, ImportTellsThatNothingWasCopiedAndReportsNoImport) {
-  Expect();
+TEST_F(ImportXqvProject, ImportCopiesWhatIsCheckedAndReportsTheImport) {
   const bool result = Run(Other, [&] { Win->btnImport->click(); });
   EXPECT_TRUE(Shown);
-  EXPECT_FALSE(result);
-  ASSERT_FALSE(Messages().isEmpty());
-  EXPECT_TRUE(Messages().last().startsWith(QStringLiteral("Nothing has been imported"))) << Messages().last().toStdString();
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(Messages().isEmpty());
   EXPECT_FALSE(Win->HoldsRepository());
-  // The open project is unchanged.
-  EXPECT_TRUE(Outline().isEmpty());
+  EXPECT_EQ(Outline(), (QStringList{"Guide", "\tInstall", "\tUse", "\t\tDaily work", "FAQ"}));
+  EXPECT_EQ(Win->ImportedTopics().size(), 5);
 }
 
 TEST_F(ImportXqvProject, AFileThatIsNoUsableProjectIsRefusedWithoutOpeningTheDialog) {
@@ -219,8 +217,8 @@ TEST_F(ImportXqvProject, TheImportWindowHandsProjectFilesToTheDialog) {
   const auto a = xqv::di::GlobalContainer().Resolve<IXqvCliFormImportXqvProject>();
   const auto b = xqv::di::GlobalContainer().Resolve<IXqvCliFormImportXqvProject>();
   EXPECT_NE(a.get(), b.get());  // a new dialog each time
-  // The import window opens the dialog for the file; the dialog imports
-  // nothing, so the window keeps the run as failed and stays open.
+  // The import window opens the dialog for the file; a dialog left with
+  // Cancel imports nothing, so the window keeps the run as failed.
   TwinImport window;
   window.edFile->setText(Other);
   QString listed;
@@ -232,6 +230,13 @@ TEST_F(ImportXqvProject, TheImportWindowHandsProjectFilesToTheDialog) {
   EXPECT_FALSE(window.ImportAndClose());
   EXPECT_EQ(listed, Other);
   EXPECT_TRUE(Messages().last().startsWith("Some files couldn't be imported."));
+  // Accepted, the dialog copies and the window counts the file as imported.
+  const int messages = Messages().size();
+  xqvtest::TModalAnswer<TwinImportXqvProject> accept([&](TwinImportXqvProject* aDialog) { aDialog->btnImport->click(); });
+  EXPECT_TRUE(window.ImportAndClose());
+  EXPECT_TRUE(accept.Done());
+  EXPECT_EQ(Messages().size(), messages);
+  EXPECT_EQ(Outline().size(), 5);
 }
 
 }  // namespace
