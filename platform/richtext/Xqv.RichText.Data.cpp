@@ -1,6 +1,7 @@
 #include "Xqv.RichText.Data.h"
 
 #include "Xqv.RichText.Style.h"
+#include "Xqv.RichText.Numbering.h"
 
 #include <QStringList>
 
@@ -349,15 +350,17 @@ QString ExpandFormat(const TRVListInfo& aList, int aLevel, const int* aCounters)
 }  // namespace
 
 void TCustomRVData::UpdateListMarkers() {
-  TRVStyle* style = GetRVStyle();
-  struct State {
-    int Counters[RVMaxListLevels] = {};
-    bool Started[RVMaxListLevels] = {};
-  };
-  QHash<int, State> states;
-  for (auto& it : FItems) {
+  TRVListNumbering state;
+  RVUpdateListMarkers(*this, state, 0);
+}
+
+void RVUpdateListMarkers(TCustomRVData& aData, TRVListNumbering& aState, int aFirstItem) {
+  TRVStyle* style = aData.GetRVStyle();
+  QHash<int, TRVListNumbering::TState>& states = aState.States;
+  for (int k = std::max(0, aFirstItem); k < aData.ItemCount(); ++k) {
+    TCustomRVItemInfo* it = aData.GetItem(k);
     if (it->IsText()) continue;  // most items: no marker, no sub-documents
-    auto m = dynamic_cast<TRVMarkerItemInfo*>(it.get());
+    auto m = dynamic_cast<TRVMarkerItemInfo*>(it);
     if (!m) {
       std::vector<TCustomRVData*> subs;
       it->GetSubData(subs);
@@ -375,7 +378,7 @@ void TCustomRVData::UpdateListMarkers() {
       continue;
     }
     int lvl = qBound(0, m->Level, int(list.Levels.size()) - 1);
-    State& st = states[m->ListNo];
+    TRVListNumbering::TState& st = states[m->ListNo];
     if (m->Reset) st.Counters[lvl] = m->StartFrom;
     else if (!st.Started[lvl]) st.Counters[lvl] = list.Levels[lvl].StartFrom;
     else ++st.Counters[lvl];
@@ -550,20 +553,39 @@ TCustomRVData& TRVDocumentData::HeaderFooter(int aKind) {
   return *d;
 }
 
-std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() {
+std::vector<TRVNoteItemInfo*> TRVDocumentData::GetNotes() { return RVNotesFrom(*this, 0); }
+
+std::vector<TRVNoteItemInfo*> RVNotesFrom(TRVDocumentData& aDoc, int aFirstItem) {
   std::vector<TRVNoteItemInfo*> notes;
-  IterateForward([&](TCustomRVData& d, int i) {
+  auto visit = [&](TCustomRVData& d, int i) {
     TCustomRVItemInfo* it = d.GetItem(i);
     if (it->IsText()) return true;  // most items; a type test costs more
     if (auto n = dynamic_cast<TRVNoteItemInfo*>(it)) notes.push_back(n);
     return true;
-  });
+  };
+  if (aFirstItem <= 0) {
+    aDoc.IterateForward(visit);
+    return notes;
+  }
+  // Each root item, then its nested documents, as the whole walk goes.
+  for (int i = aFirstItem; i < aDoc.ItemCount(); ++i) {
+    TCustomRVItemInfo* item = aDoc.GetItem(i);
+    visit(aDoc, i);
+    if (item->IsText()) continue;
+    std::vector<TCustomRVData*> subs;
+    item->GetSubData(subs);
+    for (TCustomRVData* d : subs) d->IterateForward(visit);
+  }
   return notes;
 }
 
 void TRVDocumentData::UpdateNoteNumbers() {
   int counters[4] = {0, 0, 0, 0};
-  for (TRVNoteItemInfo* n : GetNotes()) {
+  RVUpdateNoteNumbers(*this, counters, 0);
+}
+
+void RVUpdateNoteNumbers(TRVDocumentData& aDoc, int (&counters)[4], int aFirstItem) {
+  for (TRVNoteItemInfo* n : RVNotesFrom(aDoc, aFirstItem)) {
     int kind = n->StyleNo == rvsEndnote ? 1 : n->StyleNo == rvsSidenote ? 2 : n->StyleNo == rvsTextBox ? 3 : 0;
     n->Counter = ++counters[kind];
   }

@@ -959,16 +959,21 @@ void TXqvGeneratorBase::DoOverrideStyles(TCustomRichView* anEditor, bool doLogVo
   }
 }
 
-void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
+void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContinue) {
   try {
     if (!anEditor) throw EArgumentException(QStringLiteral("Internal Error: no document to number"));
     if (!FSvcRichView) throw Exception(QStringLiteral("Internal Error: no rich-text service"));
-    const TXqvLibraryItemsInfoArray counters =
-        XqvLibraryItems ? XqvLibraryItems->GetItemList({kCounterItemKind}) : TXqvLibraryItemsInfoArray();
-    const TXqvTopicsInfoArray topics = XqvTopics ? XqvTopics->GetTopicList(false) : TXqvTopicsInfoArray();
-    FGeneratedCounterList.clear();
-    QHash<QString, int> lastNumber;
-    QString currentTopic;
+    // Asked for at the first counter: most parts have none.
+    TXqvLibraryItemsInfoArray counters;
+    TXqvTopicsInfoArray topics;
+    bool listed = false;
+    if (!aContinue) {
+      FGeneratedCounterList.clear();
+      FCounterLastNumbers.clear();
+      FCounterTopic.clear();
+    }
+    QHash<QString, int>& lastNumber = FCounterLastNumbers;
+    QString& currentTopic = FCounterTopic;
     FSvcRichView->IterateRVItems_Forward(
         &anEditor->RVData(),
         [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
@@ -979,6 +984,11 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor) {
           } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {
             currentTopic = separ->AssociatedTopicId();
           } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(anItem)) {
+            if (!listed) {
+              if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});
+              if (XqvTopics) topics = XqvTopics->GetTopicList(false);
+              listed = true;
+            }
             int& number = lastNumber[counter->LibItemId()];
             ++number;
             counter->GeneratedCountValue = number;

@@ -125,8 +125,10 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // templates of the same names.
   void DoOverrideStyles(TCustomRichView* anEditor, bool doLogVolatile);
   // Numbers the counter items of an assembled document per counter library
-  // item, in document order across the topics.
-  void DoUpdateCounters(TCustomRichView* anEditor);
+  // item, in document order across the topics. With aContinue the document
+  // is the next part of one assembled in parts: its numbers follow those of
+  // the parts before.
+  void DoUpdateCounters(TCustomRichView* anEditor, bool aContinue = false);
 
   // The running generator's output encoding, or nothing when no generator
   // of this family runs (the utility service's probe asks it).
@@ -227,4 +229,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::optional<QString> FInitialTopic;
   bool FLastResult = false;
   std::optional<TXqvEventSubscription<TXqvEvent<const QString&>>> FPrintSubscription;
+  // The last number of each counter and the topic the numbering is in, kept
+  // for the next part of a document assembled in parts.
+  QHash<QString, int> FCounterLastNumbers;
+  QString FCounterTopic;
 };

@@ -37,6 +37,9 @@ namespace {
 using LT = TXqvGeneratorLogType;
 
 constexpr int kUnbounded = 2147483647;
+// Topics per part of the document: the pages are made from one part at a
+// time, so that a long document is never held whole.
+constexpr int kTopicsPerPart = 100;
 
 int Round(double aValue) {
   return int(std::nearbyint(std::clamp(aValue, double(std::numeric_limits<int>::min()),
@@ -61,6 +64,7 @@ QString ExceptionText(const std::exception& e) {
 }  // namespace
 
 TXqvGeneratorPdf::TXqvGeneratorPdf() {
+  SetTopicBatchSize(kTopicsPerPart);
   FReportHeaderNormal = NewRenderer();
   FReportHeaderFirst = NewRenderer();
   FReportHeaderEven = NewRenderer();
@@ -136,6 +140,7 @@ bool TXqvGeneratorPdf::DoBeforeCompile() {
   try {
     if (!PDFEngineCreate()) return false;
     if (!TXqvGeneratorBaseReport::DoBeforeCompile()) return false;
+    FContentAnchors.clear();
     // The layout measures tab stops from the paragraph's indent, not from
     // the text area's left edge as Word does: the right tab of an indented
     // contents line would lie beyond its line and push the page number onto
@@ -253,7 +258,9 @@ void TXqvGeneratorPdf::Paginate(TRVCanvas& aCanvas) {
   while (FRVReport->FormatNextPage(height)) {
     if (contents) FRVReport->ReportPageMarks(FRVReport->PagesCount());
     Log(XqvTr("Building page") + QStringLiteral(" #") + QString::number(FCurrentPageNumber), LT::ltVolatile);
-    FRVReport->ReleaseFormattedPages();
+    // A document in parts is read again for the drawing: what this pass
+    // has passed goes at once.
+    FRVReport->ReleaseFormattedPages(HasBatches());
     SetCurrentPageNumber(FCurrentPageNumber + 1);
   }
 }
@@ -386,20 +393,24 @@ void TXqvGeneratorPdf::IndexAnchorNames() {
   // Reverse order, so that the first of names equal but for letter case wins.
   for (int i = int(FCheckpointList.size()) - 1; i >= 0; --i) add(FCheckpointList[size_t(i)]->Name(), i);
   // The anchors of the topics' contents become checkpoints when drawn; their
-  // names are known now.
-  QHash<QString, std::pair<QString, int>> anchors;
-  if (FSvcRichView)
-    FSvcRichView->IterateRVItems_Forward(
-        &FRVReport->RichView().RVData(),
-        [&](TCustomRVData& aData, TCustomRVItemInfo*, int anItemNo, int) {
-          const TRVCheckpoint* cp = aData.GetItemCheckpoint(anItemNo);
-          if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty() && !FAnchorNames.contains(cp->Name.toLower()) &&
-              !anchors.contains(cp->Name.toLower()))
-            anchors.insert(cp->Name.toLower(), {cp->Name, -1});
-          return true;
-        },
-        0);
-  for (auto it = anchors.cbegin(); it != anchors.cend(); ++it) FAnchorNames.insert(it.key(), it.value());
+  // names were noted as the document was assembled.
+  for (auto it = FContentAnchors.cbegin(); it != FContentAnchors.cend(); ++it)
+    if (!FAnchorNames.contains(it.key())) FAnchorNames.insert(it.key(), {it.value(), -1});
+}
+
+void TXqvGeneratorPdf::DoBatchAssembled(TCustomRVData& aData) {
+  if (!FSvcRichView) return;
+  FSvcRichView->IterateRVItems_Forward(
+      &aData,
+      [&](TCustomRVData& aNested, TCustomRVItemInfo*, int anItemNo, int) {
+        const TRVCheckpoint* cp = aNested.GetItemCheckpoint(anItemNo);
+        if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty()) {
+          const QString key = cp->Name.toLower();
+          if (!FContentAnchors.contains(key)) FContentAnchors.insert(key, cp->Name);
+        }
+        return true;
+      },
+      0);
 }
 
 void TXqvGeneratorPdf::WriteLinksToCheckpointsForCurrentPage() {
@@ -631,9 +642,25 @@ bool TXqvGeneratorPdf::WritePdf() {
                                FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
       r->RichView().Options &= ~TRVOptions(rvoShowPageBreaks);
     Log(XqvTr("Building PDF report") + QStringLiteral("..."), LT::ltInfo);
+    // A document in parts comes into the report helper a part at a time,
+    // as each pagination reaches its end.
+    const bool parts = HasBatches();
+    if (parts) FRVReport->OnNeedItems = [this](TRVDocumentData& aDoc) { return AppendNextBatch(aDoc); };
+    struct TNoParts {
+      TRVReportHelper* R;
+      ~TNoParts() { R->OnNeedItems = nullptr; }
+    } noParts{FRVReport};
     Paginate(*canvas);
     const bool contents = !BoolVariable(QStringLiteral("HideToc"), false);
     if (contents) UpdatePageNumbers();
+    FTopicPages.clear();  // the contents have their page numbers
+    if (parts) {
+      // The drawing pass reads the parts again; the parts read after this
+      // get their page numbers as they come.
+      FRVReport->Clear();
+      FRVReport->RichView().RVData().Clear();
+      RewindBatches();
+    }
 
     // The last pagination makes each page and draws it at once, collecting
     // where its checkpoints and links are: a link to an anchor drawn on a
@@ -673,6 +700,10 @@ bool TXqvGeneratorPdf::WritePdf() {
       FRVReport->ReleaseFormattedPages(true);
     }
     FRVReport->Clear();
+    // The pages are made: what found their places goes before the outline
+    // and the end of the file are written.
+    FAnchorNames.clear();
+    FContentAnchors.clear();
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {
       Log(XqvTr("Saving table of contents"), LT::ltInfo);
       SavePdfToc();

@@ -48,6 +48,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   QString Kind() const override { return ClassKind(); }
   // The report variables, then "DoNotGenerateBkm".
   static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList);
+  // Topics per part of the document (100 unless set; 0 hands it over whole).
+  using TXqvGeneratorBaseReport::SetTopicBatchSize;
+  using TXqvGeneratorBaseReport::TopicBatchSize;
 
 
  protected:
@@ -55,6 +58,8 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   bool DoFinishReport() override;
   void DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, int aX, int aY) override;
   void DoOnDrawHyperLinks(TRVReportHelper& aSender, TCustomRVData& aData, int aItemNo, const QRect& aRect) override;
+  // Notes the content anchors of each assembled part.
+  void DoBatchAssembled(TCustomRVData& aData) override;
 
   // ---- the engine (empty here; the Boolean ones answer true)
   virtual void PDFEngineAddBookmark(TXqvGeneratorCheckPoint& aCheckpoint);
@@ -128,6 +133,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   TRVReportHelper* FReportFooterEven = nullptr;
   QString FEngineFileName;
   QHash<QString, std::pair<QString, int>> FAnchorNames;
+  // The anchors of the topics' contents (lower-case name -> name as first
+  // written), noted as the parts are assembled.
+  QHash<QString, QString> FContentAnchors;
   QHash<QString, int> FTopicPages;  // "_topic_" checkpoint -> page (from 1)
   // The checkpoints drawn on the page being made (indexes in the list).
   std::vector<int> FDrawnOnPage;

@@ -1,6 +1,7 @@
 #include "Xqv.Cli.Generators.Base.Report.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,7 +25,9 @@
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Services.Files.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Utils.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Projects.h"
@@ -129,6 +132,7 @@ TXqvGeneratorBaseReport::TXqvGeneratorBaseReport() {
 }
 
 TXqvGeneratorBaseReport::~TXqvGeneratorBaseReport() {
+  DropBatches();
   FTemplateInfo.reset();
   if (XqvEditor) {
     for (QObject* hf : FRVHeaderFooter) XqvEditor->DestroyTemporaryEditor(hf);
@@ -193,6 +197,29 @@ bool TXqvGeneratorBaseReport::DoFinishReport() { return true; }
 bool TXqvGeneratorBaseReport::DoBeforeCompile() {
   return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoBeforeCompile", [&] {
     if (!TXqvGeneratorBase::DoBeforeCompile()) return false;
+    DropBatches();
+    FInParts = false;
+    if (FTopicBatchSize > 0) {
+      // The parts go into one file of the volatile temporary folder; where
+      // it cannot be made the document is assembled whole (the same file,
+      // more memory).
+      const QString folder = FSvcFiles ? FSvcFiles->TempPath_GetVolatile() : QDir::tempPath() + QLatin1Char('/');
+      FBatchFileName = folder + QStringLiteral("report-") + NewCompactId(16) + QStringLiteral(".parts");
+      FBatchFile = std::make_unique<QFile>(FBatchFileName);
+      if (FBatchFile->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        FInParts = true;
+      } else {
+        if (FSvcDebugLogging)
+          FSvcDebugLogging->LogWarning(QStringLiteral("The report is assembled whole: \"%1\" can't be created: %2")
+                                           .arg(FBatchFileName, FBatchFile->errorString()));
+        FBatchFile.reset();
+        FBatchFileName.clear();
+      }
+    }
+    FPartsFinished = 0;
+    FLibraryItemsMissing = false;
+    FPageNumbersKnown = false;
+    FContentsPages.clear();
     const QString info = FTemplatePath + QStringLiteral("template.info");
     if (QFileInfo(info).isFile()) {
       Log(XqvTr("Template info file found. Reading customized settings."), LT::ltInfo);
@@ -311,7 +338,15 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
 }
 
 bool TXqvGeneratorBaseReport::DoCompile() {
-  return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoCompile", [&] {
+  // A failed or cancelled assembly leaves no stored part behind.
+  struct TDropUnlessDone {
+    TXqvGeneratorBaseReport& G;
+    bool Done = false;
+    ~TDropUnlessDone() {
+      if (!Done) G.DropBatches();
+    }
+  } drop{*this};
+  return drop.Done = Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoCompile", [&] {
     if (!TXqvGeneratorBase::DoCompile()) return false;
     TCustomRichViewEdit* edit = EditOf(FRVEditor);
     bool pendingPageBreak = false;
@@ -328,22 +363,96 @@ bool TXqvGeneratorBaseReport::DoCompile() {
     // only where it is needed: for fitting pictures and for pagination.
     edit->Layout().Clear();
     if (!BoolVariable(QStringLiteral("HideToc"), false)) AddTableOfContents(pendingPageBreak);
+    // In parts, the cover and the contents are the first part.
+    if (FInParts) FinishAssembledPart();
     AddTopics(pendingPageBreak);
-    edit->Layout().Clear();
-
-    TRVDocumentData& data = edit->RVData();
-    data.Normalize();
-    XqvEditor->ProcessConditionalsForCurrentBuild(FRVEditor);
-    DoUpdateCounters(edit);
-    Log(XqvTr("Replacing library items"), LT::ltInfo);
-    if (!XqvEditor->ReplaceLibraryItems(FRVEditor))
-      Log(XqvTr("Some library items couldn't be replaced. Make sure associated files are available and handled by "
-                "Scrivane."),
-          LT::ltWarning);
-    Log(XqvTr("Resizing pictures"), LT::ltInfo);
-    ResizeFitPictures();
+    FinishAssembledPart();
+    if (FInParts) {
+      // The parts were finished silently; the log tells the steps once.
+      Log(XqvTr("Replacing library items"), LT::ltInfo);
+      if (FLibraryItemsMissing) LogLibraryItemsMissing();
+      Log(XqvTr("Resizing pictures"), LT::ltInfo);
+    }
     return true;
   });
+}
+
+void TXqvGeneratorBaseReport::LogLibraryItemsMissing() {
+  Log(XqvTr("Some library items couldn't be replaced. Make sure associated files are available and handled by "
+            "Scrivane."),
+      LT::ltWarning);
+}
+
+void TXqvGeneratorBaseReport::FinishAssembledPart() {
+  TCustomRichViewEdit* edit = EditOf(FRVEditor);
+  edit->Layout().Clear();
+  const bool parts = FInParts;
+  TRVDocumentData& data = edit->RVData();
+  data.Normalize();
+  XqvEditor->ProcessConditionalsForCurrentBuild(FRVEditor);
+  // Counters number on across the parts.
+  DoUpdateCounters(edit, FPartsFinished > 0);
+  if (!parts) Log(XqvTr("Replacing library items"), LT::ltInfo);
+  if (!XqvEditor->ReplaceLibraryItems(FRVEditor)) {
+    if (parts) FLibraryItemsMissing = true;
+    else LogLibraryItemsMissing();
+  }
+  if (!parts) Log(XqvTr("Resizing pictures"), LT::ltInfo);
+  // Each topic's heading clears the floats above it, so that the pictures
+  // of a part fit as they would in the whole document.
+  ResizeFitPictures();
+  DoBatchAssembled(data);
+  ++FPartsFinished;
+  if (parts) StoreBatch(data);
+}
+
+void TXqvGeneratorBaseReport::DoBatchAssembled(TCustomRVData&) {}
+
+void TXqvGeneratorBaseReport::StoreBatch(TRVDocumentData& aData) {
+  Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.StoreBatch", [&] {
+    if (!FBatchFile) throw EInvalidOperation(QStringLiteral("Internal Error: no file for the report's parts"));
+    // The style sheet stays the editor's (it only grows while topics come
+    // in): the parts are stored without it and read back in its numbering.
+    const QByteArray bytes = RVSaveRangeToBytes(aData, 0, aData.ItemCount(), TRVFOptions(rvfoSavePicturesBody));
+    const qint64 at = FBatchFile->size();
+    if (!FBatchFile->seek(at) || FBatchFile->write(bytes) != bytes.size())
+      throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(FBatchFileName, FBatchFile->errorString()));
+    FBatches.push_back({at, qint64(bytes.size())});
+    // The items go; the end checkpoint stays for the report.
+    aData.TakeItems(0, aData.ItemCount(), false);
+    EditOf(FRVEditor)->Editor().ClearUndo();
+  });
+}
+
+bool TXqvGeneratorBaseReport::AppendNextBatch(TRVDocumentData& aTo) {
+  if (!FBatchFile || FNextBatch >= FBatches.size()) {
+    // Every part has its page numbers once the last has been read after
+    // them.
+    if (FPageNumbersKnown) FContentsPages.clear();
+    return false;
+  }
+  const auto [at, size] = FBatches[FNextBatch++];
+  QByteArray bytes;
+  if (FBatchFile->seek(at)) bytes = FBatchFile->read(size);
+  if (bytes.size() != size)
+    throw EInOutError(QStringLiteral("\"%1\" can't be read: %2").arg(FBatchFileName, FBatchFile->errorString()));
+  TRVItemList items;
+  QString error;
+  if (!RVReadFragment(aTo, bytes, items, &error))
+    throw EInvalidOperation(QStringLiteral("A stored part of the report could not be read: ") + error);
+  if (items.empty()) return true;
+  items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  aTo.InsertItems(aTo.ItemCount(), std::move(items));
+  if (FPageNumbersKnown) WritePageNumbers(aTo);
+  return true;
+}
+
+void TXqvGeneratorBaseReport::DropBatches() {
+  FBatchFile.reset();
+  if (!FBatchFileName.isEmpty()) QFile::remove(FBatchFileName);
+  FBatchFileName.clear();
+  FBatches.clear();
+  FNextBatch = 0;
 }
 
 namespace {
@@ -418,7 +527,14 @@ void TXqvGeneratorBaseReport::AddTopics(bool& aPendingPageBreak) {
   Log(XqvTr("Preparing topics") + QStringLiteral("..."), LT::ltInfo);
   bool firstTopic = true;
   TXqvGeneratorInfo* info = GetGeneratorInfo();
+  int inPart = 0;
   for (const TXqvTopicsInfo& topic : FTopicsGenerated) {
+    // In parts: the topics so far are finished and stored before the next.
+    if (FInParts && inPart == FTopicBatchSize) {
+      FinishAssembledPart();
+      inPart = 0;
+    }
+    ++inPart;
     Log(XqvTr("Preparing") + QLatin1Char(' ') + topic.Caption, LT::ltVolatile);
     CheckCancellation();
     if (info) info->SetCurrentTopic(topic.Id);
@@ -554,8 +670,17 @@ void TXqvGeneratorBaseReport::LoadHeaderFooter(int aKind, const QByteArray& aStr
 
 bool TXqvGeneratorBaseReport::DoAfterCompile() {
   return Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.DoAfterCompile", [&] {
+    // The stored parts go with the run, whatever its end.
+    struct TDrop {
+      TXqvGeneratorBaseReport& G;
+      ~TDrop() { G.DropBatches(); }
+    } drop{*this};
+    // What only the assembly needed goes before the pages are made.
     FTopicsGenerated.clear();
     FTopicsGeneratedInToc.clear();
+    FHierarchyAll.clear();
+    FHierarchyToc.clear();
+    FTocIndex.clear();
     FRVReport->Clear();
     FRVReport->RichView().Clear();
     CheckCancellation();
@@ -566,7 +691,8 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     // The body first: its styles merge into the report's style sheet, which
     // the headers and footers then load into.
     TRVDocumentData& doc = edit->RVData();
-    doc.DeleteUnusedStyles(true, true, true);
+    // Stored parts keep the numbering of the editor's style sheet.
+    if (!HasBatches()) doc.DeleteUnusedStyles(true, true, true);
     const TRVDocParameters parameters = doc.DocParameters;
     // Moved, not copied through a stream: a long document never exists
     // twice. The editor's layout goes first, as it refers to the items.
@@ -632,10 +758,18 @@ void TXqvGeneratorBaseReport::UpdatePageNumbers() {
   Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.UpdatePageNumbers", [&] {
     if (BoolVariable(QStringLiteral("HideToc"), false)) return;
     Log(XqvTr("Updating the table of contents") + QStringLiteral("..."), LT::ltInfo);
-    TRVDocumentData& data = FRVReport->RichView().RVData();
-    const QHash<QString, int> checkpointToPage = TopicCheckpointPages();
+    FContentsPages = TopicCheckpointPages();
+    FPageNumbersKnown = true;
+    WritePageNumbers(FRVReport->RichView().RVData());
+    if (!HasBatches()) FContentsPages.clear();
+  });
+}
+
+void TXqvGeneratorBaseReport::WritePageNumbers(TCustomRVData& aData) {
+  Traced(FSvcDebugLogging.get(), "TXqvGeneratorBaseReport.UpdatePageNumbers", [&] {
+    const QHash<QString, int>& checkpointToPage = FContentsPages;
     FSvcRichView->IterateRVItems_Backward(
-        &data,
+        &aData,
         [&](TCustomRVData& aData, TCustomRVItemInfo* anItem, int anItemNo, int) {
           CheckCancellation();
           if (!anItem->Tag.startsWith(kPagePrefix)) return true;

@@ -12,6 +12,7 @@
 // lines tagged "topiclink,<topic id>" with a page-number item "XXXXX" tagged
 // "P#" + topic id; "RESET_CONDITIONS" markers around each content; topic
 // beginner and separator markers with the topic id.
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,6 +27,7 @@
 class IXqvCliServiceUtils;
 class QRect;
 class TCustomRVData;
+class TRVDocumentData;
 class TRVReportHelper;
 
 using TXqvGeneratorCheckPointList = std::vector<std::unique_ptr<TXqvGeneratorCheckPoint>>;
@@ -70,8 +72,26 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   TXqvReportTemplateFontInfo& GetFontInfoForLevel(int aLevel);
   TXqvReportTemplateFontInfo& GetFontInfoForTocLevel(int aLevel);
   // Writes the pages of the paginated report into its table-of-contents
-  // lines; nothing when "HideToc" is set.
+  // lines; nothing when "HideToc" is set. For a document in parts, the
+  // parts read after it get their page numbers as they come.
   void UpdatePageNumbers();
+  // Topics per part when the document is handed over in parts (each part
+  // assembled, finished and stored in the volatile temporary folder on its
+  // own, so that only one part is held at a time); 0, the default, hands the
+  // whole document over in the report helper. For a descendant whose
+  // paginations read the parts (AppendNextBatch).
+  void SetTopicBatchSize(int aTopics) { FTopicBatchSize = aTopics > 0 ? aTopics : 0; }
+  int TopicBatchSize() const { return FTopicBatchSize; }
+  // A document in parts: the report helper's document is empty after the
+  // assembly; AppendNextBatch appends the next stored part's items to aTo
+  // (false after the last; a part that cannot be read raises) and
+  // RewindBatches starts over from the first part.
+  bool HasBatches() const { return !FBatches.empty(); }
+  bool AppendNextBatch(TRVDocumentData& aTo);
+  void RewindBatches() { FNextBatch = 0; }
+  // Each finished part of the assembly (the whole document when it is not
+  // in parts), before it is stored or handed over.
+  virtual void DoBatchAssembled(TCustomRVData& aData);
   // The page (from 1) of each "_topic_" checkpoint of the paginated report,
   // as UpdatePageNumbers writes them; here asked of the report helper.
   virtual QHash<QString, int> TopicCheckpointPages();
@@ -110,6 +130,24 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   void AddTableOfContents(bool& aPendingPageBreak);
   void AddTopics(bool& aPendingPageBreak);
   void LoadHeaderFooter(int aKind, const QByteArray& aStream);
+  // Resolves conditions, counters, library items and picture sizes of what
+  // the assembly editor holds; in parts, stores it and empties the editor.
+  void FinishAssembledPart();
+  void LogLibraryItemsMissing();
+  void StoreBatch(TRVDocumentData& aData);
+  void DropBatches();
+  void WritePageNumbers(TCustomRVData& aData);
+  int FTopicBatchSize = 0;
+  bool FInParts = false;  // this run's document is assembled in parts
+  int FPartsFinished = 0;
+  bool FLibraryItemsMissing = false;
+  // The stored parts: one file, each part's offset and size.
+  QString FBatchFileName;
+  std::unique_ptr<QFile> FBatchFile;
+  std::vector<std::pair<qint64, qint64>> FBatches;
+  size_t FNextBatch = 0;
+  bool FPageNumbersKnown = false;
+  QHash<QString, int> FContentsPages;
   // The 1-based index hierarchies of the topics among all generated topics
   // and among those shown in the contents, worked out once from the two
   // pre-order lists (asking the topic API per topic walks the whole tree).

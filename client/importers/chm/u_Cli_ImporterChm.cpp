@@ -112,8 +112,11 @@ bool TXqvImporterChm::DecompileChm(QString& anError) {
 }
 
 QString TXqvImporterChm::FirstFile(const QString& aPattern) const {
-  const QStringList files = QDir(OutputPath()).entryList({aPattern}, QDir::Files | QDir::Hidden, QDir::Name);
-  return files.isEmpty() ? QString() : OutputPath() + files.first();
+  // A link of the folder that leads out of it names another file of the
+  // computer, not one of the help file.
+  for (const QString& name : QDir(OutputPath()).entryList({aPattern}, QDir::Files | QDir::Hidden, QDir::Name))
+    if (XqvImporterPathIsInside(OutputPath(), OutputPath() + name)) return OutputPath() + name;
+  return {};
 }
 
 bool TXqvImporterChm::ParseTocFile(const QString& aPath) {
@@ -136,6 +139,7 @@ bool TXqvImporterChm::ParseIndexFile(const QString& aPath) {
 bool TXqvImporterChm::ParseStringsFile(const QString&) {
   UpdateProgress(XqvTr("Parsing string file") + QStringLiteral("..."), -1, -1);
   const QString file = OutputPath() + QStringLiteral("#STRINGS");
+  if (!XqvImporterPathIsInside(OutputPath(), file)) return false;
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return false;
   FStringList = XqvChmReadStrings(f.read(64 * 1024 * 1024));
@@ -158,10 +162,15 @@ QString TXqvImporterChm::LinkTag(const QString& aTarget, const QString& anExtras
     const QString wanted = aPath.isEmpty() ? QString()
                                            : TrimChars(aPath, kEnds) + QLatin1Char('/') +
                                                  TrimChars(aDocument, QStringLiteral("/\\")).replace('\\', '/');
+    // A link without a folder names a page of any folder by its whole name
+    // ("x.htm" is not "index.htm").
+    const auto pageName = [](const QString& anUrl) {
+      return anUrl.mid(std::max(anUrl.lastIndexOf(QLatin1Char('/')), anUrl.lastIndexOf(QLatin1Char('\\'))) + 1);
+    };
     for (const TChmTOCItem& e : FTocTree) {
       const bool match =
           aPath.isEmpty()
-              ? e.sUrl.contains(aDocument, Qt::CaseInsensitive)
+              ? pageName(e.sUrl).compare(aDocument, Qt::CaseInsensitive) == 0
               : TrimChars(e.sUrl, kEnds).replace('\\', '/').compare(wanted, Qt::CaseInsensitive) == 0;
       if (match) return e.sAssociatedTopicId;
     }

@@ -47,7 +47,8 @@ class TXqvImporterChm : public TXqvImporterBase, public IXqvImporterChm {
   bool ParseStringsFile(const QString& aPath);
   bool ParseIvbFile(const QString& aPath);
   bool ParseIndexFile(const QString& aPath);
-  // The first file of the working folder matching the pattern.
+  // The first file of the working folder matching the pattern (by name)
+  // that lies inside the folder.
   QString FirstFile(const QString& aPattern) const;
   QString LinkTag(const QString& aTarget, const QString& anExtras) const;
 

@@ -263,7 +263,11 @@ std::vector<pugi::xml_node> Entries(const pugi::xml_node& aNode) {
 
 bool TXqvImporterRobohelpModern::CreateTocTopics(TXqvImporterRobohelpToc& aToc) {
   const pugi::xml_node map = DocumentElement(aToc.XmlDocument());
-  if (!map || !XqvXmlNameIs(map, "map")) return false;
+  if (!map || !XqvXmlNameIs(map, "map")) {
+    // The import stops here: say why.
+    AddError(XqvTr("Failed to read table of contents file.") + QStringLiteral("\r\n") + aToc.FileName());
+    return false;
+  }
   try {
     if (FImportedTocs.size() < 2) aToc.SetParentTopicId(ParentTopic());
     else aToc.SetParentTopicId(CreateChildTopic(ParentTopic(), aToc.Name()));

@@ -1,6 +1,7 @@
 #include "Xqv.RichText.ReportHelper.h"
 
 #include "Xqv.RichText.Canvas.h"
+#include "Xqv.RichText.Numbering.h"
 #include "Xqv.RichText.Style.h"
 
 #include <QHash>
@@ -64,10 +65,17 @@ const T& StyleAt(const TRVStyleCollection<T>& aList, int aIndex) {
 
 class TRVReportHelper::TPaginator {
  public:
-  TPaginator(TRVLayout& aLayout, TRVDocumentData& aDoc) : L(aLayout), Doc(aDoc) {}
+  TPaginator(TRVLayout& aLayout, TRVDocumentData& aDoc, const std::function<bool(TRVDocumentData&)>& aFeed)
+      : L(aLayout), Doc(aDoc), Feed(aFeed) {}
 
   TRVLayout& L;
   TRVDocumentData& Doc;
+  // The parts of a document handed over in parts, and the numbering they
+  // carry from one to the next.
+  const std::function<bool(TRVDocumentData&)>& Feed;
+  bool MoreParts = false;
+  TRVListNumbering Lists;
+  int NoteCounters[4] = {0, 0, 0, 0};
   qreal Width = 0;
   std::vector<TSource> Sources;
   std::vector<TPage> Pages;
@@ -79,7 +87,7 @@ class TRVReportHelper::TPaginator {
   qreal NoteGap() const { return L.Px(4); }
   qreal SeparatorHeight() const { return L.Px(12); }
 
-  void Start(qreal aWidth) {
+  void Start(qreal aWidth, bool anIncremental = false) {
     Width = aWidth;
     Sources.clear();
     Pages.clear();
@@ -87,11 +95,28 @@ class TRVReportHelper::TPaginator {
     Trimmed = 0;
     Pos = 0;
     Continue = {};
+    MoreParts = false;
     if (!L.Root()) return;
     Sources.push_back({L.Root(), 0});
-    for (TRVNoteItemInfo* n : Doc.GetNotes())
-      if (n->StyleNo == rvsEndnote) Sources.push_back({L.FormatDetached(n->Document(), Width), 0});
+    if (anIncremental && Feed) {
+      MoreParts = true;
+      Lists = {};
+      std::fill(std::begin(NoteCounters), std::end(NoteCounters), 0);
+      Numbered(0);
+    } else {
+      for (TRVNoteItemInfo* n : Doc.GetNotes())
+        if (n->StyleNo == rvsEndnote) Sources.push_back({L.FormatDetached(n->Document(), Width), 0});
+    }
     UpdateOffsets();
+  }
+
+  // The root items from aFirstItem on arrived: numbered on from the parts
+  // before, their endnotes after the ones known.
+  void Numbered(int aFirstItem) {
+    RVUpdateListMarkers(Doc, Lists, aFirstItem);
+    RVUpdateNoteNumbers(Doc, NoteCounters, aFirstItem);
+    for (TRVNoteItemInfo* n : RVNotesFrom(Doc, aFirstItem))
+      if (n->StyleNo == rvsEndnote) Sources.push_back({L.FormatDetached(n->Document(), Width), 0});
   }
 
   void UpdateOffsets() {
@@ -297,7 +322,21 @@ class TRVReportHelper::TPaginator {
   // An incremental layout lays out the body down to aY (a little beyond the
   // page being made, so that the breaks at its foot are known).
   void Ensure(qreal aY) {
-    if (!Sources.empty() && L.ExtendRoot(aY)) UpdateOffsets();
+    if (Sources.empty()) return;
+    bool grown = L.ExtendRoot(aY);
+    // A document handed over in parts gets its next part once the body laid
+    // out so far ends above aY.
+    while (MoreParts && L.RootComplete() && Sources[0].Layout->Height < aY) {
+      const int from = Doc.ItemCount();
+      if (!Feed(Doc)) {
+        MoreParts = false;
+        break;
+      }
+      Numbered(from);
+      L.ExtendRoot(aY);
+      grown = true;
+    }
+    if (grown) UpdateOffsets();
   }
 
   bool Next(qreal aHeight, bool aUnbounded) {
@@ -428,7 +467,7 @@ TReportRichView::TReportRichView() { Options &= ~TRVOptions(rvoShowCheckpoints);
 // ------------------------------------------------------------ helper
 
 TRVReportHelper::TRVReportHelper()
-    : FPages(std::make_unique<TPaginator>(FView.Layout(), FView.RVData())) {}
+    : FPages(std::make_unique<TPaginator>(FView.Layout(), FView.RVData(), OnNeedItems)) {}
 
 TRVReportHelper::~TRVReportHelper() {
   // The layouts of the kept notes go before the notes.
@@ -447,7 +486,7 @@ void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) 
   FView.PrepareLayout();
   if (anIncremental) FView.Layout().FormatIncrementally(width);
   else FView.Layout().Format(width);
-  FPages->Start(width);
+  FPages->Start(width, anIncremental);
   FFinished = false;
 }
 

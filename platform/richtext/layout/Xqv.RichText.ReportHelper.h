@@ -90,6 +90,15 @@ class TRVReportHelper : public QObject {
   // Releases the pages and the layout (the document stays).
   void Clear();
 
+  // For a document handed over in parts (an incremental pagination only):
+  // asked whenever the pages being made need more of the body than the
+  // document holds, to append the next part's root items to it (the first
+  // of them starting a paragraph); answers false once there is none left.
+  // List and note numbers count on from part to part, and the endnotes of
+  // each part follow the body after those of the parts before, as for the
+  // whole document.
+  std::function<bool(TRVDocumentData& aDoc)> OnNeedItems;
+
   // Without it the page area is filled with the document's colour first.
   bool TransparentBackground = false;
   TRVDrawCheckpointEvent OnDrawCheckpoint;

@@ -15,6 +15,10 @@
 #include "../XqvTestCertificate.h"
 #include "../ReportFixture.h"
 #include "Pdf.Document.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
+#include "u_Cli_Func_LibraryItems.h"
+#include "u_Cli_Func_Topics.h"
+#include "Xqv.Services.Files.h"
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
@@ -497,6 +501,109 @@ TEST_F(PdfBuild, ContentsOnTheFirstPageLinkEachTopicOnce) {
       << links.join('\n').toStdString();
 }
 
+// The document handed over a part at a time gives the file of the whole
+// document, with what runs on across the parts: counters, numbered lists,
+// endnotes, links to anchors of other parts, the contents' page numbers.
+TEST_F(PdfBuild, PartsGiveTheFileOfTheWholeDocument) {
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  const QString figure = XqvLibraryItems->CreateItem();
+  XqvLibraryItems->SetItemKind(figure, xlkCounter);
+  XqvLibraryItems->SetItemCaption(figure, QStringLiteral("Figure"));
+  XqvLibraryItems->SetItemSource(figure, xlsStored);
+  XqvLibraryItems->SetItemContentFromText(figure, QStringLiteral("Fig. {n}: {caption}"));
+  const QString third = Topic(QStringLiteral("Third"), QStringLiteral("third"), 30);
+  const QString fourth = Topic(QStringLiteral("Fourth"), QStringLiteral("fourth"), 40);
+  XqvTopics->MoveTopic(fourth, third, xtamAddChild);
+  // Each topic: a counter, a numbered list of two items, an endnote, and a
+  // link to the anchor of the topic after it (the last to the first's).
+  const QStringList topics{T1, T2, third, fourth};
+  for (int t = 0; t < topics.size(); ++t) {
+    const QString next = topics[(t + 1) % topics.size()];
+    Rich(topics[t], [&](TRVDocumentData& d) {
+      const int link = LinkStyle(d);
+      TRVListInfo list;
+      TRVListLevel* level = list.AddLevel();
+      level->ListType = TRVListType::rvlstDecimal;
+      level->FormatString = QStringLiteral("%0:s.");
+      level->LeftIndent = 24;
+      const int listNo = d.Style().ListStyles.Add(list);
+      d.AddNL(QStringLiteral("Anchor of part %1").arg(t), 0, 0);
+      d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("part%1").arg(t), false);
+      for (int k = 0; k < 2; ++k) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>();
+        marker->ListNo = listNo;
+        marker->ParaNo = 0;
+        d.AddItem(QString(), std::move(marker));
+        d.AddNL(QStringLiteral("Step %1 of topic %2").arg(k).arg(t), 0, -1);
+      }
+      auto counter = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+      counter->SetLibItemId(figure);
+      counter->SetCaption(QStringLiteral("Shot %1").arg(t));
+      counter->ParaNo = 0;
+      d.AddItem(QString(), std::move(counter));
+      d.AddNL(QStringLiteral("Noted text %1").arg(t), 0, 0);
+      auto note = std::make_unique<TRVNoteItemInfo>(rvsEndnote);
+      note->Document().AddNL(QStringLiteral("Endnote of topic %1").arg(t), 0, 0);
+      note->ParaNo = -1;
+      d.AddItem(QString(), std::move(note));
+      d.AddNL(QStringLiteral("To the next part"), link, 0,
+              QStringLiteral("topiclink,%1,part%2,").arg(next).arg((t + 1) % topics.size()));
+      d.AddNL(QStringLiteral("Filler"), 0, 0);
+      d.GetItem(d.ItemCount() - 1)->SetOption(rvioPageBreakBefore, true);
+    });
+  }
+  const QString volatileFolder = xqv::di::GlobalContainer().Resolve<IXqvServiceFiles>()->TempPath_GetVolatile();
+  struct TResult {
+    QStringList Log, Outline, Links;
+    QMap<QString, int> Destinations;
+    QString Text;
+  };
+  auto build = [&](int aTopicsPerPart, const QString& aName) {
+    TResult r;
+    Lines.clear();
+    auto g = Generator<TXqvGeneratorPdfSynopse2>();
+    g->SetTopicBatchSize(aTopicsPerPart);
+    EXPECT_TRUE(Run(*g, Default(), aName)) << Lines.join('\n').toStdString();
+    const QString pdf = out.file(aName);
+    const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    const QJsonObject objects = QpdfObjects(pdf);
+    r.Outline = Outline(objects);
+    r.Links = Links(objects);
+    r.Destinations = Destinations(objects);
+    r.Text = QString::fromUtf8(Exec(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    // The lines that stay (progress lines follow the parts).
+    for (const QString& line : std::as_const(Lines))
+      if (!line.startsWith(QStringLiteral("%1 ").arg(int(TXqvGeneratorLogType::ltVolatile)))) r.Log << line;
+    // No stored part is left behind.
+    EXPECT_TRUE(QDir(volatileFolder).entryList({QStringLiteral("*.parts")}, QDir::Files | QDir::Hidden).isEmpty());
+    return r;
+  };
+  const TResult whole = build(0, QStringLiteral("whole.pdf"));
+  // What the whole document shows across the topics.
+  EXPECT_TRUE(whole.Text.contains(QStringLiteral("Fig. 4: Shot 3"))) << whole.Text.toStdString();
+  EXPECT_TRUE(whole.Text.contains(QStringLiteral("Endnote of topic 3")));
+  for (const char* name : {"_topic_first", "_topic_fourth", "part0", "part3"})
+    EXPECT_TRUE(whole.Destinations.contains(QLatin1String(name))) << name;
+  EXPECT_EQ(whole.Links.filter(QStringLiteral("|dest|")).size(), 4 + 8) << whole.Links.join('\n').toStdString();
+  auto text = [](const QStringList& aLines) { return aLines.join('\n').toStdString(); };
+  auto dests = [](const QMap<QString, int>& aMap) {
+    QStringList r;
+    for (auto it = aMap.cbegin(); it != aMap.cend(); ++it) r << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    return r.join('\n').toStdString();
+  };
+  for (const int perPart : {1, 3}) {
+    SCOPED_TRACE(perPart);
+    const TResult parts = build(perPart, QStringLiteral("parts%1.pdf").arg(perPart));
+    EXPECT_EQ(parts.Text.toStdString(), whole.Text.toStdString());
+    EXPECT_EQ(text(parts.Outline), text(whole.Outline));
+    EXPECT_EQ(dests(parts.Destinations), dests(whole.Destinations));
+    EXPECT_EQ(text(parts.Links), text(whole.Links));
+    EXPECT_EQ(text(parts.Log), text(whole.Log));
+  }
+}
+
 TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
   const QString locked = out.file(QStringLiteral("locked"));
   ASSERT_TRUE(QDir().mkpath(locked));
@@ -519,21 +626,30 @@ TEST_F(PdfBuild, ReadOnlyFolderGivesTheStartErrorAndNoFile) {
 }
 
 TEST_F(PdfBuild, CancelledWhilePagesAreMadeLeavesNoFile) {
-  // A second topic gives a second page; the run is cancelled on its way.
+  // A second topic gives a second page; the run is cancelled on its way,
+  // or while the parts of the document (one topic each) are assembled.
   Rich(T2, [](TRVDocumentData& d) { d.AddNL(QStringLiteral("Beta text"), 0, 0); });
-  Write(out.file(QStringLiteral("doc.pdf")), "earlier output");
-  auto g = Generator<TXqvGeneratorPdfSynopse2>();
-  TXqvGeneratorPdfSynopse2* raw = g.get();
-  g->OnLog = [&](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
-    Lines << QStringLiteral("%1 %2").arg(int(aType)).arg(aLine);
-    if (aLine == QStringLiteral("Creating page #1")) raw->Cancel();
-  };
-  EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
-  EXPECT_TRUE(Logged(QStringLiteral("Generation has been canceled"))) << Lines.join('\n').toStdString();
-  EXPECT_FALSE(Logged(QStringLiteral("Generating PDF file")));
-  // What was under the output name stays; no temporary file.
-  EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
-  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
+  const QString volatileFolder = xqv::di::GlobalContainer().Resolve<IXqvServiceFiles>()->TempPath_GetVolatile();
+  for (const char* at : {"Creating page #1", "Preparing Second"}) {
+    SCOPED_TRACE(at);
+    Lines.clear();
+    Write(out.file(QStringLiteral("doc.pdf")), "earlier output");
+    auto g = Generator<TXqvGeneratorPdfSynopse2>();
+    g->SetTopicBatchSize(1);
+    TXqvGeneratorPdfSynopse2* raw = g.get();
+    g->OnLog = [&](TXqvObject*, const QString& aLine, TXqvGeneratorLogType aType, int) {
+      Lines << QStringLiteral("%1 %2").arg(int(aType)).arg(aLine);
+      if (aLine == QLatin1String(at)) raw->Cancel();
+    };
+    EXPECT_FALSE(Run(*g, Default(), QStringLiteral("doc.pdf")));
+    EXPECT_TRUE(Logged(QStringLiteral("Generation has been canceled"))) << Lines.join('\n').toStdString();
+    EXPECT_FALSE(Logged(QStringLiteral("Generating PDF file")));
+    // What was under the output name stays; no temporary file, no stored
+    // part while the generator is still there.
+    EXPECT_EQ(Folder(), QStringList({"doc.pdf"}));
+    EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("doc.pdf"))), QByteArray("earlier output"));
+    EXPECT_TRUE(QDir(volatileFolder).entryList({QStringLiteral("*.parts")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 class PdfSecurity : public PdfBuild {

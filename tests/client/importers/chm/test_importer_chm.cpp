@@ -146,6 +146,78 @@ TEST_F(ImporterChm, TopicsGoUnderADeeperParent) {
   EXPECT_EQ(Outline(), (QStringList{"A", "\tB", "\t\tWelcome", "\t\t\tOther page", "\t\t\tAgain", "\t\tWeb"}));
 }
 
+// A link without a folder names a page by its whole file name, in any
+// folder and letter case; part of a name is no page.
+TEST_F(ImporterChm, ALinkWithoutAFolderNamesAWholePage) {
+  const QString hhp = HelpProject(
+      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Links\">"
+      "<param name=\"Local\" value=\"links.htm\"></OBJECT>"
+      "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Other page\">"
+      "<param name=\"Local\" value=\"html\\other.htm\"></OBJECT></UL>");
+  Write("help/links.htm",
+        "<html><body><p><a href=\"other.htm#Sec\">a</a> <a href=\"OTHER.HTM\">b</a> <a href=\"her.htm\">c</a> "
+        "<a href=\"other.htm.bak\">d</a> <a href=\"links.htm#x\">e</a></p></body></html>");
+  ImportAll(hhp);
+  EXPECT_EQ(Links(TopicNamed("Links")), (QStringList{"Other page#sec", "Other page#", "url:her.htm",
+                                                     "url:other.htm.bak", "Links#x"}));
+}
+
+// The folder's table of contents, index and context tables are its own
+// files: a link among them that leads out of the folder is not followed
+// (one that stays inside is).
+TEST_F(ImporterChm, TheFolderFilesAreReadOnlyFromInsideIt) {
+  const QByteArray outsideToc =
+      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Outside\">"
+      "<param name=\"Local\" value=\"html/page.htm\"></OBJECT></UL>";
+  QByteArray ivb(4, '\0');
+  for (const quint32 v : {quint32(77), quint32(0)}) {
+    char le[4];
+    qToLittleEndian(v, le);
+    ivb.append(le, 4);
+  }
+  const QString hhp = HelpProject();
+  const QString folder = QFileInfo(hhp).path();
+  Write("outside.hhc", outsideToc);
+  Write("outside.hhk", outsideToc);
+  Write("outside-strings", QByteArray("html/other.htm") + '\0');
+  Write("help/inner/other.hhk", outsideToc);
+  struct TCase {
+    const char* Link;
+    QString Target;
+    QStringList Toc;      // entry names read
+    QStringList Index;    // index names read
+    int Contexts;         // entries given a context number
+  } cases[] = {
+      {"toc.hhc", FDir.file("outside.hhc"), {}, {"Page One", "Sub"}, 0},
+      {"index.hhk", FDir.file("outside.hhk"), {"Welcome", "Other page", "Again", "Web"}, {}, 0},
+      {"index.hhk", folder + "/inner/other.hhk", {"Welcome", "Other page", "Again", "Web"}, {"Outside"}, 0},
+      {"#STRINGS", FDir.file("outside-strings"), {"Welcome", "Other page", "Again", "Web"}, {"Page One", "Sub"}, 0},
+      {"#STRINGS", folder + "/inner/strings", {"Welcome", "Other page", "Again", "Web"}, {"Page One", "Sub"}, 1},
+  };
+  for (const TCase& c : cases) {
+    HelpProject();
+    Write("help/inner/strings", QByteArray("html/other.htm") + '\0');
+    Write("help/#IVB", ivb);
+    QFile::remove(folder + '/' + c.Link);
+    ASSERT_TRUE(QFile::link(c.Target, folder + '/' + c.Link)) << c.Link;
+    if (c.Toc.isEmpty()) Expect();
+    TXqvImporterChm importer(hhp);
+    EXPECT_TRUE(importer.Import());
+    QStringList toc, index;
+    int contexts = 0;
+    for (const TChmTOCItem& e : importer.TocTree()) {
+      toc << e.sName;
+      contexts += e.nHelpContext == 77 ? 1 : 0;
+    }
+    for (const TChmTOCItem& e : importer.KeywordsTree()) index << e.sName;
+    EXPECT_EQ(toc, c.Toc) << c.Link << " -> " << c.Target.toStdString();
+    EXPECT_EQ(index, c.Index) << c.Link << " -> " << c.Target.toStdString();
+    EXPECT_EQ(contexts, c.Contexts) << c.Link << " -> " << c.Target.toStdString();
+    QFile::remove(folder + '/' + c.Link);
+  }
+  EXPECT_EQ(Messages(), QStringList{"Error importing CHM file - Table of contents file doesn't exist"});
+}
+
 TEST(ChmSiteMap, ReadsNestingNamesAndPages) {
   TChmTOC toc;
   ASSERT_TRUE(XqvChmReadSiteMap(kToc, false, toc));

@@ -681,6 +681,29 @@ TEST(RichTextReport, GeneratedReportPrintedToPdf) {
 
 }  // namespace
 
+// Every checkpoint and link aHelper draws, with its place, into aMarks.
+void NoteMarks(TRVReportHelper& aHelper, std::vector<QString>& aMarks) {
+  aHelper.OnDrawCheckpoint = [&aMarks](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
+    aMarks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
+  };
+  aHelper.OnDrawHyperlink = [&aMarks](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
+    aMarks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
+  };
+}
+
+// Page aPage of aHelper drawn on a white aWidth x aHeight image, and the
+// marks (see NoteMarks) it drew.
+std::pair<QImage, std::vector<QString>> DrawnPage(TRVReportHelper& aHelper, int aPage, int aWidth, int aHeight,
+                                                  std::vector<QString>& aMarks) {
+  aMarks.clear();
+  QImage image(aWidth, aHeight, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  TRVPainterCanvas canvas(p);
+  aHelper.DrawPageAt(0, 0, aPage, canvas, aHeight);
+  return std::make_pair(image, aMarks);
+}
+
 // Two endnotes referred to from the first paragraph: the body items that
 // refer to them are long gone when a last pagination that drops its drawn
 // items draws the endnotes after the body.
@@ -717,25 +740,9 @@ TEST(RichTextReport, IncrementalLayoutReleasedBehindThePages) {
     const size_t paras = whole.RichView().Layout().Root()->Paras.size();
     ASSERT_GT(paras, 1024u);
     std::vector<QString> marks;
-    auto bind = [&](TRVReportHelper& aHelper) {
-      aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, int aX, int aY) {
-        marks.push_back(QStringLiteral("%1 %2 %3").arg(aData.GetItemCheckpoint(aItemNo)->Name).arg(aX).arg(aY));
-      };
-      aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& aData, int aItemNo, const QRect& aRect) {
-        marks.push_back(QStringLiteral("%1 %2,%3").arg(aData.GetItemText(aItemNo)).arg(aRect.left()).arg(aRect.top()));
-      };
-    };
-    bind(whole);
-    bind(incremental);
-    auto draw = [&](TRVReportHelper& aHelper, int aPage) {
-      marks.clear();
-      QImage image(w, h, QImage::Format_ARGB32);
-      image.fill(Qt::white);
-      QPainter p(&image);
-      TRVPainterCanvas canvas(p);
-      aHelper.DrawPageAt(0, 0, aPage, canvas, h);
-      return std::make_pair(image, marks);
-    };
+    NoteMarks(whole, marks);
+    NoteMarks(incremental, marks);
+    auto draw = [&](TRVReportHelper& aHelper, int aPage) { return DrawnPage(aHelper, aPage, w, h, marks); };
     QImage img(1, 1, QImage::Format_ARGB32);
     QPainter painter(&img);
     TRVPainterCanvas canvas(painter);
@@ -768,4 +775,89 @@ TEST(RichTextReport, IncrementalLayoutReleasedBehindThePages) {
     EXPECT_EQ(incremental.GetPageNo(d, 0, 0), -1);
     EXPECT_EQ(incremental.GetPageNo(d, d.ItemCount() - 1, 0), pages);
   }
+}
+
+// Numbered steps of one list before every 40th topic title, and an endnote
+// at the end of the document: numbering and endnotes that run over the
+// whole document.
+void AddStepsAndLastEndnote(TRVDocumentData& d) {
+  TRVListInfo list;
+  TRVListLevel* level = list.AddLevel();
+  level->ListType = TRVListType::rvlstDecimal;
+  level->FormatString = QStringLiteral("%0:s.");
+  level->LeftIndent = 24;
+  const int listNo = d.Style().ListStyles.Add(list);
+  TRVItemList items = d.TakeItems(0, d.ItemCount(), false);
+  int titles = 0;
+  for (TRVItemPtr& item : items) {
+    const TRVCheckpoint* cp = item->Checkpoint.get();
+    if (cp && cp->Name.startsWith(QLatin1String("_topic_")) && titles++ % 40 == 0) {
+      auto marker = std::make_unique<TRVMarkerItemInfo>();
+      marker->ListNo = listNo;
+      marker->ParaNo = 0;
+      d.AddItem(QString(), std::move(marker));
+      d.AddNL(QStringLiteral("Step before title %1").arg(titles), 0, -1);
+    }
+    d.InsertItem(d.ItemCount(), std::move(item));
+  }
+  d.AddNL(QStringLiteral("The last words refer to an endnote"), 0, 0);
+  auto note = std::make_unique<TRVNoteItemInfo>(rvsEndnote);
+  note->Document().AddNL(QStringLiteral("The endnote of the last part"), 0, 0);
+  note->ParaNo = -1;
+  d.AddItem(QString(), std::move(note));
+}
+
+// A document handed over a part at a time (each part asked for when the
+// pages need more) makes the same pages, drawn the same, with the same
+// checkpoints and links, as the whole document: list numbers and note
+// numbers count on across the parts and every part's endnotes follow the
+// body.
+TEST(RichTextReport, DocumentInPartsPaginatesAsWhole) {
+  TRVReportHelper whole, parts;
+  for (TRVReportHelper* h : {&whole, &parts}) {
+    BuildReport(h->RichView(), 300);
+    PrependEndnotes(h->RichView().RVData());
+    AddStepsAndLastEndnote(h->RichView().RVData());
+  }
+  TRVDocumentData& d = parts.RichView().RVData();
+  TRVItemList pending = d.TakeItems(0, d.ItemCount(), false);
+  size_t next = 0;
+  int asked = 0;
+  parts.OnNeedItems = [&](TRVDocumentData& aDoc) {
+    ++asked;
+    if (next >= pending.size()) return false;
+    // About 60 items, up to the start of a paragraph.
+    TRVItemList part;
+    do part.push_back(std::move(pending[next++]));
+    while (next < pending.size() && (part.size() < 60 || (pending[next]->ItemOptions & rvioSameAsPrev)));
+    aDoc.InsertItems(aDoc.ItemCount(), std::move(part));
+    return true;
+  };
+  const int w = 400, h = 300;
+  const int pages = Paginate(whole, w, h);
+  ASSERT_GT(pages, 20);
+  std::vector<QString> marks;
+  NoteMarks(whole, marks);
+  NoteMarks(parts, marks);
+  auto draw = [&](TRVReportHelper& aHelper, int aPage) { return DrawnPage(aHelper, aPage, w, h, marks); };
+  QImage img(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&img);
+  TRVPainterCanvas canvas(painter);
+  parts.InitIncremental(canvas, w);
+  for (int page = 1; page <= pages; ++page) {
+    ASSERT_TRUE(parts.FormatNextPage(h)) << page;
+    const auto a = draw(whole, page), b = draw(parts, page);
+    EXPECT_EQ(b.second, a.second) << page;
+    EXPECT_TRUE(a.first == b.first) << page;
+    parts.ReleaseFormattedPages(true);
+  }
+  EXPECT_FALSE(parts.FormatNextPage(h));
+  EXPECT_EQ(parts.PagesCount(), pages);
+  EXPECT_GE(asked, 10) << "the parts were not asked for one by one";
+  EXPECT_EQ(next, pending.size());
+  // The numbers the whole document shows, as a check on the case itself.
+  const std::vector<TRVNoteItemInfo*> notes = whole.RichView().RVData().GetNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back()->StyleNo, rvsEndnote);
+  EXPECT_EQ(notes.back()->Counter, 3);
 }
