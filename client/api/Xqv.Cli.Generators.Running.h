@@ -276,6 +276,10 @@ class TXqvGeneratorAbstract : public IXqvGenerator {
   IXqvCliServiceGeneratorCache* GetGeneratorCache() const { return FSvcGeneratorCache.get(); }
   // Stores the build id as the info's CurrentBuildId.
   void SetAssociatedBuildId(const QString& aBuildId) override;
+  // Output files that the generation writes in the background are complete
+  // on disk when this returns: called before a script reads or writes a
+  // file by itself. The base writes nothing in the background.
+  virtual void FinishPendingOutput() {}
 
  protected:
   // Where a log line goes (the generate window, the console).

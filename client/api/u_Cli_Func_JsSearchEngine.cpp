@@ -27,8 +27,10 @@ const std::array<bool, 256>& Separators() {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// The text is written as bytes: every character of it is ASCII.
-void AppendJsString(QByteArray& aOut, QStringView aText) {
+// The text is written as bytes: every character of it is ASCII. The data of
+// a whole site is written a character at a time: into a standard string,
+// whose appends are inline (QByteArray's are calls).
+void AppendJsString(std::string& aOut, QStringView aText) {
   aOut += '"';
   for (const QChar ch : aText) {
     const char16_t u = ch.unicode();
@@ -54,7 +56,7 @@ void AppendJsString(QByteArray& aOut, QStringView aText) {
   aOut += '"';
 }
 
-void AppendNumber(QByteArray& aOut, int aValue) {
+void AppendNumber(std::string& aOut, int aValue) {
   char digits[12];
   int n = 0;
   unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
@@ -83,13 +85,31 @@ QString TopicLinkSuffix() {
 }  // namespace
 
 QString XqvJsSearchString(const QString& aText) {
-  QByteArray r;
+  std::string r;
   AppendJsString(r, aText);
-  return QString::fromLatin1(r);
+  return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }
 
+namespace {
+
+// Words are short: FNV-1a over their units costs a few instructions a unit
+// (the general qHash about a hundred a word). Seeded per process as qHash
+// is, so that no text collides alike on every run; the high bits are folded
+// in, as the table looks at the low ones.
+size_t WordHash(QStringView aWord) {
+  static const quint64 seed = QHashSeed::globalSeed();
+  quint64 h = 0xcbf29ce484222325ULL ^ seed;
+  for (const QChar c : aWord) {
+    h ^= c.unicode();
+    h *= 0x100000001b3ULL;
+  }
+  return size_t(h ^ (h >> 32));
+}
+
+}  // namespace
+
 int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
-  const size_t hash = qHash(aWord);
+  const size_t hash = WordHash(aWord);
   if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
     // Grown to twice the words at least, so that a probe ends soon.
     std::vector<int> slots(std::max<size_t>(1024, FWordSlots.size() * 2), 0);
@@ -138,20 +158,36 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicIndexes.insert(folded, t);
   }
   const std::array<bool, 256>& separators = Separators();
-  // The word being collected, with its ASCII capitals lowered.
-  std::u16string word;
-  auto offer = [&] {
-    if (static_cast<qsizetype>(word.size()) >= nMinWordLength) Offer(QStringView(word), t);
-    word.clear();
+  // A word is offered where it stands in the text; only one holding ASCII
+  // capitals is copied, to lower them.
+  const char16_t* const text = reinterpret_cast<const char16_t*>(aSearchData.constData());
+  const qsizetype size = aSearchData.size();
+  qsizetype start = 0;
+  bool capitals = false;
+  std::u16string lowered;
+  auto offer = [&](qsizetype anEnd) {
+    const qsizetype length = anEnd - start;
+    if (length < nMinWordLength) return;
+    QStringView word(text + start, length);
+    if (capitals) {
+      lowered.assign(text + start, size_t(length));
+      for (char16_t& u : lowered)
+        if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
+      word = QStringView(lowered);
+    }
+    Offer(word, t);
   };
-  for (const QChar ch : aSearchData) {
-    const char16_t u = ch.unicode();
-    if (u <= 255 && separators[u])
-      offer();
-    else
-      word += (u >= 'A' && u <= 'Z') ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = text[i];
+    if (u <= 255 && separators[u]) {
+      offer(i);
+      start = i + 1;
+      capitals = false;
+    } else if (u >= 'A' && u <= 'Z') {
+      capitals = true;
+    }
   }
-  if (!word.empty()) offer();
+  if (start < size) offer(size);
 }
 
 void TXqvJsSearchEngine::ClearSearchData() {
@@ -163,8 +199,8 @@ void TXqvJsSearchEngine::ClearSearchData() {
 
 QString TXqvJsSearchEngine::GetJsData() const {
   const QString suffix = TopicLinkSuffix();
-  QByteArray r;
-  r.reserve(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32);
+  std::string r;
+  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32));
   r += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
@@ -199,5 +235,5 @@ QString TXqvJsSearchEngine::GetJsData() const {
     r += ']';
   }
   r += "];window.bSearchDataLoaded=true;";
-  return QString::fromLatin1(r);
+  return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef XQV_WITH_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
+
 #include "Xqv.Cli.Init.h"
 #include "Xqv.Cli.Services.Application.h"
 #include "Xqv.Cli.Services.CommandLine.h"
@@ -19,6 +23,12 @@
 #include "Xqv.SysUtils.h"
 
 int main(int argc, char** argv) {
+#ifdef XQV_WITH_JEMALLOC
+  // The pages that frees leave unused are given back by a thread of the
+  // allocator's own, not on the way of the program.
+  bool background = true;
+  mallctl("background_thread", nullptr, nullptr, &background, sizeof background);
+#endif
   // Without TZ the C library reads /etc/localtime again at every local
   // date-time conversion, which dominates reading large tables.
   if (!std::getenv("TZ") && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 0);

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <typeinfo>
+#include <unordered_map>
+
 #include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -23,6 +26,27 @@
 #include "u_Xqv_Variables.h"
 
 namespace {
+
+// Which of the replacement's type tests an item passes first depends on its
+// class alone: the tests run once per class, so that the many items that
+// none takes cost one look-up instead of every cast.
+enum class TReplaceKind : unsigned char { None, Some };
+
+TReplaceKind ReplaceKindOf(const TCustomRVItemInfo& anItem) {
+  thread_local std::unordered_map<const std::type_info*, TReplaceKind> known;
+  const auto [at, fresh] = known.try_emplace(&typeid(anItem), TReplaceKind::None);
+  if (fresh) {
+    const TCustomRVItemInfo* p = &anItem;
+    const bool some = dynamic_cast<const TXqvRVItemInvisibleTopicSeparator*>(p) ||
+                      dynamic_cast<const TXqvRVItemLibVariable*>(p) || dynamic_cast<const TXqvRVItemLibDocument*>(p) ||
+                      dynamic_cast<const TXqvRVItemLibSnippet*>(p) ||
+                      dynamic_cast<const TXqvRVItemLibDynamicContent*>(p) ||
+                      dynamic_cast<const TXqvRVItemLibRawCode*>(p) || dynamic_cast<const TXqvRVItemLibCounter*>(p) ||
+                      dynamic_cast<const TRVTableItemInfo*>(p);
+    at->second = some ? TReplaceKind::Some : TReplaceKind::None;
+  }
+  return at->second;
+}
 
 constexpr int kFileSource = 2;
 // A dynamic content file larger than this is not read as a script.
@@ -157,6 +181,9 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
     if (i >= aData.ItemCount()) continue;
     TCustomRVItemInfo* item = aData.GetItem(i);
     if (item && item->IsText()) continue;  // most items; a type test costs more
+    // Items of a class that no test below takes (list markers, breaks, ...)
+    // log nothing and change no topic either.
+    if (item && ReplaceKindOf(*item) == TReplaceKind::None) continue;
     announce();
     item = aData.GetItem(i);
     if (!item) {
@@ -166,6 +193,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             QStringLiteral("TXqvEditor.ReplaceLibraryItems._DoReplaceLibraryItems.Table"));
       continue;
     }
+    if (ReplaceKindOf(*item) == TReplaceKind::None) continue;
     if (auto* sep = dynamic_cast<TXqvRVItemInvisibleTopicSeparator*>(item)) {
       if (!sep->Text.isEmpty() && XqvTopics) XqvTopics->SetCurrentTopic(sep->Text);
     } else if (auto* var = dynamic_cast<TXqvRVItemLibVariable*>(item)) {

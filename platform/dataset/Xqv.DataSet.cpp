@@ -39,8 +39,13 @@ void TXqvMemTableStore::SetColumns(const QList<TXqvDataColumnDef>& aColumns) {
 }
 
 int TXqvMemTableStore::ColumnIndex(const QString& aName) const {
-  for (int i = 0; i < FColumns.size(); ++i)
-    if (FColumns[i].Name.compare(aName, Qt::CaseInsensitive) == 0) return i;
+  // Names equal but for letter case have the same length (the comparison
+  // folds unit by unit): the length rules most columns out at no cost, and a
+  // name spelt as the column is found without folding.
+  for (int i = 0; i < FColumns.size(); ++i) {
+    const QString& name = FColumns[i].Name;
+    if (name.size() == aName.size() && (name == aName || name.compare(aName, Qt::CaseInsensitive) == 0)) return i;
+  }
   return -1;
 }
 

@@ -4,6 +4,8 @@
 // of the globals, members are indexes, calls name their routine.
 #include "Xqv.Script.Core.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 namespace xqvs {
@@ -266,9 +268,18 @@ struct FltBinExpr : Expr {
 struct StrConcatExpr : Expr {
   std::vector<Expr*> parts;
   QString EvalStr(Frame& f) override {
-    QString r = parts[0]->EvalStr(f);
-    for (size_t i = 1; i < parts.size(); ++i) r += parts[i]->EvalStr(f);
-    f.ex->CheckStr(r);
+    // The parts are made first (left to right) and the result is given its
+    // whole size once: grown part by part it was copied again at each step.
+    QVarLengthArray<QString, 8> made;
+    qsizetype total = 0;
+    for (Expr* p : parts) {
+      made.push_back(p->EvalStr(f));
+      total += made.back().size();
+    }
+    if (total > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded")};
+    QString r;
+    r.reserve(total);
+    for (const QString& s : made) r += s;
     f.ex->ChargeStr(r, &pos);
     return r;
   }

@@ -518,9 +518,12 @@ Value FromVariant(const QVariant& q, Type* t, ExecData* ex) {
       QVariantMap m = q.toMap();
       auto* r = RecOf(v);
       for (size_t i = 0; i < t->fields.size(); ++i) {
-        // field names match case-insensitively
+        // field names match case-insensitively (and so have the same
+        // length: the comparison folds unit by unit)
+        const QString& name = t->fields[i].name;
         for (auto it = m.cbegin(); it != m.cend(); ++it)
-          if (it.key().compare(t->fields[i].name, Qt::CaseInsensitive) == 0) {
+          if (it.key().size() == name.size() &&
+              (it.key() == name || it.key().compare(name, Qt::CaseInsensitive) == 0)) {
             r->v[i] = FromVariant(it.value(), t->fields[i].type, ex);
             break;
           }

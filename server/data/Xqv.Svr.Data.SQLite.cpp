@@ -125,9 +125,53 @@ void BindValue(sqlite3* aDb, sqlite3_stmt* aStmt, int aIndex, const QVariant& aV
   if (rc != SQLITE_OK) Raise(aDb, rc);
 }
 
+// The lead bytes' value bits as SQLite reads a multi-byte sequence.
+constexpr unsigned char kUtf8Lead[64] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
+};
+
+// Stored UTF-8 as SQLite's own conversion to UTF-16 gives it, unit for unit,
+// without that conversion's buffer: a byte below 0xC0 is its own unit (a
+// stray continuation byte stays Latin-1), a lead byte takes every
+// continuation byte after it, and a value below 0x80, a surrogate or
+// U+FFFE/U+FFFF becomes U+FFFD; values past 0xFFFF are written as a pair
+// with the conversion's bit masks (so values past U+10FFFF come out as the
+// conversion gives them, too).
+QString XqvSqliteUtf8ToString(const unsigned char* aText, int aBytes) {
+  if (aBytes <= 0) return QString(QLatin1String(""));
+  QString text(aBytes, Qt::Uninitialized);  // never more units than bytes
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const first = out;
+  const unsigned char* in = aText;
+  const unsigned char* const end = aText + aBytes;
+  while (in < end) {
+    quint32 c = *in++;
+    if (c < 0xC0) {
+      *out++ = char16_t(c);
+      continue;
+    }
+    c = kUtf8Lead[c - 0xC0];
+    while (in < end && (*in & 0xC0) == 0x80) c = (c << 6) + (0x3F & *in++);
+    if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE) c = 0xFFFD;
+    if (c <= 0xFFFF) {
+      *out++ = char16_t(c);
+    } else {
+      *out++ = char16_t((((c >> 10) & 0x3F) + (((c - 0x10000) >> 10) & 0xC0)) |
+                        ((0xD8 + (((c - 0x10000) >> 18) & 0x03)) << 8));
+      *out++ = char16_t((c & 0xFF) | ((0xDC + ((c >> 8) & 0x03)) << 8));
+    }
+  }
+  text.truncate(out - first);
+  return text;
+}
+
 // aDateTime: whether the column is declared DATETIME; -1 until asked,
-// which is done only for a column that holds text.
-QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex, qint8& aDateTime) {
+// which is done only for a column that holds text. aUtf8: the database
+// stores text in UTF-8, read as it stands.
+QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex, qint8& aDateTime, bool aUtf8) {
   switch (sqlite3_column_type(aStmt, aIndex)) {
     case SQLITE_INTEGER:
       return QVariant(static_cast<qlonglong>(sqlite3_column_int64(aStmt, aIndex)));
@@ -139,10 +183,15 @@ QVariant ColumnValue(sqlite3_stmt* aStmt, int aIndex, qint8& aDateTime) {
       return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
     }
     case SQLITE_TEXT: {
-      const void* data = sqlite3_column_text16(aStmt, aIndex);
-      const int bytes = sqlite3_column_bytes16(aStmt, aIndex);
-      const QString text =
-          data ? QString::fromUtf16(static_cast<const char16_t*>(data), bytes / 2) : QString(QLatin1String(""));
+      QString text;
+      if (aUtf8) {
+        const unsigned char* data = sqlite3_column_text(aStmt, aIndex);
+        text = data ? XqvSqliteUtf8ToString(data, sqlite3_column_bytes(aStmt, aIndex)) : QString(QLatin1String(""));
+      } else {
+        const void* data = sqlite3_column_text16(aStmt, aIndex);
+        const int bytes = sqlite3_column_bytes16(aStmt, aIndex);
+        text = data ? QString::fromUtf16(static_cast<const char16_t*>(data), bytes / 2) : QString(QLatin1String(""));
+      }
       if (aDateTime < 0) {
         const char* decl = sqlite3_column_decltype(aStmt, aIndex);
         aDateTime = decl && qstricmp(decl, "DATETIME") == 0 ? 1 : 0;
@@ -267,6 +316,7 @@ void TXqvSqlConnection::Close() {
     sqlite3_close_v2(FDb);
     FDb = nullptr;
   }
+  FTextUtf8 = -1;
   FDatabase.clear();
 }
 
@@ -377,7 +427,21 @@ QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams
   if (rc != SQLITE_ROW) Raise(FDb, rc);
   if (sqlite3_column_count(stmt) < 1) return {};
   qint8 dateTime = -1;
-  return ColumnValue(stmt, 0, dateTime);
+  return ColumnValue(stmt, 0, dateTime, TextIsUtf8());
+}
+
+bool TXqvSqlConnection::TextIsUtf8() {
+  if (FTextUtf8 < 0 && FDb) {
+    sqlite3_stmt* stmt = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(FDb, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(stmt, 0);
+      utf8 = name && qstricmp(reinterpret_cast<const char*>(name), "UTF-8") == 0;
+    }
+    sqlite3_finalize(stmt);
+    FTextUtf8 = utf8 ? 1 : 0;
+  }
+  return FTextUtf8 == 1;
 }
 
 std::unique_ptr<TXqvSqlCommand> TXqvSqlConnection::NewCommand(const QString& aSql) {
@@ -554,7 +618,7 @@ QVariant TXqvSqlCommand::Field(int aIndex) const {
     throw EArgumentOutOfRangeException(QStringLiteral("No field %1 on the current row").arg(aIndex));
   // Declared types are asked once per run, not once per row.
   if (FDateTimeColumns.size() != FieldCount()) FDateTimeColumns.fill(-1, FieldCount());
-  return ColumnValue(FStmt, aIndex, FDateTimeColumns[aIndex]);
+  return ColumnValue(FStmt, aIndex, FDateTimeColumns[aIndex], FConnection->TextIsUtf8());
 }
 
 QVariant TXqvSqlCommand::FieldByName(const QString& aName) const {

@@ -109,7 +109,11 @@ class TXqvSqlConnection {
   // Keeps aStatement first, finalising the least recently used one when full.
   void KeepStatement(TCachedStatement&& aStatement);
 
+  // Whether the database stores text in UTF-8 (asked at the first text read).
+  bool TextIsUtf8();
+
   sqlite3* FDb = nullptr;
+  qint8 FTextUtf8 = -1;  // -1 until asked
   QString FDatabase;
   QList<TXqvSqlCommand*> FCommands;
   QList<TCachedStatement> FStatementCache;  // most recently used first

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Xqv.Cli.Options.Settings.Intf.h"
@@ -99,11 +103,178 @@ QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 
 }  // namespace
 
-// One open output file of the pool.
+// One output file of the pool. The path is the printing side's; the rest
+// belongs to the writer's thread.
 struct TXqvGeneratorBase::TPooledFile {
-  explicit TPooledFile(const QString& aPath) : File(aPath) {}
+  explicit TPooledFile(const QString& aPath) : Path(aPath), File(aPath) {}
+  const QString Path;
+  bool HandedOver = false;  // the printing side's: the writer has had bytes of it
   QFile File;
+  bool Created = false;  // made (or taken over) in this build: later bytes are appended
   bool InPlace = false;  // an old page written over: cut to what was written at its close
+};
+
+// Writes the pool's files on a thread of its own, in the order they were
+// handed over, so that creating thousands of pages overlaps the work that
+// makes them. Only one file is open at a time: a build writes more pages
+// than a process may hold open. A file that cannot be made or written is
+// reported by path when the writing is finished; a file whose making
+// failed is tried again with its next bytes, as the printing side used to.
+class TXqvGeneratorBase::TOutputWriter {
+ public:
+  struct TFailures {
+    QStringList Paths;        // not (completely) written
+    QStringList OldNotGone;   // an old page that could not be deleted first
+  };
+  TOutputWriter() : FThread([this] { Run(); }) {}
+  ~TOutputWriter() {
+    if (!FBatch.empty()) Send();
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();  // whatever was handed over is written first
+  }
+  TOutputWriter(const TOutputWriter&) = delete;
+  TOutputWriter& operator=(const TOutputWriter&) = delete;
+
+  // Hands bytes over. They go to the thread in batches (one wake-up for
+  // many small pages); the caller waits while much is still to be written.
+  void Post(std::shared_ptr<TPooledFile> aFile, QByteArray aBytes, bool aBom) {
+    FBatchBytes += aBytes.size();
+    FBatch.push_back({std::move(aFile), std::move(aBytes), aBom});
+    if (FBatch.size() >= kBatchJobs || FBatchBytes >= kBatchBytes) Send();
+  }
+  // Waits until everything handed over is written and the open file closed;
+  // answers (and forgets) what failed so far.
+  TFailures Finish() {
+    FBatch.push_back({});  // no file: close the open one
+    Send();
+    std::unique_lock lock(FLock);
+    FDone.wait(lock, [&] { return FJobs.empty() && !FBusy; });
+    return std::exchange(FFailures, {});
+  }
+
+ private:
+  struct TJob {
+    std::shared_ptr<TPooledFile> File;
+    QByteArray Bytes;
+    bool Bom = false;
+  };
+  static constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
+  static constexpr size_t kBatchJobs = 32;
+  static constexpr qsizetype kBatchBytes = 256 * 1024;
+
+  void Send() {
+    std::unique_lock lock(FLock);
+    FDone.wait(lock, [&] { return FPendingBytes < kMaxPendingBytes; });
+    FPendingBytes += FBatchBytes;
+    for (TJob& job : FBatch) FJobs.push_back(std::move(job));
+    FBatch.clear();
+    FBatchBytes = 0;
+    lock.unlock();
+    FWake.notify_one();
+  }
+
+  void Run() {
+    for (;;) {
+      TJob job;
+      {
+        std::unique_lock lock(FLock);
+        FWake.wait(lock, [&] { return FStop || !FJobs.empty(); });
+        if (FJobs.empty()) break;
+        job = std::move(FJobs.front());
+        FJobs.pop_front();
+        FBusy = true;
+      }
+      try {
+        if (job.File)
+          Write(job);
+        else if (FOpen)
+          Close(*std::exchange(FOpen, nullptr));
+      } catch (...) {
+        if (job.File) Fail(job.File->Path);
+      }
+      {
+        const std::lock_guard lock(FLock);
+        FPendingBytes -= job.Bytes.size();
+        FBusy = false;
+      }
+      FDone.notify_all();
+    }
+    if (FOpen) Close(*std::exchange(FOpen, nullptr));
+  }
+
+  void Fail(const QString& aPath) {
+    const std::lock_guard lock(FLock);
+    AddWriteError(FFailures.Paths, aPath);
+  }
+
+  void Write(TJob& aJob) {
+    TPooledFile& f = *aJob.File;
+    if (FOpen && FOpen != aJob.File) Close(*std::exchange(FOpen, nullptr));
+    if (!f.File.isOpen()) {
+      if (f.Created ? !f.File.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
+                    : !Create(f, aJob.Bom)) {
+        Fail(f.Path);
+        return;
+      }
+      FOpen = aJob.File;
+    }
+    if (f.File.write(aJob.Bytes) != aJob.Bytes.size()) Fail(f.Path);
+  }
+
+  // The page of the last build, when it is a plain file of one name, is
+  // written over and cut to the new length when it is closed: no block of it
+  // is freed and allocated again, which a delete and a create (or an emptying
+  // open) cost on every page of a build made again. Anything else (a link,
+  // symbolic or hard, or a file that cannot be opened for writing) is deleted
+  // and made anew, so that nothing is written through.
+  bool Create(TPooledFile& f, bool aBom) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(f.Path);
+    const bool named = ::lstat(native.constData(), &st) == 0;
+    constexpr auto kWrite = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    f.InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                f.File.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!f.InPlace) {
+      // What lstat does not find, nothing finds: no look-up again for a new page.
+      const QFileInfo fi(f.Path);
+      if (named && fi.exists() && fi.isFile() && !QFile::remove(f.Path)) {
+        const std::lock_guard lock(FLock);
+        FFailures.OldNotGone.append(f.Path);
+      }
+      // The folder may have gone since it was made (a script removed it).
+      if (!f.File.open(kWrite) && !(QDir().mkpath(fi.absolutePath()) && f.File.open(kWrite))) return false;
+    }
+    if (aBom && f.File.write("\xEF\xBB\xBF", 3) != 3) {
+      Close(f);
+      return false;
+    }
+    f.Created = true;
+    return true;
+  }
+
+  // A file whose bytes cannot all be written out is not complete.
+  void Close(TPooledFile& f) {
+    bool ok = f.File.flush();
+    // What is left of the old page past the new end goes.
+    if (std::exchange(f.InPlace, false)) ok = f.File.resize(f.File.pos()) && ok;
+    if (!ok) Fail(f.Path);
+    f.File.close();
+  }
+
+  std::mutex FLock;
+  std::condition_variable FWake, FDone;
+  std::deque<TJob> FJobs;
+  std::vector<TJob> FBatch;  // the printing side's, not yet sent
+  qsizetype FBatchBytes = 0;
+  qsizetype FPendingBytes = 0;
+  bool FBusy = false, FStop = false;
+  TFailures FFailures;
+  std::shared_ptr<TPooledFile> FOpen;  // the writer's only
+  std::thread FThread;                 // last: starts once the rest is made
 };
 
 // --- Creation -------------------------------------------------------------------
@@ -246,101 +417,81 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
   CheckCancellation();
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
-  TXqvGeneratorInfo& info = *GetGeneratorInfo();
-  // A page is printed in many pieces: a write to the file already open
+  // A page is printed in many pieces: a write to the file being printed
   // needs no pool look-up (a name spelt otherwise takes the long road).
-  if (FOpenPooled && FOpenPooled->File.isOpen() && FOpenPooled->File.fileName() == aFileName) {
-    WritePooled(*FOpenPooled, aText);
+  if (FOpenPooled && FOpenPooled->Path == aFileName) {
+    WritePooled(aText);
     return;
   }
+  TXqvGeneratorInfo& info = *GetGeneratorInfo();
   const QString key = PoolKey(aFileName);
   std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
-  // Only the file being written is open: a build writes more pages than a
-  // process may hold open at once. A file written again later is appended to.
-  if (FOpenPooled && FOpenPooled != pooled) ClosePooledFile(*std::exchange(FOpenPooled, nullptr));
-  if (pooled && !pooled->File.isOpen()) {
-    if (!pooled->File.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      AddWriteError(FErrorFilePool, aFileName);
-      return;
-    }
-    FOpenPooled = pooled;
-  }
   if (!pooled) {
     try {
-      // A path tried again after a failed open is listed once.
+      // A path tried again after a failed folder is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
-      const QFileInfo fi(aFileName);
-      const QString folder = fi.absolutePath();
+      const QString folder = QFileInfo(aFileName).absolutePath();
       // Pages share few folders: each is made (or found) once per build.
       if (!FMadeFolders.contains(folder)) {
         if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
         FMadeFolders.insert(folder);
       }
-      auto made = std::make_shared<TPooledFile>(aFileName);
-      // The page of the last build, when it is a plain file of one name, is
-      // written over and cut to the new length when it is closed: no block
-      // of it is freed and allocated again, which a delete and a create (or
-      // an emptying open) cost on every page of a build made again. Anything
-      // else (a link, symbolic or hard, or a file that cannot be opened for
-      // writing) is deleted and made anew, so that nothing is written through.
-      struct stat st {};
-      const QByteArray native = QFile::encodeName(aFileName);
-      const bool named = ::lstat(native.constData(), &st) == 0;
-      made->InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 && made->File.open(QIODevice::ReadWrite);
-      if (!made->InPlace) {
-        // What lstat does not find, nothing finds: no look-up again for a new page.
-        if (named && fi.exists() && fi.isFile() && !QFile::remove(aFileName)) {
-          try {
-            throw EInOutError(QStringLiteral("\"%1\" can't be deleted").arg(aFileName));
-          } catch (const Exception&) {
-            if (FSvcDebugLogging)
-              FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"),
-                                             {aFileName});
-          }
-        }
-        // The folder may have gone since it was made (a script removed it).
-        if (!made->File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            !(QDir().mkpath(folder) && made->File.open(QIODevice::WriteOnly | QIODevice::Truncate)))
-          throw EInOutError(QStringLiteral("\"%1\" can't be created: %2").arg(aFileName, made->File.errorString()));
-      }
-      if (info.BOMOutput && !info.ForceOutputEncoding && made->File.write("\xEF\xBB\xBF", 3) != 3)
-        throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(aFileName, made->File.errorString()));
-      FFilePool->insert(key, made);
-      pooled = made;
-      FOpenPooled = made;
     } catch (const Exception&) {
       // Reported by path at the clean-up; the next write tries again.
       AddWriteError(FErrorFilePool, aFileName);
       return;
     }
+    pooled = std::make_shared<TPooledFile>(aFileName);
+    FFilePool->insert(key, pooled);
   }
-  WritePooled(*pooled, aText);
+  if (pooled != FOpenPooled) {
+    HandOverPrinted();
+    FOpenPooled = pooled;
+    FPrintedBom = info.BOMOutput && !info.ForceOutputEncoding;
+  }
+  WritePooled(aText);
 }
 
-void TXqvGeneratorBase::WritePooled(TPooledFile& aFile, const QString& aText) {
-  const QByteArray bytes = GetGeneratorInfo()->ForceOutputEncoding
-                               ? RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252))
-                               : aText.toUtf8();
-  if (aFile.File.write(bytes) != bytes.size())
-    throw EInOutError(Format(XqvTr("Couldn't write to file: \"%s\". Make sure you have the correct rights"),
-                             {aFile.File.fileName()}));
+void TXqvGeneratorBase::WritePooled(const QString& aText) {
+  if (GetGeneratorInfo()->ForceOutputEncoding)
+    FPrinted += RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252));
+  else
+    FPrinted += aText.toUtf8();
+  // A long file goes to the writer in parts.
+  if (FPrinted.size() >= 1024 * 1024) HandOverPrinted();
 }
 
-// A file whose buffered bytes cannot be written out is not complete.
-void TXqvGeneratorBase::ClosePooledFile(TPooledFile& aFile) {
-  bool ok = aFile.File.flush();
-  // What is left of the old page past the new end goes.
-  if (std::exchange(aFile.InPlace, false)) ok = aFile.File.resize(aFile.File.pos()) && ok;
-  if (!ok) AddWriteError(FErrorFilePool, aFile.File.fileName());
-  aFile.File.close();
+// The printed file's bytes go to the writer; a file printed with nothing
+// is still made.
+void TXqvGeneratorBase::HandOverPrinted() {
+  if (!FOpenPooled) return;
+  if (FPrinted.isEmpty() && FOpenPooled->HandedOver) return;
+  if (!FWriter) FWriter = std::make_unique<TOutputWriter>();
+  FOpenPooled->HandedOver = true;
+  FWriter->Post(FOpenPooled, std::exchange(FPrinted, {}), FPrintedBom);
+}
+
+void TXqvGeneratorBase::FinishPendingOutput() {
+  HandOverPrinted();
+  FOpenPooled.reset();
+  FPrinted.clear();
+  if (!FWriter) return;
+  const TOutputWriter::TFailures failed = FWriter->Finish();
+  for (const QString& path : failed.Paths) AddWriteError(FErrorFilePool, path);
+  if (FSvcDebugLogging)
+    for (const QString& path : failed.OldNotGone)
+      FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {path});
+}
+
+bool TXqvGeneratorBase::HasPendingWriteErrors() {
+  FinishPendingOutput();
+  return !FErrorFilePool.isEmpty();
 }
 
 void TXqvGeneratorBase::CloseFilePool() {
-  FOpenPooled.reset();
-  if (!FFilePool) return;
-  for (const auto& pooled : std::as_const(*FFilePool))
-    if (pooled->File.isOpen()) ClosePooledFile(*pooled);
-  FFilePool->clear();
+  FinishPendingOutput();
+  FWriter.reset();
+  if (FFilePool) FFilePool->clear();
 }
 
 void TXqvGeneratorBase::_CleanUpFilePool() {

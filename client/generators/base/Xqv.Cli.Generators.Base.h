@@ -28,6 +28,7 @@
 // in UTF-8 (with a byte-order mark when the template asks) or in the
 // project's ANSI code page (ForceOutputEncoding). A file that cannot be
 // opened or written is reported by path and makes the generation fail.
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -154,7 +155,12 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   void WriteLogLine(const QString& aLogLines, TXqvGeneratorLogType aLogType) override;
   // Raises EOperationCancelled once after Cancel.
   void CheckCancellation();
-  bool HasPendingWriteErrors() const { return !FErrorFilePool.isEmpty(); }
+  // Whether an output file could not be written (once what was handed to
+  // the pool's writer is written).
+  bool HasPendingWriteErrors();
+  // What the pool has been handed is on disk and no file of it is left
+  // open: a script is about to read or write a file by itself.
+  void FinishPendingOutput() override;
 
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
   std::shared_ptr<IXqvCliServiceBuildActions> FSvcBuildsActions;
@@ -173,6 +179,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
 
  private:
   struct TPooledFile;
+  class TOutputWriter;
   bool RunStage(const std::function<bool()>& aStage, const QString& aStageName);
   void ResolveTemplateAndOutput(const QString& aFileName, const QString& aTemplatePath);
   bool PrepareOutputAndTemplate();
@@ -184,8 +191,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   void DoOverrideProjectSettings();
   void RecordLastGenerated();
   void CloseFilePool();
-  void ClosePooledFile(TPooledFile& aFile);
-  void WritePooled(TPooledFile& aFile, const QString& aText);
+  void WritePooled(const QString& aText);
+  void HandOverPrinted();
   void _CleanUp();
   void _CleanUpFilePool();
   void _CleanUpLibraryItems();
@@ -199,7 +206,10 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::optional<int> FEncodingCodePage;            // the pool's ANSI code page
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
-  std::shared_ptr<TPooledFile> FOpenPooled;  // the one pooled file kept open
+  std::shared_ptr<TPooledFile> FOpenPooled;  // the file being printed into FPrinted
+  QByteArray FPrinted;                       // its bytes not yet handed to the writer
+  bool FPrintedBom = false;                  // a new file gets the byte order mark
+  std::unique_ptr<TOutputWriter> FWriter;    // while the pool has been written to
   QSet<QString> FMadeFolders;                // output folders made or found in this build
   QStringList FErrorFilePool;  // sorted, letter case ignored, no duplicates
   // The generated files list's names, case folded, so that a write does not

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -48,13 +50,36 @@ QString ResolvedExisting(const QString& aPath) {
 // and what does not exist yet ends the walk. Then aTarget resolves inside
 // aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
 // also when a part cannot be looked at (the full resolution then judges).
-bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget) {
+// The names a folder holds (none when it cannot be read or does not exist).
+QSet<QString> FolderNames(const QString& aFolder) {
+  QSet<QString> names;
+  if (DIR* dir = ::opendir(QFile::encodeName(aFolder).constData())) {
+    while (const dirent* e = ::readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.insert(QFile::decodeName(e->d_name));
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// aNames: the names each folder held when a page was first printed into it;
+// a page whose name was not there then is no link (nothing but the build's
+// own real files is made there since), and is not looked up: a look-up of a
+// name that does not exist waits on the pool's writer making the pages
+// beside it.
+bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, QHash<QString, QSet<QString>>& aNames) {
   struct stat st {};
   if (::stat(QFile::encodeName(aRoot).constData(), &st) != 0) return false;
   qsizetype from = aRoot.size() + (aRoot.endsWith(QLatin1Char('/')) ? 0 : 1);
   while (from <= aTarget.size()) {
     qsizetype slash = aTarget.indexOf(QLatin1Char('/'), from);
-    if (slash < 0) slash = aTarget.size();
+    if (slash < 0) {
+      slash = aTarget.size();
+      const QString folder = aTarget.left(from - 1);
+      auto known = aNames.constFind(folder);
+      if (known == aNames.constEnd()) known = aNames.insert(folder, FolderNames(folder));
+      if (!known->contains(aTarget.mid(from))) return true;
+    }
     if (::lstat(QFile::encodeName(aTarget.left(slash)).constData(), &st) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return false;
     from = slash + 1;
@@ -183,6 +208,7 @@ bool TXqvGeneratorBaseScript::DoRunGenerationStage(const QString& aStageName, bo
     FIsProcessingHooks = false;
     FHookFailed = false;
     FRefusedFiles.clear();
+    FFolderNames.clear();
     FPrintJudged = false;
     return true;
   }
@@ -412,7 +438,7 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
   // The folder itself is no file either, but the pool reports that by path.
   if (target != root && !target.startsWith(WithSlash(root))) return {};
-  if (target != root && HasNoLinkBelow(root, target)) return target;
+  if (target != root && HasNoLinkBelow(root, target, FFolderNames)) return target;
   // A link on the way must not lead out of the folder either.
   const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
   const QString resolvedTarget = ResolvedExisting(target);

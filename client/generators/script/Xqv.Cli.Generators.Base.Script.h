@@ -104,5 +104,7 @@ class TXqvGeneratorBaseScript : public TXqvGeneratorBase, public virtual IXqvGen
   QString FPrintFile;        // the current file the target below was judged for
   QString FPrintTarget;      // its path, or empty when refused
   bool FPrintJudged = false;
+  // The names each output folder held when a page was first printed into it.
+  mutable QHash<QString, QSet<QString>> FFolderNames;
   std::optional<TXqvEventSubscription<TXqvEvent<const QString&>>> FPrintSubscription;
 };

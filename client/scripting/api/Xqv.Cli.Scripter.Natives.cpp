@@ -8,13 +8,22 @@
 
 #include <algorithm>
 
+#include "Xqv.Cli.Generators.Running.h"
+
 namespace {
 
 [[noreturn]] void Fail(const QString& aMessage, const char* aClass) {
   throw TXqvScriptError(aMessage, QString::fromLatin1(aClass));
 }
 
+// A generation may still be writing its output files in the background: a
+// script that reads or writes a file meets them complete, as it printed them.
+void FinishGeneratedOutput() {
+  if (CurrentGenerator) CurrentGenerator->FinishPendingOutput();
+}
+
 QByteArray ReadFileBytes(const QString& aFileName) {
+  FinishGeneratedOutput();
   QFile f(aFileName);
   if (!f.open(QIODevice::ReadOnly))
     Fail(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, f.errorString()), "EFOpenError");
@@ -22,6 +31,7 @@ QByteArray ReadFileBytes(const QString& aFileName) {
 }
 
 void WriteFileBytes(const QString& aFileName, const QByteArray& aBytes) {
+  FinishGeneratedOutput();
   QSaveFile f(aFileName);
   if (!f.open(QIODevice::WriteOnly) || f.write(aBytes) != aBytes.size() || !f.commit())
     Fail(QStringLiteral("Cannot create file \"%1\". %2").arg(aFileName, f.errorString()), "EFCreateError");

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -1202,8 +1203,20 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   TRVColor lineColor = clNone;
   QByteArray line;
   // Every piece is appended where it goes: a table is mostly cells, and a
-  // cell's tag made of joined temporaries cost more than its content.
-  const auto put = [&](const auto&... aParts) { (aOut += ... += aParts); };
+  // cell's tag made of joined temporaries cost more than its content. The
+  // pieces are short and never the page itself: they are copied in place
+  // (QByteArray's general append checks for overlap and inserts).
+  const auto one = [&](const auto& aPart) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(aPart)>, char>) {
+      aOut.append(aPart);
+    } else {
+      const QByteArrayView part(aPart);
+      const qsizetype at = aOut.size();
+      aOut.resize(at + part.size());
+      std::memcpy(aOut.data() + at, part.data(), size_t(part.size()));
+    }
+  };
+  const auto put = [&](const auto&... aParts) { (one(aParts), ...); };
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     put(sd.Indent, "<tr>", kCRLF);

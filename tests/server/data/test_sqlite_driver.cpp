@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <random>
+
+#include <sqlite3.h>
+
 #include "XqvTestSupport.h"
 #include "Xqv.Svr.Data.SQLite.h"
 
@@ -247,4 +251,65 @@ TEST_F(SqliteDriver, DatesReadBackAsTheGeneralParserReadsThem) {
               dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
         << i;
   }
+}
+
+// Text is read as the engine's own conversion to UTF-16 gives it, whatever
+// the stored bytes: invalid UTF-8 (stray continuation bytes, overlong and
+// cut sequences, values past U+10FFFF, encoded surrogates), lone surrogates
+// stored from UTF-16, embedded NULs, and many random byte strings.
+TEST_F(SqliteDriver, TextReadsAsTheEngineConvertsIt) {
+  const auto engine = [&](int aId) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db.Handle(), "SELECT `txt` FROM `t` WHERE `id` = ?", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_int(stmt, 1, aId);
+    QString text;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const void* data = sqlite3_column_text16(stmt, 0);
+      text = QString::fromUtf16(static_cast<const char16_t*>(data), sqlite3_column_bytes16(stmt, 0) / 2);
+    }
+    sqlite3_finalize(stmt);
+    return text;
+  };
+  TXqvSqlCommand bytes(db, QStringLiteral("INSERT INTO `t` (`id`, `txt`) VALUES (:id, CAST(:b AS TEXT))"));
+  TXqvSqlCommand texts(db, QStringLiteral("INSERT INTO `t` (`id`, `txt`) VALUES (:id, :s)"));
+  int id = 0;
+  const QByteArray odd[] = {
+      "plain", QByteArray("a\0b", 3), "\x80", "\xbf\xbf", "\xc0\x80", "\xc1\xbf", "\xc2", "\xc2\xa9", "\xe0\x80\xaf",
+      "\xed\xa0\x80", "\xed\xbf\xbf", "\xef\xbf\xbe", "\xef\xbf\xbf", "\xef\xbf\xbd", "\xf0\x9f\x98\x80",
+      "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf7\xbf\xbf\xbf", "\xf8\x88\x80\x80\x80", "\xfc\x84\x80\x80\x80\x80",
+      "\xfe\x80", "\xff", "\xe2\x82", "x\xe2\x82", "\xc3\xa9\x80\x80\x80\x80\x80\x80\x80", "\xf0\x80\x80\x80",
+  };
+  for (const QByteArray& b : odd) {
+    bytes.SetParams({{QStringLiteral("id"), ++id}, {QStringLiteral("b"), b}});
+    bytes.Execute();
+  }
+  const QString lone[] = {QString(QChar(0xD800)), QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"),
+                          QString(QChar(0xDBFF)) + QChar(0x41), QString(QChar(0xDC00)) + QChar(0xD800),
+                          QString(QChar(0xFFFE)), QString(QChar(0xFEFF)) + QStringLiteral("bom")};
+  for (const QString& s : lone) {
+    texts.SetParams({{QStringLiteral("id"), ++id}, {QStringLiteral("s"), s}});
+    texts.Execute();
+  }
+  std::mt19937 random(63);
+  const unsigned char palette[] = {0x00, 0x41, 0x7f, 0x80, 0x8f, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf, 0xe0,
+                                   0xe1, 0xed, 0xee, 0xef, 0xf0, 0xf4, 0xf5, 0xf7, 0xf8, 0xfb, 0xfc, 0xfd, 0xfe, 0xff};
+  db.StartTransaction();
+  for (int i = 0; i < 4000; ++i) {
+    QByteArray b;
+    for (int n = int(random() % 11); n > 0; --n)
+      b.append(char(random() % 3 ? palette[random() % sizeof palette] : random() % 256));
+    bytes.SetParams({{QStringLiteral("id"), ++id}, {QStringLiteral("b"), b}});
+    bytes.Execute();
+  }
+  db.Commit();
+  TXqvSqlCommand all(db, QStringLiteral("SELECT `id`, `txt` FROM `t` ORDER BY `id`"));
+  int seen = 0;
+  for (bool row = all.Open(); row; row = all.Next()) {
+    const int at = all.Field(0).toInt();
+    const QString expected = engine(at);
+    ASSERT_EQ(all.Field(1).toString(), expected) << "row " << at;
+    ASSERT_EQ(Select(db, "txt", at).toString(), expected) << "row " << at;
+    ++seen;
+  }
+  EXPECT_EQ(seen, id);
 }

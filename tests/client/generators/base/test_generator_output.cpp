@@ -5,6 +5,7 @@
 #include "GeneratorFixture.h"
 
 #include <sys/resource.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "Xqv.Cli.RVItem.Invisible.h"
@@ -123,6 +124,32 @@ TEST_F(GeneratorFixture, PoolWritesMoreFilesThanMayBeOpen) {
   EXPECT_EQ(xqvtest::readFile(OutFile("1.txt")), QByteArray("\xEF\xBB\xBF" "ac"));
   EXPECT_EQ(xqvtest::readFile(OutFile("199.txt")), QByteArray("\xEF\xBB\xBF" "a"));
   EXPECT_EQ(g->GetGeneratorInfo()->GetGeneratedFiles().size(), 200);
+}
+
+// Bytes that cannot be written (here: past the process's file size limit)
+// fail the run and name their file, however far behind the printing the
+// file is written; the files around it are written whole.
+TEST_F(GeneratorFixture, FilesThatCannotBeWrittenWholeFailTheRun) {
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old;
+  low.rlim_cur = 1024 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.WriteToFile(OutFile("before.txt"), QStringLiteral("b"));
+    for (int i = 0; i < 3; ++i) s.WriteToFile(OutFile("big.txt"), QString(700 * 1024, QLatin1Char('x')));
+    s.WriteToFile(OutFile("after.txt"), QStringLiteral("a"));
+  };
+  const bool ok = g->Compile(OutFile(), Template("default"));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Logged(QStringLiteral("Couldn't write to file: \"%1\"").arg(OutFile("big.txt"))))
+      << Lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(xqvtest::readFile(OutFile("before.txt")), QByteArray("b"));
+  EXPECT_EQ(xqvtest::readFile(OutFile("after.txt")), QByteArray("a"));
 }
 
 // The pages of the last build are replaced: a longer old page keeps none of

@@ -330,6 +330,29 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
   EXPECT_FALSE(Logged(QStringLiteral("lies outside")));
 }
 
+// The pool writes its files behind the printing: a script that reads or
+// saves a file itself meets the pages it printed before as printed, and a
+// page it saved over is continued by what it prints there afterwards.
+TEST_F(ScriptFixture, ScriptsMeetTheFilesTheyPrinted) {
+  const QByteArray a = out.file(QStringLiteral("rw/a.txt")).toUtf8();
+  const QByteArray b = out.file(QStringLiteral("rw/b.txt")).toUtf8();
+  const QByteArray script =
+      "<% XqvGeneratorInfo.CurrentFile := 'a.txt'; Print('first'); Print(' page');\n"
+      "XqvGeneratorInfo.CurrentFile := 'b.txt'; Print('old');\n"
+      "XqvGeneratorInfo.CurrentFile := 'c.txt';\n"
+      "var l := TStringList.Create; l.LoadFromFile('" + a + "'); Print('[' + Trim(l.Text) + ']');\n"
+      "var m := TMemoryStream.Create; m.LoadFromFile('" + b + "'); Print(IntToStr(m.Size));\n"
+      "l.Text := 'saved'; l.SaveToFile('" + b + "');\n"
+      "XqvGeneratorInfo.CurrentFile := 'b.txt'; Print('+more');\n"
+      "XqvGeneratorInfo.CurrentFile := 'c.txt'; l.LoadFromFile('" + b + "'); Print('|' + Trim(l.Text)); %>";
+  const QString t = Template(QStringLiteral("readback"), {{"s.pas.txt", script}});
+  auto g = Generator();
+  ASSERT_TRUE(Run(*g, t, QStringLiteral("rw/doc.txt"))) << Lines.join('\n').toStdString();
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("rw/c.txt"))), "[first page]3|saved\r\n+more");
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("rw/a.txt"))), "first page");
+  EXPECT_EQ(xqvtest::readFile(out.file(QStringLiteral("rw/b.txt"))), "\xEF\xBB\xBF" "saved\r\n+more");
+}
+
 TEST_F(ScriptFixture, DeletingTemporaryFiles) {
   const QString t = Template(QStringLiteral("temp"),
                              {{"a.pas.txt", Prints("sub/a.txt", "a")},
