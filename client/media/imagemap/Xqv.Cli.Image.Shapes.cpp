@@ -96,6 +96,13 @@ QPainterPath Pie(double aSpanDegrees) {
   return p;
 }
 
+// The unit square with corners rounded by aRadius (a share of the side).
+QPainterPath RoundedSquare(double aRadius) {
+  QPainterPath p;
+  p.addRoundedRect(QRectF(0, 0, 1, 1), aRadius, aRadius);
+  return p;
+}
+
 QPainterPath HalfCircle(double aStartDegrees) {
   QPainterPath p;
   p.arcMoveTo(QRectF(0, 0, 1, 1), aStartDegrees);
@@ -163,11 +170,7 @@ std::vector<TShape> BuildShapes() {
   const auto add = [&s](const char* aName, TPathMaker aMake) { s.push_back({QString::fromLatin1(aName), std::move(aMake)}); };
   // Basic figures.
   add("Rectangle", [] { return Poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}); });
-  add("Rounded rectangle", [] {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(0, 0, 1, 1), 0.15, 0.15);
-    return p;
-  });
+  add("Rounded rectangle", [] { return RoundedSquare(0.15); });
   add("Ellipse", [] {
     QPainterPath p;
     p.addEllipse(QRectF(0, 0, 1, 1));
@@ -356,16 +359,8 @@ std::vector<TShape> BuildShapes() {
   add("Half circle bottom", [] { return HalfCircle(180); });
   add("Half circle left", [] { return HalfCircle(90); });
   add("Half circle right", [] { return HalfCircle(270); });
-  add("Large rounded rectangle", [] {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(0, 0, 1, 1), 0.3, 0.3);
-    return p;
-  });
-  add("Small rounded rectangle", [] {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(0, 0, 1, 1), 0.06, 0.06);
-    return p;
-  });
+  add("Large rounded rectangle", [] { return RoundedSquare(0.3); });
+  add("Small rounded rectangle", [] { return RoundedSquare(0.06); });
   add("Stadium", [] {
     QPainterPath p;
     p.addRoundedRect(QRectF(0, 0.25, 1, 0.5), 0.25, 0.25);
