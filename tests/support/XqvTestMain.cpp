@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include "XqvWidgetTests.h"
+#include "Xqv.Di.h"
 #elif defined(XQV_TEST_GUI)
 #include <QGuiApplication>
 #else
@@ -223,6 +224,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     result = RUN_ALL_TESTS();
+#if defined(XQV_TEST_WIDGETS)
+    // Services and windows go before the application object, as in the
+    // program: a window left in the container until the process ends would
+    // be destroyed after the application (an embedded browser then hangs
+    // the exit).
+    xqv::di::GlobalContainer().Clear();
+#endif
   }
 #if defined(XQV_TEST_XVFB)
   StopXvfb();
