@@ -313,8 +313,14 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
     const QString helpId = XqvTopics->GetTopicHelpId(aTopicId);
     const QString parent = XqvTopics->GetTopicParent(aTopicId);
     const QString parentHelpId = XqvTopics->GetTopicHelpId(parent);
-    cp->SetName(kTopicPrefix + helpId);
-    cp->SetParentCheckpointName(kTopicPrefix + parentHelpId);
+    // Every topic's checkpoint lives to the end of the file: its texts take
+    // no more room than they need (a joined text keeps room to grow).
+    auto exact = [](QString aText) {
+      aText.squeeze();
+      return aText;
+    };
+    cp->SetName(exact(kTopicPrefix + helpId));
+    cp->SetParentCheckpointName(exact(kTopicPrefix + parentHelpId));
     cp->SetIsTopicCheckPoint(true);
     cp->SetAssociatedTopicId(aTopicId);
     const int level = XqvTopics->GetTopicLevel(aTopicId);
@@ -323,8 +329,8 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
     // Shown in the contents: generated with every ancestor, none hidden
     // there, which is what the contents list holds.
     cp->SetVisibleInToc(FTocIndex.contains(aTopicId));
-    cp->SetTitle(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
-                 XqvTopics->GetTopicCaption(aTopicId));
+    cp->SetTitle(exact(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
+                       XqvTopics->GetTopicCaption(aTopicId)));
     FPendingCheckpointName = cp->Name();
     FPendingCheckpointTag = QString::number(FCheckpointList.size());
     FHasPendingCheckpoint = true;
@@ -676,8 +682,9 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
       ~TDrop() { G.DropBatches(); }
     } drop{*this};
     // What only the assembly needed goes before the pages are made.
-    FTopicsGenerated.clear();
-    FTopicsGeneratedInToc.clear();
+    // (Swapped out: a cleared list keeps its room.)
+    TXqvTopicsInfoArray().swap(FTopicsGenerated);
+    TXqvTopicsInfoArray().swap(FTopicsGeneratedInToc);
     FHierarchyAll.clear();
     FHierarchyToc.clear();
     FTocIndex.clear();
