@@ -276,7 +276,7 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
     // A hash keeps its largest size: a contents of thousands of links to
     // later pages would otherwise hold their room to the end of the file.
     auto shrink = [](auto& aHash) {
-      if (aHash.capacity() > 256 && aHash.size() < aHash.capacity() / 8) aHash.squeeze();
+      if (aHash.capacity() > 256 && aHash.size() < aHash.capacity() / 4) aHash.squeeze();
     };
     shrink(fMissingBookmarks);
     shrink(fWaitingLinks);
