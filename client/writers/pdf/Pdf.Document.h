@@ -169,6 +169,10 @@ class TPdfDocument {
   // opens there), those made later included: the dictionary is written at
   // the end of the file.
   void AddNamedDestinations();
+  // The annotations below belong to the current page; in direct streaming
+  // they are written and let go of with their page (or, for a link waiting
+  // for its bookmark, with the first flush after it came): the pointers
+  // returned serve until then.
   TPdfDictionary* CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
                              TPdfAnnotationBorder BorderStyle = TPdfAnnotationBorder::abSolid, int BorderWidth = 1);
   TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,
