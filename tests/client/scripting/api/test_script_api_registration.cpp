@@ -233,6 +233,82 @@ end.)")).toStdString(),
             "2 id0 12 1033 2.5\r\nFalse True True 1\r\nin1 2 d\r\n0\r\n");
 }
 
+// Record results are made straight from the native records; each script
+// field must hold exactly what the copy through QVariantMap gave it, also for
+// record types declared by hand whose fields differ from the native ones in
+// letter case, in type or in presence.
+TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
+  auto host = HostWith({});
+  host->RegisterAll();
+  TXqvScriptUnit u = host->Engine().AddUnit(QStringLiteral("Items"));
+  u.SetImplicitUse(true);
+  u.AddDependency(QStringLiteral("XqvSystem"));
+  auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
+  auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
+  u.AddRecord(QStringLiteral("TMixed"), {{QStringLiteral("id"), QStringLiteral("String")},
+                                         {QStringLiteral("ORDER"), QStringLiteral("String")},
+                                         {QStringLiteral("Enabled"), QStringLiteral("Integer")},
+                                         {QStringLiteral("Kind"), QStringLiteral("Boolean")},
+                                         {QStringLiteral("Missing"), QStringLiteral("String")},
+                                         {QStringLiteral("Updated"), QStringLiteral("Integer")},
+                                         {QStringLiteral("LocaleId"), QStringLiteral("Float")},
+                                         {QStringLiteral("inner"), QStringLiteral("TTestInner")},
+                                         {QStringLiteral("Children"), QStringLiteral("TTestInnerArray")},
+                                         {QStringLiteral("Order2"), QStringLiteral("Variant")}});
+  u.AddDynArray(QStringLiteral("TMixedArray"), QStringLiteral("TMixed"));
+  auto make = [](qint64 n) {
+    std::vector<TTestItemInfo> v;
+    for (int i = 0; i < n; ++i) {
+      TTestItemInfo t;
+      t.Id = i == 1 ? QString() : QStringLiteral("id%1").arg(i);
+      t.Order = -7 + i;
+      t.LocaleId = 4000000000u;
+      t.Enabled = i == 1;
+      t.Updated = 2.75;
+      t.Kind = i == 0 ? tkOne : tkTwo;
+      t.Inner.Tag = QStringLiteral("in%1").arg(i);
+      t.Children = {TTestInner{QStringLiteral("c")}, TTestInner{QString()}};
+      v.push_back(t);
+    }
+    return v;
+  };
+  const QStringList kinds{QStringLiteral("TTestItemInfo"), QStringLiteral("TMixed")};
+  for (const QString& k : kinds) {
+    u.AddFunction(QStringLiteral("Direct") + k, {{QStringLiteral("n"), QStringLiteral("Integer")}}, k + QStringLiteral("Array"),
+                  [make](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<TTestItemInfo>::SetResult(c, make(c.AsInteger(0))); });
+    u.AddFunction(QStringLiteral("Copied") + k, {{QStringLiteral("n"), QStringLiteral("Integer")}}, k + QStringLiteral("Array"),
+                  [make](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<TTestItemInfo>::ToScript(make(c.AsInteger(0)))); });
+    u.AddFunction(QStringLiteral("DirectOne") + k, {}, k, [make](TXqvScriptCallInfo& c) {
+      const auto v = make(2);
+      EXPECT_TRUE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&v](qsizetype) -> const void* { return &v[1]; }));
+    });
+    u.AddFunction(QStringLiteral("CopiedOne") + k, {}, k,
+                  [make](TXqvScriptCallInfo& c) { c.SetResult(xqv::script::ScriptValueOf(XqvToValue(make(2)[1]))); });
+  }
+  // a result that is no record (or array of records) is left to the copy
+  u.AddFunction(QStringLiteral("NotRecords"), {}, QStringLiteral("Integer"), [](TXqvScriptCallInfo& c) {
+    const TTestItemInfo t;
+    EXPECT_FALSE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&t](qsizetype) -> const void* { return &t; }));
+    c.SetResult(qint64(5));
+  });
+  for (const QString& k : kinds) {
+    for (const char* n : {"0", "1", "3"}) {
+      const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2(%3))); end.");
+      const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k, QLatin1String(n)));
+      EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k, QLatin1String(n)))) << k.toStdString() << n;
+      EXPECT_FALSE(direct.contains(QStringLiteral("[run"))) << direct.toStdString();
+    }
+    const QString one = QStringLiteral("begin var r := %1%2; PrintLn(JSON.Stringify(r)); end.");
+    EXPECT_EQ(RunPrinted(*host, one.arg(QStringLiteral("DirectOne"), k)),
+              RunPrinted(*host, one.arg(QStringLiteral("CopiedOne"), k))) << k.toStdString();
+  }
+  EXPECT_EQ(RunPrinted(*host, QStringLiteral("begin var a := DirectTMixed(2); PrintLn(a[0].ORDER, '|', a[1].id, '|', "
+                                             "a[1].Enabled, '|', a[0].Kind, '|', a[1].Updated, '|', a[0].LocaleId, '|', "
+                                             "a[1].inner.Tag, '|', a[1].Missing = ''); PrintLn(NotRecords); end."))
+                .toStdString(),
+            "-7||1|False|3|4000000000|in1|True\r\n5\r\n");
+}
+
 TEST(ScriptApiRegistration, FailuresAreTracedWithTheirTexts) {
   auto log = std::make_shared<TXqvFakeDebugLogging>();
   xqv::di::Container c;
