@@ -7,6 +7,7 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Cli.Types.h"
 #include "Xqv.Script.h"
 #include "Xqv.Types.Rtti.h"
 #include "../../../core/services/XqvFakeDebugLogging.h"
@@ -285,6 +286,36 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
     u.AddFunction(QStringLiteral("CopiedOne") + k, {}, k,
                   [make](TXqvScriptCallInfo& c) { c.SetResult(xqv::script::ScriptValueOf(XqvToValue(make(2)[1]))); });
   }
+  // the topic record, read by its typed readers, in its own declaration and
+  // in one whose fields differ in letter case and type
+  auto topics = std::make_shared<TDwsDynamicArrayExposer<TXqvTopicsInfo>>(&u);
+  u.AddRecord(QStringLiteral("TTopicMixed"), {{QStringLiteral("CAPTION"), QStringLiteral("String")},
+                                              {QStringLiteral("kind"), QStringLiteral("String")},
+                                              {QStringLiteral("Order"), QStringLiteral("Float")},
+                                              {QStringLiteral("HelpId"), QStringLiteral("Integer")},
+                                              {QStringLiteral("Visibility"), QStringLiteral("Boolean")},
+                                              {QStringLiteral("Nothing"), QStringLiteral("Integer")}});
+  u.AddDynArray(QStringLiteral("TTopicMixedArray"), QStringLiteral("TTopicMixed"));
+  auto makeTopics = [] {
+    TXqvTopicsInfoArray v(3);
+    for (int i = 0; i < 3; ++i) {
+      v[size_t(i)].Id = QStringLiteral("t%1").arg(i);
+      v[size_t(i)].Caption = i == 2 ? QString() : QStringLiteral("C <%1> \"q\"").arg(i);
+      v[size_t(i)].HelpId = QStringLiteral("%1").arg(40 + i);
+      v[size_t(i)].HelpContext = 1000 * i;
+      v[size_t(i)].Kind = i;
+      v[size_t(i)].Order = -i;
+      v[size_t(i)].Visibility = 2 - i;
+      v[size_t(i)].ParentId = i ? QStringLiteral("t0") : QString();
+    }
+    return v;
+  };
+  for (const QString& k : {QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")}) {
+    u.AddFunction(QStringLiteral("Direct") + k, {}, k + QStringLiteral("Array"),
+                  [makeTopics](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<TXqvTopicsInfo>::SetResult(c, makeTopics()); });
+    u.AddFunction(QStringLiteral("Copied") + k, {}, k + QStringLiteral("Array"),
+                  [makeTopics](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<TXqvTopicsInfo>::ToScript(makeTopics())); });
+  }
   // a result that is no record (or array of records) is left to the copy
   u.AddFunction(QStringLiteral("NotRecords"), {}, QStringLiteral("Integer"), [](TXqvScriptCallInfo& c) {
     const TTestItemInfo t;
@@ -301,6 +332,13 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
     const QString one = QStringLiteral("begin var r := %1%2; PrintLn(JSON.Stringify(r)); end.");
     EXPECT_EQ(RunPrinted(*host, one.arg(QStringLiteral("DirectOne"), k)),
               RunPrinted(*host, one.arg(QStringLiteral("CopiedOne"), k))) << k.toStdString();
+  }
+  for (const QString& k : {QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")}) {
+    const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2)); end.");
+    const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k));
+    EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k))) << k.toStdString();
+    EXPECT_TRUE(direct.contains(k == u"TTopicMixed" ? QStringLiteral("\"HelpId\":41") : QStringLiteral("\"HelpId\":\"41\"")))
+        << direct.toStdString();
   }
   EXPECT_EQ(RunPrinted(*host, QStringLiteral("begin var a := DirectTMixed(2); PrintLn(a[0].ORDER, '|', a[1].id, '|', "
                                              "a[1].Enabled, '|', a[0].Kind, '|', a[1].Updated, '|', a[0].LocaleId, '|', "
