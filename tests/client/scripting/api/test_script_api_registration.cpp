@@ -234,10 +234,28 @@ end.)")).toStdString(),
             "2 id0 12 1033 2.5\r\nFalse True True 1\r\nin1 2 d\r\n0\r\n");
 }
 
+// Declares the record aName by hand, with its dynamic array.
+void AddRecordWithArray(TXqvScriptUnit& u, const QString& aName, const QList<std::pair<QString, QString>>& aFields) {
+  u.AddRecord(aName, aFields);
+  u.AddDynArray(aName + QStringLiteral("Array"), aName);
+}
+
+// "Direct<k>(n)" and "Copied<k>(n)" give aMake(n) as an array of the record
+// k: straight, and through the copy by name into QVariantMaps.
+template <class T, class F>
+void AddDirectAndCopied(TXqvScriptUnit& u, const QString& k, F aMake) {
+  const TXqvScriptParams n{{QStringLiteral("n"), QStringLiteral("Integer")}};
+  u.AddFunction(QStringLiteral("Direct") + k, n, k + QStringLiteral("Array"),
+                [aMake](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<T>::SetResult(c, aMake(c.AsInteger(0))); });
+  u.AddFunction(QStringLiteral("Copied") + k, n, k + QStringLiteral("Array"),
+                [aMake](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<T>::ToScript(aMake(c.AsInteger(0)))); });
+}
+
 // Record results are made straight from the native records; each script
 // field must hold exactly what the copy through QVariantMap gave it, also for
 // record types declared by hand whose fields differ from the native ones in
-// letter case, in type or in presence.
+// letter case, in type or in presence. The topic record has typed readers of
+// its own.
 TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
   auto host = HostWith({});
   host->RegisterAll();
@@ -246,20 +264,21 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
   u.AddDependency(QStringLiteral("XqvSystem"));
   auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
   auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
-  u.AddRecord(QStringLiteral("TMixed"), {{QStringLiteral("id"), QStringLiteral("String")},
-                                         {QStringLiteral("ORDER"), QStringLiteral("String")},
-                                         {QStringLiteral("Enabled"), QStringLiteral("Integer")},
-                                         {QStringLiteral("Kind"), QStringLiteral("Boolean")},
-                                         {QStringLiteral("Missing"), QStringLiteral("String")},
-                                         {QStringLiteral("Updated"), QStringLiteral("Integer")},
-                                         {QStringLiteral("LocaleId"), QStringLiteral("Float")},
-                                         {QStringLiteral("inner"), QStringLiteral("TTestInner")},
-                                         {QStringLiteral("Children"), QStringLiteral("TTestInnerArray")},
-                                         {QStringLiteral("Order2"), QStringLiteral("Variant")}});
-  u.AddDynArray(QStringLiteral("TMixedArray"), QStringLiteral("TMixed"));
-  auto make = [](qint64 n) {
+  auto topics = std::make_shared<TDwsDynamicArrayExposer<TXqvTopicsInfo>>(&u);
+  const QString s = QStringLiteral("String"), n = QStringLiteral("Integer"), f = QStringLiteral("Float"),
+                b = QStringLiteral("Boolean");
+  AddRecordWithArray(u, QStringLiteral("TMixed"),
+                     {{QStringLiteral("id"), s}, {QStringLiteral("ORDER"), s}, {QStringLiteral("Enabled"), n},
+                      {QStringLiteral("Kind"), b}, {QStringLiteral("Missing"), s}, {QStringLiteral("Updated"), n},
+                      {QStringLiteral("LocaleId"), f}, {QStringLiteral("inner"), QStringLiteral("TTestInner")},
+                      {QStringLiteral("Children"), QStringLiteral("TTestInnerArray")},
+                      {QStringLiteral("Order2"), QStringLiteral("Variant")}});
+  AddRecordWithArray(u, QStringLiteral("TTopicMixed"),
+                     {{QStringLiteral("CAPTION"), s}, {QStringLiteral("kind"), s}, {QStringLiteral("Order"), f},
+                      {QStringLiteral("HelpId"), n}, {QStringLiteral("Visibility"), b}, {QStringLiteral("Nothing"), n}});
+  auto makeItems = [](qint64 aCount) {
     std::vector<TTestItemInfo> v;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < aCount; ++i) {
       TTestItemInfo t;
       t.Id = i == 1 ? QString() : QStringLiteral("id%1").arg(i);
       t.Order = -7 + i;
@@ -273,32 +292,9 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
     }
     return v;
   };
-  const QStringList kinds{QStringLiteral("TTestItemInfo"), QStringLiteral("TMixed")};
-  for (const QString& k : kinds) {
-    u.AddFunction(QStringLiteral("Direct") + k, {{QStringLiteral("n"), QStringLiteral("Integer")}}, k + QStringLiteral("Array"),
-                  [make](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<TTestItemInfo>::SetResult(c, make(c.AsInteger(0))); });
-    u.AddFunction(QStringLiteral("Copied") + k, {{QStringLiteral("n"), QStringLiteral("Integer")}}, k + QStringLiteral("Array"),
-                  [make](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<TTestItemInfo>::ToScript(make(c.AsInteger(0)))); });
-    u.AddFunction(QStringLiteral("DirectOne") + k, {}, k, [make](TXqvScriptCallInfo& c) {
-      const auto v = make(2);
-      EXPECT_TRUE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&v](qsizetype) -> const void* { return &v[1]; }));
-    });
-    u.AddFunction(QStringLiteral("CopiedOne") + k, {}, k,
-                  [make](TXqvScriptCallInfo& c) { c.SetResult(xqv::script::ScriptValueOf(XqvToValue(make(2)[1]))); });
-  }
-  // the topic record, read by its typed readers, in its own declaration and
-  // in one whose fields differ in letter case and type
-  auto topics = std::make_shared<TDwsDynamicArrayExposer<TXqvTopicsInfo>>(&u);
-  u.AddRecord(QStringLiteral("TTopicMixed"), {{QStringLiteral("CAPTION"), QStringLiteral("String")},
-                                              {QStringLiteral("kind"), QStringLiteral("String")},
-                                              {QStringLiteral("Order"), QStringLiteral("Float")},
-                                              {QStringLiteral("HelpId"), QStringLiteral("Integer")},
-                                              {QStringLiteral("Visibility"), QStringLiteral("Boolean")},
-                                              {QStringLiteral("Nothing"), QStringLiteral("Integer")}});
-  u.AddDynArray(QStringLiteral("TTopicMixedArray"), QStringLiteral("TTopicMixed"));
-  auto makeTopics = [] {
-    TXqvTopicsInfoArray v(3);
-    for (int i = 0; i < 3; ++i) {
+  auto makeTopics = [](qint64 aCount) {
+    TXqvTopicsInfoArray v(static_cast<size_t>(aCount));
+    for (int i = 0; i < aCount; ++i) {
       v[size_t(i)].Id = QStringLiteral("t%1").arg(i);
       v[size_t(i)].Caption = i == 2 ? QString() : QStringLiteral("C <%1> \"q\"").arg(i);
       v[size_t(i)].HelpId = QStringLiteral("%1").arg(40 + i);
@@ -310,41 +306,45 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
     }
     return v;
   };
-  for (const QString& k : {QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")}) {
-    u.AddFunction(QStringLiteral("Direct") + k, {}, k + QStringLiteral("Array"),
-                  [makeTopics](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<TXqvTopicsInfo>::SetResult(c, makeTopics()); });
-    u.AddFunction(QStringLiteral("Copied") + k, {}, k + QStringLiteral("Array"),
-                  [makeTopics](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<TXqvTopicsInfo>::ToScript(makeTopics())); });
+  const QStringList itemKinds{QStringLiteral("TTestItemInfo"), QStringLiteral("TMixed")};
+  const QStringList topicKinds{QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")};
+  for (const QString& k : itemKinds) {
+    AddDirectAndCopied<TTestItemInfo>(u, k, makeItems);
+    u.AddFunction(QStringLiteral("DirectOne") + k, {}, k, [makeItems](TXqvScriptCallInfo& c) {
+      const auto v = makeItems(2);
+      EXPECT_TRUE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&v](qsizetype) -> const void* { return &v[1]; }));
+    });
+    u.AddFunction(QStringLiteral("CopiedOne") + k, {}, k,
+                  [makeItems](TXqvScriptCallInfo& c) { c.SetResult(xqv::script::ScriptValueOf(XqvToValue(makeItems(2)[1]))); });
   }
+  for (const QString& k : topicKinds) AddDirectAndCopied<TXqvTopicsInfo>(u, k, makeTopics);
   // a result that is no record (or array of records) is left to the copy
   u.AddFunction(QStringLiteral("NotRecords"), {}, QStringLiteral("Integer"), [](TXqvScriptCallInfo& c) {
     const TTestItemInfo t;
     EXPECT_FALSE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&t](qsizetype) -> const void* { return &t; }));
     c.SetResult(qint64(5));
   });
-  for (const QString& k : kinds) {
-    for (const char* n : {"0", "1", "3"}) {
+  for (const QString& k : itemKinds + topicKinds) {
+    for (const char* count : {"0", "1", "3"}) {
       const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2(%3))); end.");
-      const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k, QLatin1String(n)));
-      EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k, QLatin1String(n)))) << k.toStdString() << n;
+      const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k, QLatin1String(count)));
+      EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k, QLatin1String(count))))
+          << k.toStdString() << count;
       EXPECT_FALSE(direct.contains(QStringLiteral("[run"))) << direct.toStdString();
     }
+  }
+  for (const QString& k : itemKinds) {
     const QString one = QStringLiteral("begin var r := %1%2; PrintLn(JSON.Stringify(r)); end.");
     EXPECT_EQ(RunPrinted(*host, one.arg(QStringLiteral("DirectOne"), k)),
               RunPrinted(*host, one.arg(QStringLiteral("CopiedOne"), k))) << k.toStdString();
   }
-  for (const QString& k : {QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")}) {
-    const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2)); end.");
-    const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k));
-    EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k))) << k.toStdString();
-    EXPECT_TRUE(direct.contains(k == u"TTopicMixed" ? QStringLiteral("\"HelpId\":41") : QStringLiteral("\"HelpId\":\"41\"")))
-        << direct.toStdString();
-  }
   EXPECT_EQ(RunPrinted(*host, QStringLiteral("begin var a := DirectTMixed(2); PrintLn(a[0].ORDER, '|', a[1].id, '|', "
                                              "a[1].Enabled, '|', a[0].Kind, '|', a[1].Updated, '|', a[0].LocaleId, '|', "
-                                             "a[1].inner.Tag, '|', a[1].Missing = ''); PrintLn(NotRecords); end."))
+                                             "a[1].inner.Tag, '|', a[1].Missing = ''); PrintLn(NotRecords); "
+                                             "var t := DirectTTopicMixed(3); PrintLn(t[1].HelpId, '|', t[2].kind, '|', "
+                                             "t[2].Order, '|', t[0].Visibility, '|', t[2].Visibility, '|', t[1].CAPTION); end."))
                 .toStdString(),
-            "-7||1|False|3|4000000000|in1|True\r\n5\r\n");
+            "-7||1|False|3|4000000000|in1|True\r\n5\r\n41|2|-2|True|False|C <1> \"q\"\r\n");
 }
 
 TEST(ScriptApiRegistration, FailuresAreTracedWithTheirTexts) {
