@@ -191,13 +191,15 @@ TEST(ScriptApiRegistration, RegisterInUnitOnceAndReaders) {
   EXPECT_TRUE(out.contains(QStringLiteral("Invalid class typecast"))) << out.toStdString();
 }
 
-TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
-  try {
-    TDwsDynamicArrayExposer<TTestItemInfo> bad(nullptr);
-    ADD_FAILURE() << "no owner accepted";
-  } catch (const EArgumentException& ex) {
-    EXPECT_EQ(ex.Message(), QStringLiteral("Owner must be instance of TdwsUnit."));
-  }
+namespace {
+// A host with the unit "Items" declaring the test records and their arrays.
+struct TItemsUnit {
+  std::shared_ptr<TXqvCliServiceScripter_DWS> Host;
+  TXqvScriptUnit Unit;
+  std::shared_ptr<TDwsDynamicArrayExposer<TTestInner>> Inner;
+  std::shared_ptr<TDwsDynamicArrayExposer<TTestItemInfo>> Items;
+};
+TItemsUnit MakeItemsUnit() {
   auto host = HostWith({});
   host->RegisterAll();
   TXqvScriptUnit u = host->Engine().AddUnit(QStringLiteral("Items"));
@@ -205,6 +207,21 @@ TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
   u.AddDependency(QStringLiteral("XqvSystem"));
   auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
   auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
+  return {host, u, inner, items};
+}
+}  // namespace
+
+TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
+  try {
+    TDwsDynamicArrayExposer<TTestItemInfo> bad(nullptr);
+    ADD_FAILURE() << "no owner accepted";
+  } catch (const EArgumentException& ex) {
+    EXPECT_EQ(ex.Message(), QStringLiteral("Owner must be instance of TdwsUnit."));
+  }
+  TItemsUnit t = MakeItemsUnit();
+  auto host = t.Host;
+  TXqvScriptUnit& u = t.Unit;
+  auto items = t.Items;
   EXPECT_EQ(items->DwsArray(), QStringLiteral("TTestItemInfoArray"));
   u.AddFunction(QStringLiteral("GetItems"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, items->DwsArray(),
                 [items](TXqvScriptCallInfo& c) {
@@ -257,13 +274,10 @@ void AddDirectAndCopied(TXqvScriptUnit& u, const QString& k, F aMake) {
 // letter case, in type or in presence. The topic record has typed readers of
 // its own.
 TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
-  auto host = HostWith({});
-  host->RegisterAll();
-  TXqvScriptUnit u = host->Engine().AddUnit(QStringLiteral("Items"));
-  u.SetImplicitUse(true);
-  u.AddDependency(QStringLiteral("XqvSystem"));
-  auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
-  auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
+  TItemsUnit t = MakeItemsUnit();
+  auto host = t.Host;
+  TXqvScriptUnit& u = t.Unit;
+  auto items = t.Items;
   auto topics = std::make_shared<TDwsDynamicArrayExposer<TXqvTopicsInfo>>(&u);
   const QString s = QStringLiteral("String"), n = QStringLiteral("Integer"), f = QStringLiteral("Float"),
                 b = QStringLiteral("Boolean");
