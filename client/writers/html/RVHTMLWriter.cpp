@@ -24,16 +24,28 @@ const QByteArray kCRLF = "\r\n";
 // Appends in place: QByteArray's own append goes through its general insert
 // (it checks for overlap), which costs more than the short pieces a page is
 // made of. A piece is never the page itself.
-void Put(QByteArray& aOut, QByteArrayView aPart) {
-  if (aPart.isEmpty()) return;
+inline void PutBytes(QByteArray& aOut, const char* aData, qsizetype aSize) {
+  if (aSize <= 0) return;
   const qsizetype at = aOut.size();
-  aOut.resize(at + aPart.size());
-  std::memcpy(aOut.data() + at, aPart.data(), size_t(aPart.size()));
+  aOut.resize(at + aSize);
+  std::memcpy(aOut.data() + at, aData, size_t(aSize));
+}
+// A literal's length is known where it is written.
+template <size_t N>
+inline void PutOne(QByteArray& aOut, const char (&aText)[N]) {
+  PutBytes(aOut, aText, qsizetype(N - 1));
+}
+inline void PutOne(QByteArray& aOut, const QByteArray& aBytes) { PutBytes(aOut, aBytes.constData(), aBytes.size()); }
+inline void PutOne(QByteArray& aOut, QByteArrayView aBytes) { PutBytes(aOut, aBytes.data(), aBytes.size()); }
+inline void PutOne(QByteArray& aOut, char aChar) { PutBytes(aOut, &aChar, 1); }
+// A pointer (not a literal): its length is counted.
+template <class T, std::enable_if_t<std::is_same_v<T, const char*>, int> = 0>
+inline void PutOne(QByteArray& aOut, T aText) {
+  PutBytes(aOut, aText, qsizetype(std::strlen(aText)));
 }
 template <class... P>
-void Put(QByteArray& aOut, QByteArrayView aFirst, const P&... aRest) {
-  Put(aOut, aFirst);
-  (Put(aOut, QByteArrayView(aRest)), ...);
+void Put(QByteArray& aOut, const P&... aParts) {
+  (PutOne(aOut, aParts), ...);
 }
 
 // What one save of one document shares between its routines.
@@ -1240,17 +1252,7 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   // cell's tag made of joined temporaries cost more than its content. The
   // pieces are short and never the page itself: they are copied in place
   // (QByteArray's general append checks for overlap and inserts).
-  const auto one = [&](const auto& aPart) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(aPart)>, char>) {
-      aOut.append(aPart);
-    } else {
-      const QByteArrayView part(aPart);
-      const qsizetype at = aOut.size();
-      aOut.resize(at + part.size());
-      std::memcpy(aOut.data() + at, part.data(), size_t(part.size()));
-    }
-  };
-  const auto put = [&](const auto&... aParts) { (one(aParts), ...); };
+  const auto put = [&](const auto&... aParts) { Put(aOut, aParts...); };
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     put(sd.Indent, "<tr>", kCRLF);
