@@ -93,6 +93,7 @@ struct TXqvEditor::TReplaceRun {
   TCustomRichViewEdit* Edit = nullptr;
   QString LastAnnouncedTopic;
   bool Edited = false;
+  int Depth = 0;  // of the document being walked: 0 the root, 1 a cell of it, ...
 };
 
 // ---------------------------------------------------------- data-level steps
@@ -177,6 +178,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
                             TXqvGeneratorLogType::ltVolatile);
     }
   };
+  bool announced = false;
   for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
     TCustomRVItemInfo* item = aData.GetItem(i);
@@ -185,6 +187,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
     // log nothing and change no topic either.
     if (item && ReplaceKindOf(*item) == TReplaceKind::None) continue;
     announce();
+    announced = true;
     item = aData.GetItem(i);
     if (!item) {
       if (FSvcDebugLogging)
@@ -232,13 +235,19 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             counter->GeneratedCountValue, counter->Caption(), counter->LibItemName(), false);
       aRun.Edited = true;
     } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item); table && item->StyleNo == rvsTable) {
+      ++aRun.Depth;
       for (int r = table->RowCount() - 1; r >= 0; --r)
         for (int c = table->ColCount() - 1; c >= 0; --c)
           if (TRVTableCellData* cell = table->Cell(r, c))
             if (!DoReplaceLibraryItems(aRun, *cell)) result = false;
+      --aRun.Depth;
     }
   }
-  announce();
+  // A cell whose items all were skipped changed no topic: the table holding
+  // it was announced before its cells, and every walk that handled an item
+  // announces at its end, so nothing new can be said here (a cell is walked
+  // for each of the many tables of a build).
+  if (aRun.Depth == 0 || announced) announce();
   return result;
 }
 

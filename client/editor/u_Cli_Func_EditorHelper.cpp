@@ -77,6 +77,15 @@ QString JoinFields(const QStringList& aFields) {
 // Splits at commas outside quotes; a quoted field ends at the first quote
 // that is not doubled, and what follows it up to the next comma is a field of
 // its own. A trailing comma gives an empty last field; an empty text none.
+// The text from anAt up to the next comma (or the end); anAt moves there.
+QString UpToComma(const QString& s, qsizetype& anAt) {
+  qsizetype end = s.indexOf(QLatin1Char(','), anAt);
+  if (end < 0) end = s.size();
+  QString field = s.mid(anAt, end - anAt);
+  anAt = end;
+  return field;
+}
+
 QStringList SplitFields(const QString& s) {
   QStringList fields;
   if (s.isEmpty()) return fields;
@@ -101,11 +110,10 @@ QStringList SplitFields(const QString& s) {
       if (i < n && s[i] != QLatin1Char(',')) {
         // Text after the closing quote is a field of its own.
         fields << field;
-        field.clear();
-        while (i < n && s[i] != QLatin1Char(',')) field += s[i++];
+        field = UpToComma(s, i);
       }
     } else {
-      while (i < n && s[i] != QLatin1Char(',')) field += s[i++];
+      field = UpToComma(s, i);
     }
     fields << field;
     if (i >= n) break;
@@ -119,6 +127,8 @@ QStringList SplitFields(const QString& s) {
 }
 
 bool IsMailToLink(const QString& aLink) {
+  // Most links are no mail links: the prefix is checked before the pattern.
+  if (!aLink.startsWith(QLatin1String("mailto:"))) return false;
   static const QRegularExpression re(QStringLiteral("^mailto:.+"));
   return re.match(aLink).hasMatch();
 }
@@ -1118,7 +1128,9 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
                                                          QString& Extras) const {
   const TXqvHyperlinkInfo h = GetHyperlinkInfoFromString(aString);
   auto* script = XqvGeneratorAs<IXqvGenerator_Script>();
-  const bool word = XqvGeneratorAs<IXqvGenerator_Word>() != nullptr;
+  // Asked only where a target is written for a generator without scripts (a
+  // cross cast of the running generator per link costs more than the link).
+  const auto isWord = [] { return XqvGeneratorAs<IXqvGenerator_Word>() != nullptr; };
   auto helpIdOf = [](const QString& aTopicId) { return XqvTopics ? XqvTopics->GetTopicHelpId(aTopicId) : QString(); };
   auto topicTarget = [&](const QString& aTopicId, const QString& anAnchor) {
     if (!CurrentGenerator) {
@@ -1134,9 +1146,9 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
       Target = FormatTopicLink(anAnchor.isEmpty() ? script->GetLinkFormatTopic() : script->GetLinkFormatAnchor(),
                                aTopicId, helpId, anAnchor);
     else if (!anAnchor.isEmpty())
-      Target = QLatin1Char('#') + (word ? WordSafe(anAnchor, QLatin1Char(' ')) : anAnchor);
+      Target = QLatin1Char('#') + (isWord() ? WordSafe(anAnchor, QLatin1Char(' ')) : anAnchor);
     else
-      Target = QStringLiteral("#_topic_") + (word ? WordSafe(helpId, QLatin1Char('-')) : helpId);
+      Target = QStringLiteral("#_topic_") + (isWord() ? WordSafe(helpId, QLatin1Char('-')) : helpId);
   };
   switch (h.Kind) {
     case TXqvHyperlinkKind::xlkTopic:
@@ -1182,7 +1194,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
       if (script)
         Target = FormatTopicLink(script->GetLinkFormatTopic(), QString(), helpId, QString());
       else
-        Target = QStringLiteral("#_topic_") + (word ? WordSafe(helpId, QLatin1Char('-')) : helpId);
+        Target = QStringLiteral("#_topic_") + (isWord() ? WordSafe(helpId, QLatin1Char('-')) : helpId);
       break;
     }
     case TXqvHyperlinkKind::xlkInternetMail:

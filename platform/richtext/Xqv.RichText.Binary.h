@@ -68,6 +68,9 @@ class TRVBinaryReader {
   qint64 I64() { qint64 v; Raw(&v, 8); return v; }
   QString Str() {
     quint32 n = U32();
+    // Most strings of a stream are empty: a literal one is empty and not
+    // null (as a read one always was) and needs no allocation.
+    if (n == 0) return QStringLiteral("");
     if (qint64(n) * 2 > Remaining()) Fail("string longer than the stream");
     QString s(qsizetype(n), Qt::Uninitialized);
     std::memcpy(s.data(), FData + FPos, size_t(n) * 2);
@@ -100,6 +103,7 @@ class TRVBinaryReader {
   void EndRecord(qsizetype aOldEnd) { FPos = FEnd; FEnd = aOldEnd; }
   bool AtRecordEnd() const { return FPos >= FEnd; }
   qsizetype Remaining() const { return FEnd - FPos; }
+  qsizetype Position() const { return FPos; }  // bytes read from the start
   qsizetype Pos() const { return FPos; }
   [[noreturn]] static void Fail(const char* aWhat);
 

@@ -6,6 +6,9 @@
 
 #include <QIODevice>
 
+#include <cstring>
+#include <utility>
+
 namespace {
 
 const char RVMagic[4] = {'X', 'Q', 'R', 'V'};
@@ -98,6 +101,7 @@ TRVItemPtr ReadItem(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) {
   }
   n = r.Count(8);
   TRVCustomProperties props;
+  if (n) props.reserve(qsizetype(n));
   for (quint32 i = 0; i < n; ++i) {
     QString name = r.Str();
     QString value = r.Str();
@@ -109,7 +113,9 @@ TRVItemPtr ReadItem(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) {
   r.EndRecord(end);
   // The stored properties go to the item in stream order, after its own
   // payload, and then the item finishes its loading.
-  for (const auto& p : props) item->SetExtraCustomProperty(p.first, p.second);
+  // Read through a const view: a range loop over the list itself detaches it,
+  // which allocates even when it is empty (most items have no properties).
+  for (const auto& p : std::as_const(props)) item->SetExtraCustomProperty(p.first, p.second);
   item->AfterLoading();
   return item;
 }
@@ -135,6 +141,7 @@ void ReadStyles(TRVBinaryReader& r, TRVStyleCollection<T>& aStyles, bool aNeedOn
 // The parsed stream before it meets its target.
 struct TParsed {
   quint32 Sections = 0;
+  qsizetype StylesEnd = 0;  // where the header and the style sections end
   TRVStyle Style;          // the styles of the stream (when present)
   TRVDocumentData Doc;     // items bound to Style through a shared pointer
   TParsed() : Doc(std::shared_ptr<TRVStyle>(&Style, [](TRVStyle*) {})) {}
@@ -226,6 +233,7 @@ void ReadAll(TRVBinaryReader& r, TParsed& p) {
     ReadStyles(r, p.Style.ParaStyles, true);
     ReadStyles(r, p.Style.ListStyles, false);
   }
+  p.StylesEnd = r.Position();
   if (p.Sections & secTemplates) {
     quint32 n = r.Count(4);
     for (quint32 i = 0; i < n; ++i) {
@@ -314,19 +322,38 @@ void CheckStyleNumbers(TCustomRVData& aData, int aText, int aPara, int aList, bo
   });
 }
 
-void RemapItems(TCustomRVData& aData, const std::vector<int>& tmap, const std::vector<int>& pmap,
-                const std::vector<int>& lmap) {
+// Brings the style numbers of parsed content into range of the counts of the
+// style sheet they come with (as CheckStyleNumbers converting), then
+// renumbers them to the target's: one walk does both.
+void CheckAndRemapItems(TCustomRVData& aData, int aText, int aPara, int aList, const std::vector<int>& tmap,
+                        const std::vector<int>& pmap, const std::vector<int>& lmap) {
+  auto fix = [](int& v, int count, int repl) {
+    if (v >= count || v < -1) v = repl;
+  };
   auto map = [](const std::vector<int>& m, int v, int dflt) {
     if (m.empty()) return v;
     return v >= 0 && v < int(m.size()) ? m[size_t(v)] : dflt;
   };
   ForEachItem(aData, [&](TCustomRVItemInfo& it) {
-    if (it.StyleNo >= 0) it.StyleNo = map(tmap, it.StyleNo, 0);
+    if (it.StyleNo >= 0) {
+      fix(it.StyleNo, aText, 0);
+      it.StyleNo = map(tmap, it.StyleNo, 0);
+    }
     int a = it.GetAssociatedTextStyleNo();
+    if (a >= 0 || a < -1) {
+      fix(a, aText, 0);
+      it.SetAssociatedTextStyleNo(a);
+    }
+    a = it.GetAssociatedTextStyleNo();
     if (a >= 0) it.SetAssociatedTextStyleNo(map(tmap, a, 0));
+    if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
+    if (it.ParaNo < 0) it.ParaNo = 0;
     it.ParaNo = map(pmap, it.ParaNo, 0);
     if (it.IsText()) return;  // a text is no marker; a type test costs more
-    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) m->ListNo = map(lmap, m->ListNo, -1);
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) {
+      fix(m->ListNo, aList, -1);
+      m->ListNo = map(lmap, m->ListNo, -1);
+    }
   });
 }
 
@@ -353,10 +380,25 @@ std::vector<int> MergeStyles(TRVStyleCollection<T>& aTarget, const TRVStyleColle
 
 // Merges the parsed styles into the target's style sheet and renumbers the
 // parsed items to it.
-void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
+void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aBytes) {
   TRVStyle& target = aTargetRoot.Style();
   const bool hasText = p.Sections & secTextStyles;
   const bool hasPara = p.Sections & secParaStyles;
+  // Many documents merged into one mostly bring the same styles: when this
+  // stream's header and styles are byte for byte those of the last merge and
+  // the target has not changed since, the look-ups would answer as then.
+  // Not for styles that templates change first, nor for lists that are
+  // always added.
+  bool memoable = !((p.Sections & secTemplates) && p.Style.StyleTemplates.Count() > 0);
+  if (hasPara && !TRVStyle::MergeNumberedListStyles)
+    for (const TRVListInfo& l : p.Style.ListStyles.Items())
+      if (l.HasNumbering()) memoable = false;
+  TRVStyle::TMergeMemo& memo = target.MergeMemo;
+  const int textMode = int(aTargetRoot.RVFTextStylesReadMode), paraMode = int(aTargetRoot.RVFParaStylesReadMode);
+  const bool reuse = memoable && memo.TextMode == textMode && memo.ParaMode == paraMode &&
+                     memo.TextStamp == target.TextStyles.Stamp() && memo.ParaStamp == target.ParaStyles.Stamp() &&
+                     memo.ListStamp == target.ListStyles.Stamp() && memo.StyleBytes.size() == p.StylesEnd &&
+                     std::memcmp(memo.StyleBytes.constData(), aBytes.constData(), size_t(p.StylesEnd)) == 0;
   // Style templates of the stream meet the target's by name.
   if ((p.Sections & secTemplates) && p.Style.StyleTemplates.Count() > 0) {
     auto remap = [&](int aId) {
@@ -387,14 +429,21 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
         target.ApplyTemplatesToParaStyle(ps);
     }
   }
-  CheckStyleNumbers(p.Doc, hasText ? p.Style.TextStyles.Count() : target.TextStyles.Count(),
-                    hasPara ? p.Style.ParaStyles.Count() : target.ParaStyles.Count(),
-                    hasPara ? p.Style.ListStyles.Count() : target.ListStyles.Count(), true);
+  // The counts the parsed numbers must be within: those of the stream's own
+  // styles, else of the target's.
+  const int textCount = hasText ? p.Style.TextStyles.Count() : target.TextStyles.Count();
+  const int paraCount = hasPara ? p.Style.ParaStyles.Count() : target.ParaStyles.Count();
+  const int listCount = hasPara ? p.Style.ListStyles.Count() : target.ListStyles.Count();
   const int oldText = target.TextStyles.Count(), oldPara = target.ParaStyles.Count();
   std::vector<int> tmap, pmap, lmap;
-  if (hasText)
+  if (reuse) {
+    tmap = memo.TextMap;
+    pmap = memo.ParaMap;
+    lmap = memo.ListMap;
+  } else if (hasText) {
     tmap = MergeStyles<TFontInfo>(target.TextStyles, p.Style.TextStyles, aTargetRoot.RVFTextStylesReadMode, nullptr);
-  if (hasPara) {
+  }
+  if (hasPara && !reuse) {
     pmap = MergeStyles<TParaInfo>(target.ParaStyles, p.Style.ParaStyles, aTargetRoot.RVFParaStylesReadMode, nullptr);
     lmap = MergeStyles<TRVListInfo>(target.ListStyles, p.Style.ListStyles, aTargetRoot.RVFParaStylesReadMode,
                                     [](const TRVListInfo& l) {
@@ -407,19 +456,38 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p) {
     if (m.empty()) return v;
     return v < int(m.size()) ? m[size_t(v)] : -1;
   };
+  // A style is written to only when a link changes: a write marks it as
+  // changed for the merge index, which then checks its key again.
   for (int i = oldText; i < target.TextStyles.Count(); ++i) {
-    TFontInfo& f = target.TextStyles[i];
-    f.NextStyleNo = link(f.NextStyleNo, tmap);
-    f.BaseStyleNo = link(f.BaseStyleNo, tmap);
+    const TFontInfo& f = std::as_const(target.TextStyles)[i];
+    const int next = link(f.NextStyleNo, tmap), base = link(f.BaseStyleNo, tmap);
+    if (next == f.NextStyleNo && base == f.BaseStyleNo) continue;
+    TFontInfo& w = target.TextStyles[i];
+    w.NextStyleNo = next;
+    w.BaseStyleNo = base;
   }
   for (int i = oldPara; i < target.ParaStyles.Count(); ++i) {
-    TParaInfo& ps = target.ParaStyles[i];
-    ps.NextParaNo = link(ps.NextParaNo, pmap);
-    ps.BaseStyleNo = link(ps.BaseStyleNo, pmap);
-    ps.DefStyleNo = link(ps.DefStyleNo, tmap);
+    const TParaInfo& ps = std::as_const(target.ParaStyles)[i];
+    const int next = link(ps.NextParaNo, pmap), base = link(ps.BaseStyleNo, pmap), def = link(ps.DefStyleNo, tmap);
+    if (next == ps.NextParaNo && base == ps.BaseStyleNo && def == ps.DefStyleNo) continue;
+    TParaInfo& w = target.ParaStyles[i];
+    w.NextParaNo = next;
+    w.BaseStyleNo = base;
+    w.DefStyleNo = def;
   }
   target.ValidateLinks();
-  RemapItems(p.Doc, tmap, pmap, lmap);
+  if (memoable && !reuse) {
+    memo.StyleBytes = aBytes.first(p.StylesEnd);
+    memo.TextMode = textMode;
+    memo.ParaMode = paraMode;
+    memo.TextStamp = target.TextStyles.Stamp();
+    memo.ParaStamp = target.ParaStyles.Stamp();
+    memo.ListStamp = target.ListStyles.Stamp();
+    memo.TextMap = tmap;
+    memo.ParaMap = pmap;
+    memo.ListMap = lmap;
+  }
+  CheckAndRemapItems(p.Doc, textCount, paraCount, listCount, tmap, pmap, lmap);
 }
 
 void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
@@ -545,7 +613,7 @@ bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVI
   auto p = std::make_unique<TParsed>();
   if (!Parse(aBytes, *p, aError)) return false;
   try {
-    MergeInto(aTargetRoot, *p);
+    MergeInto(aTargetRoot, *p, aBytes);
   } catch (const ERichTextError& e) {
     if (aError) *aError = e.Message();
     return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Xqv.RichText.Binary.h"
@@ -734,17 +735,25 @@ int TRVStyle::PixelsToUnits(int aPixels, int aPpi) const {
 }
 
 void TRVStyle::ValidateLinks() {
+  // Styles are only written to when a link is out of range: a write marks
+  // the style as changed for the merge index (see TRVStyleCollection).
+  auto bad = [](int v, int aCount) { return v < -1 || v >= aCount; };
   auto fix = [](int& v, int aCount) {
     if (v < -1 || v >= aCount) v = -1;
   };
-  for (int i = 0; i < TextStyles.Count(); ++i) {
-    fix(TextStyles[i].NextStyleNo, TextStyles.Count());
-    fix(TextStyles[i].BaseStyleNo, TextStyles.Count());
+  const int texts = TextStyles.Count(), paras = ParaStyles.Count();
+  for (int i = 0; i < texts; ++i) {
+    const TFontInfo& f = std::as_const(TextStyles)[i];
+    if (!bad(f.NextStyleNo, texts) && !bad(f.BaseStyleNo, texts)) continue;
+    fix(TextStyles[i].NextStyleNo, texts);
+    fix(TextStyles[i].BaseStyleNo, texts);
   }
-  for (int i = 0; i < ParaStyles.Count(); ++i) {
-    fix(ParaStyles[i].NextParaNo, ParaStyles.Count());
-    fix(ParaStyles[i].BaseStyleNo, ParaStyles.Count());
-    fix(ParaStyles[i].DefStyleNo, TextStyles.Count());
+  for (int i = 0; i < paras; ++i) {
+    const TParaInfo& p = std::as_const(ParaStyles)[i];
+    if (!bad(p.NextParaNo, paras) && !bad(p.BaseStyleNo, paras) && !bad(p.DefStyleNo, texts)) continue;
+    fix(ParaStyles[i].NextParaNo, paras);
+    fix(ParaStyles[i].BaseStyleNo, paras);
+    fix(ParaStyles[i].DefStyleNo, texts);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -259,33 +260,55 @@ class TRVStyleTemplateCollection {
   std::vector<TRVStyleTemplate> FItems;
 };
 
+// A stamp no collection had before: collections are stamped anew on every
+// change, so an equal stamp means an unchanged collection (copies included).
+inline quint64 RVNewStyleStamp() {
+  static std::atomic<quint64> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // A collection of styles with an index of their keys, so that merging many
 // documents into one finds equal styles in constant time.
 template <class T>
 class TRVStyleCollection {
  public:
   int Count() const { return int(FItems.size()); }
-  T& operator[](int i) { return FItems[size_t(i)]; }
+  // Write access marks the style as possibly changed: a changed style's
+  // indexed key may be stale, so a look-up checks it again (see FindSuchStyle).
+  T& operator[](int i) {
+    FTouched[size_t(i)] = 1;
+    FStamp = RVNewStyleStamp();
+    return FItems[size_t(i)];
+  }
   const T& operator[](int i) const { return FItems[size_t(i)]; }
   int Add(const T& aStyle) {
     FItems.push_back(aStyle);
+    FTouched.push_back(0);
+    FStamp = RVNewStyleStamp();
     return Count() - 1;
   }
   void Delete(int aIndex) {
     FItems.erase(FItems.begin() + aIndex);
+    FTouched.erase(FTouched.begin() + aIndex);
     InvalidateIndex();
   }
   void Clear() {
     FItems.clear();
+    FTouched.clear();
     InvalidateIndex();
   }
   void Resize(int aCount) {
     FItems.resize(size_t(aCount));
+    FTouched.resize(size_t(aCount), 0);
     InvalidateIndex();
   }
+  // Changes with every change of the styles or of their index (see
+  // RVNewStyleStamp): what a look-up answers depends on nothing else.
+  quint64 Stamp() const { return FStamp; }
   // The first style equal to aStyle, searched from aFrom; -1 when none.
   // A style changed in place after it was indexed is checked again before it
-  // is answered, so a stale entry never gives a wrong match.
+  // is answered, so a stale entry never gives a wrong match. A style never
+  // written to since it was added still has the key it was indexed under.
   int FindSuchStyle(const T& aStyle, int aFrom = 0) const {
     UpdateIndex();
     QByteArray key = aStyle.Key();
@@ -294,7 +317,9 @@ class TRVStyleCollection {
     for (auto it = range.first; it != range.second; ++it) {
       int i = it.value();
       // IsEqual is equality of keys: aStyle's is at hand already.
-      if (i >= aFrom && i < Count() && (best < 0 || i < best) && FItems[size_t(i)].Key() == key) best = i;
+      if (i >= aFrom && i < Count() && (best < 0 || i < best) &&
+          (!FTouched[size_t(i)] || FItems[size_t(i)].Key() == key))
+        best = i;
     }
     return best;
   }
@@ -306,6 +331,7 @@ class TRVStyleCollection {
   void InvalidateIndex() {
     FIndex.clear();
     FIndexed = 0;
+    FStamp = RVNewStyleStamp();
   }
   const std::vector<T>& Items() const { return FItems; }
 
@@ -314,8 +340,12 @@ class TRVStyleCollection {
     for (; FIndexed < Count(); ++FIndexed) FIndex.insert(FItems[size_t(FIndexed)].Key(), FIndexed);
   }
   std::vector<T> FItems;
+  // Per style: written to through operator[] since it was added (never reset
+  // while the style stays, so a reference kept across a re-index stays safe).
+  std::vector<char> FTouched;
   mutable QMultiHash<QByteArray, int> FIndex;
   mutable int FIndexed = 0;
+  quint64 FStamp = RVNewStyleStamp();
 };
 
 // The style sheet.
@@ -327,6 +357,18 @@ class TRVStyle {
   TRVStyleCollection<TParaInfo> ParaStyles;
   TRVStyleCollection<TRVListInfo> ListStyles;
   TRVStyleTemplateCollection StyleTemplates;
+
+  // The last merge of a stream's styles into this sheet (kept by the stream
+  // reader): a stream whose style part has the same bytes, met while the
+  // collections keep the stamps they had after that merge, maps the same way,
+  // so its styles need not be looked up again.
+  struct TMergeMemo {
+    QByteArray StyleBytes;
+    int TextMode = -1, ParaMode = -1;
+    quint64 TextStamp = 0, ParaStamp = 0, ListStamp = 0;
+    std::vector<int> TextMap, ParaMap, ListMap;
+  };
+  TMergeMemo MergeMemo;
 
   TRVStyleUnits Units = TRVStyleUnits::rvstuPixels;
   int UnitsPixelsPerInch = 96;

@@ -7,8 +7,13 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 // ------------------------------------------------------------------ code pages
@@ -92,7 +97,16 @@ class TChunkedOut {
     while (aCount > 0) {
       if (FUsed == kSize) Flush();
       const qsizetype n = std::min(aCount, kSize - FUsed);
-      for (qsizetype k = 0; k < n; ++k) FBuf[FUsed + k] = char(aText[k]);
+      char* const to = FBuf + FUsed;
+      qsizetype k = 0;
+#if defined(__SSE2__)
+      // Eight characters at a time: each fits a byte, so packing them keeps them.
+      for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aText + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), _mm_packus_epi16(v, v));
+      }
+#endif
+      for (; k < n; ++k) to[k] = char(aText[k]);
       FUsed += n;
       aText += n;
       aCount -= n;
@@ -120,7 +134,12 @@ class TChunkedOut {
     }
   }
   void Flush() {
-    if (FUsed) FOut.append(FBuf, FUsed);
+    if (!FUsed) return;
+    // Copied in place: QByteArray's append goes through its general insert,
+    // which costs more than a short run's escaping.
+    const qsizetype at = FOut.size();
+    FOut.resize(at + FUsed);
+    std::memcpy(FOut.data() + at, FBuf, size_t(FUsed));
     FUsed = 0;
   }
 
@@ -145,13 +164,20 @@ void EscapeTextRun(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool
   const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
   const qsizetype n = aText.size();
   // Printable ASCII that no rule touches: written as it is. "&<>\"'" too in
-  // HTML code, the quotes too when they are not escaped.
-  const auto asIs = [&](char16_t c) {
-    if (c <= 0x20 || c >= 0x7F) return false;
-    if (aHTMLCode) return true;
-    if (c == '&' || c == '<' || c == '>') return false;
-    return !aEscapeQuotes || (c != '"' && c != '\'');
-  };
+  // HTML code, the quotes too when they are not escaped. One table per
+  // combination of the two settings, made once.
+  static const auto kAsIs = [] {
+    std::array<std::array<bool, 128>, 4> t{};
+    for (int k = 0; k < 4; ++k) {
+      const bool htmlCode = k & 2, escapeQuotes = k & 1;
+      for (int c = 0x21; c < 0x7F; ++c)
+        t[size_t(k)][size_t(c)] = htmlCode || (c != '&' && c != '<' && c != '>' &&
+                                               (!escapeQuotes || (c != '"' && c != '\'')));
+    }
+    return t;
+  }();
+  const std::array<bool, 128>& asIsTable = kAsIs[size_t((aHTMLCode ? 2 : 0) | (aEscapeQuotes ? 1 : 0))];
+  const auto asIs = [&asIsTable](char16_t c) { return c < 0x80 && asIsTable[c]; };
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = p[i];
     if (!raw && asIs(c)) {
@@ -160,6 +186,30 @@ void EscapeTextRun(QByteArray& anOut, const QString& aText, bool aHTMLCode, bool
       // blank (the blank rule writes "&nbsp;" only for a blank after a blank,
       // at a line start or at the end).
       qsizetype k = i + 1;
+#if defined(__SSE2__)
+      // Eight characters at a time while each of them continues the run (as
+      // the loop below decides one by one); the blocks stay clear of the last
+      // character, whose blank is special.
+      for (; k + 8 < n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        // Signed: characters from U+8000 on are negative and so not plain.
+        __m128i plain = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x7F)));
+        if (!aHTMLCode) {
+          plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')), plain);
+          plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), plain);
+          plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('>')), plain);
+          if (aEscapeQuotes) {
+            plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), plain);
+            plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\'')), plain);
+          }
+        }
+        const __m128i blank = _mm_set1_epi16(' ');
+        // Each character's predecessor: the block moved up by one, p[k - 1] first.
+        const __m128i before = _mm_insert_epi16(_mm_slli_si128(v, 2), p[k - 1], 0);
+        const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi16(before, blank), _mm_cmpeq_epi16(v, blank));
+        if (_mm_movemask_epi8(_mm_or_si128(plain, lone)) != 0xFFFF) break;
+      }
+#endif
       while (k < n && (asIs(p[k]) || (p[k] == ' ' && p[k - 1] != ' ' && k < n - 1))) ++k;
       out.PutAscii(p + i, k - i);
       blanks.Flag = p[k - 1] == ' ';

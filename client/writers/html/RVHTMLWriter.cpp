@@ -21,6 +21,33 @@ namespace {
 
 const QByteArray kCRLF = "\r\n";
 
+// Appends in place: QByteArray's own append goes through its general insert
+// (it checks for overlap), which costs more than the short pieces a page is
+// made of. A piece is never the page itself.
+inline void PutBytes(QByteArray& aOut, const char* aData, qsizetype aSize) {
+  if (aSize <= 0) return;
+  const qsizetype at = aOut.size();
+  aOut.resize(at + aSize);
+  std::memcpy(aOut.data() + at, aData, size_t(aSize));
+}
+// A literal's length is known where it is written.
+template <size_t N>
+inline void PutOne(QByteArray& aOut, const char (&aText)[N]) {
+  PutBytes(aOut, aText, qsizetype(N - 1));
+}
+inline void PutOne(QByteArray& aOut, const QByteArray& aBytes) { PutBytes(aOut, aBytes.constData(), aBytes.size()); }
+inline void PutOne(QByteArray& aOut, QByteArrayView aBytes) { PutBytes(aOut, aBytes.data(), aBytes.size()); }
+inline void PutOne(QByteArray& aOut, char aChar) { PutBytes(aOut, &aChar, 1); }
+// A pointer (not a literal): its length is counted.
+template <class T, std::enable_if_t<std::is_same_v<T, const char*>, int> = 0>
+inline void PutOne(QByteArray& aOut, T aText) {
+  PutBytes(aOut, aText, qsizetype(std::strlen(aText)));
+}
+template <class... P>
+void Put(QByteArray& aOut, const P&... aParts) {
+  (PutOne(aOut, aParts), ...);
+}
+
 // What one save of one document shares between its routines.
 struct Ctx {
   QByteArray& Out;
@@ -32,10 +59,7 @@ struct Ctx {
   bool CSS;   // the writer with CSS classes (else simplified)
   int LinkNo = 0;
 
-  void Line(const QByteArray& s) {
-    Out += s;
-    Out += kCRLF;
-  }
+  void Line(const QByteArray& s) { Put(Out, s, kCRLF); }
   QByteArray Enc(const QString& s, int aCodePage = 0) const { return SD.ToOutput(s, aCodePage); }
   bool Inline() const { return SD.CSSSavingType == TRVCSSSavingType::rvcssstInline; }
   bool NoDef() const { return SD.CSSOptions & rvcsssoNoDefCSSStyle; }
@@ -43,6 +67,12 @@ struct Ctx {
 };
 
 bool IsRoot(const TCustomRVData& d) { return d.GetRootData() == &d; }
+
+bool IsAscii(const QByteArray& aBytes) {
+  for (char ch : aBytes)
+    if (uchar(ch) >= 0x80) return false;
+  return true;
+}
 
 const TFontInfo* TextStyleOf(const TRVStyle& st, int n) {
   return n >= 0 && n < st.TextStyles.Count() ? &st.TextStyles[n] : nullptr;
@@ -353,7 +383,12 @@ QByteArray TagNameOf(const TParaInfo& p) {
 
 // The list item CSS of a marker; aNoIndent asks for the "noindent" class.
 QByteArray LICSS(Ctx& c, int aItemNo, const TRVMarkerItemInfo* m, const TRVListLevel& l, bool& aNoIndent) {
-  QList<QByteArray> parts;
+  // The declarations joined by "; ".
+  QByteArray css;
+  const auto part = [&css](const auto&... aPieces) {
+    if (!css.isEmpty()) css += "; ";
+    ((css += aPieces), ...);
+  };
   TRVListType t = l.ListType;
   if (t == TRVListType::rvlstPicture || t == TRVListType::rvlstImageList || t == TRVListType::rvlstImageListCounter) {
     QString location;
@@ -369,7 +404,7 @@ QByteArray LICSS(Ctx& c, int aItemNo, const TRVMarkerItemInfo* m, const TRVListL
         location = c.SD.SaveSharedImage(c.SD.ImageList, l.ImageIndex, nullptr, &c.Data, aItemNo, c.SD.CurrentFileColor);
       }
     }
-    if (!location.isEmpty()) parts << "list-style-image: url('" + c.Enc(location).replace('\'', "%27") + "')";
+    if (!location.isEmpty()) part("list-style-image: url('", c.Enc(location).replace('\'', "%27"), "')");
   }
   const TParaInfo& para = ParaStyleOf(c.Style, m->ParaNo);
   const bool rtl = (para.BiDiMode != TRVBiDiMode::rvbdUnspecified ? para.BiDiMode : c.SD.BiDiMode) ==
@@ -378,15 +413,16 @@ QByteArray LICSS(Ctx& c, int aItemNo, const TRVMarkerItemInfo* m, const TRVListL
   int H = l.MarkerIndent < l.LeftIndent ? qMax(0, XqvSatSub(XqvSatSub(l.LeftIndent, l.MarkerIndent), M)) : 0;
   aNoIndent = false;
   if (H != 0 || rtl) {
-    const QByteArray side = rtl ? "right" : "left";
-    parts << "margin-" + side + ": 0" << "padding-" + side + ": " + RVGetCSSSize(c.Style, H);
+    const char* const side = rtl ? "right" : "left";
+    part("margin-", side, ": 0");
+    part("padding-", side, ": ", RVGetCSSSize(c.Style, H));
   } else {
     aNoIndent = true;
   }
   const int first = l.MarkerIndent < l.LeftIndent ? l.FirstIndent : XqvSatSub(l.MarkerIndent, l.LeftIndent);
-  if (first != para.FirstIndent) parts << "text-indent: " + RVGetCSSSize(c.Style, first);
-  if (m->ItemOptions & rvioHidden) parts << "display : none";
-  return parts.join("; ");
+  if (first != para.FirstIndent) part("text-indent: ", RVGetCSSSize(c.Style, first));
+  if (m->ItemOptions & rvioHidden) part("display : none");
+  return css;
 }
 
 void DirectionMark(Ctx& c, int i, const TFontInfo& fs) {
@@ -515,7 +551,7 @@ void SaveMiddle(Ctx& c) {
       liOpen = false;
       ParaCode(c, aItemNo, false);
     } else if (opened != OpenedBy::None) {
-      if (opened == OpenedBy::Tag) c.Line("</" + openTag + '>');
+      if (opened == OpenedBy::Tag) Put(c.Out, "</", openTag, ">\r\n");
       else if (opened == OpenedBy::Div) c.Line(c.SD.Indent + "</div>");
       opened = OpenedBy::None;
       ParaCode(c, aItemNo, false);
@@ -547,17 +583,27 @@ void SaveMiddle(Ctx& c) {
           c.SD.IncIndent();
           c.SD.IncLastListIndex();
           bool noIndent = false;
-          QByteArray style = c.Enc(QString::fromUtf8(LICSS(c, i, marker, *level, noIndent)));
-          QByteArray paraCSS = ParaCSSText(c, paraNo, it, true);
-          if (!paraCSS.isEmpty()) style = style.isEmpty() ? paraCSS : style + "; " + paraCSS;
-          QList<QByteArray> classes;
-          if (!c.Inline() && (paraNo > 0 || c.NoDef())) classes << "rvps" + QByteArray::number(paraNo);
-          if (noIndent) classes << "noindent";
-          QList<QByteArray> attrs;
-          if (!style.isEmpty()) attrs << "style=\"" + style + '"';
-          if (!classes.isEmpty()) attrs << "class=\"" + classes.join(' ') + '"';
-          c.Out += c.SD.Indent + "<li" + ValueAttribute(c, marker, *level) +
-                   (attrs.isEmpty() ? QByteArray() : ' ' + attrs.join(' ')) + '>';
+          const QByteArray liCSS = LICSS(c, i, marker, *level, noIndent);
+          // CSS of ASCII only (only a picture's address can hold more) is its
+          // own UTF-8 output: no round trip through UTF-16.
+          QByteArray style = c.SD.IsUTF8() && IsAscii(liCSS) ? liCSS : c.Enc(QString::fromUtf8(liCSS));
+          const QByteArray paraCSS = ParaCSSText(c, paraNo, it, true);
+          if (!paraCSS.isEmpty()) {
+            if (!style.isEmpty()) style += "; ";
+            style += paraCSS;
+          }
+          // <li value="n" style="..." class="rvpsN noindent">, each part only when
+          // it has something to say.
+          const bool paraClass = !c.Inline() && (paraNo > 0 || c.NoDef());
+          Put(c.Out, c.SD.Indent, "<li", ValueAttribute(c, marker, *level));
+          if (!style.isEmpty()) Put(c.Out, " style=\"", style, "\"");
+          if (paraClass || noIndent) {
+            Put(c.Out, " class=\"");
+            if (paraClass) Put(c.Out, "rvps", QByteArray::number(paraNo), noIndent ? " " : "");
+            if (noIndent) Put(c.Out, "noindent");
+            Put(c.Out, "\"");
+          }
+          Put(c.Out, ">");
           liOpen = true;
         } else if (marker && level) {
           ParaCode(c, i, true);
@@ -592,7 +638,7 @@ void SaveMiddle(Ctx& c) {
             }
           } else {
             openTag = TagNameOf(para);
-            c.Out += c.SD.Indent + '<' + openTag + attr + '>';
+            Put(c.Out, c.SD.Indent, "<", openTag, attr, ">");
             opened = OpenedBy::Tag;
           }
         }
@@ -613,13 +659,13 @@ void SaveMiddle(Ctx& c) {
       if (!link.isEmpty()) c.Out += "</a>";
     } else if (fs && SavedToHTML(*fs)) {
       const bool heading = ParaStyleOf(c.Style, d.GetItemPara(i)).IsHeading();
-      if (heading) c.Out += "<span " + TextStyleAttribute(c, 0) + '>';
+      if (heading) Put(c.Out, "<span ", TextStyleAttribute(c, 0), ">");
       QByteArray link = jump ? LinkStartTag(c, i, TextStyleAttribute(c, assoc)) : QByteArray();
       bool styleSpan = false;
       if (!link.isEmpty()) {
         c.Out += link;
       } else if (assoc != 0 || !plain0 || c.Inline()) {
-        c.Out += "<span " + TextStyleAttribute(c, assoc) + '>';
+        Put(c.Out, "<span ", TextStyleAttribute(c, assoc), ">");
         styleSpan = true;
       }
       bool hintSpan = false;
@@ -632,10 +678,10 @@ void SaveMiddle(Ctx& c) {
       }
       if (styleNo < 0) SpecialContent(c, i);
       else TextRun(c, i, *fs);
-      if (hintSpan) c.Out += "</span>";
-      if (!link.isEmpty()) c.Out += "</a>";
-      else if (styleSpan) c.Out += "</span>";
-      if (heading) c.Out += "</span>";
+      if (hintSpan) Put(c.Out, "</span>");
+      if (!link.isEmpty()) Put(c.Out, "</a>");
+      else if (styleSpan) Put(c.Out, "</span>");
+      if (heading) Put(c.Out, "</span>");
       if (styleNo >= 0) DirectionMark(c, i, *fs);
     }
     progress.Step(i);
@@ -1206,17 +1252,7 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
   // cell's tag made of joined temporaries cost more than its content. The
   // pieces are short and never the page itself: they are copied in place
   // (QByteArray's general append checks for overlap and inserts).
-  const auto one = [&](const auto& aPart) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(aPart)>, char>) {
-      aOut.append(aPart);
-    } else {
-      const QByteArrayView part(aPart);
-      const qsizetype at = aOut.size();
-      aOut.resize(at + part.size());
-      std::memcpy(aOut.data() + at, part.data(), size_t(part.size()));
-    }
-  };
-  const auto put = [&](const auto&... aParts) { (one(aParts), ...); };
+  const auto put = [&](const auto&... aParts) { Put(aOut, aParts...); };
   for (int r = 0; r < table->RowCount(); ++r) {
     sd.IncIndent();
     put(sd.Indent, "<tr>", kCRLF);
@@ -1246,7 +1282,7 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
             line = cellBorderWidth + " solid" + (bc != clNone ? ' ' + ColorToCSS(bc) : QByteArray());
           }
           const TRVBooleanRect& vb = cell->VisibleBorders;
-          const QByteArray none("none");
+          const QByteArray none = QByteArrayLiteral("none");
           if (vb.Left && vb.Top && vb.Right && vb.Bottom) {
             put(" border: ", line, ';');
           } else {

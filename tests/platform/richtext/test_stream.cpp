@@ -283,6 +283,40 @@ TEST(RichTextStream, ReadModesMapOrIgnoreUnknownStyles) {
   EXPECT_EQ(merge.Style().TextStyles[1].Color, TRVColor(0x0000FF));
 }
 
+// Inserting the same content again reuses what the last merge found only
+// while the target's styles stay as they were: a style changed in place in
+// between no longer stands for the inserted one.
+TEST(RichTextStream, RepeatedInsertsMeetTheTargetStylesAsTheyAreNow) {
+  TRVDocumentData src;
+  TFontInfo red;
+  red.Color = 0x0000FF;
+  src.Style().TextStyles.Add(red);
+  src.AddNL(QStringLiteral("red"), 1, 0);
+  const QByteArray bytes = RVSaveToBytes(src, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  TRVDocumentData doc;
+  TRVStyleCollection<TFontInfo>& styles = doc.Style().TextStyles;
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(RVInsertFromBytes(doc, doc.ItemCount(), bytes));
+  EXPECT_EQ(doc.GetItemStyle(0), 1);
+  EXPECT_EQ(doc.GetItemStyle(1), 1);
+  EXPECT_EQ(styles.Count(), 2);
+  styles[1].Color = 0xFF0000;
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(RVInsertFromBytes(doc, doc.ItemCount(), bytes));
+  EXPECT_EQ(doc.GetItemStyle(2), 2);
+  EXPECT_EQ(doc.GetItemStyle(3), 2);
+  ASSERT_EQ(styles.Count(), 3);
+  EXPECT_EQ(styles[2].Color, TRVColor(0x0000FF));
+  // A style added in between (equal to the inserted one) changes nothing.
+  styles.Add(red);
+  ASSERT_TRUE(RVInsertFromBytes(doc, doc.ItemCount(), bytes));
+  EXPECT_EQ(doc.GetItemStyle(4), 2);
+  // A sheet emptied and filled again is another sheet.
+  styles.Clear();
+  styles.Add(TFontInfo());
+  styles.Add(red);
+  ASSERT_TRUE(RVInsertFromBytes(doc, doc.ItemCount(), bytes));
+  EXPECT_EQ(doc.GetItemStyle(5), 1);
+}
+
 TEST(RichTextStream, StyleTemplatesOfInsertedContentBindByName) {
   TRVDocumentData src;
   FillStyles(src.Style());

@@ -251,10 +251,14 @@ TEST(HtmlFuncs, TextRunsAgreeWithTheRulesCharacterByCharacter) {
   const QString alphabet = QString::fromUtf8("ab  &<>\"'\t\x01\x7f\xC3\xA9\xC2\xA0") + QChar(0xD83D) + QChar(0xDE00);
   quint32 seed = 20261227;
   const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-  for (int round = 0; round < 3000; ++round) {
+  // Short texts of every character, then long ones mostly of letters and
+  // single blanks (the escaper takes those eight at a time).
+  for (int round = 0; round < 6000; ++round) {
     QString text;
-    const int length = int(next() % 12);
-    for (int k = 0; k < length; ++k) text += alphabet[int(next() % alphabet.size())];
+    const bool longRun = round >= 3000;
+    const int length = int(next() % (longRun ? 40 : 12));
+    for (int k = 0; k < length; ++k)
+      text += longRun && next() % 8 != 0 ? alphabet[int(next() % 3)] : alphabet[int(next() % alphabet.size())];
     const unsigned bits = next();
     const bool htmlCode = bits & 1, nextSpace = bits & 2, newLine = bits & 4, lineEnd = bits & 8,
                preserve = bits & 16, quotes = bits & 32, utf8 = bits & 64;
