@@ -1221,7 +1221,8 @@ struct TXqvTopicsEx::TIndex {
   std::vector<int> PreOrder;                    // rows under the project topic, pre-order
   std::vector<int> PreOrderPos;                 // per row; -1 outside the table of contents
   std::vector<int> PreOrderDepth;               // per pre-order position
-  QHash<QString, int> ByHelpId, ByHelpContext;  // lower-cased help id / context -> first row
+  QHash<QString, int> ByHelpId;                 // lower-cased help id -> first row
+  QHash<int, int> ByHelpContext;                // help context -> first row
   QHash<QString, QStringList> TagsByTopic;
   QHash<QString, QString> EffectiveStatus;      // stored status id -> the one it counts as
   std::vector<quint32> Mark;                    // climbs: rows met in the current climb
@@ -1279,10 +1280,10 @@ struct TXqvTopicsEx::TIndex {
       r.Visibility = XqvTypedValue<int>(vis);
       const int row = static_cast<int>(Rows.size());
       if (!ById.contains(r.Id)) ById.insert(r.Id, row);
-      const QString helpId = r.HelpId.toLower(), helpContext = QString::number(r.HelpContext);
+      const QString helpId = r.HelpId.toLower();
       if (!ByHelpId.contains(helpId)) ByHelpId.insert(helpId, row);
-      if (!v[Itopics::col_helpcontext].isNull() && !ByHelpContext.contains(helpContext))
-        ByHelpContext.insert(helpContext, row);
+      if (!v[Itopics::col_helpcontext].isNull() && !ByHelpContext.contains(r.HelpContext))
+        ByHelpContext.insert(r.HelpContext, row);
       ChildrenOf[r.Parent].push_back(row);
       Rows.push_back(std::move(r));
     }
@@ -1336,6 +1337,8 @@ struct TXqvTopicsEx::TFilter {
 
 TXqvTopicsEx::TXqvTopicsEx(TXqvMemDataTable* aDataTable) : TXqvFuncBase(aDataTable) {}
 TXqvTopicsEx::~TXqvTopicsEx() = default;
+
+void TXqvTopicsEx::ReleaseIndex() { FIndex.reset(); }
 
 TXqvTopicsEx::TIndex& TXqvTopicsEx::Index() {
   if (!FIndex) FIndex = std::make_unique<TIndex>();
@@ -1444,7 +1447,7 @@ QString TXqvTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
     if (!g.Saved()) return {};
     if (FDataTable->SortFieldNames().isEmpty()) {
       TIndex& x = Index();
-      const int row = x.ByHelpContext.value(QString::number(aHelpContext), -1);
+      const int row = x.ByHelpContext.value(aHelpContext, -1);
       return row < 0 ? QString() : x.Rows[row].Id;
     }
     ClearFilter(*FDataTable);
