@@ -1,5 +1,7 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 
+#include <algorithm>
+
 #include "Xqv.Di.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "u_Cli_Func_Topics.h"
@@ -11,7 +13,23 @@ bool SameRecord(const TXqvTopicsInfo& a, const TXqvTopicsInfo& b) {
          a.Kind == b.Kind && a.Order == b.Order && a.Visibility == b.Visibility && a.ParentId == b.ParentId;
 }
 
+quint32 IdHash(const QString& anId) { return quint32(qHash(anId)); }
+
 }  // namespace
+
+// The places of one hash are in ascending order, so the first whose record
+// has the id is where the id first stands.
+bool TXqvCliServiceGeneratorCache::ByHashThenPlace(const TIdAt& a, const TIdAt& b) {
+  return a.Hash != b.Hash ? a.Hash < b.Hash : a.At < b.At;
+}
+
+int TXqvCliServiceGeneratorCache::FindFirst(const QString& aTopicId) const {
+  const quint32 h = IdHash(aTopicId);
+  auto it = std::lower_bound(FIndexAll.cbegin(), FIndexAll.cend(), TIdAt{h, -1}, ByHashThenPlace);
+  for (; it != FIndexAll.cend() && it->Hash == h; ++it)
+    if (FTopics[size_t(it->At)].Id == aTopicId) return it->At;
+  return -1;
+}
 
 void TXqvCliServiceGeneratorCache::BuildCache() {
   Clear();
@@ -47,18 +65,18 @@ void TXqvCliServiceGeneratorCache::BuildCache() {
   for (int j = 0; j < int(FShown.size()); ++j) FShownAt[size_t(FShown[size_t(j)])] = j;
 
   const QString project = QString::fromLatin1(kXqvProjectTopicId);
-  FIndexAll.reserve(FAllCount);
+  FIndexAll.reserve(size_t(FAllCount));
   for (int i = 0; i < FAllCount; ++i) {
     const QString& id = FTopics[size_t(i)].Id;
     if (FProjectAt < 0 && id == project) FProjectAt = i;
-    if (!FIndexAll.contains(id)) FIndexAll.insert(id, i);
+    FIndexAll.push_back({IdHash(id), qint32(i)});
   }
+  std::sort(FIndexAll.begin(), FIndexAll.end(), ByHashThenPlace);
   for (int j = 0; j < int(FShown.size()); ++j) {
     const QString& id = FTopics[size_t(FShown[size_t(j)])].Id;
     if (FProjectShownAt < 0 && id == project) FProjectShownAt = j;
-    const auto first = FIndexAll.constFind(id);
-    if ((first == FIndexAll.cend() || FShownAt[size_t(*first)] < 0) && !FShownFirstOther.contains(id))
-      FShownFirstOther.insert(id, j);
+    const int first = FindFirst(id);
+    if ((first < 0 || FShownAt[size_t(first)] < 0) && !FShownFirstOther.contains(id)) FShownFirstOther.insert(id, j);
   }
   FIsCacheReady = true;
 }
@@ -71,15 +89,15 @@ void TXqvCliServiceGeneratorCache::Clear() {
   std::vector<int>().swap(FShown);
   std::vector<int>().swap(FShownAt);
   FProjectAt = FProjectShownAt = -1;
-  FIndexAll = {};
+  std::vector<TIdAt>().swap(FIndexAll);
   FShownFirstOther = {};
 }
 
 bool TXqvCliServiceGeneratorCache::GetTopicInfo(const QString& aTopicId, TXqvTopicsInfo& aTopicInfo) {
   aTopicInfo = TXqvTopicsInfo();
-  const auto it = FIndexAll.constFind(aTopicId);
-  if (it == FIndexAll.cend()) return false;
-  aTopicInfo = FTopics[size_t(*it)];
+  const int at = FindFirst(aTopicId);
+  if (at < 0) return false;
+  aTopicInfo = FTopics[size_t(at)];
   return true;
 }
 
@@ -101,8 +119,8 @@ TXqvTopicsInfoArray TXqvCliServiceGeneratorCache::GetTopicListGenerated(bool doE
 }
 
 int TXqvCliServiceGeneratorCache::FirstShownAt(const QString& aTopicId) const {
-  const auto first = FIndexAll.constFind(aTopicId);
-  if (first != FIndexAll.cend() && FShownAt[size_t(*first)] >= 0) return FShownAt[size_t(*first)];
+  const int first = FindFirst(aTopicId);
+  if (first >= 0 && FShownAt[size_t(first)] >= 0) return FShownAt[size_t(first)];
   return FShownFirstOther.value(aTopicId, -1);
 }
 
@@ -113,13 +131,7 @@ QString TXqvCliServiceGeneratorCache::Neighbour(const QString& aTopicId, bool do
   const auto record = [&](int i) -> const TXqvTopicsInfo& {
     return FTopics[size_t(doExcludeHiddenInToc ? FShown[size_t(i)] : i)];
   };
-  int at = -1;
-  if (doExcludeHiddenInToc) {
-    at = FirstShownAt(aTopicId);
-  } else {
-    const auto found = FIndexAll.constFind(aTopicId);
-    if (found != FIndexAll.cend()) at = *found;
-  }
+  const int at = doExcludeHiddenInToc ? FirstShownAt(aTopicId) : FindFirst(aTopicId);
   if (at < 0) return {};
   for (int i = at + aStep; i >= 0 && i < count; i += aStep) {
     const int v = record(i).Visibility;

@@ -53,8 +53,15 @@ class TXqvCliServiceGeneratorCache : public TXqvCliService, public IXqvCliServic
   // (in the whole list, in FShown); -1 when none.
   int FProjectAt = -1, FProjectShownAt = -1;
   // Where each id first stands in the whole list (templates ask for
-  // neighbours once per topic page).
-  QHash<QString, int> FIndexAll;
+  // neighbours once per topic page): the ids' hashes with their places,
+  // sorted (8 bytes a topic; the ids themselves are the records').
+  struct TIdAt {
+    quint32 Hash;
+    qint32 At;
+  };
+  std::vector<TIdAt> FIndexAll;
+  static bool ByHashThenPlace(const TIdAt& a, const TIdAt& b);
+  int FindFirst(const QString& aTopicId) const;
   // The ids whose first place in FShown is not that of their first record
   // in the whole list (normally none: ids are unique).
   QHash<QString, int> FShownFirstOther;
