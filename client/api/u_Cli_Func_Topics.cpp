@@ -1211,6 +1211,7 @@ struct TXqvTopicsEx::TIndex {
     QString Id, Parent, Caption, HelpId, StatusId;
     int Order = 0, Kind = 0, HelpContext = 0, Visibility = 0;
     bool VisibilityNull = true;
+    bool HelpContextNull = true;
     int ParentRow = -1;  // -1: no row has the parent id
   };
   TStamp Topics, Tags, Statuses;
@@ -1221,12 +1222,29 @@ struct TXqvTopicsEx::TIndex {
   std::vector<int> PreOrder;                    // rows under the project topic, pre-order
   std::vector<int> PreOrderPos;                 // per row; -1 outside the table of contents
   std::vector<int> PreOrderDepth;               // per pre-order position
-  QHash<QString, int> ByHelpId, ByHelpContext;  // lower-cased help id / context -> first row
+  // Lower-cased help id / help context -> first row; made by the first
+  // search for one (most runs never search, and the walks are made again
+  // whenever the topics change).
+  QHash<QString, int> ByHelpId;
+  QHash<int, int> ByHelpContext;
+  bool HelpMapsMade = false;
   QHash<QString, QStringList> TagsByTopic;
   QHash<QString, QString> EffectiveStatus;      // stored status id -> the one it counts as
   std::vector<quint32> Mark;                    // climbs: rows met in the current climb
   quint32 MarkGen = 0;
 
+  TIndex& HelpMaps() {
+    if (!HelpMapsMade) {
+      for (int row = 0; row < static_cast<int>(Rows.size()); ++row) {
+        const Row& r = Rows[row];
+        const QString helpId = r.HelpId.toLower();
+        if (!ByHelpId.contains(helpId)) ByHelpId.insert(helpId, row);
+        if (!r.HelpContextNull && !ByHelpContext.contains(r.HelpContext)) ByHelpContext.insert(r.HelpContext, row);
+      }
+      HelpMapsMade = true;
+    }
+    return *this;
+  }
   int Find(const QString& anId) const {
     const auto it = ById.constFind(anId);
     return it == ById.constEnd() ? -1 : it.value();
@@ -1261,6 +1279,7 @@ struct TXqvTopicsEx::TIndex {
     ChildrenOf.clear();
     ByHelpId.clear();
     ByHelpContext.clear();
+    HelpMapsMade = false;
     Rows.reserve(static_cast<size_t>(aStore.RowCount()));
     for (int i = 0; i < aStore.RowCount(); ++i) {
       const QVariantList& v = aStore.RowAt(i)->Values;
@@ -1279,10 +1298,7 @@ struct TXqvTopicsEx::TIndex {
       r.Visibility = XqvTypedValue<int>(vis);
       const int row = static_cast<int>(Rows.size());
       if (!ById.contains(r.Id)) ById.insert(r.Id, row);
-      const QString helpId = r.HelpId.toLower(), helpContext = QString::number(r.HelpContext);
-      if (!ByHelpId.contains(helpId)) ByHelpId.insert(helpId, row);
-      if (!v[Itopics::col_helpcontext].isNull() && !ByHelpContext.contains(helpContext))
-        ByHelpContext.insert(helpContext, row);
+      r.HelpContextNull = v[Itopics::col_helpcontext].isNull();
       ChildrenOf[r.Parent].push_back(row);
       Rows.push_back(std::move(r));
     }
@@ -1336,6 +1352,8 @@ struct TXqvTopicsEx::TFilter {
 
 TXqvTopicsEx::TXqvTopicsEx(TXqvMemDataTable* aDataTable) : TXqvFuncBase(aDataTable) {}
 TXqvTopicsEx::~TXqvTopicsEx() = default;
+
+void TXqvTopicsEx::ReleaseIndex() { FIndex.reset(); }
 
 TXqvTopicsEx::TIndex& TXqvTopicsEx::Index() {
   if (!FIndex) FIndex = std::make_unique<TIndex>();
@@ -1424,7 +1442,7 @@ QString TXqvTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
     if (FDataTable->SortFieldNames().isEmpty()) {
       // Unsorted, the table's order is the rows' own.
       TIndex& x = Index();
-      const int row = x.ByHelpId.value(aHelpId.toLower(), -1);
+      const int row = x.HelpMaps().ByHelpId.value(aHelpId.toLower(), -1);
       return row < 0 ? QString() : x.Rows[row].Id;
     }
     ClearFilter(*FDataTable);
@@ -1444,7 +1462,7 @@ QString TXqvTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
     if (!g.Saved()) return {};
     if (FDataTable->SortFieldNames().isEmpty()) {
       TIndex& x = Index();
-      const int row = x.ByHelpContext.value(QString::number(aHelpContext), -1);
+      const int row = x.HelpMaps().ByHelpContext.value(aHelpContext, -1);
       return row < 0 ? QString() : x.Rows[row].Id;
     }
     ClearFilter(*FDataTable);

@@ -325,6 +325,12 @@ class TXqvTopicsEx : public TXqvFuncBase {
   // that never reach the project topic are left out.
   std::unique_ptr<TXqvTreeTopic> _ToTree();
 
+  // Lets go of the index the walks work on (rows, tags, the table of
+  // contents' order); the next walk makes it again. The generator cache
+  // calls it once its lists are made: while they are ready most walks are
+  // answered from them, and a long build need not keep both.
+  void ReleaseIndex();
+
  private:
   struct TIndex;
   struct TFilter;

@@ -1,84 +1,141 @@
 #include "Xqv.Cli.Services.Generator.Cache.h"
 
+#include <algorithm>
+
 #include "Xqv.Di.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "u_Cli_Func_Topics.h"
 
 namespace {
 
-// The list without the first entry that is the project topic.
-TXqvTopicsInfoArray WithoutProjectTopic(const TXqvTopicsInfoArray& aList) {
-  TXqvTopicsInfoArray r = aList;
-  const QString project = QString::fromLatin1(kXqvProjectTopicId);
-  for (auto it = r.begin(); it != r.end(); ++it)
-    if (it->Id == project) {
-      r.erase(it);
-      break;
-    }
-  return r;
+bool SameRecord(const TXqvTopicsInfo& a, const TXqvTopicsInfo& b) {
+  return a.Id == b.Id && a.Caption == b.Caption && a.HelpId == b.HelpId && a.HelpContext == b.HelpContext &&
+         a.Kind == b.Kind && a.Order == b.Order && a.Visibility == b.Visibility && a.ParentId == b.ParentId;
 }
 
-QHash<QString, int> FirstIndexes(const TXqvTopicsInfoArray& aList) {
-  QHash<QString, int> r;
-  r.reserve(qsizetype(aList.size()));
-  for (int i = 0; i < int(aList.size()); ++i)
-    if (!r.contains(aList[size_t(i)].Id)) r.insert(aList[size_t(i)].Id, i);
-  return r;
-}
+quint32 IdHash(const QString& anId) { return quint32(qHash(anId)); }
 
 }  // namespace
+
+// The places of one hash are in ascending order, so the first whose record
+// has the id is where the id first stands.
+bool TXqvCliServiceGeneratorCache::ByHashThenPlace(const TIdAt& a, const TIdAt& b) {
+  return a.Hash != b.Hash ? a.Hash < b.Hash : a.At < b.At;
+}
+
+int TXqvCliServiceGeneratorCache::FindFirst(const QString& aTopicId) const {
+  const quint32 h = IdHash(aTopicId);
+  auto it = std::lower_bound(FIndexAll.cbegin(), FIndexAll.cend(), TIdAt{h, -1}, ByHashThenPlace);
+  for (; it != FIndexAll.cend() && it->Hash == h; ++it)
+    if (FTopics[size_t(it->At)].Id == aTopicId) return it->At;
+  return -1;
+}
 
 void TXqvCliServiceGeneratorCache::BuildCache() {
   Clear();
   if (!XqvTopicsEx) throw Exception(QStringLiteral("Internal Error: the topic walks are not available"));
-  FCachedTopicListGenerated_All = XqvTopicsEx->GetTopicListGenerated(false, true);
-  FCachedTopicListGenerated_WithoutProjectTopic = WithoutProjectTopic(FCachedTopicListGenerated_All);
-  FCachedTopicListGenerated_WithoutHiddenInToc = XqvTopicsEx->GetTopicListGenerated(true, true);
-  FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc =
-      WithoutProjectTopic(FCachedTopicListGenerated_WithoutHiddenInToc);
-  FIndexAll = FirstIndexes(FCachedTopicListGenerated_All);
-  FIndexWithoutHiddenInToc = FirstIndexes(FCachedTopicListGenerated_WithoutHiddenInToc);
+  FTopics = XqvTopicsEx->GetTopicListGenerated(false, true);
+  FTopics.shrink_to_fit();
+  FAllCount = int(FTopics.size());
+  {
+    // The topics shown in the table of contents are a part of the whole
+    // list in the same order: find each one's record there.
+    const TXqvTopicsInfoArray shown = XqvTopicsEx->GetTopicListGenerated(true, true);
+    FShown.reserve(shown.size());
+    int at = 0;
+    for (const TXqvTopicsInfo& t : shown) {
+      while (at < FAllCount && !SameRecord(FTopics[size_t(at)], t)) ++at;
+      if (at == FAllCount) break;
+      FShown.push_back(at++);
+    }
+    if (FShown.size() != shown.size()) {
+      FShown.clear();
+      FTopics.reserve(size_t(FAllCount) + shown.size());
+      for (const TXqvTopicsInfo& t : shown) {
+        FShown.push_back(int(FTopics.size()));
+        FTopics.push_back(t);
+      }
+    }
+  }
+  // The walks' index is made again by the first walk the lists do not
+  // answer; until then the run need not keep it beside them.
+  XqvTopicsEx->ReleaseIndex();
+  FShown.shrink_to_fit();
+  FShownAt.assign(FTopics.size(), -1);
+  for (int j = 0; j < int(FShown.size()); ++j) FShownAt[size_t(FShown[size_t(j)])] = j;
+
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
+  FIndexAll.reserve(size_t(FAllCount));
+  for (int i = 0; i < FAllCount; ++i) {
+    const QString& id = FTopics[size_t(i)].Id;
+    if (FProjectAt < 0 && id == project) FProjectAt = i;
+    FIndexAll.push_back({IdHash(id), qint32(i)});
+  }
+  std::sort(FIndexAll.begin(), FIndexAll.end(), ByHashThenPlace);
+  for (int j = 0; j < int(FShown.size()); ++j) {
+    const QString& id = FTopics[size_t(FShown[size_t(j)])].Id;
+    if (FProjectShownAt < 0 && id == project) FProjectShownAt = j;
+    const int first = FindFirst(id);
+    if ((first < 0 || FShownAt[size_t(first)] < 0) && !FShownFirstOther.contains(id)) FShownFirstOther.insert(id, j);
+  }
   FIsCacheReady = true;
 }
 
 void TXqvCliServiceGeneratorCache::Clear() {
   FIsCacheReady = false;
-  FCachedTopicListGenerated_All.clear();
-  FCachedTopicListGenerated_WithoutHiddenInToc.clear();
-  FCachedTopicListGenerated_WithoutProjectTopic.clear();
-  FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc.clear();
-  FIndexAll.clear();
-  FIndexWithoutHiddenInToc.clear();
+  // Swapped out, not cleared: the storage goes with them.
+  TXqvTopicsInfoArray().swap(FTopics);
+  FAllCount = 0;
+  std::vector<int>().swap(FShown);
+  std::vector<int>().swap(FShownAt);
+  FProjectAt = FProjectShownAt = -1;
+  std::vector<TIdAt>().swap(FIndexAll);
+  FShownFirstOther = {};
 }
 
 bool TXqvCliServiceGeneratorCache::GetTopicInfo(const QString& aTopicId, TXqvTopicsInfo& aTopicInfo) {
   aTopicInfo = TXqvTopicsInfo();
-  const auto it = FIndexAll.constFind(aTopicId);
-  if (it == FIndexAll.cend()) return false;
-  aTopicInfo = FCachedTopicListGenerated_All[size_t(*it)];
+  const int at = FindFirst(aTopicId);
+  if (at < 0) return false;
+  aTopicInfo = FTopics[size_t(at)];
   return true;
 }
 
 TXqvTopicsInfoArray TXqvCliServiceGeneratorCache::GetTopicListGenerated(bool doExcludeHiddenInToc,
                                                                         bool aIncludingProjectTopic) {
-  if (doExcludeHiddenInToc)
-    return aIncludingProjectTopic ? FCachedTopicListGenerated_WithoutHiddenInToc
-                                  : FCachedTopicListGenerated_WithoutProjectTopic_WithoutHiddenInToc;
-  return aIncludingProjectTopic ? FCachedTopicListGenerated_All : FCachedTopicListGenerated_WithoutProjectTopic;
+  TXqvTopicsInfoArray r;
+  if (doExcludeHiddenInToc) {
+    const int skip = aIncludingProjectTopic ? -1 : FProjectShownAt;
+    r.reserve(FShown.size() - (skip >= 0 ? 1 : 0));
+    for (int j = 0; j < int(FShown.size()); ++j)
+      if (j != skip) r.push_back(FTopics[size_t(FShown[size_t(j)])]);
+    return r;
+  }
+  const int skip = aIncludingProjectTopic ? -1 : FProjectAt;
+  r.reserve(size_t(FAllCount - (skip >= 0 ? 1 : 0)));
+  for (int i = 0; i < FAllCount; ++i)
+    if (i != skip) r.push_back(FTopics[size_t(i)]);
+  return r;
+}
+
+int TXqvCliServiceGeneratorCache::FirstShownAt(const QString& aTopicId) const {
+  const int first = FindFirst(aTopicId);
+  if (first >= 0 && FShownAt[size_t(first)] >= 0) return FShownAt[size_t(first)];
+  return FShownFirstOther.value(aTopicId, -1);
 }
 
 QString TXqvCliServiceGeneratorCache::Neighbour(const QString& aTopicId, bool doExcludeHiddenInToc,
                                                 int aStep) const {
-  const TXqvTopicsInfoArray& list =
-      doExcludeHiddenInToc ? FCachedTopicListGenerated_WithoutHiddenInToc : FCachedTopicListGenerated_All;
   const int maxVisibility = doExcludeHiddenInToc ? 0 : 1;
-  const QHash<QString, int>& index = doExcludeHiddenInToc ? FIndexWithoutHiddenInToc : FIndexAll;
-  const auto found = index.constFind(aTopicId);
-  if (found == index.cend()) return {};
-  const int at = *found;
-  for (int i = at + aStep; i >= 0 && i < int(list.size()); i += aStep) {
-    const int v = list[size_t(i)].Visibility;
-    if (v >= 0 && v <= maxVisibility) return list[size_t(i)].Id;
+  const int count = doExcludeHiddenInToc ? int(FShown.size()) : FAllCount;
+  const auto record = [&](int i) -> const TXqvTopicsInfo& {
+    return FTopics[size_t(doExcludeHiddenInToc ? FShown[size_t(i)] : i)];
+  };
+  const int at = doExcludeHiddenInToc ? FirstShownAt(aTopicId) : FindFirst(aTopicId);
+  if (at < 0) return {};
+  for (int i = at + aStep; i >= 0 && i < count; i += aStep) {
+    const int v = record(i).Visibility;
+    if (v >= 0 && v <= maxVisibility) return record(i).Id;
   }
   return {};
 }

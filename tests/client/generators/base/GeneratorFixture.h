@@ -62,6 +62,12 @@ class TTestGenerator : public TXqvGeneratorBase {
   using TXqvGeneratorBase::CheckCancellation;
   using TXqvGeneratorBase::DoLog;
 
+  // Answers every help id the topic classes report during the run when set.
+  std::function<QString(const QString& aTopicId, const QString& aStored)> HelpIdHook;
+  QString Hook_HelpID(const QString& aTopicId, const QString& aStored) override {
+    return HelpIdHook ? HelpIdHook(aTopicId, aStored) : TXqvGeneratorBase::Hook_HelpID(aTopicId, aStored);
+  }
+
  protected:
   bool DoBeforeCompile() override {
     Steps << QStringLiteral("before");

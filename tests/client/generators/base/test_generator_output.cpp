@@ -457,6 +457,79 @@ TEST_F(GeneratorFixture, CacheNeighboursOfTopicsHiddenInTheContents) {
   EXPECT_EQ(bookmark, QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2));
 }
 
+// The cache keeps one record per topic and the other lists as places in the
+// whole one: every list, neighbour and record must be what the walks
+// answered, also under a topic hidden in the contents with a subtree, and
+// when a help id hook answers the second walk differently from the first.
+TEST_F(GeneratorFixture, CacheListsAreWhatTheWalksAnswered) {
+  const QString hidden = Topic(QStringLiteral("Hidden in the contents"));
+  const QString child = Topic(QStringLiteral("Child of the hidden one"));
+  ASSERT_TRUE(XqvTopics->MoveTopic(child, hidden, xtamAddChild));
+  const QString gone = Topic(QStringLiteral("Not generated"));
+  const QString last = Topic(QStringLiteral("Last"));
+  XqvTopics->SetTopicVisibility(hidden, 1);
+  XqvTopics->SetTopicVisibility(gone, 2);
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
+  const auto ids = [](const TXqvTopicsInfoArray& aList) {
+    QStringList r;
+    for (const auto& t : aList) r << t.Id + u'=' + t.HelpId;
+    return r;
+  };
+  for (const bool answersAnew : {false, true}) {
+    SCOPED_TRACE(answersAnew ? "hook answering anew" : "stored help ids");
+    auto g = Generator();
+    int calls = 0;
+    if (answersAnew) g->HelpIdHook = [&](const QString&, const QString& aStored) -> QString {
+      return aStored + u'#' + QString::number(++calls);
+    };
+    QStringList lists[4], walks[4], neighbours;
+    TXqvTopicsInfo info;
+    g->Body = [&](TTestGenerator& s) {
+      IXqvCliServiceGeneratorCache* cache = s.GetGeneratorCache();
+      ASSERT_TRUE(cache && cache->IsCacheReady());
+      // The walks themselves, the cache put aside; then the cache made again.
+      cache->Clear();
+      for (int k = 0; k < 4; ++k) walks[k] = ids(XqvTopicsEx->GetTopicListGenerated(k >= 2, k % 2 == 0));
+      cache->BuildCache();
+      for (int k = 0; k < 4; ++k) lists[k] = ids(cache->GetTopicListGenerated(k >= 2, k % 2 == 0));
+      for (const QString& t : {project, T1, T2, hidden, child, gone, last})
+        for (const bool exclude : {false, true})
+          neighbours << cache->GetTopicPreviousGenerated(t, exclude) + u'<' + cache->GetTopicNextGenerated(t, exclude);
+      cache->GetTopicInfo(child, info);
+    };
+    ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+    const auto idsOnly = [](QStringList aList) {
+      for (QString& e : aList) e = e.section(u'=', 0, 0);
+      return aList;
+    };
+    EXPECT_EQ(idsOnly(lists[0]), (QStringList{project, T1, T2, hidden, child, last}));
+    EXPECT_EQ(idsOnly(lists[1]), (QStringList{T1, T2, hidden, child, last}));
+    EXPECT_EQ(idsOnly(lists[2]), (QStringList{project, T1, T2, last}));
+    EXPECT_EQ(idsOnly(lists[3]), (QStringList{T1, T2, last}));
+    const QString none;
+    EXPECT_EQ(neighbours, (QStringList{none + u'<' + T1, none + u'<' + T1, project + u'<' + T2, project + u'<' + T2,
+                                       T1 + u'<' + hidden, T1 + u'<' + last, T2 + u'<' + child, QStringLiteral("<"), hidden + u'<' + last,
+                                       QStringLiteral("<"), QStringLiteral("<"), QStringLiteral("<"), child + u'<' + none, T2 + u'<' + none}));
+    EXPECT_EQ(info.Id, child);
+    EXPECT_EQ(info.ParentId, hidden);
+    EXPECT_EQ(info.Caption, QStringLiteral("Child of the hidden one"));
+    EXPECT_EQ(info.Visibility, 0);
+    if (!answersAnew) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(lists[k].join(u' ').toStdString(), walks[k].join(u' ').toStdString()) << k;
+    } else {
+      // The whole list was walked first, then the one shown in the contents:
+      // the shown list keeps the second walk's answers.
+      const auto call = [](const QString& anEntry) { return anEntry.section(u'#', 1).toInt(); };
+      const int first = call(lists[0][0]);
+      for (int i = 0; i < int(lists[0].size()); ++i) EXPECT_EQ(call(lists[0][i]), first + i);
+      for (int i = 0; i < int(lists[2].size()); ++i) EXPECT_EQ(call(lists[2][i]), first + int(lists[0].size()) + i);
+      EXPECT_EQ(lists[1], lists[0].mid(1));
+      EXPECT_EQ(lists[3], lists[2].mid(1));
+      EXPECT_EQ(info.HelpId, lists[0][4].section(u'=', 1));
+    }
+  }
+}
+
 TEST_F(GeneratorFixture, StyleOverrides) {
   // Override contents as the rich-text XML service writes them.
   const auto xml = xqv::di::GlobalContainer().Resolve<IXqvCliServiceRichViewXml>();
