@@ -56,16 +56,28 @@ void AppendJsString(std::string& aOut, QStringView aText) {
   aOut += '"';
 }
 
-void AppendNumber(std::string& aOut, int aValue) {
-  char digits[12];
-  int n = 0;
+// The digits of aValue written backwards from anEnd; returns where they start.
+char* PutNumber(char* anEnd, int aValue) {
   unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    *--anEnd = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  if (aValue < 0) aOut += '-';
-  while (n) aOut += digits[--n];
+  if (aValue < 0) *--anEnd = '-';
+  return anEnd;
+}
+
+// A posting "[topic,count]", appended in one piece.
+void AppendPosting(std::string& aOut, int aTopic, int aCount) {
+  char buffer[32];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  *--p = ']';
+  p = PutNumber(p, aCount);
+  *--p = ',';
+  p = PutNumber(p, aTopic);
+  *--p = '[';
+  aOut.append(p, size_t(end - p));
 }
 
 // The running template's topic extension without blanks, dots and slashes
@@ -216,7 +228,12 @@ void TXqvJsSearchEngine::ClearSearchData() {
 QString TXqvJsSearchEngine::GetJsData() const {
   const QString suffix = TopicLinkSuffix();
   std::string r;
-  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32));
+  // Room for the whole text at once (a site's index runs to megabytes):
+  // about a dozen characters a posting.
+  size_t postings = 0;
+  for (const TWord& w : FWords) postings += w.Postings.size();
+  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32) +
+            postings * 12);
   r += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
@@ -242,11 +259,7 @@ QString TXqvJsSearchEngine::GetJsData() const {
     r += ",[";
     for (size_t k = 0; k < w.Postings.size(); ++k) {
       if (k > 0) r += ',';
-      r += '[';
-      AppendNumber(r, w.Postings[k].first);
-      r += ',';
-      AppendNumber(r, w.Postings[k].second);
-      r += ']';
+      AppendPosting(r, w.Postings[k].first, w.Postings[k].second);
     }
     r += ']';
   }
