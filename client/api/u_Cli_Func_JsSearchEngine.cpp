@@ -56,16 +56,28 @@ void AppendJsString(std::string& aOut, QStringView aText) {
   aOut += '"';
 }
 
-void AppendNumber(std::string& aOut, int aValue) {
-  char digits[12];
-  int n = 0;
+// The digits of aValue written backwards from anEnd; returns where they start.
+char* PutNumber(char* anEnd, int aValue) {
   unsigned v = aValue < 0 ? 0u - static_cast<unsigned>(aValue) : static_cast<unsigned>(aValue);
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    *--anEnd = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  if (aValue < 0) aOut += '-';
-  while (n) aOut += digits[--n];
+  if (aValue < 0) *--anEnd = '-';
+  return anEnd;
+}
+
+// A posting "[topic,count]", appended in one piece.
+void AppendPosting(std::string& aOut, int aTopic, int aCount) {
+  char buffer[32];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  *--p = ']';
+  p = PutNumber(p, aCount);
+  *--p = ',';
+  p = PutNumber(p, aTopic);
+  *--p = '[';
+  aOut.append(p, size_t(end - p));
 }
 
 // The running template's topic extension without blanks, dots and slashes
@@ -93,23 +105,29 @@ QString XqvJsSearchString(const QString& aText) {
 namespace {
 
 // Words are short: FNV-1a over their units costs a few instructions a unit
-// (the general qHash about a hundred a word). Seeded per process as qHash
-// is, so that no text collides alike on every run; the high bits are folded
-// in, as the table looks at the low ones.
-size_t WordHash(QStringView aWord) {
-  static const quint64 seed = QHashSeed::globalSeed();
-  quint64 h = 0xcbf29ce484222325ULL ^ seed;
-  for (const QChar c : aWord) {
-    h ^= c.unicode();
-    h *= 0x100000001b3ULL;
-  }
-  return size_t(h ^ (h >> 32));
+// (the general qHash about a hundred a word), and it is made while the text
+// is read. Seeded per process as qHash is, so that no text collides alike on
+// every run; the high bits are folded in, as the table looks at the low ones.
+constexpr quint64 kFnvPrime = 0x100000001b3ULL;
+quint64 WordHashStart() {
+  static const quint64 seed = 0xcbf29ce484222325ULL ^ QHashSeed::globalSeed();
+  return seed;
+}
+size_t WordHashEnd(quint64 h) { return size_t(h ^ (h >> 32)); }
+
+bool SameUnits(const QString& aText, QStringView aWord) {
+  if (aText.size() != aWord.size()) return false;
+  const QChar* a = aText.constData();
+  const QChar* b = aWord.data();
+  for (qsizetype k = 0, n = aWord.size(); k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 }  // namespace
 
-int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
-  const size_t hash = WordHash(aWord);
+int TXqvJsSearchEngine::WordIndex(QStringView aWord, size_t aHash) {
+  const size_t hash = aHash;
   if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
     // Grown to twice the words at least, so that a probe ends soon.
     std::vector<int> slots(std::max<size_t>(1024, FWordSlots.size() * 2), 0);
@@ -125,15 +143,15 @@ int TXqvJsSearchEngine::WordIndex(QStringView aWord) {
   size_t at = hash & mask;
   for (; FWordSlots[at]; at = (at + 1) & mask) {
     const TWord& w = FWords[FWordSlots[at] - 1];
-    if (w.Hash == hash && QStringView(w.Text) == aWord) return FWordSlots[at] - 1;
+    if (w.Hash == hash && SameUnits(w.Text, aWord)) return FWordSlots[at] - 1;
   }
   FWords.push_back({aWord.toString(), hash, {}});
   FWordSlots[at] = static_cast<int>(FWords.size());
   return static_cast<int>(FWords.size()) - 1;
 }
 
-void TXqvJsSearchEngine::Offer(QStringView aWord, int aTopicIndex) {
-  std::vector<std::pair<int, int>>& p = FWords[WordIndex(aWord)].Postings;
+void TXqvJsSearchEngine::Offer(QStringView aWord, size_t aHash, int aTopicIndex) {
+  std::vector<std::pair<int, int>>& p = FWords[WordIndex(aWord, aHash)].Postings;
   // A topic's text usually comes in one piece: its posting is the last one.
   if (!p.empty() && p.back().first == aTopicIndex) {
     ++p.back().second;
@@ -158,12 +176,15 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicIndexes.insert(folded, t);
   }
   const std::array<bool, 256>& separators = Separators();
-  // A word is offered where it stands in the text; only one holding ASCII
-  // capitals is copied, to lower them.
+  // A word is offered where it stands in the text, its hash made from its
+  // lowered units on the way; only one holding ASCII capitals is copied, to
+  // lower them.
   const char16_t* const text = reinterpret_cast<const char16_t*>(aSearchData.constData());
   const qsizetype size = aSearchData.size();
+  const quint64 hashStart = WordHashStart();
   qsizetype start = 0;
   bool capitals = false;
+  quint64 h = hashStart;
   std::u16string lowered;
   auto offer = [&](qsizetype anEnd) {
     const qsizetype length = anEnd - start;
@@ -175,17 +196,24 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
         if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
       word = QStringView(lowered);
     }
-    Offer(word, t);
+    Offer(word, WordHashEnd(h), t);
   };
   for (qsizetype i = 0; i < size; ++i) {
-    const char16_t u = text[i];
-    if (u <= 255 && separators[u]) {
-      offer(i);
-      start = i + 1;
-      capitals = false;
-    } else if (u >= 'A' && u <= 'Z') {
-      capitals = true;
+    char16_t u = text[i];
+    if (u <= 255) {
+      if (separators[u]) {
+        offer(i);
+        start = i + 1;
+        capitals = false;
+        h = hashStart;
+        continue;
+      }
+      if (u >= 'A' && u <= 'Z') {
+        capitals = true;
+        u = static_cast<char16_t>(u + ('a' - 'A'));
+      }
     }
+    h = (h ^ u) * kFnvPrime;
   }
   if (start < size) offer(size);
 }
@@ -200,7 +228,12 @@ void TXqvJsSearchEngine::ClearSearchData() {
 QString TXqvJsSearchEngine::GetJsData() const {
   const QString suffix = TopicLinkSuffix();
   std::string r;
-  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32));
+  // Room for the whole text at once (a site's index runs to megabytes):
+  // about a dozen characters a posting.
+  size_t postings = 0;
+  for (const TWord& w : FWords) postings += w.Postings.size();
+  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32) +
+            postings * 12);
   r += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
@@ -226,11 +259,7 @@ QString TXqvJsSearchEngine::GetJsData() const {
     r += ",[";
     for (size_t k = 0; k < w.Postings.size(); ++k) {
       if (k > 0) r += ',';
-      r += '[';
-      AppendNumber(r, w.Postings[k].first);
-      r += ',';
-      AppendNumber(r, w.Postings[k].second);
-      r += ']';
+      AppendPosting(r, w.Postings[k].first, w.Postings[k].second);
     }
     r += ']';
   }

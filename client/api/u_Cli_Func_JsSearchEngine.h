@@ -49,9 +49,10 @@ class TXqvJsSearchEngine {
     size_t Hash = 0;
     std::vector<std::pair<int, int>> Postings;  // topic index, count; by topic index
   };
-  void Offer(QStringView aWord, int aTopicIndex);
+  // aHash: the word's hash, made while the text was read.
+  void Offer(QStringView aWord, size_t aHash, int aTopicIndex);
   // The position of aWord in FWords, added when new.
-  int WordIndex(QStringView aWord);
+  int WordIndex(QStringView aWord, size_t aHash);
 
   QStringList FTopicReferenceList;    // topic ids; the position is the topic index
   QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index

@@ -34,18 +34,28 @@ class THtmlTextWriter {
     QStringView piece = aRaw;
     if (!isPreformatted && NeedsCollapsing(aRaw)) {
       // Runs of HTML white space become one blank, as a browser shows them.
-      FCollapsed.resize(0);
-      bool inRun = false;
-      for (QChar c : aRaw) {
-        if (IsHtmlSpace(c.unicode())) {
-          if (!inRun) FCollapsed += QLatin1Char(' ');
-          inRun = true;
-        } else {
-          FCollapsed += c;
-          inRun = false;
+      // Most such nodes are the line ends and indents between tags: all of
+      // it one blank.
+      static const char16_t blank = u' ';
+      if (std::all_of(aRaw.begin(), aRaw.end(), [](QChar c) { return IsHtmlSpace(c.unicode()); })) {
+        piece = QStringView(&blank, 1);
+      } else {
+        FCollapsed.resize(aRaw.size());
+        char16_t* const out = reinterpret_cast<char16_t*>(FCollapsed.data());
+        qsizetype written = 0;
+        bool inRun = false;
+        for (QChar c : aRaw) {
+          const char16_t u = c.unicode();
+          if (IsHtmlSpace(u)) {
+            if (!inRun) out[written++] = u' ';
+            inRun = true;
+          } else {
+            out[written++] = u;
+            inRun = false;
+          }
         }
+        piece = QStringView(out, written);
       }
-      piece = FCollapsed;
     }
     if (piece.isEmpty()) return;
     if (std::all_of(piece.begin(), piece.end(), IsInvisible)) {
@@ -80,6 +90,8 @@ class THtmlTextWriter {
   }
 
   QString Result() { return std::move(FOut); }
+  // The text is about as long as the markup's text: one allocation for it.
+  void Reserve(qsizetype aSize) { FOut.reserve(aSize); }
 
  private:
   // Whether aText holds white space other than single blanks.
@@ -372,7 +384,7 @@ bool FitsTable(TTag aTag, const std::vector<const TTagInfo*>& anOpen) {
 
 class TPlainMarkupScan {
  public:
-  explicit TPlainMarkupScan(QStringView aHtml) : s(aHtml), n(aHtml.size()) {}
+  explicit TPlainMarkupScan(QStringView aHtml) : s(aHtml), n(aHtml.size()) { FWriter.Reserve(n); }
 
   std::optional<QString> Run() {
     // The parser drops a byte order mark at the start, and also one that
@@ -388,7 +400,14 @@ class TPlainMarkupScan {
       }
       // A run of plain characters goes in whole.
       qsizetype k = i;
-      while (k < n && IsPlainRunChar(s[k].unicode())) ++k;
+      if (FPreDepth == 0) {
+        // Outside preformatted text a CR, alone or before LF, counts as the
+        // LF the parser reads: both are white space that collapses to one
+        // blank, so the run may hold it as it stands.
+        while (k < n && (IsPlainRunChar(s[k].unicode()) || s[k] == u'\r')) ++k;
+      } else {
+        while (k < n && IsPlainRunChar(s[k].unicode())) ++k;
+      }
       if (k > i && !FSkipLineFeed) {
         // A text node is mostly one run: it is read where it stands.
         const QStringView run = s.mid(i, k - i);

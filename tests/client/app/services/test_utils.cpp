@@ -179,6 +179,18 @@ TEST_F(TUtilsTest, HtmlToText) {
       {QStringLiteral("a<b> </b>c"), QStringLiteral("a c")},
       {QStringLiteral("a <b>b</b> c"), QStringLiteral("a b c")},
       {QStringLiteral("<p>&nbsp;</p><p>z</p>"), QStringLiteral("z")},
+      // Line ends of either kind, alone or in runs, as white space; as line
+      // feeds inside pre (the one right after its start dropped).
+      {QStringLiteral("<p>a\r\n  b</p>\r\n\r\n<p>c\rd</p>\ne"), QStringLiteral("a b\r\n\r\nc d\r\n\r\ne")},
+      {QStringLiteral("<pre>\r\nx\r\ny\rz\n</pre>a\r\n<b>b</b>"), QStringLiteral("x\ny\nz\n\r\n\r\na b")},
+      {QStringLiteral("<div><span> a </span>\t<b>b</b>\r\n </div>"), QStringLiteral("a b ")},
+      {QStringLiteral("a&nbsp; b \u00A0 c"), QStringLiteral("a\u00A0 b \u00A0 c")},
+      // References named and numeric, beyond the plane of 16-bit units too.
+      {QStringLiteral("&#x1F600;&#128512; &#233;t&eacute; &copy;"),
+       QStringLiteral("\U0001F600\U0001F600 \u00E9t\u00E9 \u00A9")},
+      {QStringLiteral("x\U0001F600y"), QStringLiteral("x\U0001F600y")},
+      {QStringLiteral("<!-- <p>no</p> --><style>p{}</style>x<script>if(a<b)c();</script>"), QStringLiteral("x")},
+      {QStringLiteral("a<b"), QStringLiteral("a")},  // a tag cut off by the end
   };
   for (const auto& c : cases) EXPECT_EQ(S(U.HTMLToText(c.Html)), S(c.Text)) << S(c.Html);
 
