@@ -184,6 +184,22 @@ TEST_F(GeneratorFixture, OldPagesAreReplacedNeverWrittenThrough) {
   EXPECT_EQ(xqvtest::readFile(OutFile("other.txt")), QByteArray("----"));
 }
 
+// A folder that a script removes while the build writes into it is made
+// again for the next page printed there.
+TEST_F(GeneratorFixture, FoldersRemovedDuringTheBuildAreMadeAgain) {
+  const QString folder = out.file(QStringLiteral("sub"));
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.WriteToFile(folder + QStringLiteral("/a.txt"), QStringLiteral("a"));
+    static_cast<TXqvGeneratorAbstract&>(s).FinishPendingOutput();  // the first page is on disk
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    s.WriteToFile(folder + QStringLiteral("/b.txt"), QStringLiteral("b"));
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
+  EXPECT_EQ(xqvtest::readFile(folder + QStringLiteral("/b.txt")), QByteArray("b"));
+}
+
 TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {
   TXqvProjectSettings settings = XqvProjectsEx->GetProjectSettings();
   settings.Charset = 238;
