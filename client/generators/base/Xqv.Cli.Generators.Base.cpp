@@ -207,12 +207,19 @@ class TXqvGeneratorBase::TOutputWriter {
       } catch (...) {
         if (job.File) Fail(job.File->Path);
       }
+      bool wake = false;
       {
         const std::lock_guard lock(FLock);
+        const bool full = FPendingBytes >= kMaxPendingBytes;
         FPendingBytes -= job.Bytes.size();
         FBusy = false;
+        // Only what a waiter waits for wakes it: all written (Finish), or
+        // room again (Send). A wake-up per page made a waiting printing
+        // side switch in and out thousands of times while the writer was
+        // catching up, and cost the writer a system call per page.
+        wake = FJobs.empty() || (full && FPendingBytes < kMaxPendingBytes);
       }
-      FDone.notify_all();
+      if (wake) FDone.notify_all();
     }
     if (FOpen) Close(*std::exchange(FOpen, nullptr));
   }
