@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <condition_variable>
@@ -106,10 +110,17 @@ QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 // One output file of the pool. The path is the printing side's; the rest
 // belongs to the writer's thread.
 struct TXqvGeneratorBase::TPooledFile {
-  explicit TPooledFile(const QString& aPath) : Path(aPath), File(aPath) {}
+  explicit TPooledFile(const QString& aPath) : Path(aPath), Native(QFile::encodeName(aPath)) {}
+  ~TPooledFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TPooledFile(const TPooledFile&) = delete;
+  TPooledFile& operator=(const TPooledFile&) = delete;
   const QString Path;
+  const QByteArray Native;
   bool HandedOver = false;  // the printing side's: the writer has had bytes of it
-  QFile File;
+  int Fd = -1;
+  off_t Written = 0;      // bytes written since it was opened
   bool Created = false;  // made (or taken over) in this build: later bytes are appended
   bool InPlace = false;  // an old page written over: cut to what was written at its close
 };
@@ -196,12 +207,19 @@ class TXqvGeneratorBase::TOutputWriter {
       } catch (...) {
         if (job.File) Fail(job.File->Path);
       }
+      bool wake = false;
       {
         const std::lock_guard lock(FLock);
+        const bool full = FPendingBytes >= kMaxPendingBytes;
         FPendingBytes -= job.Bytes.size();
         FBusy = false;
+        // Only what a waiter waits for wakes it: all written (Finish), or
+        // room again (Send). A wake-up per page made a waiting printing
+        // side switch in and out thousands of times while the writer was
+        // catching up, and cost the writer a system call per page.
+        wake = FJobs.empty() || (full && FPendingBytes < kMaxPendingBytes);
       }
-      FDone.notify_all();
+      if (wake) FDone.notify_all();
     }
     if (FOpen) Close(*std::exchange(FOpen, nullptr));
   }
@@ -214,41 +232,45 @@ class TXqvGeneratorBase::TOutputWriter {
   void Write(TJob& aJob) {
     TPooledFile& f = *aJob.File;
     if (FOpen && FOpen != aJob.File) Close(*std::exchange(FOpen, nullptr));
-    if (!f.File.isOpen()) {
-      if (f.Created ? !f.File.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
-                    : !Create(f, aJob.Bom)) {
+    if (f.Fd < 0) {
+      if (f.Created ? !Reopen(f) : !Create(f, aJob.Bom)) {
         Fail(f.Path);
         return;
       }
       FOpen = aJob.File;
     }
-    if (f.File.write(aJob.Bytes) != aJob.Bytes.size()) Fail(f.Path);
+    if (!WriteAll(f, aJob.Bytes.constData(), aJob.Bytes.size())) Fail(f.Path);
   }
 
-  // The page of the last build, when it is a plain file of one name, is
-  // written over and cut to the new length when it is closed: no block of it
-  // is freed and allocated again, which a delete and a create (or an emptying
-  // open) cost on every page of a build made again. Anything else (a link,
-  // symbolic or hard, or a file that cannot be opened for writing) is deleted
-  // and made anew, so that nothing is written through.
-  bool Create(TPooledFile& f, bool aBom) {
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(f.Path);
-    const bool named = ::lstat(native.constData(), &st) == 0;
-    constexpr auto kWrite = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    f.InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                f.File.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!f.InPlace) {
-      // What lstat does not find, nothing finds: no look-up again for a new page.
-      const QFileInfo fi(f.Path);
-      if (named && fi.exists() && fi.isFile() && !QFile::remove(f.Path)) {
-        const std::lock_guard lock(FLock);
-        FFailures.OldNotGone.append(f.Path);
-      }
-      // The folder may have gone since it was made (a script removed it).
-      if (!f.File.open(kWrite) && !(QDir().mkpath(fi.absolutePath()) && f.File.open(kWrite))) return false;
+  // The file's own descriptor, not Qt's file class: its open looks the file
+  // up again (fstat) and every page pays for that.
+  static bool WriteAll(TPooledFile& f, const char* aBytes, qsizetype aSize) {
+    while (aSize > 0) {
+      const ssize_t n = ::write(f.Fd, aBytes, size_t(aSize));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      f.Written += n;
+      aBytes += n;
+      aSize -= n;
     }
-    if (aBom && f.File.write("\xEF\xBB\xBF", 3) != 3) {
+    return true;
+  }
+
+  static bool Opened(TPooledFile& f, int aFd) {
+    f.Fd = aFd;
+    f.Written = 0;
+    return aFd >= 0;
+  }
+
+  // A page printed into again after another one: its later bytes go to its end.
+  static bool Reopen(TPooledFile& f) {
+    return Opened(f, ::open(f.Native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  }
+
+  bool Create(TPooledFile& f, bool aBom) {
+    // The folder may have gone since it was made (a script removed it).
+    if (!OpenToCreate(f) && !(QDir().mkpath(QFileInfo(f.Path).absolutePath()) && OpenToCreate(f))) return false;
+    if (aBom && !WriteAll(f, "\xEF\xBB\xBF", 3)) {
       Close(f);
       return false;
     }
@@ -256,13 +278,37 @@ class TXqvGeneratorBase::TOutputWriter {
     return true;
   }
 
+  // A name that is not there yet is made at once: the making itself says
+  // whether it was there, so a new page needs no look-up first. The page of
+  // the last build, when it is a plain file of one name, is written over and
+  // cut to the new length when it is closed: no block of it is freed and
+  // allocated again, which a delete and a create (or an emptying open) cost
+  // on every page of a build made again. Anything else (a link, symbolic or
+  // hard, or a file that cannot be opened for writing) is deleted and made
+  // anew, so that nothing is written through.
+  bool OpenToCreate(TPooledFile& f) {
+    const char* native = f.Native.constData();
+    if (Opened(f, ::open(native, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) || errno != EEXIST) return f.Fd >= 0;
+    struct stat st {};
+    const bool named = ::lstat(native, &st) == 0;
+    f.InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                Opened(f, ::open(native, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (f.InPlace) return true;
+    const QFileInfo fi(f.Path);
+    if (named && fi.exists() && fi.isFile() && !QFile::remove(f.Path)) {
+      const std::lock_guard lock(FLock);
+      FFailures.OldNotGone.append(f.Path);
+    }
+    return Opened(f, ::open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  }
+
   // A file whose bytes cannot all be written out is not complete.
   void Close(TPooledFile& f) {
-    bool ok = f.File.flush();
+    bool ok = true;
     // What is left of the old page past the new end goes.
-    if (std::exchange(f.InPlace, false)) ok = f.File.resize(f.File.pos()) && ok;
+    if (std::exchange(f.InPlace, false)) ok = ::ftruncate(f.Fd, f.Written) == 0;
+    if (::close(std::exchange(f.Fd, -1)) != 0) ok = false;
     if (!ok) Fail(f.Path);
-    f.File.close();
   }
 
   std::mutex FLock;

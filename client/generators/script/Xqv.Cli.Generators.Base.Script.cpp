@@ -69,7 +69,11 @@ QSet<QString> FolderNames(const QString& aFolder) {
 // beside it.
 bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, QHash<QString, QSet<QString>>& aNames) {
   struct stat st {};
-  if (::stat(QFile::encodeName(aRoot).constData(), &st) != 0) return false;
+  // The output folder is looked at once per build, when its names are listed.
+  if (!aNames.contains(aRoot)) {
+    if (::stat(QFile::encodeName(aRoot).constData(), &st) != 0) return false;
+    aNames.insert(aRoot, FolderNames(aRoot));
+  }
   qsizetype from = aRoot.size() + (aRoot.endsWith(QLatin1Char('/')) ? 0 : 1);
   while (from <= aTarget.size()) {
     qsizetype slash = aTarget.indexOf(QLatin1Char('/'), from);

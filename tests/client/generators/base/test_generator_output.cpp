@@ -6,7 +6,11 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -182,6 +186,47 @@ TEST_F(GeneratorFixture, OldPagesAreReplacedNeverWrittenThrough) {
   EXPECT_FALSE(QFileInfo(OutFile("sym.txt")).isSymLink());
   EXPECT_EQ(xqvtest::readFile(outside), QByteArray("keep me"));
   EXPECT_EQ(xqvtest::readFile(OutFile("other.txt")), QByteArray("----"));
+}
+
+// More than the writer may hold waiting (16 MiB) is printed while it is held
+// up (here by a named pipe among the pages whose reader comes late): the
+// printing side waits for room, and every byte arrives.
+TEST_F(GeneratorFixture, OutputBeyondWhatMayWaitIsWrittenWhole) {
+  const QString pipe = OutFile("pipe.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QByteArray fromPipe;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QFile f(pipe);
+    if (f.open(QIODevice::ReadOnly)) fromPipe = f.readAll();
+  });
+  const QString piece(1024 * 1024 - 1, QLatin1Char('x'));
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.WriteToFile(pipe, QStringLiteral("p"));
+    for (int i = 0; i < 24; ++i) s.WriteToFile(OutFile("big.txt"), piece + QLatin1Char('\n'));
+  };
+  const bool ok = g->Compile(OutFile(), Template("default"));
+  reader.join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(fromPipe, QByteArray("p"));
+  EXPECT_EQ(QFileInfo(OutFile("big.txt")).size(), 24 * 1024 * 1024);
+}
+
+// A folder that a script removes while the build writes into it is made
+// again for the next page printed there.
+TEST_F(GeneratorFixture, FoldersRemovedDuringTheBuildAreMadeAgain) {
+  const QString folder = out.file(QStringLiteral("sub"));
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.WriteToFile(folder + QStringLiteral("/a.txt"), QStringLiteral("a"));
+    static_cast<TXqvGeneratorAbstract&>(s).FinishPendingOutput();  // the first page is on disk
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    s.WriteToFile(folder + QStringLiteral("/b.txt"), QStringLiteral("b"));
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
+  EXPECT_EQ(xqvtest::readFile(folder + QStringLiteral("/b.txt")), QByteArray("b"));
 }
 
 TEST_F(GeneratorFixture, CentralEuropeanHtmlEncodeOnlyDuringARun) {
