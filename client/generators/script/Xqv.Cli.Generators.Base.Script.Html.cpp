@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -252,7 +253,24 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
                                          ? cache->GetTopicListGenerated(false, false)
                                          : XqvTopicsEx->GetTopicListGenerated(false, false);
   keys.reserve(qsizetype(topics.size()));
-  for (const TXqvTopicsInfo& t : topics) {
+  // The documents are read from the project server a batch of topics ahead
+  // (one round trip for many), bounded so that only one batch is held.
+  constexpr size_t kContentsReadAhead = 64;
+  struct TForgetPrefetched {
+    ~TForgetPrefetched() {
+      if (XqvTopicsContent) XqvTopicsContent->ForgetPrefetchedContents();
+    }
+  } forgetPrefetched;
+  size_t readAheadEnd = 0;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const TXqvTopicsInfo& t = topics[i];
+    if (i == readAheadEnd && XqvTopics) {
+      readAheadEnd = std::min(topics.size(), i + kContentsReadAhead);
+      QStringList ahead;
+      for (size_t j = i; j < readAheadEnd; ++j)
+        if (topics[j].Kind == 0) ahead << topics[j].Id;
+      XqvTopics->PrefetchTopicContents(ahead);
+    }
     Log(XqvTr("Preparing") + u' ' + t.Caption, LT::ltVolatile);
     const QString key = t.Id + QStringLiteral("-C");
     keys << key;
