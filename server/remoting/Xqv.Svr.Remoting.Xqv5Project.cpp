@@ -682,9 +682,11 @@ QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) 
 }
 QList<QByteArray> TXqvSvrRemotingXqv5Project::GetTopicsContent(const QStringList& aTopicIds) {
   // One answer holds at most this many bytes of documents (and the one that
-  // crosses it): a peer asking for many large topics gets them over several
-  // calls instead of one message past the size limit.
-  constexpr qint64 kByteBudget = 16 * 1024 * 1024;
+  // crosses it); the client asks again for the rest. Larger answers cost more
+  // than they save: in-process, every message is copied several times, and
+  // copies of this size stay in the cache, while over a network a few
+  // documents per round trip already take most of the waiting away.
+  constexpr qint64 kByteBudget = 64 * 1024;
   if (aTopicIds.size() > kXqvMaxTopicsPerContentRead)
     throw EArgumentOutOfRangeException(QStringLiteral("At most %1 topics can be read at once, not %2")
                                            .arg(kXqvMaxTopicsPerContentRead)

@@ -253,9 +253,13 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
                                          ? cache->GetTopicListGenerated(false, false)
                                          : XqvTopicsEx->GetTopicListGenerated(false, false);
   keys.reserve(qsizetype(topics.size()));
-  // The documents are read from the project server a batch of topics ahead
-  // (one round trip for many), bounded so that only one batch is held.
-  constexpr size_t kContentsReadAhead = 64;
+  // From a project server over the network, the documents are read a few
+  // topics ahead, one round trip for several (only one batch is held). The
+  // library server in this process gains nothing from it: its calls cost
+  // about what the larger messages of a batch cost to copy.
+  constexpr size_t kContentsReadAhead = 8;
+  const bool readAhead =
+      XqvTopics && XqvTopicsContent && XqvTopicsContent->IsServerMode && XqvTopicsContent->IsServerMode();
   struct TForgetPrefetched {
     ~TForgetPrefetched() {
       if (XqvTopicsContent) XqvTopicsContent->ForgetPrefetchedContents();
@@ -264,7 +268,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   size_t readAheadEnd = 0;
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
-    if (i == readAheadEnd && XqvTopics) {
+    if (readAhead && i == readAheadEnd) {
       readAheadEnd = std::min(topics.size(), i + kContentsReadAhead);
       QStringList ahead;
       for (size_t j = i; j < readAheadEnd; ++j)
