@@ -1,8 +1,10 @@
 // Program entry of xqv10: the application object, the container, the files
 // service's temporary tree (exit code 99 without it), then the run routine,
 // whose result is the exit code.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -60,5 +62,19 @@ int main(int argc, char** argv) {
   // Services and windows go before the application object.
   xqv::di::GlobalContainer().Clear();
   TXqvCliInit::ClearAfterCreateProcedures();
+#ifdef XQV_QUICK_EXIT
+  // A run without windows has now closed the project, saved the settings,
+  // written and closed its files and removed its temporary folders. What is
+  // left, the application object and the libraries' own statics, only
+  // frees memory (and the font configuration, which the offscreen platform
+  // loads in its destructor just to release it): the process ends here,
+  // once the work handed to the thread pool is done and the C streams are
+  // flushed. Sanitized builds take the whole way, for the leak check.
+  if (app && !qobject_cast<QApplication*>(app.get())) {
+    QThreadPool::globalInstance()->waitForDone();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
+#endif
   return exitCode;
 }

@@ -139,6 +139,95 @@ QString TXqvScriptCallInfo::SelfClassName() const {
   return {};
 }
 void TXqvScriptCallInfo::SetResult(const QVariant& aValue) { *FCtx.result = FromVariant(aValue, FCtx.r->sig.result, FCtx.ex); }
+// Records made in place ------------------------------------------------------------------------------
+
+namespace {
+Value& RecordField(void* aFields, Type* aType, int aField) {
+  if (!aFields || aField < 0 || (size_t)aField >= aType->fields.size())
+    throw TXqvScriptError(QStringLiteral("Field %1 out of range").arg(aField));
+  return static_cast<Value*>(aFields)[aField];
+}
+}  // namespace
+
+int TXqvScriptRecordWriter::FieldCount() const { return (int)FType->fields.size(); }
+const QString& TXqvScriptRecordWriter::FieldName(int aField) const {
+  if (aField < 0 || (size_t)aField >= FType->fields.size())
+    throw TXqvScriptError(QStringLiteral("Field %1 out of range").arg(aField));
+  return FType->fields[(size_t)aField].name;
+}
+// Each setter takes the short way only where the field's type is the value's
+// own; any other pairing goes through the same conversion as SetResult.
+void TXqvScriptRecordWriter::SetString(int aField, const QString& aValue) {
+  Value& v = RecordField(FFields, FType, aField);
+  Type* t = FType->fields[(size_t)aField].type;
+  if (t && t->k == TK::Str) {
+    v.SetStr(aValue);
+    if (FEx) FEx->ChargeStr(v.s);
+  } else {
+    v = FromVariant(QVariant(aValue), t, FEx);
+  }
+}
+void TXqvScriptRecordWriter::SetInteger(int aField, qint64 aValue) {
+  Value& v = RecordField(FFields, FType, aField);
+  Type* t = FType->fields[(size_t)aField].type;
+  if (t && (t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set)) v.SetInt(aValue);
+  else v = FromVariant(QVariant(aValue), t, FEx);
+}
+void TXqvScriptRecordWriter::SetBoolean(int aField, bool aValue) {
+  Value& v = RecordField(FFields, FType, aField);
+  Type* t = FType->fields[(size_t)aField].type;
+  if (t && t->k == TK::Bool) v.SetBool(aValue);
+  else v = FromVariant(QVariant(aValue), t, FEx);
+}
+void TXqvScriptRecordWriter::SetFloat(int aField, double aValue) {
+  Value& v = RecordField(FFields, FType, aField);
+  Type* t = FType->fields[(size_t)aField].type;
+  if (t && t->k == TK::Float) v.SetFlt(aValue);
+  else v = FromVariant(QVariant(aValue), t, FEx);
+}
+void TXqvScriptRecordWriter::SetVariant(int aField, const QVariant& aValue) {
+  Value& v = RecordField(FFields, FType, aField);
+  v = FromVariant(aValue, FType->fields[(size_t)aField].type, FEx);
+}
+
+bool TXqvScriptCallInfo::SetResultRecords(qsizetype aCount,
+                                          const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill) {
+  Type* t = FCtx.r ? FCtx.r->sig.result : nullptr;
+  if (!t || aCount < 0) return false;
+  const bool isArray = t->k == TK::DArray;
+  Type* rt = isArray ? t->elem : t;
+  if (!rt || rt->k != TK::Record || (isArray && t->constArr)) return false;
+  if (!isArray && aCount != 1) return false;
+  ExecData* ex = FCtx.ex;
+  TXqvScriptRecordWriter w(rt, ex);
+  if (!isArray) {
+    Value v;
+    InitValue(v, rt);
+    w.FFields = RecOf(v)->v.p;
+    aFill(0, w);
+    *FCtx.result = std::move(v);
+    return true;
+  }
+  // as an array converted from a list: its length checked and charged first
+  if (ex) {
+    ex->CheckArr(aCount);
+    ex->ChargeBytes((int64_t)aCount * (int64_t)sizeof(Value));
+  }
+  auto a = std::make_shared<ArrayData>();
+  a->v.resize((size_t)aCount);
+  for (qsizetype i = 0; i < aCount; ++i) {
+    Value& e = a->v[(size_t)i];
+    InitValue(e, rt);
+    w.FFields = RecOf(e)->v.p;
+    aFill(i, w);
+  }
+  Value v;
+  v.k = VK::Arr;
+  v.h = std::move(a);
+  *FCtx.result = std::move(v);
+  return true;
+}
+
 void TXqvScriptCallInfo::SetResultObject(const TXqvScriptObjectRef& aObj) {
   FCtx.result->Clear();
   FCtx.result->k = VK::Obj;

@@ -19,6 +19,7 @@
 
 namespace xqvs {
 struct CallCtx;
+struct Type;
 struct ProgramData;
 struct ExecData;
 struct UnitDecl;
@@ -134,6 +135,28 @@ class TXqvScriptProcRef {
   int FLine = 0, FCol = 0, FFile = 0;
 };
 
+// Fills one script record in place, for a result made without the detour
+// through QVariant. Fields are the record type's, in declaration order; each
+// setter stores the value as SetResult would have converted it into that
+// field.
+class TXqvScriptRecordWriter {
+ public:
+  int FieldCount() const;
+  const QString& FieldName(int aField) const;
+  void SetString(int aField, const QString& aValue);
+  void SetInteger(int aField, qint64 aValue);
+  void SetBoolean(int aField, bool aValue);
+  void SetFloat(int aField, double aValue);
+  void SetVariant(int aField, const QVariant& aValue);
+
+ private:
+  friend class TXqvScriptCallInfo;
+  TXqvScriptRecordWriter(xqvs::Type* aType, xqvs::ExecData* aEx) : FType(aType), FEx(aEx) {}
+  xqvs::Type* FType;
+  xqvs::ExecData* FEx;
+  void* FFields = nullptr;  // the record's values
+};
+
 // Typed access to the arguments, Self and result of a native call.
 // Records cross as QVariantMap (field by field by name), arrays as
 // QVariantList, Booleans, integers (qint64), floats and strings as such.
@@ -167,6 +190,11 @@ class TXqvScriptCallInfo {
   QString SelfClassName() const;
 
   void SetResult(const QVariant& aValue);
+  // Sets a result that is a record or a dynamic array of records directly:
+  // aCount records (exactly one for a record result), each started at its
+  // type's defaults and filled by aFill(index, writer). False, with nothing
+  // set, when the result is neither.
+  bool SetResultRecords(qsizetype aCount, const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill);
   void SetResultObject(const TXqvScriptObjectRef& aObj);
   // True when a class of that name is declared in any unit of the program.
   bool HasClass(const QString& aClassName) const;

@@ -201,14 +201,17 @@ struct TResult<std::unique_ptr<QBuffer>> {
 };
 template <class R>
 struct TResult<R, std::enable_if_t<std::is_class_v<R> && xqv::rtti::HasStaticRtti<R>::value>> {
-  static void Write(TXqvScriptCallInfo& c, const R& v) { c.SetResult(ScriptValueOf(XqvToValue(v))); }
+  static void Write(TXqvScriptCallInfo& c, const R& v) {
+    if (!SetRecordsResult(c, R::StaticRtti(), 1, [&v](qsizetype) -> const void* { return &v; }))
+      c.SetResult(ScriptValueOf(XqvToValue(v)));
+  }
 };
 // Record arrays go through their exposer, field by field by name.
 template <class R>
 struct TRecords {
   template <class L>
   static void Write(TXqvScriptCallInfo& c, const L& v) {
-    c.SetResult(TDwsDynamicArrayExposer<R>::ToScript(v));
+    TDwsDynamicArrayExposer<R>::SetResult(c, v);
   }
 };
 template <class R>

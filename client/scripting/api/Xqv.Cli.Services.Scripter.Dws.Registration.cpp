@@ -4,6 +4,11 @@
 #include "Xqv.Cli.Services.Scripter.Dws.System.h"
 #include "Xqv.Services.DebugLogging.h"
 
+#include <QMap>
+
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 constexpr const char* kUnitSystem = "XqvSystem";
 constexpr const char* kUnitApi = "XqvApi";
@@ -276,6 +281,141 @@ QVariant ScriptValueOf(const TXqvValue& aValue) {
     default:
       return {};
   }
+}
+
+namespace {
+// Which native field fills each field of a script record: the one that a
+// lookup of the script field's name in ScriptValueOf's map finds (the map
+// holds the last native field of a name; the first key in the map's order
+// that equals the name without letter case wins). Kept per thread for the
+// last record type and script field names asked, which is what a loop over
+// one list call asks again and again.
+using TFieldWrite = void (*)(TXqvScriptRecordWriter&, int, const void*);
+struct TRecordFieldMap {
+  const TXqvRttiType* Type = nullptr;
+  std::vector<QString> Names;
+  std::vector<const TXqvRttiMember*> Fields;  // per script field; nullptr: none
+  std::vector<TFieldWrite> Writes;  // per script field, when the type has typed readers
+  bool Usable = false;  // every native field readable
+};
+
+// Typed readers for the record that results copy most (the topic lists, one
+// record per topic): they write what the reflection's getters give, without
+// a reflected value per field. Used only while their names are the reflected
+// fields' names, in order.
+struct TFieldReader {
+  const char* Name;
+  TFieldWrite Write;
+};
+template <auto M>
+void WriteMember(TXqvScriptRecordWriter& w, int i, const void* p) {
+  const auto& v = static_cast<const TXqvTopicsInfo*>(p)->*M;
+  if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) w.SetString(i, v);
+  else w.SetInteger(i, qint64(v));
+}
+const std::vector<TFieldReader>* TypedReaders(const TXqvRttiType& aType) {
+  using T = TXqvTopicsInfo;
+  static const std::vector<TFieldReader> topics{
+      {"Id", &WriteMember<&T::Id>},           {"Caption", &WriteMember<&T::Caption>},
+      {"HelpId", &WriteMember<&T::HelpId>},   {"HelpContext", &WriteMember<&T::HelpContext>},
+      {"Kind", &WriteMember<&T::Kind>},       {"Order", &WriteMember<&T::Order>},
+      {"Visibility", &WriteMember<&T::Visibility>}, {"ParentId", &WriteMember<&T::ParentId>}};
+  static_assert(std::is_same_v<decltype(T::HelpContext), int> && std::is_same_v<decltype(T::Kind), int> &&
+                std::is_same_v<decltype(T::Order), int> && std::is_same_v<decltype(T::Visibility), int>);
+  return &aType == &T::StaticRtti() ? &topics : nullptr;
+}
+
+const TRecordFieldMap& FieldMapFor(const TXqvRttiType& aType, const TXqvScriptRecordWriter& w) {
+  thread_local TRecordFieldMap cache;
+  const int n = w.FieldCount();
+  bool same = cache.Type == &aType && int(cache.Names.size()) == n;
+  for (int i = 0; same && i < n; ++i) same = cache.Names[size_t(i)] == w.FieldName(i);
+  if (same) return cache;
+  cache = TRecordFieldMap();
+  QMap<QString, const TXqvRttiMember*> byName;
+  bool usable = true;
+  const std::vector<const TXqvRttiMember*> fields = aType.GetFields();
+  for (const TXqvRttiMember* f : fields) {
+    byName.insert(f->Name, f);
+    if (!f->Getter) usable = false;
+  }
+  const std::vector<TFieldReader>* readers = TypedReaders(aType);
+  if (readers && readers->size() == fields.size()) {
+    for (size_t i = 0; readers && i < fields.size(); ++i)
+      if (fields[i]->Name != QLatin1String((*readers)[i].Name)) readers = nullptr;
+  } else {
+    readers = nullptr;
+  }
+  for (int i = 0; i < n; ++i) {
+    const QString& name = w.FieldName(i);
+    const TXqvRttiMember* found = nullptr;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+      if (it.key().size() == name.size() && (it.key() == name || it.key().compare(name, Qt::CaseInsensitive) == 0)) {
+        found = it.value();
+        break;
+      }
+    cache.Names.push_back(name);
+    cache.Fields.push_back(found);
+    if (readers) {
+      const auto at = std::find(fields.begin(), fields.end(), found);
+      cache.Writes.push_back(found ? (*readers)[size_t(at - fields.begin())].Write : nullptr);
+    }
+  }
+  cache.Type = &aType;
+  cache.Usable = usable;
+  return cache;
+}
+
+// One native field's value into a script field, as ScriptValueOf gives it.
+void WriteField(TXqvScriptRecordWriter& w, int i, const TXqvValue& v) {
+  const TXqvRttiType* t = v.Type;
+  if (!t) {
+    w.SetVariant(i, QVariant());
+    return;
+  }
+  switch (t->Kind) {
+    case TXqvTypeKind::String:
+    case TXqvTypeKind::LString:
+    case TXqvTypeKind::WString:
+    case TXqvTypeKind::UString:
+      w.SetString(i, v.Text);
+      return;
+    case TXqvTypeKind::Integer:
+    case TXqvTypeKind::Int64:
+      w.SetInteger(i, qint64(v.Ordinal));
+      return;
+    case TXqvTypeKind::Float:
+      w.SetFloat(i, v.Float);
+      return;
+    case TXqvTypeKind::Enumeration:
+      if (t->IsBoolean) w.SetBoolean(i, v.Ordinal != 0);
+      else w.SetInteger(i, qint64(v.Ordinal));
+      return;
+    default:
+      w.SetVariant(i, ScriptValueOf(v));
+      return;
+  }
+}
+}  // namespace
+
+bool SetRecordsResult(TXqvScriptCallInfo& c, const TXqvRttiType& aType, qsizetype aCount,
+                      const std::function<const void*(qsizetype)>& aRow) {
+  const TRecordFieldMap* map = nullptr;
+  return c.SetResultRecords(aCount, [&](qsizetype aIndex, TXqvScriptRecordWriter& w) {
+    if (!map) map = &FieldMapFor(aType, w);
+    const void* row = aRow(aIndex);
+    // a native field that cannot be read fails the record as ScriptValueOf
+    // fails it (every field is read there, in order)
+    if (!map->Usable)
+      for (const TXqvRttiMember* f : aType.GetFields()) f->GetValue(row);
+    if (!map->Writes.empty()) {
+      for (int i = 0, n = int(map->Writes.size()); i < n; ++i)
+        if (TFieldWrite write = map->Writes[size_t(i)]) write(w, i, row);
+      return;
+    }
+    for (int i = 0, n = int(map->Fields.size()); i < n; ++i)
+      if (const TXqvRttiMember* f = map->Fields[size_t(i)]) WriteField(w, i, f->GetValue(row));
+  });
 }
 
 TXqvValue NativeValueOf(const QVariant& aValue, const TXqvRttiType& aType) {

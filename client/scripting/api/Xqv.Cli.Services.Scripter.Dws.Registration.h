@@ -136,6 +136,14 @@ QVariant ScriptValueOf(const TXqvValue& aValue);
 // aType (records member by member by name, letter case ignored; a member the
 // script value lacks keeps its default).
 TXqvValue NativeValueOf(const QVariant& aValue, const TXqvRttiType& aType);
+// Sets c's result, a record or an array of records, straight from aCount
+// native records of aType (aRow gives each one's address): every field of the
+// script record takes the native field that ScriptValueOf's map would have
+// given it (same name, letter case ignored), converted as SetResult converts.
+// False, with nothing set, where that direct way does not apply (the result
+// is of another type); the caller then goes through ScriptValueOf.
+bool SetRecordsResult(TXqvScriptCallInfo& c, const TXqvRttiType& aType, qsizetype aCount,
+                      const std::function<const void*(qsizetype)>& aRow);
 // Declares the record of aType (fields in order) in aUnit under its name; a
 // field that is a dynamic array of the record itself is "array of" it.
 void DeclareRecord(TXqvScriptUnit& aUnit, const TXqvRttiType& aType);
@@ -161,7 +169,15 @@ class TDwsDynamicArrayExposer {
   // by name.
   template <class L = std::vector<T>>
   void SetInfo(TXqvScriptCallInfo& Info, const L& Values) const {
-    Info.SetResult(ToScript(Values));
+    SetResult(Info, Values);
+  }
+  // The same without the detour through QVariant where the result's type
+  // allows it.
+  template <class L = std::vector<T>>
+  static void SetResult(TXqvScriptCallInfo& Info, const L& Values) {
+    if (!xqv::script::SetRecordsResult(Info, T::StaticRtti(), qsizetype(Values.size()),
+                                       [&Values](qsizetype i) -> const void* { return &Values[i]; }))
+      Info.SetResult(ToScript(Values));
   }
   template <class L = std::vector<T>>
   static QVariantList ToScript(const L& Values) {

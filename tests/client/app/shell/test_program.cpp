@@ -484,6 +484,34 @@ QByteArray Sha256(const QString& aPath) {
 
 }  // namespace
 
+// A console run ends without tearing the application down: what the
+// services leave behind must still be complete and closed by then.
+TEST(ProgramRuns, AConsoleBuildEndsWithEverythingWrittenAndCleanedUp) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
+  const QString settings = home.Config() + QStringLiteral("/Morvane Software/Scrivane/V10/Settings.ini");
+  const QString header = home.WorkFile(QStringLiteral("c/x.h"));
+  xqvtest::TempDir tmp;
+  QProcess p;
+  home.Start(p, {project, QStringLiteral("-silent"), QStringLiteral("-log=run.log"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                 QStringLiteral("-output=Code:") + header},
+             {}, tmp.path());
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray out = p.readAllStandardOutput();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << out.constData();
+  EXPECT_TRUE(out.endsWith(QByteArray("Generation successful: " + header.toUtf8() + "\n"))) << out.constData();
+  const QByteArray log = xqvtest::readFile(home.WorkFile(QStringLiteral("run.log")));
+  EXPECT_TRUE(log.endsWith(QByteArray("Generation successful: " + header.toUtf8() + "\r\n"))) << log.constData();
+  EXPECT_TRUE(xqvtest::readFile(header).contains(" 42"));
+  EXPECT_TRUE(QFileInfo(settings).size() > 0) << "the settings are saved";
+  const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_TRUE(left.isEmpty()) << "the temporary trees are removed: " << left.join(QStringLiteral(", ")).toStdString();
+  const QStringList locks = QDir(home.Work()).entryList({QStringLiteral("*.lck")}, QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(locks.isEmpty()) << "the project is closed: " << locks.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST(ProgramRuns, ConsoleBuilds) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
   TProgramHome home;

@@ -7,6 +7,7 @@
 #include "Xqv.Cli.Services.Scripter.Dws.Exposer.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Registration.h"
 #include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Cli.Types.h"
 #include "Xqv.Script.h"
 #include "Xqv.Types.Rtti.h"
 #include "../../../core/services/XqvFakeDebugLogging.h"
@@ -190,13 +191,15 @@ TEST(ScriptApiRegistration, RegisterInUnitOnceAndReaders) {
   EXPECT_TRUE(out.contains(QStringLiteral("Invalid class typecast"))) << out.toStdString();
 }
 
-TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
-  try {
-    TDwsDynamicArrayExposer<TTestItemInfo> bad(nullptr);
-    ADD_FAILURE() << "no owner accepted";
-  } catch (const EArgumentException& ex) {
-    EXPECT_EQ(ex.Message(), QStringLiteral("Owner must be instance of TdwsUnit."));
-  }
+namespace {
+// A host with the unit "Items" declaring the test records and their arrays.
+struct TItemsUnit {
+  std::shared_ptr<TXqvCliServiceScripter_DWS> Host;
+  TXqvScriptUnit Unit;
+  std::shared_ptr<TDwsDynamicArrayExposer<TTestInner>> Inner;
+  std::shared_ptr<TDwsDynamicArrayExposer<TTestItemInfo>> Items;
+};
+TItemsUnit MakeItemsUnit() {
   auto host = HostWith({});
   host->RegisterAll();
   TXqvScriptUnit u = host->Engine().AddUnit(QStringLiteral("Items"));
@@ -204,6 +207,21 @@ TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
   u.AddDependency(QStringLiteral("XqvSystem"));
   auto inner = std::make_shared<TDwsDynamicArrayExposer<TTestInner>>(&u);
   auto items = std::make_shared<TDwsDynamicArrayExposer<TTestItemInfo>>(&u);
+  return {host, u, inner, items};
+}
+}  // namespace
+
+TEST(ScriptApiRegistration, ArrayExposerCopiesFieldsByName) {
+  try {
+    TDwsDynamicArrayExposer<TTestItemInfo> bad(nullptr);
+    ADD_FAILURE() << "no owner accepted";
+  } catch (const EArgumentException& ex) {
+    EXPECT_EQ(ex.Message(), QStringLiteral("Owner must be instance of TdwsUnit."));
+  }
+  TItemsUnit t = MakeItemsUnit();
+  auto host = t.Host;
+  TXqvScriptUnit& u = t.Unit;
+  auto items = t.Items;
   EXPECT_EQ(items->DwsArray(), QStringLiteral("TTestItemInfoArray"));
   u.AddFunction(QStringLiteral("GetItems"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, items->DwsArray(),
                 [items](TXqvScriptCallInfo& c) {
@@ -231,6 +249,116 @@ PrintLn(a[1].Inner.Tag, ' ', Length(a[1].Children), ' ', a[1].Children[1].Tag);
 PrintLn(Length(GetItems(0)));
 end.)")).toStdString(),
             "2 id0 12 1033 2.5\r\nFalse True True 1\r\nin1 2 d\r\n0\r\n");
+}
+
+// Declares the record aName by hand, with its dynamic array.
+void AddRecordWithArray(TXqvScriptUnit& u, const QString& aName, const QList<std::pair<QString, QString>>& aFields) {
+  u.AddRecord(aName, aFields);
+  u.AddDynArray(aName + QStringLiteral("Array"), aName);
+}
+
+// "Direct<k>(n)" and "Copied<k>(n)" give aMake(n) as an array of the record
+// k: straight, and through the copy by name into QVariantMaps.
+template <class T, class F>
+void AddDirectAndCopied(TXqvScriptUnit& u, const QString& k, F aMake) {
+  const TXqvScriptParams n{{QStringLiteral("n"), QStringLiteral("Integer")}};
+  u.AddFunction(QStringLiteral("Direct") + k, n, k + QStringLiteral("Array"),
+                [aMake](TXqvScriptCallInfo& c) { TDwsDynamicArrayExposer<T>::SetResult(c, aMake(c.AsInteger(0))); });
+  u.AddFunction(QStringLiteral("Copied") + k, n, k + QStringLiteral("Array"),
+                [aMake](TXqvScriptCallInfo& c) { c.SetResult(TDwsDynamicArrayExposer<T>::ToScript(aMake(c.AsInteger(0)))); });
+}
+
+// Record results are made straight from the native records; each script
+// field must hold exactly what the copy through QVariantMap gave it, also for
+// record types declared by hand whose fields differ from the native ones in
+// letter case, in type or in presence. The topic record has typed readers of
+// its own.
+TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
+  TItemsUnit t = MakeItemsUnit();
+  auto host = t.Host;
+  TXqvScriptUnit& u = t.Unit;
+  auto items = t.Items;
+  auto topics = std::make_shared<TDwsDynamicArrayExposer<TXqvTopicsInfo>>(&u);
+  const QString s = QStringLiteral("String"), n = QStringLiteral("Integer"), f = QStringLiteral("Float"),
+                b = QStringLiteral("Boolean");
+  AddRecordWithArray(u, QStringLiteral("TMixed"),
+                     {{QStringLiteral("id"), s}, {QStringLiteral("ORDER"), s}, {QStringLiteral("Enabled"), n},
+                      {QStringLiteral("Kind"), b}, {QStringLiteral("Missing"), s}, {QStringLiteral("Updated"), n},
+                      {QStringLiteral("LocaleId"), f}, {QStringLiteral("inner"), QStringLiteral("TTestInner")},
+                      {QStringLiteral("Children"), QStringLiteral("TTestInnerArray")},
+                      {QStringLiteral("Order2"), QStringLiteral("Variant")}});
+  AddRecordWithArray(u, QStringLiteral("TTopicMixed"),
+                     {{QStringLiteral("CAPTION"), s}, {QStringLiteral("kind"), s}, {QStringLiteral("Order"), f},
+                      {QStringLiteral("HelpId"), n}, {QStringLiteral("Visibility"), b}, {QStringLiteral("Nothing"), n}});
+  auto makeItems = [](qint64 aCount) {
+    std::vector<TTestItemInfo> v;
+    for (int i = 0; i < aCount; ++i) {
+      TTestItemInfo t;
+      t.Id = i == 1 ? QString() : QStringLiteral("id%1").arg(i);
+      t.Order = -7 + i;
+      t.LocaleId = 4000000000u;
+      t.Enabled = i == 1;
+      t.Updated = 2.75;
+      t.Kind = i == 0 ? tkOne : tkTwo;
+      t.Inner.Tag = QStringLiteral("in%1").arg(i);
+      t.Children = {TTestInner{QStringLiteral("c")}, TTestInner{QString()}};
+      v.push_back(t);
+    }
+    return v;
+  };
+  auto makeTopics = [](qint64 aCount) {
+    TXqvTopicsInfoArray v(static_cast<size_t>(aCount));
+    for (int i = 0; i < aCount; ++i) {
+      v[size_t(i)].Id = QStringLiteral("t%1").arg(i);
+      v[size_t(i)].Caption = i == 2 ? QString() : QStringLiteral("C <%1> \"q\"").arg(i);
+      v[size_t(i)].HelpId = QStringLiteral("%1").arg(40 + i);
+      v[size_t(i)].HelpContext = 1000 * i;
+      v[size_t(i)].Kind = i;
+      v[size_t(i)].Order = -i;
+      v[size_t(i)].Visibility = 2 - i;
+      v[size_t(i)].ParentId = i ? QStringLiteral("t0") : QString();
+    }
+    return v;
+  };
+  const QStringList itemKinds{QStringLiteral("TTestItemInfo"), QStringLiteral("TMixed")};
+  const QStringList topicKinds{QStringLiteral("TXqvTopicsInfo"), QStringLiteral("TTopicMixed")};
+  for (const QString& k : itemKinds) {
+    AddDirectAndCopied<TTestItemInfo>(u, k, makeItems);
+    u.AddFunction(QStringLiteral("DirectOne") + k, {}, k, [makeItems](TXqvScriptCallInfo& c) {
+      const auto v = makeItems(2);
+      EXPECT_TRUE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&v](qsizetype) -> const void* { return &v[1]; }));
+    });
+    u.AddFunction(QStringLiteral("CopiedOne") + k, {}, k,
+                  [makeItems](TXqvScriptCallInfo& c) { c.SetResult(xqv::script::ScriptValueOf(XqvToValue(makeItems(2)[1]))); });
+  }
+  for (const QString& k : topicKinds) AddDirectAndCopied<TXqvTopicsInfo>(u, k, makeTopics);
+  // a result that is no record (or array of records) is left to the copy
+  u.AddFunction(QStringLiteral("NotRecords"), {}, QStringLiteral("Integer"), [](TXqvScriptCallInfo& c) {
+    const TTestItemInfo t;
+    EXPECT_FALSE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&t](qsizetype) -> const void* { return &t; }));
+    c.SetResult(qint64(5));
+  });
+  for (const QString& k : itemKinds + topicKinds) {
+    for (const char* count : {"0", "1", "3"}) {
+      const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2(%3))); end.");
+      const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k, QLatin1String(count)));
+      EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k, QLatin1String(count))))
+          << k.toStdString() << count;
+      EXPECT_FALSE(direct.contains(QStringLiteral("[run"))) << direct.toStdString();
+    }
+  }
+  for (const QString& k : itemKinds) {
+    const QString one = QStringLiteral("begin var r := %1%2; PrintLn(JSON.Stringify(r)); end.");
+    EXPECT_EQ(RunPrinted(*host, one.arg(QStringLiteral("DirectOne"), k)),
+              RunPrinted(*host, one.arg(QStringLiteral("CopiedOne"), k))) << k.toStdString();
+  }
+  EXPECT_EQ(RunPrinted(*host, QStringLiteral("begin var a := DirectTMixed(2); PrintLn(a[0].ORDER, '|', a[1].id, '|', "
+                                             "a[1].Enabled, '|', a[0].Kind, '|', a[1].Updated, '|', a[0].LocaleId, '|', "
+                                             "a[1].inner.Tag, '|', a[1].Missing = ''); PrintLn(NotRecords); "
+                                             "var t := DirectTTopicMixed(3); PrintLn(t[1].HelpId, '|', t[2].kind, '|', "
+                                             "t[2].Order, '|', t[0].Visibility, '|', t[2].Visibility, '|', t[1].CAPTION); end."))
+                .toStdString(),
+            "-7||1|False|3|4000000000|in1|True\r\n5\r\n41|2|-2|True|False|C <1> \"q\"\r\n");
 }
 
 TEST(ScriptApiRegistration, FailuresAreTracedWithTheirTexts) {
