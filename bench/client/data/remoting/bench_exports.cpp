@@ -27,17 +27,33 @@ static void BM_SmallCallThroughExports(benchmark::State& state) {
 BENCHMARK(BM_SmallCallThroughExports);
 
 
+// A logged-in client of the server library through its exports, with a new
+// project of its own.
+struct TLibraryProject {
+  QTemporaryDir Dir;
+  std::shared_ptr<TXqvCliRemotingDllChannel> Channel = std::make_shared<TXqvCliRemotingDllChannel>(
+      QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
+  std::shared_ptr<TXqvRoClientMessage> Message = std::make_shared<TXqvRoClientMessage>();
+  TXqv_RO_Service_Xqv5_Proxy Xqv5{TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), Channel, Message)};
+  explicit TLibraryProject(const char* aFile) {
+    XqvServerIntfInitialize();
+    TXqv_RO_Service_Login_Proxy login(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Login"), Channel, Message));
+    TXqvUserInfo info;
+    login.Login(QString(), QString(), info);
+    Xqv5.NewProject(Dir.filePath(QLatin1String(aFile)));
+  }
+  ~TLibraryProject() {
+    try {
+      Xqv5.CloseProject();
+    } catch (...) {
+    }
+  }
+};
+
 // Reading 10,000 topic rows of an open project through the exports.
 static void BM_ReadTenThousandTopics(benchmark::State& state) {
-  XqvServerIntfInitialize();
-  QTemporaryDir dir;
-  auto channel = std::make_shared<TXqvCliRemotingDllChannel>(QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-  auto message = std::make_shared<TXqvRoClientMessage>();
-  TXqv_RO_Service_Login_Proxy login(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Login"), channel, message));
-  TXqvUserInfo info;
-  login.Login(QString(), QString(), info);
-  TXqv_RO_Service_Xqv5_Proxy xqv5(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), channel, message));
-  xqv5.NewProject(dir.filePath(QStringLiteral("bench.xqv")));
+  TLibraryProject p("bench.xqv");
+  TXqv_RO_Service_Xqv5_Proxy& xqv5 = p.Xqv5;
   TXqvDaDelta d;
   d.TableName = QStringLiteral("topics");
   d.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"), QStringLiteral("caption")};
@@ -52,7 +68,6 @@ static void BM_ReadTenThousandTopics(benchmark::State& state) {
   qsizetype rows = 0;
   for (auto _ : state) rows = xqv5.GetData({QStringLiteral("topics")}, {q}).at(0).Rows.size();
   state.counters["rows"] = static_cast<double>(rows);
-  xqv5.CloseProject();
 }
 BENCHMARK(BM_ReadTenThousandTopics)->Unit(benchmark::kMillisecond);
 
@@ -83,18 +98,9 @@ void ReadAllContents(benchmark::State& state, IXqv_RO_Service_Xqv5& xqv5) {
 }  // namespace
 
 static void BM_TopicContentsThroughExports(benchmark::State& state) {
-  XqvServerIntfInitialize();
-  QTemporaryDir dir;
-  auto channel = std::make_shared<TXqvCliRemotingDllChannel>(QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-  auto message = std::make_shared<TXqvRoClientMessage>();
-  TXqv_RO_Service_Login_Proxy login(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Login"), channel, message));
-  TXqvUserInfo info;
-  login.Login(QString(), QString(), info);
-  TXqv_RO_Service_Xqv5_Proxy xqv5(TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), channel, message));
-  xqv5.NewProject(dir.filePath(QStringLiteral("contents.xqv")));
-  for (int i = 0; i < kContentTopics; ++i) xqv5.SetTopicContent(ContentTopicId(i), ContentOf(i));
-  ReadAllContents(state, xqv5);
-  xqv5.CloseProject();
+  TLibraryProject p("contents.xqv");
+  for (int i = 0; i < kContentTopics; ++i) p.Xqv5.SetTopicContent(ContentTopicId(i), ContentOf(i));
+  ReadAllContents(state, p.Xqv5);
 }
 BENCHMARK(BM_TopicContentsThroughExports)->Arg(0)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
