@@ -375,26 +375,31 @@ void TmodDataConnection::TopicColumnChanged(TXqvMemDataTable& aTable, int aColum
   else if (column == QLatin1String("visibility")) ev.OnTopicVisibilityChanged().Invoke(id, asInt(aOld), asInt(aNew));
 }
 
-void TmodDataConnection::LoadStream(const TXqvDaDataStream& aStream) {
+void TmodDataConnection::LoadStream(TXqvDaDataStream&& aStream) {
   TXqvMemDataTable* ui = FTables->DoGetTable_UI(aStream.TableName);
   const std::shared_ptr<TXqvMemTableStore> store = ui->Store();
   // Columns by name: the server's order need not be the client's.
   QList<int> source;
+  bool sameOrder = aStream.Fields.size() == store->Columns().size();
   for (const TXqvDataColumnDef& c : store->Columns()) {
     int at = -1;
     for (int i = 0; i < aStream.Fields.size(); ++i)
       if (aStream.Fields[i].Name.compare(c.Name, Qt::CaseInsensitive) == 0) at = i;
+    sameOrder = sameOrder && at == source.size();
     source << at;
   }
-  QList<QVariantList> rows;
-  rows.reserve(aStream.Rows.size());
-  for (const QVariantList& r : aStream.Rows) {
-    QVariantList values;
-    values.reserve(source.size());
-    for (int at : source) values << (at >= 0 && at < r.size() ? r[at] : QVariant());
-    rows << values;
+  QList<QVariantList> rows = std::move(aStream.Rows);
+  aStream.Rows = QList<QVariantList>();
+  if (!sameOrder) {
+    // Each row is put in the client's order in place of the server's.
+    for (QVariantList& r : rows) {
+      QVariantList values;
+      values.reserve(source.size());
+      for (int at : source) values << (at >= 0 && at < r.size() ? r[at] : QVariant());
+      r = std::move(values);
+    }
   }
-  store->LoadRows(rows);
+  store->LoadRows(std::move(rows));
 }
 
 QList<TXqvDaDataStream> TmodDataConnection::FetchTables(const QStringList& aTableNames) {
@@ -419,9 +424,9 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         ui->Store()->SetActive(false);
     }
     if (toOpen.isEmpty()) return;
-    const QList<TXqvDaDataStream> streams = FetchTables(toOpen);
+    QList<TXqvDaDataStream> streams = FetchTables(toOpen);
     const TRefreshing refreshing(FIsRefreshing);
-    for (const TXqvDaDataStream& s : streams) LoadStream(s);
+    for (TXqvDaDataStream& s : streams) LoadStream(std::move(s));
     // A table the server sent nothing for opens empty.
     for (const QString& name : toOpen) {
       TXqvMemDataTable* ui = FTables->DoGetTable_UI(name);
@@ -763,9 +768,9 @@ void Restore(TXqvMemDataTable& t, const TCursorPlace& p) {
 
 void TmodDataConnection::RefreshTables(const QStringList& aTableNames) {
   if (aTableNames.isEmpty()) return;
-  const QList<TXqvDaDataStream> streams = FetchTables(aTableNames);
+  QList<TXqvDaDataStream> streams = FetchTables(aTableNames);
   const TRefreshing refreshing(FIsRefreshing);
-  for (const TXqvDaDataStream& s : streams) {
+  for (TXqvDaDataStream& s : streams) {
     if (!aTableNames.contains(s.TableName, Qt::CaseInsensitive)) continue;
     TXqvMemDataTable* ui = FTables->DoGetTable_UI(s.TableName);
     TXqvMemDataTable* api = FTables->DoGetTable_API(s.TableName);
@@ -777,7 +782,7 @@ void TmodDataConnection::RefreshTables(const QStringList& aTableNames) {
       ~Enable() { t->EnableControls(); }
     } enable{ui};
     const TCursorPlace uiPlace = PlaceOf(*ui), apiPlace = PlaceOf(*api);
-    LoadStream(s);  // the rows' rules run their after-refresh handling
+    LoadStream(std::move(s));  // the rows' rules run their after-refresh handling
     Restore(*ui, uiPlace);
     Restore(*api, apiPlace);
   }

@@ -269,7 +269,8 @@ class TmodDataConnection : public IXqvEventSinkHandler, public IDataUpdateEvent,
   void GiveUpHandOver();
   void FreeEventReceiver();
   void TopicColumnChanged(TXqvMemDataTable& aTable, int aColumn, const QVariant& aOld, const QVariant& aNew);
-  void LoadStream(const TXqvDaDataStream& aStream);
+  // Takes the stream's rows over (they become the table's rows).
+  void LoadStream(TXqvDaDataStream&& aStream);
   QList<TXqvDaDataStream> FetchTables(const QStringList& aTableNames);
 
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;

@@ -1,6 +1,7 @@
 #include "Xqv.DataSet.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 
@@ -9,17 +10,22 @@
 // --- store ------------------------------------------------------------------
 
 namespace {
+char16_t FoldedUnit(char16_t aUnit) {
+  const char32_t f = QChar::isSurrogate(aUnit) ? 0xD800 : QChar::toCaseFolded(char32_t(aUnit));
+  return f > 0xFFFF ? char16_t(0xD800) : char16_t(f);
+}
 // The key of a text in an index that ignores letter case: every two texts
 // that QString::compare finds equal without case meet under it (each unit
 // folded, every surrogate alike; the look-ups compare the rows they find).
 QString FoldedKey(const QString& aText) {
-  QString k(aText.size(), Qt::Uninitialized);
+  // A text that folding leaves as it is serves as its own key (shared with
+  // the row, no copy per indexed row).
+  qsizetype first = 0;
+  while (first < aText.size() && FoldedUnit(aText.at(first).unicode()) == aText.at(first).unicode()) ++first;
+  if (first == aText.size()) return aText;
+  QString k = aText;
   QChar* out = k.data();
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const char16_t u = aText.at(i).unicode();
-    const char32_t f = QChar::isSurrogate(u) ? 0xD800 : QChar::toCaseFolded(char32_t(u));
-    out[i] = QChar(f > 0xFFFF ? char16_t(0xD800) : char16_t(f));
-  }
+  for (qsizetype i = first; i < aText.size(); ++i) out[i] = QChar(FoldedUnit(aText.at(i).unicode()));
   return k;
 }
 QString IndexKey(const QVariant& aValue, bool aCaseInsensitive) {
@@ -148,24 +154,77 @@ void TXqvMemTableStore::SetActive(bool aActive) {
   FActive = aActive;
   if (!aActive) {
     FRows.clear();
+    FIdsAscending = true;
     FRowPos.clear();
+    FRowPosValid = false;
     FChanges.clear();
     FChangeOrder.clear();
   }
   Touch();
 }
 
-void TXqvMemTableStore::LoadRows(const QList<QVariantList>& aRows) {
-  FRows.clear();
-  FRows.reserve(aRows.size());
-  FRowPos.clear();
-  for (const QVariantList& r : aRows) {
-    auto row = std::make_unique<TXqvMemRow>();
-    row->Id = FNextRowId++;
-    row->Values.reserve(FColumns.size());
-    for (int c = 0; c < FColumns.size(); ++c) row->Values.append(Coerce(c, c < r.size() ? r[c] : QVariant()));
-    FRows.push_back(std::move(row));
+namespace {
+// Shares equal texts of one column while rows are loaded (parent ids, the
+// project id, status ids and the like repeat across rows). A column whose
+// texts turn out to be nearly all different is left alone.
+class TTextSharing {
+ public:
+  void Share(QVariant& aValue) {
+    if (FGaveUp || aValue.typeId() != QMetaType::QString) return;
+    const QString* text = static_cast<const QString*>(aValue.constData());
+    if (text->isEmpty()) return;
+    auto it = FSeen.constFind(*text);
+    if (it != FSeen.constEnd()) {
+      if (it->constData() != text->constData()) aValue = QVariant(*it);
+      ++FHits;
+      return;
+    }
+    FSeen.insert(*text);
+    if (FSeen.size() == kTrial && FHits < kTrial / 8) {
+      FGaveUp = true;
+      FSeen = QSet<QString>();
+    }
   }
+
+ private:
+  static constexpr qsizetype kTrial = 256;
+  QSet<QString> FSeen;
+  qsizetype FHits = 0;
+  bool FGaveUp = false;
+};
+}  // namespace
+
+void TXqvMemTableStore::LoadRows(QList<QVariantList> aRows) {
+  const int width = static_cast<int>(FColumns.size());
+  std::vector<TTextSharing> sharing(static_cast<size_t>(width));
+  std::vector<bool> text(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c)
+    text[static_cast<size_t>(c)] =
+        FColumns[c].DataType == TXqvDataType::ftString || FColumns[c].DataType == TXqvDataType::ftMemo;
+  // Every value is coerced before the store changes, so that a bad one
+  // leaves the rows as they were.
+  std::vector<std::unique_ptr<TXqvMemRow>> rows;
+  rows.reserve(static_cast<size_t>(aRows.size()));
+  for (QVariantList& r : aRows) {
+    auto row = std::make_unique<TXqvMemRow>();
+    row->Values = std::move(r);
+    QVariantList& v = row->Values;
+    if (v.size() > width) v.resize(width);
+    v.reserve(width);
+    while (v.size() < width) v.append(QVariant());
+    for (int c = 0; c < width; ++c) {
+      QVariant& value = v[c];
+      value = Coerce(c, value);
+      if (text[static_cast<size_t>(c)]) sharing[static_cast<size_t>(c)].Share(value);
+    }
+    v.squeeze();
+    rows.push_back(std::move(row));
+  }
+  aRows = QList<QVariantList>();
+  for (auto& row : rows) row->Id = FNextRowId++;
+  FRows = std::move(rows);
+  FIdsAscending = true;
+  FRowPos = QHash<qint64, int>();
   FRowPosValid = false;
   FChanges.clear();
   FChangeOrder.clear();
@@ -176,14 +235,25 @@ void TXqvMemTableStore::LoadRows(const QList<QVariantList>& aRows) {
 
 void TXqvMemTableStore::Clear() {
   FRows.clear();
-  FRowPos.clear();
-  FRowPosValid = true;
+  FIdsAscending = true;
+  FRowPos = QHash<qint64, int>();
+  FRowPosValid = false;
   FChanges.clear();
   FChangeOrder.clear();
   Touch();
 }
 
 int TXqvMemTableStore::PosOf(qint64 aRowId) const {
+  if (FIdsAscending) {
+    const qint64 n = static_cast<qint64>(FRows.size());
+    if (n == 0) return -1;
+    // Nothing deleted before the row: its id tells where it is.
+    const qint64 guess = aRowId - FRows.front()->Id;
+    if (guess >= 0 && guess < n && FRows[static_cast<size_t>(guess)]->Id == aRowId) return static_cast<int>(guess);
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), aRowId,
+                               [](const std::unique_ptr<TXqvMemRow>& r, qint64 id) { return r->Id < id; });
+    return it != FRows.end() && (*it)->Id == aRowId ? static_cast<int>(it - FRows.begin()) : -1;
+  }
   if (!FRowPosValid) {
     FRowPos.clear();
     FRowPos.reserve(static_cast<qsizetype>(FRows.size()));
@@ -230,7 +300,7 @@ const TXqvMemRow* TXqvMemTableStore::InsertRow(const QVariantList& aValues) {
   row->Id = FNextRowId++;
   row->Values = aValues;
   const TXqvMemRow* r = row.get();
-  if (FRowPosValid) FRowPos.insert(r->Id, static_cast<int>(FRows.size()));
+  if (!FIdsAscending && FRowPosValid) FRowPos.insert(r->Id, static_cast<int>(FRows.size()));
   FRows.push_back(std::move(row));
   Log(r->Id, TXqvChangeKind::ckInsert, {}, aValues);
   FollowInIndexes(r, nullptr, &r->Values);
@@ -320,6 +390,7 @@ void TXqvMemTableStore::RevertChanges() {
         auto row = std::make_unique<TXqvMemRow>();
         row->Id = it->Id;
         row->Values = p.Old;
+        if (!FRows.empty() && FRows.back()->Id > row->Id) FIdsAscending = false;
         FRows.push_back(std::move(row));
         FRowPosValid = false;
         break;

@@ -60,7 +60,10 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   std::shared_ptr<IXqvTableRules> Rules;
 
   // Replaces every row (as read from the server) and clears the change log.
-  void LoadRows(const QList<QVariantList>& aRows);
+  // The lists handed in become the rows (coerced in place): moved in, the
+  // rows are held once. Equal texts of a column share one string. A value
+  // that does not fit its column raises and leaves the store as it was.
+  void LoadRows(QList<QVariantList> aRows);
   // Drops every row and the change log.
   void Clear();
   bool Active() const { return FActive; }
@@ -127,8 +130,13 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   QList<TXqvDataColumnDef> FColumns;
   QList<TXqvIndexDef> FIndexes;
   std::vector<std::unique_ptr<TXqvMemRow>> FRows;
+  // Rows stand in ascending id order (loading numbers them in turn, inserts
+  // append a greater id, deletes keep the order) until a revert puts a
+  // deleted row back at the end: until then a row's position follows from
+  // its id, else from FRowPos.
+  bool FIdsAscending = true;
   mutable QHash<qint64, int> FRowPos;  // row id -> position in FRows, rebuilt lazily
-  mutable bool FRowPosValid = true;
+  mutable bool FRowPosValid = false;
   qint64 FNextRowId = 1;
   quint64 FVersion = 1;
   TLastChange FLastChange = TLastChange::lcOther;

@@ -1,7 +1,6 @@
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
 
 #include <QDateTime>
-#include <QSet>
 
 #include <cmath>
 
@@ -251,18 +250,8 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
   if (!TXqvGeneratorPdf::PDFEngineFinish()) return false;
   try {
     // The destinations by name in the catalog, so that "file.pdf#name"
-    // opens at a topic or an anchor.
-    auto* dests = new TPdfDictionary(FPDFEngine->XRef());
-    QSet<QByteArray> named;
-    for (const auto& cp : CheckpointList()) {
-      const QByteArray name = cp->Name().toUtf8();
-      if (name.isEmpty() || named.contains(name)) continue;
-      if (TPdfDestination* d = FPDFEngine->BookMark(name)) {
-        named.insert(name);
-        dests->AddItem(name, d->GetValue());
-      }
-    }
-    FPDFEngine->Root()->Data()->AddItem("Dests", dests);
+    // opens at a topic or an anchor (each checkpoint's bookmark).
+    FPDFEngine->AddNamedDestinations();
     FPDFEngine->SaveToStreamDirectEnd();
     const bool ok = FFileStream->flush() && FFileStream->error() == QFileDevice::NoError;
     FFileStream->close();

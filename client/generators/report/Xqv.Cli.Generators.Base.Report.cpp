@@ -312,19 +312,33 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
     auto cp = std::make_unique<TXqvGeneratorCheckPoint>();
     const QString helpId = XqvTopics->GetTopicHelpId(aTopicId);
     const QString parent = XqvTopics->GetTopicParent(aTopicId);
-    const QString parentHelpId = XqvTopics->GetTopicHelpId(parent);
-    cp->SetName(kTopicPrefix + helpId);
-    cp->SetParentCheckpointName(kTopicPrefix + parentHelpId);
+    // Every topic's checkpoint lives to the end of the file: its texts take
+    // no more room than they need (a joined text keeps room to grow).
+    auto exact = [](QString aText) {
+      aText.squeeze();
+      return aText;
+    };
+    cp->SetName(exact(kTopicPrefix + helpId));
+    const int level = XqvTopics->GetTopicLevel(aTopicId);
+    // The parent's name is its checkpoint's (shared) when that came just
+    // before at the level above, as in a tree generated in order.
+    const size_t at = size_t(std::max(level, 0));
+    const int above = at >= 1 && at - 1 < FCheckpointAtLevel.size() ? FCheckpointAtLevel[at - 1] : -1;
+    if (above >= 0 && FCheckpointList[size_t(above)]->AssociatedTopicId() == parent)
+      cp->SetParentCheckpointName(FCheckpointList[size_t(above)]->Name());
+    else
+      cp->SetParentCheckpointName(exact(kTopicPrefix + XqvTopics->GetTopicHelpId(parent)));
+    if (FCheckpointAtLevel.size() <= at) FCheckpointAtLevel.resize(at + 1, -1);
+    FCheckpointAtLevel[at] = int(FCheckpointList.size());
     cp->SetIsTopicCheckPoint(true);
     cp->SetAssociatedTopicId(aTopicId);
-    const int level = XqvTopics->GetTopicLevel(aTopicId);
     cp->SetLevel(level);
     cp->SetParentIndexInToc(FTocIndex.value(parent, -1));
     // Shown in the contents: generated with every ancestor, none hidden
     // there, which is what the contents list holds.
     cp->SetVisibleInToc(FTocIndex.contains(aTopicId));
-    cp->SetTitle(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
-                 XqvTopics->GetTopicCaption(aTopicId));
+    cp->SetTitle(exact(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
+                       XqvTopics->GetTopicCaption(aTopicId)));
     FPendingCheckpointName = cp->Name();
     FPendingCheckpointTag = QString::number(FCheckpointList.size());
     FHasPendingCheckpoint = true;
@@ -482,11 +496,20 @@ void TXqvGeneratorBaseReport::AddTableOfContents(bool& aPendingPageBreak) {
   aPendingPageBreak = true;
   const int maxLevels = IntVariable(QStringLiteral("TocMaxLevels"), 9);
   const bool forWord = XqvGeneratorAs<IXqvGenerator_Word>(this) != nullptr;
+  // In parts, the contents go in parts too (as many lines as a part has
+  // topics): the contents of thousands of topics would otherwise be the
+  // largest part, resident while its pages are made.
+  int inPart = 0;
   for (const TXqvTopicsInfo& topic : FTopicsGeneratedInToc) {
     CheckCancellation();
     if (topic.Kind == 2) continue;
     const int level = qMax(0, XqvTopics->GetTopicLevel(topic.Id));
     if (level > maxLevels) continue;
+    if (FInParts && inPart == FTopicBatchSize) {
+      FinishAssembledPart();
+      inPart = 0;
+    }
+    ++inPart;
     TXqvReportTemplateFontInfo& font = GetFontInfoForTocLevel(level);
     const QString text = NumberingPrefix(font.NumberingFormat, topic.Id, true) + topic.Caption;
     data.AddNL(text, font.TextStyleNo, font.ParaStyleNo, TopicLinkTag(topic.Id));
@@ -676,11 +699,13 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
       ~TDrop() { G.DropBatches(); }
     } drop{*this};
     // What only the assembly needed goes before the pages are made.
-    FTopicsGenerated.clear();
-    FTopicsGeneratedInToc.clear();
+    // (Swapped out: a cleared list keeps its room.)
+    TXqvTopicsInfoArray().swap(FTopicsGenerated);
+    TXqvTopicsInfoArray().swap(FTopicsGeneratedInToc);
     FHierarchyAll.clear();
     FHierarchyToc.clear();
     FTocIndex.clear();
+    std::vector<int>().swap(FCheckpointAtLevel);
     FRVReport->Clear();
     FRVReport->RichView().Clear();
     CheckCancellation();

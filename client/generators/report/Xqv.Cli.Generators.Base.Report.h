@@ -155,4 +155,7 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   QHash<QString, int> FTocIndex;  // topic id -> index in FTopicsGeneratedInToc
   QString FPendingCheckpointName, FPendingCheckpointTag;
   bool FHasPendingCheckpoint = false;
+  // The last topic checkpoint of each level (an index in the list), while
+  // the topics come in: a topic's parent is mostly the one a level above.
+  std::vector<int> FCheckpointAtLevel;
 };

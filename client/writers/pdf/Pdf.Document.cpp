@@ -413,8 +413,18 @@ void TPdfDocument::FinishPages() {
       TPdfXrefEntry* e = fXRef->GetItem(contents->ObjectNumber());
       if (e->IsWritten()) e->ReleaseValue();
     }
-  for (TPdfDictionary* d : finals)
-    if (fXRef->GetItem(d->ObjectNumber())->IsWritten()) d->ClearItems(dynamic_cast<TPdfPage*>(d) ? "MediaBox" : "");
+  // What is written goes: nothing looks the finished pages, their links and
+  // actions up again (a destination keeps the page's number and size), so
+  // a long document holds no shell per page or per link.
+  for (size_t i = fFinishedPages; i < current; ++i)
+    if (fXRef->GetItem(fRawPages[i]->ObjectNumber())->IsWritten()) fRawPages[i] = nullptr;
+  // By number: a link resolved since the last flush is also among its
+  // page's annotations.
+  std::vector<int> numbers;
+  numbers.reserve(finals.size());
+  for (TPdfDictionary* d : finals) numbers.push_back(d->ObjectNumber());
+  for (int n : numbers)
+    if (TPdfXrefEntry* e = fXRef->GetItem(n); e->IsWritten()) e->ReleaseValue();
   fFinishedPages = std::max(fFinishedPages, current);
 }
 
@@ -432,7 +442,8 @@ void TPdfDocument::SaveOutlines() {
     if (e->IsWritten()) continue;
     e->SetByteOffset(fSaveToStreamWriter->Position());
     d->WriteValueTo(*fSaveToStreamWriter);
-    d->ClearItems();
+    entry->ReleaseData();
+    e->ReleaseValue();
   }
 }
 

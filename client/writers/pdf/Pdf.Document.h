@@ -78,6 +78,7 @@ class TPdfDocument {
   TPdfDictionary* CurrentPages() const { return fCurrentPages; }
   // EPdfInvalidOperation "TPdfDocument.Document is null" with outlines off.
   TPdfOutlineRoot* OutlineRoot() const;
+  // Every page in order; a page written and let go of by a flush is null.
   const std::vector<TPdfPage*>& RawPages() const { return fRawPages; }
   TPdfArray* OutputIntents() const { return fOutputIntents; }
   TPdfStream* MetaData() const { return fMetaData; }
@@ -164,6 +165,14 @@ class TPdfDocument {
   TPdfDestination* CreateDestination();
   void CreateBookMark(float TopPosition, const QByteArray& aBookmarkName);
   TPdfDestination* BookMark(const QByteArray& aBookmarkName) const { return fBookMarks.value(aBookmarkName); }
+  // Names every bookmark in the catalog's /Dests (so that "file.pdf#name"
+  // opens there), those made later included: the dictionary is written at
+  // the end of the file.
+  void AddNamedDestinations();
+  // The annotations below belong to the current page; in direct streaming
+  // they are written and let go of with their page (or, for a link waiting
+  // for its bookmark, with the first flush after it came): the pointers
+  // returned serve until then.
   TPdfDictionary* CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
                              TPdfAnnotationBorder BorderStyle = TPdfAnnotationBorder::abSolid, int BorderWidth = 1);
   TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,

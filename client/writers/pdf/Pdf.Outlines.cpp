@@ -5,7 +5,9 @@
 #include <QMimeDatabase>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Pdf.Canvas.h"
 #include "Pdf.Document.h"
@@ -89,28 +91,46 @@ bool AddToOrderAfter(TPdfArray* aOrder, TPdfOptionalContentGroup* aParent, TPdfO
   return false;
 }
 
+// The catalog's /Dests: every bookmark by its name, written at the end of
+// the file from the bookmarks themselves (in name order), so that the
+// dictionary of a document of thousands of topics never exists as objects.
+class TPdfNamedDestinations : public TPdfObject {
+ public:
+  explicit TPdfNamedDestinations(const QHash<QByteArray, TPdfDestination*>& aBookMarks) : fBookMarks(aBookMarks) {}
+  void WriteBody(TPdfWrite& W) override {
+    TPdfObject::WriteBody(W);
+    std::vector<const QByteArray*> names;
+    names.reserve(size_t(fBookMarks.size()));
+    for (auto it = fBookMarks.cbegin(); it != fBookMarks.cend(); ++it) names.push_back(&it.key());
+    std::sort(names.begin(), names.end(), [](const QByteArray* a, const QByteArray* b) { return *a < *b; });
+    W.Add("<<");
+    for (const QByteArray* name : names) {
+      W.Add('/').AddEscapeName(name->constData());
+      const std::unique_ptr<TPdfArray> value(fBookMarks.value(*name)->GetValue());
+      value->WriteTo(W);
+    }
+    W.Add(">>");
+  }
+  bool StartsWithDelimiter() const override { return true; }
+
+ private:
+  const QHash<QByteArray, TPdfDestination*>& fBookMarks;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 TPdfDestination::TPdfDestination(TPdfDocument* APdfDoc) : fDoc(APdfDoc) {
   if (!APdfDoc) throw EPdfInvalidOperation(QStringLiteral("TPdfDestination"));
-  fPage = APdfDoc->Canvas()->Page();
+  const TPdfPage* page = APdfDoc->Canvas()->Page();
+  fPageNumber = page->ObjectNumber();
+  const bool sized = page->PdfArrayByName("MediaBox");
+  fPageWidth = sized ? page->PageWidth() : int(APdfDoc->DefaultPageWidth());
+  fPageHeight = sized ? page->PageHeight() : int(APdfDoc->DefaultPageHeight());
 }
 
 TPdfDestination::~TPdfDestination() = default;
-
-int TPdfDestination::PageWidth() const {
-  const auto* page = dynamic_cast<const TPdfPage*>(fPage);
-  if (page && fPage->PdfArrayByName("MediaBox")) return page->PageWidth();
-  return int(fDoc->DefaultPageWidth());
-}
-
-int TPdfDestination::PageHeight() const {
-  const auto* page = dynamic_cast<const TPdfPage*>(fPage);
-  if (page && fPage->PdfArrayByName("MediaBox")) return page->PageHeight();
-  return int(fDoc->DefaultPageHeight());
-}
 
 void TPdfDestination::SetZoom(float V) {
   if (V < 0) throw EPdfInvalidValue(QStringLiteral("Zoom<0"));
@@ -120,7 +140,7 @@ void TPdfDestination::SetZoom(float V) {
 
 TPdfArray* TPdfDestination::GetValue() const {
   auto* result = new TPdfArray(fDoc->XRef());
-  result->AddItem(fPage);
+  result->AddItem(new TPdfVirtualObject(fPageNumber));
   result->AddItem(new TPdfName(kDestinationNames[int(fType)]));
   auto coordinate = [&](int aValue, int aBelow) {
     if (aValue < aBelow)
@@ -157,17 +177,18 @@ TPdfArray* TPdfDestination::GetValue() const {
 
 // ---------------------------------------------------------------------------
 
-TPdfOutlineEntry::TPdfOutlineEntry(TPdfDocument* ADoc) : fDoc(ADoc) {
-  auto* dict = new TPdfDictionary(ADoc->XRef());
-  ADoc->XRef()->AddObject(dict);
-  SetData(dict);
-}
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfDocument* ADoc) : fDoc(ADoc) { Register(); }
 
 TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* AParent, TPdfDocument* ADoc) : fParent(AParent), fDoc(ADoc) {
   if (!AParent) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
-  auto* dict = new TPdfDictionary(ADoc->XRef());
-  ADoc->XRef()->AddObject(dict);
+  Register();
+}
+
+void TPdfOutlineEntry::Register() {
+  auto* dict = new TPdfDictionary(fDoc->XRef());
+  fDoc->XRef()->AddObject(dict);
   SetData(dict);
+  fObjectNumber = dict->ObjectNumber();
 }
 
 TPdfOutlineEntry::~TPdfOutlineEntry() = default;
@@ -192,17 +213,24 @@ TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int TopPosition) {
   return child;
 }
 
+namespace {
+
+// A reference to another entry's dictionary, which may be written and gone.
+TPdfObject* EntryReference(const TPdfOutlineEntry* aEntry) { return new TPdfVirtualObject(aEntry->ObjectNumber()); }
+
+}  // namespace
+
 void TPdfOutlineEntry::Save() {
-  fData->AddItem("Parent", fParent->Data());
+  fData->AddItem("Parent", EntryReference(fParent));
   fData->AddItem("Count", fOpened ? fCount : -fCount);
   fData->AddItemTextString("Title", fTitle);
   if (fDest) fData->AddItem("Dest", fDest->GetValue());
   if (fFirst) {
-    fData->AddItem("First", fFirst->Data());
-    fData->AddItem("Last", fLast->Data());
+    fData->AddItem("First", EntryReference(fFirst));
+    fData->AddItem("Last", EntryReference(fLast));
   }
-  if (fPrev) fData->AddItem("Prev", fPrev->Data());
-  if (fNext) fData->AddItem("Next", fNext->Data());
+  if (fPrev) fData->AddItem("Prev", EntryReference(fPrev));
+  if (fNext) fData->AddItem("Next", EntryReference(fNext));
 }
 
 TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* ADoc) : TPdfOutlineEntry(ADoc) {
@@ -213,8 +241,8 @@ TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* ADoc) : TPdfOutlineEntry(ADoc) {
 void TPdfOutlineRoot::Save() {
   fData->AddItem("Count", fCount);
   if (fFirst) {
-    fData->AddItem("First", fFirst->Data());
-    fData->AddItem("Last", fLast->Data());
+    fData->AddItem("First", EntryReference(fFirst));
+    fData->AddItem("Last", EntryReference(fLast));
   }
 }
 
@@ -245,7 +273,21 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
       if (IsStreaming()) fResolvedLinks.push_back(*it);
     }
     fMissingBookmarks.erase(waiting);
+    // A hash keeps its largest size: a contents of thousands of links to
+    // later pages would otherwise hold their room to the end of the file.
+    auto shrink = [](auto& aHash) {
+      if (aHash.capacity() > 256 && aHash.size() < aHash.capacity() / 4) aHash.squeeze();
+    };
+    shrink(fMissingBookmarks);
+    shrink(fWaitingLinks);
   }
+}
+
+void TPdfDocument::AddNamedDestinations() {
+  auto* dests = new TPdfNamedDestinations(fBookMarks);
+  fXRef->AddObject(dests);
+  dests->SetSaveAtTheEnd(true);
+  fRoot->Data()->AddItem("Dests", dests);
 }
 
 TPdfDictionary* TPdfDocument::NewAnnotationObject() {

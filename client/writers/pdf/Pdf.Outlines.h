@@ -25,7 +25,8 @@ class TPdfDestination {
   ~TPdfDestination();
 
   TPdfDocument* Doc() const { return fDoc; }
-  TPdfDictionary* Page() const { return fPage; }
+  // The page's object number: the page itself is let go of once written.
+  int PageObjectNumber() const { return fPageNumber; }
   TPdfDestinationType DestinationType() const { return fType; }
   void SetDestinationType(TPdfDestinationType V) { fType = V; }
   int Left() const { return fValues[0]; }
@@ -37,8 +38,8 @@ class TPdfDestination {
   void SetTop(int V) { SetElement(1, V); }
   void SetRight(int V) { SetElement(2, V); }
   void SetBottom(int V) { SetElement(3, V); }
-  int PageWidth() const;
-  int PageHeight() const;
+  int PageWidth() const { return fPageWidth; }
+  int PageHeight() const { return fPageHeight; }
   float Zoom() const { return fZoom; }
   // 0 ... 10: EPdfInvalidValue "Zoom<0" / "Zoom>10" outside.
   void SetZoom(float V);
@@ -51,7 +52,9 @@ class TPdfDestination {
  private:
   void SetElement(int Index, int Value) { fValues[size_t(Index)] = Value < 0 ? -1 : Value; }
   TPdfDocument* fDoc;
-  TPdfDictionary* fPage = nullptr;
+  int fPageNumber = 0;
+  int fPageWidth = 0;
+  int fPageHeight = 0;
   TPdfDestinationType fType = TPdfDestinationType::dtXYZ;
   std::array<int, 4> fValues{};
   float fZoom = 1.0f;
@@ -87,6 +90,11 @@ class TPdfOutlineEntry : public TPdfDictionaryWrapper {
   TPdfOutlineEntry* AddChild(int TopPosition = -1);
   // Writes the entry's links into its dictionary.
   virtual void Save();
+  // The number of the entry's dictionary, which stays once the dictionary
+  // is written and let go of.
+  int ObjectNumber() const { return fObjectNumber; }
+  // Once written: the dictionary goes (its neighbours refer to the number).
+  void ReleaseData() { fData = nullptr; }
 
  protected:
   // The root, which has no parent.
@@ -103,6 +111,10 @@ class TPdfOutlineEntry : public TPdfDictionaryWrapper {
   int fCount = 0;
   std::unique_ptr<TPdfObject> fReference;
   int fLevel = 0;
+  int fObjectNumber = 0;
+
+ private:
+  void Register();
 };
 
 class TPdfOutlineRoot : public TPdfOutlineEntry {

@@ -309,9 +309,10 @@ TPdfWrite& TPdfWrite::AddHexTextString(const QString& Text) {
 // ---------------------------------------------------------------------------
 
 TPdfXrefEntry::TPdfXrefEntry(TPdfObject* AValue)
-    : fEntryType(AValue ? 'n' : 'f'), fGenerationNumber(AValue ? AValue->GenerationNumber() : 0), fValue(AValue) {}
+    : fValue(AValue), fGenerationNumber(uint16_t(AValue ? AValue->GenerationNumber() : 0)), fEntryType(AValue ? 'n' : 'f') {}
 
 TPdfXrefEntry::~TPdfXrefEntry() = default;
+static_assert(sizeof(TPdfXrefEntry) <= 24, "an entry of the cross-reference table stays small");
 
 void TPdfXrefEntry::SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const {
   if (aOffset > kMaxClassicOffset)
@@ -321,10 +322,7 @@ void TPdfXrefEntry::SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneratio
   W.Add(aOffset, 10).Add(int64_t(aGeneration), 5).Add(aType).Add(" \n");
 }
 
-TPdfXref::TPdfXref() {
-  auto head = std::make_unique<TPdfXrefEntry>(nullptr);
-  fXrefEntries.push_back(std::move(head));
-}
+TPdfXref::TPdfXref() { fXrefEntries.emplace_back(nullptr); }
 
 TPdfXref::~TPdfXref() {
   // Free the objects last registered first: later objects may refer to
@@ -336,7 +334,7 @@ void TPdfXref::AddObject(TPdfObject* AObject) {
   if (!AObject || AObject->ObjectNumber() >= 1 || AObject->ObjectType() != TPdfObjectType::otDirectObject ||
       AObject->IsOwnedByContainer())
     throw EPdfInvalidOperation(QStringLiteral("AddObject"));
-  fXrefEntries.push_back(std::make_unique<TPdfXrefEntry>(AObject));
+  fXrefEntries.emplace_back(AObject);
   AObject->SetObjectNumber(int(fXrefEntries.size()) - 1);
 }
 
@@ -346,14 +344,16 @@ TPdfObject* TPdfXref::GetObject(int ObjectID) const {
 }
 
 TPdfXrefEntry* TPdfXref::GetItem(int ObjectID) const {
-  return ObjectID >= 0 && ObjectID < int(fXrefEntries.size()) ? fXrefEntries[size_t(ObjectID)].get() : nullptr;
+  return ObjectID >= 0 && ObjectID < int(fXrefEntries.size())
+             ? const_cast<TPdfXrefEntry*>(&fXrefEntries[size_t(ObjectID)])
+             : nullptr;
 }
 
 std::vector<int> TPdfXref::FreeChain() const {
   std::vector<int> next(fXrefEntries.size(), -1);
   int last = 0;
   for (size_t i = 1; i < fXrefEntries.size(); ++i)
-    if (!fXrefEntries[i]->IsWritten()) {
+    if (!fXrefEntries[i].IsWritten()) {
       next[size_t(last)] = int(i);
       last = int(i);
     }
@@ -365,7 +365,7 @@ void TPdfXref::SaveTo(TPdfWrite& W) {
   W.Add("xref\n0 ").Add(int64_t(fXrefEntries.size())).Add('\n');
   const std::vector<int> next = FreeChain();
   for (size_t i = 0; i < fXrefEntries.size(); ++i) {
-    const TPdfXrefEntry& e = *fXrefEntries[i];
+    const TPdfXrefEntry& e = fXrefEntries[i];
     if (e.ObjectStreamIndex() >= 0)
       throw EPdfInvalidOperation(QStringLiteral("A classic cross-reference table cannot list objects of an object stream"));
     if (i == 0)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -142,10 +143,14 @@ class TPdfWrite {
   QByteArray fTmp;
 };
 
+// One per object of the file, held inline by the table (24 bytes): a long
+// document has tens of thousands of them.
 class TPdfXrefEntry {
  public:
   explicit TPdfXrefEntry(TPdfObject* AValue);
   ~TPdfXrefEntry();
+  TPdfXrefEntry(TPdfXrefEntry&&) noexcept = default;
+  TPdfXrefEntry& operator=(TPdfXrefEntry&&) noexcept = default;
   char EntryType() const { return fEntryType; }
   // -1 until written; then the offset of its "obj" line.
   int64_t ByteOffset() const { return fByteOffset; }
@@ -163,11 +168,11 @@ class TPdfXrefEntry {
   void SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const;
 
  private:
-  char fEntryType;
   int64_t fByteOffset = -1;
-  int fGenerationNumber;
-  int fObjectStreamIndex = -1;
   std::unique_ptr<TPdfObject> fValue;
+  int32_t fObjectStreamIndex = -1;
+  uint16_t fGenerationNumber;  // 0 ... 65535
+  char fEntryType;
 };
 
 class TPdfXref : public TPdfObjectMgr {
@@ -187,7 +192,8 @@ class TPdfXref : public TPdfObjectMgr {
   std::vector<int> FreeChain() const;
 
  private:
-  std::vector<std::unique_ptr<TPdfXrefEntry>> fXrefEntries;
+  // A deque: an entry stays where it is while objects are registered.
+  std::deque<TPdfXrefEntry> fXrefEntries;
 };
 
 class TPdfTrailer {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -78,7 +79,8 @@ class TRVReportHelper::TPaginator {
   int NoteCounters[4] = {0, 0, 0, 0};
   qreal Width = 0;
   std::vector<TSource> Sources;
-  std::vector<TPage> Pages;
+  // A deque: the pages of a long document never move to a doubled copy.
+  std::deque<TPage> Pages;
   QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
   qreal Pos = 0;
   TBreak Continue;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.DataSet.h"
 
@@ -324,4 +326,122 @@ TEST(DataSet, FollowedViewsAndIndexedLocatesAgreeWithAScan) {
       for (int i = 0; i < store->RowCount(); ++i)
         ASSERT_EQ(other.ValueAt(i, 0), store->RowAt(i)->Values[0]) << "step " << step;
   }
+}
+
+TEST(DataSet, LoadedRowsReadBackCoercedWithEqualTextsShared) {
+  using DT = TXqvDataType;
+  auto store = std::make_shared<TXqvMemTableStore>(QStringLiteral("all"));
+  store->SetColumns({{QStringLiteral("s"), DT::ftString},   {QStringLiteral("m"), DT::ftMemo},
+                     {QStringLiteral("b"), DT::ftShortInt}, {QStringLiteral("h"), DT::ftSmallInt},
+                     {QStringLiteral("i"), DT::ftInteger},  {QStringLiteral("l"), DT::ftLargeInt},
+                     {QStringLiteral("f"), DT::ftFloat},    {QStringLiteral("d"), DT::ftDateTime},
+                     {QStringLiteral("x"), DT::ftBlob}});
+  const QDateTime when(QDate(2026, 12, 27), QTime(18, 59, 18, 945));
+  struct Case {
+    int Column;
+    QVariant In, Out;  // an invalid Out: the field reads back null
+  };
+  const QList<Case> cases{
+      {0, QStringLiteral("P1"), QStringLiteral("P1")}, {0, QString(), QString()},
+      {0, 42, QStringLiteral("42")},                    {1, QString(5000, QLatin1Char('m')), QString(5000, QLatin1Char('m'))},
+      {2, true, qlonglong(-1)},                         {2, 200, qlonglong(-56)},
+      {2, QStringLiteral("7"), qlonglong(7)},           {3, 70000, qlonglong(4464)},
+      {4, qlonglong(1) << 33, qlonglong(0)},            {5, qlonglong(1) << 40, qlonglong(1) << 40},
+      {6, QStringLiteral("1.25"), 1.25},                {7, when, when},
+      {7, when.toString(Qt::ISODateWithMs), when},      {8, QByteArray("\0\1", 2), QByteArray("\0\1", 2)},
+      {8, QVariant(), QVariant()},
+  };
+  QList<QVariantList> rows;
+  for (const Case& c : cases) {
+    QVariantList r(c.Column + 1);  // the fields after it are missing: null
+    r[c.Column] = c.In;
+    rows << r;
+  }
+  QVariantList longer(12);  // a longer row is cut to the columns
+  longer[0] = QStringLiteral("extra");
+  longer[11] = QStringLiteral("beyond");
+  rows << longer;
+  store->LoadRows(rows);
+  EXPECT_EQ(rows[4][2].typeId(), QMetaType::Bool);  // a copy handed in stays as it was
+  TXqvMemDataTable t(store);
+  ASSERT_EQ(t.RecordCount(), cases.size() + 1);
+  t.First();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("column %1, %2").arg(c.Column).arg(c.In.toString()).toStdString());
+    for (int col = 0; col < t.FieldCount(); ++col) {
+      const QVariant v = t.Value(col);
+      if (col != c.Column || !c.Out.isValid()) {
+        EXPECT_TRUE(v.isNull());
+        continue;
+      }
+      EXPECT_EQ(v.typeId(), c.Out.typeId());
+      EXPECT_EQ(v, c.Out);
+    }
+    t.Next();
+  }
+  EXPECT_EQ(store->RowAt(cases.size())->Values.size(), 9);
+  EXPECT_EQ(t.AsString(QStringLiteral("s")), QStringLiteral("extra"));
+
+  // Equal texts of a column share one string; moved in, the rows' own
+  // strings are kept.
+  QList<QVariantList> many;
+  for (int i = 0; i < 600; ++i)
+    many << QVariantList{QStringLiteral("id%1").arg(i), QStringLiteral("parent%1").arg(i % 3), QVariant(), QVariant(),
+                         i};
+  const QString firstId = many[0][0].toString();
+  store->LoadRows(std::move(many));
+  auto text = [&](int aRow, int aCol) {
+    return static_cast<const QString*>(store->RowAt(aRow)->Values[aCol].constData())->constData();
+  };
+  EXPECT_EQ(text(0, 0), firstId.constData());
+  for (int i = 3; i < 600; ++i) ASSERT_EQ(text(i, 1), text(i % 3, 1)) << i;
+  t.SetRecNo(600);
+  EXPECT_EQ(t.AsString(QStringLiteral("s")), QStringLiteral("id599"));
+  EXPECT_EQ(t.AsString(QStringLiteral("m")), QStringLiteral("parent2"));
+
+  // A value that does not fit its column: the rows stay as they were.
+  const quint64 version = store->Version();
+  EXPECT_THROW(store->LoadRows({{QStringLiteral("ok")}, {QStringLiteral("bad"), QVariant(), QStringLiteral("x")}}),
+               EXqvDataSetError);
+  EXPECT_EQ(store->RowCount(), 600);
+  EXPECT_EQ(store->Version(), version);
+  EXPECT_EQ(TXqvMemDataTable(store).AsString(QStringLiteral("s")), QStringLiteral("id0"));
+}
+
+TEST(DataSet, RowsAreFoundByIdAfterDeletesInsertsAndReverts) {
+  auto store = Topics();
+  TXqvMemDataTable t(store);
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    for (int i = 0; i < store->RowCount(); ++i) {
+      const TXqvMemRow* r = store->RowAt(i);
+      EXPECT_EQ(store->FindRow(r->Id), r);
+      EXPECT_EQ(store->PositionOf(r->Id), i);
+    }
+    EXPECT_EQ(store->FindRow(0), nullptr);
+    EXPECT_EQ(store->FindRow(1000), nullptr);
+  };
+  check("loaded");
+  const qint64 gone = store->RowAt(0)->Id;
+  t.First();
+  t.Delete();  // A
+  EXPECT_EQ(store->FindRow(gone), nullptr);
+  check("deleted");
+  t.Append();
+  t.SetValue(QStringLiteral("idtopics"), QStringLiteral("N"));
+  t.Post();
+  check("appended");
+  store->RevertChanges();  // A comes back after the others
+  EXPECT_EQ(Walk(t), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("A")}));
+  check("reverted");
+  t.Append();
+  t.SetValue(QStringLiteral("idtopics"), QStringLiteral("M"));
+  t.Post();
+  t.SetRecNo(2);
+  t.Delete();  // C
+  check("changed after the revert");
+  EXPECT_TRUE(t.Locate(QStringLiteral("idtopics"), {QStringLiteral("a")}, true));
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_TRUE(t.Locate(QStringLiteral("caption"), {QStringLiteral("BETA")}, true));
+  EXPECT_EQ(t.AsString(QStringLiteral("idtopics")), QStringLiteral("B"));
 }

@@ -43,6 +43,8 @@ QByteArray BuildLikeTheGenerator(const Options& aOptions) {
   QBuffer out;
   out.open(QIODevice::ReadWrite);
   doc.SaveToStreamDirectBegin(&out);
+  // Named before any bookmark exists: the dictionary is written at the end.
+  doc.AddNamedDestinations();
   doc.AddPage();
   TPdfCanvas* c = doc.Canvas();
   // The table of contents: A(1) B(2) C(2) D(1) E(3); A is closed.
@@ -153,6 +155,16 @@ TEST(PdfGeneratorSequence, OutlinesLinksAttachmentsAndOpenActionReachTheFile) {
       const QJsonObject web = QpdfObject(objects, Str(annots.last()));
       const QJsonObject action = QpdfObject(objects, Str(web.value("/A")));
       EXPECT_EQ(Str(action.value("/URI")), "u:https://example.com/page?" + QString::number(p));
+    }
+    // Every bookmark by name, on its page (written and let go of long before).
+    const QJsonObject named = catalog.value("/Dests").isObject() ? catalog.value("/Dests").toObject()
+                                                                 : QpdfObject(objects, Str(catalog.value("/Dests")));
+    EXPECT_EQ(named.size(), kPages);
+    for (int p = 0; p < kPages; ++p) {
+      const QJsonArray dest = named.value("/topic-" + QString::number(p)).toArray();
+      ASSERT_EQ(dest.size(), 5) << p;
+      EXPECT_EQ(Str(dest.at(0)), Str(kids.at(p)));
+      EXPECT_EQ(dest.at(3).toInt(), 780);
     }
     const QJsonArray open = catalog.value("/OpenAction").toArray();
     ASSERT_EQ(open.size(), 5);
