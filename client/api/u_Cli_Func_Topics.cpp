@@ -106,6 +106,7 @@ class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
   bool SetTopicContent(const QString& aTopicId, const QByteArray& aContent) override {
     return Svc().SetTopicContent(aTopicId, aContent);
   }
+  QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds) override { return Svc().GetTopicsContent(aTopicIds); }
 
  private:
   static IXqv_RO_Service_Xqv5& Svc() {
@@ -1011,6 +1012,18 @@ std::unique_ptr<QBuffer> TXqvTopics::GetTopicContent(const QString& aTopicId) {
   return r;
 }
 
+void TXqvTopics::PrefetchTopicContents(const QStringList& aTopicIds) {
+  if (!XqvTopicsContent) return;
+  QStringList ids;
+  {
+    TReadScope s(*this);
+    if (!s.Ok()) return;
+    for (const QString& id : aTopicIds)
+      if (FindTopic(id)) ids << id;
+  }
+  XqvTopicsContent->PrefetchTopicContents(ids);
+}
+
 void TXqvTopics::SetTopicContent(const QString& aTopicId, QIODevice* aContentStream) {
   try {
     bool found = false;
@@ -1123,9 +1136,37 @@ QString TXqvTopics_Fast::CreateTopic_Fast(const QString& aTopicCaption, int aTop
 TXqvTopicsContent::TXqvTopicsContent(TXqvMemDataTable* aDataTable, std::shared_ptr<IXqvTopicContentServer> aServer)
     : TXqvFuncBase(aDataTable), FServer(std::move(aServer)) {}
 
+QList<QByteArray> IXqvTopicContentServer::GetTopicsContent(const QStringList& aTopicIds) {
+  QList<QByteArray> result;
+  result.reserve(aTopicIds.size());
+  for (const QString& id : aTopicIds) result.append(GetTopicContent(id));
+  return result;
+}
+
+void TXqvTopicsContent::PrefetchTopicContents(const QStringList& aTopicIds) {
+  FPrefetched.clear();
+  if (!FServer) return;
+  QStringList ids;
+  for (const QString& id : aTopicIds)
+    if (!FLocalData.count(id)) ids << id;
+  if (ids.isEmpty()) return;
+  try {
+    QList<QByteArray> contents = FServer->GetTopicsContent(ids);
+    if (contents.size() != ids.size()) return;
+    for (qsizetype i = 0; i < ids.size(); ++i) FPrefetched.insert(ids[i], std::move(contents[i]));
+  } catch (...) {
+    FPrefetched.clear();
+  }
+}
+
 QByteArray TXqvTopicsContent::GetTopicContent(const QString& aTopicId) {
   const auto local = FLocalData.find(aTopicId);
   if (local != FLocalData.end()) return local->second;
+  if (const auto ahead = FPrefetched.find(aTopicId); ahead != FPrefetched.end()) {
+    QByteArray content = std::move(*ahead);
+    FPrefetched.erase(ahead);
+    return content;
+  }
   try {
     if (!FServer) throw EInvalidOperation(QStringLiteral("No project server"));
     return FServer->GetTopicContent(aTopicId);
@@ -1151,11 +1192,13 @@ void TXqvTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aCon
   const QByteArray data = XqvReadWholeStream(*aContentStream);
   if (data.isEmpty()) return;
   FLocalData[aTopicId] = data;
+  FPrefetched.remove(aTopicId);
   if (SetModificationTime) SetModificationTime(aTopicId, QDateTime::currentDateTime());
   if (IsServerMode && IsServerMode()) _ApplyUpdates();
 }
 
 void TXqvTopicsContent::DeleteItem(const QString& aTopicId) {
+  FPrefetched.remove(aTopicId);
   if (FLocalData.erase(aTopicId) && IsServerMode && IsServerMode()) _ApplyUpdates();
 }
 

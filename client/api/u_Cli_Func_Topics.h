@@ -57,6 +57,9 @@ class IXqvTopicContentServer {
   virtual QByteArray GetTopicContent(const QString& aTopicId) = 0;
   virtual QString GetTopicContentChecksum(const QString& aTopicId) = 0;
   virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aContent) = 0;
+  // The documents of many topics in the order asked, each what
+  // GetTopicContent answers; the default reads them one by one.
+  virtual QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds);
 };
 std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer();
 
@@ -158,6 +161,9 @@ class TXqvTopics : public TXqvFuncBase {
   // the running generator's pieces (an explanatory comment and the empty
   // text outside an HTML or a Markdown generation).
   std::unique_ptr<QBuffer> GetTopicContent(const QString& aTopicId);
+  // Reads the documents of the ids that name topics ahead of their
+  // GetTopicContent, in one batched server read (see TXqvTopicsContent).
+  void PrefetchTopicContents(const QStringList& aTopicIds);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   QString GetTopicContentChecksum(const QString& aTopicId);
   QString GetTopicContentAsHtml(const QString& aTopicId);
@@ -237,6 +243,15 @@ class TXqvTopicsContent : public TXqvFuncBase {
   // Always a copy, owned by the caller. Raises EXqvTopicContentFetchError
   // (after telling the user) when the server's copy cannot be read.
   QByteArray GetTopicContent(const QString& aTopicId);
+  // Reads the server's documents of the ids (those with an unsent local copy
+  // need none) in one batched read and keeps each for the next
+  // GetTopicContent of its id, which takes it; a write or deletion of the
+  // topic drops it. A read that fails keeps nothing and tells nobody: the
+  // single reads then fail and report as they do. Replaces what an earlier
+  // prefetch kept, so at most one batch is held.
+  void PrefetchTopicContents(const QStringList& aTopicIds);
+  void ForgetPrefetchedContents() { FPrefetched.clear(); }
+  int PrefetchedCount() const { return static_cast<int>(FPrefetched.size()); }
   QString GetTopicContentChecksum(const QString& aTopicId);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   void DeleteItem(const QString& aTopicId);
@@ -258,6 +273,7 @@ class TXqvTopicsContent : public TXqvFuncBase {
  private:
   std::shared_ptr<IXqvTopicContentServer> FServer;
   std::map<QString, QByteArray> FLocalData;  // unsent documents by topic id
+  QHash<QString, QByteArray> FPrefetched;    // read ahead, served once
 };
 
 // Which topics a build generates, and in which order. A topic is generated

@@ -21,3 +21,7 @@ struct SXqvProjectTocEntry {
 using AXqvProjectTocEntry = QList<SXqvProjectTocEntry>;
 
 enum class XqvResourceType { LibraryItem = 0, Topic = 1 };
+
+// The most topic ids one batched content read may ask for; a server refuses
+// more (the client splits longer lists).
+inline constexpr int kXqvMaxTopicsPerContentRead = 256;

@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the message decoder and the data-access payload
 // decoders. The first byte picks the decoder; whatever decodes must encode
 // and decode again to the same thing, and decoded conditions must either
-// build a bound clause or be refused.
+// build a bound clause or be refused. A decoded message is also read as the
+// answer of a batched topic content read, which must refuse what does not
+// fit the number of ids asked.
 #include <cstddef>
 #include <cstdint>
 
 #include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Ro.Message.h"
+#include "XqvServer_Intf.h"
 
 namespace {
 const TXqvDaTableSchema& Table() {
@@ -31,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
         const TXqvRoMessage m = XqvRoDecodeMessage(bytes, limits);
         const TXqvRoMessage again = XqvRoDecodeMessage(XqvRoEncodeMessage(m), limits);
         if (again.Params.Count() != m.Params.Count() || again.MessageName != m.MessageName) __builtin_trap();
+        const qsizetype asked = qsizetype(m.Sequence % 300);
+        try {
+          const QList<QByteArray> contents = XqvTopicsContentFromResult(m.Params, asked);
+          if (contents.size() > asked || (asked > 0 && contents.isEmpty())) __builtin_trap();
+        } catch (const EXqvRoMessageError&) {
+        }
         break;
       }
       case 1: XqvDaDecodeSchema(bytes, limits); break;

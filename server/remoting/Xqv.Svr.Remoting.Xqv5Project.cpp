@@ -341,6 +341,12 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
     res(out, Bool(DeleteLibraryItemSourceContent(t(in, "anItemId"))));
   });
   reg("GetTopicContent", [=, this](C, P in, O out) { res(out, Bin(GetTopicContent(t(in, "aTopicId")))); });
+  reg("GetTopicsContent", [=, this](C, P in, O out) {
+    std::vector<TXqvRoValue> items;
+    for (const QByteArray& content : GetTopicsContent(in.GetStringArray(QStringLiteral("aTopicIds"))))
+      items.push_back(Bin(content));
+    res(out, TXqvRoValue::Array(QStringLiteral("Binary"), std::move(items)));
+  });
   reg("GetTopicContentChecksum", [=, this](C, P in, O out) { res(out, Text(GetTopicContentChecksum(t(in, "aTopicId")))); });
   reg("SetTopicContent", [=, this](C, P in, O out) {
     res(out, Bool(SetTopicContent(t(in, "aTopicId"), in.GetBinary(QStringLiteral("aTopicContent")))));
@@ -673,6 +679,19 @@ bool TXqvSvrRemotingXqv5Project::DeleteLibraryItemSourceContent(const QString& a
 }
 QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) {
   XQV_CONTENT("GetTopicContent(\"%s\")", {aTopicId}, kGetContent, GetTopicContent(aTopicId))
+}
+QList<QByteArray> TXqvSvrRemotingXqv5Project::GetTopicsContent(const QStringList& aTopicIds) {
+  // One answer holds at most this many bytes of documents (and the one that
+  // crosses it); the client asks again for the rest. Larger answers cost more
+  // than they save: in-process, every message is copied several times, and
+  // copies of this size stay in the cache, while over a network a few
+  // documents per round trip already take most of the waiting away.
+  constexpr qint64 kByteBudget = 64 * 1024;
+  if (aTopicIds.size() > kXqvMaxTopicsPerContentRead)
+    throw EArgumentOutOfRangeException(QStringLiteral("At most %1 topics can be read at once, not %2")
+                                           .arg(kXqvMaxTopicsPerContentRead)
+                                           .arg(aTopicIds.size()));
+  XQV_CONTENT("GetTopicsContent(LIST)", {}, kGetContent, GetTopicsContent(aTopicIds, kByteBudget))
 }
 QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString& aTopicId) {
   XQV_CONTENT("GetTopicContentChecksum(\"%s\")", {aTopicId}, kReRaise, GetTopicContentChecksum(aTopicId))

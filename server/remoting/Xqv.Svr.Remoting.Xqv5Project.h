@@ -80,6 +80,9 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   virtual QString GetLibraryItemSourceContentChecksum(const QString& anItemId);
   virtual bool DeleteLibraryItemSourceContent(const QString& anItemId);
   virtual QByteArray GetTopicContent(const QString& aTopicId);
+  // Many topics' documents in one call, each read as GetTopicContent reads
+  // it; the answer may stop early (a bounded size), never holds more.
+  virtual QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds);
   virtual QString GetTopicContentChecksum(const QString& aTopicId);
   virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent);
 

@@ -116,6 +116,17 @@ QByteArray TXqvSvrProjectContent::GetTopicContent(const QString& aTopicId) { ret
 QString TXqvSvrProjectContent::GetTopicContentChecksum(const QString& aTopicId) {
   return Checksum("topicscontent", {aTopicId});
 }
+QList<QByteArray> TXqvSvrProjectContent::GetTopicsContent(const QStringList& aTopicIds, qint64 aByteBudget) {
+  QList<QByteArray> result;
+  result.reserve(aTopicIds.size());
+  qint64 bytes = 0;
+  for (const QString& id : aTopicIds) {
+    if (!result.isEmpty() && bytes >= aByteBudget) break;
+    result.append(Get("topicscontent", {id}));
+    bytes += result.constLast().size();
+  }
+  return result;
+}
 bool TXqvSvrProjectContent::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {
   TXqvSqlSavepoint savepoint(FConnection, "xqvtopiccontent");
   Set("topicscontent", {aTopicId}, aTopicContent);

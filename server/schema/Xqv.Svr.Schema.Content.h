@@ -18,6 +18,11 @@ class TXqvSvrProjectContent {
   QByteArray GetTopicContent(const QString& aTopicId);
   QString GetTopicContentChecksum(const QString& aTopicId);
   bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent);
+  // The documents of the ids in order, each what GetTopicContent answers for
+  // it (empty for an id without content). Stops early, after at least one
+  // document, once the documents read reach aByteBudget: the caller reads the
+  // rest in another call, so that one answer stays bounded.
+  QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds, qint64 aByteBudget);
 
   QByteArray GetLibraryItemContent(const QString& anItemId);
   QString GetLibraryItemContentChecksum(const QString& anItemId);

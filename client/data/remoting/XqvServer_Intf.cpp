@@ -274,6 +274,50 @@ bool TXqv_RO_Service_Xqv5_Proxy::DeleteLibraryItemSourceContent(const QString& a
 QByteArray TXqv_RO_Service_Xqv5_Proxy::GetTopicContent(const QString& aTopicId) {
   return ResultBinary(Call("GetTopicContent", Params({{"aTopicId", T(aTopicId)}})));
 }
+QList<QByteArray> IXqv_RO_Service_Xqv5::GetTopicsContent(const QStringList& aTopicIds) {
+  QList<QByteArray> result;
+  result.reserve(aTopicIds.size());
+  for (const QString& id : aTopicIds) result.append(GetTopicContent(id));
+  return result;
+}
+
+QList<QByteArray> XqvTopicsContentFromResult(const TXqvRoParams& aResult, qsizetype anAsked) {
+  const TXqvRoValue& v = aResult.Get(QStringLiteral("Result"));
+  if (v.Type != TXqvRoType::Array) throw EXqvRoMessageError(QStringLiteral("Result is not an array"));
+  if (v.Items.empty() && anAsked > 0) throw EXqvRoMessageError(QStringLiteral("No topic content in the answer"));
+  if (qsizetype(v.Items.size()) > anAsked)
+    throw EXqvRoMessageError(QStringLiteral("%1 topic contents in the answer, %2 asked for")
+                                 .arg(qsizetype(v.Items.size()))
+                                 .arg(anAsked));
+  QList<QByteArray> l;
+  l.reserve(qsizetype(v.Items.size()));
+  for (const TXqvRoValue& item : v.Items) l.append(item.AsBinary(QStringLiteral("Result")));
+  return l;
+}
+
+QList<QByteArray> TXqv_RO_Service_Xqv5_Proxy::GetTopicsContent(const QStringList& aTopicIds) {
+  QList<QByteArray> result;
+  result.reserve(aTopicIds.size());
+  qsizetype next = 0;
+  while (next < aTopicIds.size() && !FNoBatchedContentReads) {
+    const QStringList ids = aTopicIds.mid(next, kXqvMaxTopicsPerContentRead);
+    TXqvRoParams answer;
+    try {
+      answer = Call("GetTopicsContent", Params({{"aTopicIds", TXqvRoValue::StringArray(ids)}}));
+    } catch (const EXqvServerException& e) {
+      // An older server: the same documents, one call each.
+      if (e.ServerClassName() != QLatin1String(kXqvRoUnknownOperation)) throw;
+      FNoBatchedContentReads = true;
+      break;
+    }
+    for (QByteArray& content : XqvTopicsContentFromResult(answer, ids.size())) {
+      result.append(std::move(content));
+      ++next;
+    }
+  }
+  for (; next < aTopicIds.size(); ++next) result.append(GetTopicContent(aTopicIds[next]));
+  return result;
+}
 QString TXqv_RO_Service_Xqv5_Proxy::GetTopicContentChecksum(const QString& aTopicId) {
   return ResultText(Call("GetTopicContentChecksum", Params({{"aTopicId", T(aTopicId)}})));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 #include "Xqv.Ro.Client.h"
@@ -115,6 +116,9 @@ class IXqv_RO_Service_Xqv5 {
   virtual QByteArray GetTopicContent(const QString& aTopicId) = 0;
   virtual QString GetTopicContentChecksum(const QString& aTopicId) = 0;
   virtual bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) = 0;
+  // The documents of many topics, in the order asked, each what
+  // GetTopicContent answers for its id. The default reads them one by one.
+  virtual QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds);
   // One save, one transaction: the session's writes between BeginSave and
   // CommitSave are stored together or not at all; RollbackSave drops them.
   virtual void BeginSave() = 0;
@@ -208,10 +212,22 @@ class TXqv_RO_Service_Xqv5_Proxy : public TXqvProxyBase, public IXqv_RO_Service_
   QByteArray GetTopicContent(const QString& aTopicId) override;
   QString GetTopicContentChecksum(const QString& aTopicId) override;
   bool SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) override;
+  // Asks for many documents per round trip; a server that does not know the
+  // batched read is asked one by one from then on.
+  QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds) override;
   void BeginSave() override;
   void CommitSave() override;
   void RollbackSave() override;
+
+ private:
+  std::atomic<bool> FNoBatchedContentReads{false};
 };
+
+// The documents of one batched content read's answer, checked against the
+// number of ids asked: an array of binaries, at least one and at most that
+// many (a server may answer fewer to keep the message bounded). Raises
+// EXqvRoMessageError for anything else.
+QList<QByteArray> XqvTopicsContentFromResult(const TXqvRoParams& aResult, qsizetype anAsked);
 
 // ---- events ----
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -252,7 +253,28 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
                                          ? cache->GetTopicListGenerated(false, false)
                                          : XqvTopicsEx->GetTopicListGenerated(false, false);
   keys.reserve(qsizetype(topics.size()));
-  for (const TXqvTopicsInfo& t : topics) {
+  // From a project server over the network, the documents are read a few
+  // topics ahead, one round trip for several (only one batch is held). The
+  // library server in this process gains nothing from it: its calls cost
+  // about what the larger messages of a batch cost to copy.
+  constexpr size_t kContentsReadAhead = 8;
+  const bool readAhead =
+      XqvTopics && XqvTopicsContent && XqvTopicsContent->IsServerMode && XqvTopicsContent->IsServerMode();
+  struct TForgetPrefetched {
+    ~TForgetPrefetched() {
+      if (XqvTopicsContent) XqvTopicsContent->ForgetPrefetchedContents();
+    }
+  } forgetPrefetched;
+  size_t readAheadEnd = 0;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const TXqvTopicsInfo& t = topics[i];
+    if (readAhead && i == readAheadEnd) {
+      readAheadEnd = std::min(topics.size(), i + kContentsReadAhead);
+      QStringList ahead;
+      for (size_t j = i; j < readAheadEnd; ++j)
+        if (topics[j].Kind == 0) ahead << topics[j].Id;
+      XqvTopics->PrefetchTopicContents(ahead);
+    }
     Log(XqvTr("Preparing") + u' ' + t.Caption, LT::ltVolatile);
     const QString key = t.Id + QStringLiteral("-C");
     keys << key;

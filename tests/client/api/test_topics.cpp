@@ -531,3 +531,54 @@ TEST(Topics, ContentStoreKeepsLocalCopiesUntilSent) {
   EXPECT_EQ(f.content->PendingCount(), 0);
   f.content->DeleteItem(QStringLiteral("none"));
 }
+
+TEST(Topics, ContentsReadAheadAreServedOnceAndNeverStale) {
+  Fixture f;
+  for (const char* id : {"a", "b", "c"}) {
+    f.Add(QString::fromLatin1(id), P, 0);
+    f.server->Blobs[QString::fromLatin1(id)] = QByteArray("server ") + id;
+  }
+  auto& t = *f.topics;
+  auto read = [&](const char* id) { return t.GetTopicContent(QString::fromLatin1(id))->data(); };
+  QBuffer local;
+  local.setData("local b");
+  local.open(QIODevice::ReadOnly);
+  t.SetTopicContent(QStringLiteral("b"), &local);
+  f.server->Calls.clear();
+  // Ids that name no topic and topics with an unsent copy are not read; the
+  // stand-in has no batched read, so the default reads one by one.
+  t.PrefetchTopicContents({QStringLiteral("a"), QStringLiteral("none"), QStringLiteral("b"), QStringLiteral("c")});
+  EXPECT_EQ(f.server->Calls, (QStringList{QStringLiteral("get a"), QStringLiteral("get c")}));
+  EXPECT_EQ(f.content->PrefetchedCount(), 2);
+  f.server->Calls.clear();
+  f.server->Blobs[QStringLiteral("a")] = "changed on the server";
+  EXPECT_EQ(read("a"), QByteArray("server a"));  // the copy read ahead, once
+  EXPECT_EQ(read("b"), QByteArray("local b"));
+  EXPECT_EQ(read("a"), QByteArray("changed on the server"));
+  EXPECT_EQ(f.server->Calls, QStringList{QStringLiteral("get a")});
+  // A write drops the copy read ahead; so does the next prefetch and the end
+  // of the reads.
+  local.close();
+  local.setData("new c");
+  local.open(QIODevice::ReadOnly);
+  t.SetTopicContent(QStringLiteral("c"), &local);
+  f.content->_ApplyUpdates();
+  EXPECT_EQ(f.content->PrefetchedCount(), 0);
+  EXPECT_EQ(read("c"), QByteArray("new c"));
+  t.PrefetchTopicContents({QStringLiteral("a")});
+  t.PrefetchTopicContents({QStringLiteral("c")});
+  EXPECT_EQ(f.content->PrefetchedCount(), 1);
+  f.content->ForgetPrefetchedContents();
+  EXPECT_EQ(f.content->PrefetchedCount(), 0);
+
+  // A failing read ahead keeps nothing and tells nobody; the single read
+  // then fails and reports as it always does.
+  QStringList told;
+  f.content->NotifyUser = [&](const QString& m) { told << m; };
+  f.server->FailGet = true;
+  t.PrefetchTopicContents({QStringLiteral("a"), QStringLiteral("c")});
+  EXPECT_EQ(f.content->PrefetchedCount(), 0);
+  EXPECT_TRUE(told.isEmpty());
+  EXPECT_THROW(t.GetTopicContent(QStringLiteral("a")), EXqvTopicContentFetchError);
+  EXPECT_EQ(told.size(), 1);
+}

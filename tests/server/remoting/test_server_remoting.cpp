@@ -19,6 +19,7 @@
 #include "Xqv.Svr.Remoting.Login.h"
 #include "Xqv.Svr.Remoting.Projects.h"
 #include "Xqv.Svr.Remoting.Tcp.h"
+#include "Xqv.Svr.Remoting.Types.h"
 #include "Xqv.Svr.Services.Events.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Services.Connections.h"
@@ -461,4 +462,59 @@ TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
   EXPECT_TRUE(written);
   EXPECT_EQ(TagNames(local), QStringList{QStringLiteral("mine")});
   server->Stop();
+}
+
+TEST_F(ServerRemoting, ManyTopicsContentsInOneCallInProcessAndOverTcp) {
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("many.xqv"));
+  const QString users = WriteUserFile(dir, QStringLiteral("ann"), QStringLiteral("secret"));
+  Client local;
+  ASSERT_TRUE(local.Login());
+  auto ids = [](const QStringList& aIds) {
+    TXqvRoParams p;
+    p.Add(QStringLiteral("aTopicIds"), TXqvRoValue::StringArray(aIds));
+    return p;
+  };
+  // Without a project the batched read fails in the single read's own form.
+  EXPECT_TRUE(FaultOf([&] { local.Xqv5("GetTopicsContent", ids({QStringLiteral("T")})); })
+                  .Message.startsWith(QStringLiteral("An error occurred while trying to get the library item's content: \"")));
+  ASSERT_FALSE(local.Xqv5("NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
+  const std::vector<std::pair<QString, QByteArray>> contents{{project, QByteArray("project")},
+                                                              {QStringLiteral("T2"), QByteArray(300, 'x')}};
+  for (const auto& [id, content] : contents) {
+    TXqvRoParams set = Text("aTopicId", id);
+    set.Add(QStringLiteral("aTopicContent"), TXqvRoValue::Binary(content));
+    local.Xqv5("SetTopicContent", set);
+  }
+  auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
+  Client net = TcpClient(server->Port());
+  ASSERT_TRUE(net.Login(QStringLiteral("ann"), QStringLiteral("secret")));
+  ASSERT_FALSE(net.Xqv5("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
+
+  const QStringList asked{QStringLiteral("T2"), QStringLiteral("missing"), project, QString()};
+  for (Client* c : {&local, &net}) {
+    const TXqvRoValue answer = c->Xqv5("GetTopicsContent", ids(asked)).Get(QStringLiteral("Result"));
+    ASSERT_EQ(answer.Type, TXqvRoType::Array);
+    ASSERT_EQ(answer.Items.size(), size_t(asked.size()));
+    for (int i = 0; i < asked.size(); ++i)
+      EXPECT_EQ(answer.Items[size_t(i)].AsBinary(),
+                c->Xqv5("GetTopicContent", Text("aTopicId", asked[i])).GetBinary(QStringLiteral("Result")))
+          << asked[i].toStdString();
+  }
+
+  // Bad input from a peer: a clear fault, and the connection goes on.
+  TXqvRoParams wrongType = Text("aTopicIds", project);
+  const struct {
+    TXqvRoParams Params;
+    const char* Says;
+  } bad[] = {{ids(QStringList(kXqvMaxTopicsPerContentRead + 1, project)), "At most 256 topics can be read at once, not 257"},
+             {wrongType, "aTopicIds"},
+             {TXqvRoParams(), "aTopicIds"}};
+  for (const auto& b : bad) {
+    const EXqvRoFault f = FaultOf([&] { net.Xqv5("GetTopicsContent", b.Params); });
+    EXPECT_TRUE(f.Message.contains(QLatin1String(b.Says))) << f.Message.toStdString();
+  }
+  EXPECT_EQ(net.Xqv5("GetTopicsContent", ids({project})).Get(QStringLiteral("Result")).Items.at(0).AsBinary(),
+            QByteArray("project"));
 }

@@ -90,3 +90,33 @@ TEST(ProjectContent, LibraryItemsWithTheSameContent) {
   EXPECT_EQ(content.GetLibraryItemsWithSameContent(QStringLiteral("A"), {QStringLiteral("B")}), QStringList{QStringLiteral("C")});
   EXPECT_TRUE(content.GetLibraryItemsWithSameContent(QStringLiteral("none"), {}).isEmpty());
 }
+
+TEST(ProjectContent, ManyTopicsInOneReadAnswerWhatSingleReadsAnswer) {
+  xqvtest::TempDir dir;
+  TXqvSvrProjectDatabase db;
+  const QString project = db.Create(dir.file(QStringLiteral("m.xqv")));
+  TXqvSvrProjectContent content(db.Connection(), project);
+  content.SetTopicContent(kTopic, QByteArray("first"));
+  content.SetTopicContent(QStringLiteral("T2"), QByteArray("with\0zero", 9));
+  content.SetTopicContent(QStringLiteral("T3"), QByteArray("third!"));
+  TXqvSvrProjectContent(db.Connection(), QStringLiteral("OTHER")).SetTopicContent(QStringLiteral("T4"), QByteArray("stranger"));
+  // Missing, empty, repeated and another project's ids answer as one by one.
+  const QStringList ids{kTopic, QStringLiteral("T2"), QStringLiteral("missing"), QString(), QStringLiteral("T4"),
+                        QStringLiteral("T3"), kTopic};
+  QList<QByteArray> single;
+  for (const QString& id : ids) single << content.GetTopicContent(id);
+  EXPECT_EQ(content.GetTopicsContent(ids, 1 << 20), single);
+  EXPECT_EQ(single[1].size(), 9);
+  EXPECT_EQ(content.GetTopicsContent({}, 1 << 20), QList<QByteArray>());
+
+  // The budget ends the answer after the document that reaches it, and
+  // never before the first one.
+  const struct {
+    qint64 Budget;
+    qsizetype Answered;
+  } rows[] = {{0, 1}, {5, 1}, {6, 2}, {14, 2}, {15, 6}};
+  for (const auto& r : rows) {
+    const QList<QByteArray> got = content.GetTopicsContent(ids, r.Budget);
+    EXPECT_EQ(got, single.mid(0, r.Answered)) << r.Budget;
+  }
+}

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Xqv.Cli.Remoting.DataAccess.h"
+#include "Xqv.Ro.Server.h"
 #include "XqvServer_Intf.h"
 
 namespace {
@@ -241,4 +242,123 @@ TEST(RemotingClientTables, ChangeLogTravelsAsADeltaAndTheAnswerComesBack) {
   EXPECT_EQ(log[0].NewValues[1].toInt(), 5);
   EXPECT_EQ(log[1].Status, TXqvChangeStatus::csFailed);
   EXPECT_EQ(log[1].Message, QStringLiteral("The project topic can't be deleted"));
+}
+
+TEST_F(RemotingProxies, ManyTopicsContentsInBatchesOrOneByOneFromAnOlderServer) {
+  Fixture f;
+  QStringList calls;  // operation and number of ids asked
+  int answerAtMost = 1 << 30;
+  bool knowsBatches = true;
+  f.channel->Reply = [&](const TXqvRoMessage& m) {
+    TXqvRoMessage r = XqvRoMakeResponse(m);
+    auto doc = [](const QString& id) { return TXqvRoValue::Binary("doc " + id.toUtf8()); };
+    if (m.MessageName == QLatin1String("GetTopicContent")) {
+      calls << QStringLiteral("single");
+      r.Params.Add(QStringLiteral("Result"), doc(m.Params.GetText(QStringLiteral("aTopicId"))));
+    } else {
+      const QStringList ids = m.Params.GetStringArray(QStringLiteral("aTopicIds"));
+      calls << QStringLiteral("batch %1").arg(ids.size());
+      if (!knowsBatches)
+        return XqvRoMakeException(m, QString::fromLatin1(kXqvRoUnknownOperation), QStringLiteral("Unknown operation"));
+      std::vector<TXqvRoValue> items;
+      for (const QString& id : ids.mid(0, answerAtMost)) items.push_back(doc(id));
+      r.Params.Add(QStringLiteral("Result"), TXqvRoValue::Array(QStringLiteral("Binary"), std::move(items)));
+    }
+    return r;
+  };
+  QStringList ids;
+  QList<QByteArray> expected;
+  for (int i = 0; i < 600; ++i) {
+    ids << QStringLiteral("T%1").arg(i);
+    expected << "doc T" + QByteArray::number(i);
+  }
+  TXqv_RO_Service_Xqv5_Proxy proxy = f.Xqv5();
+  // Long lists go in calls of at most 256 ids; a shorter answer goes on
+  // from where it stopped.
+  EXPECT_EQ(proxy.GetTopicsContent(ids), expected);
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("batch 256"), QStringLiteral("batch 256"), QStringLiteral("batch 88")}));
+  calls.clear();
+  answerAtMost = 250;
+  EXPECT_EQ(proxy.GetTopicsContent(ids.mid(0, 300)), expected.mid(0, 300));
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("batch 256"), QStringLiteral("batch 50")}));
+  calls.clear();
+  EXPECT_EQ(proxy.GetTopicsContent({}), QList<QByteArray>());
+  EXPECT_TRUE(calls.isEmpty());
+
+  // A server without the operation answers one by one, and is not asked
+  // for batches again; the interface's own default does the same.
+  knowsBatches = false;
+  EXPECT_EQ(proxy.GetTopicsContent(ids.mid(0, 2)), expected.mid(0, 2));
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("batch 2"), QStringLiteral("single"), QStringLiteral("single")}));
+  calls.clear();
+  EXPECT_EQ(proxy.GetTopicsContent(ids.mid(5, 1)), expected.mid(5, 1));
+  EXPECT_EQ(calls, QStringList{QStringLiteral("single")});
+  calls.clear();
+  EXPECT_EQ(proxy.IXqv_RO_Service_Xqv5::GetTopicsContent(ids.mid(0, 1)), expected.mid(0, 1));
+  EXPECT_EQ(calls, QStringList{QStringLiteral("single")});
+
+  // The same against a real dispatcher whose service lacks the operation.
+  struct TOlder : TXqvRoServiceBase {
+    TOlder() {
+      RegisterOperation(QStringLiteral("GetTopicContent"), [](TXqvRoCallContext&, const TXqvRoParams& in, TXqvRoParams& out) {
+        out.Add(QStringLiteral("Result"), TXqvRoValue::Binary("doc " + in.GetText(QStringLiteral("aTopicId")).toUtf8()));
+      });
+    }
+  };
+  struct TDirect : IXqvRoTransportChannel {
+    TXqvRoClassFactories Factories;
+    TXqvRoSessionManager Sessions;
+    std::unique_ptr<TXqvRoMessageDispatcher> Dispatcher;
+    TDirect() {
+      Factories.Register({QStringLiteral("Xqv.RO.Service.Xqv5"), TXqvRoServiceLifetime::Singleton, false,
+                          [] { return std::make_shared<TOlder>(); }});
+      Dispatcher = std::make_unique<TXqvRoMessageDispatcher>(Factories, Sessions);
+    }
+    QByteArray Dispatch(const QByteArray& r) override { return Dispatcher->ProcessMessage(r, true); }
+  };
+  TXqv_RO_Service_Xqv5_Proxy older(
+      TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), std::make_shared<TDirect>(), f.message));
+  EXPECT_EQ(older.GetTopicsContent(ids.mid(0, 3)), expected.mid(0, 3));
+
+  // Any other failure is the caller's, unchanged.
+  f.Fail(QStringLiteral("EInOutError"));
+  try {
+    f.Xqv5().GetTopicsContent(ids.mid(0, 1));
+    FAIL();
+  } catch (const EXqvServerException& e) {
+    EXPECT_EQ(e.ServerClassName(), QStringLiteral("EInOutError"));
+  }
+
+  // Answers that do not fit the question are refused by name.
+  const struct {
+    std::function<void(TXqvRoParams&)> Answer;
+    const char* Says;
+  } broken[] = {
+      {[](TXqvRoParams&) {}, "\"Result\" is missing"},
+      {[](TXqvRoParams& p) { p.Add(QStringLiteral("Result"), TXqvRoValue::Text(QStringLiteral("x"))); }, "not an array"},
+      {[](TXqvRoParams& p) { p.Add(QStringLiteral("Result"), TXqvRoValue::Array(QStringLiteral("Binary"))); },
+       "No topic content"},
+      {[](TXqvRoParams& p) {
+         p.Add(QStringLiteral("Result"), TXqvRoValue::Array(QStringLiteral("Binary"), {TXqvRoValue::Text({})}));
+       },
+       "of type Text, expected Binary"},
+      {[](TXqvRoParams& p) {
+         p.Add(QStringLiteral("Result"), TXqvRoValue::Array(QStringLiteral("Binary"), {TXqvRoValue::Binary("a"),
+                                                                                     TXqvRoValue::Binary("b")}));
+       },
+       "2 topic contents in the answer, 1 asked for"},
+  };
+  for (const auto& b : broken) {
+    f.channel->Reply = [&](const TXqvRoMessage& m) {
+      TXqvRoMessage r = XqvRoMakeResponse(m);
+      b.Answer(r.Params);
+      return r;
+    };
+    try {
+      f.Xqv5().GetTopicsContent(ids.mid(0, 1));
+      ADD_FAILURE() << b.Says;
+    } catch (const EXqvRoMessageError& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(b.Says))) << e.Message().toStdString();
+    }
+  }
 }
