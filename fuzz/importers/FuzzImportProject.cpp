@@ -301,3 +301,9 @@ void CheckProject(int aMaxItems) {
 int ShownMessages() { return int(Notes->GetPastNotifications().size()); }
 
 }  // namespace xqvfuzz
+
+// Every import target sets up the application, whose font libraries keep
+// caches to the end of the process: not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n";
+}

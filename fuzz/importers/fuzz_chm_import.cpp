@@ -15,10 +15,6 @@
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_ImporterChm.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   xqvfuzz::InitImportProject(aArgc, aArgv);
   return 0;

@@ -108,10 +108,6 @@ void CheckLink(const QString& aSourceKey, const QString& aTarget, const QString&
 
 }  // namespace
 
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   xqvfuzz::InitImportProject(aArgc, aArgv);
   Base = new QTemporaryDir();

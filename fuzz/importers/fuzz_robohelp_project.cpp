@@ -18,10 +18,6 @@
 #include "FuzzImportProject.h"
 #include "u_Cli_ImporterRobohelp.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   xqvfuzz::InitImportProject(aArgc, aArgv);
   return 0;
