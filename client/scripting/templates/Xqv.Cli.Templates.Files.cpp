@@ -23,6 +23,9 @@ QByteArray XqvTemplateReadFile(const QString& aPath) {
   }
   if (f.error() != QFileDevice::NoError)
     throw EInOutError(QStringLiteral("Cannot read \"%1\": %2").arg(aPath, f.errorString()));
+  // A piece is read into room for the whole bound; a template's streams stay
+  // loaded for the whole build, so they keep only what they hold.
+  bytes.squeeze();
   return bytes;
 }
 
