@@ -292,7 +292,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddBookmark(TXqvGeneratorCheckPoint& aCh
   TXqvGeneratorPdf::PDFEngineAddBookmark(aCheckpoint);
   const QByteArray name = aCheckpoint.Name().toUtf8();
   try {
-    if (!name.isEmpty() && !FPDFEngine->BookMark(name)) {
+    if (!name.isEmpty() && FPDFEngine->FindBookMark(name) < 0) {
       const double y = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedHeight()) - aCheckpoint.PageTop();
       FPDFEngine->CreateBookMark(float(PixelsToPoints(y)), name);
     } else {
@@ -322,7 +322,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToInternet(const QRectF& anArea, 
 void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
                                                    int aParentIndexInToc, int aPageNumber, double aPageTop) {
   TXqvGeneratorPdf::PDFEngineAddOutline(aCheckpoint, aTitle, aParentIndexInToc, aPageNumber, aPageTop);
-  TPdfDestination* destination = FPDFEngine->BookMark(aCheckpoint.Name().toUtf8());
+  const int destination = FPDFEngine->FindBookMark(aCheckpoint.Name().toUtf8());
   TPdfOutlineEntry* parent = nullptr;
   if (!aCheckpoint.ParentCheckpointName().isEmpty()) {
     // The first checkpoint of each name, in list order (names compared as
@@ -342,7 +342,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aChe
   }
   if (entry) {
     aCheckpoint.SetAssociatedPdfOutline(entry);
-    entry->SetDest(destination);
+    entry->SetBookMark(destination);
   }
 }
 
