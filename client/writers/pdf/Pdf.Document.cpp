@@ -185,6 +185,7 @@ void TPdfDocument::NewDoc() {
   fFinishedPages = 0;
   fLinks.clear();
   fFreeLink = -1;
+  fLinkBorders.clear();
 
   auto* catalog = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(catalog);
@@ -276,20 +277,26 @@ void TPdfDocument::CreatePdfAScaffolding() {
   catalog->AddItem("StructTreeRoot", fStructTree);
 }
 
+namespace {
+
+TPdfReferences* KidsOf(TPdfDictionary* aPages) { return dynamic_cast<TPdfReferences*>(aPages->ValueByName("Kids")); }
+
+}  // namespace
+
 TPdfDictionary* TPdfDocument::CreatePages(TPdfDictionary* aParent) {
   auto* pages = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(pages);
   pages->SetSaveAtTheEnd(true);
   pages->AddItem("Type", "Pages");
-  pages->AddItem("Kids", new TPdfArray(fXRef.get()));
+  pages->AddItem("Kids", new TPdfReferences);
   pages->AddItem("Count", 0);
   if (aParent && aParent->TypeOf() == "Pages") {
-    TPdfArray* kids = aParent->PdfArrayByName("Kids");
+    TPdfReferences* kids = KidsOf(aParent);
     if (!kids) {
-      kids = new TPdfArray(fXRef.get());
+      kids = new TPdfReferences;
       aParent->AddItem("Kids", kids);
     }
-    kids->AddItem(pages);
+    kids->Add(pages->ObjectNumber());
     pages->AddItem("Parent", aParent);
     aParent->AddItem("Count", kids->ItemCount());
   } else {
@@ -305,8 +312,9 @@ TPdfPage* TPdfDocument::AddPage() {
   TPdfPage* page = CreatePageObject();
   fXRef->AddObject(page);
   fRawPages.push_back(page);
-  TPdfArray* kids = fCurrentPages->PdfArrayByName("Kids");
-  kids->AddItem(page);
+  TPdfReferences* kids = KidsOf(fCurrentPages);
+  if (!kids) throw EPdfInvalidOperation(QStringLiteral("AddPage"));
+  kids->Add(page->ObjectNumber());
   if (TPdfNumber* count = fCurrentPages->PdfNumberByName("Count"))
     count->SetValue(kids->ItemCount());
   else

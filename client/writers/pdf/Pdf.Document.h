@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -300,8 +301,9 @@ class TPdfDocument {
     int32_t Top = 0;
     int32_t FirstWaiting = -1;
   };
+  TNamed& Named(int aName);
   TPdfNameTable fNames;
-  std::vector<TNamed> fNamed;
+  std::deque<TNamed> fNamed;
   TPdfOutlineEntry* fLastOutline = nullptr;
   TPdfFileFormat fFileFormat = TPdfFileFormat::pdf14;
   TPdfALevel fPdfA = TPdfALevel::pdfaNone;
@@ -320,13 +322,14 @@ class TPdfDocument {
   struct TLink {
     TPdfRect Rect;
     int32_t Number = 0;  // 0: a free record
-    int32_t Name = -1;
     int32_t Next = -1;
-    int32_t BorderWidth = 1;
-    uint8_t Border = 0;
+    // The name's index, and above it the place of the border in fLinkBorders.
+    uint32_t NameAndBorder = 0;
   };
-  std::vector<TLink> fLinks;
+  static constexpr int kLinkNameBits = 24;
+  std::deque<TLink> fLinks;
   int fFreeLink = -1;
+  std::vector<std::pair<TPdfAnnotationBorder, int>> fLinkBorders;
   std::unique_ptr<TPdfEncryption> fEncryption;
   TPdfDictionary* fEncryptionObject = nullptr;
   QByteArray fFileID;

@@ -127,10 +127,12 @@ class TPdfNamedDestinations : public TPdfObject {
 
 namespace {
 
-uint32_t LoadLength(const char* aAt) {
+// The length before a name's bytes, and where they begin.
+QByteArrayView StoredName(const char* aAt) {
+  if (uint8_t(*aAt) < 0x80) return QByteArrayView(aAt + 1, qsizetype(uint8_t(*aAt)));
   uint32_t n;
-  std::memcpy(&n, aAt, sizeof n);
-  return n;
+  std::memcpy(&n, aAt + 1, sizeof n);
+  return QByteArrayView(aAt + 1 + sizeof n, qsizetype(n));
 }
 
 }  // namespace
@@ -138,8 +140,7 @@ uint32_t LoadLength(const char* aAt) {
 QByteArrayView TPdfNameTable::Name(int aIndex) const {
   if (aIndex < 0 || aIndex >= Count()) return {};
   const uint32_t place = fPlaces[size_t(aIndex)];
-  const char* at = fBlocks[place >> 16].get() + (place & 0xFFFF);
-  return QByteArrayView(at + sizeof(uint32_t), qsizetype(LoadLength(at)));
+  return StoredName(fBlocks[place >> 16].get() + (place & 0xFFFF));
 }
 
 size_t TPdfNameTable::Slot(QByteArrayView aName, size_t aHash) const {
@@ -158,7 +159,9 @@ int TPdfNameTable::Add(QByteArrayView aName) {
   if (size_t(aName.size()) > size_t(std::numeric_limits<int32_t>::max())) throw EPdfInvalidValue(QStringLiteral("Name too long"));
   // At most three quarters of the table in use keeps the probes short.
   if ((fPlaces.size() + 1) * 4 > fSlots.size() * 3) Rehash(std::max<size_t>(64, fSlots.size() * 2));
-  const size_t need = sizeof(uint32_t) + size_t(aName.size());
+  const uint32_t length = uint32_t(aName.size());
+  const size_t prefix = length < 0x80 ? 1 : 1 + sizeof length;
+  const size_t need = prefix + length;
   if (need > kBlockSize || fUsed + need > kBlockSize) {
     if (fBlocks.size() >= (size_t(1) << 16)) throw EPdfInvalidValue(QStringLiteral("Too many names"));
     fBlocks.emplace_back(new char[std::max<size_t>(need, kBlockSize)]);
@@ -166,9 +169,13 @@ int TPdfNameTable::Add(QByteArrayView aName) {
   }
   const uint32_t place = uint32_t(fBlocks.size() - 1) << 16 | fUsed;
   char* at = fBlocks.back().get() + fUsed;
-  const uint32_t length = uint32_t(aName.size());
-  std::memcpy(at, &length, sizeof length);
-  if (length) std::memcpy(at + sizeof length, aName.data(), length);
+  if (prefix == 1) {
+    at[0] = char(length);
+  } else {
+    at[0] = char(0x80);
+    std::memcpy(at + 1, &length, sizeof length);
+  }
+  if (length) std::memcpy(at + prefix, aName.data(), length);
   // A name of a block of its own fills it.
   fUsed = need > kBlockSize ? kBlockSize : fUsed + uint32_t(need);
   fPlaces.push_back(place);
@@ -335,9 +342,7 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
   TPdfPage* page = CurrentPageOrFail(this);
   if (aBookmarkName.isEmpty() || FindBookMark(aBookmarkName) >= 0)
     throw EPdfInvalidValue(QStringLiteral("Duplicated or void bookmark name \"%s\""), {QString::fromUtf8(aBookmarkName)});
-  const int name = fNames.Add(aBookmarkName);
-  if (size_t(name) >= fNamed.size()) fNamed.resize(size_t(name) + 1);
-  TNamed& mark = fNamed[size_t(name)];
+  TNamed& mark = Named(fNames.Add(aBookmarkName));
   mark.Page = page->ObjectNumber();
   // As a destination stores it: nothing below -1.
   mark.Top = std::max(RoundHalfEven(TopPosition), -1);
@@ -349,6 +354,11 @@ void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmark
     WriteLink(i);
     i = next;
   }
+}
+
+TPdfDocument::TNamed& TPdfDocument::Named(int aName) {
+  if (size_t(aName) >= fNamed.size()) fNamed.resize(size_t(aName) + 1);
+  return fNamed[size_t(aName)];
 }
 
 int TPdfDocument::FindBookMark(const QByteArray& aBookmarkName) const {
@@ -434,12 +444,18 @@ int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkN
   TLink& link = fLinks[size_t(slot)];
   link.Rect = ARect;
   link.Number = number;
-  link.Name = fNames.Add(aBookmarkName);
-  link.BorderWidth = BorderWidth;
-  link.Border = uint8_t(BorderStyle);
   link.Next = -1;
-  if (size_t(link.Name) >= fNamed.size()) fNamed.resize(size_t(link.Name) + 1);
-  TNamed& target = fNamed[size_t(link.Name)];
+  const int name = fNames.Add(aBookmarkName);
+  if (name >= (1 << kLinkNameBits)) throw EPdfInvalidValue(QStringLiteral("Too many link targets"));
+  const std::pair<TPdfAnnotationBorder, int> border{BorderStyle, BorderWidth};
+  auto known = std::find(fLinkBorders.begin(), fLinkBorders.end(), border);
+  if (known == fLinkBorders.end()) {
+    if (fLinkBorders.size() >= (size_t(1) << (32 - kLinkNameBits)))
+      throw EPdfInvalidValue(QStringLiteral("Too many link borders"));
+    known = fLinkBorders.insert(known, border);
+  }
+  link.NameAndBorder = uint32_t(name) | uint32_t(known - fLinkBorders.begin()) << kLinkNameBits;
+  TNamed& target = Named(name);
   if (IsStreaming()) {
     if (target.Page > 0) {
       WriteLink(slot);
@@ -453,10 +469,11 @@ int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkN
 
 void TPdfDocument::WriteLink(int aSlot) {
   TLink& link = fLinks[size_t(aSlot)];
+  const int name = int(link.NameAndBorder & ((1u << kLinkNameBits) - 1));
+  const auto& [border, width] = fLinkBorders[link.NameAndBorder >> kLinkNameBits];
   TPdfDictionary annot(fXRef.get());
-  FillAnnotation(&annot, TPdfAnnotationSubType::asLink, link.Rect, TPdfAnnotationBorder(link.Border),
-                 link.BorderWidth);
-  if (IsBookMark(link.Name)) annot.AddItem("Dest", BookMarkValue(link.Name));
+  FillAnnotation(&annot, TPdfAnnotationSubType::asLink, link.Rect, border, width);
+  if (IsBookMark(name)) annot.AddItem("Dest", BookMarkValue(name));
   annot.SetObjectNumber(link.Number);
   TPdfWrite& W = *fSaveToStreamWriter;
   fXRef->SetByteOffset(link.Number, W.Position());
@@ -471,8 +488,7 @@ void TPdfDocument::WriteLinks() {
   // bookmark never came (they are written without a destination).
   for (size_t i = 0; i < fLinks.size(); ++i)
     if (fLinks[i].Number > 0) WriteLink(int(i));
-  fLinks.clear();
-  fLinks.shrink_to_fit();
+  std::deque<TLink>().swap(fLinks);
   fFreeLink = -1;
   for (TNamed& n : fNamed) n.FirstWaiting = -1;
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -87,11 +88,12 @@ class TPdfNameTable {
   static constexpr uint32_t kBlockSize = 1u << 16;
   size_t Slot(QByteArrayView aName, size_t aHash) const;
   void Rehash(size_t aSlots);
-  // Each name as a 4-byte length and its bytes, at a place: block << 16 |
-  // offset (a name longer than a block has a block of its own).
+  // Each name as its length (one byte below 128, else 0x80 and four bytes)
+  // and its bytes, at a place: block << 16 | offset (a name longer than a
+  // block has a block of its own).
   std::vector<std::unique_ptr<char[]>> fBlocks;
   uint32_t fUsed = kBlockSize;  // of the last block
-  std::vector<uint32_t> fPlaces;
+  std::deque<uint32_t> fPlaces;
   // Open addressing: index + 1 of the name there, 0 when empty.
   std::vector<uint32_t> fSlots;
 };

@@ -323,7 +323,7 @@ void SaveXrefLine(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) {
 
 }  // namespace
 
-TPdfXref::TPdfXref() { fEntries.push_back(kUnwritten); }
+TPdfXref::TPdfXref() { fNarrow.push_back(kNarrowUnwritten); }
 
 TPdfXref::~TPdfXref() {
   // Free the objects last registered first: later objects may refer to
@@ -341,10 +341,12 @@ void TPdfXref::AddObject(TPdfObject* AObject) {
 }
 
 int TPdfXref::ReserveNumber() {
-  if (fEntries.size() >= size_t(std::numeric_limits<int>::max()))
-    throw EPdfInvalidOperation(QStringLiteral("Too many objects"));
-  fEntries.push_back(kUnwritten);
-  return int(fEntries.size()) - 1;
+  if (ItemCount() >= std::numeric_limits<int>::max()) throw EPdfInvalidOperation(QStringLiteral("Too many objects"));
+  if (fIsWide)
+    fWide.push_back(kUnwritten);
+  else
+    fNarrow.push_back(kNarrowUnwritten);
+  return ItemCount() - 1;
 }
 
 std::vector<TPdfXref::THeld>::const_iterator TPdfXref::FindHeld(int ObjectID) const {
@@ -359,7 +361,34 @@ TPdfObject* TPdfXref::GetObject(int ObjectID) const {
 }
 
 int64_t TPdfXref::Entry(int ObjectID) const {
-  return ObjectID >= 0 && ObjectID < int(fEntries.size()) ? fEntries[size_t(ObjectID)] : kUnwritten;
+  if (ObjectID < 0 || ObjectID >= ItemCount()) return kUnwritten;
+  if (fIsWide) return fWide[size_t(ObjectID)];
+  const uint32_t w = fNarrow[size_t(ObjectID)];
+  if (w == kNarrowUnwritten) return kUnwritten;
+  if (w & kNarrowInObjectStream) return kInObjectStream - int64_t(w & ~kNarrowInObjectStream);
+  return int64_t(w);
+}
+
+void TPdfXref::Store(int ObjectID, int64_t anEntry) {
+  if (!fIsWide) {
+    if (anEntry == kUnwritten) {
+      fNarrow[size_t(ObjectID)] = kNarrowUnwritten;
+      return;
+    }
+    if (anEntry >= 0 && anEntry < int64_t(kNarrowInObjectStream)) {
+      fNarrow[size_t(ObjectID)] = uint32_t(anEntry);
+      return;
+    }
+    if (anEntry <= kInObjectStream && kInObjectStream - anEntry < int64_t(kNarrowUnwritten & ~kNarrowInObjectStream)) {
+      fNarrow[size_t(ObjectID)] = kNarrowInObjectStream | uint32_t(kInObjectStream - anEntry);
+      return;
+    }
+    // Beyond what 32 bits hold: every entry takes 64 from now on.
+    for (int i = 0; i < ItemCount(); ++i) fWide.push_back(Entry(i));
+    std::deque<uint32_t>().swap(fNarrow);
+    fIsWide = true;
+  }
+  fWide[size_t(ObjectID)] = anEntry;
 }
 
 int64_t TPdfXref::ByteOffset(int ObjectID) const {
@@ -368,8 +397,8 @@ int64_t TPdfXref::ByteOffset(int ObjectID) const {
 }
 
 void TPdfXref::SetByteOffset(int ObjectID, int64_t V) {
-  if (ObjectID < 0 || ObjectID >= int(fEntries.size())) throw EPdfInvalidOperation(QStringLiteral("SetByteOffset"));
-  fEntries[size_t(ObjectID)] = V >= 0 ? V : kUnwritten;
+  if (ObjectID < 0 || ObjectID >= ItemCount()) throw EPdfInvalidOperation(QStringLiteral("SetByteOffset"));
+  Store(ObjectID, V >= 0 ? V : kUnwritten);
 }
 
 int TPdfXref::ObjectStreamIndex(int ObjectID) const {
@@ -378,9 +407,9 @@ int TPdfXref::ObjectStreamIndex(int ObjectID) const {
 }
 
 void TPdfXref::SetObjectStreamIndex(int ObjectID, int V) {
-  if (ObjectID < 0 || ObjectID >= int(fEntries.size()) || V < 0)
+  if (ObjectID < 0 || ObjectID >= ItemCount() || V < 0)
     throw EPdfInvalidOperation(QStringLiteral("SetObjectStreamIndex"));
-  fEntries[size_t(ObjectID)] = kInObjectStream - V;
+  Store(ObjectID, kInObjectStream - V);
 }
 
 bool TPdfXref::IsWritten(int ObjectID) const {
@@ -402,17 +431,17 @@ void TPdfXref::ReleaseValue(int ObjectID) {
 }
 
 int TPdfXref::NextFree(int ObjectID) const {
-  for (int i = std::max(ObjectID, 0) + 1; i < int(fEntries.size()); ++i)
+  for (int i = std::max(ObjectID, 0) + 1; i < ItemCount(); ++i)
     if (!IsWritten(i)) return i;
   return 0;
 }
 
 void TPdfXref::SaveTo(TPdfWrite& W) {
-  W.Add("xref\n0 ").Add(int64_t(fEntries.size())).Add('\n');
+  W.Add("xref\n0 ").Add(int64_t(ItemCount())).Add('\n');
   // Each free entry names the next one; found by one walk ahead.
   int nextFree = NextFree(0);
   SaveXrefLine(W, nextFree, 65535, 'f');
-  for (int i = 1; i < int(fEntries.size()); ++i) {
+  for (int i = 1; i < ItemCount(); ++i) {
     if (ObjectStreamIndex(i) >= 0)
       throw EPdfInvalidOperation(QStringLiteral("A classic cross-reference table cannot list objects of an object stream"));
     if (IsWritten(i)) {

@@ -160,7 +160,7 @@ class TPdfXref : public TPdfObjectMgr {
   int ReserveNumber();
   // The object of that number while the table holds it; null otherwise.
   TPdfObject* GetObject(int ObjectID) const override;
-  int ItemCount() const { return int(fEntries.size()); }
+  int ItemCount() const { return int(fIsWide ? fWide.size() : fNarrow.size()); }
   // -1 until written; then the offset of its "obj" line.
   int64_t ByteOffset(int ObjectID) const;
   void SetByteOffset(int ObjectID, int64_t V);
@@ -183,7 +183,16 @@ class TPdfXref : public TPdfObjectMgr {
   static constexpr int64_t kUnwritten = -1;
   static constexpr int64_t kInObjectStream = -2;
   int64_t Entry(int ObjectID) const;
-  std::deque<int64_t> fEntries;
+  void Store(int ObjectID, int64_t anEntry);
+  // The entries take 32 bits each while the file stays below 2 GiB (an
+  // offset, or the top bit and the place in the object stream; all bits
+  // set: not written), and all of them 64 bits from the first offset or
+  // place beyond that on.
+  static constexpr uint32_t kNarrowUnwritten = 0xFFFFFFFFu;
+  static constexpr uint32_t kNarrowInObjectStream = 0x80000000u;
+  std::deque<uint32_t> fNarrow;
+  std::deque<int64_t> fWide;
+  bool fIsWide = false;
   // The objects held, in number order (numbers only grow); a released one
   // leaves an empty place until they are gathered up.
   struct THeld {

@@ -177,7 +177,8 @@ TEST(PdfObjects, SubsetTag) {
 
 TEST(PdfXref, OneWordPerNumber) {
   // Where an object went (a file offset, past 4 GiB too, or its place in the
-  // object stream) and whether it was written at all share one word.
+  // object stream) and whether it was written at all share one word, of 32
+  // bits until an offset needs more.
   TPdfXref xref;
   auto* a = new TPdfNull;
   xref.AddObject(a);
@@ -191,17 +192,27 @@ TEST(PdfXref, OneWordPerNumber) {
   EXPECT_EQ(xref.GetObject(4)->ObjectNumber(), 4);
   EXPECT_EQ(xref.GetObject(99), nullptr);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(xref.IsWritten(i)) << i;
-  xref.SetByteOffset(1, 5000000000LL);
   xref.SetObjectStreamIndex(2, 70000);
+  xref.SetByteOffset(4, 123);
+  EXPECT_EQ(xref.ObjectStreamIndex(2), 70000);
+  EXPECT_EQ(xref.ByteOffset(4), 123);
+  // An offset past 32 bits: every entry widens, and keeps what it said.
+  xref.SetByteOffset(1, 5000000000LL);
   EXPECT_EQ(xref.ByteOffset(1), 5000000000LL);
   EXPECT_EQ(xref.ObjectStreamIndex(1), -1);
   EXPECT_EQ(xref.ObjectStreamIndex(2), 70000);
   EXPECT_EQ(xref.ByteOffset(2), -1);
+  EXPECT_EQ(xref.ByteOffset(4), 123);
+  EXPECT_FALSE(xref.IsWritten(3));
   EXPECT_TRUE(xref.IsWritten(1));
   EXPECT_TRUE(xref.IsWritten(2));
+  xref.SetByteOffset(4, -1);
+  EXPECT_FALSE(xref.IsWritten(4));
   EXPECT_EQ(xref.NextFree(0), 3);
   EXPECT_EQ(xref.NextFree(3), 4);
   EXPECT_EQ(xref.NextFree(4), 0);
+  EXPECT_EQ(xref.ReserveNumber(), 5) << "numbers go on after the widening";
+  EXPECT_FALSE(xref.IsWritten(5));
   xref.ReleaseValue(1);
   EXPECT_EQ(xref.GetObject(1), nullptr);
   EXPECT_EQ(xref.ByteOffset(1), 5000000000LL) << "the offset stays";
@@ -210,9 +221,9 @@ TEST(PdfXref, OneWordPerNumber) {
   EXPECT_THROW(xref.SetObjectStreamIndex(2, -1), EPdfInvalidOperation);
   // Many released: the objects still held are found.
   for (int i = 0; i < 500; ++i) xref.AddObject(new TPdfNull);
-  for (int i = 5; i < 505; ++i)
+  for (int i = 6; i < 506; ++i)
     if (i % 7) xref.ReleaseValue(i);
-  for (int i = 5; i < 505; ++i) EXPECT_EQ(xref.GetObject(i) != nullptr, i % 7 == 0) << i;
+  for (int i = 6; i < 506; ++i) EXPECT_EQ(xref.GetObject(i) != nullptr, i % 7 == 0) << i;
 }
 
 TEST(PdfXref, ClassicTableListsUnwrittenObjectsAsFree) {
