@@ -329,7 +329,7 @@ void TXqvGeneratorPdf::DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVDa
     FCheckpointList.push_back(std::move(c));
     FDrawnOnPage.push_back(int(FCheckpointList.size()) - 1);
     const QString key = name.toLower();
-    const size_t hash = AnchorHash(key);
+    const uint32_t hash = AnchorHash(key);
     const int index = int(FCheckpointList.size()) - 1;
     if (TAnchorName* known = FindAnchor(key, hash)) {
       if (known->Checkpoint < 0) known->Checkpoint = index;
@@ -388,7 +388,10 @@ void TXqvGeneratorPdf::WriteCheckpointsForCurrentPage() {
       PDFEngineAddBookmark(*FCheckpointList[size_t(i)]);
 }
 
-size_t TXqvGeneratorPdf::AnchorHash(const QString& aLowerName) { return qHash(QStringView(aLowerName), 0); }
+uint32_t TXqvGeneratorPdf::AnchorHash(const QString& aLowerName) {
+  const size_t h = qHash(QStringView(aLowerName), 0);
+  return uint32_t(h ^ (uint64_t(h) >> 32));
+}
 
 QString TXqvGeneratorPdf::AnchorNameOf(const TAnchorName& anAnchor) const {
   if (anAnchor.Content >= 0) return FContentAnchors[size_t(anAnchor.Content)];
@@ -397,9 +400,9 @@ QString TXqvGeneratorPdf::AnchorNameOf(const TAnchorName& anAnchor) const {
              : QString();
 }
 
-TXqvGeneratorPdf::TAnchorName* TXqvGeneratorPdf::FindAnchor(const QString& aLowerName, size_t aHash) {
+TXqvGeneratorPdf::TAnchorName* TXqvGeneratorPdf::FindAnchor(const QString& aLowerName, uint32_t aHash) {
   auto it = std::lower_bound(FAnchorNames.begin(), FAnchorNames.end(), aHash,
-                             [](const TAnchorName& a, size_t h) { return a.Hash < h; });
+                             [](const TAnchorName& a, uint32_t h) { return a.Hash < h; });
   // Names of one hash are told apart by their text.
   for (; it != FAnchorNames.end() && it->Hash == aHash; ++it)
     if (AnchorNameOf(*it).toLower() == aLowerName) return &*it;
@@ -408,7 +411,7 @@ TXqvGeneratorPdf::TAnchorName* TXqvGeneratorPdf::FindAnchor(const QString& aLowe
 
 void TXqvGeneratorPdf::InsertAnchor(const TAnchorName& anAnchor) {
   const auto at = std::upper_bound(FAnchorNames.begin(), FAnchorNames.end(), anAnchor.Hash,
-                                   [](size_t h, const TAnchorName& a) { return h < a.Hash; });
+                                   [](uint32_t h, const TAnchorName& a) { return h < a.Hash; });
   FAnchorNames.insert(at, anAnchor);
 }
 
@@ -451,7 +454,7 @@ void TXqvGeneratorPdf::DoBatchAssembled(TCustomRVData& aData) {
   // The anchors of this part in hash order, to be merged into those of the
   // parts before.
   std::vector<TAnchorName> found;
-  auto known = [&](const QString& aLower, size_t aHash) {
+  auto known = [&](const QString& aLower, uint32_t aHash) {
     if (FindAnchor(aLower, aHash)) return true;
     for (const TAnchorName& a : found)
       if (a.Hash == aHash && AnchorNameOf(a).toLower() == aLower) return true;
@@ -463,7 +466,7 @@ void TXqvGeneratorPdf::DoBatchAssembled(TCustomRVData& aData) {
         const TRVCheckpoint* cp = aNested.GetItemCheckpoint(anItemNo);
         if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty()) {
           const QString key = cp->Name.toLower();
-          const size_t hash = AnchorHash(key);
+          const uint32_t hash = AnchorHash(key);
           if (!known(key, hash)) {
             FContentAnchors.push_back(cp->Name);
             found.push_back({hash, -1, int(FContentAnchors.size()) - 1});

@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 #include "Xqv.Cli.Generators.Base.Report.h"
@@ -120,14 +121,14 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   // as first written (an index in FContentAnchors; -1 for a checkpoint's
   // own name). The names stay where they are held already.
   struct TAnchorName {
-    size_t Hash = 0;
+    uint32_t Hash = 0;
     int Checkpoint = -1;
     int Content = -1;
   };
-  static size_t AnchorHash(const QString& aLowerName);
+  static uint32_t AnchorHash(const QString& aLowerName);
   QString AnchorNameOf(const TAnchorName& anAnchor) const;
   // The anchor whose name is aLowerName in lower case; null when none.
-  TAnchorName* FindAnchor(const QString& aLowerName, size_t aHash);
+  TAnchorName* FindAnchor(const QString& aLowerName, uint32_t aHash);
   // Enters an anchor in hash order (after those of the same hash).
   void InsertAnchor(const TAnchorName& anAnchor);
   void WriteLinksToInternetForCurrentPage();

@@ -185,6 +185,7 @@ void TPdfDocument::NewDoc() {
   fFinishedPages = 0;
   fLinks.clear();
   fFreeLink = -1;
+  fLinksHeld = 0;
   fLinkBorders.clear();
 
   auto* catalog = new TPdfDictionary(fXRef.get());

@@ -329,6 +329,7 @@ class TPdfDocument {
   static constexpr int kLinkNameBits = 24;
   std::deque<TLink> fLinks;
   int fFreeLink = -1;
+  int fLinksHeld = 0;
   std::vector<std::pair<TPdfAnnotationBorder, int>> fLinkBorders;
   std::unique_ptr<TPdfEncryption> fEncryption;
   TPdfDictionary* fEncryptionObject = nullptr;

@@ -441,6 +441,7 @@ int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkN
     slot = int(fLinks.size());
     fLinks.emplace_back();
   }
+  ++fLinksHeld;
   TLink& link = fLinks[size_t(slot)];
   link.Rect = ARect;
   link.Number = number;
@@ -481,6 +482,11 @@ void TPdfDocument::WriteLink(int aSlot) {
   link = TLink{};
   link.Next = fFreeLink;
   fFreeLink = aSlot;
+  // Once no link waits, the room of the many that did goes.
+  if (--fLinksHeld == 0 && fLinks.size() > 256) {
+    std::deque<TLink>().swap(fLinks);
+    fFreeLink = -1;
+  }
 }
 
 void TPdfDocument::WriteLinks() {
@@ -490,6 +496,7 @@ void TPdfDocument::WriteLinks() {
     if (fLinks[i].Number > 0) WriteLink(int(i));
   std::deque<TLink>().swap(fLinks);
   fFreeLink = -1;
+  fLinksHeld = 0;
   for (TNamed& n : fNamed) n.FirstWaiting = -1;
 }
 
