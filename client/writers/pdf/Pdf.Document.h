@@ -326,6 +326,7 @@ class TPdfDocument {
     // The name's index, and above it the place of the border in fLinkBorders.
     uint32_t NameAndBorder = 0;
   };
+  static_assert(sizeof(TLink) == 28, "a waiting link stays small: a contents may hold thousands");
   static constexpr int kLinkNameBits = 24;
   std::deque<TLink> fLinks;
   int fFreeLink = -1;

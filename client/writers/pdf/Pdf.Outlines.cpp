@@ -429,6 +429,15 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, cons
 int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName, TPdfAnnotationBorder BorderStyle,
                              int BorderWidth) {
   CurrentPageOrFail(this);
+  const int name = fNames.Add(aBookmarkName);
+  if (name >= (1 << kLinkNameBits)) throw EPdfInvalidValue(QStringLiteral("Too many link targets"));
+  const std::pair<TPdfAnnotationBorder, int> border{BorderStyle, BorderWidth};
+  auto known = std::find(fLinkBorders.begin(), fLinkBorders.end(), border);
+  if (known == fLinkBorders.end()) {
+    if (fLinkBorders.size() >= (size_t(1) << (32 - kLinkNameBits)))
+      throw EPdfInvalidValue(QStringLiteral("Too many link borders"));
+    known = fLinkBorders.insert(known, border);
+  }
   // The page refers to the link by its number; the link itself is a small
   // record until it is written, which is as soon as its bookmark exists
   // while the file is written, else when the file is saved.
@@ -446,15 +455,6 @@ int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkN
   link.Rect = ARect;
   link.Number = number;
   link.Next = -1;
-  const int name = fNames.Add(aBookmarkName);
-  if (name >= (1 << kLinkNameBits)) throw EPdfInvalidValue(QStringLiteral("Too many link targets"));
-  const std::pair<TPdfAnnotationBorder, int> border{BorderStyle, BorderWidth};
-  auto known = std::find(fLinkBorders.begin(), fLinkBorders.end(), border);
-  if (known == fLinkBorders.end()) {
-    if (fLinkBorders.size() >= (size_t(1) << (32 - kLinkNameBits)))
-      throw EPdfInvalidValue(QStringLiteral("Too many link borders"));
-    known = fLinkBorders.insert(known, border);
-  }
   link.NameAndBorder = uint32_t(name) | uint32_t(known - fLinkBorders.begin()) << kLinkNameBits;
   TNamed& target = Named(name);
   if (IsStreaming()) {
