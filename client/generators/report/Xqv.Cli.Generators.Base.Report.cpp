@@ -325,8 +325,8 @@ void TXqvGeneratorBaseReport::AddTopicCheckpoint(const TXqvTopicsInfo& aTopic) {
   const QString& topicId = aTopic.Id;
   try {
     // Every topic's checkpoint lives to the end of the file: it shares the
-    // texts of the topic's record where they are the same, and refers to
-    // its parent's checkpoint for the parent's name.
+    // texts of the topic's record where they are the same (its help id, its
+    // parent's, its caption), and keeps its own texts without spare room.
     auto shared = [](const QString& aText, const QString& aRecordText) {
       if (aText == aRecordText) return aRecordText;
       QString own = aText;

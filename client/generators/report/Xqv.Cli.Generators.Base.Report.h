@@ -146,7 +146,7 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   std::unique_ptr<QFile> FBatchFile;
   std::vector<std::pair<qint64, qint64>> FBatches;
   size_t FNextBatch = 0;
-  size_t FLastPartWithPageItems = 0;
+  size_t FLastPartWithPageItems = 0;  // the pages of the contents go after it
   bool FPageNumbersKnown = false;
   QHash<QString, int> FContentsPages;
   // The 1-based index hierarchies of the topics among all generated topics
