@@ -443,6 +443,9 @@ void TPdfDocument::SaveOutlines() {
     d->WriteValueTo(*fSaveToStreamWriter);
     entry->ReleaseData();
     fXRef->ReleaseValue(number);
+    // Written: the title is needed no more (the fonts, written next, may
+    // need much room of their own).
+    entry->SetTitle(QString());
   }
 }
 
