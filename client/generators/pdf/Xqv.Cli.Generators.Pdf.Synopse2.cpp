@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Pdf.Canvas.h"
@@ -252,6 +253,8 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
     // The destinations by name in the catalog, so that "file.pdf#name"
     // opens at a topic or an anchor (each checkpoint's bookmark).
     FPDFEngine->AddNamedDestinations();
+    // The outline is made: the checkpoints' names by hash go.
+    FFirstByName = {};
     FPDFEngine->SaveToStreamDirectEnd();
     const bool ok = FFileStream->flush() && FFileStream->error() == QFileDevice::NoError;
     FFileStream->close();
@@ -292,7 +295,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddBookmark(TXqvGeneratorCheckPoint& aCh
   TXqvGeneratorPdf::PDFEngineAddBookmark(aCheckpoint);
   const QByteArray name = aCheckpoint.Name().toUtf8();
   try {
-    if (!name.isEmpty() && !FPDFEngine->BookMark(name)) {
+    if (!name.isEmpty() && FPDFEngine->FindBookMark(name) < 0) {
       const double y = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedHeight()) - aCheckpoint.PageTop();
       FPDFEngine->CreateBookMark(float(PixelsToPoints(y)), name);
     } else {
@@ -322,16 +325,33 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToInternet(const QRectF& anArea, 
 void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
                                                    int aParentIndexInToc, int aPageNumber, double aPageTop) {
   TXqvGeneratorPdf::PDFEngineAddOutline(aCheckpoint, aTitle, aParentIndexInToc, aPageNumber, aPageTop);
-  TPdfDestination* destination = FPDFEngine->BookMark(aCheckpoint.Name().toUtf8());
+  const int destination = FPDFEngine->FindBookMark(aCheckpoint.Name().toUtf8());
   TPdfOutlineEntry* parent = nullptr;
   if (!aCheckpoint.ParentCheckpointName().isEmpty()) {
     // The first checkpoint of each name, in list order (names compared as
     // they are); the list does not change while the outline is made.
-    if (FFirstByName.isEmpty())
-      for (const auto& cp : CheckpointList())
-        if (!FFirstByName.contains(cp->Name())) FFirstByName.insert(cp->Name(), cp.get());
-    if (TXqvGeneratorCheckPoint* p = FFirstByName.value(aCheckpoint.ParentCheckpointName()))
-      parent = static_cast<TPdfOutlineEntry*>(p->AssociatedPdfOutline());
+    // By the hash of the name, in list order within one hash, so that the
+    // first of a name is the first found.
+    const TXqvGeneratorCheckPointList& list = CheckpointList();
+    auto hashOf = [](const QString& aName) {
+      const size_t h = qHash(QStringView(aName), 0);
+      return uint32_t(h ^ (uint64_t(h) >> 32));
+    };
+    if (FFirstByName.empty() && !list.empty()) {
+      FFirstByName.reserve(list.size());
+      for (size_t i = 0; i < list.size(); ++i) FFirstByName.push_back({hashOf(list[i]->Name()), int(i)});
+      std::stable_sort(FFirstByName.begin(), FFirstByName.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const QString parentName = aCheckpoint.ParentCheckpointName();
+    const uint32_t hash = hashOf(parentName);
+    auto it = std::lower_bound(FFirstByName.begin(), FFirstByName.end(), hash,
+                               [](const auto& a, uint32_t h) { return a.first < h; });
+    for (; it != FFirstByName.end() && it->first == hash && !parent; ++it)
+      if (size_t(it->second) < list.size() && list[size_t(it->second)]->Name() == parentName) {
+        parent = static_cast<TPdfOutlineEntry*>(list[size_t(it->second)]->AssociatedPdfOutline());
+        break;
+      }
   }
   TPdfOutlineEntry* entry = nullptr;
   if (parent) {
@@ -342,7 +362,7 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aChe
   }
   if (entry) {
     aCheckpoint.SetAssociatedPdfOutline(entry);
-    entry->SetDest(destination);
+    entry->SetBookMark(destination);
   }
 }
 

@@ -11,7 +11,10 @@
 #include <QHash>
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Pdf.Document.h"
 #include "Xqv.Cli.Generators.Pdf.h"
@@ -63,7 +66,8 @@ class TXqvGeneratorPdfSynopse2 : public TXqvGeneratorPdf {
   std::unique_ptr<TRVRecorderCanvas> FCanvas;
   QSize FCanvasSize;
   std::unique_ptr<QFile> FFileStream;
-  QHash<QString, TXqvGeneratorCheckPoint*> FFirstByName;
+  // The checkpoints by the hash of their names (hash, index in the list).
+  std::vector<std::pair<uint32_t, int>> FFirstByName;
 
  private:
   // A device rectangle of the current page from an area at the target

@@ -141,6 +141,7 @@ bool TXqvGeneratorPdf::DoBeforeCompile() {
     if (!PDFEngineCreate()) return false;
     if (!TXqvGeneratorBaseReport::DoBeforeCompile()) return false;
     FContentAnchors.clear();
+    FAnchorNames.clear();
     // The layout measures tab stops from the paragraph's indent, not from
     // the text area's left edge as Word does: the right tab of an indented
     // contents line would lie beyond its line and push the page number onto
@@ -328,11 +329,13 @@ void TXqvGeneratorPdf::DoOnDrawCheckpoints(TRVReportHelper& aSender, TCustomRVDa
     FCheckpointList.push_back(std::move(c));
     FDrawnOnPage.push_back(int(FCheckpointList.size()) - 1);
     const QString key = name.toLower();
-    auto known = FAnchorNames.find(key);
-    if (known == FAnchorNames.end())
-      FAnchorNames.insert(key, {name, int(FCheckpointList.size()) - 1});
-    else if (known->second < 0)
-      known->second = int(FCheckpointList.size()) - 1;
+    const uint32_t hash = AnchorHash(key);
+    const int index = int(FCheckpointList.size()) - 1;
+    if (TAnchorName* known = FindAnchor(key, hash)) {
+      if (known->Checkpoint < 0) known->Checkpoint = index;
+    } else {
+      InsertAnchor({hash, index, -1});
+    }
   } catch (const EOperationCancelled&) {
     throw;
   } catch (...) {
@@ -385,46 +388,116 @@ void TXqvGeneratorPdf::WriteCheckpointsForCurrentPage() {
       PDFEngineAddBookmark(*FCheckpointList[size_t(i)]);
 }
 
+uint32_t TXqvGeneratorPdf::AnchorHash(const QString& aLowerName) {
+  const size_t h = qHash(QStringView(aLowerName), 0);
+  return uint32_t(h ^ (uint64_t(h) >> 32));
+}
+
+QString TXqvGeneratorPdf::AnchorNameOf(const TAnchorName& anAnchor) const {
+  if (anAnchor.Content >= 0) return FContentAnchors[size_t(anAnchor.Content)];
+  return anAnchor.Checkpoint >= 0 && anAnchor.Checkpoint < int(FCheckpointList.size())
+             ? FCheckpointList[size_t(anAnchor.Checkpoint)]->Name()
+             : QString();
+}
+
+TXqvGeneratorPdf::TAnchorName* TXqvGeneratorPdf::FindAnchor(const QString& aLowerName, uint32_t aHash) {
+  auto it = std::lower_bound(FAnchorNames.begin(), FAnchorNames.end(), aHash,
+                             [](const TAnchorName& a, uint32_t h) { return a.Hash < h; });
+  // Names of one hash are told apart by their text.
+  for (; it != FAnchorNames.end() && it->Hash == aHash; ++it)
+    if (AnchorNameOf(*it).toLower() == aLowerName) return &*it;
+  return nullptr;
+}
+
+void TXqvGeneratorPdf::InsertAnchor(const TAnchorName& anAnchor) {
+  const auto at = std::upper_bound(FAnchorNames.begin(), FAnchorNames.end(), anAnchor.Hash,
+                                   [](uint32_t h, const TAnchorName& a) { return h < a.Hash; });
+  FAnchorNames.insert(at, anAnchor);
+}
+
 void TXqvGeneratorPdf::IndexAnchorNames() {
-  FAnchorNames.clear();
-  auto add = [&](const QString& aName, int anIndex) {
-    if (!aName.isEmpty()) FAnchorNames.insert(aName.toLower(), {aName, anIndex});
-  };
-  // Reverse order, so that the first of names equal but for letter case wins.
-  for (int i = int(FCheckpointList.size()) - 1; i >= 0; --i) add(FCheckpointList[size_t(i)]->Name(), i);
-  // The anchors of the topics' contents become checkpoints when drawn; their
-  // names were noted as the document was assembled.
-  for (auto it = FContentAnchors.cbegin(); it != FContentAnchors.cend(); ++it)
-    if (!FAnchorNames.contains(it.key())) FAnchorNames.insert(it.key(), {it.value(), -1});
+  // The checkpoints' names in list order, then the contents' anchors noted
+  // at assembly: of names equal but for letter case, the first wins, and a
+  // checkpoint's name before an anchor's.
+  std::vector<TAnchorName> named;
+  named.reserve(FCheckpointList.size() + FContentAnchors.size());
+  for (size_t i = 0; i < FCheckpointList.size(); ++i) {
+    const QString name = FCheckpointList[i]->Name();
+    if (!name.isEmpty()) named.push_back({AnchorHash(name.toLower()), int(i), -1});
+  }
+  for (size_t i = 0; i < FContentAnchors.size(); ++i)
+    named.push_back({AnchorHash(FContentAnchors[i].toLower()), -1, int(i)});
+  std::stable_sort(named.begin(), named.end(), [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  // Of the names of one hash, those equal to one kept before go.
+  size_t kept = 0;
+  for (size_t i = 0; i < named.size();) {
+    size_t end = i;
+    while (end < named.size() && named[end].Hash == named[i].Hash) ++end;
+    const size_t first = kept;
+    for (size_t k = i; k < end; ++k) {
+      bool seen = false;
+      if (end - i > 1) {
+        const QString lower = AnchorNameOf(named[k]).toLower();
+        for (size_t j = first; j < kept && !seen; ++j) seen = AnchorNameOf(named[j]).toLower() == lower;
+      }
+      if (!seen) named[kept++] = named[k];
+    }
+    i = end;
+  }
+  named.resize(kept);
+  named.shrink_to_fit();
+  FAnchorNames.swap(named);
 }
 
 void TXqvGeneratorPdf::DoBatchAssembled(TCustomRVData& aData) {
   if (!FSvcRichView) return;
+  // The anchors of this part in hash order, to be merged into those of the
+  // parts before.
+  std::vector<TAnchorName> found;
+  auto known = [&](const QString& aLower, uint32_t aHash) {
+    if (FindAnchor(aLower, aHash)) return true;
+    for (const TAnchorName& a : found)
+      if (a.Hash == aHash && AnchorNameOf(a).toLower() == aLower) return true;
+    return false;
+  };
   FSvcRichView->IterateRVItems_Forward(
       &aData,
       [&](TCustomRVData& aNested, TCustomRVItemInfo*, int anItemNo, int) {
         const TRVCheckpoint* cp = aNested.GetItemCheckpoint(anItemNo);
         if (cp && cp->Tag.isEmpty() && !cp->Name.isEmpty()) {
           const QString key = cp->Name.toLower();
-          if (!FContentAnchors.contains(key)) FContentAnchors.insert(key, cp->Name);
+          const uint32_t hash = AnchorHash(key);
+          if (!known(key, hash)) {
+            FContentAnchors.push_back(cp->Name);
+            found.push_back({hash, -1, int(FContentAnchors.size()) - 1});
+          }
         }
         return true;
       },
       0);
+  if (found.empty()) return;
+  std::stable_sort(found.begin(), found.end(), [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  std::vector<TAnchorName> merged;
+  merged.reserve(FAnchorNames.size() + found.size());
+  std::merge(FAnchorNames.begin(), FAnchorNames.end(), found.begin(), found.end(), std::back_inserter(merged),
+             [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  FAnchorNames.swap(merged);
 }
 
 void TXqvGeneratorPdf::WriteLinksToCheckpointsForCurrentPage() {
   try {
     for (const TXqvGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints) {
       if (link.PageIndex != FCurrentPageNumber) continue;
-      const auto found = FAnchorNames.constFind(link.CheckpointName.toLower());
-      if (found == FAnchorNames.cend()) continue;  // no such anchor: no link
+      const QString key = link.CheckpointName.toLower();
+      const TAnchorName* found = FindAnchor(key, AnchorHash(key));
+      if (!found) continue;  // no such anchor: no link
       // The destination bears the checkpoint's own name: a link written in
       // other letter case must still reach it.
-      const int index = found->second;
+      const int index = found->Checkpoint;
       const TXqvGeneratorCheckPoint* cp =
           index >= 0 && index < int(FCheckpointList.size()) ? FCheckpointList[size_t(index)].get() : nullptr;
-      PDFEngineAddLinkToCheckpoint(link.Area, cp ? cp->PageIndex() + 1 : 0, cp ? cp->PageTop() : 0, found->first);
+      PDFEngineAddLinkToCheckpoint(link.Area, cp ? cp->PageIndex() + 1 : 0, cp ? cp->PageTop() : 0,
+                                   AnchorNameOf(*found));
     }
   } catch (...) {
     if (FSvcDebugLogging)
@@ -702,8 +775,8 @@ bool TXqvGeneratorPdf::WritePdf() {
     FRVReport->Clear();
     // The pages are made: what found their places goes before the outline
     // and the end of the file are written.
-    FAnchorNames.clear();
-    FContentAnchors.clear();
+    FAnchorNames = {};
+    FContentAnchors = {};
     if (!BoolVariable(QStringLiteral("DoNotGenerateBkm"), false)) {
       Log(XqvTr("Saving table of contents"), LT::ltInfo);
       SavePdfToc();

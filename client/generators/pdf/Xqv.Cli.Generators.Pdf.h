@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 #include "Xqv.Cli.Generators.Base.Report.h"
@@ -115,6 +116,21 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   // by its lower-case form: the name as written and its checkpoint's index
   // (-1 until drawn).
   void IndexAnchorNames();
+  // An anchor name by the hash of its lower-case form: the checkpoint that
+  // bears it (-1 until drawn) and, for an anchor of the contents, its name
+  // as first written (an index in FContentAnchors; -1 for a checkpoint's
+  // own name). The names stay where they are held already.
+  struct TAnchorName {
+    uint32_t Hash = 0;
+    int Checkpoint = -1;
+    int Content = -1;
+  };
+  static uint32_t AnchorHash(const QString& aLowerName);
+  QString AnchorNameOf(const TAnchorName& anAnchor) const;
+  // The anchor whose name is aLowerName in lower case; null when none.
+  TAnchorName* FindAnchor(const QString& aLowerName, uint32_t aHash);
+  // Enters an anchor in hash order (after those of the same hash).
+  void InsertAnchor(const TAnchorName& anAnchor);
   void WriteLinksToInternetForCurrentPage();
   void SavePdfToc();
   // Writes the PDF into the engine file; false after the log lines.
@@ -132,10 +148,11 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   TRVReportHelper* FReportFooterFirst = nullptr;
   TRVReportHelper* FReportFooterEven = nullptr;
   QString FEngineFileName;
-  QHash<QString, std::pair<QString, int>> FAnchorNames;
-  // The anchors of the topics' contents (lower-case name -> name as first
-  // written), noted as the parts are assembled.
-  QHash<QString, QString> FContentAnchors;
+  // In hash order.
+  std::vector<TAnchorName> FAnchorNames;
+  // The anchors of the topics' contents, each name once (ignoring case) as
+  // first written, noted as the parts are assembled.
+  std::vector<QString> FContentAnchors;
   QHash<QString, int> FTopicPages;  // "_topic_" checkpoint -> page (from 1)
   // The checkpoints drawn on the page being made (indexes in the list).
   std::vector<int> FDrawnOnPage;

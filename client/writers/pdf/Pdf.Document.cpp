@@ -173,8 +173,8 @@ void TPdfDocument::NewDoc() {
     throw EPdfInvalidOperation(QStringLiteral("PDF/A not allowed when encryption is enabled"));
   fLastOutline = nullptr;
   fRawPages.clear();
-  fBookMarks.clear();
-  fMissingBookmarks.clear();
+  fNames.Clear();
+  fNamed.clear();
   fCanvas->SetPage(nullptr);
   DiscardObjects();
 
@@ -183,8 +183,10 @@ void TPdfDocument::NewDoc() {
   fDeferredObjects.clear();
   fScanFrom = 1;
   fFinishedPages = 0;
-  fWaitingLinks.clear();
-  fResolvedLinks.clear();
+  fLinks.clear();
+  fFreeLink = -1;
+  fLinksHeld = 0;
+  fLinkBorders.clear();
 
   auto* catalog = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(catalog);
@@ -276,20 +278,26 @@ void TPdfDocument::CreatePdfAScaffolding() {
   catalog->AddItem("StructTreeRoot", fStructTree);
 }
 
+namespace {
+
+TPdfReferences* KidsOf(TPdfDictionary* aPages) { return dynamic_cast<TPdfReferences*>(aPages->ValueByName("Kids")); }
+
+}  // namespace
+
 TPdfDictionary* TPdfDocument::CreatePages(TPdfDictionary* aParent) {
   auto* pages = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(pages);
   pages->SetSaveAtTheEnd(true);
   pages->AddItem("Type", "Pages");
-  pages->AddItem("Kids", new TPdfArray(fXRef.get()));
+  pages->AddItem("Kids", new TPdfReferences);
   pages->AddItem("Count", 0);
   if (aParent && aParent->TypeOf() == "Pages") {
-    TPdfArray* kids = aParent->PdfArrayByName("Kids");
+    TPdfReferences* kids = KidsOf(aParent);
     if (!kids) {
-      kids = new TPdfArray(fXRef.get());
+      kids = new TPdfReferences;
       aParent->AddItem("Kids", kids);
     }
-    kids->AddItem(pages);
+    kids->Add(pages->ObjectNumber());
     pages->AddItem("Parent", aParent);
     aParent->AddItem("Count", kids->ItemCount());
   } else {
@@ -305,8 +313,9 @@ TPdfPage* TPdfDocument::AddPage() {
   TPdfPage* page = CreatePageObject();
   fXRef->AddObject(page);
   fRawPages.push_back(page);
-  TPdfArray* kids = fCurrentPages->PdfArrayByName("Kids");
-  kids->AddItem(page);
+  TPdfReferences* kids = KidsOf(fCurrentPages);
+  if (!kids) throw EPdfInvalidOperation(QStringLiteral("AddPage"));
+  kids->Add(page->ObjectNumber());
   if (TPdfNumber* count = fCurrentPages->PdfNumberByName("Count"))
     count->SetValue(kids->ItemCount());
   else
@@ -344,11 +353,10 @@ void TPdfDocument::WritePendingObjects(bool aAll) {
   TPdfWrite& W = *fSaveToStreamWriter;
   TPdfStream* crossReference = fTrailer->CrossReference();
   auto write = [&](int i) {
-    TPdfXrefEntry* e = fXRef->GetItem(i);
-    TPdfObject* obj = e->Value();
-    if (e->IsWritten() || !obj || obj == crossReference) return true;
+    TPdfObject* obj = fXRef->GetObject(i);
+    if (!obj || fXRef->IsWritten(i) || obj == crossReference) return true;
     if (!aAll && obj->SaveAtTheEnd()) return false;
-    e->SetByteOffset(W.Position());
+    fXRef->SetByteOffset(i, W.Position());
     obj->WriteValueTo(W);
     return true;
   };
@@ -379,26 +387,21 @@ void TPdfDocument::FinishPages() {
   // Annotations and resources only ever go to the current page, so the
   // pages before it are final: they, their final annotations and their
   // contents are written now and their memory released, which keeps a long
-  // document's memory flat. Links still waiting for a bookmark stay. The
-  // current page is the canvas's (a document drawing its pages at the save
+  // document's memory flat. The current page is the canvas's (a document drawing its pages at the save
   // goes through them in order), else the last one.
   size_t current = fRawPages.size() - 1;
   for (size_t i = fFinishedPages; i < fRawPages.size(); ++i)
     if (fRawPages[i] == fCanvas->PageOrNull()) current = i;
   std::vector<TPdfDictionary*> finals;
-  for (TPdfDictionary* annot : fResolvedLinks) {
-    annot->ForceSaveNow();
-    finals.push_back(annot);
-  }
-  fResolvedLinks.clear();
   for (size_t i = fFinishedPages; i < current; ++i) {
     TPdfPage* page = fRawPages[i];
     page->ForceSaveNow();
     finals.push_back(page);
     if (const TPdfArray* annots = page->PdfArrayByName("Annots"))
       for (int a = 0; a < annots->ItemCount(); ++a) {
+        // A link to a bookmark is no object here (written on its own).
         auto* annot = dynamic_cast<TPdfDictionary*>(annots->Items(a));
-        if (!annot || fWaitingLinks.contains(annot)) continue;
+        if (!annot) continue;
         annot->ForceSaveNow();
         finals.push_back(annot);
         if (TPdfDictionary* action = annot->PdfDictionaryByName("A")) {
@@ -409,22 +412,18 @@ void TPdfDocument::FinishPages() {
   }
   WritePendingObjects(false);
   for (size_t i = fFinishedPages; i < current; ++i)
-    if (auto* contents = dynamic_cast<TPdfStream*>(fRawPages[i]->ValueByName("Contents"))) {
-      TPdfXrefEntry* e = fXRef->GetItem(contents->ObjectNumber());
-      if (e->IsWritten()) e->ReleaseValue();
-    }
+    if (auto* contents = dynamic_cast<TPdfStream*>(fRawPages[i]->ValueByName("Contents")))
+      if (fXRef->IsWritten(contents->ObjectNumber())) fXRef->ReleaseValue(contents->ObjectNumber());
   // What is written goes: nothing looks the finished pages, their links and
   // actions up again (a destination keeps the page's number and size), so
   // a long document holds no shell per page or per link.
   for (size_t i = fFinishedPages; i < current; ++i)
-    if (fXRef->GetItem(fRawPages[i]->ObjectNumber())->IsWritten()) fRawPages[i] = nullptr;
-  // By number: a link resolved since the last flush is also among its
-  // page's annotations.
+    if (fXRef->IsWritten(fRawPages[i]->ObjectNumber())) fRawPages[i] = nullptr;
   std::vector<int> numbers;
   numbers.reserve(finals.size());
   for (TPdfDictionary* d : finals) numbers.push_back(d->ObjectNumber());
   for (int n : numbers)
-    if (TPdfXrefEntry* e = fXRef->GetItem(n); e->IsWritten()) e->ReleaseValue();
+    if (fXRef->IsWritten(n)) fXRef->ReleaseValue(n);
   fFinishedPages = std::max(fFinishedPages, current);
 }
 
@@ -438,12 +437,15 @@ void TPdfDocument::SaveOutlines() {
     entry->Save();
     if (!writeNow) continue;
     TPdfDictionary* d = entry->Data();
-    TPdfXrefEntry* e = fXRef->GetItem(d->ObjectNumber());
-    if (e->IsWritten()) continue;
-    e->SetByteOffset(fSaveToStreamWriter->Position());
+    const int number = d->ObjectNumber();
+    if (fXRef->IsWritten(number)) continue;
+    fXRef->SetByteOffset(number, fSaveToStreamWriter->Position());
     d->WriteValueTo(*fSaveToStreamWriter);
     entry->ReleaseData();
-    e->ReleaseValue();
+    fXRef->ReleaseValue(number);
+    // Written: the title is needed no more (the fonts, written next, may
+    // need much room of their own).
+    entry->SetTitle(QString());
   }
 }
 
@@ -458,13 +460,13 @@ void TPdfDocument::SaveToStreamDirectEnd() {
   // A destination needs a page, and direct streaming begins before the
   // first one: the catalog, written last, takes the open action now.
   fRoot->SaveOpenAction();
-  FillWaitingLinks();
+  WriteLinks();
   SaveOutlines();
   PrepareFontsForSave();
   if (fFileFormat > TPdfFileFormat::pdf14) fTrailer->ToCrossReference(this);
   WritePendingObjects(true);
   fTrailer->SetXrefAddress(W.Position());
-  if (TPdfStream* xs = fTrailer->CrossReference()) fXRef->GetItem(xs->ObjectNumber())->SetByteOffset(W.Position());
+  if (TPdfStream* xs = fTrailer->CrossReference()) fXRef->SetByteOffset(xs->ObjectNumber(), W.Position());
   if (fFileFormat <= TPdfFileFormat::pdf14) fXRef->SaveTo(W);
   fTrailer->Attributes()->PdfNumberByName("Size")->SetValue(fXRef->ItemCount());
   fTrailer->SaveTo(W);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -163,18 +164,33 @@ class TPdfDocument {
 
   // Navigation, annotations, attachments and optional content.
   TPdfDestination* CreateDestination();
+  // A named destination on the current page at that height (left 0, zoom
+  // 0); EPdfInvalidValue for a void name or one that exists.
   void CreateBookMark(float TopPosition, const QByteArray& aBookmarkName);
-  TPdfDestination* BookMark(const QByteArray& aBookmarkName) const { return fBookMarks.value(aBookmarkName); }
+  // Bookmarks by index: -1 when there is none of that name.
+  int FindBookMark(const QByteArray& aBookmarkName) const;
+  bool IsBookMark(int aIndex) const;
+  // The object number of its page and its height.
+  int BookMarkPage(int aIndex) const;
+  int BookMarkTop(int aIndex) const;
+  // Its destination array, for /Dest (the caller owns it).
+  TPdfArray* BookMarkValue(int aIndex) const;
+  // The names of bookmarks and of the links' targets (an index is a name's
+  // place here).
+  const TPdfNameTable& BookMarkNames() const { return fNames; }
   // Names every bookmark in the catalog's /Dests (so that "file.pdf#name"
   // opens there), those made later included: the dictionary is written at
   // the end of the file.
   void AddNamedDestinations();
+  // A link on the current page to the bookmark of that name, which may come
+  // later (or never: then the link has no destination). Returns its object
+  // number: the link is written once final, as soon as its bookmark exists
+  // while the file is written, else when it is saved.
+  int CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
+                 TPdfAnnotationBorder BorderStyle = TPdfAnnotationBorder::abSolid, int BorderWidth = 1);
   // The annotations below belong to the current page; in direct streaming
-  // they are written and let go of with their page (or, for a link waiting
-  // for its bookmark, with the first flush after it came): the pointers
-  // returned serve until then.
-  TPdfDictionary* CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
-                             TPdfAnnotationBorder BorderStyle = TPdfAnnotationBorder::abSolid, int BorderWidth = 1);
+  // they are written and let go of with their page: the pointers returned
+  // serve until then.
   TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,
                                   TPdfAnnotationBorder BorderStyle = TPdfAnnotationBorder::abSolid,
                                   int BorderWidth = 1);
@@ -230,11 +246,14 @@ class TPdfDocument {
   // An empty annotation object in the current page's /Annots, and its
   // elements (type, flags, border, rectangle) put into it.
   TPdfDictionary* NewAnnotationObject();
+  void AddToAnnots(TPdfObject* anAnnot);
   void FillAnnotation(TPdfDictionary* aAnnot, TPdfAnnotationSubType AType, const TPdfRect& ARect,
                       TPdfAnnotationBorder BorderStyle, int BorderWidth);
-  // Puts the elements into the links still waiting, so that the file can
-  // be written; they stay waiting for their bookmark.
-  void FillWaitingLinks();
+  // Writes the link of that record (with its destination when its bookmark
+  // exists) and frees the record.
+  void WriteLink(int aSlot);
+  // Writes every link not written yet.
+  void WriteLinks();
 
   std::unique_ptr<TPdfCatalog> fRoot;
   TPdfDictionary* fCurrentPages = nullptr;
@@ -275,8 +294,16 @@ class TPdfDocument {
   bool fForceNoBitmapReuse = false;
   bool fUseFontFallBack = true;
   int fFontFallBackIndex = -1;
-  QHash<QByteArray, TPdfDestination*> fBookMarks;
-  QHash<QByteArray, std::vector<TPdfDictionary*>> fMissingBookmarks;
+  // Per name of fNames: its bookmark (the page's object number, 0 for none,
+  // and the height) and the first link waiting for it.
+  struct TNamed {
+    int32_t Page = 0;
+    int32_t Top = 0;
+    int32_t FirstWaiting = -1;
+  };
+  TNamed& Named(int aName);
+  TPdfNameTable fNames;
+  std::deque<TNamed> fNamed;
   TPdfOutlineEntry* fLastOutline = nullptr;
   TPdfFileFormat fFileFormat = TPdfFileFormat::pdf14;
   TPdfALevel fPdfA = TPdfALevel::pdfaNone;
@@ -287,20 +314,24 @@ class TPdfDocument {
   int fScanFrom = 1;
   // Pages before this index are written and released.
   size_t fFinishedPages = 0;
-  // Links whose bookmark does not exist yet. Until it does, a link object
-  // is empty and only its shape is kept: a contents of thousands of lines
-  // drawn before the topics it links to would otherwise hold thousands of
-  // whole annotations.
-  struct TWaitingLink {
+  // Links not written yet: while the file is written, those whose bookmark
+  // does not exist yet; in a document saved at once, all. A contents of
+  // thousands of lines drawn before the topics it links to holds a small
+  // record per line, not an annotation. Next chains the links waiting for
+  // one name, and the free records.
+  struct TLink {
     TPdfRect Rect;
-    TPdfAnnotationBorder Border = TPdfAnnotationBorder::abSolid;
-    int BorderWidth = 1;
-    bool Filled = false;
+    int32_t Number = 0;  // 0: a free record
+    int32_t Next = -1;
+    // The name's index, and above it the place of the border in fLinkBorders.
+    uint32_t NameAndBorder = 0;
   };
-  QHash<TPdfDictionary*, TWaitingLink> fWaitingLinks;
-  // Links of pages written already whose bookmark came since: they are
-  // final now and go with the next flush.
-  std::vector<TPdfDictionary*> fResolvedLinks;
+  static_assert(sizeof(TLink) == 28, "a waiting link stays small: a contents may hold thousands");
+  static constexpr int kLinkNameBits = 24;
+  std::deque<TLink> fLinks;
+  int fFreeLink = -1;
+  int fLinksHeld = 0;
+  std::vector<std::pair<TPdfAnnotationBorder, int>> fLinkBorders;
   std::unique_ptr<TPdfEncryption> fEncryption;
   TPdfDictionary* fEncryptionObject = nullptr;
   QByteArray fFileID;

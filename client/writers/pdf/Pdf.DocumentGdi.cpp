@@ -111,7 +111,7 @@ void TPdfDocumentGdi::SaveToStream(QIODevice* AStream, const QDateTime& ForceMod
     TPdfDocument::SaveToStreamDirectPageFlush(false);
     // Written: its content needs no memory any more.
     if (auto* contents = dynamic_cast<TPdfStream*>(p->ValueByName("Contents")))
-      if (TPdfXrefEntry* e = XRef()->GetItem(contents->ObjectNumber()); e && e->IsWritten()) e->ReleaseValue();
+      if (XRef()->IsWritten(contents->ObjectNumber())) XRef()->ReleaseValue(contents->ObjectNumber());
   }
   SaveToStreamDirectEnd();
 }

@@ -217,6 +217,16 @@ void TPdfArray::WriteBody(TPdfWrite& W) {
   W.Add(']');
 }
 
+void TPdfReferences::WriteBody(TPdfWrite& W) {
+  TPdfObject::WriteBody(W);
+  W.Add('[');
+  for (size_t i = 0; i < fNumbers.size(); ++i) {
+    if (i > 0) W.Add(' ');
+    W.AddWithSpace(int64_t(fNumbers[i])).AddWithSpace(int64_t(0)).Add('R');
+  }
+  W.Add(']');
+}
+
 // ---------------------------------------------------------------------------
 
 TPdfDictionaryElement::TPdfDictionaryElement(const QByteArray& AKey, TPdfObject* AValue, bool AInternal)

@@ -216,6 +216,21 @@ class TPdfArray : public TPdfObject {
   TPdfObjectMgr* fObjectMgr;
 };
 
+// An array of references alone, such as the kids of a page tree: a number
+// per item instead of a placeholder object, for a list as long as the
+// document's pages.
+class TPdfReferences : public TPdfObject {
+ public:
+  void Add(int anObjectNumber) { fNumbers.push_back(anObjectNumber); }
+  int ItemCount() const { return int(fNumbers.size()); }
+  int Number(int anIndex) const { return fNumbers[size_t(anIndex)]; }
+  void WriteBody(TPdfWrite& W) override;
+  bool StartsWithDelimiter() const override { return true; }
+
+ private:
+  std::vector<int32_t> fNumbers;
+};
+
 class TPdfDictionaryElement {
  public:
   TPdfDictionaryElement(const QByteArray& AKey, TPdfObject* AValue, bool AInternal);

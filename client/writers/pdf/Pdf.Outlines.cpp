@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "Pdf.Canvas.h"
@@ -96,17 +99,18 @@ bool AddToOrderAfter(TPdfArray* aOrder, TPdfOptionalContentGroup* aParent, TPdfO
 // dictionary of a document of thousands of topics never exists as objects.
 class TPdfNamedDestinations : public TPdfObject {
  public:
-  explicit TPdfNamedDestinations(const QHash<QByteArray, TPdfDestination*>& aBookMarks) : fBookMarks(aBookMarks) {}
+  explicit TPdfNamedDestinations(const TPdfDocument& aDoc) : fDoc(aDoc) {}
   void WriteBody(TPdfWrite& W) override {
     TPdfObject::WriteBody(W);
-    std::vector<const QByteArray*> names;
-    names.reserve(size_t(fBookMarks.size()));
-    for (auto it = fBookMarks.cbegin(); it != fBookMarks.cend(); ++it) names.push_back(&it.key());
-    std::sort(names.begin(), names.end(), [](const QByteArray* a, const QByteArray* b) { return *a < *b; });
+    const TPdfNameTable& names = fDoc.BookMarkNames();
+    std::vector<int> marks;
+    for (int i = 0; i < names.Count(); ++i)
+      if (fDoc.IsBookMark(i)) marks.push_back(i);
+    std::sort(marks.begin(), marks.end(), [&](int a, int b) { return names.Name(a) < names.Name(b); });
     W.Add("<<");
-    for (const QByteArray* name : names) {
-      W.Add('/').AddEscapeName(name->constData());
-      const std::unique_ptr<TPdfArray> value(fBookMarks.value(*name)->GetValue());
+    for (int i : marks) {
+      W.Add('/').AddEscapeName(names.Name(i).toByteArray().constData());
+      const std::unique_ptr<TPdfArray> value(fDoc.BookMarkValue(i));
       value->WriteTo(W);
     }
     W.Add(">>");
@@ -114,10 +118,86 @@ class TPdfNamedDestinations : public TPdfObject {
   bool StartsWithDelimiter() const override { return true; }
 
  private:
-  const QHash<QByteArray, TPdfDestination*>& fBookMarks;
+  const TPdfDocument& fDoc;
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The length before a name's bytes, and where they begin.
+QByteArrayView StoredName(const char* aAt) {
+  if (uint8_t(*aAt) < 0x80) return QByteArrayView(aAt + 1, qsizetype(uint8_t(*aAt)));
+  uint32_t n;
+  std::memcpy(&n, aAt + 1, sizeof n);
+  return QByteArrayView(aAt + 1 + sizeof n, qsizetype(n));
+}
+
+}  // namespace
+
+QByteArrayView TPdfNameTable::Name(int aIndex) const {
+  if (aIndex < 0 || aIndex >= Count()) return {};
+  const uint32_t place = fPlaces[size_t(aIndex)];
+  return StoredName(fBlocks[place >> 16].get() + (place & 0xFFFF));
+}
+
+size_t TPdfNameTable::Slot(QByteArrayView aName, size_t aHash) const {
+  const size_t mask = fSlots.size() - 1;
+  for (size_t s = aHash & mask;; s = (s + 1) & mask)
+    if (fSlots[s] == 0 || Name(int(fSlots[s] - 1)) == aName) return s;
+}
+
+int TPdfNameTable::Find(QByteArrayView aName) const {
+  if (fSlots.empty()) return -1;
+  return int(fSlots[Slot(aName, qHash(aName))]) - 1;
+}
+
+int TPdfNameTable::Add(QByteArrayView aName) {
+  if (const int known = Find(aName); known >= 0) return known;
+  if (size_t(aName.size()) > size_t(std::numeric_limits<int32_t>::max())) throw EPdfInvalidValue(QStringLiteral("Name too long"));
+  // At most three quarters of the table in use keeps the probes short.
+  if ((fPlaces.size() + 1) * 4 > fSlots.size() * 3) Rehash(std::max<size_t>(64, fSlots.size() * 2));
+  const uint32_t length = uint32_t(aName.size());
+  const size_t prefix = length < 0x80 ? 1 : 1 + sizeof length;
+  const size_t need = prefix + length;
+  if (need > kBlockSize || fUsed + need > kBlockSize) {
+    if (fBlocks.size() >= (size_t(1) << 16)) throw EPdfInvalidValue(QStringLiteral("Too many names"));
+    fBlocks.emplace_back(new char[std::max<size_t>(need, kBlockSize)]);
+    fUsed = 0;
+  }
+  const uint32_t place = uint32_t(fBlocks.size() - 1) << 16 | fUsed;
+  char* at = fBlocks.back().get() + fUsed;
+  if (prefix == 1) {
+    at[0] = char(length);
+  } else {
+    at[0] = char(0x80);
+    std::memcpy(at + 1, &length, sizeof length);
+  }
+  if (length) std::memcpy(at + prefix, aName.data(), length);
+  // A name of a block of its own fills it.
+  fUsed = need > kBlockSize ? kBlockSize : fUsed + uint32_t(need);
+  fPlaces.push_back(place);
+  const int index = int(fPlaces.size()) - 1;
+  fSlots[Slot(aName, qHash(aName))] = uint32_t(index) + 1;
+  return index;
+}
+
+void TPdfNameTable::Rehash(size_t aSlots) {
+  fSlots.assign(aSlots, 0);
+  for (int i = 0; i < Count(); ++i) {
+    const QByteArrayView name = Name(i);
+    fSlots[Slot(name, qHash(name))] = uint32_t(i) + 1;
+  }
+}
+
+void TPdfNameTable::Clear() {
+  fBlocks.clear();
+  fUsed = kBlockSize;
+  fPlaces.clear();
+  fSlots.clear();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -138,35 +218,39 @@ void TPdfDestination::SetZoom(float V) {
   fZoom = V;
 }
 
-TPdfArray* TPdfDestination::GetValue() const {
-  auto* result = new TPdfArray(fDoc->XRef());
-  result->AddItem(new TPdfVirtualObject(fPageNumber));
-  result->AddItem(new TPdfName(kDestinationNames[int(fType)]));
+TPdfArray* TPdfDestination::GetValue() const { return Value(fDoc->XRef(), fPageNumber, fType, fValues, fZoom); }
+
+TPdfArray* TPdfDestination::Value(TPdfObjectMgr* aXref, int aPageNumber, TPdfDestinationType aType,
+                                  const std::array<int, 4>& aValues, float aZoom) {
+  const int Left = aValues[0], Top = aValues[1], Right = aValues[2], Bottom = aValues[3];
+  auto* result = new TPdfArray(aXref);
+  result->AddItem(new TPdfVirtualObject(aPageNumber));
+  result->AddItem(new TPdfName(kDestinationNames[int(aType)]));
   auto coordinate = [&](int aValue, int aBelow) {
     if (aValue < aBelow)
       result->AddItem(new TPdfNull);
     else
       result->AddItem(new TPdfNumber(aValue));
   };
-  switch (fType) {
+  switch (aType) {
     case TPdfDestinationType::dtXYZ:
-      coordinate(Left(), -100);
-      coordinate(Top(), -100);
-      result->AddItem(new TPdfReal(fZoom < 0 ? 0 : fZoom));
+      coordinate(Left, -100);
+      coordinate(Top, -100);
+      result->AddItem(new TPdfReal(aZoom < 0 ? 0 : aZoom));
       break;
     case TPdfDestinationType::dtFitH:
     case TPdfDestinationType::dtFitBH:
-      coordinate(Top(), -100);
+      coordinate(Top, -100);
       break;
     case TPdfDestinationType::dtFitV:
     case TPdfDestinationType::dtFitBV:
-      coordinate(Left(), -100);
+      coordinate(Left, -100);
       break;
     case TPdfDestinationType::dtFitR:
-      coordinate(Left(), -100);
-      coordinate(Bottom(), -100);
-      coordinate(Right(), 0);
-      coordinate(Top(), 0);
+      coordinate(Left, -100);
+      coordinate(Bottom, -100);
+      coordinate(Right, 0);
+      coordinate(Top, 0);
       break;
     case TPdfDestinationType::dtFit:
     case TPdfDestinationType::dtFitB:
@@ -224,7 +308,10 @@ void TPdfOutlineEntry::Save() {
   fData->AddItem("Parent", EntryReference(fParent));
   fData->AddItem("Count", fOpened ? fCount : -fCount);
   fData->AddItemTextString("Title", fTitle);
-  if (fDest) fData->AddItem("Dest", fDest->GetValue());
+  if (fBookMark >= 0 && fDoc->IsBookMark(fBookMark))
+    fData->AddItem("Dest", fDoc->BookMarkValue(fBookMark));
+  else if (fDest)
+    fData->AddItem("Dest", fDest->GetValue());
   if (fFirst) {
     fData->AddItem("First", EntryReference(fFirst));
     fData->AddItem("Last", EntryReference(fLast));
@@ -252,56 +339,70 @@ void TPdfOutlineRoot::Save() {
 TPdfDestination* TPdfDocument::CreateDestination() { return AdoptDestination(std::make_unique<TPdfDestination>(this)); }
 
 void TPdfDocument::CreateBookMark(float TopPosition, const QByteArray& aBookmarkName) {
-  CurrentPageOrFail(this);
-  if (aBookmarkName.isEmpty() || fBookMarks.contains(aBookmarkName))
+  TPdfPage* page = CurrentPageOrFail(this);
+  if (aBookmarkName.isEmpty() || FindBookMark(aBookmarkName) >= 0)
     throw EPdfInvalidValue(QStringLiteral("Duplicated or void bookmark name \"%s\""), {QString::fromUtf8(aBookmarkName)});
-  TPdfDestination* dest = CreateDestination();
-  dest->SetDestinationType(TPdfDestinationType::dtXYZ);
-  dest->SetZoom(0);
-  dest->SetLeft(0);
-  dest->SetTop(RoundHalfEven(TopPosition));
-  fBookMarks.insert(aBookmarkName, dest);
-  auto waiting = fMissingBookmarks.find(aBookmarkName);
-  if (waiting != fMissingBookmarks.end()) {
-    for (auto it = waiting->rbegin(); it != waiting->rend(); ++it) {
-      const auto shape = fWaitingLinks.constFind(*it);
-      if (shape != fWaitingLinks.cend() && !shape->Filled)
-        FillAnnotation(*it, TPdfAnnotationSubType::asLink, shape->Rect, shape->Border, shape->BorderWidth);
-      (*it)->AddItem("Dest", dest->GetValue());
-      fWaitingLinks.remove(*it);
-      // Written with the next flush, whether or not its page is.
-      if (IsStreaming()) fResolvedLinks.push_back(*it);
-    }
-    fMissingBookmarks.erase(waiting);
-    // A hash keeps its largest size: a contents of thousands of links to
-    // later pages would otherwise hold their room to the end of the file.
-    auto shrink = [](auto& aHash) {
-      if (aHash.capacity() > 256 && aHash.size() < aHash.capacity() / 4) aHash.squeeze();
-    };
-    shrink(fMissingBookmarks);
-    shrink(fWaitingLinks);
+  TNamed& mark = Named(fNames.Add(aBookmarkName));
+  mark.Page = page->ObjectNumber();
+  // As a destination stores it: nothing below -1.
+  mark.Top = std::max(RoundHalfEven(TopPosition), -1);
+  // The links that waited for it are final now: written at once when the
+  // file is being written, else when it is saved.
+  if (!IsStreaming()) return;
+  for (int i = std::exchange(mark.FirstWaiting, -1); i >= 0;) {
+    const int next = fLinks[size_t(i)].Next;
+    WriteLink(i);
+    i = next;
   }
 }
 
+TPdfDocument::TNamed& TPdfDocument::Named(int aName) {
+  if (size_t(aName) >= fNamed.size()) fNamed.resize(size_t(aName) + 1);
+  return fNamed[size_t(aName)];
+}
+
+int TPdfDocument::FindBookMark(const QByteArray& aBookmarkName) const {
+  const int name = fNames.Find(aBookmarkName);
+  return IsBookMark(name) ? name : -1;
+}
+
+bool TPdfDocument::IsBookMark(int aIndex) const {
+  return aIndex >= 0 && size_t(aIndex) < fNamed.size() && fNamed[size_t(aIndex)].Page > 0;
+}
+
+int TPdfDocument::BookMarkPage(int aIndex) const { return IsBookMark(aIndex) ? fNamed[size_t(aIndex)].Page : 0; }
+
+int TPdfDocument::BookMarkTop(int aIndex) const { return IsBookMark(aIndex) ? fNamed[size_t(aIndex)].Top : -1; }
+
+TPdfArray* TPdfDocument::BookMarkValue(int aIndex) const {
+  if (!IsBookMark(aIndex)) throw EPdfInvalidValue(QStringLiteral("BookMarkValue"));
+  const TNamed& mark = fNamed[size_t(aIndex)];
+  return TPdfDestination::Value(fXRef.get(), mark.Page, TPdfDestinationType::dtXYZ, {0, mark.Top, 0, 0}, 0);
+}
+
 void TPdfDocument::AddNamedDestinations() {
-  auto* dests = new TPdfNamedDestinations(fBookMarks);
+  auto* dests = new TPdfNamedDestinations(*this);
   fXRef->AddObject(dests);
   dests->SetSaveAtTheEnd(true);
   fRoot->Data()->AddItem("Dests", dests);
 }
 
 TPdfDictionary* TPdfDocument::NewAnnotationObject() {
-  TPdfPage* page = fCanvas->Page();
   auto* annot = new TPdfDictionary(fXRef.get());
   fXRef->AddObject(annot);
   annot->SetSaveAtTheEnd(true);
+  AddToAnnots(annot);
+  return annot;
+}
+
+void TPdfDocument::AddToAnnots(TPdfObject* anAnnot) {
+  TPdfPage* page = fCanvas->Page();
   TPdfArray* annots = page->PdfArrayByName("Annots");
   if (!annots) {
     annots = new TPdfArray(fXRef.get());
     page->AddItem("Annots", annots);
   }
-  annots->AddItem(annot);
-  return annot;
+  annots->AddItem(anAnnot);
 }
 
 void TPdfDocument::FillAnnotation(TPdfDictionary* aAnnot, TPdfAnnotationSubType AType, const TPdfRect& ARect,
@@ -325,27 +426,78 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, cons
   return annot;
 }
 
-TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName,
-                                         TPdfAnnotationBorder BorderStyle, int BorderWidth) {
-  if (TPdfDestination* dest = fBookMarks.value(aBookmarkName)) {
-    TPdfDictionary* link = CreateAnnotation(TPdfAnnotationSubType::asLink, ARect, BorderStyle, BorderWidth);
-    link->AddItem("Dest", dest->GetValue());
-    return link;
+int TPdfDocument::CreateLink(const TPdfRect& ARect, const QByteArray& aBookmarkName, TPdfAnnotationBorder BorderStyle,
+                             int BorderWidth) {
+  CurrentPageOrFail(this);
+  const int name = fNames.Add(aBookmarkName);
+  if (name >= (1 << kLinkNameBits)) throw EPdfInvalidValue(QStringLiteral("Too many link targets"));
+  const std::pair<TPdfAnnotationBorder, int> border{BorderStyle, BorderWidth};
+  auto known = std::find(fLinkBorders.begin(), fLinkBorders.end(), border);
+  if (known == fLinkBorders.end()) {
+    if (fLinkBorders.size() >= (size_t(1) << (32 - kLinkNameBits)))
+      throw EPdfInvalidValue(QStringLiteral("Too many link borders"));
+    known = fLinkBorders.insert(known, border);
   }
-  // Filled in, in the same order, once the bookmark exists (or the file is
-  // written without it).
-  TPdfDictionary* link = NewAnnotationObject();
-  fMissingBookmarks[aBookmarkName].push_back(link);
-  fWaitingLinks.insert(link, {ARect, BorderStyle, BorderWidth, false});
-  return link;
+  // The page refers to the link by its number; the link itself is a small
+  // record until it is written, which is as soon as its bookmark exists
+  // while the file is written, else when the file is saved.
+  const int number = fXRef->ReserveNumber();
+  AddToAnnots(new TPdfVirtualObject(number));
+  int slot = fFreeLink;
+  if (slot >= 0) {
+    fFreeLink = fLinks[size_t(slot)].Next;
+  } else {
+    slot = int(fLinks.size());
+    fLinks.emplace_back();
+  }
+  ++fLinksHeld;
+  TLink& link = fLinks[size_t(slot)];
+  link.Rect = ARect;
+  link.Number = number;
+  link.Next = -1;
+  link.NameAndBorder = uint32_t(name) | uint32_t(known - fLinkBorders.begin()) << kLinkNameBits;
+  TNamed& target = Named(name);
+  if (IsStreaming()) {
+    if (target.Page > 0) {
+      WriteLink(slot);
+    } else {
+      link.Next = target.FirstWaiting;
+      target.FirstWaiting = slot;
+    }
+  }
+  return number;
 }
 
-void TPdfDocument::FillWaitingLinks() {
-  for (auto it = fWaitingLinks.begin(); it != fWaitingLinks.end(); ++it)
-    if (!it->Filled) {
-      FillAnnotation(it.key(), TPdfAnnotationSubType::asLink, it->Rect, it->Border, it->BorderWidth);
-      it->Filled = true;
-    }
+void TPdfDocument::WriteLink(int aSlot) {
+  TLink& link = fLinks[size_t(aSlot)];
+  const int name = int(link.NameAndBorder & ((1u << kLinkNameBits) - 1));
+  const auto& [border, width] = fLinkBorders[link.NameAndBorder >> kLinkNameBits];
+  TPdfDictionary annot(fXRef.get());
+  FillAnnotation(&annot, TPdfAnnotationSubType::asLink, link.Rect, border, width);
+  if (IsBookMark(name)) annot.AddItem("Dest", BookMarkValue(name));
+  annot.SetObjectNumber(link.Number);
+  TPdfWrite& W = *fSaveToStreamWriter;
+  fXRef->SetByteOffset(link.Number, W.Position());
+  annot.WriteValueTo(W);
+  link = TLink{};
+  link.Next = fFreeLink;
+  fFreeLink = aSlot;
+  // Once no link waits, the room of the many that did goes.
+  if (--fLinksHeld == 0 && fLinks.size() > 256) {
+    std::deque<TLink>().swap(fLinks);
+    fFreeLink = -1;
+  }
+}
+
+void TPdfDocument::WriteLinks() {
+  // What is still here: links of a document saved at once, and links whose
+  // bookmark never came (they are written without a destination).
+  for (size_t i = 0; i < fLinks.size(); ++i)
+    if (fLinks[i].Number > 0) WriteLink(int(i));
+  std::deque<TLink>().swap(fLinks);
+  fFreeLink = -1;
+  fLinksHeld = 0;
+  for (TNamed& n : fNamed) n.FirstWaiting = -1;
 }
 
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const QByteArray& url,

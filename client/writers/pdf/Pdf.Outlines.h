@@ -6,8 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QByteArrayView>
+
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "Pdf.Objects.h"
 
@@ -48,6 +53,10 @@ class TPdfDestination {
 
   // The destination array written for /Dest and /OpenAction.
   TPdfArray* GetValue() const;
+  // The array of a destination of that type on the page of that number;
+  // aValues: left, top, right, bottom.
+  static TPdfArray* Value(TPdfObjectMgr* aXref, int aPageNumber, TPdfDestinationType aType,
+                          const std::array<int, 4>& aValues, float aZoom);
 
  private:
   void SetElement(int Index, int Value) { fValues[size_t(Index)] = Value < 0 ? -1 : Value; }
@@ -59,6 +68,34 @@ class TPdfDestination {
   std::array<int, 4> fValues{};
   float fZoom = 1.0f;
   std::unique_ptr<TPdfObject> fReference;
+};
+
+// Names kept once each: the bytes of every distinct name in blocks, and a
+// table that finds a name's index from its bytes. Bookmarks and the links
+// that wait for them refer to names by index, so a document of thousands of
+// named destinations holds each name one time.
+class TPdfNameTable {
+ public:
+  // The index of the name; -1 when it was never added.
+  int Find(QByteArrayView aName) const;
+  // The index of the name, added when new.
+  int Add(QByteArrayView aName);
+  QByteArrayView Name(int aIndex) const;
+  int Count() const { return int(fPlaces.size()); }
+  void Clear();
+
+ private:
+  static constexpr uint32_t kBlockSize = 1u << 16;
+  size_t Slot(QByteArrayView aName, size_t aHash) const;
+  void Rehash(size_t aSlots);
+  // Each name as its length (one byte below 128, else 0x80 and four bytes)
+  // and its bytes, at a place: block << 16 | offset (a name longer than a
+  // block has a block of its own).
+  std::vector<std::unique_ptr<char[]>> fBlocks;
+  uint32_t fUsed = kBlockSize;  // of the last block
+  std::deque<uint32_t> fPlaces;
+  // Open addressing: index + 1 of the name there, 0 when empty.
+  std::vector<uint32_t> fSlots;
 };
 
 class TPdfOutlineEntry : public TPdfDictionaryWrapper {
@@ -75,6 +112,9 @@ class TPdfOutlineEntry : public TPdfDictionaryWrapper {
   TPdfOutlineEntry* Last() const { return fLast; }
   TPdfDestination* Dest() const { return fDest; }
   void SetDest(TPdfDestination* V) { fDest = V; }
+  // A bookmark of the document as the destination (its index; -1 none).
+  int BookMark() const { return fBookMark; }
+  void SetBookMark(int V) { fBookMark = V; }
   const QString& Title() const { return fTitle; }
   void SetTitle(const QString& V) { fTitle = V; }
   bool Opened() const { return fOpened; }
@@ -105,6 +145,7 @@ class TPdfOutlineEntry : public TPdfDictionaryWrapper {
   TPdfOutlineEntry* fFirst = nullptr;
   TPdfOutlineEntry* fLast = nullptr;
   TPdfDestination* fDest = nullptr;
+  int fBookMark = -1;
   TPdfDocument* fDoc;
   QString fTitle;
   bool fOpened = false;

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Pdf.Document.h"
 #include "Pdf.Encryption.h"
@@ -308,13 +310,10 @@ TPdfWrite& TPdfWrite::AddHexTextString(const QString& Text) {
 
 // ---------------------------------------------------------------------------
 
-TPdfXrefEntry::TPdfXrefEntry(TPdfObject* AValue)
-    : fValue(AValue), fGenerationNumber(uint16_t(AValue ? AValue->GenerationNumber() : 0)), fEntryType(AValue ? 'n' : 'f') {}
+namespace {
 
-TPdfXrefEntry::~TPdfXrefEntry() = default;
-static_assert(sizeof(TPdfXrefEntry) <= 24, "an entry of the cross-reference table stays small");
-
-void TPdfXrefEntry::SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const {
+// One 20-byte line of the classic table.
+void SaveXrefLine(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) {
   if (aOffset > kMaxClassicOffset)
     throw EPdfInvalidValue(
         QStringLiteral("The file is too large for a classic cross-reference table: offset %d needs more than ten digits"),
@@ -322,58 +321,135 @@ void TPdfXrefEntry::SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneratio
   W.Add(aOffset, 10).Add(int64_t(aGeneration), 5).Add(aType).Add(" \n");
 }
 
-TPdfXref::TPdfXref() { fXrefEntries.emplace_back(nullptr); }
+}  // namespace
+
+TPdfXref::TPdfXref() { fNarrow.push_back(kNarrowUnwritten); }
 
 TPdfXref::~TPdfXref() {
   // Free the objects last registered first: later objects may refer to
   // earlier ones, never the other way round.
-  while (!fXrefEntries.empty()) fXrefEntries.pop_back();
+  while (!fHeld.empty()) fHeld.pop_back();
 }
 
 void TPdfXref::AddObject(TPdfObject* AObject) {
   if (!AObject || AObject->ObjectNumber() >= 1 || AObject->ObjectType() != TPdfObjectType::otDirectObject ||
       AObject->IsOwnedByContainer())
     throw EPdfInvalidOperation(QStringLiteral("AddObject"));
-  fXrefEntries.emplace_back(AObject);
-  AObject->SetObjectNumber(int(fXrefEntries.size()) - 1);
+  const int number = ReserveNumber();
+  fHeld.push_back({number, std::unique_ptr<TPdfObject>(AObject)});
+  AObject->SetObjectNumber(number);
+}
+
+int TPdfXref::ReserveNumber() {
+  if (ItemCount() >= std::numeric_limits<int>::max()) throw EPdfInvalidOperation(QStringLiteral("Too many objects"));
+  if (fIsWide)
+    fWide.push_back(kUnwritten);
+  else
+    fNarrow.push_back(kNarrowUnwritten);
+  return ItemCount() - 1;
+}
+
+std::vector<TPdfXref::THeld>::const_iterator TPdfXref::FindHeld(int ObjectID) const {
+  const auto it = std::lower_bound(fHeld.cbegin(), fHeld.cend(), ObjectID,
+                                   [](const THeld& h, int n) { return h.Number < n; });
+  return it != fHeld.cend() && it->Number == ObjectID ? it : fHeld.cend();
 }
 
 TPdfObject* TPdfXref::GetObject(int ObjectID) const {
-  const TPdfXrefEntry* e = GetItem(ObjectID);
-  return e ? e->Value() : nullptr;
+  const auto it = FindHeld(ObjectID);
+  return it != fHeld.cend() ? it->Value.get() : nullptr;
 }
 
-TPdfXrefEntry* TPdfXref::GetItem(int ObjectID) const {
-  return ObjectID >= 0 && ObjectID < int(fXrefEntries.size())
-             ? const_cast<TPdfXrefEntry*>(&fXrefEntries[size_t(ObjectID)])
-             : nullptr;
+int64_t TPdfXref::Entry(int ObjectID) const {
+  if (ObjectID < 0 || ObjectID >= ItemCount()) return kUnwritten;
+  if (fIsWide) return fWide[size_t(ObjectID)];
+  const uint32_t w = fNarrow[size_t(ObjectID)];
+  if (w == kNarrowUnwritten) return kUnwritten;
+  if (w & kNarrowInObjectStream) return kInObjectStream - int64_t(w & ~kNarrowInObjectStream);
+  return int64_t(w);
 }
 
-std::vector<int> TPdfXref::FreeChain() const {
-  std::vector<int> next(fXrefEntries.size(), -1);
-  int last = 0;
-  for (size_t i = 1; i < fXrefEntries.size(); ++i)
-    if (!fXrefEntries[i].IsWritten()) {
-      next[size_t(last)] = int(i);
-      last = int(i);
+void TPdfXref::Store(int ObjectID, int64_t anEntry) {
+  if (!fIsWide) {
+    if (anEntry == kUnwritten) {
+      fNarrow[size_t(ObjectID)] = kNarrowUnwritten;
+      return;
     }
-  next[size_t(last)] = 0;
-  return next;
+    if (anEntry >= 0 && anEntry < int64_t(kNarrowInObjectStream)) {
+      fNarrow[size_t(ObjectID)] = uint32_t(anEntry);
+      return;
+    }
+    if (anEntry <= kInObjectStream && kInObjectStream - anEntry < int64_t(kNarrowUnwritten & ~kNarrowInObjectStream)) {
+      fNarrow[size_t(ObjectID)] = kNarrowInObjectStream | uint32_t(kInObjectStream - anEntry);
+      return;
+    }
+    // Beyond what 32 bits hold: every entry takes 64 from now on.
+    for (int i = 0; i < ItemCount(); ++i) fWide.push_back(Entry(i));
+    std::deque<uint32_t>().swap(fNarrow);
+    fIsWide = true;
+  }
+  fWide[size_t(ObjectID)] = anEntry;
+}
+
+int64_t TPdfXref::ByteOffset(int ObjectID) const {
+  const int64_t e = Entry(ObjectID);
+  return e >= 0 ? e : -1;
+}
+
+void TPdfXref::SetByteOffset(int ObjectID, int64_t V) {
+  if (ObjectID < 0 || ObjectID >= ItemCount()) throw EPdfInvalidOperation(QStringLiteral("SetByteOffset"));
+  Store(ObjectID, V >= 0 ? V : kUnwritten);
+}
+
+int TPdfXref::ObjectStreamIndex(int ObjectID) const {
+  const int64_t e = Entry(ObjectID);
+  return e <= kInObjectStream ? int(kInObjectStream - e) : -1;
+}
+
+void TPdfXref::SetObjectStreamIndex(int ObjectID, int V) {
+  if (ObjectID < 0 || ObjectID >= ItemCount() || V < 0)
+    throw EPdfInvalidOperation(QStringLiteral("SetObjectStreamIndex"));
+  Store(ObjectID, kInObjectStream - V);
+}
+
+bool TPdfXref::IsWritten(int ObjectID) const {
+  const int64_t e = Entry(ObjectID);
+  return e >= 1 || e <= kInObjectStream;
+}
+
+void TPdfXref::ReleaseValue(int ObjectID) {
+  const auto at = FindHeld(ObjectID);
+  if (at == fHeld.cend() || !at->Value) return;
+  fHeld[size_t(at - fHeld.cbegin())].Value.reset();
+  // The empty places go once they are the greater part, so that the search
+  // stays short and the room follows the objects held.
+  if (++fReleased > 64 && fReleased * 2 > fHeld.size()) {
+    fHeld.erase(std::remove_if(fHeld.begin(), fHeld.end(), [](const THeld& h) { return !h.Value; }), fHeld.end());
+    fReleased = 0;
+    if (fHeld.capacity() > 256 && fHeld.size() < fHeld.capacity() / 4) fHeld.shrink_to_fit();
+  }
+}
+
+int TPdfXref::NextFree(int ObjectID) const {
+  for (int i = std::max(ObjectID, 0) + 1; i < ItemCount(); ++i)
+    if (!IsWritten(i)) return i;
+  return 0;
 }
 
 void TPdfXref::SaveTo(TPdfWrite& W) {
-  W.Add("xref\n0 ").Add(int64_t(fXrefEntries.size())).Add('\n');
-  const std::vector<int> next = FreeChain();
-  for (size_t i = 0; i < fXrefEntries.size(); ++i) {
-    const TPdfXrefEntry& e = fXrefEntries[i];
-    if (e.ObjectStreamIndex() >= 0)
+  W.Add("xref\n0 ").Add(int64_t(ItemCount())).Add('\n');
+  // Each free entry names the next one; found by one walk ahead.
+  int nextFree = NextFree(0);
+  SaveXrefLine(W, nextFree, 65535, 'f');
+  for (int i = 1; i < ItemCount(); ++i) {
+    if (ObjectStreamIndex(i) >= 0)
       throw EPdfInvalidOperation(QStringLiteral("A classic cross-reference table cannot list objects of an object stream"));
-    if (i == 0)
-      e.SaveToPdfWrite(W, next[0], 65535, 'f');
-    else if (e.IsWritten())
-      e.SaveToPdfWrite(W, e.ByteOffset(), e.GenerationNumber(), 'n');
-    else  // registered but never written: free, so no reader looks for it at offset 0
-      e.SaveToPdfWrite(W, next[i], 1, 'f');
+    if (IsWritten(i)) {
+      SaveXrefLine(W, ByteOffset(i), 0, 'n');
+    } else {  // registered but never written: free, so no reader looks for it at offset 0
+      nextFree = NextFree(i);
+      SaveXrefLine(W, nextFree, 1, 'f');
+    }
   }
 }
 
@@ -396,9 +472,9 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* Doc) {
   fObjectStream = new TPdfObjectStream(Doc);
   fObjectStream->SetDoNotEncrypt(true);
   for (int i = 1; i < fXRef->ItemCount(); ++i) {
-    TPdfXrefEntry* e = fXRef->GetItem(i);
-    if (e->IsWritten() || !dynamic_cast<TPdfDictionary*>(e->Value())) continue;
-    e->SetObjectStreamIndex(int(fObjectStream->AddObject(e->Value())));
+    auto* d = dynamic_cast<TPdfDictionary*>(fXRef->GetObject(i));
+    if (fXRef->IsWritten(i) || !d) continue;
+    fXRef->SetObjectStreamIndex(i, int(fObjectStream->AddObject(d)));
   }
 }
 
@@ -414,16 +490,14 @@ void TPdfTrailer::SaveTo(TPdfWrite& W) {
     if (fObjectStream && fObjectStream->ObjectCount() >= 65535) w3 = 3;
     fAttributes->AddItem("W", new TPdfArray(nullptr, {1, w2, w3}));
     TPdfWrite& x = fCrossReference->Writer();
-    const std::vector<int> next = fXRef->FreeChain();
-    x.AddIntegerBin(0, 1).AddIntegerBin(next[0], w2).AddIntegerBin(-1, w3);
+    x.AddIntegerBin(0, 1).AddIntegerBin(fXRef->NextFree(0), w2).AddIntegerBin(-1, w3);
     for (int i = 1; i < fXRef->ItemCount(); ++i) {
-      const TPdfXrefEntry* e = fXRef->GetItem(i);
-      if (e->ObjectStreamIndex() >= 0)
-        x.AddIntegerBin(2, 1).AddIntegerBin(fObjectStream->ObjectNumber(), w2).AddIntegerBin(e->ObjectStreamIndex(), w3);
-      else if (e->IsWritten())
-        x.AddIntegerBin(1, 1).AddIntegerBin(e->ByteOffset(), w2).AddIntegerBin(e->GenerationNumber(), w3);
+      if (const int index = fXRef->ObjectStreamIndex(i); index >= 0)
+        x.AddIntegerBin(2, 1).AddIntegerBin(fObjectStream->ObjectNumber(), w2).AddIntegerBin(index, w3);
+      else if (fXRef->IsWritten(i))
+        x.AddIntegerBin(1, 1).AddIntegerBin(fXRef->ByteOffset(i), w2).AddIntegerBin(0, w3);
       else
-        x.AddIntegerBin(0, 1).AddIntegerBin(next[size_t(i)], w2).AddIntegerBin(1, w3);
+        x.AddIntegerBin(0, 1).AddIntegerBin(fXRef->NextFree(i), w2).AddIntegerBin(1, w3);
     }
     fCrossReference->WriteValueTo(W);
   } else {

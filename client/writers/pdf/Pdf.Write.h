@@ -143,57 +143,65 @@ class TPdfWrite {
   QByteArray fTmp;
 };
 
-// One per object of the file, held inline by the table (24 bytes): a long
-// document has tens of thousands of them.
-class TPdfXrefEntry {
- public:
-  explicit TPdfXrefEntry(TPdfObject* AValue);
-  ~TPdfXrefEntry();
-  TPdfXrefEntry(TPdfXrefEntry&&) noexcept = default;
-  TPdfXrefEntry& operator=(TPdfXrefEntry&&) noexcept = default;
-  char EntryType() const { return fEntryType; }
-  // -1 until written; then the offset of its "obj" line.
-  int64_t ByteOffset() const { return fByteOffset; }
-  void SetByteOffset(int64_t V) { fByteOffset = V; }
-  int GenerationNumber() const { return fGenerationNumber; }
-  // -1 unless the object is stored in the object stream.
-  int ObjectStreamIndex() const { return fObjectStreamIndex; }
-  void SetObjectStreamIndex(int V) { fObjectStreamIndex = V; }
-  bool IsWritten() const { return fByteOffset >= 1 || fObjectStreamIndex >= 0; }
-  TPdfObject* Value() const { return fValue.get(); }
-  // Frees a written object that nothing will look up again; the entry keeps
-  // its offset.
-  void ReleaseValue() { fValue.reset(); }
-  // One 20-byte line of the classic table.
-  void SaveToPdfWrite(TPdfWrite& W, int64_t aOffset, int aGeneration, char aType) const;
-
- private:
-  int64_t fByteOffset = -1;
-  std::unique_ptr<TPdfObject> fValue;
-  int32_t fObjectStreamIndex = -1;
-  uint16_t fGenerationNumber;  // 0 ... 65535
-  char fEntryType;
-};
-
+// The cross-reference table: numbers the indirect objects from 1 in
+// registration order and owns those not yet written. A long document has
+// tens of thousands of objects, most of them written and let go of long
+// before the end, so the table keeps one 64-bit word per object (where it
+// was written, or its place in the object stream) and the objects still
+// held apart, by number.
 class TPdfXref : public TPdfObjectMgr {
  public:
   TPdfXref();
   ~TPdfXref() override;
-  // Takes ownership and numbers the object from 1 in registration order.
+  // Takes ownership and gives the next number.
   void AddObject(TPdfObject* AObject) override;
+  // The next number for an object that is made, written and let go of
+  // later (the table holds nothing for it meanwhile).
+  int ReserveNumber();
+  // The object of that number while the table holds it; null otherwise.
   TPdfObject* GetObject(int ObjectID) const override;
-  TPdfXrefEntry* GetItem(int ObjectID) const;
-  int ItemCount() const { return int(fXrefEntries.size()); }
+  int ItemCount() const { return int(fIsWide ? fWide.size() : fNarrow.size()); }
+  // -1 until written; then the offset of its "obj" line.
+  int64_t ByteOffset(int ObjectID) const;
+  void SetByteOffset(int ObjectID, int64_t V);
+  // -1 unless the object is stored in the object stream.
+  int ObjectStreamIndex(int ObjectID) const;
+  void SetObjectStreamIndex(int ObjectID, int V);
+  bool IsWritten(int ObjectID) const;
+  // Frees a written object that nothing will look up again; the number
+  // keeps its offset.
+  void ReleaseValue(int ObjectID);
   // The classic table. An entry whose object was never written is listed as
   // free, never as in use at offset 0.
   void SaveTo(TPdfWrite& W);
-  // For each object: the number of the next free object (0 at the end of
-  // the chain), for entries that are free.
-  std::vector<int> FreeChain() const;
+  // The first free number after ObjectID (0 at the end of the chain).
+  int NextFree(int ObjectID) const;
 
  private:
-  // A deque: an entry stays where it is while objects are registered.
-  std::deque<TPdfXrefEntry> fXrefEntries;
+  // Per number: the offset (from 1 on) once written, kUnwritten before,
+  // or kInObjectStream - its index there.
+  static constexpr int64_t kUnwritten = -1;
+  static constexpr int64_t kInObjectStream = -2;
+  int64_t Entry(int ObjectID) const;
+  void Store(int ObjectID, int64_t anEntry);
+  // The entries take 32 bits each while the file stays below 2 GiB (an
+  // offset, or the top bit and the place in the object stream; all bits
+  // set: not written), and all of them 64 bits from the first offset or
+  // place beyond that on.
+  static constexpr uint32_t kNarrowUnwritten = 0xFFFFFFFFu;
+  static constexpr uint32_t kNarrowInObjectStream = 0x80000000u;
+  std::deque<uint32_t> fNarrow;
+  std::deque<int64_t> fWide;
+  bool fIsWide = false;
+  // The objects held, in number order (numbers only grow); a released one
+  // leaves an empty place until they are gathered up.
+  struct THeld {
+    int Number;
+    std::unique_ptr<TPdfObject> Value;
+  };
+  std::vector<THeld>::const_iterator FindHeld(int ObjectID) const;
+  std::vector<THeld> fHeld;
+  size_t fReleased = 0;
 };
 
 class TPdfTrailer {

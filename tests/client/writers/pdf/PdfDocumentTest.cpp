@@ -153,7 +153,7 @@ TEST(PdfDocument, RegisteredButUnwrittenObjectIsFree) {
   w.Add("%PDF-1.4\n");
   for (int i = 1; i < doc.XRef()->ItemCount(); ++i) {
     if (doc.XRef()->GetObject(i) == orphan) continue;
-    doc.XRef()->GetItem(i)->SetByteOffset(w.Position());
+    doc.XRef()->SetByteOffset(i, w.Position());
     doc.XRef()->GetObject(i)->WriteValueTo(w);
   }
   doc.Trailer()->SetXrefAddress(w.Position());

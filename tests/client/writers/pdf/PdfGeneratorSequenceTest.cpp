@@ -50,6 +50,7 @@ QByteArray BuildLikeTheGenerator(const Options& aOptions) {
   // The table of contents: A(1) B(2) C(2) D(1) E(3); A is closed.
   const int levels[] = {1, 2, 2, 1, 3};
   const char* titles[] = {"A", "B", "C", "D", "E"};
+  TPdfDestination* opening = nullptr;
   for (int p = 0; p < kPages; ++p) {
     c->SetFont(QStringLiteral("Helvetica"), 11, {});
     c->TextOut(72, 770, "Helvetica text on page " + QByteArray::number(p + 1));
@@ -71,6 +72,9 @@ QByteArray BuildLikeTheGenerator(const Options& aOptions) {
       doc.CreateLink(c->RectToPdfRect(link, true), "topic-" + QByteArray::number(p + 1), TPdfAnnotationBorder::abSolid,
                      0);
     doc.CreateBookMark(780, "topic-" + QByteArray::number(p));
+    // The reader opens where the first topic begins.
+    if (p == 0) opening = doc.CreateDestination();
+    if (p == 0) opening->SetTop(780);
     if (p < 5) {
       TPdfOutlineEntry* e = doc.CreateOutline(QString::fromLatin1(titles[p]), levels[p], 780);
       e->SetOpened(p != 0);
@@ -81,7 +85,7 @@ QByteArray BuildLikeTheGenerator(const Options& aOptions) {
     doc.SaveToStreamDirectPageFlush(false);
     if (p + 1 < kPages) doc.AddPage();
   }
-  doc.Root()->SetOpenAction(doc.BookMark("topic-0"));
+  doc.Root()->SetOpenAction(opening);
   doc.SaveToStreamDirectEnd();
   return out.data();
 }

@@ -4,7 +4,11 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTimeZone>
+
+#include <map>
+#include <vector>
 
 #include "Pdf.Document.h"
 #include "Pdf.Info.h"
@@ -50,7 +54,7 @@ TEST(PdfDocumentSettings, RestartsAndHeaderVersions) {
   doc.CreateOutline(QStringLiteral("A"), 1, 10);
   doc.SetPdfA(TPdfALevel::pdfa2B);
   EXPECT_TRUE(doc.RawPages().empty());
-  EXPECT_EQ(doc.BookMark("kept?"), nullptr);
+  EXPECT_EQ(doc.FindBookMark("kept?"), -1);
   EXPECT_EQ(doc.OutlineRoot()->Count(), 0);
   EXPECT_EQ(doc.Canvas()->PageOrNull(), nullptr);
   EXPECT_NE(doc.OutputIntents(), nullptr);
@@ -116,29 +120,31 @@ TEST(PdfDocumentSettings, StreamingStateIsChecked) {
   EXPECT_EQ(QpdfCheck(out.data()), QString());
 }
 
+namespace {
+
+QString Ref(int aNumber) { return QString::number(aNumber) + QStringLiteral(" 0 R"); }
+
+}  // namespace
+
 TEST(PdfNavigation, BookmarksResolveWaitingLinks) {
   XQV_REQUIRE_TOOL("qpdf");
   TPdfDocument doc;
   EXPECT_THROW(doc.CreateBookMark(10, "early"), EPdfInvalidOperation) << "no page yet";
+  EXPECT_THROW(doc.CreateLink({}, "early"), EPdfInvalidOperation) << "no page yet";
   doc.AddPage();
   const TPdfRect r{10, 10, 50, 20};
-  TPdfDictionary* first = doc.CreateLink(r, "later");
-  TPdfDictionary* second = doc.CreateLink(r, "later", TPdfAnnotationBorder::abDashed, 2);
-  TPdfDictionary* orphan = doc.CreateLink(r, "never", TPdfAnnotationBorder::abUnderline);
-  EXPECT_EQ(first->ValueByName("Dest"), nullptr);
+  const int first = doc.CreateLink(r, "later");
+  const int second = doc.CreateLink(r, "later", TPdfAnnotationBorder::abDashed, 2);
+  const int orphan = doc.CreateLink(r, "never", TPdfAnnotationBorder::abUnderline);
   doc.AddPage();
+  const int page2 = doc.RawPages()[1]->ObjectNumber();
   doc.CreateBookMark(500.5f, "later");
   doc.CreateBookMark(501.5f, "Later");
-  for (TPdfDictionary* link : {first, second}) {
-    const auto* dest = link->PdfArrayByName("Dest");
-    ASSERT_NE(dest, nullptr);
-    EXPECT_EQ(dest->Items(0), doc.RawPages()[1]);
-    EXPECT_EQ(dynamic_cast<TPdfNumber*>(dest->Items(3))->Value(), 500) << "rounded half to even";
-  }
-  EXPECT_EQ(dynamic_cast<TPdfNumber*>(doc.BookMark("Later")->GetValue()->Items(3))->Value(), 502);
-  EXPECT_EQ(orphan->ValueByName("Dest"), nullptr);
-  TPdfDictionary* direct = doc.CreateLink(r, "later");
-  EXPECT_NE(direct->PdfArrayByName("Dest"), nullptr);
+  EXPECT_EQ(doc.BookMarkTop(doc.FindBookMark("later")), 500) << "rounded half to even";
+  EXPECT_EQ(doc.BookMarkTop(doc.FindBookMark("Later")), 502);
+  EXPECT_EQ(doc.BookMarkPage(doc.FindBookMark("later")), page2);
+  EXPECT_EQ(doc.FindBookMark("never"), -1) << "a link's target is no bookmark";
+  const int direct = doc.CreateLink(r, "later");
   for (const QByteArray& bad : {QByteArray("later"), QByteArray()}) {
     try {
       doc.CreateBookMark(1, bad);
@@ -147,12 +153,117 @@ TEST(PdfNavigation, BookmarksResolveWaitingLinks) {
       EXPECT_EQ(e.Message(), "Duplicated or void bookmark name \"" + QString::fromUtf8(bad) + "\"");
     }
   }
-  EXPECT_EQ(dynamic_cast<TPdfNumber*>(doc.BookMark("later")->GetValue()->Items(3))->Value(), 500);
+  EXPECT_EQ(doc.BookMarkTop(doc.FindBookMark("later")), 500);
   const QByteArray pdf = Save(doc);
   EXPECT_EQ(QpdfCheck(pdf), QString());
   EXPECT_TRUE(pdf.contains("/BS<</S/D/W 2>>"));
   EXPECT_TRUE(pdf.contains("/BS<</S/U>>"));
   EXPECT_EQ(pdf.count("/BS"), 2) << "a solid border of width 1 needs none";
+  const QJsonObject objects = QpdfObjects(pdf);
+  for (int link : {first, second, direct}) {
+    const QJsonArray dest = QpdfObject(objects, Ref(link)).value("/Dest").toArray();
+    ASSERT_EQ(dest.size(), 5) << link;
+    EXPECT_EQ(dest.at(0).toString(), Ref(page2));
+    EXPECT_EQ(dest.at(3).toInt(), 500);
+  }
+  const QJsonObject lost = QpdfObject(objects, Ref(orphan));
+  EXPECT_EQ(lost.value("/Subtype").toString(), "/Link");
+  EXPECT_FALSE(lost.contains("/Dest"));
+}
+
+TEST(PdfNavigation, StreamedLinksWaitAcrossPages) {
+  XQV_REQUIRE_TOOL("qpdf");
+  // A contents page of many links, to topics on later pages, to one topic
+  // many times over, and to names that never come; links on later pages to
+  // topics made already.
+  constexpr int kTopics = 300;
+  TPdfDocument doc;
+  QBuffer out;
+  out.open(QIODevice::ReadWrite);
+  doc.SaveToStreamDirectBegin(&out);
+  doc.AddNamedDestinations();
+  doc.AddPage();
+  struct TExpect {
+    int Link;
+    QByteArray Target;
+  };
+  std::vector<TExpect> links;
+  auto link = [&](const QByteArray& aTarget) {
+    const float y = float(links.size() % 700);
+    links.push_back({doc.CreateLink(TPdfRect{10, y, 200, y + 1}, aTarget, TPdfAnnotationBorder::abSolid, 0), aTarget});
+  };
+  for (int t = 0; t < kTopics; ++t) link("topic-" + QByteArray::number(t));
+  for (int k = 0; k < 5; ++k) link("topic-7");
+  for (int k = 0; k < 20; ++k) link("missing-" + QByteArray::number(k));
+  link(QByteArray(70000, 'x'));  // a name longer than a block of names
+  std::map<QByteArray, std::pair<int, int>> marks;  // name -> page number, top
+  for (int page = 1; page <= 3; ++page) {
+    doc.SaveToStreamDirectPageFlush(false);
+    doc.AddPage();
+    const int number = doc.RawPages().back()->ObjectNumber();
+    for (int t = (page - 1) * kTopics / 3; t < page * kTopics / 3; ++t) {
+      const QByteArray name = "topic-" + QByteArray::number(t);
+      doc.CreateBookMark(float(t % 800), name);
+      marks[name] = {number, t % 800};
+      if (t % 50 == 0) link("topic-" + QByteArray::number(t / 2));  // a topic made already
+    }
+  }
+  doc.CreateBookMark(1, QByteArray(70000, 'x'));
+  marks[QByteArray(70000, 'x')] = {doc.RawPages().back()->ObjectNumber(), 1};
+  doc.SaveToStreamDirectEnd();
+  const QByteArray pdf = out.data();
+  EXPECT_EQ(QpdfCheck(pdf), QString());
+
+  const QJsonObject objects = QpdfObjects(pdf);
+  for (const TExpect& e : links) {
+    const QJsonObject annot = QpdfObject(objects, Ref(e.Link));
+    EXPECT_EQ(annot.value("/Subtype").toString(), "/Link") << e.Target.left(20).constData();
+    const QJsonArray dest = annot.value("/Dest").toArray();
+    const auto mark = marks.find(e.Target);
+    if (mark == marks.end()) {
+      EXPECT_TRUE(dest.isEmpty()) << e.Target.constData();
+      continue;
+    }
+    ASSERT_EQ(dest.size(), 5) << e.Target.left(20).constData();
+    EXPECT_EQ(dest.at(0).toString(), Ref(mark->second.first)) << e.Target.left(20).constData();
+    EXPECT_EQ(dest.at(3).toInt(), mark->second.second) << e.Target.left(20).constData();
+  }
+  // The links of a page are its annotations, whichever way they were made.
+  const QJsonObject trailer = objects.value("trailer").toObject().value("value").toObject();
+  const QJsonObject catalog = QpdfObject(objects, trailer.value("/Root").toString());
+  const QJsonArray kids = QpdfObject(objects, catalog.value("/Pages").toString()).value("/Kids").toArray();
+  ASSERT_EQ(kids.size(), 4);
+  EXPECT_EQ(QpdfObject(objects, kids.at(0).toString()).value("/Annots").toArray().size(), kTopics + 26);
+  EXPECT_EQ(QpdfObject(objects, kids.at(1).toString()).value("/Annots").toArray().size(), 2);
+  // Every bookmark by name, none of the names that never came.
+  const QJsonObject named = QpdfObject(objects, catalog.value("/Dests").toString());
+  EXPECT_EQ(named.size(), int(marks.size()));
+  EXPECT_EQ(named.value("/topic-150").toArray().at(0).toString(), Ref(marks["topic-150"].first));
+  EXPECT_FALSE(named.contains("/missing-0"));
+}
+
+TEST(PdfNavigation, NameTableKeepsEveryName) {
+  // Names across the blocks they are kept in, one longer than a block, and
+  // enough of them for the table to grow several times.
+  TPdfNameTable names;
+  EXPECT_EQ(names.Find("a"), -1);
+  std::vector<QByteArray> added;
+  for (int i = 0; i < 5000; ++i) added.push_back("name-" + QByteArray::number(i) + QByteArray(i % 37, 'z'));
+  added.push_back(QByteArray(70000, 'L'));
+  added.push_back(QByteArray());
+  added.push_back(QByteArray("\0\xFF", 2));
+  for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(names.Add(added[i]), int(i));
+  EXPECT_EQ(names.Add(QByteArray("name-17" + QByteArray(17, 'z'))), 17) << "added once";
+  EXPECT_EQ(names.Count(), int(added.size()));
+  for (size_t i = 0; i < added.size(); ++i) {
+    EXPECT_EQ(names.Find(added[i]), int(i));
+    EXPECT_EQ(names.Name(int(i)), QByteArrayView(added[i]));
+  }
+  EXPECT_EQ(names.Find("name-1"), -1);
+  EXPECT_TRUE(names.Name(-1).isEmpty());
+  names.Clear();
+  EXPECT_EQ(names.Find(QByteArray("name-1" + QByteArray(1, 'z'))), -1);
+  EXPECT_EQ(names.Add("again"), 0);
 }
 
 TEST(PdfNavigation, DestinationValuesAndZoom) {

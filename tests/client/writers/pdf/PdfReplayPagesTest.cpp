@@ -424,7 +424,7 @@ TEST(PdfReplayPages, AFormIsOneListReplayedWithItsOwnResources) {
   doc.RegisterXObject(form, "Stamp1");
   EXPECT_EQ(doc.Canvas()->Contents()->Writer().ToPdfString(), before) << "the page's content is untouched";
   EXPECT_GE(form->FontList()->ItemCount(), 1);
-  EXPECT_EQ(doc.BookMark("in-form"), nullptr);
+  EXPECT_EQ(doc.FindBookMark("in-form"), -1);
   doc.Canvas()->DrawXObject(100, 500, 1, 1, "Stamp1");
   const QByteArray pdf = Save(doc);
   EXPECT_EQ(QpdfCheck(pdf), QString());

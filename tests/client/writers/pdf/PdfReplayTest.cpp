@@ -304,8 +304,8 @@ TEST(PdfReplay, CommentsMakeNavigationAndMarks) {
             TRVDLCommentJpegDirect{{0, 0, 96, 96}, QStringLiteral("/dev/zero")}, TRVDLCommentBeginMarkContent{999999}});
   ReplayMetafile(doc.Canvas(), list, nullptr);
   // A bookmark at the current position's height: 96 pixels below the top.
-  ASSERT_NE(doc.BookMark("here"), nullptr);
-  EXPECT_EQ(doc.BookMark("here")->Top(), 842 - 72);
+  ASSERT_GE(doc.FindBookMark("here"), 0);
+  EXPECT_EQ(doc.BookMarkTop(doc.FindBookMark("here")), 842 - 72);
   const QByteArray content = Content(doc);
   const QByteArray name =
       "VyxImgJpg" + QByteArray::number(Crc32c(0, jpegFile.toUtf8().constData(), size_t(jpegFile.toUtf8().size())), 16)

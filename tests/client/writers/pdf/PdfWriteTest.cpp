@@ -175,18 +175,69 @@ TEST(PdfObjects, SubsetTag) {
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(tagged[i] >= 'A' && tagged[i] <= 'P');
 }
 
+TEST(PdfXref, OneWordPerNumber) {
+  // Where an object went (a file offset, past 4 GiB too, or its place in the
+  // object stream) and whether it was written at all share one word, of 32
+  // bits until an offset needs more.
+  TPdfXref xref;
+  auto* a = new TPdfNull;
+  xref.AddObject(a);
+  xref.AddObject(new TPdfNull);
+  const int reserved = xref.ReserveNumber();
+  xref.AddObject(new TPdfNull);
+  EXPECT_EQ(xref.ItemCount(), 5);
+  EXPECT_EQ(reserved, 3);
+  EXPECT_EQ(xref.GetObject(1), a);
+  EXPECT_EQ(xref.GetObject(reserved), nullptr) << "nothing is held for a reserved number";
+  EXPECT_EQ(xref.GetObject(4)->ObjectNumber(), 4);
+  EXPECT_EQ(xref.GetObject(99), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(xref.IsWritten(i)) << i;
+  xref.SetObjectStreamIndex(2, 70000);
+  xref.SetByteOffset(4, 123);
+  EXPECT_EQ(xref.ObjectStreamIndex(2), 70000);
+  EXPECT_EQ(xref.ByteOffset(4), 123);
+  // An offset past 32 bits: every entry widens, and keeps what it said.
+  xref.SetByteOffset(1, 5000000000LL);
+  EXPECT_EQ(xref.ByteOffset(1), 5000000000LL);
+  EXPECT_EQ(xref.ObjectStreamIndex(1), -1);
+  EXPECT_EQ(xref.ObjectStreamIndex(2), 70000);
+  EXPECT_EQ(xref.ByteOffset(2), -1);
+  EXPECT_EQ(xref.ByteOffset(4), 123);
+  EXPECT_FALSE(xref.IsWritten(3));
+  EXPECT_TRUE(xref.IsWritten(1));
+  EXPECT_TRUE(xref.IsWritten(2));
+  xref.SetByteOffset(4, -1);
+  EXPECT_FALSE(xref.IsWritten(4));
+  EXPECT_EQ(xref.NextFree(0), 3);
+  EXPECT_EQ(xref.NextFree(3), 4);
+  EXPECT_EQ(xref.NextFree(4), 0);
+  EXPECT_EQ(xref.ReserveNumber(), 5) << "numbers go on after the widening";
+  EXPECT_FALSE(xref.IsWritten(5));
+  xref.ReleaseValue(1);
+  EXPECT_EQ(xref.GetObject(1), nullptr);
+  EXPECT_EQ(xref.ByteOffset(1), 5000000000LL) << "the offset stays";
+  EXPECT_EQ(xref.GetObject(4)->ObjectNumber(), 4);
+  EXPECT_THROW(xref.SetByteOffset(9, 1), EPdfInvalidOperation);
+  EXPECT_THROW(xref.SetObjectStreamIndex(2, -1), EPdfInvalidOperation);
+  // Many released: the objects still held are found.
+  for (int i = 0; i < 500; ++i) xref.AddObject(new TPdfNull);
+  for (int i = 6; i < 506; ++i)
+    if (i % 7) xref.ReleaseValue(i);
+  for (int i = 6; i < 506; ++i) EXPECT_EQ(xref.GetObject(i) != nullptr, i % 7 == 0) << i;
+}
+
 TEST(PdfXref, ClassicTableListsUnwrittenObjectsAsFree) {
   TPdfXref xref;
   for (int i = 0; i < 3; ++i) xref.AddObject(new TPdfNull);
-  xref.GetItem(1)->SetByteOffset(15);
-  xref.GetItem(3)->SetByteOffset(40);
+  xref.SetByteOffset(1, 15);
+  xref.SetByteOffset(3, 40);
   const QByteArray out = Written([&](TPdfWrite& w) { xref.SaveTo(w); });
   EXPECT_EQ(out, QByteArray("xref\n0 4\n"
                             "0000000002 65535 f \n"
                             "0000000015 00000 n \n"
                             "0000000000 00001 f \n"
                             "0000000040 00000 n \n"));
-  xref.GetItem(2)->SetByteOffset(10000000000LL);
+  xref.SetByteOffset(2, 10000000000LL);
   try {
     Written([&](TPdfWrite& w) { xref.SaveTo(w); });
     ADD_FAILURE() << "an offset beyond ten digits must fail";
