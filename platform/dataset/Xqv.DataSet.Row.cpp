@@ -178,6 +178,18 @@ void TXqvMemRow::SetInteger(int aColumn, qint64 aValue) {
   Cells()[aColumn].I = aValue;
 }
 
+void TXqvMemRow::SetBool(int aColumn, bool aValue) {
+  Reset(aColumn);
+  Kinds()[aColumn] = TKind::kBool;
+  Cells()[aColumn].I = aValue ? 1 : 0;
+}
+
+void TXqvMemRow::SetInt32(int aColumn, qint32 aValue) {
+  Reset(aColumn);
+  Kinds()[aColumn] = TKind::kInt32;
+  Cells()[aColumn].I = aValue;
+}
+
 void TXqvMemRow::SetFloat(int aColumn, double aValue) {
   Reset(aColumn);
   Kinds()[aColumn] = TKind::kDouble;

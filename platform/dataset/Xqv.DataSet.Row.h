@@ -53,6 +53,8 @@ class TXqvMemRow {
   void SetText(int aColumn, const QString& aText);
   void SetInteger(int aColumn, qint64 aValue);
   void SetFloat(int aColumn, double aValue);
+  void SetBool(int aColumn, bool aValue);
+  void SetInt32(int aColumn, qint32 aValue);
   // Sets every cell from the list (null past its end); a cell that holds an
   // equal value of the same type already is left as it is, so that its text
   // stays shared.
