@@ -305,6 +305,15 @@ const QVariant& ValueOf(const TXqvFilterNode& n, const TXqvMemRow& row, QVariant
   return n.literal;
 }
 
+// The text a node stands for without a copy: a field's text cell or a text
+// literal; nullptr for anything else.
+const QString* TextOf(const TXqvFilterNode& n, const TXqvMemRow& row) {
+  if (n.op == FOp::Field) return row.TextRef(n.column);
+  if (n.op == FOp::Literal && n.literal.typeId() == QMetaType::QString)
+    return static_cast<const QString*>(n.literal.constData());
+  return nullptr;
+}
+
 bool Eval(const TXqvFilterNode& n, const TXqvMemRow& values) {
   QVariant s0, s1;
   switch (n.op) {
@@ -319,6 +328,7 @@ bool Eval(const TXqvFilterNode& n, const TXqvMemRow& values) {
     case FOp::IsNotNull:
       return !IsNull(ValueOf(*n.kids[0], values, s0));
     case FOp::Like: {
+      if (const QString* t = TextOf(*n.kids[0], values)) return n.like.match(*t).hasMatch();
       const QVariant& v = ValueOf(*n.kids[0], values, s0);
       return !IsNull(v) && n.like.match(v.toString()).hasMatch();
     }
@@ -334,22 +344,29 @@ bool Eval(const TXqvFilterNode& n, const TXqvMemRow& values) {
       return false;
     }
     case FOp::Cmp: {
-      const QVariant& a = ValueOf(*n.kids[0], values, s0);
-      const QVariant& b = ValueOf(*n.kids[1], values, s1);
-      // A comparison with null is never true (as in SQL).
-      if (IsNull(a) || IsNull(b)) return false;
       int c;
-      if (IsNumeric(a) && IsNumeric(b)) {
-        c = XqvCompareValues(a, b);
-      } else if (IsNumeric(a) != IsNumeric(b)) {
-        // A number compared with text: compare as numbers when the text is one.
-        bool ok = false;
-        const double x = IsNumeric(a) ? a.toDouble() : a.toString().toDouble(&ok);
-        const double y = IsNumeric(b) ? b.toDouble() : b.toString().toDouble(&ok);
-        c = ok ? (x < y ? -1 : (x > y ? 1 : 0)) : a.toString().compare(b.toString());
+      const QString* ta = TextOf(*n.kids[0], values);
+      const QString* tb = ta ? TextOf(*n.kids[1], values) : nullptr;
+      if (ta && tb) {
+        // Texts (a text cell is never null) compare exactly.
+        c = ta->compare(*tb, Qt::CaseSensitive);
       } else {
-        // Texts compare exactly.
-        c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        const QVariant& a = ValueOf(*n.kids[0], values, s0);
+        const QVariant& b = ValueOf(*n.kids[1], values, s1);
+        // A comparison with null is never true (as in SQL).
+        if (IsNull(a) || IsNull(b)) return false;
+        if (IsNumeric(a) && IsNumeric(b)) {
+          c = XqvCompareValues(a, b);
+        } else if (IsNumeric(a) != IsNumeric(b)) {
+          // A number compared with text: compare as numbers when the text is one.
+          bool ok = false;
+          const double x = IsNumeric(a) ? a.toDouble() : a.toString().toDouble(&ok);
+          const double y = IsNumeric(b) ? b.toDouble() : b.toString().toDouble(&ok);
+          c = ok ? (x < y ? -1 : (x > y ? 1 : 0)) : a.toString().compare(b.toString());
+        } else {
+          // Texts compare exactly.
+          c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        }
       }
       switch (n.cmp) {
         case FCmp::Eq: return c == 0;

@@ -56,7 +56,17 @@ TXqvMemRow::TPtr TXqvMemRow::FromList(const QVariantList& aValues) {
 TXqvMemRow::TPtr TXqvMemRow::Copy() const {
   TPtr r = Create(FWidth);
   r->Id = Id;
-  for (int c = 0; c < FWidth; ++c) r->CopyCell(c, *this, c);
+  // The cells as they are, then a reference more to each node and a date
+  // copied as the object it is.
+  std::memcpy(static_cast<void*>(r->Cells()), Cells(), sizeof(TCell) * static_cast<size_t>(FWidth));
+  for (int c = 0; c < FWidth; ++c) {
+    const TKind k = Kinds()[c];
+    if (k == TKind::kText || k == TKind::kBytes || k == TKind::kOther)
+      Cells()[c].N->Refs.fetch_add(1, std::memory_order_relaxed);
+    else if (k == TKind::kDateTime)
+      new (r->Cells()[c].DateTime) QDateTime(*std::launder(reinterpret_cast<const QDateTime*>(Cells()[c].DateTime)));
+  }
+  std::memcpy(static_cast<void*>(r->Kinds()), Kinds(), static_cast<size_t>(FWidth));
   return r;
 }
 

@@ -33,6 +33,25 @@ QString IndexKey(const QVariant& aValue, bool aCaseInsensitive) {
 }
 // Indexes are kept per column and letter-case mode.
 int IndexSlot(int aColumn, bool aCaseInsensitive) { return aColumn * 2 + (aCaseInsensitive ? 1 : 0); }
+
+// XqvCompareValues of two rows' cells, texts and integers compared where
+// they are held.
+int CompareCells(const TXqvMemRow& a, const TXqvMemRow& b, int aColumn) {
+  using K = TXqvMemRow::TKind;
+  const QString* x = a.TextRef(aColumn);
+  const QString* y = x ? b.TextRef(aColumn) : nullptr;
+  if (x && y) {
+    int c = x->compare(*y, Qt::CaseInsensitive);
+    if (c == 0) c = x->compare(*y, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  const auto integer = [](K k) { return k == K::kBool || k == K::kInt32 || k == K::kInt64; };
+  if (integer(a.Kind(aColumn)) && integer(b.Kind(aColumn))) {
+    const qint64 i = a.Integer(aColumn), j = b.Integer(aColumn);
+    return i < j ? -1 : (i > j ? 1 : 0);
+  }
+  return XqvCompareValues(a.Value(aColumn), b.Value(aColumn));
+}
 }  // namespace
 
 TXqvMemTableStore::TXqvMemTableStore(const QString& aLogicalName) : FLogicalName(aLogicalName) {}
@@ -475,7 +494,7 @@ void TXqvMemDataTable::EnsureView() const {
     std::stable_sort(FView.begin(), FView.end(), [&](const TXqvMemRow* a, const TXqvMemRow* b) {
       for (size_t k = 0; k < cols.size(); ++k) {
         if (cols[k] < 0) continue;
-        int c = XqvCompareValues(a->Value(cols[k]), b->Value(cols[k]));
+        int c = CompareCells(*a, *b, cols[k]);
         if (k < static_cast<size_t>(FSortDirs.size()) && FSortDirs[static_cast<int>(k)] == TXqvSortDirection::sdDescending)
           c = -c;
         if (c != 0) return c < 0;
