@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRect>
 
+#include <algorithm>
+
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -41,7 +43,170 @@ const TXqvGeneratorClass* XqvGetGeneratorClass(const QString& aKind, const QStri
 
 // --- Checkpoints ----------------------------------------------------------------
 
-TXqvGeneratorCheckPoint::TXqvGeneratorCheckPoint() : FId(NewCompactId(32)) {}
+namespace {
+const QString kTopicNamePrefix = QStringLiteral("_topic_");
+}  // namespace
+
+// The texts that are kept as they were set; a flag tells each one that was.
+struct TXqvGeneratorCheckPoint::TTexts {
+  QString Name, Id, AssociatedTopicId, ParentCheckpointName, Url, Title;
+  bool OwnName = false, OwnParentName = false, OwnTitle = false;
+};
+
+TXqvGeneratorCheckPoint::TTexts& TXqvGeneratorCheckPoint::Texts() const {
+  if (!FTexts) FTexts = std::make_unique<TTexts>();
+  return *FTexts;
+}
+
+TXqvGeneratorCheckPoint::TXqvGeneratorCheckPoint(const TXqvGeneratorCheckPoint& aOther) { *this = aOther; }
+
+TXqvGeneratorCheckPoint& TXqvGeneratorCheckPoint::operator=(const TXqvGeneratorCheckPoint& aOther) {
+  if (this == &aOther) return *this;
+  // A copy bears the same id: it is made now if it was not yet.
+  aOther.Id();
+  FHelpId = aOther.FHelpId;
+  FParentHelpId = aOther.FParentHelpId;
+  FCaption = aOther.FCaption;
+  FTexts = aOther.FTexts ? std::make_unique<TTexts>(*aOther.FTexts) : nullptr;
+  FAssociatedPdfOutline = aOther.FAssociatedPdfOutline;
+  FPageTop = aOther.FPageTop;
+  FLevel = aOther.FLevel;
+  FPageIndex = aOther.FPageIndex;
+  FParentIndexInToc = aOther.FParentIndexInToc;
+  FRvCheckPointIndex = aOther.FRvCheckPointIndex;
+  std::copy(std::begin(aOther.FPrefix), std::end(aOther.FPrefix), std::begin(FPrefix));
+  FPrefixLength = aOther.FPrefixLength;
+  FIsTopicCheckPoint = aOther.FIsTopicCheckPoint;
+  FVisibleInToc = aOther.FVisibleInToc;
+  FTopicName = aOther.FTopicName;
+  FParentTopicName = aOther.FParentTopicName;
+  return *this;
+}
+
+TXqvGeneratorCheckPoint::TXqvGeneratorCheckPoint() = default;
+TXqvGeneratorCheckPoint::TXqvGeneratorCheckPoint(TXqvGeneratorCheckPoint&&) noexcept = default;
+TXqvGeneratorCheckPoint& TXqvGeneratorCheckPoint::operator=(TXqvGeneratorCheckPoint&&) noexcept = default;
+TXqvGeneratorCheckPoint::~TXqvGeneratorCheckPoint() = default;
+
+QString TXqvGeneratorCheckPoint::Name() const {
+  if (FTexts && FTexts->OwnName) return FTexts->Name;
+  return FTopicName ? kTopicNamePrefix + FHelpId : QString();
+}
+
+bool TXqvGeneratorCheckPoint::HasName(QStringView aName, Qt::CaseSensitivity aCase) const {
+  if (FTexts && FTexts->OwnName) return aName.compare(FTexts->Name, aCase) == 0;
+  if (!FTopicName) return aName.isEmpty();
+  const qsizetype n = kTopicNamePrefix.size();
+  return aName.size() == n + FHelpId.size() && aName.left(n).compare(kTopicNamePrefix, aCase) == 0 &&
+         aName.mid(n).compare(FHelpId, aCase) == 0;
+}
+
+void TXqvGeneratorCheckPoint::SetName(const QString& aValue) {
+  // The name it has already (a drawn topic checkpoint is named again).
+  if (HasName(aValue)) return;
+  TTexts& t = Texts();
+  t.Name = aValue;
+  t.OwnName = true;
+}
+
+void TXqvGeneratorCheckPoint::SetTopicName(const QString& aHelpId) {
+  FHelpId = aHelpId;
+  FTopicName = true;
+  if (FTexts) {
+    FTexts->OwnName = false;
+    FTexts->Name.clear();
+  }
+}
+
+QString TXqvGeneratorCheckPoint::Id() const {
+  TTexts& t = Texts();
+  if (t.Id.isEmpty()) t.Id = NewCompactId(32);
+  return t.Id;
+}
+
+QString TXqvGeneratorCheckPoint::AssociatedTopicId() const {
+  return FTexts ? FTexts->AssociatedTopicId : QString();
+}
+
+void TXqvGeneratorCheckPoint::SetAssociatedTopicId(const QString& aValue) {
+  if (aValue.isEmpty() && !FTexts) return;
+  Texts().AssociatedTopicId = aValue;
+}
+
+QString TXqvGeneratorCheckPoint::ParentCheckpointName() const {
+  if (FTexts && FTexts->OwnParentName) return FTexts->ParentCheckpointName;
+  return FParentTopicName ? kTopicNamePrefix + FParentHelpId : QString();
+}
+
+void TXqvGeneratorCheckPoint::SetParentCheckpointName(const QString& aValue) {
+  FParentTopicName = false;
+  FParentHelpId.clear();
+  TTexts& t = Texts();
+  t.ParentCheckpointName = aValue;
+  t.OwnParentName = true;
+}
+
+void TXqvGeneratorCheckPoint::SetParentTopicName(const QString& aHelpId) {
+  FParentHelpId = aHelpId;
+  FParentTopicName = true;
+  if (FTexts) {
+    FTexts->OwnParentName = false;
+    FTexts->ParentCheckpointName.clear();
+  }
+}
+
+QString TXqvGeneratorCheckPoint::Title() const {
+  if (FTexts && FTexts->OwnTitle) return FTexts->Title;
+  if (FPrefixLength == 0) return FCaption;
+  return QString::fromLatin1(FPrefix, FPrefixLength) + FCaption;
+}
+
+void TXqvGeneratorCheckPoint::SetTitle(const QString& aValue) {
+  FCaption.clear();
+  FPrefixLength = 0;
+  TTexts& t = Texts();
+  t.Title = aValue;
+  t.OwnTitle = true;
+}
+
+void TXqvGeneratorCheckPoint::SetTitle(const QString& aPrefix, const QString& aCaption) {
+  const bool latin1 = std::all_of(aPrefix.cbegin(), aPrefix.cend(), [](QChar c) { return c.unicode() < 0x100; });
+  if (aPrefix.size() > kPrefixRoom || !latin1) {
+    SetTitle(aPrefix + aCaption);
+    return;
+  }
+  if (FTexts) {
+    FTexts->OwnTitle = false;
+    FTexts->Title.clear();
+  }
+  FCaption = aCaption;
+  FPrefixLength = quint8(aPrefix.size());
+  for (int i = 0; i < FPrefixLength; ++i) FPrefix[i] = char(aPrefix[i].unicode());
+}
+
+QString TXqvGeneratorCheckPoint::Url() const { return FTexts ? FTexts->Url : QString(); }
+
+void TXqvGeneratorCheckPoint::SetUrl(const QString& aValue) {
+  if (aValue.isEmpty() && !FTexts) return;
+  Texts().Url = aValue;
+}
+
+TXqvGeneratorCheckPoint& TXqvGeneratorCheckPointList::emplace_back() {
+  if (FCount == FBlocks.size() * kBlock) FBlocks.push_back(std::make_unique<TXqvGeneratorCheckPoint[]>(kBlock));
+  TXqvGeneratorCheckPoint& added = *(*this)[FCount].get();
+  ++FCount;
+  return added;
+}
+
+void TXqvGeneratorCheckPointList::push_back(std::unique_ptr<TXqvGeneratorCheckPoint> aCheckpoint) {
+  TXqvGeneratorCheckPoint& added = emplace_back();
+  if (aCheckpoint) added = std::move(*aCheckpoint);
+}
+
+void TXqvGeneratorCheckPointList::clear() {
+  FBlocks.clear();
+  FCount = 0;
+}
 
 // --- Placeholder pictures -------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Xqv.Cli.Pictures.h"
 
@@ -32,21 +33,38 @@ const TXqvGeneratorClass* XqvGetGeneratorClass(const QString& aKind, const QStri
 
 // --- Checkpoints ----------------------------------------------------------------
 
+// Held by the thousand for a whole report build (one per topic and anchor),
+// so a checkpoint keeps only what it cannot derive: a topic checkpoint's
+// name and its parent's are "_topic_" and a help id, its title a short
+// numbering and a caption (the texts shared with the topic records, not
+// copied), and its id is made when first asked. Texts that
+// were set as they are sit in a block of their own, made only for them.
 class TXqvGeneratorCheckPoint {
  public:
-  // Id: a new 32-character compact id; every other field empty, 0 or false.
+  // Every field empty, 0 or false; the id (a new 32-character compact id)
+  // is made when first asked.
   TXqvGeneratorCheckPoint();
+  TXqvGeneratorCheckPoint(const TXqvGeneratorCheckPoint& aOther);
+  TXqvGeneratorCheckPoint& operator=(const TXqvGeneratorCheckPoint& aOther);
+  TXqvGeneratorCheckPoint(TXqvGeneratorCheckPoint&&) noexcept;
+  TXqvGeneratorCheckPoint& operator=(TXqvGeneratorCheckPoint&&) noexcept;
+  ~TXqvGeneratorCheckPoint();
 
   // "_topic_" and the topic's help id for a topic checkpoint; the anchor's
   // own name for an anchor inside a topic.
-  QString Name() const { return FName; }
-  void SetName(const QString& aValue) { FName = aValue; }
-  QString Id() const { return FId; }
+  QString Name() const;
+  void SetName(const QString& aValue);
+  // The name "_topic_" + aHelpId (the help id's text is shared, not copied).
+  void SetTopicName(const QString& aHelpId);
+  // Whether the name is aName, without making the name's text.
+  bool HasName(QStringView aName, Qt::CaseSensitivity aCase = Qt::CaseSensitive) const;
+  // Made on first use, the same ever after.
+  QString Id() const;
   // The PDF writer's outline entry linked to the checkpoint (not owned).
   void* AssociatedPdfOutline() const { return FAssociatedPdfOutline; }
   void SetAssociatedPdfOutline(void* aValue) { FAssociatedPdfOutline = aValue; }
-  QString AssociatedTopicId() const { return FAssociatedTopicId; }
-  void SetAssociatedTopicId(const QString& aValue) { FAssociatedTopicId = aValue; }
+  QString AssociatedTopicId() const;
+  void SetAssociatedTopicId(const QString& aValue);
   bool IsTopicCheckPoint() const { return FIsTopicCheckPoint; }
   void SetIsTopicCheckPoint(bool aValue) { FIsTopicCheckPoint = aValue; }
   // Table-of-contents level of the topic.
@@ -58,8 +76,10 @@ class TXqvGeneratorCheckPoint {
   double PageTop() const { return FPageTop; }
   void SetPageTop(double aValue) { FPageTop = aValue; }
   // "_topic_" and the parent topic's help id.
-  QString ParentCheckpointName() const { return FParentCheckpointName; }
-  void SetParentCheckpointName(const QString& aValue) { FParentCheckpointName = aValue; }
+  QString ParentCheckpointName() const;
+  void SetParentCheckpointName(const QString& aValue);
+  // The parent's name "_topic_" + aHelpId (the help id's text is shared).
+  void SetParentTopicName(const QString& aHelpId);
   // Position of the parent entry in the generated table of contents.
   qint32 ParentIndexInToc() const { return FParentIndexInToc; }
   void SetParentIndexInToc(qint32 aValue) { FParentIndexInToc = aValue; }
@@ -67,29 +87,95 @@ class TXqvGeneratorCheckPoint {
   qint32 RvCheckPointIndex() const { return FRvCheckPointIndex; }
   void SetRvCheckPointIndex(qint32 aValue) { FRvCheckPointIndex = aValue; }
   // Shown in outlines and tables of contents (numbering, a blank, caption).
-  QString Title() const { return FTitle; }
-  void SetTitle(const QString& aValue) { FTitle = aValue; }
+  QString Title() const;
+  void SetTitle(const QString& aValue);
+  // The title aPrefix + aCaption (the caption's text shared, not copied).
+  void SetTitle(const QString& aPrefix, const QString& aCaption);
   // Target address; empty for topic checkpoints.
-  QString Url() const { return FUrl; }
-  void SetUrl(const QString& aValue) { FUrl = aValue; }
+  QString Url() const;
+  void SetUrl(const QString& aValue);
   bool VisibleInToc() const { return FVisibleInToc; }
   void SetVisibleInToc(bool aValue) { FVisibleInToc = aValue; }
 
  private:
-  QString FName;
-  QString FId;
+  struct TTexts;
+  TTexts& Texts() const;
+
+  QString FHelpId;        // a topic checkpoint's (see SetTopicName)
+  QString FParentHelpId;  // its parent's (see SetParentTopicName)
+  QString FCaption;       // the title after the numbering prefix
+  mutable std::unique_ptr<TTexts> FTexts;
   void* FAssociatedPdfOutline = nullptr;
-  QString FAssociatedTopicId;
-  bool FIsTopicCheckPoint = false;
+  double FPageTop = 0;
   qint32 FLevel = 0;
   qint32 FPageIndex = 0;
-  double FPageTop = 0;
-  QString FParentCheckpointName;
   qint32 FParentIndexInToc = 0;
   qint32 FRvCheckPointIndex = 0;
-  QString FTitle;
-  QString FUrl;
+  // The numbering prefix of the title, in Latin-1, when it is that short.
+  static constexpr int kPrefixRoom = 10;
+  char FPrefix[kPrefixRoom] = {};
+  quint8 FPrefixLength = 0;
+  bool FIsTopicCheckPoint = false;
   bool FVisibleInToc = false;
+  bool FTopicName = false;        // the name is "_topic_" + FHelpId
+  bool FParentTopicName = false;  // the parent's is "_topic_" + FParentHelpId
+};
+
+// The checkpoints of a report, in order, owned. They are stored in blocks
+// that never move, so a checkpoint keeps its place (and references to it
+// stay good) while more are added; the list is read as a list of owning
+// pointers: each entry gives the checkpoint through *, -> and get().
+class TXqvGeneratorCheckPointList {
+ public:
+  class TRef {
+   public:
+    explicit TRef(TXqvGeneratorCheckPoint* aCheckpoint) : F(aCheckpoint) {}
+    TXqvGeneratorCheckPoint& operator*() const { return *F; }
+    TXqvGeneratorCheckPoint* operator->() const { return F; }
+    TXqvGeneratorCheckPoint* get() const { return F; }
+    explicit operator bool() const { return F != nullptr; }
+
+   private:
+    TXqvGeneratorCheckPoint* F;
+  };
+  class TIterator {
+   public:
+    TIterator(const TXqvGeneratorCheckPointList& aList, size_t anIndex) : L(&aList), I(anIndex) {}
+    TRef operator*() const { return (*L)[I]; }
+    TIterator& operator++() {
+      ++I;
+      return *this;
+    }
+    bool operator!=(const TIterator& aOther) const { return I != aOther.I; }
+    bool operator==(const TIterator& aOther) const { return I == aOther.I; }
+
+   private:
+    const TXqvGeneratorCheckPointList* L;
+    size_t I;
+  };
+
+  TXqvGeneratorCheckPointList() = default;
+  TXqvGeneratorCheckPointList(const TXqvGeneratorCheckPointList&) = delete;
+  TXqvGeneratorCheckPointList& operator=(const TXqvGeneratorCheckPointList&) = delete;
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TRef operator[](size_t anIndex) const {
+    return TRef(&FBlocks[anIndex / kBlock][anIndex % kBlock]);
+  }
+  TRef back() const { return (*this)[FCount - 1]; }
+  TIterator begin() const { return TIterator(*this, 0); }
+  TIterator end() const { return TIterator(*this, FCount); }
+  // A new checkpoint at the end (empty, as constructed).
+  TXqvGeneratorCheckPoint& emplace_back();
+  // aCheckpoint's content, moved to the end of the list.
+  void push_back(std::unique_ptr<TXqvGeneratorCheckPoint> aCheckpoint);
+  void clear();
+
+ private:
+  static constexpr size_t kBlock = 256;
+  std::vector<std::unique_ptr<TXqvGeneratorCheckPoint[]>> FBlocks;
+  size_t FCount = 0;
 };
 
 // --- Placeholder pictures -------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
+#include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
@@ -242,6 +243,19 @@ bool TXqvGeneratorBaseReport::DoBeforeCompile() {
       }
     };
     hierarchies(FTopicsGenerated, FHierarchyAll);
+    // A topic's level is its parent's and one (1 under the project topic):
+    // asked of the topic API only for a topic whose parent comes before it
+    // in neither list, so that the API keeps no levels of its own.
+    FLevels.clear();
+    for (const TXqvTopicsInfoArray* list : {&FTopicsGenerated, &FTopicsGeneratedInToc})
+      for (const TXqvTopicsInfo& t : *list) {
+        if (FLevels.contains(t.Id)) continue;
+        const auto parent = FLevels.constFind(t.ParentId);
+        const int level = parent != FLevels.cend()                  ? (*parent < 0 ? -1 : *parent + 1)
+                          : t.ParentId == QLatin1String(kXqvProjectTopicId) ? 1
+                                                                      : XqvTopics->GetTopicLevel(t.Id);
+        FLevels.insert(t.Id, level);
+      }
     hierarchies(FTopicsGeneratedInToc, FHierarchyToc);
     FTocIndex.clear();
     for (size_t i = 0; i < FTopicsGeneratedInToc.size(); ++i) FTocIndex.insert(FTopicsGeneratedInToc[i].Id, int(i));
@@ -307,48 +321,74 @@ QString TXqvGeneratorBaseReport::NumberingPrefix(const QString& aFormat, const Q
   return FSvcUtils->FormatListNumbers(aFormat, hierarchy) + QLatin1Char(' ');
 }
 
-void TXqvGeneratorBaseReport::AddTopicCheckpoint(const QString& aTopicId) {
+void TXqvGeneratorBaseReport::AddTopicCheckpoint(const TXqvTopicsInfo& aTopic) {
+  const QString& topicId = aTopic.Id;
   try {
-    auto cp = std::make_unique<TXqvGeneratorCheckPoint>();
-    const QString helpId = XqvTopics->GetTopicHelpId(aTopicId);
-    const QString parent = XqvTopics->GetTopicParent(aTopicId);
-    // Every topic's checkpoint lives to the end of the file: its texts take
-    // no more room than they need (a joined text keeps room to grow).
-    auto exact = [](QString aText) {
-      aText.squeeze();
-      return aText;
+    // Every topic's checkpoint lives to the end of the file: it shares the
+    // texts of the topic's record where they are the same (its help id, its
+    // parent's, its caption), and keeps its own texts without spare room.
+    auto shared = [](const QString& aText, const QString& aRecordText) {
+      if (aText == aRecordText) return aRecordText;
+      QString own = aText;
+      own.squeeze();
+      return own;
     };
-    cp->SetName(exact(kTopicPrefix + helpId));
-    const int level = XqvTopics->GetTopicLevel(aTopicId);
-    // The parent's name is its checkpoint's (shared) when that came just
-    // before at the level above, as in a tree generated in order.
+    const QString helpId = shared(XqvTopics->GetTopicHelpId(topicId), aTopic.HelpId);
+    const QString parent = XqvTopics->GetTopicParent(topicId);
+    const int level = TopicLevel(topicId);
+    // The parent's checkpoint mostly came just before at the level above,
+    // as in a tree generated in order: its help id is shared; so is the
+    // last one asked for, which the next topics of a parent out of the
+    // list (the project topic) ask for again.
     const size_t at = size_t(std::max(level, 0));
     const int above = at >= 1 && at - 1 < FCheckpointAtLevel.size() ? FCheckpointAtLevel[at - 1] : -1;
-    if (above >= 0 && FCheckpointList[size_t(above)]->AssociatedTopicId() == parent)
-      cp->SetParentCheckpointName(FCheckpointList[size_t(above)]->Name());
-    else
-      cp->SetParentCheckpointName(exact(kTopicPrefix + XqvTopics->GetTopicHelpId(parent)));
-    if (FCheckpointAtLevel.size() <= at) FCheckpointAtLevel.resize(at + 1, -1);
-    FCheckpointAtLevel[at] = int(FCheckpointList.size());
-    cp->SetIsTopicCheckPoint(true);
-    cp->SetAssociatedTopicId(aTopicId);
-    cp->SetLevel(level);
-    cp->SetParentIndexInToc(FTocIndex.value(parent, -1));
+    QString parentHelpId;
+    if (above >= 0 && FTopicAtLevel[at - 1] == parent) {
+      parentHelpId = FHelpIdAtLevel[at - 1];
+    } else {
+      parentHelpId = XqvTopics->GetTopicHelpId(parent);
+      if (parentHelpId == FLastParentHelpId) parentHelpId = FLastParentHelpId;
+      else {
+        parentHelpId.squeeze();
+        FLastParentHelpId = parentHelpId;
+      }
+    }
+    const QString title = shared(XqvTopics->GetTopicCaption(topicId), aTopic.Caption);
+    const QString prefix = NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, topicId, false);
+
+    const int index = int(FCheckpointList.size());
+    TXqvGeneratorCheckPoint& cp = FCheckpointList.emplace_back();
+    cp.SetTopicName(helpId);
+    cp.SetParentTopicName(parentHelpId);
+    cp.SetIsTopicCheckPoint(true);
+    cp.SetLevel(level);
+    cp.SetParentIndexInToc(FTocIndex.value(parent, -1));
     // Shown in the contents: generated with every ancestor, none hidden
     // there, which is what the contents list holds.
-    cp->SetVisibleInToc(FTocIndex.contains(aTopicId));
-    cp->SetTitle(exact(NumberingPrefix(GetFontInfoForTocLevel(level).NumberingFormat, aTopicId, false) +
-                       XqvTopics->GetTopicCaption(aTopicId)));
-    FPendingCheckpointName = cp->Name();
-    FPendingCheckpointTag = QString::number(FCheckpointList.size());
+    cp.SetVisibleInToc(FTocIndex.contains(topicId));
+    cp.SetTitle(prefix, title);
+    if (FCheckpointAtLevel.size() <= at) {
+      FCheckpointAtLevel.resize(at + 1, -1);
+      FTopicAtLevel.resize(at + 1);
+      FHelpIdAtLevel.resize(at + 1);
+    }
+    FCheckpointAtLevel[at] = index;
+    FTopicAtLevel[at] = topicId;
+    FHelpIdAtLevel[at] = helpId;
+    FPendingCheckpointName = cp.Name();
+    FPendingCheckpointTag = QString::number(index);
     FHasPendingCheckpoint = true;
-    FCheckpointList.push_back(std::move(cp));
   } catch (...) {
     if (FSvcDebugLogging)
       FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBaseReport.AddTopicCheckpoint(\"%s\")"),
-                                     {aTopicId});
+                                     {topicId});
     throw;
   }
+}
+
+int TXqvGeneratorBaseReport::TopicLevel(const QString& aTopicId) {
+  const auto known = FLevels.constFind(aTopicId);
+  return known != FLevels.cend() ? *known : XqvTopics->GetTopicLevel(aTopicId);
 }
 
 bool TXqvGeneratorBaseReport::DoCompile() {
@@ -431,6 +471,17 @@ void TXqvGeneratorBaseReport::StoreBatch(TRVDocumentData& aData) {
     const qint64 at = FBatchFile->size();
     if (!FBatchFile->seek(at) || FBatchFile->write(bytes) != bytes.size())
       throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(FBatchFileName, FBatchFile->errorString()));
+    // The last part holding page-number items of the contents: once it has
+    // been read with its numbers, the pages of the topics are not needed.
+    bool pageItems = false;
+    FSvcRichView->IterateRVItems_Forward(
+        &aData,
+        [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
+          pageItems = anItem->Tag.startsWith(kPagePrefix);
+          return !pageItems;
+        },
+        0);
+    if (pageItems) FLastPartWithPageItems = FBatches.size();
     FBatches.push_back({at, qint64(bytes.size())});
     // The items go; the end checkpoint stays for the report.
     aData.TakeItems(0, aData.ItemCount(), false);
@@ -457,7 +508,10 @@ bool TXqvGeneratorBaseReport::AppendNextBatch(TRVDocumentData& aTo) {
   if (items.empty()) return true;
   items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
   aTo.InsertItems(aTo.ItemCount(), std::move(items));
-  if (FPageNumbersKnown) WritePageNumbers(aTo);
+  if (FPageNumbersKnown) {
+    WritePageNumbers(aTo);
+    if (FNextBatch > FLastPartWithPageItems) QHash<QString, int>().swap(FContentsPages);
+  }
   return true;
 }
 
@@ -467,6 +521,7 @@ void TXqvGeneratorBaseReport::DropBatches() {
   FBatchFileName.clear();
   FBatches.clear();
   FNextBatch = 0;
+  FLastPartWithPageItems = 0;
 }
 
 namespace {
@@ -503,7 +558,7 @@ void TXqvGeneratorBaseReport::AddTableOfContents(bool& aPendingPageBreak) {
   for (const TXqvTopicsInfo& topic : FTopicsGeneratedInToc) {
     CheckCancellation();
     if (topic.Kind == 2) continue;
-    const int level = qMax(0, XqvTopics->GetTopicLevel(topic.Id));
+    const int level = qMax(0, TopicLevel(topic.Id));
     if (level > maxLevels) continue;
     if (FInParts && inPart == FTopicBatchSize) {
       FinishAssembledPart();
@@ -562,10 +617,10 @@ void TXqvGeneratorBaseReport::AddTopics(bool& aPendingPageBreak) {
     CheckCancellation();
     if (info) info->SetCurrentTopic(topic.Id);
     reset();
-    AddTopicCheckpoint(topic.Id);
+    AddTopicCheckpoint(topic);
     if (topic.Kind == 0 || topic.Kind == 3) {
       const QString heading = XqvTopics->GetTopicHeaderTextCalculated(topic.Id).trimmed();
-      const int level = qBound(0, XqvTopics->GetTopicLevel(topic.Id), 9);
+      const int level = qBound(0, TopicLevel(topic.Id), 9);
       TXqvReportTemplateFontInfo& font = GetFontInfoForLevel(level);
       const int remembered = data.ItemCount();
       if (!heading.isEmpty()) {
@@ -706,6 +761,10 @@ bool TXqvGeneratorBaseReport::DoAfterCompile() {
     FHierarchyToc.clear();
     FTocIndex.clear();
     std::vector<int>().swap(FCheckpointAtLevel);
+    std::vector<QString>().swap(FTopicAtLevel);
+    std::vector<QString>().swap(FHelpIdAtLevel);
+    FLevels.clear();
+    FLastParentHelpId.clear();
     FRVReport->Clear();
     FRVReport->RichView().Clear();
     CheckCancellation();
@@ -852,7 +911,7 @@ bool TXqvGeneratorBaseReport::GetTopicLinkTarget(const QString& aTopicId, QStrin
   aBookmarkName = kTopicPrefix + topic.HelpId;
   aPage = -1;
   for (const auto& cp : FCheckpointList)
-    if (cp->Name().compare(aBookmarkName, Qt::CaseInsensitive) == 0) {
+    if (cp->HasName(aBookmarkName, Qt::CaseInsensitive)) {
       aPage = cp->PageIndex();
       break;
     }

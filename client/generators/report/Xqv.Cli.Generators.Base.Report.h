@@ -30,8 +30,6 @@ class TCustomRVData;
 class TRVDocumentData;
 class TRVReportHelper;
 
-using TXqvGeneratorCheckPointList = std::vector<std::unique_ptr<TXqvGeneratorCheckPoint>>;
-
 class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_Report {
  public:
   TXqvGeneratorBaseReport();
@@ -125,7 +123,9 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   TXqvTopicsInfoArray FTopicsGeneratedInToc;
 
  private:
-  void AddTopicCheckpoint(const QString& aTopicId);
+  void AddTopicCheckpoint(const TXqvTopicsInfo& aTopic);
+  // The topic's level (1 for a top-level topic), from FLevels where known.
+  int TopicLevel(const QString& aTopicId);
   QString NumberingPrefix(const QString& aFormat, const QString& aTopicId, bool doExcludeHiddenInToc);
   void AddTableOfContents(bool& aPendingPageBreak);
   void AddTopics(bool& aPendingPageBreak);
@@ -146,6 +146,7 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   std::unique_ptr<QFile> FBatchFile;
   std::vector<std::pair<qint64, qint64>> FBatches;
   size_t FNextBatch = 0;
+  size_t FLastPartWithPageItems = 0;  // the pages of the contents go after it
   bool FPageNumbersKnown = false;
   QHash<QString, int> FContentsPages;
   // The 1-based index hierarchies of the topics among all generated topics
@@ -158,4 +159,8 @@ class TXqvGeneratorBaseReport : public TXqvGeneratorBase, public IXqvGenerator_R
   // The last topic checkpoint of each level (an index in the list), while
   // the topics come in: a topic's parent is mostly the one a level above.
   std::vector<int> FCheckpointAtLevel;
+  std::vector<QString> FTopicAtLevel, FHelpIdAtLevel;  // the topic of each and its help id
+  QString FLastParentHelpId;  // shared by the next topics of the same parent
+  // The levels of the generated topics, while they are assembled.
+  QHash<QString, int> FLevels;
 };

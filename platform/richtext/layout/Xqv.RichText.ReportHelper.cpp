@@ -45,6 +45,64 @@ struct TPage {
   std::vector<TRVNoteItemInfo*> Footnotes;
 };
 
+// The pages made, in order. A page let go of (Trim) keeps only where it
+// lies in the flow and the height it was made to: a long report made page
+// by page holds a few bytes per page, not its bands and notes.
+class TPageList {
+ public:
+  size_t size() const { return FTops.size(); }
+  bool empty() const { return FTops.empty(); }
+  void clear() {
+    FTops.clear();
+    FLive.clear();
+    std::vector<std::pair<size_t, qreal>>().swap(FHeights);
+    FTrimmed = 0;
+    FLastBottom = 0;
+  }
+  void push_back(TPage&& aPage) {
+    if (FHeights.empty() || FHeights.back().second != aPage.Height) FHeights.push_back({FTops.size(), aPage.Height});
+    FTops.push_back(aPage.FlowTop);
+    FLastBottom = aPage.FlowBottom;
+    FLive.push_back(std::move(aPage));
+  }
+  // Page anIndex; a page let go of comes without bands or notes (the
+  // answer stands until the next call).
+  const TPage& operator[](size_t anIndex) const {
+    if (anIndex >= FTrimmed) return FLive[anIndex - FTrimmed];
+    FScratch.FlowTop = FTops[anIndex];
+    FScratch.FlowBottom = anIndex + 1 < FTops.size() ? FTops[anIndex + 1] : FLastBottom;
+    auto run = std::upper_bound(FHeights.begin(), FHeights.end(), anIndex,
+                                [](size_t i, const std::pair<size_t, qreal>& r) { return i < r.first; });
+    FScratch.Height = run == FHeights.begin() ? 0 : std::prev(run)->second;
+    return FScratch;
+  }
+  // Every page made so far is let go of.
+  void Trim() {
+    FLive.clear();
+    FTrimmed = FTops.size();
+  }
+  // The page whose band of the flow holds aY; -1 when none does.
+  int PageOf(qreal aY, qreal aFlowEnd) const {
+    auto it = std::upper_bound(FTops.begin(), FTops.end(), aY);
+    if (it == FTops.begin()) return FTops.empty() ? -1 : 0;
+    const size_t k = size_t(it - FTops.begin()) - 1;
+    const qreal bottom = k + 1 < FTops.size() ? FTops[k + 1] : FLastBottom;
+    if (aY < bottom || (k + 1 == FTops.size() && aY <= bottom + kEps && bottom >= aFlowEnd - kEps)) return int(k);
+    return -1;
+  }
+
+ private:
+  // A deque: a long report's pages never move to a doubled copy.
+  std::deque<qreal> FTops;             // every page's top in the flow
+  std::deque<TPage> FLive;             // the pages from FTrimmed on
+  // The heights pages were made to: (first page, height) of each run of
+  // pages made to the same height.
+  std::vector<std::pair<size_t, qreal>> FHeights;
+  size_t FTrimmed = 0;
+  qreal FLastBottom = 0;               // the last page's bottom in the flow
+  mutable TPage FScratch;
+};
+
 struct TSource {
   const TRVDataLayout* Layout = nullptr;
   qreal Offset = 0;
@@ -79,12 +137,10 @@ class TRVReportHelper::TPaginator {
   int NoteCounters[4] = {0, 0, 0, 0};
   qreal Width = 0;
   std::vector<TSource> Sources;
-  // A deque: the pages of a long document never move to a doubled copy.
-  std::deque<TPage> Pages;
+  TPageList Pages;
   QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
   qreal Pos = 0;
   TBreak Continue;
-  size_t Trimmed = 0;  // pages before it keep only their place in the flow
 
   qreal NoteGap() const { return L.Px(4); }
   qreal SeparatorHeight() const { return L.Px(12); }
@@ -94,7 +150,6 @@ class TRVReportHelper::TPaginator {
     Sources.clear();
     Pages.clear();
     FootLayouts.clear();
-    Trimmed = 0;
     Pos = 0;
     Continue = {};
     MoreParts = false;
@@ -451,15 +506,7 @@ class TRVReportHelper::TPaginator {
     return true;
   }
 
-  int PageOf(qreal aY) const {
-    auto it = std::upper_bound(Pages.begin(), Pages.end(), aY, [](qreal y, const TPage& p) { return y < p.FlowTop; });
-    if (it == Pages.begin()) return Pages.empty() ? -1 : 0;
-    int k = int(it - Pages.begin()) - 1;
-    const TPage& p = Pages[size_t(k)];
-    if (aY < p.FlowBottom || (k + 1 == int(Pages.size()) && aY <= p.FlowBottom + kEps && p.FlowBottom >= FlowEnd() - kEps))
-      return k;
-    return -1;
-  }
+  int PageOf(qreal aY) const { return Pages.PageOf(aY, FlowEnd()); }
 };
 
 // ------------------------------------------------------------ report view
@@ -515,11 +562,7 @@ void TRVReportHelper::ReleaseFormattedPages(bool aDropItems) {
     for (TRVItemPtr& item : FView.Layout().TakeReleasedRootItems())
       if (!item->IsText() && HoldsNote(*item)) FKeptNotes.push_back(std::move(item));
   // The pages made keep only where they lie in the flow.
-  for (; P.Trimmed < P.Pages.size(); ++P.Trimmed) {
-    TPage& page = P.Pages[P.Trimmed];
-    std::vector<TSlice>().swap(page.Slices);
-    std::vector<TRVNoteItemInfo*>().swap(page.Footnotes);
-  }
+  P.Pages.Trim();
 }
 
 bool TRVReportHelper::FormatNextPage(int aMaxHeight) {

@@ -95,6 +95,58 @@ TEST(GeneratorRecords, CheckpointsHaveTheirOwnIds) {
   EXPECT_EQ(a.AssociatedPdfOutline(), nullptr);
 }
 
+TEST(GeneratorRecords, CheckpointTextsReadBackAsSet) {
+  // A topic checkpoint named again as it is keeps its name; named otherwise
+  // it answers the new name, and its children keep the parent's name.
+  TXqvGeneratorCheckPoint topic;
+  topic.SetTopicName(QStringLiteral("intro"));
+  topic.SetName(QStringLiteral("_topic_intro"));
+  EXPECT_EQ(topic.Name(), QStringLiteral("_topic_intro"));
+  EXPECT_TRUE(topic.HasName(QStringLiteral("_TOPIC_Intro"), Qt::CaseInsensitive));
+  EXPECT_FALSE(topic.HasName(QStringLiteral("_TOPIC_Intro")));
+  EXPECT_FALSE(topic.HasName(QStringLiteral("_topic_intr")));
+  TXqvGeneratorCheckPoint child;
+  child.SetParentTopicName(QStringLiteral("intro"));
+  topic.SetName(QStringLiteral("renamed"));
+  EXPECT_EQ(topic.Name(), QStringLiteral("renamed"));
+  EXPECT_EQ(child.ParentCheckpointName(), QStringLiteral("_topic_intro"));
+  child.SetParentCheckpointName(QStringLiteral("other"));
+  EXPECT_EQ(child.ParentCheckpointName(), QStringLiteral("other"));
+
+  // Titles: a short numbering kept apart, a long or non-Latin one whole.
+  struct TCase {
+    QString prefix, caption;
+  };
+  for (const TCase& c : {TCase{QString(), QStringLiteral("Caption")}, TCase{QStringLiteral("1.2 "), QStringLiteral("Zwei")},
+                         TCase{QStringLiteral("10.11.12.13 "), QStringLiteral("Long")},
+                         TCase{QStringLiteral("\u0416.1 "), QStringLiteral("Non-Latin")}}) {
+    TXqvGeneratorCheckPoint cp;
+    cp.SetTitle(c.prefix, c.caption);
+    EXPECT_EQ(cp.Title(), c.prefix + c.caption);
+    const TXqvGeneratorCheckPoint copy = cp;
+    EXPECT_EQ(copy.Title(), c.prefix + c.caption);
+    EXPECT_EQ(copy.Id(), cp.Id());
+  }
+
+  // The list: an anchor moved in keeps its texts, and checkpoints keep
+  // their places while many more are added.
+  TXqvGeneratorCheckPointList list;
+  auto anchor = std::make_unique<TXqvGeneratorCheckPoint>();
+  anchor->SetName(QStringLiteral("anchor"));
+  anchor->SetPageTop(12.5);
+  list.push_back(std::move(anchor));
+  TXqvGeneratorCheckPoint* first = list[0].get();
+  for (int i = 0; i < 1000; ++i) list.emplace_back().SetLevel(i);
+  EXPECT_EQ(list.size(), 1001u);
+  EXPECT_EQ(list[0].get(), first);
+  EXPECT_EQ(first->Name(), QStringLiteral("anchor"));
+  EXPECT_EQ(first->PageTop(), 12.5);
+  EXPECT_EQ(list.back()->Level(), 999);
+  int levels = 0;
+  for (const auto& cp : list) levels += cp->Level();
+  EXPECT_EQ(levels, 999 * 1000 / 2);
+}
+
 TEST(GeneratorRecords, PlaceholderPictures) {
   LibraryStandIn library;
   library.Pngs.insert(QStringLiteral("logo"), Png(QSize(40, 30)));

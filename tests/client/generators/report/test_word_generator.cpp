@@ -163,6 +163,40 @@ TEST_F(WordBuild, AssemblyRules) {
     for (const auto& i : g->Items)
       if (i.TocNumber) EXPECT_TRUE(i.Tag.startsWith(QStringLiteral("P#"))) << c.name;
     Lines.clear();
+    if (c.hideToc[0] == '1') continue;
+    // The checkpoints as read back: names and parents' names from help ids,
+    // titles numbered among all generated topics, ids of their own.
+    const QString top = QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(XqvTopics->GetTopicParent(T1));
+    struct TExpected {
+      QString name, parent, title;
+      int parentInToc;
+      bool visible;
+    };
+    const std::vector<TExpected> expected{
+        {QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T1), top, QStringLiteral("1 First"), -1, true},
+        {QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2), top, QStringLiteral("2 Second"), -1, true},
+        {QStringLiteral("_topic_hid-den"), QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2),
+         QStringLiteral("2.1 Hidden"), 1, false},
+        {QStringLiteral("_topic_child-topic"), QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2),
+         QStringLiteral("2.2 Child"), 1, true},
+        {QStringLiteral("_topic_empty"), top, QStringLiteral("3 Empty"), -1, true},
+        {QStringLiteral("_topic_web"), top, QStringLiteral("4 Web"), -1, true}};
+    QStringList ids;
+    for (size_t k = 0; k < expected.size() && k < g->FCheckpointList.size(); ++k) {
+      const TXqvGeneratorCheckPoint& cp = *g->FCheckpointList[k];
+      EXPECT_EQ(cp.Name(), expected[k].name) << c.name << k;
+      EXPECT_TRUE(cp.HasName(expected[k].name.toUpper(), Qt::CaseInsensitive)) << k;
+      EXPECT_EQ(cp.ParentCheckpointName(), expected[k].parent) << c.name << k;
+      EXPECT_EQ(cp.Title(), expected[k].title) << c.name << k;
+      EXPECT_EQ(cp.ParentIndexInToc(), expected[k].parentInToc) << c.name << k;
+      EXPECT_EQ(cp.VisibleInToc(), expected[k].visible) << c.name << k;
+      EXPECT_TRUE(cp.IsTopicCheckPoint());
+      EXPECT_EQ(cp.Id().size(), 32);
+      EXPECT_EQ(cp.Id(), cp.Id());
+      ids << cp.Id();
+    }
+    ids.removeDuplicates();
+    EXPECT_EQ(ids.size(), 6);
   }
 }
 
