@@ -10,7 +10,7 @@
 namespace {
 
 // The value read back is the one expected, to the type, the bit pattern of a
-// float and the time spec of a date-time.
+// float and the kind of time (local, UTC) of a date-time.
 void ExpectSame(const QVariant& aHave, const QVariant& aWant) {
   ASSERT_EQ(aHave.isValid(), aWant.isValid());
   if (!aWant.isValid()) return;
