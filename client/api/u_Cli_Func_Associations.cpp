@@ -47,7 +47,7 @@ QStringList TXqvFuncBaseFiltered::ListWhereEquals(const QString& aField, const Q
   if (rows.empty()) return result;
   const int col = FDataTable->FieldIndex(aResultField);
   result.reserve(static_cast<qsizetype>(rows.size()));
-  for (const TXqvMemRow* r : rows) result << CellText(r->Values[col]);
+  for (const TXqvMemRow* r : rows) result << CellText(r->Value(col));
   return result;
 }
 

@@ -278,7 +278,7 @@ TXqvTopicsInfo TXqvTopics::CurrentRecord(bool aWithOrder) const {
 
 TXqvTopicsInfo TXqvTopics::RowRecord(const TXqvMemRow* aRow) const {
   return TopicRecord([this](const char* f) { return Column(f); },
-                     [aRow](int c) -> const QVariant& { return aRow->Values[c]; }, true);
+                     [aRow](int c) { return aRow->Value(c); }, true);
 }
 
 std::shared_ptr<const TXqvTopics::TChildren> TXqvTopics::ChildrenByOrder(const QString& aParentId) {
@@ -291,7 +291,7 @@ std::shared_ptr<const TXqvTopics::TChildren> TXqvTopics::ChildrenByOrder(const Q
     const int id = Column("idtopics"), order = Column("order");
     const auto& index = FDataTable->Store()->EqualityIndex(Column("idparent"), false);
     for (auto [it, end] = index.equal_range(aParentId); it != end; ++it)
-      r->append({it.value()->Values[id].toString(), ToInt(it.value()->Values[order])});
+      r->append({it.value()->Value(id).toString(), ToInt(it.value()->Value(order))});
     std::stable_sort(r->begin(), r->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     c.Children.insert(aParentId, r);
     return r;
@@ -1325,7 +1325,7 @@ struct TXqvTopicsEx::TIndex {
     HelpMapsMade = false;
     Rows.reserve(static_cast<size_t>(aStore.RowCount()));
     for (int i = 0; i < aStore.RowCount(); ++i) {
-      const QVariantList& v = aStore.RowAt(i)->Values;
+      const TXqvMemRow& v = *aStore.RowAt(i);
       Row r;
       r.Id = TextOf(v[Itopics::col_idtopics]);
       if (r.Id.isEmpty()) continue;
@@ -1378,7 +1378,7 @@ struct TXqvTopicsEx::TIndex {
     TagsByTopic.clear();
     if (!aStore) return;
     for (int i = 0; i < aStore->RowCount(); ++i) {
-      const QVariantList& v = aStore->RowAt(i)->Values;
+      const TXqvMemRow& v = *aStore->RowAt(i);
       const QVariant& topic = v[Itopics_tags::col_idtopic];
       if (topic.isNull() || !topic.isValid()) continue;
       TagsByTopic[topic.toString()] << TextOf(v[Itopics_tags::col_tagName]);

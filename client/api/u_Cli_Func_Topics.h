@@ -195,7 +195,7 @@ class TXqvTopics : public TXqvFuncBase {
   const TXqvMemRow* FindTopic(const QString& aTopicId);
   // A column of the table by name (raises for an unknown one).
   int Column(const char* aField) const;
-  const QVariant& RowValue(const TXqvMemRow* aRow, const char* aField) const { return aRow->Values[Column(aField)]; }
+  QVariant RowValue(const TXqvMemRow* aRow, const char* aField) const { return aRow->Value(Column(aField)); }
   // The number of rows a scan of the table meets.
   int RowCount() const;
   TXqvTopicsInfo RowRecord(const TXqvMemRow* aRow) const;

@@ -42,7 +42,7 @@ bool TXqvTopicsProperties::FindProperty(const QString& aTopicId, const QString& 
   if (rows.empty()) return true;
   const int key = FDataTable->FieldIndex(kKey);
   for (const TXqvMemRow* r : rows) {
-    const QVariant& k = r->Values[key];
+    const QVariant k = r->Value(key);
     if (!k.isNull() && k.isValid() && k.toString().compare(aName, Qt::CaseInsensitive) == 0) {
       aRow = r;
       break;
@@ -61,7 +61,7 @@ bool TXqvTopicsProperties::GetTopicCustomPropertyExists(const QString& aTopicId,
 QString TXqvTopicsProperties::GetTopicCustomPropertyValue(const QString& aTopicId, const QString& aCustomPropertyName) {
   const TXqvMemRow* row = nullptr;
   if (FindProperty(aTopicId, aCustomPropertyName, row))
-    return row ? CellText(row->Values[FDataTable->FieldIndex(kValue)]) : QString();
+    return row ? CellText(row->Value(FDataTable->FieldIndex(kValue))) : QString();
   TXqvFuncStateGuard guard(*this);
   if (!guard.Saved() || !LocateProperty(aTopicId, aCustomPropertyName)) return QString();
   return FDataTable->AsString(kValue);
@@ -76,7 +76,7 @@ TXqvTopicsPropertyInfoArray TXqvTopicsProperties::GetTopicCustomPropertiesList(c
               topic = FDataTable->FieldIndex(kTopic);
     result.reserve(static_cast<qsizetype>(rows.size()));
     for (const TXqvMemRow* r : rows)
-      result.append({CellText(r->Values[key]), CellText(r->Values[value]), CellText(r->Values[topic])});
+      result.append({CellText(r->Value(key)), CellText(r->Value(value)), CellText(r->Value(topic))});
     return result;
   }
   TXqvFuncStateGuard guard(*this);

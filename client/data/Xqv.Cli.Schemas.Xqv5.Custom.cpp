@@ -237,7 +237,7 @@ void TBizTopicsPropertiesClientRules::AfterRefresh(TXqvMemTableStore& aStore) {
   // The row that stands current after a re-read is the first one.
   if (aStore.RowCount() == 0) return;
   const int col = aStore.ColumnIndex(QStringLiteral("idtopic"));
-  const QVariant v = col >= 0 ? aStore.RowAt(0)->Values[col] : QVariant();
+  const QVariant v = col >= 0 ? aStore.RowAt(0)->Value(col) : QVariant();
   if (!v.isNull() && v.isValid()) TopicPropertiesChanged(v.toString());
 }
 

@@ -388,18 +388,8 @@ void TmodDataConnection::LoadStream(TXqvDaDataStream&& aStream) {
     sameOrder = sameOrder && at == source.size();
     source << at;
   }
-  QList<QVariantList> rows = std::move(aStream.Rows);
-  aStream.Rows = QList<QVariantList>();
-  if (!sameOrder) {
-    // Each row is put in the client's order in place of the server's.
-    for (QVariantList& r : rows) {
-      QVariantList values;
-      values.reserve(source.size());
-      for (int at : source) values << (at >= 0 && at < r.size() ? r[at] : QVariant());
-      r = std::move(values);
-    }
-  }
-  store->LoadRows(std::move(rows));
+  // The store puts each row in the client's order in place of the server's.
+  store->LoadRows(std::move(aStream.Rows), sameOrder ? QList<int>() : source);
 }
 
 QList<TXqvDaDataStream> TmodDataConnection::FetchTables(const QStringList& aTableNames) {

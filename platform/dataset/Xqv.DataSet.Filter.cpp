@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "Xqv.DataSet.Row.h"
 #include "Xqv.DataSet.Types.h"
 
 namespace {
@@ -294,13 +295,27 @@ class Parser {
   int depth = 0;
 };
 
-const QVariant& ValueOf(const TXqvFilterNode& n, const QVariant* values) {
-  static const QVariant null;
-  if (n.op == FOp::Field) return n.column >= 0 ? values[n.column] : null;
+// A field's value is handed out by the row as a copy, kept in aScratch; a
+// literal is the node's own.
+const QVariant& ValueOf(const TXqvFilterNode& n, const TXqvMemRow& row, QVariant& aScratch) {
+  if (n.op == FOp::Field) {
+    aScratch = row.Value(n.column);
+    return aScratch;
+  }
   return n.literal;
 }
 
-bool Eval(const TXqvFilterNode& n, const QVariant* values) {
+// The text a node stands for without a copy: a field's text cell or a text
+// literal; nullptr for anything else.
+const QString* TextOf(const TXqvFilterNode& n, const TXqvMemRow& row) {
+  if (n.op == FOp::Field) return row.TextRef(n.column);
+  if (n.op == FOp::Literal && n.literal.typeId() == QMetaType::QString)
+    return static_cast<const QString*>(n.literal.constData());
+  return nullptr;
+}
+
+bool Eval(const TXqvFilterNode& n, const TXqvMemRow& values) {
+  QVariant s0, s1;
   switch (n.op) {
     case FOp::And:
       return Eval(*n.kids[0], values) && Eval(*n.kids[1], values);
@@ -309,18 +324,19 @@ bool Eval(const TXqvFilterNode& n, const QVariant* values) {
     case FOp::Not:
       return !Eval(*n.kids[0], values);
     case FOp::IsNull:
-      return IsNull(ValueOf(*n.kids[0], values));
+      return IsNull(ValueOf(*n.kids[0], values, s0));
     case FOp::IsNotNull:
-      return !IsNull(ValueOf(*n.kids[0], values));
+      return !IsNull(ValueOf(*n.kids[0], values, s0));
     case FOp::Like: {
-      const QVariant& v = ValueOf(*n.kids[0], values);
+      if (const QString* t = TextOf(*n.kids[0], values)) return n.like.match(*t).hasMatch();
+      const QVariant& v = ValueOf(*n.kids[0], values, s0);
       return !IsNull(v) && n.like.match(v.toString()).hasMatch();
     }
     case FOp::In: {
-      const QVariant& v = ValueOf(*n.kids[0], values);
+      const QVariant& v = ValueOf(*n.kids[0], values, s0);
       if (IsNull(v)) return false;
       for (size_t k = 1; k < n.kids.size(); ++k) {
-        const QVariant& w = ValueOf(*n.kids[k], values);
+        const QVariant& w = ValueOf(*n.kids[k], values, s1);
         if (!IsNull(w) && XqvCompareValues(v, w) == 0 &&
             (IsNumeric(v) || v.toString() == w.toString()))
           return true;
@@ -328,22 +344,29 @@ bool Eval(const TXqvFilterNode& n, const QVariant* values) {
       return false;
     }
     case FOp::Cmp: {
-      const QVariant& a = ValueOf(*n.kids[0], values);
-      const QVariant& b = ValueOf(*n.kids[1], values);
-      // A comparison with null is never true (as in SQL).
-      if (IsNull(a) || IsNull(b)) return false;
       int c;
-      if (IsNumeric(a) && IsNumeric(b)) {
-        c = XqvCompareValues(a, b);
-      } else if (IsNumeric(a) != IsNumeric(b)) {
-        // A number compared with text: compare as numbers when the text is one.
-        bool ok = false;
-        const double x = IsNumeric(a) ? a.toDouble() : a.toString().toDouble(&ok);
-        const double y = IsNumeric(b) ? b.toDouble() : b.toString().toDouble(&ok);
-        c = ok ? (x < y ? -1 : (x > y ? 1 : 0)) : a.toString().compare(b.toString());
+      const QString* ta = TextOf(*n.kids[0], values);
+      const QString* tb = ta ? TextOf(*n.kids[1], values) : nullptr;
+      if (ta && tb) {
+        // Texts (a text cell is never null) compare exactly.
+        c = ta->compare(*tb, Qt::CaseSensitive);
       } else {
-        // Texts compare exactly.
-        c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        const QVariant& a = ValueOf(*n.kids[0], values, s0);
+        const QVariant& b = ValueOf(*n.kids[1], values, s1);
+        // A comparison with null is never true (as in SQL).
+        if (IsNull(a) || IsNull(b)) return false;
+        if (IsNumeric(a) && IsNumeric(b)) {
+          c = XqvCompareValues(a, b);
+        } else if (IsNumeric(a) != IsNumeric(b)) {
+          // A number compared with text: compare as numbers when the text is one.
+          bool ok = false;
+          const double x = IsNumeric(a) ? a.toDouble() : a.toString().toDouble(&ok);
+          const double y = IsNumeric(b) ? b.toDouble() : b.toString().toDouble(&ok);
+          c = ok ? (x < y ? -1 : (x > y ? 1 : 0)) : a.toString().compare(b.toString());
+        } else {
+          // Texts compare exactly.
+          c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        }
       }
       switch (n.cmp) {
         case FCmp::Eq: return c == 0;
@@ -357,7 +380,7 @@ bool Eval(const TXqvFilterNode& n, const QVariant* values) {
     }
     case FOp::Field:
     case FOp::Literal: {
-      const QVariant& v = ValueOf(n, values);
+      const QVariant& v = ValueOf(n, values, s0);
       return !IsNull(v) && (IsNumeric(v) ? v.toLongLong() != 0 : !v.toString().isEmpty());
     }
   }
@@ -410,4 +433,4 @@ void TXqvCompiledFilter::Bind(const std::function<int(const QString&)>& aColumnO
   if (!FPureEquality) FEquality.clear();
 }
 
-bool TXqvCompiledFilter::Matches(const QVariant* aValues) const { return !FRoot || Eval(*FRoot, aValues); }
+bool TXqvCompiledFilter::Matches(const TXqvMemRow& aRow) const { return !FRoot || Eval(*FRoot, aRow); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct TXqvFilterNode;
+class TXqvMemRow;
 
 class TXqvCompiledFilter {
  public:
@@ -21,7 +22,7 @@ class TXqvCompiledFilter {
   // aColumnOf maps a field name (as written) to a column index, -1 when
   // unknown; Bind fails with EXqvDataSetError for an unknown field.
   void Bind(const std::function<int(const QString&)>& aColumnOf);
-  bool Matches(const QVariant* aValues) const;
+  bool Matches(const TXqvMemRow& aRow) const;
   // When the whole filter is "field = literal" (possibly joined by AND),
   // the bound column and value of each term, for index look-ups.
   const std::vector<std::pair<int, QVariant>>& EqualityTerms() const { return FEquality; }

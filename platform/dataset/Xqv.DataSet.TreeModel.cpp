@@ -68,13 +68,13 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
   childrenOf.reserve(n);
   std::vector<int> top;
   for (int i = 0; i < n; ++i) {
-    const QVariantList& v = FStore->RowAt(i)->Values;
-    const QVariant& key = v[FKeyCol];
+    const TXqvMemRow& v = *FStore->RowAt(i);
+    const QVariant key = v.Value(FKeyCol);
     if (IsNull(key)) continue;
     const QString k = key.toString();
     if (k.isEmpty() || rowOfKey.contains(k)) continue;
     rowOfKey.insert(k, i);
-    const QVariant& parent = v[FParentCol];
+    const QVariant parent = v.Value(FParentCol);
     const QString p = IsNull(parent) ? QString() : parent.toString();
     if (rootIsNull ? p.isEmpty() : (!IsNull(parent) && p == root))
       top.push_back(i);
@@ -84,7 +84,7 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
   auto sortRows = [&](std::vector<int>& aRows) {
     if (FOrderCol < 0) return;
     std::stable_sort(aRows.begin(), aRows.end(), [&](int a, int b) {
-      return CompareOrder(FStore->RowAt(a)->Values[FOrderCol], FStore->RowAt(b)->Values[FOrderCol]) < 0;
+      return CompareOrder(FStore->RowAt(a)->Value(FOrderCol), FStore->RowAt(b)->Value(FOrderCol)) < 0;
     });
   };
   // Depth-first from the root. A row is reached only through its parent's
@@ -109,13 +109,13 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
     }
     const int row = (*f.Rows)[f.Next++];
     const TXqvMemRow* r = FStore->RowAt(row);
-    const QString key = r->Values[FKeyCol].toString();
+    const QString key = r->Value(FKeyCol).toString();
     if (t.ByKey.contains(key)) continue;
     const int parentNode = f.Node;
     TNode node;
     node.Key = key;
     node.RowId = r->Id;
-    node.Values = r->Values;
+    node.Values = r->Copy();
     node.Parent = parentNode;
     const int number = static_cast<int>(t.Nodes.size());
     if (parentNode < 0) {
@@ -156,10 +156,10 @@ bool TXqvDataTreeModel::FollowOneUpdate() {
   if (it == FByRowId.constEnd()) return false;
   TNode& node = FNodes[*it];
   for (int col : {FKeyCol, FParentCol, FOrderCol})
-    if (col >= 0 && !(node.Values[col] == row->Values[col])) return false;
+    if (col >= 0 && !(node.Values->Value(col) == row->Value(col))) return false;
   FVersion = FStore->Version();
-  if (node.Values == row->Values) return true;
-  node.Values = row->Values;
+  if (*node.Values == *row) return true;
+  node.Values = row->Copy();
   const quintptr id = quintptr(*it + 1);
   dataChanged(createIndex(node.Row, 0, id), createIndex(node.Row, std::max(0, FColumnCount - 1), id));
   return true;
@@ -180,14 +180,14 @@ void TXqvDataTreeModel::Follow() {
   for (size_t i = 0; sameShape && i < FNodes.size(); ++i)
     sameShape = t.Nodes[i].Key == FNodes[i].Key && t.Nodes[i].Parent == FNodes[i].Parent;
   if (sameShape) {
-    // Values only: the rows whose copy differs (shared copies compare at once).
+    // Values only: the rows whose copy differs (shared texts compare at once).
     FByRowId = std::move(t.ByRowId);
     FVersion = FStore->Version();
     for (size_t i = 0; i < FNodes.size(); ++i) {
       TNode& old = FNodes[i];
       TNode& now = t.Nodes[i];
       old.RowId = now.RowId;
-      if (old.Values == now.Values) continue;
+      if (*old.Values == *now.Values) continue;
       old.Values = std::move(now.Values);
       const QModelIndex first = createIndex(old.Row, 0, quintptr(i + 1));
       dataChanged(first, createIndex(old.Row, std::max(0, FColumnCount - 1), quintptr(i + 1)));
@@ -277,10 +277,10 @@ QVariant TXqvDataTreeModel::data(const QModelIndex& aIndex, int aRole) const {
   switch (aRole) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return aIndex.column() < n->Values.size() ? n->Values[aIndex.column()] : QVariant();
+      return n->Values->Value(aIndex.column());
     case ImageIndexRole: {
       if (FImageCol < 0) return -1;
-      const QVariant& v = n->Values[FImageCol];
+      const QVariant v = n->Values->Value(FImageCol);
       bool ok = false;
       const int i = v.toInt(&ok);
       return ok && !IsNull(v) ? i : -1;

@@ -76,7 +76,7 @@ class TXqvDataTreeModel : public QAbstractItemModel {
   struct TNode {
     QString Key;
     qint64 RowId = 0;
-    QVariantList Values;
+    TXqvMemRow::TPtr Values;  // a copy of the row as the node shows it
     int Parent = -1;  // node number, -1 for a top-level node
     int Row = 0;      // position among its siblings
     std::vector<int> Children;

@@ -33,6 +33,25 @@ QString IndexKey(const QVariant& aValue, bool aCaseInsensitive) {
 }
 // Indexes are kept per column and letter-case mode.
 int IndexSlot(int aColumn, bool aCaseInsensitive) { return aColumn * 2 + (aCaseInsensitive ? 1 : 0); }
+
+// XqvCompareValues of two rows' cells, texts and integers compared where
+// they are held.
+int CompareCells(const TXqvMemRow& a, const TXqvMemRow& b, int aColumn) {
+  using K = TXqvMemRow::TKind;
+  const QString* x = a.TextRef(aColumn);
+  const QString* y = x ? b.TextRef(aColumn) : nullptr;
+  if (x && y) {
+    int c = x->compare(*y, Qt::CaseInsensitive);
+    if (c == 0) c = x->compare(*y, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  const auto integer = [](K k) { return k == K::kBool || k == K::kInt32 || k == K::kInt64; };
+  if (integer(a.Kind(aColumn)) && integer(b.Kind(aColumn))) {
+    const qint64 i = a.Integer(aColumn), j = b.Integer(aColumn);
+    return i < j ? -1 : (i > j ? 1 : 0);
+  }
+  return XqvCompareValues(a.Value(aColumn), b.Value(aColumn));
+}
 }  // namespace
 
 TXqvMemTableStore::TXqvMemTableStore(const QString& aLogicalName) : FLogicalName(aLogicalName) {}
@@ -163,74 +182,85 @@ void TXqvMemTableStore::SetActive(bool aActive) {
   Touch();
 }
 
-namespace {
-// Shares equal texts of one column while rows are loaded (parent ids, the
-// project id, status ids and the like repeat across rows). A column whose
-// texts turn out to be nearly all different is left alone.
-class TTextSharing {
- public:
-  void Share(QVariant& aValue) {
-    if (FGaveUp || aValue.typeId() != QMetaType::QString) return;
-    const QString* text = static_cast<const QString*>(aValue.constData());
-    if (text->isEmpty()) return;
-    auto it = FSeen.constFind(*text);
-    if (it != FSeen.constEnd()) {
-      if (it->constData() != text->constData()) aValue = QVariant(*it);
-      ++FHits;
-      return;
-    }
-    FSeen.insert(*text);
-    if (FSeen.size() == kTrial && FHits < kTrial / 8) {
-      FGaveUp = true;
-      FSeen = QSet<QString>();
-    }
+void TXqvMemTableStore::CoerceCell(TXqvMemRow& aRow, int aColumn) const {
+  using K = TXqvMemRow::TKind;
+  const K kind = aRow.Kind(aColumn);
+  if (kind == K::kNull) return;
+  const bool integer = kind == K::kInt32 || kind == K::kInt64;
+  // The common cases in place, as Coerce would give them.
+  switch (FColumns[aColumn].DataType) {
+    case TXqvDataType::ftString:
+    case TXqvDataType::ftMemo:
+      if (kind == K::kText || kind == K::kNullText || kind == K::kEmptyText) return;
+      break;
+    case TXqvDataType::ftShortInt:
+      if (integer) return aRow.SetInteger(aColumn, static_cast<qint8>(aRow.Integer(aColumn)));
+      if (kind == K::kBool) return aRow.SetInteger(aColumn, aRow.Integer(aColumn) ? -1 : 0);
+      break;
+    case TXqvDataType::ftSmallInt:
+      if (integer || kind == K::kBool) return aRow.SetInteger(aColumn, static_cast<qint16>(aRow.Integer(aColumn)));
+      break;
+    case TXqvDataType::ftInteger:
+      if (integer || kind == K::kBool) return aRow.SetInteger(aColumn, static_cast<qint32>(aRow.Integer(aColumn)));
+      break;
+    case TXqvDataType::ftLargeInt:
+      if (integer || kind == K::kBool) return aRow.SetInteger(aColumn, aRow.Integer(aColumn));
+      break;
+    case TXqvDataType::ftFloat:
+      if (kind == K::kDouble) return;
+      if (integer || kind == K::kBool) return aRow.SetFloat(aColumn, static_cast<double>(aRow.Integer(aColumn)));
+      break;
+    case TXqvDataType::ftDateTime:
+      if (kind == K::kDateTime) return;
+      break;
+    case TXqvDataType::ftBlob:
+      if (kind == K::kBytes) return;
+      break;
   }
+  aRow.Set(aColumn, Coerce(aColumn, aRow.Value(aColumn)));
+}
 
- private:
-  static constexpr qsizetype kTrial = 256;
-  QSet<QString> FSeen;
-  qsizetype FHits = 0;
-  bool FGaveUp = false;
-};
-}  // namespace
-
-void TXqvMemTableStore::LoadRows(QList<QVariantList> aRows) {
+void TXqvMemTableStore::LoadRows(TXqvMemRows aRows, const QList<int>& aSource) {
   const int width = static_cast<int>(FColumns.size());
-  std::vector<TTextSharing> sharing(static_cast<size_t>(width));
+  std::vector<TXqvMemRow::TTextSharing> sharing(static_cast<size_t>(width));
   std::vector<bool> text(static_cast<size_t>(width));
   for (int c = 0; c < width; ++c)
     text[static_cast<size_t>(c)] =
         FColumns[c].DataType == TXqvDataType::ftString || FColumns[c].DataType == TXqvDataType::ftMemo;
+  const bool remap = !aSource.isEmpty();
   // Every value is coerced before the store changes, so that a bad one
   // leaves the rows as they were.
-  std::vector<std::unique_ptr<TXqvMemRow>> rows;
-  rows.reserve(static_cast<size_t>(aRows.size()));
-  for (QVariantList& r : aRows) {
-    auto row = std::make_unique<TXqvMemRow>();
-    row->Values = std::move(r);
-    QVariantList& v = row->Values;
-    if (v.size() > width) v.resize(width);
-    v.reserve(width);
-    while (v.size() < width) v.append(QVariant());
-    for (int c = 0; c < width; ++c) {
-      QVariant& value = v[c];
-      value = Coerce(c, value);
-      if (text[static_cast<size_t>(c)]) sharing[static_cast<size_t>(c)].Share(value);
+  std::vector<TXqvMemRow::TPtr>& rows = aRows.Rows();
+  for (TXqvMemRow::TPtr& r : rows) {
+    if (remap || r->Width() != width) {
+      // The store's shape: each column from its cell of the incoming row.
+      TXqvMemRow::TPtr shaped = TXqvMemRow::Create(width);
+      for (int c = 0; c < width; ++c) {
+        const int from = remap ? (c < aSource.size() ? aSource[c] : -1) : c;
+        if (from >= 0 && from < r->Width()) shaped->CopyCell(c, *r, from);
+      }
+      r = std::move(shaped);
     }
-    v.squeeze();
-    rows.push_back(std::move(row));
+    for (int c = 0; c < width; ++c) {
+      CoerceCell(*r, c);
+      if (text[static_cast<size_t>(c)]) sharing[static_cast<size_t>(c)].Share(*r, c);
+    }
   }
-  aRows = QList<QVariantList>();
+  sharing.clear();
   for (auto& row : rows) row->Id = FNextRowId++;
-  FRows = std::move(rows);
+  TakeRows(std::move(rows));
+  Touch();
+  if (Rules) Rules->AfterRefresh(*this);
+}
+
+void TXqvMemTableStore::TakeRows(std::vector<TXqvMemRow::TPtr>&& aRows) {
+  FRows = std::move(aRows);
   FIdsAscending = true;
   FRowPos = QHash<qint64, int>();
   FRowPosValid = false;
   FChanges.clear();
   FChangeOrder.clear();
   FActive = true;
-  Touch();
-  if (Rules) Rules->AfterRefresh(*this);
 }
 
 void TXqvMemTableStore::Clear() {
@@ -251,7 +281,7 @@ int TXqvMemTableStore::PosOf(qint64 aRowId) const {
     const qint64 guess = aRowId - FRows.front()->Id;
     if (guess >= 0 && guess < n && FRows[static_cast<size_t>(guess)]->Id == aRowId) return static_cast<int>(guess);
     auto it = std::lower_bound(FRows.begin(), FRows.end(), aRowId,
-                               [](const std::unique_ptr<TXqvMemRow>& r, qint64 id) { return r->Id < id; });
+                               [](const TXqvMemRow::TPtr& r, qint64 id) { return r->Id < id; });
     return it != FRows.end() && (*it)->Id == aRowId ? static_cast<int>(it - FRows.begin()) : -1;
   }
   if (!FRowPosValid) {
@@ -296,14 +326,13 @@ void TXqvMemTableStore::Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantL
 }
 
 const TXqvMemRow* TXqvMemTableStore::InsertRow(const QVariantList& aValues) {
-  auto row = std::make_unique<TXqvMemRow>();
+  TXqvMemRow::TPtr row = TXqvMemRow::FromList(aValues);
   row->Id = FNextRowId++;
-  row->Values = aValues;
   const TXqvMemRow* r = row.get();
   if (!FIdsAscending && FRowPosValid) FRowPos.insert(r->Id, static_cast<int>(FRows.size()));
   FRows.push_back(std::move(row));
   Log(r->Id, TXqvChangeKind::ckInsert, {}, aValues);
-  FollowInIndexes(r, nullptr, &r->Values);
+  FollowInIndexes(r, nullptr, &aValues);
   Touch(TLastChange::lcAppend);
   return r;
 }
@@ -312,10 +341,11 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
   const int p = PosOf(aRowId);
   if (p < 0) throw EXqvDataSetError(QStringLiteral("Record not found"));
   TXqvMemRow& row = *FRows[p];
-  if (row.Values == aValues) return;
-  Log(aRowId, TXqvChangeKind::ckUpdate, row.Values, aValues);
-  FollowInIndexes(&row, &row.Values, &aValues);
-  row.Values = aValues;
+  if (row.SameValues(aValues)) return;
+  const QVariantList old = row.ToList();
+  Log(aRowId, TXqvChangeKind::ckUpdate, old, aValues);
+  FollowInIndexes(&row, &old, &aValues);
+  row.Assign(aValues);
   FLastUpdatedId = aRowId;
   Touch(TLastChange::lcUpdate);
 }
@@ -323,8 +353,9 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
 void TXqvMemTableStore::DeleteRow(qint64 aRowId) {
   const int p = PosOf(aRowId);
   if (p < 0) throw EXqvDataSetError(QStringLiteral("Record not found"));
-  Log(aRowId, TXqvChangeKind::ckDelete, FRows[p]->Values, {});
-  FollowInIndexes(FRows[p].get(), &FRows[p]->Values, nullptr);
+  const QVariantList old = FRows[p]->ToList();
+  Log(aRowId, TXqvChangeKind::ckDelete, old, {});
+  FollowInIndexes(FRows[p].get(), &old, nullptr);
   FLastRemovedPos = p;
   FLastRemovedRow = FRows[p].get();
   FLastRemovedId = aRowId;
@@ -384,12 +415,11 @@ void TXqvMemTableStore::RevertChanges() {
         }
         break;
       case TXqvChangeKind::ckUpdate:
-        if (pos >= 0) FRows[pos]->Values = p.Old;
+        if (pos >= 0) FRows[pos]->Assign(p.Old);
         break;
       case TXqvChangeKind::ckDelete: {
-        auto row = std::make_unique<TXqvMemRow>();
+        TXqvMemRow::TPtr row = TXqvMemRow::FromList(p.Old);
         row->Id = it->Id;
-        row->Values = p.Old;
         if (!FRows.empty() && FRows.back()->Id > row->Id) FIdsAscending = false;
         FRows.push_back(std::move(row));
         FRowPosValid = false;
@@ -408,9 +438,10 @@ const QMultiHash<QString, const TXqvMemRow*>& TXqvMemTableStore::EqualityIndex(i
     c.Map.reserve(static_cast<qsizetype>(FRows.size()));
     // Insert in reverse so that values() lists rows in store order.
     for (auto it = FRows.rbegin(); it != FRows.rend(); ++it) {
-      const QVariant& v = (*it)->Values[aColumn];
-      if (v.isNull() || !v.isValid()) continue;
-      c.Map.insert(IndexKey(v, aCaseInsensitive), it->get());
+      const TXqvMemRow& r = **it;
+      if (r.IsNull(aColumn)) continue;
+      const QString* t = r.TextRef(aColumn);
+      c.Map.insert(t ? (aCaseInsensitive ? FoldedKey(*t) : *t) : IndexKey(r.Value(aColumn), aCaseInsensitive), &r);
     }
     c.Version = FVersion;
     c.CaseInsensitive = aCaseInsensitive;
@@ -449,12 +480,12 @@ void TXqvMemDataTable::EnsureView() const {
     // The index lists a key's rows in store order.
     auto range = index.equal_range(key);
     for (auto it = range.first; it != range.second; ++it)
-      if (filter->Matches(it.value()->Values.constData())) FView.push_back(it.value());
+      if (filter->Matches(*it.value())) FView.push_back(it.value());
   } else {
     FView.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       const TXqvMemRow* r = FStore->RowAt(i);
-      if (!filter || filter->Matches(r->Values.constData())) FView.push_back(r);
+      if (!filter || filter->Matches(*r)) FView.push_back(r);
     }
   }
   if (!FSortFields.isEmpty()) {
@@ -463,7 +494,7 @@ void TXqvMemDataTable::EnsureView() const {
     std::stable_sort(FView.begin(), FView.end(), [&](const TXqvMemRow* a, const TXqvMemRow* b) {
       for (size_t k = 0; k < cols.size(); ++k) {
         if (cols[k] < 0) continue;
-        int c = XqvCompareValues(a->Values[cols[k]], b->Values[cols[k]]);
+        int c = CompareCells(*a, *b, cols[k]);
         if (k < static_cast<size_t>(FSortDirs.size()) && FSortDirs[static_cast<int>(k)] == TXqvSortDirection::sdDescending)
           c = -c;
         if (c != 0) return c < 0;
@@ -620,7 +651,7 @@ QVariant TXqvMemDataTable::ValueAt(int aIndex, int aColumn) const {
   EnsureView();
   if (aIndex < 0 || aIndex >= static_cast<int>(FView.size()) || aColumn < 0 || aColumn >= FStore->Columns().size())
     return QVariant();
-  return FView[aIndex]->Values[aColumn];
+  return FView[aIndex]->Value(aColumn);
 }
 
 qint64 TXqvMemDataTable::CurrentRowId() const {
@@ -656,9 +687,15 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
   for (const QVariant& v : aValues) wanted << v.toString();
   auto matches = [&](const TXqvMemRow* r) {
     for (size_t k = 0; k < cols.size(); ++k) {
-      const QVariant& have = r->Values[cols[k]];
       const QVariant& want = aValues[static_cast<int>(k)];
-      const bool hn = have.isNull() || !have.isValid(), wn = want.isNull() || !want.isValid();
+      const bool wn = want.isNull() || !want.isValid();
+      if (const QString* text = r->TextRef(cols[k])) {
+        // A text (never null) against the wanted value's text.
+        if (wn || text->compare(wanted[static_cast<int>(k)], cs) != 0) return false;
+        continue;
+      }
+      const QVariant have = r->Value(cols[k]);
+      const bool hn = have.isNull() || !have.isValid();
       bool ok;
       if (hn || wn) {
         ok = hn && wn;
@@ -744,7 +781,7 @@ QVariant TXqvMemDataTable::Value(int aColumn) const {
     throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
   if (FState != TXqvDataSetState::dsBrowse) return FBuffer[aColumn];
   const TXqvMemRow* r = CurrentRow();
-  return r ? r->Values[aColumn] : QVariant();
+  return r ? r->Value(aColumn) : QVariant();
 }
 
 QVariant TXqvMemDataTable::OldValue(int aColumn) const {
@@ -752,7 +789,7 @@ QVariant TXqvMemDataTable::OldValue(int aColumn) const {
     throw EXqvDataSetError(QStringLiteral("Field index %1 out of range").arg(aColumn));
   if (FState == TXqvDataSetState::dsInsert) return QVariant();
   const TXqvMemRow* r = FState == TXqvDataSetState::dsEdit ? FStore->FindRow(FEditRowId) : CurrentRow();
-  return r ? r->Values[aColumn] : QVariant();
+  return r ? r->Value(aColumn) : QVariant();
 }
 
 QString TXqvMemDataTable::AsString(const QString& aField) const {
@@ -809,7 +846,7 @@ void TXqvMemDataTable::Edit() {
   if (FState == TXqvDataSetState::dsEdit || FState == TXqvDataSetState::dsInsert) return;
   const TXqvMemRow* r = CurrentRow();
   if (!r) throw EXqvDataSetError(QStringLiteral("Cannot edit: the dataset is empty"));
-  FBuffer = r->Values;
+  FBuffer = r->ToList();
   FEditRowId = r->Id;
   FState = TXqvDataSetState::dsEdit;
   if (AfterEdit) AfterEdit(*this);

@@ -14,16 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "Xqv.DataSet.Row.h"
 #include "Xqv.DataSet.Types.h"
 
 class TXqvMemDataTable;
 class TXqvMemTableStore;
 class TXqvCompiledFilter;
-
-struct TXqvMemRow {
-  qint64 Id = 0;
-  QVariantList Values;
-};
 
 // Hooks a table's business rules attach to every cursor of a store.
 class IXqvTableRules {
@@ -60,10 +56,12 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   std::shared_ptr<IXqvTableRules> Rules;
 
   // Replaces every row (as read from the server) and clears the change log.
-  // The lists handed in become the rows (coerced in place): moved in, the
-  // rows are held once. Equal texts of a column share one string. A value
-  // that does not fit its column raises and leaves the store as it was.
-  void LoadRows(QList<QVariantList> aRows);
+  // The rows handed in become the store's rows, each value coerced to its
+  // column in place; equal texts of a column share one string. aSource, when
+  // given, names for each column of the store the cell of an incoming row
+  // that holds its value (-1: none). A value that does not fit its column
+  // raises and leaves the store as it was.
+  void LoadRows(TXqvMemRows aRows, const QList<int>& aSource = {});
   // Drops every row and the change log.
   void Clear();
   bool Active() const { return FActive; }
@@ -124,12 +122,15 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   // Brings the built equality indexes along with one row's change (before
   // the version moves); an index that cannot follow is left to be rebuilt.
   void FollowInIndexes(const TXqvMemRow* aRow, const QVariantList* aOld, const QVariantList* aNew);
+  // Brings a cell to its column's type; raises for a value that does not fit.
+  void CoerceCell(TXqvMemRow& aRow, int aColumn) const;
+  void TakeRows(std::vector<TXqvMemRow::TPtr>&& aRows);
   void Log(qint64 aRowId, TXqvChangeKind aKind, const QVariantList& aOld, const QVariantList& aNew);
 
   QString FLogicalName;
   QList<TXqvDataColumnDef> FColumns;
   QList<TXqvIndexDef> FIndexes;
-  std::vector<std::unique_ptr<TXqvMemRow>> FRows;
+  std::vector<TXqvMemRow::TPtr> FRows;
   // Rows stand in ascending id order (loading numbers them in turn, inserts
   // append a greater id, deletes keep the order) until a revert puts a
   // deleted row back at the end: until then a row's position follows from

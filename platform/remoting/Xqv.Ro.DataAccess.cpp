@@ -95,6 +95,58 @@ QVariant ReadVariant(TXqvRoReader& r) {
   }
 }
 
+// A cell of a row, written as WriteVariant writes the value it holds.
+void WriteCell(TXqvRoWriter& w, const TXqvMemRow& aRow, int aColumn) {
+  using K = TXqvMemRow::TKind;
+  switch (aRow.Kind(aColumn)) {
+    case K::kNull: w.U8(static_cast<quint8>(TXqvRoType::Null)); return;
+    case K::kBool:
+      w.U8(static_cast<quint8>(TXqvRoType::Boolean));
+      w.U8(aRow.Integer(aColumn) ? 1 : 0);
+      return;
+    case K::kInt32:
+      w.U8(static_cast<quint8>(TXqvRoType::Int32));
+      w.U32(static_cast<quint32>(static_cast<qint32>(aRow.Integer(aColumn))));
+      return;
+    case K::kInt64:
+      w.U8(static_cast<quint8>(TXqvRoType::Int64));
+      w.I64(aRow.Integer(aColumn));
+      return;
+    case K::kDouble:
+      w.U8(static_cast<quint8>(TXqvRoType::Double));
+      w.F64(aRow.Float(aColumn));
+      return;
+    case K::kNullText:
+    case K::kEmptyText:
+    case K::kText:
+      w.U8(static_cast<quint8>(TXqvRoType::Text));
+      w.Text(*aRow.TextRef(aColumn));
+      return;
+    default: WriteVariant(w, aRow.Value(aColumn)); return;
+  }
+}
+
+// A value read straight into a row's cell.
+void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn) {
+  const quint8 t = r.U8();
+  switch (static_cast<TXqvRoType>(t)) {
+    case TXqvRoType::Null: return;
+    case TXqvRoType::Text: aRow.SetText(aColumn, r.Text()); return;
+    case TXqvRoType::Boolean: {
+      const quint8 b = r.U8();
+      if (b > 1) Fail(QStringLiteral("Invalid Boolean %1").arg(b));
+      aRow.SetBool(aColumn, b == 1);
+      return;
+    }
+    case TXqvRoType::Int32: aRow.SetInt32(aColumn, r.I32()); return;
+    case TXqvRoType::Int64: aRow.SetInteger(aColumn, r.I64()); return;
+    case TXqvRoType::Double: aRow.SetFloat(aColumn, r.F64()); return;
+    case TXqvRoType::DateTime: aRow.Set(aColumn, XqvRoDaysToDateTime(r.F64())); return;
+    case TXqvRoType::Binary: aRow.Set(aColumn, r.Bytes()); return;
+    default: Fail(QStringLiteral("Invalid value type %1 in a data-access payload").arg(t));
+  }
+}
+
 void WriteValues(TXqvRoWriter& w, const QVariantList& l) {
   w.U32(static_cast<quint32>(l.size()));
   for (const auto& v : l) WriteVariant(w, v);
@@ -345,10 +397,13 @@ QByteArray XqvDaEncodeDataStreams(const QList<TXqvDaDataStream>& aStreams) {
     w.Text(s.TableName);
     WriteFields(w, s.Fields);
     w.U32(static_cast<quint32>(s.Rows.size()));
-    for (const auto& row : s.Rows) {
+    const int width = static_cast<int>(s.Fields.size());
+    for (qsizetype k = 0; k < s.Rows.size(); ++k) {
       // Every row holds exactly one value per field; short rows are padded
-      // with nulls so that the reader can rely on the shape.
-      for (int i = 0; i < s.Fields.size(); ++i) WriteVariant(w, i < row.size() ? row[i] : QVariant());
+      // with nulls (a cell past a row's width is null) so that the reader
+      // can rely on the shape.
+      const TXqvMemRow& row = s.Rows.Row(k);
+      for (int i = 0; i < width; ++i) WriteCell(w, row, i);
     }
   }
   return out;
@@ -368,9 +423,8 @@ QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TX
     if (width == 0 && rows > 0) Fail(QStringLiteral("Rows without fields"));
     s.Rows.reserve(rows);
     for (quint32 k = 0; k < rows; ++k) {
-      QVariantList row;
-      row.reserve(width);
-      for (qsizetype f = 0; f < width; ++f) row.append(ReadVariant(r));
+      TXqvMemRow::TPtr row = TXqvMemRow::Create(static_cast<int>(width));
+      for (int f = 0; f < static_cast<int>(width); ++f) ReadCell(r, *row, f);
       s.Rows.append(std::move(row));
     }
     l.append(std::move(s));

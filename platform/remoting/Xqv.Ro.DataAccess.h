@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "Xqv.DataSet.Row.h"
 #include "Xqv.Ro.Message.h"
 
 enum class TXqvDaFieldType : quint8 {
@@ -104,10 +105,12 @@ struct TXqvDaTableRequest {
 
 // The rows of one table. Values are null (QVariant()), QString, qint32,
 // qint64, double, bool, QDateTime or QByteArray, one per field in order.
+// The rows are held compactly (a decoded stream's rows go to a memory table
+// as they are); they read like value lists.
 struct TXqvDaDataStream {
   QString TableName;
   QList<TXqvDaField> Fields;
-  QList<QVariantList> Rows;
+  TXqvMemRows Rows;
   bool operator==(const TXqvDaDataStream& o) const;
 };
 

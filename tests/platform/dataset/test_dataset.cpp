@@ -324,7 +324,7 @@ TEST(DataSet, FollowedViewsAndIndexedLocatesAgreeWithAScan) {
     ASSERT_EQ(writer.RecordCount(), store->RowCount());
     if (store->RowCount() > 0 && step % 97 == 0)
       for (int i = 0; i < store->RowCount(); ++i)
-        ASSERT_EQ(other.ValueAt(i, 0), store->RowAt(i)->Values[0]) << "step " << step;
+        ASSERT_EQ(other.ValueAt(i, 0), store->RowAt(i)->Value(0)) << "step " << step;
   }
 }
 
@@ -379,7 +379,7 @@ TEST(DataSet, LoadedRowsReadBackCoercedWithEqualTextsShared) {
     }
     t.Next();
   }
-  EXPECT_EQ(store->RowAt(cases.size())->Values.size(), 9);
+  EXPECT_EQ(store->RowAt(cases.size())->Width(), 9);
   EXPECT_EQ(t.AsString(QStringLiteral("s")), QStringLiteral("extra"));
 
   // Equal texts of a column share one string; moved in, the rows' own
@@ -391,7 +391,7 @@ TEST(DataSet, LoadedRowsReadBackCoercedWithEqualTextsShared) {
   const QString firstId = many[0][0].toString();
   store->LoadRows(std::move(many));
   auto text = [&](int aRow, int aCol) {
-    return static_cast<const QString*>(store->RowAt(aRow)->Values[aCol].constData())->constData();
+    return store->RowAt(aRow)->TextRef(aCol)->constData();
   };
   EXPECT_EQ(text(0, 0), firstId.constData());
   for (int i = 3; i < 600; ++i) ASSERT_EQ(text(i, 1), text(i % 3, 1)) << i;

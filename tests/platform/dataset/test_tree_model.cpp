@@ -134,7 +134,7 @@ TEST(DataTreeModel, FollowsEveryChangeWithoutAResetAndKeepsPersistentIndexes) {
 
   // A server re-read of the same rows (new row ids): nothing to tell.
   QList<QVariantList> rows;
-  for (int i = 0; i < store->RowCount(); ++i) rows << store->RowAt(i)->Values;
+  for (int i = 0; i < store->RowCount(); ++i) rows << store->RowAt(i)->ToList();
   store->LoadRows(rows);
   EXPECT_EQ(sig.Layouts, 3);
   ASSERT_TRUE(m.GotoIndex(a1));  // the cursor finds the re-read row

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include "Xqv.Ro.DataAccess.h"
 
 namespace {
@@ -60,6 +62,51 @@ TEST(RemotingDataAccess, PayloadsRoundTrip) {
                     {QStringLiteral("A"), QStringLiteral("y")}, TXqvDaChangeStatus::Failed, QStringLiteral("refused")},
                    {3, TXqvDaChangeKind::Delete, {QStringLiteral("A"), QStringLiteral("y")}, {}}};
   EXPECT_EQ(XqvDaDecodeDeltas(XqvDaEncodeDeltas({delta})), QList<TXqvDaDelta>{delta});
+}
+
+// Each value a row may hold travels with its type: what is decoded is what
+// a value list of the same values would have sent (rows shorter than the
+// fields are padded with nulls).
+TEST(RemotingDataAccess, RowValuesOfEveryTypeTravelWithTheirType) {
+  const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9, 500));
+  struct Case {
+    QVariant Sent, Received;
+  };
+  const QList<Case> cases{
+      {QVariant(), QVariant()},
+      {QString(), QStringLiteral("")},
+      {QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00e9t\u00e9")},
+      {true, true},
+      {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::min()},
+      {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+      {uint(7), qint64(7)},
+      {-0.5, -0.5},
+      {when, when},
+      {QDate(2024, 5, 6), QDateTime(QDate(2024, 5, 6), QTime(0, 0))},
+      {QByteArray("\0z", 2), QByteArray("\0z", 2)},
+  };
+  TXqvDaDataStream d;
+  d.TableName = QStringLiteral("t");
+  QVariantList row;
+  for (const Case& c : cases) {
+    TXqvDaField f;
+    f.Name = QStringLiteral("f%1").arg(d.Fields.size());
+    d.Fields.append(f);
+    row << c.Sent;
+  }
+  d.Rows = {row, {QStringLiteral("short")}};
+  const QByteArray bytes = XqvDaEncodeDataStreams({d});
+  const auto back = XqvDaDecodeDataStreams(bytes);
+  ASSERT_EQ(back.size(), 1);
+  ASSERT_EQ(back[0].Rows.size(), 2);
+  for (int i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QVariant got = back[0].Rows.Row(0).Value(i);
+    EXPECT_EQ(got.typeId(), cases[i].Received.typeId());
+    EXPECT_EQ(got, cases[i].Received);
+    EXPECT_EQ(back[0].Rows.Row(1).IsNull(i), i > 0);
+  }
+  EXPECT_EQ(XqvDaEncodeDataStreams(back), bytes);
 }
 
 TEST(RemotingDataAccess, MalformedPayloadsAreRefused) {
