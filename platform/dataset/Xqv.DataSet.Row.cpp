@@ -31,10 +31,16 @@ const QString& NullText() {
 
 // --- row --------------------------------------------------------------------
 
-void TXqvMemRow::TDelete::operator()(TXqvMemRow* aRow) const noexcept {
-  for (int c = 0; c < aRow->FWidth; ++c) aRow->Release(c);
-  aRow->~TXqvMemRow();
-  ::operator delete(static_cast<void*>(aRow));
+void TXqvMemRow::TDelete::operator()(const TXqvMemRow* aRow) const noexcept {
+  // The last holder frees the row (a row held once, the common case, without
+  // a write to the count).
+  if (aRow->FHolders.load(std::memory_order_acquire) != 1 &&
+      aRow->FHolders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  TXqvMemRow* row = const_cast<TXqvMemRow*>(aRow);
+  for (int c = 0; c < row->FWidth; ++c) row->Release(c);
+  row->~TXqvMemRow();
+  ::operator delete(static_cast<void*>(row));
 }
 
 TXqvMemRow::TPtr TXqvMemRow::Create(int aWidth) {
@@ -68,6 +74,11 @@ TXqvMemRow::TPtr TXqvMemRow::Copy() const {
   }
   std::memcpy(static_cast<void*>(r->Kinds()), Kinds(), static_cast<size_t>(FWidth));
   return r;
+}
+
+TXqvMemRow::TShared TXqvMemRow::Share() const {
+  FHolders.fetch_add(1, std::memory_order_relaxed);
+  return TShared(this);
 }
 
 void TXqvMemRow::Release(int aColumn) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,14 +22,22 @@ class TXqvMemRow {
 
  public:
   struct TDelete {
-    void operator()(TXqvMemRow* aRow) const noexcept;
+    void operator()(const TXqvMemRow* aRow) const noexcept;
   };
   using TPtr = std::unique_ptr<TXqvMemRow, TDelete>;
+  // A further holder of a row another one owns (a view showing a store's
+  // row as it was when the view last followed the store): the row lives
+  // until every holder let go. The owner must not change a shared row in
+  // place before the other holders took a copy of it.
+  using TShared = std::unique_ptr<const TXqvMemRow, TDelete>;
 
   // A row of aWidth null values.
   static TPtr Create(int aWidth);
   static TPtr FromList(const QVariantList& aValues);
   TPtr Copy() const;
+  TShared Share() const;
+  // More than one holder.
+  bool Shared() const { return FHolders.load(std::memory_order_acquire) > 1; }
 
   qint64 Id = 0;
 
@@ -131,7 +140,9 @@ class TXqvMemRow {
   void SetNode(int aColumn, TKind aKind, TNode* aNode);
 
   int FWidth;
+  mutable std::atomic<quint32> FHolders{1};
 };
+static_assert(sizeof(TXqvMemRow) == 16, "the holder count fits beside the width");
 
 // The rows of a table as a list: read like a list of value lists (each row
 // handed out as a QVariantList), filled from value lists, but held as

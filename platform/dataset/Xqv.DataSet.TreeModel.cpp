@@ -43,9 +43,20 @@ TXqvDataTreeModel::TXqvDataTreeModel(std::shared_ptr<TXqvMemTableStore> aStore, 
   ResolveColumns();
   Take(Build());
   FListener = FStore->AddChangeListener([this] { Follow(); });
+  FRowListener = FStore->AddRowChangingListener([this](const TXqvMemRow& aRow) { KeepValues(aRow); });
 }
 
-TXqvDataTreeModel::~TXqvDataTreeModel() { FStore->RemoveChangeListener(FListener); }
+TXqvDataTreeModel::~TXqvDataTreeModel() {
+  FStore->RemoveChangeListener(FListener);
+  FStore->RemoveRowChangingListener(FRowListener);
+}
+
+void TXqvDataTreeModel::KeepValues(const TXqvMemRow& aRow) {
+  const auto it = FByRowId.constFind(aRow.Id);
+  if (it == FByRowId.constEnd()) return;
+  TNode& node = FNodes[*it];
+  if (node.Values.get() == &aRow) node.Values = aRow.Copy();
+}
 
 void TXqvDataTreeModel::ResolveColumns() {
   FColumnCount = FStore->Columns().size();
@@ -115,7 +126,7 @@ TXqvDataTreeModel::TTree TXqvDataTreeModel::Build() const {
     TNode node;
     node.Key = key;
     node.RowId = r->Id;
-    node.Values = r->Copy();
+    node.Values = r->Share();
     node.Parent = parentNode;
     const int number = static_cast<int>(t.Nodes.size());
     if (parentNode < 0) {
@@ -158,8 +169,8 @@ bool TXqvDataTreeModel::FollowOneUpdate() {
   for (int col : {FKeyCol, FParentCol, FOrderCol})
     if (col >= 0 && !(node.Values->Value(col) == row->Value(col))) return false;
   FVersion = FStore->Version();
-  if (*node.Values == *row) return true;
-  node.Values = row->Copy();
+  if (node.Values.get() == row || *node.Values == *row) return true;
+  node.Values = row->Share();
   const quintptr id = quintptr(*it + 1);
   dataChanged(createIndex(node.Row, 0, id), createIndex(node.Row, std::max(0, FColumnCount - 1), id));
   return true;
@@ -180,15 +191,19 @@ void TXqvDataTreeModel::Follow() {
   for (size_t i = 0; sameShape && i < FNodes.size(); ++i)
     sameShape = t.Nodes[i].Key == FNodes[i].Key && t.Nodes[i].Parent == FNodes[i].Parent;
   if (sameShape) {
-    // Values only: the rows whose copy differs (shared texts compare at once).
+    // Values only: the rows whose values differ (a row the store left alone
+    // is still shared, and shared texts compare at once).
     FByRowId = std::move(t.ByRowId);
     FVersion = FStore->Version();
     for (size_t i = 0; i < FNodes.size(); ++i) {
       TNode& old = FNodes[i];
       TNode& now = t.Nodes[i];
       old.RowId = now.RowId;
-      if (*old.Values == *now.Values) continue;
+      // The node shares the store's row again either way (equal values show
+      // alike).
+      const bool same = old.Values == now.Values || *old.Values == *now.Values;
       old.Values = std::move(now.Values);
+      if (same) continue;
       const QModelIndex first = createIndex(old.Row, 0, quintptr(i + 1));
       dataChanged(first, createIndex(old.Row, std::max(0, FColumnCount - 1), quintptr(i + 1)));
     }

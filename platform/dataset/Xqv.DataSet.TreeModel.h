@@ -12,8 +12,10 @@
 // selected and focused nodes survive renames, moves, insertions and server
 // re-reads. While the table's controls are disabled the store holds its
 // notifications back and the model shows what it had; it catches up once
-// when they are enabled again. The model serves its own copy of the rows,
-// so it never reads a row the store has dropped meanwhile.
+// when they are enabled again. A node shares its row with the store until
+// the store is about to change that row, when the node takes a copy of it:
+// the model shows and compares the values of its last refresh, and a row
+// the store dropped meanwhile lives on while a node holds it.
 //
 // A row whose parent chain never reaches the root (a missing parent, a
 // loop) is left out, as is a row without a key or with a key an earlier row
@@ -76,7 +78,7 @@ class TXqvDataTreeModel : public QAbstractItemModel {
   struct TNode {
     QString Key;
     qint64 RowId = 0;
-    TXqvMemRow::TPtr Values;  // a copy of the row as the node shows it
+    TXqvMemRow::TShared Values;  // the row as the node shows it
     int Parent = -1;  // node number, -1 for a top-level node
     int Row = 0;      // position among its siblings
     std::vector<int> Children;
@@ -94,11 +96,13 @@ class TXqvDataTreeModel : public QAbstractItemModel {
   TTree Build() const;
   void ResolveColumns();
   const TNode* NodeOf(const QModelIndex& aIndex) const;
+  // The store is about to change a row: a node sharing it keeps a copy.
+  void KeepValues(const TXqvMemRow& aRow);
 
   std::shared_ptr<TXqvMemTableStore> FStore;
   std::unique_ptr<TXqvMemDataTable> FCursor;
   TXqvDataTreeModelFields FFields;
-  int FListener = 0;
+  int FListener = 0, FRowListener = 0;
   int FKeyCol = -1, FParentCol = -1, FOrderCol = -1, FImageCol = -1;
   int FColumnCount = 0;
   std::vector<TNode> FNodes;

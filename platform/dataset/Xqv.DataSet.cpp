@@ -121,6 +121,23 @@ int TXqvMemTableStore::AddChangeListener(std::function<void()> aListener) {
   return FNextListener;
 }
 
+int TXqvMemTableStore::AddRowChangingListener(std::function<void(const TXqvMemRow&)> aListener) {
+  FRowChangingListeners.emplace_back(++FNextListener, std::move(aListener));
+  return FNextListener;
+}
+
+void TXqvMemTableStore::RemoveRowChangingListener(int aId) {
+  auto& l = FRowChangingListeners;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& p) { return p.first == aId; }), l.end());
+}
+
+void TXqvMemTableStore::BeforeRowChange(const TXqvMemRow& aRow) {
+  if (!aRow.Shared()) return;
+  const auto listeners = FRowChangingListeners;
+  for (auto& [id, f] : listeners)
+    if (f) f(aRow);
+}
+
 void TXqvMemTableStore::RemoveChangeListener(int aId) {
   FListeners.erase(std::remove_if(FListeners.begin(), FListeners.end(), [&](const auto& p) { return p.first == aId; }),
                    FListeners.end());
@@ -345,6 +362,7 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
   const QVariantList old = row.ToList();
   Log(aRowId, TXqvChangeKind::ckUpdate, old, aValues);
   FollowInIndexes(&row, &old, &aValues);
+  BeforeRowChange(row);
   row.Assign(aValues);
   FLastUpdatedId = aRowId;
   Touch(TLastChange::lcUpdate);
@@ -415,7 +433,10 @@ void TXqvMemTableStore::RevertChanges() {
         }
         break;
       case TXqvChangeKind::ckUpdate:
-        if (pos >= 0) FRows[pos]->Assign(p.Old);
+        if (pos >= 0) {
+          BeforeRowChange(*FRows[pos]);
+          FRows[pos]->Assign(p.Old);
+        }
         break;
       case TXqvChangeKind::ckDelete: {
         TXqvMemRow::TPtr row = TXqvMemRow::FromList(p.Old);

@@ -107,6 +107,12 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   int AddChangeListener(std::function<void()> aListener);
   void RemoveChangeListener(int aId);
   void NotifyChanged();
+  // Listeners told before a row that someone else shares too changes its
+  // values in place (whether controls are disabled or not), so that a
+  // holder keeps the values it shows; a shared row the store drops lives on
+  // with its other holders.
+  int AddRowChangingListener(std::function<void(const TXqvMemRow&)> aListener);
+  void RemoveRowChangingListener(int aId);
 
   // Changes through cursors.
   const TXqvMemRow* InsertRow(const QVariantList& aValues);
@@ -119,6 +125,8 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
 
  private:
   void Touch(TLastChange aKind = TLastChange::lcOther);
+  // Before a row of the store changes in place.
+  void BeforeRowChange(const TXqvMemRow& aRow);
   // Brings the built equality indexes along with one row's change (before
   // the version moves); an index that cannot follow is left to be rebuilt.
   void FollowInIndexes(const TXqvMemRow* aRow, const QVariantList* aOld, const QVariantList* aNew);
@@ -171,6 +179,7 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   };
   QHash<int, IndexCache> FIndexCache;
   std::vector<std::pair<int, std::function<void()>>> FListeners;
+  std::vector<std::pair<int, std::function<void(const TXqvMemRow&)>>> FRowChangingListeners;
   int FNextListener = 0;
 
   int PosOf(qint64 aRowId) const;

@@ -181,3 +181,20 @@ TEST(DataTreeModel, ALoopMadeByAMoveDropsTheLoopAndEnds) {
   TXqvDataTreeModel f(flat, {QStringLiteral("idtopics"), QStringLiteral("idparent"), QStringLiteral("order"), QVariant(), {}});
   EXPECT_EQ(Shape(f), QStringLiteral("1(3),2"));
 }
+
+TEST(DataTreeModel, ARevertWhileControlsAreDisabledShowsOnlyOnceTheyAreEnabled) {
+  auto store = Store({Row("P", "ROOT", 0), Row("A", "P", 1)});
+  TXqvDataTreeModel m(store, Fields());
+  TXqvMemDataTable t(store);
+  SetField(t, QStringLiteral("A"), "caption", QStringLiteral("Alpha"));
+  const QModelIndex caption = m.index(0, 2, m.index(0, 0));
+  ASSERT_EQ(caption.data().toString(), QStringLiteral("Alpha"));
+  TSignals sig(m);
+  t.DisableControls();
+  store->RevertChanges();  // the row changes in place: the node keeps what it showed
+  EXPECT_EQ(caption.data().toString(), QStringLiteral("Alpha"));
+  t.EnableControls();
+  EXPECT_EQ(caption.data().toString(), QStringLiteral("A"));
+  EXPECT_EQ(sig.DataChanges, 1);
+  EXPECT_EQ(sig.Layouts + sig.Resets, 0);
+}
