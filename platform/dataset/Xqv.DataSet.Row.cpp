@@ -81,23 +81,21 @@ TXqvMemRow::TShared TXqvMemRow::Share() const {
   return TShared(this);
 }
 
+template <class T>
+void TXqvMemRow::Unref(TNode* aNode) {
+  if (aNode->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete static_cast<TNodeOf<T>*>(aNode);
+}
+
 void TXqvMemRow::Release(int aColumn) {
   TCell& cell = Cells()[aColumn];
   switch (Kinds()[aColumn]) {
     case TKind::kDateTime:
       std::launder(reinterpret_cast<QDateTime*>(cell.DateTime))->~QDateTime();
       break;
-    case TKind::kText:
-      if (cell.N->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete static_cast<TNodeOf<QString>*>(cell.N);
-      break;
-    case TKind::kBytes:
-      if (cell.N->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete static_cast<TNodeOf<QByteArray>*>(cell.N);
-      break;
-    case TKind::kOther:
-      if (cell.N->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete static_cast<TNodeOf<QVariant>*>(cell.N);
-      break;
-    default:
-      break;
+    case TKind::kText: Unref<QString>(cell.N); break;
+    case TKind::kBytes: Unref<QByteArray>(cell.N); break;
+    case TKind::kOther: Unref<QVariant>(cell.N); break;
+    default: break;
   }
 }
 
@@ -110,6 +108,12 @@ void TXqvMemRow::SetNode(int aColumn, TKind aKind, TNode* aNode) {
   Reset(aColumn);
   Kinds()[aColumn] = aKind;
   Cells()[aColumn].N = aNode;
+}
+
+void TXqvMemRow::SetBits(int aColumn, TKind aKind, qint64 aBits) {
+  Reset(aColumn);
+  Kinds()[aColumn] = aKind;
+  Cells()[aColumn].I = aBits;
 }
 
 QVariant TXqvMemRow::Value(int aColumn) const {
@@ -193,23 +197,11 @@ bool TXqvMemRow::operator==(const TXqvMemRow& aOther) const {
 
 void TXqvMemRow::SetNull(int aColumn) { Reset(aColumn); }
 
-void TXqvMemRow::SetInteger(int aColumn, qint64 aValue) {
-  Reset(aColumn);
-  Kinds()[aColumn] = TKind::kInt64;
-  Cells()[aColumn].I = aValue;
-}
+void TXqvMemRow::SetInteger(int aColumn, qint64 aValue) { SetBits(aColumn, TKind::kInt64, aValue); }
 
-void TXqvMemRow::SetBool(int aColumn, bool aValue) {
-  Reset(aColumn);
-  Kinds()[aColumn] = TKind::kBool;
-  Cells()[aColumn].I = aValue ? 1 : 0;
-}
+void TXqvMemRow::SetBool(int aColumn, bool aValue) { SetBits(aColumn, TKind::kBool, aValue ? 1 : 0); }
 
-void TXqvMemRow::SetInt32(int aColumn, qint32 aValue) {
-  Reset(aColumn);
-  Kinds()[aColumn] = TKind::kInt32;
-  Cells()[aColumn].I = aValue;
-}
+void TXqvMemRow::SetInt32(int aColumn, qint32 aValue) { SetBits(aColumn, TKind::kInt32, aValue); }
 
 void TXqvMemRow::SetFloat(int aColumn, double aValue) {
   Reset(aColumn);
@@ -234,24 +226,14 @@ void TXqvMemRow::Set(int aColumn, const QVariant& aValue) {
     Reset(aColumn);
     return;
   }
-  TCell& cell = Cells()[aColumn];
-  auto inlineValue = [&](TKind aKind, qint64 aBits) {
-    Reset(aColumn);
-    Kinds()[aColumn] = aKind;
-    cell.I = aBits;
-  };
   switch (aValue.typeId()) {
-    case QMetaType::Bool: inlineValue(TKind::kBool, *static_cast<const bool*>(aValue.constData()) ? 1 : 0); return;
-    case QMetaType::Int: inlineValue(TKind::kInt32, *static_cast<const int*>(aValue.constData())); return;
-    case QMetaType::LongLong: inlineValue(TKind::kInt64, *static_cast<const qlonglong*>(aValue.constData())); return;
-    case QMetaType::Double:
-      Reset(aColumn);
-      Kinds()[aColumn] = TKind::kDouble;
-      cell.D = *static_cast<const double*>(aValue.constData());
-      return;
+    case QMetaType::Bool: SetBool(aColumn, *static_cast<const bool*>(aValue.constData())); return;
+    case QMetaType::Int: SetInt32(aColumn, *static_cast<const int*>(aValue.constData())); return;
+    case QMetaType::LongLong: SetInteger(aColumn, *static_cast<const qlonglong*>(aValue.constData())); return;
+    case QMetaType::Double: SetFloat(aColumn, *static_cast<const double*>(aValue.constData())); return;
     case QMetaType::QDateTime:
       Reset(aColumn);
-      new (cell.DateTime) QDateTime(*static_cast<const QDateTime*>(aValue.constData()));
+      new (Cells()[aColumn].DateTime) QDateTime(*static_cast<const QDateTime*>(aValue.constData()));
       Kinds()[aColumn] = TKind::kDateTime;
       return;
     case QMetaType::QString: SetText(aColumn, *static_cast<const QString*>(aValue.constData())); return;
@@ -312,13 +294,7 @@ void TXqvMemRow::CopyCell(int aColumn, const TXqvMemRow& aFrom, int aFromColumn)
       Kinds()[aColumn] = k;
       return;
     }
-    default: {
-      const qint64 bits = from.I;
-      Reset(aColumn);
-      Cells()[aColumn].I = bits;
-      Kinds()[aColumn] = k;
-      return;
-    }
+    default: SetBits(aColumn, k, from.I); return;
   }
 }
 
@@ -332,8 +308,7 @@ TXqvMemRow::TTextSharing::TTextSharing(TTextSharing&& aOther) noexcept
 TXqvMemRow::TTextSharing::~TTextSharing() { Forget(); }
 
 void TXqvMemRow::TTextSharing::Forget() {
-  for (TNode* n : std::as_const(FSeen))
-    if (n->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete static_cast<TNodeOf<QString>*>(n);
+  for (TNode* n : std::as_const(FSeen)) Unref<QString>(n);
   FSeen = QHash<QString, TNode*>();
 }
 
@@ -350,8 +325,12 @@ void TXqvMemRow::TTextSharing::SetText(TXqvMemRow& aRow, int aColumn, QString&& 
   }
   auto* node = new TNodeOf<QString>(std::move(aText));
   aRow.SetNode(aColumn, TKind::kText, node);
-  node->Refs.fetch_add(1, std::memory_order_relaxed);
-  FSeen.insert(node->Value, node);
+  Remember(node->Value, node);
+}
+
+void TXqvMemRow::TTextSharing::Remember(const QString& aText, TNode* aNode) {
+  aNode->Refs.fetch_add(1, std::memory_order_relaxed);
+  FSeen.insert(aText, aNode);
   if (FSeen.size() == kTrial && FHits < kTrial / 8) {
     Forget();
     FGaveUp = true;
@@ -370,12 +349,7 @@ void TXqvMemRow::TTextSharing::Share(TXqvMemRow& aRow, int aColumn) {
     ++FHits;
     return;
   }
-  mine->Refs.fetch_add(1, std::memory_order_relaxed);
-  FSeen.insert(text, mine);
-  if (FSeen.size() == kTrial && FHits < kTrial / 8) {
-    Forget();
-    FGaveUp = true;
-  }
+  Remember(text, mine);
 }
 
 // --- row list ---------------------------------------------------------------

@@ -111,6 +111,9 @@ class TXqvMemRow {
     qsizetype FHits = 0;
     bool FGaveUp = false;
     void Forget();
+    // Keeps aNode (one more reference) as the node of its text; gives up
+    // sharing when the first texts turn out nearly all different.
+    void Remember(const QString& aText, TNode* aNode);
   };
 
  private:
@@ -138,6 +141,10 @@ class TXqvMemRow {
   void Release(int aColumn);
   void Reset(int aColumn);
   void SetNode(int aColumn, TKind aKind, TNode* aNode);
+  void SetBits(int aColumn, TKind aKind, qint64 aBits);
+  // Lets go of one reference to a node holding a T; the last one frees it.
+  template <class T>
+  static void Unref(TNode* aNode);
 
   int FWidth;
   mutable std::atomic<quint32> FHolders{1};

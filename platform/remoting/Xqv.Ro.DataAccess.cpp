@@ -76,8 +76,8 @@ void WriteVariant(TXqvRoWriter& w, const QVariant& v) {
   }
 }
 
-QVariant ReadVariant(TXqvRoReader& r) {
-  const quint8 t = r.U8();
+// The value that follows its type tag t.
+QVariant ReadValueOfType(TXqvRoReader& r, quint8 t) {
   switch (static_cast<TXqvRoType>(t)) {
     case TXqvRoType::Null: return QVariant();
     case TXqvRoType::Text: return r.Text();
@@ -94,6 +94,8 @@ QVariant ReadVariant(TXqvRoReader& r) {
     default: Fail(QStringLiteral("Invalid value type %1 in a data-access payload").arg(t));
   }
 }
+
+QVariant ReadVariant(TXqvRoReader& r) { return ReadValueOfType(r, r.U8()); }
 
 // A cell of a row, written as WriteVariant writes the value it holds.
 void WriteCell(TXqvRoWriter& w, const TXqvMemRow& aRow, int aColumn) {
@@ -126,24 +128,17 @@ void WriteCell(TXqvRoWriter& w, const TXqvMemRow& aRow, int aColumn) {
   }
 }
 
-// A value read straight into a row's cell.
+// A value read straight into a row's cell (texts and numbers without a
+// QVariant between).
 void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn) {
   const quint8 t = r.U8();
   switch (static_cast<TXqvRoType>(t)) {
     case TXqvRoType::Null: return;
     case TXqvRoType::Text: aRow.SetText(aColumn, r.Text()); return;
-    case TXqvRoType::Boolean: {
-      const quint8 b = r.U8();
-      if (b > 1) Fail(QStringLiteral("Invalid Boolean %1").arg(b));
-      aRow.SetBool(aColumn, b == 1);
-      return;
-    }
     case TXqvRoType::Int32: aRow.SetInt32(aColumn, r.I32()); return;
     case TXqvRoType::Int64: aRow.SetInteger(aColumn, r.I64()); return;
     case TXqvRoType::Double: aRow.SetFloat(aColumn, r.F64()); return;
-    case TXqvRoType::DateTime: aRow.Set(aColumn, XqvRoDaysToDateTime(r.F64())); return;
-    case TXqvRoType::Binary: aRow.Set(aColumn, r.Bytes()); return;
-    default: Fail(QStringLiteral("Invalid value type %1 in a data-access payload").arg(t));
+    default: aRow.Set(aColumn, ReadValueOfType(r, t)); return;
   }
 }
 

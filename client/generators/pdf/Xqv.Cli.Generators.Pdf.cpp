@@ -33,6 +33,8 @@
 #include "u_Cli_Func_Secrets.h"
 
 namespace {
+// Anchor names in the order of their hashes.
+constexpr auto kByHash = [](const auto& a, const auto& b) { return a.Hash < b.Hash; };
 
 using LT = TXqvGeneratorLogType;
 
@@ -427,7 +429,7 @@ void TXqvGeneratorPdf::IndexAnchorNames() {
   }
   for (size_t i = 0; i < FContentAnchors.size(); ++i)
     named.push_back({AnchorHash(FContentAnchors[i].toLower()), -1, int(i)});
-  std::stable_sort(named.begin(), named.end(), [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  std::stable_sort(named.begin(), named.end(), kByHash);
   // Of the names of one hash, those equal to one kept before go.
   size_t kept = 0;
   for (size_t i = 0; i < named.size();) {
@@ -476,11 +478,10 @@ void TXqvGeneratorPdf::DoBatchAssembled(TCustomRVData& aData) {
       },
       0);
   if (found.empty()) return;
-  std::stable_sort(found.begin(), found.end(), [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  std::stable_sort(found.begin(), found.end(), kByHash);
   std::vector<TAnchorName> merged;
   merged.reserve(FAnchorNames.size() + found.size());
-  std::merge(FAnchorNames.begin(), FAnchorNames.end(), found.begin(), found.end(), std::back_inserter(merged),
-             [](const TAnchorName& a, const TAnchorName& b) { return a.Hash < b.Hash; });
+  std::merge(FAnchorNames.begin(), FAnchorNames.end(), found.begin(), found.end(), std::back_inserter(merged), kByHash);
   FAnchorNames.swap(merged);
 }
 
