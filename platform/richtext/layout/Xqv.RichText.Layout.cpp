@@ -1239,6 +1239,15 @@ int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
   return n;
 }
 
+// Every item number a laid-out paragraph keeps moves with its items: a
+// picture drawn by a stale number would be another item's.
+void TRVLayout::ShiftItems(TRVParaLayout& aPara, int aDelta) {
+  aPara.FirstItem += aDelta;
+  aPara.LastItem += aDelta;
+  for (TRVObjectBox& o : aPara.Objects) o.ItemNo += aDelta;
+  for (TRVHookedSize& h : aPara.Hooked) h.ItemNo += aDelta;
+}
+
 TRVItemList TRVLayout::TakeReleasedRootItems() {
   if (!FRoot || !FIncremental) return {};
   auto& P = FRoot->Paras;
@@ -1246,12 +1255,7 @@ TRVItemList TRVLayout::TakeReleasedRootItems() {
   if (n <= 0) return {};
   // Whole paragraphs go: nothing of the ones kept needs repairing.
   TRVItemList taken = FDoc.TakeItems(0, n, false);
-  for (auto& p : P) {
-    p->FirstItem -= n;
-    p->LastItem -= n;
-    for (TRVObjectBox& o : p->Objects) o.ItemNo -= n;
-    for (TRVHookedSize& h : p->Hooked) h.ItemNo -= n;
-  }
+  for (auto& p : P) ShiftItems(*p, -n);
   FNextRootItem -= n;
   return taken;
 }
@@ -1374,10 +1378,7 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     if (!p->MarkerKey.isEmpty()) newMarkers << p->MarkerKey;
   }
   if (delta != 0)
-    for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
-      P[k]->FirstItem += delta;
-      P[k]->LastItem += delta;
-    }
+    for (size_t k = size_t(pb + 1); k < P.size(); ++k) ShiftItems(*P[k], delta);
   int count = int(fresh.size());
   if (count == pb - pa + 1) {
     // As many paragraphs as before (typing): replaced in place, so the
@@ -1592,6 +1593,60 @@ std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIn
     out.push_back(QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height));
   }
   return out;
+}
+
+bool TRVLayout::TableBorderAt(const QPointF& aPoint, qreal aTolerance, TRVTableBorderHit& aHit) const {
+  return FRoot && TableBorderIn(*FRoot, aPoint, aTolerance, aHit);
+}
+
+bool TRVLayout::TableBorderIn(const TRVDataLayout& aLayout, const QPointF& aPoint, qreal aTolerance,
+                              TRVTableBorderHit& aHit) const {
+  const QPointF origin = aLayout.Origin();
+  const int first = aLayout.ParaAtY(aPoint.y() - origin.y() - aTolerance);
+  if (first < 0) return false;
+  for (int k = first; k < int(aLayout.Paras.size()); ++k) {
+    const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+    if (origin.y() + p.Top > aPoint.y() + aTolerance) break;
+    if (!p.Table) continue;
+    const TRVTableLayout& T = *p.Table;
+    const QPointF to = origin + QPointF(p.TableLeft, p.Top + p.ContentTop);
+    const QRectF rect(to, QSizeF(T.Width, T.Height));
+    if (!rect.adjusted(-aTolerance, -aTolerance, aTolerance, aTolerance).contains(aPoint)) continue;
+    // A table inside a cell under the point comes first.
+    for (const auto& c : T.Cells)
+      if (c.Layout && c.Rect.translated(to).contains(aPoint) && TableBorderIn(*c.Layout, aPoint, aTolerance, aHit))
+        return true;
+    auto* table = dynamic_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+    if (!table) continue;
+    const qreal chs = Px(table->CellHSpacing), cvs = Px(table->CellVSpacing);
+    const auto found = [&](bool aColumn, int anIndex, qreal aPosition) {
+      aHit.Data = &aLayout.Data;
+      aHit.ItemNo = p.FirstItem;
+      aHit.Column = aColumn;
+      aHit.Index = anIndex;
+      aHit.Position = aPosition;
+      aHit.TableRect = rect;
+      aHit.Sizes = aColumn ? T.ColW : T.RowH;
+      return true;
+    };
+    if (table->Options & rvtoColSizing)
+      for (int c = 0; c < int(T.ColW.size()); ++c) {
+        const bool last = c + 1 == int(T.ColW.size());
+        const qreal x = to.x() + T.ColX[size_t(c)] + T.ColW[size_t(c)] + (last ? 0 : chs / 2);
+        if (std::abs(aPoint.x() - x) <= aTolerance + (last ? 0 : chs / 2) && aPoint.y() >= rect.top() &&
+            aPoint.y() <= rect.bottom())
+          return found(true, c, x);
+      }
+    if (table->Options & rvtoRowSizing)
+      for (int r = 0; r < int(T.RowH.size()); ++r) {
+        const bool last = r + 1 == int(T.RowH.size());
+        const qreal y = to.y() + T.RowY[size_t(r)] + T.RowH[size_t(r)] + (last ? 0 : cvs / 2);
+        if (std::abs(aPoint.y() - y) <= aTolerance + (last ? 0 : cvs / 2) && aPoint.x() >= rect.left() &&
+            aPoint.x() <= rect.right())
+          return found(false, r, y);
+      }
+  }
+  return false;
 }
 
 bool TRVLayout::HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCustomRVData*& aData, int& aItemNo,
