@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -98,6 +99,29 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
 
   FActionList = std::make_unique<TXqvActionList>(FSmall.get());
   FActionList->SetRuleRunner([this](TXqvActionRule aRule, QAction* aSender) { RunRule(aRule, aSender); });
+  // Whatever a command changes in the editor it works on is one undo step,
+  // taken back when the command fails half-way. The editor may go while
+  // the command runs (a window closed): then nothing is left to end.
+  FActionList->SetCommandScope([this](const std::function<void()>& aRun) {
+    IXqvRVAControlPanel* panel = RVAControlPanel();
+    QPointer<TCustomRichView> target = panel ? panel->GetDefaultControl() : nullptr;
+    auto* edit = dynamic_cast<TCustomRichViewEdit*>(target.data());
+    if (!edit) {
+      aRun();
+      return;
+    }
+    edit->Editor().BeginCommand();
+    const auto end = [&](bool aFailed) {
+      if (auto* e = dynamic_cast<TCustomRichViewEdit*>(target.data())) e->Editor().EndCommand(aFailed);
+    };
+    try {
+      aRun();
+    } catch (...) {
+      end(true);
+      throw;
+    }
+    end(false);
+  });
   if (!FControlPanel) FControlPanel = std::make_shared<TXqvRVAControlPanelAdapter>(FActionList.get());
   XqvAttachRVAHandlers(*this);
 
