@@ -217,6 +217,9 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+    // A blinking caret would make pictures of windows differ from run to
+    // run; the checks of the blinking switch it on themselves.
+    QApplication::setCursorFlashTime(0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new xqvtest::TModalWatchdogListener());
 #elif defined(XQV_TEST_GUI)
     QGuiApplication app(argc, argv);

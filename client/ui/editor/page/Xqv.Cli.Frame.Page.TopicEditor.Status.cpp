@@ -23,7 +23,9 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Di.h"
 #include "m_Cli_General.Actions.h"
+#include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -255,7 +257,10 @@ void TfrmTopicEditor::rvTopicContentSelect() {
   }
 }
 
-void TfrmTopicEditor::rvTopicContentItemResize(int) {
-  // The ribbon's picture fields follow the context notification.
-  rvTopicContentSelect();
+void TfrmTopicEditor::rvTopicContentItemResize(TCustomRVData& aData, int anItemNo) {
+  if (IsBusy() || !aData.IsValidItemNo(anItemNo)) return;
+  const int style = aData.GetItemStyle(anItemNo);
+  if (style != rvsPicture && style != rvsHotPicture) return;
+  if (const auto window = xqv::di::GlobalContainer().TryResolve<IXqvCliMainWindowEditorTools>())
+    window->UpdatePictureInfo_WidthAndHeight();
 }

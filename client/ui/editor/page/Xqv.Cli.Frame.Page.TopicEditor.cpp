@@ -487,6 +487,9 @@ void TfrmTopicEditor::SetupRVDefaults() {
       rvTopicContentItemHint(aData, anItemNo, aHint);
     };
     FEdit->OnAfterPaste = [this](QObject*) { rvTopicContentAfterPaste(); };
+    FEdit->OnItemResize = [this](TRVEditWidget&, TCustomRVData& aData, int anItemNo) {
+      rvTopicContentItemResize(aData, anItemNo);
+    };
     FEdit->installEventFilter(this);
     FEdit->viewport()->installEventFilter(this);
   } catch (...) {

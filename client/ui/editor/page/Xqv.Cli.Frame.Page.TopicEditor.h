@@ -179,7 +179,9 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   void rvTopicContentCurParaStyleChanged();
   void rvTopicContentCurTextStyleChanged();
   void rvTopicContentSelect();
-  void rvTopicContentItemResize(int anItemNo);
+  // A picture resized with the mouse: the ribbon's width and height boxes
+  // show its new size.
+  void rvTopicContentItemResize(TCustomRVData& aData, int anItemNo);
   void UpdateCurrentStyleTemplate();
   // Where a menu opened from the keyboard goes: below the caret's line, in
   // screen coordinates.
