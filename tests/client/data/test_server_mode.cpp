@@ -61,6 +61,7 @@ class ServerMode : public ::testing::Test {
     c.RegisterInstance<IXqvCliFormServerLogin>(dialog);
     server = std::make_unique<TXqvStandInTcpServer>();
     m = std::make_unique<TmodDataConnection>(none.file(QStringLiteral("missing.so")));
+    m->ChannelTCP().KnownServersFile = none.file(QStringLiteral("ServerKnownHosts"));
     XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
     SetBroadcastFormSource([this] { return QList<IXqvBroadcastReceiver*>{&form}; });
   }
