@@ -198,15 +198,24 @@ void TXqvRoTcpServer::Accepted(int aFd, const QString& aPeer) {
     if (refusal.isEmpty()) {
       int one = 1;
       ::setsockopt(aFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      auto conn = std::make_shared<Connection>(std::make_shared<TXqvRoTlsStream>(aFd, FTls), aPeer);
-      FConnections.push_back(conn);
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      FWorkers.push_back(Worker{std::thread([this, conn, done] {
-                                  Serve(conn);
-                                  done->store(true);
-                                }),
-                                done});
-      return;
+      bool owned = false;  // by a stream, which closes it
+      try {
+        auto stream = std::make_shared<TXqvRoTlsStream>(aFd, FTls);
+        owned = true;
+        auto conn = std::make_shared<Connection>(std::move(stream), aPeer);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread worker([this, conn, done] {
+          Serve(conn);
+          done->store(true);
+        });
+        FConnections.push_back(conn);
+        FWorkers.push_back(Worker{std::move(worker), done});
+        return;
+      } catch (const std::exception&) {
+        // No thread (or no memory) for it: the connection is closed.
+        if (!owned) ::close(aFd);
+        return;
+      }
     }
   }
   // Closed before a byte is read: a refused peer costs no thread and no TLS.

@@ -272,31 +272,29 @@ int TXqvRoTlsStream::Handshake(TDeadline aDeadline) {
   return Run([this] { return SSL_do_handshake(FSsl) == 1 ? 1 : -1; }, aDeadline);
 }
 
-int TXqvRoTlsStream::ReadAll(char* aData, size_t aSize, TDeadline aDeadline) {
+// Moves all aSize bytes with aIo (SSL_read_ex or SSL_write_ex), in as many
+// calls as the socket needs.
+template <class P, class F>
+int TXqvRoTlsStream::Transfer(P aData, size_t aSize, F aIo, TDeadline aDeadline) {
   return Run(
       [&] {
         if (aSize == 0) return 1;
-        size_t got = 0;
-        if (SSL_read_ex(FSsl, aData, aSize, &got) != 1) return -1;
-        aData += got;
-        aSize -= got;
+        size_t done = 0;
+        if (aIo(FSsl, aData, aSize, &done) != 1) return -1;
+        aData += done;
+        aSize -= done;
         return aSize == 0 ? 1 : 0;
       },
       aDeadline);
 }
 
+int TXqvRoTlsStream::ReadAll(char* aData, size_t aSize, TDeadline aDeadline) {
+  return Transfer(aData, aSize, &SSL_read_ex, aDeadline);
+}
+
 int TXqvRoTlsStream::WriteAll(const char* aData, size_t aSize, TDeadline aDeadline) {
   std::lock_guard<std::mutex> w(FWriteLock);
-  return Run(
-      [&] {
-        if (aSize == 0) return 1;
-        size_t put = 0;
-        if (SSL_write_ex(FSsl, aData, aSize, &put) != 1) return -1;
-        aData += put;
-        aSize -= put;
-        return aSize == 0 ? 1 : 0;
-      },
-      aDeadline);
+  return Transfer(aData, aSize, &SSL_write_ex, aDeadline);
 }
 
 void TXqvRoTlsStream::Shutdown() { ::shutdown(FFd, SHUT_RDWR); }

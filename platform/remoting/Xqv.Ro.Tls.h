@@ -91,6 +91,8 @@ class TXqvRoTlsStream {
   struct TIo;
   template <class F>
   int Run(F&& aCall, TDeadline aDeadline);
+  template <class P, class F>
+  int Transfer(P aData, size_t aSize, F aIo, TDeadline aDeadline);
 
   int FFd;
   std::shared_ptr<TXqvRoTlsContext> FContext;
