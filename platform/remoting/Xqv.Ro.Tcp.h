@@ -135,10 +135,10 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   bool IsConnected() const;
   QByteArray Dispatch(const QByteArray& aRequest) override;
 
-  // Judges the server's certificate by its fingerprint (XqvRoCertificate-
-  // Fingerprint) on the connecting thread: an empty answer accepts it, any
-  // other text is the reason Connect refuses the server with. Without a
-  // check every server is refused. Set before Connect.
+  // Judges the server's certificate by its fingerprint (see
+  // XqvRoCertificateFingerprint) on the connecting thread: an empty answer
+  // accepts it, any other text is the reason Connect refuses the server
+  // with. Without a check every server is refused. Set before Connect.
   std::function<QString(const QString& aFingerprint)> CheckServerCertificate;
   // A check that accepts only the certificate with aFingerprint.
   void PinCertificate(const QString& aFingerprint);
