@@ -83,6 +83,37 @@ TEST_F(TopicEditorPage, SavingStoresOnlyAChangedDocumentUnlessForced) {
   EXPECT_NO_THROW(P->SaveContent(true));
 }
 
+TEST_F(TopicEditorPage, SavingKeepsTheUndoHistoryAndOnlyAnotherTopicClearsIt) {
+  MakeCurrent(Topics[2]);
+  const QString before = P->rvTopicContent()->RichViewEdit().RVData().GetPlainText(1, false);
+  ASSERT_NO_FATAL_FAILURE(Type(QStringLiteral(" kept")));
+  // Coloured, then back: the red style is left to the history alone, and the
+  // save's clean-up must not take it from there.
+  TRVStyle& style = P->rvTopicContent()->RichViewEdit().Style();
+  TFontInfo red = style.TextStyles[0];
+  red.Color = 0x0000FF;
+  const int redNo = style.TextStyles.FindOrAdd(red);
+  Ed().SelectAll();
+  const int plain = Ed().CurTextStyleNo();
+  Ed().ApplyTextStyle(redNo);
+  Ed().SelectAll();
+  Ed().ApplyTextStyle(plain);
+  P->SaveContent(false);
+  EXPECT_FALSE(P->ContentModified());
+  ASSERT_TRUE(Ed().CanUndo()) << "the save kept the history";
+  ASSERT_TRUE(Ed().Undo());
+  TCustomRVData& doc = P->rvTopicContent()->RichViewEdit().RVData();
+  int text = 0;
+  while (text + 1 < doc.ItemCount() && doc.GetItemStyle(text) < 0) ++text;
+  EXPECT_EQ(style.TextStyles[doc.GetItemStyle(text)].Color, TRVColor(0x0000FF));
+  ASSERT_TRUE(Ed().Undo());
+  ASSERT_TRUE(Ed().Undo());
+  EXPECT_EQ(doc.GetPlainText(1, false), before);
+  // Another topic's content: a history of its own, empty.
+  MakeCurrent(Topics[1]);
+  EXPECT_FALSE(Ed().CanUndo());
+}
+
 TEST_F(TopicEditorPage, AnEmptyTopicOpensWithTheNormalTemplate) {
   const TRVStyleTemplateCollection& templates = Core->RVStyleTemplates().Style.StyleTemplates;
   const int normal = templates.FindByName(QStringLiteral("Normal"));
