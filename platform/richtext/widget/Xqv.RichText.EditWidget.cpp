@@ -140,6 +140,7 @@ TRVEditWidget::~TRVEditWidget() {
 }
 
 void TRVEditWidget::Format() {
+  CancelMouseEditing();
   FEdit->SetClientSize(viewport()->width(), viewport()->height());
   FEdit->Format();
   FFormattedWidth = FEdit->TextWidth();
@@ -312,6 +313,15 @@ bool TRVEditWidget::ScrollToward(const QPoint& aPos) {
 bool TRVEditWidget::focusNextPrevChild(bool) { return false; }
 
 void TRVEditWidget::keyPressEvent(QKeyEvent* anEvent) {
+  // A key while the mouse resizes something ends that (Escape does only that).
+  const bool resizing = FMouseMode == TMouseMode::Resize || FMouseMode == TMouseMode::ColumnBorder ||
+                        FMouseMode == TMouseMode::RowBorder;
+  CancelMouseEditing();
+  if (resizing) viewport()->update();
+  if (resizing && anEvent->key() == Qt::Key_Escape) {
+    anEvent->accept();
+    return;
+  }
   if (!FEdit->IsFormatted()) Format();
   KeyDownStep(anEvent->key(), anEvent->modifiers(), anEvent->text());
   anEvent->accept();
@@ -742,6 +752,9 @@ void TRVEditWidget::focusInEvent(QFocusEvent* anEvent) {
 void TRVEditWidget::focusOutEvent(QFocusEvent* anEvent) {
   QAbstractScrollArea::focusOutEvent(anEvent);
   FSelecting = false;
+  CancelMouseEditing();
+  if (FMouseMode == TMouseMode::Select) FMouseMode = TMouseMode::None;
+  FAutoScroll.stop();
   FBlink.stop();
   FCaretShown = true;
   viewport()->update();
@@ -1162,8 +1175,19 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast) {
   }
 }
 
+void TRVEditWidget::CancelMouseEditing() {
+  if (FMouseMode == TMouseMode::Resize || FMouseMode == TMouseMode::ColumnBorder ||
+      FMouseMode == TMouseMode::RowBorder)
+    FMouseMode = TMouseMode::None;
+  FResizeData = nullptr;
+  FResizeItem = FResizeGrip = -1;
+  FBorder = TRVTableBorderHit();
+}
+
 void TRVEditWidget::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
   Q_UNUSED(aOldCount);
+  // A picture or table being resized may be gone or elsewhere now.
+  CancelMouseEditing();
   // Live spelling that starts with the first change (the component's
   // default; the program's set-up starts it by hand).
   if (!FLiveSpelling && FEdit->LiveSpellingMode == TRVLiveSpellingMode::rvlspOnChange && OnSpellingCheck &&

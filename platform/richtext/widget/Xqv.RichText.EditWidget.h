@@ -204,6 +204,8 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   void PaintMouseEditing(QPainter& aPainter);
   void FinishResize();
   void FinishBorder();
+  // Ends a resize of a picture or a table border without changing anything.
+  void CancelMouseEditing();
   // How far the border being dragged may move (document pixels).
   void BorderLimits(qreal& aLeast, qreal& aMost) const;
   bool IsDelimiter(QChar aChar) const;

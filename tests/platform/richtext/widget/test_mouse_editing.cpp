@@ -99,6 +99,16 @@ TEST_F(MouseEditing, APictureIsResizedByItsGripsAsOneStep) {
   W.Editor().SetSelectionBounds(1, 0, 1, 1);
   Drag(big.bottomRight(), big.bottomRight() + QPointF(100, 0));
   EXPECT_EQ(static_cast<TRVGraphicItemInfo*>(Doc().GetItem(1))->ImageWidth, 150);
+  // Escape during the drag, or an undo, ends it without a change.
+  for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Z)}) {
+    W.Editor().SetSelectionBounds(1, 0, 1, 1);
+    const QRectF now = W.PictureRect(Doc(), 1);
+    Mouse(QEvent::MouseButtonPress, now.bottomRight(), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, now.bottomRight() + QPointF(30, 30), Qt::LeftButton);
+    QTest::keyClick(&W, Qt::Key(key), key == Qt::Key_Z ? Qt::ControlModifier : Qt::NoModifier);
+    Mouse(QEvent::MouseButtonRelease, now.bottomRight() + QPointF(30, 30), Qt::NoButton);
+  }
+  EXPECT_EQ(static_cast<TRVGraphicItemInfo*>(Doc().GetItem(1))->ImageWidth, 0) << "only the undo changed it";
 }
 
 TEST_F(MouseEditing, PicturesThatMayNotBeResizedShowNoGrips) {
