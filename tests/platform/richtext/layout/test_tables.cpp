@@ -264,24 +264,29 @@ TEST(RichTextTables, NestedTablesAreLaidOutOncePerLevel) {
     }
 }
 
-// The report helper lays the document out page by page, keeping the shaped
-// text of recent paragraphs; nested tables once left it holding paragraphs
-// of layouts made only to measure them.
-TEST(RichTextTables, NestedTablesPaginate) {
+// The PDF and Word generators paginate incrementally, drawing each page and
+// releasing what lies above it while the layout keeps the shaped text of
+// recent paragraphs; nested tables once left it holding paragraphs of
+// layouts made only to measure them, freed before they were released.
+TEST(RichTextTables, NestedTablesPaginateIncrementally) {
   for (int depth : {6, 16, 40}) {
     SCOPED_TRACE(depth);
     TRVReportHelper helper;
-    FillNested(helper.RichView().RVData(), depth, -100);
-    // Text before and after so that the paginated layout keeps and drops
-    // shaped text while it goes.
-    for (int i = 0; i < 300; ++i) helper.RichView().RVData().AddNL(kLorem, 0, 0);
-    QImage img(1, 1, QImage::Format_ARGB32);
+    TRVDocumentData& d = helper.RichView().RVData();
+    FillNested(d, depth, -100);
+    // Text below, so that the layout keeps and drops shaped text while it goes.
+    for (int i = 0; i < 300; ++i) d.AddNL(kLorem, 0, 0);
+    QImage img(700, 900, QImage::Format_ARGB32);
     QPainter painter(&img);
     TRVPainterCanvas canvas(painter);
-    helper.Init(canvas, 624);
+    helper.InitIncremental(canvas, 624);
     int pages = 0;
-    while (helper.FormatNextPage(864) && pages < 1000) ++pages;
-    EXPECT_GT(helper.PagesCount(), 3);
+    while (pages < 1000 && helper.FormatNextPage(864)) {
+      ++pages;
+      helper.DrawPageAt(0, 0, helper.PagesCount(), canvas, 864);
+      helper.ReleaseFormattedPages();
+    }
+    EXPECT_GT(pages, 3);
     EXPECT_LT(pages, 1000);
   }
 }
