@@ -340,7 +340,6 @@ class TRVLayout::TShapeScope {
     if (--L.FShapeScopes == 0) {
       L.FShapeCache.clear();
       L.FMeasureCache.clear();
-      L.FDataMeasures.clear();
     }
   }
   TShapeScope(const TShapeScope&) = delete;
@@ -900,9 +899,10 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
 }
 
 void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const {
-  // A document does not change while one operation lays it out, so each
-  // cell is measured once however often the tables around it ask.
-  if (FShapeScopes > 0) {
+  // A document does not change while a table is laid out, so a cell that
+  // holds a table is measured once however often the tables around it ask
+  // (the others cost no more than looking them up).
+  {
     auto hit = FDataMeasures.find(&aData);
     if (hit != FDataMeasures.end()) {
       aMin = hit->second.first;
@@ -912,15 +912,17 @@ void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) cons
   }
   aMin = aMax = 0;
   int n = aData.ItemCount();
+  bool tables = false;
   for (int i = 0; i < n;) {
     int j = aData.GetLastParaItem(i);
     qreal mn = 0, mx = 0;
     MeasurePara(aData, i, j, mn, mx);
+    tables = tables || aData.GetItemStyle(i) == rvsTable;
     aMin = std::max(aMin, mn);
     aMax = std::max(aMax, mx);
     i = j + 1;
   }
-  if (FShapeScopes > 0) FDataMeasures.emplace(&aData, std::make_pair(aMin, aMax));
+  if (tables) FDataMeasures.emplace(&aData, std::make_pair(aMin, aMax));
 }
 
 namespace {
@@ -1106,6 +1108,14 @@ std::vector<qreal> TRVLayout::ColumnWidths(TRVTableItemInfo& aTable, qreal aAvai
 
 std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara,
                                                        TRVTableItemInfo& aTable, qreal aAvailable) const {
+  // The cells' measures are kept while the outermost table (one in a
+  // document that is no cell) is laid out, and go with it.
+  struct TOutermost {
+    const TRVLayout* L;
+    ~TOutermost() {
+      if (L) L->FDataMeasures.clear();
+    }
+  } outermost{aOwner.Parent ? nullptr : this};
   auto T = std::make_unique<TRVTableLayout>();
   int R = aTable.RowCount(), C = aTable.ColCount();
   qreal bw = Px(aTable.BorderWidth), bhs = Px(aTable.BorderHSpacing), bvs = Px(aTable.BorderVSpacing);
@@ -1325,7 +1335,6 @@ void TRVLayout::FormatIncrementally(qreal aWidth) {
 
 bool TRVLayout::ExtendRoot(qreal aToY) {
   if (!FRoot || !FIncremental) return false;
-  TShapeScope scope(*this);
   auto& P = FRoot->Paras;
   bool any = false;
   while (FNextRootItem < FDoc.ItemCount() && FRoot->Height < aToY) {

@@ -450,7 +450,7 @@ class TRVLayout {
   };
   mutable std::unordered_map<QByteArray, TShaped, TKeyHash> FShapeCache;
   mutable std::unordered_map<QByteArray, std::pair<qreal, qreal>, TKeyHash> FMeasureCache;
-  // The narrowest and widest width of each document measured (table cells)
-  // in the operation.
+  // The narrowest and widest width of each cell holding a table, measured
+  // while the outermost table around it is laid out.
   mutable std::unordered_map<const TCustomRVData*, std::pair<qreal, qreal>> FDataMeasures;
 };
