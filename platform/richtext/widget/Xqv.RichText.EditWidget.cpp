@@ -666,24 +666,28 @@ void TRVEditWidget::FinishResize() {
   }
 }
 
-bool TRVEditWidget::ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns, const std::vector<int>& aSizes) {
+bool TRVEditWidget::ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns,
+                                const std::vector<std::pair<int, int>>& aSizes, int aTableWidth) {
   TRVEditor& e = FEdit->Editor();
-  if (!e.CanChange() || !aData.IsValidItemNo(anItemNo)) return false;
+  if (!e.CanChange() || !aData.IsValidItemNo(anItemNo) || aSizes.empty()) return false;
   auto* t = dynamic_cast<TRVTableItemInfo*>(aData.GetItem(anItemNo));
-  if (!t || int(aSizes.size()) != (aColumns ? t->ColCount() : t->RowCount())) return false;
+  if (!t) return false;
+  const int count = aColumns ? t->ColCount() : t->RowCount();
+  for (const auto& [index, size] : aSizes)
+    if (index < 0 || index >= count) return false;
   e.ModifyRange(aData, anItemNo, 1, TRVUndoType::rvutTable, [&] {
     auto* table = static_cast<TRVTableItemInfo*>(aData.GetItem(anItemNo));
-    if (aColumns) {
-      // Each column's width is its cells' (those it holds alone); a table of
-      // fixed columns is as wide as they are.
+    for (const auto& [index, size] : aSizes) {
+      if (!aColumns) {
+        table->Row(index).Height = std::max(0, size);
+        continue;
+      }
+      // The column's width is its cells' (those it holds alone).
       for (int r = 0; r < table->RowCount(); ++r)
-        for (int c = 0; c < table->ColCount(); ++c)
-          if (TRVTableCellData* cell = table->Cell(r, c); cell && cell->ColSpan <= 1)
-            cell->BestWidth = std::max(1, aSizes[size_t(c)]);
-      table->BestWidth = 0;
-    } else {
-      for (int r = 0; r < table->RowCount(); ++r) table->Row(r).Height = std::max(0, aSizes[size_t(r)]);
+        if (TRVTableCellData* cell = table->Cell(r, index); cell && cell->ColSpan <= 1)
+          cell->BestWidth = std::max(1, size);
     }
+    if (aTableWidth >= 0) table->BestWidth = aTableWidth;
   });
   AfterEdit();
   return true;
@@ -709,23 +713,21 @@ void TRVEditWidget::FinishBorder() {
   FBorder = TRVTableBorderHit();
   const qreal delta = std::clamp(FBorderNow - FBorderGrab, least, most);
   if (!hit.Data || std::abs(delta) < 0.5) return;
-  std::vector<qreal> sizes = hit.Sizes;
+  const std::vector<qreal>& sizes = hit.Sizes;
   const int k = hit.Index;
   if (k < 0 || k >= int(sizes.size())) return;
-  sizes[size_t(k)] += delta;
-  // An inner border: the columns on both sides share their width.
-  if (hit.Column && k + 1 < int(sizes.size())) sizes[size_t(k + 1)] -= delta;
+  auto* table = dynamic_cast<TRVTableItemInfo*>(hit.Data->GetItem(hit.ItemNo));
+  if (!table) return;
+  // Back from the screen's pixels to the document's units; only the column
+  // (row) left of (above) the border and, for an inner column border, the
+  // one right of it get new sizes, so the others keep what they had.
   const qreal scale = FEdit->Layout().Options.Ppi / 96.0;
-  std::vector<int> units;
-  for (qreal v : sizes) units.push_back(int(std::lround(v / scale)));
-  if (!hit.Column) {
-    // Only the dragged row gets a height of its own.
-    auto* t = dynamic_cast<TRVTableItemInfo*>(hit.Data->GetItem(hit.ItemNo));
-    if (!t) return;
-    for (int r = 0; r < int(units.size()); ++r)
-      if (r != k) units[size_t(r)] = t->Row(r).Height;
-  }
-  ResizeTable(*hit.Data, hit.ItemNo, hit.Column, units);
+  const auto units = [&](qreal aPixels) { return int(std::lround(aPixels / scale)); };
+  std::vector<std::pair<int, int>> changed{{k, units(sizes[size_t(k)] + delta)}};
+  int tableWidth = -1;
+  if (hit.Column && k + 1 < int(sizes.size())) changed.push_back({k + 1, units(sizes[size_t(k + 1)] - delta)});
+  else if (hit.Column && table->BestWidth != 0) tableWidth = units(hit.TableRect.width() + delta);
+  ResizeTable(*hit.Data, hit.ItemNo, hit.Column, changed, tableWidth);
 }
 
 void TRVEditWidget::mouseDoubleClickEvent(QMouseEvent* anEvent) {

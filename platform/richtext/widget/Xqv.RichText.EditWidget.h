@@ -136,10 +136,12 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   // A picture's display size in the document's units (pixels at 96 per
   // inch), one undo step, then OnItemResize.
   bool ResizePicture(TCustomRVData& aData, int anItemNo, int aWidth, int aHeight);
-  // New widths for a table's columns, or heights for its rows, in the
-  // document's units: the columns' widths become the widths of their cells,
-  // the heights the rows' heights; one undo step.
-  bool ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns, const std::vector<int>& aSizes);
+  // New widths for columns of a table, or heights for its rows, in the
+  // document's units, by index: a column's width becomes the width of each
+  // of its cells, a height the row's; aTableWidth, when not negative, the
+  // table's own width. One undo step.
+  bool ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns, const std::vector<std::pair<int, int>>& aSizes,
+                   int aTableWidth = -1);
   // What a drop at a client point does: aData inserted there; a move of this
   // editor's own selection (aFromHere) takes it from where it was, a copy
   // leaves it. One undo step; the dropped content is selected. False when

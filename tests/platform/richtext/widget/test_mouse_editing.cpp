@@ -159,14 +159,33 @@ TEST_F(MouseEditing, TableBordersAreDraggedToNewColumnWidthsAndRowHeights) {
   EXPECT_EQ(after[0], before[0] + 40);
   EXPECT_EQ(after[1], before[1] - 40);
   EXPECT_EQ(after[2], before[2]);
-  // Stored as the columns' widths, in every cell of each column.
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(table->Cell(r, c)->BestWidth, after[size_t(c)]) << r << "," << c;
+  // Stored as the two columns' widths, in every cell of each; the third
+  // column and the table keep theirs.
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(table->Cell(r, c)->BestWidth, after[size_t(c)]) << r << "," << c;
+    EXPECT_EQ(table->Cell(r, 2)->BestWidth, 0);
+  }
+  EXPECT_EQ(table->BestWidth, 300);
   // One step takes it back.
   ASSERT_TRUE(W.Undo());
   EXPECT_EQ(columns(), before);
   table = static_cast<TRVTableItemInfo*>(Doc().GetItem(1));
   EXPECT_EQ(table->Cell(0, 0)->BestWidth, 0);
+
+  // The right edge: the last column and the table grow alike.
+  W.Format();
+  hit = TRVTableBorderHit();
+  const QRectF edge = W.RichViewEdit().Layout().GetItemCoords(Doc(), 1);
+  for (qreal ex = edge.right() + 2; ex > edge.center().x(); ex -= 0.5)
+    if (W.RichViewEdit().Layout().TableBorderAt(QPointF(ex, edge.top() + 5), 0.5, hit) && hit.Column) break;
+  ASSERT_EQ(hit.Index, 2);
+  const QPointF right = W.RichViewEdit().DocToClient(QPointF(hit.Position, edge.top() + 5));
+  Drag(right, right + QPointF(30, 0));
+  table = static_cast<TRVTableItemInfo*>(Doc().GetItem(1));
+  EXPECT_EQ(table->Cell(0, 2)->BestWidth, before[2] + 30);
+  EXPECT_EQ(table->BestWidth, 330);
+  EXPECT_EQ(columns()[2], before[2] + 30);
+  ASSERT_TRUE(W.Undo());
 
   // The border below the first row: that row gets a height of its own.
   W.Format();
