@@ -193,6 +193,10 @@ class TDocxReader {
   void Paragraph(const pugi::xml_node& p, int aDepth);
   void Inline(const pugi::xml_node& aParent, const TFontInfo& aParaFont, int aDepth);
   void Run(const pugi::xml_node& r, const TFontInfo& aParaFont, int aDepth);
+  // An equation (Office Math) as linear text: its runs in order, scripts as
+  // sub- and superscripts, delimiters, operators and fraction bars as the
+  // characters they show.
+  void Math(const pugi::xml_node& aNode, const TFontInfo& aFont, int aDepth);
   void Table(const pugi::xml_node& tbl, int aDepth);
   TTableLook Look(const pugi::xml_node& aTblLook) const;
   void Picture(const pugi::xml_node& aNode, int aDepth);
@@ -1093,9 +1097,10 @@ void TDocxReader::Inline(const pugi::xml_node& aParent, const TFontInfo& aParaFo
     } else if (!std::strcmp(name, "sdt")) {
       Inline(Child(n, "sdtContent"), aParaFont, aDepth + 1);
     } else if (!std::strcmp(name, "ins") || !std::strcmp(name, "moveTo") || !std::strcmp(name, "smartTag") ||
-               !std::strcmp(name, "customXml") || !std::strcmp(name, "oMath") || !std::strcmp(name, "oMathPara") ||
-               !std::strcmp(name, "e") || !std::strcmp(name, "num") || !std::strcmp(name, "den")) {
+               !std::strcmp(name, "customXml")) {
       Inline(n, aParaFont, aDepth + 1);
+    } else if (!std::strcmp(name, "oMath") || !std::strcmp(name, "oMathPara")) {
+      Math(n, aParaFont, aDepth + 1);
     } else if (!std::strcmp(name, "AlternateContent")) {
       pugi::xml_node alt = Child(n, "Fallback");
       Inline(alt ? alt : Child(n, "Choice"), aParaFont, aDepth + 1);
@@ -1161,6 +1166,68 @@ void TDocxReader::Run(const pugi::xml_node& r, const TFontInfo& aParaFont, int a
         }
     }
   }
+}
+
+void TDocxReader::Math(const pugi::xml_node& aNode, const TFontInfo& aFont, int aDepth) {
+  if (aDepth > kMaxXmlDepth) return;
+  // A property's character: the element's value when it is there (empty
+  // shows nothing), else the default.
+  auto chr = [&](const pugi::xml_node& aPr, const char* aName, const QString& aDefault) {
+    const pugi::xml_node c = Child(aPr, aName);
+    return c ? Val(c).left(8) : aDefault;
+  };
+  bool firstMath = true;
+  for (pugi::xml_node c = aNode.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const char* name = LocalOf(c.name());
+    const size_t len = std::strlen(name);
+    if (len > 2 && !std::strcmp(name + len - 2, "Pr")) continue;   // properties
+    if (!std::strcmp(name, "r")) {
+      const TFontInfo f = RunFont(aFont, Child(c, "rPr"));
+      for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
+        if (Is(t, "t")) Text(Str(t.text().get()), f);
+    } else if (!std::strcmp(name, "sup") || !std::strcmp(name, "sub")) {
+      TFontInfo f = aFont;
+      f.SubSuperScriptType = name[1] == 'u' && name[2] == 'p' ? TRVSubSuperScriptType::rvsssSuperScript
+                                                                : TRVSubSuperScriptType::rvsssSubscript;
+      Math(c, f, aDepth + 1);
+    } else if (!std::strcmp(name, "d")) {
+      const pugi::xml_node pr = Child(c, "dPr");
+      const QString sep = chr(pr, "sepChr", QStringLiteral("|"));
+      Text(chr(pr, "begChr", QStringLiteral("(")), aFont);
+      bool first = true;
+      for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
+        if (!Is(e, "e")) continue;
+        if (!first) Text(sep, aFont);
+        first = false;
+        Math(e, aFont, aDepth + 1);
+      }
+      Text(chr(pr, "endChr", QStringLiteral(")")), aFont);
+    } else if (!std::strcmp(name, "nary")) {
+      Text(chr(Child(c, "naryPr"), "chr", QStringLiteral("\u222B")), aFont);
+      Math(c, aFont, aDepth + 1);
+    } else if (!std::strcmp(name, "rad")) {
+      Text(QStringLiteral("\u221A"), aFont);
+      Math(c, aFont, aDepth + 1);
+    } else if (!std::strcmp(name, "f")) {
+      for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
+        if (Is(e, "den")) Text(QStringLiteral("/"), aFont);
+        if (Is(e, "num") || Is(e, "den")) Math(e, aFont, aDepth + 1);
+      }
+    } else if (!std::strcmp(name, "oMath")) {
+      // The equations of one paragraph of equations, a line each.
+      if (!firstMath) {
+        FlushText();
+        B.LineBreak();
+      }
+      firstMath = false;
+      Math(c, aFont, aDepth + 1);
+    } else {
+      // e, num, den, deg, lim, fName, scripts, accents, boxes, arrays, ...
+      Math(c, aFont, aDepth + 1);
+    }
+  }
+  Added();
 }
 
 void TDocxReader::Note(const QString& aId, bool aEndnote, const TFontInfo& aFont, int aDepth) {

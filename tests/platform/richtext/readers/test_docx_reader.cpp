@@ -638,3 +638,27 @@ TEST(DocxReader, EverySectionsHeadersAreReadAndTheFirstOfEachKindStands) {
   EXPECT_EQ(r.Warnings, QStringList{"The header of section 2 (\"Appendix\") was not kept: the document keeps the first "
                                     "section's headers and footers."});
 }
+
+TEST(DocxReader, EquationsAsLinearText) {
+  auto r = [](const char* aText) -> QByteArray { return QByteArray("<m:r><m:t>") + aText + "</m:t></m:r>"; };
+  TDocx d;
+  d.Body = "<w:p><w:r><w:t xml:space=\"preserve\">So </w:t></w:r><m:oMathPara><m:oMath>"
+           "<m:sSup><m:sSupPr/><m:e>" + r("x") + "</m:e><m:sup>" + r("2") + "</m:sup></m:sSup>" + r("=") +
+           "<m:nary><m:naryPr><m:chr m:val=\"\u2211\"/></m:naryPr><m:sub>" + r("k") + "</m:sub><m:sup/><m:e>"
+           "<m:f><m:num>" + r("a") + "</m:num><m:den><m:sSub><m:e>" + r("b") + "</m:e><m:sub>" + r("k") +
+           "</m:sub></m:sSub></m:den></m:f></m:e></m:nary>"
+           "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:sepChr m:val=\";\"/></m:dPr><m:e>" + r("u") + "</m:e><m:e>" +
+           r("v") + "</m:e></m:d><m:rad><m:radPr><m:degHide/></m:radPr><m:deg/><m:e>" + r("y") + "</m:e></m:rad>"
+           "</m:oMath><m:oMath>" + r("z") + "</m:oMath></m:oMathPara></w:p>";
+  TReadDoc doc = Docx(d);
+  ASSERT_TRUE(doc.Ok) << doc.Error.toStdString();
+  EXPECT_EQ(Describe(*doc.Doc), QStringLiteral("So x2=\u2211ka/bk[u;v)\u221Ay<br>z"));
+  TRVStyle& st = doc.Doc->Style();
+  auto script = [&](const QString& aText) {
+    TCustomRVItemInfo* it = FindItem(*doc.Doc, aText);
+    return it ? st.TextStyles[it->StyleNo].SubSuperScriptType : TRVSubSuperScriptType::rvsssNormal;
+  };
+  EXPECT_EQ(script(QStringLiteral("2")), TRVSubSuperScriptType::rvsssSuperScript);
+  EXPECT_EQ(script(QStringLiteral("k")), TRVSubSuperScriptType::rvsssSubscript);
+  EXPECT_EQ(script(QStringLiteral("x")), TRVSubSuperScriptType::rvsssNormal);
+}
