@@ -147,6 +147,24 @@ bool useTool(const QString& aProgram) {
   return false;
 }
 
+QString unpackTestPackage(const QString& aPackage, const QString& aFolder) {
+  const QString dir = qEnvironmentVariableIsSet("XQV_TEST_PACKAGES") ? qEnvironmentVariable("XQV_TEST_PACKAGES")
+                                                                    : QStringLiteral("/usr/local/share/xqv/test-packages");
+  const QStringList debs = QDir(dir).entryList({aPackage + QStringLiteral("_*.deb")}, QDir::Files, QDir::Name);
+  if (debs.isEmpty() || !useTool(QStringLiteral("dpkg-deb"))) {
+    if (isCi()) ADD_FAILURE() << qPrintable(aPackage) << " was not fetched into " << qPrintable(dir)
+                              << " (CI=true: the install script fetches it)";
+    return {};
+  }
+  QDir().mkpath(aFolder);
+  const ProcessResult r = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), QDir(dir).filePath(debs.last()), aFolder});
+  if (r.exitCode != 0) {
+    ADD_FAILURE() << "dpkg-deb could not unpack " << qPrintable(debs.last()) << ": " << r.err.constData();
+    return {};
+  }
+  return aFolder;
+}
+
 QByteArray readFile(const QString& aPath) {
   QFile f(aPath);
   if (!f.open(QIODevice::ReadOnly)) return {};

@@ -48,6 +48,12 @@ bool isCi();
 // missing one also records a test failure, so that no check is silently left out.
 bool useTool(const QString& aProgram);
 
+// A Debian package whose files a test reads as they stand (fetched, not
+// installed, by scripts/install-deps.sh: scripts/packages/documents)
+// unpacked with dpkg-deb into aFolder; answers aFolder, or empty when the
+// package was not fetched (under CI=true that also records a failure).
+QString unpackTestPackage(const QString& aPackage, const QString& aFolder);
+
 QByteArray readFile(const QString& aPath);
 // One section of an ini file as python3's configparser reads it (keys as
 // written, no interpolation); empty when the section is missing. A failing
