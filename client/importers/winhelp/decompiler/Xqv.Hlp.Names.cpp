@@ -30,8 +30,8 @@ bool IsIdChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-// No more names are tried than this, whatever the file holds.
-constexpr qsizetype kMaxCandidates = 1 << 20;
+// Context ids longer than this are not looked for among the words.
+constexpr qsizetype kMaxCandidateLength = 64;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ QByteArray XqvHlpSpellHash(uint32_t aHash) {
 }
 
 void TXqvHlpNames::AddCandidate(const QByteArray& aName, int aRank) {
-  if (aName.isEmpty() || aName.size() > 255 || FCount >= kMaxCandidates) return;
+  if (aName.isEmpty() || aName.size() > kMaxCandidateLength || FCount >= FMax) return;
   ++FCount;
   const uint32_t hash = XqvHlpContextHash(aName);
   const bool lower = aName == aName.toLower();

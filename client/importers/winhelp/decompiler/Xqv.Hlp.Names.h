@@ -13,6 +13,9 @@ uint32_t XqvHlpContextHash(const QByteArray& anId);
 
 class TXqvHlpNames {
  public:
+  // At most aMaxCandidates names are tried (a multiple of the file's size,
+  // so that what they take stays in proportion to it).
+  explicit TXqvHlpNames(qsizetype aMaxCandidates = 1 << 20) : FMax(aMaxCandidates) {}
   // Candidates, in order of preference within each rank: rank 0 for names an
   // author wrote (macro arguments), rank 1 for words and titles, of which a
   // lower-case spelling is preferred.
@@ -33,6 +36,7 @@ class TXqvHlpNames {
   QHash<uint32_t, TFound> FFound;
   QHash<uint32_t, QByteArray> FNamed;
   qsizetype FCount = 0;
+  qsizetype FMax;
 };
 
 // A name spelt from the hash: letters, digits and underscores only.

@@ -23,10 +23,10 @@ QByteArray Unpack(const QByteArray& aData, int aMethod, qsizetype anExpected, TX
     case 1: return XqvHlpUnpackRunLength(aData, anExpected, anAllowance, "picture");
     case 2: return XqvHlpUnpackLz77(aData.constData(), aData.size(), anExpected, anAllowance, "picture");
     case 3: {
-      // Run length inside LZ77: the inner stream is at most as long as the
-      // pixels it stands for plus its count bytes.
-      const QByteArray runs = XqvHlpUnpackLz77(aData.constData(), aData.size(), anExpected + anExpected / 64 + 64,
-                                               anAllowance, "picture");
+      // Run length inside LZ77: the inner stream takes at most two bytes
+      // for each byte it stands for.
+      const QByteArray runs =
+          XqvHlpUnpackLz77(aData.constData(), aData.size(), 2 * anExpected + 64, anAllowance, "picture");
       return XqvHlpUnpackRunLength(runs, anExpected, anAllowance, "picture");
     }
     default: XqvHlpDamaged("picture", "is packed in an unknown way");

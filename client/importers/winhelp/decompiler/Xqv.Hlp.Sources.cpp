@@ -459,7 +459,7 @@ TXqvHlpDecompiled XqvHlpDecompile(const QByteArray& aHelpFile, const QString& aB
   const TXqvHlpArchive archive(aHelpFile);
   const TXqvHlpHelp help = XqvHlpReadHelp(archive, allowance, result.Warnings);
 
-  TXqvHlpNames names;
+  TXqvHlpNames names(4 * aHelpFile.size() + 65536);
   CollectCandidates(help, names);
   QList<TTopicIds> ids(help.Topics.size());
   for (const auto& [hash, offset] : help.Contexts) {
