@@ -28,7 +28,10 @@ TXqvHlpArchive::TXqvHlpArchive(const QByteArray& aFile) : FFile(aFile) {
     throw EXqvHlpDamagedException(QStringLiteral("not a WinHelp file (no help file signature)"));
   const int32_t directory = header.I32();
   header.I32();  // first free block
-  header.I32();  // size as recorded; a copy cut short still reads up to its end
+  const int32_t recorded = header.I32();
+  if (recorded > aFile.size())
+    throw EXqvHlpDamagedException(
+        QStringLiteral("the file is cut short (%1 of its %2 bytes)").arg(aFile.size()).arg(recorded));
   if (directory < 16 || directory >= aFile.size()) XqvHlpDamaged("file header", "the directory lies outside the file");
   TXqvHlpCursor dir = InternalFile(aFile, directory, "directory");
   const QByteArray bytes = dir.Bytes(dir.Size());

@@ -169,7 +169,7 @@ struct TRecord {
     else tail += Paragraph + Commands;
     QByteArray out;
     PutCI32(out, tail.size() + 2);
-    PutCU16(out, TextLength());
+    if (Type != 0x01) PutCU16(out, TextLength());  // the oldest form's records go without
     return out + tail;
   }
 
@@ -192,7 +192,10 @@ inline QByteArray Jump(uint32_t aHash, int aCommand = 0xE3) {
 // blocks of aBlockSize (4096 for the newer forms), packed when asked.
 class TTopics {
  public:
-  explicit TTopics(bool isPacked = false, int aBlockSize = 4096) : FPacked(isPacked), FBlockSize(aBlockSize) {}
+  // isOld: the oldest form, whose positions run on through its 2048-byte
+  // blocks and whose topic offsets are the positions of the topic headers.
+  explicit TTopics(bool isPacked = false, int aBlockSize = 4096, bool isOld = false)
+      : FPacked(isPacked), FBlockSize(aBlockSize), FOld(isOld) {}
   // A topic header; returns its topic offset.
   uint32_t Topic(const QByteArray& aTitle, const QList<QByteArray>& aMacros = {}, int aNonScroll = -1) {
     QByteArray text = aTitle;
@@ -208,6 +211,7 @@ class TTopics {
     Put32(header, -1);
     FHeaderAt = Link(0x02, header, text, text);
     FFirstRecordOfTopic = true;
+    if (FOld) return uint32_t(PosOf(FHeaderAt));
     return uint32_t(FHeaderAt / Per()) * 0x8000u + FCharacters;
   }
   // A record; aNonScrollEnd marks the first record of the scrolling region.
@@ -242,7 +246,7 @@ class TTopics {
   int Block() const { return int(FStream.size() / Per()); }
   qsizetype Per() const { return (FPacked ? 0x4000 : FBlockSize) - 12; }
   int32_t PosOf(qsizetype anIndex) const {
-    return int32_t((anIndex / Per()) * 0x4000 + anIndex % Per() + 12);
+    return int32_t((anIndex / Per()) * (FOld ? FBlockSize : 0x4000) + anIndex % Per() + 12);
   }
   void SetField(qsizetype aLinkAt, int aField, int32_t aValue) {
     QByteArray v;
@@ -273,6 +277,7 @@ class TTopics {
   }
   bool FPacked;
   int FBlockSize;
+  bool FOld;
   QByteArray FStream;
   qsizetype FLastAt = -1;
   qsizetype FHeaderAt = -1;

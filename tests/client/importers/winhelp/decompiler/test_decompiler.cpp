@@ -399,6 +399,64 @@ TEST(HlpDecompiler, FilesOfEachFormGiveTheirTopics) {
   }
 }
 
+// Topics spread over several topic blocks, in the oldest form (jumps by
+// topic offset, titles from the title B-tree, phrases as they stand) and in
+// the newer one (topic offsets counted from each block).
+TEST(HlpDecompiler, TopicsSpreadOverBlocks) {
+  for (const bool isOld : {true, false}) {
+    SCOPED_TRACE(isOld ? "3.0" : "3.1");
+    const QByteArray filler = QByteArray("Some text to fill a block. ").repeated(250);
+    TRecord one;
+    one.Type = isOld ? 0x01 : 0x20;
+    // A jump by topic offset (filled in below) and one by context hash.
+    one.Cmd(Font(0)).Run("To ").Cmd(QByteArray(1, char(0xE1)) + QByteArray(4, '\0')).Run("two").Cmd("\x89").Run(", ")
+        .Cmd(Jump(XqvHlpContextHash("second"))).Run("again").Cmd("\x89").Run(". " + filler).Cmd("\x82").Cmd("\xFF");
+    TRecord two;
+    two.Type = one.Type;
+    two.Cmd(Font(0)).Run("The end.").Cmd("\x82").Cmd("\xFF");
+    // The second topic's offset is known only once the first is laid out:
+    // lay out once to learn it, then again with it.
+    uint32_t second = 0;
+    QByteArray file;
+    for (int pass = 0; pass < 2; ++pass) {
+      TTopics t(false, isOld ? 2048 : 4096, isOld);
+      t.Topic(isOld ? "" : "First");
+      TRecord r = one;
+      QByteArray offset;
+      Put32(offset, second);
+      const qsizetype at = r.Commands.indexOf(char(0xE1));
+      r.Commands.replace(at + 1, 4, offset);
+      t.Record(r);
+      second = t.Topic(isOld ? "" : "Second");
+      t.Record(two);
+      file = t.File();
+    }
+    ASSERT_GT(file.size(), isOld ? 3 * 2048 : 4096);
+    QMap<QByteArray, QByteArray> files;
+    files["|SYSTEM"] = isOld ? System(15, 0, {}) + Z("Old Help") : System(21, 0, {{1, Z("New Help")}});
+    files["|TOPIC"] = file;
+    files["|CONTEXT"] = BTree("L4", {ContextEntry("second", second)});
+    QList<QByteArray> titles;
+    for (const auto& [offset, title] : QList<QPair<uint32_t, QByteArray>>{{0u, "First"}, {second, "Second"}}) {
+      QByteArray e;
+      Put32(e, isOld && offset == 0 ? 12 : offset);
+      titles << e + Z(title);
+    }
+    files["|TTLBTREE"] = BTree("Lz", titles, 2048);
+    TMemorySink sink;
+    const TXqvHlpDecompiled result = Decompile(HelpFile(files), sink);
+    EXPECT_EQ(result.Topics, 2);
+    const QByteArray rtf = sink.Files["sample.rtf"];
+    EXPECT_TRUE(rtf.contains("${\\footnote $ First}")) << rtf.left(400).toStdString();
+    // The id is named after the title, the one word of the file that hashes to it.
+    EXPECT_TRUE(rtf.contains("To {\\uldb two}{\\v Second}, {\\uldb again}{\\v Second}. Some text"));
+    EXPECT_TRUE(rtf.contains("\\page\n\\pard\\plain\n#{\\footnote # Second}\n${\\footnote $ Second}\n"));
+    EXPECT_TRUE(rtf.contains("The end.\\par"));
+    EXPECT_EQ(rtf.count("Some text to fill a block."), filler.count("Some text to fill a block."));
+    EXPECT_TRUE(sink.Files["sample.hpj"].contains(isOld ? "TITLE=Old Help" : "TITLE=New Help"));
+  }
+}
+
 TEST(HlpDecompiler, PicturesBecomeBitmapsAndMetafiles) {
   // The sample's picture as its file: red then blue.
   TMemorySink sink;
@@ -530,7 +588,8 @@ TEST(HlpDecompiler, DamagedFilesEndWithAReason) {
       {"empty", QByteArray(), "not a WinHelp file"},
       {"another kind of file", QByteArray("{\\rtf1 hello}"), "not a WinHelp file"},
       {"cut inside the header", good.left(10), "not a WinHelp file"},
-      {"cut before its directory", good.left(good.size() / 2), "directory lies outside the file"},
+      {"cut short", good.left(good.size() / 2), "the file is cut short ("},
+      {"a directory beyond the end", patched(good, QByteArray("\x3F\x5F\x03\x00", 4), QByteArray("\xFF\xFF\x00\x00", 4), 4), "directory lies outside the file"},
       {"directory names a file beyond the end", patched(good, QByteArray("|TOPIC\0", 7), QByteArray("\xFF\xFF\xFF\x0F", 4), 7), "outside the file"},
       {"no system file", patched(good, QByteArray("|SYSTEM\0", 8), QByteArray("|SYSTEX\0", 8)), "|SYSTEM: missing"},
       {"no topics", HelpFile(noTopic), "|TOPIC: missing"},
