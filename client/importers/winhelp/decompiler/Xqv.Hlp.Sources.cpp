@@ -366,17 +366,27 @@ QByteArray Line(const QByteArray& aValue) {
   return out;
 }
 
-// The project file's text in the code page the importer reads it in: the
-// help file's own bytes for Western files; UTF-8 for other code pages,
-// whose bytes would otherwise be read as Western letters.
-QByteArray ProjectText(const QByteArray& aText, int aCodePage) {
-  if (aCodePage == 1252 || std::all_of(aText.cbegin(), aText.cend(), [](char c) { return uint8_t(c) < 0x80; }))
-    return aText;
+bool IsAscii(const QByteArray& aText) {
+  return std::all_of(aText.cbegin(), aText.cend(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+// The project file's text, whose values come in the help file's code page
+// and whose file name (aFiles) in Unicode, as the importer reads it: the
+// help file's own bytes for a Western file with a plain ASCII file name,
+// else all of it as UTF-8 (the bytes of other code pages would be read as
+// Western letters, and one file cannot hold two encodings).
+QByteArray ProjectText(const QByteArray& aBefore, const QString& aFiles, const QByteArray& anAfter, int aCodePage) {
+  const QByteArray files = aFiles.toUtf8();
+  if (IsAscii(files) && (aCodePage == 1252 || (IsAscii(aBefore) && IsAscii(anAfter))))
+    return aBefore + files + anAfter;
   QStringDecoder decoder(QByteArray(QByteArray("windows-") + QByteArray::number(aCodePage)).constData());
   if (!decoder.isValid()) decoder = QStringDecoder(QByteArray(QByteArray("cp") + QByteArray::number(aCodePage)).constData());
-  if (!decoder.isValid()) return aText;
-  const QString text = decoder.decode(aText);
-  return decoder.hasError() ? aText : text.toUtf8();
+  if (!decoder.isValid() && aCodePage == 1252) decoder = QStringDecoder(QStringDecoder::Latin1);
+  if (!decoder.isValid()) return aBefore + files + anAfter;
+  QString text = decoder.decode(aBefore);
+  text += aFiles;
+  text += decoder.decode(anAfter);
+  return text.toUtf8();
 }
 
 // Names found in the file, for the context ids: what macros name first,
@@ -516,7 +526,10 @@ TXqvHlpDecompiled XqvHlpDecompile(const QByteArray& aHelpFile, const QString& aB
     if (topic >= 0 && !ids[topic].First().isEmpty()) hpj += "CONTENTS=" + Line(ids[topic].First()) + crlf;
   }
   if (!help.System.IndexSeparators.isEmpty()) hpj += "INDEX_SEPARATORS=\"" + Line(help.System.IndexSeparators) + "\"" + crlf;
-  hpj += crlf + "[FILES]" + crlf + aBaseName.toUtf8() + ".rtf" + crlf;
+  hpj += crlf + "[FILES]" + crlf;
+  const QByteArray options = hpj;
+  hpj.clear();
+  hpj += ".rtf" + crlf;
   if (!help.Map.isEmpty()) {
     hpj += crlf + "[MAP]" + crlf;
     for (const auto& [number, offset] : help.Map) {
@@ -538,6 +551,6 @@ TXqvHlpDecompiled XqvHlpDecompile(const QByteArray& aHelpFile, const QString& aB
     for (const QByteArray& m : help.System.Macros) hpj += Line(m) + crlf;
   }
   aSink.Put(aBaseName + QStringLiteral(".rtf"), rtf);
-  aSink.Put(aBaseName + QStringLiteral(".hpj"), ProjectText(hpj, help.System.CodePage));
+  aSink.Put(aBaseName + QStringLiteral(".hpj"), ProjectText(options, aBaseName, hpj, help.System.CodePage));
   return result;
 }

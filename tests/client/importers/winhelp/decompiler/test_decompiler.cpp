@@ -457,6 +457,48 @@ TEST(HlpDecompiler, TopicsSpreadOverBlocks) {
   }
 }
 
+// Texts in the help file's code page: the RTF says which; the project file
+// holds the help file's own bytes for a Western file named in ASCII, else
+// UTF-8 (what the importer reads other than Western bytes).
+TEST(HlpDecompiler, TextsKeepTheirCodePage) {
+  const auto help = [](const QByteArray& aTitle, int aCharset) {
+    TTopics t;
+    t.Topic(aTitle);
+    TRecord r;
+    r.Cmd(Font(0)).Run(aTitle).Cmd("\x82").Cmd("\xFF");
+    t.Record(r);
+    QByteArray charset;
+    Put8(charset, aCharset);
+    return HelpFile({{"|SYSTEM", System(21, 0, {{1, Z(aTitle)}, {11, charset}})}, {"|TOPIC", t.File()}});
+  };
+  const struct {
+    const char* name;
+    QByteArray title;
+    int charset;
+    QString base;
+    QByteArray hpjTitle;
+    QByteArray files;
+    const char* rtf;
+  } cases[] = {
+      {"Western", "Caf\xE9", 0, "cafe", "TITLE=Caf\xE9\r\n", "cafe.rtf", "\\ansicpg1252"},
+      {"Western, a file name beyond ASCII", "Caf\xE9", 0, QString::fromUtf8("\xC3\x9C" "ber"), "TITLE=Caf\xC3\xA9\r\n",
+       "\xC3\x9C" "ber.rtf", "\\ansicpg1252"},
+      {"Cyrillic", "\xCF\xF0\xE8\xE2\xE5\xF2", 204, "ru", "TITLE=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n",
+       "ru.rtf", "\\ansicpg1251"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemorySink sink;
+    XqvHlpDecompile(help(c.title, c.charset), c.base, sink);
+    const QByteArray hpj = sink.Files[c.base + ".hpj"];
+    EXPECT_TRUE(hpj.contains(c.hpjTitle)) << hpj.toStdString();
+    EXPECT_TRUE(hpj.contains(QByteArray("[FILES]\r\n" + c.files + "\r\n"))) << hpj.toStdString();
+    const QByteArray rtf = sink.Files[c.base + ".rtf"];
+    EXPECT_TRUE(rtf.contains(c.rtf));
+    EXPECT_TRUE(rtf.contains(QByteArray("\\fcharset" + QByteArray::number(c.charset))));
+  }
+}
+
 TEST(HlpDecompiler, PicturesBecomeBitmapsAndMetafiles) {
   // The sample's picture as its file: red then blue.
   TMemorySink sink;
