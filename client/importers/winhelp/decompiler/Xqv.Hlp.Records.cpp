@@ -42,6 +42,15 @@ TXqvHlpPiece Piece(K aKind) {
   return p;
 }
 
+// A jump or popup: odd commands jump, even ones pop up; from
+// aFirstWithoutFont on they show without the jump's colour and underline.
+TXqvHlpPiece Hotspot(uint8_t aCommand, uint8_t aFirstWithoutFont) {
+  TXqvHlpPiece p = Piece(K::HotspotStart);
+  p.Hotspot = (aCommand & 1) ? TXqvHlpHotspot::Jump : TXqvHlpHotspot::Popup;
+  p.NoFontChange = aCommand >= aFirstWithoutFont;
+  return p;
+}
+
 }  // namespace
 
 QList<TXqvHlpPiece> XqvHlpReadRecord(const TXqvHlpRecord& aRecord, bool isVersion30, bool* anUnknownCommand) {
@@ -148,9 +157,7 @@ QList<TXqvHlpPiece> XqvHlpReadRecord(const TXqvHlpRecord& aRecord, bool isVersio
         case 0xE3:
         case 0xE6:
         case 0xE7: {
-          TXqvHlpPiece p = Piece(K::HotspotStart);
-          p.Hotspot = (command & 1) ? TXqvHlpHotspot::Jump : TXqvHlpHotspot::Popup;
-          p.NoFontChange = command >= 0xE6;
+          TXqvHlpPiece p = Hotspot(command, 0xE6);
           p.ByOffset = command <= 0xE1;
           p.Target = f.U32();
           out << p;
@@ -160,9 +167,7 @@ QList<TXqvHlpPiece> XqvHlpReadRecord(const TXqvHlpRecord& aRecord, bool isVersio
         case 0xEB:
         case 0xEE:
         case 0xEF: {
-          TXqvHlpPiece p = Piece(K::HotspotStart);
-          p.Hotspot = (command & 1) ? TXqvHlpHotspot::Jump : TXqvHlpHotspot::Popup;
-          p.NoFontChange = command >= 0xEE;
+          TXqvHlpPiece p = Hotspot(command, 0xEE);
           const int16_t length = f.I16();
           if (length < 0) XqvHlpDamaged("|TOPIC", "has a jump of a negative length");
           TXqvHlpCursor j = f.Sub(length, "|TOPIC jump");
