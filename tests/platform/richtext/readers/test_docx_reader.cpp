@@ -260,6 +260,20 @@ TEST(DocxReader, TablesFieldsBreaksAndProperties) {
   EXPECT_EQ(st.TextStyles[FindItem(*r.Doc, QStringLiteral("\u00FC"))->StyleNo].FontName, QStringLiteral("Wingdings"));
 }
 
+// Tables nested 40 deep: the outer levels stay tables, the deeper ones are
+// read as paragraphs, with a note and no text lost.
+TEST(DocxReader, TablesNestedTooDeeplyAreReadAsParagraphs) {
+  TDocx d;
+  for (int k = 1; k <= 40; ++k) d.Body += "<w:tbl><w:tr><w:tc>" + P("L" + QByteArray::number(k) + "x");
+  for (int k = 1; k <= 40; ++k) d.Body += "</w:tc></w:tr></w:tbl>" + P("after");
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_GE(TableDepth(*r.Doc), 16);
+  EXPECT_LE(TableDepth(*r.Doc), 32);
+  for (int k = 1; k <= 40; ++k) EXPECT_TRUE(FindItem(*r.Doc, QStringLiteral("L%1x").arg(k))) << k;
+  EXPECT_TRUE(r.Warnings.join(' ').contains(QStringLiteral("nested too deeply"))) << r.Warnings.join('|').toStdString();
+}
+
 TEST(DocxReader, HeadersFootersNotesAndPageSetup) {
   TDocx d;
   d.Settings = "<w:evenAndOddHeaders/><w:mirrorMargins/>";
