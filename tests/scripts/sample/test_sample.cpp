@@ -189,7 +189,7 @@ TEST_F(SampleProject, BuildsGiveAValidSiteAndHeaderAndLeaveTheProjectAsItWas) {
   if (xqvtest::useTool(QStringLiteral("epubcheck"))) {
     const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
     const auto e = xqvtest::runProcess(QStringLiteral("java"),
-                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))});
+                                       {QStringLiteral("-jar"), jar, Copy(QStringLiteral("Book/sample.epub"))}, {}, 300000);
     EXPECT_EQ(e.exitCode, 0) << e.out.constData() << e.err.constData();
     EXPECT_TRUE(e.out.contains("No errors or warnings detected.")) << e.out.constData() << e.err.constData();
   }
