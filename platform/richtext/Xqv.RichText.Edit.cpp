@@ -1174,8 +1174,9 @@ bool TRVEditor::ApplyToSelectedText(TRVUndoType aType, const std::function<int(i
       }
     }
   });
-  int endOffs = d.GetOffsAfterItem(nei);
-  if (nsi == nei && IsText(d.GetItem(nsi))) endOffs = neo;
+  // The selection keeps its ends: the last item was split where the
+  // selection ended, or left alone when it was touched only at its start.
+  const int endOffs = neo;
   if (backwards) SetSelectionBounds(nei, endOffs, nsi, nso);
   else SetSelectionBounds(nsi, nso, nei, endOffs);
   return true;
