@@ -24,20 +24,29 @@ namespace {
 constexpr int kSmallHeight = 22;
 constexpr int kLargeHeight = 66;
 
-// Long captions of large buttons take two lines, broken at the blank
-// nearest the middle.
-QString TwoLineCaption(const QString& aCaption) {
-  if (aCaption.size() < 10) return aCaption;
+}  // namespace
+
+QString XqvTwoLineCaption(const QString& aCaption, const QFontMetrics& aMetrics) {
+  // Short captions keep one line. Longer ones break at the blank that makes
+  // the wider line narrowest; a single word is never broken.
+  if (aCaption.size() < 10 || !aCaption.contains(QLatin1Char(' '))) return aCaption;
   int best = -1;
-  for (int i = 0; i < aCaption.size(); ++i)
-    if (aCaption.at(i) == QLatin1Char(' ') &&
-        (best < 0 || std::abs(i - aCaption.size() / 2) < std::abs(best - aCaption.size() / 2)))
+  int bestWidth = 0;
+  for (int i = 0; i < aCaption.size(); ++i) {
+    if (aCaption.at(i) != QLatin1Char(' ')) continue;
+    const int w = std::max(aMetrics.horizontalAdvance(XqvPlainCaption(aCaption.left(i))),
+                           aMetrics.horizontalAdvance(XqvPlainCaption(aCaption.mid(i + 1))));
+    if (best < 0 || w < bestWidth) {
       best = i;
-  if (best < 0) return aCaption;
+      bestWidth = w;
+    }
+  }
   QString s = aCaption;
   s[best] = QLatin1Char('\n');
   return s;
 }
+
+namespace {
 
 // The gallery's image size, else the entry's glyph or its image list's.
 QSize EntryImageSize(const TXqvGalleryItem* aGallery, const TXqvGalleryGroupItem* aEntry) {
@@ -56,6 +65,8 @@ void CloseOpenMenus() {
 }  // namespace
 
 void XqvRetireWidget(QWidget* aWidget) {
+  // Its item no longer reaches it (it would show it again on a change).
+  if (auto* view = dynamic_cast<TXqvItemViewBase*>(aWidget)) view->Detach();
   aWidget->hide();
   aWidget->setProperty("xqvRetired", true);
   aWidget->deleteLater();
@@ -181,8 +192,22 @@ TXqvItemViewBase::TXqvItemViewBase(TXqvBarItem* aItem, QWidget* aSelf, TXqvItemV
   if (aItem) aItem->AddView(aSelf);
 }
 
-TXqvItemViewBase::~TXqvItemViewBase() {
+TXqvItemViewBase::~TXqvItemViewBase() { Detach(); }
+
+void TXqvItemViewBase::SyncVisible() {
+  const bool visible = FItem && FItem->IsVisible();
+  // A view waiting in a menu's widget entry has no parent yet: shown now it
+  // would be a window of its own. The menu shows it when it places it.
+  if (!FSelf->parentWidget()) {
+    if (!visible) FSelf->hide();
+    return;
+  }
+  FSelf->setVisible(visible);
+}
+
+void TXqvItemViewBase::Detach() {
   if (FItem) FItem->RemoveView(FSelf);
+  FItem = nullptr;
 }
 
 bool TXqvItemViewBase::HandleViewEvent(QEvent* aEvent) {
@@ -267,11 +292,15 @@ void TXqvButtonView::SyncFromItem() {
   }
   const bool large = FStyle == TXqvItemViewStyle::Large;
   QString caption = FItem->Caption();
-  if (large) caption = TwoLineCaption(caption);
+  if (large) caption = XqvTwoLineCaption(caption, fontMetrics());
   setText(caption);
   setIcon(XqvItemIcon(FItem, large));
-  if (FStyle == TXqvItemViewStyle::Small || FStyle == TXqvItemViewStyle::StatusBar) {
-    const bool glyphOnly = FItem->PaintStyle() == TXqvPaintStyle::psGlyph && !icon().isNull();
+  if (FStyle == TXqvItemViewStyle::Small || FStyle == TXqvItemViewStyle::SmallGlyph ||
+      FStyle == TXqvItemViewStyle::StatusBar) {
+    // Glyph only: the caption stays in the tool tip; an item without an
+    // image keeps its caption.
+    const bool glyphOnly = (FItem->PaintStyle() == TXqvPaintStyle::psGlyph || FStyle == TXqvItemViewStyle::SmallGlyph) &&
+                           !icon().isNull();
     setToolButtonStyle(glyphOnly ? Qt::ToolButtonIconOnly
                                  : icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
   }
@@ -279,7 +308,7 @@ void TXqvButtonView::SyncFromItem() {
   const bool checkable = FItem->Action()->isCheckable() && FItem->Kind() == TXqvBarItemKind::Button;
   setCheckable(checkable);
   if (checkable) setChecked(FItem->IsChecked());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 bool TXqvButtonView::OpenMenu(bool withKeyTips) {
@@ -382,7 +411,7 @@ void TXqvEditView::SyncFromItem() {
     FEdit->setText(edit->Text());
   }
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
   FSyncing = false;
 }
 
@@ -408,7 +437,7 @@ void TXqvStaticView::SyncFromItem() {
   }
   setText(FItem->Caption());
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 bool TXqvStaticView::event(QEvent* aEvent) {
@@ -445,7 +474,7 @@ void TXqvContainerView::SyncFromItem() {
     return;
   }
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 // --- TXqvGalleryView -----------------------------------------------------------
@@ -705,10 +734,18 @@ void TXqvInRibbonGalleryView::SyncFromItem() {
   }
   // As many rows as the group's height holds.
   const int rows = std::max(1, kLargeHeight / std::max(1, FGrid->CellSize().height()));
-  FGrid->SetColumns(gallery->InRibbonColumnCount());
-  FGrid->setFixedSize(gallery->InRibbonColumnCount() * FGrid->CellSize().width(), std::min(kLargeHeight, rows * FGrid->CellSize().height()));
+  int columns = std::max(1, gallery->InRibbonColumnCount());
+  if (FColumnLimit > 0) columns = std::min(columns, FColumnLimit);
+  FGrid->SetColumns(columns);
+  FGrid->setFixedSize(columns * FGrid->CellSize().width(), std::min(kLargeHeight, rows * FGrid->CellSize().height()));
   setEnabled(gallery->IsEnabled());
-  setVisible(gallery->IsVisible());
+  SyncVisible();
+}
+
+void TXqvInRibbonGalleryView::SetColumnLimit(int aLimit) {
+  if (FColumnLimit == aLimit) return;
+  FColumnLimit = aLimit;
+  SyncFromItem();
 }
 
 // --- TXqvMenuAction / TXqvMenuView ---------------------------------------------

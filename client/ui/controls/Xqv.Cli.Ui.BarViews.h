@@ -4,6 +4,7 @@
 // its item (and the item's action) as long as both live; a view whose item
 // is gone shows nothing and does nothing.
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +22,15 @@
 
 class TXqvRibbon;
 
-// Where a view sits: it decides size, caption and glyph.
-enum class TXqvItemViewStyle { Large, Small, QuickAccess, StatusBar, Backstage };
+// Where a view sits: it decides size, caption and glyph. SmallGlyph is a
+// small item of a ribbon group short of room: its image without the caption
+// (an item without an image keeps its caption).
+enum class TXqvItemViewStyle { Large, Small, QuickAccess, StatusBar, Backstage, SmallGlyph };
+
+// A large button's caption: short ones on one line, longer ones on two,
+// broken at the blank that makes the wider line narrowest (never inside a
+// word).
+QString XqvTwoLineCaption(const QString& aCaption, const QFontMetrics& aMetrics);
 
 // The view of one item in a toolbar-like place; nullptr for items that
 // have no such view (separators).
@@ -107,6 +115,14 @@ class TXqvItemViewBase : public IXqvBarItemView {
   TXqvBarItem* Item() const { return FItem; }
   TXqvItemViewStyle Style() const { return FStyle; }
   QWidget* Self() const { return FSelf; }
+  // Stops following the item (a view taken out of its place).
+  void Detach();
+
+ protected:
+  // Shown as the item is (a view without a parent is only ever hidden).
+  void SyncVisible();
+
+ public:
 
  protected:
   // Screen tips and the ribbon's context menu; true when handled.
@@ -221,10 +237,14 @@ class TXqvInRibbonGalleryView : public QWidget, public TXqvItemViewBase {
   void SyncFromItem() override;
   TXqvGalleryView* Grid() const { return FGrid; }
   QToolButton* DropDownButton() const { return FMore; }
+  // At most this many columns (a ribbon group short of room); 0: the
+  // gallery's own count.
+  void SetColumnLimit(int aLimit);
 
  private:
   TXqvGalleryView* FGrid;
   QToolButton* FMore;
+  int FColumnLimit = 0;
 };
 
 // A menu that follows a container's links. Entries are proxies of the

@@ -25,6 +25,8 @@
 #include "Xqv.SysUtils.h"
 #include "m_Cli_General.Actions.h"
 #include "m_Cli_General.Gui.h"
+#include "m_Cli_General.RVActions.h"
+#include "Xqv.RichText.ControlPanel.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
@@ -111,7 +113,10 @@ void TfrmTopicEditor::rvTopicContentEnter() {
 
 void TfrmTopicEditor::rvTopicContentExit() {
   if (IsBusy()) return;
-  AttachToControlPanel(false);
+  // The ribbon's drop-downs, menus and command box keep acting on this
+  // editor while they hold the focus.
+  if (auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr)
+    adapter->Panel().ReleaseDefaultWidget(FEdit);
   FEdit->ClearLiveSpellingResults();
   if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
 }

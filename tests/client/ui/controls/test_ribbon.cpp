@@ -205,10 +205,18 @@ TEST_F(RibbonTest, TheSearchBoxFindsItemsInSubmenusWithTheirPathAndRunsThem) {
   R->PictureTools->SetVisible(true);
   EXPECT_EQ(R->Ribbon->Search(QStringLiteral("reset picture")).size(), 1);
 
-  // As the author does it: type, choose the line, the action runs.
+  // As the author does it: type, the first hit is highlighted, Enter runs
+  // it and the focus goes back where it was.
   QSignalSpy vacuum(R->Act(QStringLiteral("actnVacuum")), &QAction::triggered);
   QLineEdit* box = R->Ribbon->SearchBox();
   EXPECT_EQ(box->placeholderText(), QStringLiteral("Type a command to execute..."));
+  auto* before = new QLineEdit(R->Window.get());
+  before->show();
+  R->Window->show();
+  QApplication::setActiveWindow(R->Window.get());
+  before->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(before->hasFocus());
   box->setFocus();
   QTest::keyClicks(box, QStringLiteral("vacu"));
   ASSERT_EQ(R->Ribbon->SearchResults()->rowCount(), 1);
@@ -216,10 +224,43 @@ TEST_F(RibbonTest, TheSearchBoxFindsItemsInSubmenusWithTheirPathAndRunsThem) {
   auto* completer = box->findChild<QCompleter*>() ? box->findChild<QCompleter*>() : R->Ribbon->findChild<QCompleter*>();
   ASSERT_NE(completer, nullptr);
   ASSERT_TRUE(completer->popup()->isVisible());
-  QTest::keyClick(completer->popup(), Qt::Key_Down);
   QTest::keyClick(completer->popup(), Qt::Key_Return);
   EXPECT_EQ(vacuum.count(), 1);
   EXPECT_TRUE(box->text().isEmpty());
+  EXPECT_TRUE(before->hasFocus());
+
+  // Unavailable hits are listed in their place and reached by the keys;
+  // Enter on one runs nothing and the list says why. A hit inside a
+  // disabled drop-down is unavailable as well.
+  R->Ribbon->SetUnavailableReason([](const TXqvBarItem* anItem) -> QString {
+    return QStringLiteral("Needs ") + anItem->PlainCaption().toLower() + QLatin1Char('.');
+  });
+  QSignalSpy pasteAsText(R->Act(QStringLiteral("actnPasteAsText")), &QAction::triggered);
+  R->Act(QStringLiteral("actnPaste"))->setEnabled(false);
+  box->setFocus();
+  QTest::keyClicks(box, QStringLiteral("paste"));
+  const QList<TXqvRibbonSearchHit> listed = R->Ribbon->SearchHits();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_FALSE(listed.at(0).IsAvailable());
+  EXPECT_FALSE(listed.at(1).IsAvailable());
+  EXPECT_EQ(R->Ribbon->SearchHitUnavailableReason(listed.at(1)), QStringLiteral("Needs paste."));
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 0);
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 1);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(pasteAsText.count(), 0);
+  EXPECT_TRUE(completer->popup()->isVisible());
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 1);
+  EXPECT_TRUE(R->Ribbon->SearchResults()->item(1)->text().endsWith(QStringLiteral("Needs paste.")));
+  EXPECT_EQ(box->text(), QStringLiteral("paste"));
+  // Available again, the same hit runs.
+  R->Act(QStringLiteral("actnPaste"))->setEnabled(true);
+  box->clear();
+  QTest::keyClicks(box, QStringLiteral("as text"));
+  ASSERT_TRUE(R->Ribbon->SearchHits().value(0).IsAvailable());
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_EQ(pasteAsText.count(), 1);
 }
 
 TEST_F(RibbonTest, KeyTipsOfATabAndAnItemRunItAndEscapeStepsBack) {
