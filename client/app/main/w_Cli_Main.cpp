@@ -383,11 +383,27 @@ void TwinMain::LoadQuickAccessToolbar() {
 }
 
 void TwinMain::LimitDockPanelSizes() {
+  // A panel wider (floating: larger) than 70 % of the window is brought
+  // down to that once; it is no maximum, so a docked panel still fills its
+  // side from the ribbon to the status bar and can be widened again.
   QSize area = size();
   if (area.isEmpty())
     if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->size();
-  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlFindResults, FPnlTopicProperties})
-    p->setMaximumSize(qRound(area.width() * 0.7), qRound(area.height() * 0.7));
+  const int maxWidth = qRound(area.width() * 0.7), maxHeight = qRound(area.height() * 0.7);
+  QList<QDockWidget*> wide;
+  QList<int> widths;
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlFindResults, FPnlTopicProperties}) {
+    if (p->IsAutoHidden() || p->isHidden()) continue;
+    if (p->IsFloating()) {
+      if (p->width() > maxWidth || p->height() > maxHeight)
+        p->resize(std::min(p->width(), maxWidth), std::min(p->height(), maxHeight));
+    } else if (p->width() > maxWidth && dockWidgetArea(p) != Qt::BottomDockWidgetArea &&
+               dockWidgetArea(p) != Qt::TopDockWidgetArea) {
+      wide << p;
+      widths << maxWidth;
+    }
+  }
+  if (!wide.isEmpty()) resizeDocks(wide, widths, Qt::Horizontal);
 }
 
 void TwinMain::resizeEvent(QResizeEvent* aEvent) {

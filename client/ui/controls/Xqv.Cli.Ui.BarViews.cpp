@@ -493,6 +493,112 @@ void TXqvGalleryView::SetColumns(int aColumns) {
   SyncFromItem();
 }
 
+void TXqvGalleryView::SetFitToWidth(bool aFit) {
+  FFitWidth = aFit;
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(aFit);
+  setSizePolicy(policy);
+  SyncFromItem();
+}
+
+namespace {
+
+// Greedy wrapping at blanks; a word wider than the line is shortened in the
+// middle rather than cut at the edge.
+QStringList WrapText(const QString& aText, const QFontMetrics& aMetrics, int aWidth) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : aText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (aMetrics.horizontalAdvance(candidate) <= aWidth || line.isEmpty()) {
+      line = candidate;
+    } else {
+      lines << line;
+      line = word;
+    }
+    if (aMetrics.horizontalAdvance(line) > aWidth) line = aMetrics.elidedText(line, Qt::ElideMiddle, aWidth);
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines;
+}
+
+QFont BoldOf(const QFont& aFont) {
+  QFont bold = aFont;
+  bold.setBold(true);
+  return bold;
+}
+
+}  // namespace
+
+int TXqvGalleryView::LayoutFitted(int aWidth, QList<TCell>* aCells) const {
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (!gallery) return 0;
+  const QFontMetrics fm(font());
+  const QFontMetrics bold(BoldOf(font()));
+  const QSize image = EntryImageSize(gallery, gallery->AllItems().value(0));
+  // A cell holds at least its widest caption beside the picture.
+  int minText = 100;
+  for (TXqvGalleryGroupItem* e : gallery->AllItems())
+    minText = std::max(minText, bold.horizontalAdvance(XqvPlainCaption(e->Caption())));
+  const int chrome = image.width() + 14;
+  const int columns = std::clamp(aWidth / std::max(1, chrome + minText), 1, FColumns);
+  const int cellWidth = std::max(chrome + 20, aWidth / columns);
+  const int textWidth = cellWidth - chrome;
+  int y = 0;
+  bool first = true;
+  for (int g = 0; g < gallery->GroupCount(); ++g) {
+    TXqvGalleryGroup* group = gallery->Group(g);
+    if (!group->IsVisible() || group->Count() == 0) continue;
+    if (!first) y += gallery->GroupSpacing();
+    first = false;
+    for (int i = 0; i < group->Count(); i += columns) {
+      QList<TCell> row;
+      int height = image.height() + 8;
+      for (int c = 0; c < columns && i + c < group->Count(); ++c) {
+        TXqvGalleryGroupItem* e = group->Item(i + c);
+        TCell cell{e, QRect(), {}, {}};
+        if (e->Description().isEmpty()) {
+          cell.Caption = WrapText(XqvPlainCaption(e->Caption()), fm, textWidth);
+        } else {
+          cell.Caption = WrapText(XqvPlainCaption(e->Caption()), bold, textWidth);
+          cell.Description = WrapText(e->Description(), fm, textWidth);
+        }
+        const int lines = int(cell.Caption.size() + cell.Description.size());
+        height = std::max(height, lines * fm.height() + 8);
+        cell.Rect = QRect(c * cellWidth, 0, cellWidth, 0);
+        row.append(cell);
+      }
+      for (TCell& cell : row) {
+        cell.Rect.setTop(y);
+        cell.Rect.setHeight(height);
+        if (aCells) aCells->append(cell);
+      }
+      y += height + group->RowSpacing();
+    }
+  }
+  return y;
+}
+
+int TXqvGalleryView::heightForWidth(int aWidth) const {
+  if (!FFitWidth) return QWidget::heightForWidth(aWidth);
+  return LayoutFitted(aWidth, nullptr);
+}
+
+QStringList TXqvGalleryView::DrawnLines(const TXqvGalleryGroupItem* aItem) const {
+  Layout();
+  for (const TCell& c : FCells)
+    if (c.Item.data() == aItem) return c.Caption + c.Description;
+  return {};
+}
+
+void TXqvGalleryView::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  if (FFitWidth) {
+    FLaidOut = false;
+    updateGeometry();
+  }
+}
+
 void TXqvGalleryView::SyncFromItem() {
   FLaidOut = false;
   updateGeometry();
@@ -532,6 +638,11 @@ void TXqvGalleryView::Layout() const {
   FCells.clear();
   FHeaders.clear();
   auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (FFitWidth && gallery && gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpRight) {
+    const int w = width() > 0 ? width() : CellSize().width() * FColumns;
+    FSize = QSize(w, LayoutFitted(w, &FCells));
+    return;
+  }
   const QSize cell = CellSize();
   const int width = FColumns * cell.width();
   int y = 0;
@@ -649,7 +760,21 @@ void TXqvGalleryView::paintEvent(QPaintEvent*) {
     } else if (gallery->Images() && e->ImageIndex() >= 0) {
       gallery->Images()->Draw(p, imageRect, e->ImageIndex(), mode);
     }
-    if (!textRect.isEmpty()) {
+    if (!textRect.isEmpty() && FFitWidth && gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpRight) {
+      p.setPen(pal.color(e->IsEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+      const int lines = int(c.Caption.size() + c.Description.size());
+      int y = c.Rect.top() + (c.Rect.height() - lines * fm.height()) / 2;
+      p.setFont(c.Description.isEmpty() ? font() : BoldOf(font()));
+      for (const QString& line : c.Caption) {
+        p.drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += fm.height();
+      }
+      p.setFont(font());
+      for (const QString& line : c.Description) {
+        p.drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += fm.height();
+      }
+    } else if (!textRect.isEmpty()) {
       p.setPen(pal.color(e->IsEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
       if (gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpBottom) {
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,

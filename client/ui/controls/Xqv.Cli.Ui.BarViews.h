@@ -202,9 +202,20 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
   QSize CellSize() const;
   // Raised after a click on an entry (menus and drop-downs close).
   TXqvEvent<>& OnClicked() { return FOnClicked; }
+  // Fitted to its width (a page's list of entries with the text right of
+  // the picture): as many of its columns as the width holds, sharing the
+  // width out, captions and descriptions wrapped at blanks (a word too long
+  // for its line, a path, is shortened in the middle); the height follows.
+  void SetFitToWidth(bool aFit);
+  bool hasHeightForWidth() const override { return FFitWidth; }
+  int heightForWidth(int aWidth) const override;
+  // The lines an entry's caption and description are drawn in (fitted
+  // views; empty otherwise).
+  QStringList DrawnLines(const TXqvGalleryGroupItem* aItem) const;
 
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
   void mouseMoveEvent(QMouseEvent* aEvent) override;
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
   void leaveEvent(QEvent* aEvent) override;
@@ -214,14 +225,18 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
   struct TCell {
     QPointer<TXqvGalleryGroupItem> Item;
     QRect Rect;
+    QStringList Caption, Description;  // fitted views: the wrapped lines
   };
   struct THeader {
     QString Caption;
     QRect Rect;
   };
   void Layout() const;
+  // Lays the entries out fitted to aWidth; the height they take.
+  int LayoutFitted(int aWidth, QList<TCell>* aCells) const;
   int FColumns;
   int FMaxRows;
+  bool FFitWidth = false;
   mutable bool FLaidOut = false;
   mutable QList<TCell> FCells;
   mutable QList<THeader> FHeaders;

@@ -1480,6 +1480,10 @@ TXqvBackstageView::TXqvBackstageView(TXqvBarManager* aManager, const QString& aN
   pal.setColor(QPalette::Button, palette().color(QPalette::Highlight));
   pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
   pal.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+  // A command that cannot run now (Save without a project) looks so.
+  const QColor disabled = Mix(palette().color(QPalette::HighlightedText), palette().color(QPalette::Highlight), 0.45);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
   FColumn->setPalette(pal);
   FExecutedHandler = FManager->OnItemExecuted().Add([this](TXqvBarItem* aItem) {
     // An item run from the column closes the view.

@@ -254,6 +254,12 @@ void TwinOptions::FormCreate() {
   btnOK = footer.OK;
   btnCancel = footer.Cancel;
   root->addWidget(footer.Panel);
+  // Every tab shows its caption whole, with no scroll arrows: the dialog
+  // is never narrower than its tab row (the layout's minimum, which holds
+  // every tab's labels too).
+  lytMain->setUsesScrollButtons(false);
+  lytMain->setElideMode(Qt::ElideNone);
+  resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---- building the tabs ------------------------------------------------------
@@ -396,6 +402,7 @@ void TwinOptions::BuildShortcutsTab() {
   grdShortcuts = new TXqvVerticalGrid(page);
   grdShortcuts->setObjectName(QStringLiteral("grdShortcuts"));
   grdShortcuts->SetRowHeaderWidth(260, 100);
+  grdShortcuts->SetCaptionsFit(true);
   layout->addWidget(grdShortcuts, 1);
   connect(grdShortcuts, &QTreeWidget::itemDoubleClicked, this, [this] { grdShortcutsDblClick(); });
 }
@@ -406,6 +413,7 @@ void TwinOptions::BuildScriptEditorTab() {
   grdScriptEditor = new TXqvVerticalGrid(page);
   grdScriptEditor->setObjectName(QStringLiteral("grdScriptEditor"));
   grdScriptEditor->SetRowHeaderWidth(200, 100);
+  grdScriptEditor->SetCaptionsFit(true);
   layout->addWidget(grdScriptEditor, 1);
 
   const QStringList families = QFontDatabase::families();
@@ -531,6 +539,7 @@ void TwinOptions::BuildAiTab() {
   grdAiAssistant = new TXqvVerticalGrid(page);
   grdAiAssistant->setObjectName(QStringLiteral("grdAiAssistant"));
   grdAiAssistant->SetRowHeaderWidth(200, 100);
+  grdAiAssistant->SetCaptionsFit(true);
   layout->addWidget(grdAiAssistant, 1);
   TXqvVerticalGridRow* connection = grdAiAssistant->AddCategory(QStringLiteral("catConnection"),
                                                                 XqvTr("Connection settings"));
