@@ -805,6 +805,87 @@ void TXqvGalleryView::leaveEvent(QEvent*) {
     gallery->HotTrack(nullptr);
 }
 
+void TXqvGalleryView::focusInEvent(QFocusEvent* aEvent) {
+  QWidget::focusInEvent(aEvent);
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (!gallery || gallery->HotItem() || aEvent->reason() == Qt::PopupFocusReason) return;
+  // Reached by the keys: the first entry that can be chosen is marked.
+  Layout();
+  for (const TCell& c : FCells)
+    if (c.Item && c.Item->IsEnabled()) {
+      gallery->HotTrack(c.Item);
+      update();
+      return;
+    }
+}
+
+void TXqvGalleryView::keyPressEvent(QKeyEvent* aEvent) {
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  Layout();
+  if (!gallery || FCells.isEmpty()) {
+    aEvent->ignore();
+    return;
+  }
+  int at = -1;
+  for (int i = 0; i < FCells.size(); ++i)
+    if (FCells.at(i).Item.data() == gallery->HotItem()) at = i;
+  const auto mark = [&](int anIndex) {
+    gallery->HotTrack(anIndex >= 0 ? FCells.at(anIndex).Item.data() : nullptr);
+    update();
+  };
+  switch (aEvent->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+      TXqvGalleryGroupItem* e = at >= 0 ? FCells.at(at).Item.data() : nullptr;
+      if (!e || !e->IsEnabled()) break;
+      QPointer<TXqvGalleryView> self(this);
+      gallery->ClickItem(e);
+      if (self) FOnClicked.Invoke();
+      return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int step = aEvent->key() == Qt::Key_Left ? -1 : 1;
+      for (int i = at + step; i >= 0 && i < FCells.size(); i += step)
+        if (FCells.at(i).Item && FCells.at(i).Item->IsEnabled()) {
+          mark(i);
+          return;
+        }
+      return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      // The nearest entry straight above or below; none: the menu's turn.
+      const bool down = aEvent->key() == Qt::Key_Down;
+      const QRect from = at >= 0 ? FCells.at(at).Rect : QRect(0, down ? -1 : height(), 1, 1);
+      int best = -1;
+      for (int i = 0; i < FCells.size(); ++i) {
+        const QRect r = FCells.at(i).Rect;
+        if (!FCells.at(i).Item || !FCells.at(i).Item->IsEnabled()) continue;
+        if (down ? r.top() <= from.top() : r.top() >= from.top()) continue;
+        if (best < 0) {
+          best = i;
+          continue;
+        }
+        const QRect b = FCells.at(best).Rect;
+        const int rowGap = std::abs(r.top() - from.top()) - std::abs(b.top() - from.top());
+        if (rowGap < 0 || (rowGap == 0 && std::abs(r.center().x() - from.center().x()) <
+                                               std::abs(b.center().x() - from.center().x())))
+          best = i;
+      }
+      if (best >= 0) {
+        mark(best);
+        return;
+      }
+      mark(-1);
+      break;
+    }
+    default: break;
+  }
+  aEvent->ignore();
+}
+
 void TXqvGalleryView::mouseReleaseEvent(QMouseEvent* aEvent) {
   auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
   if (!gallery || aEvent->button() != Qt::LeftButton) return;
@@ -974,6 +1055,8 @@ void TXqvMenuView::RebuildFromLinks() {
         auto* holder = new QWidgetAction(this);
         auto* grid = new TXqvGalleryView(gallery, gallery->ColumnCount(), 0, nullptr);
         grid->setContentsMargins(2, 2, 2, 2);
+        // The menu hands it the focus when the keys reach it.
+        grid->setFocusPolicy(Qt::StrongFocus);
         grid->OnClicked().Add([] { CloseOpenMenus(); });
         holder->setDefaultWidget(grid);
         addAction(holder);
@@ -1092,6 +1175,9 @@ TXqvGalleryDropDown::TXqvGalleryDropDown(TXqvGalleryItem* aGallery, QWidget* aPa
   layout->setSpacing(0);
   FGrid = new TXqvGalleryView(aGallery, aGallery->ColumnCount(), 0, nullptr);
   FGrid->OnClicked().Add([this] { close(); });
+  // The keys choose in the grid from the start.
+  FGrid->setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(FGrid);
   const int maxHeight = 420;
   if (FGrid->sizeHint().height() > maxHeight) {
     auto* scroll = new QScrollArea(this);
@@ -1141,6 +1227,11 @@ void TXqvGalleryDropDown::RebuildFromLinks() {
     }
     FButtons->layout()->addWidget(view);
   }
+}
+
+void TXqvGalleryDropDown::showEvent(QShowEvent* aEvent) {
+  QFrame::showEvent(aEvent);
+  FGrid->setFocus(Qt::PopupFocusReason);
 }
 
 void TXqvGalleryDropDown::hideEvent(QHideEvent* aEvent) {

@@ -216,6 +216,11 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
   void resizeEvent(QResizeEvent* aEvent) override;
+  // In a menu or a drop-down: the arrow keys move the entry under the
+  // pointer's mark, Enter (or Space) clicks it; an arrow that leaves the
+  // grid goes on to the menu.
+  void keyPressEvent(QKeyEvent* aEvent) override;
+  void focusInEvent(QFocusEvent* aEvent) override;
   void mouseMoveEvent(QMouseEvent* aEvent) override;
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
   void leaveEvent(QEvent* aEvent) override;
@@ -314,6 +319,7 @@ class TXqvGalleryDropDown : public QFrame, public IXqvItemLinksView {
   TXqvGalleryView* Grid() const { return FGrid; }
 
  protected:
+  void showEvent(QShowEvent* aEvent) override;
   void hideEvent(QHideEvent* aEvent) override;
 
  private:
