@@ -484,6 +484,35 @@ void TmodGeneralGui::rvActionDummyEnabledUpdate(QObject* Sender) {
                   FControlPanel->GetDefaultControl());
 }
 
+QString TmodGeneralGui::UnavailableReason(const QAction* anAction) const {
+  const TXqvActionDef* d = anAction && FActionList ? FActionList->Definition(anAction) : nullptr;
+  if (!d) return QString();
+  const bool open = ProjectIsOpen();
+  const QString noProject = XqvTr("Open a project first.");
+  const QString noTopic = XqvTr("Select a topic in the table of contents first.");
+  const QString noEditor = XqvTr("Needs a topic open in the topic editor.");
+  switch (d->Rule) {
+    case TXqvActionRule::ProjectOpen:
+    case TXqvActionRule::HideWhenClosed: return open ? QString() : noProject;
+    case TXqvActionRule::ProjectOpenModified: return open ? XqvTr("The project has no unsaved changes.") : noProject;
+    case TXqvActionRule::Topic:
+    case TXqvActionRule::TopicOrProject: return open ? noTopic : noProject;
+    case TXqvActionRule::Keyword:
+      return open ? XqvTr("Select a keyword in the keywords panel first.") : noProject;
+    case TXqvActionRule::TopicAndKeyword:
+      return open ? XqvTr("Select a topic and a keyword first.") : noProject;
+    case TXqvActionRule::TopicAndLibrary:
+      return open ? XqvTr("Select a topic and a library item first.") : noProject;
+    case TXqvActionRule::LibraryNotSystem:
+      return open ? XqvTr("Select a library item that can be changed first.") : noProject;
+    case TXqvActionRule::Editor:
+    case TXqvActionRule::Pack:
+    case TXqvActionRule::DummyEnabled: return noEditor;
+    case TXqvActionRule::EditorTable: return XqvTr("Place the caret in a table of the topic first.");
+    default: return QString();
+  }
+}
+
 void TmodGeneralGui::RunRule(TXqvActionRule aRule, QAction* aSender) {
   switch (aRule) {
     case TXqvActionRule::None:

@@ -82,9 +82,13 @@ class TXqvTopicRuler : public QWidget {
 
 // The path of the current topic in the table of contents, with the history
 // buttons.
+class TXqvMemTableStore;
 class TXqvTopicBreadCrumb : public QFrame {
  public:
   explicit TXqvTopicBreadCrumb(QWidget* aParent = nullptr);
+  ~TXqvTopicBreadCrumb() override;
+  // The path to a topic; it follows renames and moves of the topic and of
+  // its ancestors in the topics table as they happen.
   void SetTopic(const QString& aTopicId);
   // The history buttons run the general module's actions.
   void BindActions(QAction* aPrevious, QAction* aNext);
@@ -96,9 +100,15 @@ class TXqvTopicBreadCrumb : public QFrame {
   QToolButton* btnNext() const { return FNext; }
 
  private:
+  void Refresh();
+  void FollowTopics();
   QToolButton* FPrevious = nullptr;
   QToolButton* FNext = nullptr;
   QLabel* FPath = nullptr;
+  QString FTopicId;
+  std::shared_ptr<TXqvMemTableStore> FTopics;
+  int FTopicsListener = 0;
+  bool FRefreshPending = false;
 };
 
 // The page's edit control: the program's edit control whose item hints the
@@ -335,7 +345,6 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   QLabel* FUnreadableNotice = nullptr;
   TXqvTopicRuler* FRuler = nullptr;
   TXqvTopicContentEdit* FEdit = nullptr;
-  QPointer<QMenu> FLocalMenu;
 };
 
 // The container registration (singleton).
