@@ -1072,9 +1072,10 @@ TEST(RichTextReport, RowTallerThanAPageSplitsInsideItsCells) {
 // in the order of their references, whatever the pagination (pages of
 // another height, pages made one after the other): each page's numbers
 // are those it draws in the text and at its foot.
-TEST(RichTextReport, FootnotesNumberedPerPage) {
-  TRVReportHelper helper;
-  TRVDocumentData& d = helper.RichView().RVData();
+namespace {
+
+// Forty paragraphs of different lengths, each with a footnote "Note k".
+void AddNotedParagraphs(TRVDocumentData& d) {
   for (int k = 0; k < 40; ++k) {
     d.AddNL(Words(20 + k % 4 * 10, k), 0, 0);
     auto note = std::make_unique<TRVNoteItemInfo>(rvsFootnote);
@@ -1086,6 +1087,14 @@ TEST(RichTextReport, FootnotesNumberedPerPage) {
     d.AddItem(QString(), std::move(note));
   }
   d.Normalize();
+}
+
+}  // namespace
+
+TEST(RichTextReport, FootnotesNumberedPerPage) {
+  TRVReportHelper helper;
+  TRVDocumentData& d = helper.RichView().RVData();
+  AddNotedParagraphs(d);
   auto numbersPerPage = [&](int aPage) {
     std::vector<int> numbers;
     for (TRVNoteItemInfo* n : d.GetNotes())
@@ -1120,4 +1129,45 @@ TEST(RichTextReport, FootnotesNumberedPerPage) {
   TRVPainterCanvas canvas(painter);
   helper.InitIncremental(canvas, 400);
   for (int page = 1; helper.FormatNextPage(250); ++page) expectFromOne(numbersPerPage(page), page);
+
+}
+
+// Printed with FootnotePageReset: every page's foot lists its notes from 1,
+// in the order of their references, and the text shows the same numbers.
+TEST(RichTextReport, FootnotesNumberedPerPagePrinted) {
+  if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo are missing";
+  TRVReportHelper helper;
+  AddNotedParagraphs(helper.RichView().RVData());
+  helper.RichView().Style().FootnotePageReset = true;
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("notes.pdf"));
+  int pages = 0;
+  {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    const int ppi = writer.resolution();
+    QPainter pdf(&writer);
+    TRVPainterCanvas pc(pdf, ppi);
+    const int w = 300 * ppi / 96, h = 330 * ppi / 96;
+    helper.InitIncremental(pc, w);
+    for (; helper.FormatNextPage(h); ++pages) {
+      if (pages > 0) writer.newPage();
+      helper.DrawPageAt(20, 20, pages + 1, pc, h);
+    }
+  }
+  ASSERT_GE(pages, 3);
+  static const QRegularExpression foot(QStringLiteral("(\\d+) Note (\\d+)"));
+  int seen = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const QString text = PdfText(path, page);
+    int expected = 0;
+    for (auto it = foot.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      EXPECT_EQ(m.captured(1).toInt(), ++expected) << "page " << page << ": " << text.toStdString();
+      EXPECT_EQ(m.captured(2).toInt(), seen++) << "page " << page;
+    }
+  }
+  EXPECT_EQ(seen, 40);
 }
