@@ -2019,7 +2019,11 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
   bool grid = Options.ShowGridLines && !(tb->Options & rvtoHideGridLines) && cbw <= 0;
   for (const auto& c : T.Cells) {
     QRectF cr = c.Rect.translated(to);
-    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top()) continue;
+    // Cells beside the clip are left out too: a band of a page that shows
+    // one nested table carries no text of the cells next to it.
+    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top() || cr.left() >= aClip.right() ||
+        cr.right() <= aClip.left())
+      continue;
     TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
     if (cell && cell->Color != clNone) aCanvas.FillRect(cr, RVColorToQColor(cell->Color));
     if (cell) PaintBackground(aCanvas, cr, cell->BackgroundImageData, cell->BackgroundStyle);

@@ -832,9 +832,9 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
   for (const TSlice& s : page.Slices) {
     const TRVDataLayout& layout = *P.Sources[size_t(s.Source)].Layout;
     aCanvas.Save();
-    if (s.Right > s.Left) aCanvas.ClipRect(QRectF(s.Left, s.Dst, s.Right - s.Left, s.Bottom - s.Top));
-    else aCanvas.ClipRect(QRectF(-w, s.Dst, 3 * w, s.Bottom - s.Top));
-    L.PaintLayout(aCanvas, layout, QPointF(0, s.Dst - s.Top), QRectF(-w, s.Top, 3 * w, s.Bottom - s.Top));
+    const qreal left = s.Right > s.Left ? s.Left : -w, width = s.Right > s.Left ? s.Right - s.Left : 3 * w;
+    aCanvas.ClipRect(QRectF(left, s.Dst, width, s.Bottom - s.Top));
+    L.PaintLayout(aCanvas, layout, QPointF(0, s.Dst - s.Top), QRectF(left, s.Top, width, s.Bottom - s.Top));
     aCanvas.Restore();
   }
   // Footnotes at the foot of the page, under a short rule.

@@ -887,6 +887,30 @@ TPageMarks MarksPerPage(TRVReportHelper& aHelper) {
   return m;
 }
 
+// The text a page draws, run after run.
+class TTextCanvas : public TRVCanvas {
+ public:
+  QString Text;
+  bool WantsTextPositions() const override { return true; }
+  void FillRect(const QRectF&, const QColor&) override {}
+  void DrawRect(const QRectF&, const QPen&) override {}
+  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
+  void DrawPolyline(const QPolygonF&, const QPen&) override {}
+  void DrawGlyphRun(const QPointF&, const QGlyphRun&, const QColor&, const QString& aText,
+                    const std::vector<qreal>&) override {
+    Text += aText + QLatin1Char('|');
+  }
+  void DrawText(const QRectF&, int, const QString& aText, const QFont&, const QColor&) override {
+    Text += aText + QLatin1Char('|');
+  }
+  void DrawImage(const QRectF&, const QImage&) override {}
+  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
+  void Save() override {}
+  void Restore() override {}
+  void ClipRect(const QRectF&) override {}
+  void Translate(const QPointF&) override {}
+};
+
 int AddLinkStyle(TRVStyle& s) {
   int link = AddText(s, QStringLiteral("Liberation Sans"), 10, fsUnderline);
   s.TextStyles[link].Jump = true;
@@ -1002,6 +1026,13 @@ TEST(RichTextReport, NestedTablesSplitAtRowsWithHeadingsRepeated) {
         EXPECT_LT(headTop[level], firstRowTop) << page;
       }
       for (int level = 1; level < levels; ++level) EXPECT_GT(headTop[level], headTop[level - 1]) << page;
+      // The repeated headings carry no text of the cells beside them, which
+      // a PDF reader would find, select and copy though nothing shows it.
+      TTextCanvas drawn;
+      helper.DrawPageAt(0, 0, page, drawn, h);
+      for (int level = 0; level + 1 < levels; ++level)
+        for (const QString& word : Words(3, level).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+          EXPECT_FALSE(drawn.Text.contains(word)) << page << ": " << qPrintable(drawn.Text);
     }
     ASSERT_EQ(int(pageOfRow.size()), rows) << "rows are lost";
     for (int r = 2; r <= rows; ++r) EXPECT_GE(pageOfRow[r], pageOfRow[r - 1]) << r;
