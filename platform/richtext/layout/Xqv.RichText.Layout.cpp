@@ -473,6 +473,10 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
     aDescent = sz.Descent;
     return {qreal(sz.Width), qreal(sz.Height)};
   }
+  // A footnote's number in a report that numbers footnotes per page is
+  // known only once its page is made: measured again for the page.
+  if (aHooked && it->StyleNo == rvsFootnote && Options.ReportRendering && FDoc.Style().FootnotePageReset)
+    *aHooked = true;
   if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
     QImage img = PictureOf(aData, aItemNo, *g);
     // A picture's own size is in pixels at 96 per inch, like the style's.
@@ -1317,8 +1321,15 @@ void TRVLayout::Format(qreal aWidth) {
   FObjectFormats.clear();
   FMarkerSizes.clear();
   FDoc.UpdateListMarkers();
-  FDoc.UpdateNoteNumbers();
+  NumberNotes();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
+}
+
+void TRVLayout::NumberNotes() {
+  FDoc.UpdateNoteNumbers();
+  if (!Options.ReportRendering || !FDoc.Style().FootnotePageReset) return;
+  for (TRVNoteItemInfo* n : FDoc.GetNotes())
+    if (n->StyleNo == rvsFootnote) n->Counter = 1;
 }
 
 void TRVLayout::FormatIncrementally(qreal aWidth) {
@@ -1326,7 +1337,7 @@ void TRVLayout::FormatIncrementally(qreal aWidth) {
   FFontCache.clear();
   FFormatCache.clear();
   FDoc.UpdateListMarkers();
-  FDoc.UpdateNoteNumbers();
+  NumberNotes();
   FRoot = std::make_unique<TRVDataLayout>(FDoc, nullptr);
   FRoot->Width = std::max<qreal>(1, aWidth);
   Register(*FRoot);
@@ -2063,7 +2074,11 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
   bool grid = Options.ShowGridLines && !(tb->Options & rvtoHideGridLines) && cbw <= 0;
   for (const auto& c : T.Cells) {
     QRectF cr = c.Rect.translated(to);
-    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top()) continue;
+    // Cells beside the clip are left out too: a band of a page that shows
+    // one nested table carries no text of the cells next to it.
+    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top() || cr.left() >= aClip.right() ||
+        cr.right() <= aClip.left())
+      continue;
     TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
     if (cell && cell->Color != clNone) aCanvas.FillRect(cr, RVColorToQColor(cell->Color));
     if (cell) PaintBackground(aCanvas, cr, cell->BackgroundImageData, cell->BackgroundStyle);
@@ -2092,6 +2107,50 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
       sel.setAlpha(96);
       aCanvas.FillRect(tr, sel);
     }
+  }
+}
+
+void TRVLayout::PaintCellSides(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, qreal aY, int aDepth, qreal aTop,
+                               qreal aHeight) const {
+  PaintCellSidesAt(aCanvas, aLayout, QPointF(0, 0), aY, aDepth, aTop, aHeight);
+}
+
+void TRVLayout::PaintCellSidesAt(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aY,
+                                 int aDepth, qreal aTop, qreal aHeight) const {
+  if (aLayout.Paras.empty() || aHeight <= 0) return;
+  const int k = aLayout.ParaAtY(aY - aOrigin.y());
+  if (k < 0) return;
+  const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+  if (!p.Table) return;
+  const TRVTableLayout& T = *p.Table;
+  const QPointF to = aOrigin + QPointF(p.TableLeft, p.Top + p.ContentTop);
+  if (aY <= to.y() || aY >= to.y() + T.Height) return;
+  std::vector<const TRVTableLayout::TCell*> cells;
+  for (const auto& c : T.Cells)
+    if (aY > to.y() + c.Rect.top() && aY < to.y() + c.Rect.bottom()) cells.push_back(&c);
+  if (aDepth > 0) {
+    for (const auto* c : cells)
+      if (c->Layout)
+        PaintCellSidesAt(aCanvas, *c->Layout, aOrigin + QPointF(0, p.Top) + c->Layout->OffsetInPara, aY, aDepth - 1,
+                         aTop, aHeight);
+    return;
+  }
+  auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+  const qreal bottom = aTop + aHeight;
+  if (tb->Colors[0] != clNone) aCanvas.FillRect(QRectF(to.x(), aTop, T.Width, aHeight), RVColorToQColor(tb->Colors[0]));
+  const qreal bw = Px(tb->BorderWidth), cbw = Px(tb->CellBorderWidth);
+  auto sides = [&](qreal aLeft, qreal aRight, qreal aWidth, TRVColor aColor) {
+    QPen pen(RVColorToQColor(aColor), aWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    aCanvas.DrawLine(QPointF(aLeft + aWidth / 2, aTop), QPointF(aLeft + aWidth / 2, bottom), pen);
+    aCanvas.DrawLine(QPointF(aRight - aWidth / 2, aTop), QPointF(aRight - aWidth / 2, bottom), pen);
+  };
+  if (bw > 0) sides(to.x(), to.x() + T.Width, bw, tb->Colors[1]);
+  for (const auto* c : cells) {
+    const qreal left = to.x() + c->Rect.left(), right = to.x() + c->Rect.right();
+    TRVTableCellData* cell = tb->Cell(c->Row, c->Col);
+    if (cell && cell->Color != clNone) aCanvas.FillRect(QRectF(left, aTop, right - left, aHeight), RVColorToQColor(cell->Color));
+    if (cbw > 0) sides(left, right, cbw, cell && cell->BorderColor != clNone ? cell->BorderColor : tb->Colors[3]);
   }
 }
 

@@ -345,6 +345,13 @@ class TRVLayout {
   // over; the paragraphs kept are renumbered to match. The document is then
   // only its tail, until the next Format.
   TRVItemList TakeReleasedRootItems();
+  // Where a page goes on with a table whose nested table repeats its
+  // heading rows above: paints over [aTop, aTop + aHeight) of the canvas the
+  // backgrounds and side borders of the cells that hold position aY of
+  // aLayout at nesting depth aDepth (0: the tables of aLayout itself), as if
+  // the cells ran on through that band.
+  void PaintCellSides(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, qreal aY, int aDepth, qreal aTop,
+                      qreal aHeight) const;
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;
@@ -376,6 +383,12 @@ class TRVLayout {
   void RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom);
   void CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aTop, qreal aBottom,
                       std::vector<TRVLayoutMark>& aOut) const;
+  void PaintCellSidesAt(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aY,
+                        int aDepth, qreal aTop, qreal aHeight) const;
+  // Numbers the notes in document order; footnotes that the pages of a
+  // report number (FootnotePageReset) start at 1 until their page numbers
+  // them.
+  void NumberNotes();
   QImage BackgroundOf(const QByteArray& aData) const;
   void PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const QByteArray& aData,
                        TRVItemBackgroundStyle aStyle) const;
