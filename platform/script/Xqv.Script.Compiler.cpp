@@ -3660,6 +3660,11 @@ void CompileProgram(const CompileInput& aIn, ProgramData& aOut) {
   } catch (std::exception& e) {
     c.Msg(TXqvScriptMessageInfo::mkError, Pos{}, QString::fromUtf8(e.what()));
   }
+  if (aOut.errors > 0) return;
+  // Every routine and call is known now: decide how each call runs.
+  for (auto& r : aOut.routines) PrepareRoutine(r.get());
+  for (auto& e : aOut.exprs)
+    if (auto* call = dynamic_cast<CallExpr*>(e.get())) call->Prepare();
 }
 
 }  // namespace xqvs

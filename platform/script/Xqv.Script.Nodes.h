@@ -14,7 +14,13 @@ inline ObjectInst* ObjOf(const Value& v) { return static_cast<ObjectInst*>(v.h.g
 inline ArrayData* ArrOf(const Value& v) { return static_cast<ArrayData*>(v.h.get()); }
 inline RecordData* RecOf(const Value& v) { return static_cast<RecordData*>(v.h.get()); }
 
-ObjectInst* CheckObj(const Value& v, const Pos& p);
+[[noreturn]] void ObjectExpected(const Value& v, const Pos& p);
+// The live object v holds; raises the script's error for nil and freed objects.
+inline ObjectInst* CheckObj(const Value& v, const Pos& p) {
+  ObjectInst* o = ObjOf(v);
+  if (__builtin_expect(v.k != VK::Obj || !o || o->destroyed, 0)) ObjectExpected(v, p);
+  return o;
+}
 void Assign(Value& dst, const Value& src, bool clone);
 // Runs the destructor of a script object and marks it destroyed (nil: nothing).
 void FreeObject(Frame& f, Value& obj, const Pos& pos);
@@ -477,6 +483,7 @@ struct Arg {
   bool byRef = false;
   bool clone = false;
   bool constArr = false;  // an "array of const" argument that is not a literal nor an open array
+  uint8_t kind = 0;       // how a direct call reads it: 1 integer, 2 float, 3 string, 0 any value
 };
 
 struct CallExpr : Expr {
@@ -488,19 +495,24 @@ struct CallExpr : Expr {
   bool newObject = false;  // constructor called on the class: makes the object
   ClassInfo* ctorClass = nullptr;  // static class, when newObject
   int outerHops = -1;      // static link for nested routines: hops from the caller's frame
+  // How the call runs, decided when the compile ends: through Invoke, or
+  // directly (arguments by value) as a script routine, a native routine or
+  // a method of a script class on an object that Self names as a variable.
+  enum Path : uint8_t { General, Plain, Native, Method };
+  Path path = General;
   void Eval(Frame& f, Value& out) override;
   int64_t EvalInt(Frame& f) override;
-  double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
-  bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
+  double EvalFlt(Frame& f) override;
+  bool EvalBool(Frame& f) override;
   QString EvalStr(Frame& f) override;
-  void FastNative(Frame& f, Value& out);
-  // A plain call of a script routine (no Self, arguments by value): set up
-  // by the compiler, run without the general path.
-  int fast = -1;  // -1 not yet known, 0 general, 1 fast
-  std::vector<uint8_t> argKinds;  // per argument: 1 int, 2 float, 3 string, 0 other
-  std::vector<uint8_t> localKinds;  // per local slot: 1 int, 2 float, 0 other
-  void FastCall(Frame& f, Value* s);
+  void EvalVoid(Frame& f) override;
   void Prepare();
+  // Runs a direct call and hands its frame (result slot included) to aUse
+  // before the frame is released.
+  template <class F>
+  auto Direct(Frame& f, F&& aUse);
+  void CallNative(Frame& f, Value& out);
+  void CallGeneral(Frame& f, Value& out);
 };
 struct CallSpec {
   Routine* r = nullptr;
@@ -514,6 +526,8 @@ struct CallSpec {
   int preCount = 0;
 };
 void Invoke(Frame& caller, const CallSpec& c, Value& out);
+// Sets up what direct calls of r need (see Routine::localKinds).
+void PrepareRoutine(Routine* r);
 
 struct ProcValueExpr : Expr {  // @Routine or a method pointer
   Routine* r = nullptr;
@@ -583,8 +597,7 @@ struct DynMemberExpr : Expr {
 struct ExprStmt : Stmt {
   Expr* e = nullptr;
   Flow Exec(Frame& f) override {
-    Value v;
-    e->Eval(f, v);
+    e->EvalVoid(f);
     return Flow::Normal;
   }
 };

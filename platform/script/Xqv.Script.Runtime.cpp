@@ -101,26 +101,23 @@ void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { th
 
 // Execution state -------------------------------------------------------------------------------
 
-Value* ExecData::AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop) {
-  savedIdx = blockIdx;
-  savedTop = top;
-  if (blocks.empty()) {
-    blocks.push_back({std::make_unique<Value[]>(16384), 16384});
-    blockIdx = 0;
-    top = 0;
+Value* ExecData::AllocSlow(size_t n) {
+  // The block after the one in use (the caller has saved where the stack was).
+  size_t next = 0;
+  if (stackEnd) {
+    while (next < blocks.size() && blocks[next].data.get() + blocks[next].size != stackEnd) ++next;
+    ++next;
   }
-  if (top + n > blocks[blockIdx].size) {
-    ++blockIdx;
-    if (blockIdx >= blocks.size()) {
-      size_t sz = std::max<size_t>(16384, n);
-      blocks.push_back({std::make_unique<Value[]>(sz), sz});
-    } else if (blocks[blockIdx].size < n) {
-      blocks[blockIdx] = {std::make_unique<Value[]>(n), n};
-    }
-    top = 0;
+  if (next >= blocks.size()) {
+    size_t sz = std::max<size_t>(16384, n);
+    blocks.push_back({std::make_unique<Value[]>(sz), sz});
+    next = blocks.size() - 1;
+  } else if (blocks[next].size < n) {
+    blocks[next] = {std::make_unique<Value[]>(n), n};
   }
-  Value* r = blocks[blockIdx].data.get() + top;
-  top += n;
+  Value* r = blocks[next].data.get();
+  stackTop = r + n;
+  stackEnd = r + blocks[next].size;
   return r;
 }
 
@@ -707,11 +704,14 @@ void Expr::Eval(Frame& f, Value& out) {
   }
 }
 
-ObjectInst* CheckObj(const Value& v, const Pos& p) {
-  ObjectInst* o = ObjOf(v);
-  if (v.k != VK::Obj || !o) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
-  if (o->destroyed) RaiseRtAt(p, QStringLiteral("Object already destroyed"));
-  return o;
+void Expr::EvalVoid(Frame& f) {
+  Value v;
+  Eval(f, v);
+}
+
+void ObjectExpected(const Value& v, const Pos& p) {
+  if (v.k != VK::Obj || !v.h) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
+  RaiseRtAt(p, QStringLiteral("Object already destroyed"));
 }
 
 void ConvExpr::Eval(Frame& f, Value& out) {
@@ -921,20 +921,67 @@ void ChargeNativeResult(ExecData* ex, const Value& aResult, const Pos& aPos) {
 struct FrameGuard {
   ExecData* ex;
   Value* base;
-  size_t n, idx, top;
-  ~FrameGuard() { ex->Release(base, n, idx, top); }
+  size_t n;
+  StackMark mark;
+  ~FrameGuard() { ex->Release(base, n, mark); }
 };
 struct DepthGuard {
   ExecData* ex;
   ~DepthGuard() { --ex->depth; }
 };
+[[noreturn]] void DepthExceeded(ExecData* ex, const Pos& aPos) {
+  throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), aPos, true};
+}
+[[noreturn]] void AbstractCalled(Routine* r, const Pos& aPos) {
+  RaiseRtAt(aPos, QStringLiteral("Abstract method \"%1.%2\" called").arg(r->cls ? r->cls->name : QString(), r->name));
+}
+// Runs a native routine; what it throws becomes the script's error at aPos.
+void RunNative(Routine* r, CallCtx& cc, const Pos& aPos) {
+  try {
+    r->native(cc);
+  } catch (TXqvScriptError& e) {
+    throw RtError{e.Message(), e.ClassName(), aPos, true};
+  } catch (RtError& e) {
+    if (!e.hasPos) { e.pos = aPos; e.hasPos = true; }
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptAbort& e) {
+    if (!e.hasPos) { e.pos = aPos; e.hasPos = true; }
+    throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptAbort{QStringLiteral("Out of memory"), aPos, true};
+  } catch (std::exception& e) {
+    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), aPos, true};
+  }
+}
+// The zero value of a slot of type t when it is a plain number, boolean,
+// enum or set; Empty otherwise.
+VK ScalarKind(const Type* t) {
+  if (!t) return VK::Empty;
+  switch (t->k) {
+    case TK::Int: case TK::Enum: case TK::Set: return VK::Int;
+    case TK::Float: return VK::Float;
+    case TK::Bool: return VK::Bool;
+    default: return VK::Empty;
+  }
+}
+// A variable, or a member or element of one: Ref gives its storage without
+// evaluating anything twice.
+bool IsStorage(Expr* e) {
+  const std::type_info& t = typeid(*e);
+  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
+  if (t == typeid(FieldExpr)) return IsStorage(static_cast<FieldExpr*>(e)->obj);
+  if (t == typeid(RecFieldExpr)) return IsStorage(static_cast<RecFieldExpr*>(e)->rec);
+  if (t == typeid(IndexExpr)) return IsStorage(static_cast<IndexExpr*>(e)->arr);
+  return false;
+}
 }  // namespace
 
 void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   ExecData* ex = caller.ex;
   Routine* r = c.r;
-  if (ex->depth >= ex->maxDepth)
-    throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), c.pos, true};
+  if (ex->depth >= ex->maxDepth) DepthExceeded(ex, c.pos);
   ++ex->depth;
   DepthGuard dg{ex};
   ex->Poll();
@@ -962,13 +1009,12 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
       if (c.isVirtual) r = o->cls->vmt[r->vmt];
     }
   }
-  if (r->isAbstract || (!r->body && !r->native))
-    RaiseRtAt(c.pos, QStringLiteral("Abstract method \"%1.%2\" called").arg(r->cls ? r->cls->name : QString(), r->name));
+  if (r->isAbstract || (!r->body && !r->native)) AbstractCalled(r, c.pos);
   size_t nparams = r->sig.params.size();
   if (r->native) {
-    size_t idx, top;
-    Value* args = ex->Alloc(nparams ? nparams : 1, idx, top);
-    FrameGuard g{ex, args, nparams ? nparams : 1, idx, top};
+    StackMark mark;
+    Value* args = ex->Alloc(nparams ? nparams : 1, mark);
+    FrameGuard g{ex, args, nparams ? nparams : 1, mark};
     for (size_t i = 0; i < nparams; ++i) {
       if (c.pre) {
         args[i] = c.pre[i];
@@ -999,32 +1045,16 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
     cc.self = (c.self || c.newObject) ? &selfV : nullptr;
     cc.r = r;
     cc.pos = c.pos;
-    try {
-      r->native(cc);
-    } catch (TXqvScriptError& e) {
-      throw RtError{e.Message(), e.ClassName(), c.pos, true};
-    } catch (RtError& e) {
-      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
-      throw;
-    } catch (ScriptRaise&) {
-      throw;
-    } catch (ScriptAbort& e) {
-      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
-      throw;
-    } catch (std::bad_alloc&) {
-      throw ScriptAbort{QStringLiteral("Out of memory"), c.pos, true};
-    } catch (std::exception& e) {
-      throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), c.pos, true};
-    }
+    RunNative(r, cc, c.pos);
     ChargeNativeResult(ex, result, c.pos);
     if (c.newObject) out = std::move(selfV);
     else out = std::move(result);
     return;
   }
   size_t n = (size_t)r->frameSize;
-  size_t idx, top;
-  Value* s = ex->Alloc(n ? n : 1, idx, top);
-  FrameGuard g{ex, s, n ? n : 1, idx, top};
+  StackMark mark;
+  Value* s = ex->Alloc(n ? n : 1, mark);
+  FrameGuard g{ex, s, n ? n : 1, mark};
   size_t slot = (size_t)r->firstParam;
   if (r->firstParam) s[0] = selfV;
   for (size_t i = 0; i < nparams; ++i, ++slot) {
@@ -1062,29 +1092,47 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   else out.Clear();
 }
 
+void PrepareRoutine(Routine* r) {
+  r->localKinds.clear();
+  for (Type* t : r->localInit) r->localKinds.push_back(ScalarKind(t));
+  bool scalar = true;
+  for (Type* t : r->slotTypes) scalar = scalar && ScalarKind(t) != VK::Empty;
+  for (const Param& p : r->sig.params) scalar = scalar && !p.isRef();
+  r->scalarFrame = scalar;
+}
+
 void CallExpr::Prepare() {
-  fast = 0;
-  if (self || newObject || r->isMethod || r->isAbstract) return;
+  path = General;
+  if (newObject || r->isAbstract || r->isCtor || r->isDtor) return;
   if (!r->native && !r->body) return;
+  if (args.size() != r->sig.params.size()) return;
   for (size_t i = 0; i < args.size(); ++i) {
-    const Arg& a = args[i];
+    Arg& a = args[i];
     if (a.byRef || a.clone || a.constArr) return;
     TK k = r->sig.params[i].type->k;
-    argKinds.push_back(k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0);
+    a.kind = k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0;
   }
-  for (Type* t : r->localInit)
-    localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
-  fast = r->native ? 2 : 1;
+  if (r->native) {
+    if (!self && !r->isMethod && !r->isClassMethod) path = Native;
+    return;
+  }
+  if (r->isClassMethod) return;
+  if (r->isMethod) {
+    if (self && IsStorage(self)) path = Method;
+    return;
+  }
+  if (!self) path = Plain;
 }
 
 // A plain call of a native routine with arguments by value.
-void CallExpr::FastNative(Frame& f, Value& out) {
+void CallExpr::CallNative(Frame& f, Value& out) {
   ExecData* ex = f.ex;
-  size_t n = args.size() + 1, idx, top;
-  Value* s = ex->Alloc(n, idx, top);
-  FrameGuard g{ex, s, n, idx, top};
+  size_t n = args.size() + 1;
+  StackMark mark;
+  Value* s = ex->Alloc(n, mark);
+  FrameGuard g{ex, s, n, mark};
   for (size_t i = 0; i < args.size(); ++i) {
-    switch (argKinds[i]) {
+    switch (args[i].kind) {
       case 1: s[i].SetInt(args[i].e->EvalInt(f)); break;
       case 2: s[i].SetFlt(args[i].e->EvalFlt(f)); break;
       case 3: s[i].SetStr(args[i].e->EvalStr(f)); break;
@@ -1100,116 +1148,11 @@ void CallExpr::FastNative(Frame& f, Value& out) {
   cc.result = &out;
   cc.r = r;
   cc.pos = pos;
-  try {
-    r->native(cc);
-  } catch (TXqvScriptError& e) {
-    throw RtError{e.Message(), e.ClassName(), pos, true};
-  } catch (RtError& e) {
-    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
-    throw;
-  } catch (ScriptRaise&) {
-    throw;
-  } catch (ScriptAbort& e) {
-    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
-    throw;
-  } catch (std::bad_alloc&) {
-    throw ScriptAbort{QStringLiteral("Out of memory"), pos, true};
-  } catch (std::exception& e) {
-    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
-  }
+  RunNative(r, cc, pos);
   ChargeNativeResult(ex, out, pos);
 }
 
-QString CallExpr::EvalStr(Frame& f) {
-  if (fast < 0) Prepare();
-  Value v;
-  if (fast == 2) FastNative(f, v);
-  else Eval(f, v);
-  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
-}
-
-namespace {
-struct FastGuard {
-  ExecData* ex;
-  Value* s;
-  size_t n, idx, top;
-  ~FastGuard() {
-    ex->Release(s, n, idx, top);
-    --ex->depth;
-  }
-};
-}  // namespace
-
-// Sets up the frame of a plain call and runs the body; the caller reads the
-// result slot and releases the frame.
-void CallExpr::FastCall(Frame& f, Value* s) {
-  ExecData* ex = f.ex;
-  size_t slot = 0;
-  for (size_t i = 0; i < args.size(); ++i, ++slot) {
-    switch (argKinds[i]) {
-      case 1: s[slot].SetInt(args[i].e->EvalInt(f)); break;
-      case 2: s[slot].SetFlt(args[i].e->EvalFlt(f)); break;
-      case 3: s[slot].SetStr(args[i].e->EvalStr(f)); break;
-      default: args[i].e->Eval(f, s[slot]); break;
-    }
-  }
-  const size_t nl = r->localInit.size();
-  for (size_t i = 0; i < nl; ++i, ++slot) {
-    switch (localKinds[i]) {
-      case 1: s[slot].SetInt(0); break;
-      case 2: s[slot].SetFlt(0); break;
-      default: InitValue(s[slot], r->localInit[i]); break;
-    }
-  }
-  Frame nf{s, nullptr, ex};
-  if (outerHops >= 0) {
-    Frame* o = &f;
-    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
-    nf.outer = o;
-  }
-  r->body->Exec(nf);
-}
-
-int64_t CallExpr::EvalInt(Frame& f) {
-  if (fast < 0) Prepare();
-  if (fast == 1 && r->resultSlot >= 0) {
-    ExecData* ex = f.ex;
-    if (ex->depth >= ex->maxDepth)
-      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
-    ++ex->depth;
-    ex->Poll();
-    size_t n = (size_t)r->frameSize + 1, idx, top;
-    Value* s = ex->Alloc(n, idx, top);
-    FastGuard g{ex, s, n, idx, top};
-    FastCall(f, s);
-    Value& res = s[r->resultSlot];
-    return res.k == VK::Float ? (int64_t)res.f : res.i;
-  }
-  Value v;
-  Eval(f, v);
-  return v.i;
-}
-
-void CallExpr::Eval(Frame& f, Value& out) {
-  if (fast < 0) Prepare();
-  if (fast == 2) {
-    FastNative(f, out);
-    return;
-  }
-  if (fast == 1) {
-    ExecData* ex = f.ex;
-    if (ex->depth >= ex->maxDepth)
-      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
-    ++ex->depth;
-    ex->Poll();
-    size_t n = (size_t)r->frameSize + 1, idx, top;
-    Value* s = ex->Alloc(n, idx, top);
-    FastGuard g{ex, s, n, idx, top};
-    FastCall(f, s);
-    if (r->resultSlot >= 0) out = std::move(s[r->resultSlot]);
-    else out.Clear();
-    return;
-  }
+void CallExpr::CallGeneral(Frame& f, Value& out) {
   CallSpec c;
   c.r = r;
   Value sv;
@@ -1223,6 +1166,144 @@ void CallExpr::Eval(Frame& f, Value& out) {
   c.isVirtual = isVirtual;
   c.newObject = newObject;
   Invoke(f, c, out);
+}
+
+namespace {
+struct DirectGuard {
+  ExecData* ex;
+  Value* s;
+  size_t n;
+  StackMark mark;
+  bool scalar;
+  ~DirectGuard() {
+    if (scalar) ex->ReleaseScalar(mark);
+    else ex->Release(s, n, mark);
+    --ex->depth;
+  }
+};
+}  // namespace
+
+template <class F>
+inline auto CallExpr::Direct(Frame& f, F&& aUse) {
+  ExecData* ex = f.ex;
+  Routine* rr = r;
+  const Value* sv = nullptr;
+  if (path == Method) {
+    sv = self->Ref(f);
+    if (!sv) RaiseRtAt(pos, QStringLiteral("Object not instantiated"));
+    ObjectInst* o = CheckObj(*sv, pos);
+    if (isVirtual) rr = o->cls->vmt[r->vmt];
+    if (__builtin_expect(!rr->body || rr->native, 0)) AbstractCalled(rr, pos);
+  }
+  if (ex->depth >= ex->maxDepth) DepthExceeded(ex, pos);
+  ++ex->depth;
+  const size_t n = rr->frameSize ? (size_t)rr->frameSize : 1;
+  StackMark mark;
+  Value* s = ex->Alloc(n, mark);
+  DirectGuard g{ex, s, n, mark, rr->scalarFrame};
+  ex->Poll();
+  // A new frame's slots hold no string nor heap block (a frame clears them
+  // when it ends), so numbers are written without clearing first.
+  Value* d = s;
+  if (sv) *d++ = *sv;
+  for (const Arg& a : args) {
+    switch (a.kind) {
+      case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
+      case 2: d->k = VK::Float; d->f = a.e->EvalFlt(f); break;
+      case 3: d->SetStr(a.e->EvalStr(f)); break;
+      default: a.e->Eval(f, *d); break;
+    }
+    ++d;
+  }
+  const size_t nl = rr->localKinds.size();
+  for (size_t i = 0; i < nl; ++i, ++d) {
+    VK k = rr->localKinds[i];
+    if (k != VK::Empty) {
+      d->k = k;
+      d->i = 0;
+    } else {
+      InitValue(*d, rr->localInit[i]);
+    }
+  }
+  Frame nf{s, nullptr, ex};
+  if (outerHops >= 0) {
+    Frame* o = &f;
+    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
+    nf.outer = o;
+  }
+  rr->body->Exec(nf);
+  return aUse(s, rr);
+}
+
+int64_t CallExpr::EvalInt(Frame& f) {
+  if (path == Plain || path == Method) {
+    return Direct(f, [](Value* s, Routine* rr) -> int64_t {
+      if (rr->resultSlot < 0) return 0;
+      const Value& res = s[rr->resultSlot];
+      return res.k == VK::Float ? (int64_t)res.f : res.i;
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Float ? (int64_t)v.f : v.i;
+}
+
+double CallExpr::EvalFlt(Frame& f) {
+  if (path == Plain || path == Method) {
+    return Direct(f, [](Value* s, Routine* rr) -> double {
+      if (rr->resultSlot < 0) return 0;
+      const Value& res = s[rr->resultSlot];
+      return res.k == VK::Int ? (double)res.i : res.f;
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Int ? (double)v.i : v.f;
+}
+
+bool CallExpr::EvalBool(Frame& f) {
+  if (path == Plain || path == Method) {
+    return Direct(f, [](Value* s, Routine* rr) -> bool { return rr->resultSlot >= 0 && s[rr->resultSlot].i != 0; });
+  }
+  Value v;
+  Eval(f, v);
+  return v.i != 0;
+}
+
+QString CallExpr::EvalStr(Frame& f) {
+  if (path == Plain || path == Method) {
+    return Direct(f, [](Value* s, Routine* rr) -> QString {
+      if (rr->resultSlot < 0) return QString();
+      Value& res = s[rr->resultSlot];
+      return res.k == VK::Str ? std::move(res.s) : ToStr(res);
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
+}
+
+void CallExpr::Eval(Frame& f, Value& out) {
+  switch (path) {
+    case Plain:
+    case Method:
+      Direct(f, [&out](Value* s, Routine* rr) {
+        if (rr->resultSlot >= 0) out = std::move(s[rr->resultSlot]);
+        else out.Clear();
+      });
+      return;
+    case Native: CallNative(f, out); return;
+    default: CallGeneral(f, out); return;
+  }
+}
+
+void CallExpr::EvalVoid(Frame& f) {
+  if (path == Plain || path == Method) {
+    Direct(f, [](Value*, Routine*) {});
+    return;
+  }
+  Value v;
+  Eval(f, v);
 }
 
 void ProcCallExpr::Eval(Frame& f, Value& out) {
