@@ -227,11 +227,13 @@ struct Routine {
   std::vector<Type*> slotTypes;
   std::vector<Type*> localInit;  // types of the slots after the parameters
   // Set when the compile ends, for direct calls: per slot of localInit the
-  // kind of its zero value (Empty: made by InitValue), and whether every
-  // slot of a frame only ever holds numbers, booleans, enums and sets (such
-  // a frame needs no clean-up).
+  // kind of its zero value (Empty: made by InitValue), and what the slots
+  // of a frame can hold: anything (FrameAny), only numbers, booleans, enums
+  // and sets (FrameScalar: nothing to clean up), or Self and then only
+  // those (FrameSelfScalar: only Self to let go).
+  enum FrameShape : uint8_t { FrameAny, FrameScalar, FrameSelfScalar };
   std::vector<VK> localKinds;
-  bool scalarFrame = false;
+  FrameShape frameShape = FrameAny;
   Pos pos;
   int uses = 0;
 };
@@ -357,9 +359,9 @@ struct ExecData {
       stackTop += n;
       return r;
     }
-    return AllocSlow(n);
+    return AllocSlow(n, aMark);
   }
-  Value* AllocSlow(size_t n);
+  Value* AllocSlow(size_t n, StackMark& aMark);
   void Release(Value* base, size_t n, const StackMark& aMark) {
     for (size_t i = 0; i < n; ++i) {
       Value& v = base[i];

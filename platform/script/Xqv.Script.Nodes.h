@@ -80,25 +80,53 @@ struct GlobalExpr : SlotExpr {
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.ex->globals[slot]; }
 };
 
+// How a member or element expression reaches the value it is part of: a
+// local or global variable read in place (set when the compile ends), or
+// through the expression.
+struct BaseRef {
+  uint8_t kind = 0;  // 0 the expression, 1 a local, 2 a global, 3 an element (IndexExpr)
+  int slot = 0;
+  inline Value* Get(Expr* e, Frame& f) const;
+  void Link(Expr* e);
+};
+
 struct FieldExpr : Expr {  // field of an object
   Expr* obj = nullptr;
   int idx = 0;
+  BaseRef base;
   Value* At(Frame& f, Value& holder, std::shared_ptr<Heap>* keep) {
-    Value* ov = obj->Ref(f);
+    Value* ov = base.Get(obj, f);
     if (!ov) { obj->Eval(f, holder); ov = &holder; }
     ObjectInst* o = CheckObj(*ov, pos);
     if (keep) *keep = ov->h;
     return &o->fields[idx];
   }
-  void Eval(Frame& f, Value& out) override { Value h; Value c = *At(f, h, nullptr); out = std::move(c); }
-  int64_t EvalInt(Frame& f) override { Value h; return At(f, h, nullptr)->i; }
-  double EvalFlt(Frame& f) override { Value h; return At(f, h, nullptr)->f; }
-  bool EvalBool(Frame& f) override { Value h; return At(f, h, nullptr)->i != 0; }
-  QString EvalStr(Frame& f) override { Value h; return At(f, h, nullptr)->s; }
-  Value* Ref(Frame& f) override {
-    Value* ov = obj->Ref(f);
+  // The field when the object is in a variable, else nullptr.
+  Value* InPlace(Frame& f) {
+    Value* ov = base.Get(obj, f);
     return ov ? &CheckObj(*ov, pos)->fields[idx] : nullptr;
   }
+  void Eval(Frame& f, Value& out) override {
+    if (Value* v = InPlace(f)) { out = *v; return; }
+    Value h; Value c = *At(f, h, nullptr); out = std::move(c);
+  }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->i;
+    Value h; return At(f, h, nullptr)->i;
+  }
+  double EvalFlt(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->f;
+    Value h; return At(f, h, nullptr)->f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->i != 0;
+    Value h; return At(f, h, nullptr)->i != 0;
+  }
+  QString EvalStr(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->s;
+    Value h; return At(f, h, nullptr)->s;
+  }
+  Value* Ref(Frame& f) override { return InPlace(f); }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override { Value h; return At(f, h, &keep); }
   bool IsLValue() const override { return true; }
 };
@@ -106,35 +134,37 @@ struct FieldExpr : Expr {  // field of an object
 struct RecFieldExpr : Expr {  // field of a record
   Expr* rec = nullptr;
   int idx = 0;
+  BaseRef base;
   Value& F(Value& r) const {
-    if (r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size()) RaiseRtAt(pos, QStringLiteral("Record expected"));
+    if (__builtin_expect(r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size(), 0)) RecordExpected();
     return RecOf(r)->v[idx];
   }
+  [[noreturn]] void RecordExpected() const;
   void Eval(Frame& f, Value& out) override {
-    Value* r = rec->Ref(f);
+    Value* r = base.Get(rec, f);
     if (r) { out = F(*r); return; }
     Value tmp;
     rec->Eval(f, tmp);
     out = F(tmp);
   }
   int64_t EvalInt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).i;
+    if (Value* r = base.Get(rec, f)) return F(*r).i;
     Value v; Eval(f, v); return v.i;
   }
   double EvalFlt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).f;
+    if (Value* r = base.Get(rec, f)) return F(*r).f;
     Value v; Eval(f, v); return v.f;
   }
   bool EvalBool(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).i != 0;
+    if (Value* r = base.Get(rec, f)) return F(*r).i != 0;
     Value v; Eval(f, v); return v.i != 0;
   }
   QString EvalStr(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).s;
+    if (Value* r = base.Get(rec, f)) return F(*r).s;
     Value v; Eval(f, v); return v.s;
   }
   Value* Ref(Frame& f) override {
-    Value* r = rec->Ref(f);
+    Value* r = base.Get(rec, f);
     return r ? &F(*r) : nullptr;
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
@@ -149,46 +179,62 @@ struct RecFieldExpr : Expr {  // field of a record
 struct IndexExpr : Expr {  // element of an array
   Expr* arr = nullptr;
   Expr* index = nullptr;
+  BaseRef base;
+  int indexSlot = -1;  // the index is this integer local (set when the compile ends)
+  int64_t Index(Frame& f) { return indexSlot >= 0 ? f.slots[indexSlot].i : index->EvalInt(f); }
   Value* Elem(Frame& f, Value& holder) {
-    Value* a = arr->Ref(f);
+    Value* a = base.Get(arr, f);
     if (!a) { arr->Eval(f, holder); a = &holder; }
-    return At(*a, index->EvalInt(f));
+    return At(*a, Index(f));
   }
   Value* At(Value& av, int64_t i) {
-    Value* a = &av;
-    ArrayData* d = ArrOf(*a);
-    int64_t n = d ? (int64_t)d->v.size() : 0;
-    int64_t lo = d ? d->low : 0;
-    if (i < lo || i - lo >= n)
-      RaiseRtAt(pos, QStringLiteral("Index %1 out of bounds [%2..%3]").arg(i).arg(lo).arg(lo + n - 1),
-                QStringLiteral("ERangeError"));
-    return &d->v[i - lo];
+    ArrayData* d = ArrOf(av);
+    if (__builtin_expect(d != nullptr, 1)) {
+      uint64_t k = (uint64_t)i - (uint64_t)d->low;
+      if (__builtin_expect(k < d->v.size(), 1)) return d->v.data() + k;
+    }
+    OutOfBounds(d, i);
   }
+  [[noreturn]] void OutOfBounds(ArrayData* d, int64_t i) const;
   void Eval(Frame& f, Value& out) override { Value h; out = *Elem(f, h); }
   int64_t EvalInt(Frame& f) override {
-    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->i;
+    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->i;
     Value h; return Elem(f, h)->i;
   }
-  double EvalFlt(Frame& f) override { Value h; return Elem(f, h)->f; }
-  bool EvalBool(Frame& f) override { Value h; return Elem(f, h)->i != 0; }
+  double EvalFlt(Frame& f) override {
+    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->f;
+    Value h; return Elem(f, h)->f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->i != 0;
+    Value h; return Elem(f, h)->i != 0;
+  }
   QString EvalStr(Frame& f) override {
-    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->s;
+    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->s;
     Value h; return Elem(f, h)->s;
   }
   Value* Ref(Frame& f) override {
-    Value* a = arr->Ref(f);
-    return a ? At(*a, index->EvalInt(f)) : nullptr;  // an element of a temporary is no storage
+    Value* a = base.Get(arr, f);
+    return a ? At(*a, Index(f)) : nullptr;  // an element of a temporary is no storage
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
-    Value h;
-    Value* a = arr->Ref(f);
+    Value* a = base.Get(arr, f);
     if (!a) return nullptr;
-    Value* e = Elem(f, h);
+    Value* e = At(*a, Index(f));
     keep = a->h;
     return e;
   }
   bool IsLValue() const override { return arr->IsLValue(); }
 };
+
+// IndexExpr::Ref called directly.
+Value* ElementRef(IndexExpr* e, Frame& f);
+inline Value* BaseRef::Get(Expr* e, Frame& f) const {
+  if (kind == 1) return &f.slots[slot];
+  if (kind == 2) return &f.ex->globals[slot];
+  if (kind == 3) return ElementRef(static_cast<IndexExpr*>(e), f);
+  return e->Ref(f);
+}
 
 struct StrIndexExpr : Expr {  // s[i] gives a one-character string
   Expr* str = nullptr;
@@ -290,11 +336,13 @@ struct StrConcatExpr : Expr {
     return r;
   }
 };
-template <Op O>
+template <Op O, bool LocalB = false>
 struct CmpIntExpr : Expr {  // integer comparison without the switches
   Expr *a = nullptr, *b = nullptr;
+  int slotB = 0;  // LocalB: b is this integer local
   bool EvalBool(Frame& f) override {
-    int64_t x = a->EvalInt(f), y = b->EvalInt(f);
+    int64_t x = a->EvalInt(f);
+    int64_t y = LocalB ? f.slots[slotB].i : b->EvalInt(f);
     if constexpr (O == Op::Eq) return x == y;
     if constexpr (O == Op::Ne) return x != y;
     if constexpr (O == Op::Lt) return x < y;
@@ -528,6 +576,12 @@ struct CallSpec {
 void Invoke(Frame& caller, const CallSpec& c, Value& out);
 // Sets up what direct calls of r need (see Routine::localKinds).
 void PrepareRoutine(Routine* r);
+// Set up how e and s run once the whole program is compiled.
+void LinkExpr(Expr* e);
+void LinkStmt(Stmt* s);
+// A variable, or a member or element of one: Ref gives its storage, and
+// when it gives none it has evaluated nothing.
+bool IsStorage(Expr* e);
 
 struct ProcValueExpr : Expr {  // @Routine or a method pointer
   Routine* r = nullptr;
@@ -582,6 +636,27 @@ struct LengthExpr : Expr {
   }
 };
 
+struct IncExpr : Expr {  // Inc and Dec of an ordinal variable
+  Expr* var = nullptr;
+  Expr* step = nullptr;
+  int localSlot = -1;  // the variable is this local of the frame
+  bool isInc = true;
+  bool constStep = false;  // step is a constant: delta
+  int64_t delta = 1;
+  void EvalVoid(Frame& f) override { Run(f); }
+  void Eval(Frame& f, Value&) override { Run(f); }
+  void Run(Frame& f) {
+    int64_t d = constStep ? delta : step->EvalInt(f);
+    if (localSlot >= 0) {
+      Value& v = f.slots[localSlot];
+      v.i = (int64_t)(isInc ? (uint64_t)v.i + (uint64_t)d : (uint64_t)v.i - (uint64_t)d);
+      return;
+    }
+    Other(f, d);
+  }
+  void Other(Frame& f, int64_t d);
+};
+
 // Dynamic member access on a Variant (JSON values).
 struct DynMemberExpr : Expr {
   Expr* e = nullptr;
@@ -601,15 +676,32 @@ struct ExprStmt : Stmt {
     return Flow::Normal;
   }
 };
+struct IncStmt : Stmt {  // Inc or Dec as a statement
+  IncExpr* inc = nullptr;
+  Flow Exec(Frame& f) override {
+    inc->Run(f);
+    return Flow::Normal;
+  }
+};
 struct BlockStmt : Stmt {
   std::vector<Stmt*> list;
   Flow Exec(Frame& f) override;
 };
 struct AssignStmt : Stmt {
-  enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend } kind = AAny;
+  enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend, ALocalInt } kind = AAny;
   Expr* lhs = nullptr;
   Expr* rhs = nullptr;
-  int localSlot = -1;  // an integer local of the frame
+  int localSlot = -1;  // ALocalInt: the integer local of the frame
+  // AClone, set when the compile ends: both sides are variables (or members
+  // and elements of them) that are found without running any code, and
+  // the record has only numbers, booleans and strings: it is copied field
+  // by field from where it is.
+  bool inPlace = false;
+};
+// One statement class per kind, so that running one takes no switch.
+template <AssignStmt::Kind K>
+struct AssignAs : AssignStmt {
+  AssignAs() { kind = K; }
   Flow Exec(Frame& f) override;
 };
 struct StrCharAssignStmt : Stmt {
@@ -660,6 +752,7 @@ struct ForStmt : Stmt {
   Expr *from = nullptr, *to = nullptr, *step = nullptr;
   bool down = false;
   Stmt* body = nullptr;
+  BaseRef varRef;  // set when the compile ends
   Flow Exec(Frame& f) override;
 };
 struct ForInStmt : Stmt {

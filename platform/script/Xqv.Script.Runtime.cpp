@@ -101,13 +101,22 @@ void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { th
 
 // Execution state -------------------------------------------------------------------------------
 
-Value* ExecData::AllocSlow(size_t n) {
-  // The block after the one in use (the caller has saved where the stack was).
-  size_t next = 0;
-  if (stackEnd) {
-    while (next < blocks.size() && blocks[next].data.get() + blocks[next].size != stackEnd) ++next;
-    ++next;
+Value* ExecData::AllocSlow(size_t n, StackMark& aMark) {
+  if (!stackEnd) {
+    // The first frame: the stack starts in the first block, where it stays.
+    if (blocks.empty()) blocks.push_back({std::make_unique<Value[]>(16384), 16384});
+    stackTop = blocks[0].data.get();
+    stackEnd = stackTop + blocks[0].size;
+    aMark = {stackTop, stackEnd};
+    if ((size_t)(stackEnd - stackTop) >= n) {
+      stackTop += n;
+      return aMark.top;
+    }
   }
+  // The block after the one in use (aMark has where the stack was).
+  size_t next = 0;
+  while (next < blocks.size() && blocks[next].data.get() + blocks[next].size != stackEnd) ++next;
+  ++next;
   if (next >= blocks.size()) {
     size_t sz = std::max<size_t>(16384, n);
     blocks.push_back({std::make_unique<Value[]>(sz), sz});
@@ -709,6 +718,22 @@ void Expr::EvalVoid(Frame& f) {
   Eval(f, v);
 }
 
+void IndexExpr::OutOfBounds(ArrayData* d, int64_t i) const {
+  int64_t n = d ? (int64_t)d->v.size() : 0;
+  int64_t lo = d ? d->low : 0;
+  RaiseRtAt(pos, QStringLiteral("Index %1 out of bounds [%2..%3]").arg(i).arg(lo).arg(lo + n - 1), QStringLiteral("ERangeError"));
+}
+
+void RecFieldExpr::RecordExpected() const { RaiseRtAt(pos, QStringLiteral("Record expected")); }
+
+void IncExpr::Other(Frame& f, int64_t d) {
+  std::shared_ptr<Heap> keep;
+  Value* v = var->Ref(f);
+  if (!v) v = var->RefKeep(f, keep);
+  if (!v) RaiseRtAt(var->pos, QStringLiteral("Variable expected"));
+  v->i = (int64_t)(isInc ? (uint64_t)v->i + (uint64_t)d : (uint64_t)v->i - (uint64_t)d);
+}
+
 void ObjectExpected(const Value& v, const Pos& p) {
   if (v.k != VK::Obj || !v.h) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
   RaiseRtAt(p, QStringLiteral("Object already destroyed"));
@@ -966,16 +991,6 @@ VK ScalarKind(const Type* t) {
     default: return VK::Empty;
   }
 }
-// A variable, or a member or element of one: Ref gives its storage without
-// evaluating anything twice.
-bool IsStorage(Expr* e) {
-  const std::type_info& t = typeid(*e);
-  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
-  if (t == typeid(FieldExpr)) return IsStorage(static_cast<FieldExpr*>(e)->obj);
-  if (t == typeid(RecFieldExpr)) return IsStorage(static_cast<RecFieldExpr*>(e)->rec);
-  if (t == typeid(IndexExpr)) return IsStorage(static_cast<IndexExpr*>(e)->arr);
-  return false;
-}
 }  // namespace
 
 void Invoke(Frame& caller, const CallSpec& c, Value& out) {
@@ -1092,13 +1107,90 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   else out.Clear();
 }
 
+// A variable, or a member or element of one: Ref gives its storage without
+// evaluating anything twice.
+bool IsStorage(Expr* e) {
+  const std::type_info& t = typeid(*e);
+  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
+  if (t == typeid(FieldExpr)) return IsStorage(static_cast<FieldExpr*>(e)->obj);
+  if (t == typeid(RecFieldExpr)) return IsStorage(static_cast<RecFieldExpr*>(e)->rec);
+  if (t == typeid(IndexExpr)) return IsStorage(static_cast<IndexExpr*>(e)->arr);
+  return false;
+}
+
+Value* ElementRef(IndexExpr* e, Frame& f) { return e->IndexExpr::Ref(f); }
+
+void BaseRef::Link(Expr* e) {
+  kind = 0;
+  if (typeid(*e) == typeid(LocalExpr)) {
+    kind = 1;
+    slot = static_cast<LocalExpr*>(e)->slot;
+  } else if (typeid(*e) == typeid(GlobalExpr)) {
+    kind = 2;
+    slot = static_cast<GlobalExpr*>(e)->slot;
+  }
+}
+
+namespace {
+// Found without running any script code: a variable, or a member or an
+// element of one at an index that is a variable or a constant.
+bool IsPlainStorage(Expr* e) {
+  const std::type_info& t = typeid(*e);
+  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
+  if (t == typeid(FieldExpr)) return IsPlainStorage(static_cast<FieldExpr*>(e)->obj);
+  if (t == typeid(RecFieldExpr)) return IsPlainStorage(static_cast<RecFieldExpr*>(e)->rec);
+  if (t == typeid(IndexExpr)) {
+    Expr* i = static_cast<IndexExpr*>(e)->index;
+    const std::type_info& ti = typeid(*i);
+    bool plainIndex = ti == typeid(LocalExpr) || ti == typeid(GlobalExpr) || ti == typeid(ConstExpr);
+    return plainIndex && IsPlainStorage(static_cast<IndexExpr*>(e)->arr);
+  }
+  return false;
+}
+// A record whose fields hold no heap block: overwriting them frees none.
+bool IsFlatRecord(const Type* t) {
+  if (!t || t->k != TK::Record) return false;
+  for (const FieldInfo& fi : t->fields)
+    if (ScalarKind(fi.type) == VK::Empty && (!fi.type || fi.type->k != TK::Str)) return false;
+  return true;
+}
+}  // namespace
+
+void LinkStmt(Stmt* s) {
+  if (auto* fs = dynamic_cast<ForStmt*>(s)) fs->varRef.Link(fs->var);
+  if (auto* a = dynamic_cast<AssignAs<AssignStmt::AClone>*>(s))
+    a->inPlace = IsFlatRecord(a->lhs->type) && IsPlainStorage(a->lhs) && IsPlainStorage(a->rhs);
+}
+
+void LinkExpr(Expr* e) {
+  if (auto* c = dynamic_cast<CallExpr*>(e)) {
+    c->Prepare();
+  } else if (auto* x = dynamic_cast<IndexExpr*>(e)) {
+    x->base.Link(x->arr);
+    Expr* i = x->index;
+    if (typeid(*i) == typeid(LocalExpr) && i->type && ScalarKind(i->type) == VK::Int) x->indexSlot = static_cast<LocalExpr*>(i)->slot;
+  } else if (auto* rf = dynamic_cast<RecFieldExpr*>(e)) {
+    rf->base.Link(rf->rec);
+    if (typeid(*rf->rec) == typeid(IndexExpr)) rf->base.kind = 3;
+  } else if (auto* fe = dynamic_cast<FieldExpr*>(e)) {
+    fe->base.Link(fe->obj);
+  }
+}
+
 void PrepareRoutine(Routine* r) {
   r->localKinds.clear();
   for (Type* t : r->localInit) r->localKinds.push_back(ScalarKind(t));
-  bool scalar = true;
-  for (Type* t : r->slotTypes) scalar = scalar && ScalarKind(t) != VK::Empty;
-  for (const Param& p : r->sig.params) scalar = scalar && !p.isRef();
-  r->scalarFrame = scalar;
+  bool refs = false;
+  for (const Param& p : r->sig.params) refs = refs || p.isRef();
+  bool scalarRest = !refs;
+  for (size_t i = 1; i < r->slotTypes.size(); ++i) scalarRest = scalarRest && ScalarKind(r->slotTypes[i]) != VK::Empty;
+  r->frameShape = Routine::FrameAny;
+  if (scalarRest && !r->slotTypes.empty()) {
+    if (ScalarKind(r->slotTypes[0]) != VK::Empty) r->frameShape = Routine::FrameScalar;
+    else if (r->isMethod && !r->isClassMethod && r->firstParam == 1) r->frameShape = Routine::FrameSelfScalar;
+  } else if (r->slotTypes.empty()) {
+    r->frameShape = Routine::FrameScalar;
+  }
 }
 
 void CallExpr::Prepare() {
@@ -1174,13 +1266,20 @@ struct DirectGuard {
   Value* s;
   size_t n;
   StackMark mark;
-  bool scalar;
+  Routine::FrameShape shape;
   ~DirectGuard() {
-    if (scalar) ex->ReleaseScalar(mark);
-    else ex->Release(s, n, mark);
+    if (shape == Routine::FrameScalar) {
+      ex->ReleaseScalar(mark);
+    } else if (shape == Routine::FrameSelfScalar) {
+      s[0].h.reset();
+      ex->ReleaseScalar(mark);
+    } else {
+      ex->Release(s, n, mark);
+    }
     --ex->depth;
   }
 };
+[[noreturn]] void NotInstantiated(const Pos& aPos) { RaiseRtAt(aPos, QStringLiteral("Object not instantiated")); }
 }  // namespace
 
 template <class F>
@@ -1190,7 +1289,7 @@ inline auto CallExpr::Direct(Frame& f, F&& aUse) {
   const Value* sv = nullptr;
   if (path == Method) {
     sv = self->Ref(f);
-    if (!sv) RaiseRtAt(pos, QStringLiteral("Object not instantiated"));
+    if (!sv) NotInstantiated(pos);
     ObjectInst* o = CheckObj(*sv, pos);
     if (isVirtual) rr = o->cls->vmt[r->vmt];
     if (__builtin_expect(!rr->body || rr->native, 0)) AbstractCalled(rr, pos);
@@ -1200,12 +1299,17 @@ inline auto CallExpr::Direct(Frame& f, F&& aUse) {
   const size_t n = rr->frameSize ? (size_t)rr->frameSize : 1;
   StackMark mark;
   Value* s = ex->Alloc(n, mark);
-  DirectGuard g{ex, s, n, mark, rr->scalarFrame};
+  DirectGuard g{ex, s, n, mark, rr->frameShape};
   ex->Poll();
   // A new frame's slots hold no string nor heap block (a frame clears them
-  // when it ends), so numbers are written without clearing first.
+  // when it ends), so they are written without clearing first.
   Value* d = s;
-  if (sv) *d++ = *sv;
+  if (sv) {
+    d->k = sv->k;
+    d->i = sv->i;
+    d->h = sv->h;  // an object: no string
+    ++d;
+  }
   for (const Arg& a : args) {
     switch (a.kind) {
       case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
@@ -1379,77 +1483,107 @@ Flow BlockStmt::Exec(Frame& f) {
   return Flow::Normal;
 }
 
-Flow AssignStmt::Exec(Frame& f) {
+namespace {
+// The storage an assignment writes to. A target reached from a variable
+// needs nothing kept alive: the store follows at once. One reached from a
+// temporary (a member of a function's result) keeps that alive in aKeep.
+[[noreturn]] void NotAssignable(const Pos& aPos) { RaiseRtAt(aPos, QStringLiteral("Cannot assign to this expression")); }
+inline Value* Target(Expr* lhs, Frame& f, std::shared_ptr<Heap>& aKeep, const Pos& aPos) {
+  if (Value* d = lhs->Ref(f)) return d;
+  if (Value* d = lhs->RefKeep(f, aKeep)) return d;
+  NotAssignable(aPos);
+}
+// Copies the fields of record src into record dst of the same type, which
+// nothing else refers to.
+void CopyFields(RecordData* dst, const RecordData* src) {
+  for (size_t i = 0; i < dst->v.size(); ++i) {
+    const Value& e = src->v[i];
+    if (e.k == VK::Rec || e.k == VK::Arr) dst->v[i] = CloneDeep(e);
+    else dst->v[i] = e;
+  }
+}
+}  // namespace
+
+template <>
+Flow AssignAs<AssignStmt::ALocalInt>::Exec(Frame& f) {
+  int64_t v = rhs->EvalInt(f);
+  f.slots[localSlot].SetInt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AInt>::Exec(Frame& f) {
+  int64_t v = rhs->EvalInt(f);
   std::shared_ptr<Heap> keep;
-  switch (kind) {
-    case AInt: {
-      int64_t v = rhs->EvalInt(f);
-      if (localSlot >= 0) {
-        f.slots[localSlot].SetInt(v);
-        return Flow::Normal;
-      }
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetInt(v);
-      return Flow::Normal;
-    }
-    case AFlt: {
-      double v = rhs->EvalFlt(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetFlt(v);
-      return Flow::Normal;
-    }
-    case ABool: {
-      bool v = rhs->EvalBool(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetBool(v);
-      return Flow::Normal;
-    }
-    case AStr: {
-      QString v = rhs->EvalStr(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetStr(std::move(v));
-      return Flow::Normal;
-    }
-    case AAppend: {
-      QString v = rhs->EvalStr(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      if (d->k != VK::Str) d->SetStr(QString());
-      if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
-      f.ex->ChargeStr(v, &pos);
-      d->s += v;
-      return Flow::Normal;
-    }
-    case AClone: {
-      Value v;
-      rhs->Eval(f, v);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
-          RecOf(*d)->t == RecOf(v)->t) {
-        // the record stays where it is; only its fields are copied
+  Target(lhs, f, keep, pos)->SetInt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AFlt>::Exec(Frame& f) {
+  double v = rhs->EvalFlt(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetFlt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::ABool>::Exec(Frame& f) {
+  bool v = rhs->EvalBool(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetBool(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AStr>::Exec(Frame& f) {
+  QString v = rhs->EvalStr(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetStr(std::move(v));
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AAppend>::Exec(Frame& f) {
+  QString v = rhs->EvalStr(f);
+  std::shared_ptr<Heap> keep;
+  Value* d = Target(lhs, f, keep, pos);
+  if (d->k != VK::Str) d->SetStr(QString());
+  if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
+  f.ex->ChargeStr(v, &pos);
+  d->s += v;
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AClone>::Exec(Frame& f) {
+  if (inPlace) {
+    Value* src = rhs->Ref(f);
+    Value* d = lhs->Ref(f);
+    if (src && d && d->k == VK::Rec && src->k == VK::Rec && d->h && src->h && RecOf(*d)->t == RecOf(*src)->t) {
+      if (d->h == src->h) return Flow::Normal;
+      if (d->h.use_count() == 1) {
         RecordData* dr = RecOf(*d);
-        RecordData* sr = RecOf(v);
-        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = CloneDeep(sr->v[i]);
+        const RecordData* sr = RecOf(*src);
+        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = sr->v[i];
         return Flow::Normal;
       }
-      *d = CloneDeep(v);
-      return Flow::Normal;
-    }
-    case AAny: {
-      Value v;
-      rhs->Eval(f, v);
-      if (v.k == VK::Rec || (v.k == VK::Arr && v.h && ArrOf(v)->isStatic)) v = CloneDeep(v);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      *d = std::move(v);
-      return Flow::Normal;
     }
   }
+  Value v;  // holds the source while its fields are copied: the target may own it
+  rhs->Eval(f, v);
+  std::shared_ptr<Heap> keep;
+  Value* d = Target(lhs, f, keep, pos);
+  if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
+      RecOf(*d)->t == RecOf(v)->t) {
+    // the record stays where it is; only its fields are copied
+    CopyFields(RecOf(*d), RecOf(v));
+    return Flow::Normal;
+  }
+  *d = CloneDeep(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AAny>::Exec(Frame& f) {
+  Value v;
+  rhs->Eval(f, v);
+  if (v.k == VK::Rec || (v.k == VK::Arr && v.h && ArrOf(v)->isStatic)) v = CloneDeep(v);
+  std::shared_ptr<Heap> keep;
+  *Target(lhs, f, keep, pos) = std::move(v);
   return Flow::Normal;
 }
 
@@ -1470,36 +1604,27 @@ Flow ForStmt::Exec(Frame& f) {
   int64_t a = from->EvalInt(f), b = to->EvalInt(f);
   int64_t st = step ? step->EvalInt(f) : 1;
   if (st <= 0) RaiseRtAt(pos, QStringLiteral("FOR loop STEP should be strictly positive: %1").arg(st));
+  if (down ? a < b : a > b) return Flow::Normal;
+  // A local or global loop variable stays where it is for the whole loop.
+  Value* fixed = varRef.kind == 1 || varRef.kind == 2 ? varRef.Get(var, f) : nullptr;
   std::shared_ptr<Heap> keep;
-  if (!down) {
-    if (a > b) return Flow::Normal;
-    for (int64_t i = a;;) {
-      Value* v = var->RefKeep(f, keep);
-      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
-      v->SetInt(i);
-      f.ex->Poll();
-      if (body) {
-        Flow fl = body->Exec(f);
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
-      }
-      if (b - i < st) break;
-      i += st;
+  // The distance to the bound is taken unsigned: it cannot overflow.
+  for (int64_t i = a;;) {
+    Value* v = fixed ? fixed : var->RefKeep(f, keep);
+    if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
+    v->SetInt(i);
+    f.ex->Poll();
+    if (body) {
+      Flow fl = body->Exec(f);
+      if (fl == Flow::Break) break;
+      if (fl == Flow::Exit) return fl;
     }
-  } else {
-    if (a < b) return Flow::Normal;
-    for (int64_t i = a;;) {
-      Value* v = var->RefKeep(f, keep);
-      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
-      v->SetInt(i);
-      f.ex->Poll();
-      if (body) {
-        Flow fl = body->Exec(f);
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
-      }
-      if (i - b < st) break;
-      i -= st;
+    if (!down) {
+      if ((uint64_t)b - (uint64_t)i < (uint64_t)st) break;
+      i = (int64_t)((uint64_t)i + (uint64_t)st);
+    } else {
+      if ((uint64_t)i - (uint64_t)b < (uint64_t)st) break;
+      i = (int64_t)((uint64_t)i - (uint64_t)st);
     }
   }
   return Flow::Normal;
