@@ -2264,6 +2264,12 @@ Stmt* Compiler::ParseAssignOrCall() {
     }
   }
   if (auto* inc = dynamic_cast<IncExpr*>(e)) {
+    if (inc->localSlot >= 0 && inc->constStep) {
+      auto* s = NewS<IncLocalStmt>(pos);
+      s->slot = inc->localSlot;
+      s->delta = inc->isInc ? inc->delta : (int64_t)(0 - (uint64_t)inc->delta);
+      return s;
+    }
     auto* s = NewS<IncStmt>(pos);
     s->inc = inc;
     return s;

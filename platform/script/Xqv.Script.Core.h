@@ -351,10 +351,10 @@ struct ExecData {
 
   // Frames live in blocks that never move; stackTop..stackEnd is what is
   // left of the block in use.
-  Value* Alloc(size_t n, StackMark& aMark) {
+  __attribute__((always_inline)) Value* Alloc(size_t n, StackMark& aMark) {
     aMark.top = stackTop;
     aMark.end = stackEnd;
-    if ((size_t)(stackEnd - stackTop) >= n) {
+    if ((size_t)((char*)stackEnd - (char*)stackTop) >= n * sizeof(Value)) {
       Value* r = stackTop;
       stackTop += n;
       return r;
@@ -376,8 +376,8 @@ struct ExecData {
     stackEnd = aMark.end;
   }
   void ReleaseSlot(Value& v);
-  void Poll() {
-    if ((++pollCounter & 1023) == 0) CheckCancel();
+  __attribute__((always_inline)) void Poll() {
+    if (__builtin_expect((++pollCounter & 1023) == 0, 0)) CheckCancel();
   }
   void CheckCancel();
   void Print(const QString& aText) {

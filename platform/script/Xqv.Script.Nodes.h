@@ -16,7 +16,7 @@ inline RecordData* RecOf(const Value& v) { return static_cast<RecordData*>(v.h.g
 
 [[noreturn]] void ObjectExpected(const Value& v, const Pos& p);
 // The live object v holds; raises the script's error for nil and freed objects.
-inline ObjectInst* CheckObj(const Value& v, const Pos& p) {
+inline __attribute__((always_inline)) ObjectInst* CheckObj(const Value& v, const Pos& p) {
   ObjectInst* o = ObjOf(v);
   if (__builtin_expect(v.k != VK::Obj || !o || o->destroyed, 0)) ObjectExpected(v, p);
   return o;
@@ -83,10 +83,17 @@ struct GlobalExpr : SlotExpr {
 // How a member or element expression reaches the value it is part of: a
 // local or global variable read in place (set when the compile ends), or
 // through the expression.
+#define XQVS_INLINE inline __attribute__((always_inline))
 struct BaseRef {
   uint8_t kind = 0;  // 0 the expression, 1 a local, 2 a global, 3 an element (IndexExpr)
   int slot = 0;
-  inline Value* Get(Expr* e, Frame& f) const;
+  XQVS_INLINE Value* Get(Expr* e, Frame& f) const;
+  // As Get, for kinds 0 to 2.
+  XQVS_INLINE Value* GetVar(Expr* e, Frame& f) const {
+    if (kind == 1) return &f.slots[slot];
+    if (kind == 2) return &f.ex->globals[slot];
+    return e->Ref(f);
+  }
   void Link(Expr* e);
 };
 
@@ -95,15 +102,15 @@ struct FieldExpr : Expr {  // field of an object
   int idx = 0;
   BaseRef base;
   Value* At(Frame& f, Value& holder, std::shared_ptr<Heap>* keep) {
-    Value* ov = base.Get(obj, f);
+    Value* ov = base.GetVar(obj, f);
     if (!ov) { obj->Eval(f, holder); ov = &holder; }
     ObjectInst* o = CheckObj(*ov, pos);
     if (keep) *keep = ov->h;
     return &o->fields[idx];
   }
   // The field when the object is in a variable, else nullptr.
-  Value* InPlace(Frame& f) {
-    Value* ov = base.Get(obj, f);
+  XQVS_INLINE Value* InPlace(Frame& f) {
+    Value* ov = base.GetVar(obj, f);
     return ov ? &CheckObj(*ov, pos)->fields[idx] : nullptr;
   }
   void Eval(Frame& f, Value& out) override {
@@ -181,13 +188,13 @@ struct IndexExpr : Expr {  // element of an array
   Expr* index = nullptr;
   BaseRef base;
   int indexSlot = -1;  // the index is this integer local (set when the compile ends)
-  int64_t Index(Frame& f) { return indexSlot >= 0 ? f.slots[indexSlot].i : index->EvalInt(f); }
+  XQVS_INLINE int64_t Index(Frame& f) { return indexSlot >= 0 ? f.slots[indexSlot].i : index->EvalInt(f); }
   Value* Elem(Frame& f, Value& holder) {
-    Value* a = base.Get(arr, f);
+    Value* a = base.GetVar(arr, f);
     if (!a) { arr->Eval(f, holder); a = &holder; }
     return At(*a, Index(f));
   }
-  Value* At(Value& av, int64_t i) {
+  XQVS_INLINE Value* At(Value& av, int64_t i) {
     ArrayData* d = ArrOf(av);
     if (__builtin_expect(d != nullptr, 1)) {
       uint64_t k = (uint64_t)i - (uint64_t)d->low;
@@ -198,27 +205,27 @@ struct IndexExpr : Expr {  // element of an array
   [[noreturn]] void OutOfBounds(ArrayData* d, int64_t i) const;
   void Eval(Frame& f, Value& out) override { Value h; out = *Elem(f, h); }
   int64_t EvalInt(Frame& f) override {
-    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->i;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->i;
     Value h; return Elem(f, h)->i;
   }
   double EvalFlt(Frame& f) override {
-    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->f;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->f;
     Value h; return Elem(f, h)->f;
   }
   bool EvalBool(Frame& f) override {
-    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->i != 0;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->i != 0;
     Value h; return Elem(f, h)->i != 0;
   }
   QString EvalStr(Frame& f) override {
-    if (Value* a = base.Get(arr, f)) return At(*a, Index(f))->s;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->s;
     Value h; return Elem(f, h)->s;
   }
   Value* Ref(Frame& f) override {
-    Value* a = base.Get(arr, f);
+    Value* a = base.GetVar(arr, f);
     return a ? At(*a, Index(f)) : nullptr;  // an element of a temporary is no storage
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
-    Value* a = base.Get(arr, f);
+    Value* a = base.GetVar(arr, f);
     if (!a) return nullptr;
     Value* e = At(*a, Index(f));
     keep = a->h;
@@ -227,12 +234,14 @@ struct IndexExpr : Expr {  // element of an array
   bool IsLValue() const override { return arr->IsLValue(); }
 };
 
-// IndexExpr::Ref called directly.
-Value* ElementRef(IndexExpr* e, Frame& f);
-inline Value* BaseRef::Get(Expr* e, Frame& f) const {
+XQVS_INLINE Value* BaseRef::Get(Expr* e, Frame& f) const {
   if (kind == 1) return &f.slots[slot];
   if (kind == 2) return &f.ex->globals[slot];
-  if (kind == 3) return ElementRef(static_cast<IndexExpr*>(e), f);
+  if (kind == 3) {
+    auto* x = static_cast<IndexExpr*>(e);
+    Value* a = x->base.GetVar(x->arr, f);
+    return a ? x->At(*a, x->Index(f)) : nullptr;
+  }
   return e->Ref(f);
 }
 
@@ -557,8 +566,11 @@ struct CallExpr : Expr {
   void Prepare();
   // Runs a direct call and hands its frame (result slot included) to aUse
   // before the frame is released.
-  template <class F>
+  template <bool kMethod, bool kIntArgs, class F>
   auto Direct(Frame& f, F&& aUse);
+  template <class F>
+  auto RunDirect(Frame& f, F&& aUse);
+  bool intArgs = false;  // every argument is read as an integer
   void CallNative(Frame& f, Value& out);
   void CallGeneral(Frame& f, Value& out);
 };
@@ -673,6 +685,15 @@ struct ExprStmt : Stmt {
   Expr* e = nullptr;
   Flow Exec(Frame& f) override {
     e->EvalVoid(f);
+    return Flow::Normal;
+  }
+};
+struct IncLocalStmt : Stmt {  // Inc or Dec of an integer local by a constant
+  int slot = 0;
+  int64_t delta = 1;  // negative for Dec
+  Flow Exec(Frame& f) override {
+    Value& v = f.slots[slot];
+    v.i = (int64_t)((uint64_t)v.i + (uint64_t)delta);
     return Flow::Normal;
   }
 };

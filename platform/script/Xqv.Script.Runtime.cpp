@@ -1118,8 +1118,6 @@ bool IsStorage(Expr* e) {
   return false;
 }
 
-Value* ElementRef(IndexExpr* e, Frame& f) { return e->IndexExpr::Ref(f); }
-
 void BaseRef::Link(Expr* e) {
   kind = 0;
   if (typeid(*e) == typeid(LocalExpr)) {
@@ -1204,6 +1202,8 @@ void CallExpr::Prepare() {
     TK k = r->sig.params[i].type->k;
     a.kind = k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0;
   }
+  intArgs = true;
+  for (const Arg& a : args) intArgs = intArgs && a.kind == 1;
   if (r->native) {
     if (!self && !r->isMethod && !r->isClassMethod) path = Native;
     return;
@@ -1264,58 +1264,60 @@ namespace {
 struct DirectGuard {
   ExecData* ex;
   Value* s;
-  size_t n;
   StackMark mark;
-  Routine::FrameShape shape;
-  ~DirectGuard() {
-    if (shape == Routine::FrameScalar) {
-      ex->ReleaseScalar(mark);
-    } else if (shape == Routine::FrameSelfScalar) {
-      s[0].h.reset();
-      ex->ReleaseScalar(mark);
-    } else {
-      ex->Release(s, n, mark);
+  Routine* r;
+  __attribute__((always_inline)) ~DirectGuard() {
+    switch (r->frameShape) {
+      case Routine::FrameScalar: break;
+      case Routine::FrameSelfScalar: s[0].h.reset(); break;
+      default: ex->Release(s, r->frameSize ? (size_t)r->frameSize : 1, mark); break;
     }
+    ex->stackTop = mark.top;
+    ex->stackEnd = mark.end;
     --ex->depth;
   }
 };
 [[noreturn]] void NotInstantiated(const Pos& aPos) { RaiseRtAt(aPos, QStringLiteral("Object not instantiated")); }
 }  // namespace
 
-template <class F>
-inline auto CallExpr::Direct(Frame& f, F&& aUse) {
+template <bool kMethod, bool kIntArgs, class F>
+XQVS_INLINE auto CallExpr::Direct(Frame& f, F&& aUse) {
   ExecData* ex = f.ex;
   Routine* rr = r;
   const Value* sv = nullptr;
-  if (path == Method) {
+  if constexpr (kMethod) {
     sv = self->Ref(f);
-    if (!sv) NotInstantiated(pos);
+    if (__builtin_expect(!sv, 0)) NotInstantiated(pos);
     ObjectInst* o = CheckObj(*sv, pos);
     if (isVirtual) rr = o->cls->vmt[r->vmt];
     if (__builtin_expect(!rr->body || rr->native, 0)) AbstractCalled(rr, pos);
   }
-  if (ex->depth >= ex->maxDepth) DepthExceeded(ex, pos);
-  ++ex->depth;
-  const size_t n = rr->frameSize ? (size_t)rr->frameSize : 1;
+  if (__builtin_expect(ex->depth >= ex->maxDepth, 0)) DepthExceeded(ex, pos);
   StackMark mark;
-  Value* s = ex->Alloc(n, mark);
-  DirectGuard g{ex, s, n, mark, rr->frameShape};
+  Value* s = ex->Alloc(rr->frameSize ? (size_t)rr->frameSize : 1, mark);
+  ++ex->depth;
+  DirectGuard g{ex, s, mark, rr};
   ex->Poll();
   // A new frame's slots hold no string nor heap block (a frame clears them
   // when it ends), so they are written without clearing first.
   Value* d = s;
-  if (sv) {
+  if constexpr (kMethod) {
     d->k = sv->k;
     d->i = sv->i;
     d->h = sv->h;  // an object: no string
     ++d;
   }
   for (const Arg& a : args) {
-    switch (a.kind) {
-      case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
-      case 2: d->k = VK::Float; d->f = a.e->EvalFlt(f); break;
-      case 3: d->SetStr(a.e->EvalStr(f)); break;
-      default: a.e->Eval(f, *d); break;
+    if constexpr (kIntArgs) {
+      d->k = VK::Int;
+      d->i = a.e->EvalInt(f);
+    } else {
+      switch (a.kind) {
+        case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
+        case 2: d->k = VK::Float; d->f = a.e->EvalFlt(f); break;
+        case 3: d->SetStr(a.e->EvalStr(f)); break;
+        default: a.e->Eval(f, *d); break;
+      }
     }
     ++d;
   }
@@ -1339,9 +1341,15 @@ inline auto CallExpr::Direct(Frame& f, F&& aUse) {
   return aUse(s, rr);
 }
 
+template <class F>
+XQVS_INLINE auto CallExpr::RunDirect(Frame& f, F&& aUse) {
+  if (path == Plain) return intArgs ? Direct<false, true>(f, aUse) : Direct<false, false>(f, aUse);
+  return intArgs ? Direct<true, true>(f, aUse) : Direct<true, false>(f, aUse);
+}
+
 int64_t CallExpr::EvalInt(Frame& f) {
   if (path == Plain || path == Method) {
-    return Direct(f, [](Value* s, Routine* rr) -> int64_t {
+    return RunDirect(f, [](Value* s, Routine* rr) -> int64_t {
       if (rr->resultSlot < 0) return 0;
       const Value& res = s[rr->resultSlot];
       return res.k == VK::Float ? (int64_t)res.f : res.i;
@@ -1354,7 +1362,7 @@ int64_t CallExpr::EvalInt(Frame& f) {
 
 double CallExpr::EvalFlt(Frame& f) {
   if (path == Plain || path == Method) {
-    return Direct(f, [](Value* s, Routine* rr) -> double {
+    return RunDirect(f, [](Value* s, Routine* rr) -> double {
       if (rr->resultSlot < 0) return 0;
       const Value& res = s[rr->resultSlot];
       return res.k == VK::Int ? (double)res.i : res.f;
@@ -1366,9 +1374,8 @@ double CallExpr::EvalFlt(Frame& f) {
 }
 
 bool CallExpr::EvalBool(Frame& f) {
-  if (path == Plain || path == Method) {
-    return Direct(f, [](Value* s, Routine* rr) -> bool { return rr->resultSlot >= 0 && s[rr->resultSlot].i != 0; });
-  }
+  if (path == Plain || path == Method)
+    return RunDirect(f, [](Value* s, Routine* rr) -> bool { return rr->resultSlot >= 0 && s[rr->resultSlot].i != 0; });
   Value v;
   Eval(f, v);
   return v.i != 0;
@@ -1376,7 +1383,7 @@ bool CallExpr::EvalBool(Frame& f) {
 
 QString CallExpr::EvalStr(Frame& f) {
   if (path == Plain || path == Method) {
-    return Direct(f, [](Value* s, Routine* rr) -> QString {
+    return RunDirect(f, [](Value* s, Routine* rr) -> QString {
       if (rr->resultSlot < 0) return QString();
       Value& res = s[rr->resultSlot];
       return res.k == VK::Str ? std::move(res.s) : ToStr(res);
@@ -1391,7 +1398,7 @@ void CallExpr::Eval(Frame& f, Value& out) {
   switch (path) {
     case Plain:
     case Method:
-      Direct(f, [&out](Value* s, Routine* rr) {
+      RunDirect(f, [&out](Value* s, Routine* rr) {
         if (rr->resultSlot >= 0) out = std::move(s[rr->resultSlot]);
         else out.Clear();
       });
@@ -1403,7 +1410,7 @@ void CallExpr::Eval(Frame& f, Value& out) {
 
 void CallExpr::EvalVoid(Frame& f) {
   if (path == Plain || path == Method) {
-    Direct(f, [](Value*, Routine*) {});
+    RunDirect(f, [](Value*, Routine*) {});
     return;
   }
   Value v;
@@ -1557,9 +1564,19 @@ Flow AssignAs<AssignStmt::AClone>::Exec(Frame& f) {
     if (src && d && d->k == VK::Rec && src->k == VK::Rec && d->h && src->h && RecOf(*d)->t == RecOf(*src)->t) {
       if (d->h == src->h) return Flow::Normal;
       if (d->h.use_count() == 1) {
+        // the fields are numbers, booleans and strings: none holds a heap block
         RecordData* dr = RecOf(*d);
         const RecordData* sr = RecOf(*src);
-        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = sr->v[i];
+        for (size_t i = 0; i < dr->v.size(); ++i) {
+          Value& dv = dr->v[i];
+          const Value& sv = sr->v[i];
+          dv.k = sv.k;
+          dv.i = sv.i;
+          if (!dv.s.isNull() || !sv.s.isNull()) {
+            QString t(sv.s);
+            dv.s.swap(t);
+          }
+        }
         return Flow::Normal;
       }
     }
