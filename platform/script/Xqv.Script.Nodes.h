@@ -541,6 +541,8 @@ struct Arg {
   bool clone = false;
   bool constArr = false;  // an "array of const" argument that is not a literal nor an open array
   uint8_t kind = 0;       // how a direct call reads it: 1 integer, 2 float, 3 string, 0 any value
+  int slot = -1;          // an integer argument that is this local plus add (set when the compile ends)
+  int64_t add = 0;
 };
 
 struct CallExpr : Expr {

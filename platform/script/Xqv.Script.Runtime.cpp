@@ -7,6 +7,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <unordered_set>
 
@@ -1203,7 +1204,20 @@ void CallExpr::Prepare() {
     a.kind = k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0;
   }
   intArgs = true;
-  for (const Arg& a : args) intArgs = intArgs && a.kind == 1;
+  for (Arg& a : args) {
+    intArgs = intArgs && a.kind == 1;
+    if (a.kind != 1) continue;
+    const std::type_info& t = typeid(*a.e);
+    if (t == typeid(LocalExpr) && ScalarKind(a.e->type) == VK::Int) {
+      a.slot = static_cast<LocalExpr*>(a.e)->slot;
+    } else if (t == typeid(LocalConstIntExpr<Op::Add>)) {
+      a.slot = static_cast<LocalConstIntExpr<Op::Add>*>(a.e)->slot;
+      a.add = static_cast<LocalConstIntExpr<Op::Add>*>(a.e)->c;
+    } else if (t == typeid(LocalConstIntExpr<Op::Sub>)) {
+      a.slot = static_cast<LocalConstIntExpr<Op::Sub>*>(a.e)->slot;
+      a.add = (int64_t)(0 - (uint64_t)static_cast<LocalConstIntExpr<Op::Sub>*>(a.e)->c);
+    }
+  }
   if (r->native) {
     if (!self && !r->isMethod && !r->isClassMethod) path = Native;
     return;
@@ -1304,13 +1318,14 @@ XQVS_INLINE auto CallExpr::Direct(Frame& f, F&& aUse) {
   if constexpr (kMethod) {
     d->k = sv->k;
     d->i = sv->i;
-    d->h = sv->h;  // an object: no string
+    std::destroy_at(&d->h);  // empty
+    std::construct_at(&d->h, sv->h);  // an object: no string
     ++d;
   }
   for (const Arg& a : args) {
     if constexpr (kIntArgs) {
       d->k = VK::Int;
-      d->i = a.e->EvalInt(f);
+      d->i = a.slot >= 0 ? (int64_t)((uint64_t)f.slots[a.slot].i + (uint64_t)a.add) : a.e->EvalInt(f);
     } else {
       switch (a.kind) {
         case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
