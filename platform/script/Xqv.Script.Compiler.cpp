@@ -704,6 +704,7 @@ class Compiler {
   Expr* SelfExpr(const Pos& pos);
   Expr* VarExpr(Sym* s, const Pos& pos);
   Stmt* ParseStatement();
+  Stmt* FuseIf(IfStmt* s);
   Stmt* ParseBlockBody();
   Stmt* ParseAssignOrCall();
   Stmt* MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos);
@@ -2292,6 +2293,26 @@ Stmt* Compiler::ParseBlockBody() {
   return b;
 }
 
+// An if on an integer local against a constant tests it itself.
+Stmt* Compiler::FuseIf(IfStmt* s) {
+  const std::type_info& t = typeid(*s->cond);
+  auto mk = [&](auto* x, auto* c) -> Stmt* {
+    x->cond = s->cond;
+    x->then = s->then;
+    x->els = s->els;
+    x->slot = c->slot;
+    x->c = c->c;
+    return x;
+  };
+#define XQVS_FUSE(O)                                 \
+  if (t == typeid(CmpLocalConstExpr<Op::O>))         \
+    return mk(NewS<IfLocalConstStmt<Op::O>>(s->pos), \
+              static_cast<CmpLocalConstExpr<Op::O>*>(s->cond));
+  XQVS_FUSE(Eq) XQVS_FUSE(Ne) XQVS_FUSE(Lt) XQVS_FUSE(Gt) XQVS_FUSE(Le) XQVS_FUSE(Ge)
+#undef XQVS_FUSE
+  return s;
+}
+
 Stmt* Compiler::ParseStatement() {
   NestGuard g(*this, Cur().pos);
   Pos pos = Cur().pos;
@@ -2312,7 +2333,7 @@ Stmt* Compiler::ParseStatement() {
     ExpectKw("then");
     if (!IsKw("else")) s->then = ParseStatement();
     if (AcceptKw("else")) s->els = ParseStatement();
-    return s;
+    return FuseIf(s);
   }
   if (AcceptKw("while")) {
     auto* s = NewS<WhileStmt>(pos);
@@ -3700,6 +3721,7 @@ void CompileProgram(const CompileInput& aIn, ProgramData& aOut) {
   // Every routine and call is known now: decide how each call runs.
   for (auto& r : aOut.routines) PrepareRoutine(r.get());
   for (auto& e : aOut.exprs) LinkExpr(e.get());
+  for (auto& e : aOut.exprs) LinkCalls(e.get());
   for (auto& st : aOut.stmts) LinkStmt(st.get());
 }
 

@@ -304,13 +304,15 @@ struct IntBinExpr : Expr {
     }
   }
 };
-struct IntAddExpr : Expr {  // the frequent case, without the switch
+// The frequent cases, without the switch. An operand that is a call on the
+// shortest path (CallExpr::fastInt) is called directly.
+struct IntAddExpr : Expr {
   Expr *a = nullptr, *b = nullptr;
-  int64_t EvalInt(Frame& f) override { return (int64_t)((uint64_t)a->EvalInt(f) + (uint64_t)b->EvalInt(f)); }
+  bool callA = false, callB = false;  // set when the compile ends
+  int64_t EvalInt(Frame& f) override;
 };
-struct IntSubExpr : Expr {
-  Expr *a = nullptr, *b = nullptr;
-  int64_t EvalInt(Frame& f) override { return (int64_t)((uint64_t)a->EvalInt(f) - (uint64_t)b->EvalInt(f)); }
+struct IntSubExpr : IntAddExpr {
+  int64_t EvalInt(Frame& f) override;
 };
 struct FltBinExpr : Expr {
   Expr *a = nullptr, *b = nullptr;
@@ -573,6 +575,11 @@ struct CallExpr : Expr {
   template <class F>
   auto RunDirect(Frame& f, F&& aUse);
   bool intArgs = false;  // every argument is read as an integer
+  // A plain call whose arguments are integer locals of the caller (plus or
+  // minus a constant) of a routine with only numbers in its frame and no
+  // enclosing routine: the commonest call of all takes the shortest path.
+  bool fastInt = false;
+  int64_t FastInt(Frame& f);
   void CallNative(Frame& f, Value& out);
   void CallGeneral(Frame& f, Value& out);
 };
@@ -592,6 +599,8 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out);
 void PrepareRoutine(Routine* r);
 // Set up how e and s run once the whole program is compiled.
 void LinkExpr(Expr* e);
+// After every call is linked: operands that call on the shortest path.
+void LinkCalls(Expr* e);
 void LinkStmt(Stmt* s);
 // A variable, or a member or element of one: Ref gives its storage, and
 // when it gives none it has evaluated nothing.
@@ -738,6 +747,25 @@ struct IfStmt : Stmt {
   Stmt *then = nullptr, *els = nullptr;
   Flow Exec(Frame& f) override {
     if (cond->EvalBool(f)) return then ? then->Exec(f) : Flow::Normal;
+    return els ? els->Exec(f) : Flow::Normal;
+  }
+};
+// An if whose condition compares an integer local with a constant, read in
+// place.
+template <Op O>
+struct IfLocalConstStmt : IfStmt {
+  int slot = 0;
+  int64_t c = 0;
+  Flow Exec(Frame& f) override {
+    int64_t x = f.slots[slot].i;
+    bool b;
+    if constexpr (O == Op::Eq) b = x == c;
+    else if constexpr (O == Op::Ne) b = x != c;
+    else if constexpr (O == Op::Lt) b = x < c;
+    else if constexpr (O == Op::Gt) b = x > c;
+    else if constexpr (O == Op::Le) b = x <= c;
+    else b = x >= c;
+    if (b) return then ? then->Exec(f) : Flow::Normal;
     return els ? els->Exec(f) : Flow::Normal;
   }
 };

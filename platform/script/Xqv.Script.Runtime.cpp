@@ -1176,6 +1176,14 @@ void LinkExpr(Expr* e) {
   }
 }
 
+void LinkCalls(Expr* e) {
+  if (auto* x = dynamic_cast<IntAddExpr*>(e)) {
+    auto fast = [](Expr* o) { return typeid(*o) == typeid(CallExpr) && static_cast<CallExpr*>(o)->fastInt; };
+    x->callA = fast(x->a);
+    x->callB = fast(x->b);
+  }
+}
+
 void PrepareRoutine(Routine* r) {
   r->localKinds.clear();
   for (Type* t : r->localInit) r->localKinds.push_back(ScalarKind(t));
@@ -1227,7 +1235,11 @@ void CallExpr::Prepare() {
     if (self && IsStorage(self)) path = Method;
     return;
   }
-  if (!self) path = Plain;
+  if (self) return;
+  path = Plain;
+  fastInt = intArgs && outerHops < 0 && r->frameShape == Routine::FrameScalar;
+  for (const Arg& a : args) fastInt = fastInt && a.slot >= 0;
+  for (VK k : r->localKinds) fastInt = fastInt && k != VK::Empty;
 }
 
 // A plain call of a native routine with arguments by value.
@@ -1362,7 +1374,61 @@ XQVS_INLINE auto CallExpr::RunDirect(Frame& f, F&& aUse) {
   return intArgs ? Direct<true, true>(f, aUse) : Direct<true, false>(f, aUse);
 }
 
+namespace {
+struct ScalarGuard {  // ends a frame that holds only numbers
+  ExecData* ex;
+  StackMark mark;
+  __attribute__((always_inline)) ~ScalarGuard() {
+    ex->stackTop = mark.top;
+    ex->stackEnd = mark.end;
+    --ex->depth;
+  }
+};
+}  // namespace
+
+int64_t CallExpr::FastInt(Frame& f) {
+  ExecData* ex = f.ex;
+  Routine* rr = r;
+  if (__builtin_expect(ex->depth >= ex->maxDepth, 0)) DepthExceeded(ex, pos);
+  StackMark mark;
+  Value* s = ex->Alloc(rr->frameSize ? (size_t)rr->frameSize : 1, mark);
+  ++ex->depth;
+  ScalarGuard g{ex, mark};
+  ex->Poll();
+  Value* d = s;
+  for (const Arg& a : args) {
+    d->k = VK::Int;
+    d->i = (int64_t)((uint64_t)f.slots[a.slot].i + (uint64_t)a.add);
+    ++d;
+  }
+  for (VK k : rr->localKinds) {
+    d->k = k;
+    d->i = 0;
+    ++d;
+  }
+  Frame nf{s, nullptr, ex};
+  rr->body->Exec(nf);
+  if (rr->resultSlot < 0) return 0;
+  const Value& res = s[rr->resultSlot];
+  return res.k == VK::Float ? (int64_t)res.f : res.i;
+}
+
+namespace {
+XQVS_INLINE int64_t OperandInt(Expr* e, bool aCall, Frame& f) {
+  return aCall ? static_cast<CallExpr*>(e)->FastInt(f) : e->EvalInt(f);
+}
+}  // namespace
+int64_t IntAddExpr::EvalInt(Frame& f) {
+  uint64_t x = (uint64_t)OperandInt(a, callA, f);
+  return (int64_t)(x + (uint64_t)OperandInt(b, callB, f));
+}
+int64_t IntSubExpr::EvalInt(Frame& f) {
+  uint64_t x = (uint64_t)OperandInt(a, callA, f);
+  return (int64_t)(x - (uint64_t)OperandInt(b, callB, f));
+}
+
 int64_t CallExpr::EvalInt(Frame& f) {
+  if (fastInt) return FastInt(f);
   if (path == Plain || path == Method) {
     return RunDirect(f, [](Value* s, Routine* rr) -> int64_t {
       if (rr->resultSlot < 0) return 0;
