@@ -1049,6 +1049,13 @@ bool TRVEditor::InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QStrin
   return true;
 }
 
+bool TRVEditor::InsertDetachedRVF(TRVDetachedStream& aStream, const QByteArray& aBytes, int aIndex, QString* aError) {
+  if (!RVInsertDetached(FDoc, aIndex, aStream, aBytes, aError)) return false;
+  ClearUndo();
+  ClampCaret();
+  return true;
+}
+
 bool TRVEditor::LoadRVF(const QByteArray& aBytes, QString* aError) {
   if (!RVLoadFromBytes(FDoc, aBytes, aError)) return false;
   ClearUndo();

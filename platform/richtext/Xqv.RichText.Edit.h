@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+struct TRVDetachedStream;
+
 class TRVStyleTemplateCollection;
 
 enum class TRVCaretMovement {
@@ -201,6 +203,8 @@ class TRVEditor {
 
   // ---- not undoable: the undo history is cleared
   bool InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QString* aError = nullptr);
+  // The same for aBytes read before by RVReadDetached.
+  bool InsertDetachedRVF(TRVDetachedStream& aStream, const QByteArray& aBytes, int aIndex, QString* aError = nullptr);
   bool LoadRVF(const QByteArray& aBytes, QString* aError = nullptr);
   void Clear();
   void NormalizeDocument();
