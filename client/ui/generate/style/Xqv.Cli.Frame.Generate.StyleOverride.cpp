@@ -26,6 +26,7 @@
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsStyles.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TfrmStyleOverride::TfrmStyleOverride(QWidget* aParent)
   auto* propertiesLayout = new QVBoxLayout(propertiesGroup);
   propertiesLayout->setContentsMargins(0, 0, 0, 0);
   propertiesLayout->addWidget(new QLabel(XqvTr("Style properties"), propertiesGroup));
-  FPreview = new QTextBrowser(propertiesGroup);
+  FPreview = new TXqvDarkSkinView<QTextBrowser>(propertiesGroup);
   FPreview->setObjectName(QStringLiteral("rvPreview"));
   FPreview->setOpenLinks(false);
   FPreview->setOpenExternalLinks(false);
@@ -160,6 +161,7 @@ void TfrmStyleOverride::SetCurrentBuildId(const QString& aBuildId) {
 
 void TfrmStyleOverride::OnShow(bool aIsFirstTime) {
   TXqvFrame::OnShow(aIsFirstTime);
+  FPreview->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
   LoadStyleList();
   UpdateStylePreview();
 }
