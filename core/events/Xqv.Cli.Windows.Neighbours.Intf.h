@@ -326,8 +326,11 @@ class IXqvCliFrameLibItemEditorDynamicContent : public virtual IXqvFrame {
 class IXqvCliFormExportTopic {
  public:
   virtual ~IXqvCliFormExportTopic() = default;
-  virtual void ExportTopic(const QString& aTopicId) = 0;
-  virtual void PrintTopic(const QString& aTopicId) = 0;
+  // The window on its Export or Print tab with the topic; the answer is the
+  // modal result, 2 (cancel) without showing the window when the topic
+  // cannot be shown.
+  virtual int ExportTopic(const QString& aTopicId) = 0;
+  virtual int PrintTopic(const QString& aTopicId) = 0;
 };
 
 class IXqvCliFormTranslationEditor {
