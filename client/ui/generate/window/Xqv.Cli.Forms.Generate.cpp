@@ -55,6 +55,7 @@
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.DesktopApplications.h"
+#include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Frames.h"
@@ -139,37 +140,6 @@ QImage IconImage(TIcon anIcon) {
   p.end();
   image.setDevicePixelRatio(2);
   return image;
-}
-// The picture of a build kind: a rounded badge of the kind's colour with its
-// letters; null for a kind that has none.
-QImage KindImage(const QString& aKind) {
-  static const struct {
-    const char* Kind;
-    QRgb Colour;
-    const char* Letters;
-  } kinds[] = {{"chm", 0xff7a5230, "C"},  {"html", 0xffd9582b, "H"},     {"word", 0xff2b579a, "W"},
-               {"pdf", 0xffc4302b, "P"},  {"epub", 0xff86b918, "E"},     {"mobi", 0xff444444, "K"},
-               {"qthelp", 0xff41cd52, "Q"}, {"markdown", 0xff333399, "M"}, {"code", 0xff6a3d9a, "{}"}};
-  for (const auto& k : kinds) {
-    if (aKind.compare(QLatin1String(k.Kind), Qt::CaseInsensitive) != 0) continue;
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(k.Colour));
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(18);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QLatin1String(k.Letters));
-    p.end();
-    image.setDevicePixelRatio(2);
-    return image;
-  }
-  return {};
 }
 QString KindUrl(const QString& aKind) { return QStringLiteral("kind:") + aKind.toLower(); }
 
@@ -1043,7 +1013,7 @@ void TwinGenerator::ReloadBuildList() {
     item->setCheckState(ColName, b.Enabled ? Qt::Checked : Qt::Unchecked);
     item->setData(ColOrder, Qt::UserRole, b.Enabled);
     item->setSizeHint(ColName, QSize(0, 30));
-    const QImage kind = KindImage(b.Kind);
+    const QImage kind = XqvBuildKindImage(b.Kind);
     if (!kind.isNull()) item->setIcon(ColName, QIcon(QPixmap::fromImage(kind)));
     if (i == FNodeIndexToSelect) focus = item;
   }
@@ -1584,7 +1554,7 @@ void TwinGenerator::ClearLog() {
     rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(IconUrl(TIcon(i))), IconImage(TIcon(i)));
   for (const char* kind : {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown", "code"})
     rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(KindUrl(QLatin1String(kind))),
-                                      KindImage(QLatin1String(kind)));
+                                      XqvBuildKindImage(QLatin1String(kind)));
 }
 
 QString TwinGenerator::LogText() const { return rvOutput->toPlainText(); }
@@ -1754,7 +1724,7 @@ void TwinGenerator::WriteSummary(const QList<TXqvGenerationSummary>& aSummary) {
                        "<td width=\"75%\" valign=\"bottom\">%2 %3</td><td width=\"25%\" align=\"right\" "
                        "valign=\"bottom\">%4</td></tr></table>")
                        .arg(QLatin1String(kInfoTip),
-                            KindImage(r.Kind).isNull()
+                            XqvBuildKindImage(r.Kind).isNull()
                                 ? QString()
                                 : QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(KindUrl(r.Kind)),
                             QString(r.BuildName + QLatin1Char(':')).toHtmlEscaped(), right);
