@@ -248,7 +248,12 @@ EXqvRoFault TXqvRoMessageDispatcher::Translate(std::exception_ptr aError) const 
   }
 }
 
-TXqvRoMessage TXqvRoMessageDispatcher::Process(const TXqvRoMessage& aRequest, bool aIsInProcess) {
+bool TXqvRoMessageDispatcher::HasSession(const QUuid& aClientId) const {
+  return !aClientId.isNull() && FSessions.FindSession(aClientId) != nullptr;
+}
+
+TXqvRoMessage TXqvRoMessageDispatcher::Process(const TXqvRoMessage& aRequest, bool aIsInProcess,
+                                               const QString& aPeer) {
   try {
     if (aRequest.Kind != TXqvRoMessageKind::Request)
       throw EXqvRoMessageError(QStringLiteral("Expected a request message"));
@@ -259,6 +264,7 @@ TXqvRoMessage TXqvRoMessageDispatcher::Process(const TXqvRoMessage& aRequest, bo
     ctx.SessionManager = &FSessions;
     ctx.EventRepository = FEvents;
     ctx.IsInProcess = aIsInProcess;
+    ctx.Peer = aPeer;
     // The session check runs before any operation code, and before the
     // request waits for a busy service.
     ctx.Session = FSessions.FindSession(aRequest.ClientId);

@@ -107,6 +107,9 @@ struct TXqvRoCallContext {
   TXqvRoSessionManager* SessionManager = nullptr;
   TXqvRoEventRepository* EventRepository = nullptr;
   bool IsInProcess = false;  // came through the library's own entry point
+  // The network peer the request came from (XqvRoPeerKey: an IPv4 address or
+  // an IPv6 /64 network); empty in-process.
+  QString Peer;
 };
 
 class IXqvRoService {
@@ -179,7 +182,9 @@ class TXqvRoMessageDispatcher {
                           TXqvRoEventRepository* aEvents = nullptr);
 
   QByteArray ProcessMessage(const QByteArray& aRequest, bool aIsInProcess);
-  TXqvRoMessage Process(const TXqvRoMessage& aRequest, bool aIsInProcess);
+  TXqvRoMessage Process(const TXqvRoMessage& aRequest, bool aIsInProcess, const QString& aPeer = {});
+  // Whether aClientId has a live session (a login gave it one).
+  bool HasSession(const QUuid& aClientId) const;
 
   // Turns a caught failure into a fault; the default knows EXqvRoFault,
   // EXqvRoMessageError and std::exception.

@@ -1,8 +1,10 @@
 #pragma once
 // The TCP channel: the same messages as the in-process channel, each framed
 // as a 4-byte little-endian length followed by the message, plus server
-// events pushed to the client on the same connection. The server listens on
-// the loopback address unless another address is configured.
+// events pushed to the client on the same connection. Every connection is
+// TLS (see Xqv.Ro.Tls.h): the client pins the server's certificate. The
+// server listens on the loopback address unless another address is
+// configured.
 #include <QString>
 #include <QUuid>
 
@@ -18,9 +20,31 @@
 
 #include "Xqv.Ro.Client.h"
 #include "Xqv.Ro.Message.h"
+#include "Xqv.Ro.Tls.h"
 
 class TXqvRoMessageDispatcher;
 class TXqvRoEventRepository;
+struct sockaddr;
+
+// What a server grants a connection. A connection counts as logged in from
+// the request after which one of its client ids has a session, and stays so.
+struct TXqvRoTcpLimits {
+  int MaxConnections = 256;        // open at once, from all peers
+  int MaxConnectionsPerPeer = 64;  // open at once, from one peer (XqvRoPeerKey)
+  // Before login: the largest frame, and how long the TLS handshake and
+  // each frame may take (an idle or slow peer is dropped).
+  qint64 MaxFrameBeforeLogin = 16 * 1024;
+  int LoginTimeoutMs = 20000;
+  // A peer that takes no answer or event for this long is dropped.
+  int SendTimeoutMs = 60000;
+  // A program's connection carries one client id; more than this many end it.
+  int MaxClientIdsPerConnection = 4;
+};
+
+// The peer a network address belongs to, for the limits per peer: the IPv4
+// address (also when it comes mapped into IPv6), or the /64 network of an
+// IPv6 address (one host commonly holds all of them).
+QString XqvRoPeerKey(const sockaddr* anAddress);
 
 class TXqvRoTcpServer {
  public:
@@ -28,6 +52,13 @@ class TXqvRoTcpServer {
   ~TXqvRoTcpServer();
   TXqvRoTcpServer(const TXqvRoTcpServer&) = delete;
   TXqvRoTcpServer& operator=(const TXqvRoTcpServer&) = delete;
+
+  // The key and certificate the server presents (before Listen). Raises
+  // EXqvRoTlsError when they cannot be used. Without one, Listen makes a
+  // self-signed certificate that lives as long as the server.
+  void SetIdentity(const TXqvRoTlsIdentity& anIdentity);
+  // The fingerprint clients pin (once listening, or after SetIdentity).
+  QString CertificateFingerprint() const;
 
   // Port 0 takes a free port (see Port()). Raises EXqvRoTransportError when
   // the address cannot be bound.
@@ -47,15 +78,21 @@ class TXqvRoTcpServer {
   // looks at what was done here. May be set at any time.
   using TRequestServed = std::function<void(const TXqvRoMessage& aRequest, const TXqvRoMessage& aResponse)>;
   void SetOnRequestServed(TRequestServed aHandler);
-  qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
+  // Called on the accepting thread for a connection closed at once because a
+  // limit was reached (aPeer as XqvRoPeerKey gives it). Set before Listen.
+  std::function<void(const QString& aPeer, const QString& aReason)> OnConnectionRefused;
+  qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;  // of a logged-in connection
+  TXqvRoTcpLimits Limits;
 
  private:
   struct Connection;
   void AcceptLoop();
+  void Accepted(int aFd, const QString& aPeer);
   void Serve(std::shared_ptr<Connection> aConn);
 
   std::shared_ptr<TXqvRoMessageDispatcher> FDispatcher;
   TXqvRoEventRepository* FEvents;
+  std::shared_ptr<TXqvRoTlsContext> FTls;
   int FListenFd = -1;
   int FWakePipe[2] = {-1, -1};
   quint16 FPort = 0;
@@ -71,8 +108,9 @@ class TXqvRoTcpServer {
   TRequestServed FOnRequestServed;  // under FLock
 };
 
-// Client side: a connection to a TCP server. Dispatch sends one request and
-// waits for its response (a late answer to an earlier request that timed out
+// Client side: a connection to a TCP server. Connect sets up TLS and asks
+// CheckServerCertificate about the server's certificate before anything is
+// sent. Dispatch sends one request and waits for its response (a late answer to an earlier request that timed out
 // is recognised by its sequence number and dropped). Transport failures
 // raise EXqvRoTransportError with the failing socket call's Winsock number.
 //
@@ -85,7 +123,9 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   ~TXqvRoTcpChannel() override;
 
   // Raises EXqvRoTransportError when the server cannot be reached (10061
-  // refused, 10060 no answer within aTimeoutMs, 11001 unknown host, ...).
+  // refused, 10060 no answer within aTimeoutMs, 11001 unknown host, ...), and
+  // with 10053 when no secure connection could be set up or the server's
+  // certificate was refused (the message says which).
   void Connect(const QString& aHost, quint16 aPort, int aTimeoutMs = 5000);
   // Closes the connection, drops the events not yet delivered and waits for
   // the receiver and event threads, so it also waits for a delivery in
@@ -94,6 +134,16 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   void Disconnect();
   bool IsConnected() const;
   QByteArray Dispatch(const QByteArray& aRequest) override;
+
+  // Judges the server's certificate by its fingerprint (see
+  // XqvRoCertificateFingerprint) on the connecting thread: an empty answer
+  // accepts it, any other text is the reason Connect refuses the server
+  // with. Without a check every server is refused. Set before Connect.
+  std::function<QString(const QString& aFingerprint)> CheckServerCertificate;
+  // A check that accepts only the certificate with aFingerprint.
+  void PinCertificate(const QString& aFingerprint);
+  // The fingerprint of the server connected to (empty when not connected).
+  QString ServerFingerprint() const;
 
   int ResponseTimeoutMs = 120000;
   qint64 MaxMessageSize = TXqvRoLimits{}.MaxMessageSize;
@@ -115,7 +165,8 @@ class TXqvRoTcpChannel : public IXqvRoTransportChannel {
   mutable std::mutex FLock;
   std::condition_variable FCond;  // responses and the end of the connection
   std::mutex FCallLock;           // one request at a time
-  int FFd = -1;
+  std::shared_ptr<TXqvRoTlsStream> FStream;
+  QString FServerFingerprint;
   bool FConnected = false;
   bool FRequested = false;
   int FBrokenCode = 0;  // why the connection ended when nobody asked for it

@@ -2,9 +2,11 @@
 
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Svr.Remoting.LoginThrottle.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Remoting.Wire.h"
 #include "Xqv.Svr.Services.Connections.h"
+#include "Xqv.Svr.Services.Events.h"
 #include "Xqv.SysUtils.h"
 
 TXqvSvrRemotingLogin::TXqvSvrRemotingLogin() {
@@ -13,6 +15,8 @@ TXqvSvrRemotingLogin::TXqvSvrRemotingLogin() {
     FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
     FSvcConnections = c.TryResolve<IXqvSvrServiceConnections>();
     FUserStore = c.TryResolve<IXqvSvrUserStore>();
+    FThrottle = c.TryResolve<TXqvSvrLoginThrottle>();
+    FSvcEvents = c.TryResolve<IXqvSvrServiceEvents>();
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvSvrRemotingLogin.Create"));
     throw;
@@ -43,8 +47,27 @@ bool TXqvSvrRemotingLogin::SimpleLoginServiceLogin(TXqvRoCallContext& aContext, 
   try {
     // The program that loaded the library logs in with empty credentials;
     // everybody else needs an entry of the user store.
-    const bool accepted = (aContext.IsInProcess && aUserID.isEmpty() && aPassword.isEmpty()) ||
-                          (FUserStore && !aUserID.isEmpty() && FUserStore->Verify(aUserID, aPassword));
+    const std::shared_ptr<TXqvSvrLoginThrottle> throttle = aContext.IsInProcess ? nullptr : FThrottle;
+    if (throttle) throttle->Admit(aContext.Peer);
+    struct TRecord {
+      TXqvSvrLoginThrottle* Throttle;
+      const QString& Peer;
+      IXqvSvrServiceEvents* Events;
+      bool Accepted = false;
+      ~TRecord() {
+        if (!Throttle || !Throttle->Record(Peer, Accepted) || !Events) return;
+        try {
+          const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(Throttle->Settings().RefusalTime);
+          Events->OnLog().Invoke(slvWarning, Format(XqvTr("Logins from %s are refused for %d minutes: too many failed "
+                                                          "attempts."),
+                                                    {Peer, static_cast<int>(minutes.count())}));
+        } catch (...) {
+        }
+      }
+    } record{throttle.get(), aContext.Peer, FSvcEvents.get()};
+    record.Accepted = (aContext.IsInProcess && aUserID.isEmpty() && aPassword.isEmpty()) ||
+                      (FUserStore && !aUserID.isEmpty() && FUserStore->Verify(aUserID, aPassword));
+    const bool accepted = record.Accepted;
     if (!accepted || aContext.ClientId.isNull() || !aContext.SessionManager) return false;
     // A second login of the same client keeps its session (and the project
     // open in it) and only records the new user name.

@@ -8,12 +8,15 @@
 class IXqvServiceDebugLogging;
 class IXqvSvrServiceConnections;
 class IXqvSvrUserStore;
+class IXqvSvrServiceEvents;
+class TXqvSvrLoginThrottle;
 
 class TXqvSvrRemotingLogin : public TXqvRoServiceBase {
  public:
   TXqvSvrRemotingLogin();
 
-  // The login decision and session creation behind Login and LoginEx.
+  // The login decision and session creation behind Login and LoginEx. A
+  // network login goes through the login throttle when there is one.
   bool SimpleLoginServiceLogin(TXqvRoCallContext& aContext, const QString& aUserID, const QString& aPassword,
                                TXqvRoValue& aUserInfo);
 
@@ -21,6 +24,8 @@ class TXqvSvrRemotingLogin : public TXqvRoServiceBase {
   std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvSvrServiceConnections> FSvcConnections;
   std::shared_ptr<IXqvSvrUserStore> FUserStore;
+  std::shared_ptr<TXqvSvrLoginThrottle> FThrottle;
+  std::shared_ptr<IXqvSvrServiceEvents> FSvcEvents;
 };
 
 // Splits "User=...;Password=..." (keys without regard to case; a value may

@@ -19,6 +19,15 @@ class TServerDataModule;
 // aProjectFolder is where network peers' projects live: every path a peer
 // names is resolved there and refused outside it; without a folder a peer
 // may name none.
+// Connections are TLS with the key and certificate of aCertificateFile
+// ("ServerCertificate.pem" beside the settings file when empty), made at the
+// first start (see XqvSvrLoadOrCreateCertificate); a file that cannot be
+// used stops the start (the error is logged and raised), since clients that
+// pinned the certificate would refuse another one. Wrong passwords are
+// throttled per peer (the TXqvSvrLoginThrottle of the container, one is
+// registered when there is none), and connections that a limit refuses are
+// logged at most once a minute.
 std::unique_ptr<TXqvRoTcpServer> XqvSvrStartTcpServer(TServerDataModule& aModule, quint16 aPort,
                                                       const QString& aBindAddress, const QString& aUserStoreFile,
-                                                      const QString& aProjectFolder);
+                                                      const QString& aProjectFolder,
+                                                      const QString& aCertificateFile = {});

@@ -122,41 +122,50 @@ QString XqvSvrDefaultUserStorePath() {
   return QFileInfo(settings).absolutePath() + QStringLiteral("/ServerUsers.conf");
 }
 
-TXqvSvrUserStoreLoadResult XqvSvrLoadUserStoreFile(const QString& aPath, TXqvSvrUserStore& aStore) {
-  TXqvSvrUserStoreLoadResult r;
-  auto refuse = [&](const QString& aReason) {
-    r.Error = Format(XqvTr("The user file \"%s\" is not used (%s); no network user can log in."), {aPath, aReason});
-    return r;
-  };
-  if (aPath.isEmpty()) return refuse(XqvTr("no file name"));
+QString XqvSvrReadPrivateFile(const QString& aPath, qint64 aMaxSize, QByteArray& aData) {
+  aData.clear();
+  if (aPath.isEmpty()) return XqvTr("no file name");
   // Opened without following a link, and judged by what was opened, so the
   // file cannot be swapped between the checks and the read.
   const QByteArray native = QFile::encodeName(aPath);
   const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    if (err == ELOOP) return refuse(XqvTr("it is a symbolic link"));
-    return refuse(QString::fromLocal8Bit(std::strerror(err)));
+    if (err == ELOOP) return XqvTr("it is a symbolic link");
+    return QString::fromLocal8Bit(std::strerror(err));
   }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-  if (!S_ISREG(st.st_mode)) return refuse(XqvTr("it is not a regular file"));
+  if (::fstat(fd, &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return XqvTr("it is not a regular file");
   if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
-    return refuse(XqvTr("group or others may read or write it; it must have the mode 0600"));
-  if (st.st_size > kMaxUserFileSize) return refuse(XqvTr("it is larger than 1 MiB"));
-  QByteArray data;
+    return XqvTr("group or others may read or write it; it must have the mode 0600");
+  const bool mebibytes = aMaxSize >= (1 << 20) && aMaxSize % (1 << 20) == 0;
+  const QString tooLarge = mebibytes ? Format(XqvTr("it is larger than %d MiB"), {static_cast<int>(aMaxSize >> 20)})
+                                     : Format(XqvTr("it is larger than %d KiB"), {static_cast<int>(aMaxSize >> 10)});
+  if (st.st_size > aMaxSize) return tooLarge;
   char buf[8192];
   for (;;) {
     const ssize_t k = ::read(fd, buf, sizeof buf);
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0) return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (k < 0) return QString::fromLocal8Bit(std::strerror(errno));
     if (k == 0) break;
-    data.append(buf, k);
-    if (data.size() > kMaxUserFileSize) return refuse(XqvTr("it is larger than 1 MiB"));
+    aData.append(buf, k);
+    if (aData.size() > aMaxSize) return tooLarge;
+  }
+  return {};
+}
+
+TXqvSvrUserStoreLoadResult XqvSvrLoadUserStoreFile(const QString& aPath, TXqvSvrUserStore& aStore) {
+  TXqvSvrUserStoreLoadResult r;
+  QByteArray data;
+  const QString refusal = XqvSvrReadPrivateFile(aPath, kMaxUserFileSize, data);
+  if (!refusal.isEmpty()) {
+    r.Error = Format(XqvTr("The user file \"%s\" is not used (%s); no network user can log in."), {aPath, refusal});
+    return r;
   }
   for (int line : aStore.LoadLines(QString::fromUtf8(data).split(QLatin1Char('\n'))))
     r.Warnings << Format(XqvTr("The user file \"%s\": line %d cannot be read and is skipped."), {aPath, line});

@@ -68,3 +68,9 @@ struct TXqvSvrUserStoreLoadResult {
 // refused (it holds the password hashes, and whoever may write it may add a
 // user), and so is a file over 1 MiB.
 TXqvSvrUserStoreLoadResult XqvSvrLoadUserStoreFile(const QString& aPath, TXqvSvrUserStore& aStore);
+
+// Reads a file that holds secrets: refused (the reason is returned; empty
+// when it was read into aData) when it does not exist, is no regular file,
+// is a symbolic link, group or others may read or write it, or it is larger
+// than aMaxSize.
+QString XqvSvrReadPrivateFile(const QString& aPath, qint64 aMaxSize, QByteArray& aData);

@@ -1,11 +1,14 @@
 #include "Xqv.Cli.Remoting.TcpChannel.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include "Xqv.Cli.Remoting.MainThread.h"
 #include "Xqv.Ro.Server.h"
 #include "Xqv.Ro.Tcp.h"
+#include "Xqv.Services.KnownHosts.h"
+#include "Xqv.Services.Settings.h"
 #include "Xqv.Svr.Remoting.Exceptions.h"
 #include "Xqv.SysUtils.h"
 
@@ -41,6 +44,46 @@ TXqvCliRemotingTcpChannel::~TXqvCliRemotingTcpChannel() {
 
 QString TXqvCliRemotingTcpChannel::TargetUrl() const {
   return QStringLiteral("supertcp://%1:%2/").arg(Host).arg(Port);
+}
+
+QString XqvCliServerKnownHostsFile() {
+  const QString settings = XqvSettingsFilePath(QStringLiteral("Software\\Morvane Software\\Scrivane\\V10\\Settings"));
+  return QFileInfo(settings).absolutePath() + QStringLiteral("/ServerKnownHosts");
+}
+
+QString TXqvCliRemotingTcpChannel::CheckCertificate(const QString& aFingerprint) {
+  const QString server = QStringLiteral("%1:%2").arg(Host).arg(Port);
+  QString file = KnownServersFile;
+  try {
+    if (file.isEmpty()) file = XqvCliServerKnownHostsFile();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  const TXqvKnownHostResult known = XqvCheckKnownHost(file, server, aFingerprint);
+  switch (known.Check) {
+    case TXqvKnownHostCheck::khMatched: return {};
+    case TXqvKnownHostCheck::khRecorded: {
+      std::lock_guard<std::mutex> g(FLock);
+      FRecorded = true;
+      return {};
+    }
+    case TXqvKnownHostCheck::khChanged:
+      return Format(XqvTr("The certificate of the server %s has changed (now %s, recorded %s). If the server was given a "
+                          "new certificate on purpose, remove the line of %s from \"%s\" to accept the new one."),
+                    {server, aFingerprint, known.Recorded, server, file});
+    case TXqvKnownHostCheck::khNotRecorded: break;
+  }
+  return Format(XqvTr("The certificate of the server %s can't be recorded in \"%s\"."), {server, file});
+}
+
+QString TXqvCliRemotingTcpChannel::ServerFingerprint() const {
+  const std::shared_ptr<TXqvRoTcpChannel> t = Transport();
+  return t ? t->ServerFingerprint() : QString();
+}
+
+bool TXqvCliRemotingTcpChannel::ServerFingerprintRecorded() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FActive && FRecorded;
 }
 
 bool TXqvCliRemotingTcpChannel::Active() const {
@@ -96,6 +139,11 @@ void TXqvCliRemotingTcpChannel::SetActive(bool aActive) {
           },
           Qt::QueuedConnection);
   };
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FRecorded = false;
+  }
+  t->CheckServerCertificate = [this](const QString& aFingerprint) { return CheckCertificate(aFingerprint); };
   for (int attempt = 0;; ++attempt) {
     try {
       t->Connect(Host, Port, ConnectTimeoutMs);

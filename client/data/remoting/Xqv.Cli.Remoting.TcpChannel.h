@@ -6,6 +6,11 @@
 // reports transport failures (with the socket's Winsock number) and the
 // server's refusals for want of a session, and lets the handler ask for the
 // call to be repeated. Every notification runs on the main thread.
+//
+// The connection is TLS. The server's certificate is pinned on first contact
+// in the known-servers file; a server that later shows another certificate
+// is refused (the failure names the file and what to remove from it), before
+// anything, a password least of all, is sent to it.
 #include <QByteArray>
 #include <QString>
 
@@ -33,6 +38,13 @@ class TXqvCliRemotingTcpChannel : public IXqvRoTransportChannel,
   // (a login that keeps failing, a server that keeps refusing the session).
   int MaxRetries = 20;
   QString TargetUrl() const;  // "supertcp://host:port/"
+  // Where the certificates of the servers met so far are pinned (empty: the
+  // default, XqvCliServerKnownHostsFile).
+  QString KnownServersFile;
+  // The fingerprint of the connected server's certificate, and whether this
+  // connection was the first contact that pinned it.
+  QString ServerFingerprint() const;
+  bool ServerFingerprintRecorded() const;
 
   bool Active() const;
   // Activating connects (on a failure OnException runs, then the failure is
@@ -72,8 +84,11 @@ class TXqvCliRemotingTcpChannel : public IXqvRoTransportChannel,
   template <class F>
   void OnMainThread(F&& aRun);
 
+  QString CheckCertificate(const QString& aFingerprint);
+
   mutable std::mutex FLock;
   std::shared_ptr<TXqvRoTcpChannel> FTransport;
+  bool FRecorded = false;
   bool FActive = false;
   quint64 FGeneration = 0;
   bool FInLoginNeeded = false;
@@ -82,3 +97,7 @@ class TXqvCliRemotingTcpChannel : public IXqvRoTransportChannel,
   // first on destruction so that no late notification finds the channel.
   std::shared_ptr<TXqvCliRemotingTcpChannel*> FSelf;
 };
+
+// "ServerKnownHosts" in the folder of the settings file: one line per server,
+// "<host>:<port> SHA256:<base64 fingerprint of its certificate>".
+QString XqvCliServerKnownHostsFile();

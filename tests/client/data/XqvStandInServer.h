@@ -139,6 +139,10 @@ struct TXqvStandInTcpServer {
                         [] { return std::make_shared<TXqvStandInLogin>(QStringLiteral("ann"), QStringLiteral("pw")); }});
     Dispatcher = std::make_shared<TXqvRoMessageDispatcher>(Factories, Sessions, &Events);
     Server = std::make_unique<TXqvRoTcpServer>(Dispatcher, &Events);
+    // One certificate for every stand-in: a later one that gets the port of
+    // an earlier one is not taken for a changed server.
+    static const TXqvRoTlsIdentity identity = XqvRoMakeSelfSignedIdentity(QStringLiteral("stand-in"));
+    Server->SetIdentity(identity);
     Server->Listen(0);
   }
   ~TXqvStandInTcpServer() { Server->Stop(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -61,6 +62,7 @@ class ServerMode : public ::testing::Test {
     c.RegisterInstance<IXqvCliFormServerLogin>(dialog);
     server = std::make_unique<TXqvStandInTcpServer>();
     m = std::make_unique<TmodDataConnection>(none.file(QStringLiteral("missing.so")));
+    m->ChannelTCP().KnownServersFile = none.file(QStringLiteral("ServerKnownHosts"));
     XqvClientRuleHooks().ProjectId = [] { return QStringLiteral("P"); };
     SetBroadcastFormSource([this] { return QList<IXqvBroadcastReceiver*>{&form}; });
   }
@@ -139,6 +141,47 @@ TEST_F(ServerMode, ConnectingSwitchesServerModeOnAndALostConnectionClosesTheProj
   EXPECT_EQ(closed, 2);
   Pump(50);
   EXPECT_EQ(Notes(mtWarning), QStringList{kLost});
+}
+
+TEST_F(ServerMode, TheServersCertificateIsPinnedAndAChangedOneIsRefusedBeforeAnythingIsSent) {
+  const QString known = none.file(QStringLiteral("ServerKnownHosts"));
+  const QString server1 = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+  const QString fingerprint = server->Server->CertificateFingerprint();
+  auto disconnect = [&] {
+    m->UserRequestedDisconnection = true;
+    m->ChannelTCP().SetActive(false);
+  };
+  ASSERT_TRUE(Connect());
+  EXPECT_TRUE(m->ChannelTCP().ServerFingerprintRecorded());
+  const QByteArray pinned = (server1 + QLatin1Char(' ') + fingerprint + QLatin1Char('\n')).toUtf8();
+  EXPECT_EQ(xqvtest::readFile(known), pinned);
+  EXPECT_EQ(QFile::permissions(known) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+  disconnect();
+  ASSERT_TRUE(Connect());
+  EXPECT_FALSE(m->ChannelTCP().ServerFingerprintRecorded());
+  EXPECT_EQ(m->ChannelTCP().ServerFingerprint(), fingerprint);
+  disconnect();
+
+  const QByteArray other = (server1 + QStringLiteral(" SHA256:another\n")).toUtf8();
+  xqvtest::writeFile(known, other);
+  std::atomic<int> served{0};
+  server->Server->SetOnRequestServed([&](const TXqvRoMessage&, const TXqvRoMessage&) { ++served; });
+  try {
+    Connect();
+    FAIL() << "connected to a server with another certificate";
+  } catch (const EXqvRoTransportError& e) {
+    EXPECT_EQ(e.ErrorCode(), 10053);
+    for (const QString& part : QStringList{server1 + QStringLiteral(" has changed"), fingerprint, QStringLiteral("SHA256:another"),
+                                QStringLiteral("remove the line of ") + server1, known})
+      EXPECT_TRUE(e.Message().contains(part)) << e.Message().toStdString();
+  }
+  EXPECT_EQ(served, 0);
+  EXPECT_FALSE(m->ChannelTCP().Active());
+  EXPECT_FALSE(m->IsServerMode());
+  ASSERT_FALSE(Notes(mtError).isEmpty());
+  EXPECT_TRUE(Notes(mtError).last().startsWith(kConnecting + QStringLiteral("The certificate of the server ")))
+      << Notes(mtError).last().toStdString();
+  EXPECT_EQ(xqvtest::readFile(known), other);
 }
 
 TEST_F(ServerMode, SocketErrorsAreToldByTheirCodeAndDeactivateTheChannel) {

@@ -173,6 +173,7 @@ TEST(RemotingTcp, RequestsEventsAndDisconnects) {
   ASSERT_GT(server.Port(), 0);
 
   auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->PinCertificate(server.CertificateFingerprint());
   std::mutex m;
   std::condition_variable cv;
   QString eventTable;
@@ -200,6 +201,7 @@ TEST(RemotingTcp, RequestsEventsAndDisconnects) {
   // A frame above the limit ends that connection; the server goes on.
   server.MaxMessageSize = 64;
   auto c2 = std::make_shared<TXqvRoTcpChannel>();
+  c2->PinCertificate(server.CertificateFingerprint());
   c2->Connect(QStringLiteral("127.0.0.1"), server.Port());
   TXqvRoRemoteService big(QStringLiteral("Open"), c2, msg);
   EXPECT_THROW(Call(big, "Echo", QString(500, QLatin1Char('x'))), EXqvRoTransportError);
@@ -226,7 +228,10 @@ struct TLoopback {
   std::mutex m;
   std::condition_variable cv;
   TLoopback() { server.Listen(0); }
-  void Connect() { channel->Connect(QStringLiteral("127.0.0.1"), server.Port()); }
+  void Connect() {
+    channel->PinCertificate(server.CertificateFingerprint());
+    channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
+  }
   ~TLoopback() {
     channel->Disconnect();
     server.Stop();
@@ -251,6 +256,7 @@ TEST(RemotingTcp, FailuresCarryTheWinsockNumberOfTheFailingCall) {
   server->Listen(0);
   const quint16 port = server->Port();
   auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->PinCertificate(server->CertificateFingerprint());
   auto msg = std::make_shared<TXqvRoClientMessage>();
   TXqvRoRemoteService open(QStringLiteral("Open"), channel, msg);
   EXPECT_EQ(CodeOf([&] { Call(open, "Echo"); }), 0);  // never connected: no socket error

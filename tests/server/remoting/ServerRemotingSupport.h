@@ -51,11 +51,12 @@ struct Client {
   }
 };
 
-// A client of the TCP listener on aPort: a connection of its own, under
-// the client id of aSame when given (a client that comes back).
-inline Client TcpClient(quint16 aPort, const Client* aSame = nullptr) {
+// A client of the TCP listener: a connection of its own, under the client id
+// of aSame when given (a client that comes back).
+inline Client TcpClient(const TXqvRoTcpServer& aServer, const Client* aSame = nullptr) {
   auto channel = std::make_shared<TXqvRoTcpChannel>();
-  channel->Connect(QStringLiteral("127.0.0.1"), aPort);
+  channel->PinCertificate(aServer.CertificateFingerprint());
+  channel->Connect(QStringLiteral("127.0.0.1"), aServer.Port());
   Client c(channel);
   if (aSame) c.msg = aSame->msg;
   return c;
@@ -125,10 +126,23 @@ inline QStringList TagNames(Client& c) {
   return names;
 }
 
+// The server's files beside the settings (its certificate, the default
+// user file) are the test's own.
 class ServerRemoting : public ::testing::Test {
  protected:
-  void SetUp() override { XqvSvrLibraryAttach(); }
-  void TearDown() override { XqvSvrLibraryDetach(); }
+  void SetUp() override {
+    FPreviousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
+    XqvSvrLibraryAttach();
+  }
+  void TearDown() override {
+    XqvSvrLibraryDetach();
+    qputenv("XDG_CONFIG_HOME", FPreviousConfig);
+  }
+
+ private:
+  xqvtest::TempDir FConfig;
+  QByteArray FPreviousConfig;
 };
 
 }  // namespace xqvsvrtest

@@ -49,7 +49,7 @@ class PeerPaths : public ServerRemoting {
     ServerRemoting::TearDown();
   }
   Client Peer() {
-    Client c = TcpClient(server->Port());
+    Client c = TcpClient(*server);
     EXPECT_TRUE(c.Login(QStringLiteral("ann"), QStringLiteral("secret")));
     return c;
   }

@@ -275,6 +275,7 @@ TEST_F(ServerRemoting, TcpClientsAreReportedAndServedOnLoopback) {
   });
   auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), QString(), QString());
   auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->PinCertificate(server->CertificateFingerprint());
   channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
   auto msg = std::make_shared<TXqvRoClientMessage>();
   TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, msg);
@@ -442,7 +443,7 @@ TEST_F(ServerRemoting, ASaveOverTcpIsRolledBackWhenItsClientIsGone) {
   ASSERT_FALSE(local.Call("Xqv.RO.Service.Xqv5", "NewProject", Text("aProjectName", path)).GetText(QStringLiteral("Result")).isEmpty());
 
   auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
-  Client net = TcpClient(server->Port());
+  Client net = TcpClient(*server);
   ASSERT_TRUE(net.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_FALSE(net.Xqv5("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
   net.Xqv5("BeginSave");
@@ -488,7 +489,7 @@ TEST_F(ServerRemoting, ManyTopicsContentsInOneCallInProcessAndOverTcp) {
     local.Xqv5("SetTopicContent", set);
   }
   auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
-  Client net = TcpClient(server->Port());
+  Client net = TcpClient(*server);
   ASSERT_TRUE(net.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_FALSE(net.Xqv5("OpenProject", OpenParams(path)).GetText(QStringLiteral("Result")).isEmpty());
 

@@ -272,7 +272,7 @@ TEST_F(SharedProject, OverTcpAClosedOrDroppedSessionLeavesTheOtherSaveAndTheLock
     gone << id;
   });
   auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), users, dir.path());
-  Client a = TcpClient(server->Port()), b = TcpClient(server->Port());
+  Client a = TcpClient(*server), b = TcpClient(*server);
   ASSERT_TRUE(a.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_TRUE(b.Login(QStringLiteral("ann"), QStringLiteral("secret")));
   ASSERT_FALSE(NewProject(a, path).isEmpty());
@@ -305,7 +305,7 @@ TEST_F(SharedProject, OverTcpAClosedOrDroppedSessionLeavesTheOtherSaveAndTheLock
   b.Xqv5("CloseProject");
   EXPECT_TRUE(Locked(path));  // A's session still has it open
 
-  Client back = TcpClient(server->Port(), &a);
+  Client back = TcpClient(*server, &a);
   EXPECT_EQ(TagNames(back), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
   back.Xqv5("CloseProject");
   EXPECT_FALSE(Locked(path));

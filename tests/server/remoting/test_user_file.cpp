@@ -14,6 +14,7 @@
 #include "Xqv.Ro.Tcp.h"
 #include "Xqv.Svr.Init.h"
 #include "Xqv.Svr.Remoting.Tcp.h"
+#include "Xqv.Svr.Remoting.LoginThrottle.h"
 #include "Xqv.Svr.Remoting.UserStore.h"
 #include "Xqv.Svr.Services.Events.h"
 #include "Xqv.SysUtils.h"
@@ -30,6 +31,10 @@ class UserFile : public ::testing::Test {
  protected:
   void SetUp() override {
     XqvSvrLibraryAttach();
+    // The files are what these tests judge: wrong passwords are not slowed.
+    TXqvSvrLoginThrottle::TSettings lenient;
+    lenient.FreeAttempts = lenient.RefuseAfter = 1000;
+    xqv::di::GlobalContainer().RegisterInstance(std::make_shared<TXqvSvrLoginThrottle>(lenient));
     auto events = xqv::di::GlobalContainer().Resolve<IXqvSvrServiceEvents>();
     FSubscription = events->OnLog().Add([this](TXqvSvrLogLevel aLevel, const QString& aText) {
       std::lock_guard<std::mutex> g(FLogLock);
@@ -52,8 +57,10 @@ class UserFile : public ::testing::Test {
   }
   // Logs in over TCP through a listener that read aUserFile.
   bool LogsIn(const QString& aUserFile, const QString& aUser, const QString& aPassword) {
-    auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), aUserFile, dir.path());
+    auto server = XqvSvrStartTcpServer(*ServerDataModule(), 0, QStringLiteral("127.0.0.1"), aUserFile, dir.path(),
+                                       dir.file(QStringLiteral("ServerCertificate.pem")));
     auto channel = std::make_shared<TXqvRoTcpChannel>();
+    channel->PinCertificate(server->CertificateFingerprint());
     channel->Connect(QStringLiteral("127.0.0.1"), server->Port());
     TXqvRoRemoteService login(QStringLiteral("Xqv.RO.Service.Login"), channel, std::make_shared<TXqvRoClientMessage>());
     TXqvRoParams p;

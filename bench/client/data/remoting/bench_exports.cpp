@@ -132,6 +132,7 @@ static void BM_TopicContentsOverTcp(benchmark::State& state) {
   TXqvRoTcpServer server(dispatcher, nullptr);
   server.Listen(0);
   auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->PinCertificate(server.CertificateFingerprint());
   channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
   TXqv_RO_Service_Xqv5_Proxy xqv5(
       TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), channel, std::make_shared<TXqvRoClientMessage>()));

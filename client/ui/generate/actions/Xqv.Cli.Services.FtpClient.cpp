@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -16,6 +15,7 @@
 #include "Xqv.Cli.Services.Components.SecureBlackBox.SftpClient.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Di.h"
+#include "Xqv.Services.KnownHosts.h"
 #include "Xqv.Services.Settings.h"
 
 namespace {
@@ -33,36 +33,6 @@ void CheckPathText(const QString& aPath) {
   for (const QChar c : aPath)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
       throw EXqvFtpClientException(XqvTr("The remote path \"%s\" holds a line break"), {aPath});
-}
-
-// The recorded host keys, by "<host>:<port>".
-QHash<QString, QString> ReadKnownHosts() {
-  QHash<QString, QString> r;
-  QFile f(XqvSftpKnownHostsFile());
-  if (!f.open(QIODevice::ReadOnly)) return r;
-  for (const QByteArray& raw : f.readAll().split('\n')) {
-    const QString line = QString::fromUtf8(raw).trimmed();
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || blank < 0) continue;
-    r.insert(line.left(blank), line.mid(blank + 1).trimmed());
-  }
-  return r;
-}
-
-void RecordKnownHost(const QString& aServer, const QString& aFingerprint) {
-  const QString path = XqvSftpKnownHostsFile();
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QByteArray text;
-  {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) text = f.readAll();
-  }
-  if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-  text += (aServer + QLatin1Char(' ') + aFingerprint + QLatin1Char('\n')).toUtf8();
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-    throw EXqvFtpClientException(XqvTr("The host key of %s can't be recorded in \"%s\""), {aServer, path});
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 size_t Discard(char*, size_t aSize, size_t aCount, void*) { return aSize * aCount; }
@@ -135,21 +105,22 @@ int TXqvCurlTransferClient::CheckHostKey(void* aClient, int aKeyType, const char
       QString::fromLatin1(QCryptographicHash::hash(QByteArray(aKey, qsizetype(aKeyLength)), QCryptographicHash::Sha256)
                               .toBase64(QByteArray::OmitTrailingEquals));
   const QString server = QStringLiteral("%1:%2").arg(self->FConfiguration.ServerAddress).arg(self->FConfiguration.ServerPort);
-  try {
-    const QHash<QString, QString> known = ReadKnownHosts();
-    const auto it = known.constFind(server);
-    if (it == known.constEnd()) {
-      RecordKnownHost(server, fingerprint);
+  const QString file = XqvSftpKnownHostsFile();
+  const TXqvKnownHostResult known = XqvCheckKnownHost(file, server, fingerprint);
+  switch (known.Check) {
+    case TXqvKnownHostCheck::khMatched: return CURLKHMATCH_OK;
+    case TXqvKnownHostCheck::khRecorded:
       self->FOnLog.Invoke(self, XqvTr("Notification"), -1,
                           Format(QStringLiteral("[%s] %s"), {QStringLiteral("HostKeyRecorded"), fingerprint}));
       return CURLKHMATCH_OK;
-    }
-    if (*it == fingerprint) return CURLKHMATCH_OK;
-    self->FHostKeyRefusal =
-        Format(XqvTr("The host key of %s has changed (now %s, recorded %s); remove its line from \"%s\" to accept the new key"),
-               {server, fingerprint, *it, XqvSftpKnownHostsFile()});
-  } catch (const Exception& e) {
-    self->FHostKeyRefusal = e.Message();
+    case TXqvKnownHostCheck::khChanged:
+      self->FHostKeyRefusal =
+          Format(XqvTr("The host key of %s has changed (now %s, recorded %s); remove its line from \"%s\" to accept the new key"),
+                 {server, fingerprint, known.Recorded, file});
+      break;
+    case TXqvKnownHostCheck::khNotRecorded:
+      self->FHostKeyRefusal = Format(XqvTr("The host key of %s can't be recorded in \"%s\""), {server, file});
+      break;
   }
   return CURLKHMATCH_MISMATCH;
 }

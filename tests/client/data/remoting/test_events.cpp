@@ -46,6 +46,7 @@ TEST(RemotingEvents, TcpEventsReachTheRegisteredSinkOnly) {
   server.Listen(0);
 
   auto channel = std::make_shared<TXqvRoTcpChannel>();
+  channel->PinCertificate(server.CertificateFingerprint());
   channel->Connect(QStringLiteral("127.0.0.1"), server.Port());
   THandler handler;
   TXqvCliRemotingEventReceiver receiver;
