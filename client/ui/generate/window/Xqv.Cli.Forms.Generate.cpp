@@ -474,6 +474,8 @@ QWidget* TwinGenerator::BuildSettingsArea() {
   page(tabBuildAssets, "tabBuildAssets", "Build assets");
   page(tabBuildActions, "tabBuildActions", "Build actions");
   layout->addWidget(pcSettings, 1);
+  // The rows stand from the top when the pages are hidden.
+  layout->addStretch(0);
 
   // Template settings: one editor per variable, rebuilt per build.
   auto* tplLayout = new QVBoxLayout(tabTemplateSettings);

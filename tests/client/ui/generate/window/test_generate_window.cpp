@@ -282,6 +282,26 @@ TEST_F(GenerateWindow, TheViewerModeListNamesItsTicksAndTheGroupsStandFromTheTop
   Win->hide();
 }
 
+TEST_F(GenerateWindow, WithoutPagesTheSettingsRowsStandFromTheTop) {
+  Win->resize(980, 900);
+  Win->show();
+  const QString web = AddBuild(QStringLiteral("html"), QStringLiteral("Web"), true, QString());
+  Win->ReloadBuildList();
+  QCoreApplication::processEvents();
+  // No build: the hint right below the area's caption.
+  EXPECT_LT(Win->lblNoBuild->y(), 60);
+  // A build, customization hidden: output and template lines one below the
+  // other at the top.
+  Win->SelectBuild(web);
+  Win->SetCustomizeSettings(false);
+  QCoreApplication::processEvents();
+  QWidget* output = Win->edOutput->parentWidget();
+  QWidget* line = Win->lytTemplate->parentWidget();
+  EXPECT_LT(output->y(), 60);
+  EXPECT_LE(line->y() - (output->y() + output->height()), 12);
+  Win->hide();
+}
+
 TEST_F(GenerateWindow, TheCommentMemoWritesOnLeavingAndShowsTheDefaultWhenEmpty) {
   const QString id = AddBuild(QStringLiteral("html"), QStringLiteral("Web"), true, QString());
   Win->SelectBuild(id);
