@@ -72,6 +72,10 @@ void XqvPaintTextViewDark(QTextEdit& aView, QPaintEvent* anEvent) {
     // The light skin's text colour for text that has none of its own.
     context.palette = aView.palette();
     context.palette.setColor(QPalette::Text, Qt::black);
+    // A link blue whose dark shade is a light blue that reads on the dark
+    // paper.
+    context.palette.setColor(QPalette::Link, QColor(0x15, 0x65, 0xC0));
+    context.palette.setColor(QPalette::LinkVisited, QColor(0x15, 0x65, 0xC0));
     context.clip = QRectF(anEvent->rect().translated(offset));
     aView.document()->documentLayout()->draw(&aPainter, context);
   });

@@ -130,6 +130,9 @@ TfrmStyleOverride::TfrmStyleOverride(QWidget* aParent)
   FPreview->setObjectName(QStringLiteral("rvPreview"));
   FPreview->setOpenLinks(false);
   FPreview->setOpenExternalLinks(false);
+  // The links' own blue (the skin's link colour would be fixed into the
+  // description when it is written, and its dark shade would not read).
+  FPreview->document()->setDefaultStyleSheet(QStringLiteral("a { color: #1565c0; }"));
   propertiesLayout->addWidget(FPreview, 1);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);

@@ -907,10 +907,20 @@ void TwinGenerator::EmbedFrames() {
     auto* base = dynamic_cast<IXqvFrameBase*>(aFrame->GetFrameObject());
     auto* widget = qobject_cast<QWidget*>(aFrame->GetFrameObject());
     if (!base || !widget) return;
+    // In a scroll area: a tall frame scrolls instead of making the window
+    // taller than the screen.
     auto* layout = new QVBoxLayout(aPage);
     layout->setContentsMargins(0, 0, 0, 0);
-    base->SetupAndShowFrame(aPage, alClient, background);
-    layout->addWidget(widget);
+    auto* scroll = new QScrollArea(aPage);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget(scroll);
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    base->SetupAndShowFrame(holder, alClient, background);
+    holderLayout->addWidget(widget);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll);
   };
   embed(FFrameBuildActions.get(), tabBuildActions);
   embed(FFrameBuildAssets.get(), tabBuildAssets);
