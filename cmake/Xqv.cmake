@@ -50,9 +50,11 @@ endfunction()
 # light palette, DejaVu Sans, 96 dpi) and a watchdog on unanswered modal
 # windows; SCREENS lays out its offscreen screens ("1280x1024@96,1280x1024@144").
 # XVFB runs a WIDGETS test on xcb under an Xvfb server of its own (one per
-# test process, so ctest may run them in parallel).
+# test process, so ctest may run them in parallel). WIDGETS and XVFB tests
+# render with the font files of tests/support/fonts.conf only; PROJECT_FONTS
+# gives a GUI test the same (one that compares pictures).
 function(xqv_test)
-  cmake_parse_arguments(A "GUI;WIDGETS;XVFB" "NAME;SCREENS" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "GUI;WIDGETS;XVFB;PROJECT_FONTS" "NAME;SCREENS" "DEPS;LABELS" ${ARGN})
   if(A_NAME)
     set(name ${A_NAME})
   else()
@@ -84,6 +86,9 @@ function(xqv_test)
   set(environment "QT_QPA_PLATFORM=${platform}|XQV_BIN_DIR=${XQV_OUTPUT_DIR}|XQV_TEST_OUT_DIR=${CMAKE_CURRENT_BINARY_DIR}")
   if(A_SCREENS)
     string(APPEND environment "|XQV_TEST_SCREENS=${A_SCREENS}")
+  endif()
+  if(A_PROJECT_FONTS)
+    string(APPEND environment "|XQV_TEST_FONTS=project")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "XQV_TEST_ENV=${environment}"

@@ -16,5 +16,21 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Packages whose files tests read as they stand (scripts/packages/documents/*.txt):
+# fetched into one folder, never installed; the tests unpack them themselves.
+docs_dir="${XQV_TEST_PACKAGES:-/usr/local/share/xqv/test-packages}"
+mapfile -t docs < <(cat "$here"/packages/documents/*.txt 2>/dev/null | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+missing_docs=()
+for p in "${docs[@]}"; do
+  compgen -G "$docs_dir/${p}_*.deb" >/dev/null || missing_docs+=("$p")
+done
+if ((${#missing_docs[@]})); then
+  echo "Fetching: ${missing_docs[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  $SUDO mkdir -p "$docs_dir"
+  $SUDO apt-get update -qq
+  (cd "$docs_dir" && $SUDO apt-get download -qq "${missing_docs[@]}")
+fi
 # The script libraries of the program's local web pages (npm, pinned by a lock file).
 "$here/install-npm.sh"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program's main job.
 # Without arguments: generates the website, the C header, the CHM help, the
-# ePub book and the PDF manual of the bundled sample project
-# (build/sample/sample.xqv; its Word manual is left to "-only=Manual") from the
-# console and prints, as its last line, the start page of the website it made.
+# ePub book, the PDF manual and the Markdown pages of the bundled sample
+# project (build/sample/sample.xqv; its Word manual is left to "-only=Manual")
+# from the console and prints, as its last line, the start page of the website
+# it made.
 # With --gui [project]: opens the main window on the desktop's display with
 # the project (the sample by default).
 # With other arguments: runs xqv10 with them.
@@ -25,6 +26,6 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 if (($# > 0)); then exec "$build/bin/xqv10" "$@" </dev/null; fi
 sample="$build/sample"
 # The outputs of an earlier run go, so that every run starts from the same place.
-rm -rf "$sample/Web" "$sample/Code" "$sample/Help" "$sample/Book"
+rm -rf "$sample/Web" "$sample/Code" "$sample/Help" "$sample/Book" "$sample/Print" "$sample/Markdown"
 "$build/bin/xqv10" "$sample/sample.xqv" -silent build -except=Manual </dev/null
 echo "$sample/Web/index.html"

@@ -836,23 +836,63 @@ void TXqvLibraryItemsEx::SetVariableValueByName(const QString& aVariableName, co
   items.SetItemContentFromText(id, aVariableValue);
 }
 
+TXqvEditorHtmlSteps& XqvEditorHtmlStepsHook() {
+  static TXqvEditorHtmlSteps steps;
+  return steps;
+}
+
+namespace {
+
+// A hidden editor of the editor API, given back on every way out.
+class TXqvHiddenEditor {
+ public:
+  explicit TXqvHiddenEditor(const TXqvEditorHtmlSteps& aSteps) : FSteps(aSteps), FEditor(aSteps.CreateTemporaryEditor()) {}
+  ~TXqvHiddenEditor() {
+    if (FEditor && FSteps.DestroyTemporaryEditor) FSteps.DestroyTemporaryEditor(FEditor);
+  }
+  TXqvHiddenEditor(const TXqvHiddenEditor&) = delete;
+  TXqvHiddenEditor& operator=(const TXqvHiddenEditor&) = delete;
+  QObject* Editor() const { return FEditor; }
+
+ private:
+  const TXqvEditorHtmlSteps& FSteps;
+  QObject* FEditor;
+};
+
+}  // namespace
+
 bool TXqvLibraryItemsEx::_SetItemContentRVF_FromHtml(const QString& anItemId, const QString& aFileName,
                                                      QIODevice* aStream) {
-  // A hidden editor of its own, freed on every way out.
-  TRVDocumentData document;
-  TRVEditor editor(document);
-  QString error;
-  if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
-    if (!InsertHTMLFromFileEd(editor, aFileName, 0, {}, &error)) throw EInOutError(error);
-  } else if (aStream && aStream->size() > 0) {
+  const bool hasFile = !aFileName.isEmpty() && QFileInfo(aFileName).isFile();
+  QString html;
+  if (!hasFile && aStream && aStream->size() > 0) {
     aStream->seek(0);
-    const QString html = StreamReadLengthPrefixedString(*aStream, -1);
-    if (!html.isEmpty() && !InsertHTMLFromStreamEd(editor, html.toUtf8(), QString(), 65001, {}, &error))
-      throw EInOutError(error);
+    html = StreamReadLengthPrefixedString(*aStream, -1);
   }
   QBuffer content;
-  content.setData(RVSaveToBytes(document, document.RVFOptions));
-  content.open(QIODevice::ReadOnly);
+  content.open(QIODevice::ReadWrite);
+  const TXqvEditorHtmlSteps& steps = XqvEditorHtmlStepsHook();
+  if (steps.CreateTemporaryEditor && steps.InsertContentFromHTMLFile && steps.InsertContentFromHTML &&
+      steps.GetContentAsStream) {
+    // The editor's set-up reads the links and pictures as the program does,
+    // in the project's styles, relative names against the project folder.
+    const TXqvHiddenEditor editor(steps);
+    if (!editor.Editor()) throw EInvalidOperation(QStringLiteral("No hidden editor could be made for the HTML content."));
+    if (hasFile) steps.InsertContentFromHTMLFile(editor.Editor(), aFileName);
+    else if (!html.isEmpty()) steps.InsertContentFromHTML(editor.Editor(), html);
+    steps.GetContentAsStream(editor.Editor(), &content);
+  } else {
+    TRVDocumentData document;
+    TRVEditor editor(document);
+    QString error;
+    if (hasFile) {
+      if (!InsertHTMLFromFileEd(editor, aFileName, 0, {}, &error)) throw EInOutError(error);
+    } else if (!html.isEmpty() && !InsertHTMLFromStreamEd(editor, html.toUtf8(), QString(), 65001, {}, &error)) {
+      throw EInOutError(error);
+    }
+    content.write(RVSaveToBytes(document, document.RVFOptions));
+  }
+  content.seek(0);
   return XqvLibraryItems && XqvLibraryItems->SetItemContent(anItemId, &content);
 }
 

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -40,6 +41,7 @@
 
 class QBuffer;
 class QIODevice;
+class QObject;
 class QTimer;
 class TXqvCliDataCache;
 class TXqvPicture;
@@ -213,6 +215,21 @@ class TXqvLibraryItems : public TXqvFuncBase {
   std::vector<std::pair<QString, QString>> FSentContents, FSentSourceContents;
 };
 
+// The editor API's steps by which HTML becomes rich-text content: a hidden
+// editor with the program's set-up and the project's styles, the HTML read
+// into it (a file, or text with the project folder as base path), and its
+// content as a native stream. The editor core sets them when it makes its
+// function object. Unset (isolated use), the HTML is read into a bare
+// document.
+struct TXqvEditorHtmlSteps {
+  std::function<QObject*()> CreateTemporaryEditor;
+  std::function<void(QObject* anEditor)> DestroyTemporaryEditor;
+  std::function<bool(QObject* anEditor, const QString& aFilePath)> InsertContentFromHTMLFile;
+  std::function<void(QObject* anEditor, const QString& aHtmlContent)> InsertContentFromHTML;
+  std::function<void(QObject* anEditor, QIODevice* aStream)> GetContentAsStream;
+};
+TXqvEditorHtmlSteps& XqvEditorHtmlStepsHook();
+
 class TXqvLibraryItemsEx : public TXqvFuncBase {
  public:
   explicit TXqvLibraryItemsEx(TXqvMemDataTable* aDataTable);
@@ -231,8 +248,8 @@ class TXqvLibraryItemsEx : public TXqvFuncBase {
   // Writes a variable's text, creating the variable when no variable has
   // that (filtered, trimmed) name in any letter case.
   void SetVariableValueByName(const QString& aVariableName, const QString& aVariableValue);
-  // HTML (a file, else a length-prefixed text stream) read into a headless
-  // editor and stored as the item's rich-text content.
+  // HTML (a file, else a length-prefixed text stream) read into a hidden
+  // editor of the editor API and stored as the item's rich-text content.
   bool _SetItemContentRVF_FromHtml(const QString& anItemId, const QString& aFileName, QIODevice* aStream);
   // A picture of the class the bytes' format names; null for no bytes or
   // bytes of no known picture format.

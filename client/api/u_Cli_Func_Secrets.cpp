@@ -16,9 +16,9 @@ IXqvCliServiceSymmetricCrypto& Crypto() {
   return *xqv::di::GlobalContainer().Resolve<IXqvCliServiceSymmetricCrypto>();
 }
 
-// The stored form of a key. Enciphering is deterministic, so the same key
-// always finds the same row.
-QString StoredKey(const QString& aKey) { return Crypto().Encrypt(aKey, QString(), seaAes256); }
+// The stored form of a key: deterministic, so the same key always finds the
+// same row (values get a salt and vector of their own).
+QString StoredKey(const QString& aKey) { return Crypto().EncryptLookupKey(aKey, QString(), seaAes256); }
 
 IAdvancedSecrets& Typed(const TXqvMemDataTable& aTable) {
   if (IAdvancedSecrets* typed = XqvAdvanced<IAdvancedSecrets>(aTable)) return *typed;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,8 +130,10 @@ TXqvSPDataRepository::TXqvSPDataRepository(const QString& aProjectPath, const QS
                                            const QString& aProjectsIdField, const QString& aProjectId)
     : FProjectsTable(aProjectsTable), FProjectsIdField(aProjectsIdField) {
   try {
-    if (!QFile::exists(aProjectPath)) throw Exception(QStringLiteral("missing"));
     const QByteArray path = QFile::encodeName(aProjectPath);
+    // Only a regular file: SQLite would wait for ever opening a FIFO.
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) throw Exception(QStringLiteral("missing"));
     // Read-only: the reader must never change nor create the other file.
     if (sqlite3_open_v2(path.constData(), &FConnection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)

@@ -63,7 +63,10 @@ class TrvActionInsertTable : public QObject {
   int HRuleWidth = 0;
   bool VOutermostRule = false;
   bool HOutermostRule = false;
-  int BestWidth = 0;
+  // The width of an inserted table (as TRVTableItemInfo::BestWidth): the
+  // whole text width unless the project's settings say otherwise.
+  static constexpr int DefaultBestWidth = -100;
+  int BestWidth = DefaultBestWidth;
   int HeadingRowCount = 0;
   QString ItemText;
   // Called with the finished table just before it is inserted.

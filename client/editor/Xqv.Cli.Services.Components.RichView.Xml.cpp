@@ -754,14 +754,16 @@ void XqvLoadDefaultTableProps(TrvActionInsertTable& aActionInsertTable) {
   xqv::di::Container& c = xqv::di::GlobalContainer();
   c.Resolve<IXqvCliServiceRichView>()->ResetTableProperties(&aActionInsertTable);
   // The reset keeps the heading rows and the width, but both belong to the
-  // stored settings (left out there when 0): another project's values must
-  // not pass into this one.
+  // stored settings: another project's values must not pass into this one.
+  // A project without settings gets the program's; stored settings leave
+  // both out when they are 0.
   aActionInsertTable.HeadingRowCount = 0;
-  aActionInsertTable.BestWidth = 0;
+  aActionInsertTable.BestWidth = TrvActionInsertTable::DefaultBestWidth;
   const QString projectId = OpenProjectId();
   if (projectId.isEmpty()) return;
   const QString text = XqvProjectsMeta->GetItemMetaStringValue(projectId, kDefaultTableProps);
   if (IsBlank(text)) return;
+  aActionInsertTable.BestWidth = 0;
   c.Resolve<IXqvCliServiceRichViewXml>()->DeserializeActionInsertTable(&aActionInsertTable, text);
 }
 

@@ -33,6 +33,7 @@
 #include "u_Cli_Func_BuildsTags.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Generator.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Objects.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -45,7 +46,29 @@ std::function<const TRVStyleTemplateCollection*()>& XqvEditorStyleTemplatesHook(
 
 void XqvRegisterEditor() {
   XqvRegisterFuncObjectExtension(
-      24, [] { XqvEditor = new TXqvEditor(); }, [] { delete std::exchange(XqvEditor, nullptr); });
+      24,
+      [] {
+        XqvEditor = new TXqvEditor();
+        // The library items read HTML content through the editor's steps.
+        TXqvEditorHtmlSteps& steps = XqvEditorHtmlStepsHook();
+        steps.CreateTemporaryEditor = [] { return XqvEditor ? XqvEditor->CreateTemporaryEditor() : nullptr; };
+        steps.DestroyTemporaryEditor = [](QObject* e) {
+          if (XqvEditor) XqvEditor->DestroyTemporaryEditor(e);
+        };
+        steps.InsertContentFromHTMLFile = [](QObject* e, const QString& f) {
+          return XqvEditor && XqvEditor->InsertContentFromHTMLFile(e, f);
+        };
+        steps.InsertContentFromHTML = [](QObject* e, const QString& h) {
+          if (XqvEditor) XqvEditor->InsertContentFromHTML(e, h);
+        };
+        steps.GetContentAsStream = [](QObject* e, QIODevice* s) {
+          if (XqvEditor) XqvEditor->GetContentAsStream(e, s);
+        };
+      },
+      [] {
+        XqvEditorHtmlStepsHook() = {};
+        delete std::exchange(XqvEditor, nullptr);
+      });
 }
 
 namespace {

@@ -452,6 +452,13 @@ void TXqvEditorHelper::SetupEditorProperties(QObject* anEditor) {
                                      int& aStyleNo, QString& aTag, QString& aName) {
     if (auto* h = helper()) h->DoOnReadHyperlink(rv, aTarget, anExtras, aFormat, aStyleNo, aTag, aName);
   };
+  rv->OnConvertMetafile = [helper](const QByteArray& aMetafile, QByteArray& aPicture) {
+    TXqvEditorHelper* h = helper();
+    return h && h->DoOnConvertMetafile(aMetafile, aPicture);
+  };
+  rv->OnReadWarning = [helper](const QString& aText) {
+    if (auto* h = helper()) h->DoOnReadWarning(aText);
+  };
   rv->OnRVFPictureNeeded() = [helper, rv](TCustomRVData&, const QString& aName, TCustomRVItemInfo* anItem, int i1,
                                           int i2, QByteArray& aData, QString& aFormat) {
     TXqvEditorHelper* h = helper();
@@ -1284,6 +1291,30 @@ void TXqvEditorHelper::DoOnReadHyperlink(TCustomRichView*, const QString& Target
     }
   }
   ItemTag = JoinFields({QStringLiteral("urltopic"), Target, Extras});
+}
+
+bool TXqvEditorHelper::DoOnConvertMetafile(const QByteArray& aMetafile, QByteArray& aPicture) {
+  aPicture.clear();
+  auto g = Svc(FSvcGraphics);
+  if (!g) return false;
+  QByteArray data = aMetafile;
+  QBuffer stream(&data);
+  if (!stream.open(QIODevice::ReadWrite)) return false;
+  try {
+    // The conversion that stores metafiles in the library: PNG when the
+    // metafile can be drawn, the stream untouched otherwise.
+    if (g->OptimizePicture(QString(), &stream).compare(QLatin1String("png"), Qt::CaseInsensitive) != 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  aPicture = stream.data();
+  return !aPicture.isEmpty();
+}
+
+void TXqvEditorHelper::DoOnReadWarning(const QString& aText) {
+  if (aText.isEmpty()) return;
+  LogWarning(QStringLiteral("Reading a document: ") + aText);
+  if (CurrentGenerator) CurrentGenerator->Log(aText, TXqvGeneratorLogType::ltWarning);
 }
 
 void TXqvEditorHelper::_ReplaceHyperlinksToTopicIds(QObject* anEditor, const QHash<QString, QString>& aOldIdsToNewIds) {

@@ -130,6 +130,12 @@ class TXqvEditorHelper {
                           TRVSaveFormat SaveFormat, QString& OutStr, bool& DoDefault);
   void DoOnReadHyperlink(TCustomRichView* Sender, const QString& Target, const QString& Extras,
                          TRVReaderFormat DocFormat, int& StyleNo, QString& ItemTag, QString& ItemName);
+  // A metafile picture of a document being read, drawn by the graphics
+  // service as PNG; false when it cannot be drawn.
+  bool DoOnConvertMetafile(const QByteArray& aMetafile, QByteArray& aPicture);
+  // A note of a reader: the debug log, and the generation log as a warning
+  // while a generation runs.
+  void DoOnReadWarning(const QString& aText);
   void DoOnWriteHyperlink(TCustomRichView* Sender, int id, TCustomRVData& RVData, int ItemNo,
                           TRVSaveFormat SaveFormat, QString& Target, QString& Extras);
   void DoOnStyleConversion(TCustomRichViewEdit& Sender, int StyleNo, int UserData, bool AppliedToText,

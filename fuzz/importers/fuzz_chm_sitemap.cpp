@@ -1,11 +1,15 @@
 // Reads arbitrary bytes as the parts of a compiled help file the importer
 // parses itself (they come from the file): the site maps of the table of
-// contents and of the index, "#STRINGS" and "#IVB". Every input reads or is
-// refused, never crashes; a site map read is a proper depth-first list, and
-// context numbers only land on entries whose page a string names.
+// contents and of the index, "#STRINGS", "#IVB" and the extractor's listing
+// of the entries. Every input reads or is refused, never crashes; a site map
+// read is a proper depth-first list, context numbers only land on entries
+// whose page a string names, and every entry that is written goes below the
+// working folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QDir>
 
 #include "u_Cli_ImporterChm.SiteMap.h"
 
@@ -37,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     bool named = false;
     for (const QString& s : strings) named = named || s == e.sUrl;
     if (!named) std::abort();
+  }
+  const QString base = QStringLiteral("/work/folder/");
+  for (const TXqvChmListedEntry& e : XqvChmReadListing(QString::fromUtf8(bytes))) {
+    QString path;
+    if (XqvChmEntryUse(e.Name, &path) != TXqvChmEntryUse::File) continue;
+    if (path.contains(QLatin1Char('\\')) || path.contains(QChar(0))) std::abort();
+    const QString target = QDir::cleanPath(base + path);
+    if (!target.startsWith(base) || target.size() <= base.size()) std::abort();
   }
   return 0;
 }

@@ -23,6 +23,22 @@ void FuzzRead(TRVReaderFormat aFormat, const QByteArray& aBytes) {
   // RTF and DOCX: notes read, packages through the zip reader.
   s.RTFIgnoreNotes = false;
   s.OnOpenPackage = &TRVZipEntryReader::Open;
+  // Metafiles: what the handler is given must be one it can take (placeable
+  // or enhanced); it answers a picture for every other one, refuses each
+  // third.
+  s.OnConvertMetafile = [](const QByteArray& aMetafile, QByteArray& aPicture) {
+    const auto* p = reinterpret_cast<const uchar*>(aMetafile.constData());
+    auto dword = [&](int at) {
+      return quint32(p[at]) | quint32(p[at + 1]) << 8 | quint32(p[at + 2]) << 16 | quint32(p[at + 3]) << 24;
+    };
+    const bool placeable = aMetafile.size() >= 22 && dword(0) == 0x9AC6CDD7u;
+    const bool enhanced = aMetafile.size() >= 44 && dword(0) == 1 && dword(40) == 0x464D4520u;
+    if (!placeable && !enhanced) std::abort();
+    if (aMetafile.size() % 3 == 0) return false;
+    aPicture = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==");
+    return true;
+  };
   // No base path: the fuzzer must not read files relative to the working folder.
   TRVReader reader(aFormat, s);
   QString error;

@@ -26,6 +26,31 @@ void SplitTextItem(TCustomRVData& aData, int i, int aOffs) {
   aData.InsertItem(i + 1, std::move(right));
 }
 
+// How many documents deep an item nests (a table's cells, a note's text).
+int NestingOf(const TCustomRVItemInfo& aItem);
+int NestingOf(const TCustomRVData& aData) {
+  int deepest = 0;
+  for (int i = 0; i < aData.ItemCount(); ++i) deepest = std::max(deepest, NestingOf(*aData.GetItem(i)));
+  return deepest;
+}
+int NestingOf(const TCustomRVItemInfo& aItem) {
+  if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(&aItem)) {
+    int deepest = 0;
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = t->Cell(r, c)) deepest = std::max(deepest, NestingOf(*cell));
+    return 1 + deepest;
+  }
+  if (const auto* n = dynamic_cast<const TRVNoteItemInfo*>(&aItem)) return 1 + NestingOf(n->Document());
+  return 0;
+}
+// How deep a document lies below the root.
+int DepthOf(const TCustomRVData& aData) {
+  int depth = 0;
+  for (const TCustomRVData* d = aData.GetParentData(); d; d = d->GetParentData()) ++depth;
+  return depth;
+}
+
 }  // namespace
 
 // One public operation: its records form one undo group (or join the open one).
@@ -669,6 +694,11 @@ bool TRVEditor::DeleteSelection() {
 
 bool TRVEditor::InsertFragment(TRVItemList&& aItems) {
   if (!CanChange() || aItems.empty()) return false;
+  // Documents nest only as deep as the native stream reads them back: a
+  // table inserted deeper would make the topic unreadable once saved.
+  int nesting = 0;
+  for (const TRVItemPtr& it : aItems) nesting = std::max(nesting, NestingOf(*it));
+  if (nesting > 0 && DepthOf(GetChosenData()) + nesting > RVMaxNestingDepth) return false;
   TOpGuard op(*this);
   if (SelectionExists()) DeleteSelection();
   TCustomRVData& d = GetChosenData();

@@ -58,6 +58,17 @@ using TRVImportPictureEvent = std::function<void(const QString& aLocation, TRVGr
 // result as read.
 using TRVReadFieldEvent = std::function<std::unique_ptr<TCustomRVItemInfo>(const QString& anInstruction)>;
 
+// A Windows metafile that a document carries (an enhanced metafile, or a
+// metafile with its placeable header): the handler draws it and answers the
+// picture as bytes in a format the image readers know, or false when it
+// cannot draw it. Without a handler, or when it refuses, the picture stays a
+// named picture without data.
+using TRVConvertMetafileEvent = std::function<bool(const QByteArray& aMetafile, QByteArray& aPicture)>;
+
+// A note of a read that succeeded: content that was left out or not kept as
+// it stood (a picture that cannot be drawn, a later section's header, ...).
+using TRVReadWarningEvent = std::function<void(const QString& aText)>;
+
 struct TRVReaderSettings {
   // Code page of HTML without byte-order mark or meta charset: 0 is UTF-8
   // with Windows-1252 for bytes that are no UTF-8; 65001 UTF-8; others a
@@ -108,5 +119,7 @@ struct TRVReaderSettings {
   TRVReadHyperlinkEvent OnReadHyperlink;
   TRVImportPictureEvent OnImportPicture;
   TRVReadFieldEvent OnReadField;
+  TRVConvertMetafileEvent OnConvertMetafile;
+  TRVReadWarningEvent OnReadWarning;
 };
 

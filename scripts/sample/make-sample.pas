@@ -189,7 +189,10 @@ begin
         + '<tr><td>Web</td><td>html</td><td>Web/index.html</td></tr>'
         + '<tr><td>Code</td><td>code</td><td>Code/sample.h</td></tr>'
         + '<tr><td>Manual</td><td>word</td><td>Manual/sample.docx</td></tr>'
-        + '<tr><td>Print</td><td>pdf</td><td>Print/sample.pdf</td></tr></table>'
+        + '<tr><td>Help</td><td>chm</td><td>Help/sample.chm</td></tr>'
+        + '<tr><td>Book</td><td>epub</td><td>Book/sample.epub</td></tr>'
+        + '<tr><td>Print</td><td>pdf</td><td>Print/sample.pdf</td></tr>'
+        + '<tr><td>Markdown</td><td>markdown</td><td>Markdown/index.md</td></tr></table>'
         + '<p>Cells can also be merged: see ' + Link('merged-cells', 'Merged cells') + '.</p>');
     'merged-cells':
       Html('<table border="1"><tr><th colspan="3">Shortcuts</th></tr>'
@@ -327,6 +330,7 @@ var book := Build('Book', 'epub', 'Book/sample.epub');
 XqvBuildsMeta.SetItemMetaStringValue(book, 'BookId', 'urn:uuid:5f0c6e0a-8d3b-4c7e-9a51-3c2f6b1d7e42');
 XqvBuildsMeta.SetItemMetaStringValue(book, 'CoverPicture', bands);
 Build('Print', 'pdf', 'Print/sample.pdf');
+Build('Markdown', 'markdown', 'Markdown/index.md');
 
 XqvProjects.SaveProject;
 PrintLn('Saved ', XqvProjects.GetProjectName, ': ', XqvTopics.GetTopicCount, ' topics, ',

@@ -6,7 +6,12 @@
 #include <QUuid>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "Xqv.SysUtils.h"
 #include "Xqv.Version.h"
@@ -54,14 +59,27 @@ QString GetDocumentsFolderPath() {
 }
 
 int DetectProjectFileKind(const QString& aFileName) {
-  QFileInfo info(aFileName);
-  if (!info.exists() || info.isDir()) return pfkUnknown;
-  QFile f(aFileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("I/O error: %1 (%2)").arg(f.errorString(), aFileName));
+  // Not blocking: a FIFO or a device put in place of the file since it was
+  // looked at must not hold the open; anything but a regular file is no
+  // project.
+  const int fd = ::open(QFile::encodeName(aFileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return pfkUnknown;
+    throw EInOutError(QStringLiteral("I/O error: %1 (%2)").arg(qt_error_string(error), aFileName));
+  }
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return pfkUnknown;
   char head[2];
-  const qint64 n = f.read(head, 2);
-  if (n < 0) throw EInOutError(QStringLiteral("I/O error: %1 (%2)").arg(f.errorString(), aFileName));
+  ssize_t n;
+  do {
+    n = ::read(fd, head, 2);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw EInOutError(QStringLiteral("I/O error: %1 (%2)").arg(qt_error_string(errno), aFileName));
   if (n < 2) return pfkUnknown;
   if (head[0] == '<' && head[1] == '?') return pfkXml;
   if (head[0] == 'P' && head[1] == 'K') return pfkZip;

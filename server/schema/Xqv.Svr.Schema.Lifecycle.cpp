@@ -149,10 +149,8 @@ QString TXqvSvrProjectLifecycle::DoOpenProject(const QString& aProjectName, bool
   const QString path = aProjectName.trimmed();
   const QString previous = FSession.ProjectName();
   try {
-    if (!QFileInfo::exists(path)) {
-      LogError(QStringLiteral("Project file doesn't exist"));
-      throw EXqvProjectFileDoesntExistException();
-    }
+    // A missing path, a folder and anything but a regular file are refused
+    // here, before any lock is taken or the file opened.
     TXqvSvrProjectDatabase::CheckProjectFileAccess(path);
     if (!FFileLocking->Lock(path)) {
       LogError(QStringLiteral("Couldn't lock project file"));

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Exceptions.h"
@@ -29,9 +33,27 @@ TXqvSvrProjectDatabase::TXqvSvrProjectDatabase(std::shared_ptr<IXqvSvrServiceMig
 TXqvSvrProjectDatabase::~TXqvSvrProjectDatabase() { Close(); }
 
 void TXqvSvrProjectDatabase::CheckProjectFileAccess(const QString& aPath) {
-  const QFileInfo info(aPath);
-  if (!info.exists() || info.isDir()) throw EXqvProjectFileDoesntExistException();
-  if (!(info.permissions() & QFileDevice::WriteOwner)) throw EXqvProjectFileIsReadOnlyException();
+  // Only a regular file is a project: opening a FIFO or a device would wait
+  // for a writer or read for ever, and a folder is no file at all.
+  struct stat st;
+  if (::stat(QFile::encodeName(aPath).constData(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      LogError(QStringLiteral("Project file doesn't exist"));
+      throw EXqvProjectFileDoesntExistException();
+    }
+    throw EInOutError(QStringLiteral("%1 (%2)").arg(qt_error_string(error), aPath));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    LogError(QStringLiteral("Project path is a folder"));
+    throw Exception(XqvTr("The specified path is a folder, not a project file"));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    LogError(QStringLiteral("Project path is not a regular file"));
+    throw Exception(XqvTr("The specified file is not a regular file (a pipe, a device or a socket), so it cannot "
+                          "be a project"));
+  }
+  if (!(QFileInfo(aPath).permissions() & QFileDevice::WriteOwner)) throw EXqvProjectFileIsReadOnlyException();
 }
 
 void TXqvSvrProjectDatabase::CheckProjectFileKind(const QString& aPath) {
@@ -67,9 +89,23 @@ void TXqvSvrProjectDatabase::CheckProjectDatabase(TXqvSqlConnection& aConnection
   }
 }
 
+bool TXqvSvrProjectDatabase::SchemaVersionIsUnreadable(TXqvSqlConnection& aConnection) {
+  // Files of the version-4 layout carry no version row; a row that is there
+  // but holds no number, or a later layout without one (its documents have a
+  // table of their own since version 5), is damage, not an old release.
+  const QVariant rows = aConnection.SelectValue(
+      QStringLiteral("SELECT count(*) FROM `xqvmeta` WHERE `key` = :key"), {{QStringLiteral("key"), QStringLiteral("SchemaVersion")}});
+  return rows.toLongLong() > 0 || aConnection.TableExists(QStringLiteral("topicscontent"));
+}
+
 QString TXqvSvrProjectDatabase::PassVersionGate(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
                                                 const QString& aPath, bool aApplyMigrations) {
   int version = aMigrations.GetSchemaVersionFromDb(aConnection);
+  if (version < 0 && SchemaVersionIsUnreadable(aConnection)) {
+    LogError(QStringLiteral("Schema version cannot be read"));
+    throw Exception(XqvTr("The project's schema version cannot be read: the file is damaged or was not written by "
+                          "Scrivane."));
+  }
   if (version < 5000 && aMigrations.IsMigrationFromV4Needed(aConnection)) {
     LogError(QStringLiteral("Migration from V4.9 needed"));
     throw EXqvProjectIsTooOldException(4);

@@ -19,8 +19,9 @@ class TXqvSvrProjectDatabase {
   TXqvSvrProjectDatabase(const TXqvSvrProjectDatabase&) = delete;
   TXqvSvrProjectDatabase& operator=(const TXqvSvrProjectDatabase&) = delete;
 
-  // A missing file raises EXqvProjectFileDoesntExistException, a read-only
-  // one EXqvProjectFileIsReadOnlyException.
+  // A missing file raises EXqvProjectFileDoesntExistException, a folder or
+  // anything else that is not a regular file (a FIFO, a device) an error
+  // saying so, a read-only file EXqvProjectFileIsReadOnlyException.
   static void CheckProjectFileAccess(const QString& aPath);
   // The XML and package formats of old releases raise
   // EXqvProjectIsTooOldException (release 2 or 3 to convert with); anything
@@ -33,9 +34,13 @@ class TXqvSvrProjectDatabase {
   // EXqvProjectFormatIsUnknownException, a database SQLite cannot read, one
   // cut short, or one without the meta table of a project.
   static void CheckProjectDatabase(TXqvSqlConnection& aConnection, const QString& aPath);
-  // The version gate: refuses version-4 files not prepared for conversion,
-  // files of a newer release and (unless aApplyMigrations) older files;
-  // upgrades older files when allowed. Returns the project id.
+  // True when the version row is there but holds no number, or missing from
+  // a layout newer than version 4's.
+  static bool SchemaVersionIsUnreadable(TXqvSqlConnection& aConnection);
+  // The version gate: refuses a version that cannot be read, version-4
+  // files not prepared for conversion, files of a newer release and (unless
+  // aApplyMigrations) older files; upgrades older files when allowed.
+  // Returns the project id.
   static QString PassVersionGate(TXqvSqlConnection& aConnection, IXqvSvrServiceMigrations& aMigrations,
                                  const QString& aPath, bool aApplyMigrations);
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include "../core/services/XqvFakeDebugLogging.h"
@@ -57,21 +56,11 @@ class TProgramFixture : public ::testing::Test {
   virtual void BeforeDataConnection() {}
   virtual void AfterDataConnection() {}
 
-  // A copy of the built sample (its outputs left out), open; its project
-  // file, empty when it does not open.
+  // A copy of the built sample, open; its project file, empty when it does
+  // not open.
   QString OpenSampleCopy() {
-    const QString sample = QDir(binDir() + QStringLiteral("/../sample")).absolutePath();
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString rel = QDir(sample).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-      QFile::copy(from, copy + QLatin1Char('/') + rel);
-    }
-    const QString project = copy + QStringLiteral("/sample.xqv");
-    return XqvProjects->OpenProject(project, false).isEmpty() ? QString() : project;
+    const QString project = copySample(FDir.file(QStringLiteral("sample")));
+    return project.isEmpty() || XqvProjects->OpenProject(project, false).isEmpty() ? QString() : project;
   }
   // A new project, open; its project file.
   QString NewProject() {

@@ -11,11 +11,15 @@
 // XQV_TEST_XVFB runs the binary on a real X server of its own (Xvfb on a free
 // display, 1280 x 1024 x 24 at 96 dpi, reached only with a cookie of the
 // run), so binaries run side by side; the server ends with the binary.
+// Widget tests, and GUI tests given XQV_TEST_FONTS=project (xqv_test's
+// PROJECT_FONTS), see only the font files that tests/support/fonts.conf names
+// one by one (those the install script brings): fonts that a desktop adds, or
+// a user's own fontconfig settings, change no picture, and families that are
+// not there ("Consolas", "Arial", ...) resolve to fixed files of those.
 #include <gtest/gtest.h>
 
 #if defined(XQV_TEST_WIDGETS)
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QStyle>
 #include <QStyleFactory>
@@ -28,7 +32,9 @@
 #else
 #include <QCoreApplication>
 #endif
+#include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,7 +47,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -157,6 +162,36 @@ QByteArray OffscreenConfig(const QString& aScreens) {
 }  // namespace
 #endif
 
+namespace {
+
+// Points fontconfig at the tests' own configuration (tests/support/fonts.conf),
+// which sees only the font files it names; false (with the reason) when one
+// of them is missing.
+bool UseProjectFonts() {
+  const QString config = QStringLiteral(XQV_TEST_FONTS_CONF);
+  QFile f(config);
+  if (!f.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(config));
+    return false;
+  }
+  const QString text = QString::fromUtf8(f.readAll());
+  const QString accepted = text.section(QStringLiteral("<acceptfont>"), 1).section(QStringLiteral("</acceptfont>"), 0, 0);
+  bool complete = true;
+  for (QString file : accepted.split(QStringLiteral("<glob>")).mid(1)) {
+    file = file.section(QStringLiteral("</glob>"), 0, 0);
+    if (!QFile::exists(file)) {
+      std::fprintf(stderr, "font file missing: %s (scripts/install-deps.sh installs it)\n", qPrintable(file));
+      complete = false;
+    }
+  }
+  qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
+  qunsetenv("FONTCONFIG_PATH");
+  qunsetenv("FONTCONFIG_SYSROOT");
+  return complete;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The variables ctest gives the test, "NAME=value|NAME=value".
   if (const char* packed = std::getenv("XQV_TEST_ENV")) {
@@ -173,6 +208,12 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+#if defined(XQV_TEST_WIDGETS)
+  const bool projectFonts = true;
+#else
+  const bool projectFonts = qEnvironmentVariable("XQV_TEST_FONTS") == QLatin1String("project");
+#endif
+  if (projectFonts && !UseProjectFonts()) return 1;
 #if defined(XQV_TEST_WIDGETS)
   // Sizes in the tests are pixels: no scaling of the desktop applies.
   for (const char* v : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI"})

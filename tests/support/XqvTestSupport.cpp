@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -17,11 +18,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace xqvtest {
 
-TempDir::TempDir() {
-  FPath = QDir::tempPath() + QStringLiteral("/xqvtest-") +
+TempDir::TempDir(const QString& aParent) {
+  FPath = (aParent.isEmpty() ? QDir::tempPath() : aParent) + QStringLiteral("/xqvtest-") +
           QUuid::createUuid().toString(QUuid::Id128);
   QDir().mkpath(FPath);
 }
@@ -139,12 +141,84 @@ TUnprivileged::~TUnprivileged() {
   if (FDropped && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
 }
 
+namespace {
+
+// Whether a user that owns nothing on the way (such as "nobody") may walk
+// down to aPath.
+bool OthersCanReach(const QString& aPath) {
+  QString path = QDir::cleanPath(QFileInfo(aPath).absoluteFilePath());
+  while (true) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    if (path == QLatin1String("/")) return true;
+    path = QFileInfo(path).path();
+  }
+}
+
+// Copies the tree aFrom into the existing folder aTo, readable by everyone.
+bool CopyTreeReadableByAll(const QString& aFrom, const QString& aTo) {
+  if (::chmod(QFile::encodeName(aTo).constData(), 0755) != 0) return false;
+  const QDir from(aFrom);
+  for (const QFileInfo& fi : from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    const QString to = aTo + QLatin1Char('/') + fi.fileName();
+    if (fi.isDir()) {
+      if (!QDir().mkdir(to) || !CopyTreeReadableByAll(fi.filePath(), to)) return false;
+    } else if (!QFile::copy(fi.filePath(), to) || ::chmod(QFile::encodeName(to).constData(), 0644) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ProcessResult runLinkchecker(const QString& aStartPage, bool doCheckAnchors, const QStringList& anExtraArgs,
+                             int aTimeoutMs) {
+  TempDir work;  // its settings and its home
+  const QString config = work.file(QStringLiteral("linkcheckerrc"));
+  writeFile(config, doCheckAnchors ? "[checking]\nthreads=1\n[AnchorCheck]\n" : "[checking]\nthreads=1\n");
+  QString start = QFileInfo(aStartPage).absoluteFilePath();
+  std::unique_ptr<TempDir> copy;
+  if (::geteuid() == 0) {
+    // linkchecker gives up root for "nobody" before it reads a page.
+    const QString parent = OthersCanReach(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
+    copy = std::make_unique<TempDir>(parent);
+    if (!CopyTreeReadableByAll(QFileInfo(start).path(), copy->path())) {
+      ProcessResult failed;
+      failed.err = "cannot copy " + QFile::encodeName(QFileInfo(start).path()) + " for linkchecker";
+      return failed;
+    }
+    start = copy->file(QFileInfo(start).fileName());
+  }
+  return runProcess(QStringLiteral("linkchecker"),
+                    QStringList{QStringLiteral("-f"), config, QStringLiteral("--no-status")} + anExtraArgs + QStringList{start},
+                    {}, aTimeoutMs, {QStringLiteral("HOME=") + work.path()});
+}
+
 bool isCi() { return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
 
 bool useTool(const QString& aProgram) {
   if (haveTool(aProgram)) return true;
   if (isCi()) ADD_FAILURE() << qPrintable(aProgram) << " is missing (CI=true: the install script installs it)";
   return false;
+}
+
+QString unpackTestPackage(const QString& aPackage, const QString& aFolder) {
+  const QString dir = qEnvironmentVariableIsSet("XQV_TEST_PACKAGES") ? qEnvironmentVariable("XQV_TEST_PACKAGES")
+                                                                    : QStringLiteral("/usr/local/share/xqv/test-packages");
+  const QStringList debs = QDir(dir).entryList({aPackage + QStringLiteral("_*.deb")}, QDir::Files, QDir::Name);
+  if (debs.isEmpty() || !useTool(QStringLiteral("dpkg-deb"))) {
+    if (isCi()) ADD_FAILURE() << qPrintable(aPackage) << " was not fetched into " << qPrintable(dir)
+                              << " (CI=true: the install script fetches it)";
+    return {};
+  }
+  QDir().mkpath(aFolder);
+  const ProcessResult r = runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), QDir(dir).filePath(debs.last()), aFolder});
+  if (r.exitCode != 0) {
+    ADD_FAILURE() << "dpkg-deb could not unpack " << qPrintable(debs.last()) << ": " << r.err.constData();
+    return {};
+  }
+  return aFolder;
 }
 
 QByteArray readFile(const QString& aPath) {
@@ -166,6 +240,15 @@ QString binDir() {
 #else
   return QString();
 #endif
+}
+
+QString sampleProject() { return QDir(binDir() + QStringLiteral("/../sample")).absoluteFilePath(QStringLiteral("sample.xqv")); }
+
+QString copySample(const QString& aFolder) {
+  const QString from = sampleProject();
+  const QString to = QDir(aFolder).absoluteFilePath(QStringLiteral("sample.xqv"));
+  if (!QFileInfo(from).isFile() || !QDir().mkpath(aFolder) || !QFile::copy(from, to)) return {};
+  return to;
 }
 
 }  // namespace xqvtest

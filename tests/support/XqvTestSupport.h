@@ -10,10 +10,11 @@
 
 namespace xqvtest {
 
-// A fresh folder under the system temporary folder, removed on destruction.
+// A fresh folder under the system temporary folder (or under aParent),
+// removed on destruction.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const QString& aParent = QString());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -48,6 +49,12 @@ bool isCi();
 // missing one also records a test failure, so that no check is silently left out.
 bool useTool(const QString& aProgram);
 
+// A Debian package whose files a test reads as they stand (fetched, not
+// installed, by scripts/install-deps.sh: scripts/packages/documents)
+// unpacked with dpkg-deb into aFolder; answers aFolder, or empty when the
+// package was not fetched (under CI=true that also records a failure).
+QString unpackTestPackage(const QString& aPackage, const QString& aFolder);
+
 QByteArray readFile(const QString& aPath);
 // One section of an ini file as python3's configparser reads it (keys as
 // written, no interpolation); empty when the section is missing. A failing
@@ -76,8 +83,25 @@ class TUnprivileged {
   QString FError;
 };
 
+// linkchecker over the pages reached from aStartPage; outside links are not
+// followed (its default), and with doCheckAnchors every "#name" is checked
+// against the anchors of its page. Run as root, linkchecker reads with the
+// rights of the user "nobody": the folder of aStartPage is then checked as a
+// copy in a folder that user can read, so that a tree in a private home (a
+// checkout under /root) is checked all the same.
+ProcessResult runLinkchecker(const QString& aStartPage, bool doCheckAnchors = true,
+                             const QStringList& anExtraArgs = {}, int aTimeoutMs = 120000);
+
 // The folder that holds xqv10 and libxqv10lsvr.so in the build tree.
 QString binDir();
+
+// The sample project that the build makes (build/sample/sample.xqv).
+QString sampleProject();
+// Copies the built sample into aFolder (made when missing) and answers the
+// copy's project file; empty when the sample is not built or the copy
+// fails. Only the project file is copied (it holds its topics and pictures),
+// never what a console build, a run of the program or a test left beside it.
+QString copySample(const QString& aFolder);
 
 }  // namespace xqvtest
 

@@ -166,8 +166,8 @@ TXqvBarButton* TXqvMainRibbon::Button(const QString& aName, const QString& anAct
   return b;
 }
 
-// A menu entry of an action that the Part gives no component name: one item
-// per action, shared by every menu that shows it.
+// A menu entry of an action that has no component name of its own in the
+// ribbon's layout: one item per action, shared by every menu that shows it.
 TXqvBarItem* TXqvMainRibbon::Entry(const QString& anAction) {
   return Button(QStringLiteral("mi") + anAction, anAction);
 }

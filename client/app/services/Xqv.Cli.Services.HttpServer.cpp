@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +21,10 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -32,11 +35,8 @@
 
 namespace {
 
-// Connections served at the same time; further ones wait for a free thread.
+// Requests served at the same time; further ones wait for a free thread.
 constexpr size_t kMaxConnectionThreads = 64;
-// An idle kept-alive connection is closed after this, which also bounds how
-// long Stop waits for the open connections to end.
-constexpr time_t kKeepAliveSeconds = 1;
 // POST bodies are read and dropped; larger ones get 413.
 constexpr size_t kMaxRequestBody = 1024 * 1024;
 constexpr size_t kReadChunk = 64 * 1024;
@@ -181,67 +181,401 @@ struct TFileHandle {
 
 QString SystemMessage(int anError) { return qt_error_string(anError); }
 
-// --- Connection threads -------------------------------------------------------
+// --- Connections -------------------------------------------------------------
 
-// One thread per connection, up to a limit; connections beyond it wait for
-// the next free thread. Shutdown waits until every connection has ended.
-class TXqvConnectionThreads : public httplib::TaskQueue {
+using TClock = std::chrono::steady_clock;
+
+// A request's header must arrive whole within this of the connection (or of
+// the answer before on a kept-alive one); its body and the answer's writes
+// get the times after it.
+constexpr auto kHeaderTime = std::chrono::milliseconds(1000);
+constexpr auto kBodyTime = std::chrono::seconds(5);
+constexpr int kWriteWaitMs = 5000;
+// Connections whose request has not come whole yet; the oldest one goes to
+// make room for a new one.
+constexpr size_t kMaxWaitingConnections = 128;
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+constexpr int kMaxRequestsPerConnection = 100;
+
+class TXqvGatedServer;
+
+// An accepted connection: the bytes read ahead of the library (the header
+// of its next request, or a part of it) and when the wait for them ends.
+struct TXqvConnection {
+  int Fd = -1;
+  std::string Buffer;
+  TClock::time_point Deadline;
+  int Served = 0;
+  TXqvGatedServer* Server = nullptr;
+};
+
+void CloseConnection(int aFd) {
+  ::shutdown(aFd, SHUT_RDWR);
+  ::close(aFd);
+}
+
+// A best-effort short answer to a connection that is being dropped.
+void SendAndClose(int aFd, const char* anAnswer) {
+  [[maybe_unused]] const ssize_t n = ::send(aFd, anAnswer, std::strlen(anAnswer), MSG_NOSIGNAL | MSG_DONTWAIT);
+  CloseConnection(aFd);
+}
+
+// True when aFd is ready for anEvents within aWaitMs (at once for 0).
+bool WaitFor(int aFd, short anEvents, int aWaitMs) {
+  pollfd p{aFd, anEvents, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, std::max(0, aWaitMs));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+int MillisecondsUntil(TClock::time_point aWhen) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(aWhen - TClock::now()).count();
+  return int(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+bool HeaderIsComplete(const std::string& aBuffer) {
+  return aBuffer.find("\r\n\r\n") != std::string::npos || aBuffer.find("\n\n") != std::string::npos;
+}
+
+std::string AddressText(const sockaddr_storage& anAddress, int& aPort) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (anAddress.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(anAddress);
+    ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof(text));
+    aPort = ntohs(a.sin6_port);
+  } else {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(anAddress);
+    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof(text));
+    aPort = ntohs(a.sin_port);
+  }
+  return text;
+}
+
+// The library reads one request from this: first the bytes read ahead, then
+// the socket, each read waiting until the request's deadline at most.
+class TXqvConnectionStream : public httplib::Stream {
  public:
-  explicit TXqvConnectionThreads(size_t aMax) : FMax(aMax) {}
+  TXqvConnectionStream(TXqvConnection& aConnection, TClock::time_point aDeadline)
+      : FConnection(aConnection), FDeadline(aDeadline) {}
 
-  void enqueue(std::function<void()> fn) override {
-    std::unique_lock<std::mutex> lock(FLock);
-    FPending.push_back(std::move(fn));
-    if (FRunning >= FMax) return;
-    ++FRunning;
-    try {
-      std::thread([this]() { Work(); }).detach();
-    } catch (...) {
-      // No thread to be had: a running one takes the connection when it is
-      // free, or, with none running, this (the accepting) thread serves it.
-      --FRunning;
-      if (FRunning > 0) return;
-      std::function<void()> job = std::move(FPending.back());
-      FPending.pop_back();
-      lock.unlock();
-      Run(job);
+  bool is_readable() const override {
+    return !FConnection.Buffer.empty() || WaitFor(FConnection.Fd, POLLIN, MillisecondsUntil(FDeadline));
+  }
+  bool is_writable() const override { return WaitFor(FConnection.Fd, POLLOUT, kWriteWaitMs); }
+
+  ssize_t read(char* aData, size_t aSize) override {
+    std::string& buffer = FConnection.Buffer;
+    if (!buffer.empty()) {
+      const size_t n = std::min(aSize, buffer.size());
+      std::memcpy(aData, buffer.data(), n);
+      buffer.erase(0, n);
+      return ssize_t(n);
+    }
+    for (;;) {
+      if (!WaitFor(FConnection.Fd, POLLIN, MillisecondsUntil(FDeadline))) return -1;
+      const ssize_t n = ::recv(FConnection.Fd, aData, aSize, 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      return n;
     }
   }
 
-  void shutdown() override {
-    std::unique_lock<std::mutex> lock(FLock);
-    FIdle.wait(lock, [this]() { return FRunning == 0; });
+  ssize_t write(const char* aData, size_t aSize) override {
+    size_t done = 0;
+    while (done < aSize) {
+      if (!WaitFor(FConnection.Fd, POLLOUT, kWriteWaitMs)) return -1;
+      const ssize_t n = ::send(FConnection.Fd, aData + done, aSize - done, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return -1;
+      }
+      done += size_t(n);
+    }
+    return ssize_t(done);
+  }
+
+  void get_remote_ip_and_port(std::string& anIp, int& aPort) const override {
+    sockaddr_storage a{};
+    socklen_t n = sizeof(a);
+    aPort = 0;
+    if (::getpeername(FConnection.Fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) anIp = AddressText(a, aPort);
+  }
+  void get_local_ip_and_port(std::string& anIp, int& aPort) const override {
+    sockaddr_storage a{};
+    socklen_t n = sizeof(a);
+    aPort = 0;
+    if (::getsockname(FConnection.Fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) anIp = AddressText(a, aPort);
+  }
+  socket_t socket() const override { return FConnection.Fd; }
+
+ private:
+  TXqvConnection& FConnection;
+  TClock::time_point FDeadline;
+};
+
+// Where accepted connections wait for their request. One thread watches
+// every waiting connection; a connection thread is taken only once a whole
+// header is there, so clients that send slowly (or nothing) hold no thread
+// and cannot keep others from being answered. A header that does not come
+// whole in time, or is too long, ends its connection.
+class TXqvConnectionGate {
+ public:
+  TXqvConnectionGate() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw EInOutError(SystemMessage(errno));
+    FWakeRead = fds[0];
+    FWakeWrite = fds[1];
+    FWatcher = std::thread([this]() { Watch(); });
+  }
+  ~TXqvConnectionGate() { Stop(); }
+  TXqvConnectionGate(const TXqvConnectionGate&) = delete;
+  TXqvConnectionGate& operator=(const TXqvConnectionGate&) = delete;
+
+  // Takes over the connection (it closes it in the end).
+  void Add(TXqvConnection aConnection) {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FStopping) {
+        FIncoming.push_back(std::move(aConnection));
+        aConnection.Fd = -1;
+      }
+    }
+    if (aConnection.Fd >= 0) {
+      CloseConnection(aConnection.Fd);
+      return;
+    }
+    Wake();
+  }
+
+  // Ends every connection, waiting and served, and the threads.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FStopping) return;
+      FStopping = true;
+      for (int fd : FServing) ::shutdown(fd, SHUT_RDWR);
+    }
+    FReadyChanged.notify_all();
+    Wake();
+    if (FWatcher.joinable()) FWatcher.join();
+    for (std::thread& t : FWorkers) t.join();
+    FWorkers.clear();
+    for (TXqvConnection& c : FIncoming) CloseConnection(c.Fd);
+    for (TXqvConnection& c : FReady) CloseConnection(c.Fd);
+    FIncoming.clear();
+    FReady.clear();
+    ::close(FWakeRead);
+    ::close(FWakeWrite);
   }
 
  private:
-  static void Run(std::function<void()>& aJob) {
-    try {
-      aJob();
-    } catch (...) {
-      // The connection is lost; the server goes on.
-    }
-    aJob = nullptr;
+  void Wake() {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FWakeWrite, &c, 1);
   }
 
-  void Work() {
+  void Watch() {
+    std::vector<TXqvConnection> waiting;
+    std::vector<pollfd> polled;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FStopping) break;
+        for (TXqvConnection& c : FIncoming) {
+          ::fcntl(c.Fd, F_SETFL, ::fcntl(c.Fd, F_GETFL) | O_NONBLOCK);
+          if (HeaderIsComplete(c.Buffer)) {
+            Ready(std::move(c));
+            continue;
+          }
+          if (waiting.size() >= kMaxWaitingConnections) {
+            const auto oldest = std::min_element(
+                waiting.begin(), waiting.end(),
+                [](const TXqvConnection& a, const TXqvConnection& b) { return a.Deadline < b.Deadline; });
+            CloseConnection(oldest->Fd);
+            waiting.erase(oldest);
+          }
+          waiting.push_back(std::move(c));
+        }
+        FIncoming.clear();
+      }
+      TClock::time_point next = TClock::now() + std::chrono::seconds(60);
+      polled.assign(1, pollfd{FWakeRead, POLLIN, 0});
+      for (const TXqvConnection& c : waiting) {
+        polled.push_back(pollfd{c.Fd, POLLIN, 0});
+        next = std::min(next, c.Deadline);
+      }
+      const int n = ::poll(polled.data(), nfds_t(polled.size()), MillisecondsUntil(next));
+      if (n < 0 && errno != EINTR) break;
+      if (polled[0].revents) {
+        char drain[64];
+        while (::read(FWakeRead, drain, sizeof(drain)) > 0) {
+        }
+      }
+      const TClock::time_point now = TClock::now();
+      std::vector<TXqvConnection> still;
+      still.reserve(waiting.size());
+      for (size_t i = 0; i < waiting.size(); ++i) {
+        TXqvConnection& c = waiting[i];
+        if (polled[i + 1].revents) {
+          const bool open = ReadAhead(c);
+          if (!open) {
+            CloseConnection(c.Fd);
+            continue;
+          }
+          if (c.Buffer.size() > kMaxHeaderBytes) {
+            SendAndClose(c.Fd, "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+                               "Connection: close\r\n\r\n");
+            continue;
+          }
+          if (HeaderIsComplete(c.Buffer)) {
+            std::lock_guard<std::mutex> lock(FLock);
+            Ready(std::move(c));
+            continue;
+          }
+        }
+        if (now >= c.Deadline) {
+          // A kept-alive connection that asks nothing more just ends.
+          if (c.Buffer.empty())
+            CloseConnection(c.Fd);
+          else
+            SendAndClose(c.Fd, "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          continue;
+        }
+        still.push_back(std::move(c));
+      }
+      waiting.swap(still);
+    }
+    for (TXqvConnection& c : waiting) CloseConnection(c.Fd);
+  }
+
+  // Reads what has come; false when the peer closed or the socket failed.
+  static bool ReadAhead(TXqvConnection& aConnection) {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::recv(aConnection.Fd, chunk, sizeof(chunk), 0);
+      if (n > 0) {
+        aConnection.Buffer.append(chunk, size_t(n));
+        if (aConnection.Buffer.size() > kMaxHeaderBytes) return true;
+        continue;
+      }
+      if (n == 0) return false;
+      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+  }
+
+  // With the lock held: hands the connection to a connection thread, making
+  // one when none is free and the limit allows.
+  void Ready(TXqvConnection&& aConnection) {
+    FReady.push_back(std::move(aConnection));
+    if (FIdle > 0 || FWorkers.size() >= kMaxConnectionThreads) {
+      FReadyChanged.notify_one();
+      return;
+    }
+    try {
+      FWorkers.emplace_back([this]() { Serve(); });
+    } catch (...) {
+      // No thread to be had: a running one takes it when it is free.
+      if (FWorkers.empty()) {
+        CloseConnection(FReady.back().Fd);
+        FReady.pop_back();
+      }
+    }
+  }
+
+  void Serve() {
     std::unique_lock<std::mutex> lock(FLock);
-    while (!FPending.empty()) {
-      std::function<void()> job = std::move(FPending.front());
-      FPending.pop_front();
+    for (;;) {
+      ++FIdle;
+      FReadyChanged.wait(lock, [this]() { return FStopping || !FReady.empty(); });
+      --FIdle;
+      if (FStopping) return;
+      TXqvConnection c = std::move(FReady.front());
+      FReady.pop_front();
+      FServing.insert(c.Fd);
       lock.unlock();
-      Run(job);
+      const bool keep = ServeOne(c);
+      lock.lock();
+      FServing.erase(c.Fd);
+      if (!keep) {
+        CloseConnection(c.Fd);
+        continue;
+      }
+      c.Deadline = TClock::now() + kHeaderTime;
+      if (FStopping) {
+        CloseConnection(c.Fd);
+        continue;
+      }
+      FIncoming.push_back(std::move(c));
+      lock.unlock();
+      Wake();
       lock.lock();
     }
-    if (--FRunning == 0) FIdle.notify_all();
-    // Nothing of this object is touched once the lock is released.
   }
 
-  const size_t FMax;
+  // One request and its answer; true when the connection stays open for
+  // the next one.
+  static bool ServeOne(TXqvConnection& aConnection);
+
   std::mutex FLock;
-  std::condition_variable FIdle;
-  std::deque<std::function<void()>> FPending;
-  size_t FRunning = 0;
+  std::condition_variable FReadyChanged;
+  std::vector<TXqvConnection> FIncoming;
+  std::deque<TXqvConnection> FReady;
+  std::set<int> FServing;
+  std::vector<std::thread> FWorkers;
+  size_t FIdle = 0;
+  bool FStopping = false;
+  int FWakeRead = -1;
+  int FWakeWrite = -1;
+  std::thread FWatcher;
 };
+
+// The library's server with the connections handed to the gate: the library
+// accepts and parses, the gate decides when a connection is served.
+class TXqvGatedServer : public httplib::Server {
+ public:
+  explicit TXqvGatedServer(TXqvConnectionGate*& aGate) : FGate(aGate) {
+    // Accepting only hands the socket over, which never waits.
+    new_task_queue = []() { return new TXqvInlineTasks; };
+  }
+
+  bool ServeRequest(httplib::Stream& aStream, bool isLast, bool& isClosed) {
+    return process_request(aStream, isLast, isClosed, [](httplib::Request&) {});
+  }
+
+ private:
+  struct TXqvInlineTasks : httplib::TaskQueue {
+    void enqueue(std::function<void()> aTask) override { aTask(); }
+    void shutdown() override {}
+  };
+
+  bool process_and_close_socket(socket_t aSocket) override {
+    TXqvConnection c;
+    c.Fd = aSocket;
+    c.Deadline = TClock::now() + kHeaderTime;
+    c.Server = this;
+    if (FGate)
+      FGate->Add(std::move(c));
+    else
+      CloseConnection(aSocket);
+    return true;
+  }
+
+  TXqvConnectionGate*& FGate;
+};
+
+bool TXqvConnectionGate::ServeOne(TXqvConnection& aConnection) {
+  TXqvConnectionStream stream(aConnection, TClock::now() + kBodyTime);
+  bool closed = false;
+  const bool last = ++aConnection.Served >= kMaxRequestsPerConnection;
+  bool ok = false;
+  try {
+    ok = aConnection.Server->ServeRequest(stream, last, closed);
+  } catch (...) {
+    // The connection is lost; the server goes on.
+  }
+  return ok && !closed && !last;
+}
 
 bool HasBody(const httplib::Request& aRequest) {
   return aRequest.has_header("Transfer-Encoding") ||
@@ -301,6 +635,8 @@ class TXqvHttpListener {
   bool IsListening() const { return !FBindings.empty(); }
 
   void Start(int aPort) {
+    FGate = std::make_unique<TXqvConnectionGate>();
+    FGateRef = FGate.get();
     std::vector<TLoopback> addresses{{"127.0.0.1", AF_INET}};
     // A system without IPv6 has no ::1 to bind; anything else binds it.
     if (TryBind(AF_INET6, 0) == 0) addresses.push_back({"::1", AF_INET6});
@@ -320,6 +656,10 @@ class TXqvHttpListener {
       } catch (...) {
       }
     }
+    // No server accepts any more: the gate ends the connections, then the
+    // servers it serves them with go.
+    FGateRef = nullptr;
+    FGate.reset();
     FBindings.clear();
   }
 
@@ -331,13 +671,11 @@ class TXqvHttpListener {
   };
 
   std::unique_ptr<httplib::Server> NewServer(socket_t* aListeningSocket) {
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<TXqvGatedServer>(FGateRef);
     server->set_socket_options([aListeningSocket](socket_t aSocket) {
       ListeningSocketOptions(aSocket);
       *aListeningSocket = aSocket;
     });
-    server->new_task_queue = []() { return new TXqvConnectionThreads(kMaxConnectionThreads); };
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
     server->set_payload_max_length(kMaxRequestBody);
     using HR = httplib::Server::HandlerResponse;
     // Every request is answered here, without the library's pattern routing
@@ -402,6 +740,8 @@ class TXqvHttpListener {
   }
 
   THandler FHandler;
+  std::unique_ptr<TXqvConnectionGate> FGate;
+  TXqvConnectionGate* FGateRef = nullptr;
   std::vector<TBinding> FBindings;
 };
 
@@ -443,6 +783,39 @@ QByteArray XqvHttpServerResolveFile(const QByteArray& aBasePath, const QByteArra
   struct stat st;
   if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
   return target;
+}
+
+// --- Host names ------------------------------------------------------------------------
+
+bool XqvHttpServerHostIsAllowed(const QByteArray& aHost, int aPort) {
+  QByteArray host = aHost.trimmed().toLower();
+  QByteArray name;
+  QByteArray port;
+  if (host.startsWith('[')) {
+    const qsizetype close = host.indexOf(']');
+    if (close < 0) return false;
+    name = host.mid(1, close - 1);
+    const QByteArray rest = host.mid(close + 1);
+    if (!rest.isEmpty()) {
+      if (!rest.startsWith(':')) return false;
+      port = rest.mid(1);
+    }
+    in6_addr a6{};
+    if (::inet_pton(AF_INET6, name.constData(), &a6) != 1 || !IN6_IS_ADDR_LOOPBACK(&a6)) return false;
+  } else {
+    const qsizetype colon = host.indexOf(':');
+    name = colon < 0 ? host : host.left(colon);
+    if (colon >= 0) port = host.mid(colon + 1);
+    in_addr a4{};
+    const bool loopbackAddress = name.count('.') == 3 && ::inet_pton(AF_INET, name.constData(), &a4) == 1 &&
+                                 (ntohl(a4.s_addr) >> 24) == 127;
+    if (name != "localhost" && !loopbackAddress) return false;
+  }
+  // Without a port the name means port 80.
+  if (port.isEmpty()) return aPort == 80;
+  bool ok = false;
+  const int number = port.toInt(&ok);
+  return ok && number == aPort && port.front() != '+' && port.front() != '-';
 }
 
 // --- The service ------------------------------------------------------------------------
@@ -505,6 +878,7 @@ void TXqvCliServiceHttpServer::Start() {
     throw EArgumentOutOfRangeException(
         Format(XqvTr("The port %d is not valid: choose a port from 1 to 65535"), {FPort}));
   FFooter = XqvStringSystem().WebServerFooter;
+  FListeningPort = FPort;
   FHTTPServer->Start(FPort);
 }
 
@@ -519,6 +893,19 @@ void TXqvCliServiceHttpServer::Stop() {
 void TXqvCliServiceHttpServer::CommandGet(const httplib::Request& aRequest, httplib::Response& aResponse) {
   aResponse.set_header("Server", "0.1");
   aResponse.set_header("Cache-Control", "no-cache");
+  // A page of another site can reach a loopback server through a name of
+  // its own that resolves here (DNS rebinding): only requests addressed to
+  // this server by a loopback name and its port are answered.
+  if (!XqvHttpServerHostIsAllowed(QByteArray::fromStdString(aRequest.get_header_value("Host")), FListeningPort)) {
+    const QString body = Format(QStringLiteral("<p>%s</p>"),
+                                {Escaped(Format(XqvTr("This server answers only requests addressed to localhost, "
+                                                      "127.0.0.1 or [::1] on port %d."),
+                                                {int(FListeningPort)}))});
+    SetPage(aResponse, 421,
+            ErrorPage(XqvTr("Error 421: Misdirected Request..."), XqvTr("The request was addressed to another host"),
+                      body, FFooter));
+    return;
+  }
   const QString basePath = BasePath();
   try {
     ServeFileOrNotFound(aRequest, aResponse, basePath);
@@ -601,8 +988,9 @@ void TXqvCliServiceHttpServer::ServeFileOrNotFound(const httplib::Request& aRequ
     }
     list += QLatin1String("</ul>");
   }
+  // The page names what was asked, never where the served folder lies.
   const QString body = Format(QStringLiteral("<p>%s: <code>%s</code><br>%s:</p>%s"),
-                              {Escaped(XqvTr("Server's root directory")), Escaped(aBasePath),
+                              {Escaped(XqvTr("Requested path")), Escaped(QString::fromStdString(aRequest.path)),
                                Escaped(XqvTr("Available HTML files in that directory")), list});
   SetPage(aResponse, 404,
           ErrorPage(XqvTr("Error 404: File Not Found..."), XqvTr("The requested file couldn't be found"), body,

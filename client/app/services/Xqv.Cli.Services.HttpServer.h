@@ -4,16 +4,21 @@
 // web address (browsers restrict the scripts of pages opened from disk).
 //
 // It listens on the loopback addresses only (127.0.0.1 and, where the system
-// has it, ::1): the folder is an author's unpublished output. HEAD, GET and
-// POST are answered alike; a missing file, a folder or a path that leads out
-// of the folder gets a 404 page listing the folder's HTML files, any failure
-// a 500 page.
+// has it, ::1): the folder is an author's unpublished output. Only requests
+// whose Host names a loopback address or "localhost" and the port are
+// answered (others get 421). A request's header must come whole within about
+// a second, and connections waiting for theirs hold no thread, so slow
+// clients do not keep others waiting. HEAD, GET and POST are answered alike;
+// a missing file, a folder or a path that leads out of the folder gets a 404
+// page naming the asked path and listing the folder's HTML files, any
+// failure a 500 page.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -67,6 +72,11 @@ class TXqvMimeTable {
 // path. Both paths are file-system bytes.
 QByteArray XqvHttpServerResolveFile(const QByteArray& aBasePath, const QByteArray& aDocumentPath);
 
+// True when a request's Host header (aHost) names this server on aPort: a
+// loopback address (127.x.x.x, [::1]) or "localhost", with the port (which
+// may be left out only for port 80).
+bool XqvHttpServerHostIsAllowed(const QByteArray& aHost, int aPort);
+
 class TXqvCliServiceHttpServer : public TXqvCliService, public IXqvCliServiceHttpServer {
  public:
   TXqvCliServiceHttpServer();
@@ -92,6 +102,8 @@ class TXqvCliServiceHttpServer : public TXqvCliService, public IXqvCliServiceHtt
   std::unique_ptr<TXqvHttpListener> FHTTPServer;
   std::unique_ptr<TXqvMimeTable> FMIMEMap;
   int FPort = 8080;
+  // The port of the last Start, read by the connection threads.
+  std::atomic<int> FListeningPort{0};
   // The pages' footer, taken at Start.
   QString FFooter;
   // Title and message of each failure while constructing, logged on injection.

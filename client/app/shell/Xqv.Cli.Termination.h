@@ -5,7 +5,9 @@
 // token, the GUI's event loop, the key prompt) and leaves the way it always
 // does, so the temporary folders are removed and the settings saved; the exit
 // code is then 2. A second request while the first one is being handled ends
-// the program at once (the next start removes the temporary folders it left).
+// the program at once by that signal (the next start removes the temporary
+// folders it left); a run that has not ended a grace time after the first
+// request (stuck in a call that waits for ever, say) is ended then, with 2.
 #include <memory>
 
 #include "Xqv.Services.CancellationToken.h"
@@ -30,6 +32,9 @@ int XqvCliTerminationWakeDescriptor();
 
 // A cancellation token that is also cancelled by a termination request.
 std::shared_ptr<IXqvServiceCancellationToken> XqvCliNewTerminationToken();
+
+// Seconds a run has to end after a termination request before it is ended.
+inline constexpr unsigned XqvCliTerminationGraceSeconds = 5;
 
 // The exit code of a run that ended on a termination request.
 inline constexpr int XqvCliExitCodeTerminated = 2;

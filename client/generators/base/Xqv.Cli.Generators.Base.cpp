@@ -824,7 +824,7 @@ bool TXqvGeneratorBase::TemplateUpdateWithInheritance() {
   Log(XqvTr("Preparing final template with inherited data") + QStringLiteral("..."), LT::ltInfo);
   const TXqvTemplateInfo own = XqvTemplatesEx ? XqvTemplatesEx->GetTemplateInfoFromPath(FTemplatePath) : TXqvTemplateInfo();
   if (own.inherits.isEmpty()) {
-    Log(XqvTr("No inheritence information for this template"), LT::ltInfo);
+    Log(XqvTr("No inheritance information for this template"), LT::ltInfo);
     return true;
   }
   try {

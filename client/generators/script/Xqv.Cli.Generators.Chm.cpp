@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "Xqv.Cli.Generators.HelpCompilers.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Types.Generators.h"
@@ -124,10 +126,46 @@ bool TXqvGeneratorChm::DoBeforeCompile() {
               "your CHM documentation elsewhere."),
         LT::ltWarning);
   FProjectFile_Hhp.clear();
+  // The template names the project, its site maps and the compiled file
+  // after the output file, and writes those names in the project's code
+  // page, which the compiler does not take for the file system's names: a
+  // name with other characters is compiled under a temporary ASCII one in
+  // the output folder and the compiled file renamed afterwards.
+  FCompiledUnderName.clear();
+  const QString name = QFileInfo(FFileName).fileName();
+  if (StripNonPrintableChars(name) != name) {
+    FCompiledUnderName = OutputPath() + QStringLiteral("xqv-chm-") + NewCompactId(12).toLower() + QStringLiteral(".chm");
+    GetGeneratorInfo()->OutputFile = FCompiledUnderName;
+  }
   return TXqvGeneratorBaseScriptHtml::DoBeforeCompile();
 }
 
 bool TXqvGeneratorChm::DoAfterCompile() {
+  const bool ok = CompileProject();
+  if (FCompiledUnderName.isEmpty()) return ok;
+  GetGeneratorInfo()->OutputFile = FFileName;
+  const QString temporary = std::exchange(FCompiledUnderName, QString());
+  if (!ok) {
+    QFile::remove(temporary);  // nobody looks for it under that name
+    return false;
+  }
+  // A template of the user's own may have named another compiled file.
+  if (!QFileInfo(temporary).isFile()) return true;
+  // What the compiler wrote under the temporary name takes the output's.
+  if (QFileInfo::exists(FFileName) && !QFile::remove(FFileName)) {
+    QFile::remove(temporary);
+    Log(Format(XqvTr("The compiled file \"%s\" can't be replaced."), {FFileName}), LT::ltError);
+    return false;
+  }
+  if (!QFile::rename(temporary, FFileName)) {
+    QFile::remove(temporary);
+    Log(Format(XqvTr("The compiled file can't be renamed to \"%s\"."), {FFileName}), LT::ltError);
+    return false;
+  }
+  return true;
+}
+
+bool TXqvGeneratorChm::CompileProject() {
   if (!TXqvGeneratorBaseScriptHtml::DoAfterCompile()) return false;
   if (!IsExistingFile(FProjectFile_Hhp)) {
     Log(XqvTr("The CHM template didn't generate any HHP project file. The CHM generator can't continue."),

@@ -16,6 +16,11 @@
 // folder and succeeds only with exit code 0 and a non-empty compiled file
 // written during the run; after a failed run the compiled file it left is
 // removed (an older one it did not touch stays).
+//
+// An output file name with characters outside printable ASCII is compiled
+// under a temporary ASCII name in the output folder (the template names its
+// project files after it) and the compiled file is renamed to the output
+// file afterwards.
 #include "Xqv.Cli.Generators.Base.Script.Html.h"
 
 // Whether aCompilerPath names Microsoft's HTML Help compiler.
@@ -51,9 +56,14 @@ class TXqvGeneratorChm : public TXqvGeneratorBaseScriptHtml, public IXqvGenerato
   bool DoRunGenerationStage(const QString& aStageName, bool isAfter) override;
 
  private:
+  // The pooled files closed, the compiler run on the project and judged.
+  bool CompileProject();
   bool RunCompiler(const QString& aCompiler);
 
   QString FProjectFile_Hhp;
+  // The temporary ASCII name the template sees as its output file while the
+  // output's own name holds other characters; empty otherwise.
+  QString FCompiledUnderName;
 };
 
 // Enters TXqvGeneratorChm in the generator registry under "chm".

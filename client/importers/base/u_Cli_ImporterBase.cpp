@@ -38,6 +38,11 @@ void TXqvImporterBase::AddError(const QString& aMessage) {
   if (FSvcUserNotification) FSvcUserNotification->NotifyUser(aMessage, mtError, {mbOK}, -1);
 }
 
+void TXqvImporterBase::AddWarning(const QString& aMessage) {
+  if (const auto wait = FSvcFormWaitStatus.lock()) wait->ForceClose();
+  if (FSvcUserNotification) FSvcUserNotification->NotifyUser(aMessage, mtWarning, {mbOK}, -1);
+}
+
 bool TXqvImporterBase::Import() {
   FActive = true;
   // Restores what Import changed however DoImport ends.

@@ -57,6 +57,9 @@ class TXqvImporterBase {
   // Closes the wait window and shows the message as an error box (printed in
   // console mode).
   void AddError(const QString& aMessage);
+  // The same for what an import could not keep as it stood: a warning box
+  // (printed in console mode); the import itself succeeded.
+  void AddWarning(const QString& aMessage);
 
   std::weak_ptr<IXqvCliFormWaitStatus> FSvcFormWaitStatus;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;

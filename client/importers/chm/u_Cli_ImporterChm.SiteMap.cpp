@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Xqv.RichText.CodePages.h"
+#include "Xqv.SafeName.h"
 
 namespace {
 
@@ -200,4 +201,35 @@ void XqvChmApplyIvb(const QByteArray& aBytes, const QHash<int, QString>& aString
         break;
       }
   }
+}
+
+QList<TXqvChmListedEntry> XqvChmReadListing(const QString& aListing) {
+  // The columns are right-aligned numbers; the name is everything after the
+  // two blanks that follow the size, blanks of its own included.
+  static const QRegularExpression kLine(QStringLiteral("^ *(\\d+) +(\\d+) +(\\d+)  (.+)$"));
+  QList<TXqvChmListedEntry> out;
+  for (QStringView line : QStringView(aListing).split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QRegularExpressionMatch m = kLine.match(line);
+    if (!m.hasMatch()) continue;
+    bool ok = false;
+    const qint64 size = m.capturedView(3).toLongLong(&ok);
+    if (!ok) continue;
+    out.append({m.captured(4), size});
+  }
+  return out;
+}
+
+TXqvChmEntryUse XqvChmEntryUse(const QString& aName, QString* aRelativePath) {
+  if (aName.startsWith(QLatin1String("::")) || aName.endsWith(QLatin1Char('/'))) return TXqvChmEntryUse::Skipped;
+  // Every name of the help file's directory starts with its root "/".
+  const QString relative = aName.startsWith(QLatin1Char('/')) ? aName.mid(1) : aName;
+  if (!XqvIsSafeRelativeName(relative.toUtf8())) return TXqvChmEntryUse::Refused;
+  // The compiler's own tables; of them the importer reads only these two.
+  if ((relative.startsWith(QLatin1Char('#')) || relative.startsWith(QLatin1Char('$'))) &&
+      !relative.contains(QLatin1Char('/')) && relative != QLatin1String("#STRINGS") &&
+      relative != QLatin1String("#IVB"))
+    return TXqvChmEntryUse::Skipped;
+  if (aRelativePath) *aRelativePath = relative;
+  return TXqvChmEntryUse::File;
 }

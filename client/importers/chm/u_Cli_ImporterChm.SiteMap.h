@@ -34,3 +34,19 @@ QHash<int, QString> XqvChmReadStrings(const QByteArray& aBytes);
 // context number, an offset into the strings); the first entry whose page
 // equals that string exactly takes the number.
 void XqvChmApplyIvb(const QByteArray& aBytes, const QHash<int, QString>& aStrings, TChmTOC& aToc);
+
+// One entry of the extractor's listing ("chmls --no-page list": section,
+// offset, size, two blanks and the name), in the order listed.
+struct TXqvChmListedEntry {
+  QString Name;
+  qint64 Size = 0;
+};
+QList<TXqvChmListedEntry> XqvChmReadListing(const QString& aListing);
+
+// What becomes of an entry of the help file: the storage's own entries
+// ("::..."), folders and the system files the importer does not read are
+// skipped; a name that could lead out of the working folder is refused;
+// anything else is a file written at *aRelativePath below the folder (the
+// name less its leading "/").
+enum class TXqvChmEntryUse { Skipped, Refused, File };
+TXqvChmEntryUse XqvChmEntryUse(const QString& aName, QString* aRelativePath);

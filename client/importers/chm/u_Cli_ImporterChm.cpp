@@ -11,6 +11,7 @@
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Control.h"
+#include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Files.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
@@ -22,6 +23,10 @@
 #include "u_Cli_ImporterToc.h"
 
 namespace {
+
+// What one entry, and the whole file, may unpack to.
+constexpr qint64 kMaxChmEntryBytes = qint64(512) << 20;
+constexpr qint64 kMaxChmTotalBytes = qint64(2048) << 20;
 
 // Trimmed of the given characters at both ends.
 QString TrimChars(QString aText, const QString& aChars) {
@@ -36,6 +41,7 @@ TXqvImporterChm::TXqvImporterChm(const QString& aFileName) : TXqvImporterBase(aF
   xqv::di::Container& c = xqv::di::GlobalContainer();
   FOptionsSettings = c.TryResolve<IXqvCliOptionsSettings>();
   FSvcFiles = c.TryResolve<IXqvServiceFiles>();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
 }
 
 TXqvImporterChm::~TXqvImporterChm() = default;
@@ -63,6 +69,14 @@ bool TXqvImporterChm::DoImport() {
   if (!DecompileChm(error)) {
     AddError(XqvTr("Error importing CHM file - Can't decompile the CHM file") + QStringLiteral("\r\n") + error);
     return false;
+  }
+  if (!FRefusedEntries.isEmpty()) {
+    QStringList shown = FRefusedEntries.mid(0, 10);
+    for (QString& name : shown) name.replace(QChar(0), QLatin1Char('?'));
+    if (FRefusedEntries.size() > shown.size()) shown << QStringLiteral("...");
+    AddError(XqvTr("Error importing CHM file - These entries were not imported, since their names lead out of the "
+                   "import folder:") +
+             QStringLiteral("\r\n") + shown.join(QStringLiteral("\r\n")));
   }
   if (XqvTopics_Fast) XqvTopics_Fast->RefreshCache();
   ParseTocFile(QString());
@@ -98,17 +112,70 @@ bool TXqvImporterChm::DecompileChm(QString& anError) {
       else QFile::remove(e.filePath());
     }
   }
-  const bool ok = RunProcessAndCaptureOutput(QFileInfo(program).absolutePath(), program,
-                                             {QStringLiteral("extractall"), QFileInfo(FileName()).absoluteFilePath(), out},
-                                             anError);
-  if (!ok) return false;
-  // chmls ends with 0 for a file it could not read; an extraction that left
-  // nothing failed.
-  if (QDir(out).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (anError.trimmed().isEmpty()) anError = XqvTr("The file is not a compiled help file or is damaged.");
+  return ExtractEntries(program, out, anError);
+}
+
+bool TXqvImporterChm::ExtractEntries(const QString& aProgram, const QString& anOut, QString& anError) {
+  // The extractor lists the entries and writes each one to a path of our
+  // choosing: it never builds a path from a name in the file, which anyone
+  // may have made.
+  const QString chm = QFileInfo(FileName()).absoluteFilePath();
+  const QString programFolder = QFileInfo(aProgram).absolutePath();
+  QString listing;
+  if (!RunProcessAndCaptureOutput(programFolder, aProgram, {QStringLiteral("--no-page"), QStringLiteral("list"), chm},
+                                  listing)) {
+    anError = listing;
     return false;
   }
-  return true;
+  const QList<TXqvChmListedEntry> entries = XqvChmReadListing(listing);
+  const QString canonicalOut = QFileInfo(anOut).canonicalFilePath();
+  qint64 total = 0;
+  int written = 0;
+  QString failure;
+  FRefusedEntries.clear();
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const TXqvChmListedEntry& entry = entries[i];
+    UpdateProgress(XqvTr("Decompiling CHM file") + QStringLiteral("..."), int(i), int(entries.size()));
+    QString relative;
+    const TXqvChmEntryUse use = XqvChmEntryUse(entry.Name, &relative);
+    if (use == TXqvChmEntryUse::Skipped) continue;
+    if (use == TXqvChmEntryUse::Refused) {
+      FRefusedEntries.append(entry.Name);
+      if (FSvcDebugLogging)
+        FSvcDebugLogging->LogWarning(QStringLiteral("CHM import: refused the entry \"%s\" of \"%s\": its name may "
+                                                    "lead out of the import folder"),
+                                     {QString(entry.Name).replace(QChar(0), QLatin1Char('?')), chm});
+      continue;
+    }
+    total += std::max<qint64>(0, entry.Size);
+    if (entry.Size > kMaxChmEntryBytes || total > kMaxChmTotalBytes) {
+      anError = Format(XqvTr("The CHM file unpacks to more than %d MiB."), {int(kMaxChmTotalBytes >> 20)});
+      return false;
+    }
+    const QString target = anOut + relative;
+    const QString folder = QFileInfo(target).path();
+    // The folder the entry goes in is made here and must lie in the working
+    // folder (a name is checked, and so is what the disk makes of it).
+    if (!QDir().mkpath(folder)) continue;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalOut.isEmpty() ||
+        (canonicalFolder != canonicalOut && !canonicalFolder.startsWith(canonicalOut + QLatin1Char('/'))))
+      continue;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) continue;
+    QString output;
+    if (RunProcessAndCaptureOutput(programFolder, aProgram, {QStringLiteral("extract"), chm, entry.Name, target},
+                                   output) &&
+        QFileInfo(target).isFile())
+      ++written;
+    else
+      failure = output;
+  }
+  if (written > 0) return true;
+  // Nothing could be unpacked: the extractor's own words tell why.
+  const QString why = (entries.isEmpty() ? listing : failure).trimmed();
+  anError = XqvTr("The file is not a compiled help file or is damaged.");
+  if (!why.isEmpty()) anError += QStringLiteral("\r\n") + why;
+  return false;
 }
 
 QString TXqvImporterChm::FirstFile(const QString& aPattern) const {

@@ -1,7 +1,9 @@
 #pragma once
 // The CHM importer: a compiled help file (".chm") is unpacked into a working
-// folder by chmls ("extractall"); a help project (".hhp") is used in place,
-// its folder being the working folder. Import reads the folder's table of
+// folder by chmls, which lists its entries and extracts each one to a path
+// the importer chooses (names that could lead out of the folder are
+// refused); a help project (".hhp") is used in place, its folder being the
+// working folder. Import reads the folder's table of
 // contents (".hhc"), the context tables "#STRINGS" and "#IVB" and the index
 // (".hhk") into two lists; AddTocToProject then makes one topic per entry,
 // each holding its page with the links rewritten, and AddKeywordsToProject
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -17,6 +20,7 @@
 #include "u_Cli_ImporterChm.SiteMap.h"
 
 class IXqvCliOptionsSettings;
+class IXqvServiceDebugLogging;
 class IXqvServiceFiles;
 
 class TXqvImporterChm : public TXqvImporterBase, public IXqvImporterChm {
@@ -33,6 +37,9 @@ class TXqvImporterChm : public TXqvImporterBase, public IXqvImporterChm {
 
   TChmTOC& TocTree() { return FTocTree; }
   TChmTOC& KeywordsTree() { return FKeywordsTree; }
+  // The entries of the compiled file that were not unpacked because their
+  // names could lead out of the working folder (told to the user and logged).
+  const QStringList& RefusedEntries() const { return FRefusedEntries; }
 
   // The extractor: "chmls/chmls" in the program's vendors folder when it is
   // there, else chmls on the search path; empty when neither exists.
@@ -43,6 +50,7 @@ class TXqvImporterChm : public TXqvImporterBase, public IXqvImporterChm {
 
  private:
   bool DecompileChm(QString& anError);
+  bool ExtractEntries(const QString& aProgram, const QString& anOut, QString& anError);
   bool ParseTocFile(const QString& aPath);
   bool ParseStringsFile(const QString& aPath);
   bool ParseIvbFile(const QString& aPath);
@@ -54,11 +62,13 @@ class TXqvImporterChm : public TXqvImporterBase, public IXqvImporterChm {
 
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
   std::shared_ptr<IXqvServiceFiles> FSvcFiles;
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   int FCurrentItemIndex = 0;
   int FTotalItems = 0;
   // Page path (letter case ignored: the keys are lower-cased) -> topic.
   QHash<QString, QString> FFileToTopicId;
   QHash<int, QString> FStringList;
+  QStringList FRefusedEntries;
   TChmTOC FKeywordsTree;
   TChmTOC FTocTree;
 };

@@ -126,6 +126,14 @@ bool TXqvImporterDocument::DoImport() {
   // Links to places in the document are read as links to the current topic;
   // the project topic marks them as the document's own below.
   XqvTopics->SetCurrentTopic(XqvTopics->GetProjectTopic());
+  // What the reader could not keep as it stood is told to the author (and
+  // logged as the editor's set-up does).
+  QStringList notes;
+  const TRVReadWarningEvent logged = edit->OnReadWarning;
+  edit->OnReadWarning = [&notes, logged](const QString& aText) {
+    if (logged) logged(aText);
+    if (!notes.contains(aText)) notes << aText;
+  };
   if (!XqvEditor->InsertFile(temp.Editor(), FileName())) {
     // The editor core only logs why; the author learns which file it was.
     AddError(Format(XqvTr("Error importing file - The file can't be read: %s"), {FileName()}));
@@ -141,6 +149,15 @@ bool TXqvImporterDocument::DoImport() {
     XqvTopics->SetCurrentTopic(topic);
     DoFixAnchorsToSingleTopic(*edit, topic);
     XqvEditor->SetAsTopicContent(temp.Editor(), topic);
+  }
+  if (!notes.isEmpty()) {
+    constexpr int kShown = 10;
+    QStringList lines = notes.mid(0, kShown);
+    if (notes.size() > kShown) lines << Format(XqvTr("... and %d more."), {int(notes.size()) - kShown});
+    AddWarning(Format(XqvTr("The file \"%s\" was imported, but some of its content could not be kept as it "
+                            "stood:"),
+                      {QFileInfo(FileName()).fileName()}) +
+               QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
   }
   return true;
 }

@@ -441,7 +441,23 @@ void TXqvImporterWinhelp::DoCreateTopic(TCustomRichViewEdit& anEditor, int aStar
   // caption would hide it in the outline.
   if (!title.isEmpty()) XqvTopics->SetTopicCaption(topic, title);
   XqvTopics->SetTopicHelpId(topic, id);
-  XqvTopics->SetTopicHelpContext(topic, info.Help_TopicContextNb);
+  if (info.Help_TopicContextNb >= 0) {
+    XqvTopics->SetTopicHelpContext(topic, info.Help_TopicContextNb);
+  } else {
+    // A topic the map gives no number keeps the one the new topic got,
+    // unless the map gives that number to another topic: the map's numbers
+    // are those that programs open the help with, so each mapped topic
+    // keeps its own whatever the order of the topics.
+    int highest = -1;
+    bool reserved = false;
+    const int given = XqvTopics->GetTopicHelpContext(topic);
+    for (int i = 0; i < FTopicList.Count(); ++i) {
+      const int number = FTopicList[i].Help_TopicContextNb;
+      highest = std::max(highest, number);
+      reserved = reserved || number == given;
+    }
+    if (given < 0 || reserved) XqvTopics->SetTopicHelpContext(topic, highest + 1);
+  }
   DoCreateKeywords(info);
 }
 

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "Xqv.SafeName.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -425,14 +427,7 @@ bool TRVZipUnpacker::OpenZipStream(QIODevice* aStream) {
   }
 }
 
-bool TRVZipUnpacker::IsSafeEntryName(const QByteArray& aName) {
-  if (aName.isEmpty() || aName.contains('\0') || aName.startsWith('/') || aName.startsWith('\\'))
-    return false;
-  if (aName.size() >= 2 && aName[1] == ':') return false;  // drive letter
-  for (const QByteArray& part : aName.split('/'))
-    if (part == "..") return false;
-  return true;
-}
+bool TRVZipUnpacker::IsSafeEntryName(const QByteArray& aName) { return XqvIsSafeRelativeName(aName); }
 
 QByteArray TRVZipUnpacker::FileNames(int aIndex) const {
   return aIndex >= 0 && aIndex < FFileNames.size() ? FFileNames[aIndex] : QByteArray();

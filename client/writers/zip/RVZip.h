@@ -143,7 +143,7 @@ class TRVZipUnpacker : public TRVCustomZip {
   int64_t MaxEntrySize() const { return FMaxEntrySize; }
 
   // True for a relative name that stays inside the folder it is unpacked
-  // into: no leading slash, no drive letter, no ".." part, no NUL byte.
+  // into (backslashes are read as slashes before): see XqvIsSafeRelativeName.
   static bool IsSafeEntryName(const QByteArray& aName);
 
  private:

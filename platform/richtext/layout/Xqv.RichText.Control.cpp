@@ -44,6 +44,8 @@ TRVReaderSettings TCustomRichView::ReaderSettings() const {
   s.RTFParaStyleMode = r.ParaStyleMode;
   s.OnReadHyperlink = OnReadHyperlink;
   s.OnReadField = OnReadField;
+  s.OnConvertMetafile = OnConvertMetafile;
+  s.OnReadWarning = OnReadWarning;
   return s;
 }
 

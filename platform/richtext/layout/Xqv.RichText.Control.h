@@ -104,7 +104,7 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   TRVHTMLReaderProperties HTMLReadProperties;
   // What a reader inserting into this control is told: the RTF and HTML
   // reader properties, the Markdown extensions and load options of the
-  // document, and OnReadHyperlink. The caller adds the rest (base path,
+  // document, and the read events below. The caller adds the rest (base path,
   // package opener, ...).
   TRVReaderSettings ReaderSettings() const;
   // The QObject that hosts the control: the widget that shows it, or nullptr
@@ -138,6 +138,10 @@ class TCustomRichView : public QObject, public TRVDocumentOwner {
   // Called by the RTF reader for every field it reads (ReaderSettings hands
   // it on).
   TRVReadFieldEvent OnReadField;
+  // Called by the RTF and DOCX readers to draw a metafile picture, and by
+  // every reader with the notes of a read (ReaderSettings hands them on).
+  TRVConvertMetafileEvent OnConvertMetafile;
+  TRVReadWarningEvent OnReadWarning;
   TRVKeyDownEvent OnKeyDown;
   TRVKeyPressEvent OnKeyPress;
   TRVNotifyEvent OnChange;

@@ -835,13 +835,11 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
   if (ps.Border.IsVisible()) ind += 2 * Px(ps.Border.GetTotalWidth());
   if (aFirst == aLast && RVIsFullWidth(it0)) {
     if (auto* tb = dynamic_cast<TRVTableItemInfo*>(it0)) {
-      TRVDataLayout tmp(d, nullptr);
-      TRVParaLayout pl;
-      auto tl = LayoutTable(tmp, pl, *tb, 1);
-      aMin = tl->Width + ind;
-      auto tl2 = LayoutTable(tmp, pl, *tb, 100000);
-      aMax = (tb->BestWidth == 0 ? tl2->Width : tl->Width) + ind;
-      if (tb->BestWidth < 0) aMax = aMin;
+      // From the cells' measures alone: a table is never laid out to be
+      // measured, so measuring nested tables costs what their cells hold.
+      MeasureTable(*tb, aMin, aMax);
+      aMin += ind;
+      aMax += ind;
     } else {
       aMin = aMax = ind + 1;
     }
@@ -901,28 +899,122 @@ void TRVLayout::MeasurePara(TCustomRVData& d, int aFirst, int aLast, qreal& aMin
 }
 
 void TRVLayout::MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const {
+  // A document does not change while a table is laid out, so a cell that
+  // holds a table is measured once however often the tables around it ask
+  // (the others cost no more than looking them up).
+  {
+    auto hit = FDataMeasures.find(&aData);
+    if (hit != FDataMeasures.end()) {
+      aMin = hit->second.first;
+      aMax = hit->second.second;
+      return;
+    }
+  }
   aMin = aMax = 0;
   int n = aData.ItemCount();
+  bool tables = false;
   for (int i = 0; i < n;) {
     int j = aData.GetLastParaItem(i);
     qreal mn = 0, mx = 0;
     MeasurePara(aData, i, j, mn, mx);
+    tables = tables || aData.GetItemStyle(i) == rvsTable;
     aMin = std::max(aMin, mn);
     aMax = std::max(aMax, mx);
     i = j + 1;
   }
+  if (tables) FDataMeasures.emplace(&aData, std::make_pair(aMin, aMax));
 }
 
-std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara,
-                                                       TRVTableItemInfo& aTable, qreal aAvailable) const {
-  auto T = std::make_unique<TRVTableLayout>();
-  int R = aTable.RowCount(), C = aTable.ColCount();
-  qreal bw = Px(aTable.BorderWidth), bhs = Px(aTable.BorderHSpacing), bvs = Px(aTable.BorderVSpacing);
-  qreal chs = Px(aTable.CellHSpacing), cvs = Px(aTable.CellVSpacing);
-  qreal padH = Px(aTable.CellHPadding), padV = Px(aTable.CellVPadding), cbw = Px(aTable.CellBorderWidth);
-  qreal extra = 2 * cbw + 2 * padH;
-  std::vector<qreal> minC(size_t(C), extra), maxC(size_t(C), extra), fixed(size_t(C), -1), pct(size_t(C), -1);
-  struct TSpan { int c, span; qreal mn; };
+namespace {
+
+// Width of a table around and between its columns, and around each cell's
+// content (its border and padding on both sides).
+qreal TableSpacing(const TRVLayout& L, const TRVTableItemInfo& t) {
+  return 2 * L.Px(t.BorderWidth) + 2 * L.Px(t.BorderHSpacing) + std::max(0, t.ColCount() - 1) * L.Px(t.CellHSpacing);
+}
+qreal CellExtra(const TRVLayout& L, const TRVTableItemInfo& t) {
+  return 2 * L.Px(t.CellBorderWidth) + 2 * L.Px(t.CellHPadding);
+}
+
+// The width of column c when it has a fixed one.
+qreal FixedWidth(const TRVColumnNeeds& n, size_t c) { return std::max(n.Fixed[c], n.Min[c]); }
+
+// The narrowest and the preferred width of a table's columns together.
+void TableWidths(const TRVColumnNeeds& n, qreal aSpacing, qreal& aMin, qreal& aPref) {
+  aMin = aPref = aSpacing;
+  for (size_t c = 0; c < n.Min.size(); ++c) {
+    aMin += n.Fixed[c] > 0 ? FixedWidth(n, c) : n.Min[c];
+    aPref += n.Fixed[c] > 0 ? FixedWidth(n, c) : n.Max[c];
+  }
+}
+
+// Shares aRest among the columns aCols: each gets at least its minimum, and
+// the rest goes evenly to those that can take more. With aCapAtMax (a table
+// as wide as its content) no column grows past its preferred width before
+// all have it.
+void ShareWidth(std::vector<qreal>& w, const std::vector<size_t>& aCols, const TRVColumnNeeds& n, qreal aRest,
+                bool aCapAtMax) {
+  qreal sumMin = 0, sumMax = 0;
+  for (size_t c : aCols) {
+    sumMin += n.Min[c];
+    sumMax += n.Max[c];
+  }
+  if (aRest <= sumMin) {
+    for (size_t c : aCols) w[c] = n.Min[c];
+    return;
+  }
+  if (aCapAtMax && aRest >= sumMax) {
+    for (size_t c : aCols) w[c] = n.Max[c] + (aRest - sumMax) / qreal(aCols.size());
+    return;
+  }
+  // The level every column not held up by its minimum (or down by its cap)
+  // gets: the share is monotonic in it, so halving the interval finds it.
+  auto width = [&](size_t c, qreal aLevel) {
+    qreal v = std::max(aLevel, n.Min[c]);
+    return aCapAtMax ? std::min(v, n.Max[c]) : v;
+  };
+  qreal lo = 0, hi = aRest;
+  for (int k = 0; k < 60; ++k) {
+    const qreal mid = (lo + hi) / 2;
+    qreal sum = 0;
+    for (size_t c : aCols) sum += width(c, mid);
+    (sum < aRest ? lo : hi) = mid;
+  }
+  for (size_t c : aCols) w[c] = width(c, hi);
+}
+
+// Whole pixels for the columns aCols, adding up to their rounded sum: each
+// is rounded down and the pixels left go one by one to the columns that lost
+// most, so that columns of one share differ by one pixel at most.
+void RoundWidths(std::vector<qreal>& w, const std::vector<size_t>& aCols) {
+  std::vector<std::pair<qreal, size_t>> lost;
+  qreal total = 0, sum = 0;
+  for (size_t c : aCols) total += w[c];
+  for (size_t c : aCols) {
+    const qreal down = std::floor(w[c] + 1e-6);
+    lost.emplace_back(w[c] - down, c);
+    w[c] = down;
+    sum += down;
+  }
+  std::stable_sort(lost.begin(), lost.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  int left = int(std::floor(total - sum + 0.5));
+  for (size_t k = 0; k < lost.size() && left > 0; ++k, --left) w[lost[k].second] += 1;
+}
+
+}  // namespace
+
+TRVColumnNeeds TRVLayout::ColumnNeeds(TRVTableItemInfo& aTable) const {
+  const int R = aTable.RowCount(), C = aTable.ColCount();
+  const qreal extra = CellExtra(*this, aTable), chs = Px(aTable.CellHSpacing);
+  TRVColumnNeeds n;
+  n.Min.assign(size_t(C), extra);
+  n.Max.assign(size_t(C), extra);
+  n.Fixed.assign(size_t(C), -1);
+  n.Pct.assign(size_t(C), -1);
+  struct TSpan {
+    int c, span;
+    qreal mn, mx;
+  };
   std::vector<TSpan> spans;
   for (int r = 0; r < R; ++r)
     for (int c = 0; c < C; ++c) {
@@ -930,69 +1022,107 @@ std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TR
       if (!cell) continue;
       qreal mn = 0, mx = 0;
       MeasureData(*cell, mn, mx);
-      int span = std::clamp(cell->ColSpan, 1, C - c);
-      if (span == 1) {
-        minC[size_t(c)] = std::max(minC[size_t(c)], mn + extra);
-        maxC[size_t(c)] = std::max(maxC[size_t(c)], mx + extra);
-        if (cell->BestWidth > 0) fixed[size_t(c)] = std::max(fixed[size_t(c)], qreal(Px(cell->BestWidth)));
-        else if (cell->BestWidth < 0) pct[size_t(c)] = std::max(pct[size_t(c)], -qreal(cell->BestWidth));
-      } else {
-        spans.push_back({c, span, mn + extra});
+      const int span = std::clamp(cell->ColSpan, 1, C - c);
+      if (span > 1) {
+        spans.push_back({c, span, mn + extra, mx + extra});
+        continue;
       }
+      const size_t k = size_t(c);
+      n.Min[k] = std::max(n.Min[k], mn + extra);
+      n.Max[k] = std::max(n.Max[k], mx + extra);
+      if (cell->BestWidth > 0) n.Fixed[k] = std::max(n.Fixed[k], qreal(Px(cell->BestWidth)));
+      else if (cell->BestWidth < 0) n.Pct[k] = std::max(n.Pct[k], qreal(std::min(100, -std::max(-100, cell->BestWidth))));
     }
-  qreal spacing = 2 * bw + 2 * bhs + std::max(0, C - 1) * chs;
-  bool anyPct = std::any_of(pct.begin(), pct.end(), [](qreal v) { return v > 0; });
+  // What a merged cell needs beyond its columns goes evenly to them.
+  for (const TSpan& s : spans) {
+    qreal haveMin = (s.span - 1) * chs, haveMax = haveMin;
+    for (int k = 0; k < s.span; ++k) {
+      haveMin += n.Min[size_t(s.c + k)];
+      haveMax += n.Max[size_t(s.c + k)];
+    }
+    for (int k = 0; k < s.span; ++k) {
+      const size_t c = size_t(s.c + k);
+      if (haveMin < s.mn) n.Min[c] += std::ceil((s.mn - haveMin) / s.span);
+      if (haveMax < s.mx) n.Max[c] += std::ceil((s.mx - haveMax) / s.span);
+      n.Max[c] = std::max(n.Max[c], n.Min[c]);
+    }
+  }
+  return n;
+}
+
+void TRVLayout::MeasureTable(TRVTableItemInfo& aTable, qreal& aMin, qreal& aMax) const {
+  const TRVColumnNeeds n = ColumnNeeds(aTable);
+  qreal pref = 0;
+  TableWidths(n, TableSpacing(*this, aTable), aMin, pref);
+  if (aTable.BestWidth > 0) aMin = aMax = std::max(aMin, qreal(Px(aTable.BestWidth)));
+  else aMax = std::max(aMin, pref);
+}
+
+std::vector<qreal> TRVLayout::ColumnWidths(TRVTableItemInfo& aTable, qreal aAvailable) const {
+  const int C = aTable.ColCount();
+  const TRVColumnNeeds n = ColumnNeeds(aTable);
+  const qreal spacing = TableSpacing(*this, aTable);
+  const bool anyPct = std::any_of(n.Pct.begin(), n.Pct.end(), [](qreal v) { return v > 0; });
+  // The table's own width first: a length, a share of the width it is given,
+  // or (without one) its content's preferred width as far as there is room.
   qreal tableW;
+  const bool ownWidth = aTable.BestWidth != 0 || anyPct;
   if (aTable.BestWidth > 0) tableW = Px(aTable.BestWidth);
-  else if (aTable.BestWidth < 0) tableW = std::floor(aAvailable * std::min(100, -aTable.BestWidth) / 100.0);
+  else if (aTable.BestWidth < 0) tableW = std::floor(aAvailable * std::min(100, -std::max(-100, aTable.BestWidth)) / 100.0);
   else if (anyPct) tableW = aAvailable;
   else {
-    qreal pref = 0;
-    for (int c = 0; c < C; ++c)
-      pref += fixed[size_t(c)] > 0 ? std::max(fixed[size_t(c)], minC[size_t(c)]) : maxC[size_t(c)];
-    tableW = std::min(aAvailable, std::ceil(spacing + pref));
+    qreal mn = 0, pref = 0;
+    TableWidths(n, spacing, mn, pref);
+    tableW = std::min(aAvailable, std::ceil(pref));
   }
-  qreal inner = std::max<qreal>(0, tableW - spacing);
+  const qreal inner = std::max<qreal>(0, std::floor(tableW - spacing));
+  // Columns with a width of their own (a length, then a share of the
+  // table), never narrower than their content; the others share the rest.
   std::vector<qreal> w(size_t(C), 0);
-  qreal used = 0, autoMin = 0, autoMax = 0;
-  int autos = 0;
-  for (int c = 0; c < C; ++c) {
-    if (fixed[size_t(c)] > 0) w[size_t(c)] = std::max(fixed[size_t(c)], minC[size_t(c)]);
-    else if (pct[size_t(c)] > 0) w[size_t(c)] = std::max(std::floor(inner * pct[size_t(c)] / 100.0), minC[size_t(c)]);
+  std::vector<size_t> autos, all;
+  qreal used = 0;
+  for (size_t c = 0; c < size_t(C); ++c) {
+    all.push_back(c);
+    if (n.Fixed[c] > 0) w[c] = FixedWidth(n, c);
+    else if (n.Pct[c] > 0) w[c] = std::max(std::floor(inner * n.Pct[c] / 100.0), n.Min[c]);
     else {
-      ++autos;
-      autoMin += minC[size_t(c)];
-      autoMax += maxC[size_t(c)];
+      autos.push_back(c);
       continue;
     }
-    used += w[size_t(c)];
+    used += w[c];
   }
-  qreal rest = inner - used;
-  if (autos > 0) {
-    for (int c = 0; c < C; ++c) {
-      if (fixed[size_t(c)] > 0 || pct[size_t(c)] > 0) continue;
-      qreal mn = minC[size_t(c)], mx = maxC[size_t(c)];
-      if (rest >= autoMax) w[size_t(c)] = mx + (autoMax > 0 ? (rest - autoMax) * mx / autoMax : (rest - autoMax) / autos);
-      else if (rest > autoMin && autoMax > autoMin) w[size_t(c)] = mn + (rest - autoMin) * (mx - mn) / (autoMax - autoMin);
-      else w[size_t(c)] = mn;
-      w[size_t(c)] = std::floor(w[size_t(c)]);
-    }
+  const qreal rest = inner - used;
+  if (!autos.empty()) {
+    ShareWidth(w, autos, n, rest, !ownWidth);
+    RoundWidths(w, autos);
   } else if (rest > 0 && C > 0) {
+    // Only columns of their own widths and room left: they grow alike.
     qreal sum = 0;
     for (qreal v : w) sum += v;
-    for (int c = 0; c < C; ++c) w[size_t(c)] = std::floor(w[size_t(c)] + rest * (sum > 0 ? w[size_t(c)] / sum : 1.0 / C));
+    for (size_t c = 0; c < size_t(C); ++c) w[c] += rest * (sum > 0 ? w[c] / sum : 1.0 / C);
+    RoundWidths(w, all);
   }
-  // Rounding goes to the last column that may take it, so the columns fill
-  // the table exactly.
-  qreal sum = 0;
-  for (qreal v : w) sum += v;
-  if (C > 0 && sum < inner) w[size_t(C - 1)] += inner - sum;
-  for (const TSpan& s : spans) {
-    qreal have = (s.span - 1) * chs;
-    for (int k = 0; k < s.span; ++k) have += w[size_t(s.c + k)];
-    if (have < s.mn)
-      for (int k = 0; k < s.span; ++k) w[size_t(s.c + k)] += std::ceil((s.mn - have) / s.span);
-  }
+  for (qreal& v : w) v = std::ceil(v - 1e-6);
+  return w;
+}
+
+std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara,
+                                                       TRVTableItemInfo& aTable, qreal aAvailable) const {
+  // The cells' measures are kept while the outermost table (one in a
+  // document that is no cell) is laid out, and go with it.
+  struct TOutermost {
+    const TRVLayout* L;
+    ~TOutermost() {
+      if (L) L->FDataMeasures.clear();
+    }
+  } outermost{aOwner.Parent ? nullptr : this};
+  auto T = std::make_unique<TRVTableLayout>();
+  int R = aTable.RowCount(), C = aTable.ColCount();
+  qreal bw = Px(aTable.BorderWidth), bhs = Px(aTable.BorderHSpacing), bvs = Px(aTable.BorderVSpacing);
+  qreal chs = Px(aTable.CellHSpacing), cvs = Px(aTable.CellVSpacing);
+  qreal padH = Px(aTable.CellHPadding), padV = Px(aTable.CellVPadding), cbw = Px(aTable.CellBorderWidth);
+  qreal extra = CellExtra(*this, aTable);
+  const std::vector<qreal> w = ColumnWidths(aTable, aAvailable);
   T->ColW = w;
   T->ColX.resize(size_t(C));
   qreal x = bw + bhs;
@@ -1001,7 +1131,8 @@ std::unique_ptr<TRVTableLayout> TRVLayout::LayoutTable(TRVDataLayout& aOwner, TR
     x += w[size_t(c)] + chs;
   }
   T->Width = C > 0 ? x - chs + bhs + bw : 2 * (bw + bhs);
-  // Cells laid out at their widths; rows as high as their highest cell.
+  // Cells laid out at their widths, each once; rows as high as their
+  // highest cell.
   T->RowH.assign(size_t(R), 0);
   for (int r = 0; r < R; ++r) T->RowH[size_t(r)] = Px(aTable.Row(r).Height);
   for (int r = 0; r < R; ++r)

@@ -168,6 +168,18 @@ class TRVDataLayout {
   QPointF Origin() const;
 };
 
+// What the columns of a table need, from its cells (device pixels, cell
+// border and padding included): the narrowest width of their content (its
+// longest word or picture, a nested table's narrowest), the width it takes
+// on one line, and the width of its own a column has (-1 for none): a
+// length (Fixed) or a percentage of the table (Pct). A column's own width is
+// the cells' BestWidth (> 0 a length in the style's units, < 0 a
+// percentage, 0 none; the largest of its single cells); a merged cell's
+// needs go evenly to its columns.
+struct TRVColumnNeeds {
+  std::vector<qreal> Min, Max, Fixed, Pct;
+};
+
 // A laid-out table.
 class TRVTableLayout {
  public:
@@ -353,13 +365,23 @@ class TRVLayout {
                        TRVItemBackgroundStyle aStyle) const;
   void MeasureData(TCustomRVData& aData, qreal& aMin, qreal& aMax) const;
   void MeasurePara(TCustomRVData& aData, int aFirst, int aLast, qreal& aMin, qreal& aMax) const;
+  TRVColumnNeeds ColumnNeeds(TRVTableItemInfo& aTable) const;
+  // A table's narrowest and preferred widths, without laying it out.
+  void MeasureTable(TRVTableItemInfo& aTable, qreal& aMin, qreal& aMax) const;
+  // The widths of a table's columns in aAvailable: the table takes its own
+  // width (a length, a percentage of aAvailable) or, without one, its
+  // content's preferred width as far as aAvailable allows; columns with a
+  // length come first, then those with a percentage, never narrower than
+  // their content; the others share what is left: each gets its content's
+  // narrowest width and the rest goes evenly, whatever the cells hold (in a
+  // table without a width of its own, up to each column's preferred width).
+  std::vector<qreal> ColumnWidths(TRVTableItemInfo& aTable, qreal aAvailable) const;
   std::unique_ptr<TRVTableLayout> LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara, TRVTableItemInfo& aTable,
                                               qreal aAvailable) const;
   void Restack(TRVDataLayout& aLayout, int aFromPara) const;
   void Register(TRVDataLayout& aLayout);
   void Unregister(TRVDataLayout& aLayout);
   void UnregisterPara(TRVParaLayout& aPara);
-  void RelayoutHolder(TRVDataLayout& aLayout);
   const QTextLayout& EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
   std::unique_ptr<QTextLayout> MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const;
   void ReleaseText(const TRVParaLayout& aPara) const;
@@ -428,4 +450,7 @@ class TRVLayout {
   };
   mutable std::unordered_map<QByteArray, TShaped, TKeyHash> FShapeCache;
   mutable std::unordered_map<QByteArray, std::pair<qreal, qreal>, TKeyHash> FMeasureCache;
+  // The narrowest and widest width of each cell holding a table, measured
+  // while the outermost table around it is laid out.
+  mutable std::unordered_map<const TCustomRVData*, std::pair<qreal, qreal>> FDataMeasures;
 };

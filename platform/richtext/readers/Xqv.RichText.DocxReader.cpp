@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -45,7 +46,18 @@ struct TDocxStyle {
   QString Id, Name, BasedOn, Next;
   char Type = 'p';             // p paragraph, c character, t table, n numbering
   bool Default = false;
-  pugi::xml_node PPr, RPr, TblPr;
+  pugi::xml_node PPr, RPr, TblPr, TcPr;
+  // A table style's conditional formatting by its type ("firstRow", "band1Horz", ...).
+  QHash<QString, pugi::xml_node> Conditional;
+};
+
+// Which conditional formatting of its style a table turns on (w:tblLook).
+struct TTableLook {
+  bool FirstRow = true, LastRow = false, FirstCol = true, LastCol = false, HBand = true, VBand = false;
+};
+// Properties a table style gives the cells it covers.
+struct TCellLayer {
+  pugi::xml_node TcPr, PPr, RPr;
 };
 
 // What a paragraph's properties give besides TParaInfo.
@@ -90,6 +102,9 @@ class TDocxReader {
   TPart* FEndnotePart = nullptr;
   std::vector<TField> FFields;
   bool FInNote = false;
+  // The table style's paragraph and run properties for the cell being read,
+  // lowest first; they apply over the paragraph's style.
+  std::vector<pugi::xml_node> FCellPPr, FCellRPr;
 
   // paragraph state
   bool FParaContent = false;       // something was added to the paragraph
@@ -98,7 +113,7 @@ class TDocxReader {
   TParaInfo FParaInfo;
   QString FPendingText;
   TFontInfo FPendingFont;
-  bool FPictureWarned = false, FMetafileWarned = false, FShapeWarned = false;
+  bool FPictureWarned = false, FShapeWarned = false;
 
   // ---- package
   bool HasEntry(const QString& aName) const { return FEntries.contains(aName.toLower()); }
@@ -167,17 +182,29 @@ class TDocxReader {
   void ReadCore();
   void ReadNotes(const QString& aType, const char* aElement, QHash<QString, pugi::xml_node>& aNotes, TPart*& aPart);
   void ReadSection(const pugi::xml_node& aSectPr);
-  pugi::xml_node FirstSection(const pugi::xml_node& aBody) const;
+  // The sections' properties in document order (a paragraph's, then the body's last).
+  std::vector<pugi::xml_node> Sections(const pugi::xml_node& aBody) const;
+  // The header and footer documents a section refers to; those of later
+  // sections that the first does not share are read to be named.
+  void SectionHeaders(const pugi::xml_node& aSectPr, int aSection);
 
   // ---- the flow
   void Blocks(const pugi::xml_node& aParent, int aDepth);
   void Paragraph(const pugi::xml_node& p, int aDepth);
   void Inline(const pugi::xml_node& aParent, const TFontInfo& aParaFont, int aDepth);
   void Run(const pugi::xml_node& r, const TFontInfo& aParaFont, int aDepth);
+  // An equation (Office Math) as linear text: its runs in order, scripts as
+  // sub- and superscripts, delimiters, operators and fraction bars as the
+  // characters they show.
+  void Math(const pugi::xml_node& aNode, const TFontInfo& aFont, int aDepth);
   void Table(const pugi::xml_node& tbl, int aDepth);
+  TTableLook Look(const pugi::xml_node& aTblLook) const;
   void Picture(const pugi::xml_node& aNode, int aDepth);
+  // A text box's content (aContent), or a shape's text (aText), read aside.
+  void TextBox(const pugi::xml_node& aContent, const QString& aText, int aDepth);
   void Note(const QString& aId, bool aEndnote, const TFontInfo& aFont, int aDepth);
-  void HeaderFooter(const QString& aRelId, int aKind);
+  void HeaderFooter(const QString& aRelId, int aKind, int aSection);
+  QSet<QString> FHeaderPartsRead;  // "kind:part" of the headers and footers read
   bool Visible() const {
     for (const TField& f : FFields)
       if (!f.InResult) return false;
@@ -637,6 +664,10 @@ void TDocxReader::ReadStyles() {
     s.PPr = Child(n, "pPr");
     s.RPr = Child(n, "rPr");
     s.TblPr = Child(n, "tblPr");
+    s.TcPr = Child(n, "tcPr");
+    if (s.Type == 't')
+      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (Is(c, "tblStylePr") && s.Conditional.size() < 32) s.Conditional.insert(Val(c, "type"), c);
     if (s.Id.isEmpty()) continue;
     if (s.Default && s.Type == 'p' && FDefaultPara.isEmpty()) FDefaultPara = s.Id;
     if (s.Default && s.Type == 't' && FDefaultTable.isEmpty()) FDefaultTable = s.Id;
@@ -814,13 +845,23 @@ void TDocxReader::ReadNotes(const QString& aType, const char* aElement, QHash<QS
   }
 }
 
-pugi::xml_node TDocxReader::FirstSection(const pugi::xml_node& aBody) const {
-  for (pugi::xml_node n = aBody.first_child(); n; n = n.next_sibling()) {
-    if (Is(n, "p"))
-      if (pugi::xml_node s = Child(Child(n, "pPr"), "sectPr")) return s;
-    if (Is(n, "sectPr")) return n;
-  }
-  return {};
+std::vector<pugi::xml_node> TDocxReader::Sections(const pugi::xml_node& aBody) const {
+  std::vector<pugi::xml_node> out;
+  // Paragraphs that end a section may sit inside content controls.
+  std::function<void(const pugi::xml_node&, int)> walk = [&](const pugi::xml_node& aParent, int aDepth) {
+    for (pugi::xml_node c = aParent.first_child(); c && out.size() < 10000; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      if (Is(c, "p")) {
+        if (pugi::xml_node sp = Child(Child(c, "pPr"), "sectPr")) out.push_back(sp);
+      } else if (Is(c, "sectPr")) {
+        out.push_back(c);
+      } else if ((Is(c, "sdt") || Is(c, "sdtContent") || Is(c, "customXml")) && aDepth < 32) {
+        walk(c, aDepth + 1);
+      }
+    }
+  };
+  walk(aBody, 0);
+  return out;
 }
 
 void TDocxReader::ReadSection(const pugi::xml_node& aSectPr) {
@@ -845,23 +886,32 @@ void TDocxReader::ReadSection(const pugi::xml_node& aSectPr) {
     set("footer", d.FooterY);
   }
   if (pugi::xml_node t = Child(aSectPr, "titlePg")) d.TitlePage = OnOff(Val(t));
-  for (pugi::xml_node n = aSectPr.first_child(); n; n = n.next_sibling()) {
+  SectionHeaders(aSectPr, 1);
+}
+
+void TDocxReader::SectionHeaders(const pugi::xml_node& aSectPr, int aSection) {
+  for (pugi::xml_node n = aSectPr.first_child(); n && FError.isEmpty(); n = n.next_sibling()) {
     const bool header = Is(n, "headerReference");
     if (!header && !Is(n, "footerReference")) continue;
     const QString type = Val(n, "type");
     int kind = header ? rvhfHeader : rvhfFooter;
     if (type == QLatin1String("first")) kind = header ? rvhfFirstPageHeader : rvhfFirstPageFooter;
     else if (type == QLatin1String("even")) kind = header ? rvhfEvenPagesHeader : rvhfEvenPagesFooter;
-    HeaderFooter(RelAttr(n, "id"), kind);
+    HeaderFooter(RelAttr(n, "id"), kind, aSection);
   }
 }
 
-void TDocxReader::HeaderFooter(const QString& aRelId, int aKind) {
+void TDocxReader::HeaderFooter(const QString& aRelId, int aKind, int aSection) {
   TPart* from = FPart;
   auto rel = from->Rels.constFind(aRelId);
   if (rel == from->Rels.constEnd() || rel->External) return;
   QString path;
   if (!ResolveTarget(from->Name, rel->Target, path)) return;
+  // A later section that refers to the same part as an earlier one of the
+  // same kind shows the same header.
+  const QString key = QStringLiteral("%1:%2").arg(aKind).arg(path.toLower());
+  if (FHeaderPartsRead.contains(key) || FHeaderPartsRead.size() > 1000) return;
+  FHeaderPartsRead.insert(key);
   TPart* part = LoadPart(path, false);
   if (!part) {
     if (!FError.isEmpty()) return;
@@ -874,7 +924,7 @@ void TDocxReader::HeaderFooter(const QString& aRelId, int aKind) {
   FParaContent = false;
   Blocks(part->Doc.document_element(), 1);
   FlushText();
-  B.EndHeaderFooter(aKind);
+  B.EndHeaderFooter(aKind, aSection);
   FParaContent = para;
   FPart = from;
 }
@@ -966,11 +1016,13 @@ void TDocxReader::Paragraph(const pugi::xml_node& p, int aDepth) {
   QString styleId = Val(Child(pPr, "pStyle"));
   if (styleId.isEmpty() || !FStyles.contains(styleId)) styleId = FDefaultPara;
   auto [para, extra] = ParaProps(styleId);
-  TParaExtra direct;
+  TParaExtra direct, table;
+  for (const pugi::xml_node& n : FCellPPr) ApplyPPr(n, para, table);
   ApplyPPr(pPr, para, direct);
   if (direct.HasNum) extra.NumId = direct.NumId, extra.Ilvl = direct.Ilvl, extra.HasNum = true;
   if (direct.PageBreakBefore) extra.PageBreakBefore = true;
-  const TFontInfo paraFont = ParaFont(styleId);
+  TFontInfo paraFont = ParaFont(styleId);
+  for (const pugi::xml_node& n : FCellRPr) ApplyRPr(n, paraFont);
   FParaInfo = para;
   FParaContent = false;
   FSplitByBreak = false;
@@ -1045,9 +1097,10 @@ void TDocxReader::Inline(const pugi::xml_node& aParent, const TFontInfo& aParaFo
     } else if (!std::strcmp(name, "sdt")) {
       Inline(Child(n, "sdtContent"), aParaFont, aDepth + 1);
     } else if (!std::strcmp(name, "ins") || !std::strcmp(name, "moveTo") || !std::strcmp(name, "smartTag") ||
-               !std::strcmp(name, "customXml") || !std::strcmp(name, "oMath") || !std::strcmp(name, "oMathPara") ||
-               !std::strcmp(name, "e") || !std::strcmp(name, "num") || !std::strcmp(name, "den")) {
+               !std::strcmp(name, "customXml")) {
       Inline(n, aParaFont, aDepth + 1);
+    } else if (!std::strcmp(name, "oMath") || !std::strcmp(name, "oMathPara")) {
+      Math(n, aParaFont, aDepth + 1);
     } else if (!std::strcmp(name, "AlternateContent")) {
       pugi::xml_node alt = Child(n, "Fallback");
       Inline(alt ? alt : Child(n, "Choice"), aParaFont, aDepth + 1);
@@ -1115,6 +1168,68 @@ void TDocxReader::Run(const pugi::xml_node& r, const TFontInfo& aParaFont, int a
   }
 }
 
+void TDocxReader::Math(const pugi::xml_node& aNode, const TFontInfo& aFont, int aDepth) {
+  if (aDepth > kMaxXmlDepth) return;
+  // A property's character: the element's value when it is there (empty
+  // shows nothing), else the default.
+  auto chr = [&](const pugi::xml_node& aPr, const char* aName, const QString& aDefault) {
+    const pugi::xml_node c = Child(aPr, aName);
+    return c ? Val(c).left(8) : aDefault;
+  };
+  bool firstMath = true;
+  for (pugi::xml_node c = aNode.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const char* name = LocalOf(c.name());
+    const size_t len = std::strlen(name);
+    if (len > 2 && !std::strcmp(name + len - 2, "Pr")) continue;   // properties
+    if (!std::strcmp(name, "r")) {
+      const TFontInfo f = RunFont(aFont, Child(c, "rPr"));
+      for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
+        if (Is(t, "t")) Text(Str(t.text().get()), f);
+    } else if (!std::strcmp(name, "sup") || !std::strcmp(name, "sub")) {
+      TFontInfo f = aFont;
+      f.SubSuperScriptType = name[1] == 'u' && name[2] == 'p' ? TRVSubSuperScriptType::rvsssSuperScript
+                                                                : TRVSubSuperScriptType::rvsssSubscript;
+      Math(c, f, aDepth + 1);
+    } else if (!std::strcmp(name, "d")) {
+      const pugi::xml_node pr = Child(c, "dPr");
+      const QString sep = chr(pr, "sepChr", QStringLiteral("|"));
+      Text(chr(pr, "begChr", QStringLiteral("(")), aFont);
+      bool first = true;
+      for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
+        if (!Is(e, "e")) continue;
+        if (!first) Text(sep, aFont);
+        first = false;
+        Math(e, aFont, aDepth + 1);
+      }
+      Text(chr(pr, "endChr", QStringLiteral(")")), aFont);
+    } else if (!std::strcmp(name, "nary")) {
+      Text(chr(Child(c, "naryPr"), "chr", QStringLiteral("\u222B")), aFont);
+      Math(c, aFont, aDepth + 1);
+    } else if (!std::strcmp(name, "rad")) {
+      Text(QStringLiteral("\u221A"), aFont);
+      Math(c, aFont, aDepth + 1);
+    } else if (!std::strcmp(name, "f")) {
+      for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
+        if (Is(e, "den")) Text(QStringLiteral("/"), aFont);
+        if (Is(e, "num") || Is(e, "den")) Math(e, aFont, aDepth + 1);
+      }
+    } else if (!std::strcmp(name, "oMath")) {
+      // The equations of one paragraph of equations, a line each.
+      if (!firstMath) {
+        FlushText();
+        B.LineBreak();
+      }
+      firstMath = false;
+      Math(c, aFont, aDepth + 1);
+    } else {
+      // e, num, den, deg, lim, fName, scripts, accents, boxes, arrays, ...
+      Math(c, aFont, aDepth + 1);
+    }
+  }
+  Added();
+}
+
 void TDocxReader::Note(const QString& aId, bool aEndnote, const TFontInfo& aFont, int aDepth) {
   if (S.RTFIgnoreNotes || FInNote) return;
   auto& notes = aEndnote ? FEndnotes : FFootnotes;
@@ -1147,12 +1262,37 @@ void TDocxReader::Note(const QString& aId, bool aEndnote, const TFontInfo& aFont
   Added();
 }
 
+void TDocxReader::TextBox(const pugi::xml_node& aContent, const QString& aText, int aDepth) {
+  if (!Visible() || aDepth > kMaxXmlDepth) return;
+  FlushText();
+  // The anchoring paragraph goes on after the box: its state is kept.
+  const bool content = FParaContent, split = FSplitByBreak, trim = FTrimLeading;
+  const TParaInfo paraInfo = FParaInfo;
+  B.BeginAside();
+  if (aContent) {
+    Blocks(aContent, aDepth + 1);
+  } else {
+    const QString styleId = FDefaultPara;
+    B.StartParagraph(ParaProps(styleId).first);
+    B.AddText(aText, ParaFont(styleId), false);
+    B.EndParagraph();
+  }
+  FlushText();
+  B.EndAside();
+  FParaInfo = paraInfo;
+  FSplitByBreak = split;
+  FTrimLeading = trim;
+  FParaContent = content;
+}
+
 void TDocxReader::Picture(const pugi::xml_node& aNode, int aDepth) {
   // Find the picture's relationship and size: DrawingML (a:blip r:embed or
   // r:link, wp:extent in EMU) or VML (v:imagedata r:id, style width/height).
   QString embed, link, alt;
   int w = 0, h = 0;
   bool shape = false;
+  std::vector<pugi::xml_node> boxes;
+  QStringList words;
   std::vector<std::pair<pugi::xml_node, int>> stack{{aNode, 0}};
   while (!stack.empty()) {
     auto [n, d] = stack.back();
@@ -1179,18 +1319,30 @@ void TDocxReader::Picture(const pugi::xml_node& aNode, int aDepth) {
         if (k == QLatin1String("width")) w = int(qBound(0.0, num, 20000.0));
         else if (k == QLatin1String("height")) h = int(qBound(0.0, num, 20000.0));
       }
-    } else if (!std::strcmp(name, "txbxContent") || !std::strcmp(name, "wsp")) {
+    } else if (!std::strcmp(name, "txbxContent")) {
+      // The text of a text box or shape is read as blocks of its own.
+      if (boxes.size() < 64) boxes.push_back(n);
+      continue;
+    } else if (!std::strcmp(name, "textpath")) {
+      const QString text = Str(n.attribute("string").value()).left(64 * 1024);
+      if (!text.trimmed().isEmpty() && words.size() < 64) words << text;
+    } else if (!std::strcmp(name, "wsp") || !std::strcmp(name, "shape") || !std::strcmp(name, "rect") ||
+               !std::strcmp(name, "roundrect") || !std::strcmp(name, "oval")) {
       shape = true;
     }
     for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back({c, d + 1});
   }
-  (void)aDepth;
+  // Text boxes have no frame in the layer: their paragraphs follow the
+  // paragraph the drawing is anchored in.
+  for (const pugi::xml_node& box : boxes) TextBox(box, {}, aDepth);
+  if (boxes.empty())
+    for (const QString& w : words) TextBox({}, w, aDepth);
   const QString id = embed.isEmpty() ? link : embed;
   if (id.isEmpty()) {
-    if (shape && !FShapeWarned) {
+    if (shape && boxes.empty() && words.isEmpty() && !FShapeWarned) {
       FShapeWarned = true;
-      B.Warn(QStringLiteral("Drawings that are no pictures (shapes, text boxes) were left out."));
+      B.Warn(QStringLiteral("Drawings that hold neither a picture nor text (shapes, charts) were left out."));
     }
     return;
   }
@@ -1221,19 +1373,50 @@ void TDocxReader::Picture(const pugi::xml_node& aNode, int aDepth) {
     return;
   }
   const QString ext = path.section(QLatin1Char('.'), -1).toLower();
-  const bool metafile = ext == QLatin1String("emf") || ext == QLatin1String("wmf");
-  if (metafile) {
-    B.AddPictureData({}, path, w, h, alt);
-    if (!FMetafileWarned) {
-      FMetafileWarned = true;
-      B.Warn(QStringLiteral("Metafile pictures cannot be shown yet; they were kept as named pictures without data."));
-    }
+  const QByteArray metafile = RVPlaceableMetafile(bytes, qint64(w) * 15, qint64(h) * 15);
+  if (!metafile.isEmpty() || ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
+    B.AddMetafileData(metafile, path, w, h, alt);
     return;
   }
   if (!B.AddPictureData(bytes, path, w, h, alt) && !FPictureWarned) {
     FPictureWarned = true;
     B.Warn(QStringLiteral("A picture in a format that cannot be read was kept as a named picture without data."));
   }
+}
+
+TTableLook TDocxReader::Look(const pugi::xml_node& aTblLook) const {
+  TTableLook look;   // without w:tblLook: a header row, a first column and banded rows
+  if (!aTblLook) return look;
+  auto flag = [&](const char* aName, bool& aField) {
+    const QString v = Val(aTblLook, aName);
+    if (!v.isEmpty()) aField = OnOff(v);
+  };
+  bool named = false;
+  for (const char* n : {"firstRow", "lastRow", "firstColumn", "lastColumn", "noHBand", "noVBand"})
+    named = named || !Val(aTblLook, n).isEmpty();
+  if (!named) {
+    // The older form: a bit mask in hexadecimal.
+    bool ok = false;
+    const uint bits = Val(aTblLook).toUInt(&ok, 16);
+    if (!ok) return look;
+    look.FirstRow = bits & 0x0020;
+    look.LastRow = bits & 0x0040;
+    look.FirstCol = bits & 0x0080;
+    look.LastCol = bits & 0x0100;
+    look.HBand = !(bits & 0x0200);
+    look.VBand = !(bits & 0x0400);
+    return look;
+  }
+  bool noH = !look.HBand, noV = !look.VBand;
+  flag("firstRow", look.FirstRow);
+  flag("lastRow", look.LastRow);
+  flag("firstColumn", look.FirstCol);
+  flag("lastColumn", look.LastCol);
+  flag("noHBand", noH);
+  flag("noVBand", noV);
+  look.HBand = !noH;
+  look.VBand = !noV;
+  return look;
 }
 
 void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
@@ -1279,6 +1462,8 @@ void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
     if (l) look.CellHPadding = RVTwipsToPixels(IntVal(l, "w"));
     if (pugi::xml_node t = Child(cellMar, "top")) look.CellVPadding = RVTwipsToPixels(IntVal(t, "w"));
   }
+  // The cells' properties from outside (an enclosing table's style) end here.
+  const std::vector<pugi::xml_node> outerPPr = std::exchange(FCellPPr, {}), outerRPr = std::exchange(FCellRPr, {});
   B.BeginTable();
   std::vector<pugi::xml_node> rows;
   for (pugi::xml_node n = tbl.first_child(); n; n = n.next_sibling()) {
@@ -1288,13 +1473,12 @@ void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
            r = r.next_sibling())
         if (Is(r, "tr")) rows.push_back(r);
   }
-  for (const pugi::xml_node& tr : rows) {
-    B.BeginRow();
-    TRVRowLayout row;
-    const pugi::xml_node trPr = Child(tr, "trPr");
-    if (pugi::xml_node hd = Child(trPr, "tblHeader")) row.Heading = OnOff(Val(hd));
-    if (pugi::xml_node ht = Child(trPr, "trHeight")) row.Height = RVTwipsToPixels(IntVal(ht));
-    if (pugi::xml_node cs = Child(trPr, "cantSplit")) row.KeepTogether = OnOff(Val(cs));
+  // Rows and cells of the grid, for the style's conditional formatting.
+  std::vector<std::vector<pugi::xml_node>> rowCells;
+  int gridCols = 0;
+  for (pugi::xml_node g = Child(Child(tbl, "tblGrid"), "gridCol"); g; g = g.next_sibling())
+    if (Is(g, "gridCol")) ++gridCols;
+  auto cellsOf = [&](const pugi::xml_node& tr) {
     std::vector<pugi::xml_node> cells;
     for (pugi::xml_node n = tr.first_child(); n; n = n.next_sibling()) {
       if (Is(n, "tc")) cells.push_back(n);
@@ -1303,22 +1487,112 @@ void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
              c = c.next_sibling())
           if (Is(c, "tc")) cells.push_back(c);
     }
-    for (const pugi::xml_node& tc : cells) {
+    return cells;
+  };
+  auto gridOffset = [&](const pugi::xml_node& trPr, const char* aName) {
+    return qBound(0, IntVal(Child(trPr, aName), "val", 0), S.MaxTableCols);
+  };
+  auto spanOf = [&](const pugi::xml_node& tc) {
+    const pugi::xml_node gs = Child(Child(tc, "tcPr"), "gridSpan");
+    return gs ? qBound(1, IntVal(gs, "val", 1), S.MaxTableCols) : 1;
+  };
+  int spanCols = 0;
+  for (const pugi::xml_node& tr : rows) {
+    rowCells.push_back(cellsOf(tr));
+    const pugi::xml_node trPr = Child(tr, "trPr");
+    qint64 n = gridOffset(trPr, "gridBefore") + gridOffset(trPr, "gridAfter");
+    for (const pugi::xml_node& tc : rowCells.back()) n += spanOf(tc);
+    spanCols = int(qMin(qint64(S.MaxTableCols), qMax(qint64(spanCols), n)));
+  }
+  if (gridCols <= 0) gridCols = spanCols;
+  const TTableLook tableLook = Look(Child(tblPr, "tblLook"));
+  int rowBand = 1, colBand = 1;
+  for (const TDocxStyle* st : chain) {
+    if (pugi::xml_node b = Child(st->TblPr, "tblStyleRowBandSize")) rowBand = qBound(1, IntVal(b, "val", 1), 1000);
+    if (pugi::xml_node b = Child(st->TblPr, "tblStyleColBandSize")) colBand = qBound(1, IntVal(b, "val", 1), 1000);
+  }
+  // The conditional formatting that covers a cell, lowest first: the whole
+  // table, banded columns, banded rows, first and last column, first and
+  // last row, corners; each of the style chain from its root.
+  auto layersOf = [&](int r, int c, int cs) {
+    const int lastRow = int(rows.size()) - 1;
+    const bool firstRow = tableLook.FirstRow && r == 0, lastRowOn = tableLook.LastRow && r == lastRow && r > 0;
+    const bool firstCol = tableLook.FirstCol && c == 0, lastCol = tableLook.LastCol && c + cs >= gridCols && c > 0;
+    QStringList types{QStringLiteral("wholeTable")};
+    const int bc = c - (tableLook.FirstCol ? 1 : 0);
+    if (tableLook.VBand && bc >= 0 && !lastCol)
+      types << ((bc / colBand) % 2 == 0 ? QStringLiteral("band1Vert") : QStringLiteral("band2Vert"));
+    const int br = r - (tableLook.FirstRow ? 1 : 0);
+    if (tableLook.HBand && br >= 0 && !lastRowOn)
+      types << ((br / rowBand) % 2 == 0 ? QStringLiteral("band1Horz") : QStringLiteral("band2Horz"));
+    if (firstCol) types << QStringLiteral("firstCol");
+    if (lastCol) types << QStringLiteral("lastCol");
+    if (firstRow) types << QStringLiteral("firstRow");
+    if (lastRowOn) types << QStringLiteral("lastRow");
+    if (firstRow && firstCol) types << QStringLiteral("nwCell");
+    if (firstRow && lastCol) types << QStringLiteral("neCell");
+    if (lastRowOn && firstCol) types << QStringLiteral("swCell");
+    if (lastRowOn && lastCol) types << QStringLiteral("seCell");
+    std::vector<TCellLayer> layers;
+    for (const QString& t : types)
+      for (const TDocxStyle* st : chain) {
+        if (t == QLatin1String("wholeTable")) layers.push_back({st->TcPr, st->PPr, st->RPr});
+        auto it = st->Conditional.constFind(t);
+        if (it != st->Conditional.constEnd())
+          layers.push_back({Child(*it, "tcPr"), Child(*it, "pPr"), Child(*it, "rPr")});
+      }
+    return layers;
+  };
+  for (size_t ri = 0; ri < rows.size(); ++ri) {
+    const pugi::xml_node& tr = rows[ri];
+    B.BeginRow();
+    TRVRowLayout row;
+    const pugi::xml_node trPr = Child(tr, "trPr");
+    if (pugi::xml_node hd = Child(trPr, "tblHeader")) row.Heading = OnOff(Val(hd));
+    if (pugi::xml_node ht = Child(trPr, "trHeight")) row.Height = RVTwipsToPixels(IntVal(ht));
+    if (pugi::xml_node cs = Child(trPr, "cantSplit")) row.KeepTogether = OnOff(Val(cs));
+    // A row that starts (or ends) off the grid's edge: an empty cell without
+    // borders keeps the columns in their place.
+    auto offset = [&](const char* aGrid, const char* aWidth) {
+      const int n = gridOffset(trPr, aGrid);
+      if (n <= 0) return;
+      TRVCellLayout l;
+      l.ColSpan = n;
+      l.NoBorders = true;
+      if (pugi::xml_node w = Child(trPr, aWidth)) l.BestWidth = widthOf(w);
+      B.BeginCell(1, 1);
+      B.EndCell();
+      row.Cells.push_back(l);
+    };
+    offset("gridBefore", "wBefore");
+    int col = gridOffset(trPr, "gridBefore");
+    for (const pugi::xml_node& tc : rowCells[ri]) {
       const pugi::xml_node tcPr = Child(tc, "tcPr");
       TRVCellLayout l;
-      if (pugi::xml_node gs = Child(tcPr, "gridSpan")) l.ColSpan = qBound(1, IntVal(gs, "val", 1), S.MaxTableCols);
+      l.ColSpan = spanOf(tc);
       if (pugi::xml_node vm = Child(tcPr, "vMerge")) l.MergeUp = Val(vm) != QLatin1String("restart");
       if (pugi::xml_node tw = Child(tcPr, "tcW")) l.BestWidth = widthOf(tw);
-      if (pugi::xml_node shd = Child(tcPr, "shd")) {
-        const QString fill = Val(shd, "fill");
-        if (!fill.isEmpty() && fill != QLatin1String("auto")) l.Color = HexColor(fill, clNone);
+      auto apply = [&](const pugi::xml_node& aTcPr) {
+        if (pugi::xml_node shd = Child(aTcPr, "shd")) {
+          const QString fill = Val(shd, "fill");
+          if (!fill.isEmpty() && fill != QLatin1String("auto")) l.Color = HexColor(fill, l.Color);
+        }
+        if (pugi::xml_node va = Child(aTcPr, "vAlign")) {
+          const QString v = Val(va);
+          l.VAlign = v == QLatin1String("center") ? TRVCellVAlign::rvcMiddle
+                     : v == QLatin1String("bottom") ? TRVCellVAlign::rvcBottom
+                                                    : TRVCellVAlign::rvcTop;
+        }
+      };
+      FCellPPr.clear();
+      FCellRPr.clear();
+      for (const TCellLayer& layer : layersOf(int(ri), col, l.ColSpan)) {
+        apply(layer.TcPr);
+        if (layer.PPr) FCellPPr.push_back(layer.PPr);
+        if (layer.RPr) FCellRPr.push_back(layer.RPr);
       }
-      if (pugi::xml_node va = Child(tcPr, "vAlign")) {
-        const QString v = Val(va);
-        l.VAlign = v == QLatin1String("center") ? TRVCellVAlign::rvcMiddle
-                   : v == QLatin1String("bottom") ? TRVCellVAlign::rvcBottom
-                                                  : TRVCellVAlign::rvcTop;
-      }
+      apply(tcPr);
+      col += l.ColSpan;
       if (pugi::xml_node tb = Child(tcPr, "tcBorders")) borderWidth = qMax(borderWidth, visible(tb));
       B.BeginCell(1, 1, l.Color);
       Blocks(tc, aDepth + 1);
@@ -1326,6 +1600,9 @@ void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
       B.EndCell();
       row.Cells.push_back(l);
     }
+    FCellPPr.clear();
+    FCellRPr.clear();
+    offset("gridAfter", "wAfter");
     B.SetRowLayout(std::move(row));
     B.EndRow();
   }
@@ -1333,6 +1610,8 @@ void TDocxReader::Table(const pugi::xml_node& tbl, int aDepth) {
   look.BorderWidth = qMax(1, borderWidth);
   B.SetTableLayout(look);
   B.EndTable();
+  FCellPPr = outerPPr;
+  FCellRPr = outerRPr;
 }
 
 // -------------------------------------------------------------------- run
@@ -1383,7 +1662,12 @@ bool TDocxReader::Run(QString& aError) {
     return false;
   }
   const pugi::xml_node body = Child(mainPart->Doc.document_element(), "body");
-  ReadSection(FirstSection(body));
+  const std::vector<pugi::xml_node> sections = Sections(body);
+  ReadSection(sections.empty() ? pugi::xml_node() : sections.front());
+  for (size_t k = 1; k < sections.size() && FError.isEmpty(); ++k) {
+    FPart = mainPart;
+    SectionHeaders(sections[k], int(k) + 1);
+  }
   FPart = mainPart;
   if (!FError.isEmpty()) {
     aError = FError;

@@ -423,6 +423,21 @@ bool TRVFragmentBuilder::AddPictureData(const QByteArray& aBytes, const QString&
   return loaded;
 }
 
+bool TRVFragmentBuilder::AddMetafileData(const QByteArray& aBytes, const QString& aName, int aWidth, int aHeight,
+                                         const QString& aAlt) {
+  QByteArray drawn;
+  if (!aBytes.isEmpty() && aBytes.size() <= FSettings.MaxPictureBytes && FSettings.OnConvertMetafile &&
+      FSettings.OnConvertMetafile(aBytes, drawn) && !drawn.isEmpty() && AddPictureData(drawn, aName, aWidth, aHeight, aAlt))
+    return true;
+  // Not drawn: the picture keeps its place and name.
+  AddPictureData({}, aName, aWidth, aHeight, aAlt);
+  if (!FMetafileWarned) {
+    FMetafileWarned = true;
+    Warn(QStringLiteral("A metafile picture that cannot be drawn was kept as a named picture without data."));
+  }
+  return false;
+}
+
 // ------------------------------------------------------------ hyperlinks
 
 QString TRVFragmentBuilder::LinkTarget(const QString& aHref, bool aBasePathLinks) const {
@@ -679,6 +694,8 @@ void TRVFragmentBuilder::SaveState(TDataState& s) {
   s.Checkpoints = FPendingCheckpoints;
   s.NoMergeBefore = FNoMergeBefore;
   s.PageBreakPending = FPageBreakPending;
+  s.Asides = std::move(FAsides);
+  FAsides.clear();
   FPageBreakPending = false;
   FLists.clear();
   FMarkerPending = false;
@@ -701,6 +718,7 @@ void TRVFragmentBuilder::RestoreState(TDataState& s) {
   FPendingCheckpoints = s.Checkpoints + FPendingCheckpoints;
   FNoMergeBefore = s.NoMergeBefore;
   FPageBreakPending = s.PageBreakPending;
+  FAsides = std::move(s.Asides);
 }
 
 void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
@@ -714,6 +732,7 @@ void TRVFragmentBuilder::PushData(std::unique_ptr<TCustomRVData> aData) {
 
 std::unique_ptr<TCustomRVData> TRVFragmentBuilder::PopData() {
   TrimCollapsedSpace();
+  FlushAsides();   // the end of a cell or note ends its last paragraph
   std::unique_ptr<TCustomRVData> d = std::move(FDataStack.back());
   FDataStack.pop_back();
   FKinds.pop_back();
@@ -989,6 +1008,7 @@ void TRVFragmentBuilder::EndTable() {
       if (p.Layout->Color != clNone) cell->Color = p.Layout->Color;
       cell->BestWidth = p.Layout->BestWidth;
       cell->VAlign = p.Layout->VAlign;
+      if (p.Layout->NoBorders) cell->VisibleBorders = {false, false, false, false};
     }
     if (p.Cell->Data && p.Cell->Data->ItemCount() > 0)
       cell->InsertItems(0, p.Cell->Data->TakeItems(0, p.Cell->Data->ItemCount(), false));
@@ -1037,6 +1057,42 @@ void TRVFragmentBuilder::EndNote(const TFontInfo& aFont, int aNoteStyle) {
   Append(std::move(note));
 }
 
+// ------------------------------------------------------------ asides
+
+void TRVFragmentBuilder::BeginAside() {
+  if (NestedDepth() >= MaxNested()) {
+    ++FFlatAsides;
+    return;
+  }
+  PushData(std::make_unique<TRVNoteData>());
+  FKinds.back() = 'a';
+}
+
+void TRVFragmentBuilder::EndAside() {
+  if (FFlatAsides > 0) {
+    --FFlatAsides;
+    return;
+  }
+  if (FKinds.empty() || FKinds.back() != 'a') return;
+  if (InLink() && FLinkData == FData) EndLink();
+  std::unique_ptr<TCustomRVData> d = PopData();
+  if (d->ItemCount() == 0) return;
+  TRVItemList items = d->TakeItems(0, d->ItemCount(), false);
+  items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
+  for (TRVItemPtr& it : items) FAsides.push_back(std::move(it));
+}
+
+void TRVFragmentBuilder::FlushAsides() {
+  if (FAsides.empty()) return;
+  TRVItemList items = std::move(FAsides);
+  FAsides.clear();
+  FData->InsertItems(FData->ItemCount(), std::move(items));
+  FNoMergeBefore = FData->ItemCount();
+  FParaPending = true;
+  FBRPending = false;
+  FLastSpace = true;
+}
+
 // ------------------------------------------------------ headers and footers
 
 void TRVFragmentBuilder::BeginHeaderFooter() {
@@ -1044,13 +1100,40 @@ void TRVFragmentBuilder::BeginHeaderFooter() {
   FKinds.back() = 'h';
 }
 
-void TRVFragmentBuilder::EndHeaderFooter(int aKind) {
+void TRVFragmentBuilder::EndHeaderFooter(int aKind, int aSection) {
   if (FKinds.empty() || FKinds.back() != 'h') return;
   if (InLink() && FLinkData == FData) EndLink();
   std::unique_ptr<TCustomRVData> d = PopData();
-  // The first document of a kind counts (a later section's is not kept).
-  if (aKind >= 0 && aKind < TRVDocumentData::HeaderFooterCount && !FHeaderFooter[aKind] && d->ItemCount() > 0)
+  if (aKind < 0 || aKind >= TRVDocumentData::HeaderFooterCount || d->ItemCount() == 0) return;
+  if (!FHeaderFooter[aKind]) {
+    // The first of its kind: the first section's, or a later section's
+    // where no section before had one.
     FHeaderFooter[aKind] = std::move(d);
+    return;
+  }
+  // One set per document: the one kept stands. A later one that says the
+  // same is no loss; one that differs is named.
+  auto textOf = [](TCustomRVData& aData) {
+    QString t;
+    aData.IterateForward([&t](TCustomRVData& dd, int i) {
+      if (dd.GetItemStyle(i) < 0) return true;
+      if (!t.isEmpty() && dd.IsFromNewLine(i)) t += QLatin1Char(' ');
+      t += dd.GetItemText(i);
+      return t.size() < 4096;
+    });
+    return t.simplified();
+  };
+  const QString text = textOf(*d);
+  if (textOf(*FHeaderFooter[aKind]) == text) return;
+  static const char* const kinds[TRVDocumentData::HeaderFooterCount] = {
+      "header", "footer", "first-page header", "first-page footer", "even-page header", "even-page footer"};
+  const QString shown = text.isEmpty() ? QStringLiteral("without text")
+                                       : QStringLiteral("\"%1\"").arg(text.size() > 80 ? text.left(77) + "..." : text);
+  Warn(QStringLiteral("The %1 of section %2 (%3) was not kept: the document keeps the first section's headers and "
+                      "footers.")
+           .arg(QLatin1String(kinds[aKind]))
+           .arg(qMax(1, aSection))
+           .arg(shown));
 }
 
 std::unique_ptr<TCustomRVData> TRVFragmentBuilder::TakeHeaderFooter(int aKind) {
@@ -1066,11 +1149,14 @@ TRVItemList TRVFragmentBuilder::Finish() {
   while (!FDataStack.empty()) {
     if (FKinds.back() == 'n') EndNote(BaseFont);
     else if (FKinds.back() == 'h') EndHeaderFooter(-1);
+    else if (FKinds.back() == 'a') EndAside();
     else if (!FTables.empty()) EndTable();
     else break;
   }
   while (!FTables.empty()) EndTable();
   while (!FLists.empty()) EndList();
+  TrimCollapsedSpace();
+  FlushAsides();
   if (!FPendingCheckpoints.isEmpty() && FFragment.ItemCount() > 0) {
     // Names at the very end go on an empty item of a paragraph of their own.
     FParaPending = true;
@@ -1081,6 +1167,54 @@ TRVItemList TRVFragmentBuilder::Finish() {
 }
 
 // ------------------------------------------------- shared by RTF and DOCX
+
+QByteArray RVPlaceableMetafile(const QByteArray& aBytes, qint64 aWidthTwips, qint64 aHeightTwips) {
+  const auto* p = reinterpret_cast<const uchar*>(aBytes.constData());
+  const qint64 n = aBytes.size();
+  auto u16 = [&](qint64 at) { return at + 2 <= n ? quint16(p[at] | p[at + 1] << 8) : quint16(0); };
+  auto u32 = [&](qint64 at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+  if (n >= 44 && u32(0) == 1 && u32(40) == 0x464D4520u) return aBytes;   // enhanced metafile
+  if (n >= 22 && u32(0) == 0x9AC6CDD7u) return aBytes;                   // placeable already
+  // The standard header: type 1 (memory) or 2 (disk), nine words long.
+  if (n < 18 || (u16(0) != 1 && u16(0) != 2) || u16(2) != 9) return {};
+  // The window the metafile draws in (SetWindowOrg, SetWindowExt).
+  int orgX = 0, orgY = 0, extX = 0, extY = 0;
+  qint64 at = 18;
+  for (int k = 0; k < 100000 && at + 6 <= n; ++k) {
+    const qint64 words = u32(at);
+    const quint16 function = u16(at + 4);
+    if (words < 3 || function == 0) break;
+    if (function == 0x020B) {
+      orgY = qint16(u16(at + 6));
+      orgX = qint16(u16(at + 8));
+    } else if (function == 0x020C) {
+      extY = qint16(u16(at + 6));
+      extX = qint16(u16(at + 8));
+    }
+    at += words * 2;
+  }
+  qint64 left = orgX, top = orgY, right = orgX + extX, bottom = orgY + extY;
+  qint64 inch = 0;
+  if (extX != 0 && extY != 0 && aWidthTwips > 0) {
+    inch = qRound64(qAbs(extX) * 1440.0 / double(aWidthTwips));
+  } else {
+    // No window: the drawing is in device units, pixels at 96 ppi.
+    left = top = 0;
+    right = aWidthTwips > 0 ? aWidthTwips / 15 : 96;
+    bottom = aHeightTwips > 0 ? aHeightTwips / 15 : 96;
+    inch = 96;
+  }
+  inch = qBound(qint64(1), inch, qint64(65535));
+  auto clip = [](qint64 v) { return quint16(qint16(qBound(qint64(-32768), v, qint64(32767)))); };
+  const quint16 header[10] = {0xCDD7, 0x9AC6, 0, clip(left), clip(top), clip(right), clip(bottom), quint16(inch), 0, 0};
+  quint16 sum = 0;
+  for (quint16 w : header) sum ^= w;
+  QByteArray out;
+  out.reserve(22 + n);
+  for (quint16 w : header) out.append(char(w & 0xFF)).append(char(w >> 8));
+  out.append(char(sum & 0xFF)).append(char(sum >> 8));
+  return out + aBytes;
+}
 
 int RVHeadingLevelOfStyleName(const QString& aName) {
   QString n = aName.trimmed().toLower();

@@ -29,6 +29,7 @@ struct TRVCellLayout {
   int BestWidth = 0;                 // as TRVTableCellData::BestWidth
   TRVColor Color = clNone;
   TRVCellVAlign VAlign = TRVCellVAlign::rvcVDefault;
+  bool NoBorders = false;            // an empty cell that only keeps the row's place on the grid
 };
 struct TRVRowLayout {
   std::vector<TRVCellLayout> Cells;
@@ -97,9 +98,11 @@ class TRVFragmentBuilder {
   // ---- paragraphs and runs
   // The next item starts a paragraph in aPara.
   void StartParagraph(const TParaInfo& aPara);
-  // Ends the current paragraph (the next item starts one in the last style).
+  // Ends the current paragraph (the next item starts one in the last style);
+  // the text read aside while it was open follows it.
   void EndParagraph() {
     TrimCollapsedSpace();
+    FlushAsides();
     FParaPending = true;
     FLastSpace = true;
   }
@@ -119,6 +122,12 @@ class TRVFragmentBuilder {
   // Answers whether the data was loaded.
   bool AddPictureData(const QByteArray& aBytes, const QString& aName, int aWidth, int aHeight,
                       const QString& aAlt = {});
+  // A Windows metafile the document carries (EMF, or WMF with its placeable
+  // header), drawn by the settings' metafile handler into a picture with
+  // data. One that is not drawn stays a named picture without data, and the
+  // read notes it. Answers whether it was drawn.
+  bool AddMetafileData(const QByteArray& aBytes, const QString& aName, int aWidth, int aHeight,
+                       const QString& aAlt = {});
   // The next paragraph starts on a new page.
   void PageBreak() { FPageBreakPending = true; }
   // A checkpoint on the next item (or the end of the fragment).
@@ -172,9 +181,19 @@ class TRVFragmentBuilder {
   void BeginNote();
   void EndNote(const TFontInfo& aFont, int aNoteStyle = rvsFootnote);
 
-  // ---- header and footer documents (TRVHeaderFooterKind), read aside.
+  // ---- text beside the flow (text boxes, shapes with text). The layer has
+  // no floating frames: what is read between BeginAside and EndAside comes,
+  // as paragraphs of its own, after the paragraph it is anchored in (at the
+  // end of that paragraph, or of the document that holds it).
+  void BeginAside();
+  void EndAside();
+
+  // ---- header and footer documents (TRVHeaderFooterKind), read aside. A
+  // document keeps one set: the first section's, and a later section's of a
+  // kind no section before had (aSection counts from 1). A later one that
+  // differs from the one kept is left out, and the read names it.
   void BeginHeaderFooter();
-  void EndHeaderFooter(int aKind);
+  void EndHeaderFooter(int aKind, int aSection = 1);
   std::unique_ptr<TCustomRVData> TakeHeaderFooter(int aKind);
 
   // Depth of nested documents (cells, notes).
@@ -204,6 +223,8 @@ class TRVFragmentBuilder {
   int MaxNested() const;
   // A blank that collapsing left at the end of a line goes.
   void TrimCollapsedSpace();
+  // The asides read in the paragraph that ended go after it.
+  void FlushAsides();
   bool LoadPictureData(const QByteArray& aBytes, TRVGraphicItemInfo& aItem);
   TRVFReaderStyleMode StyleMode(bool aText) const;
   int ClosestTextStyle(const TFontInfo& aFont) const;
@@ -231,6 +252,7 @@ class TRVFragmentBuilder {
     QStringList Checkpoints;
     int NoMergeBefore = 0;
     bool PageBreakPending = false;
+    TRVItemList Asides;
   };
   void SaveState(TDataState& aState);
   void RestoreState(TDataState& aState);
@@ -246,6 +268,9 @@ class TRVFragmentBuilder {
   int FNoMergeBefore = 0;            // text is not merged into items before this index
   std::vector<char> FKinds;          // per nested data: 'c' cell, 'n' note
   int FFlatNotes = 0;                // notes too deep, read inline
+  int FFlatAsides = 0;               // asides too deep, read inline
+  TRVItemList FAsides;               // asides waiting for their paragraph's end
+  bool FMetafileWarned = false;
   int FLinkFirst = 0;
   TCustomRVData* FLinkData = nullptr;
   int FLinkDepth = 0;
@@ -290,6 +315,12 @@ bool RVParseHyperlinkField(const QString& aInstruction, QString& aTarget, QStrin
 QString RVBulletText(const QString& aText, const QString& aFont);
 // The first word of a field instruction, upper case ("PAGE", "SEQ").
 QString RVFieldName(const QString& aInstruction);
+// A Windows metafile as the metafile handler takes it: an enhanced metafile
+// or a metafile with its placeable header as it stands; a metafile without
+// that header (RTF \\wmetafile data) gets one whose box is the metafile's
+// window and whose scale gives the display size in twips (aWidthTwips,
+// aHeightTwips; 0 when unknown). Empty for bytes that are no metafile.
+QByteArray RVPlaceableMetafile(const QByteArray& aBytes, qint64 aWidthTwips, qint64 aHeightTwips);
 // Twentieths of a point as pixels at 96 ppi.
 inline int RVTwipsToPixels(qint64 aTwips) {
   const qint64 px = aTwips >= 0 ? (aTwips + 7) / 15 : -((-aTwips + 7) / 15);

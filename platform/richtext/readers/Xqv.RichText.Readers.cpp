@@ -242,6 +242,8 @@ bool TRVReader::Read(TRVDocumentData& aTargetRoot, const TSource& aSource, int a
   for (int k = 0; k < TRVDocumentData::HeaderFooterCount; ++k)
     if (auto d = b.TakeHeaderFooter(k)) FPageSetup.HeaderFooter[k] = std::move(d);
   aItems = std::move(items);
+  if (Settings.OnReadWarning)
+    for (const QString& w : FWarnings) Settings.OnReadWarning(w);
   return true;
 }
 

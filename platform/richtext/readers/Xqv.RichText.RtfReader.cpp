@@ -156,7 +156,8 @@ class TRtfTokenizer {
   X(header) X(headerl) X(headerr) X(headerf) X(footer) X(footerl) X(footerr) X(footerf)                        \
   X(footnote) X(ftnalt) X(chftn)                                                                                \
   X(field) X(fldinst) X(fldrslt) X(bkmkstart) X(bkmkend)                                                        \
-  X(pict) X(shppict) X(nonshppict) X(shp) X(shpinst) X(shprslt) X(sp) X(sn) X(sv) X(object) X(result)          \
+  X(pict) X(shppict) X(nonshppict) X(shp) X(shpgrp) X(shpinst) X(shptxt) X(shprslt) X(sp) X(sn) X(sv)         \
+  X(object) X(result)                                                                                          \
   X(picw) X(pich) X(picwgoal) X(pichgoal) X(picscalex) X(picscaley) X(pngblip) X(jpegblip) X(emfblip)          \
   X(wmetafile) X(macpict) X(pmmetafile) X(dibitmap) X(wbitmap) X(nesttableprops) X(nonesttables)              \
   X(plain) X(b) X(i) X(ul) X(ulnone) X(uld) X(uldb) X(ulth) X(ulw) X(ulwave) X(uldash) X(uldashd) X(uldashdd) \
@@ -202,7 +203,7 @@ bool IsSkippedDestination(const QByteArray& aWord) {
       "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "creatim", "revtim", "printim", "buptim",
       "xe", "tc", "txe", "rxe", "bxe", "atnid", "atnauthor", "annotation", "falt", "panose", "fname",
       "keywords", "comment", "operator", "company", "manager", "category", "hlinkbase", "subject", "fldtype",
-      "datafield", "template", "docvar", "private", "objdata", "objclass", "objname", "shptxt", "picprop",
+      "datafield", "template", "docvar", "private", "objdata", "objclass", "objname", "picprop",
       "blipuid", "revtbl", "filetbl", "themedata", "colorschememapping", "latentstyles", "datastore",
       "xmlnstbl", "rsidtbl", "mmathPr", "pgdsctbl", "userprops", "generator", "listpicture", "fontemb",
       "fontfile", "leveltemplateid"};
@@ -282,6 +283,7 @@ struct TState {
   bool Ignorable = false;     // "\*" seen: an unknown destination is skipped
   // What the group owns and ends when it closes.
   bool OwnsField = false, OwnsNote = false, OwnsContext = false, OwnsPict = false, OwnsShape = false;
+  bool OwnsAside = false;     // a shape's text (\\shptxt), read beside the flow
   int HeaderKind = -1;
   bool NoteEnd = false;       // \ftnalt: an endnote
   int PnTextKind = 0;         // 1 before, 2 after
@@ -343,7 +345,7 @@ struct TTableLevel {
 
 // A flow of paragraphs: the body, a note or a header or footer.
 struct TContext {
-  int Kind = 0;               // 0 body, 1 note, 2 header or footer
+  int Kind = 0;               // 0 body, 1 note, 2 header or footer, 3 text of a shape
   bool ParaOpen = false;
   bool AfterPageBreak = false;
   bool TrimLeading = false;   // a note's text starts after its number
@@ -413,9 +415,11 @@ class TRtfReader {
   TPicture FPict;
   QString FShapeProp;
   bool FShapePicture = false;
+  bool FShapeText = false;              // the shape's text was read: its result is not
+  int FSection = 1;                     // the body's section being read
   bool FSectPageBreak = true;          // the section being defined starts on a new page
   bool FSectPending = false;            // a section ended; the next paragraph starts the next
-  bool FMetafileWarned = false, FPictureWarned = false;
+  bool FPictureWarned = false;
 
   TState& St() { return FStack.back(); }
   TContext& Ctx() { return FContexts.back(); }
@@ -858,7 +862,7 @@ void TRtfReader::OnOpen() {
   }
   TState next = St();
   next.Ignorable = false;
-  next.OwnsField = next.OwnsNote = next.OwnsContext = next.OwnsPict = next.OwnsShape = false;
+  next.OwnsField = next.OwnsNote = next.OwnsContext = next.OwnsPict = next.OwnsShape = next.OwnsAside = false;
   next.HeaderKind = -1;
   next.Border = TBorderTarget::None;
   // Containers hand a fresh destination to their groups.
@@ -1025,9 +1029,13 @@ void TRtfReader::EndGroup(TState& c) {
   } else if (c.HeaderKind >= 0) {
     CloseContext();
     FContexts.pop_back();
-    B.EndHeaderFooter(c.HeaderKind);
+    B.EndHeaderFooter(c.HeaderKind, FSection);
+  } else if (c.OwnsAside) {
+    CloseContext();
+    FContexts.pop_back();
+    B.EndAside();
   }
-  if (c.OwnsShape) FShapePicture = false;
+  if (c.OwnsShape) FShapePicture = FShapeText = false;
 }
 
 void TRtfReader::FinishStyles() {
@@ -1112,11 +1120,11 @@ void TRtfReader::AddPicture() {
   EnsurePara();
   Ctx().AfterPageBreak = false;
   if (p.Type == TPicture::Emf || p.Type == TPicture::Wmf) {
-    B.AddPictureData({}, p.Type == TPicture::Emf ? QStringLiteral("picture.emf") : QStringLiteral("picture.wmf"), w, h);
-    if (!FMetafileWarned) {
-      FMetafileWarned = true;
-      B.Warn(QStringLiteral("Metafile pictures cannot be shown yet; they were kept as named pictures without data."));
-    }
+    // A WMF picture's \\picw and \\pich are hundredths of millimetres.
+    const qint64 tw = p.GoalW > 0 ? qint64(p.GoalW) * p.ScaleX / 100 : qint64(p.W) * 1440 / 2540 * p.ScaleX / 100;
+    const qint64 th = p.GoalH > 0 ? qint64(p.GoalH) * p.ScaleY / 100 : qint64(p.H) * 1440 / 2540 * p.ScaleY / 100;
+    B.AddMetafileData(RVPlaceableMetafile(data, tw, th),
+                      p.Type == TPicture::Emf ? QStringLiteral("picture.emf") : QStringLiteral("picture.wmf"), w, h);
     return;
   }
   if (!B.AddPictureData(p.Type == TPicture::Other ? QByteArray() : data, QStringLiteral("picture"), w, h) &&
@@ -1272,10 +1280,24 @@ bool TRtfReader::Destination(W w, const QByteArray& aWord) {
     case W::shppict: return true;   // the picture inside is read as it stands
     case W::nonshppict: return setDest(TDest::Skip);
     case W::shp:
-      if (s.Dest != TDest::Text) return setDest(TDest::Skip);
+    case W::shpgrp:
+      if (s.Dest != TDest::Text && !(w == W::shp && s.Dest == TDest::Container)) return setDest(TDest::Skip);
       s.OwnsShape = true;
       FShapePicture = false;
+      FShapeText = false;
       return setDest(TDest::Container);
+    case W::shptxt:
+      // A text box's paragraphs follow the paragraph the shape is anchored in.
+      if (s.Dest != TDest::Container || FContexts.size() > 16) return setDest(TDest::Skip);
+      FlushRun();
+      B.BeginAside();
+      FContexts.emplace_back();
+      Ctx().Kind = 3;
+      s.OwnsAside = true;
+      s.Pa = TParaProps();
+      s.Ch = TCharProps();
+      FShapeText = true;
+      return setDest(TDest::Text);
     case W::shpinst: return setDest(s.Dest == TDest::Container ? TDest::Container : TDest::Skip);
     case W::sp: return setDest(s.Dest == TDest::Container ? TDest::ShapeProp : TDest::Skip);
     case W::sn:
@@ -1289,7 +1311,8 @@ bool TRtfReader::Destination(W w, const QByteArray& aWord) {
         return setDest(TDest::Text);
       }
       return setDest(TDest::Skip);
-    case W::shprslt: return setDest(FShapePicture || s.Dest != TDest::Container ? TDest::Skip : TDest::Text);
+    case W::shprslt:
+      return setDest(FShapePicture || FShapeText || s.Dest != TDest::Container ? TDest::Skip : TDest::Text);
     case W::object: return setDest(s.Dest == TDest::Text ? TDest::Container : TDest::Skip);
     case W::result: return setDest(s.Dest == TDest::Container ? TDest::Text : TDest::Skip);
     case W::listtext:
@@ -1785,6 +1808,7 @@ void TRtfReader::OnWord(const TToken& t) {
       if (Ctx().ParaOpen) EndPara(false);
       FSectPending = true;
       FSectPageBreak = true;
+      if (FContexts.size() == 1 && FSection < 1000000) ++FSection;
       return;
     // ---- section and document
     case W::sectd: FSectPageBreak = true; return;

@@ -3,7 +3,11 @@
 // that needs a migration or is no database at all.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "Xqv.Services.XqvSQLiteProject.h"
 #include "XqvTestSupport.h"
@@ -128,7 +132,13 @@ TEST(DirectProjectReader, RefusesOldSchemasAndFilesThatAreNoDatabase) {
   }
   const QString text = dir.file(QStringLiteral("notes.xqv"));
   xqvtest::writeFile(text, "This is a text file, not a project.\n");
-  for (const QString& path : {text, dir.file(QStringLiteral("missing.xqv"))}) {
+  // A folder and a FIFO are no files to read (SQLite would wait for a
+  // writer of the FIFO for ever).
+  const QString folder = dir.file(QStringLiteral("folder.xqv"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fifo = dir.file(QStringLiteral("fifo.xqv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {text, dir.file(QStringLiteral("missing.xqv")), folder, fifo}) {
     const QString m = ExpectThrow<EXqvSQLiteBadFormat>(
         [&] { TXqvSPDataRepository(path, QStringLiteral("projects"), QStringLiteral("idproject"), QString()); });
     EXPECT_TRUE(m.startsWith(QStringLiteral("Scrivane hasn't been able to open \"") + path + QStringLiteral("\".")))

@@ -238,6 +238,9 @@ TEST(RichViewXml, TablesAndInsertTableSettingsAreWrittenWhereTheyDiffer) {
       {"default table item", [](TRVTableItemInfo&) {}, {}, QStringLiteral("<table/>")},
       {"default insert-table settings: only the cell border style", nullptr, [](TrvActionInsertTable&) {},
        QStringLiteral("<table cellborderstyle=\"color\"/>")},
+      {"the program's insert-table width: the whole text width", nullptr,
+       [](TrvActionInsertTable& a) { a.BestWidth = TrvActionInsertTable::DefaultBestWidth; },
+       QStringLiteral("<table bestwidth=\"-100\" cellborderstyle=\"color\"/>")},
       {"insert-table settings with lowered cells", nullptr,
        [](TrvActionInsertTable& a) { a.CellBorderStyle = TRVTableBorderStyle::rvtbLowered; },
        QStringLiteral("<table cellborderstyle=\"lowered\"/>")},
@@ -321,6 +324,7 @@ TEST(RichViewXml, TablesAndInsertTableSettingsAreWrittenWhereTheyDiffer) {
       text = s.X.SerializeTable(&t);
     } else {
       TrvActionInsertTable a;
+      a.BestWidth = 0;  // the XML's default (the program's is the text width)
       c.Action(a);
       text = s.X.SerializeActionInsertTable(&a);
     }
@@ -619,7 +623,7 @@ TEST(RichViewXml, TableItemsAndInsertTableSettingsSurviveTheirTextForm) {
   action.RowsVAlign = TRVCellVAlign::rvcBottom;
   action.RowsKeepTogether = true;
   action.HeadingRowCount = 1;
-  action.BestWidth = -100;
+  action.BestWidth = -60;
   action.BorderWidth = 0;
   action.CellHPadding = 4;
   action.HOutermostRule = true;
@@ -636,7 +640,7 @@ TEST(RichViewXml, TableItemsAndInsertTableSettingsSurviveTheirTextForm) {
   EXPECT_EQ(actionBack.VisibleBorders, (TRVBooleanRect{false, false, false, false}));
   EXPECT_EQ(actionBack.RowsVAlign, TRVCellVAlign::rvcBottom);
   EXPECT_TRUE(actionBack.RowsKeepTogether);
-  EXPECT_EQ(actionBack.BestWidth, -100);
+  EXPECT_EQ(actionBack.BestWidth, -60);
   EXPECT_EQ(actionBack.BorderWidth, 0);
   EXPECT_EQ(actionBack.CellHPadding, 4);
   EXPECT_TRUE(actionBack.HOutermostRule);
@@ -864,7 +868,8 @@ TEST_F(ProjectTableProps, AreStoredInTheProjectMetaAndReadBackAfterAReset) {
   XqvProjects->SaveProject();
   XqvProjects->CloseProject();
   const QString expected = QStringLiteral(
-      "<?xml version=\"1.0\"?><table headingrowcolor=\"#FFFFFF\" cellhpadding=\"6\" cellborderstyle=\"lowered\">"
+      "<?xml version=\"1.0\"?><table headingrowcolor=\"#FFFFFF\" bestwidth=\"-100\" cellhpadding=\"6\" "
+      "cellborderstyle=\"lowered\">"
       "<visibleborders bottom=\"false\"/></table>");
   EXPECT_EQ(Sql(file, QStringLiteral("SELECT value FROM projectsmeta WHERE key='DefaultTableProps'")), expected);
 
@@ -876,7 +881,7 @@ TEST_F(ProjectTableProps, AreStoredInTheProjectMetaAndReadBackAfterAReset) {
   XqvLoadDefaultTableProps(back);
   EXPECT_EQ(back.Opacity, 100000);
   EXPECT_EQ(back.HeadingRowCount, 0);
-  EXPECT_EQ(back.BestWidth, 0);
+  EXPECT_EQ(back.BestWidth, -100);
   EXPECT_EQ(back.CellBorderStyle, TRVTableBorderStyle::rvtbLowered);
   EXPECT_EQ(back.HeadingRowColor, clWhite);
   EXPECT_EQ(back.CellHPadding, 6);
@@ -884,7 +889,12 @@ TEST_F(ProjectTableProps, AreStoredInTheProjectMetaAndReadBackAfterAReset) {
   const auto svc = xqv::di::GlobalContainer().Resolve<IXqvCliServiceRichViewXml>();
   EXPECT_EQ(svc->SerializeActionInsertTable(&back), expected);
 
-  // A blank value leaves the reset settings.
+  // Stored settings without a width were saved with none (automatic).
+  XqvProjectsMeta->SetItemMetaStringValue(id, QStringLiteral("DefaultTableProps"), QStringLiteral("<table/>"));
+  XqvLoadDefaultTableProps(back);
+  EXPECT_EQ(back.BestWidth, 0);
+
+  // A blank value leaves the reset settings, the width the whole text width.
   XqvProjectsMeta->SetItemMetaStringValue(id, QStringLiteral("DefaultTableProps"), QStringLiteral(" \t "));
   XqvLoadDefaultTableProps(back);
   const TrvActionInsertTable reset;

@@ -324,3 +324,34 @@ TEST_F(Insertions, LibreOfficeDocumentsWithPicturesNameNewLibraryItems) {
     EXPECT_TRUE(type.out.startsWith("PNG image data")) << type.out.toStdString();
   }
 }
+
+TEST_F(Insertions, HtmlLibraryContentIsReadInTheEditorsSetUp) {
+  // The links of HTML library content are read as the program reads them
+  // (a place in the document: the current topic; an address: a web link),
+  // from a file and from length-prefixed text alike.
+  const QString topic = XqvTopics->CreateTopic();
+  XqvTopics->SetCurrentTopic(topic);
+  const QString snippet = Item(QStringLiteral("Intro"), 7);
+  const QString html = dir.file(QStringLiteral("intro.html"));
+  xqvtest::writeFile(html, "<html><body><h1>Getting started</h1><p>See <a href=\"#setup\">set-up</a> and "
+                           "<a href=\"https://example.org/\">the site</a>.</p></body></html>");
+  auto links = [&](const QString& anId) {
+    TRVDocumentData doc;
+    QString error;
+    EXPECT_TRUE(RVLoadFromBytes(doc, XqvLibraryItems->GetItemContent(anId)->data(), &error)) << error.toStdString();
+    QList<TXqvHyperlinkInfo> out;
+    for (int i = 0; i < doc.ItemCount(); ++i)
+      if (doc.GetItemStyle(i) >= 0 && !doc.GetItem(i)->Tag.isEmpty())
+        out << XqvEditorHelper->GetHyperlinkInfoFromString(doc.GetItem(i)->Tag);
+    return out;
+  };
+  const QList<TXqvHyperlinkInfo> expected{{TXqvHyperlinkKind::xlkTopic, topic, "setup", {}},
+                                          {TXqvHyperlinkKind::xlkInternetMail, "https://example.org/", {}, {}}};
+  ASSERT_TRUE(XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(snippet, html, nullptr));
+  EXPECT_EQ(links(snippet), expected);
+  QBuffer stream;
+  stream.open(QIODevice::ReadWrite);
+  StreamWriteLengthPrefixedString(stream, QString::fromUtf8(xqvtest::readFile(html)));
+  ASSERT_TRUE(XqvLibraryItemsEx->_SetItemContentRVF_FromHtml(snippet, QString(), &stream));
+  EXPECT_EQ(links(snippet), expected);
+}

@@ -1,5 +1,5 @@
 // The icon set: the committed index map walked entry by entry, the pictures
-// the Parts fix by position, and the image lists' colour handling.
+// the program picks by position, and the image lists' colour handling.
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -59,8 +59,8 @@ TEST(IconMap, EveryEntryNamesAnSvgThatRendersAndNoPositionIsTakenTwice) {
     EXPECT_TRUE(QSvgRenderer(svg.toUtf8()).isValid());
     EXPECT_GT(OpaquePixels(Render(svg, 32)), 20) << "draws (almost) nothing";
   }
-  // The lists are full where the Parts fix pictures; everything listed is
-  // within its list.
+  // The lists that the program indexes by a kind or a state are full;
+  // everything listed is within its list.
   EXPECT_EQ(seen.size(), XqvIconMap().size());
   for (int i = 0; i < 43; ++i) EXPECT_NE(Entry(QStringLiteral("topic"), i), nullptr) << "topic " << i;
   for (int i = 0; i < 16; ++i) EXPECT_NE(Entry(QStringLiteral("library"), i), nullptr) << "library " << i;

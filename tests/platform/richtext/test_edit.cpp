@@ -6,6 +6,7 @@
 
 #include "RichTextFixtures.h"
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Stream.h"
 
 #include <array>
 
@@ -566,6 +567,33 @@ TEST(RichTextEdit, CaretInNestedCellsEditsTheCellAndFindsItsTable) {
   EXPECT_TRUE(e.LeaveCell());
   EXPECT_EQ(&e.GetChosenData(), &doc);
   EXPECT_EQ(e.CaretItemNo(), 1);
+}
+
+// Tables inserted cell in cell stop where the native stream could no longer
+// read the document back: what was saved always opens again.
+TEST(RichTextEdit, TablesNestOnlyAsDeepAsTheStreamReadsThem) {
+  TRVDocumentData doc;
+  doc.Clear();
+  doc.AddNL(QStringLiteral("top"), 0, 0);
+  TRVEditor e(doc);
+  e.SetCaret(0, 1);
+  int inserted = 0;
+  for (;;) {
+    auto t = std::make_unique<TRVTableItemInfo>(1, 1);
+    TRVTableItemInfo* raw = t.get();
+    if (!e.InsertItem(QString(), std::move(t))) break;
+    ++inserted;
+    TCustomRVData& d = e.GetChosenData();
+    ASSERT_TRUE(e.EditCell(d.FindItem(raw), 0, 0));
+    ASSERT_LT(inserted, 100);
+  }
+  EXPECT_EQ(inserted, RVMaxNestingDepth);
+  ASSERT_TRUE(e.InsertText(QStringLiteral("deepest")));
+  TRVDocumentData back;
+  QString error;
+  ASSERT_TRUE(RVLoadFromBytes(back, RVSaveToBytes(doc, rvfoSaveTextStyles | rvfoSaveParaStyles), &error))
+      << error.toStdString();
+  EXPECT_TRUE(back.GetPlainText().contains(QStringLiteral("deepest")));
 }
 
 TEST(RichTextEdit, AnchorsAndPageBreaksAreUndoable) {

@@ -98,14 +98,8 @@ TEST_F(ShippedHelp, PagesAreValidAndTheirLinksHold) {
       EXPECT_EQ(t.exitCode, 0) << page.toStdString() << ": " << t.err.toStdString();
     }
   if (xqvtest::useTool(QStringLiteral("linkchecker"))) {
-    // Pages and anchors from the contents page; outside links are not
-    // followed (the default).
-    xqvtest::TempDir dir;
-    const QString config = dir.file(QStringLiteral("linkcheckerrc"));
-    xqvtest::writeFile(config, "[checking]\nthreads=1\n[AnchorCheck]\n");
-    const auto l = xqvtest::runProcess(QStringLiteral("linkchecker"),
-                                       {QStringLiteral("-f"), config, QStringLiteral("--no-status"), help + QStringLiteral("index.html")},
-                                       {}, 120000, {QStringLiteral("HOME=") + dir.path()});
+    // Pages and anchors from the contents page.
+    const auto l = xqvtest::runLinkchecker(help + QStringLiteral("index.html"));
     EXPECT_EQ(l.exitCode, 0) << l.out.toStdString() << l.err.toStdString();
   }
 }

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -132,9 +135,19 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
   const QString older = dir.file(QStringLiteral("older.xqv"));
   MakeProject(older);
   Sqlite3(older, QStringLiteral("UPDATE `xqvmeta` SET `value` = '9000' WHERE `key` = 'SchemaVersion'"));
-  const QString v4 = dir.file(QStringLiteral("v4.xqv"));
-  MakeProject(v4);
-  Sqlite3(v4, QStringLiteral("DELETE FROM `xqvmeta` WHERE `key` = 'SchemaVersion'"));
+  // A file of today's layout without its version row, or with one that
+  // holds no number, is damaged, not of an old release.
+  const QString noVersion = dir.file(QStringLiteral("noversion.xqv"));
+  MakeProject(noVersion);
+  Sqlite3(noVersion, QStringLiteral("DELETE FROM `xqvmeta` WHERE `key` = 'SchemaVersion'"));
+  const QString badVersion = dir.file(QStringLiteral("badversion.xqv"));
+  MakeProject(badVersion);
+  Sqlite3(badVersion, QStringLiteral("UPDATE `xqvmeta` SET `value` = 'x9700' WHERE `key` = 'SchemaVersion'"));
+  // Only a regular file is a project; a FIFO would block its opener.
+  const QString folder = dir.file(QStringLiteral("folder.xqv"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fifo = dir.file(QStringLiteral("fifo.xqv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   const QString noId = dir.file(QStringLiteral("noid.xqv"));
   MakeProject(noId);
   Sqlite3(noId, QStringLiteral("DELETE FROM `projects`"));
@@ -145,14 +158,19 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
     QString path;
     bool migrate;
     const char* exception;
+    const char* message;  // a part of it
   } cases[] = {
-      {dir.file(QStringLiteral("missing.xqv")), false, "EXqvProjectFileDoesntExistException"},
-      {xml, false, "EXqvProjectIsTooOldException"},
-      {newer, false, "EXqvProjectIsTooNewException"},
-      {newer, true, "EXqvProjectIsTooNewException"},
-      {older, false, "EXqvProjectNeedsMigrationException"},
-      {v4, false, "EXqvProjectIsTooOldException"},
-      {noId, false, "Exception"},
+      {dir.file(QStringLiteral("missing.xqv")), false, "EXqvProjectFileDoesntExistException", "doesn't exist"},
+      {folder, false, "Exception", "is a folder"},
+      {fifo, false, "Exception", "is not a regular file"},
+      {xml, false, "EXqvProjectIsTooOldException", "version 2.9"},
+      {newer, false, "EXqvProjectIsTooNewException", "newer version"},
+      {newer, true, "EXqvProjectIsTooNewException", "newer version"},
+      {older, false, "EXqvProjectNeedsMigrationException", "needs a migration"},
+      {noVersion, false, "Exception", "schema version cannot be read"},
+      {noVersion, true, "Exception", "schema version cannot be read"},
+      {badVersion, true, "Exception", "schema version cannot be read"},
+      {noId, false, "Exception", "hasn't been able to open"},
   };
   for (const Case& c : cases) {
     try {
@@ -160,6 +178,7 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
       ADD_FAILURE() << c.path.toStdString() << " opened";
     } catch (const Exception& e) {
       EXPECT_EQ(e.ClassName(), QLatin1String(c.exception)) << c.path.toStdString() << ": " << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QLatin1String(c.message))) << c.path.toStdString() << ": " << e.Message().toStdString();
       if (auto* old = dynamic_cast<const EXqvProjectIsTooOldException*>(&e)) {
         EXPECT_EQ(old->VersionToUseToMigrate(), c.path == xml ? 2 : 4);
       }
@@ -178,8 +197,9 @@ TEST(ProjectLifecycle, FailedOpensLeaveNothingBehind) {
   Sqlite3(good, QStringLiteral("INSERT INTO `tags` (`name`) VALUES ('after')"), &rc);
   EXPECT_EQ(rc, 0);
   const QStringList lines = s.life.MigrateDirectory(dir.path());
-  EXPECT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines.size(), 8) << lines.join('\n').toStdString();  // the folder is passed over
   EXPECT_TRUE(lines.contains(QStringLiteral("good.xqv: \"OK\"")));
+  EXPECT_EQ(lines.filter(QStringLiteral("fifo.xqv: ")).value(0).contains(QLatin1String("is not a regular file")), true);
   EXPECT_TRUE(s.values.ProjectName().isEmpty());
 }
 

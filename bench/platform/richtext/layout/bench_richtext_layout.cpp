@@ -1,7 +1,10 @@
 // Speed of the layout: a full format of a generated 5,000-topic document
 // (about 7 MB of text) and the reformat after one character typed in its
-// middle, which must not grow with the document; and the pagination of the
-// same document by the report helper, twice as the PDF generator does it.
+// middle, which must not grow with the document; the pagination of the
+// same document by the report helper, twice as the PDF generator does it;
+// and tables nested 1 to 30 deep, whose format and pagination must grow
+// with the depth as their cells do (linearly: depth 10 within 20 times
+// depth 1), never by a factor per level.
 // Peak memory is reported as a counter (kilobytes of the process's resident
 // high-water mark).
 #include <benchmark/benchmark.h>
@@ -112,6 +115,60 @@ void BM_PaginateReport(benchmark::State& state) {
   state.counters["peak_rss_growth_kb"] = double(PeakRssKb() - before);
 }
 BENCHMARK(BM_PaginateReport)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 2 x 2 table per level: three cells of a few words, the fourth holding
+// the next level.
+void FillNestedTables(TCustomRichView& v, int aDepth) {
+  TRVDocumentData& d = v.RVData();
+  d.Clear();
+  int seed = 7;
+  d.AddNL(rvbench::Sentence(seed, 10), 0, 0);
+  std::unique_ptr<TRVTableItemInfo> inner;
+  for (int level = 0; level < aDepth; ++level) {
+    auto t = std::make_unique<TRVTableItemInfo>(2, 2);
+    t->BestWidth = -100;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        TRVTableCellData* cell = t->Cell(r, c);
+        cell->Clear();
+        if (r == 1 && c == 1 && inner) cell->AddItem(QString(), std::move(inner));
+        else cell->AddNL(rvbench::Sentence(seed, 4 + level % 3), 0, 0);
+      }
+    inner = std::move(t);
+  }
+  d.AddItem(QString(), std::move(inner));
+  d.AddNL(rvbench::Sentence(seed, 10), 0, 0);
+}
+
+void BM_FormatNestedTables(benchmark::State& state) {
+  TRichView v;
+  v.SetClientSize(900, 700);
+  FillNestedTables(v, int(state.range(0)));
+  v.Layout().FormattedParagraphs = 0;
+  for (auto _ : state) {
+    v.Format();
+    benchmark::DoNotOptimize(v.DocumentHeight());
+  }
+  state.counters["depth"] = double(state.range(0));
+  state.counters["paragraphs"] = v.Layout().FormattedParagraphs / double(state.iterations());
+}
+BENCHMARK(BM_FormatNestedTables)->Arg(1)->Arg(10)->Arg(16)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// The same tables paginated by the report helper (the PDF and Word
+// generators' incremental layout).
+void BM_PaginateNestedTables(benchmark::State& state) {
+  TRVReportHelper helper;
+  FillNestedTables(helper.RichView(), int(state.range(0)));
+  QImage img(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&img);
+  TRVPainterCanvas canvas(painter);
+  for (auto _ : state) {
+    helper.Init(canvas, 624);
+    while (helper.FormatNextPage(864)) {}
+  }
+  state.counters["pages"] = helper.PagesCount();
+}
+BENCHMARK(BM_PaginateNestedTables)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

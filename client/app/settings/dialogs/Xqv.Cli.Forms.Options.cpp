@@ -26,6 +26,7 @@
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.Localization.h"
+#include "Xqv.Cli.Services.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.OpenAiSettings.h"
 #include "Xqv.Cli.Forms.Options.Footer.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -299,6 +300,28 @@ void TwinOptions::BuildGeneralTab() {
   portRow->addWidget(edHttpServerPort);
   portRow->addStretch(1);
   layout->addLayout(portRow);
+  layout->addWidget(Separator(page, QStringLiteral("sepPassPhrase")));
+  auto* phraseRow = new QHBoxLayout();
+  auto* lblPassPhrase = new QLabel(XqvTr("Pass phrase of stored passwords:"), page);
+  lblPassPhrase->setObjectName(QStringLiteral("lblPassPhrase"));
+  edPassPhrase = new QLineEdit(page);
+  edPassPhrase->setObjectName(QStringLiteral("edPassPhrase"));
+  edPassPhrase->setEchoMode(QLineEdit::Password);
+  edPassPhrase->setPlaceholderText(XqvTr("Built-in pass phrase"));
+  lblPassPhrase->setBuddy(edPassPhrase);
+  phraseRow->addWidget(lblPassPhrase);
+  phraseRow->addWidget(edPassPhrase, 1);
+  layout->addLayout(phraseRow);
+  auto* lblPassPhraseNote = new QLabel(
+      XqvTr("The passwords a project keeps (document encryption and signing, build actions) are enciphered with "
+            "this pass phrase and can be read by anyone who knows it. Left empty, the pass phrase built into "
+            "Scrivane is used, which protects them from nobody who has Scrivane. A team sets the same pass phrase "
+            "on every computer that opens its shared projects; passwords stored with another pass phrase must be "
+            "entered again."),
+      page);
+  lblPassPhraseNote->setObjectName(QStringLiteral("lblPassPhraseNote"));
+  lblPassPhraseNote->setWordWrap(true);
+  layout->addWidget(lblPassPhraseNote);
   layout->addStretch(1);
 }
 
@@ -633,6 +656,7 @@ void TwinOptions::FormShow() {
                           : kDefaultPort;
   if (port < 1 || port > 65535) port = kDefaultPort;
   edHttpServerPort->setValue(port);
+  LoadPassPhrase();
   LoadLanguages();
   LoadShortcuts();
   LoadScriptEditor();
@@ -649,6 +673,18 @@ void TwinOptions::LoadGeneralSettings() {
   cbShowBreadCrumb->setChecked(s.GetSettingValueAsBool(kGeneral, QStringLiteral("ShowBreadCrumb"), true));
   cbAutoHideScrollBars->setChecked(s.GetSettingValueAsBool(kGeneral, QStringLiteral("AutoHideScrollbars"), true));
   cbSmallerLibItems->setChecked(s.GetSettingValueAsBool(kGeneral, QStringLiteral("ShowSmallerLibItems"), false));
+}
+
+void TwinOptions::LoadPassPhrase() {
+  FLoadedPassPhrase.clear();
+  edPassPhrase->setPlaceholderText(XqvTr("Built-in pass phrase"));
+  const auto crypto = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceSymmetricCrypto>();
+  try {
+    if (crypto) FLoadedPassPhrase = crypto->OwnPassPhrase();
+  } catch (...) {
+    edPassPhrase->setPlaceholderText(XqvTr("The pass phrase cannot be read from the secret store"));
+  }
+  edPassPhrase->setText(FLoadedPassPhrase);
 }
 
 void TwinOptions::LoadImporters() {
@@ -969,6 +1005,19 @@ void TwinOptions::WriteAll() {
   int port = edHttpServerPort->cleanText().toInt(&isNumber);
   if (!isNumber || port < 1 || port > 65535) port = kDefaultPort;
   s.SetSettingValue(kGeneral, QStringLiteral("HttpServerPort"), port);
+  // The pass phrase of stored passwords, when it was changed.
+  if (edPassPhrase->text() != FLoadedPassPhrase) {
+    try {
+      if (auto crypto = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceSymmetricCrypto>())
+        crypto->SetOwnPassPhrase(edPassPhrase->text());
+      FLoadedPassPhrase = edPassPhrase->text();
+    } catch (...) {
+      if (FSvcUserNotification)
+        FSvcUserNotification->NotifyUser(Format(XqvTr("The pass phrase of stored passwords could not be kept: %s"),
+                                                {XqvExceptionMessage(std::current_exception())}),
+                                         mtError, {mbOK}, -1);
+    }
+  }
   // 5. The syntax highlighters.
   s.SetSettingValue(kSyntaxHighlighters, QStringLiteral("ConvertParagraphs"),
                     cbSyntaxHighlighterConvertParagraphs->isChecked());

@@ -102,6 +102,7 @@ class TwinOptions : public TXqvForm, public IXqvCliFormOptions {
   QCheckBox* cbAutoHideScrollBars = nullptr;
   QCheckBox* cbSmallerLibItems = nullptr;
   QSpinBox* edHttpServerPort = nullptr;
+  QLineEdit* edPassPhrase = nullptr;  // the pass phrase of stored passwords (masked)
 
   QCheckBox* cbUseBuiltInChmDecompiler = nullptr;
 
@@ -161,6 +162,7 @@ class TwinOptions : public TXqvForm, public IXqvCliFormOptions {
   void BuildResetMenu();
 
   void LoadGeneralSettings();
+  void LoadPassPhrase();
   void LoadImporters();
   void LoadCompilers();
   void LoadCustomPaths();
@@ -190,6 +192,8 @@ class TwinOptions : public TXqvForm, public IXqvCliFormOptions {
 
   int FInitialLangId = 9;
   QString FInitialLangCode;
+  // The user's own pass phrase as shown; it is stored again only when changed.
+  QString FLoadedPassPhrase;
   int FClosingResult = 0;
   bool FLoaded = false;
   std::vector<std::unique_ptr<TPathRow>> FPathRows;

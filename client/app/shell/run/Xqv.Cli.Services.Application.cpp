@@ -64,14 +64,18 @@ bool ProcessPendingAndCheckTermination() {
 QString CurrentExceptionMessage() { return XqvExceptionMessage(std::current_exception()); }
 
 // A project the console could not open: the message names the path, the
-// reason is what the server (or the client) said.
+// reason is what the server (or the client) said. When something exists at
+// the path the command line named it rightly: what failed was the open.
 class EXqvCliProjectNotOpened : public Exception {
  public:
-  EXqvCliProjectNotOpened(const QString& aMessage, QString aReason) : Exception(aMessage), FReason(std::move(aReason)) {}
+  EXqvCliProjectNotOpened(const QString& aMessage, QString aReason, bool isFound)
+      : Exception(aMessage), FReason(std::move(aReason)), FIsFound(isFound) {}
   const QString& Reason() const { return FReason; }
+  bool IsFound() const { return FIsFound; }
 
  private:
   QString FReason;
+  bool FIsFound;
 };
 
 // "<text>: "<detail>"".
@@ -255,7 +259,10 @@ int TXqvCliServiceApplication::DoRunConsole(const QString& aCommand) {
     DoLocalizeFormsAndModules();
     result = aCommand.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ? DoHandleBuild() : DoHandleScript();
   } catch (const EXqvCliProjectNotOpened& e) {
-    DoReportError(e.Message(), e.Reason());
+    if (e.IsFound())
+      DoReportFailure(e.Message(), e.Reason());
+    else
+      DoReportError(e.Message(), e.Reason());
     result = 1;
   } catch (...) {
     DoReportError(CurrentExceptionMessage());
@@ -284,7 +291,8 @@ void TXqvCliServiceApplication::DoOpenProject() {
     if (!opened && FOptionsGlobal->GetIsSilent() && told.size() > notified) reason = told.back().Msg;
   }
   if (!opened)
-    throw EXqvCliProjectNotOpened(QuotedDetail(XqvTr("Invalid or missing project file specified"), path), reason);
+    throw EXqvCliProjectNotOpened(QuotedDetail(XqvTr("Invalid or missing project file specified"), path), reason,
+                                  !path.isEmpty() && QFileInfo::exists(path));
 }
 
 int TXqvCliServiceApplication::DoHandleBuild() {
@@ -495,6 +503,13 @@ void TXqvCliServiceApplication::DoScriptPrint(const QString& aText) {
 void TXqvCliServiceApplication::DoFlushScriptPrint() {
   if (FScriptLine.isEmpty()) return;
   FSvcLogging->LogRaw(std::exchange(FScriptLine, QString()));
+}
+
+void TXqvCliServiceApplication::DoReportFailure(const QString& aMessage, const QString& aReason) {
+  FSvcConsole->AllocConsole();
+  FSvcLogging->LogError(aMessage, ServiceName());
+  if (!aReason.isEmpty()) FSvcLogging->LogError(aReason, ServiceName());
+  FSvcLogging->WaitForUserInput();
 }
 
 void TXqvCliServiceApplication::DoReportError(const QString& aMessage, const QString& aReason) {

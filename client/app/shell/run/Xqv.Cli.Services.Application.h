@@ -66,6 +66,10 @@ class TXqvCliServiceApplication : public TXqvCliService, public IXqvCliServiceAp
   // The command-line error report; aReason, when given, follows the message
   // on a line of its own.
   void DoReportError(const QString& aMessage, const QString& aReason = QString());
+  // A console command that failed on what the command line rightly named
+  // (a project that exists but cannot be opened): the message and its
+  // reason, without calling the command line invalid or showing the usage.
+  void DoReportFailure(const QString& aMessage, const QString& aReason = QString());
   void DoLocalizeFormsAndModules();
   void DoOpenProject();
 

@@ -39,7 +39,7 @@ std::vector<TwinAnalyzerWindow::TGeneralGroup> GeneralRows() {
 }  // namespace
 
 TwinAnalyzerProject::TwinAnalyzerProject()
-    : TwinAnalyzerWindow("winAnalyzerProject", XqvTr("Project analyzer"), XqvTr("Analyze an Scrivane project"),
+    : TwinAnalyzerWindow("winAnalyzerProject", XqvTr("Project analyzer"), XqvTr("Analyze a Scrivane project"),
                          XqvTr("Review various project properties and topic contents from a single place."), 174,
                          GeneralRows()) {
   resize(809, 611);

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QMimeData>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWheelEvent>
@@ -123,7 +124,11 @@ bool TfrmTopicEditor::eventFilter(QObject* aWatched, QEvent* anEvent) {
       if (aWatched == FEdit) rvTopicContentEnter();
       break;
     case QEvent::FocusOut:
-      if (aWatched == FEdit) rvTopicContentExit();
+      // A drop-down of the ribbon (the table grid, the galleries) takes the
+      // focus while it is open, but it works on this editor: only focus that
+      // goes to another control or window leaves it.
+      if (aWatched == FEdit && static_cast<QFocusEvent*>(anEvent)->reason() != Qt::PopupFocusReason)
+        rvTopicContentExit();
       break;
     case QEvent::MouseButtonRelease: {
       const auto* m = static_cast<QMouseEvent*>(anEvent);

@@ -95,7 +95,7 @@ TwinImport::TwinImport(QWidget* aParent) : TXqvForm(aParent) {
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();
 
   TXqvHeaderPanel header;
-  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Import into an Scrivane project"),
+  QVBoxLayout* root = XqvHeaderedLayout(this, XqvTr("Import into a Scrivane project"),
                                         XqvTr("Specify the files, folders and settings to import into a new or "
                                               "existing project."),
                                         61, header);

@@ -416,9 +416,9 @@ QWidget* TwinLibItemEdit::BuildPropertiesPanel() {
   actnPropertiesReset->setObjectName(QStringLiteral("actnPropertiesReset"));
   actnPropertiesReset->setToolTip(XqvTr("Reset properties to their default values"));
   connect(actnPropertiesReset, &QAction::triggered, this, [this] { actnPropertiesResetExecute(); });
-  actnPropertiesApplyToAll = bar->addAction(XqvTr("Apply to every instances"));
+  actnPropertiesApplyToAll = bar->addAction(XqvTr("Apply to every instance"));
   actnPropertiesApplyToAll->setObjectName(QStringLiteral("actnPropertiesApplyToAll"));
-  actnPropertiesApplyToAll->setToolTip(XqvTr("Apply to every instances throughout the project"));
+  actnPropertiesApplyToAll->setToolTip(XqvTr("Apply to every instance throughout the project"));
   connect(actnPropertiesApplyToAll, &QAction::triggered, this, [this] { actnPropertiesApplyToAllExecute(); });
   l->addWidget(bar);
   const auto intRow = [](QWidget* aParent, const char* aName, const QString& aPlaceholder = QString()) {

@@ -26,7 +26,7 @@ struct TRVADialogMemory;
 struct TRVAInsertTableValues {
   int Rows = 2;
   int Cols = 2;
-  int BestWidth = 0;  // > 0 pixels, < 0 percent, 0 automatic
+  int BestWidth = -100;  // > 0 pixels, < 0 percent, 0 automatic
   int BorderWidth = 1;
   int CellBorderWidth = 1;
   int CellPadding = 1;

@@ -6,6 +6,8 @@
 #include "BuildsSideFixture.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.SymmetricCrypto.h"
+#include <QSet>
+
 #include "u_Cli_Func_Secrets.h"
 
 using namespace buildside;
@@ -80,4 +82,37 @@ TEST_F(Secrets, ValuesComeBackOnlyWithTheirPasswordAndNothingIsInClear) {
   for (const QString& line : Log->Lines)
     for (const QString& secret : {QStringLiteral("S3cret"), QStringLiteral("Pa55phrase"), QStringLiteral("wrong-guess")})
       EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+// Equal passwords stored for three builds are three different values in the
+// file, and none of them reads with another pass phrase; a value of the
+// deterministic form earlier releases wrote still reads.
+TEST_F(Secrets, EqualPasswordsAreStoredApartAndReadOnlyWithTheirPassPhrase) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  QStringList names;
+  for (const char* build : {"Pdf1", "Pdf2", "Pdf3"}) {
+    names << Build(QLatin1String(build)) + QStringLiteral("PdfUserPass");
+    XqvSecrets->SetSecret(names.back(), QStringLiteral("Same-Pa55"), QString());
+  }
+  const QString earlier = Build(QStringLiteral("Old")) + QStringLiteral("PdfUserPass");
+  const QString project = XqvProjects->GetProjectId();
+  SaveAndClose();
+
+  const QStringList values = Sql(QStringLiteral("SELECT value FROM secrets")).split(QLatin1Char('\n'));
+  ASSERT_EQ(values.size(), 3);
+  EXPECT_EQ(QSet<QString>(values.begin(), values.end()).size(), 3);
+  const auto crypto = xqv::di::GlobalContainer().Resolve<IXqvCliServiceSymmetricCrypto>();
+  for (const QString& value : values) {
+    EXPECT_EQ(crypto->Decrypt(value, QString(), seaAes256), QStringLiteral("Same-Pa55"));
+    EXPECT_EQ(crypto->Decrypt(value, QStringLiteral("Another team's phrase"), seaAes256), QString());
+  }
+
+  // What an earlier release stored: key and value both in the deterministic
+  // form.
+  Sql(QStringLiteral("INSERT INTO secrets (key, value, idproject) VALUES ('%1', '%2', '%3')")
+          .arg(crypto->EncryptLookupKey(earlier, QString(), seaAes256),
+               crypto->EncryptLookupKey(QStringLiteral("Old-Pa55"), QString(), seaAes256), project));
+  ASSERT_FALSE(XqvProjects->OpenProject(file, false).isEmpty());
+  EXPECT_EQ(XqvSecrets->GetSecret(earlier, QString()), QStringLiteral("Old-Pa55"));
+  for (const QString& name : names) EXPECT_EQ(XqvSecrets->GetSecret(name, QString()), QStringLiteral("Same-Pa55"));
 }

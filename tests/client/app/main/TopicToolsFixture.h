@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -117,23 +116,13 @@ class TTopicToolsFixture : public TMainRibbonFixture {
     XqvProjects->SaveProject();
     XqvProjects->CloseProject();
   }
-  static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
-  // Opens a copy of the built sample (its outputs left out).
+  // Opens a copy of the built sample.
   QString OpenSampleCopy() {
-    const QString sample = SampleDir();
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString rel = QDir(sample).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-      if (!QFile::copy(from, copy + QLatin1Char('/') + rel)) {
-        ADD_FAILURE() << rel.toStdString();
-        return {};
-      }
+    const QString project = xqvtest::copySample(FDir.file(QStringLiteral("sample")));
+    if (project.isEmpty()) {
+      ADD_FAILURE() << "the sample is not copied";
+      return {};
     }
-    const QString project = copy + QStringLiteral("/sample.xqv");
     if (XqvProjects->OpenProject(project, false).isEmpty()) {
       ADD_FAILURE() << "the copy does not open";
       return {};

@@ -15,7 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "Xqv.Cli.Services.HttpServer.h"
 #include "Xqv.Di.h"
@@ -177,6 +181,8 @@ class HttpServer : public ::testing::Test {
   }
 
   QString Url(const QString& aPath) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(aPath); }
+  // The Host header a browser sends for Url.
+  QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(FPort); }
 
   // curl with the given options (the path as it stands).
   TAnswer Curl(const QString& aPath, const QStringList& anOptions = {}) {
@@ -264,7 +270,7 @@ TEST_F(HttpServer, AnswersHeadGetAndPostWithTypesAndHeaders) {
   EXPECT_EQ(head.Header("Cache-Control"), "no-cache");
   EXPECT_EQ(head.Header("Server"), "0.1");
   EXPECT_EQ(head.Header("Content-Length").toLongLong(), QFileInfo(FBase + "/index.html").size());
-  const QByteArray raw = RawExchange(FPort, {"HEAD /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"});
+  const QByteArray raw = RawExchange(FPort, {"HEAD /index.html HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n"});
   ASSERT_TRUE(raw.startsWith("HTTP/1.1 200")) << raw.constData();
   EXPECT_TRUE(raw.endsWith("\r\n\r\n")) << raw.constData();
 
@@ -284,8 +290,8 @@ TEST_F(HttpServer, AnswersHeadGetAndPostWithTypesAndHeaders) {
   // A POST body is read: the next request on the same connection is
   // answered as it should be.
   const QByteArray twice =
-      RawExchange(FPort, {"POST /style.css HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello",
-                          "GET /data.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"});
+      RawExchange(FPort, {"POST /style.css HTTP/1.1\r\nHost: " + Host() + "\r\nContent-Length: 5\r\n\r\nhello",
+                          "GET /data.json HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n"});
   EXPECT_EQ(twice.count("HTTP/1.1 200"), 2) << twice.constData();
   EXPECT_TRUE(twice.contains("body{color:red}") && twice.endsWith("{\"a\":1}")) << twice.constData();
   // A part of a file.
@@ -314,9 +320,11 @@ TEST_F(HttpServer, MissingFilesGetTheListOfHtmlFiles) {
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html><html><head><title>Scrivane HTTP Server Error</title><style>"));
     EXPECT_TRUE(page.contains("<header><h1>Error 404: File Not Found...</h1></header>"));
     EXPECT_TRUE(page.contains("<h2>The requested file couldn't be found</h2>"));
-    EXPECT_TRUE(page.contains("<p>Server's root directory: <code>" + FBase.toHtmlEscaped() +
+    // The asked path, never the served folder.
+    EXPECT_TRUE(page.contains("<p>Requested path: <code>" + QString::fromLatin1(path) +
                               "</code><br>Available HTML files in that directory:</p><ul>"))
         << page.toStdString();
+    EXPECT_FALSE(page.contains(FBase)) << page.toStdString();
     EXPECT_TRUE(page.contains("<li><a href=\"/index.html\">index.html</a></li>")) << page.toStdString();
     // An odd name is shown escaped and linked percent-encoded; sub-folders
     // and other files are not listed.
@@ -507,6 +515,133 @@ TEST_F(HttpServer, StartStopAndPorts) {
   EXPECT_THROW(second->Start(), EInOutError);
   EXPECT_FALSE(second->IsActive());
   EXPECT_EQ(Curl(QStringLiteral("/other.html")).Status, 200);
+}
+
+TEST(HttpServerHost, OnlyLoopbackNamesWithThePort) {
+  const struct {
+    const char* Host;
+    int Port;
+    bool Allowed;
+  } cases[] = {
+      {"localhost:8080", 8080, true},     {"LocalHost:8080", 8080, true},   {"127.0.0.1:8080", 8080, true},
+      {"127.1.2.3:8080", 8080, true},     {"[::1]:8080", 8080, true},       {"[0:0:0:0:0:0:0:1]:8080", 8080, true},
+      {"localhost", 80, true},            {" localhost:8080 ", 8080, true},
+      {"localhost", 8080, false},         {"localhost:8081", 8080, false},  {"localhost:+8080", 8080, false},
+      {"localhost:", 8080, false},        {"evil.example", 8080, false},    {"evil.example:8080", 8080, false},
+      {"localhost.evil.example:8080", 8080, false},                         {"127.0.0.1.evil.example:8080", 8080, false},
+      {"10.0.0.1:8080", 8080, false},     {"[::2]:8080", 8080, false},      {"::1", 8080, false},
+      {"[::1", 8080, false},              {"[::1]x:8080", 8080, false},     {"", 8080, false},
+      {"127.1:8080", 8080, false},        {"localhost:8080:8080", 8080, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XqvHttpServerHostIsAllowed(c.Host, c.Port), c.Allowed) << c.Host;
+}
+
+// A page of another site that reaches the server through a name resolving
+// to the loopback address sends that name as Host: it gets 421 and nothing
+// of the folder.
+TEST_F(HttpServer, RequestsForOtherHostsAreMisdirected) {
+  XQV_REQUIRE_TOOL("curl");
+  StartServer();
+  const QByteArray port = QByteArray::number(FPort);
+  for (const QByteArray& host : QList<QByteArray>{"evil.example", "evil.example:" + port, "127.0.0.1:1", "localhost"}) {
+    const TAnswer a = Curl(QStringLiteral("/index.html"), {QStringLiteral("-H"), QString::fromLatin1("Host: " + host)});
+    EXPECT_EQ(a.Status, 421) << host.constData();
+    EXPECT_FALSE(a.Body.contains("index")) << host.constData();
+    EXPECT_TRUE(a.Body.contains("Misdirected Request")) << a.Body.constData();
+  }
+  for (const QByteArray& host : QList<QByteArray>{"localhost:" + port, "127.0.0.1:" + port, "[::1]:" + port})
+    EXPECT_EQ(Curl(QStringLiteral("/index.html"), {QStringLiteral("-H"), QString::fromLatin1("Host: " + host)}).Status,
+              200)
+        << host.constData();
+  // Without a Host header at all (curl's "-H Host:" removes it).
+  EXPECT_EQ(Curl(QStringLiteral("/index.html"), {QStringLiteral("-H"), QStringLiteral("Host:")}).Status, 421);
+}
+
+namespace {
+
+// A connected loopback socket with a receive time-out as a failure guard;
+// -1 when it cannot connect.
+int Connect(int aPort, int aGuardSeconds) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(aPort));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    ::close(s);
+    return -1;
+  }
+  timeval guard{aGuardSeconds, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+  return s;
+}
+
+// What the server sends until it closes the connection (or the guard ends
+// the wait: then the answer ends in "<guard>").
+QByteArray ReadToEnd(int aSocket) {
+  QByteArray answer;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(aSocket, buffer, sizeof(buffer), 0);
+    if (n > 0) {
+      answer.append(buffer, n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) answer += "<guard>";
+    return answer;
+  }
+}
+
+}  // namespace
+
+// A header that does not come whole within about a second ends its
+// connection: one begun and left, and a connection that sends nothing.
+TEST_F(HttpServer, AHeaderThatDoesNotComeInTimeEndsTheConnection) {
+  StartServer();
+  const int partial = Connect(FPort, 30);
+  const int silent = Connect(FPort, 30);
+  ASSERT_GE(partial, 0);
+  ASSERT_GE(silent, 0);
+  const QByteArray begun = "GET /index.html HTTP/1.1\r\nHost: " + Host() + "\r\n";
+  ASSERT_EQ(::send(partial, begun.constData(), size_t(begun.size()), MSG_NOSIGNAL), begun.size());
+  EXPECT_TRUE(ReadToEnd(partial).startsWith("HTTP/1.1 408 "));
+  EXPECT_EQ(ReadToEnd(silent), QByteArray());
+  ::close(partial);
+  ::close(silent);
+}
+
+// A hundred clients that send their headers a byte at a time (and would
+// hold a connection thread each while they do) do not keep a normal request
+// from being answered: it is answered while they still send.
+TEST_F(HttpServer, SlowClientsDoNotKeepOthersWaiting) {
+  StartServer();
+  std::vector<int> slow;
+  for (int i = 0; i < 100; ++i) {
+    const int s = Connect(FPort, 30);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(::send(s, "GET /", 5, MSG_NOSIGNAL), 5);
+    slow.push_back(s);
+  }
+  std::atomic<bool> done{false};
+  std::thread dribble([&]() {
+    while (!done.load()) {
+      for (int s : slow) ::send(s, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const int normal = Connect(FPort, 30);
+  ASSERT_GE(normal, 0);
+  const QByteArray request = "GET /style.css HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(normal, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+  const QByteArray answer = ReadToEnd(normal);
+  done = true;
+  dribble.join();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.constData();
+  EXPECT_TRUE(answer.endsWith("body{color:red}")) << answer.constData();
+  ::close(normal);
+  for (int s : slow) ::close(s);
+  // And the server goes on serving once they are gone.
+  EXPECT_EQ(Curl(QStringLiteral("/index.html")).Status, 200);
 }
 
 TEST_F(HttpServer, FortyParallelRequests) {

@@ -11,6 +11,10 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "Xqv.Cli.Services.Events.h"
@@ -304,6 +308,13 @@ TEST(ProgramRuns, ConsoleScripts) {
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   const QString truncated = home.WorkFile(QStringLiteral("truncated.xqv"));
   xqvtest::writeFile(truncated, xqvtest::readFile(project).left(3000));
+  const QString folder = home.WorkFile(QStringLiteral("folder.xqv"));
+  QDir().mkpath(folder);
+  const QString fifo = home.WorkFile(QStringLiteral("fifo.xqv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString noVersion = home.WorkFile(QStringLiteral("noversion.xqv"));
+  QFile::copy(project, noVersion);
+  ASSERT_EQ(xqvtest::runProcess("sqlite3", {noVersion, "DELETE FROM `xqvmeta` WHERE `key` = 'SchemaVersion'"}).exitCode, 0);
   struct TRefused {
     QString path;
     QByteArray reason;
@@ -311,6 +322,9 @@ TEST(ProgramRuns, ConsoleScripts) {
       {readOnly, "This XQV project file is marked as read-only."},
       {truncated, "This project is not a valid Scrivane project."},
       {home.WorkFile(QStringLiteral("nowhere.xqv")), "The specified file doesn't exist"},
+      {folder, "The specified path is a folder"},
+      {fifo, "The specified file is not a regular file"},
+      {noVersion, "The project's schema version cannot be read"},
       {project, "This project is already opened by another software or instance"},
   };
   // The last one is held open by this process meanwhile.
@@ -325,6 +339,8 @@ TEST(ProgramRuns, ConsoleScripts) {
     // The general module's own text, with the server's reason in it.
     const QByteArray told = "[X] [APPLICATION] - Scrivane hasn't been able to open \"" + c.path.toUtf8() + "\". Error message: " + c.reason;
     EXPECT_TRUE(x.out.contains(QByteArray(named + told))) << x.out.constData();
+    // The command line named something that is there: only the open failed.
+    EXPECT_EQ(x.out.contains(InvalidCommandLine), !QFileInfo::exists(c.path)) << x.out.constData();
     const TRun quiet = home.Run({c.path, QStringLiteral("-ss"), QStringLiteral("-l=refused.log"), QStringLiteral("script"),
                                  QStringLiteral("-x=PrintLn('x');")});
     EXPECT_EQ(quiet.exitCode, 1);
@@ -414,6 +430,44 @@ TEST(ProgramRuns, TerminationStopsAnEndlessScriptAndCleansUp) {
   ASSERT_TRUE(gui.waitForFinished(30000));
   EXPECT_EQ(gui.exitCode(), 2) << gui.readAllStandardError().constData();
   EXPECT_TRUE(IsEmptyFolder(tmp.path()));
+}
+
+// A run stuck in a call that waits for ever (a script reading a FIFO that
+// is open for writing but never written) does not lose the request it
+// cannot look at: a second request ends it at once, by a signal; a single
+// one ends it after the grace time, with the exit code of a request.
+TEST(ProgramRuns, AStuckRunEndsOnASecondRequestOrAfterTheGrace) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString fifo = home.WorkFile(QStringLiteral("stuck.fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const std::vector<int>& signals : {std::vector<int>{SIGINT, SIGTERM}, std::vector<int>{SIGTERM}}) {
+    SCOPED_TRACE(signals.size());
+    QProcess p;
+    home.Start(p, {QStringLiteral("-s"), QStringLiteral("script"),
+                   QStringLiteral("-x=var s := TStringList.Create; s.LoadFromFile('%1');").arg(fifo)});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Our end opens once the script's has: from then on the script waits
+    // in its read.
+    int writer = -1;
+    while (writer < 0 && p.state() == QProcess::Running) {
+      writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) p.waitForFinished(10);
+    }
+    ASSERT_GE(writer, 0) << p.readAllStandardOutput().constData();
+    for (int sig : signals) ::kill(static_cast<pid_t>(p.processId()), sig);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    ::close(writer);
+    const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+    if (signals.size() == 2) {
+      // Which of the two the program sees first is the system's choice.
+      EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << out.constData();
+      EXPECT_TRUE(p.exitCode() == SIGINT || p.exitCode() == SIGTERM) << p.exitCode();
+    } else {
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.constData();
+      EXPECT_EQ(p.exitCode(), 2) << out.constData();
+    }
+  }
 }
 
 // A run killed outright (SIGKILL) cannot clean up: the next start removes

@@ -129,7 +129,7 @@ TEST_F(GeneratorFixture, DefaultTemplateAndOutputName) {
   EXPECT_EQ(g->GetFileName(), out.path() + QStringLiteral("/code/My Guide.txt"));
   EXPECT_EQ(g->TemplatePath(), Template("default") + QLatin1Char('/'));
   EXPECT_TRUE(QFileInfo(g->GetFileName()).isFile());
-  EXPECT_TRUE(Logged(QStringLiteral("No inheritence information for this template")));
+  EXPECT_TRUE(Logged(QStringLiteral("No inheritance information for this template")));
   // A relative name is put behind the project file's folder.
   auto r = Generator();
   r->SetFileName(QStringLiteral("rel/doc.txt"));

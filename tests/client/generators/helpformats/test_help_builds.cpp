@@ -120,6 +120,31 @@ TEST_F(HelpBuilds, ChmOfTheDefaultTemplate) {
 
 }
 
+// An output name beyond ASCII, in a folder of such a name: the compiler
+// works under a temporary ASCII name in the output folder and the help
+// takes the output's name, replacing an older file; the warning about such
+// paths stays and nothing else is left behind.
+TEST_F(HelpBuilds, ChmUnderANonAsciiName) {
+  XQV_REQUIRE_TOOL("chmcmd");
+  XQV_REQUIRE_TOOL("enum_chmLib");
+  Fixture();
+  Options().ChmCompiler = Found(QStringLiteral("chmcmd"));
+  xqvtest::TempDir clean;
+  const QString folder = clean.file(QStringLiteral("Hilfe-\u00e4"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString name = QStringLiteral("Hilfe-\u00e4\u00f6\u00fc \u65e5\u672c.chm");
+  const QString chm = folder + u'/' + name;
+  Write(chm, "older");
+  ASSERT_TRUE(RunHelp<TXqvGeneratorChm>(DefaultTemplate("chm"), chm, QStringLiteral("chm")))
+      << Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("known problems with non ASCII paths")));
+  EXPECT_EQ(Tree(folder), QStringList{name});
+  const auto listed = xqvtest::runProcess(QStringLiteral("enum_chmLib"), {chm});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+  for (const char* f : {"/first.html", "/grand.html", ".hhc", ".hhk", "/xqv-project.css"})
+    EXPECT_TRUE(listed.out.contains(f)) << f << "\n" << listed.out.constData();
+}
+
 TEST_F(HelpBuilds, QtHelpOfTheDefaultTemplate) {
   XQV_REQUIRE_TOOL("sqlite3");
   const QString generator = QtHelpGenerator();

@@ -186,9 +186,7 @@ TEST_F(MarkdownBuild, DefaultTemplateWritesReadableFiles) {
     Write(site + QLatin1Char('/') + QString(f).replace(QStringLiteral(".md"), QStringLiteral(".html")),
           "<!DOCTYPE html><html><head><title>t</title></head><body>" + page.toUtf8() + "</body></html>");
   }
-  const auto checked = Tool(QStringLiteral("linkchecker"),
-                            {QStringLiteral("--no-status"),
-                             site + QStringLiteral("/index.html")});
+  const auto checked = xqvtest::runLinkchecker(site + QStringLiteral("/index.html"), false);
   EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString();
   EXPECT_TRUE(QString::fromUtf8(checked.out).contains(QStringLiteral(" 0 errors"))) << checked.out.toStdString();
 }

@@ -176,7 +176,9 @@ class EpubGeneratorTest : public ScriptFixture {
 void ExpectClean(const QStringList& anArguments) {
   const QString jar = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath();
   ASSERT_FALSE(jar.isEmpty()) << "epubcheck missing";
-  const auto r = xqvtest::runProcess(QStringLiteral("java"), QStringList{QStringLiteral("-jar"), jar} + anArguments);
+  // A Java start on a busy machine can take a minute by itself.
+  const auto r =
+      xqvtest::runProcess(QStringLiteral("java"), QStringList{QStringLiteral("-jar"), jar} + anArguments, {}, 300000);
   const QString report = QString::fromUtf8(r.out + r.err);
   EXPECT_EQ(r.exitCode, 0) << report.toStdString();
   EXPECT_FALSE(report.contains(QLatin1String("WARNING"))) << report.toStdString();

@@ -120,11 +120,7 @@ TEST_F(HtmlGeneratorTest, SiteOfTheDefaultTemplate) {
   if (Have("linkchecker") || Strict()) {
     // Outside links are not followed (the default); the anchor plugin
     // checks every "#name" against the page's anchors.
-    const QString config = dir.file(QStringLiteral("linkcheckerrc"));
-    Write(config, "[checking]\nthreads=1\n[AnchorCheck]\n");
-    const auto r = xqvtest::runProcess(QStringLiteral("linkchecker"),
-        {QStringLiteral("-f"), config, QStringLiteral("--no-status"), QStringLiteral("-v"),
-         site + QStringLiteral("index.html")});
+    const auto r = xqvtest::runLinkchecker(site + QStringLiteral("index.html"), true, {QStringLiteral("-v")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QString report = QString::fromUtf8(r.out);
     for (const char* f : {"first.html", "second.html", "child.html", "grand.html", "hidden.html", "keywords.html",

@@ -218,6 +218,95 @@ TEST_F(ImporterChm, TheFolderFilesAreReadOnlyFromInsideIt) {
   EXPECT_EQ(Messages(), QStringList{"Error importing CHM file - Table of contents file doesn't exist"});
 }
 
+// A help file whose file list and table of contents name an entry that
+// climbs out of the folder it is unpacked into: that entry is refused and
+// told, nothing is written outside, and the other pages import.
+TEST_F(ImporterChm, AnEntryThatLeadsOutOfTheFolderIsRefused) {
+  XQV_REQUIRE_TOOL("chmcmd");
+  XQV_REQUIRE_TOOL("chmls");
+  const QByteArray toc =
+      "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Page\">"
+      "<param name=\"Local\" value=\"html/page.htm\"></OBJECT>"
+      "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Evil\">"
+      "<param name=\"Local\" value=\"/../../../outside/x.htm\"></OBJECT></UL>";
+  // chmcmd takes the file list's names as they stand: the project sits
+  // three folders below the test folder, so the entry's source is
+  // <test folder>/outside/x.htm, where an unpacking into w/1/2 would put it.
+  Write("a/b/c/toc.hhc", toc);
+  Write("a/b/c/html/page.htm", "<html><body><p>Page one</p></body></html>");
+  const QString outside = Write("outside/x.htm", "<html><body><p>Planted</p></body></html>");
+  const QString hhp = Write("a/b/c/help.hhp",
+                            "[OPTIONS]\r\nCompiled file=help.chm\r\nContents file=toc.hhc\r\nTitle=Help\r\n\r\n"
+                            "[FILES]\r\nhtml/page.htm\r\n../../../outside/x.htm\r\n");
+  QString output;
+  ASSERT_TRUE(Compile(hhp, output)) << output.toStdString();
+  const QString chm = FDir.file("evil.chm");
+  ASSERT_TRUE(QFile::rename(FDir.file("a/b/c/help.chm"), chm));
+  ASSERT_TRUE(QFile::remove(outside));
+  ASSERT_TRUE(QDir().rmdir(FDir.file("outside")));
+  QDir(FDir.file("a")).removeRecursively();
+
+  Expect();
+  TXqvImporterChm importer(chm);
+  importer.SetOutputPath(FDir.file("w/1/2"));
+  ASSERT_TRUE(importer.Import()) << Messages().join('\n').toStdString();
+  EXPECT_EQ(importer.RefusedEntries(), QStringList{"/../../../outside/x.htm"});
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].contains("/../../../outside/x.htm")) << Messages()[0].toStdString();
+  importer.AddTocToProject(Root);
+  EXPECT_FALSE(QFileInfo::exists(outside));
+  EXPECT_FALSE(QFileInfo::exists(FDir.file("outside")));
+  EXPECT_EQ(Outline(), (QStringList{"Page", "Evil"}));
+  EXPECT_EQ(Text(TopicNamed("Page")), QStringLiteral("Page one"));
+  EXPECT_TRUE(Text(TopicNamed("Evil")).isEmpty());
+}
+
+TEST(ChmSiteMap, EntriesOfTheListingAndWhereTheyGo) {
+  const QString listing = QStringLiteral(
+      "chmls, a CHM utility. (c) 2010 Free Pascal core.\n\n"
+      "<Section> <Offset> <UnCompSize>  <Name>\n"
+      " 0               0            0  /\n"
+      " 1            3119         4096  /#IDXHDR\n"
+      " 1            2793            9  /html/sp ace/a b.htm\r\n"
+      " 0            4340           60  ::DataSpace/NameList\n"
+      "Total Files in chm: 4\n");
+  const QList<TXqvChmListedEntry> entries = XqvChmReadListing(listing);
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(entries[2].Name, QStringLiteral("/html/sp ace/a b.htm"));
+  EXPECT_EQ(entries[2].Size, 9);
+
+  const struct {
+    QString Name;
+    TXqvChmEntryUse Use;
+    const char* Path;
+  } cases[] = {
+      {"/html/a.htm", TXqvChmEntryUse::File, "html/a.htm"},
+      {"/#STRINGS", TXqvChmEntryUse::File, "#STRINGS"},
+      {"/#IVB", TXqvChmEntryUse::File, "#IVB"},
+      {"/html/#x.htm", TXqvChmEntryUse::File, "html/#x.htm"},
+      {"/a..b/c.htm", TXqvChmEntryUse::File, "a..b/c.htm"},
+      {"/#SYSTEM", TXqvChmEntryUse::Skipped, ""},
+      {"/$OBJINST", TXqvChmEntryUse::Skipped, ""},
+      {"::DataSpace/NameList", TXqvChmEntryUse::Skipped, ""},
+      {"/html/", TXqvChmEntryUse::Skipped, ""},
+      {"/../../../outside/x.htm", TXqvChmEntryUse::Refused, ""},
+      {"/html/../../x.htm", TXqvChmEntryUse::Refused, ""},
+      {"/html/..", TXqvChmEntryUse::Refused, ""},
+      {"//etc/x.htm", TXqvChmEntryUse::Refused, ""},
+      {"/..\\x.htm", TXqvChmEntryUse::Refused, ""},
+      {"/a\\b.htm", TXqvChmEntryUse::Refused, ""},
+      {"/C:/x.htm", TXqvChmEntryUse::Refused, ""},
+      {"/c:x.htm", TXqvChmEntryUse::Refused, ""},
+      {QStringLiteral("/a") + QChar(0) + QStringLiteral("b.htm"), TXqvChmEntryUse::Refused, ""},
+      {"/", TXqvChmEntryUse::Skipped, ""},
+  };
+  for (const auto& c : cases) {
+    QString path;
+    EXPECT_EQ(XqvChmEntryUse(c.Name, &path), c.Use) << c.Name.toStdString();
+    EXPECT_EQ(path, QString::fromLatin1(c.Path)) << c.Name.toStdString();
+  }
+}
+
 TEST(ChmSiteMap, ReadsNestingNamesAndPages) {
   TChmTOC toc;
   ASSERT_TRUE(XqvChmReadSiteMap(kToc, false, toc));

@@ -168,3 +168,21 @@ TEST_F(ImporterDocument, DocxHeadingsAsPandocReadsThem) {
 }
 
 }  // namespace
+
+TEST_F(ImporterDocument, MarkdownKeepsItsLinks) {
+  const QString md = Write(QStringLiteral("guide.md"),
+                           "# Guide\n\nSee [the site](https://example.com/docs \"Docs\"), [setup](setup.md#install), "
+                           "[back](#guide) and <https://auto.example.org/>.\n");
+  ASSERT_TRUE(Run(md, false));
+  const QString t = TopicNamed(QStringLiteral("guide.md"));
+  EXPECT_EQ(Links(t), (QStringList{"url:https://example.com/docs", "url:setup.md#install", "guide.md#guide",
+                                   "url:https://auto.example.org/"}));
+  // Split by headings as well (no section holds "guide": that link keeps
+  // its target).
+  XqvTopics->DeleteTopic(t);
+  ASSERT_TRUE(Run(md, true));
+  const QString g = TopicNamed(QStringLiteral("Guide"));
+  ASSERT_FALSE(g.isEmpty()) << Outline().join(';').toStdString();
+  EXPECT_EQ(Links(g), (QStringList{"url:https://example.com/docs", "url:setup.md#install", "ROOT#guide",
+                                   "url:https://auto.example.org/"}));
+}

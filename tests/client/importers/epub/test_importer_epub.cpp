@@ -135,16 +135,20 @@ TEST_F(ImporterEPub, BrokenBooksAreRefusedWithTheReason) {
     EXPECT_FALSE(importer.Import());
     EXPECT_EQ(Messages().mid(int(before)), c.Messages);
   }
-  // Bytes that are no zip archive, and an archive whose entry climbs out.
-  Expect(2);
+  // Bytes that are no zip archive, and archives whose entry climbs out
+  // (backslashes are separators of other systems' archivers).
+  const QList<QByteArray> climbers{"../escaped.txt", "..\\escaped.txt", "OEBPS\\..\\..\\escaped.txt"};
+  Expect(1 + int(climbers.size()));
   TXqvImporterEPub garbage(Write("garbage.epub", "PK\x03\x04garbage"));
   EXPECT_FALSE(garbage.Import());
-  TBook climbing = GoodBook();
-  climbing["../escaped.txt"] = "x";
-  TXqvImporterEPub escape(Pack("climb.epub", climbing));
-  EXPECT_FALSE(escape.Import());
-  EXPECT_EQ(Messages().mid(Messages().size() - 2),
-            QStringList(2, prefix + "Can't decompile the ePub file"));
+  for (const QByteArray& name : climbers) {
+    TBook climbing = GoodBook();
+    climbing[name] = "x";
+    TXqvImporterEPub escape(Pack("climb.epub", climbing));
+    EXPECT_FALSE(escape.Import()) << name.constData();
+  }
+  EXPECT_EQ(Messages().mid(Messages().size() - 1 - climbers.size()),
+            QStringList(1 + climbers.size(), prefix + "Can't decompile the ePub file"));
   EXPECT_FALSE(QFileInfo::exists(FDir.file("escaped.txt")));
   EXPECT_TRUE(Outline().isEmpty());
 }

@@ -349,6 +349,59 @@ TEST_F(ImporterWinhelp, TheImportWindowHandsHelpFilesToTheImporter) {
   EXPECT_EQ(Outline(), (QStringList{"Main topic", "Popup", "Second", "Third"}));
 }
 
+// The decompiler the build puts beside the program, on the sample help file
+// Debian ships with its sources: through the import window, a topic per
+// section of its document with its title, text, keyword, context number and
+// jumps, and the title of its project file.
+TEST_F(ImporterWinhelp, TheBuiltDecompilerImportsTheSampleHelpFile) {
+  const QString hlp = QStringLiteral("/usr/share/doc/wx3.2-examples/examples/samples/help/doc.hlp");
+  if (!QFileInfo(hlp).isFile()) {
+    if (xqvtest::isCi()) ADD_FAILURE() << "wx3.2-examples is not installed (scripts/packages/helpformats.txt)";
+    GTEST_SKIP() << "no sample help file";
+  }
+  Options->Vendors = xqvtest::binDir() + QStringLiteral("/Vendors/");
+  ASSERT_TRUE(QFileInfo(Options->Vendors + "helpdeco/helpdeco").isExecutable());
+  TwinImport window;
+  TXqvImportInstructionList instructions;
+  instructions.AddInstruction(hlp, QFileInfo(hlp).fileName());
+  ASSERT_TRUE(window.ImportFiles(instructions)) << Messages().join('\n').toStdString();
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+  EXPECT_EQ(XqvProjects->GetProjectTitle(), QStringLiteral("Help Demo Document"));
+
+  EXPECT_EQ(Outline(), (QStringList{"Contents", "Introduction", "Chapter 2", "Classes", "Functions", "About"}));
+  const struct {
+    const char* title;
+    const char* id;
+    int context;
+    const char* text;
+  } sections[] = {
+      {"Introduction", "intro", 100, "This is a demo document for the wxWindows 'help' sample."},
+      {"Classes", "classes", 2, "This would say something about classes, but doesn't yet."},
+      {"Functions", "functions", 1, "This would say something about functions, but doesn't yet."},
+      {"About", "about", 3, "About this HelpDemo: this file is really not much of a demo, but it's a start."},
+      {"Chapter 2", "Chapter2", -1, "Another chapter in this enticing little manual."},
+  };
+  // The map's numbers, whatever topics without one came before.
+  for (const auto& s : sections) {
+    SCOPED_TRACE(s.title);
+    const QString topic = TopicNamed(s.title);
+    ASSERT_FALSE(topic.isEmpty());
+    EXPECT_EQ(XqvTopics->GetTopicHelpId(topic).toLower(), QString::fromLatin1(s.id).toLower());
+    if (s.context >= 0) EXPECT_EQ(XqvTopics->GetTopicHelpContext(topic), s.context);
+    EXPECT_TRUE(Text(topic).startsWith(QString::fromLatin1(s.text))) << Text(topic).toStdString();
+  }
+  // The contents page, whose title heads it in the decompiled file.
+  EXPECT_TRUE(Text(TopicNamed("Contents")).replace("\r\n", "\n").startsWith("Help Demo\n\nby Julian Smart\nContents\n"))
+      << Text(TopicNamed("Contents")).toStdString();
+  // The jumps of the contents and of the introduction link to their topics.
+  EXPECT_EQ(Links(TopicNamed("Contents")), (QStringList{"Introduction#", "Chapter 2#"}));
+  EXPECT_EQ(Links(TopicNamed("Introduction")), (QStringList{"Classes#", "Functions#", "About#"}));
+  // Each topic is indexed under its title.
+  const QStringList keywords = Keywords();
+  for (const char* k : {"Contents", "Introduction", "Chapter 2", "Classes", "Functions", "About"})
+    EXPECT_TRUE(keywords.contains(QStringLiteral("%1: %1").arg(k))) << k << ": " << keywords.join('|').toStdString();
+}
+
 // ----------------------------------------------------------------- readers
 
 TEST(WinhelpProject, OptionsFilesAndMap) {

@@ -170,6 +170,16 @@ TCustomRVItemInfo* FindItem(TCustomRVData& aData, const QString& aText, TCustomR
   return found;
 }
 
+int TableDepth(const TCustomRVData& aData) {
+  int depth = 0;
+  for (int i = 0; i < aData.ItemCount(); ++i)
+    if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(aData.GetItem(i)))
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (const TRVTableCellData* cell = t->Cell(r, c)) depth = std::max(depth, 1 + TableDepth(*cell));
+  return depth;
+}
+
 TRVReaderSettings OfficeSettings() {
   TRVReaderSettings s;
   s.RTFIgnoreNotes = false;

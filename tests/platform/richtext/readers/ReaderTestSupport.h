@@ -37,6 +37,8 @@ QStringList Checkpoints(TCustomRVData& aData);
 QString HeadersFooters(TRVDocumentData& aDoc);
 // The first item that shows aText (table cells and notes included), or nullptr.
 TCustomRVItemInfo* FindItem(TCustomRVData& aData, const QString& aText, TCustomRVData** aOwner = nullptr);
+// How deep tables are nested in aData (0: no table).
+int TableDepth(const TCustomRVData& aData);
 // Settings that read DOCX through the zip reader and keep notes.
 TRVReaderSettings OfficeSettings();
 // Plain text with list markers removed and blanks collapsed, one line per

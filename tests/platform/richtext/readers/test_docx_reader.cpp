@@ -5,6 +5,7 @@
 
 #include "RVZip.h"
 #include "RVZipEntryReader.h"
+#include "XqvTestMetafiles.h"
 #include "XqvTestSupport.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Style.h"
@@ -260,6 +261,20 @@ TEST(DocxReader, TablesFieldsBreaksAndProperties) {
   EXPECT_EQ(st.TextStyles[FindItem(*r.Doc, QStringLiteral("\u00FC"))->StyleNo].FontName, QStringLiteral("Wingdings"));
 }
 
+// Tables nested 40 deep: the outer levels stay tables, the deeper ones are
+// read as paragraphs, with a note and no text lost.
+TEST(DocxReader, TablesNestedTooDeeplyAreReadAsParagraphs) {
+  TDocx d;
+  for (int k = 1; k <= 40; ++k) d.Body += "<w:tbl><w:tr><w:tc>" + P("L" + QByteArray::number(k) + "x");
+  for (int k = 1; k <= 40; ++k) d.Body += "</w:tc></w:tr></w:tbl>" + P("after");
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_GE(TableDepth(*r.Doc), 16);
+  EXPECT_LE(TableDepth(*r.Doc), 32);
+  for (int k = 1; k <= 40; ++k) EXPECT_TRUE(FindItem(*r.Doc, QStringLiteral("L%1x").arg(k))) << k;
+  EXPECT_TRUE(r.Warnings.join(' ').contains(QStringLiteral("nested too deeply"))) << r.Warnings.join('|').toStdString();
+}
+
 TEST(DocxReader, HeadersFootersNotesAndPageSetup) {
   TDocx d;
   d.Settings = "<w:evenAndOddHeaders/><w:mirrorMargins/>";
@@ -357,7 +372,7 @@ TEST(DocxReader, PicturesInsideAndOutsideThePackage) {
   const QString warnings = r.Warnings.join(QLatin1Char('\n'));
   EXPECT_TRUE(warnings.contains(QLatin1String("outside the package"))) << warnings.toStdString();
   EXPECT_TRUE(warnings.contains(QLatin1String("not in the package")));
-  EXPECT_TRUE(warnings.contains(QLatin1String("Metafile")));
+  EXPECT_TRUE(warnings.contains(QLatin1String("metafile")));
 }
 
 TEST(DocxReader, HostilePackages) {
@@ -422,4 +437,242 @@ TEST(DocxReader, HostilePackages) {
                      OfficeSettings());
   EXPECT_TRUE(lo.Ok) << lo.Error.toStdString();
   EXPECT_FALSE(lo.Doc->GetPlainText().trimmed().isEmpty());
+}
+
+namespace {
+
+// A metafile handler that draws every metafile it takes as the red picture,
+// and records what it was given.
+struct TMetafiles {
+  QList<QByteArray> Given;
+  bool Draw = true;
+  TRVReaderSettings Settings() {
+    TRVReaderSettings s = OfficeSettings();
+    s.OnConvertMetafile = [this](const QByteArray& aMetafile, QByteArray& aPicture) {
+      Given << aMetafile;
+      if (Draw) aPicture = xqvtest::readFile(kData + QStringLiteral("/red.png"));
+      return Draw;
+    };
+    return s;
+  }
+};
+
+std::vector<TRVGraphicItemInfo*> Pictures(TCustomRVData& aData) {
+  std::vector<TRVGraphicItemInfo*> pics;
+  aData.IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItemStyle(i) == rvsPicture) pics.push_back(static_cast<TRVGraphicItemInfo*>(d.GetItem(i)));
+    return true;
+  });
+  return pics;
+}
+
+QByteArray Drawing(const char* aId, int aCx, int aCy) {
+  return QByteArray("<w:r><w:drawing><wp:inline><wp:extent cx=\"") + QByteArray::number(aCx) + "\" cy=\"" +
+         QByteArray::number(aCy) +
+         "\"/><wp:docPr id=\"1\" name=\"p\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"" +
+         aId + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+QByteArray ImageRel(const char* aId, const char* aTarget) {
+  return QByteArray("<Relationship Id=\"") + aId + "\" Type=\"" + kRel + "image\" Target=\"" + aTarget + "\"/>";
+}
+
+TRVTableItemInfo* FirstTable(TCustomRVData& aData) {
+  for (int i = 0; i < aData.ItemCount(); ++i)
+    if (aData.GetItemStyle(i) == rvsTable) return static_cast<TRVTableItemInfo*>(aData.GetItem(i));
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(DocxReader, MetafilesAreDrawnByTheHandler) {
+  // An enhanced metafile, a placeable one and one without its header.
+  TDocx d;
+  d.Rels = ImageRel("e", "media/a.emf") + ImageRel("p", "media/b.wmf") + ImageRel("w", "media/c.wmf");
+  d.Parts << qMakePair(QStringLiteral("word/media/a.emf"), xqvtest::RedRectangleEmf())
+          << qMakePair(QStringLiteral("word/media/b.wmf"), xqvtest::RedRectangleWmf())
+          << qMakePair(QStringLiteral("word/media/c.wmf"), xqvtest::RedRectangleWmf(false));
+  d.Body = "<w:p>" + Drawing("e", 952500, 476250) + Drawing("p", 952500, 476250) + Drawing("w", 952500, 476250) +
+           "</w:p>";
+  TMetafiles m;
+  TReadDoc r = Docx(d, m.Settings());
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  const QByteArray png = xqvtest::readFile(kData + QStringLiteral("/red.png"));
+  std::vector<TRVGraphicItemInfo*> pics = Pictures(*r.Doc);
+  ASSERT_EQ(pics.size(), 3u);
+  for (TRVGraphicItemInfo* p : pics) {
+    EXPECT_EQ(p->GraphicData, png);
+    EXPECT_EQ(p->GraphicFormat, QStringLiteral("png"));
+  }
+  EXPECT_EQ(PictureSizes(*r.Doc), QStringList({"100x50", "100x50", "100x50"}));
+  ASSERT_EQ(m.Given.size(), 3);
+  EXPECT_EQ(m.Given[0], xqvtest::RedRectangleEmf());
+  EXPECT_EQ(m.Given[1], xqvtest::RedRectangleWmf());
+  // The bare metafile gets the placeable header of its window at the
+  // display size: the same bytes as the hand-made placeable one.
+  EXPECT_EQ(m.Given[2], xqvtest::RedRectangleWmf());
+  EXPECT_TRUE(r.Warnings.isEmpty()) << r.Warnings.join(QLatin1Char('\n')).toStdString();
+
+  // Refused: named pictures without data, and one note.
+  m.Draw = false;
+  r = Docx(d, m.Settings());
+  pics = Pictures(*r.Doc);
+  ASSERT_EQ(pics.size(), 3u);
+  EXPECT_TRUE(pics[0]->GraphicData.isEmpty());
+  EXPECT_EQ(pics[2]->ItemText, QStringLiteral("word/media/c.wmf"));
+  EXPECT_EQ(r.Warnings.filter(QStringLiteral("metafile")).size(), 1) << r.Warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(DocxReader, TextBoxesFollowTheParagraphTheyAreAnchoredIn) {
+  const QByteArray box = "<w:txbxContent>" + P("Box one") + P("Box two") + "</w:txbxContent>";
+  TDocx d;
+  d.Body =
+      // DrawingML with its VML fallback: the text is read once.
+      "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><mc:AlternateContent><mc:Choice "
+      "Requires=\"wps\"><w:drawing><wp:anchor><wp:extent cx=\"9525\" cy=\"9525\"/><a:graphic><a:graphicData>"
+      "<wps:wsp><wps:txbx>" + box + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>"
+      "</mc:Choice><mc:Fallback><w:pict><v:rect><v:textbox>" + box + "</v:textbox></v:rect></w:pict></mc:Fallback>"
+      "</mc:AlternateContent></w:r><w:r><w:t>after</w:t></w:r></w:p>" +
+      P("Next") +
+      // VML only, in a table cell; WordArt text; a shape without text.
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" +
+      P("Cell box") + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p><w:r><w:pict><v:shape><v:textpath string=\"Art\"/></v:shape></w:pict></w:r>"
+      "<w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:spPr/></wps:wsp></a:graphicData>"
+      "</a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(Describe(*r.Doc), QStringLiteral("Before after\nBox one\nBox two\nNext\n{Cell/Cell box}\n\nArt"));
+  EXPECT_EQ(r.Warnings.filter(QStringLiteral("neither a picture nor text")).size(), 1);
+}
+
+TEST(DocxReader, RowsOffTheGridEdgeKeepTheirColumns) {
+  TDocx d;
+  d.Body =
+      "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+      "<w:tr><w:tc>" + P("a") + "</w:tc><w:tc>" + P("b") + "</w:tc><w:tc>" + P("c") + "</w:tc></w:tr>"
+      "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/><w:wBefore w:w=\"1500\" w:type=\"dxa\"/></w:trPr><w:tc>" + P("e") +
+      "</w:tc><w:tc>" + P("f") + "</w:tc></w:tr>"
+      "<w:tr><w:trPr><w:gridAfter w:val=\"2\"/></w:trPr><w:tc>" + P("g") + "</w:tc></w:tr></w:tbl>";
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(Describe(*r.Doc), QStringLiteral("{a;b;c|;e;f|g;(2x1)}"));
+  TRVTableItemInfo* t = FirstTable(*r.Doc);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Cell(1, 0)->VisibleBorders, (TRVBooleanRect{false, false, false, false}));
+  EXPECT_EQ(t->Cell(1, 0)->BestWidth, 100);
+  EXPECT_EQ(t->Cell(1, 1)->VisibleBorders, TRVBooleanRect());
+  EXPECT_EQ(t->Cell(2, 1)->VisibleBorders, (TRVBooleanRect{false, false, false, false}));
+}
+
+TEST(DocxReader, TableStylesFormatTheCellsTheyCover) {
+  TDocx d;
+  d.Styles +=
+      "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:tblPr><w:tblStyleRowBandSize "
+      "w:val=\"1\"/></w:tblPr><w:rPr><w:i/></w:rPr>"
+      "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/></w:tcPr></w:tblStylePr>"
+      "</w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Banded\"><w:name w:val=\"Banded\"/><w:basedOn w:val=\"Base\"/>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/><w:color w:val=\"FFFFFF\"/></w:rPr><w:tcPr><w:shd "
+      "w:val=\"clear\" w:fill=\"4472C4\"/></w:tcPr></w:tblStylePr>"
+      "<w:tblStylePr w:type=\"lastRow\"><w:tcPr><w:shd w:fill=\"00FF00\"/></w:tcPr></w:tblStylePr>"
+      "<w:tblStylePr w:type=\"firstCol\"><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:tcPr><w:shd w:fill=\"FFFF00\"/>"
+      "</w:tcPr></w:tblStylePr>"
+      "<w:tblStylePr w:type=\"band1Vert\"><w:tcPr><w:shd w:fill=\"FF00FF\"/></w:tcPr></w:tblStylePr>"
+      "</w:style>";
+  auto row = [](const QByteArray& a, const QByteArray& b, const QByteArray& aTcPr = {}) -> QByteArray {
+    return "<w:tr><w:tc>" + P(a) + "</w:tc><w:tc>" + aTcPr + P(b) + "</w:tc></w:tr>";
+  };
+  auto table = [&](const QByteArray& aLook) -> QByteArray {
+    return "<w:tbl><w:tblPr><w:tblStyle w:val=\"Banded\"/>" + aLook + "</w:tblPr>" + row("h1", "h2") +
+           row("r1", "r1b") + row("r2", "r2b") + row("r3", "own", "<w:tcPr><w:shd w:fill=\"FF0000\"/></w:tcPr>") +
+           row("t1", "t2") + "</w:tbl><w:p/>";
+  };
+  // Header row, first column, banded rows and the last row on; then the
+  // older bit mask: header row and banded columns only.
+  d.Body = table("<w:tblLook w:firstRow=\"1\" w:lastRow=\"1\" w:firstColumn=\"1\" w:noHBand=\"0\" w:noVBand=\"1\"/>") +
+           table("<w:tblLook w:val=\"0220\"/>");
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  std::vector<TRVTableItemInfo*> tables;
+  for (int i = 0; i < r.Doc->ItemCount(); ++i)
+    if (r.Doc->GetItemStyle(i) == rvsTable) tables.push_back(static_cast<TRVTableItemInfo*>(r.Doc->GetItem(i)));
+  ASSERT_EQ(tables.size(), 2u);
+  auto colours = [](TRVTableItemInfo* t) {
+    QStringList out;
+    for (int rr = 0; rr < t->RowCount(); ++rr) {
+      QStringList cells;
+      for (int c = 0; c < t->ColCount(); ++c)
+        cells << (t->Cell(rr, c)->Color == clNone ? QStringLiteral("-")
+                                                  : QStringLiteral("%1").arg(t->Cell(rr, c)->Color, 6, 16, QLatin1Char('0')));
+      out << cells.join(QLatin1Char(' '));
+    }
+    return out;
+  };
+  // Colours as the layer keeps them (blue, green, red). The header row wins
+  // over the first column; a cell's own shading over its style's.
+  EXPECT_EQ(colours(tables[0]), QStringList({"c47244 c47244", "00ffff f3e2d9", "00ffff -", "00ffff 0000ff",
+                                              "00ff00 00ff00"}));
+  EXPECT_EQ(colours(tables[1]), QStringList({"c47244 c47244", "ff00ff -", "ff00ff -", "ff00ff 0000ff",
+                                              "ff00ff -"}));
+  TRVStyle& st = r.Doc->Style();
+  const TFontInfo& head = st.TextStyles[FindItem(*r.Doc, QStringLiteral("h2"))->StyleNo];
+  EXPECT_TRUE(head.Style & fsBold);
+  EXPECT_TRUE(head.Style & fsItalic);   // the base style's whole-table run properties
+  EXPECT_EQ(head.Color, TRVColor(0xFFFFFF));
+  EXPECT_FALSE(st.TextStyles[FindItem(*r.Doc, QStringLiteral("r1b"))->StyleNo].Style & fsBold);
+  EXPECT_EQ(st.ParaStyles[FindItem(*r.Doc, QStringLiteral("r2"))->ParaNo].Alignment, TRVAlignment::rvaRight);
+  EXPECT_NE(st.ParaStyles[FindItem(*r.Doc, QStringLiteral("r2b"))->ParaNo].Alignment, TRVAlignment::rvaRight);
+}
+
+TEST(DocxReader, EverySectionsHeadersAreReadAndTheFirstOfEachKindStands) {
+  TDocx d;
+  auto rel = [](const char* anId, const char* aType, const char* aTarget) -> QByteArray {
+    return QByteArray("<Relationship Id=\"") + anId + "\" Type=\"" + kRel + aType + "\" Target=\"" + aTarget + "\"/>";
+  };
+  d.Rels = rel("h1", "header", "header1.xml") + rel("h2", "header", "header2.xml") +
+           rel("h3", "header", "header3.xml") + rel("f1", "footer", "footer1.xml");
+  d.Parts << qMakePair(QStringLiteral("word/header1.xml"), HeaderPart("hdr", "Part one"))
+          << qMakePair(QStringLiteral("word/header2.xml"), HeaderPart("hdr", "Appendix"))
+          << qMakePair(QStringLiteral("word/header3.xml"), HeaderPart("hdr", "Part one"))
+          << qMakePair(QStringLiteral("word/footer1.xml"), HeaderPart("ftr", "Page"));
+  auto sect = [](const QByteArray& aRefs) -> QByteArray { return "<w:sectPr>" + aRefs + "</w:sectPr>"; };
+  const QByteArray h1 = "<w:headerReference w:type=\"default\" r:id=\"h1\"/>",
+                   f1 = "<w:footerReference w:type=\"default\" r:id=\"f1\"/>";
+  // Section 2 shares the footer and has a header of its own; section 3's
+  // header is another part that says the same as the first, and its
+  // first-page header is the first of its kind.
+  d.Body = P("One", sect(h1 + f1)) + P("Two", sect("<w:headerReference w:type=\"default\" r:id=\"h2\"/>" + f1)) +
+           "<w:sdt><w:sdtContent>" + P("Three") + "</w:sdtContent></w:sdt>" +
+           sect("<w:headerReference w:type=\"default\" r:id=\"h3\"/><w:headerReference w:type=\"first\" r:id=\"h2\"/>");
+  TReadDoc r = Docx(d);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(Describe(*r.Doc), QStringLiteral("One\nTwo\nThree"));
+  EXPECT_EQ(HeadersFooters(*r.Doc), QStringLiteral("0: Part one\n1: Page\n2: Appendix"));
+  EXPECT_EQ(r.Warnings, QStringList{"The header of section 2 (\"Appendix\") was not kept: the document keeps the first "
+                                    "section's headers and footers."});
+}
+
+TEST(DocxReader, EquationsAsLinearText) {
+  auto r = [](const char* aText) -> QByteArray { return QByteArray("<m:r><m:t>") + aText + "</m:t></m:r>"; };
+  TDocx d;
+  d.Body = "<w:p><w:r><w:t xml:space=\"preserve\">So </w:t></w:r><m:oMathPara><m:oMath>"
+           "<m:sSup><m:sSupPr/><m:e>" + r("x") + "</m:e><m:sup>" + r("2") + "</m:sup></m:sSup>" + r("=") +
+           "<m:nary><m:naryPr><m:chr m:val=\"\u2211\"/></m:naryPr><m:sub>" + r("k") + "</m:sub><m:sup/><m:e>"
+           "<m:f><m:num>" + r("a") + "</m:num><m:den><m:sSub><m:e>" + r("b") + "</m:e><m:sub>" + r("k") +
+           "</m:sub></m:sSub></m:den></m:f></m:e></m:nary>"
+           "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:sepChr m:val=\";\"/></m:dPr><m:e>" + r("u") + "</m:e><m:e>" +
+           r("v") + "</m:e></m:d><m:rad><m:radPr><m:degHide/></m:radPr><m:deg/><m:e>" + r("y") + "</m:e></m:rad>"
+           "</m:oMath><m:oMath>" + r("z") + "</m:oMath></m:oMathPara></w:p>";
+  TReadDoc doc = Docx(d);
+  ASSERT_TRUE(doc.Ok) << doc.Error.toStdString();
+  EXPECT_EQ(Describe(*doc.Doc), QStringLiteral("So x2=\u2211ka/bk[u;v)\u221Ay<br>z"));
+  TRVStyle& st = doc.Doc->Style();
+  auto script = [&](const QString& aText) {
+    TCustomRVItemInfo* it = FindItem(*doc.Doc, aText);
+    return it ? st.TextStyles[it->StyleNo].SubSuperScriptType : TRVSubSuperScriptType::rvsssNormal;
+  };
+  EXPECT_EQ(script(QStringLiteral("2")), TRVSubSuperScriptType::rvsssSuperScript);
+  EXPECT_EQ(script(QStringLiteral("k")), TRVSubSuperScriptType::rvsssSubscript);
+  EXPECT_EQ(script(QStringLiteral("x")), TRVSubSuperScriptType::rvsssNormal);
 }

@@ -313,6 +313,42 @@ TEST(Readers, HostileDeepHtml) {
   }
 }
 
+// Tables nested 40 deep (no real document goes near): the readers keep the
+// outer levels as tables and read the deeper ones as paragraphs, with a
+// note and no text lost.
+TEST(Readers, TablesNestedTooDeeplyAreReadAsParagraphs) {
+  constexpr int kDepth = 40;
+  QByteArray html, rtf = "{\\rtf1 ";
+  for (int k = 1; k <= kDepth; ++k) html += "<table><tr><td>L" + QByteArray::number(k) + "x ";
+  for (int k = 1; k <= kDepth; ++k) html += "</td></tr></table>";
+  // RTF: each level's text, the deeper levels inside, then its cell's end.
+  for (int k = 1; k <= kDepth; ++k)
+    rtf += "\\pard\\intbl\\itap" + QByteArray::number(k) + " L" + QByteArray::number(k) + "x\\par ";
+  for (int k = kDepth; k >= 1; --k)
+    rtf += k > 1 ? "\\pard\\intbl\\itap" + QByteArray::number(k) +
+                       "\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                 : QByteArray("\\pard\\intbl\\itap1\\cell\\trowd\\cellx1000\\row");
+  rtf += "}";
+  const struct {
+    const char* Name;
+    TRVReaderFormat Format;
+    QByteArray Bytes;
+  } cases[] = {
+      {"HTML", TRVReaderFormat::rvrfHTML, html},
+      {"RTF", TRVReaderFormat::rvrfRTF, rtf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReadDoc r = Read(c.Format, c.Bytes);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    const int depth = TableDepth(*r.Doc);
+    EXPECT_GE(depth, 16);
+    EXPECT_LE(depth, 32);
+    for (int k = 1; k <= kDepth; ++k) EXPECT_TRUE(FindItem(*r.Doc, QStringLiteral("L%1x").arg(k))) << k;
+    EXPECT_TRUE(r.Warnings.join(' ').contains(QStringLiteral("nested too deeply"))) << r.Warnings.join('|').toStdString();
+  }
+}
+
 TEST(Readers, NotesThatReferToThemselvesAreReadOnce) {
   // A note whose text refers to itself, and two notes that refer to each
   // other: each is expanded once per chain instead of again and again.

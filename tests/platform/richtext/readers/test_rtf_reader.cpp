@@ -1,6 +1,7 @@
 // The RTF reader: text encodings, styles and style templates, lists, tables,
 // fields, pictures, the page set-up and hostile input.
 #include "ReaderTestSupport.h"
+#include "XqvTestMetafiles.h"
 
 #include "XqvTestSupport.h"
 #include "Xqv.RichText.Edit.h"
@@ -102,7 +103,7 @@ TEST(RtfReader, PicturesByKind) {
   EXPECT_TRUE(pics[2]->GraphicData.isEmpty());
   EXPECT_EQ(pics[2]->ItemText, QStringLiteral("picture.emf"));
   EXPECT_EQ(pics[3]->GraphicFormat, QStringLiteral("bmp"));
-  EXPECT_TRUE(r.Warnings.join(QLatin1Char(' ')).contains(QLatin1String("Metafile")));
+  EXPECT_TRUE(r.Warnings.join(QLatin1Char(' ')).contains(QLatin1String("metafile")));
 }
 
 TEST(RtfReader, StylesBecomeTemplatesByTheStyleModes) {
@@ -404,4 +405,49 @@ TEST(RtfReader, HostileInput) {
           << reader.Warnings().join(QLatin1Char('\n')).toStdString();
     }
   }
+}
+
+TEST(RtfReader, MetafilesShapeTextAndLaterSectionsHeaders) {
+  // A bare metafile of 1500 x 750 twips and an enhanced one, drawn by the
+  // program's handler; refused, they stay named.
+  QList<QByteArray> given;
+  bool draw = true;
+  TRVReaderSettings s = OfficeSettings();
+  s.OnConvertMetafile = [&](const QByteArray& aMetafile, QByteArray& aPicture) {
+    given << aMetafile;
+    if (draw) aPicture = RedPng();
+    return draw;
+  };
+  const QByteArray rtf =
+      "{\\rtf1\\ansi{\\header \\pard Part one\\par}{\\footer \\pard Page\\par}"
+      "\\pard Anchor {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard Boxed\\par "
+      "\\pard {\\b text}\\par}}{\\shprslt {\\*\\do\\dobxcolumn{\\dptxbx{\\dptxbxtext Boxed}}}}}"
+      "goes on.\\par"
+      "{\\pict\\wmetafile8\\picw2646\\pich1323\\picwgoal1500\\pichgoal750 " +
+      xqvtest::RedRectangleWmf(false).toHex() + "}{\\pict\\emfblip " + xqvtest::RedRectangleEmf().toHex() +
+      "}\\par"
+      "\\sect\\sectd{\\header \\pard Part one\\par}{\\footer \\pard Page\\par}\\pard Two\\par"
+      "\\sect\\sectd{\\header \\pard Appendix\\par}\\pard Three\\par}";
+  TReadDoc r = Rtf(rtf, s);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(Describe(*r.Doc), QStringLiteral("Anchor goes on.\nBoxed\n**text**\n<img><img>\nTwo\nThree"));
+  ASSERT_EQ(given.size(), 2);
+  EXPECT_EQ(given[0], xqvtest::RedRectangleWmf());
+  EXPECT_EQ(given[1], xqvtest::RedRectangleEmf());
+  EXPECT_EQ(PictureSizes(*r.Doc), QStringList({"100x50", "0x0"}));   // no goal size: the picture's own
+  EXPECT_EQ(HeadersFooters(*r.Doc), QStringLiteral("0: Part one\n1: Page"));
+  // Section 2 repeats the first section's; section 3's header is named.
+  EXPECT_EQ(r.Warnings, QStringList{"The header of section 3 (\"Appendix\") was not kept: the document keeps the first "
+                                    "section's headers and footers."});
+  draw = false;
+  r = Rtf(rtf, s);
+  std::vector<TRVGraphicItemInfo*> pics;
+  r.Doc->IterateForward([&](TCustomRVData& d, int i) {
+    if (d.GetItemStyle(i) == rvsPicture) pics.push_back(static_cast<TRVGraphicItemInfo*>(d.GetItem(i)));
+    return true;
+  });
+  ASSERT_EQ(pics.size(), 2u);
+  EXPECT_TRUE(pics[0]->GraphicData.isEmpty());
+  EXPECT_EQ(pics[0]->ItemText, QStringLiteral("picture.wmf"));
+  EXPECT_EQ(r.Warnings.filter(QStringLiteral("metafile")).size(), 1);
 }

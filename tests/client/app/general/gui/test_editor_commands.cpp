@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -144,25 +143,15 @@ class EditorCommands : public xqvtest::TEditorCommandsFixture {
     ASSERT_TRUE(a->isEnabled()) << aName;
     a->trigger();
   }
-  static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
-  static bool SampleBuilt() { return QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile(); }
-  // Opens a copy of the built sample (its outputs left out) and returns
-  // its project file; empty on a failure.
+  static bool SampleBuilt() { return QFileInfo(xqvtest::sampleProject()).isFile(); }
+  // Opens a copy of the built sample and returns its project file; empty on
+  // a failure.
   QString OpenSampleCopy() {
-    const QString sample = SampleDir();
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    while (it.hasNext()) {
-      const QString from = it.next();
-      const QString rel = QDir(sample).relativeFilePath(from);
-      if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-      QDir().mkpath(QFileInfo(copy + QLatin1Char('/') + rel).path());
-      if (!QFile::copy(from, copy + QLatin1Char('/') + rel)) {
-        ADD_FAILURE() << rel.toStdString();
-        return {};
-      }
+    const QString project = xqvtest::copySample(FDir.file(QStringLiteral("sample")));
+    if (project.isEmpty()) {
+      ADD_FAILURE() << "the sample is not copied";
+      return {};
     }
-    const QString project = copy + QStringLiteral("/sample.xqv");
     XqvProjects->CloseProject();
     if (XqvProjects->OpenProject(project, false).isEmpty()) {
       ADD_FAILURE() << "the copy does not open";

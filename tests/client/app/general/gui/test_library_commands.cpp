@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardItemModel>
@@ -146,7 +145,7 @@ class LibraryItemCommands : public xqvtest::TEditorCommandsFixture {
   }
   void SetUp() override {
     TEditorCommandsFixture::SetUp();
-    ASSERT_TRUE(QFileInfo(SampleDir() + QStringLiteral("/sample.xqv")).isFile()) << "the sample is built first";
+    ASSERT_TRUE(QFileInfo(xqvtest::sampleProject()).isFile()) << "the sample is built first";
     ASSERT_FALSE(OpenSampleCopy().isEmpty());
     ASSERT_NO_FATAL_FAILURE(ShowEditor());
     Listen(Events->OnTopicEditorRvEditorNeeded(), [this](QObject*& anEditor) { anEditor = E.get(); });
@@ -164,17 +163,8 @@ class LibraryItemCommands : public xqvtest::TEditorCommandsFixture {
     const auto id = anEvent.Add(std::forward<Handler>(aHandler));
     FUnsubscribe.push_back([&anEvent, id] { anEvent.Remove(id); });
   }
-  static QString SampleDir() { return QDir(xqvtest::binDir() + QStringLiteral("/../sample")).absolutePath(); }
   QString OpenSampleCopy() {
-    const QString sample = SampleDir();
-    const QString copy = FDir.file(QStringLiteral("sample"));
-    QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot);
-    QDir().mkpath(copy);
-    while (it.hasNext()) {
-      const QString from = it.next();
-      QFile::copy(from, copy + QLatin1Char('/') + QFileInfo(from).fileName());
-    }
-    Project = copy + QStringLiteral("/sample.xqv");
+    Project = xqvtest::copySample(FDir.file(QStringLiteral("sample")));
     return XqvProjects->OpenProject(Project, false);
   }
   TXqvMemDataTable* Table(const char* aName) {

@@ -23,6 +23,9 @@ from PIL import Image
 from Xlib import X, display, protocol
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden", "program-window.png")
+# The font files the tests render with, whatever the machine has installed.
+FONTS_CONF = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                           "support", "fonts.conf"))
 # (left, top, right, bottom) in the window at its design size 1156x861: the
 # ribbon's groups, the table of contents' content and the page host.
 MASKS = ((0, 50, 1156, 146), (0, 167, 237, 832), (237, 146, 1118, 832))
@@ -109,9 +112,10 @@ def close_request(dpy, window):
 
 
 def program_env(name, home):
-    """The program's environment on the test's display, with a home of its own."""
+    """The program's environment on the test's display, with a home of its own
+    and the tests' own font files."""
     env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"))
+               XDG_DATA_HOME=os.path.join(home, "data"), FONTCONFIG_FILE=FONTS_CONF)
     env.pop("QT_QPA_PLATFORM", None)
     env.pop("WAYLAND_DISPLAY", None)
     return env

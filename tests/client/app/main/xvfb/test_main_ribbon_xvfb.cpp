@@ -334,6 +334,18 @@ TEST_F(MainRibbonXvfb, TheStylesGalleryAndTheTableGridAsSeenAndUsed) {
   EXPECT_EQ(inserted->ColCount(), 4);
   EXPECT_EQ(&edit->Editor().GetChosenData(), inserted->Cell(0, 0));
   edit->Editor().InsertText(QStringLiteral("first cell"));
+  {
+    // The table spans the text width and its columns keep an even share
+    // with text in one of them.
+    TCustomRichViewEdit& rv = edit->RichViewEdit();
+    const TRVDataLayout* dl = rv.Layout().Root();
+    ASSERT_NE(dl, nullptr);
+    const TRVParaLayout& para = *dl->Paras[size_t(dl->ParaOfItem(rv.RVData().FindItem(inserted)))];
+    ASSERT_TRUE(para.Table);
+    const std::vector<qreal>& w = para.Table->ColW;
+    EXPECT_LE(*std::max_element(w.begin(), w.end()) - *std::min_element(w.begin(), w.end()), 1.0);
+    EXPECT_NEAR(para.Table->Width, dl->Width, 1.0);
+  }
 
   // Stored, saved and built.
   XqvEditor->SetAsTopicContent(edit, topic);

@@ -64,10 +64,51 @@ TEST_F(SecretStore, WithoutSecretServiceTheUsersKey) {
   EXPECT_TRUE(StoredToken().isEmpty());
 }
 
+// The pass phrase of stored passwords, set in the options dialog: kept as
+// the token is (here with the user's key), shown masked, used for every
+// value enciphered without a password from then on; emptied, the built-in
+// phrase is back.
+TEST_F(SecretStore, PassPhraseOfStoredPasswords) {
+  const QString phrase = QStringLiteral("Our team's phrase 7");
+  auto crypto = xqv::di::GlobalContainer().Resolve<IXqvCliServiceSymmetricCrypto>();
+  const QString before = crypto->Encrypt(QStringLiteral("pdf-password"), QString(), seaAes256);
+  Run([&](TwinOptions& d) {
+    EXPECT_EQ(d.edPassPhrase->text(), QString());
+    EXPECT_EQ(d.edPassPhrase->echoMode(), QLineEdit::Password);
+    d.edPassPhrase->setText(phrase);
+  });
+  Settings->SaveSettingsToRegistry(QLatin1String(xqvtest::kSettingsKey));
+  EXPECT_TRUE(Saved(QStringLiteral("SymmetricCrypto")).value(QStringLiteral("OwnPassPhrase"))
+                  .startsWith(QLatin1String(XqvSecretStoreKeyPrefix)));
+  EXPECT_FALSE(Read(SettingsIni()).contains(phrase.toUtf8()));
+  EXPECT_EQ(crypto->OwnPassPhrase(), phrase);
+  const QString after = crypto->Encrypt(QStringLiteral("pdf-password"), QString(), seaAes256);
+  EXPECT_EQ(crypto->Decrypt(after, phrase, seaAes256), QStringLiteral("pdf-password"));
+  EXPECT_EQ(crypto->Decrypt(after, XqvSymmetricCryptoDefaultPassPhrase(), seaAes256), QString());
+  EXPECT_EQ(crypto->Decrypt(before, QString(), seaAes256), QString());  // enter it again
+  Run([&](TwinOptions& d) {
+    EXPECT_EQ(d.edPassPhrase->text(), phrase);
+    d.edPassPhrase->clear();
+  });
+  EXPECT_EQ(crypto->OwnPassPhrase(), QString());
+  EXPECT_EQ(crypto->Decrypt(before, QString(), seaAes256), QStringLiteral("pdf-password"));
+  EXPECT_EQ(crypto->Decrypt(after, QString(), seaAes256), QString());
+}
+
 // Run again inside a private session bus with an unlocked keyring; the
 // inner run checks the files and asks secret-tool for the token.
 TEST_F(SecretStore, DesktopKeyring) {
   if (!qgetenv("XQV_SECRET_CHILD").isEmpty()) {
+    // The pass phrase of stored passwords goes to the keyring too.
+    Run([](TwinOptions& d) { d.edPassPhrase->setText(QStringLiteral("keyring-phrase-3")); });
+    const xqvtest::ProcessResult phrase = xqvtest::runProcess(
+        QStringLiteral("secret-tool"),
+        {QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("Scrivane"), QStringLiteral("user"),
+         QStringLiteral("SymmetricCrypto/OwnPassPhrase")});
+    EXPECT_EQ(QString::fromUtf8(phrase.out).trimmed(), QStringLiteral("keyring-phrase-3"));
+    EXPECT_TRUE(Settings->GetSettingValueAsString(QStringLiteral("SymmetricCrypto"), QStringLiteral("OwnPassPhrase"),
+                                                  QStringLiteral("?"))
+                    .isEmpty());
     SaveTokenWithOk();
     EXPECT_TRUE(StoredToken().isEmpty()) << "the keyring holds it";
     EXPECT_FALSE(QFile::exists(XqvSecretStoreKeyPath()));
@@ -100,6 +141,7 @@ TEST_F(SecretStore, DesktopKeyring) {
   EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
   EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.constData();
   EXPECT_FALSE(r.out.contains(kToken.toUtf8())) << "nothing logs the token";
+  EXPECT_FALSE(r.out.contains("keyring-phrase-3")) << "nothing logs the pass phrase";
   EXPECT_FALSE(r.err.contains(kToken.toUtf8())) << "nothing logs the token";
 }
 

@@ -8,7 +8,6 @@
 // check, so it needs no test framework.
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWidget>
@@ -30,6 +29,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.Types.Tree.Entities.h"
 #include "Xqv.Utils.h"
+#include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.h"
@@ -224,21 +224,8 @@ class TRig {
   std::vector<std::function<void()>> FUnsubscribe;
 };
 
-// Copies the built sample project (its outputs left out) into aFolder and
-// answers the project file; empty when the sample is not built.
-inline QString CopySample(const QString& aFolder) {
-  const QString sample = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../sample")).absolutePath();
-  if (!QFileInfo(sample + QStringLiteral("/sample.xqv")).isFile()) return {};
-  QDirIterator it(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString from = it.next();
-    const QString rel = QDir(sample).relativeFilePath(from);
-    if (rel.startsWith(QLatin1String("Web/")) || rel.startsWith(QLatin1String("Manual/"))) continue;
-    const QString to = aFolder + QLatin1Char('/') + rel;
-    QDir().mkpath(QFileInfo(to).path());
-    if (!QFile::copy(from, to)) return {};
-  }
-  return aFolder + QStringLiteral("/sample.xqv");
-}
+// Copies the built sample project into aFolder and answers the project
+// file; empty when the sample is not built.
+inline QString CopySample(const QString& aFolder) { return xqvtest::copySample(aFolder); }
 
 }  // namespace topictest

@@ -122,10 +122,18 @@ TEST_F(TocPanelXvfb, ThePanelAsAPersonSeesIt) {
   QWidget* panel = Win->pnlToc();
   const QRect area(panel->mapToGlobal(QPoint(0, 0)), QSize(panel->width() + 230, panel->height()));
   QImage shot;
-  QTimer::singleShot(700, [&] {
+  // The menu runs a loop of its own: the picture is taken from inside it
+  // once the menu is up and painted, however long a busy machine takes.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    GrabWindow(menu);  // waits until it is exposed and painted
     shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   });
+  poll.start(20);
   ASSERT_TRUE(XdoClickWidget(filters));
   QTRY_VERIFY(!shot.isNull());
   EXPECT_TRUE(MatchesGolden(shot, Golden(QStringLiteral("toc-panel-filters"))));
