@@ -46,6 +46,51 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def start_window_manager(name, home):
+    """Openbox on the display, for checks of what a window manager decides
+    (stacking, the active window); None when it is not installed."""
+    if shutil.which("openbox") is None:
+        return None
+    env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    dpy = display.Display(name)
+    check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    end = time.time() + 15
+    while time.time() < end and dpy.screen().root.get_full_property(check, X.AnyPropertyType) is None:
+        time.sleep(0.1)
+    dpy.close()
+    return wm
+
+
+def client_of(dpy, window):
+    """The application's own window (the one with WM_STATE) at or below a
+    window manager's frame."""
+    state = dpy.intern_atom("WM_STATE")
+    if window.get_full_property(state, X.AnyPropertyType) is not None:
+        return window
+    for child in walk(window):
+        try:
+            if child.get_full_property(state, X.AnyPropertyType) is not None:
+                return child
+        except Exception:
+            pass
+    return window
+
+
+def active_window(dpy):
+    """The window the window manager has made active, or None."""
+    value = dpy.screen().root.get_full_property(dpy.intern_atom("_NET_ACTIVE_WINDOW"), X.AnyPropertyType)
+    if value is None or not value.value or not value.value[0]:
+        return None
+    return dpy.create_resource_object("window", value.value[0])
+
+
+def stacking(dpy):
+    """The managed windows' ids from the bottom to the top."""
+    value = dpy.screen().root.get_full_property(dpy.intern_atom("_NET_CLIENT_LIST_STACKING"), X.AnyPropertyType)
+    return list(value.value) if value is not None else []
+
+
 def find_window(dpy, title, timeout):
     end = time.time() + timeout
     while time.time() < end:
@@ -57,6 +102,34 @@ def find_window(dpy, title, timeout):
                 pass
         time.sleep(0.2)
     return None
+
+
+def find_titled(dpy, prefix, timeout):
+    """The viewable window whose title starts with prefix (a window's title
+    may carry the program's name after it), or None."""
+    end = time.time() + timeout
+    while True:
+        for w in walk(dpy.screen().root):
+            try:
+                title = w.get_wm_name()
+                if title and title.startswith(prefix) and w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:
+                pass
+        if time.time() >= end:
+            return None
+        time.sleep(0.2)
+
+
+def xdo(env, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
+
+
+def click_in(env, dpy, window, x, y):
+    """A real click at (x, y) of the window."""
+    pos = window.translate_coords(dpy.screen().root, 0, 0)
+    xdo(env, "mousemove", "--sync", -pos.x + x, -pos.y + y)
+    xdo(env, "click", "1")
 
 
 def walk(window):
