@@ -11,7 +11,6 @@ import os
 import shutil
 import sqlite3
 import stat
-import subprocess
 import sys
 import tempfile
 import time
@@ -19,10 +18,8 @@ import time
 import numpy
 
 sys.path.insert(0, sys.argv[3])
-from check_program_migration import find_question, press_return  # noqa: E402
-from check_program_window import (click_in, close_request, copy_project, end_by_close_request,  # noqa: E402
-                                  find_titled, find_window, grab, program_env, report, start_window_manager,
-                                  start_xvfb, xdo)
+from check_program_window import (click_in, end_session, find_titled, grab, program_session,  # noqa: E402
+                                  report, xdo)
 
 OUTPUT = "QtHelp/sample.qhc"
 
@@ -46,15 +43,17 @@ def stand_in_qt(folder, generator, record):
     return os.path.join(folder, "qhelpgenerator")
 
 
-def settings(home, generator):
-    folder = os.path.join(home, "config", "Morvane Software", "Scrivane", "V10")
+def prepare(session, generator):
+    """The stand-ins configured as the program's Qt Help compiler, and the
+    project's one enabled build a Qt Help build."""
+    session.record = os.path.join(session.home, "assistant.args")
+    session.collection = os.path.join(session.home, OUTPUT)
+    compiler = stand_in_qt(os.path.join(session.home, "qt"), generator, session.record)
+    folder = os.path.join(session.home, "config", "Morvane Software", "Scrivane", "V10")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Program.ini"), "w") as f:
-        f.write("[Program]\nQtHelp=%s\n" % generator)
-
-
-def add_qthelp_build(project):
-    with sqlite3.connect(project) as db:
+        f.write("[Program]\nQtHelp=%s\n" % compiler)
+    with sqlite3.connect(session.project) as db:
         db.execute("UPDATE builds SET enabled = 0")
         idproject = db.execute("SELECT idproject FROM builds LIMIT 1").fetchone()[0]
         db.execute("INSERT INTO builds (idbuilds, `order`, name, kind, enabled, output, idproject) "
@@ -64,8 +63,8 @@ def add_qthelp_build(project):
 
 
 def last_link(image):
-    """The middle of the rightmost run of link-blue pixels in the lowest row
-    of the log that has any (the summary's "Open file")."""
+    """A point on the last link of the log (the summary's "Open file"): just
+    above and left of the right end of the lowest link-blue underline."""
     pixels = numpy.array(image.convert("RGB"), dtype=numpy.int16)
     blue = (pixels[:, :, 2] > 150) & (pixels[:, :, 0] < 90) & (pixels[:, :, 1] < 90)
     rows = numpy.nonzero(blue.any(axis=1))[0]
@@ -77,83 +76,51 @@ def last_link(image):
 
 
 def main():
-    program, project = sys.argv[1], sys.argv[2]
     generator = qhelpgenerator()
     if generator is None:
         print("no Qt Help compiler installed: nothing to check")
         return 0
     failures = []
-    server, name = start_xvfb()
-    wm = None
-    try:
-        with tempfile.TemporaryDirectory() as home:
-            wm = start_window_manager(name, home)
-            record = os.path.join(home, "assistant.args")
-            settings(home, stand_in_qt(os.path.join(home, "qt"), generator, record))
-            env = program_env(name, home)
-            project = copy_project(project, home)
-            add_qthelp_build(project)
-            collection = os.path.join(home, OUTPUT)
-            run = subprocess.Popen([program, project], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            from Xlib import display
-            dpy = display.Display(name)
-            main_window = find_window(dpy, os.path.basename(project) + " - Scrivane", 60)
-            if main_window is None:
-                run.kill()
-                print(run.communicate()[0].decode(errors="replace"))
-                print("FAIL: no main window")
-                return 1
-            time.sleep(1.5)
-            xdo(env, "windowactivate", "--sync", main_window.id)
-            for key in ("alt", "h", "g"):
-                xdo(env, "key", "--clearmodifiers", key)
-                time.sleep(0.4)
-            window = find_titled(dpy, "Generate documentation", 20)
-            if window is None:
-                failures.append("the Generate command opened no generate window")
-                end_by_close_request(run, dpy, main_window, failures)
-                return report(failures)
-            time.sleep(1.0)
-            geometry = window.get_geometry()
-            click_in(env, dpy, window, geometry.width - 8 - 115 - 6 - 57, geometry.height - 24)
-            end = time.time() + 120
-            while time.time() < end and not os.path.exists(collection):
-                time.sleep(0.3)
-            time.sleep(2.0)
-            if not os.path.exists(collection):
-                failures.append("no collection file " + collection)
-            image = grab(window)
-            image.save(os.path.join(tempfile.gettempdir(), "generate-qthelp.png"))
-            link = last_link(image)
-            if link is None:
-                failures.append("the summary shows no link")
-            else:
-                click_in(env, dpy, window, *link)
-                end = time.time() + 10
-                while time.time() < end and not os.path.exists(record):
-                    time.sleep(0.2)
-                time.sleep(0.3)
-                args = open(record).read().splitlines() if os.path.exists(record) else None
-                if args != ["-collectionFile", collection]:
-                    failures.append("the assistant was started with %r, not -collectionFile %s" % (args, collection))
-            click_in(env, dpy, window, geometry.width - 8 - 57, geometry.height - 24)
-            time.sleep(1.0)
-            close_request(dpy, main_window)
-            question = find_question(dpy, os.path.basename(project), 10)
-            if question is not None:
-                press_return(dpy, question)
-            try:
-                output_text = run.communicate(timeout=30)[0].decode(errors="replace")
-                if run.returncode != 0:
-                    failures.append("exit code %s: %s" % (run.returncode, output_text))
-            except subprocess.TimeoutExpired:
-                run.kill()
-                run.communicate()
-                failures.append("the program did not end")
-    finally:
-        if wm is not None:
-            wm.terminate()
-        server.terminate()
+    with program_session(sys.argv[1], sys.argv[2], prepare=lambda s: prepare(s, generator)) as s:
+        if s.main_window is None:
+            print("FAIL: no main window")
+            return 1
+        xdo(s.env, "windowactivate", "--sync", s.main_window.id)
+        for key in ("alt", "h", "g"):
+            xdo(s.env, "key", "--clearmodifiers", key)
+            time.sleep(0.4)
+        window = find_titled(s.dpy, "Generate documentation", 20)
+        if window is None:
+            failures.append("the Generate command opened no generate window")
+            end_session(s, failures)
+            return report(failures)
+        time.sleep(1.0)
+        geometry = window.get_geometry()
+        # The footer's buttons: Generate, then Close at the right edge.
+        click_in(s.env, s.dpy, window, geometry.width - 8 - 115 - 6 - 57, geometry.height - 24)
+        end = time.time() + 120
+        while time.time() < end and not os.path.exists(s.collection):
+            time.sleep(0.3)
+        time.sleep(2.0)
+        if not os.path.exists(s.collection):
+            failures.append("no collection file " + s.collection)
+        image = grab(window)
+        image.save(os.path.join(tempfile.gettempdir(), "generate-qthelp.png"))
+        link = last_link(image)
+        if link is None:
+            failures.append("the summary shows no link")
+        else:
+            click_in(s.env, s.dpy, window, *link)
+            end = time.time() + 10
+            while time.time() < end and not os.path.exists(s.record):
+                time.sleep(0.2)
+            time.sleep(0.3)
+            args = open(s.record).read().splitlines() if os.path.exists(s.record) else None
+            if args != ["-collectionFile", s.collection]:
+                failures.append("the assistant was started with %r, not -collectionFile %s" % (args, s.collection))
+        click_in(s.env, s.dpy, window, geometry.width - 8 - 57, geometry.height - 24)
+        time.sleep(1.0)
+        end_session(s, failures)
     return report(failures)
 
 
