@@ -323,11 +323,13 @@ QRect TXqvSynEdit::VirtualCaretRect() const {
 }
 
 void TXqvSynEdit::UpdatePastEolWidth() {
+  // Room to scroll to only while the caret stands beyond what the lines
+  // need: no scroll bar otherwise.
   int extra = 0;
-  if (PastEolActive()) {
-    extra = viewport()->width();
-    if (FVirtualSpaces > 0)
-      extra = std::max(extra, VirtualCaretRect().right() + horizontalScrollBar()->value() + viewport()->width() / 2);
+  if (PastEolActive() && FVirtualSpaces > 0) {
+    const int lines = int(FLayout->documentSize().width()) - FLayout->ExtraWidth;
+    const int caret = VirtualCaretRect().right() + horizontalScrollBar()->value() + viewport()->width() / 4;
+    extra = std::max(0, caret - lines);
   }
   if (FLayout->ExtraWidth == extra) return;
   FLayout->ExtraWidth = extra;

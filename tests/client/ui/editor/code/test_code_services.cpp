@@ -215,6 +215,8 @@ TEST_F(CodeServices, TheCaretGoesPastTheEndOfALineAndTypingFillsTheGap) {
   editor.setFocus();
   editor.setPlainText(QStringLiteral("abcdefgh\nab\nabcdefgh"));
   editor.SetCaret(1, 7);
+  // Short lines and the caret in the text: nothing to scroll to.
+  EXPECT_EQ(editor.horizontalScrollBar()->maximum(), 0);
   // Down and up keep the column, past the end of the short line.
   QTest::keyClick(&editor, Qt::Key_Down);
   EXPECT_EQ(editor.CaretLine(), 2);
@@ -238,6 +240,9 @@ TEST_F(CodeServices, TheCaretGoesPastTheEndOfALineAndTypingFillsTheGap) {
   EXPECT_EQ(editor.VirtualSpaces(), 120);
   EXPECT_EQ(editor.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("abcdefgh"));
   EXPECT_GT(editor.horizontalScrollBar()->value(), 0);
+  // Back in the text, the room beyond it goes again.
+  editor.SetCaret(1, 3);
+  EXPECT_EQ(editor.horizontalScrollBar()->maximum(), 0);
   // A click beyond the end of a line puts the caret there.
   editor.horizontalScrollBar()->setValue(0);
   const QRect line3 = editor.cursorRect(QTextCursor(editor.document()->findBlockByNumber(2)));
