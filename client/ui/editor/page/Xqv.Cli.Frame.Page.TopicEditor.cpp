@@ -585,6 +585,7 @@ bool TfrmTopicEditor::IsServerMode() const { return FLock.IsServerMode && FLock.
 
 void TfrmTopicEditor::OnShow(bool aIsFirstTime) {
   try {
+    FEdit->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
     if (aIsFirstTime) {
       SetHeaderImages();
       DoSetupPopupMenu();

@@ -30,6 +30,7 @@
 #include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
+#include "Xqv.Cli.Editor.DarkSkin.h"
 #include "XqvRichViewEdit.h"
 
 class QDropEvent;
@@ -112,10 +113,10 @@ class TXqvTopicBreadCrumb : public QFrame {
 };
 
 // The page's edit control: the program's edit control whose item hints the
-// page composes.
-class TXqvTopicContentEdit : public TXqvRichViewEdit {
+// page composes, shown in the dark skin while the program has it.
+class TXqvTopicContentEdit : public TXqvDarkSkinView<TXqvRichViewEdit> {
  public:
-  using TXqvRichViewEdit::TXqvRichViewEdit;
+  using TXqvDarkSkinView<TXqvRichViewEdit>::TXqvDarkSkinView;
   std::function<void(TCustomRVData& aData, int anItemNo, QString& aHintText)> OnItemHint;
   QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "TopicEditorFixture.h"
+#include "XqvStandInMainForm.h"
 #include "XqvSpellingTestSupport.h"
 #include "Xqv.Spelling.h"
 #include "u_Cli_Func_Dictionaries.h"
@@ -535,6 +536,25 @@ TEST_F(TopicEditorPage, UnreadableContentIsShownReadOnlyAndNeverOverwritten) {
   MakeCurrent(Topics[2]);
   EXPECT_FALSE(P->rvTopicContent()->RichViewEdit().ReadOnly());
   EXPECT_FALSE(P->lblUnreadableContent()->isVisibleTo(P));
+}
+
+TEST_F(TopicEditorPage, ShowingPaintsTheDocumentInTheProgramsSkin) {
+  TStandInMainForm main(Events);
+  // The paper's corner, light in the light skin and dark in the dark one;
+  // the document keeps its own colours either way.
+  const auto corner = [this] {
+    QWidget* view = P->rvTopicContent()->viewport();
+    return view->grab().toImage().pixel(view->width() - 4, view->height() - 4) & 0xFFFFFF;
+  };
+  const QByteArray stored = XqvTopics->GetTopicContent(Topics[0])->data();
+  for (const bool dark : {true, false}) {
+    P->Hide();
+    main.Dark = dark;
+    P->Show();
+    EXPECT_EQ(P->rvTopicContent()->DarkMode(), dark);
+    EXPECT_EQ(corner(), dark ? 0u : 0xFFFFFFu) << dark;
+  }
+  EXPECT_EQ(XqvTopics->GetTopicContent(Topics[0])->data(), stored);
 }
 
 }  // namespace
