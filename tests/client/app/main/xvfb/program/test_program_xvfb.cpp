@@ -70,8 +70,25 @@ bool WaitFor(const std::function<bool()>& aCondition, int aRounds = 400) {
 
 // Keys to whatever has the keyboard now (a menu that is open stays open).
 bool Keys(const QString& aKeys) {
-  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
-                                                       QStringLiteral("40"), aKeys}) == 0;
+  return QProcess::execute(QStringLiteral("xdotool"),
+                           QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                               aKeys.split(QLatin1Char(' '))) == 0;
+}
+
+// Runs anAction once a popup shows, from the loop the popup runs. Polled: a
+// handler waiting from before the click would run inside the click's own
+// event processing, before the click is made.
+void WhenPopupShows(QObject* aContext, const std::function<void(QWidget*)>& anAction) {
+  auto* timer = new QTimer(aContext);
+  timer->setInterval(25);
+  QObject::connect(timer, &QTimer::timeout, [timer, anAction] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    anAction(popup);
+  });
+  timer->start();
 }
 
 // The texts a widget's style draws for it.
@@ -86,12 +103,21 @@ class TRecordingStyle : public QProxyStyle {
   mutable QStringList Texts;
 };
 
+// A caption as read: no mnemonic marks, line breaks read as blanks, and no
+// "..." of a command that asks first (an elided caption keeps its cut).
+QString AsRead(const QString& aText) {
+  QString s = XqvPlainCaption(aText);
+  s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+  if (s.endsWith(QStringLiteral("..."))) s.chop(3);
+  return s.simplified();
+}
+
 QString DrawnText(QWidget* aWidget) {
   TRecordingStyle style;
   aWidget->setStyle(&style);
   aWidget->grab();
   aWidget->setStyle(nullptr);
-  return style.Texts.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return AsRead(style.Texts.join(QLatin1Char(' ')));
 }
 
 // Every text of a tab's page that is not drawn as it should be.
@@ -103,7 +129,7 @@ QStringList CaptionFaults(QWidget* aPage) {
   };
   for (TXqvRibbonGroupView* group : XqvFindViews<TXqvRibbonGroupView>(aPage)) {
     if (group->parentWidget() != aPage || !group->isVisible() || !group->Bar()) continue;
-    const QString caption = XqvPlainCaption(group->Bar()->Caption());
+    const QString caption = AsRead(group->Bar()->Caption());
     inside(group, caption);
     if (QToolButton* collapsed = group->CollapsedButton()) {
       if (DrawnText(collapsed) != caption) faults << caption + QStringLiteral(" drawn \"") + DrawnText(collapsed) + '"';
@@ -114,7 +140,7 @@ QStringList CaptionFaults(QWidget* aPage) {
     for (QWidget* view : group->ItemViews()) {
       TXqvBarItem* item = XqvItemOfView(view);
       if (!item || !view->isVisible()) continue;
-      const QString text = XqvPlainCaption(item->Caption());
+      const QString text = AsRead(item->Caption());
       inside(view, text);
       if (auto* button = dynamic_cast<TXqvButtonView*>(view)) {
         if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) continue;  // the tool tip names it
@@ -185,14 +211,23 @@ class ProgramXvfb : public ::testing::Test {
     TXqvCliInit::ClearAfterCreateProcedures();
     TXqvCliInit::BuildDiContainer();
     XqvCliSetProcessArguments({FProject});
+    // Polled without blocking: the program's start-up runs nested event
+    // loops of its own, which a waiting scenario would hold up.
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QTimer poll;
+    poll.setInterval(50);
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const bool ready = winMain && winMain->isVisible() && TXqvProjects::GetProjectIsOpen() && TopicEditor() &&
+                         TopicEditor()->isVisible() && !QApplication::activeModalWidget();
+      if (!ready && ++rounds < 600) return;
+      poll.stop();
       ran = true;
-      const bool ready = WaitFor([] {
-        return winMain && winMain->isVisible() && TXqvProjects::GetProjectIsOpen() && TopicEditor() &&
-               TopicEditor()->isVisible();
-      });
-      EXPECT_TRUE(ready) << "the program did not show the project";
+      QWidget* modal = QApplication::activeModalWidget();
+      EXPECT_TRUE(ready) << "the program did not show the project: window " << (winMain != nullptr) << " shown "
+                         << (winMain && winMain->isVisible()) << " open " << TXqvProjects::GetProjectIsOpen()
+                         << " editor " << (TopicEditor() != nullptr) << " modal \""
+                         << qPrintable(modal ? modal->windowTitle() : QString()) << '"';
       if (ready) {
         winMain->showNormal();
         winMain->resize(1280, 720);
@@ -204,6 +239,7 @@ class ProgramXvfb : public ::testing::Test {
       if (TXqvProjects::GetProjectIsOpen()) XqvProjects->SetProjectModified(false);
       if (winMain) winMain->close();
     });
+    poll.start();
     const int result = xqv::di::Resolve<IXqvCliServiceApplication>()->Run();
     EXPECT_TRUE(ran);
     EXPECT_EQ(result, 0);
@@ -302,9 +338,9 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
 
     // By a click: the drop-down leaves its group enabled, the entry goes in.
     bool clicked = false, groupEnabled = false, otherEnabled = false;
-    QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(WaitFor([] { return dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-      auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
+    WhenPopupShows(winMain, [&](QWidget* aPopup) {
+      auto* menu = qobject_cast<QMenu*>(aPopup);
+      ASSERT_NE(menu, nullptr) << aPopup->metaObject()->className();
       groupEnabled = button->isEnabled() && Ribbon()->ItemView(Item("barBtnInsertMovie"))->isEnabled();
       for (QAction* a : menu->actions())
         if (a->text().startsWith(QStringLiteral("Insert another picture"))) otherEnabled = a->isEnabled();
@@ -322,11 +358,15 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
     EXPECT_TRUE(otherEnabled);
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("*sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
+    ASSERT_TRUE(XdoKey(winMain, QStringLiteral("ctrl+s")));
+    EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("sample.xqv - Scrivane"); }))
+        << qPrintable(winMain->windowTitle());
+    EXPECT_TRUE(WaitFor([&] { return Occurrences(topic, logo) == before + 1; })) << Occurrences(topic, logo);
+    ASSERT_TRUE(CaretAtTheEnd());
 
     // By the keys: into the grid, to the second entry, Enter.
     bool typed = false;
-    QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(WaitFor([] { return dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    WhenPopupShows(winMain, [&](QWidget*) {
       typed = Keys(QStringLiteral("Down Right Return"));
     });
     ASSERT_TRUE(XdoClickWidget(button));
