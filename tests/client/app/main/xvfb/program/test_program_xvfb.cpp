@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -63,8 +64,17 @@ inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << 
 
 namespace {
 
+// Waits in an event loop that really waits, as the program's own does: the
+// commands' enabling is brought up to date when the loop goes idle, which
+// a loop that only polls (QTest::qWait) never does.
+void Idle(int aMilliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(aMilliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool WaitFor(const std::function<bool()>& aCondition, int aRounds = 400) {
-  for (int i = 0; i < aRounds && !aCondition(); ++i) QTest::qWait(25);
+  for (int i = 0; i < aRounds && !aCondition(); ++i) Idle(25);
   return aCondition();
 }
 
@@ -231,7 +241,7 @@ class ProgramXvfb : public ::testing::Test {
       if (ready) {
         winMain->showNormal();
         winMain->resize(1280, 720);
-        QTest::qWait(200);
+        Idle(200);
         aScenario();
       }
       while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -292,7 +302,7 @@ TEST_F(ProgramXvfb, EveryRibbonCaptionShowsWholeAtTheUsualWindowSizes) {
       for (const char* name : {"barTabHome", "barTabWrite", "barTabInsert"}) {
         TXqvRibbonTab* tab = winMain->MainRibbon().Tab(QLatin1String(name));
         Ribbon()->SetActiveTab(tab);
-        QTest::qWait(150);
+        Idle(150);
         const QStringList faults = CaptionFaults(tab->Page());
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(aSize) << " " << name << ": "
                                       << qPrintable(faults.join(QStringLiteral("; ")));
@@ -314,7 +324,7 @@ TEST_F(ProgramXvfb, EveryRibbonCaptionShowsWholeAtTheUsualWindowSizes) {
     winMain->resize(1280, 720);
     ASSERT_TRUE(WaitFor([] { return winMain->size() == QSize(1280, 720); }));
     XqvUI->SetCurrentTopic(QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC"));
-    QTest::qWait(400);
+    Idle(400);
     EXPECT_EQ(winMain->height(), 720);
     const QRect toc(winMain->pnlToc()->mapTo(winMain, QPoint(0, 0)), winMain->pnlToc()->size());
     const QRect status(winMain->MainRibbon().barStatus()->mapTo(winMain, QPoint(0, 0)),
@@ -358,14 +368,22 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
     EXPECT_TRUE(otherEnabled);
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("*sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
+    // The editor has the keys again, and the command to save.
+    EXPECT_TRUE(WaitFor([this] { return EditorHasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    // Save is enabled by the commands' next update, as a user sees it.
+    ASSERT_TRUE(WaitFor([this] { return Item("barBtnSave")->IsEnabled(); }));
     ASSERT_TRUE(XdoKey(winMain, QStringLiteral("ctrl+s")));
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
     EXPECT_TRUE(WaitFor([&] { return Occurrences(topic, logo) == before + 1; })) << Occurrences(topic, logo);
+    // Text between the two, so that each picture stands in the stream.
     ASSERT_TRUE(CaretAtTheEnd());
+    ASSERT_TRUE(XdoType(winMain, QStringLiteral(" and ")));
 
     // By the keys: into the grid, to the second entry, Enter.
     bool typed = false;
+    AnswerModals();
     WhenPopupShows(winMain, [&](QWidget*) {
       typed = Keys(QStringLiteral("Down Right Return"));
     });
@@ -373,10 +391,11 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
     ASSERT_TRUE(WaitFor([&] { return typed && !QApplication::activePopupWidget(); }));
 
     // Saved: the title loses its mark, the stored topic holds both.
+    ASSERT_TRUE(WaitFor([this] { return Item("barBtnSave")->IsEnabled(); }));
     ASSERT_TRUE(XdoKey(winMain, QStringLiteral("ctrl+s")));
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
-    EXPECT_EQ(Occurrences(topic, logo), before + 2);
+    EXPECT_EQ(Occurrences(topic, logo), before + 2) << "windows opened: " << qPrintable(FModalTitles.join(','));
   });
 }
 
@@ -398,7 +417,7 @@ TEST_F(ProgramXvfb, TheCommandBoxRunsTheHighlightedHitOnTheEditorAndTheTopicStay
     AnswerModals();
     ASSERT_TRUE(Keys(QStringLiteral("Down Down Return")));
     ASSERT_TRUE(WaitFor([&] { return runs.at(2)->count() == 1; })) << qPrintable(hits.at(2).Item->PlainCaption());
-    QTest::qWait(300);
+    Idle(300);
     for (int i = 0; i < int(runs.size()); ++i)
       EXPECT_EQ(runs.at(i)->count(), i == 2 ? 1 : 0) << qPrintable(hits.at(i).Item->PlainCaption());
     EXPECT_EQ(XqvTopics->GetTopicVisibility(topic), 0);
