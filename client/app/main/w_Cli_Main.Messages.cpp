@@ -114,7 +114,7 @@ void TXqvMainMessages::HandleBroadcastMessage(unsigned aMsg, quintptr aWParam, q
   try {
     switch (aMsg) {
       case WM_XQV_WELCOME_PAGE_SHOWN: FWindow.DoOnWelcomePageShown(aWParam); break;
-      case WM_XQV_SERVER_MODE_CHANGED: ApplyServerMode(aWParam != 0); break;
+      case WM_XQV_SERVER_MODE_CHANGED: ApplyServerMode(*FWindow.MainRibbon().barManager(), aWParam != 0); break;
       case WM_XQV_PROJECT_TITLE_CHANGED:
         if (FEvents) FEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(XqvProjectTitleLibraryItemIds());
         break;
@@ -179,10 +179,9 @@ void TXqvMainMessages::RunMigration(const QString& aFileName) {
   }
 }
 
-void TXqvMainMessages::ApplyServerMode(bool isServerMode) {
-  TXqvBarManager* bars = FWindow.MainRibbon().barManager();
-  const auto show = [bars](const char* aName, bool aVisible) {
-    if (TXqvBarItem* item = bars->Item(QLatin1String(aName))) item->SetVisible(aVisible);
+void TXqvMainMessages::ApplyServerMode(TXqvBarManager& aBars, bool isServerMode) {
+  const auto show = [&aBars](const char* aName, bool aVisible) {
+    if (TXqvBarItem* item = aBars.Item(QLatin1String(aName))) item->SetVisible(aVisible);
   };
   for (const char* name : {"barBtnServerConnect", "barBtnNewProject", "barBtnOpen", "barBtnSaveAs"})
     show(name, !isServerMode);

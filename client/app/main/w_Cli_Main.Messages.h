@@ -18,6 +18,7 @@
 
 class IXqvCliServiceEvents;
 class IXqvServiceClipboard;
+class TXqvBarManager;
 class TmodGeneral;
 class TwinMain;
 
@@ -54,8 +55,9 @@ class TXqvMainMessages : public QObject, public IXqvBroadcastReceiver {
   // window disabled meanwhile and enabled again on every way out.
   void RunMigration(const QString& aFileName);
   // Server mode: connect, new project, open and save as without a server;
-  // disconnect with one.
-  void ApplyServerMode(bool isServerMode);
+  // disconnect with one. The window's set-up applies it for the mode it
+  // starts in, a switch of the mode again.
+  static void ApplyServerMode(TXqvBarManager& aBars, bool isServerMode);
   // "Caption" or "Caption (filtered)"; an unknown panel raises.
   void DoOnFilterStatusChanged(TXqvUiFilterableControl aControl, bool isFiltered);
   // The clipboard service hears that another program took the clipboard,

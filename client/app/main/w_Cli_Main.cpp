@@ -34,6 +34,7 @@
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Version.h"
+#include "m_Cli_DataConnection.h"
 #include "m_Cli_General.EditorCommands.h"
 #include "m_Cli_General.Gui.h"
 #include "m_Cli_General.RVActions.h"
@@ -216,16 +217,17 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
           if (TXqvBar* group = tab->Group(g)) group->SetVisible(true);
   }
   // Also after a reset: the contexts hidden, the Home tab and the recent
-  // projects first, the server and translation commands hidden, the panels
-  // no larger than the window allows.
+  // projects first, the server commands as the data connection's mode asks
+  // (connect without a server, disconnect with one), the translation
+  // commands hidden, the panels no larger than the window allows.
   FRibbon->PictureTools()->SetVisible(false);
   FRibbon->TableTools()->SetVisible(false);
   FRibbon->barRibbon()->SetActiveTab(FRibbon->barRibbon()->Tab(QStringLiteral("barTabHome")));
   if (TXqvBackstageView* backstage = FRibbon->barBackstageView())
     for (int i = 0; i < backstage->SheetCount(); ++i)
       if (backstage->Sheet(i)->objectName() == QLatin1String("barStageRecent")) backstage->SetActiveSheet(backstage->Sheet(i));
-  for (const char* name : {"barBtnServerConnect", "barBtnServerDisconnect", "barBtnTranslationEditor"})
-    if (TXqvBarItem* item = FRibbon->barManager()->Item(QLatin1String(name))) item->SetVisible(false);
+  TXqvMainMessages::ApplyServerMode(*FRibbon->barManager(), modDataConnection && modDataConnection->IsServerMode());
+  if (TXqvBarItem* item = FRibbon->barManager()->Item(QStringLiteral("barBtnTranslationEditor"))) item->SetVisible(false);
   if (TXqvBar* translation = FRibbon->barManager()->Bar(QStringLiteral("barGroupTranslation")))
     translation->SetVisible(false);
   LimitDockPanelSizes();

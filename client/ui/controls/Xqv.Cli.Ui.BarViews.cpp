@@ -805,6 +805,11 @@ void TXqvGalleryView::leaveEvent(QEvent*) {
     gallery->HotTrack(nullptr);
 }
 
+void TXqvGalleryView::hideEvent(QHideEvent* aEvent) {
+  QWidget::hideEvent(aEvent);
+  leaveEvent(aEvent);
+}
+
 void TXqvGalleryView::focusInEvent(QFocusEvent* aEvent) {
   QWidget::focusInEvent(aEvent);
   auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());

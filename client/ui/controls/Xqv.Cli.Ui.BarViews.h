@@ -221,6 +221,9 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
   // grid goes on to the menu.
   void keyPressEvent(QKeyEvent* aEvent) override;
   void focusInEvent(QFocusEvent* aEvent) override;
+  // A menu closed under the pointer sends no leave: the mark goes with it,
+  // so the next opening by the keys starts from the first entry.
+  void hideEvent(QHideEvent* aEvent) override;
   void mouseMoveEvent(QMouseEvent* aEvent) override;
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
   void leaveEvent(QEvent* aEvent) override;

@@ -155,6 +155,9 @@ TEST_F(MainWindowMessages, MigrationFailingEnablesTheWindowAgain) {
 
 TEST_F(MainWindowMessages, ServerModeSwitchesTheBackstageButtons) {
   const char* offline[] = {"barBtnServerConnect", "barBtnNewProject", "barBtnOpen", "barBtnSaveAs"};
+  // From the start, with the in-process server: connect is there to be used.
+  for (const char* name : offline) EXPECT_TRUE(Visible(name)) << name << " at the start";
+  EXPECT_FALSE(Visible("barBtnServerDisconnect"));
   for (const quintptr mode : {quintptr(1), quintptr(0), quintptr(1)}) {
     BroadcastPostMessage(WM_XQV_SERVER_MODE_CHANGED, mode, 0);
     QCoreApplication::processEvents();
@@ -338,9 +341,10 @@ TEST_F(MainWindowMessages, ResetShowsTheDesignLayoutWhateverIsStored) {
   EXPECT_TRUE(Win->pnlToc()->IsPanelVisible());
   EXPECT_FALSE(Win->pnlFindResults()->IsPanelVisible());
   EXPECT_EQ(Win->MainRibbon().barRibbon()->QuickAccessPosition(), TXqvQuickAccessPosition::qtpAboveRibbon);
-  // Also on the reset road: the server and translation commands hidden.
-  for (const char* name : {"barBtnServerConnect", "barBtnServerDisconnect", "barBtnTranslationEditor"})
-    EXPECT_FALSE(Visible(name)) << name;
+  // Also on the reset road: the server commands follow the in-process mode,
+  // the translation commands are hidden.
+  EXPECT_TRUE(Visible("barBtnServerConnect"));
+  for (const char* name : {"barBtnServerDisconnect", "barBtnTranslationEditor"}) EXPECT_FALSE(Visible(name)) << name;
 }
 
 TEST_F(MainWindowMessages, CommandLineHelpIdThenHelpContextSelectATopic) {

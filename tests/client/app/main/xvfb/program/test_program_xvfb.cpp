@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -63,15 +64,41 @@ inline void PrintTo(const QString& aText, std::ostream* aOut) { *aOut << '"' << 
 
 namespace {
 
+// Waits in an event loop that really waits, as the program's own does: the
+// commands' enabling is brought up to date when the loop goes idle, which
+// a loop that only polls (QTest::qWait) never does.
+void Idle(int aMilliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(aMilliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 bool WaitFor(const std::function<bool()>& aCondition, int aRounds = 400) {
-  for (int i = 0; i < aRounds && !aCondition(); ++i) QTest::qWait(25);
+  for (int i = 0; i < aRounds && !aCondition(); ++i) Idle(25);
   return aCondition();
 }
 
 // Keys to whatever has the keyboard now (a menu that is open stays open).
 bool Keys(const QString& aKeys) {
-  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
-                                                       QStringLiteral("40"), aKeys}) == 0;
+  return QProcess::execute(QStringLiteral("xdotool"),
+                           QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                               aKeys.split(QLatin1Char(' '))) == 0;
+}
+
+// Runs anAction once a popup shows, from the loop the popup runs. Polled: a
+// handler waiting from before the click would run inside the click's own
+// event processing, before the click is made.
+void WhenPopupShows(QObject* aContext, const std::function<void(QWidget*)>& anAction) {
+  auto* timer = new QTimer(aContext);
+  timer->setInterval(25);
+  QObject::connect(timer, &QTimer::timeout, [timer, anAction] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    anAction(popup);
+  });
+  timer->start();
 }
 
 // The texts a widget's style draws for it.
@@ -86,12 +113,21 @@ class TRecordingStyle : public QProxyStyle {
   mutable QStringList Texts;
 };
 
+// A caption as read: no mnemonic marks, line breaks read as blanks, and no
+// "..." of a command that asks first (an elided caption keeps its cut).
+QString AsRead(const QString& aText) {
+  QString s = XqvPlainCaption(aText);
+  s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+  if (s.endsWith(QStringLiteral("..."))) s.chop(3);
+  return s.simplified();
+}
+
 QString DrawnText(QWidget* aWidget) {
   TRecordingStyle style;
   aWidget->setStyle(&style);
   aWidget->grab();
   aWidget->setStyle(nullptr);
-  return style.Texts.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return AsRead(style.Texts.join(QLatin1Char(' ')));
 }
 
 // Every text of a tab's page that is not drawn as it should be.
@@ -103,7 +139,7 @@ QStringList CaptionFaults(QWidget* aPage) {
   };
   for (TXqvRibbonGroupView* group : XqvFindViews<TXqvRibbonGroupView>(aPage)) {
     if (group->parentWidget() != aPage || !group->isVisible() || !group->Bar()) continue;
-    const QString caption = XqvPlainCaption(group->Bar()->Caption());
+    const QString caption = AsRead(group->Bar()->Caption());
     inside(group, caption);
     if (QToolButton* collapsed = group->CollapsedButton()) {
       if (DrawnText(collapsed) != caption) faults << caption + QStringLiteral(" drawn \"") + DrawnText(collapsed) + '"';
@@ -114,7 +150,7 @@ QStringList CaptionFaults(QWidget* aPage) {
     for (QWidget* view : group->ItemViews()) {
       TXqvBarItem* item = XqvItemOfView(view);
       if (!item || !view->isVisible()) continue;
-      const QString text = XqvPlainCaption(item->Caption());
+      const QString text = AsRead(item->Caption());
       inside(view, text);
       if (auto* button = dynamic_cast<TXqvButtonView*>(view)) {
         if (button->toolButtonStyle() == Qt::ToolButtonIconOnly) continue;  // the tool tip names it
@@ -185,18 +221,27 @@ class ProgramXvfb : public ::testing::Test {
     TXqvCliInit::ClearAfterCreateProcedures();
     TXqvCliInit::BuildDiContainer();
     XqvCliSetProcessArguments({FProject});
+    // Polled without blocking: the program's start-up runs nested event
+    // loops of its own, which a waiting scenario would hold up.
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QTimer poll;
+    poll.setInterval(50);
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const bool ready = winMain && winMain->isVisible() && TXqvProjects::GetProjectIsOpen() && TopicEditor() &&
+                         TopicEditor()->isVisible() && !QApplication::activeModalWidget();
+      if (!ready && ++rounds < 600) return;
+      poll.stop();
       ran = true;
-      const bool ready = WaitFor([] {
-        return winMain && winMain->isVisible() && TXqvProjects::GetProjectIsOpen() && TopicEditor() &&
-               TopicEditor()->isVisible();
-      });
-      EXPECT_TRUE(ready) << "the program did not show the project";
+      QWidget* modal = QApplication::activeModalWidget();
+      EXPECT_TRUE(ready) << "the program did not show the project: window " << (winMain != nullptr) << " shown "
+                         << (winMain && winMain->isVisible()) << " open " << TXqvProjects::GetProjectIsOpen()
+                         << " editor " << (TopicEditor() != nullptr) << " modal \""
+                         << qPrintable(modal ? modal->windowTitle() : QString()) << '"';
       if (ready) {
         winMain->showNormal();
         winMain->resize(1280, 720);
-        QTest::qWait(200);
+        Idle(200);
         aScenario();
       }
       while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -204,6 +249,7 @@ class ProgramXvfb : public ::testing::Test {
       if (TXqvProjects::GetProjectIsOpen()) XqvProjects->SetProjectModified(false);
       if (winMain) winMain->close();
     });
+    poll.start();
     const int result = xqv::di::Resolve<IXqvCliServiceApplication>()->Run();
     EXPECT_TRUE(ran);
     EXPECT_EQ(result, 0);
@@ -256,7 +302,7 @@ TEST_F(ProgramXvfb, EveryRibbonCaptionShowsWholeAtTheUsualWindowSizes) {
       for (const char* name : {"barTabHome", "barTabWrite", "barTabInsert"}) {
         TXqvRibbonTab* tab = winMain->MainRibbon().Tab(QLatin1String(name));
         Ribbon()->SetActiveTab(tab);
-        QTest::qWait(150);
+        Idle(150);
         const QStringList faults = CaptionFaults(tab->Page());
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(aSize) << " " << name << ": "
                                       << qPrintable(faults.join(QStringLiteral("; ")));
@@ -278,7 +324,7 @@ TEST_F(ProgramXvfb, EveryRibbonCaptionShowsWholeAtTheUsualWindowSizes) {
     winMain->resize(1280, 720);
     ASSERT_TRUE(WaitFor([] { return winMain->size() == QSize(1280, 720); }));
     XqvUI->SetCurrentTopic(QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC"));
-    QTest::qWait(400);
+    Idle(400);
     EXPECT_EQ(winMain->height(), 720);
     const QRect toc(winMain->pnlToc()->mapTo(winMain, QPoint(0, 0)), winMain->pnlToc()->size());
     const QRect status(winMain->MainRibbon().barStatus()->mapTo(winMain, QPoint(0, 0)),
@@ -302,9 +348,9 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
 
     // By a click: the drop-down leaves its group enabled, the entry goes in.
     bool clicked = false, groupEnabled = false, otherEnabled = false;
-    QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(WaitFor([] { return dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-      auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
+    WhenPopupShows(winMain, [&](QWidget* aPopup) {
+      auto* menu = qobject_cast<QMenu*>(aPopup);
+      ASSERT_NE(menu, nullptr) << aPopup->metaObject()->className();
       groupEnabled = button->isEnabled() && Ribbon()->ItemView(Item("barBtnInsertMovie"))->isEnabled();
       for (QAction* a : menu->actions())
         if (a->text().startsWith(QStringLiteral("Insert another picture"))) otherEnabled = a->isEnabled();
@@ -322,21 +368,34 @@ TEST_F(ProgramXvfb, TheLogoChosenFromInsertPictureGoesIntoTheTopicAndIsSaved) {
     EXPECT_TRUE(otherEnabled);
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("*sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
+    // The editor has the keys again, and the command to save.
+    EXPECT_TRUE(WaitFor([this] { return EditorHasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    // Save is enabled by the commands' next update, as a user sees it.
+    ASSERT_TRUE(WaitFor([this] { return Item("barBtnSave")->IsEnabled(); }));
+    ASSERT_TRUE(XdoKey(winMain, QStringLiteral("ctrl+s")));
+    EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("sample.xqv - Scrivane"); }))
+        << qPrintable(winMain->windowTitle());
+    EXPECT_TRUE(WaitFor([&] { return Occurrences(topic, logo) == before + 1; })) << Occurrences(topic, logo);
+    // Text between the two, so that each picture stands in the stream.
+    ASSERT_TRUE(CaretAtTheEnd());
+    ASSERT_TRUE(XdoType(winMain, QStringLiteral(" and ")));
 
     // By the keys: into the grid, to the second entry, Enter.
     bool typed = false;
-    QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(WaitFor([] { return dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    AnswerModals();
+    WhenPopupShows(winMain, [&](QWidget*) {
       typed = Keys(QStringLiteral("Down Right Return"));
     });
     ASSERT_TRUE(XdoClickWidget(button));
     ASSERT_TRUE(WaitFor([&] { return typed && !QApplication::activePopupWidget(); }));
 
     // Saved: the title loses its mark, the stored topic holds both.
+    ASSERT_TRUE(WaitFor([this] { return Item("barBtnSave")->IsEnabled(); }));
     ASSERT_TRUE(XdoKey(winMain, QStringLiteral("ctrl+s")));
     EXPECT_TRUE(WaitFor([] { return winMain->windowTitle() == QStringLiteral("sample.xqv - Scrivane"); }))
         << qPrintable(winMain->windowTitle());
-    EXPECT_EQ(Occurrences(topic, logo), before + 2);
+    EXPECT_EQ(Occurrences(topic, logo), before + 2) << "windows opened: " << qPrintable(FModalTitles.join(','));
   });
 }
 
@@ -358,7 +417,7 @@ TEST_F(ProgramXvfb, TheCommandBoxRunsTheHighlightedHitOnTheEditorAndTheTopicStay
     AnswerModals();
     ASSERT_TRUE(Keys(QStringLiteral("Down Down Return")));
     ASSERT_TRUE(WaitFor([&] { return runs.at(2)->count() == 1; })) << qPrintable(hits.at(2).Item->PlainCaption());
-    QTest::qWait(300);
+    Idle(300);
     for (int i = 0; i < int(runs.size()); ++i)
       EXPECT_EQ(runs.at(i)->count(), i == 2 ? 1 : 0) << qPrintable(hits.at(i).Item->PlainCaption());
     EXPECT_EQ(XqvTopics->GetTopicVisibility(topic), 0);
