@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "Xqv.RichText.Binary.h"
 #include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 
@@ -1307,9 +1308,27 @@ void TRVEditor::ApplyStyleTemplate(int aTemplateIndex, bool aRecursive) {
   }
 }
 
+namespace {
+
+// Everything a change of templates can touch, as bytes: the templates and
+// the text and paragraph styles that follow them.
+QByteArray TemplatesAndStyles(const TRVStyle& aStyle) {
+  QByteArray out;
+  TRVBinaryWriter w(out);
+  for (int i = 0; i < aStyle.StyleTemplates.Count(); ++i) aStyle.StyleTemplates[i].WriteTo(w);
+  for (int i = 0; i < aStyle.TextStyles.Count(); ++i) aStyle.TextStyles[i].WriteTo(w);
+  for (int i = 0; i < aStyle.ParaStyles.Count(); ++i) aStyle.ParaStyles[i].WriteTo(w);
+  return out;
+}
+
+}  // namespace
+
 void TRVEditor::ChangeStyleTemplates(const TRVStyleTemplateCollection& aTemplates) {
+  // Binding the same templates again (as taking the editor's selection for
+  // another window does) must not make the document look modified.
+  const QByteArray before = TemplatesAndStyles(Style());
   Style().ChangeStyleTemplates(aTemplates);
-  Change();
+  if (TemplatesAndStyles(Style()) != before) Change();
 }
 
 // ------------------------------------------------------------------ lists

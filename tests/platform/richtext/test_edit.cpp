@@ -448,7 +448,13 @@ TEST(RichTextEdit, StyleTemplatesApplyToSelectionAndRebindByName) {
   h2.Id = 90;
   h2.TextStyle.SizeDouble = 40;
   set.Add(h2);
+  e.Modified = false;
   e.ChangeStyleTemplates(set);
+  EXPECT_TRUE(e.Modified);
+  // The same set again changes nothing, so the document is not modified.
+  e.Modified = false;
+  e.ChangeStyleTemplates(set);
+  EXPECT_FALSE(e.Modified);
   EXPECT_EQ(st.ParaStyles[doc.GetItemPara(0)].StyleTemplateId, 90);
   EXPECT_EQ(st.TextStyles[doc.GetItemStyle(1)].SizeDouble, 40);
   EXPECT_EQ(st.TextStyles[doc.GetItemStyle(0)].StyleTemplateId, -1);   // "Strong" is gone

@@ -642,6 +642,13 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
                             .arg(doRestorePositionAndSelection ? QStringLiteral("-1") : QStringLiteral("0"));
   TCustomRichViewEdit& e = FEdit->RichViewEdit();
   TRVEditor& ed = e.Editor();
+  if (doRestorePositionAndSelection && ShowsStoredContent()) {
+    // The windows that edit an item store the topic when they open and
+    // reload it when they close: with the stored content still what the
+    // editor holds, its document and undo history stay, laid out anew.
+    FEdit->Format();
+    return;
+  }
   std::exception_ptr failure;
   bool pastReset = false;
   int hScroll = 0, vScroll = 0, selStart = 0, selLength = 0;
@@ -725,6 +732,18 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
       LogAndRaise(trace);
     }
   }
+}
+
+bool TfrmTopicEditor::ShowsStoredContent() {
+  if (FContentModified || FUnreadable || FCurrentTopicId.isEmpty() || !XqvTopics || !XqvUI || !XqvEditor ||
+      XqvUI->GetCurrentTopic() != FCurrentTopicId)
+    return false;
+  std::unique_ptr<QBuffer> stored = XqvTopics->GetTopicContent(FCurrentTopicId);
+  if (!stored || stored->size() == 0) return false;
+  QBuffer shown;
+  shown.open(QIODevice::ReadWrite);
+  XqvEditor->GetContentAsStream(FEdit, &shown);
+  return shown.data() == stored->data();
 }
 
 void TfrmTopicEditor::SaveContent(bool doForceSaving) {

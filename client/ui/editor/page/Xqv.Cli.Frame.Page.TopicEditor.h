@@ -143,6 +143,8 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   QString GetCaption() override;
   int GetImageIndex() override { return 25; }
   void ReloadContent(bool doRestorePositionAndSelection) override;
+  // The topic's stored content is byte for byte what the editor holds.
+  bool ShowsStoredContent();
   void SaveContent(bool doForceSaving) override;
   void UpdateContent() override;
 

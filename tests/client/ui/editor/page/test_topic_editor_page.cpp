@@ -102,6 +102,10 @@ TEST_F(TopicEditorPage, SavingKeepsTheUndoHistoryAndOnlyAnotherTopicClearsIt) {
   P->SaveContent(false);
   EXPECT_FALSE(P->ContentModified());
   ASSERT_TRUE(Ed().CanUndo()) << "the save kept the history";
+  // A window that edits an item stores the topic and reloads it on closing:
+  // the same content, the same history.
+  P->ReloadContent(true);
+  ASSERT_TRUE(Ed().CanUndo()) << "the reload of the stored content kept the history";
   ASSERT_TRUE(Ed().Undo());
   TCustomRVData& doc = P->rvTopicContent()->RichViewEdit().RVData();
   int text = 0;
@@ -110,7 +114,16 @@ TEST_F(TopicEditorPage, SavingKeepsTheUndoHistoryAndOnlyAnotherTopicClearsIt) {
   ASSERT_TRUE(Ed().Undo());
   ASSERT_TRUE(Ed().Undo());
   EXPECT_EQ(doc.GetPlainText(1, false), before);
+  // Content stored from elsewhere is loaded by the reload, with no history.
+  std::unique_ptr<QBuffer> other = XqvTopics->GetTopicContent(Topics[1]);
+  ASSERT_TRUE(other);
+  other->seek(0);
+  XqvTopics->SetTopicContent(Topics[2], other.get());
+  P->ReloadContent(true);
+  EXPECT_EQ(P->rvTopicContent()->RichViewEdit().RVData().GetPlainText(1, false), StoredText(Topics[1]));
+  EXPECT_FALSE(Ed().CanUndo());
   // Another topic's content: a history of its own, empty.
+  ASSERT_NO_FATAL_FAILURE(Type(QStringLiteral(" more")));
   MakeCurrent(Topics[1]);
   EXPECT_FALSE(Ed().CanUndo());
 }
