@@ -347,6 +347,15 @@ struct StrConcatExpr : Expr {
     return r;
   }
 };
+template <Op O>
+XQVS_INLINE bool CmpInts(int64_t x, int64_t y) {
+  if constexpr (O == Op::Eq) return x == y;
+  if constexpr (O == Op::Ne) return x != y;
+  if constexpr (O == Op::Lt) return x < y;
+  if constexpr (O == Op::Gt) return x > y;
+  if constexpr (O == Op::Le) return x <= y;
+  return x >= y;
+}
 template <Op O, bool LocalB = false>
 struct CmpIntExpr : Expr {  // integer comparison without the switches
   Expr *a = nullptr, *b = nullptr;
@@ -354,12 +363,7 @@ struct CmpIntExpr : Expr {  // integer comparison without the switches
   bool EvalBool(Frame& f) override {
     int64_t x = a->EvalInt(f);
     int64_t y = LocalB ? f.slots[slotB].i : b->EvalInt(f);
-    if constexpr (O == Op::Eq) return x == y;
-    if constexpr (O == Op::Ne) return x != y;
-    if constexpr (O == Op::Lt) return x < y;
-    if constexpr (O == Op::Gt) return x > y;
-    if constexpr (O == Op::Le) return x <= y;
-    return x >= y;
+    return CmpInts<O>(x, y);
   }
 };
 // An integer local with a constant: the common shapes "n - 1", "i < 10".
@@ -373,15 +377,6 @@ struct LocalConstIntExpr : Expr {
     return (int64_t)(x - (uint64_t)c);
   }
 };
-template <Op O>
-XQVS_INLINE bool CmpInts(int64_t x, int64_t y) {
-  if constexpr (O == Op::Eq) return x == y;
-  if constexpr (O == Op::Ne) return x != y;
-  if constexpr (O == Op::Lt) return x < y;
-  if constexpr (O == Op::Gt) return x > y;
-  if constexpr (O == Op::Le) return x <= y;
-  return x >= y;
-}
 template <Op O>
 struct CmpLocalConstExpr : Expr {
   int slot = 0;
