@@ -347,6 +347,15 @@ struct StrConcatExpr : Expr {
     return r;
   }
 };
+template <Op O>
+XQVS_INLINE bool CmpInts(int64_t x, int64_t y) {
+  if constexpr (O == Op::Eq) return x == y;
+  if constexpr (O == Op::Ne) return x != y;
+  if constexpr (O == Op::Lt) return x < y;
+  if constexpr (O == Op::Gt) return x > y;
+  if constexpr (O == Op::Le) return x <= y;
+  return x >= y;
+}
 template <Op O, bool LocalB = false>
 struct CmpIntExpr : Expr {  // integer comparison without the switches
   Expr *a = nullptr, *b = nullptr;
@@ -354,12 +363,7 @@ struct CmpIntExpr : Expr {  // integer comparison without the switches
   bool EvalBool(Frame& f) override {
     int64_t x = a->EvalInt(f);
     int64_t y = LocalB ? f.slots[slotB].i : b->EvalInt(f);
-    if constexpr (O == Op::Eq) return x == y;
-    if constexpr (O == Op::Ne) return x != y;
-    if constexpr (O == Op::Lt) return x < y;
-    if constexpr (O == Op::Gt) return x > y;
-    if constexpr (O == Op::Le) return x <= y;
-    return x >= y;
+    return CmpInts<O>(x, y);
   }
 };
 // An integer local with a constant: the common shapes "n - 1", "i < 10".
@@ -377,15 +381,7 @@ template <Op O>
 struct CmpLocalConstExpr : Expr {
   int slot = 0;
   int64_t c = 0;
-  bool EvalBool(Frame& f) override {
-    int64_t x = f.slots[slot].i;
-    if constexpr (O == Op::Eq) return x == c;
-    if constexpr (O == Op::Ne) return x != c;
-    if constexpr (O == Op::Lt) return x < c;
-    if constexpr (O == Op::Gt) return x > c;
-    if constexpr (O == Op::Le) return x <= c;
-    return x >= c;
-  }
+  bool EvalBool(Frame& f) override { return CmpInts<O>(f.slots[slot].i, c); }
 };
 struct CmpExpr : Expr {  // typed comparison; kind says how the operands are read
   enum Kind { CInt, CFlt, CStr, CBool, CVar, CObj, CSet } kind = CInt;
@@ -757,15 +753,7 @@ struct IfLocalConstStmt : IfStmt {
   int slot = 0;
   int64_t c = 0;
   Flow Exec(Frame& f) override {
-    int64_t x = f.slots[slot].i;
-    bool b;
-    if constexpr (O == Op::Eq) b = x == c;
-    else if constexpr (O == Op::Ne) b = x != c;
-    else if constexpr (O == Op::Lt) b = x < c;
-    else if constexpr (O == Op::Gt) b = x > c;
-    else if constexpr (O == Op::Le) b = x <= c;
-    else b = x >= c;
-    if (b) return then ? then->Exec(f) : Flow::Normal;
+    if (CmpInts<O>(f.slots[slot].i, c)) return then ? then->Exec(f) : Flow::Normal;
     return els ? els->Exec(f) : Flow::Normal;
   }
 };

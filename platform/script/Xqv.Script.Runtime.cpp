@@ -1598,33 +1598,28 @@ Flow AssignAs<AssignStmt::ALocalInt>::Exec(Frame& f) {
   f.slots[localSlot].SetInt(v);
   return Flow::Normal;
 }
+// The right side read as the left side's kind, stored where the left side is.
+template <class V, class Store>
+XQVS_INLINE Flow StoreAt(const AssignStmt& s, Frame& f, V v, Store&& aStore) {
+  std::shared_ptr<Heap> keep;
+  aStore(*Target(s.lhs, f, keep, s.pos), std::move(v));
+  return Flow::Normal;
+}
 template <>
 Flow AssignAs<AssignStmt::AInt>::Exec(Frame& f) {
-  int64_t v = rhs->EvalInt(f);
-  std::shared_ptr<Heap> keep;
-  Target(lhs, f, keep, pos)->SetInt(v);
-  return Flow::Normal;
+  return StoreAt(*this, f, rhs->EvalInt(f), [](Value& d, int64_t v) { d.SetInt(v); });
 }
 template <>
 Flow AssignAs<AssignStmt::AFlt>::Exec(Frame& f) {
-  double v = rhs->EvalFlt(f);
-  std::shared_ptr<Heap> keep;
-  Target(lhs, f, keep, pos)->SetFlt(v);
-  return Flow::Normal;
+  return StoreAt(*this, f, rhs->EvalFlt(f), [](Value& d, double v) { d.SetFlt(v); });
 }
 template <>
 Flow AssignAs<AssignStmt::ABool>::Exec(Frame& f) {
-  bool v = rhs->EvalBool(f);
-  std::shared_ptr<Heap> keep;
-  Target(lhs, f, keep, pos)->SetBool(v);
-  return Flow::Normal;
+  return StoreAt(*this, f, rhs->EvalBool(f), [](Value& d, bool v) { d.SetBool(v); });
 }
 template <>
 Flow AssignAs<AssignStmt::AStr>::Exec(Frame& f) {
-  QString v = rhs->EvalStr(f);
-  std::shared_ptr<Heap> keep;
-  Target(lhs, f, keep, pos)->SetStr(std::move(v));
-  return Flow::Normal;
+  return StoreAt(*this, f, rhs->EvalStr(f), [](Value& d, QString v) { d.SetStr(std::move(v)); });
 }
 template <>
 Flow AssignAs<AssignStmt::AAppend>::Exec(Frame& f) {
