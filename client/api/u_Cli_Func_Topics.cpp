@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QSet>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 
@@ -61,7 +63,21 @@ TStamp StampOf(const TXqvMemDataTable* aTable) {
 // Steps of the help-id numbering shared by the table search and the cache:
 // B is the base, C the first candidate; while C is taken the trailing
 // number grows.
-QString UniqueHelpId(const QString& aBase, const std::function<bool(const QString&)>& isTaken) {
+//
+// A caller that remembers where the numbering of a base went on passes
+// aResume (the key of the base and the number the walk starts after:
+// answers the number to go on from) and aRemember (called with the key and
+// the number answered).
+using THelpIdResume = std::function<int(const QString& aKey, int aFrom)>;
+using THelpIdRemember = std::function<void(const QString& aKey, int aNumber)>;
+
+QString NumberedHelpId(const QString& aBase, int aNumber) {
+  const QString digits = QString::number(aNumber);
+  return aBase.left(kMaxHelpIdLength - digits.size()) + digits;
+}
+
+QString UniqueHelpId(const QString& aBase, const std::function<bool(const QString&)>& isTaken,
+                     const THelpIdResume& aResume = {}, const THelpIdRemember& aRemember = {}) {
   QString b = XqvFilterHelpId(aBase);
   if (b.trimmed().isEmpty()) b = XqvTr("Newtopic");
   b = b.left(kMaxHelpIdLength);
@@ -71,12 +87,35 @@ QString UniqueHelpId(const QString& aBase, const std::function<bool(const QStrin
     n = 0;
   else
     b.chop(QString::number(n).size());
-  while (isTaken(c)) {
-    ++n;
-    const QString digits = QString::number(n);
-    c = b.left(kMaxHelpIdLength - digits.size()) + digits;
+  if (!isTaken(c)) return c;
+  // The key of the numbering: the base and where it starts.
+  const QString key = aResume ? b + QChar(0) + QString::number(n) : QString();
+  if (aResume) {
+    const int from = aResume(key, n + 1);
+    if (from > n + 1) n = from - 1;
   }
+  do {
+    ++n;
+    c = NumberedHelpId(b, n);
+  } while (isTaken(c));
+  if (aRemember) aRemember(key, n);
   return c;
+}
+
+// The number aNumber in [aFrom, aBelow) whose candidate of the numbering
+// aKey (as UniqueHelpId makes them) is the help id aLowered (lower-cased);
+// -1 when there is none.
+int NumberInCandidate(const QString& aLowered, const QString& aKey, int aFrom, int aBelow) {
+  const QString base = aKey.left(aKey.indexOf(QChar(0)));
+  for (int digits = 1; digits <= 10 && digits <= aLowered.size(); ++digits) {
+    const QStringView tail = QStringView(aLowered).right(digits);
+    if (!std::all_of(tail.begin(), tail.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) break;
+    if (digits > 1 && tail.front() == u'0') continue;
+    bool ok = false;
+    const int n = tail.toInt(&ok);
+    if (ok && n >= aFrom && n < aBelow && NumberedHelpId(base, n).toLower() == aLowered) return n;
+  }
+  return -1;
 }
 
 // The filter that leaves the listed topics out (empty: no filter).
@@ -174,9 +213,195 @@ class TXqvTopics::TReadScope {
   std::optional<TXqvFuncStateGuard> FGuard;
 };
 
+// What making a topic has to know about all the others, kept along with the
+// store's changes instead of gathered from every row each time (which made a
+// script or an importer that makes topics slow down with every topic made):
+// how many rows hold each help id (letter case ignored) and each help
+// context, the taken help contexts as runs of consecutive numbers, and the
+// orders of each parent's children.
+class TXqvTopics::TTally final : public TXqvMemTableStore::IRowFollower {
+ public:
+  ~TTally() override { Detach(); }
+
+  // Up to date with the table's store (registered with it at first use);
+  // false when the store lacks a column the tally needs.
+  bool Follow(TXqvMemDataTable& aTable) {
+    const std::shared_ptr<TXqvMemTableStore>& store = aTable.Store();
+    if (!store) return false;
+    if (FStore.lock() != store) {
+      Detach();
+      FStore = store;
+      store->AddRowFollower(this);
+    }
+    store->CatchUp(this);
+    return FId >= 0 && FHelpId >= 0 && FContext >= 0 && FParent >= 0 && FOrder >= 0;
+  }
+
+  void Rebuild(const TXqvMemTableStore& aStore) override {
+    FHelpIds.clear();
+    FContexts.clear();
+    FRuns.clear();
+    FOrders.clear();
+    FHints.clear();
+    FNoId = 0;
+    ++FNumberedGone;
+    FId = aStore.ColumnIndex(QStringLiteral("idtopics"));
+    FHelpId = aStore.ColumnIndex(QStringLiteral("helpid"));
+    FContext = aStore.ColumnIndex(QStringLiteral("helpcontext"));
+    FParent = aStore.ColumnIndex(QStringLiteral("idparent"));
+    FOrder = aStore.ColumnIndex(QStringLiteral("order"));
+    if (FId < 0 || FHelpId < 0 || FContext < 0 || FParent < 0 || FOrder < 0) return;
+    FHelpIds.reserve(aStore.RowCount());
+    FContexts.reserve(aStore.RowCount());
+    for (int i = 0, n = aStore.RowCount(); i < n; ++i) Enter(*aStore.RowAt(i));
+  }
+  void Enter(const TXqvMemRow& aRow) override {
+    Count([&aRow](int c) { return aRow.Value(c); }, 1);
+  }
+  void Leave(const QVariantList& aValues) override {
+    Count([&aValues](int c) { return aValues.value(c); }, -1);
+  }
+
+  // Rows whose help id is aLowered (lower-cased).
+  int HelpIdRows(const QString& aLowered) const { return FHelpIds.value(aLowered); }
+  int HelpContextRows(int aContext) const { return FContexts.value(aContext); }
+  // Rows without an id: a filter that leaves topics out by id leaves them
+  // out too, which the counts cannot tell.
+  bool HasRowsWithoutId() const { return FNoId > 0; }
+  // The least help context from aFrom on that no row holds.
+  qint64 NextFreeHelpContext(qint64 aFrom) const {
+    auto it = FRuns.upper_bound(aFrom);
+    if (it == FRuns.begin()) return aFrom;
+    --it;
+    return it->second >= aFrom ? it->second + 1 : aFrom;
+  }
+  // The children's orders of a parent (order -> rows), or null.
+  const std::map<int, int>* Orders(const QString& aParent) const {
+    const auto it = FOrders.constFind(aParent);
+    return it == FOrders.constEnd() ? nullptr : &it.value();
+  }
+
+  // Where the numbering of a help-id base went on: every numbered candidate
+  // below the hint was held by some row then, and still is while no help id
+  // ending in a digit has gone since.
+  int NumberingHint(const QString& aKey) const {
+    const auto it = FHints.constFind(aKey);
+    return it != FHints.constEnd() && it->second == FNumberedGone ? it->first : -1;
+  }
+  void SetNumberingHint(const QString& aKey, int aNumber) { FHints.insert(aKey, {aNumber, FNumberedGone}); }
+
+  // The columns (store indexes).
+  int FId = -1, FHelpId = -1, FContext = -1, FParent = -1, FOrder = -1;
+
+ private:
+  template <class Get>
+  void Count(Get aGet, int aDelta) {
+    if (FId < 0 || FHelpId < 0 || FContext < 0 || FParent < 0 || FOrder < 0) return;
+    const QVariant id = aGet(FId);
+    if (id.isNull() || !id.isValid()) FNoId += aDelta;
+    const QVariant helpId = aGet(FHelpId);
+    if (!helpId.isNull() && helpId.isValid()) {
+      const QString key = helpId.toString().toLower();
+      if (!key.isEmpty()) {
+        auto it = FHelpIds.find(key);
+        if (it == FHelpIds.end()) it = FHelpIds.insert(key, 0);
+        if ((*it += aDelta) <= 0) {
+          FHelpIds.erase(it);
+          if (key.back().isDigit()) ++FNumberedGone;
+        }
+      }
+    }
+    const QVariant context = aGet(FContext);
+    if (!context.isNull() && context.isValid()) {
+      const int c = context.toInt();
+      auto it = FContexts.find(c);
+      if (it == FContexts.end()) it = FContexts.insert(c, 0);
+      const int before = *it;
+      *it += aDelta;
+      if (before == 0 && *it > 0) TakeContext(c);
+      if (*it <= 0) {
+        FContexts.erase(it);
+        if (before > 0) FreeContext(c);
+      }
+    }
+    const QVariant parent = aGet(FParent);
+    if (!parent.isNull() && parent.isValid()) {
+      const QVariant order = aGet(FOrder);
+      const int o = order.isNull() || !order.isValid() ? 0 : order.toInt();
+      auto p = FOrders.find(parent.toString());
+      if (p == FOrders.end()) p = FOrders.insert(parent.toString(), {});
+      if (((*p)[o] += aDelta) <= 0) p->erase(o);
+      if (p->empty()) FOrders.erase(p);
+    }
+  }
+  void TakeContext(qint64 c) {
+    auto next = FRuns.upper_bound(c);
+    const bool joinsNext = next != FRuns.end() && next->first == c + 1;
+    if (next != FRuns.begin()) {
+      auto prev = std::prev(next);
+      if (prev->second == c - 1) {
+        prev->second = joinsNext ? next->second : c;
+        if (joinsNext) FRuns.erase(next);
+        return;
+      }
+    }
+    const qint64 hi = joinsNext ? next->second : c;
+    if (joinsNext) FRuns.erase(next);
+    FRuns.emplace(c, hi);
+  }
+  void FreeContext(qint64 c) {
+    auto it = FRuns.upper_bound(c);
+    if (it == FRuns.begin()) return;
+    --it;
+    const qint64 lo = it->first, hi = it->second;
+    if (hi < c) return;
+    FRuns.erase(it);
+    if (lo < c) FRuns.emplace(lo, c - 1);
+    if (c < hi) FRuns.emplace(c + 1, hi);
+  }
+  void Detach() {
+    if (const auto store = FStore.lock()) store->RemoveRowFollower(this);
+    FStore.reset();
+  }
+
+  std::weak_ptr<TXqvMemTableStore> FStore;
+  QHash<QString, int> FHelpIds;  // lower-cased help id -> rows
+  QHash<int, int> FContexts;     // help context -> rows
+  std::map<qint64, qint64> FRuns;  // taken help contexts: first -> last of each run
+  QHash<QString, std::map<int, int>> FOrders;  // parent id -> order -> rows
+  QHash<QString, QPair<int, quint64>> FHints;   // numbering hints, with the removals count they hold for
+  quint64 FNumberedGone = 0;  // help ids ending in a digit that went
+  int FNoId = 0;
+};
+
 TXqvTopics::TXqvTopics(TXqvMemDataTable* aDataTable)
     : TXqvFuncBase(aDataTable), FCache(std::make_unique<TReadCache>()) {}
 TXqvTopics::~TXqvTopics() = default;
+
+TXqvTopics::TTally* TXqvTopics::Tally() {
+  if (LockStateCount() > 0 || !FDataTable || !FDataTable->Active() || FDataTable->State() != TXqvDataSetState::dsBrowse)
+    return nullptr;
+  if (!FTally) FTally = std::make_unique<TTally>();
+  return FTally->Follow(*FDataTable) ? FTally.get() : nullptr;
+}
+
+int TXqvTopics::TallyLastChildOrder(const QString& aTopicId, const QString& aParent) {
+  TTally* t = Tally();
+  if (!t) return -1;
+  const std::map<int, int>* orders = t->Orders(aParent);
+  if (!orders) return 0;
+  // The topic's own rows below the parent do not count.
+  QHash<int, int> own;
+  const auto& ids = FDataTable->Store()->EqualityIndex(t->FId, false);
+  for (auto [it, end] = ids.equal_range(aTopicId); it != end; ++it) {
+    const QVariant parent = it.value()->Value(t->FParent);
+    if (!parent.isNull() && parent.isValid() && parent.toString() == aParent)
+      ++own[ToInt(it.value()->Value(t->FOrder))];
+  }
+  for (auto it = orders->crbegin(); it != orders->crend(); ++it)
+    if (it->second > own.value(it->first)) return it->first + 1;
+  return 0;
+}
 
 bool TXqvTopics::LocateTopic(const QString& aTopicId) {
   if (aTopicId.isEmpty() || !FDataTable || !FDataTable->Active()) return false;
@@ -480,13 +705,17 @@ bool TXqvTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
       // The reference becomes the parent: it must exist and not lie in the
       // moved subtree.
       if (!LocateTopic(aReferencedTopicId) || IsSelfOrDescendant(aReferencedTopicId, aTopicId)) return false;
-      const auto children = ChildrenByOrder(aReferencedTopicId);
-      int n = 0;
-      for (auto it = children->crbegin(); it != children->crend(); ++it)
-        if (it->first != aTopicId) {
-          n = it->second + 1;
-          break;
-        }
+      // After the last of the other children.
+      int n = TallyLastChildOrder(aTopicId, aReferencedTopicId);
+      if (n < 0) {
+        n = 0;
+        const auto children = ChildrenByOrder(aReferencedTopicId);
+        for (auto it = children->crbegin(); it != children->crend(); ++it)
+          if (it->first != aTopicId) {
+            n = it->second + 1;
+            break;
+          }
+      }
       return PlaceTopic(aTopicId, aReferencedTopicId, n);
     }
     case xtamAddChildFirst: {
@@ -965,6 +1194,33 @@ bool TXqvTopics::GetTopicIsLocked(const QString& aTopicId, QString& aLockUser, Q
 
 QString TXqvTopics::GenerateUniqueHelpId(const QString& aBaseHelpId, const QStringList& aFilteredTopics) {
   try {
+    if (TTally* t = Tally(); t && (!t->HasRowsWithoutId() || ExcludingFilter(aFilteredTopics).isEmpty())) {
+      // The help ids of the topics left out do not count.
+      QHash<QString, int> own;
+      const auto& ids = FDataTable->Store()->EqualityIndex(t->FId, false);
+      for (const QString& id : QSet<QString>(aFilteredTopics.cbegin(), aFilteredTopics.cend()))
+        for (auto [it, end] = ids.equal_range(id); !id.isEmpty() && it != end; ++it) {
+          const QVariant v = it.value()->Value(t->FHelpId);
+          if (!v.isNull() && v.isValid()) ++own[v.toString().toLower()];
+        }
+      return UniqueHelpId(aBaseHelpId, [&](const QString& c) {
+        const QString k = c.toLower();
+        return t->HelpIdRows(k) > own.value(k);
+      }, [&](const QString& aKey, int aFrom) {
+        // Numbered candidates below the hint are held (by a row that is not
+        // left out, unless one of the topics left out holds it: that one is
+        // free now, and the first such the answer).
+        const int hint = t->NumberingHint(aKey);
+        if (hint <= aFrom) return aFrom;
+        int best = hint;
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+          if (t->HelpIdRows(it.key()) > it.value()) continue;
+          const int n = NumberInCandidate(it.key(), aKey, aFrom, best);
+          if (n >= 0) best = n;
+        }
+        return best;
+      }, [&](const QString& aKey, int aNumber) { t->SetNumberingHint(aKey, aNumber); });
+    }
     TXqvFuncStateGuard g(*this);
     if (!g.Saved()) return {};
     Restrict(*FDataTable, ExcludingFilter(aFilteredTopics));
@@ -981,6 +1237,22 @@ QString TXqvTopics::GenerateUniqueHelpId(const QString& aBaseHelpId, const QStri
 
 int TXqvTopics::GenerateUniqueHelpContext(int aBaseHelpContext, const QStringList& aFilteredTopics) {
   try {
+    if (TTally* t = Tally(); t && (!t->HasRowsWithoutId() || ExcludingFilter(aFilteredTopics).isEmpty())) {
+      const qint64 from = std::max(0, aBaseHelpContext);
+      // The least number no row holds; a number that only the topics left
+      // out hold is free too.
+      qint64 c = t->NextFreeHelpContext(from);
+      QHash<int, int> own;
+      const auto& ids = FDataTable->Store()->EqualityIndex(t->FId, false);
+      for (const QString& id : QSet<QString>(aFilteredTopics.cbegin(), aFilteredTopics.cend()))
+        for (auto [it, end] = ids.equal_range(id); !id.isEmpty() && it != end; ++it) {
+          const QVariant v = it.value()->Value(t->FContext);
+          if (!v.isNull() && v.isValid()) ++own[v.toInt()];
+        }
+      for (auto it = own.cbegin(); it != own.cend(); ++it)
+        if (it.key() >= from && it.key() < c && t->HelpContextRows(it.key()) <= it.value()) c = it.key();
+      return static_cast<int>(c);
+    }
     TXqvFuncStateGuard g(*this);
     if (!g.Saved()) return -1;
     Restrict(*FDataTable, ExcludingFilter(aFilteredTopics));

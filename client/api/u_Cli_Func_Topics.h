@@ -186,6 +186,14 @@ class TXqvTopics : public TXqvFuncBase {
  private:
   struct TReadCache;
   class TReadScope;
+  class TTally;
+  // The tally of help ids, help contexts and child orders, up to date with
+  // the table's store; null when it cannot serve (no table, a cursor in the
+  // middle of an edit, a state lock).
+  TTally* Tally();
+  // The order a topic takes as the last child of aParent, from the tally
+  // (-1: the tally cannot tell).
+  int TallyLastChildOrder(const QString& aTopicId, const QString& aParent);
   using TChildren = QList<QPair<QString, int>>;
   // Moves the cursor to the topic (writes).
   bool LocateTopic(const QString& aTopicId);
@@ -215,6 +223,7 @@ class TXqvTopics : public TXqvFuncBase {
   QString HelpIdOut(const QString& aTopicId, const QString& aStored) const;
   int ReadOrder() const;
   std::unique_ptr<TReadCache> FCache;
+  std::unique_ptr<TTally> FTally;
 };
 
 class TXqvTopics_Fast : public TXqvFuncBase {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
@@ -54,20 +53,7 @@ QString TXqvIniDocument::SaveToText() const {
   return text;
 }
 
-void TXqvIniDocument::Save(const QString& aPath) const {
-  const QString folder = QFileInfo(aPath).absolutePath();
-  if (!QDir(folder).exists()) {
-    if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-  QSaveFile f(aPath);
-  if (!f.open(QIODevice::WriteOnly)) throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
-  if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    throw EInOutError(QStringLiteral("Cannot restrict access to \"%1\"").arg(aPath));
-  const QByteArray bytes = SaveToText().toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.commit())
-    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
-}
+void TXqvIniDocument::Save(const QString& aPath) const { XqvSaveOwnerOnlyFile(aPath, SaveToText().toUtf8()); }
 
 int TXqvIniDocument::IndexOf(const QString& aGroup) const { return FGroupIndex.value(Folded(aGroup), -1); }
 

@@ -299,11 +299,6 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
       const QString path = XqvSettingsFilePath(aKeyPath);
       if (FUnreadable.contains(path))
         throw EInOutError(QStringLiteral("\"%1\" could not be read at load; left unchanged").arg(path));
-      const QString folder = QFileInfo(path).absolutePath();
-      if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      }
       QString text;
       for (const TSettingsSection& s : FSections) {
         if (s.Name.isEmpty()) continue;
@@ -313,16 +308,7 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
                   QLatin1Char('\n');
         text += QLatin1Char('\n');
       }
-      // The new content goes to a temporary file that replaces the old one
-      // only once it is completely written.
-      QSaveFile f(path);
-      if (!f.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-      if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw EInOutError(QStringLiteral("Cannot restrict access to \"%1\"").arg(path));
-      const QByteArray bytes = text.toUtf8();
-      if (f.write(bytes) != bytes.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+      XqvSaveOwnerOnlyFile(path, text.toUtf8());
     } catch (...) {
       if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("SaveSettingsToRegistry(\"%s\")"), {aKeyPath});
     }
@@ -496,4 +482,25 @@ class TXqvServiceSettings : public TXqvService, public IXqvServiceSettings {
 
 void RegisterServiceSettings(xqv::di::Container& aContainer) {
   aContainer.RegisterSingleton<IXqvServiceSettings, TXqvServiceSettings>();
+}
+
+void XqvSaveOwnerOnlyFile(const QString& aPath, const QByteArray& aBytes) {
+  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  QFile current(aPath);
+  if ((current.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) == ownerOnly &&
+      current.size() == aBytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == aBytes)
+    return;
+  current.close();
+  const QString folder = QFileInfo(aPath).absolutePath();
+  if (!QDir(folder).exists()) {
+    if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  // The new content goes to a temporary file that replaces the old one only
+  // once it is completely written.
+  QSaveFile f(aPath);
+  if (!f.open(QIODevice::WriteOnly)) throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
+  if (!f.setPermissions(ownerOnly)) throw EInOutError(QStringLiteral("Cannot restrict access to \"%1\"").arg(aPath));
+  if (f.write(aBytes) != aBytes.size() || !f.commit())
+    throw EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(aPath, f.errorString()));
 }

@@ -78,3 +78,9 @@ QString XqvIniEncode(const QString& aText, TIniToken aKind);
 // Reverses XqvIniEncode; text that is not a well-formed quoted token is taken
 // as it stands.
 QString XqvIniDecode(const QString& aText);
+// Writes a settings file readable by its owner only, atomically (its folder
+// made owner-only when missing). A file that already holds exactly these
+// bytes with these permissions is left alone: a run that changed no setting
+// writes nothing (and waits for no disk flush). Raises EInOutError when the
+// folder or the file cannot be written; the previous file is then kept.
+void XqvSaveOwnerOnlyFile(const QString& aPath, const QByteArray& aBytes);

@@ -109,6 +109,39 @@ void TXqvMemTableStore::FollowInIndexes(const TXqvMemRow* aRow, const QVariantLi
   }
 }
 
+void TXqvMemTableStore::AddRowFollower(IRowFollower* aFollower) {
+  if (!aFollower) return;
+  for (const auto& f : FFollowers)
+    if (f.first == aFollower) return;
+  FFollowers.emplace_back(aFollower, 0);  // built on its first catch-up
+}
+
+void TXqvMemTableStore::RemoveRowFollower(IRowFollower* aFollower) {
+  std::erase_if(FFollowers, [aFollower](const auto& f) { return f.first == aFollower; });
+}
+
+void TXqvMemTableStore::CatchUp(IRowFollower* aFollower) {
+  for (auto& [f, version] : FFollowers)
+    if (f == aFollower && version != FVersion) {
+      version = 0;  // a rebuild that raises leaves it stale
+      f->Rebuild(*this);
+      version = FVersion;
+    }
+}
+
+void TXqvMemTableStore::TellFollowers(const QVariantList* aOld, const TXqvMemRow* aNow) {
+  for (auto& [f, version] : FFollowers) {
+    if (version != FVersion) continue;  // stale already: rebuilt when asked for
+    try {
+      if (aOld) f->Leave(*aOld);
+      if (aNow) f->Enter(*aNow);
+      version = FVersion + 1;
+    } catch (...) {
+      version = 0;  // half told: it starts over at its next catch-up
+    }
+  }
+}
+
 void TXqvMemTableStore::NotifyChanged() {
   if (ControlsDisabledCount > 0) return;
   const auto listeners = FListeners;
@@ -350,6 +383,7 @@ const TXqvMemRow* TXqvMemTableStore::InsertRow(const QVariantList& aValues) {
   FRows.push_back(std::move(row));
   Log(r->Id, TXqvChangeKind::ckInsert, {}, aValues);
   FollowInIndexes(r, nullptr, &aValues);
+  TellFollowers(nullptr, r);
   Touch(TLastChange::lcAppend);
   return r;
 }
@@ -364,6 +398,7 @@ void TXqvMemTableStore::UpdateRow(qint64 aRowId, const QVariantList& aValues) {
   FollowInIndexes(&row, &old, &aValues);
   BeforeRowChange(row);
   row.Assign(aValues);
+  TellFollowers(&old, &row);
   FLastUpdatedId = aRowId;
   Touch(TLastChange::lcUpdate);
 }
@@ -374,6 +409,7 @@ void TXqvMemTableStore::DeleteRow(qint64 aRowId) {
   const QVariantList old = FRows[p]->ToList();
   Log(aRowId, TXqvChangeKind::ckDelete, old, {});
   FollowInIndexes(FRows[p].get(), &old, nullptr);
+  TellFollowers(&old, nullptr);
   FLastRemovedPos = p;
   FLastRemovedRow = FRows[p].get();
   FLastRemovedId = aRowId;

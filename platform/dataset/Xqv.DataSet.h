@@ -114,6 +114,26 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   int AddRowChangingListener(std::function<void(const TXqvMemRow&)> aListener);
   void RemoveRowChangingListener(int aId);
 
+  // Something a caller keeps along with the rows (counts, sets, indexes of
+  // its own): told of every single-row change while it is up to date, so
+  // that it never has to walk all rows again; built anew from every row when
+  // it missed a change (a load, a revert, a clear, or before its first use).
+  class IRowFollower {
+   public:
+    virtual ~IRowFollower() = default;
+    virtual void Rebuild(const TXqvMemTableStore& aStore) = 0;
+    // A row as it now stands (just inserted, or after an update).
+    virtual void Enter(const TXqvMemRow& aRow) = 0;
+    // The values of a row that goes (deleted, or before an update).
+    virtual void Leave(const QVariantList& aValues) = 0;
+  };
+  // The follower stays registered until it is removed (its owner removes it
+  // before it goes; the store only calls it, never deletes it).
+  void AddRowFollower(IRowFollower* aFollower);
+  void RemoveRowFollower(IRowFollower* aFollower);
+  // Brings a registered follower up to the current rows.
+  void CatchUp(IRowFollower* aFollower);
+
   // Changes through cursors.
   const TXqvMemRow* InsertRow(const QVariantList& aValues);
   void UpdateRow(qint64 aRowId, const QVariantList& aValues);
@@ -130,6 +150,9 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
   // Brings the built equality indexes along with one row's change (before
   // the version moves); an index that cannot follow is left to be rebuilt.
   void FollowInIndexes(const TXqvMemRow* aRow, const QVariantList* aOld, const QVariantList* aNew);
+  // Tells the followers that are up to date of one row's change (before the
+  // version moves): aOld, the values that go, aNow, the row as it stands.
+  void TellFollowers(const QVariantList* aOld, const TXqvMemRow* aNow);
   // Brings a cell to its column's type; raises for a value that does not fit.
   void CoerceCell(TXqvMemRow& aRow, int aColumn) const;
   void TakeRows(std::vector<TXqvMemRow::TPtr>&& aRows);
@@ -178,6 +201,7 @@ class TXqvMemTableStore : public std::enable_shared_from_this<TXqvMemTableStore>
     QMultiHash<QString, const TXqvMemRow*> Map;
   };
   QHash<int, IndexCache> FIndexCache;
+  std::vector<std::pair<IRowFollower*, quint64>> FFollowers;  // with the version each one stands at
   std::vector<std::pair<int, std::function<void()>>> FListeners;
   std::vector<std::pair<int, std::function<void(const TXqvMemRow&)>>> FRowChangingListeners;
   int FNextListener = 0;

@@ -4,12 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QHash>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QLayout>
 #include <QPixmap>
 #include <QTimer>
@@ -17,18 +16,11 @@
 
 #include <optional>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
-#ifdef XQV_HAVE_WEBENGINE
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#endif
-
 #include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Cli.WebEngine.Intf.h"
 #include "Xqv.Color.h"
 #include "Xqv.Di.h"
 #include "Xqv.Services.DebugLogging.h"
@@ -42,6 +34,24 @@ namespace {
 
 // About ten seconds: a thousand waits of 10 milliseconds after the first.
 constexpr int kWaitMilliseconds = 10 * 1001;
+
+struct TEngineModule {
+  bool Tried = false;
+  IXqvWebEngine* Engine = nullptr;
+  QString Error;
+};
+TEngineModule& EngineModule() {
+  static TEngineModule m;
+  return m;
+}
+
+// The folder of the running program, where the engine module lies.
+QString ProgramFolder() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? QFileInfo(QString::fromLocal8Bit(path, n)).absolutePath() : QDir::currentPath();
+}
 
 // The shared environment of the process.
 class TEnvironment {
@@ -71,88 +81,79 @@ class TEnvironment {
   }
   void Unsubscribe(int anId) { FSubscribers.remove(anId); }
 
-#ifdef XQV_HAVE_WEBENGINE
-  // The profile every browser shares; made at once when asked for before
-  // the environment reports ready, so that a browser set up early already
-  // has its final page.
-  QWebEngineProfile* Profile() {
-    if (!FProfile && QCoreApplication::instance()) MakeProfile();
-    return FProfile;
+  // The engine with the profile every browser shares; the profile is made
+  // at once when asked for before the environment reports ready, so that a
+  // browser set up early already has its final page. Null without an
+  // engine.
+  IXqvWebEngine* EngineWithProfile() {
+    IXqvWebEngine* engine = XqvWebEngine();
+    if (!engine || !QCoreApplication::instance()) return nullptr;
+    if (!engine->HasProfile()) {
+      PrepareProcess();
+      // One profile for every browser, its data in "XqvCustomCache" of the
+      // temporary folder.
+      engine->EnsureProfile(QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("XqvCustomCache")) + QLatin1Char('/'));
+    }
+    return engine->HasProfile() ? engine : nullptr;
   }
-#endif
 
  private:
   // What the engine needs before its first page: shared OpenGL contexts
   // (only possible before the application object exists), and no sandbox
   // for a process running as root, where the engine refuses to start with
   // one. Software rendering is the engine's own fallback without a GPU.
+  // None of this loads the engine.
   void PrepareProcess() {
     if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
 
-#ifdef XQV_HAVE_WEBENGINE
-  void MakeProfile() {
-    PrepareProcess();
-    // One profile for every browser, its data in "XqvCustomCache" of the
-    // temporary folder.
-    const QString folder = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("XqvCustomCache")) + QLatin1Char('/');
-    FProfile = new QWebEngineProfile(QStringLiteral("XqvCustomCache"), QCoreApplication::instance());
-    FProfile->setPersistentStoragePath(folder);
-    FProfile->setCachePath(folder);
-    QWebEngineSettings* s = FProfile->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, true);
-    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-  }
-#endif
-
   void Create() {
-#ifdef XQV_HAVE_WEBENGINE
-    if (!FProfile) MakeProfile();
-    FState = esReady;
-    for (const auto& subscriber : QHash(FSubscribers))
-      if (subscriber.first) subscriber.first();
-#else
+    if (EngineWithProfile()) {
+      FState = esReady;
+      for (const auto& subscriber : QHash(FSubscribers))
+        if (subscriber.first) subscriber.first();
+      return;
+    }
     FState = esFailed;
     FError = XqvTr(kXqvWebViewNoEngine);
     for (const auto& subscriber : QHash(FSubscribers))
       if (subscriber.second) subscriber.second(FError);
-#endif
   }
 
   TState FState = esNotStarted;
   QString FError;
   int FLastId = 0;
   QHash<int, std::pair<std::function<void()>, std::function<void(const QString&)>>> FSubscribers;
-#ifdef XQV_HAVE_WEBENGINE
-  QWebEngineProfile* FProfile = nullptr;
-#endif
 };
-
-#ifdef XQV_HAVE_WEBENGINE
-QWebEngineView* ViewOf(QWidget* aBrowser) { return qobject_cast<QWebEngineView*>(aBrowser); }
-
-// The JSON text of a value the page gave back.
-QString JsonOf(const QVariant& aValue) {
-  if (!aValue.isValid() || aValue.isNull()) return QStringLiteral("null");
-  const QByteArray wrapped = QJsonDocument(QJsonArray{QJsonValue::fromVariant(aValue)}).toJson(QJsonDocument::Compact);
-  return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
-
-bool IsLocalHost(const QUrl& aUrl) {
-  const QString host = aUrl.host().toLower();
-  return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
-         host.endsWith(QLatin1String(".localhost"));
-}
-#endif
 
 // A property that marks a browser created in its host.
 constexpr const char* kCreatedProperty = "xqvWebViewCreated";
 
 }  // namespace
+
+IXqvWebEngine* XqvWebEngine() {
+  TEngineModule& m = EngineModule();
+  if (m.Tried) return m.Engine;
+  m.Tried = true;
+  const QByteArray path = QFile::encodeName(QDir(ProgramFolder()).absoluteFilePath(QLatin1String(kXqvWebEngineModule)));
+  void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    m.Error = why ? QString::fromLocal8Bit(why) : QString::fromLocal8Bit(path);
+    return nullptr;
+  }
+  // The module stays loaded until the process ends: the engine's threads
+  // and objects live as long.
+  const auto create = reinterpret_cast<TXqvWebEngineCreate>(::dlsym(handle, kXqvWebEngineEntry));
+  m.Engine = create ? create(kXqvWebEngineInterfaceVersion) : nullptr;
+  if (!m.Engine) m.Error = QStringLiteral("%1: no engine of this program's version").arg(QFile::decodeName(path));
+  return m.Engine;
+}
+
+QString XqvWebEngineError() { return EngineModule().Error; }
+bool XqvWebEngineLoaded() { return EngineModule().Engine != nullptr; }
 
 void XqvWebViewStartEnvironment() { TEnvironment::Instance().Start(); }
 
@@ -177,13 +178,9 @@ void TXqvCliServiceWebViewHost::LogError(const QString& aText) {
 }
 
 bool TXqvCliServiceWebViewHost::ValidObjects(QWidget* aBrowser, QWidget* aBrowserView) const {
-#ifdef XQV_HAVE_WEBENGINE
-  return ViewOf(aBrowser) && aBrowserView && aBrowserView != aBrowser;
-#else
-  (void)aBrowser;
-  (void)aBrowserView;
-  return false;
-#endif
+  // A window asks about its browser: the engine is loaded now if it was not.
+  IXqvWebEngine* engine = XqvWebEngine();
+  return engine && engine->IsBrowser(aBrowser) && aBrowserView && aBrowserView != aBrowser;
 }
 
 void TXqvCliServiceWebViewHost::EnvironmentCreated() {
@@ -209,22 +206,18 @@ bool TXqvCliServiceWebViewHost::CreateBrowser(QWidget* aBrowser, QWidget* aBrows
     return false;
   }
   if (aBrowser->property(kCreatedProperty).toBool()) return true;
-#ifdef XQV_HAVE_WEBENGINE
-  QWebEngineView* view = ViewOf(aBrowser);
-  if (!TEnvironment::Instance().Profile()) return false;
+  IXqvWebEngine* engine = TEnvironment::Instance().EngineWithProfile();
+  if (!engine) return false;
   // A browser that was not set up gets the shared profile now.
-  if (view->page()->profile() != TEnvironment::Instance().Profile()) SetupWebBrowser(aBrowser, aBrowserView);
-  if (view->parentWidget() != aBrowserView) {
-    view->setParent(aBrowserView);
-    if (QLayout* layout = aBrowserView->layout()) layout->addWidget(view);
-    else view->setGeometry(aBrowserView->rect());
+  if (!engine->UsesSharedProfile(aBrowser)) SetupWebBrowser(aBrowser, aBrowserView);
+  if (aBrowser->parentWidget() != aBrowserView) {
+    aBrowser->setParent(aBrowserView);
+    if (QLayout* layout = aBrowserView->layout()) layout->addWidget(aBrowser);
+    else aBrowser->setGeometry(aBrowserView->rect());
   }
-  view->show();
+  aBrowser->show();
   aBrowser->setProperty(kCreatedProperty, true);
   return true;
-#else
-  return false;
-#endif
 }
 
 void TXqvCliServiceWebViewHost::CreateBrowserWhenReady(QWidget* aBrowser, QWidget* aBrowserView,
@@ -234,13 +227,13 @@ void TXqvCliServiceWebViewHost::CreateBrowserWhenReady(QWidget* aBrowser, QWidge
     if (aOnInitializationError) aOnInitializationError(e.ErrorMessage());
     return;
   }
-#ifndef XQV_HAVE_WEBENGINE
-  // Without an engine nothing can be created: say so rather than that the
-  // objects are wrong.
-  LogError(XqvTr(kXqvWebViewNoEngine));
-  if (aOnInitializationError) aOnInitializationError(XqvTr(kXqvWebViewNoEngine));
-  return;
-#endif
+  if (!XqvWebEngine()) {
+    // Without an engine nothing can be created: say so rather than that the
+    // objects are wrong.
+    LogError(XqvTr(kXqvWebViewNoEngine) + QStringLiteral(" (") + XqvWebEngineError() + QLatin1Char(')'));
+    if (aOnInitializationError) aOnInitializationError(XqvTr(kXqvWebViewNoEngine));
+    return;
+  }
   if (!ValidObjects(aBrowser, aBrowserView)) {
     LogError(XqvTr(kXqvWebViewInvalidObjects));
     if (aOnInitializationError) aOnInitializationError(XqvTr(kXqvWebViewInvalidObjects));
@@ -263,24 +256,8 @@ void TXqvCliServiceWebViewHost::SetupWebBrowser(QWidget* aBrowser, QWidget* aBro
     LogError(XqvTr(kXqvWebViewInvalidObjects));
     return;
   }
-#ifdef XQV_HAVE_WEBENGINE
-  QWebEngineView* view = ViewOf(aBrowser);
-  view->setContextMenuPolicy(Qt::NoContextMenu);
-  QWebEngineProfile* profile = TEnvironment::Instance().Profile();
-  if (profile && view->page()->profile() != profile) view->setPage(new QWebEnginePage(profile, view));
-  QWebEnginePage* page = view->page();
-  QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
-                   [page](const QUrl& anOrigin, QWebEnginePage::Feature aFeature) {
-                     if (page->url().isLocalFile() || anOrigin.isLocalFile())
-                       page->setFeaturePermission(anOrigin, aFeature, QWebEnginePage::PermissionGrantedByUser);
-                   });
-  QObject::connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError& anError) {
-    auto error = anError;
-    if (IsLocalHost(error.url())) error.acceptCertificate();
-    else error.rejectCertificate();
-  });
-  page->profile()->clearHttpCache();
-#endif
+  TEnvironment::Instance().EngineWithProfile();
+  XqvWebEngine()->Setup(aBrowser);
 }
 
 bool TXqvCliServiceWebViewHost::WaitFor(const std::function<bool()>& aDone) {
@@ -298,36 +275,29 @@ bool TXqvCliServiceWebViewHost::WaitFor(const std::function<bool()>& aDone) {
 }
 
 QString TXqvCliServiceWebViewHost::ExecuteScriptWithResult(QWidget* aBrowser, const QString& aScriptContent) {
-#ifdef XQV_HAVE_WEBENGINE
-  QWebEngineView* view = ViewOf(aBrowser);
-  if (!view || FBusy) return {};
+  IXqvWebEngine* engine = XqvWebEngine();
+  if (!engine || !engine->IsBrowser(aBrowser) || FBusy) return {};
   FBusy = true;
   // Each script has its own id: a late answer to an earlier script that
   // timed out cannot end this wait.
   const int id = ++FScriptId;
   auto answer = std::make_shared<std::optional<QString>>();
-  view->page()->runJavaScript(aScriptContent, QWebEngineScript::MainWorld,
-                              [this, id, answer](const QVariant& aResult) {
-                                if (id == FScriptId) *answer = JsonOf(aResult);
-                              });
+  engine->RunScript(aBrowser, aScriptContent, [this, id, answer](const QString& aJson) {
+    if (id == FScriptId) *answer = aJson;
+  });
   WaitFor([&] { return answer->has_value(); });
   FBusy = false;
   return answer->value_or(QString());
-#else
-  (void)aBrowser;
-  (void)aScriptContent;
-  return {};
-#endif
 }
 
 QByteArray TXqvCliServiceWebViewHost::CaptureToPng(QWidget* aBrowser, bool doCropCapture, int aCropPadding,
                                                    QWidget* aBrowserView) {
-#ifdef XQV_HAVE_WEBENGINE
-  QWebEngineView* view = ViewOf(aBrowser);
-  if (!view || FBusy) return {};
+  IXqvWebEngine* engine = XqvWebEngine();
+  if (!engine || !engine->IsBrowser(aBrowser) || FBusy) return {};
+  QWidget* view = aBrowser;
   // What the capture changes, to put back on every way out.
   const QRect viewBounds = view->geometry();
-  const qreal zoom = view->zoomFactor() > 0 ? view->zoomFactor() : 1.0;
+  const double zoom = engine->ZoomFactor(view) > 0 ? engine->ZoomFactor(view) : 1.0;
   const bool hasHost = aBrowserView && aBrowserView != aBrowser;
   const QRect hostBounds = hasHost ? aBrowserView->geometry() : QRect();
   const QSize hostMin = hasHost ? aBrowserView->minimumSize() : QSize();
@@ -335,7 +305,7 @@ QByteArray TXqvCliServiceWebViewHost::CaptureToPng(QWidget* aBrowser, bool doCro
   QLayout* hostLayout = hasHost ? aBrowserView->layout() : nullptr;
   const bool layoutEnabled = hostLayout && hostLayout->isEnabled();
   auto restore = [&] {
-    view->setZoomFactor(zoom);
+    engine->SetZoomFactor(view, zoom);
     if (hasHost) {
       aBrowserView->setMinimumSize(hostMin);
       aBrowserView->setMaximumSize(hostMax);
@@ -344,7 +314,7 @@ QByteArray TXqvCliServiceWebViewHost::CaptureToPng(QWidget* aBrowser, bool doCro
     }
     view->setGeometry(viewBounds);
     if (hasHost && hostLayout) hostLayout->activate();
-    view->page()->runJavaScript(QStringLiteral("xqvWebView.SetCapturing(false)"));
+    engine->RunScript(view, QStringLiteral("xqvWebView.SetCapturing(false)"), {});
   };
   QByteArray result;
   try {
@@ -368,15 +338,16 @@ QByteArray TXqvCliServiceWebViewHost::CaptureToPng(QWidget* aBrowser, bool doCro
                                 qMax(height, hostBounds.height()));
     }
     view->setGeometry(0, 0, width, height);
-    view->setZoomFactor(zoom);
+    engine->SetZoomFactor(view, zoom);
     QCoreApplication::processEvents();
     // The page draws at its new size on a later frame: ask it for two
     // animation frames before taking the picture.
     FBusy = true;
     bool painted = false;
-    view->page()->runJavaScript(
+    engine->RunScript(
+        view,
         QStringLiteral("new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); }); 0"),
-        QWebEngineScript::MainWorld, [&painted](const QVariant&) { painted = true; });
+        [&painted](const QString&) { painted = true; });
     WaitFor([&] { return painted; });
     QElapsedTimer settle;
     settle.start();
@@ -402,13 +373,6 @@ QByteArray TXqvCliServiceWebViewHost::CaptureToPng(QWidget* aBrowser, bool doCro
   }
   restore();
   return result;
-#else
-  (void)aBrowser;
-  (void)doCropCapture;
-  (void)aCropPadding;
-  (void)aBrowserView;
-  return {};
-#endif
 }
 
 void RegisterServiceWebViewHost(xqv::di::Container& aContainer) {

@@ -8,10 +8,14 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <random>
+
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Utils.h"
 #include "XqvContentFixture.h"
 #include "XqvFakeGenerator.h"
 #include "u_Cli_Func_Topics.h"
@@ -404,6 +408,133 @@ TEST(Topics, UniqueHelpIdsAndContexts) {
   t.SetTopicCaption(QStringLiteral("t4"), QStringLiteral("Intro\tduction"));
   EXPECT_EQ(t.GetTopicCaption(QStringLiteral("t4")), QStringLiteral("Introduction"));  // sanitized by the rule
   EXPECT_EQ(t.GetTopicHelpId(QStringLiteral("t4")), QStringLiteral("Gettingstarted"));
+}
+
+namespace {
+
+// The help-id and help-context rules read straight from every row of the
+// table, as they are defined: the reference the topics' answers must equal.
+struct Reference {
+  TXqvMemDataTable& t;
+  bool Counts(const TXqvMemRow* r, const QStringList& out) const {
+    const QVariant id = r->Value(t.FieldIndex(QStringLiteral("idtopics")));
+    return out.isEmpty() || (!id.isNull() && !out.contains(id.toString()));
+  }
+  QString HelpId(const QString& aBase, const QStringList& out) const {
+    QString b = XqvFilterHelpId(aBase);
+    if (b.trimmed().isEmpty()) b = QStringLiteral("Newtopic");
+    b = b.left(32);
+    QString c = b;
+    int n = GetTrailingNumber(c);
+    if (n == -1) n = 0;
+    else b.chop(QString::number(n).size());
+    const int col = t.FieldIndex(QStringLiteral("helpid"));
+    auto taken = [&](const QString& x) {
+      for (int i = 0; i < t.Store()->RowCount(); ++i)
+        if (Counts(t.Store()->RowAt(i), out) && t.Store()->RowAt(i)->Value(col).toString().toLower() == x.toLower())
+          return true;
+      return false;
+    };
+    while (taken(c)) {
+      const QString d = QString::number(++n);
+      c = b.left(32 - d.size()) + d;
+    }
+    return c;
+  }
+  int HelpContext(int aBase, const QStringList& out) const {
+    const int col = t.FieldIndex(QStringLiteral("helpcontext"));
+    int c = std::max(0, aBase);
+    for (bool again = true; again;) {
+      again = false;
+      for (int i = 0; i < t.Store()->RowCount() && !again; ++i) {
+        const QVariant v = t.Store()->RowAt(i)->Value(col);
+        if (Counts(t.Store()->RowAt(i), out) && !v.isNull() && v.toInt() == c) again = ++c;
+      }
+    }
+    return c;
+  }
+  // One more than the greatest order of the parent's other children.
+  int LastChildOrder(const QString& aParent, const QString& aSelf) const {
+    int n = 0;
+    for (int i = 0; i < t.Store()->RowCount(); ++i) {
+      const TXqvMemRow* r = t.Store()->RowAt(i);
+      if (r->Value(t.FieldIndex(QStringLiteral("idparent"))).toString() == aParent &&
+          r->Value(t.FieldIndex(QStringLiteral("idtopics"))).toString() != aSelf)
+        n = std::max(n, r->Value(t.FieldIndex(QStringLiteral("order"))).toInt() + 1);
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+// Help ids and contexts stay what the rule gives on collisions, however the
+// rows change between the calls: numbered runs, letter case, cut bases,
+// leading zeros, the topic's own value, topics left out, renames, deletions
+// and values written straight into the table (as importers do).
+TEST(Topics, UniqueValuesFollowTheRuleThroughChanges) {
+  Fixture f;
+  auto& t = *f.topics;
+  const Reference ref{*f.t};
+  const QStringList bases = {QStringLiteral("Topic"), QStringLiteral("topic"), QStringLiteral("Topic 3"),
+                             QStringLiteral("Topic007"), QStringLiteral("TOPIC1"), QString(40, QLatin1Char('a')),
+                             QString(31, QLatin1Char('a')) + QStringLiteral("9"), QStringLiteral(" !?. "),
+                             QStringLiteral("Chapter 10"), QStringLiteral("newtopic1"), QStringLiteral("Topic0")};
+  QStringList ids;
+  std::mt19937 rnd(118);
+  auto pick = [&](const auto& list) { return list[std::uniform_int_distribution<int>(0, int(list.size()) - 1)(rnd)]; };
+  for (int step = 0; step < 1500; ++step) {
+    const int op = std::uniform_int_distribution<int>(0, 9)(rnd);
+    if (ids.isEmpty() || op == 0) {
+      const QString id = t.CreateTopic();
+      ASSERT_FALSE(id.isEmpty());
+      ids << id;
+      continue;
+    }
+    const QString id = pick(ids), base = pick(bases);
+    SCOPED_TRACE(QStringLiteral("step %1 op %2 %3 %4").arg(step).arg(op).arg(id, base).toStdString());
+    switch (op) {
+      case 1: case 2: {
+        const QString want = ref.HelpId(base, {id});
+        ASSERT_EQ(t.SetTopicHelpId(id, base), want);
+        break;
+      }
+      case 3: {
+        const QStringList out = step % 2 ? QStringList{id, pick(ids)} : QStringList{};
+        ASSERT_EQ(t.GenerateUniqueHelpId(base, out), ref.HelpId(base, out));
+        ASSERT_EQ(t.GenerateUniqueHelpContext(step % 7 - 2, out), ref.HelpContext(step % 7 - 2, out));
+        break;
+      }
+      case 4: {
+        const int want = ref.HelpContext(step % 5, {id});
+        ASSERT_EQ(t.SetTopicHelpContext(id, step % 5), want);
+        break;
+      }
+      case 5:  // straight into the table, collisions and all
+        ASSERT_TRUE(f.t->Locate(QStringLiteral("idtopics"), {id}));
+        f.t->Edit();
+        f.t->SetValue(QStringLiteral("helpid"), step % 3 ? base.toUpper().remove(QLatin1Char(' ')) : QString());
+        f.t->SetValue(QStringLiteral("helpcontext"), step % 4 ? QVariant(step % 6) : QVariant());
+        f.t->Post();
+        break;
+      case 6:
+        if (ids.size() > 3 && t.DeleteTopic(id)) ids.removeAll(id);
+        break;
+      case 7: {
+        const QString parent = step % 2 ? P : pick(ids);
+        const int want = ref.LastChildOrder(parent, id);
+        if (t.MoveTopic(id, parent, xtamAddChild)) ASSERT_EQ(t.GetTopicOrder(id), want);
+        break;
+      }
+      default:
+        t.SetTopicCaption(id, base);  // the help id follows the caption
+        ASSERT_EQ(t.GetTopicHelpId(id), ref.HelpId(base, {id}));
+        break;
+    }
+    // Deleted topics take their children along.
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const QString& x) { return t.GetTopicParent(x).isEmpty(); }),
+              ids.end());
+  }
 }
 
 TEST(Topics, FieldsAndTheirNeutralAnswers) {

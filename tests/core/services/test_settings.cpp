@@ -230,6 +230,32 @@ TEST_F(SettingsTest, SaveReplacesTheWholeFileAndLoadReplacesTheStore) {
   EXPECT_TRUE(FLog->Lines.isEmpty());
 }
 
+// A save that would write the bytes the file already holds leaves the file
+// alone (no new file, no flush); other bytes, or permissions wider than the
+// owner's, replace it.
+TEST_F(SettingsTest, AnUnchangedFileIsNotWrittenAgain) {
+  FSvc->SetSettingValue(QStringLiteral("Settings"), QStringLiteral("Keep"), QStringLiteral("1"));
+  FSvc->SaveSettingsToRegistry(kKeyPath);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(IniPath()).constData(), &before), 0);
+  FSvc->SaveSettingsToRegistry(kKeyPath);
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(IniPath()).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a replacement";
+
+  ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0644), 0);
+  FSvc->SaveSettingsToRegistry(kKeyPath);
+  ASSERT_EQ(::stat(QFile::encodeName(IniPath()).constData(), &after), 0);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  const ino_t restricted = after.st_ino;
+  FSvc->SetSettingValue(QStringLiteral("Settings"), QStringLiteral("Keep"), QStringLiteral("2"));
+  FSvc->SaveSettingsToRegistry(kKeyPath);
+  ASSERT_EQ(::stat(QFile::encodeName(IniPath()).constData(), &after), 0);
+  EXPECT_NE(after.st_ino, restricted);
+  EXPECT_TRUE(xqvtest::readFile(IniPath()).contains("Keep=2"));
+  EXPECT_TRUE(FLog->Lines.isEmpty());
+}
+
 TEST_F(SettingsTest, DamagedLinesAreSkippedAndTheRestIsKept) {
   QDir().mkpath(QFileInfo(IniPath()).absolutePath());
   xqvtest::writeFile(IniPath(), QByteArray("TopLevel=ignored\n"

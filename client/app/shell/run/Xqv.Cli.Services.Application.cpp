@@ -548,6 +548,8 @@ std::unique_ptr<QCoreApplication> XqvCliCreateApplicationObject(int& aArgc, char
     QApplication::setStyle(QStringLiteral("Fusion"));
     return app;
   }
+  // The global help only prints the usage: no platform plugin, no fonts.
+  if (preview.ShowHelp && !preview.HasErrors) return std::make_unique<QCoreApplication>(aArgc, aArgv);
   // Console runs need no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   return std::make_unique<QGuiApplication>(aArgc, aArgv);

@@ -16,13 +16,12 @@
 #include <QSplitter>
 #include <QUrl>
 
-#ifdef XQV_HAVE_WEBENGINE
-#include <QWebEngineView>
-#endif
+
 
 #include "Xqv.Cli.Models.LibItem.Equation.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Services.Components.WebViewHost.h"
+#include "Xqv.Cli.WebEngine.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Header.h"
@@ -106,12 +105,12 @@ TwinEditorEquation::TwinEditorEquation(QWidget* aParent) : TXqvEditorDialog(aPar
   webBrowserView->setObjectName(QStringLiteral("webBrowserView"));
   auto* hostLayout = new QVBoxLayout(webBrowserView);
   hostLayout->setContentsMargins(0, 0, 0, 0);
-#ifdef XQV_HAVE_WEBENGINE
-  auto* view = new QWebEngineView(webBrowserView);
-  webBrowser = view;
-#else
-  webBrowser = new QLabel(XqvTr("No web browser is available in this build."), webBrowserView);
-#endif
+  // The browser engine is loaded here, when the first equation editor is made.
+  IXqvWebEngine* engine = XqvWebEngine();
+  if (engine)
+    webBrowser = engine->NewBrowser(webBrowserView);
+  else
+    webBrowser = new QLabel(XqvTr("No web browser is available in this build."), webBrowserView);
   webBrowser->setObjectName(QStringLiteral("webBrowser"));
   hostLayout->addWidget(webBrowser);
   splitter->addWidget(webBrowserView);
@@ -161,13 +160,13 @@ TwinEditorEquation::TwinEditorEquation(QWidget* aParent) : TXqvEditorDialog(aPar
   });
 
   if (FSvcWebView) FSvcWebView->SetupWebBrowser(webBrowser, webBrowserView);
-#ifdef XQV_HAVE_WEBENGINE
-  connect(view, &QWebEngineView::loadFinished, this, [this](bool isOk) {
-    FBrowserCreated = isOk;
-    if (isOk) PushSettings(true);
-  });
-  view->setUrl(QUrl::fromLocalFile(PagePath()));
-#endif
+  if (engine) {
+    engine->OnLoadFinished(webBrowser, this, [this](bool isOk) {
+      FBrowserCreated = isOk;
+      if (isOk) PushSettings(true);
+    });
+    engine->Load(webBrowser, QUrl::fromLocalFile(PagePath()));
+  }
 }
 
 TwinEditorEquation::~TwinEditorEquation() = default;
@@ -248,11 +247,7 @@ void TwinEditorEquation::LoadRows() {
 }
 
 void TwinEditorEquation::RunScript(const QString& aScript) {
-#ifdef XQV_HAVE_WEBENGINE
-  if (auto* view = qobject_cast<QWebEngineView*>(webBrowser)) view->page()->runJavaScript(aScript);
-#else
-  (void)aScript;
-#endif
+  if (IXqvWebEngine* engine = XqvWebEngine()) engine->RunScript(webBrowser, aScript, {});
 }
 
 void TwinEditorEquation::PushSettings(bool doIncludeExpression) {

@@ -566,6 +566,25 @@ TEST(ProgramRuns, AConsoleBuildEndsWithEverythingWrittenAndCleanedUp) {
   EXPECT_TRUE(locks.isEmpty()) << "the project is closed: " << locks.join(QStringLiteral(", ")).toStdString();
 }
 
+// Console runs never load the browser engine (and the thirty-odd libraries
+// below it): the dynamic loader's own account of the files it opened says so.
+TEST(ProgramRuns, ConsoleRunsLoadNoBrowserEngine) {
+  if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  TProgramHome home;
+  const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
+  for (const QStringList& args : {QStringList{QStringLiteral("--help")},
+                                  QStringList{project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+                                              QStringLiteral("-output=Code:") + home.WorkFile(QStringLiteral("x.h"))}}) {
+    QProcess p;
+    home.Start(p, args, {}, {}, {QStringLiteral("LD_DEBUG=files")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
+    const QByteArray loaded = p.readAllStandardError();
+    EXPECT_TRUE(loaded.contains("libQt6Core.so")) << "the loader reported its files";
+    EXPECT_FALSE(loaded.contains("WebEngine")) << args.join(QLatin1Char(' ')).toStdString();
+  }
+}
+
 TEST(ProgramRuns, ConsoleBuilds) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
   TProgramHome home;
