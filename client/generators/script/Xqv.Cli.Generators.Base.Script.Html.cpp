@@ -295,6 +295,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   // always decoded here, as is every document of a build of a few topics.
   constexpr size_t kDecodedAhead = 64;
   constexpr size_t kDecodeAheadFrom = 128;
+  constexpr int kDecodeWorkers = 3;  // enough to stay a batch ahead
   const bool decodeAhead = XqvTopics && topics.size() >= kDecodeAheadFrom && XqvParallelThreads() > 1;
   struct TRead {
     bool Normal = false;  // a normal topic, read ahead
@@ -334,7 +335,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
             if (r.Normal && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
           }
         },
-        -1, false);
+        std::min(XqvParallelThreads() - 1, kDecodeWorkers), false);
     return b;
   };
   std::shared_ptr<TBatch> batch, nextBatch;
