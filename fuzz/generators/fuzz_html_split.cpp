@@ -1,13 +1,16 @@
 // Splits arbitrary text as generated HTML of two topics: the tokenizer and
 // the splitter must never crash or loop, every piece belongs to a key that
 // was asked for, each key at most once, and text without any "<" is never
-// changed by tokenizing.
+// changed by tokenizing. The input also stands in the middle of a build of
+// 300 topics (where the split goes in stretches on several threads): the
+// pieces must be those of the single walk.
 #include <QSet>
 #include <QString>
 
 #include <cstdlib>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
+#include "Xqv.Parallel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const QString html = QString::fromUtf8(reinterpret_cast<const char*>(aData), qsizetype(aSize));
@@ -25,5 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     if (t.Kind == TXqvHtmlTokenKind::Text) joined += t.Text;
   });
   if (!html.contains(u'<') && joined != html) std::abort();
+
+  static const QStringList many = [] {
+    QStringList k;
+    for (int i = 0; i < 300; ++i) k << QStringLiteral("T%1-C").arg(i);
+    return k;
+  }();
+  QString build;
+  for (int i = 0; i < many.size(); ++i) {
+    build += QStringLiteral("<p><br class=\"_XqvHtmlSepar\" id=\"%1S\"/></p><p>t</p>").arg(many[i]);
+    if (i == 63 || i == 200) build += html;
+    build += QStringLiteral("<p><br class=\"_XqvHtmlSepar\" id=\"%1E\"/></p>\r\n").arg(many[i]);
+  }
+  XqvSetParallelThreads(1);
+  const auto one = XqvSplitHtml(build, many, hooks);
+  XqvSetParallelThreads(4);
+  const auto shared = XqvSplitHtml(build, many, hooks);
+  XqvSetParallelThreads(0);
+  if (one != shared) std::abort();
   return 0;
 }

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace xqvparallel {
@@ -74,10 +76,17 @@ class TXqvParallelJob {
       : FState(std::make_shared<TState>(std::max(0, aCount), std::move(aPart))), FWaitAtEnd(aWaitAtEnd) {
     int workers = aWorkers >= 0 ? aWorkers : XqvParallelThreads() - 1;
     workers = std::min(workers, FState->Count);
-    for (int w = 0; w < workers; ++w)
-      xqvparallel::Pool().start([s = FState] {
+    for (int w = 0; w < workers; ++w) {
+      auto work = [s = FState] {
         for (int k = s->Next.fetch_add(1); k < s->Count; k = s->Next.fetch_add(1)) s->Claim(k);
-      });
+      };
+#ifdef XQV_PARALLEL_PLAIN_THREADS
+      // Threads a sanitizer sees start (Qt's pool hands work over inside Qt).
+      std::thread(std::move(work)).detach();
+#else
+      xqvparallel::Pool().start(std::move(work));
+#endif
+    }
   }
   ~TXqvParallelJob() {
     TState& s = *FState;
@@ -127,8 +136,9 @@ class TXqvParallelJob {
         s.Ended.wait(lock, [&] { return s.Status[size_t(k)].load() == kDone; });
       }
     }
-    for (const std::exception_ptr& e : s.Errors)
-      if (e) std::rethrow_exception(e);
+    // Taken out of the state, which a worker may be the last to let go of.
+    for (std::exception_ptr& e : s.Errors)
+      if (std::exception_ptr first = std::exchange(e, nullptr)) std::rethrow_exception(first);
   }
 
  private:

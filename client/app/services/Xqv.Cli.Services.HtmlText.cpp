@@ -731,6 +731,9 @@ QString HtmlToText(const QString& aHtml) {
 class THtmlTextAhead {
  public:
   static constexpr int kPerPart = 16;
+  // A few workers keep well ahead of the pages being written, and leave the
+  // other cores to the page writer and whatever else runs.
+  static int Workers() { return std::min(XqvParallelThreads() - 1, 3); }
 
   explicit THtmlTextAhead(const QStringList& aHtmls)
       : FHtmls(aHtmls),
@@ -738,7 +741,7 @@ class THtmlTextAhead {
         FJob(int((aHtmls.size() + kPerPart - 1) / kPerPart), [this](int aPart) {
           const qsizetype end = std::min(FHtmls.size(), qsizetype(aPart + 1) * kPerPart);
           for (qsizetype k = qsizetype(aPart) * kPerPart; k < end; ++k) FTexts[size_t(k)] = HtmlToText(FHtmls[k]);
-        }) {
+        }, Workers()) {
     FPlaces.reserve(aHtmls.size());
     for (qsizetype k = 0; k < aHtmls.size(); ++k) FPlaces.insert(aHtmls[k], k);  // the first of equal texts
   }

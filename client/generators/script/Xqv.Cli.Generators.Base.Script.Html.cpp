@@ -1,6 +1,9 @@
 #include "Xqv.Cli.Generators.Base.Script.Html.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -53,6 +56,20 @@ bool HasConditionalMarkers(TCustomRVData& aData, int aFirst) {
     for (int r = 0; r < table->RowCount(); ++r)
       for (int c = 0; c < table->ColCount(); ++c)
         if (TRVTableCellData* cell = table->Cell(r, c); cell && HasConditionalMarkers(*cell, 0)) return true;
+  }
+  return false;
+}
+
+// Whether a template script of the folder asks for the plain text of HTML
+// (the script language ignores letter case): only then are the pieces'
+// texts worked out ahead.
+bool TemplateAsksForPlainTexts(const QString& aFolder) {
+  QDirIterator it(aFolder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!it.fileName().contains(QLatin1String(".pas"), Qt::CaseInsensitive)) continue;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.readAll().toLower().contains("htmltotext")) return true;
   }
   return false;
 }
@@ -295,6 +312,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   // always decoded here, as is every document of a build of a few topics.
   constexpr size_t kDecodedAhead = 64;
   constexpr size_t kDecodeAheadFrom = 128;
+  constexpr int kDecodeWorkers = 3;  // enough to stay a batch ahead
   const bool decodeAhead = XqvTopics && topics.size() >= kDecodeAheadFrom && XqvParallelThreads() > 1;
   struct TRead {
     bool Normal = false;  // a normal topic, read ahead
@@ -334,7 +352,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
             if (r.Normal && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
           }
         },
-        -1, false);
+        std::min(XqvParallelThreads() - 1, kDecodeWorkers), false);
     return b;
   };
   std::shared_ptr<TBatch> batch, nextBatch;
@@ -402,11 +420,11 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   DoBeforeHtmlSplit();
   if (!html.isEmpty()) SplitHtml(html, keys);
   DoAfterHtmlSplit();
-  // The templates mostly ask for the plain text of every topic's piece (the
-  // search data), after the pages: worker threads work the texts out
+  // A template that asks for plain texts mostly asks for every topic's piece
+  // (the search data), after the pages: worker threads work the texts out
   // meanwhile. A build of a few topics is not worth the threads.
   constexpr qsizetype kTextAheadFrom = 64;
-  if (keys.size() >= kTextAheadFrom && XqvParallelThreads() > 1) {
+  if (keys.size() >= kTextAheadFrom && XqvParallelThreads() > 1 && TemplateAsksForPlainTexts(FTemplatePath)) {
     QStringList pieces;
     pieces.reserve(keys.size());
     for (const QString& key : std::as_const(keys))

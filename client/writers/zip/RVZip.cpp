@@ -190,6 +190,18 @@ bool TRVZipPacker::Fail(const QString& aWhy) {
   return false;
 }
 
+TRVZipPreparedEntry TRVZipPacker::PrepareStored(const void* aContent, int64_t aSize, const QByteArray& aShared) {
+  TRVZipPreparedEntry e;
+  e.Method = TRVZipMethod::Stored;
+  e.UncompressedSize = aSize < 0 || (aSize > 0 && !aContent) ? -1 : aSize;
+  if (e.UncompressedSize < 0 || aSize > kMaxField32) return e;
+  e.Data = aShared.constData() == aContent ? aShared
+                                           : QByteArray::fromRawData(static_cast<const char*>(aContent), qsizetype(aSize));
+  e.Crc32 = ZipCrc32(aContent, aSize);
+  e.Ready = true;
+  return e;
+}
+
 TRVZipPreparedEntry TRVZipPacker::Prepare(const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
   TRVZipPreparedEntry e;
   e.Method = aMethod;
@@ -212,7 +224,9 @@ TRVZipPreparedEntry TRVZipPacker::Prepare(const void* aContent, int64_t aSize, T
 
 bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
   if (FFailed) return false;
-  return Add(aFileName, Prepare(aContent, aSize, aMethod));
+  if (aMethod != TRVZipMethod::Stored) return Add(aFileName, Prepare(aContent, aSize, aMethod));
+  // A stored entry is written from the caller's bytes, never copied.
+  return Add(aFileName, PrepareStored(aContent, aSize, QByteArray()));
 }
 
 bool TRVZipPacker::Add(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry) {

@@ -107,9 +107,8 @@ class TRVZipPacker : public TRVCustomZip {
   static TRVZipPreparedEntry Prepare(const void* aContent, int64_t aSize,
                                      TRVZipMethod aMethod = TRVZipMethod::Deflated);
   static TRVZipPreparedEntry Prepare(const QByteArray& aContent, TRVZipMethod aMethod = TRVZipMethod::Deflated) {
-    TRVZipPreparedEntry e = Prepare(aContent.constData(), aContent.size(), aMethod);
-    if (aMethod == TRVZipMethod::Stored) e.Data = aContent;  // shared, not copied
-    return e;
+    if (aMethod == TRVZipMethod::Stored) return PrepareStored(aContent.constData(), aContent.size(), aContent);
+    return Prepare(aContent.constData(), aContent.size(), aMethod);
   }
 
   ~TRVZipPacker() override;
@@ -139,6 +138,9 @@ class TRVZipPacker : public TRVCustomZip {
  private:
   bool Fail(const QString& aWhy);
   bool AddEntry(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry);
+  // A stored entry of aContent: aShared when it holds those bytes (shared, not
+  // copied), else the bytes where they are (valid while the caller keeps them).
+  static TRVZipPreparedEntry PrepareStored(const void* aContent, int64_t aSize, const QByteArray& aShared);
   bool FFailed = false;
 };
 
