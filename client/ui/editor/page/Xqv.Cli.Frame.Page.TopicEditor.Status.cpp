@@ -24,8 +24,7 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
-#include "m_Cli_General.Actions.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
@@ -60,7 +59,7 @@ QPoint TfrmTopicEditor::GetPopupPoint() const {
 
 void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
   auto* menu = qobject_cast<QMenu*>(aMenu);
-  if (!menu || !modGeneralGui) return;
+  if (!menu || !XqvUiShared()) return;
   struct TEntry {
     const char* Action;
     bool NewGroup;
@@ -70,7 +69,7 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
                                    {"actnCut", true},                   {"actnCopy", false},
                                    {"actnPaste", false}};
   for (const TEntry& e : entries) {
-    QAction* action = modGeneralGui->Action(QLatin1String(e.Action));
+    QAction* action = XqvUiShared()->Action(QLatin1String(e.Action));
     // An entry the standard part already shows (the clipboard commands when
     // the menu took the module's own) is not repeated.
     if (!action || menu->actions().contains(action)) continue;
@@ -83,7 +82,7 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
 
 void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int aStyleNo, bool& aMisspelled) {
   aMisspelled = false;
-  if (IsBusy() || !modGeneralGui || !FControlSpellingCheck) return;
+  if (IsBusy() || !XqvUiShared() || !FControlSpellingCheck) return;
   FControlSpellingCheck(*FEdit, aWord, aStyleNo, aMisspelled);
 }
 
@@ -218,14 +217,14 @@ void TfrmTopicEditor::rvTopicContentItemHint(TCustomRVData& aData, int anItemNo,
 // ------------------------------------------------------------ style, font, context
 
 void TfrmTopicEditor::UpdateCurrentStyleTemplate() {
-  if (IsBusy() || !modGeneralGui) return;
+  if (IsBusy() || !XqvUiShared()) return;
   const TRVStyle& style = FEdit->RichViewEdit().Style();
   const int text = FEdit->Editor().CurTextStyleNo(), para = FEdit->Editor().CurParaStyleNo();
   int id = -1;
   if (text >= 0 && text < style.TextStyles.Count()) id = style.TextStyles[text].StyleTemplateId;
   if (id < 0 && para >= 0 && para < style.ParaStyles.Count()) id = style.ParaStyles[para].StyleTemplateId;
-  modGeneralGui->SetCurrentStyleTemplateId(id);
-  if (FSvcEvents) FSvcEvents->OnDebugInspectCurrentStyle().Invoke(text, para, modGeneralGui->CurrentStyleTemplateId());
+  XqvUiShared()->SetCurrentStyleTemplateId(id);
+  if (FSvcEvents) FSvcEvents->OnDebugInspectCurrentStyle().Invoke(text, para, XqvUiShared()->CurrentStyleTemplateId());
 }
 
 void TfrmTopicEditor::rvTopicContentCurParaStyleChanged() {

@@ -44,7 +44,7 @@
 #include <limits>
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
-#include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
@@ -67,7 +67,7 @@
 #include "w_Cli_DateTimeFormat.h"
 #include "w_Cli_Status.h"
 #include "w_Cli_TemplateEditor.h"
-#include "Xqv.Cli.Services.Localization.h"
+#include "Xqv.Cli.Services.Localization.Intf.h"
 
 namespace {
 
