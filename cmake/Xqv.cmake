@@ -48,7 +48,8 @@ endfunction()
 # GUI gives the test a QGuiApplication on the offscreen platform instead of a
 # QCoreApplication, WIDGETS a QApplication with the program's look (Fusion,
 # light palette, DejaVu Sans, 96 dpi) and a watchdog on unanswered modal
-# windows; SCREENS lays out its offscreen screens ("1280x1024@96,1280x1024@144").
+# windows; SCREENS lays out its offscreen screens ("1280x1024@96,1280x1024@144"),
+# and under XVFB the first one gives the X server's screen size.
 # XVFB runs a WIDGETS test on xcb under an Xvfb server of its own (one per
 # test process, so ctest may run them in parallel). WIDGETS and XVFB tests
 # render with the font files of tests/support/fonts.conf only; PROJECT_FONTS

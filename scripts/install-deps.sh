@@ -4,10 +4,18 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(cat "$here"/packages/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+# One dpkg-query for the whole list (one per package took seconds): it names
+# every installed package both plainly and with its architecture, so that
+# "name" and "name:arch" entries of the lists are both found.
+declare -A installed=()
+while IFS=$'\t' read -r name binname status; do
+  [[ "$status" == "install ok installed" ]] || continue
+  installed["$name"]=1
+  installed["$binname"]=1
+done < <(dpkg-query -W -f='${Package}\t${binary:Package}\t${Status}\n' 2>/dev/null || true)
 missing=()
 for p in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -173,6 +173,18 @@ void TXqvEditor::InsertTopicContent(QObject* anEditor, const QString& aTopicId) 
   });
 }
 
+void TXqvEditor::InsertTopicDocument(QObject* anEditor, const QString& aTopicId, const QByteArray& aContent,
+                                     TRVDetachedStream* aDetached) {
+  Traced(QStringLiteral("TXqvEditor.InsertTopicContent(OBJECT, %1)").arg(Quoted(aTopicId)), [&] {
+    TCustomRichViewEdit* e = EditOf(anEditor);
+    if (!e || aContent.isEmpty()) return;
+    if (aDetached)
+      e->Editor().InsertDetachedRVF(*aDetached, aContent, e->RVData().ItemCount());
+    else
+      e->Editor().InsertRVFFromStream(aContent, e->RVData().ItemCount());
+  });
+}
+
 bool TXqvEditor::DoInsertByConverters(QObject* anEditor, const QString& aFile, const QString& anExtension,
                                       bool doPrepare, bool& aConverterFailed) {
   TCustomRichViewEdit* e = EditOf(anEditor);

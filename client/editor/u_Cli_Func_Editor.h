@@ -38,6 +38,7 @@ class IXqvServiceDebugLogging;
 class IXqvServiceFiles;
 class IXqvServiceSettings;
 class QBuffer;
+struct TRVDetachedStream;
 class QIODevice;
 class QObject;
 class TCustomRVData;
@@ -164,6 +165,11 @@ class TXqvEditor {
   // caller formats the assembled document once), a file topic's file; other
   // kinds and unknown topics add nothing.
   void InsertTopicContent(QObject* anEditor, const QString& aTopicId);
+  // InsertTopicContent of a normal topic whose stored document was read
+  // before: aContent, and aDetached when it could be read on its own (on a
+  // worker thread). The document gets what InsertTopicContent gives it.
+  void InsertTopicDocument(QObject* anEditor, const QString& aTopicId, const QByteArray& aContent,
+                           TRVDetachedStream* aDetached);
   // A file by its extension (a name not found as it stands is taken
   // relative to the open project's folder): pictures become picture
   // library items, documents are read by their readers (other office

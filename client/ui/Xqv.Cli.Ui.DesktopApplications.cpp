@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -353,4 +354,27 @@ bool XqvStartDetached(const QStringList& aCommand, QString& aError) {
     return false;
   }
   return true;
+}
+
+QString XqvQtBinariesFolder() { return QLibraryInfo::path(QLibraryInfo::BinariesPath); }
+
+QString XqvQtAssistantProgram(const QString& aQtHelpGeneratorPath, const QString& aQtBinariesFolder) {
+  const auto programIn = [](const QString& aFolder) {
+    if (aFolder.isEmpty()) return QString();
+    const QFileInfo program(QDir(aFolder).filePath(QStringLiteral("assistant")));
+    return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
+  };
+  if (!aQtHelpGeneratorPath.isEmpty()) {
+    const QFileInfo generator(aQtHelpGeneratorPath);
+    const QString beside = programIn(generator.isDir() ? generator.absoluteFilePath() : generator.absolutePath());
+    if (!beside.isEmpty()) return beside;
+  }
+  return programIn(aQtBinariesFolder);
+}
+
+bool XqvStartQtAssistant(const QString& aCollectionFile, const QString& aQtHelpGeneratorPath,
+                         const QString& aQtBinariesFolder) {
+  const QString program = XqvQtAssistantProgram(aQtHelpGeneratorPath, aQtBinariesFolder);
+  QString error;
+  return !program.isEmpty() && XqvStartDetached({program, QStringLiteral("-collectionFile"), aCollectionFile}, error);
 }

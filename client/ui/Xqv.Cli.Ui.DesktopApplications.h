@@ -40,3 +40,15 @@ bool XqvSplitDesktopExec(const QString& aExec, const QString& aFilePath, QString
 // Starts aCommand (program, then arguments) detached; a program without a
 // slash is looked up in PATH. False, with aError, when it cannot start.
 bool XqvStartDetached(const QStringList& aCommand, QString& aError);
+
+// Qt Assistant, the viewer of Qt Help collections: the program "assistant"
+// beside the configured Qt Help compiler (aQtHelpGeneratorPath, the
+// compiler's file or its folder), else in aQtBinariesFolder, where the Qt 6
+// packages install their programs; empty when neither has it.
+QString XqvQtBinariesFolder();
+QString XqvQtAssistantProgram(const QString& aQtHelpGeneratorPath,
+                              const QString& aQtBinariesFolder = XqvQtBinariesFolder());
+// Starts that program on a collection file ("-collectionFile" and the path,
+// two arguments); false when it is missing or does not start.
+bool XqvStartQtAssistant(const QString& aCollectionFile, const QString& aQtHelpGeneratorPath,
+                         const QString& aQtBinariesFolder = XqvQtBinariesFolder());

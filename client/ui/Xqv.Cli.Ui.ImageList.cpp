@@ -215,3 +215,35 @@ TXqvImageList* XqvProgramImageList(TXqvImageListKind aKind) {
   if (!list && QCoreApplication::instance()) list = TXqvImageList::Create(aKind, QCoreApplication::instance()).release();
   return list.data();
 }
+
+// The picture of a build kind: a rounded badge of the kind's colour with its
+// letters; null for a kind that has none.
+QImage XqvBuildKindImage(const QString& aKind) {
+  static const struct {
+    const char* Kind;
+    QRgb Colour;
+    const char* Letters;
+  } kinds[] = {{"chm", 0xff7a5230, "C"},  {"html", 0xffd9582b, "H"},     {"word", 0xff2b579a, "W"},
+               {"pdf", 0xffc4302b, "P"},  {"epub", 0xff86b918, "E"},     {"mobi", 0xff444444, "K"},
+               {"qthelp", 0xff41cd52, "Q"}, {"markdown", 0xff333399, "M"}, {"code", 0xff6a3d9a, "{}"}};
+  for (const auto& k : kinds) {
+    if (aKind.compare(QLatin1String(k.Kind), Qt::CaseInsensitive) != 0) continue;
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(k.Colour));
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QLatin1String(k.Letters));
+    p.end();
+    image.setDevicePixelRatio(2);
+    return image;
+  }
+  return {};
+}

@@ -90,3 +90,9 @@ class TXqvImageList : public QObject, public IXqvSvgIconList {
 // layer's own, filled from the map, for the other kinds and while nobody
 // answers. The list belongs to the application object.
 TXqvImageList* XqvProgramImageList(TXqvImageListKind aKind);
+
+// The picture of a build kind ("chm", "html", "word", "pdf", "epub", "mobi",
+// "qthelp", "markdown", "code", in any letter case): a rounded badge of the
+// kind's colour with its letters, 16 x 16 at a device pixel ratio of 2; null
+// for any other kind.
+QImage XqvBuildKindImage(const QString& aKind);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -574,4 +575,14 @@ void TXqvRibbonForm::closeEvent(QCloseEvent* aEvent) {
   }
   aEvent->accept();
   if (FModalLoop) FModalLoop->quit();
+}
+
+void XqvSetTransientParent(QWidget* aWindow, QWidget* aParent) {
+  if (!aWindow) return;
+  QWidget* parent = aParent ? aParent->window() : nullptr;
+  if (parent == aWindow->window()) parent = nullptr;
+  // Both windows need their native handles for the hint.
+  aWindow->winId();
+  if (parent) parent->winId();
+  if (QWindow* handle = aWindow->windowHandle()) handle->setTransientParent(parent ? parent->windowHandle() : nullptr);
 }

@@ -267,5 +267,11 @@ class TXqvRibbonForm : public TXqvFormBase<QMainWindow> {
   int FModalResult = 0;
 };
 
+// Keeps aWindow above aParent's window while that one is shown (the window
+// manager's transient hint) without making it a Qt child of it, so that a
+// window the container holds is never destroyed with another; a null
+// aParent lets it go.
+void XqvSetTransientParent(QWidget* aWindow, QWidget* aParent);
+
 // The settings section of every window's and frame's own settings.
 inline constexpr char XqvFormsSection[] = "Forms";

@@ -150,6 +150,10 @@ class IXqvCliFrameTableOfContentsPanel {
 class IXqvCliFormContentEditor {
  public:
   virtual ~IXqvCliFormContentEditor() = default;
+  // Shows the native rich-text file modally; a missing or empty file opens
+  // an empty document and saving creates it. The answer is the window's
+  // modal result: 1 when the file was saved.
+  virtual int EditFile(const QString& aDocumentFile, bool isSnippetMode) = 0;
   // Shows the native rich-text stream modally (file commands hidden in
   // snippet mode), with aSelStart/aSelLength selected when both are >= 0,
   // else the caret at aLinearPos when >= 0 (linear positions). Saving

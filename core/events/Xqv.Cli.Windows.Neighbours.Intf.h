@@ -326,8 +326,11 @@ class IXqvCliFrameLibItemEditorDynamicContent : public virtual IXqvFrame {
 class IXqvCliFormExportTopic {
  public:
   virtual ~IXqvCliFormExportTopic() = default;
-  virtual void ExportTopic(const QString& aTopicId) = 0;
-  virtual void PrintTopic(const QString& aTopicId) = 0;
+  // The window on its Export or Print tab with the topic; the answer is the
+  // modal result, 2 (cancel) without showing the window when the topic
+  // cannot be shown.
+  virtual int ExportTopic(const QString& aTopicId) = 0;
+  virtual int PrintTopic(const QString& aTopicId) = 0;
 };
 
 class IXqvCliFormTranslationEditor {
@@ -476,11 +479,12 @@ class IXqvCliServiceOpenAI : public virtual IXqvCliService {
 // instance). Execute runs the tool whose name equals aFunctionName ignoring
 // the case of ASCII letters with the model's JSON arguments and answers its
 // JSON result ({"error": ...} for an unknown name); GetPayload answers the
-// request's "tools" array, one definition per tool.
+// JSON text of the request's "tools" array, one definition per tool, every
+// object's members in the order written.
 class IXqvCliServiceGenAIFunctions : public virtual IXqvCliService {
  public:
   virtual QString Execute(const QString& aFunctionName, const QString& anArguments) = 0;
-  virtual QJsonArray GetPayload() = 0;
+  virtual QByteArray GetPayload() = 0;
 };
 
 class IXqvCliFormAiAssistant {

@@ -149,9 +149,10 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
     const QByteArray b = ReadStream(aContent);
     return Request("POST", aUrl, &b, aCode, aText);
   }
-  QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aCode, QString& aText) override {
+  QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aCode, QString& aText,
+                       qint64 aMaxBytes) override {
     QByteArray contentType;
-    return Perform("POST", aUrl, &aContent, aCode, aText, contentType);
+    return Perform("POST", aUrl, &aContent, aCode, aText, contentType, aMaxBytes < 0 ? -1 : aMaxBytes);
   }
   QByteArray GetBytes(const QString& aUrl, qint64 aMaxBytes, int aTotalTimeOut, int& aCode, QString& aText) override {
     QByteArray contentType;

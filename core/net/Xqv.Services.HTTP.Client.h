@@ -37,9 +37,11 @@ class IXqvServiceHTTPClient : public virtual IXqvService {
   virtual QString Post(const QString& aUrl, QIODevice* aContent, int& aResponseStatusCode,
                        QString& aResponseStatusText) = 0;
   // A POST whose reply comes back as its bytes, undecoded (binary answers
-  // such as a timestamp server's DER reply do not survive text decoding).
+  // such as a timestamp server's DER reply do not survive text decoding);
+  // a reply larger than aMaxBytes (announced or received; -1: no bound)
+  // ends the transfer with ENetHTTPClientException.
   virtual QByteArray PostBytes(const QString& aUrl, const QByteArray& aContent, int& aResponseStatusCode,
-                               QString& aResponseStatusText) = 0;
+                               QString& aResponseStatusText, qint64 aMaxBytes = -1) = 0;
   // A GET whose reply comes back as its bytes, undecoded, within bounds: a
   // body larger than aMaxBytes (announced or received) ends the transfer
   // with ENetHTTPClientException, and so does a whole transfer lasting

@@ -62,6 +62,11 @@ class IXqvCliServiceUtils : public virtual IXqvCliService {
   // Plain text of an HTML fragment: paragraphs separated by two CR LF pairs,
   // line breaks by one.
   virtual QString HTMLToText(const QString& HtmlInput) = 0;
+  // The HTML that HTMLToText is about to be asked for, in the order it will
+  // be (a build's topic pieces): their texts may be worked out ahead on
+  // worker threads, and HTMLToText answers the very same HTML from them, with
+  // the same text. An empty list forgets them.
+  virtual void HTMLToTextAhead(const QStringList& aHtmls) { (void)aHtmls; }
   // Host name to its ASCII form ("xn--" labels) and back.
   virtual QString IdnEncode(const QString& S) = 0;
   virtual QString IdnDecode(const QString& S) = 0;

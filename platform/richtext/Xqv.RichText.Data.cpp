@@ -626,24 +626,42 @@ int MapRef(const std::vector<int>& aMap, int aIndex, int aInvalid) {
 }  // namespace
 
 void TRVDocumentData::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles) {
+  DeleteUnusedStyles(aTextStyles, aParaStyles, aListStyles, {});
+}
+
+void TRVDocumentData::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles,
+                                         const std::vector<TRVItemList*>& aKept) {
   TRVStyle& st = *FStyle;
   std::vector<TCustomRVData*> docs{this};
   for (auto& hf : FHeaderFooter)
     if (hf) docs.push_back(hf.get());
+  // Every item of the documents and of the kept lists, nested ones included.
+  const auto forEachItem = [&](const std::function<void(TCustomRVItemInfo*)>& aVisit) {
+    const auto visit = [&](TCustomRVData& d, int i) {
+      aVisit(d.GetItem(i));
+      return true;
+    };
+    for (TCustomRVData* doc : docs) doc->IterateForward(visit);
+    for (TRVItemList* list : aKept)
+      for (TRVItemPtr& it : *list) {
+        aVisit(it.get());
+        std::vector<TCustomRVData*> subs;
+        it->GetSubData(subs);
+        for (TCustomRVData* sub : subs)
+          if (sub) sub->IterateForward(visit);
+      }
+  };
   std::vector<bool> text(size_t(st.TextStyles.Count()), false), para(size_t(st.ParaStyles.Count()), false),
       list(size_t(st.ListStyles.Count()), false);
   auto mark = [](std::vector<bool>& v, int i) {
     if (i >= 0 && i < int(v.size())) v[size_t(i)] = true;
   };
-  for (TCustomRVData* doc : docs)
-    doc->IterateForward([&](TCustomRVData& d, int i) {
-      TCustomRVItemInfo* it = d.GetItem(i);
-      mark(text, it->StyleNo);
-      mark(text, it->GetAssociatedTextStyleNo());
-      mark(para, it->ParaNo);
-      if (auto m = dynamic_cast<TRVMarkerItemInfo*>(it)) mark(list, m->ListNo);
-      return true;
-    });
+  forEachItem([&](TCustomRVItemInfo* it) {
+    mark(text, it->StyleNo);
+    mark(text, it->GetAssociatedTextStyleNo());
+    mark(para, it->ParaNo);
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(it)) mark(list, m->ListNo);
+  });
   // Styles that kept styles name (next, default, base) stay too.
   for (bool changed = true; changed;) {
     changed = false;
@@ -682,14 +700,11 @@ void TRVDocumentData::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, boo
   }
   st.TextStyles.InvalidateIndex();
   st.ParaStyles.InvalidateIndex();
-  for (TCustomRVData* doc : docs)
-    doc->IterateForward([&](TCustomRVData& d, int i) {
-      TCustomRVItemInfo* it = d.GetItem(i);
-      if (it->StyleNo >= 0) it->StyleNo = MapRef(tmap, it->StyleNo, 0);
-      int a = it->GetAssociatedTextStyleNo();
-      if (a >= 0) it->SetAssociatedTextStyleNo(MapRef(tmap, a, 0));
-      it->ParaNo = MapRef(pmap, it->ParaNo, 0);
-      if (auto m = dynamic_cast<TRVMarkerItemInfo*>(it)) m->ListNo = MapRef(lmap, m->ListNo, -1);
-      return true;
-    });
+  forEachItem([&](TCustomRVItemInfo* it) {
+    if (it->StyleNo >= 0) it->StyleNo = MapRef(tmap, it->StyleNo, 0);
+    int a = it->GetAssociatedTextStyleNo();
+    if (a >= 0) it->SetAssociatedTextStyleNo(MapRef(tmap, a, 0));
+    it->ParaNo = MapRef(pmap, it->ParaNo, 0);
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(it)) m->ListNo = MapRef(lmap, m->ListNo, -1);
+  });
 }

@@ -287,6 +287,9 @@ class TRVDocumentData : public TCustomRVData {
   // each kind stays) and renumbers the references of every document of the
   // root (nested, header and footer documents included).
   void DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles);
+  // The same, with the items of aKept (and their nested documents) counted
+  // as used and renumbered too (an editor's undo history).
+  void DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles, const std::vector<TRVItemList*>& aKept);
 
  private:
   std::shared_ptr<TRVStyle> FStyle;

@@ -7,6 +7,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
 namespace {
 
 const quint32 LineFlags = rvioSameAsPrev | rvioBR | rvioPageBreakBefore | rvioClearLeft | rvioClearRight;
@@ -56,21 +60,25 @@ int DepthOf(const TCustomRVData& aData) {
 // One public operation: its records form one undo group (or join the open one).
 class TRVEditor::TOpGuard {
  public:
-  TOpGuard(TRVEditor& aEditor) : E(aEditor) {
-    if (E.FOpDepth++ == 0) {
-      E.FOpJoined = (E.FGroupMode || E.FJoinNext) && !E.FUndo.empty();
-      E.FJoinNext = false;
-      E.FOpHasGroup = E.FOpJoined;
-      E.FOpCaretBefore = E.FCaret;
-    }
-  }
-  ~TOpGuard() {
-    if (--E.FOpDepth == 0 && E.FOpHasGroup && !E.FUndo.empty()) E.FUndo.back().CaretAfter = E.FCaret;
-  }
+  TOpGuard(TRVEditor& aEditor) : E(aEditor) { E.EnterOp(); }
+  ~TOpGuard() { E.LeaveOp(); }
 
  private:
   TRVEditor& E;
 };
+
+void TRVEditor::EnterOp() {
+  if (FOpDepth++ == 0) {
+    FOpJoined = (FGroupMode || FJoinNext) && !FUndo.empty();
+    FJoinNext = false;
+    FOpHasGroup = FOpJoined;
+    FOpCaretBefore = FCaret;
+  }
+}
+
+void TRVEditor::LeaveOp() {
+  if (--FOpDepth == 0 && FOpHasGroup && !FUndo.empty()) FUndo.back().CaretAfter = FCaret;
+}
 
 TRVEditor::TRVEditor(TRVDocumentData& aDoc) : FDoc(aDoc) {
   if (FDoc.ItemCount() == 0) FDoc.AddNL(QString(), 0, 0);
@@ -138,6 +146,7 @@ bool TRVEditor::EditCell(int aTableItemNo, int aRow, int aCol) {
   if (!d.IsValidItemNo(aTableItemNo)) return false;
   auto t = dynamic_cast<TRVTableItemInfo*>(d.GetItem(aTableItemNo));
   if (!t || !t->Cell(aRow, aCol)) return false;
+  EndTyping();
   t->EditedRow = aRow;
   t->EditedCol = aCol;
   t->Deselect();
@@ -152,6 +161,7 @@ bool TRVEditor::EditCell(int aTableItemNo, int aRow, int aCol) {
 
 bool TRVEditor::LeaveCell() {
   if (FCaret.Path.empty()) return false;
+  EndTyping();
   TRVDataStep step = FCaret.Path.back();
   FCaret.Path.pop_back();
   TCustomRVData& d = GetChosenData();
@@ -202,6 +212,7 @@ void TRVEditor::ClampCaret() {
 }
 
 void TRVEditor::SetSelectionBounds(int si, int so, int ei, int eo) {
+  EndTyping();
   FAnchorItemNo = si;
   FAnchorOffs = so;
   FCaret.ItemNo = ei;
@@ -232,6 +243,7 @@ bool TRVEditor::SelectionExists() const {
 }
 
 void TRVEditor::Deselect() {
+  EndTyping();
   FAnchorItemNo = FCaret.ItemNo;
   FAnchorOffs = FCaret.Offs;
 }
@@ -245,6 +257,7 @@ void TRVEditor::SelectAll() {
 void TRVEditor::SetCaret(int aItemNo, int aOffs) { SetSelectionBounds(aItemNo, aOffs, aItemNo, aOffs); }
 
 void TRVEditor::SetCaretIn(const TCustomRVData& aData, int aItemNo, int aOffs) {
+  EndTyping();
   FCaret.Path = PathOf(aData);
   SetCaret(aItemNo, aOffs);
 }
@@ -276,6 +289,7 @@ int TRVEditor::CurParaStyleNo() const {
 }
 
 void TRVEditor::MoveCaret(TRVCaretMovement aMove, bool aSelect) {
+  EndTyping();
   TCustomRVData& d = GetChosenData();
   int n = d.ItemCount();
   if (n == 0) return;
@@ -343,6 +357,7 @@ void TRVEditor::PushRecord(TRVUndoType aType, TUndoRecord&& aRecord) {
   if (!FOpHasGroup || FUndo.empty()) {
     TUndoGroup g;
     g.Type = aType;
+    g.Serial = ++FNextSerial;
     g.CaretBefore = FOpDepth > 0 ? FOpCaretBefore : FCaret;
     FUndo.push_back(std::move(g));
     FOpHasGroup = FOpDepth > 0;
@@ -357,6 +372,7 @@ void TRVEditor::BeginUndoGroup(TRVUndoType aType) {
   if (UndoLimit < 0) return;
   TUndoGroup g;
   g.Type = aType;
+  g.Serial = ++FNextSerial;
   g.CaretBefore = FCaret;
   FUndo.push_back(std::move(g));
   FJoinNext = true;
@@ -386,24 +402,29 @@ void TRVEditor::ClearUndo() {
   FUndo.clear();
   FRedo.clear();
   FItemModify.clear();
+  EndTyping();
+  // An open command can take back only what comes after.
+  for (TCommandMark& m : FCommands) m = TCommandMark{FNextSerial + 1, 0};
+}
+
+void TRVEditor::ApplyRecord(TUndoRecord& r) {
+  TCustomRVData* d = ResolvePath(r.Path);
+  if (!d) return;
+  TRVItemList current = d->TakeItems(r.First, r.NewCount, false);
+  int restored = int(r.Old.size());
+  d->InsertItems(r.First, std::move(r.Old));
+  if (OnRangeChanged) OnRangeChanged(*d, r.First, r.NewCount, restored);
+  r.Old = std::move(current);
+  r.NewCount = restored;
 }
 
 bool TRVEditor::ApplyGroup(TUndoGroup& aGroup, bool aUndo) {
   FApplying = true;
-  auto apply = [&](TUndoRecord& r) {
-    TCustomRVData* d = ResolvePath(r.Path);
-    if (!d) return;
-    TRVItemList current = d->TakeItems(r.First, r.NewCount, false);
-    int restored = int(r.Old.size());
-    d->InsertItems(r.First, std::move(r.Old));
-    if (OnRangeChanged) OnRangeChanged(*d, r.First, r.NewCount, restored);
-    r.Old = std::move(current);
-    r.NewCount = restored;
-  };
+  EndTyping();
   if (aUndo)
-    for (auto it = aGroup.Records.rbegin(); it != aGroup.Records.rend(); ++it) apply(*it);
+    for (auto it = aGroup.Records.rbegin(); it != aGroup.Records.rend(); ++it) ApplyRecord(*it);
   else
-    for (auto& r : aGroup.Records) apply(r);
+    for (auto& r : aGroup.Records) ApplyRecord(r);
   FApplying = false;
   const TRVPosition& p = aUndo ? aGroup.CaretBefore : aGroup.CaretAfter;
   FCaret = p;
@@ -454,14 +475,29 @@ bool TRVEditor::ModifyRangeIf(TCustomRVData& aData, int aFirst, int aCount, TRVU
   aCount = qBound(0, aCount, aData.ItemCount() - aFirst);
   TOpGuard op(*this);
   TUndoRecord rec;
-  bool record = !FApplying && UndoLimit >= 0;
-  if (record) {
+  const bool record = !FApplying && UndoLimit >= 0;
+  // The copy is also what puts the range back when the change fails half-way.
+  if (!FApplying) {
     rec.Path = PathOf(aData);
     rec.First = aFirst;
     rec.Old = aData.CopyItems(aFirst, aCount);
   }
-  int before = aData.ItemCount();
-  if (!aChange()) return false;
+  const int before = aData.ItemCount();
+  bool changed = false;
+  try {
+    changed = aChange();
+  } catch (...) {
+    if (!FApplying) {
+      const int now = qBound(0, aCount + (aData.ItemCount() - before), aData.ItemCount() - aFirst);
+      aData.TakeItems(aFirst, now, false);
+      const int restored = int(rec.Old.size());
+      aData.InsertItems(aFirst, std::move(rec.Old));
+      if (OnRangeChanged) OnRangeChanged(aData, aFirst, now, restored);
+      ClampCaret();
+    }
+    throw;
+  }
+  if (!changed) return false;
   if (aData.ItemCount() == 0 && (aData.GetParentItem() || &aData == &FDoc)) aData.AddNL(QString(), 0, 0);
   const int newCount = aCount + (aData.ItemCount() - before);
   if (record) {
@@ -796,6 +832,130 @@ bool TRVEditor::ExtendTextAtCaret(const QString& aText, int aStyleNo, bool aCare
   return true;
 }
 
+// ------------------------------------------------------------------ typing
+
+namespace {
+
+// Blanks, tabs and line ends (QChar counts the no-break space and the
+// paragraph and line separators among them).
+bool EndsWord(QChar c) { return c.isSpace(); }
+
+}  // namespace
+
+qint64 TRVEditor::Now() const {
+  if (Clock) return Clock();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool TRVEditor::ContinuesTyping(int aKind, bool aWordStart, const TRVPosition& aCaret, int aStyle) const {
+  if (FTypeKind != aKind || FUndo.empty() || FUndo.back().Serial != FTypeSerial || FGroupMode) return false;
+  if (!(aCaret == FTypeCaret) || aStyle != FTypeStyle) return false;
+  const qint64 now = Now();
+  if (now < FTypeTime || now - FTypeTime > qint64(qMax(0, TypingPauseMs))) return false;
+  // A word that ended (its blank typed or deleted) and a new one begun.
+  return !(FTypeWordEnd && aWordStart);
+}
+
+void TRVEditor::TypingDone(int aKind, bool aWordEnd) {
+  if (FUndo.empty() || FOpDepth > 0) {
+    FTypeKind = 0;
+    return;
+  }
+  FTypeKind = aKind;
+  FTypeSerial = FUndo.back().Serial;
+  FTypeCaret = FCaret;
+  FTypeStyle = CurTextStyleNo();
+  FTypeTime = Now();
+  FTypeWordEnd = aWordEnd;
+}
+
+bool TRVEditor::TypeText(const QString& aText) {
+  if (!CanChange() || aText.isEmpty()) return false;
+  // Typing over a selection starts a step of its own.
+  const bool join = !SelectionExists() && ContinuesTyping(1, !EndsWord(aText.front()), FCaret, CurTextStyleNo());
+  const bool wordEnd = EndsWord(aText.back());
+  FJoinNext = join;
+  const bool done = InsertText(aText);
+  FJoinNext = false;
+  if (done) TypingDone(1, wordEnd);
+  else EndTyping();
+  return done;
+}
+
+bool TRVEditor::DeleteTyped(bool aForward) {
+  if (!CanChange()) return false;
+  const int kind = aForward ? 3 : 2;
+  if (SelectionExists()) {
+    // A selection goes as a step of its own.
+    const bool done = DeleteSelection();
+    EndTyping();
+    return done;
+  }
+  const int runKind = FTypeKind;
+  const TRVPosition at = FCaret;
+  const int style = CurTextStyleNo();
+  // The selection of the character to delete is no caret move of the
+  // author's: the run is judged from where the caret was.
+  MoveCaret(aForward ? TRVCaretMovement::rvcmRight : TRVCaretMovement::rvcmLeft, true);
+  if (!SelectionExists()) return false;
+  const QString gone = GetSelText();
+  const bool blank = !gone.isEmpty() && std::all_of(gone.begin(), gone.end(), EndsWord);
+  FTypeKind = runKind;
+  FJoinNext = ContinuesTyping(kind, !blank, at, style);
+  const bool done = DeleteSelection();
+  FJoinNext = false;
+  if (done) TypingDone(kind, blank);
+  else EndTyping();
+  return done;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TRVEditor::BeginCommand() {
+  EnterOp();
+  TCommandMark m;
+  if (!FUndo.empty()) {
+    m.Serial = FUndo.back().Serial;
+    m.Records = FUndo.back().Records.size();
+  }
+  FCommands.push_back(m);
+}
+
+void TRVEditor::EndCommand(bool aFailed) {
+  if (FCommands.empty()) return;
+  const TCommandMark m = FCommands.back();
+  FCommands.pop_back();
+  if (aFailed) {
+    // Back to the state before the command: its records, last first.
+    FApplying = true;
+    while (!FUndo.empty() && FUndo.back().Serial >= m.Serial) {
+      TUndoGroup& g = FUndo.back();
+      const bool older = g.Serial == m.Serial;
+      const size_t keep = older ? m.Records : 0;
+      while (g.Records.size() > keep) {
+        ApplyRecord(g.Records.back());
+        g.Records.pop_back();
+      }
+      if (older) break;
+      FUndo.pop_back();
+    }
+    FApplying = false;
+    if (FOpDepth == 1) FCaret = FOpCaretBefore;
+    Deselect();
+    ClampCaret();
+    FCurTextStyle = -1;
+  }
+  LeaveOp();
+  if (aFailed) Change();
+}
+
+TRVEditor::TCommand::TCommand(TRVEditor& anEditor) : E(anEditor), FExceptions(std::uncaught_exceptions()) {
+  E.BeginCommand();
+}
+
+TRVEditor::TCommand::~TCommand() { E.EndCommand(std::uncaught_exceptions() > FExceptions); }
+
 bool TRVEditor::InsertStringTag(const QString& aText, const QString& aTag) {
   if (!CanChange() || aText.isEmpty()) return false;
   TRVDocumentData temp(FDoc.StylePtr());
@@ -889,6 +1049,13 @@ bool TRVEditor::InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QStrin
   return true;
 }
 
+bool TRVEditor::InsertDetachedRVF(TRVDetachedStream& aStream, const QByteArray& aBytes, int aIndex, QString* aError) {
+  if (!RVInsertDetached(FDoc, aIndex, aStream, aBytes, aError)) return false;
+  ClearUndo();
+  ClampCaret();
+  return true;
+}
+
 bool TRVEditor::LoadRVF(const QByteArray& aBytes, QString* aError) {
   if (!RVLoadFromBytes(FDoc, aBytes, aError)) return false;
   ClearUndo();
@@ -914,9 +1081,18 @@ void TRVEditor::NormalizeDocument() {
 }
 
 void TRVEditor::DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles) {
-  FDoc.DeleteUnusedStyles(aTextStyles, aParaStyles, aListStyles);
-  ClearUndo();
+  std::vector<TRVItemList*> kept;
+  for (auto* steps : {&FUndo, &FRedo})
+    for (TUndoGroup& g : *steps)
+      for (TUndoRecord& r : g.Records) kept.push_back(&r.Old);
+  TRVItemList modified;
+  for (auto& m : FItemModify) modified.push_back(std::move(m.second.second));
+  kept.push_back(&modified);
+  FDoc.DeleteUnusedStyles(aTextStyles, aParaStyles, aListStyles, kept);
+  for (size_t k = 0; k < FItemModify.size(); ++k) FItemModify[k].second.second = std::move(modified[k]);
   FCurTextStyle = -1;
+  // A typing run would compare renumbered styles: it ends here.
+  EndTyping();
 }
 
 QByteArray TRVEditor::SaveRVF(bool aSelectionOnly, TRVFOptions aOptions) const {
@@ -960,41 +1136,66 @@ void TRVEditor::SplitSelectionEnds(TCustomRVData& d, int& si, int& so, int& ei, 
   }
 }
 
-void TRVEditor::ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap) {
-  if (!CanChange()) return;
+bool TRVEditor::ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap, const QString* aTag) {
+  if (!CanChange()) return false;
   if (!SelectionExists()) {
+    if (aTag) return false;
     FCurTextStyle = aMap(CurTextStyleNo());
-    return;
+    return false;
   }
   TCustomRVData& d = GetChosenData();
   int si, so, ei, eo;
   GetSelectionBounds(si, so, ei, eo, true);
-  // A conversion that keeps every style of the selection changes nothing:
-  // no split runs and no undo step.
+  // A conversion that keeps every style (and tag) of the selection changes
+  // nothing: no split runs and no undo step.
+  const auto inside = [&](int k) {
+    // Text items touched only at an end of the selection are not in it.
+    const TCustomRVItemInfo* it = d.GetItem(k);
+    if (!IsText(it) || si == ei) return true;
+    if (k == si) return so < TextLen(it) + 1;
+    if (k == ei) return eo > 1;
+    return true;
+  };
   bool changes = false;
   for (int k = si; k <= ei && k < d.ItemCount() && !changes; ++k) {
     const TCustomRVItemInfo* it = d.GetItem(k);
     const int s = it->StyleNo >= 0 ? it->StyleNo : it->GetAssociatedTextStyleNo();
-    changes = s >= 0 && aMap(s) != s;
+    if (s < 0 || !inside(k)) continue;
+    changes = aMap(s) != s || (aTag && IsText(it) && it->Tag != *aTag);
   }
-  if (!changes) return;
+  if (!changes) return false;
   bool backwards = FCaret.ItemNo < FAnchorItemNo || (FCaret.ItemNo == FAnchorItemNo && FCaret.Offs < FAnchorOffs);
   int nsi = si, nso = so, nei = ei, neo = eo;
   ModifyRange(d, si, ei - si + 1, aType, [&] {
     SplitSelectionEnds(d, nsi, nso, nei, neo);
     for (int k = nsi; k <= nei && k < d.ItemCount(); ++k) {
       TCustomRVItemInfo* it = d.GetItem(k);
-      if (it->StyleNo >= 0) it->StyleNo = aMap(it->StyleNo);
-      else if (int a = it->GetAssociatedTextStyleNo(); a >= 0) {
+      if (it->StyleNo >= 0) {
+        // A selection that ends before the last item's text leaves it alone.
+        if (k == nei && nsi != nei && neo <= 1) continue;
+        it->StyleNo = aMap(it->StyleNo);
+        if (aTag) it->Tag = *aTag;
+      } else if (int a = it->GetAssociatedTextStyleNo(); a >= 0 && !aTag) {
         auto label = dynamic_cast<TRVLabelItemInfo*>(it);
         if (!label || !label->ProtectTextStyleNo) it->SetAssociatedTextStyleNo(aMap(a));
       }
     }
   });
-  int endOffs = d.GetOffsAfterItem(nei);
-  if (nsi == nei && IsText(d.GetItem(nsi))) endOffs = neo;
+  // The selection keeps its ends: the last item was split where the
+  // selection ended, or left alone when it was touched only at its start.
+  const int endOffs = neo;
   if (backwards) SetSelectionBounds(nei, endOffs, nsi, nso);
   else SetSelectionBounds(nsi, nso, nei, endOffs);
+  return true;
+}
+
+bool TRVEditor::SetSelectionLink(const QString& aTarget, const std::function<int(int)>& aStyle) {
+  if (!CanChange() || !SelectionExists() || GetSelText().isEmpty()) return false;
+  const int count = Style().TextStyles.Count();
+  return ApplyToSelectedText(TRVUndoType::rvutTag, [&](int s) {
+    const int n = aStyle ? aStyle(s) : s;
+    return n >= 0 && n < Style().TextStyles.Count() ? n : (s < count ? s : 0);
+  }, &aTarget);
 }
 
 void TRVEditor::ApplyTextStyle(int aStyleNo) {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+struct TRVDetachedStream;
+
 class TRVStyleTemplateCollection;
 
 enum class TRVCaretMovement {
@@ -43,6 +45,7 @@ struct TRVPosition {
   TRVDataPath Path;
   int ItemNo = 0;
   int Offs = 0;
+  bool operator==(const TRVPosition&) const = default;
 };
 
 class TRVEditor {
@@ -131,6 +134,39 @@ class TRVEditor {
   // it (false outside a table).
   bool CurrentRowPageBreak() const;
 
+  // ---- typing: what the edit control's character keys, Enter, Backspace
+  // and Delete do. Consecutive typing is one undo step until the caret
+  // moves by other means, the text style at the caret changes, a word ends
+  // (a blank, a tab or a new paragraph typed, then something else), or a
+  // pause longer than TypingPauseMs; a run of deletions in one direction
+  // likewise (a word deleted, then its blank, is one step). Undo, redo and
+  // every other operation end the run.
+  bool TypeText(const QString& aText);
+  // Backspace (aForward false) or Delete: the selection, else the character
+  // (or item) before or after the caret.
+  bool DeleteTyped(bool aForward);
+  int TypingPauseMs = 1000;
+  // Milliseconds of a steady clock (a test sets its own).
+  std::function<qint64()> Clock;
+
+  // ---- commands: everything between BeginCommand and EndCommand (nested
+  // pairs count once) is one undo step. A command that ends with aFailed
+  // (or a TCommand left by an exception) is rolled back: the document is as
+  // it was before it and no step is recorded.
+  void BeginCommand();
+  void EndCommand(bool aFailed = false);
+  class TCommand {
+   public:
+    explicit TCommand(TRVEditor& anEditor);
+    ~TCommand();
+    TCommand(const TCommand&) = delete;
+    TCommand& operator=(const TCommand&) = delete;
+
+   private:
+    TRVEditor& E;
+    int FExceptions;
+  };
+
   // ---- by index in any data of the document (undoable)
   bool InsertItemsAt(TCustomRVData& aData, int aIndex, TRVItemList&& aItems);
   bool DeleteItemsAt(TCustomRVData& aData, int aFirst, int aCount);
@@ -167,12 +203,24 @@ class TRVEditor {
 
   // ---- not undoable: the undo history is cleared
   bool InsertRVFFromStream(const QByteArray& aBytes, int aIndex, QString* aError = nullptr);
+  // The same for aBytes read before by RVReadDetached.
+  bool InsertDetachedRVF(TRVDetachedStream& aStream, const QByteArray& aBytes, int aIndex, QString* aError = nullptr);
   bool LoadRVF(const QByteArray& aBytes, QString* aError = nullptr);
   void Clear();
   void NormalizeDocument();
+  // Removes the styles that neither the document nor its undo and redo
+  // steps use and renumbers the rest everywhere, so the history stays (a
+  // topic is cleaned up like this each time it is saved).
   void DeleteUnusedStyles(bool aTextStyles, bool aParaStyles, bool aListStyles);
   QByteArray SaveRVF(bool aSelectionOnly, TRVFOptions aOptions) const;
   QString GetPlainText() const;
+
+  // The selected text becomes a link to aTarget without changing it (an
+  // empty target makes it plain text again): each text item of the
+  // selection (split at its ends) takes the style aStyle answers for its
+  // own and aTarget as its tag. One undo step; false, and nothing changed,
+  // when the selection holds no text.
+  bool SetSelectionLink(const QString& aTarget, const std::function<int(int)>& aStyle);
 
   // ---- styles of the selection (or of the caret's paragraph)
   void ApplyTextStyle(int aStyleNo);
@@ -234,6 +282,7 @@ class TRVEditor {
   };
   struct TUndoGroup {
     TRVUndoType Type = TRVUndoType::rvutNone;
+    quint64 Serial = 0;
     std::vector<TUndoRecord> Records;
     TRVPosition CaretBefore;
     TRVPosition CaretAfter;
@@ -243,6 +292,18 @@ class TRVEditor {
 
   bool ExtendTextAtCaret(const QString& aText, int aStyleNo, bool aCaretBefore);
   void PushRecord(TRVUndoType aType, TUndoRecord&& aRecord);
+  // The start and the end of one public operation (TOpGuard) or command.
+  void EnterOp();
+  void LeaveOp();
+  // Puts back what one record replaced; the record then holds what it
+  // took out (undo and redo swap the two).
+  void ApplyRecord(TUndoRecord& aRecord);
+  // Whether typing of aKind (1 text, 2 backward, 3 forward deletion) from
+  // aCaret in text style aStyle continues the run the last step belongs to.
+  bool ContinuesTyping(int aKind, bool aWordStart, const TRVPosition& aCaret, int aStyle) const;
+  void TypingDone(int aKind, bool aWordEnd);
+  void EndTyping() { FTypeKind = 0; }
+  qint64 Now() const;
   // ModifyRange for a change that may be refused: when aChange answers false
   // (nothing changed) no undo step is recorded and no change is raised.
   bool ModifyRangeIf(TCustomRVData& aData, int aFirst, int aCount, TRVUndoType aType,
@@ -252,7 +313,9 @@ class TRVEditor {
   void SplitSelectionEnds(TCustomRVData& aData, int& si, int& so, int& ei, int& eo);
   void ForSelectedParagraphs(TRVUndoType aType, const std::function<void(TCustomRVData&, int, int)>& aChange);
   int ConvertTextStyle(int aStyleNo, int aUserData, bool aPara);
-  void ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap);
+  // With aTag, the selected text items take it as their tag too. Answers
+  // whether anything changed.
+  bool ApplyToSelectedText(TRVUndoType aType, const std::function<int(int)>& aMap, const QString* aTag = nullptr);
   bool ForCurrentCells(const std::function<void(TRVTableCellData&)>& aChange);
 
   TRVDocumentData& FDoc;
@@ -271,4 +334,20 @@ class TRVEditor {
   TRVPosition FOpCaretBefore;
   bool FApplying = false;
   std::vector<std::pair<TRVDataPath, std::pair<int, TRVItemPtr>>> FItemModify;
+  quint64 FNextSerial = 0;
+  // The typing run: its kind (0 none), the step it is in, where it left the
+  // caret, the text style, when, and whether its last character ended a word.
+  int FTypeKind = 0;
+  quint64 FTypeSerial = 0;
+  TRVPosition FTypeCaret;
+  int FTypeStyle = -1;
+  qint64 FTypeTime = 0;
+  bool FTypeWordEnd = false;
+  // Open commands: the last undo group and its number of records when each
+  // began (what a failed command takes back comes after).
+  struct TCommandMark {
+    quint64 Serial = 0;
+    size_t Records = 0;
+  };
+  std::vector<TCommandMark> FCommands;
 };

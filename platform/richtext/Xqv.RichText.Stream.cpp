@@ -73,11 +73,19 @@ void WriteItem(TRVBinaryWriter& w, const TCustomRVItemInfo& it) {
   w.EndRecord(at);
 }
 
+// Set while a stream is read detached (on a worker thread): an item of a
+// registered kind ends the reading.
+thread_local bool tBuiltInItemsOnly = false;
+
 TRVItemPtr ReadItem(TRVBinaryReader& r, TCustomRVData& aOwner, int aDepth) {
   qsizetype end = r.BeginRecord();
   int styleNo = r.I32();
   quint8 payload = r.U8();
   if (payload > quint8(TRVItemPayload::NoteReference)) TRVBinaryReader::Fail("unknown item kind");
+  if (tBuiltInItemsOnly) {
+    TRVItemPayload builtIn;
+    if (!TRVItemFactory::BuiltInPayload(styleNo, builtIn)) TRVBinaryReader::Fail("an item of a registered kind");
+  }
   TRVItemPtr item = TRVItemFactory::CreateForStream(styleNo, TRVItemPayload(payload));
   if (!item) TRVBinaryReader::Fail("style number does not match the item kind");
   item->ParaNo = r.I32();
@@ -609,22 +617,23 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
   return true;
 }
 
-bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVItemList& aItems, QString* aError) {
-  auto p = std::make_unique<TParsed>();
-  if (!Parse(aBytes, *p, aError)) return false;
+namespace {
+
+bool FragmentOfParsed(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aBytes, TRVItemList& aItems,
+                      QString* aError) {
   try {
-    MergeInto(aTargetRoot, *p, aBytes);
+    MergeInto(aTargetRoot, p, aBytes);
   } catch (const ERichTextError& e) {
     if (aError) *aError = e.Message();
     return false;
   }
-  RequestPictures(aTargetRoot, p->Doc);
-  aItems = p->Doc.TakeItems(0, p->Doc.ItemCount(), false);
+  RequestPictures(aTargetRoot, p.Doc);
+  aItems = p.Doc.TakeItems(0, p.Doc.ItemCount(), false);
   return true;
 }
 
-bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBytes, QString* aError,
-                       int* aInsertedCount) {
+bool InsertParsed(TCustomRVData& aTarget, int aIndex, TParsed* aParsed, const QByteArray& aBytes, QString* aError,
+                  int* aInsertedCount) {
   TRVDocumentData* root = aTarget.GetRootData();
   if (aInsertedCount) *aInsertedCount = 0;
   if (!root) {
@@ -632,13 +641,49 @@ bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBy
     return false;
   }
   TRVItemList items;
-  if (!RVReadFragment(*root, aBytes, items, aError)) return false;
+  if (aParsed ? !FragmentOfParsed(*root, *aParsed, aBytes, items, aError)
+              : !RVReadFragment(*root, aBytes, items, aError))
+    return false;
   if (items.empty()) return true;
   items.front()->ItemOptions &= ~quint32(rvioSameAsPrev | rvioBR);
   int n = int(items.size());
   aTarget.InsertItems(qBound(0, aIndex, aTarget.ItemCount()), std::move(items));
   if (aInsertedCount) *aInsertedCount = n;
   return true;
+}
+
+}  // namespace
+
+struct TRVDetachedStream {
+  TParsed Parsed;
+};
+
+void TRVDetachedStreamDeleter::operator()(TRVDetachedStream* aStream) const { delete aStream; }
+
+TRVDetachedStreamPtr RVReadDetached(const QByteArray& aBytes) {
+  TRVDetachedStreamPtr s(new TRVDetachedStream);
+  struct TOnly {
+    TOnly() { tBuiltInItemsOnly = true; }
+    ~TOnly() { tBuiltInItemsOnly = false; }
+  } only;
+  if (!Parse(aBytes, s->Parsed, nullptr)) return nullptr;
+  return s;
+}
+
+bool RVInsertDetached(TCustomRVData& aTarget, int aIndex, TRVDetachedStream& aStream, const QByteArray& aBytes,
+                      QString* aError, int* aInsertedCount) {
+  return InsertParsed(aTarget, aIndex, &aStream.Parsed, aBytes, aError, aInsertedCount);
+}
+
+bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVItemList& aItems, QString* aError) {
+  auto p = std::make_unique<TParsed>();
+  if (!Parse(aBytes, *p, aError)) return false;
+  return FragmentOfParsed(aTargetRoot, *p, aBytes, aItems, aError);
+}
+
+bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBytes, QString* aError,
+                       int* aInsertedCount) {
+  return InsertParsed(aTarget, aIndex, nullptr, aBytes, aError, aInsertedCount);
 }
 
 bool RVSaveToDevice(const TRVDocumentData& aDoc, TRVFOptions aOptions, QIODevice& aDevice) {

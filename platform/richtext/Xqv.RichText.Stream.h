@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class TRVBinaryWriter;
 class TRVBinaryReader;
 class QIODevice;
@@ -44,6 +46,24 @@ bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVI
 // beyond the end appends. The first inserted item starts a paragraph.
 bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBytes, QString* aError = nullptr,
                        int* aInsertedCount = nullptr);
+
+// A stream read on its own, to be put into a document later by
+// RVInsertDetached. Reading it touches nothing but the stream, so that the
+// streams of many documents can be read on worker threads; a stream holding
+// items of the kinds the program registers (whose loading may look up what
+// they refer to) is not read so, nor is an invalid one: RVReadDetached then
+// answers null, and the caller inserts the bytes with RVInsertFromBytes.
+struct TRVDetachedStream;
+struct TRVDetachedStreamDeleter {
+  void operator()(TRVDetachedStream* aStream) const;
+};
+using TRVDetachedStreamPtr = std::unique_ptr<TRVDetachedStream, TRVDetachedStreamDeleter>;
+TRVDetachedStreamPtr RVReadDetached(const QByteArray& aBytes);
+// RVInsertFromBytes(aTarget, aIndex, aBytes, ...) for aBytes read by
+// RVReadDetached: the same styles merged, items inserted and pictures asked
+// for. The stream's items go into the target.
+bool RVInsertDetached(TCustomRVData& aTarget, int aIndex, TRVDetachedStream& aStream, const QByteArray& aBytes,
+                      QString* aError = nullptr, int* aInsertedCount = nullptr);
 
 // Stream helpers on devices (the whole remaining content is read).
 bool RVSaveToDevice(const TRVDocumentData& aDoc, TRVFOptions aOptions, QIODevice& aDevice);

@@ -704,9 +704,11 @@ class Compiler {
   Expr* SelfExpr(const Pos& pos);
   Expr* VarExpr(Sym* s, const Pos& pos);
   Stmt* ParseStatement();
+  Stmt* FuseIf(IfStmt* s);
   Stmt* ParseBlockBody();
   Stmt* ParseAssignOrCall();
   Stmt* MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos);
+  AssignStmt* NewAssign(AssignStmt::Kind kind, Expr* lhs, Expr* rhs, const Pos& pos);
   void ParseParams(std::vector<Param>& out, bool typeOnly);
   void ParseDeclarations(bool inRoutine);
   bool AtVarDeclaration() const;
@@ -1111,6 +1113,18 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
           case Op::Gt: return mk(NewE<CmpLocalConstExpr<Op::Gt>>(pos, tBool));
           case Op::Le: return mk(NewE<CmpLocalConstExpr<Op::Le>>(pos, tBool));
           default: return mk(NewE<CmpLocalConstExpr<Op::Ge>>(pos, tBool));
+        }
+      }
+      if (typeid(*b) == typeid(LocalExpr)) {
+        int slot = static_cast<LocalExpr*>(b)->slot;
+        auto mk = [&](auto* x) { x->a = a; x->b = b; x->slotB = slot; return x; };
+        switch (o) {
+          case Op::Eq: return mk(NewE<CmpIntExpr<Op::Eq, true>>(pos, tBool));
+          case Op::Ne: return mk(NewE<CmpIntExpr<Op::Ne, true>>(pos, tBool));
+          case Op::Lt: return mk(NewE<CmpIntExpr<Op::Lt, true>>(pos, tBool));
+          case Op::Gt: return mk(NewE<CmpIntExpr<Op::Gt, true>>(pos, tBool));
+          case Op::Le: return mk(NewE<CmpIntExpr<Op::Le, true>>(pos, tBool));
+          default: return mk(NewE<CmpIntExpr<Op::Ge, true>>(pos, tBool));
         }
       }
       switch (o) {
@@ -1910,14 +1924,16 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
         n->b = step;
         return FoldIf(n);
       }
-      auto* n = bi(tVoid);
-      n->args = {a, step};
-      n->fn = [isInc](BuiltinExpr& b, Frame& f, Value&) {
-        int64_t d = b.args[1]->EvalInt(f);
-        std::shared_ptr<Heap> keep;
-        Value* v = RefOf(b.args[0], f, keep);
-        v->i = (int64_t)(isInc ? (uint64_t)v->i + (uint64_t)d : (uint64_t)v->i - (uint64_t)d);
-      };
+      auto* n = NewE<IncExpr>(pos, tVoid);
+      n->var = a;
+      n->step = step;
+      n->isInc = isInc;
+      if (typeid(*step) == typeid(ConstExpr)) {
+        Frame none{nullptr, nullptr, nullptr};
+        n->constStep = true;
+        n->delta = step->EvalInt(none);
+      }
+      if (typeid(*a) == typeid(LocalExpr)) n->localSlot = static_cast<LocalExpr*>(a)->slot;
       return n;
     }
     case iOrd: {
@@ -2160,29 +2176,47 @@ Stmt* Compiler::MakeAssign(Expr* lhs, Expr* rhs, const Pos& pos) {
   }
   lhs = Final(lhs);
   if (!lhs->IsLValue()) Err(pos, QStringLiteral("Cannot assign to this expression"));
-  if (auto* sl = dynamic_cast<SlotExpr*>(lhs)) (void)sl;
-  auto* s = NewS<AssignStmt>(pos);
-  s->lhs = lhs;
-  s->rhs = Coerce(rhs, lhs->type);
+  rhs = Coerce(rhs, lhs->type);
+  AssignStmt::Kind kind;
   switch (lhs->type->k) {
-    case TK::Int: case TK::Enum: case TK::Set: s->kind = AssignStmt::AInt; break;
-    case TK::Float: s->kind = AssignStmt::AFlt; break;
-    case TK::Bool: s->kind = AssignStmt::ABool; break;
-    case TK::Str: s->kind = AssignStmt::AStr; break;
-    default: s->kind = IsValueType(lhs->type) ? AssignStmt::AClone : AssignStmt::AAny; break;
+    case TK::Int: case TK::Enum: case TK::Set: kind = AssignStmt::AInt; break;
+    case TK::Float: kind = AssignStmt::AFlt; break;
+    case TK::Bool: kind = AssignStmt::ABool; break;
+    case TK::Str: kind = AssignStmt::AStr; break;
+    default: kind = IsValueType(lhs->type) ? AssignStmt::AClone : AssignStmt::AAny; break;
   }
-  if (s->kind == AssignStmt::AInt && typeid(*lhs) == typeid(LocalExpr)) s->localSlot = static_cast<LocalExpr*>(lhs)->slot;
-  if (s->kind == AssignStmt::AStr) {
-    if (auto* sc = dynamic_cast<StrConcatExpr*>(s->rhs)) {
+  if (kind == AssignStmt::AInt && typeid(*lhs) == typeid(LocalExpr)) kind = AssignStmt::ALocalInt;
+  if (kind == AssignStmt::AStr) {
+    if (auto* sc = dynamic_cast<StrConcatExpr*>(rhs)) {
       if (SameSlot(sc->parts[0], lhs)) {
         // s := s + x appends in place
         auto* rest = NewE<StrConcatExpr>(pos, tStr);
         rest->parts.assign(sc->parts.begin() + 1, sc->parts.end());
-        s->rhs = rest->parts.size() == 1 ? rest->parts[0] : rest;
-        s->kind = AssignStmt::AAppend;
+        rhs = rest->parts.size() == 1 ? rest->parts[0] : rest;
+        kind = AssignStmt::AAppend;
       }
     }
   }
+  return NewAssign(kind, lhs, rhs, pos);
+}
+
+AssignStmt* Compiler::NewAssign(AssignStmt::Kind kind, Expr* lhs, Expr* rhs, const Pos& pos) {
+  AssignStmt* s = nullptr;
+  switch (kind) {
+    case AssignStmt::AInt: s = NewS<AssignAs<AssignStmt::AInt>>(pos); break;
+    case AssignStmt::AFlt: s = NewS<AssignAs<AssignStmt::AFlt>>(pos); break;
+    case AssignStmt::ABool: s = NewS<AssignAs<AssignStmt::ABool>>(pos); break;
+    case AssignStmt::AStr: s = NewS<AssignAs<AssignStmt::AStr>>(pos); break;
+    case AssignStmt::AAny: s = NewS<AssignAs<AssignStmt::AAny>>(pos); break;
+    case AssignStmt::AClone: s = NewS<AssignAs<AssignStmt::AClone>>(pos); break;
+    case AssignStmt::AAppend: s = NewS<AssignAs<AssignStmt::AAppend>>(pos); break;
+    case AssignStmt::ALocalInt:
+      s = NewS<AssignAs<AssignStmt::ALocalInt>>(pos);
+      s->localSlot = static_cast<LocalExpr*>(lhs)->slot;
+      break;
+  }
+  s->lhs = lhs;
+  s->rhs = rhs;
   return s;
 }
 
@@ -2213,18 +2247,13 @@ Stmt* Compiler::ParseAssignOrCall() {
         }
       }
     }
-    if (op == u"+" && target->type->k == TK::Str && target->IsLValue()) {
-      auto* s = NewS<AssignStmt>(pos);
-      s->lhs = target;
-      s->rhs = Coerce(rhs, tStr);
-      s->kind = AssignStmt::AAppend;
-      return s;
-    }
+    if (op == u"+" && target->type->k == TK::Str && target->IsLValue())
+      return NewAssign(AssignStmt::AAppend, target, Coerce(rhs, tStr), pos);
     return MakeAssign(lhs, Binary(op, target, rhs, pos), pos);
   }
   Expr* e = lhs;
   if (dynamic_cast<RoutineRefExpr*>(e) || dynamic_cast<IntrinsicRefExpr*>(e)) e = Final(e);
-  if (!dynamic_cast<CallExpr*>(e) && !dynamic_cast<BuiltinExpr*>(e) && !dynamic_cast<ProcCallExpr*>(e)) {
+  if (!dynamic_cast<CallExpr*>(e) && !dynamic_cast<BuiltinExpr*>(e) && !dynamic_cast<IncExpr*>(e) && !dynamic_cast<ProcCallExpr*>(e)) {
     if (e->type && e->type->k == TK::Proc) {
       auto* n = NewE<ProcCallExpr>(pos, e->type->sig.result ? e->type->sig.result : NewT(TK::Void));
       n->proc = e;
@@ -2234,6 +2263,17 @@ Stmt* Compiler::ParseAssignOrCall() {
     } else {
       Err(pos, QStringLiteral("Statement expected"));
     }
+  }
+  if (auto* inc = dynamic_cast<IncExpr*>(e)) {
+    if (inc->localSlot >= 0 && inc->constStep) {
+      auto* s = NewS<IncLocalStmt>(pos);
+      s->slot = inc->localSlot;
+      s->delta = inc->isInc ? inc->delta : (int64_t)(0 - (uint64_t)inc->delta);
+      return s;
+    }
+    auto* s = NewS<IncStmt>(pos);
+    s->inc = inc;
+    return s;
   }
   auto* s = NewS<ExprStmt>(pos);
   s->e = e;
@@ -2251,6 +2291,26 @@ Stmt* Compiler::ParseBlockBody() {
     if (!AcceptSym(";")) break;
   }
   return b;
+}
+
+// An if on an integer local against a constant tests it itself.
+Stmt* Compiler::FuseIf(IfStmt* s) {
+  const std::type_info& t = typeid(*s->cond);
+  auto mk = [&](auto* x, auto* c) -> Stmt* {
+    x->cond = s->cond;
+    x->then = s->then;
+    x->els = s->els;
+    x->slot = c->slot;
+    x->c = c->c;
+    return x;
+  };
+#define XQVS_FUSE(O)                                 \
+  if (t == typeid(CmpLocalConstExpr<Op::O>))         \
+    return mk(NewS<IfLocalConstStmt<Op::O>>(s->pos), \
+              static_cast<CmpLocalConstExpr<Op::O>*>(s->cond));
+  XQVS_FUSE(Eq) XQVS_FUSE(Ne) XQVS_FUSE(Lt) XQVS_FUSE(Gt) XQVS_FUSE(Le) XQVS_FUSE(Ge)
+#undef XQVS_FUSE
+  return s;
 }
 
 Stmt* Compiler::ParseStatement() {
@@ -2273,7 +2333,7 @@ Stmt* Compiler::ParseStatement() {
     ExpectKw("then");
     if (!IsKw("else")) s->then = ParseStatement();
     if (AcceptKw("else")) s->els = ParseStatement();
-    return s;
+    return FuseIf(s);
   }
   if (AcceptKw("while")) {
     auto* s = NewS<WhileStmt>(pos);
@@ -2478,14 +2538,11 @@ Stmt* Compiler::ParseStatement() {
     Sym* v = AddVar(n, t, vp);
     if (!init) {
       // a fresh value each time the statement runs
-      auto* s = NewS<AssignStmt>(vp);
       auto* dv = NewE<BuiltinExpr>(vp, t);
       dv->fn = [t](BuiltinExpr&, Frame&, Value& out) { InitValue(out, t); };
-      s->lhs = VarExpr(v, vp);
+      Expr* target = VarExpr(v, vp);
       --v->uses;
-      s->rhs = dv;
-      s->kind = AssignStmt::AAny;
-      return s;
+      return NewAssign(AssignStmt::AAny, target, dv, vp);
     }
     Expr* target = VarExpr(v, vp);
     --v->uses;
@@ -3660,6 +3717,12 @@ void CompileProgram(const CompileInput& aIn, ProgramData& aOut) {
   } catch (std::exception& e) {
     c.Msg(TXqvScriptMessageInfo::mkError, Pos{}, QString::fromUtf8(e.what()));
   }
+  if (aOut.errors > 0) return;
+  // Every routine and call is known now: decide how each call runs.
+  for (auto& r : aOut.routines) PrepareRoutine(r.get());
+  for (auto& e : aOut.exprs) LinkExpr(e.get());
+  for (auto& e : aOut.exprs) LinkCalls(e.get());
+  for (auto& st : aOut.stmts) LinkStmt(st.get());
 }
 
 }  // namespace xqvs

@@ -46,6 +46,29 @@ struct Value {
   std::shared_ptr<Heap> h;
 
   Value() : i(0) {}
+  Value(const Value& o) noexcept : k(o.k), i(o.i), s(o.s), h(o.h) {}
+  Value(Value&& o) noexcept : k(o.k), i(o.i), s(std::move(o.s)), h(std::move(o.h)) {}
+  // Copies without the library's out-of-line string assignment: most values
+  // carry no string, and copying a null string is then nothing at all.
+  Value& operator=(const Value& o) noexcept {
+    if (this == &o) return *this;
+    k = o.k;
+    i = o.i;
+    if (!s.isNull() || !o.s.isNull()) {
+      QString t(o.s);
+      s.swap(t);
+    }
+    h = o.h;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    k = o.k;
+    i = o.i;
+    if (!s.isNull() || !o.s.isNull()) s.swap(o.s);
+    h = std::move(o.h);
+    return *this;
+  }
   static Value Int(int64_t v) { Value r; r.k = VK::Int; r.i = v; return r; }
   static Value Flt(double v) { Value r; r.k = VK::Float; r.f = v; return r; }
   static Value Bool(bool v) { Value r; r.k = VK::Bool; r.i = v ? 1 : 0; return r; }
@@ -203,6 +226,14 @@ struct Routine {
   int firstParam = 0;  // slot of the first parameter (1 for methods: Self is 0)
   std::vector<Type*> slotTypes;
   std::vector<Type*> localInit;  // types of the slots after the parameters
+  // Set when the compile ends, for direct calls: per slot of localInit the
+  // kind of its zero value (Empty: made by InitValue), and what the slots
+  // of a frame can hold: anything (FrameAny), only numbers, booleans, enums
+  // and sets (FrameScalar: nothing to clean up), or Self and then only
+  // those (FrameSelfScalar: only Self to let go).
+  enum FrameShape : uint8_t { FrameAny, FrameScalar, FrameSelfScalar };
+  std::vector<VK> localKinds;
+  FrameShape frameShape = FrameAny;
   Pos pos;
   int uses = 0;
 };
@@ -276,11 +307,17 @@ struct StackBlock {
   size_t size = 0;
 };
 
+struct StackMark {
+  Value* top = nullptr;
+  Value* end = nullptr;
+};
+
 struct ExecData {
   ProgramData* prog = nullptr;
   std::vector<Value> globals;
   std::vector<StackBlock> blocks;
-  size_t blockIdx = 0, top = 0;
+  Value* stackTop = nullptr;
+  Value* stackEnd = nullptr;
   int depth = 0;
   int maxDepth = 400;
   uint32_t pollCounter = 0;
@@ -312,28 +349,35 @@ struct ExecData {
   int64_t MeasureLiveBytes() const;
   void MeasureMemory(const Pos* aPos);
 
-  Value* Alloc(size_t n, size_t& savedIdx, size_t& savedTop) {
-    if (!blocks.empty() && top + n <= blocks[blockIdx].size) {
-      savedIdx = blockIdx;
-      savedTop = top;
-      Value* r = blocks[blockIdx].data.get() + top;
-      top += n;
+  // Frames live in blocks that never move; stackTop..stackEnd is what is
+  // left of the block in use.
+  __attribute__((always_inline)) Value* Alloc(size_t n, StackMark& aMark) {
+    aMark.top = stackTop;
+    aMark.end = stackEnd;
+    if ((size_t)((char*)stackEnd - (char*)stackTop) >= n * sizeof(Value)) {
+      Value* r = stackTop;
+      stackTop += n;
       return r;
     }
-    return AllocSlow(n, savedIdx, savedTop);
+    return AllocSlow(n, aMark);
   }
-  Value* AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop);
-  void Release(Value* base, size_t n, size_t savedIdx, size_t savedTop) {
+  Value* AllocSlow(size_t n, StackMark& aMark);
+  void Release(Value* base, size_t n, const StackMark& aMark) {
     for (size_t i = 0; i < n; ++i) {
       Value& v = base[i];
       if (v.h || !v.s.isNull()) ReleaseSlot(v);
     }
-    blockIdx = savedIdx;
-    top = savedTop;
+    stackTop = aMark.top;
+    stackEnd = aMark.end;
+  }
+  // For frames whose slots only ever hold numbers, booleans, enums and sets.
+  void ReleaseScalar(const StackMark& aMark) {
+    stackTop = aMark.top;
+    stackEnd = aMark.end;
   }
   void ReleaseSlot(Value& v);
-  void Poll() {
-    if ((++pollCounter & 1023) == 0) CheckCancel();
+  __attribute__((always_inline)) void Poll() {
+    if (__builtin_expect((++pollCounter & 1023) == 0, 0)) CheckCancel();
   }
   void CheckCancel();
   void Print(const QString& aText) {
@@ -398,6 +442,8 @@ struct Expr {
   virtual bool EvalBool(Frame& f);
   virtual QString EvalStr(Frame& f);
   virtual void Eval(Frame& f, Value& out);
+  // Evaluates for the effect only (a call as a statement).
+  virtual void EvalVoid(Frame& f);
   // The storage of an lvalue, nullptr when the expression is not one.
   virtual Value* Ref(Frame& f) { return nullptr; }
   // As Ref, and names the heap object holding the storage (kept alive, and

@@ -14,7 +14,13 @@ inline ObjectInst* ObjOf(const Value& v) { return static_cast<ObjectInst*>(v.h.g
 inline ArrayData* ArrOf(const Value& v) { return static_cast<ArrayData*>(v.h.get()); }
 inline RecordData* RecOf(const Value& v) { return static_cast<RecordData*>(v.h.get()); }
 
-ObjectInst* CheckObj(const Value& v, const Pos& p);
+[[noreturn]] void ObjectExpected(const Value& v, const Pos& p);
+// The live object v holds; raises the script's error for nil and freed objects.
+inline __attribute__((always_inline)) ObjectInst* CheckObj(const Value& v, const Pos& p) {
+  ObjectInst* o = ObjOf(v);
+  if (__builtin_expect(v.k != VK::Obj || !o || o->destroyed, 0)) ObjectExpected(v, p);
+  return o;
+}
 void Assign(Value& dst, const Value& src, bool clone);
 // Runs the destructor of a script object and marks it destroyed (nil: nothing).
 void FreeObject(Frame& f, Value& obj, const Pos& pos);
@@ -74,25 +80,60 @@ struct GlobalExpr : SlotExpr {
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>&) override { return &f.ex->globals[slot]; }
 };
 
+// How a member or element expression reaches the value it is part of: a
+// local or global variable read in place (set when the compile ends), or
+// through the expression.
+#define XQVS_INLINE inline __attribute__((always_inline))
+struct BaseRef {
+  uint8_t kind = 0;  // 0 the expression, 1 a local, 2 a global, 3 an element (IndexExpr)
+  int slot = 0;
+  XQVS_INLINE Value* Get(Expr* e, Frame& f) const;
+  // As Get, for kinds 0 to 2.
+  XQVS_INLINE Value* GetVar(Expr* e, Frame& f) const {
+    if (kind == 1) return &f.slots[slot];
+    if (kind == 2) return &f.ex->globals[slot];
+    return e->Ref(f);
+  }
+  void Link(Expr* e);
+};
+
 struct FieldExpr : Expr {  // field of an object
   Expr* obj = nullptr;
   int idx = 0;
+  BaseRef base;
   Value* At(Frame& f, Value& holder, std::shared_ptr<Heap>* keep) {
-    Value* ov = obj->Ref(f);
+    Value* ov = base.GetVar(obj, f);
     if (!ov) { obj->Eval(f, holder); ov = &holder; }
     ObjectInst* o = CheckObj(*ov, pos);
     if (keep) *keep = ov->h;
     return &o->fields[idx];
   }
-  void Eval(Frame& f, Value& out) override { Value h; Value c = *At(f, h, nullptr); out = std::move(c); }
-  int64_t EvalInt(Frame& f) override { Value h; return At(f, h, nullptr)->i; }
-  double EvalFlt(Frame& f) override { Value h; return At(f, h, nullptr)->f; }
-  bool EvalBool(Frame& f) override { Value h; return At(f, h, nullptr)->i != 0; }
-  QString EvalStr(Frame& f) override { Value h; return At(f, h, nullptr)->s; }
-  Value* Ref(Frame& f) override {
-    Value* ov = obj->Ref(f);
+  // The field when the object is in a variable, else nullptr.
+  XQVS_INLINE Value* InPlace(Frame& f) {
+    Value* ov = base.GetVar(obj, f);
     return ov ? &CheckObj(*ov, pos)->fields[idx] : nullptr;
   }
+  void Eval(Frame& f, Value& out) override {
+    if (Value* v = InPlace(f)) { out = *v; return; }
+    Value h; Value c = *At(f, h, nullptr); out = std::move(c);
+  }
+  int64_t EvalInt(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->i;
+    Value h; return At(f, h, nullptr)->i;
+  }
+  double EvalFlt(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->f;
+    Value h; return At(f, h, nullptr)->f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->i != 0;
+    Value h; return At(f, h, nullptr)->i != 0;
+  }
+  QString EvalStr(Frame& f) override {
+    if (Value* v = InPlace(f)) return v->s;
+    Value h; return At(f, h, nullptr)->s;
+  }
+  Value* Ref(Frame& f) override { return InPlace(f); }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override { Value h; return At(f, h, &keep); }
   bool IsLValue() const override { return true; }
 };
@@ -100,35 +141,37 @@ struct FieldExpr : Expr {  // field of an object
 struct RecFieldExpr : Expr {  // field of a record
   Expr* rec = nullptr;
   int idx = 0;
+  BaseRef base;
   Value& F(Value& r) const {
-    if (r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size()) RaiseRtAt(pos, QStringLiteral("Record expected"));
+    if (__builtin_expect(r.k != VK::Rec || !r.h || (size_t)idx >= RecOf(r)->v.size(), 0)) RecordExpected();
     return RecOf(r)->v[idx];
   }
+  [[noreturn]] void RecordExpected() const;
   void Eval(Frame& f, Value& out) override {
-    Value* r = rec->Ref(f);
+    Value* r = base.Get(rec, f);
     if (r) { out = F(*r); return; }
     Value tmp;
     rec->Eval(f, tmp);
     out = F(tmp);
   }
   int64_t EvalInt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).i;
+    if (Value* r = base.Get(rec, f)) return F(*r).i;
     Value v; Eval(f, v); return v.i;
   }
   double EvalFlt(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).f;
+    if (Value* r = base.Get(rec, f)) return F(*r).f;
     Value v; Eval(f, v); return v.f;
   }
   bool EvalBool(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).i != 0;
+    if (Value* r = base.Get(rec, f)) return F(*r).i != 0;
     Value v; Eval(f, v); return v.i != 0;
   }
   QString EvalStr(Frame& f) override {
-    if (Value* r = rec->Ref(f)) return F(*r).s;
+    if (Value* r = base.Get(rec, f)) return F(*r).s;
     Value v; Eval(f, v); return v.s;
   }
   Value* Ref(Frame& f) override {
-    Value* r = rec->Ref(f);
+    Value* r = base.Get(rec, f);
     return r ? &F(*r) : nullptr;
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
@@ -143,46 +186,64 @@ struct RecFieldExpr : Expr {  // field of a record
 struct IndexExpr : Expr {  // element of an array
   Expr* arr = nullptr;
   Expr* index = nullptr;
+  BaseRef base;
+  int indexSlot = -1;  // the index is this integer local (set when the compile ends)
+  XQVS_INLINE int64_t Index(Frame& f) { return indexSlot >= 0 ? f.slots[indexSlot].i : index->EvalInt(f); }
   Value* Elem(Frame& f, Value& holder) {
-    Value* a = arr->Ref(f);
+    Value* a = base.GetVar(arr, f);
     if (!a) { arr->Eval(f, holder); a = &holder; }
-    return At(*a, index->EvalInt(f));
+    return At(*a, Index(f));
   }
-  Value* At(Value& av, int64_t i) {
-    Value* a = &av;
-    ArrayData* d = ArrOf(*a);
-    int64_t n = d ? (int64_t)d->v.size() : 0;
-    int64_t lo = d ? d->low : 0;
-    if (i < lo || i - lo >= n)
-      RaiseRtAt(pos, QStringLiteral("Index %1 out of bounds [%2..%3]").arg(i).arg(lo).arg(lo + n - 1),
-                QStringLiteral("ERangeError"));
-    return &d->v[i - lo];
+  XQVS_INLINE Value* At(Value& av, int64_t i) {
+    ArrayData* d = ArrOf(av);
+    if (__builtin_expect(d != nullptr, 1)) {
+      uint64_t k = (uint64_t)i - (uint64_t)d->low;
+      if (__builtin_expect(k < d->v.size(), 1)) return d->v.data() + k;
+    }
+    OutOfBounds(d, i);
   }
+  [[noreturn]] void OutOfBounds(ArrayData* d, int64_t i) const;
   void Eval(Frame& f, Value& out) override { Value h; out = *Elem(f, h); }
   int64_t EvalInt(Frame& f) override {
-    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->i;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->i;
     Value h; return Elem(f, h)->i;
   }
-  double EvalFlt(Frame& f) override { Value h; return Elem(f, h)->f; }
-  bool EvalBool(Frame& f) override { Value h; return Elem(f, h)->i != 0; }
+  double EvalFlt(Frame& f) override {
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->f;
+    Value h; return Elem(f, h)->f;
+  }
+  bool EvalBool(Frame& f) override {
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->i != 0;
+    Value h; return Elem(f, h)->i != 0;
+  }
   QString EvalStr(Frame& f) override {
-    if (Value* a = arr->Ref(f)) return At(*a, index->EvalInt(f))->s;
+    if (Value* a = base.GetVar(arr, f)) return At(*a, Index(f))->s;
     Value h; return Elem(f, h)->s;
   }
   Value* Ref(Frame& f) override {
-    Value* a = arr->Ref(f);
-    return a ? At(*a, index->EvalInt(f)) : nullptr;  // an element of a temporary is no storage
+    Value* a = base.GetVar(arr, f);
+    return a ? At(*a, Index(f)) : nullptr;  // an element of a temporary is no storage
   }
   Value* RefKeep(Frame& f, std::shared_ptr<Heap>& keep) override {
-    Value h;
-    Value* a = arr->Ref(f);
+    Value* a = base.GetVar(arr, f);
     if (!a) return nullptr;
-    Value* e = Elem(f, h);
+    Value* e = At(*a, Index(f));
     keep = a->h;
     return e;
   }
   bool IsLValue() const override { return arr->IsLValue(); }
 };
+
+XQVS_INLINE Value* BaseRef::Get(Expr* e, Frame& f) const {
+  if (kind == 1) return &f.slots[slot];
+  if (kind == 2) return &f.ex->globals[slot];
+  if (kind == 3) {
+    auto* x = static_cast<IndexExpr*>(e);
+    Value* a = x->base.GetVar(x->arr, f);
+    return a ? x->At(*a, x->Index(f)) : nullptr;
+  }
+  return e->Ref(f);
+}
 
 struct StrIndexExpr : Expr {  // s[i] gives a one-character string
   Expr* str = nullptr;
@@ -243,13 +304,15 @@ struct IntBinExpr : Expr {
     }
   }
 };
-struct IntAddExpr : Expr {  // the frequent case, without the switch
+// The frequent cases, without the switch. An operand that is a call on the
+// shortest path (CallExpr::fastInt) is called directly.
+struct IntAddExpr : Expr {
   Expr *a = nullptr, *b = nullptr;
-  int64_t EvalInt(Frame& f) override { return (int64_t)((uint64_t)a->EvalInt(f) + (uint64_t)b->EvalInt(f)); }
+  bool callA = false, callB = false;  // set when the compile ends
+  int64_t EvalInt(Frame& f) override;
 };
-struct IntSubExpr : Expr {
-  Expr *a = nullptr, *b = nullptr;
-  int64_t EvalInt(Frame& f) override { return (int64_t)((uint64_t)a->EvalInt(f) - (uint64_t)b->EvalInt(f)); }
+struct IntSubExpr : IntAddExpr {
+  int64_t EvalInt(Frame& f) override;
 };
 struct FltBinExpr : Expr {
   Expr *a = nullptr, *b = nullptr;
@@ -284,11 +347,13 @@ struct StrConcatExpr : Expr {
     return r;
   }
 };
-template <Op O>
+template <Op O, bool LocalB = false>
 struct CmpIntExpr : Expr {  // integer comparison without the switches
   Expr *a = nullptr, *b = nullptr;
+  int slotB = 0;  // LocalB: b is this integer local
   bool EvalBool(Frame& f) override {
-    int64_t x = a->EvalInt(f), y = b->EvalInt(f);
+    int64_t x = a->EvalInt(f);
+    int64_t y = LocalB ? f.slots[slotB].i : b->EvalInt(f);
     if constexpr (O == Op::Eq) return x == y;
     if constexpr (O == Op::Ne) return x != y;
     if constexpr (O == Op::Lt) return x < y;
@@ -477,6 +542,9 @@ struct Arg {
   bool byRef = false;
   bool clone = false;
   bool constArr = false;  // an "array of const" argument that is not a literal nor an open array
+  uint8_t kind = 0;       // how a direct call reads it: 1 integer, 2 float, 3 string, 0 any value
+  int slot = -1;          // an integer argument that is this local plus add (set when the compile ends)
+  int64_t add = 0;
 };
 
 struct CallExpr : Expr {
@@ -488,19 +556,32 @@ struct CallExpr : Expr {
   bool newObject = false;  // constructor called on the class: makes the object
   ClassInfo* ctorClass = nullptr;  // static class, when newObject
   int outerHops = -1;      // static link for nested routines: hops from the caller's frame
+  // How the call runs, decided when the compile ends: through Invoke, or
+  // directly (arguments by value) as a script routine, a native routine or
+  // a method of a script class on an object that Self names as a variable.
+  enum Path : uint8_t { General, Plain, Native, Method };
+  Path path = General;
   void Eval(Frame& f, Value& out) override;
   int64_t EvalInt(Frame& f) override;
-  double EvalFlt(Frame& f) override { Value v; Eval(f, v); return v.k == VK::Int ? (double)v.i : v.f; }
-  bool EvalBool(Frame& f) override { Value v; Eval(f, v); return v.i != 0; }
+  double EvalFlt(Frame& f) override;
+  bool EvalBool(Frame& f) override;
   QString EvalStr(Frame& f) override;
-  void FastNative(Frame& f, Value& out);
-  // A plain call of a script routine (no Self, arguments by value): set up
-  // by the compiler, run without the general path.
-  int fast = -1;  // -1 not yet known, 0 general, 1 fast
-  std::vector<uint8_t> argKinds;  // per argument: 1 int, 2 float, 3 string, 0 other
-  std::vector<uint8_t> localKinds;  // per local slot: 1 int, 2 float, 0 other
-  void FastCall(Frame& f, Value* s);
+  void EvalVoid(Frame& f) override;
   void Prepare();
+  // Runs a direct call and hands its frame (result slot included) to aUse
+  // before the frame is released.
+  template <bool kMethod, bool kIntArgs, class F>
+  auto Direct(Frame& f, F&& aUse);
+  template <class F>
+  auto RunDirect(Frame& f, F&& aUse);
+  bool intArgs = false;  // every argument is read as an integer
+  // A plain call whose arguments are integer locals of the caller (plus or
+  // minus a constant) of a routine with only numbers in its frame and no
+  // enclosing routine: the commonest call of all takes the shortest path.
+  bool fastInt = false;
+  int64_t FastInt(Frame& f);
+  void CallNative(Frame& f, Value& out);
+  void CallGeneral(Frame& f, Value& out);
 };
 struct CallSpec {
   Routine* r = nullptr;
@@ -514,6 +595,16 @@ struct CallSpec {
   int preCount = 0;
 };
 void Invoke(Frame& caller, const CallSpec& c, Value& out);
+// Sets up what direct calls of r need (see Routine::localKinds).
+void PrepareRoutine(Routine* r);
+// Set up how e and s run once the whole program is compiled.
+void LinkExpr(Expr* e);
+// After every call is linked: operands that call on the shortest path.
+void LinkCalls(Expr* e);
+void LinkStmt(Stmt* s);
+// A variable, or a member or element of one: Ref gives its storage, and
+// when it gives none it has evaluated nothing.
+bool IsStorage(Expr* e);
 
 struct ProcValueExpr : Expr {  // @Routine or a method pointer
   Routine* r = nullptr;
@@ -568,6 +659,27 @@ struct LengthExpr : Expr {
   }
 };
 
+struct IncExpr : Expr {  // Inc and Dec of an ordinal variable
+  Expr* var = nullptr;
+  Expr* step = nullptr;
+  int localSlot = -1;  // the variable is this local of the frame
+  bool isInc = true;
+  bool constStep = false;  // step is a constant: delta
+  int64_t delta = 1;
+  void EvalVoid(Frame& f) override { Run(f); }
+  void Eval(Frame& f, Value&) override { Run(f); }
+  void Run(Frame& f) {
+    int64_t d = constStep ? delta : step->EvalInt(f);
+    if (localSlot >= 0) {
+      Value& v = f.slots[localSlot];
+      v.i = (int64_t)(isInc ? (uint64_t)v.i + (uint64_t)d : (uint64_t)v.i - (uint64_t)d);
+      return;
+    }
+    Other(f, d);
+  }
+  void Other(Frame& f, int64_t d);
+};
+
 // Dynamic member access on a Variant (JSON values).
 struct DynMemberExpr : Expr {
   Expr* e = nullptr;
@@ -583,8 +695,23 @@ struct DynMemberExpr : Expr {
 struct ExprStmt : Stmt {
   Expr* e = nullptr;
   Flow Exec(Frame& f) override {
-    Value v;
-    e->Eval(f, v);
+    e->EvalVoid(f);
+    return Flow::Normal;
+  }
+};
+struct IncLocalStmt : Stmt {  // Inc or Dec of an integer local by a constant
+  int slot = 0;
+  int64_t delta = 1;  // negative for Dec
+  Flow Exec(Frame& f) override {
+    Value& v = f.slots[slot];
+    v.i = (int64_t)((uint64_t)v.i + (uint64_t)delta);
+    return Flow::Normal;
+  }
+};
+struct IncStmt : Stmt {  // Inc or Dec as a statement
+  IncExpr* inc = nullptr;
+  Flow Exec(Frame& f) override {
+    inc->Run(f);
     return Flow::Normal;
   }
 };
@@ -593,10 +720,20 @@ struct BlockStmt : Stmt {
   Flow Exec(Frame& f) override;
 };
 struct AssignStmt : Stmt {
-  enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend } kind = AAny;
+  enum Kind { AInt, AFlt, ABool, AStr, AAny, AClone, AAppend, ALocalInt } kind = AAny;
   Expr* lhs = nullptr;
   Expr* rhs = nullptr;
-  int localSlot = -1;  // an integer local of the frame
+  int localSlot = -1;  // ALocalInt: the integer local of the frame
+  // AClone, set when the compile ends: both sides are variables (or members
+  // and elements of them) that are found without running any code, and
+  // the record has only numbers, booleans and strings: it is copied field
+  // by field from where it is.
+  bool inPlace = false;
+};
+// One statement class per kind, so that running one takes no switch.
+template <AssignStmt::Kind K>
+struct AssignAs : AssignStmt {
+  AssignAs() { kind = K; }
   Flow Exec(Frame& f) override;
 };
 struct StrCharAssignStmt : Stmt {
@@ -610,6 +747,25 @@ struct IfStmt : Stmt {
   Stmt *then = nullptr, *els = nullptr;
   Flow Exec(Frame& f) override {
     if (cond->EvalBool(f)) return then ? then->Exec(f) : Flow::Normal;
+    return els ? els->Exec(f) : Flow::Normal;
+  }
+};
+// An if whose condition compares an integer local with a constant, read in
+// place.
+template <Op O>
+struct IfLocalConstStmt : IfStmt {
+  int slot = 0;
+  int64_t c = 0;
+  Flow Exec(Frame& f) override {
+    int64_t x = f.slots[slot].i;
+    bool b;
+    if constexpr (O == Op::Eq) b = x == c;
+    else if constexpr (O == Op::Ne) b = x != c;
+    else if constexpr (O == Op::Lt) b = x < c;
+    else if constexpr (O == Op::Gt) b = x > c;
+    else if constexpr (O == Op::Le) b = x <= c;
+    else b = x >= c;
+    if (b) return then ? then->Exec(f) : Flow::Normal;
     return els ? els->Exec(f) : Flow::Normal;
   }
 };
@@ -647,6 +803,7 @@ struct ForStmt : Stmt {
   Expr *from = nullptr, *to = nullptr, *step = nullptr;
   bool down = false;
   Stmt* body = nullptr;
+  BaseRef varRef;  // set when the compile ends
   Flow Exec(Frame& f) override;
 };
 struct ForInStmt : Stmt {

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <unordered_set>
 
@@ -101,26 +102,32 @@ void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { th
 
 // Execution state -------------------------------------------------------------------------------
 
-Value* ExecData::AllocSlow(size_t n, size_t& savedIdx, size_t& savedTop) {
-  savedIdx = blockIdx;
-  savedTop = top;
-  if (blocks.empty()) {
-    blocks.push_back({std::make_unique<Value[]>(16384), 16384});
-    blockIdx = 0;
-    top = 0;
-  }
-  if (top + n > blocks[blockIdx].size) {
-    ++blockIdx;
-    if (blockIdx >= blocks.size()) {
-      size_t sz = std::max<size_t>(16384, n);
-      blocks.push_back({std::make_unique<Value[]>(sz), sz});
-    } else if (blocks[blockIdx].size < n) {
-      blocks[blockIdx] = {std::make_unique<Value[]>(n), n};
+Value* ExecData::AllocSlow(size_t n, StackMark& aMark) {
+  if (!stackEnd) {
+    // The first frame: the stack starts in the first block, where it stays.
+    if (blocks.empty()) blocks.push_back({std::make_unique<Value[]>(16384), 16384});
+    stackTop = blocks[0].data.get();
+    stackEnd = stackTop + blocks[0].size;
+    aMark = {stackTop, stackEnd};
+    if ((size_t)(stackEnd - stackTop) >= n) {
+      stackTop += n;
+      return aMark.top;
     }
-    top = 0;
   }
-  Value* r = blocks[blockIdx].data.get() + top;
-  top += n;
+  // The block after the one in use (aMark has where the stack was).
+  size_t next = 0;
+  while (next < blocks.size() && blocks[next].data.get() + blocks[next].size != stackEnd) ++next;
+  ++next;
+  if (next >= blocks.size()) {
+    size_t sz = std::max<size_t>(16384, n);
+    blocks.push_back({std::make_unique<Value[]>(sz), sz});
+    next = blocks.size() - 1;
+  } else if (blocks[next].size < n) {
+    blocks[next] = {std::make_unique<Value[]>(n), n};
+  }
+  Value* r = blocks[next].data.get();
+  stackTop = r + n;
+  stackEnd = r + blocks[next].size;
   return r;
 }
 
@@ -707,11 +714,30 @@ void Expr::Eval(Frame& f, Value& out) {
   }
 }
 
-ObjectInst* CheckObj(const Value& v, const Pos& p) {
-  ObjectInst* o = ObjOf(v);
-  if (v.k != VK::Obj || !o) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
-  if (o->destroyed) RaiseRtAt(p, QStringLiteral("Object already destroyed"));
-  return o;
+void Expr::EvalVoid(Frame& f) {
+  Value v;
+  Eval(f, v);
+}
+
+void IndexExpr::OutOfBounds(ArrayData* d, int64_t i) const {
+  int64_t n = d ? (int64_t)d->v.size() : 0;
+  int64_t lo = d ? d->low : 0;
+  RaiseRtAt(pos, QStringLiteral("Index %1 out of bounds [%2..%3]").arg(i).arg(lo).arg(lo + n - 1), QStringLiteral("ERangeError"));
+}
+
+void RecFieldExpr::RecordExpected() const { RaiseRtAt(pos, QStringLiteral("Record expected")); }
+
+void IncExpr::Other(Frame& f, int64_t d) {
+  std::shared_ptr<Heap> keep;
+  Value* v = var->Ref(f);
+  if (!v) v = var->RefKeep(f, keep);
+  if (!v) RaiseRtAt(var->pos, QStringLiteral("Variable expected"));
+  v->i = (int64_t)(isInc ? (uint64_t)v->i + (uint64_t)d : (uint64_t)v->i - (uint64_t)d);
+}
+
+void ObjectExpected(const Value& v, const Pos& p) {
+  if (v.k != VK::Obj || !v.h) RaiseRtAt(p, QStringLiteral("Object not instantiated"));
+  RaiseRtAt(p, QStringLiteral("Object already destroyed"));
 }
 
 void ConvExpr::Eval(Frame& f, Value& out) {
@@ -921,20 +947,57 @@ void ChargeNativeResult(ExecData* ex, const Value& aResult, const Pos& aPos) {
 struct FrameGuard {
   ExecData* ex;
   Value* base;
-  size_t n, idx, top;
-  ~FrameGuard() { ex->Release(base, n, idx, top); }
+  size_t n;
+  StackMark mark;
+  ~FrameGuard() { ex->Release(base, n, mark); }
 };
 struct DepthGuard {
   ExecData* ex;
   ~DepthGuard() { --ex->depth; }
 };
+[[noreturn]] void DepthExceeded(ExecData* ex, const Pos& aPos) {
+  throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), aPos, true};
+}
+[[noreturn]] void AbstractCalled(Routine* r, const Pos& aPos) {
+  RaiseRtAt(aPos, QStringLiteral("Abstract method \"%1.%2\" called").arg(r->cls ? r->cls->name : QString(), r->name));
+}
+// Runs a native routine; what it throws becomes the script's error at aPos.
+void RunNative(Routine* r, CallCtx& cc, const Pos& aPos) {
+  try {
+    r->native(cc);
+  } catch (TXqvScriptError& e) {
+    throw RtError{e.Message(), e.ClassName(), aPos, true};
+  } catch (RtError& e) {
+    if (!e.hasPos) { e.pos = aPos; e.hasPos = true; }
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptAbort& e) {
+    if (!e.hasPos) { e.pos = aPos; e.hasPos = true; }
+    throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptAbort{QStringLiteral("Out of memory"), aPos, true};
+  } catch (std::exception& e) {
+    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), aPos, true};
+  }
+}
+// The zero value of a slot of type t when it is a plain number, boolean,
+// enum or set; Empty otherwise.
+VK ScalarKind(const Type* t) {
+  if (!t) return VK::Empty;
+  switch (t->k) {
+    case TK::Int: case TK::Enum: case TK::Set: return VK::Int;
+    case TK::Float: return VK::Float;
+    case TK::Bool: return VK::Bool;
+    default: return VK::Empty;
+  }
+}
 }  // namespace
 
 void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   ExecData* ex = caller.ex;
   Routine* r = c.r;
-  if (ex->depth >= ex->maxDepth)
-    throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), c.pos, true};
+  if (ex->depth >= ex->maxDepth) DepthExceeded(ex, c.pos);
   ++ex->depth;
   DepthGuard dg{ex};
   ex->Poll();
@@ -962,13 +1025,12 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
       if (c.isVirtual) r = o->cls->vmt[r->vmt];
     }
   }
-  if (r->isAbstract || (!r->body && !r->native))
-    RaiseRtAt(c.pos, QStringLiteral("Abstract method \"%1.%2\" called").arg(r->cls ? r->cls->name : QString(), r->name));
+  if (r->isAbstract || (!r->body && !r->native)) AbstractCalled(r, c.pos);
   size_t nparams = r->sig.params.size();
   if (r->native) {
-    size_t idx, top;
-    Value* args = ex->Alloc(nparams ? nparams : 1, idx, top);
-    FrameGuard g{ex, args, nparams ? nparams : 1, idx, top};
+    StackMark mark;
+    Value* args = ex->Alloc(nparams ? nparams : 1, mark);
+    FrameGuard g{ex, args, nparams ? nparams : 1, mark};
     for (size_t i = 0; i < nparams; ++i) {
       if (c.pre) {
         args[i] = c.pre[i];
@@ -999,32 +1061,16 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
     cc.self = (c.self || c.newObject) ? &selfV : nullptr;
     cc.r = r;
     cc.pos = c.pos;
-    try {
-      r->native(cc);
-    } catch (TXqvScriptError& e) {
-      throw RtError{e.Message(), e.ClassName(), c.pos, true};
-    } catch (RtError& e) {
-      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
-      throw;
-    } catch (ScriptRaise&) {
-      throw;
-    } catch (ScriptAbort& e) {
-      if (!e.hasPos) { e.pos = c.pos; e.hasPos = true; }
-      throw;
-    } catch (std::bad_alloc&) {
-      throw ScriptAbort{QStringLiteral("Out of memory"), c.pos, true};
-    } catch (std::exception& e) {
-      throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), c.pos, true};
-    }
+    RunNative(r, cc, c.pos);
     ChargeNativeResult(ex, result, c.pos);
     if (c.newObject) out = std::move(selfV);
     else out = std::move(result);
     return;
   }
   size_t n = (size_t)r->frameSize;
-  size_t idx, top;
-  Value* s = ex->Alloc(n ? n : 1, idx, top);
-  FrameGuard g{ex, s, n ? n : 1, idx, top};
+  StackMark mark;
+  Value* s = ex->Alloc(n ? n : 1, mark);
+  FrameGuard g{ex, s, n ? n : 1, mark};
   size_t slot = (size_t)r->firstParam;
   if (r->firstParam) s[0] = selfV;
   for (size_t i = 0; i < nparams; ++i, ++slot) {
@@ -1062,29 +1108,149 @@ void Invoke(Frame& caller, const CallSpec& c, Value& out) {
   else out.Clear();
 }
 
+// A variable, or a member or element of one: Ref gives its storage without
+// evaluating anything twice.
+bool IsStorage(Expr* e) {
+  const std::type_info& t = typeid(*e);
+  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
+  if (t == typeid(FieldExpr)) return IsStorage(static_cast<FieldExpr*>(e)->obj);
+  if (t == typeid(RecFieldExpr)) return IsStorage(static_cast<RecFieldExpr*>(e)->rec);
+  if (t == typeid(IndexExpr)) return IsStorage(static_cast<IndexExpr*>(e)->arr);
+  return false;
+}
+
+void BaseRef::Link(Expr* e) {
+  kind = 0;
+  if (typeid(*e) == typeid(LocalExpr)) {
+    kind = 1;
+    slot = static_cast<LocalExpr*>(e)->slot;
+  } else if (typeid(*e) == typeid(GlobalExpr)) {
+    kind = 2;
+    slot = static_cast<GlobalExpr*>(e)->slot;
+  }
+}
+
+namespace {
+// Found without running any script code: a variable, or a member or an
+// element of one at an index that is a variable or a constant.
+bool IsPlainStorage(Expr* e) {
+  const std::type_info& t = typeid(*e);
+  if (t == typeid(LocalExpr) || t == typeid(LocalRefExpr) || t == typeid(OuterExpr) || t == typeid(GlobalExpr)) return true;
+  if (t == typeid(FieldExpr)) return IsPlainStorage(static_cast<FieldExpr*>(e)->obj);
+  if (t == typeid(RecFieldExpr)) return IsPlainStorage(static_cast<RecFieldExpr*>(e)->rec);
+  if (t == typeid(IndexExpr)) {
+    Expr* i = static_cast<IndexExpr*>(e)->index;
+    const std::type_info& ti = typeid(*i);
+    bool plainIndex = ti == typeid(LocalExpr) || ti == typeid(GlobalExpr) || ti == typeid(ConstExpr);
+    return plainIndex && IsPlainStorage(static_cast<IndexExpr*>(e)->arr);
+  }
+  return false;
+}
+// A record whose fields hold no heap block: overwriting them frees none.
+bool IsFlatRecord(const Type* t) {
+  if (!t || t->k != TK::Record) return false;
+  for (const FieldInfo& fi : t->fields)
+    if (ScalarKind(fi.type) == VK::Empty && (!fi.type || fi.type->k != TK::Str)) return false;
+  return true;
+}
+}  // namespace
+
+void LinkStmt(Stmt* s) {
+  if (auto* fs = dynamic_cast<ForStmt*>(s)) fs->varRef.Link(fs->var);
+  if (auto* a = dynamic_cast<AssignAs<AssignStmt::AClone>*>(s))
+    a->inPlace = IsFlatRecord(a->lhs->type) && IsPlainStorage(a->lhs) && IsPlainStorage(a->rhs);
+}
+
+void LinkExpr(Expr* e) {
+  if (auto* c = dynamic_cast<CallExpr*>(e)) {
+    c->Prepare();
+  } else if (auto* x = dynamic_cast<IndexExpr*>(e)) {
+    x->base.Link(x->arr);
+    Expr* i = x->index;
+    if (typeid(*i) == typeid(LocalExpr) && i->type && ScalarKind(i->type) == VK::Int) x->indexSlot = static_cast<LocalExpr*>(i)->slot;
+  } else if (auto* rf = dynamic_cast<RecFieldExpr*>(e)) {
+    rf->base.Link(rf->rec);
+    if (typeid(*rf->rec) == typeid(IndexExpr)) rf->base.kind = 3;
+  } else if (auto* fe = dynamic_cast<FieldExpr*>(e)) {
+    fe->base.Link(fe->obj);
+  }
+}
+
+void LinkCalls(Expr* e) {
+  if (auto* x = dynamic_cast<IntAddExpr*>(e)) {
+    auto fast = [](Expr* o) { return typeid(*o) == typeid(CallExpr) && static_cast<CallExpr*>(o)->fastInt; };
+    x->callA = fast(x->a);
+    x->callB = fast(x->b);
+  }
+}
+
+void PrepareRoutine(Routine* r) {
+  r->localKinds.clear();
+  for (Type* t : r->localInit) r->localKinds.push_back(ScalarKind(t));
+  bool refs = false;
+  for (const Param& p : r->sig.params) refs = refs || p.isRef();
+  bool scalarRest = !refs;
+  for (size_t i = 1; i < r->slotTypes.size(); ++i) scalarRest = scalarRest && ScalarKind(r->slotTypes[i]) != VK::Empty;
+  r->frameShape = Routine::FrameAny;
+  if (scalarRest && !r->slotTypes.empty()) {
+    if (ScalarKind(r->slotTypes[0]) != VK::Empty) r->frameShape = Routine::FrameScalar;
+    else if (r->isMethod && !r->isClassMethod && r->firstParam == 1) r->frameShape = Routine::FrameSelfScalar;
+  } else if (r->slotTypes.empty()) {
+    r->frameShape = Routine::FrameScalar;
+  }
+}
+
 void CallExpr::Prepare() {
-  fast = 0;
-  if (self || newObject || r->isMethod || r->isAbstract) return;
+  path = General;
+  if (newObject || r->isAbstract || r->isCtor || r->isDtor) return;
   if (!r->native && !r->body) return;
+  if (args.size() != r->sig.params.size()) return;
   for (size_t i = 0; i < args.size(); ++i) {
-    const Arg& a = args[i];
+    Arg& a = args[i];
     if (a.byRef || a.clone || a.constArr) return;
     TK k = r->sig.params[i].type->k;
-    argKinds.push_back(k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0);
+    a.kind = k == TK::Int || k == TK::Enum || k == TK::Set ? 1 : k == TK::Float ? 2 : k == TK::Str ? 3 : 0;
   }
-  for (Type* t : r->localInit)
-    localKinds.push_back(t->k == TK::Int || t->k == TK::Enum || t->k == TK::Set ? 1 : t->k == TK::Float ? 2 : 0);
-  fast = r->native ? 2 : 1;
+  intArgs = true;
+  for (Arg& a : args) {
+    intArgs = intArgs && a.kind == 1;
+    if (a.kind != 1) continue;
+    const std::type_info& t = typeid(*a.e);
+    if (t == typeid(LocalExpr) && ScalarKind(a.e->type) == VK::Int) {
+      a.slot = static_cast<LocalExpr*>(a.e)->slot;
+    } else if (t == typeid(LocalConstIntExpr<Op::Add>)) {
+      a.slot = static_cast<LocalConstIntExpr<Op::Add>*>(a.e)->slot;
+      a.add = static_cast<LocalConstIntExpr<Op::Add>*>(a.e)->c;
+    } else if (t == typeid(LocalConstIntExpr<Op::Sub>)) {
+      a.slot = static_cast<LocalConstIntExpr<Op::Sub>*>(a.e)->slot;
+      a.add = (int64_t)(0 - (uint64_t)static_cast<LocalConstIntExpr<Op::Sub>*>(a.e)->c);
+    }
+  }
+  if (r->native) {
+    if (!self && !r->isMethod && !r->isClassMethod) path = Native;
+    return;
+  }
+  if (r->isClassMethod) return;
+  if (r->isMethod) {
+    if (self && IsStorage(self)) path = Method;
+    return;
+  }
+  if (self) return;
+  path = Plain;
+  fastInt = intArgs && outerHops < 0 && r->frameShape == Routine::FrameScalar;
+  for (const Arg& a : args) fastInt = fastInt && a.slot >= 0;
+  for (VK k : r->localKinds) fastInt = fastInt && k != VK::Empty;
 }
 
 // A plain call of a native routine with arguments by value.
-void CallExpr::FastNative(Frame& f, Value& out) {
+void CallExpr::CallNative(Frame& f, Value& out) {
   ExecData* ex = f.ex;
-  size_t n = args.size() + 1, idx, top;
-  Value* s = ex->Alloc(n, idx, top);
-  FrameGuard g{ex, s, n, idx, top};
+  size_t n = args.size() + 1;
+  StackMark mark;
+  Value* s = ex->Alloc(n, mark);
+  FrameGuard g{ex, s, n, mark};
   for (size_t i = 0; i < args.size(); ++i) {
-    switch (argKinds[i]) {
+    switch (args[i].kind) {
       case 1: s[i].SetInt(args[i].e->EvalInt(f)); break;
       case 2: s[i].SetFlt(args[i].e->EvalFlt(f)); break;
       case 3: s[i].SetStr(args[i].e->EvalStr(f)); break;
@@ -1100,116 +1266,11 @@ void CallExpr::FastNative(Frame& f, Value& out) {
   cc.result = &out;
   cc.r = r;
   cc.pos = pos;
-  try {
-    r->native(cc);
-  } catch (TXqvScriptError& e) {
-    throw RtError{e.Message(), e.ClassName(), pos, true};
-  } catch (RtError& e) {
-    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
-    throw;
-  } catch (ScriptRaise&) {
-    throw;
-  } catch (ScriptAbort& e) {
-    if (!e.hasPos) { e.pos = pos; e.hasPos = true; }
-    throw;
-  } catch (std::bad_alloc&) {
-    throw ScriptAbort{QStringLiteral("Out of memory"), pos, true};
-  } catch (std::exception& e) {
-    throw RtError{QString::fromUtf8(e.what()), QStringLiteral("Exception"), pos, true};
-  }
+  RunNative(r, cc, pos);
   ChargeNativeResult(ex, out, pos);
 }
 
-QString CallExpr::EvalStr(Frame& f) {
-  if (fast < 0) Prepare();
-  Value v;
-  if (fast == 2) FastNative(f, v);
-  else Eval(f, v);
-  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
-}
-
-namespace {
-struct FastGuard {
-  ExecData* ex;
-  Value* s;
-  size_t n, idx, top;
-  ~FastGuard() {
-    ex->Release(s, n, idx, top);
-    --ex->depth;
-  }
-};
-}  // namespace
-
-// Sets up the frame of a plain call and runs the body; the caller reads the
-// result slot and releases the frame.
-void CallExpr::FastCall(Frame& f, Value* s) {
-  ExecData* ex = f.ex;
-  size_t slot = 0;
-  for (size_t i = 0; i < args.size(); ++i, ++slot) {
-    switch (argKinds[i]) {
-      case 1: s[slot].SetInt(args[i].e->EvalInt(f)); break;
-      case 2: s[slot].SetFlt(args[i].e->EvalFlt(f)); break;
-      case 3: s[slot].SetStr(args[i].e->EvalStr(f)); break;
-      default: args[i].e->Eval(f, s[slot]); break;
-    }
-  }
-  const size_t nl = r->localInit.size();
-  for (size_t i = 0; i < nl; ++i, ++slot) {
-    switch (localKinds[i]) {
-      case 1: s[slot].SetInt(0); break;
-      case 2: s[slot].SetFlt(0); break;
-      default: InitValue(s[slot], r->localInit[i]); break;
-    }
-  }
-  Frame nf{s, nullptr, ex};
-  if (outerHops >= 0) {
-    Frame* o = &f;
-    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
-    nf.outer = o;
-  }
-  r->body->Exec(nf);
-}
-
-int64_t CallExpr::EvalInt(Frame& f) {
-  if (fast < 0) Prepare();
-  if (fast == 1 && r->resultSlot >= 0) {
-    ExecData* ex = f.ex;
-    if (ex->depth >= ex->maxDepth)
-      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
-    ++ex->depth;
-    ex->Poll();
-    size_t n = (size_t)r->frameSize + 1, idx, top;
-    Value* s = ex->Alloc(n, idx, top);
-    FastGuard g{ex, s, n, idx, top};
-    FastCall(f, s);
-    Value& res = s[r->resultSlot];
-    return res.k == VK::Float ? (int64_t)res.f : res.i;
-  }
-  Value v;
-  Eval(f, v);
-  return v.i;
-}
-
-void CallExpr::Eval(Frame& f, Value& out) {
-  if (fast < 0) Prepare();
-  if (fast == 2) {
-    FastNative(f, out);
-    return;
-  }
-  if (fast == 1) {
-    ExecData* ex = f.ex;
-    if (ex->depth >= ex->maxDepth)
-      throw ScriptAbort{QStringLiteral("Maximal recursion depth (%1) exceeded").arg(ex->maxDepth), pos, true};
-    ++ex->depth;
-    ex->Poll();
-    size_t n = (size_t)r->frameSize + 1, idx, top;
-    Value* s = ex->Alloc(n, idx, top);
-    FastGuard g{ex, s, n, idx, top};
-    FastCall(f, s);
-    if (r->resultSlot >= 0) out = std::move(s[r->resultSlot]);
-    else out.Clear();
-    return;
-  }
+void CallExpr::CallGeneral(Frame& f, Value& out) {
   CallSpec c;
   c.r = r;
   Value sv;
@@ -1223,6 +1284,218 @@ void CallExpr::Eval(Frame& f, Value& out) {
   c.isVirtual = isVirtual;
   c.newObject = newObject;
   Invoke(f, c, out);
+}
+
+namespace {
+struct DirectGuard {
+  ExecData* ex;
+  Value* s;
+  StackMark mark;
+  Routine* r;
+  __attribute__((always_inline)) ~DirectGuard() {
+    switch (r->frameShape) {
+      case Routine::FrameScalar: break;
+      case Routine::FrameSelfScalar: s[0].h.reset(); break;
+      default: ex->Release(s, r->frameSize ? (size_t)r->frameSize : 1, mark); break;
+    }
+    ex->stackTop = mark.top;
+    ex->stackEnd = mark.end;
+    --ex->depth;
+  }
+};
+[[noreturn]] void NotInstantiated(const Pos& aPos) { RaiseRtAt(aPos, QStringLiteral("Object not instantiated")); }
+}  // namespace
+
+template <bool kMethod, bool kIntArgs, class F>
+XQVS_INLINE auto CallExpr::Direct(Frame& f, F&& aUse) {
+  ExecData* ex = f.ex;
+  Routine* rr = r;
+  const Value* sv = nullptr;
+  if constexpr (kMethod) {
+    sv = self->Ref(f);
+    if (__builtin_expect(!sv, 0)) NotInstantiated(pos);
+    ObjectInst* o = CheckObj(*sv, pos);
+    if (isVirtual) rr = o->cls->vmt[r->vmt];
+    if (__builtin_expect(!rr->body || rr->native, 0)) AbstractCalled(rr, pos);
+  }
+  if (__builtin_expect(ex->depth >= ex->maxDepth, 0)) DepthExceeded(ex, pos);
+  StackMark mark;
+  Value* s = ex->Alloc(rr->frameSize ? (size_t)rr->frameSize : 1, mark);
+  ++ex->depth;
+  DirectGuard g{ex, s, mark, rr};
+  ex->Poll();
+  // A new frame's slots hold no string nor heap block (a frame clears them
+  // when it ends), so they are written without clearing first.
+  Value* d = s;
+  if constexpr (kMethod) {
+    d->k = sv->k;
+    d->i = sv->i;
+    std::destroy_at(&d->h);  // empty
+    std::construct_at(&d->h, sv->h);  // an object: no string
+    ++d;
+  }
+  for (const Arg& a : args) {
+    if constexpr (kIntArgs) {
+      d->k = VK::Int;
+      d->i = a.slot >= 0 ? (int64_t)((uint64_t)f.slots[a.slot].i + (uint64_t)a.add) : a.e->EvalInt(f);
+    } else {
+      switch (a.kind) {
+        case 1: d->k = VK::Int; d->i = a.e->EvalInt(f); break;
+        case 2: d->k = VK::Float; d->f = a.e->EvalFlt(f); break;
+        case 3: d->SetStr(a.e->EvalStr(f)); break;
+        default: a.e->Eval(f, *d); break;
+      }
+    }
+    ++d;
+  }
+  const size_t nl = rr->localKinds.size();
+  for (size_t i = 0; i < nl; ++i, ++d) {
+    VK k = rr->localKinds[i];
+    if (k != VK::Empty) {
+      d->k = k;
+      d->i = 0;
+    } else {
+      InitValue(*d, rr->localInit[i]);
+    }
+  }
+  Frame nf{s, nullptr, ex};
+  if (outerHops >= 0) {
+    Frame* o = &f;
+    for (int i = 0; i < outerHops && o; ++i) o = o->outer;
+    nf.outer = o;
+  }
+  rr->body->Exec(nf);
+  return aUse(s, rr);
+}
+
+template <class F>
+XQVS_INLINE auto CallExpr::RunDirect(Frame& f, F&& aUse) {
+  if (path == Plain) return intArgs ? Direct<false, true>(f, aUse) : Direct<false, false>(f, aUse);
+  return intArgs ? Direct<true, true>(f, aUse) : Direct<true, false>(f, aUse);
+}
+
+namespace {
+struct ScalarGuard {  // ends a frame that holds only numbers
+  ExecData* ex;
+  StackMark mark;
+  __attribute__((always_inline)) ~ScalarGuard() {
+    ex->stackTop = mark.top;
+    ex->stackEnd = mark.end;
+    --ex->depth;
+  }
+};
+}  // namespace
+
+int64_t CallExpr::FastInt(Frame& f) {
+  ExecData* ex = f.ex;
+  Routine* rr = r;
+  if (__builtin_expect(ex->depth >= ex->maxDepth, 0)) DepthExceeded(ex, pos);
+  StackMark mark;
+  Value* s = ex->Alloc(rr->frameSize ? (size_t)rr->frameSize : 1, mark);
+  ++ex->depth;
+  ScalarGuard g{ex, mark};
+  ex->Poll();
+  Value* d = s;
+  for (const Arg& a : args) {
+    d->k = VK::Int;
+    d->i = (int64_t)((uint64_t)f.slots[a.slot].i + (uint64_t)a.add);
+    ++d;
+  }
+  for (VK k : rr->localKinds) {
+    d->k = k;
+    d->i = 0;
+    ++d;
+  }
+  Frame nf{s, nullptr, ex};
+  rr->body->Exec(nf);
+  if (rr->resultSlot < 0) return 0;
+  const Value& res = s[rr->resultSlot];
+  return res.k == VK::Float ? (int64_t)res.f : res.i;
+}
+
+namespace {
+XQVS_INLINE int64_t OperandInt(Expr* e, bool aCall, Frame& f) {
+  return aCall ? static_cast<CallExpr*>(e)->FastInt(f) : e->EvalInt(f);
+}
+}  // namespace
+int64_t IntAddExpr::EvalInt(Frame& f) {
+  uint64_t x = (uint64_t)OperandInt(a, callA, f);
+  return (int64_t)(x + (uint64_t)OperandInt(b, callB, f));
+}
+int64_t IntSubExpr::EvalInt(Frame& f) {
+  uint64_t x = (uint64_t)OperandInt(a, callA, f);
+  return (int64_t)(x - (uint64_t)OperandInt(b, callB, f));
+}
+
+int64_t CallExpr::EvalInt(Frame& f) {
+  if (fastInt) return FastInt(f);
+  if (path == Plain || path == Method) {
+    return RunDirect(f, [](Value* s, Routine* rr) -> int64_t {
+      if (rr->resultSlot < 0) return 0;
+      const Value& res = s[rr->resultSlot];
+      return res.k == VK::Float ? (int64_t)res.f : res.i;
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Float ? (int64_t)v.f : v.i;
+}
+
+double CallExpr::EvalFlt(Frame& f) {
+  if (path == Plain || path == Method) {
+    return RunDirect(f, [](Value* s, Routine* rr) -> double {
+      if (rr->resultSlot < 0) return 0;
+      const Value& res = s[rr->resultSlot];
+      return res.k == VK::Int ? (double)res.i : res.f;
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Int ? (double)v.i : v.f;
+}
+
+bool CallExpr::EvalBool(Frame& f) {
+  if (path == Plain || path == Method)
+    return RunDirect(f, [](Value* s, Routine* rr) -> bool { return rr->resultSlot >= 0 && s[rr->resultSlot].i != 0; });
+  Value v;
+  Eval(f, v);
+  return v.i != 0;
+}
+
+QString CallExpr::EvalStr(Frame& f) {
+  if (path == Plain || path == Method) {
+    return RunDirect(f, [](Value* s, Routine* rr) -> QString {
+      if (rr->resultSlot < 0) return QString();
+      Value& res = s[rr->resultSlot];
+      return res.k == VK::Str ? std::move(res.s) : ToStr(res);
+    });
+  }
+  Value v;
+  Eval(f, v);
+  return v.k == VK::Str ? std::move(v.s) : ToStr(v);
+}
+
+void CallExpr::Eval(Frame& f, Value& out) {
+  switch (path) {
+    case Plain:
+    case Method:
+      RunDirect(f, [&out](Value* s, Routine* rr) {
+        if (rr->resultSlot >= 0) out = std::move(s[rr->resultSlot]);
+        else out.Clear();
+      });
+      return;
+    case Native: CallNative(f, out); return;
+    default: CallGeneral(f, out); return;
+  }
+}
+
+void CallExpr::EvalVoid(Frame& f) {
+  if (path == Plain || path == Method) {
+    RunDirect(f, [](Value*, Routine*) {});
+    return;
+  }
+  Value v;
+  Eval(f, v);
 }
 
 void ProcCallExpr::Eval(Frame& f, Value& out) {
@@ -1298,77 +1571,117 @@ Flow BlockStmt::Exec(Frame& f) {
   return Flow::Normal;
 }
 
-Flow AssignStmt::Exec(Frame& f) {
+namespace {
+// The storage an assignment writes to. A target reached from a variable
+// needs nothing kept alive: the store follows at once. One reached from a
+// temporary (a member of a function's result) keeps that alive in aKeep.
+[[noreturn]] void NotAssignable(const Pos& aPos) { RaiseRtAt(aPos, QStringLiteral("Cannot assign to this expression")); }
+inline Value* Target(Expr* lhs, Frame& f, std::shared_ptr<Heap>& aKeep, const Pos& aPos) {
+  if (Value* d = lhs->Ref(f)) return d;
+  if (Value* d = lhs->RefKeep(f, aKeep)) return d;
+  NotAssignable(aPos);
+}
+// Copies the fields of record src into record dst of the same type, which
+// nothing else refers to.
+void CopyFields(RecordData* dst, const RecordData* src) {
+  for (size_t i = 0; i < dst->v.size(); ++i) {
+    const Value& e = src->v[i];
+    if (e.k == VK::Rec || e.k == VK::Arr) dst->v[i] = CloneDeep(e);
+    else dst->v[i] = e;
+  }
+}
+}  // namespace
+
+template <>
+Flow AssignAs<AssignStmt::ALocalInt>::Exec(Frame& f) {
+  int64_t v = rhs->EvalInt(f);
+  f.slots[localSlot].SetInt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AInt>::Exec(Frame& f) {
+  int64_t v = rhs->EvalInt(f);
   std::shared_ptr<Heap> keep;
-  switch (kind) {
-    case AInt: {
-      int64_t v = rhs->EvalInt(f);
-      if (localSlot >= 0) {
-        f.slots[localSlot].SetInt(v);
-        return Flow::Normal;
-      }
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetInt(v);
-      return Flow::Normal;
-    }
-    case AFlt: {
-      double v = rhs->EvalFlt(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetFlt(v);
-      return Flow::Normal;
-    }
-    case ABool: {
-      bool v = rhs->EvalBool(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetBool(v);
-      return Flow::Normal;
-    }
-    case AStr: {
-      QString v = rhs->EvalStr(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      d->SetStr(std::move(v));
-      return Flow::Normal;
-    }
-    case AAppend: {
-      QString v = rhs->EvalStr(f);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      if (d->k != VK::Str) d->SetStr(QString());
-      if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
-      f.ex->ChargeStr(v, &pos);
-      d->s += v;
-      return Flow::Normal;
-    }
-    case AClone: {
-      Value v;
-      rhs->Eval(f, v);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
-          RecOf(*d)->t == RecOf(v)->t) {
-        // the record stays where it is; only its fields are copied
+  Target(lhs, f, keep, pos)->SetInt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AFlt>::Exec(Frame& f) {
+  double v = rhs->EvalFlt(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetFlt(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::ABool>::Exec(Frame& f) {
+  bool v = rhs->EvalBool(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetBool(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AStr>::Exec(Frame& f) {
+  QString v = rhs->EvalStr(f);
+  std::shared_ptr<Heap> keep;
+  Target(lhs, f, keep, pos)->SetStr(std::move(v));
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AAppend>::Exec(Frame& f) {
+  QString v = rhs->EvalStr(f);
+  std::shared_ptr<Heap> keep;
+  Value* d = Target(lhs, f, keep, pos);
+  if (d->k != VK::Str) d->SetStr(QString());
+  if (d->s.size() + v.size() > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded"), pos, true};
+  f.ex->ChargeStr(v, &pos);
+  d->s += v;
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AClone>::Exec(Frame& f) {
+  if (inPlace) {
+    Value* src = rhs->Ref(f);
+    Value* d = lhs->Ref(f);
+    if (src && d && d->k == VK::Rec && src->k == VK::Rec && d->h && src->h && RecOf(*d)->t == RecOf(*src)->t) {
+      if (d->h == src->h) return Flow::Normal;
+      if (d->h.use_count() == 1) {
+        // the fields are numbers, booleans and strings: none holds a heap block
         RecordData* dr = RecOf(*d);
-        RecordData* sr = RecOf(v);
-        for (size_t i = 0; i < dr->v.size(); ++i) dr->v[i] = CloneDeep(sr->v[i]);
+        const RecordData* sr = RecOf(*src);
+        for (size_t i = 0; i < dr->v.size(); ++i) {
+          Value& dv = dr->v[i];
+          const Value& sv = sr->v[i];
+          dv.k = sv.k;
+          dv.i = sv.i;
+          if (!dv.s.isNull() || !sv.s.isNull()) {
+            QString t(sv.s);
+            dv.s.swap(t);
+          }
+        }
         return Flow::Normal;
       }
-      *d = CloneDeep(v);
-      return Flow::Normal;
-    }
-    case AAny: {
-      Value v;
-      rhs->Eval(f, v);
-      if (v.k == VK::Rec || (v.k == VK::Arr && v.h && ArrOf(v)->isStatic)) v = CloneDeep(v);
-      Value* d = lhs->RefKeep(f, keep);
-      if (!d) RaiseRtAt(pos, QStringLiteral("Cannot assign to this expression"));
-      *d = std::move(v);
-      return Flow::Normal;
     }
   }
+  Value v;  // holds the source while its fields are copied: the target may own it
+  rhs->Eval(f, v);
+  std::shared_ptr<Heap> keep;
+  Value* d = Target(lhs, f, keep, pos);
+  if (d->k == VK::Rec && v.k == VK::Rec && d->h && v.h && d->h != v.h && d->h.use_count() == 1 &&
+      RecOf(*d)->t == RecOf(v)->t) {
+    // the record stays where it is; only its fields are copied
+    CopyFields(RecOf(*d), RecOf(v));
+    return Flow::Normal;
+  }
+  *d = CloneDeep(v);
+  return Flow::Normal;
+}
+template <>
+Flow AssignAs<AssignStmt::AAny>::Exec(Frame& f) {
+  Value v;
+  rhs->Eval(f, v);
+  if (v.k == VK::Rec || (v.k == VK::Arr && v.h && ArrOf(v)->isStatic)) v = CloneDeep(v);
+  std::shared_ptr<Heap> keep;
+  *Target(lhs, f, keep, pos) = std::move(v);
   return Flow::Normal;
 }
 
@@ -1389,36 +1702,27 @@ Flow ForStmt::Exec(Frame& f) {
   int64_t a = from->EvalInt(f), b = to->EvalInt(f);
   int64_t st = step ? step->EvalInt(f) : 1;
   if (st <= 0) RaiseRtAt(pos, QStringLiteral("FOR loop STEP should be strictly positive: %1").arg(st));
+  if (down ? a < b : a > b) return Flow::Normal;
+  // A local or global loop variable stays where it is for the whole loop.
+  Value* fixed = varRef.kind == 1 || varRef.kind == 2 ? varRef.Get(var, f) : nullptr;
   std::shared_ptr<Heap> keep;
-  if (!down) {
-    if (a > b) return Flow::Normal;
-    for (int64_t i = a;;) {
-      Value* v = var->RefKeep(f, keep);
-      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
-      v->SetInt(i);
-      f.ex->Poll();
-      if (body) {
-        Flow fl = body->Exec(f);
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
-      }
-      if (b - i < st) break;
-      i += st;
+  // The distance to the bound is taken unsigned: it cannot overflow.
+  for (int64_t i = a;;) {
+    Value* v = fixed ? fixed : var->RefKeep(f, keep);
+    if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
+    v->SetInt(i);
+    f.ex->Poll();
+    if (body) {
+      Flow fl = body->Exec(f);
+      if (fl == Flow::Break) break;
+      if (fl == Flow::Exit) return fl;
     }
-  } else {
-    if (a < b) return Flow::Normal;
-    for (int64_t i = a;;) {
-      Value* v = var->RefKeep(f, keep);
-      if (!v) RaiseRtAt(pos, QStringLiteral("Loop variable expected"));
-      v->SetInt(i);
-      f.ex->Poll();
-      if (body) {
-        Flow fl = body->Exec(f);
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
-      }
-      if (i - b < st) break;
-      i -= st;
+    if (!down) {
+      if ((uint64_t)b - (uint64_t)i < (uint64_t)st) break;
+      i = (int64_t)((uint64_t)i + (uint64_t)st);
+    } else {
+      if ((uint64_t)i - (uint64_t)b < (uint64_t)st) break;
+      i = (int64_t)((uint64_t)i - (uint64_t)st);
     }
   }
   return Flow::Normal;

@@ -20,9 +20,9 @@ end;
 
 // The contexts the program opens its help with: 0 (the contents page),
 // 1 (getting started, from the backstage's help page), 38 (the hyperlink
-// dialog's file links), 97 (the date and time formats), 99 (the script
-// editor), 158 (a project open elsewhere), 159 (a project of an old
-// version).
+// dialog's file links), 61 (the find and replace window), 97 (the date and
+// time formats), 99 (the script editor), 158 (a project open elsewhere),
+// 159 (a project of an old version).
 Page(1, 'welcome', 0, 'Welcome to Scrivane', 'Scrivane,help');
 Page(1, 'getting-started', 1, 'Getting started', 'getting started,project');
 Page(2, 'create-project', 0, 'Creating a project', 'project,new project,starter kit');
@@ -32,6 +32,7 @@ Page(2, 'locked-projects', 158, 'A project that is already open', 'locked projec
 Page(2, 'old-projects', 159, 'Projects made with older versions', 'migration,project,error messages');
 Page(1, 'writing', 0, 'Writing topics', 'topics,editor');
 Page(2, 'topic-editor', 0, 'The topic editor', 'editor,topics,spelling');
+Page(3, 'find-replace', 61, 'Finding and replacing', 'find,replace,search,regular expressions');
 Page(2, 'formatting', 0, 'Formatting text and paragraphs', 'formatting,editor');
 Page(2, 'styles', 0, 'Styles', 'styles,formatting');
 Page(2, 'pictures-tables', 0, 'Pictures and tables', 'pictures,tables');

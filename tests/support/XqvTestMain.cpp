@@ -9,8 +9,9 @@
 // watchdog fails a test that leaves a modal window unanswered instead of
 // hanging.
 // XQV_TEST_XVFB runs the binary on a real X server of its own (Xvfb on a free
-// display, 1280 x 1024 x 24 at 96 dpi, reached only with a cookie of the
-// run), so binaries run side by side; the server ends with the binary.
+// display, 1280 x 1024 x 24 at 96 dpi or the size of the first screen that
+// XQV_TEST_SCREENS names, reached only with a cookie of the run), so
+// binaries run side by side; the server ends with the binary.
 // Widget tests, and GUI tests given XQV_TEST_FONTS=project (xqv_test's
 // PROJECT_FONTS), see only the font files that tests/support/fonts.conf names
 // one by one (those the install script brings): fonts that a desktop adds, or
@@ -96,7 +97,15 @@ bool StartXvfb(const std::string& aAuthority) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(pipeFds[0]);
     const std::string fd = std::to_string(pipeFds[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten",
+    // The size of the first screen XQV_TEST_SCREENS names ("WxH@dpi,..."),
+    // else 1280 x 1024.
+    std::string size = "1280x1024";
+    if (const char* screens = std::getenv("XQV_TEST_SCREENS")) {
+      const std::string first = std::string(screens).substr(0, std::string(screens).find_first_of("@,"));
+      if (!first.empty()) size = first;
+    }
+    const std::string screen = size + "x24";
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", "96", "-nolisten",
              "tcp", "-noreset", "-auth", aAuthority.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -258,6 +267,9 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+    // A blinking caret would make pictures of windows differ from run to
+    // run; the checks of the blinking switch it on themselves.
+    QApplication::setCursorFlashTime(0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new xqvtest::TModalWatchdogListener());
 #elif defined(XQV_TEST_GUI)
     QGuiApplication app(argc, argv);

@@ -177,8 +177,6 @@ QString TXqvOpenAiClient::Url(const QString& aPath) const {
 
 namespace {
 
-// Far above any real list; a larger answer is no list of models.
-constexpr qint64 kMaxModelListBytes = 16 * 1024 * 1024;
 
 std::shared_ptr<IXqvServiceHTTPClient> MakeHttp(const QString& aKey, const QString& anOrganisation, int aConnect,
                                                 int aSend, int aResponse, const QString& aProxyHost, int aProxyPort,
@@ -204,7 +202,7 @@ QStringList TXqvOpenAiClient::ListModels() {
                        s.ProxyPort, s.ProxyUserName, s.ProxyPassword);
   int code = 0;
   QString text;
-  const QByteArray body = http->GetBytes(Url(QStringLiteral("models")), kMaxModelListBytes, 0, code, text);
+  const QByteArray body = http->GetBytes(Url(QStringLiteral("models")), MaxAnswerBytes, 0, code, text);
   if (code < 200 || code >= 300) throw Exception(XqvOpenAiHttpErrorText(code, text, body));
   const QJsonDocument doc = QJsonDocument::fromJson(body);
   const QJsonValue data = doc.isObject() ? doc.object().value(QLatin1String("data")) : QJsonValue();
@@ -217,7 +215,7 @@ QStringList TXqvOpenAiClient::ListModels() {
   return ids;
 }
 
-void TXqvOpenAiClient::CreateChatAsync(const QJsonObject& aParameters, TStartCallback aStart, TSuccessCallback aSuccess,
+void TXqvOpenAiClient::CreateChatAsync(const QByteArray& aRequest, TStartCallback aStart, TSuccessCallback aSuccess,
                                        TErrorCallback anError) {
   const TSettings& s = FSettings;
   std::shared_ptr<IXqvServiceHTTPClient> http;
@@ -232,7 +230,7 @@ void TXqvOpenAiClient::CreateChatAsync(const QJsonObject& aParameters, TStartCal
   }
   if (aStart) aStart();
   const QString url = Url(QStringLiteral("chat/completions"));
-  const QByteArray body = QJsonDocument(aParameters).toJson(QJsonDocument::Compact);
+  const QByteArray body = aRequest;
   std::weak_ptr<int> alive = FAlive;
   QThreadPool::globalInstance()->start([http, url, body, alive, aSuccess, anError]() {
     QString error;
@@ -240,7 +238,7 @@ void TXqvOpenAiClient::CreateChatAsync(const QJsonObject& aParameters, TStartCal
     try {
       int code = 0;
       QString text;
-      const QByteArray answer = http->PostBytes(url, body, code, text);
+      const QByteArray answer = http->PostBytes(url, body, code, text, MaxAnswerBytes);
       if (code < 200 || code >= 300)
         error = XqvOpenAiHttpErrorText(code, text, answer);
       else

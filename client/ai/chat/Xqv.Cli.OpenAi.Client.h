@@ -81,11 +81,14 @@ class TXqvOpenAiClient {
   // The model ids that the endpoint lists; raises on any failure.
   QStringList ListModels();
 
-  // Runs aStart at once, then posts aParameters to "<base>/chat/completions"
-  // on a worker thread; exactly one of aSuccess and anError follows on the UI
-  // thread (neither once the client is gone).
-  void CreateChatAsync(const QJsonObject& aParameters, TStartCallback aStart, TSuccessCallback aSuccess,
+  // Runs aStart at once, then posts the JSON text aRequest to
+  // "<base>/chat/completions" on a worker thread; exactly one of aSuccess
+  // and anError follows on the UI thread (neither once the client is gone).
+  // An answer larger than MaxAnswerBytes is an error.
+  void CreateChatAsync(const QByteArray& aRequest, TStartCallback aStart, TSuccessCallback aSuccess,
                        TErrorCallback anError);
+  // Far above any real answer: 16 MiB.
+  static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
 
  private:
   struct TSettings {

@@ -1,8 +1,9 @@
 #include "Xqv.Cli.Services.Components.ChatAI.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <nlohmann/json.hpp>
 
 #include "Xqv.Cli.Services.OpenAiSettings.h"
 #include "Xqv.Di.h"
@@ -114,43 +115,58 @@ void TXqvCliServiceChatAI::ClearChatHistory(const QString& anInstructions) {
 
 void TXqvCliServiceChatAI::SendMessage(const QString& aText) { DoSendMessage(aText, TXqvOpenAiRole::User); }
 
-QJsonObject TXqvCliServiceChatAI::BuildRequest() const {
-  QJsonArray messages;
+QByteArray TXqvCliServiceChatAI::BuildRequest() const {
+  // Written with every object's members in order, so that the tool
+  // definitions reach the model as the registry wrote them.
+  using TJson = nlohmann::ordered_json;
+  const auto utf8 = [](const QString& aText) { return aText.toStdString(); };
+  TJson messages = TJson::array();
   for (const THistoryItem& item : FChatHistory) {
-    QJsonObject m;
-    m.insert(QStringLiteral("role"), XqvOpenAiRoleWord(item.Role));
+    TJson m = TJson::object();
+    m["role"] = utf8(XqvOpenAiRoleWord(item.Role));
     // An assistant message that only asked for tools has no text.
     if (item.Content.isEmpty() && !item.ToolCalls.isEmpty())
-      m.insert(QStringLiteral("content"), QJsonValue::Null);
+      m["content"] = nullptr;
     else
-      m.insert(QStringLiteral("content"), item.Content);
-    if (!item.ToolCallId.isEmpty()) m.insert(QStringLiteral("tool_call_id"), item.ToolCallId);
+      m["content"] = utf8(item.Content);
+    if (!item.ToolCallId.isEmpty()) m["tool_call_id"] = utf8(item.ToolCallId);
     if (!item.ToolCalls.isEmpty()) {
-      QJsonArray calls;
-      for (const THistoryToolCall& call : item.ToolCalls)
-        calls.append(QJsonObject{{QStringLiteral("id"), call.Id},
-                                 {QStringLiteral("type"), QStringLiteral("function")},
-                                 {QStringLiteral("function"), QJsonObject{{QStringLiteral("name"), call.FunctionName},
-                                                                          {QStringLiteral("arguments"), call.FunctionArgs}}}});
-      m.insert(QStringLiteral("tool_calls"), calls);
+      TJson calls = TJson::array();
+      for (const THistoryToolCall& call : item.ToolCalls) {
+        TJson function = TJson::object();
+        function["name"] = utf8(call.FunctionName);
+        function["arguments"] = utf8(call.FunctionArgs);
+        TJson c = TJson::object();
+        c["id"] = utf8(call.Id);
+        c["type"] = "function";
+        c["function"] = std::move(function);
+        calls.push_back(std::move(c));
+      }
+      m["tool_calls"] = std::move(calls);
     }
-    messages.append(m);
+    messages.push_back(std::move(m));
   }
-  QJsonObject request{{QStringLiteral("model"), FModel}, {QStringLiteral("messages"), messages}};
+  TJson request = TJson::object();
+  request["model"] = utf8(FModel);
+  request["messages"] = std::move(messages);
   // Without a tool registry the model is offered no tools (a tool choice
-  // without tools is refused by the endpoint).
-  const QJsonArray tools = FSvcGenAiFunctions ? FSvcGenAiFunctions->GetPayload() : QJsonArray();
-  if (!tools.isEmpty()) {
-    request.insert(QStringLiteral("tool_choice"), QStringLiteral("auto"));
-    request.insert(QStringLiteral("tools"), tools);
+  // without tools is refused by the endpoint); a payload that is no array
+  // offers none either.
+  if (FSvcGenAiFunctions) {
+    const QByteArray payload = FSvcGenAiFunctions->GetPayload();
+    TJson tools = TJson::parse(payload.constBegin(), payload.constEnd(), nullptr, false);
+    if (!tools.is_discarded() && tools.is_array() && !tools.empty()) {
+      request["tool_choice"] = "auto";
+      request["tools"] = std::move(tools);
+    }
   }
-  return request;
+  return QByteArray::fromStdString(request.dump(-1, ' ', false, TJson::error_handler_t::replace));
 }
 
 void TXqvCliServiceChatAI::DoSendMessage(const QString& aText, TXqvOpenAiRole aRole) {
   EnsureReady(true);
   if (!aText.isEmpty()) FChatHistory.append({aRole, aText, {}, {}});
-  const QJsonObject request = BuildRequest();
+  const QByteArray request = BuildRequest();
   if (FSvcDebugLogging)
     FSvcDebugLogging->LogDebug(
         QStringLiteral("AI chat request: %1 messages to %2").arg(FChatHistory.size()).arg(FClient->BaseUrl()));

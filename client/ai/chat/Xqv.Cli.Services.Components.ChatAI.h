@@ -67,8 +67,8 @@ class TXqvCliServiceChatAI : public TXqvCliService, public IXqvCliServiceOpenAI 
   const QList<THistoryItem>& ChatHistory() const { return FChatHistory; }
   const TXqvOpenAiClient* Client() const { return FClient.get(); }
   const QString& Model() const { return FModel; }
-  // The parameters of the next request (model, messages, tool choice, tools).
-  QJsonObject BuildRequest() const;
+  // The JSON text of the next request (model, messages, tool choice, tools).
+  QByteArray BuildRequest() const;
 
  protected:
   void EnsureReady(bool aCheckConversation) const;

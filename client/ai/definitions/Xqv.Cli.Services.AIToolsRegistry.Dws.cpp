@@ -3,44 +3,98 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+
+#include <nlohmann/json.hpp>
 
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
 
+// The files are read, and the definitions written, with their members in
+// the order they stand in: a model is shown the parameters as the author of
+// the file lists them.
+using TJson = nlohmann::ordered_json;
+
+QString Text(const TJson& anObject, const char* aKey) {
+  const auto it = anObject.find(aKey);
+  return it != anObject.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+std::string Utf8(const QString& aText) { return aText.toStdString(); }
+
 // The text of an enumeration value as the file gives it.
-QString ValueText(const QJsonValue& aValue) {
-  switch (aValue.type()) {
-    case QJsonValue::String: return aValue.toString();
-    case QJsonValue::Bool: return aValue.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-      const double d = aValue.toDouble();
-      return d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9e15 ? QString::number(static_cast<qint64>(d))
-                                                                                 : QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Null: return QStringLiteral("null");
-    default: return QString::fromUtf8(QJsonDocument::fromVariant(aValue.toVariant()).toJson(QJsonDocument::Compact));
+QString ValueText(const TJson& aValue) {
+  if (aValue.is_string()) return QString::fromStdString(aValue.get<std::string>());
+  if (aValue.is_boolean()) return aValue.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (aValue.is_number_integer())
+    return aValue.is_number_unsigned() ? QString::number(aValue.get<quint64>()) : QString::number(aValue.get<qint64>());
+  if (aValue.is_number_float()) {
+    const double d = aValue.get<double>();
+    return d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9e15 ? QString::number(static_cast<qint64>(d))
+                                                                               : QString::number(d, 'g', 17);
   }
+  if (aValue.is_null()) return QStringLiteral("null");
+  return QString::fromStdString(aValue.dump(-1, ' ', false, TJson::error_handler_t::replace));
 }
 
 // An enumeration value converted by the parameter's type.
-QJsonValue EnumValue(const QString& aDataType, const QString& aText) {
+TJson EnumValue(const QString& aDataType, const QString& aText) {
   bool ok = false;
   if (aDataType.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0) {
     const qint64 v = aText.trimmed().toLongLong(&ok);
-    return ok ? QJsonValue(v) : QJsonValue(0);
+    return ok ? TJson(v) : TJson(0);
   }
   if (aDataType.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
     const double v = aText.trimmed().toDouble(&ok);
-    return ok ? QJsonValue(v) : QJsonValue(0);
+    return ok ? TJson(v) : TJson(0);
   }
   if (aDataType.compare(QLatin1String("boolean"), Qt::CaseInsensitive) == 0)
-    return QJsonValue(aText.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
-  return QJsonValue(aText);
+    return TJson(aText.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+  return TJson(Utf8(aText));
+}
+
+TJson DefinitionOf(const TXqvAiToolFunction& aTool, bool aStrict) {
+  TJson properties = TJson::object();
+  TJson required = TJson::array();
+  for (const auto& p : aTool.Parameters()) {
+    TJson property = TJson::object();
+    if (aStrict && p->HasDefault())
+      property["type"] = TJson::array({Utf8(p->DataType()), "null"});
+    else
+      property["type"] = Utf8(p->DataType());
+    if (!p->EnumValues().isEmpty()) {
+      TJson values = TJson::array();
+      for (const QString& v : p->EnumValues()) values.push_back(EnumValue(p->DataType(), v));
+      property["enum"] = std::move(values);
+    }
+    if (p->DataType() == QLatin1String("array") && !p->ItemDataType().isEmpty()) {
+      TJson items = TJson::object();
+      items["type"] = Utf8(p->ItemDataType());
+      property["items"] = std::move(items);
+    }
+    property["description"] = Utf8(p->Description());
+    properties[Utf8(p->Name())] = std::move(property);
+    if (aStrict || !p->HasDefault()) required.push_back(Utf8(p->Name()));
+  }
+  TJson parameters = TJson::object();
+  parameters["type"] = "object";
+  if (aStrict) parameters["additionalProperties"] = false;
+  parameters["properties"] = std::move(properties);
+  parameters["required"] = std::move(required);
+  TJson function = TJson::object();
+  function["name"] = Utf8(aTool.Name());
+  function["description"] = Utf8(aTool.Description());
+  if (aStrict) function["strict"] = true;
+  function["parameters"] = std::move(parameters);
+  TJson definition = TJson::object();
+  definition["type"] = "function";
+  definition["function"] = std::move(function);
+  return definition;
+}
+
+QByteArray TextOf(const TJson& aValue) {
+  return QByteArray::fromStdString(aValue.dump(-1, ' ', false, TJson::error_handler_t::replace));
 }
 
 }  // namespace
@@ -48,70 +102,47 @@ QJsonValue EnumValue(const QString& aDataType, const QString& aText) {
 std::unique_ptr<TXqvAiToolFunction> XqvReadAiToolDefinition(const QByteArray& aBytes, QString& anError) {
   QByteArray bytes = aBytes;
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QJsonParseError parse;
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
-  if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+  const TJson root = TJson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
     anError = QStringLiteral("Invalid JSON content");
     return nullptr;
   }
-  const QJsonObject root = doc.object();
-  const QString name = root.value(QLatin1String("name")).toString();
+  const QString name = Text(root, "name");
   if (name.isEmpty()) {
     anError = QStringLiteral("Missing \"name\" in tool definition.");
     return nullptr;
   }
   auto tool = std::make_unique<TXqvAiToolFunction>(name);
-  tool->SetDescription(root.value(QLatin1String("description")).toString());
-  const QJsonObject parameters = root.value(QLatin1String("parameters")).toObject();
+  tool->SetDescription(Text(root, "description"));
+  const auto parametersIt = root.find("parameters");
+  if (parametersIt == root.end() || !parametersIt->is_object()) return tool;
+  const TJson& parameters = *parametersIt;
   QStringList required;
-  for (const QJsonValue& r : parameters.value(QLatin1String("required")).toArray()) required << r.toString();
-  const QJsonObject properties = parameters.value(QLatin1String("properties")).toObject();
-  // QJsonObject iterates its members by name, which is also the order they
-  // are written in again.
-  for (auto it = properties.begin(); it != properties.end(); ++it) {
-    const QJsonObject p = it.value().toObject();
-    QString type = p.value(QLatin1String("type")).toString();
+  if (const auto r = parameters.find("required"); r != parameters.end() && r->is_array())
+    for (const TJson& name : *r)
+      if (name.is_string()) required << QString::fromStdString(name.get<std::string>());
+  const auto propertiesIt = parameters.find("properties");
+  if (propertiesIt == parameters.end() || !propertiesIt->is_object()) return tool;
+  for (const auto& [key, value] : propertiesIt->items()) {
+    static const TJson none = TJson::object();
+    const TJson& p = value.is_object() ? value : none;
+    const QString parameterName = QString::fromStdString(key);
+    QString type = Text(p, "type");
     if (type.isEmpty()) type = QStringLiteral("string");
     QString itemType;
     if (type == QLatin1String("array"))
-      itemType = p.value(QLatin1String("items")).toObject().value(QLatin1String("type")).toString();
-    const bool hasDefault = !required.contains(it.key(), Qt::CaseInsensitive);
-    TXqvAIToolParameter* parameter = tool->AddParameter(it.key(), type, itemType, hasDefault);
-    parameter->SetDescription(p.value(QLatin1String("description")).toString());
-    for (const QJsonValue& e : p.value(QLatin1String("enum")).toArray()) parameter->EnumValues() << ValueText(e);
+      if (const auto items = p.find("items"); items != p.end() && items->is_object()) itemType = Text(*items, "type");
+    const bool hasDefault = !required.contains(parameterName, Qt::CaseInsensitive);
+    TXqvAIToolParameter* parameter = tool->AddParameter(parameterName, type, itemType, hasDefault);
+    parameter->SetDescription(Text(p, "description"));
+    if (const auto values = p.find("enum"); values != p.end() && values->is_array())
+      for (const TJson& e : *values) parameter->EnumValues() << ValueText(e);
   }
   return tool;
 }
 
-QJsonObject XqvAiToolDefinitionJson(const TXqvAiToolFunction& aTool, bool aStrict) {
-  QJsonObject properties;
-  QJsonArray required;
-  for (const auto& p : aTool.Parameters()) {
-    QJsonObject property;
-    if (aStrict && p->HasDefault())
-      property.insert(QStringLiteral("type"), QJsonArray{p->DataType(), QStringLiteral("null")});
-    else
-      property.insert(QStringLiteral("type"), p->DataType());
-    if (!p->EnumValues().isEmpty()) {
-      QJsonArray values;
-      for (const QString& v : p->EnumValues()) values.append(EnumValue(p->DataType(), v));
-      property.insert(QStringLiteral("enum"), values);
-    }
-    if (p->DataType() == QLatin1String("array") && !p->ItemDataType().isEmpty())
-      property.insert(QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), p->ItemDataType()}});
-    property.insert(QStringLiteral("description"), p->Description());
-    properties.insert(p->Name(), property);
-    if (aStrict || !p->HasDefault()) required.append(p->Name());
-  }
-  QJsonObject parameters{{QStringLiteral("type"), QStringLiteral("object")},
-                         {QStringLiteral("properties"), properties},
-                         {QStringLiteral("required"), required}};
-  if (aStrict) parameters.insert(QStringLiteral("additionalProperties"), false);
-  QJsonObject function{{QStringLiteral("name"), aTool.Name()},
-                       {QStringLiteral("description"), aTool.Description()},
-                       {QStringLiteral("parameters"), parameters}};
-  if (aStrict) function.insert(QStringLiteral("strict"), true);
-  return QJsonObject{{QStringLiteral("type"), QStringLiteral("function")}, {QStringLiteral("function"), function}};
+QByteArray XqvAiToolDefinitionJson(const TXqvAiToolFunction& aTool, bool aStrict) {
+  return TextOf(DefinitionOf(aTool, aStrict));
 }
 
 void TXqvCliServiceAiToolsRegistry_Dws::LoadFile(const QString& aFileName) {
@@ -136,10 +167,10 @@ void TXqvCliServiceAiToolsRegistry_Dws::ScanDirectory(const QString& aDirectory)
   for (const QString& name : names) LoadFile(dir.filePath(name));
 }
 
-QJsonArray TXqvCliServiceAiToolsRegistry_Dws::ToJSONArray() {
-  QJsonArray tools;
-  for (const auto& tool : FTools) tools.append(XqvAiToolDefinitionJson(*tool, FStrictSchema));
-  return tools;
+QByteArray TXqvCliServiceAiToolsRegistry_Dws::ToJSONArray() {
+  TJson tools = TJson::array();
+  for (const auto& tool : FTools) tools.push_back(DefinitionOf(*tool, FStrictSchema));
+  return TextOf(tools);
 }
 
 void RegisterServiceAiToolsRegistry(xqv::di::Container& aContainer) {

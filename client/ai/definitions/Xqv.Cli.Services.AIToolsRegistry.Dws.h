@@ -4,7 +4,6 @@
 // describes tools; it runs none. The files are outside input: every problem
 // is reported through OnLog with ltError and the file is skipped.
 #include <QByteArray>
-#include <QJsonArray>
 #include <QString>
 
 #include <memory>
@@ -27,15 +26,17 @@ class IXqvCliServiceAiToolsRegistry : public virtual IXqvCliService {
   // name); the tools loaded before stay.
   virtual void ScanDirectory(const QString& aDirectory) = 0;
   virtual void SetStrictSchema(bool aValue) = 0;
-  // One definition per loaded tool, in load order.
-  virtual QJsonArray ToJSONArray() = 0;
+  // The JSON text of an array of one definition per loaded tool, in load
+  // order, every object's members in the order written (a parameter's
+  // place is the one its file gives it).
+  virtual QByteArray ToJSONArray() = 0;
 };
 
 // Reads one tool definition; null with anError ("Invalid JSON content",
 // "Missing \"name\" in tool definition.") when the bytes do not hold one.
 std::unique_ptr<TXqvAiToolFunction> XqvReadAiToolDefinition(const QByteArray& aBytes, QString& anError);
-// The request definition of one tool, strict or not.
-QJsonObject XqvAiToolDefinitionJson(const TXqvAiToolFunction& aTool, bool aStrict);
+// The JSON text of the request definition of one tool, strict or not.
+QByteArray XqvAiToolDefinitionJson(const TXqvAiToolFunction& aTool, bool aStrict);
 
 class TXqvCliServiceAiToolsRegistry_Dws : public TXqvCliService, public IXqvCliServiceAiToolsRegistry {
  public:
@@ -43,7 +44,7 @@ class TXqvCliServiceAiToolsRegistry_Dws : public TXqvCliService, public IXqvCliS
   TLogEvent& OnLog() override { return FOnLog; }
   void ScanDirectory(const QString& aDirectory) override;
   void SetStrictSchema(bool aValue) override { FStrictSchema = aValue; }
-  QJsonArray ToJSONArray() override;
+  QByteArray ToJSONArray() override;
 
   const std::vector<std::unique_ptr<TXqvAiToolFunction>>& Tools() const { return FTools; }
 

@@ -3,7 +3,7 @@
 // of a definition ("function"), the strict flag, and the definition object
 // that goes into a request's "tools" array. The program's tools derive from
 // it and add their names, descriptions, parameter schemas and execution.
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 class TXqvChatToolFunction {
@@ -19,10 +19,12 @@ class TXqvChatToolFunction {
   virtual bool GetStrict() const { return FStrict; }
   virtual void SetStrict(bool aValue) { FStrict = aValue; }
 
-  // {"type": <type>, "function": {"name", "description", "parameters"
-  // (the schema text parsed), "strict"}}. A schema text that does not parse
-  // as an object gives an empty parameters object.
-  QJsonObject ToDefinition() const;
+  // The JSON text of {"type": <type>, "function": {"name", "description",
+  // "parameters" (the schema text parsed), "strict"}}, every object's
+  // members in the order written (the schema's properties as the tool lists
+  // them). A schema text that does not parse as an object gives an empty
+  // parameters object.
+  QByteArray ToDefinition() const;
 
  private:
   bool FStrict = false;

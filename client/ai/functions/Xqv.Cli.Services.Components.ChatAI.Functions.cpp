@@ -244,10 +244,13 @@ QString TXqvCliServiceGenAIFunctions::Execute(const QString& aFunctionName, cons
   return XqvGenAiErrorText(QStringLiteral("Function \"%1\" doesn't exist").arg(aFunctionName));
 }
 
-QJsonArray TXqvCliServiceGenAIFunctions::GetPayload() {
-  QJsonArray payload;
-  for (const auto& fn : FFunctionList) payload.append(fn->ToDefinition());
-  return payload;
+QByteArray TXqvCliServiceGenAIFunctions::GetPayload() {
+  QByteArray payload = "[";
+  for (const auto& fn : FFunctionList) {
+    if (payload.size() > 1) payload += ',';
+    payload += fn->ToDefinition();
+  }
+  return payload + ']';
 }
 
 void RegisterServiceGenAIFunctions(xqv::di::Container& aContainer) {

@@ -107,7 +107,7 @@ class TXqvCliServiceGenAIFunctions : public TXqvCliService, public IXqvCliServic
   // A failure inside a tool is logged and answered as an "error" object,
   // so the model gets an answer for every call it made.
   QString Execute(const QString& aFunctionName, const QString& anArguments) override;
-  QJsonArray GetPayload() override;
+  QByteArray GetPayload() override;
 
  private:
   std::vector<std::unique_ptr<TXqvGenAiFn_Base>> FFunctionList;

@@ -9,7 +9,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "Xqv.Cli.Types.Generators.h"
 #include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Bars.h"
+#include "Xqv.Cli.Ui.DesktopApplications.h"
 #include "Xqv.Cli.Ui.Gallery.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
@@ -577,22 +577,10 @@ void TXqvMainGalleries::OpenLastGenerated(const QString& aPath) {
   else QDesktopServices::openUrl(QUrl::fromLocalFile(aPath));
 }
 
-QString TXqvMainGalleries::AssistantProgram(const QString& aQtHelpGeneratorPath) {
-  if (!aQtHelpGeneratorPath.isEmpty()) {
-    const QFileInfo generator(aQtHelpGeneratorPath);
-    const QString folder = generator.isDir() ? generator.absoluteFilePath() : generator.absolutePath();
-    const QFileInfo beside(QDir(folder).filePath(QStringLiteral("assistant")));
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-  }
-  const QFileInfo system(QStringLiteral("/usr/lib/qt6/bin/assistant"));
-  return system.isFile() && system.isExecutable() ? system.absoluteFilePath() : QString();
-}
-
 void TXqvMainGalleries::OpenInQtAssistant(const QString& aPath) {
   auto settings = Service<IXqvCliOptionsSettings>();
-  const QString program = AssistantProgram(settings ? settings->GetQtCompilerUserPath() : QString());
   // The path travels as one argument, whatever quotes or blanks it holds.
-  if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("-collectionFile"), aPath}))
+  if (!XqvStartQtAssistant(aPath, settings ? settings->GetQtCompilerUserPath() : QString()))
     Notify(QStringLiteral("QtHelp's assistant.exe program can't be found on this system. Make sure that the QtHelp "
                           "generator path is correctly setup in the options dialog."));
 }

@@ -103,9 +103,6 @@ class TXqvMainGalleries {
   void OpenLastGenerated(const QString& aPath);
   void OpenInQtAssistant(const QString& aPath);
   void OpenInWebServer(const QString& aPath);
-  // The Qt Assistant program to start: "assistant" beside the Qt help
-  // generator of the settings, else the system's; empty when neither exists.
-  static QString AssistantProgram(const QString& aQtHelpGeneratorPath);
 
  private:
   TXqvGalleryItem* Gallery(const char* aName) const;

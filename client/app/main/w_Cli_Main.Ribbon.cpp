@@ -281,7 +281,8 @@ void TXqvMainRibbon::BuildMenus() {
   // Drop-down menus (the generated ones stay empty here; the code that
   // fills them runs on their popup).
   for (const char* m : {"mnuGenerateHelp", "mnuAddTopic", "mnuAddKeyword", "mnuInsertLibItemInTopic", "mnuPaste",
-                        "mnuCopy", "mnuScripts", "mnuHttpServerRecentPlaces", "mnuResetPictureProperties",
+                        "mnuCopy", "mnuChangeTopicKind", "mnuTopicHeader", "mnuTopicFooter", "mnuScripts",
+                        "mnuHttpServerRecentPlaces", "mnuResetPictureProperties",
                         "mnuResetPictureSize", "mnuToc", "popFontColor", "popFontBackColor", "popParaBackColor",
                         "popPictureBackColor"})
     FManager->AddPopupMenu(QLatin1String(m));
@@ -401,6 +402,13 @@ void TXqvMainRibbon::BuildMenus() {
   const auto popup = [this](const char* aName) { return FManager->PopupMenu(QLatin1String(aName)); };
 
   fill(subItem("dxBarSubItem2"), {"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl", "actnTopicLinkFile"});
+  // The topic editor page's "Change..." and header and footer links open
+  // these, the same choices as the topic properties' submenus.
+  fill(popup("mnuChangeTopicKind"), {"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl", "actnTopicLinkFile"});
+  fill(popup("mnuTopicHeader"),
+       {"actnTopicHeaderDefault", "actnTopicHeaderHidden", "-", "actnTopicHeaderCustom", "edBarTopicHeaderCustomText"});
+  fill(popup("mnuTopicFooter"),
+       {"actnTopicFooterDefault", "actnTopicFooterHidden", "-", "actnTopicFooterCustom", "edBarTopicFooterCustomText"});
   fill(subItem("barBtnTopicHeader"),
        {"actnTopicHeaderDefault", "actnTopicHeaderHidden", "-", "actnTopicHeaderCustom", "edBarTopicHeaderCustomText"});
   fill(subItem("barBtnTopicFooter"),
@@ -620,6 +628,9 @@ void TXqvMainRibbon::BuildTabs() {
   FRibbon->SetSearchKeyTip(QStringLiteral("Q"));
   FRibbon->SetSearchWidth(204);
   FRibbon->SetSearchPrompt(QStringLiteral("Type a command to execute..."));
+  // A hit that cannot run says why in the words of its action's rule.
+  FRibbon->SetUnavailableReason(
+      [this](const TXqvBarItem* anItem) { return anItem ? FGeneral.UnavailableReason(anItem->Action()) : QString(); });
 }
 
 void TXqvMainRibbon::BuildBackstage() {

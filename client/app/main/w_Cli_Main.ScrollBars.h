@@ -4,13 +4,17 @@
 // pointer) or classic, for every control of the program at once.
 #include <QProxyStyle>
 
-// Fusion with the transient scroll bars switched on or off.
+// Fusion with the transient scroll bars switched on or off. On a dark
+// palette its check boxes (also those of list and tree entries) get an edge
+// that stands out from the dark base, so an unchecked one stays visible.
 class TXqvScrollBarStyle : public QProxyStyle {
  public:
   explicit TXqvScrollBarStyle(bool anAutoHide);
   bool AutoHide() const { return FAutoHide; }
   int styleHint(StyleHint aHint, const QStyleOption* anOption = nullptr, const QWidget* aWidget = nullptr,
                 QStyleHintReturn* aReturn = nullptr) const override;
+  void drawPrimitive(PrimitiveElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                     const QWidget* aWidget = nullptr) const override;
 
  private:
   bool FAutoHide;

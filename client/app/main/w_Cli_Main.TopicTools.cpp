@@ -108,7 +108,17 @@ TXqvMainTopicTools::TXqvMainTopicTools(TXqvMainRibbon& aRibbon, TmodGeneralGui& 
       [this](QObject*, TXqvEventEditorContext aContext) { DoOnTopicEditorContextToolsChanged(aContext); });
   const auto reset =
       ev->OnUIResetPreviouslySelectedTopicEditorItem().Add([this] { DoOnUIResetPreviouslySelectedTopicEditorItem(); });
-  FUnsubscribe = {[ev, topic] { ev->OnUICurrentTopicChanged().Remove(topic); },
+  // A topic just loaded: the font boxes show the font at its caret, before
+  // the editor ever had the focus.
+  const auto ready = ev->OnTopicEditorReady().Add([this](QObject* anEditor) {
+    auto* widget = dynamic_cast<TRVEditWidget*>(anEditor);
+    if (!widget) return;
+    const TRVStyle& style = widget->RichViewEdit().Style();
+    const int text = widget->Editor().CurTextStyleNo();
+    if (text >= 0 && text < style.TextStyles.Count())
+      DoOnUICurrentEditorFontChanged(style.TextStyles[text].FontName, style.TextStyles[text].SizeDouble / 2.0);
+  });
+  FUnsubscribe = {[ev, ready] { ev->OnTopicEditorReady().Remove(ready); },[ev, topic] { ev->OnUICurrentTopicChanged().Remove(topic); },
                   [ev, description] { ev->OnTopicDescriptionChanged().Remove(description); },
                   [ev, helpId] { ev->OnTopicHelpIdChanged().Remove(helpId); },
                   [ev, helpContext] { ev->OnTopicHelpContextChanged().Remove(helpContext); },

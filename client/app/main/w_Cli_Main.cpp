@@ -133,12 +133,11 @@ void TXqvFindResultsList::ClearResults() {
 
 // ---- titles -----------------------------------------------------------------
 
-QString XqvMainWindowTitle(const QString& aProjectFileName) {
+QString XqvMainWindowTitle(const QString& aProjectFileName, bool isModified) {
   const QString name = QFileInfo(aProjectFileName.trimmed()).fileName().trimmed();
-  return name.isEmpty() ? AppTitle : name + QStringLiteral(" - ") + AppTitle;
+  if (name.isEmpty()) return AppTitle;
+  return (isModified ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + AppTitle;
 }
-
-QString XqvMainWindowStartCaption() { return AppTitle + QLatin1Char(' ') + XqvProgramVersion(); }
 
 // ---- the empty page ---------------------------------------------------------
 
@@ -254,12 +253,14 @@ TwinMain::TwinMain(TmodGeneralGui& aGeneral, QWidget* aParent) : TXqvRibbonForm(
     });
     const auto frame = FEvents->OnCurrentFrameNeeded().Add([this](IXqvCliFramePage*& aPage) { aPage = FCurrentFrame; });
     const auto name = FEvents->OnProjectNameChanged().Add([this] { DoOnProjectNameChanged(); });
+    const auto modified = FEvents->OnProjectModificationChanged().Add([this] { DoOnProjectNameChanged(); });
     const auto closed = FEvents->OnAfterProjectClose().Add([this] { ShowWelcomePage(); });
     const auto topic = FEvents->OnUICurrentTopicChanged().Add(
         [this](const QString&, const QString& aNewId) { DoOnUICurrentTopicChanged(aNewId); });
     FUnsubscribe.push_back([events, control] { events->OnUIControlNeeded().Remove(control); });
     FUnsubscribe.push_back([events, frame] { events->OnCurrentFrameNeeded().Remove(frame); });
     FUnsubscribe.push_back([events, name] { events->OnProjectNameChanged().Remove(name); });
+    FUnsubscribe.push_back([events, modified] { events->OnProjectModificationChanged().Remove(modified); });
     FUnsubscribe.push_back([events, closed] { events->OnAfterProjectClose().Remove(closed); });
     FUnsubscribe.push_back([events, topic] { events->OnUICurrentTopicChanged().Remove(topic); });
     const auto settingsChanged = FEvents->OnSettingsChanged().Add([this] { DoOnSettingsChanged(); });
@@ -382,11 +383,27 @@ void TwinMain::LoadQuickAccessToolbar() {
 }
 
 void TwinMain::LimitDockPanelSizes() {
+  // A panel wider (floating: larger) than 70 % of the window is brought
+  // down to that once; it is no maximum, so a docked panel still fills its
+  // side from the ribbon to the status bar and can be widened again.
   QSize area = size();
   if (area.isEmpty())
     if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->size();
-  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlFindResults, FPnlTopicProperties})
-    p->setMaximumSize(qRound(area.width() * 0.7), qRound(area.height() * 0.7));
+  const int maxWidth = qRound(area.width() * 0.7), maxHeight = qRound(area.height() * 0.7);
+  QList<QDockWidget*> wide;
+  QList<int> widths;
+  for (TXqvDockPanel* p : {FPnlToc, FPnlLibrary, FPnlKeywords, FPnlFindResults, FPnlTopicProperties}) {
+    if (p->IsAutoHidden() || p->isHidden()) continue;
+    if (p->IsFloating()) {
+      if (p->width() > maxWidth || p->height() > maxHeight)
+        p->resize(std::min(p->width(), maxWidth), std::min(p->height(), maxHeight));
+    } else if (p->width() > maxWidth && dockWidgetArea(p) != Qt::BottomDockWidgetArea &&
+               dockWidgetArea(p) != Qt::TopDockWidgetArea) {
+      wide << p;
+      widths << maxWidth;
+    }
+  }
+  if (!wide.isEmpty()) resizeDocks(wide, widths, Qt::Horizontal);
 }
 
 void TwinMain::resizeEvent(QResizeEvent* aEvent) {
@@ -422,7 +439,8 @@ void TwinMain::_DoFinishLoading() {
     strings->StringRepositorySet(QStringLiteral("OriginalLibraryCaption"), FPnlLibrary->Caption());
     strings->StringRepositorySet(QStringLiteral("OriginalKeywordsCaption"), FPnlKeywords->Caption());
   }
-  setWindowTitle(XqvMainWindowStartCaption());
+  // One form of title throughout: the program's name until a project opens.
+  setWindowTitle(XqvMainWindowTitle(QString()));
   FRibbon->SetPickersColorDialog();
   if (auto store = TryResolve<IXqvServiceSettings>()) {
     const QString skin = store->GetSettingValueAsString(QStringLiteral("General"), QStringLiteral("Skin"),
@@ -522,8 +540,9 @@ void TwinMain::ShowProjectOptionsPage() {
 }
 
 void TwinMain::DoOnProjectNameChanged() {
-  const QString name = XqvProjects ? XqvProjects->GetProjectName() : QString();
-  setWindowTitle(XqvMainWindowTitle(name));
+  const bool open = XqvProjects && TXqvProjects::GetProjectIsOpen();
+  const QString name = open ? XqvProjects->GetProjectName() : QString();
+  setWindowTitle(XqvMainWindowTitle(name, open && XqvProjects->GetProjectModified()));
 }
 
 void TwinMain::DoOnUICurrentTopicChanged(const QString& aNewId) {

@@ -42,11 +42,10 @@ class TXqvFindResultsList : public QListWidget, public IXqvCliFindResultsList {
   std::vector<std::unique_ptr<TXqvFindResult>> FResults;  // parallel to the rows
 };
 
-// The main window's application title: "Scrivane", or the project's file
-// name (no folder, trimmed) followed by " - Scrivane".
-QString XqvMainWindowTitle(const QString& aProjectFileName);
-// The caption before any project: "Scrivane" and the program version.
-QString XqvMainWindowStartCaption();
+// The main window's title: "Scrivane", or the project's file name (no
+// folder, trimmed) followed by " - Scrivane", with "*" before it while the
+// project has unsaved changes.
+QString XqvMainWindowTitle(const QString& aProjectFileName, bool isModified = false);
 
 // The dock panels' states kept while the welcome page hides them.
 struct TUiPanelStatus {

@@ -2,12 +2,19 @@
 
 #include <gumbo.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
+
+#include "Xqv.Parallel.h"
 
 namespace {
 
@@ -713,7 +720,67 @@ QString XqvHtmlToTextByParser(const QString& aHtml) {
   return parsed ? GumboTreeToText(parsed->document) : QString();
 }
 
-QString XqvHtmlToText(const QString& aHtml) {
+namespace {
+
+QString HtmlToText(const QString& aHtml) {
   if (std::optional<QString> text = XqvHtmlToTextOfPlainMarkup(aHtml)) return *std::move(text);
   return XqvHtmlToTextByParser(aHtml);
+}
+
+// Texts worked out ahead, in parts of a few HTML texts each.
+class THtmlTextAhead {
+ public:
+  static constexpr int kPerPart = 16;
+
+  explicit THtmlTextAhead(const QStringList& aHtmls)
+      : FHtmls(aHtmls),
+        FTexts(size_t(aHtmls.size())),
+        FJob(int((aHtmls.size() + kPerPart - 1) / kPerPart), [this](int aPart) {
+          const qsizetype end = std::min(FHtmls.size(), qsizetype(aPart + 1) * kPerPart);
+          for (qsizetype k = qsizetype(aPart) * kPerPart; k < end; ++k) FTexts[size_t(k)] = HtmlToText(FHtmls[k]);
+        }) {
+    FPlaces.reserve(aHtmls.size());
+    for (qsizetype k = 0; k < aHtmls.size(); ++k) FPlaces.insert(aHtmls[k], k);  // the first of equal texts
+  }
+
+  std::optional<QString> Find(const QString& aHtml) {
+    const auto at = FPlaces.constFind(aHtml);
+    if (at == FPlaces.constEnd()) return std::nullopt;
+    // A part that a worker is still running is not waited for: the asking
+    // thread works its text out itself.
+    if (!FJob.RunHereUnlessBegun(int(*at / kPerPart))) return std::nullopt;
+    return FTexts[size_t(*at)];
+  }
+
+ private:
+  const QStringList FHtmls;
+  std::vector<QString> FTexts;  // each written by the thread that ran its part
+  QHash<QString, qsizetype> FPlaces;
+  TXqvParallelJob FJob;  // last: its parts use the members above
+};
+
+std::mutex gAheadMutex;
+std::shared_ptr<THtmlTextAhead> gAhead;
+
+}  // namespace
+
+void XqvHtmlToTextAhead(const QStringList& aHtmls) {
+  std::shared_ptr<THtmlTextAhead> next = aHtmls.isEmpty() ? nullptr : std::make_shared<THtmlTextAhead>(aHtmls);
+  std::shared_ptr<THtmlTextAhead> old;
+  {
+    std::lock_guard lock(gAheadMutex);
+    old = std::exchange(gAhead, std::move(next));
+  }
+  // old goes here, outside the lock: it waits for its running parts.
+}
+
+QString XqvHtmlToText(const QString& aHtml) {
+  std::shared_ptr<THtmlTextAhead> ahead;
+  {
+    std::lock_guard lock(gAheadMutex);
+    ahead = gAhead;
+  }
+  if (ahead)
+    if (std::optional<QString> text = ahead->Find(aHtml)) return *std::move(text);
+  return HtmlToText(aHtml);
 }

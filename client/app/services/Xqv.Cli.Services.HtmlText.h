@@ -10,10 +10,18 @@
 // ends, misnested or unknown elements, foreign content, references other
 // than the few the writer uses, ...) goes to the parser.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 QString XqvHtmlToText(const QString& aHtml);
+
+// The HTML XqvHtmlToText is about to be asked for, in that order: the texts
+// are worked out on worker threads from now on, and XqvHtmlToText answers
+// the very same HTML from them; it never waits for a worker: a text whose
+// turn has not come, or that a worker is still at, it works out itself. An
+// empty list, or a new one, forgets what was there.
+void XqvHtmlToTextAhead(const QStringList& aHtmls);
 
 // Always through the HTML5 parser.
 QString XqvHtmlToTextByParser(const QString& aHtml);

@@ -405,6 +405,7 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
   }
 
   QString HTMLToText(const QString& HtmlInput) override { return XqvHtmlToText(HtmlInput); }
+  void HTMLToTextAhead(const QStringList& aHtmls) override { XqvHtmlToTextAhead(aHtmls); }
 
   // --- Host names ---
   QString IdnEncode(const QString& S) override {

@@ -33,7 +33,7 @@ bool TXqvRichViewEdit::KeyDownStep(int aKey, Qt::KeyboardModifiers aShift, const
   const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
   if (aKey == Qt::Key_Space && (aShift & both) == both) {
     // A no-break space, and nothing else happens with the key.
-    if (RichViewEdit().CanChange()) Editor().InsertText(QString(QChar(0x00A0)));
+    if (RichViewEdit().CanChange()) Editor().TypeText(QString(QChar(0x00A0)));
     return true;
   }
   return TRVEditWidget::KeyDownStep(aKey, aShift, aText);

@@ -1,9 +1,11 @@
 #include "Xqv.Cli.Generators.Base.Script.Html.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
@@ -12,9 +14,11 @@
 #include "Xqv.Cli.Services.Templates.HTML.Tags.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Di.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.Items.h"
+#include "Xqv.RichText.Stream.h"
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "u_Cli_Func_Editor.h"
@@ -148,7 +152,11 @@ TXqvGeneratorBaseScriptHtml::TXqvGeneratorBaseScriptHtml() {
   FTemplateHtmlTags = XqvNewTemplateHtmlTagList(c);
 }
 
-TXqvGeneratorBaseScriptHtml::~TXqvGeneratorBaseScriptHtml() = default;
+TXqvGeneratorBaseScriptHtml::~TXqvGeneratorBaseScriptHtml() { ForgetTextsAhead(); }
+
+void TXqvGeneratorBaseScriptHtml::ForgetTextsAhead() {
+  if (std::exchange(FTextsAhead, false) && FSvcUtils) FSvcUtils->HTMLToTextAhead({});
+}
 
 void TXqvGeneratorBaseScriptHtml::AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList) {
   TXqvGeneratorBaseScript::AddCustomVariables(aVariableList);
@@ -182,7 +190,10 @@ void TXqvGeneratorBaseScriptHtml::AppendHtmlPiece(const QString& aKey, const QSt
 }
 
 bool TXqvGeneratorBaseScriptHtml::DoRunGenerationStage(const QString& aStageName, bool isAfter) {
-  if (isAfter && aStageName == QLatin1String("GenerationStage_Base_FinalizeGeneration")) FHtmlPieces.clear();
+  if (isAfter && aStageName == QLatin1String("GenerationStage_Base_FinalizeGeneration")) {
+    FHtmlPieces.clear();
+    ForgetTextsAhead();
+  }
   return TXqvGeneratorBaseScript::DoRunGenerationStage(aStageName, isAfter);
 }
 
@@ -213,6 +224,7 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
 bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
   if (!TXqvGeneratorBaseScript::DoBeforeCompile()) return false;
   FHtmlPieces.clear();
+  ForgetTextsAhead();
   const QString defaultTopic = XqvProjects ? XqvProjects->GetProjectDefaultTopic() : QString();
   if (defaultTopic.isEmpty())
     Log(XqvTr("No default topic setup for this project: this could cause problems with the generated "
@@ -266,27 +278,100 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     }
   } forgetPrefetched;
   size_t readAheadEnd = 0;
+  const auto readAheadAt = [&](size_t i) {
+    if (!readAhead || i != readAheadEnd) return;
+    readAheadEnd = std::min(topics.size(), i + kContentsReadAhead);
+    QStringList ahead;
+    for (size_t j = i; j < readAheadEnd; ++j)
+      if (topics[j].Kind == 0) ahead << topics[j].Id;
+    XqvTopics->PrefetchTopicContents(ahead);
+  };
+  // A build of many topics reads their stored documents a batch ahead, and
+  // worker threads decode the next batch while this thread puts the current
+  // one into the document, in topic order as before (where the styles are
+  // merged). This thread never waits for a worker: a document not decoded
+  // yet when its turn comes is decoded here. A document holding items of the
+  // program's own kinds (they look up what they refer to while loading) is
+  // always decoded here, as is every document of a build of a few topics.
+  constexpr size_t kDecodedAhead = 64;
+  constexpr size_t kDecodeAheadFrom = 128;
+  const bool decodeAhead = XqvTopics && topics.size() >= kDecodeAheadFrom && XqvParallelThreads() > 1;
+  struct TRead {
+    bool Normal = false;  // a normal topic, read ahead
+    QByteArray Content;
+    TRVDetachedStreamPtr Decoded;  // written by the part that decodes it
+    std::exception_ptr Failure;    // raised when the topic's turn comes
+  };
+  struct TBatch {
+    size_t First = 0;
+    std::vector<TRead> Read;
+    std::unique_ptr<TXqvParallelJob> Decoding;
+  };
+  const auto readBatch = [&](size_t aFirst) {
+    auto b = std::make_shared<TBatch>();
+    b->First = aFirst;
+    b->Read.resize(std::min(kDecodedAhead, topics.size() - aFirst));
+    for (size_t j = 0; j < b->Read.size(); ++j) {
+      TRead& r = b->Read[j];
+      try {
+        readAheadAt(aFirst + j);
+        const QString& id = topics[aFirst + j].Id;
+        if (XqvTopics->GetTopicKind(id) != 0) continue;
+        r.Normal = true;
+        if (std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(id)) r.Content = content->data();
+      } catch (...) {
+        r.Failure = std::current_exception();
+      }
+    }
+    // The parts hold the batch: a part still running when the batch is
+    // done with keeps it until the part ends.
+    TBatch* batch = b.get();
+    batch->Decoding = std::make_unique<TXqvParallelJob>(
+        int(batch->Read.size()),
+        [keep = std::weak_ptr<TBatch>(b)](int j) {
+          if (const std::shared_ptr<TBatch> held = keep.lock()) {
+            TRead& r = held->Read[size_t(j)];
+            if (r.Normal && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
+          }
+        },
+        -1, false);
+    return b;
+  };
+  std::shared_ptr<TBatch> batch, nextBatch;
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
-    if (readAhead && i == readAheadEnd) {
-      readAheadEnd = std::min(topics.size(), i + kContentsReadAhead);
-      QStringList ahead;
-      for (size_t j = i; j < readAheadEnd; ++j)
-        if (topics[j].Kind == 0) ahead << topics[j].Id;
-      XqvTopics->PrefetchTopicContents(ahead);
+    TRead* ahead = nullptr;
+    bool decoded = false;
+    if (decodeAhead) {
+      if (!batch || i == batch->First + batch->Read.size()) {
+        batch = nextBatch ? std::move(nextBatch) : readBatch(i);
+        const size_t after = batch->First + batch->Read.size();
+        nextBatch = after < topics.size() ? readBatch(after) : nullptr;
+      }
+      ahead = &batch->Read[i - batch->First];
+      decoded = batch->Decoding->Done(int(i - batch->First));
+    } else {
+      readAheadAt(i);
     }
     Log(XqvTr("Preparing") + u' ' + t.Caption, LT::ltVolatile);
     const QString key = t.Id + QStringLiteral("-C");
     keys << key;
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'S'), true);
     const int first = doc.ItemCount();
-    // A file topic is inserted at the caret, into the caret's paragraph: give
-    // it a paragraph of its own after the separator.
-    if (XqvTopics && XqvTopics->GetTopicKind(t.Id) == 3) {
-      doc.AddTextNL(QString(), 0, 0, 0, false, QString());
-      XqvEditor->MoveCaretToEnd(editor);
+    if (ahead && ahead->Failure) std::rethrow_exception(ahead->Failure);
+    if (ahead && ahead->Normal) {
+      // Not decoded yet: its part may be running, so its slot stays the part's.
+      XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, decoded ? ahead->Decoded.get() : nullptr);
+      if (decoded) ahead->Decoded.reset();
+    } else {
+      // A file topic is inserted at the caret, into the caret's paragraph:
+      // give it a paragraph of its own after the separator.
+      if (XqvTopics && XqvTopics->GetTopicKind(t.Id) == 3) {
+        doc.AddTextNL(QString(), 0, 0, 0, false, QString());
+        XqvEditor->MoveCaretToEnd(editor);
+      }
+      XqvEditor->InsertTopicContent(editor, t.Id);
     }
-    XqvEditor->InsertTopicContent(editor, t.Id);
     // Only a topic with conditional markers can leave a condition open, so
     // only such a topic needs the reset after it; a build without markers
     // is not resolved at all (it would only lay out the whole document).
@@ -317,5 +402,17 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   DoBeforeHtmlSplit();
   if (!html.isEmpty()) SplitHtml(html, keys);
   DoAfterHtmlSplit();
+  // The templates mostly ask for the plain text of every topic's piece (the
+  // search data), after the pages: worker threads work the texts out
+  // meanwhile. A build of a few topics is not worth the threads.
+  constexpr qsizetype kTextAheadFrom = 64;
+  if (keys.size() >= kTextAheadFrom && XqvParallelThreads() > 1) {
+    QStringList pieces;
+    pieces.reserve(keys.size());
+    for (const QString& key : std::as_const(keys))
+      if (const auto at = FHtmlPieces.constFind(key); at != FHtmlPieces.constEnd()) pieces << *at;
+    FSvcUtils->HTMLToTextAhead(pieces);
+    FTextsAhead = true;
+  }
   return true;
 }

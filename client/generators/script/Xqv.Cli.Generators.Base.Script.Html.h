@@ -69,4 +69,7 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
 
  private:
   bool AssembleAndSplit();
+  // The utilities stop answering plain texts from this build's pieces.
+  void ForgetTextsAhead();
+  bool FTextsAhead = false;  // the utilities were handed the pieces
 };

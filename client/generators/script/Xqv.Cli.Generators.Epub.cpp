@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 #include "RVZip.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Cli.Services.Graphics.h"
 #include "Xqv.Cli.Types.Generators.h"
 #include "Xqv.Di.h"
@@ -276,8 +280,27 @@ bool TXqvGeneratorEPub::PackageFiles() {
     };
     zip.CreateZipInStream(&book);
     if (!zip.Add("mimetype", ReadWhole(mimetype), TRVZipMethod::Stored)) throw EInOutError(zip.LastError());
-    for (const TEntry& e : entries)
-      if (!zip.Add(e.Name, ReadWhole(e.Path))) throw EInOutError(zip.LastError());
+    // The entries are read and deflated side by side, a batch at a time (so
+    // that only one batch waits in memory), and written in their order.
+    constexpr size_t kBatch = 64;
+    std::vector<TRVZipPreparedEntry> ready(std::min(kBatch, entries.size()));
+    std::vector<std::exception_ptr> failures(ready.size());
+    for (size_t first = 0; first < entries.size(); first += kBatch) {
+      const size_t count = std::min(kBatch, entries.size() - first);
+      XqvParallelFor(int(count), [&](int k) {
+        try {
+          failures[size_t(k)] = nullptr;
+          ready[size_t(k)] = TRVZipPacker::Prepare(ReadWhole(entries[first + size_t(k)].Path));
+        } catch (...) {
+          failures[size_t(k)] = std::current_exception();
+        }
+      });
+      for (size_t k = 0; k < count; ++k) {
+        if (failures[k]) std::rethrow_exception(failures[k]);
+        if (!zip.Add(entries[first + k].Name, ready[k])) throw EInOutError(zip.LastError());
+        ready[k] = TRVZipPreparedEntry();
+      }
+    }
     if (!zip.Close()) throw EInOutError(zip.LastError());
     if (!book.commit()) throw EInOutError(QStringLiteral("\"%1\" can't be written: %2").arg(FFileName, book.errorString()));
     return true;

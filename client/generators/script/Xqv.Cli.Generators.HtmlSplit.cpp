@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "Xqv.Parallel.h"
 
 namespace {
 
@@ -143,11 +146,15 @@ qsizetype FindEndTag(QStringView s, qsizetype aFrom, QStringView aName) {
   }
 }
 
+// Tokenizes s from aStart (a place where a token may begin). With aStop
+// (>= 0), stops where the scan reaches aStop between tokens and answers true;
+// false when a token runs over aStop (the place is inside it) or the text
+// ends first. Without aStop it reads to the end and answers true.
 template <class Sink>
-void Tokenize(QStringView s, Sink&& aSink) {
+bool Tokenize(QStringView s, Sink&& aSink, qsizetype aStart = 0, qsizetype aStop = -1) {
   const qsizetype n = s.size();
-  qsizetype i = 0;
-  qsizetype textStart = 0;
+  qsizetype i = aStart;
+  qsizetype textStart = aStart;
   TTokenView t;
   TTokenView text;  // text and raw text: never a tag's attributes
   const auto flushText = [&](qsizetype anEnd) {
@@ -160,6 +167,11 @@ void Tokenize(QStringView s, Sink&& aSink) {
   while (i < n) {
     const qsizetype lt = s.indexOf(u'<', i);
     if (lt < 0) break;
+    if (aStop >= 0 && lt >= aStop) {
+      if (lt != aStop) return false;
+      flushText(aStop);
+      return true;
+    }
     i = lt;
     t.Reset();
     qsizetype end = -1;
@@ -206,7 +218,9 @@ void Tokenize(QStringView s, Sink&& aSink) {
       i = textStart = close;
     }
   }
+  if (aStop >= 0) return false;
   flushText(n);
+  return true;
 }
 
 // Text being written: appends go straight into its room. A piece is made of
@@ -374,24 +388,26 @@ QString XqvTrimPieceParagraphEdges(const QString& aPiece) {
   return r.size() == aPiece.size() ? aPiece : r.toString();
 }
 
-std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
-                                                      const TXqvHtmlSplitHooks& aHooks) {
-  std::vector<std::pair<QString, QString>> pieces;
-  QHash<QString, qsizetype> position;  // key to its place in the walk
-  for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
-  qsizetype nextExpected = 0;  // keys before it have had their piece
-  QString current;             // the key of the open piece, empty between pieces
-  // The open piece is written here; each finished piece is copied out at its
-  // own size, so the buffer's room serves every piece.
-  TPieceText text(1 << 14);
-  TPieceText scratch;
-  pieces.reserve(anExpectedKeys.size());
-  const auto close = [&] {
-    pieces.emplace_back(current, TrimmedPieceEdges(text.View()).toString());
-    current.clear();
-    text.Clear();
-  };
-  Tokenize(aHtml, [&](const TTokenView& t) {
+namespace {
+
+// The splitter's walk over one stretch of the tokens: the open piece, the
+// keys already met and the finished pieces.
+class TSplitter {
+ public:
+  TSplitter(const QHash<QString, qsizetype>& aPosition, const TXqvHtmlSplitHooks& aHooks, qsizetype aNextExpected,
+            qsizetype aRoom)
+      : FPosition(aPosition), FHooks(aHooks), FNextExpected(aNextExpected), FText(aRoom) {}
+
+  std::vector<std::pair<QString, QString>> Pieces;
+
+  const QString& Current() const { return FCurrent; }
+  qsizetype NextExpected() const { return FNextExpected; }
+  // An end separator that never came: the open piece ends with the text.
+  void Finish() {
+    if (!FCurrent.isEmpty()) Close();
+  }
+
+  void operator()(const TTokenView& t) {
     const bool isStart = t.Kind == TXqvHtmlTokenKind::StartTag;
     if (isStart && IsNamed(t.Name, QLatin1StringView("br"))) {
       const TAttributeView* cls = t.Attribute(QLatin1StringView("class"));
@@ -399,75 +415,163 @@ std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, cons
         const TAttributeView* id = t.Attribute(QLatin1StringView("id"));
         if (!id) return;
         const QString key = id->Value.chopped(id->Value.isEmpty() ? 0 : 1).toString();
-        if (current.isEmpty() && id->Value.endsWith(u'S')) {
-          const auto at = position.constFind(key);
-          if (at != position.constEnd() && *at >= nextExpected) {
-            nextExpected = *at + 1;
-            current = key;
+        if (FCurrent.isEmpty() && id->Value.endsWith(u'S')) {
+          const auto at = FPosition.constFind(key);
+          if (at != FPosition.constEnd() && *at >= FNextExpected) {
+            FNextExpected = *at + 1;
+            FCurrent = key;
             return;
           }
-        } else if (!current.isEmpty() && id->Value.endsWith(u'E') && key == current) {
-          close();
+        } else if (!FCurrent.isEmpty() && id->Value.endsWith(u'E') && key == FCurrent) {
+          Close();
           return;
         }
-        if (current.isEmpty()) return;  // a stray separator between pieces
+        if (FCurrent.isEmpty()) return;  // a stray separator between pieces
       }
-      if (current.isEmpty()) return;
+      if (FCurrent.isEmpty()) return;
       QStringView inner = t.Text.trimmed();
       if (inner.endsWith(u'/')) inner.chop(1);
-      text += u'<';
-      text += inner.trimmed();
-      text += QLatin1StringView("/>");
+      FText += u'<';
+      FText += inner.trimmed();
+      FText += QLatin1StringView("/>");
       return;
     }
-    if (current.isEmpty()) return;
-    if (aHooks.NbspAsCharacter && t.Kind == TXqvHtmlTokenKind::Text) {
+    if (FCurrent.isEmpty()) return;
+    if (FHooks.NbspAsCharacter && t.Kind == TXqvHtmlTokenKind::Text) {
       QString decoded = QStringView(t.Text).toString();
       decoded.replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
       decoded.replace(QLatin1String("&nbsp"), QString(QChar(0x00A0)));
-      text += decoded;
+      FText += decoded;
       return;
     }
     switch (t.Kind) {
       case TXqvHtmlTokenKind::Comment:
-        text += QLatin1StringView("<!-- ");
-        text += t.Text;
-        text += QLatin1StringView(" -->");
+        FText += QLatin1StringView("<!-- ");
+        FText += t.Text;
+        FText += QLatin1StringView(" -->");
         break;
       case TXqvHtmlTokenKind::Php:
-        text += QLatin1StringView("<?php ");
-        text += t.Text;
-        text += QLatin1StringView(" ?>");
+        FText += QLatin1StringView("<?php ");
+        FText += t.Text;
+        FText += QLatin1StringView(" ?>");
         break;
       case TXqvHtmlTokenKind::StartTag: {
         const bool isA = IsNamed(t.Name, QLatin1StringView("a"));
         const bool isImg = IsNamed(t.Name, QLatin1StringView("img"));
-        if (isA && aHooks.NewHref) {
+        if (isA && FHooks.NewHref) {
           qsizetype href = -1;
           for (qsizetype k = 0; k < qsizetype(t.Attributes.size()); ++k)
             if (IsNamed(t.Attributes[size_t(k)].Name, QLatin1StringView("href"))) {
               href = k;
               break;
             }
-          const QString value = href < 0 ? QString() : aHooks.NewHref(t.Attributes[size_t(href)].Value.toString());
-          AppendRebuilt(text, t, href, value);
-        } else if (isImg && aHooks.AdjustImage) {
+          const QString value = href < 0 ? QString() : FHooks.NewHref(t.Attributes[size_t(href)].Value.toString());
+          AppendRebuilt(FText, t, href, value);
+        } else if (isImg && FHooks.AdjustImage) {
           const TAttributeView* w = t.Attribute(QLatin1StringView("width"));
           const TAttributeView* h = t.Attribute(QLatin1StringView("height"));
-          scratch.Clear();
-          AppendRebuilt(scratch, t);
-          text += aHooks.AdjustImage(scratch.View().toString(), w ? w->Value.toString() : QString(),
-                                     h ? h->Value.toString() : QString());
+          FScratch.Clear();
+          AppendRebuilt(FScratch, t);
+          FText += FHooks.AdjustImage(FScratch.View().toString(), w ? w->Value.toString() : QString(),
+                                      h ? h->Value.toString() : QString());
         } else {
-          AppendRebuilt(text, t);
+          AppendRebuilt(FText, t);
         }
         break;
       }
       default:
-        AppendRebuilt(text, t);
+        AppendRebuilt(FText, t);
         break;
     }
+  }
+
+ private:
+  void Close() {
+    Pieces.emplace_back(FCurrent, TrimmedPieceEdges(FText.View()).toString());
+    FCurrent.clear();
+    FText.Clear();
+  }
+
+  const QHash<QString, qsizetype>& FPosition;  // key to its place in the walk
+  const TXqvHtmlSplitHooks& FHooks;
+  qsizetype FNextExpected;  // keys before it have had their piece
+  QString FCurrent;         // the key of the open piece, empty between pieces
+  // The open piece is written here; each finished piece is copied out at its
+  // own size, so the buffer's room serves every piece.
+  TPieceText FText;
+  TPieceText FScratch;
+};
+
+// Topics per stretch of a split shared out over threads, and the fewest
+// topics for which sharing out pays.
+constexpr qsizetype kSplitStretch = 64;
+constexpr qsizetype kSplitParallelFrom = 256;
+
+// The split in stretches that start at the start separators of every
+// kSplitStretch-th key, each tokenized on its own thread: false (and nothing
+// made) when a stretch does not meet its neighbours as one walk would (a
+// token running over the next stretch's start, a separator found elsewhere
+// than in the order laid, a piece left open), so that the caller walks the
+// whole text instead.
+bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHash<QString, qsizetype>& aPosition,
+                      const TXqvHtmlSplitHooks& aHooks, std::vector<std::pair<QString, QString>>& aPieces) {
+  // Where each stretch starts, and the place of its first key.
+  std::vector<qsizetype> starts{0}, firstKeys{0};
+  qsizetype from = 0;
+  for (qsizetype k = kSplitStretch; k < aKeys.size(); k += kSplitStretch) {
+    const QString separator = QStringLiteral("<br class=\"_XqvHtmlSepar\" id=\"") + aKeys[k] + QStringLiteral("S\"/>");
+    const qsizetype at = aHtml.indexOf(separator, from);
+    if (at < 0) return false;
+    starts.push_back(at);
+    firstKeys.push_back(k);
+    from = at + separator.size();
+  }
+  const int stretches = int(starts.size());
+  struct TStretch {
+    std::unique_ptr<TSplitter> Splitter;
+    bool Clean = false;
+  };
+  std::vector<TStretch> made(static_cast<size_t>(stretches));
+  XqvParallelFor(stretches, [&](int j) {
+    const size_t u = size_t(j);
+    const bool last = j + 1 == stretches;
+    made[u].Splitter = std::make_unique<TSplitter>(aPosition, aHooks, firstKeys[u], qsizetype(1) << 14);
+    made[u].Clean = Tokenize(aHtml, *made[u].Splitter, starts[u], last ? -1 : starts[u + 1]);
   });
-  if (!current.isEmpty()) close();  // an end separator that never came
-  return pieces;
+  for (int j = 0; j < stretches; ++j) {
+    const TStretch& m = made[size_t(j)];
+    if (!m.Clean) return false;
+    // The next stretch opens its first key's piece as the one walk would:
+    // with no piece open and that key still to come.
+    if (j + 1 < stretches && (!m.Splitter->Current().isEmpty() || m.Splitter->NextExpected() > firstKeys[size_t(j) + 1]))
+      return false;
+    // And this one did open its first key's piece at its start.
+    if (j > 0 && (m.Splitter->Pieces.empty() ? m.Splitter->Current() : m.Splitter->Pieces.front().first) !=
+                     aKeys[firstKeys[size_t(j)]])
+      return false;
+  }
+  made.back().Splitter->Finish();
+  size_t total = 0;
+  for (const TStretch& m : made) total += m.Splitter->Pieces.size();
+  aPieces.reserve(total);
+  for (TStretch& m : made)
+    for (auto& piece : m.Splitter->Pieces) aPieces.push_back(std::move(piece));
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
+                                                      const TXqvHtmlSplitHooks& aHooks) {
+  QHash<QString, qsizetype> position;  // key to its place in the walk
+  for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
+  std::vector<std::pair<QString, QString>> pieces;
+  if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1 &&
+      SplitInStretches(aHtml, anExpectedKeys, position, aHooks, pieces))
+    return pieces;
+  TSplitter splitter(position, aHooks, 0, qsizetype(1) << 14);
+  splitter.Pieces.reserve(size_t(anExpectedKeys.size()));
+  Tokenize(aHtml, splitter);
+  splitter.Finish();
+  return std::move(splitter.Pieces);
 }

@@ -24,20 +24,29 @@ namespace {
 constexpr int kSmallHeight = 22;
 constexpr int kLargeHeight = 66;
 
-// Long captions of large buttons take two lines, broken at the blank
-// nearest the middle.
-QString TwoLineCaption(const QString& aCaption) {
-  if (aCaption.size() < 10) return aCaption;
+}  // namespace
+
+QString XqvTwoLineCaption(const QString& aCaption, const QFontMetrics& aMetrics) {
+  // Short captions keep one line. Longer ones break at the blank that makes
+  // the wider line narrowest; a single word is never broken.
+  if (aCaption.size() < 10 || !aCaption.contains(QLatin1Char(' '))) return aCaption;
   int best = -1;
-  for (int i = 0; i < aCaption.size(); ++i)
-    if (aCaption.at(i) == QLatin1Char(' ') &&
-        (best < 0 || std::abs(i - aCaption.size() / 2) < std::abs(best - aCaption.size() / 2)))
+  int bestWidth = 0;
+  for (int i = 0; i < aCaption.size(); ++i) {
+    if (aCaption.at(i) != QLatin1Char(' ')) continue;
+    const int w = std::max(aMetrics.horizontalAdvance(XqvPlainCaption(aCaption.left(i))),
+                           aMetrics.horizontalAdvance(XqvPlainCaption(aCaption.mid(i + 1))));
+    if (best < 0 || w < bestWidth) {
       best = i;
-  if (best < 0) return aCaption;
+      bestWidth = w;
+    }
+  }
   QString s = aCaption;
   s[best] = QLatin1Char('\n');
   return s;
 }
+
+namespace {
 
 // The gallery's image size, else the entry's glyph or its image list's.
 QSize EntryImageSize(const TXqvGalleryItem* aGallery, const TXqvGalleryGroupItem* aEntry) {
@@ -56,6 +65,8 @@ void CloseOpenMenus() {
 }  // namespace
 
 void XqvRetireWidget(QWidget* aWidget) {
+  // Its item no longer reaches it (it would show it again on a change).
+  if (auto* view = dynamic_cast<TXqvItemViewBase*>(aWidget)) view->Detach();
   aWidget->hide();
   aWidget->setProperty("xqvRetired", true);
   aWidget->deleteLater();
@@ -181,8 +192,22 @@ TXqvItemViewBase::TXqvItemViewBase(TXqvBarItem* aItem, QWidget* aSelf, TXqvItemV
   if (aItem) aItem->AddView(aSelf);
 }
 
-TXqvItemViewBase::~TXqvItemViewBase() {
+TXqvItemViewBase::~TXqvItemViewBase() { Detach(); }
+
+void TXqvItemViewBase::SyncVisible() {
+  const bool visible = FItem && FItem->IsVisible();
+  // A view waiting in a menu's widget entry has no parent yet: shown now it
+  // would be a window of its own. The menu shows it when it places it.
+  if (!FSelf->parentWidget()) {
+    if (!visible) FSelf->hide();
+    return;
+  }
+  FSelf->setVisible(visible);
+}
+
+void TXqvItemViewBase::Detach() {
   if (FItem) FItem->RemoveView(FSelf);
+  FItem = nullptr;
 }
 
 bool TXqvItemViewBase::HandleViewEvent(QEvent* aEvent) {
@@ -267,11 +292,15 @@ void TXqvButtonView::SyncFromItem() {
   }
   const bool large = FStyle == TXqvItemViewStyle::Large;
   QString caption = FItem->Caption();
-  if (large) caption = TwoLineCaption(caption);
+  if (large) caption = XqvTwoLineCaption(caption, fontMetrics());
   setText(caption);
   setIcon(XqvItemIcon(FItem, large));
-  if (FStyle == TXqvItemViewStyle::Small || FStyle == TXqvItemViewStyle::StatusBar) {
-    const bool glyphOnly = FItem->PaintStyle() == TXqvPaintStyle::psGlyph && !icon().isNull();
+  if (FStyle == TXqvItemViewStyle::Small || FStyle == TXqvItemViewStyle::SmallGlyph ||
+      FStyle == TXqvItemViewStyle::StatusBar) {
+    // Glyph only: the caption stays in the tool tip; an item without an
+    // image keeps its caption.
+    const bool glyphOnly = (FItem->PaintStyle() == TXqvPaintStyle::psGlyph || FStyle == TXqvItemViewStyle::SmallGlyph) &&
+                           !icon().isNull();
     setToolButtonStyle(glyphOnly ? Qt::ToolButtonIconOnly
                                  : icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
   }
@@ -279,7 +308,7 @@ void TXqvButtonView::SyncFromItem() {
   const bool checkable = FItem->Action()->isCheckable() && FItem->Kind() == TXqvBarItemKind::Button;
   setCheckable(checkable);
   if (checkable) setChecked(FItem->IsChecked());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 bool TXqvButtonView::OpenMenu(bool withKeyTips) {
@@ -382,7 +411,7 @@ void TXqvEditView::SyncFromItem() {
     FEdit->setText(edit->Text());
   }
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
   FSyncing = false;
 }
 
@@ -408,7 +437,7 @@ void TXqvStaticView::SyncFromItem() {
   }
   setText(FItem->Caption());
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 bool TXqvStaticView::event(QEvent* aEvent) {
@@ -445,7 +474,7 @@ void TXqvContainerView::SyncFromItem() {
     return;
   }
   setEnabled(FItem->IsEnabled());
-  setVisible(FItem->IsVisible());
+  SyncVisible();
 }
 
 // --- TXqvGalleryView -----------------------------------------------------------
@@ -462,6 +491,112 @@ TXqvGalleryView::TXqvGalleryView(TXqvGalleryItem* aGallery, int aColumns, int aM
 void TXqvGalleryView::SetColumns(int aColumns) {
   FColumns = std::max(1, aColumns);
   SyncFromItem();
+}
+
+void TXqvGalleryView::SetFitToWidth(bool aFit) {
+  FFitWidth = aFit;
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(aFit);
+  setSizePolicy(policy);
+  SyncFromItem();
+}
+
+namespace {
+
+// Greedy wrapping at blanks; a word wider than the line is shortened in the
+// middle rather than cut at the edge.
+QStringList WrapText(const QString& aText, const QFontMetrics& aMetrics, int aWidth) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : aText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (aMetrics.horizontalAdvance(candidate) <= aWidth || line.isEmpty()) {
+      line = candidate;
+    } else {
+      lines << line;
+      line = word;
+    }
+    if (aMetrics.horizontalAdvance(line) > aWidth) line = aMetrics.elidedText(line, Qt::ElideMiddle, aWidth);
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines;
+}
+
+QFont BoldOf(const QFont& aFont) {
+  QFont bold = aFont;
+  bold.setBold(true);
+  return bold;
+}
+
+}  // namespace
+
+int TXqvGalleryView::LayoutFitted(int aWidth, QList<TCell>* aCells) const {
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (!gallery) return 0;
+  const QFontMetrics fm(font());
+  const QFontMetrics bold(BoldOf(font()));
+  const QSize image = EntryImageSize(gallery, gallery->AllItems().value(0));
+  // A cell holds at least its widest caption beside the picture.
+  int minText = 100;
+  for (TXqvGalleryGroupItem* e : gallery->AllItems())
+    minText = std::max(minText, bold.horizontalAdvance(XqvPlainCaption(e->Caption())));
+  const int chrome = image.width() + 14;
+  const int columns = std::clamp(aWidth / std::max(1, chrome + minText), 1, FColumns);
+  const int cellWidth = std::max(chrome + 20, aWidth / columns);
+  const int textWidth = cellWidth - chrome;
+  int y = 0;
+  bool first = true;
+  for (int g = 0; g < gallery->GroupCount(); ++g) {
+    TXqvGalleryGroup* group = gallery->Group(g);
+    if (!group->IsVisible() || group->Count() == 0) continue;
+    if (!first) y += gallery->GroupSpacing();
+    first = false;
+    for (int i = 0; i < group->Count(); i += columns) {
+      QList<TCell> row;
+      int height = image.height() + 8;
+      for (int c = 0; c < columns && i + c < group->Count(); ++c) {
+        TXqvGalleryGroupItem* e = group->Item(i + c);
+        TCell cell{e, QRect(), {}, {}};
+        if (e->Description().isEmpty()) {
+          cell.Caption = WrapText(XqvPlainCaption(e->Caption()), fm, textWidth);
+        } else {
+          cell.Caption = WrapText(XqvPlainCaption(e->Caption()), bold, textWidth);
+          cell.Description = WrapText(e->Description(), fm, textWidth);
+        }
+        const int lines = int(cell.Caption.size() + cell.Description.size());
+        height = std::max(height, lines * fm.height() + 8);
+        cell.Rect = QRect(c * cellWidth, 0, cellWidth, 0);
+        row.append(cell);
+      }
+      for (TCell& cell : row) {
+        cell.Rect.setTop(y);
+        cell.Rect.setHeight(height);
+        if (aCells) aCells->append(cell);
+      }
+      y += height + group->RowSpacing();
+    }
+  }
+  return y;
+}
+
+int TXqvGalleryView::heightForWidth(int aWidth) const {
+  if (!FFitWidth) return QWidget::heightForWidth(aWidth);
+  return LayoutFitted(aWidth, nullptr);
+}
+
+QStringList TXqvGalleryView::DrawnLines(const TXqvGalleryGroupItem* aItem) const {
+  Layout();
+  for (const TCell& c : FCells)
+    if (c.Item.data() == aItem) return c.Caption + c.Description;
+  return {};
+}
+
+void TXqvGalleryView::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  if (FFitWidth) {
+    FLaidOut = false;
+    updateGeometry();
+  }
 }
 
 void TXqvGalleryView::SyncFromItem() {
@@ -503,6 +638,11 @@ void TXqvGalleryView::Layout() const {
   FCells.clear();
   FHeaders.clear();
   auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (FFitWidth && gallery && gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpRight) {
+    const int w = width() > 0 ? width() : CellSize().width() * FColumns;
+    FSize = QSize(w, LayoutFitted(w, &FCells));
+    return;
+  }
   const QSize cell = CellSize();
   const int width = FColumns * cell.width();
   int y = 0;
@@ -620,7 +760,21 @@ void TXqvGalleryView::paintEvent(QPaintEvent*) {
     } else if (gallery->Images() && e->ImageIndex() >= 0) {
       gallery->Images()->Draw(p, imageRect, e->ImageIndex(), mode);
     }
-    if (!textRect.isEmpty()) {
+    if (!textRect.isEmpty() && FFitWidth && gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpRight) {
+      p.setPen(pal.color(e->IsEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+      const int lines = int(c.Caption.size() + c.Description.size());
+      int y = c.Rect.top() + (c.Rect.height() - lines * fm.height()) / 2;
+      p.setFont(c.Description.isEmpty() ? font() : BoldOf(font()));
+      for (const QString& line : c.Caption) {
+        p.drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += fm.height();
+      }
+      p.setFont(font());
+      for (const QString& line : c.Description) {
+        p.drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += fm.height();
+      }
+    } else if (!textRect.isEmpty()) {
       p.setPen(pal.color(e->IsEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
       if (gallery->ItemTextPosition() == TXqvGalleryTextPosition::itpBottom) {
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
@@ -649,6 +803,87 @@ void TXqvGalleryView::mouseMoveEvent(QMouseEvent* aEvent) {
 void TXqvGalleryView::leaveEvent(QEvent*) {
   if (auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data()); gallery && gallery->HotItem())
     gallery->HotTrack(nullptr);
+}
+
+void TXqvGalleryView::focusInEvent(QFocusEvent* aEvent) {
+  QWidget::focusInEvent(aEvent);
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  if (!gallery || gallery->HotItem() || aEvent->reason() == Qt::PopupFocusReason) return;
+  // Reached by the keys: the first entry that can be chosen is marked.
+  Layout();
+  for (const TCell& c : FCells)
+    if (c.Item && c.Item->IsEnabled()) {
+      gallery->HotTrack(c.Item);
+      update();
+      return;
+    }
+}
+
+void TXqvGalleryView::keyPressEvent(QKeyEvent* aEvent) {
+  auto* gallery = static_cast<TXqvGalleryItem*>(FItem.data());
+  Layout();
+  if (!gallery || FCells.isEmpty()) {
+    aEvent->ignore();
+    return;
+  }
+  int at = -1;
+  for (int i = 0; i < FCells.size(); ++i)
+    if (FCells.at(i).Item.data() == gallery->HotItem()) at = i;
+  const auto mark = [&](int anIndex) {
+    gallery->HotTrack(anIndex >= 0 ? FCells.at(anIndex).Item.data() : nullptr);
+    update();
+  };
+  switch (aEvent->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+      TXqvGalleryGroupItem* e = at >= 0 ? FCells.at(at).Item.data() : nullptr;
+      if (!e || !e->IsEnabled()) break;
+      QPointer<TXqvGalleryView> self(this);
+      gallery->ClickItem(e);
+      if (self) FOnClicked.Invoke();
+      return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int step = aEvent->key() == Qt::Key_Left ? -1 : 1;
+      for (int i = at + step; i >= 0 && i < FCells.size(); i += step)
+        if (FCells.at(i).Item && FCells.at(i).Item->IsEnabled()) {
+          mark(i);
+          return;
+        }
+      return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      // The nearest entry straight above or below; none: the menu's turn.
+      const bool down = aEvent->key() == Qt::Key_Down;
+      const QRect from = at >= 0 ? FCells.at(at).Rect : QRect(0, down ? -1 : height(), 1, 1);
+      int best = -1;
+      for (int i = 0; i < FCells.size(); ++i) {
+        const QRect r = FCells.at(i).Rect;
+        if (!FCells.at(i).Item || !FCells.at(i).Item->IsEnabled()) continue;
+        if (down ? r.top() <= from.top() : r.top() >= from.top()) continue;
+        if (best < 0) {
+          best = i;
+          continue;
+        }
+        const QRect b = FCells.at(best).Rect;
+        const int rowGap = std::abs(r.top() - from.top()) - std::abs(b.top() - from.top());
+        if (rowGap < 0 || (rowGap == 0 && std::abs(r.center().x() - from.center().x()) <
+                                               std::abs(b.center().x() - from.center().x())))
+          best = i;
+      }
+      if (best >= 0) {
+        mark(best);
+        return;
+      }
+      mark(-1);
+      break;
+    }
+    default: break;
+  }
+  aEvent->ignore();
 }
 
 void TXqvGalleryView::mouseReleaseEvent(QMouseEvent* aEvent) {
@@ -705,10 +940,18 @@ void TXqvInRibbonGalleryView::SyncFromItem() {
   }
   // As many rows as the group's height holds.
   const int rows = std::max(1, kLargeHeight / std::max(1, FGrid->CellSize().height()));
-  FGrid->SetColumns(gallery->InRibbonColumnCount());
-  FGrid->setFixedSize(gallery->InRibbonColumnCount() * FGrid->CellSize().width(), std::min(kLargeHeight, rows * FGrid->CellSize().height()));
+  int columns = std::max(1, gallery->InRibbonColumnCount());
+  if (FColumnLimit > 0) columns = std::min(columns, FColumnLimit);
+  FGrid->SetColumns(columns);
+  FGrid->setFixedSize(columns * FGrid->CellSize().width(), std::min(kLargeHeight, rows * FGrid->CellSize().height()));
   setEnabled(gallery->IsEnabled());
-  setVisible(gallery->IsVisible());
+  SyncVisible();
+}
+
+void TXqvInRibbonGalleryView::SetColumnLimit(int aLimit) {
+  if (FColumnLimit == aLimit) return;
+  FColumnLimit = aLimit;
+  SyncFromItem();
 }
 
 // --- TXqvMenuAction / TXqvMenuView ---------------------------------------------
@@ -812,6 +1055,8 @@ void TXqvMenuView::RebuildFromLinks() {
         auto* holder = new QWidgetAction(this);
         auto* grid = new TXqvGalleryView(gallery, gallery->ColumnCount(), 0, nullptr);
         grid->setContentsMargins(2, 2, 2, 2);
+        // The menu hands it the focus when the keys reach it.
+        grid->setFocusPolicy(Qt::StrongFocus);
         grid->OnClicked().Add([] { CloseOpenMenus(); });
         holder->setDefaultWidget(grid);
         addAction(holder);
@@ -930,6 +1175,9 @@ TXqvGalleryDropDown::TXqvGalleryDropDown(TXqvGalleryItem* aGallery, QWidget* aPa
   layout->setSpacing(0);
   FGrid = new TXqvGalleryView(aGallery, aGallery->ColumnCount(), 0, nullptr);
   FGrid->OnClicked().Add([this] { close(); });
+  // The keys choose in the grid from the start.
+  FGrid->setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(FGrid);
   const int maxHeight = 420;
   if (FGrid->sizeHint().height() > maxHeight) {
     auto* scroll = new QScrollArea(this);
@@ -979,6 +1227,11 @@ void TXqvGalleryDropDown::RebuildFromLinks() {
     }
     FButtons->layout()->addWidget(view);
   }
+}
+
+void TXqvGalleryDropDown::showEvent(QShowEvent* aEvent) {
+  QFrame::showEvent(aEvent);
+  FGrid->setFocus(Qt::PopupFocusReason);
 }
 
 void TXqvGalleryDropDown::hideEvent(QHideEvent* aEvent) {

@@ -4,6 +4,7 @@
 // its item (and the item's action) as long as both live; a view whose item
 // is gone shows nothing and does nothing.
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +22,15 @@
 
 class TXqvRibbon;
 
-// Where a view sits: it decides size, caption and glyph.
-enum class TXqvItemViewStyle { Large, Small, QuickAccess, StatusBar, Backstage };
+// Where a view sits: it decides size, caption and glyph. SmallGlyph is a
+// small item of a ribbon group short of room: its image without the caption
+// (an item without an image keeps its caption).
+enum class TXqvItemViewStyle { Large, Small, QuickAccess, StatusBar, Backstage, SmallGlyph };
+
+// A large button's caption: short ones on one line, longer ones on two,
+// broken at the blank that makes the wider line narrowest (never inside a
+// word).
+QString XqvTwoLineCaption(const QString& aCaption, const QFontMetrics& aMetrics);
 
 // The view of one item in a toolbar-like place; nullptr for items that
 // have no such view (separators).
@@ -107,6 +115,14 @@ class TXqvItemViewBase : public IXqvBarItemView {
   TXqvBarItem* Item() const { return FItem; }
   TXqvItemViewStyle Style() const { return FStyle; }
   QWidget* Self() const { return FSelf; }
+  // Stops following the item (a view taken out of its place).
+  void Detach();
+
+ protected:
+  // Shown as the item is (a view without a parent is only ever hidden).
+  void SyncVisible();
+
+ public:
 
  protected:
   // Screen tips and the ribbon's context menu; true when handled.
@@ -186,9 +202,25 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
   QSize CellSize() const;
   // Raised after a click on an entry (menus and drop-downs close).
   TXqvEvent<>& OnClicked() { return FOnClicked; }
+  // Fitted to its width (a page's list of entries with the text right of
+  // the picture): as many of its columns as the width holds, sharing the
+  // width out, captions and descriptions wrapped at blanks (a word too long
+  // for its line, a path, is shortened in the middle); the height follows.
+  void SetFitToWidth(bool aFit);
+  bool hasHeightForWidth() const override { return FFitWidth; }
+  int heightForWidth(int aWidth) const override;
+  // The lines an entry's caption and description are drawn in (fitted
+  // views; empty otherwise).
+  QStringList DrawnLines(const TXqvGalleryGroupItem* aItem) const;
 
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+  // In a menu or a drop-down: the arrow keys move the entry under the
+  // pointer's mark, Enter (or Space) clicks it; an arrow that leaves the
+  // grid goes on to the menu.
+  void keyPressEvent(QKeyEvent* aEvent) override;
+  void focusInEvent(QFocusEvent* aEvent) override;
   void mouseMoveEvent(QMouseEvent* aEvent) override;
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
   void leaveEvent(QEvent* aEvent) override;
@@ -198,14 +230,18 @@ class TXqvGalleryView : public QWidget, public TXqvItemViewBase {
   struct TCell {
     QPointer<TXqvGalleryGroupItem> Item;
     QRect Rect;
+    QStringList Caption, Description;  // fitted views: the wrapped lines
   };
   struct THeader {
     QString Caption;
     QRect Rect;
   };
   void Layout() const;
+  // Lays the entries out fitted to aWidth; the height they take.
+  int LayoutFitted(int aWidth, QList<TCell>* aCells) const;
   int FColumns;
   int FMaxRows;
+  bool FFitWidth = false;
   mutable bool FLaidOut = false;
   mutable QList<TCell> FCells;
   mutable QList<THeader> FHeaders;
@@ -221,10 +257,14 @@ class TXqvInRibbonGalleryView : public QWidget, public TXqvItemViewBase {
   void SyncFromItem() override;
   TXqvGalleryView* Grid() const { return FGrid; }
   QToolButton* DropDownButton() const { return FMore; }
+  // At most this many columns (a ribbon group short of room); 0: the
+  // gallery's own count.
+  void SetColumnLimit(int aLimit);
 
  private:
   TXqvGalleryView* FGrid;
   QToolButton* FMore;
+  int FColumnLimit = 0;
 };
 
 // A menu that follows a container's links. Entries are proxies of the
@@ -279,6 +319,7 @@ class TXqvGalleryDropDown : public QFrame, public IXqvItemLinksView {
   TXqvGalleryView* Grid() const { return FGrid; }
 
  protected:
+  void showEvent(QShowEvent* aEvent) override;
   void hideEvent(QHideEvent* aEvent) override;
 
  private:

@@ -610,6 +610,22 @@ void TXqvDockSite::SlideIn() {
   DropSlideCaption();
 }
 
+TXqvDockPanel* TXqvDockSite::PanelOfContent(const QWidget* aWidget) const {
+  for (TXqvDockPanel* p : FPanels)
+    if (QWidget* c = p->FContent; c && aWidget && (c == aWidget || c->isAncestorOf(aWidget))) return p;
+  return nullptr;
+}
+
+TXqvDockPanel* XqvDockPanelOf(const QWidget* aWidget) {
+  for (const QWidget* w = aWidget; w; w = w->parentWidget())
+    if (auto* p = dynamic_cast<const TXqvDockPanel*>(w)) return const_cast<TXqvDockPanel*>(p);
+  if (!aWidget) return nullptr;
+  for (QObject* o : aWidget->window()->children())
+    if (auto* site = dynamic_cast<TXqvDockSite*>(o))
+      if (TXqvDockPanel* p = site->PanelOfContent(aWidget)) return p;
+  return nullptr;
+}
+
 TXqvDockPanel* TXqvDockSite::PanelOf(QWidget* aWidget) const {
   for (QWidget* w = aWidget; w; w = w->parentWidget()) {
     if (w == FSlide) return FSlid;

@@ -149,6 +149,9 @@ class TXqvDockSite : public QObject {
   void TabPanels(TXqvDockPanel* aInto, TXqvDockPanel* aPanel);
   TXqvDockPanel* Panel(const QString& aName) const;
   const QList<TXqvDockPanel*>& Panels() const { return FPanels; }
+  // The panel whose content holds aWidget (also while the panel is
+  // auto-hidden and its content waits in the slide window).
+  TXqvDockPanel* PanelOfContent(const QWidget* aWidget) const;
   // The panels sharing aPanel's tabbed container (aPanel first).
   QList<TXqvDockPanel*> ContainerOf(TXqvDockPanel* aPanel) const;
 
@@ -241,3 +244,7 @@ class TXqvDockUpdate {
  private:
   TXqvDockSite& FSite;
 };
+
+// The dock panel that holds a widget, docked, floating or auto-hidden
+// (nullptr when none does).
+TXqvDockPanel* XqvDockPanelOf(const QWidget* aWidget);

@@ -359,11 +359,18 @@ void TXqvVerticalGrid::resizeEvent(QResizeEvent* aEvent) {
   FitColumns();
 }
 
+void TXqvVerticalGrid::SetCaptionsFit(bool aFit) {
+  FCaptionsFit = aFit;
+  FitColumns();
+}
+
 void TXqvVerticalGrid::FitColumns() {
   // The caption column has its width unless the value column would get
   // less than its minimum; it never goes below its own minimum.
   const int room = viewport()->width() - FValueMin;
-  setColumnWidth(kCaptionColumn, std::max(FRowHeaderMin, std::min(FRowHeaderWidth, room)));
+  int wanted = FRowHeaderWidth;
+  if (FCaptionsFit) wanted = std::max(wanted, sizeHintForColumn(kCaptionColumn));
+  setColumnWidth(kCaptionColumn, std::max(FRowHeaderMin, std::min(wanted, room)));
 }
 
 void TXqvVerticalGrid::BeginUpdate() {
@@ -371,7 +378,10 @@ void TXqvVerticalGrid::BeginUpdate() {
 }
 
 void TXqvVerticalGrid::EndUpdate() {
-  if (FUpdates > 0 && --FUpdates == 0) setUpdatesEnabled(true);
+  if (FUpdates > 0 && --FUpdates == 0) {
+    setUpdatesEnabled(true);
+    if (FCaptionsFit) FitColumns();
+  }
 }
 
 void TXqvVerticalGrid::CommitEdit(TXqvVerticalGridRow& aRow, const QVariant& aValue) {

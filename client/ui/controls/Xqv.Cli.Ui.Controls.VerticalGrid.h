@@ -93,6 +93,9 @@ class TXqvVerticalGrid : public QTreeWidget {
   // the rest (at least its minimum).
   void SetRowHeaderWidth(int aWidth, int aMinimum);
   void SetValueMinWidth(int aMinimum);
+  // The caption column at least as wide as its widest caption while the
+  // value column keeps its minimum (no caption is cut where there is room).
+  void SetCaptionsFit(bool aFit);
 
   void BeginUpdate();
   void EndUpdate();
@@ -115,6 +118,7 @@ class TXqvVerticalGrid : public QTreeWidget {
   int FRowHeaderWidth = 101;
   int FRowHeaderMin = 30;
   int FValueMin = 50;
+  bool FCaptionsFit = false;
   int FUpdates = 0;
   bool FFilling = false;
 };

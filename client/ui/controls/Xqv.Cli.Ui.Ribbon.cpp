@@ -10,9 +10,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,7 @@
 
 #include "Xqv.Cli.Ui.BarViews.h"
 #include "Xqv.Cli.Ui.Gallery.h"
+#include "Xqv.CommandSurface.h"
 
 namespace {
 
@@ -281,23 +285,118 @@ void TXqvRibbonTabStrip::contextMenuEvent(QContextMenuEvent* aEvent) {
 
 // --- TXqvRibbonPage and groups -------------------------------------------------
 
+namespace {
+
+constexpr int kPageMargin = 2;
+
+TXqvGroupReduction Step(int aStep) { return TXqvGroupReduction(aStep); }
+
+}  // namespace
+
 TXqvRibbonPage::TXqvRibbonPage(TXqvRibbonTab* aTab, QWidget* aParent) : QWidget(aParent), FTab(aTab) {
   setObjectName(aTab->objectName() + QStringLiteral("Page"));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->setSpacing(0);
-  layout->addStretch(1);
 }
 
 void TXqvRibbonPage::RebuildGroups() {
-  auto* layout = static_cast<QHBoxLayout*>(this->layout());
-  while (QLayoutItem* li = layout->takeAt(0)) {
-    if (QWidget* w = li->widget()) XqvRetireWidget(w);
-    delete li;
-  }
+  for (TXqvRibbonGroupView* g : XqvFindViews<TXqvRibbonGroupView>(this))
+    if (g->parentWidget() == this) XqvRetireWidget(g);
   for (int i = 0; i < FTab->GroupCount(); ++i)
-    if (TXqvBar* bar = FTab->Group(i)) layout->addWidget(new TXqvRibbonGroupView(bar, this));
-  layout->addStretch(1);
+    if (TXqvBar* bar = FTab->Group(i)) new TXqvRibbonGroupView(bar, this);
+  Relayout();
+}
+
+namespace {
+
+// The page's groups in their order, shown or not.
+QList<TXqvRibbonGroupView*> PageGroups(const TXqvRibbonPage* aPage) {
+  QList<TXqvRibbonGroupView*> groups;
+  for (QObject* o : aPage->children())
+    if (auto* g = dynamic_cast<TXqvRibbonGroupView*>(o); g && !XqvIsRetired(g)) groups.append(g);
+  return groups;
+}
+
+}  // namespace
+
+void TXqvRibbonPage::Relayout() {
+  // A page not shown is laid out when it shows.
+  if (FLayingOut || !isVisible()) return;
+  FLayingOut = true;
+  QList<TXqvRibbonGroupView*> groups;
+  for (TXqvRibbonGroupView* g : PageGroups(this))
+    if (!g->isHidden()) groups.append(g);
+  const int available = width() - 2 * kPageMargin;
+  std::vector<TXqvGroupReduction> levels(groups.size(), TXqvGroupReduction::grFull);
+  int total = 0;
+  for (TXqvRibbonGroupView* g : groups) total += g->WidthAt(TXqvGroupReduction::grFull);
+  // Step by step: every group, last first, one reduction further; a step
+  // that would not make a group narrower is left out.
+  struct TStep {
+    int Group;
+    TXqvGroupReduction From, To;
+  };
+  std::vector<TStep> steps;
+  for (int step = 1; step <= int(TXqvGroupReduction::grCollapsed) && total > available; ++step)
+    for (int i = int(groups.size()) - 1; i >= 0 && total > available; --i) {
+      TXqvRibbonGroupView* g = groups.at(i);
+      if (Step(step) > g->MaxReduction()) continue;
+      const int now = g->WidthAt(levels[i]);
+      const int then = g->WidthAt(Step(step));
+      if (then >= now) continue;
+      total += then - now;
+      steps.push_back({i, levels[i], Step(step)});
+      levels[i] = Step(step);
+    }
+  // The step that made them fit stays; earlier ones that the room left
+  // over allows are taken back, latest first, so no group is smaller than
+  // it needs to be.
+  if (total <= available)
+    for (int k = int(steps.size()) - 2; k >= 0; --k) {
+      const TStep& st = steps[k];
+      if (levels[st.Group] != st.To) continue;
+      TXqvRibbonGroupView* g = groups.at(st.Group);
+      const int grown = total - g->WidthAt(st.To) + g->WidthAt(st.From);
+      if (grown > available) continue;
+      total = grown;
+      levels[st.Group] = st.From;
+    }
+  int x = kPageMargin;
+  for (int i = 0; i < groups.size(); ++i) {
+    TXqvRibbonGroupView* g = groups.at(i);
+    g->SetReduction(levels[i]);
+    const int w = g->WidthAt(levels[i]);
+    g->setGeometry(x, kPageMargin, w, std::max(0, height() - 2 * kPageMargin - 1));
+    x += w;
+  }
+  FLayingOut = false;
+}
+
+QSize TXqvRibbonPage::sizeHint() const { return QSize(childrenRect().right() + 1 + kPageMargin, kPageHeight); }
+
+// The page never holds the window wider: its groups step down instead.
+QSize TXqvRibbonPage::minimumSizeHint() const { return QSize(0, kPageHeight); }
+
+void TXqvRibbonPage::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  Relayout();
+}
+
+void TXqvRibbonPage::showEvent(QShowEvent* aEvent) {
+  QWidget::showEvent(aEvent);
+  // Measured before the page was shown, the groups may not have had their
+  // style yet.
+  for (TXqvRibbonGroupView* g : PageGroups(this)) g->ForgetWidths();
+  Relayout();
+}
+
+bool TXqvRibbonPage::event(QEvent* aEvent) {
+  if (aEvent->type() == QEvent::LayoutRequest) {
+    // A group's items changed their size (a caption, an item shown or
+    // hidden): that group is measured again.
+    for (TXqvRibbonGroupView* g : PageGroups(this))
+      if (!g->isHidden() && g->sizeHint().width() != g->WidthAt(g->Reduction())) g->ForgetWidths();
+    Relayout();
+  }
+  return QWidget::event(aEvent);
 }
 
 void TXqvRibbonPage::paintEvent(QPaintEvent*) {
@@ -307,7 +406,8 @@ void TXqvRibbonPage::paintEvent(QPaintEvent*) {
   p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
-TXqvRibbonGroupView::TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent) : QWidget(aParent), FBar(aBar) {
+TXqvRibbonGroupView::TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent, bool aInPopup)
+    : QWidget(aParent), FBar(aBar), FInPopup(aInPopup) {
   setObjectName(aBar->objectName());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 1, 4, 1);
@@ -335,7 +435,13 @@ TXqvRibbonGroupView::TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent) : QWid
   layout->addLayout(captionRow);
   aBar->AddLinksView(this);
   FBarChanged = aBar->OnChange().Add([this] { SyncBar(); });
-  RebuildFromLinks();
+  // Dropped down, the group closes once one of its items ran.
+  FManager = aBar->LinksManager();
+  if (aInPopup && FManager)
+    FExecuted = FManager->OnItemExecuted().Add([this](TXqvBarItem*) {
+      if (QWidget* w = window(); w != this && (w->windowFlags() & Qt::Popup) == Qt::Popup) w->close();
+    });
+  Build();
   SyncBar();
 }
 
@@ -344,11 +450,13 @@ TXqvRibbonGroupView::~TXqvRibbonGroupView() {
     FBar->RemoveLinksView(this);
     FBar->OnChange().Remove(FBarChanged);
   }
+  if (FExecuted && FManager && !FManager->IsDestroying()) FManager->OnItemExecuted().Remove(FExecuted);
 }
 
 void TXqvRibbonGroupView::changeEvent(QEvent* aEvent) {
   QWidget::changeEvent(aEvent);
   if (aEvent->type() == QEvent::PaletteChange) SyncBar();
+  if (aEvent->type() == QEvent::FontChange || aEvent->type() == QEvent::StyleChange) ForgetWidths();
 }
 
 void TXqvRibbonGroupView::SyncBar() {
@@ -357,22 +465,114 @@ void TXqvRibbonGroupView::SyncBar() {
   captionPalette.setColor(QPalette::WindowText,
                           Mix(palette().color(QPalette::WindowText), palette().color(QPalette::Window), 0.3));
   FCaption->setPalette(captionPalette);
-  if (!FBar) return;
-  FCaption->setText(FBar->Caption());
-  FCaptionButton->setVisible(FBar->HasCaptionButton());
+  if (!FBar || XqvIsRetired(this)) return;
+  if (FCaption->text() != FBar->Caption()) {
+    FCaption->setText(FBar->Caption());
+    ForgetWidths();
+    if (FCollapsedButton) Build();
+  }
+  const bool collapsed = !FCollapsedButton.isNull();
+  FCaption->setVisible(!collapsed);
+  FCaptionButton->setVisible(FBar->HasCaptionButton() && !collapsed);
   FCaptionButton->setIcon(QIcon(CaptionButtonPixmap(palette().color(QPalette::WindowText))));
   const QString tip = FBar->CaptionButtonScreenTip() ? FBar->CaptionButtonScreenTip()->Description() : QString();
   FCaptionButton->setToolTip(FBar->HasCaptionButton() ? XqvScreenTipHtml(FBar->CaptionButtonHint(), tip) : QString());
-  setVisible(FBar->IsVisible());
+  if (FInPopup) return;
+  if (isHidden() == FBar->IsVisible() || !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    setVisible(FBar->IsVisible());
+    if (auto* page = dynamic_cast<TXqvRibbonPage*>(parentWidget())) page->Relayout();
+  }
 }
 
 void TXqvRibbonGroupView::RebuildFromLinks() {
-  delete FContent->layout();
-  for (QWidget* w : FContent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) XqvRetireWidget(w);
-  auto* row = new QHBoxLayout(FContent);
+  ForgetWidths();
+  Build();
+}
+
+void TXqvRibbonGroupView::ForgetWidths() { std::fill(std::begin(FWidths), std::end(FWidths), -1); }
+
+TXqvGroupReduction TXqvRibbonGroupView::MaxReduction() const {
+  if (FInPopup) return TXqvGroupReduction::grFull;
+  return TXqvGroupReduction::grCollapsed;
+}
+
+void TXqvRibbonGroupView::SetReduction(TXqvGroupReduction aReduction) {
+  if (FInPopup) aReduction = TXqvGroupReduction::grFull;
+  if (FReduction == aReduction) return;
+  FReduction = aReduction;
+  Build();
+  SyncBar();
+}
+
+int TXqvRibbonGroupView::WidthAt(TXqvGroupReduction aReduction) {
+  if (FInPopup) aReduction = TXqvGroupReduction::grFull;
+  int& width = FWidths[int(aReduction)];
+  if (width >= 0) return width;
+  if (aReduction == FReduction) {
+    width = sizeHint().width();
+    return width;
+  }
+  // Measured on a copy of the items that is never shown: the shown ones
+  // (one may hold the focus) stay as they are.
+  QWidget probe(this);
+  probe.hide();
+  const bool collapsed = Fill(&probe, aReduction) != nullptr;
+  width = GroupWidth(probe.layout() ? probe.layout()->sizeHint().width() : 0, !collapsed);
+  return width;
+}
+
+int TXqvRibbonGroupView::GroupWidth(int aContentWidth, bool isCaptionShown) const {
+  // The items' row, or the caption when it is wider.
+  int w = aContentWidth;
+  if (isCaptionShown && FBar) {
+    int caption = FCaption->fontMetrics().horizontalAdvance(FBar->Caption()) + 8;
+    if (FBar->HasCaptionButton()) caption += FCaptionButton->width() + 2;
+    w = std::max(w, caption);
+  }
+  const QMargins m = layout()->contentsMargins();
+  return w + m.left() + m.right();
+}
+
+QSize TXqvRibbonGroupView::sizeHint() const {
+  const int content = FContent->layout() ? FContent->layout()->sizeHint().width() : 0;
+  const QMargins m = layout()->contentsMargins();
+  const bool collapsed = !FCollapsedButton.isNull();
+  return QSize(GroupWidth(content, !collapsed), FContent->height() + (collapsed ? 0 : 18) + m.top() + m.bottom());
+}
+
+namespace {
+
+// The first large image among a group's items (a collapsed group shows it).
+QIcon GroupIcon(const TXqvBar* aBar) {
+  for (int i = 0; i < aBar->LinkCount(); ++i) {
+    const TXqvItemLink& link = aBar->Link(i);
+    if (!link.Item || !link.Visible || !link.Item->IsVisible()) continue;
+    const QIcon icon = XqvItemIcon(link.Item, true);
+    if (!icon.isNull()) return icon;
+  }
+  return QIcon();
+}
+
+}  // namespace
+
+void TXqvRibbonGroupView::Build() {
+  FCollapsedButton = Fill(FContent, FReduction);
+  FContent->setFixedHeight(FCollapsedButton ? 68 + 18 : 68);
+  FCaption->setVisible(!FCollapsedButton);
+  FContent->updateGeometry();
+  updateGeometry();
+}
+
+QToolButton* TXqvRibbonGroupView::Fill(QWidget* aContent, TXqvGroupReduction aReduction) {
+  delete aContent->layout();
+  for (QWidget* w : aContent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) XqvRetireWidget(w);
+  if (aReduction == TXqvGroupReduction::grCollapsed && !FInPopup) return FillCollapsed(aContent);
+  auto* row = new QHBoxLayout(aContent);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(1);
-  if (!FBar) return;
+  if (!FBar) return nullptr;
+  const TXqvItemViewStyle smallStyle =
+      aReduction == TXqvGroupReduction::grGlyphs ? TXqvItemViewStyle::SmallGlyph : TXqvItemViewStyle::Small;
   QVBoxLayout* column = nullptr;
   int rows = 0;
   bool any = false;
@@ -389,25 +589,33 @@ void TXqvRibbonGroupView::RebuildFromLinks() {
     const bool beginsGroup = link.BeginGroup || separator;
     separator = false;
     if (beginsGroup && any) {
-      auto* line = new QFrame(FContent);
+      auto* line = new QFrame(aContent);
       line->setFrameShape(QFrame::VLine);
       line->setFrameShadow(QFrame::Sunken);
       row->addWidget(line);
       column = nullptr;
     }
     const bool gallery = item->Kind() == TXqvBarItemKind::Gallery;
-    const bool large = (item->IsLarge() && (item->Kind() == TXqvBarItemKind::Button ||
-                                            item->Kind() == TXqvBarItemKind::SubItem || gallery)) ||
-                       (gallery && !static_cast<TXqvGalleryItem*>(item)->IsCollapsed());
+    const bool inRibbonGallery = gallery && !static_cast<TXqvGalleryItem*>(item)->IsCollapsed();
+    const bool large = inRibbonGallery ||
+                       (aReduction == TXqvGroupReduction::grFull && item->IsLarge() &&
+                        (item->Kind() == TXqvBarItemKind::Button || item->Kind() == TXqvBarItemKind::SubItem || gallery));
     if (large) {
-      if (QWidget* view = XqvCreateItemView(item, TXqvItemViewStyle::Large, FContent)) {
+      if (QWidget* view = XqvCreateItemView(item, TXqvItemViewStyle::Large, aContent)) {
+        // A gallery short of room shows fewer columns.
+        if (auto* g = dynamic_cast<TXqvInRibbonGalleryView*>(view)) {
+          const int columns = std::max(1, static_cast<TXqvGalleryItem*>(item)->InRibbonColumnCount());
+          g->SetColumnLimit(aReduction == TXqvGroupReduction::grFull    ? 0
+                            : aReduction == TXqvGroupReduction::grSmall ? std::max(1, columns / 2)
+                                                                        : 1);
+        }
         row->addWidget(view, 0, Qt::AlignTop);
         any = true;
       }
       column = nullptr;
       continue;
     }
-    QWidget* view = XqvCreateItemView(item, TXqvItemViewStyle::Small, FContent);
+    QWidget* view = XqvCreateItemView(item, smallStyle, aContent);
     if (!view) continue;
     if (!column || rows == 3) {
       if (column) column->addStretch(1);
@@ -424,7 +632,47 @@ void TXqvRibbonGroupView::RebuildFromLinks() {
   // Small columns fill from the top.
   for (int i = 0; i < row->count(); ++i)
     if (auto* c = dynamic_cast<QVBoxLayout*>(row->itemAt(i)->layout())) c->addStretch(1);
-  FContent->updateGeometry();
+  return nullptr;
+}
+
+QToolButton* TXqvRibbonGroupView::FillCollapsed(QWidget* aContent) {
+  auto* row = new QHBoxLayout(aContent);
+  row->setContentsMargins(0, 0, 0, 0);
+  // The button takes the caption's band too.
+  auto* button = new QToolButton(aContent);
+  button->setObjectName(objectName() + QStringLiteral("Collapsed"));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setIconSize(QSize(32, 32));
+  button->setMinimumWidth(44);
+  button->setFixedHeight(68 + 18 - 4);
+  button->setPopupMode(QToolButton::InstantPopup);
+  if (FBar) {
+    button->setText(XqvTwoLineCaption(FBar->Caption(), button->fontMetrics()));
+    button->setIcon(GroupIcon(FBar));
+    button->setToolTip(XqvScreenTipHtml(FBar->Caption(), QString()));
+  }
+  auto* menu = new QMenu(button);
+  menu->setObjectName(objectName() + QStringLiteral("DropDown"));
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    if (!FBar) return;
+    auto* action = new QWidgetAction(menu);
+    auto* view = new TXqvRibbonGroupView(FBar, nullptr, true);
+    view->setAutoFillBackground(true);
+    action->setDefaultWidget(view);
+    menu->addAction(action);
+    FDropped = view;
+  });
+  button->setMenu(menu);
+  row->addWidget(button, 0, Qt::AlignTop);
+  return button;
+}
+
+void TXqvRibbonGroupView::DropDown() {
+  if (!FCollapsedButton) return;
+  FCollapsedButton->showMenu();
 }
 
 QList<QWidget*> TXqvRibbonGroupView::ItemViews() const {
@@ -443,7 +691,7 @@ QWidget* TXqvRibbonGroupView::ItemView(const TXqvBarItem* aItem) const {
 void TXqvRibbonGroupView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(palette().color(QPalette::Mid));
-  p.drawLine(width() - 1, 4, width() - 1, height() - 4);
+  if (!FInPopup) p.drawLine(width() - 1, 4, width() - 1, height() - 4);
 }
 
 void TXqvRibbonGroupView::contextMenuEvent(QContextMenuEvent* aEvent) {
@@ -454,6 +702,9 @@ void TXqvRibbonGroupView::contextMenuEvent(QContextMenuEvent* aEvent) {
 
 TXqvRibbon::TXqvRibbon(TXqvBarManager* aManager, QWidget* aParent) : QWidget(aParent), FManager(aManager) {
   setObjectName(QStringLiteral("barRibbon"));
+  // Its menus, galleries, edits and command box act on the editor last
+  // worked in.
+  XqvMarkCommandSurface(this);
   FLayout = new QVBoxLayout(this);
   FLayout->setContentsMargins(0, 0, 0, 0);
   FLayout->setSpacing(0);
@@ -498,23 +749,16 @@ TXqvRibbon::TXqvRibbon(TXqvBarManager* aManager, QWidget* aParent) : QWidget(aPa
   // text (a completer set on the box would write the chosen line into it).
   FSearchCompleter->setWidget(FSearchBox);
   connect(FSearchBox, &QLineEdit::textEdited, this, [this](const QString& aText) { UpdateSearch(aText); });
+  // Enter (or a click) on a hit: only that hit runs, and only when it is
+  // available; otherwise the list opens again and the hit says why.
   connect(FSearchCompleter, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-          [this](const QModelIndex& aIndex) {
-            const int row = aIndex.row();
-            if (row < 0 || row >= FSearchHits.size()) return;
-            const TXqvRibbonSearchHit hit = FSearchHits.at(row);
-            FSearchBox->clear();
-            FSearchHits.clear();
-            FSearchModel->clear();
-            RunSearchHit(hit);
-          });
-  connect(FSearchBox, &QLineEdit::returnPressed, this, [this] {
-    if (FSearchCompleter->popup()->isVisible() || FSearchHits.isEmpty()) return;
-    const TXqvRibbonSearchHit hit = FSearchHits.first();
-    FSearchBox->clear();
-    FSearchHits.clear();
-    RunSearchHit(hit);
+          [this](const QModelIndex& aIndex) { ActivateSearchHit(aIndex.row()); });
+  // The editor the box was entered from gets the focus back when a hit
+  // runs or the box is left with Escape.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* anOld, QWidget* aNew) {
+    if (aNew == FSearchBox && anOld && !isAncestorOf(anOld)) FSearchReturnFocus = anOld;
   });
+  FSearchBox->installEventFilter(this);
 
   FPageHost = new QStackedWidget(this);
   FPageHost->setObjectName(QStringLiteral("ribbonPages"));
@@ -726,60 +970,121 @@ QList<TXqvRibbonSearchHit> TXqvRibbon::Search(const QString& aText) const {
   // One command is listed once, however many items show it.
   std::set<const QAction*> seen;
   std::set<const void*> walking;
-  auto consider = [&](TXqvBarItem* aItem, const QStringList& aPath) {
+  using TContainers = QList<QPointer<TXqvBarItem>>;
+  auto consider = [&](TXqvBarItem* aItem, const QStringList& aPath, const TContainers& aContainers) {
     if (!aItem->IsRunnable() || seen.count(aItem->Action())) return;
     const QString key = SearchKey(aItem->Caption());
     if (key.isEmpty() || !std::all_of(words.begin(), words.end(), [&](const QString& w) { return key.contains(w); }))
       return;
     seen.insert(aItem->Action());
-    hits.append({aItem, aPath});
+    hits.append({aItem, aPath, aContainers});
   };
-  std::function<void(const TXqvItemLinks*, const QStringList&)> walk = [&](const TXqvItemLinks* aLinks,
-                                                                          const QStringList& aPath) {
-    // A menu that contains itself is walked once.
-    if (!aLinks || walking.count(aLinks)) return;
-    walking.insert(aLinks);
-    for (int i = 0; i < aLinks->LinkCount(); ++i) {
-      const TXqvItemLink& link = aLinks->Link(i);
-      TXqvBarItem* item = link.Item.data();
-      if (!item || !link.Visible || !item->IsVisible()) continue;
-      consider(item, aPath);
-      QStringList inner = aPath;
-      inner.append(item->PlainCaption());
-      if (auto* button = dynamic_cast<TXqvBarButton*>(item); button && button->DropDownMenu())
-        walk(button->DropDownMenu(), inner);
-      else if (auto* sub = dynamic_cast<TXqvBarSubItem*>(item))
-        walk(sub, inner);
-      else if (auto* gallery = dynamic_cast<TXqvGalleryItem*>(item))
-        walk(gallery->DropDownButtons(), inner);
-    }
-    walking.erase(aLinks);
-  };
+  std::function<void(const TXqvItemLinks*, const QStringList&, const TContainers&)> walk =
+      [&](const TXqvItemLinks* aLinks, const QStringList& aPath, const TContainers& aContainers) {
+        // A menu that contains itself is walked once.
+        if (!aLinks || walking.count(aLinks)) return;
+        walking.insert(aLinks);
+        for (int i = 0; i < aLinks->LinkCount(); ++i) {
+          const TXqvItemLink& link = aLinks->Link(i);
+          TXqvBarItem* item = link.Item.data();
+          if (!item || !link.Visible || !item->IsVisible()) continue;
+          consider(item, aPath, aContainers);
+          QStringList inner = aPath;
+          inner.append(item->PlainCaption());
+          TContainers containers = aContainers;
+          containers.append(item);
+          if (auto* button = dynamic_cast<TXqvBarButton*>(item); button && button->DropDownMenu())
+            walk(button->DropDownMenu(), inner, containers);
+          else if (auto* sub = dynamic_cast<TXqvBarSubItem*>(item))
+            walk(sub, inner, containers);
+          else if (auto* gallery = dynamic_cast<TXqvGalleryItem*>(item))
+            walk(gallery->DropDownButtons(), inner, containers);
+        }
+        walking.erase(aLinks);
+      };
   for (TXqvRibbonTab* tab : ShownTabs())
     for (int g = 0; g < tab->GroupCount(); ++g)
-      if (TXqvBar* bar = tab->Group(g); bar && bar->IsVisible()) walk(bar, {tab->Caption(), bar->Caption()});
+      if (TXqvBar* bar = tab->Group(g); bar && bar->IsVisible()) walk(bar, {tab->Caption(), bar->Caption()}, {});
   for (TXqvToolbarView* toolbar : FTabAreaViews)
-    if (toolbar->Bar()) walk(toolbar->Bar(), {});
+    if (toolbar->Bar()) walk(toolbar->Bar(), {}, {});
   if (FBackstage)
     for (TXqvBarItem* item : FBackstage->Items())
-      if (item->IsVisible()) consider(item, {XqvPlainCaption(FAppButton->text())});
+      if (item->IsVisible()) consider(item, {XqvPlainCaption(FAppButton->text())}, {});
   return hits;
 }
 
-void TXqvRibbon::RunSearchHit(const TXqvRibbonSearchHit& aHit) {
-  if (!aHit.Item || !aHit.Item->IsEnabled()) return;
+bool TXqvRibbonSearchHit::IsAvailable() const { return Item && !Blocker(); }
+
+TXqvBarItem* TXqvRibbonSearchHit::Blocker() const {
+  for (const QPointer<TXqvBarItem>& c : Containers)
+    if (c && !c->IsEnabled()) return c;
+  return Item && !Item->IsEnabled() ? Item.data() : nullptr;
+}
+
+bool TXqvRibbon::RunSearchHit(const TXqvRibbonSearchHit& aHit) {
+  if (!aHit.IsAvailable()) return false;
   aHit.Item->Click();
+  return true;
+}
+
+QString TXqvRibbon::SearchHitUnavailableReason(const TXqvRibbonSearchHit& aHit) const {
+  TXqvBarItem* blocker = aHit.Blocker();
+  if (!blocker) return QString();
+  const QString reason = FUnavailableReason ? FUnavailableReason(blocker) : QString();
+  return reason.isEmpty() ? QStringLiteral("Not available now.") : reason;
+}
+
+void TXqvRibbon::ActivateSearchHit(int aRow) {
+  if (aRow < 0 || aRow >= FSearchHits.size()) return;
+  const TXqvRibbonSearchHit hit = FSearchHits.at(aRow);
+  if (!hit.IsAvailable()) {
+    if (QStandardItem* row = FSearchModel->item(aRow)) {
+      row->setText(SearchRowText(hit) + QStringLiteral("    \u2014 ") + SearchHitUnavailableReason(hit));
+      row->setToolTip(SearchHitUnavailableReason(hit));
+    }
+    // The list closes on Enter before the hit is told: it opens again.
+    QTimer::singleShot(0, this, [this, aRow] {
+      if (FSearchBox->hasFocus() || FSearchBox->isActiveWindow()) ShowSearchList(aRow);
+    });
+    return;
+  }
+  FSearchBox->clear();
+  FSearchHits.clear();
+  FSearchModel->clear();
+  // The command acts where the user was before the box.
+  if (FSearchReturnFocus) FSearchReturnFocus->setFocus(Qt::OtherFocusReason);
+  RunSearchHit(hit);
+}
+
+QString TXqvRibbon::SearchRowText(const TXqvRibbonSearchHit& aHit) const {
+  return aHit.Item->PlainCaption() + QStringLiteral("    ") + aHit.Path.join(QStringLiteral(" > "));
+}
+
+void TXqvRibbon::ShowSearchList(int aCurrentRow) {
+  QAbstractItemView* list = FSearchCompleter->popup();
+  // Wide enough for the hits and their paths.
+  int width = std::max(FSearchBox->width(), 320);
+  const QFontMetrics fm(list->font());
+  for (int r = 0; r < FSearchModel->rowCount(); ++r)
+    width = std::max(width, fm.horizontalAdvance(FSearchModel->item(r)->text()) + 16 + 40);
+  if (const QScreen* screen = FSearchBox->screen()) width = std::min(width, screen->availableGeometry().width() / 2);
+  const int x = std::min(0, FSearchBox->width() - width);
+  FSearchCompleter->complete(QRect(x, 0, width, FSearchBox->height()));
+  if (aCurrentRow >= 0 && aCurrentRow < FSearchModel->rowCount())
+    list->setCurrentIndex(FSearchCompleter->completionModel()->index(aCurrentRow, 0));
 }
 
 void TXqvRibbon::UpdateSearch(const QString& aText) {
   FSearchHits = Search(aText);
   FSearchModel->clear();
+  const QColor unavailable = palette().color(QPalette::Disabled, QPalette::Text);
   for (const TXqvRibbonSearchHit& hit : FSearchHits) {
-    auto* row = new QStandardItem(XqvItemIcon(hit.Item, false), hit.Item->PlainCaption() + QStringLiteral("    ") +
-                                                                   hit.Path.join(QStringLiteral(" > ")));
+    // Unavailable hits are listed, greyed, and can be reached by the keys.
+    auto* row = new QStandardItem(XqvItemIcon(hit.Item, false), SearchRowText(hit));
     row->setData(hit.Item->PlainCaption(), Qt::UserRole + 1);
     row->setData(hit.Path, Qt::UserRole + 2);
-    row->setEnabled(hit.Item->IsEnabled());
+    row->setData(hit.IsAvailable(), Qt::UserRole + 3);
+    if (!hit.IsAvailable()) row->setForeground(unavailable);
     row->setEditable(false);
     FSearchModel->appendRow(row);
   }
@@ -787,7 +1092,7 @@ void TXqvRibbon::UpdateSearch(const QString& aText) {
     FSearchCompleter->popup()->hide();
     return;
   }
-  FSearchCompleter->complete(QRect(0, 0, std::max(FSearchBox->width(), 320), FSearchBox->height()));
+  ShowSearchList(0);
 }
 
 void TXqvRibbon::FillContextMenu(QMenu* aMenu, TXqvBarItem* aItem, bool isQuickAccessLink) {
@@ -872,6 +1177,7 @@ void TXqvRibbon::ShowKeyTips() { BuildKeyTips(1); }
 void TXqvRibbon::HideKeyTips() {
   if (FKeyTipLevel == 0 && FKeyTips.IsEmpty()) return;
   FKeyTipLevel = 0;
+  FKeyTipGroup = nullptr;
   FKeyTips.Clear();
 }
 
@@ -934,55 +1240,98 @@ void TXqvRibbon::BuildKeyTips(int aLevel) {
         FSearchBox->setFocus(Qt::ShortcutFocusReason);
         FSearchBox->selectAll();
       });
+  } else if (FKeyTipGroup) {
+    AddGroupKeyTips({FKeyTipGroup.data()});
   } else if (FActive) {
-    for (TXqvRibbonGroupView* group : XqvFindViews<TXqvRibbonGroupView>(FActive->Page())) {
-      if (!group->Bar() || !group->Bar()->IsVisible()) continue;
-      for (QWidget* view : group->ItemViews()) {
-        TXqvBarItem* item = XqvItemOfView(view);
-        if (!item || !item->IsVisible() || !item->IsEnabled()) continue;
-        QPointer<QWidget> v(view);
-        const bool large = view->height() > 30;
-        add(item->KeyTip(), view, large ? view->rect() : QRect(0, 0, 24, view->height()), true, [this, v] {
+    QList<TXqvRibbonGroupView*> groups;
+    for (TXqvRibbonGroupView* g : XqvFindViews<TXqvRibbonGroupView>(FActive->Page()))
+      if (g->parentWidget() == FActive->Page()) groups.append(g);
+    AddGroupKeyTips(groups);
+  }
+}
+
+void TXqvRibbon::AddGroupKeyTips(const QList<TXqvRibbonGroupView*>& aGroups) {
+  auto add = [this](const QString& aTip, QWidget* aAnchor, const QRect& aRect, std::function<void()> aRun) {
+    FKeyTips.Add(aTip, aAnchor, aRect, std::move(aRun));
+  };
+  QSet<QString> used;
+  for (TXqvRibbonGroupView* group : aGroups)
+    for (QWidget* view : group->ItemViews())
+      if (TXqvBarItem* item = XqvItemOfView(view)) used.insert(item->KeyTip());
+  for (TXqvRibbonGroupView* group : aGroups) {
+    if (!group->Bar() || !group->Bar()->IsVisible()) continue;
+    if (QToolButton* collapsed = group->CollapsedButton()) {
+      // A collapsed group drops down with its items' tips: "Z" and the
+      // first letters of its caption.
+      const QString caption = XqvPlainCaption(group->Bar()->Caption()).toUpper();
+      QString tip = QStringLiteral("Z") + caption.left(2).trimmed();
+      for (int n = 2; used.contains(tip); ++n) tip = QStringLiteral("Z") + caption.left(1) + QString::number(n);
+      used.insert(tip);
+      QPointer<TXqvRibbonGroupView> g(group);
+      add(tip, collapsed, collapsed->rect(), [this, g] {
+        HideKeyTips();
+        if (!g) return;
+        // The drop-down runs a loop of its own; its tips show once it is open.
+        QTimer::singleShot(0, g, [this, g] {
+          QTimer::singleShot(0, this, [this, g] {
+            if (!g || !g->DroppedDownGroup()) return;
+            FKeyTipGroup = g->DroppedDownGroup();
+            BuildKeyTips(2);
+          });
+          g->DropDown();
           HideKeyTips();
-          if (!v) return;
-          TXqvBarItem* it = XqvItemOfView(v);
-          if (!it) return;
-          if (auto* edit = dynamic_cast<TXqvEditView*>(v.data())) {
-            edit->FocusEditor();
-            return;
-          }
-          if (auto* gallery = dynamic_cast<TXqvInRibbonGalleryView*>(v.data())) {
-            static_cast<TXqvGalleryItem*>(it)->DropDown(gallery);
-            return;
-          }
-          auto* button = dynamic_cast<TXqvButtonView*>(v.data());
-          auto* b = dynamic_cast<TXqvBarButton*>(it);
-          const bool opens = it->Kind() == TXqvBarItemKind::SubItem || it->Kind() == TXqvBarItemKind::Gallery ||
-                             (b && b->DropDownMenu() && !b->IsSplit());
-          if (opens && button) {
-            // Opening a menu runs a loop of its own: not inside this key's
-            // handling.
-            QTimer::singleShot(0, button, [button] { button->OpenMenu(true); });
-            return;
-          }
-          it->Click();
         });
-      }
-      if (group->Bar()->HasCaptionButton() && group->CaptionButton()) {
-        QPointer<TXqvBar> bar(group->Bar());
-        add(group->Bar()->CaptionButtonKeyTip(), group->CaptionButton(), group->CaptionButton()->rect(), true,
-            [this, bar] {
-              HideKeyTips();
-              if (bar) bar->ClickCaptionButton();
-            });
-      }
+      });
+      continue;
+    }
+    for (QWidget* view : group->ItemViews()) {
+      TXqvBarItem* item = XqvItemOfView(view);
+      if (!item || !item->IsVisible() || !item->IsEnabled()) continue;
+      QPointer<QWidget> v(view);
+      const bool large = view->height() > 30;
+      add(item->KeyTip(), view, large ? view->rect() : QRect(0, 0, 24, view->height()), [this, v] {
+        HideKeyTips();
+        if (!v) return;
+        TXqvBarItem* it = XqvItemOfView(v);
+        if (!it) return;
+        if (auto* edit = dynamic_cast<TXqvEditView*>(v.data())) {
+          edit->FocusEditor();
+          return;
+        }
+        if (auto* gallery = dynamic_cast<TXqvInRibbonGalleryView*>(v.data())) {
+          static_cast<TXqvGalleryItem*>(it)->DropDown(gallery);
+          return;
+        }
+        auto* button = dynamic_cast<TXqvButtonView*>(v.data());
+        auto* b = dynamic_cast<TXqvBarButton*>(it);
+        const bool opens = it->Kind() == TXqvBarItemKind::SubItem || it->Kind() == TXqvBarItemKind::Gallery ||
+                           (b && b->DropDownMenu() && !b->IsSplit());
+        if (opens && button) {
+          // Opening a menu runs a loop of its own: not inside this key's
+          // handling.
+          QTimer::singleShot(0, button, [button] { button->OpenMenu(true); });
+          return;
+        }
+        it->Click();
+      });
+    }
+    if (group->Bar()->HasCaptionButton() && group->CaptionButton() && !group->CaptionButton()->isHidden()) {
+      QPointer<TXqvBar> bar(group->Bar());
+      add(group->Bar()->CaptionButtonKeyTip(), group->CaptionButton(), group->CaptionButton()->rect(), [this, bar] {
+        HideKeyTips();
+        if (bar) bar->ClickCaptionButton();
+      });
     }
   }
 }
 
 void TXqvRibbon::KeyTipKey(QKeyEvent* aEvent) {
   if (aEvent->key() == Qt::Key_Escape) {
-    if (FKeyTipLevel == 2) {
+    if (FKeyTipGroup) {
+      QWidget* dropDown = FKeyTipGroup->window();
+      HideKeyTips();
+      if (dropDown) dropDown->close();
+    } else if (FKeyTipLevel == 2) {
       ClosePagePopup();
       BuildKeyTips(1);
     } else {
@@ -994,6 +1343,12 @@ void TXqvRibbon::KeyTipKey(QKeyEvent* aEvent) {
 }
 
 bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aWatched == FSearchBox && aEvent->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(aEvent)->key() == Qt::Key_Escape && !FSearchCompleter->popup()->isVisible()) {
+    FSearchBox->clear();
+    if (FSearchReturnFocus) FSearchReturnFocus->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
   if (aWatched == FPagePopup && aEvent->type() == QEvent::Hide) {
     // The page goes back under the tab strip.
     QFrame* popup = FPagePopup;
@@ -1013,7 +1368,8 @@ bool TXqvRibbon::eventFilter(QObject* aWatched, QEvent* aEvent) {
   auto* widget = qobject_cast<QWidget*>(aWatched);
   if (!widget || !isVisible()) return false;
   QWidget* w = widget->window();
-  const bool mine = w == window() || (FPagePopup && w == FPagePopup.data());
+  const bool mine = w == window() || (FPagePopup && w == FPagePopup.data()) ||
+                    (FKeyTipGroup && w == FKeyTipGroup->window());
   if (!mine) return false;
   if (FBackstage && FBackstage->IsShown()) return false;
   switch (type) {
@@ -1124,6 +1480,10 @@ TXqvBackstageView::TXqvBackstageView(TXqvBarManager* aManager, const QString& aN
   pal.setColor(QPalette::Button, palette().color(QPalette::Highlight));
   pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
   pal.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+  // A command that cannot run now (Save without a project) looks so.
+  const QColor disabled = Mix(palette().color(QPalette::HighlightedText), palette().color(QPalette::Highlight), 0.45);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
   FColumn->setPalette(pal);
   FExecutedHandler = FManager->OnItemExecuted().Add([this](TXqvBarItem* aItem) {
     // An item run from the column closes the view.
@@ -1317,6 +1677,7 @@ TXqvRibbonStatusBar::TXqvRibbonStatusBar(TXqvBarManager* aManager, QWidget* aPar
     : QStatusBar(aParent), FManager(aManager) {
   setObjectName(QStringLiteral("barStatus"));
   setSizeGripEnabled(false);
+  XqvMarkCommandSurface(this);
 }
 
 TXqvToolbarView* TXqvRibbonStatusBar::AddToolbarPanel(TXqvBar* aBar, int aMinWidth) {

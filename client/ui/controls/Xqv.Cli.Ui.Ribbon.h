@@ -32,6 +32,7 @@ class QStandardItemModel;
 class QVBoxLayout;
 class TXqvBackstageView;
 class TXqvRibbon;
+class TXqvRibbonGroupView;
 class TXqvRibbonPage;
 class TXqvRibbonTabStrip;
 class TXqvToolbarView;
@@ -95,6 +96,12 @@ enum class TXqvQuickAccessPosition { qtpAboveRibbon, qtpBelowRibbon };
 struct TXqvRibbonSearchHit {
   QPointer<TXqvBarItem> Item;
   QStringList Path;
+  // The drop-downs and submenus on the way to the item.
+  QList<QPointer<TXqvBarItem>> Containers;
+  // Runnable now: the item and every container on its way enabled.
+  bool IsAvailable() const;
+  // The first of them that is disabled (nullptr when available).
+  TXqvBarItem* Blocker() const;
 };
 
 class TXqvRibbon : public QWidget {
@@ -160,9 +167,19 @@ class TXqvRibbon : public QWidget {
   void SetSearchKeyTip(const QString& aKeyTip) { FSearchKeyTip = aKeyTip.toUpper(); }
   void SetSearchWidth(int aWidth);
   // Items of the ribbon (tabs, groups, their menus, the backstage column)
-  // whose caption holds every word (letter case and accents ignored).
+  // whose caption holds every word (letter case and accents ignored),
+  // available or not.
   QList<TXqvRibbonSearchHit> Search(const QString& aText) const;
-  void RunSearchHit(const TXqvRibbonSearchHit& aHit);
+  // Runs an available hit (false, and nothing run, for one that is not
+  // available). Chosen in the box's list, a hit runs where the user was
+  // before the box: the focus goes back there first.
+  bool RunSearchHit(const TXqvRibbonSearchHit& aHit);
+  // Why a hit cannot run now (empty for an available one): the answer of
+  // the reason hook for the first disabled item on its way.
+  QString SearchHitUnavailableReason(const TXqvRibbonSearchHit& aHit) const;
+  void SetUnavailableReason(std::function<QString(const TXqvBarItem*)> aReason) { FUnavailableReason = std::move(aReason); }
+  // The hits listed now, in their order.
+  QList<TXqvRibbonSearchHit> SearchHits() const { return FSearchHits; }
   // The list the search box shows (for checks).
   QStandardItemModel* SearchResults() const { return FSearchModel; }
 
@@ -209,8 +226,12 @@ class TXqvRibbon : public QWidget {
   void UpdateColors();
   void PlaceQuickAccess();
   void BuildKeyTips(int aLevel);
+  void AddGroupKeyTips(const QList<TXqvRibbonGroupView*>& aGroups);
   void KeyTipKey(QKeyEvent* aEvent);
   void UpdateSearch(const QString& aText);
+  void ActivateSearchHit(int aRow);
+  void ShowSearchList(int aCurrentRow);
+  QString SearchRowText(const TXqvRibbonSearchHit& aHit) const;
   void ToggleBackstage();
 
   // The window may free the manager before the ribbon.
@@ -227,6 +248,8 @@ class TXqvRibbon : public QWidget {
   QCompleter* FSearchCompleter;
   QStandardItemModel* FSearchModel;
   QList<TXqvRibbonSearchHit> FSearchHits;
+  QPointer<QWidget> FSearchReturnFocus;
+  std::function<QString(const TXqvBarItem*)> FUnavailableReason;
   QStackedWidget* FPageHost;
   QPointer<QFrame> FPagePopup;
   QList<TXqvToolbarView*> FTabAreaViews;
@@ -240,6 +263,8 @@ class TXqvRibbon : public QWidget {
   QString FAppKeyTip = QStringLiteral("F");
   QString FSearchKeyTip;
   int FKeyTipLevel = 0;
+  // A collapsed group dropped down by its key tip: its items' tips show.
+  QPointer<TXqvRibbonGroupView> FKeyTipGroup;
   TXqvKeyTips FKeyTips;
   TXqvAltTap FAlt;
   quint64 FExecutedHandler = 0;
@@ -272,31 +297,73 @@ class TXqvRibbonTabStrip : public QWidget {
   QPointer<TXqvRibbonTab> FHot;
 };
 
-// A tab's page: its groups side by side.
+// How far a ribbon group has stepped down for lack of room.
+enum class TXqvGroupReduction {
+  grFull,       // large items large, small ones with captions
+  grSmall,      // large items small, with their captions
+  grGlyphs,     // small items show their images only (tool tips stay)
+  grCollapsed,  // one drop-down button with the group's caption
+};
+
+// A tab's page: its groups side by side. When they do not fit, groups step
+// down one at a time in a fixed order: every group from the last to the
+// first becomes small, then shows glyphs, then collapses; they grow back in
+// the reverse order as the page widens. Each group takes exactly the width
+// it needs (no group keeps an empty area); what is left stays after the
+// last group.
 class TXqvRibbonPage : public QWidget {
  public:
   TXqvRibbonPage(TXqvRibbonTab* aTab, QWidget* aParent);
   void RebuildGroups();
   TXqvRibbonTab* Tab() const { return FTab; }
+  // Chooses every group's reduction for the page's width and places the
+  // groups (also done on every resize and when a group's size changes).
+  void Relayout();
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+  void showEvent(QShowEvent* aEvent) override;
+  bool event(QEvent* aEvent) override;
 
  private:
   TXqvRibbonTab* FTab;
+  bool FLayingOut = false;
 };
 
 // One group: its toolbar's items (large ones in a row, small ones in
-// columns of three), the caption and the caption button.
+// columns of three), the caption and the caption button; or, collapsed, one
+// button that drops the whole group down.
 class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
  public:
-  TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent);
+  // aInPopup: the full group dropped down from its collapsed button.
+  TXqvRibbonGroupView(TXqvBar* aBar, QWidget* aParent, bool aInPopup = false);
   ~TXqvRibbonGroupView() override;
   void RebuildFromLinks() override;
   TXqvBar* Bar() const { return FBar; }
   QToolButton* CaptionButton() const { return FCaptionButton; }
   QWidget* ItemView(const TXqvBarItem* aItem) const;
   QList<QWidget*> ItemViews() const;
+
+  TXqvGroupReduction Reduction() const { return FReduction; }
+  void SetReduction(TXqvGroupReduction aReduction);
+  // The width the group takes at a reduction (measured once, until its
+  // items change).
+  int WidthAt(TXqvGroupReduction aReduction);
+  // Forgets the measured widths (the items or their texts changed).
+  void ForgetWidths();
+  // The deepest reduction that makes sense: a group whose gallery never
+  // collapses keeps showing it.
+  TXqvGroupReduction MaxReduction() const;
+  // The collapsed group's button (nullptr unless collapsed) and the group
+  // it drops down (nullptr unless dropped down).
+  QToolButton* CollapsedButton() const { return FCollapsedButton.data(); }
+  void DropDown();
+  TXqvRibbonGroupView* DroppedDownGroup() const { return FDropped; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
@@ -305,11 +372,25 @@ class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
 
  private:
   void SyncBar();
+  // Builds the shown items for the group's reduction.
+  void Build();
+  // The items of a reduction put into aContent (the collapsed button when
+  // that is what it gets).
+  QToolButton* Fill(QWidget* aContent, TXqvGroupReduction aReduction);
+  QToolButton* FillCollapsed(QWidget* aContent);
+  int GroupWidth(int aContentWidth, bool isCaptionShown) const;
   QPointer<TXqvBar> FBar;
+  QPointer<TXqvBarManager> FManager;
+  bool FInPopup;
   QWidget* FContent;
   QLabel* FCaption;
   QToolButton* FCaptionButton;
+  QPointer<QToolButton> FCollapsedButton;
+  QPointer<TXqvRibbonGroupView> FDropped;
+  TXqvGroupReduction FReduction = TXqvGroupReduction::grFull;
+  int FWidths[4] = {-1, -1, -1, -1};
   quint64 FBarChanged = 0;
+  quint64 FExecuted = 0;
 };
 
 // A backstage sheet: a page that hosts a frame.

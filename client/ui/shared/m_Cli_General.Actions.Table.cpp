@@ -182,7 +182,7 @@ const TXqvActionDef kActions[] = {
     {"actnTextSyntaxHighlight", "Syntax Highlighter", "", "", "Format", K::Container, R::Editor, 77, 0, 0, 0, ""},
     {"actnInsertAnchor", "Anchors...", "Insert / Edit anchors", "", "Insert", K::Command, R::Editor, 82, 0, 0, 0, ""},
     {"actnInsertCondition", "Insert / Edit condition", "Insert or edit a condition", "", "Insert", K::Command, R::Editor, 83, 0, 0, 0, ""},
-    {"actnInsertReference", "Insert reference", "", "", "Insert", K::Command, R::Always, 339, 0, 0, 0, ""},
+    {"actnInsertReference", "Insert reference", "", "", "Insert", K::Command, R::Editor, 339, 0, 0, 0, ""},
     {"actnInsertDocumentInTopic", "Insert content in topic...", "", "", "Insert", K::Command, R::Editor, 84, 0, 0, 0, ""},
     {"actnTopicConvertToSnippet", "Convert to snippet...", "", "", "Topic", K::Command, R::Editor, 25, 0, 0, 0, ""},
     {"actnUpdateStyles", "Update styles", "Update styles", "", "RVE Styles", K::Command, R::ProjectOpen, 192, 0, 0, 0, ""},

@@ -108,7 +108,8 @@ void TXqvActionList::DoExecute(QAction* anAction) {
   // triggered (it is disabled), but a shortcut raced with a detach could.
   if (it == FHandlers.constEnd() || !anAction->isEnabled()) return;
   const TExecute execute = it->Execute;  // the handler may detach itself
-  execute(anAction);
+  if (FCommandScope) FCommandScope([&] { execute(anAction); });
+  else execute(anAction);
 }
 
 void TXqvActionList::UpdateAction(QAction* anAction) {

@@ -96,6 +96,10 @@ class TXqvActionList : public QObject {
   bool HasHandler(const QString& aName) const;
 
   void SetRuleRunner(TRuleRunner aRunner) { FRuleRunner = std::move(aRunner); }
+  // Runs every command (aRun) inside what the module wraps around it (an
+  // editor's undo step).
+  using TCommandScope = std::function<void(const std::function<void()>& aRun)>;
+  void SetCommandScope(TCommandScope aScope) { FCommandScope = std::move(aScope); }
   // One enabling pass over every action; the count is for checks.
   void UpdateActions();
   void UpdateAction(QAction* anAction);
@@ -114,5 +118,6 @@ class TXqvActionList : public QObject {
   std::map<int, QActionGroup*> FGroups;
   QHash<QString, THandler> FHandlers;
   TRuleRunner FRuleRunner;
+  TCommandScope FCommandScope;
   int FUpdatePasses = 0;
 };

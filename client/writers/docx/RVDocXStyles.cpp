@@ -270,7 +270,12 @@ TRVPropertySet RVDocXModifiedParaProperties(const TRVStyle& aStyle, const TParaI
                                             QList<TRVTabInfo>* aInheritedTabs) {
   TParaInfo base;
   if (aUseTemplates) {
-    base.StyleTemplateId = p.StyleTemplateId;
+    // A paragraph without a template is written without a style, which a
+    // word processor reads as the default paragraph style: what it does
+    // not share with "Normal" is written on the paragraph.
+    const TRVStyleTemplate* normal = aStyle.StyleTemplates.NormalStyleTemplate();
+    base.StyleTemplateId = aStyle.StyleTemplates.FindItemById(p.StyleTemplateId) || !normal ? p.StyleTemplateId
+                                                                                              : normal->Id;
     aStyle.ApplyTemplatesToParaStyle(base);
   }
   if (aInheritedTabs) *aInheritedTabs = base.Tabs;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -189,15 +190,40 @@ bool TRVZipPacker::Fail(const QString& aWhy) {
   return false;
 }
 
+TRVZipPreparedEntry TRVZipPacker::Prepare(const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
+  TRVZipPreparedEntry e;
+  e.Method = aMethod;
+  // Add says why an entry is not ready, in the order it checks.
+  e.UncompressedSize = aSize < 0 || (aSize > 0 && !aContent) ? -1 : aSize;
+  if (e.UncompressedSize < 0 || aSize > kMaxField32) return e;
+  try {
+    if (aMethod == TRVZipMethod::Stored)
+      e.Data = QByteArray(static_cast<const char*>(aContent), qsizetype(aSize));
+    else if (!DeflateRaw(aSize ? aContent : "", aSize, e.Data))
+      return e;
+    e.Crc32 = ZipCrc32(aContent, aSize);
+    e.Ready = true;
+  } catch (...) {
+    e.Data.clear();
+    e.OutOfMemory = true;
+  }
+  return e;
+}
+
 bool TRVZipPacker::Add(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
-  if (!AddEntry(aFileName, aContent, aSize, aMethod)) return false;
+  if (FFailed) return false;
+  return Add(aFileName, Prepare(aContent, aSize, aMethod));
+}
+
+bool TRVZipPacker::Add(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry) {
+  if (!AddEntry(aFileName, anEntry)) return false;
   // Outside the entry's own error handling: a handler that raises (a
   // cancellation) reaches the caller.
-  if (OnProgress) OnProgress(aFileName, FCentralDirectory.back().CommonFileHeader, aSize);
+  if (OnProgress) OnProgress(aFileName, FCentralDirectory.back().CommonFileHeader, anEntry.UncompressedSize);
   return true;
 }
 
-bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod) {
+bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry) {
   if (FFailed) return false;
   try {
     if (!FZipStream) return Fail(QStringLiteral("No archive is open"));
@@ -205,12 +231,15 @@ bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const void* aContent, i
     if (int64_t(FCentralDirectory.size()) >= kMaxEntries)
       return Fail(QStringLiteral("Too many entries for a zip archive"));
     if (aFileName.size() > 0xFFFF) return Fail(QStringLiteral("Entry name too long"));
-    if (aSize < 0 || (aSize > 0 && !aContent)) return Fail(QStringLiteral("Invalid entry content"));
+    const int64_t aSize = anEntry.UncompressedSize;
+    if (aSize < 0) return Fail(QStringLiteral("Invalid entry content"));
     if (aSize > kMaxField32)
       return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromLatin1(aFileName)));
     const int64_t offset = FZipStream->pos();
     if (offset < 0 || offset > kMaxField32)
       return Fail(QStringLiteral("Archive too large for a zip archive"));
+    if (anEntry.OutOfMemory) throw std::bad_alloc();
+    if (!anEntry.Ready) return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromUtf8(aFileName)));
 
     TRVZipFileHeader record;
     TRVZipCommonFileHeader& h = record.CommonFileHeader;
@@ -220,22 +249,16 @@ bool TRVZipPacker::AddEntry(const QByteArray& aFileName, const void* aContent, i
     // Bit 11: the name is UTF-8 (readers take an unmarked name as CP437).
     if (std::any_of(aFileName.begin(), aFileName.end(), [](char c) { return uint8_t(c) >= 0x80; }))
       h.GeneralPurposeBitFlag |= 0x0800;
-    QByteArray deflated;
-    const char* data = static_cast<const char*>(aContent);
-    int64_t dataSize = aSize;
-    if (aMethod == TRVZipMethod::Stored) {
+    const char* data = anEntry.Data.constData();
+    const int64_t dataSize = anEntry.Data.size();
+    if (anEntry.Method == TRVZipMethod::Stored) {
       h.CompressionMethod = 0;
       h.VersionNeededToExtract = 10;
-    } else {
-      if (!DeflateRaw(aSize ? aContent : "", aSize, deflated))
-        return Fail(QStringLiteral("Cannot compress \"%1\"").arg(QString::fromUtf8(aFileName)));
-      if (deflated.size() > kMaxField32)
-        return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromUtf8(aFileName)));
-      data = deflated.constData();
-      dataSize = deflated.size();
+    } else if (dataSize > kMaxField32) {
+      return Fail(QStringLiteral("Entry \"%1\" is too large for a zip archive").arg(QString::fromUtf8(aFileName)));
     }
     h.CompressedSize = uint32_t(dataSize);
-    h.Crc32 = ZipCrc32(aContent, aSize);
+    h.Crc32 = anEntry.Crc32;
 
     char local[kLocalHeaderSize];
     Put32(local, kLocalSignature);

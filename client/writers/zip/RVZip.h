@@ -87,8 +87,31 @@ enum class TRVZipMethod : uint16_t { Stored = 0, Deflated = 8 };
 using TRVZipProgressEvent =
     std::function<void(const QByteArray& aFileName, const TRVZipCommonFileHeader& aHeader, int64_t aPosition)>;
 
+// An entry's content made ready to be written: deflated (or stored) with its
+// CRC-32. Made by TRVZipPacker::Prepare, which touches nothing but its
+// arguments, so that the entries of an archive can be made ready on several
+// threads and then added in their order: the archive is byte for byte the
+// one that adding them one by one makes.
+struct TRVZipPreparedEntry {
+  QByteArray Data;  // the bytes that go into the archive
+  uint32_t Crc32 = 0;
+  int64_t UncompressedSize = 0;
+  TRVZipMethod Method = TRVZipMethod::Deflated;
+  bool Ready = false;  // false when the content could not be deflated
+  bool OutOfMemory = false;
+};
+
 class TRVZipPacker : public TRVCustomZip {
  public:
+  // aContent is copied only when stored.
+  static TRVZipPreparedEntry Prepare(const void* aContent, int64_t aSize,
+                                     TRVZipMethod aMethod = TRVZipMethod::Deflated);
+  static TRVZipPreparedEntry Prepare(const QByteArray& aContent, TRVZipMethod aMethod = TRVZipMethod::Deflated) {
+    TRVZipPreparedEntry e = Prepare(aContent.constData(), aContent.size(), aMethod);
+    if (aMethod == TRVZipMethod::Stored) e.Data = aContent;  // shared, not copied
+    return e;
+  }
+
   ~TRVZipPacker() override;
 
   TRVZipProgressEvent OnProgress;
@@ -106,6 +129,8 @@ class TRVZipPacker : public TRVCustomZip {
   bool Add(const QByteArray& aFileName, const QByteArray& aContent, TRVZipMethod aMethod = TRVZipMethod::Deflated) {
     return Add(aFileName, aContent.constData(), aContent.size(), aMethod);
   }
+  // Appends an entry made ready by Prepare, as Add does with its content.
+  bool Add(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry);
   // Writes the central directory and the end record; false without a stream,
   // after a failed entry (an own file is then deleted) or on a write error.
   bool Close() override;
@@ -113,7 +138,7 @@ class TRVZipPacker : public TRVCustomZip {
 
  private:
   bool Fail(const QString& aWhy);
-  bool AddEntry(const QByteArray& aFileName, const void* aContent, int64_t aSize, TRVZipMethod aMethod);
+  bool AddEntry(const QByteArray& aFileName, const TRVZipPreparedEntry& anEntry);
   bool FFailed = false;
 };
 

@@ -595,7 +595,11 @@ const TRVAHandler* RVAFindHandler(const QString& aName) {
 bool RVAExecute(const TRVAHandler& aHandler, TRVEditWidget& aTarget) {
   const bool enabled = aHandler.Enabled ? aHandler.Enabled(aTarget) : aTarget.Editor().CanChange();
   if (!enabled || !aHandler.Execute) return false;
-  aHandler.Execute(aTarget);
+  {
+    // Whatever the command changes is one undo step, taken back when it fails.
+    TRVEditor::TCommand command(aTarget.Editor());
+    aHandler.Execute(aTarget);
+  }
   aTarget.AfterEdit();
   return true;
 }

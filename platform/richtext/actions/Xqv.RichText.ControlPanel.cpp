@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "Xqv.Color.h"
+#include "Xqv.CommandSurface.h"
 
 #include "Xqv.RichText.EditWidget.h"
 
@@ -149,6 +150,7 @@ TCustomRichView* TRVAControlPanel::DefaultControl() const {
 }
 
 void TRVAControlPanel::SetDefaultWidget(TRVEditWidget* aWidget) {
+  FReleasePending = false;
   if (FWidget.data() == aWidget) return;
   disconnect(FDestroyed);
   FWidget = aWidget;
@@ -159,12 +161,29 @@ void TRVAControlPanel::SetDefaultWidget(TRVEditWidget* aWidget) {
   for (const auto& f : std::vector(OnDefaultWidgetChanged)) f();
 }
 
+void TRVAControlPanel::ReleaseDefaultWidget(TRVEditWidget* aWidget) {
+  if (!aWidget || FWidget.data() != aWidget) return;
+  // While the focus leaves, the application already names where it goes.
+  if (KeepsTarget(QApplication::focusWidget())) {
+    FReleasePending = true;
+    return;
+  }
+  SetDefaultWidget(nullptr);
+}
+
+bool TRVAControlPanel::KeepsTarget(const QWidget* aFocus) const {
+  if (QApplication::activePopupWidget() || !aFocus) return true;
+  if (FWidget && (aFocus == FWidget.data() || FWidget->isAncestorOf(aFocus))) return true;
+  return XqvIsInCommandSurface(aFocus);
+}
+
 void TRVAControlPanel::FocusChanged(QWidget*, QWidget* aNew) {
   for (QWidget* w = aNew; w; w = w->parentWidget())
     if (auto* edit = dynamic_cast<TRVEditWidget*>(w)) {
       SetDefaultWidget(edit);
       return;
     }
+  if (FReleasePending && !KeepsTarget(aNew)) SetDefaultWidget(nullptr);
 }
 
 QStringList TRVAControlPanel::LanguageNames() {

@@ -23,6 +23,11 @@ class TRVAControlPanel : public QObject {
   TRVEditWidget* DefaultWidget() const;
   TCustomRichView* DefaultControl() const;
   void SetDefaultWidget(TRVEditWidget* aWidget);
+  // The default widget gave up the focus. It stays the target while the
+  // focus is in a popup (a drop-down, a menu), in a command surface (the
+  // ribbon, its command box) or outside the program, and goes once the
+  // focus lands on another control.
+  void ReleaseDefaultWidget(TRVEditWidget* aWidget);
 
   QFont DialogFont{QStringLiteral("Tahoma")};
   int DefaultMargin = 10;
@@ -75,7 +80,9 @@ class TRVAControlPanel : public QObject {
 
  private:
   void FocusChanged(QWidget* anOld, QWidget* aNew);
+  bool KeepsTarget(const QWidget* aFocus) const;
   QPointer<TRVEditWidget> FWidget;
+  bool FReleasePending = false;
   QMetaObject::Connection FDestroyed;
   QString FLanguage = QStringLiteral("English (US)");
 };

@@ -359,14 +359,8 @@ bool TCustomRichViewEdit::KeyDown(int aKey, Qt::KeyboardModifiers aShift) {
     case Qt::Key_Right: MoveCaret(TRVCaretMovement::rvcmRight, sel); break;
     case Qt::Key_Home: MoveCaret(ctrl ? TRVCaretMovement::rvcmTop : TRVCaretMovement::rvcmHome, sel); break;
     case Qt::Key_End: MoveCaret(ctrl ? TRVCaretMovement::rvcmBottom : TRVCaretMovement::rvcmEnd, sel); break;
-    case Qt::Key_Delete:
-      if (!FEditor->SelectionExists()) FEditor->MoveCaret(TRVCaretMovement::rvcmRight, true);
-      FEditor->DeleteSelection();
-      break;
-    case Qt::Key_Backspace:
-      if (!FEditor->SelectionExists()) FEditor->MoveCaret(TRVCaretMovement::rvcmLeft, true);
-      FEditor->DeleteSelection();
-      break;
+    case Qt::Key_Delete: FEditor->DeleteTyped(true); break;
+    case Qt::Key_Backspace: FEditor->DeleteTyped(false); break;
     default: break;
   }
   return true;
@@ -375,7 +369,7 @@ bool TCustomRichViewEdit::KeyDown(int aKey, Qt::KeyboardModifiers aShift) {
 void TCustomRichViewEdit::KeyPress(QChar aKey) {
   if (OnKeyPress) OnKeyPress(*this, aKey);
   if (aKey.isNull()) return;
-  if (aKey == QLatin1Char('\r') || aKey == QLatin1Char('\n')) FEditor->InsertText(QStringLiteral("\n"));
-  else if (aKey == QLatin1Char('\t') || aKey.isPrint()) FEditor->InsertText(QString(aKey));
+  if (aKey == QLatin1Char('\r') || aKey == QLatin1Char('\n')) FEditor->TypeText(QStringLiteral("\n"));
+  else if (aKey == QLatin1Char('\t') || aKey.isPrint()) FEditor->TypeText(QString(aKey));
   FCaretX = -1;
 }

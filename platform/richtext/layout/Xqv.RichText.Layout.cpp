@@ -473,6 +473,10 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
     aDescent = sz.Descent;
     return {qreal(sz.Width), qreal(sz.Height)};
   }
+  // A footnote's number in a report that numbers footnotes per page is
+  // known only once its page is made: measured again for the page.
+  if (aHooked && it->StyleNo == rvsFootnote && Options.ReportRendering && FDoc.Style().FootnotePageReset)
+    *aHooked = true;
   if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
     QImage img = PictureOf(aData, aItemNo, *g);
     // A picture's own size is in pixels at 96 per inch, like the style's.
@@ -1317,8 +1321,15 @@ void TRVLayout::Format(qreal aWidth) {
   FObjectFormats.clear();
   FMarkerSizes.clear();
   FDoc.UpdateListMarkers();
-  FDoc.UpdateNoteNumbers();
+  NumberNotes();
   FRoot = FormatData(FDoc, nullptr, std::max<qreal>(1, aWidth));
+}
+
+void TRVLayout::NumberNotes() {
+  FDoc.UpdateNoteNumbers();
+  if (!Options.ReportRendering || !FDoc.Style().FootnotePageReset) return;
+  for (TRVNoteItemInfo* n : FDoc.GetNotes())
+    if (n->StyleNo == rvsFootnote) n->Counter = 1;
 }
 
 void TRVLayout::FormatIncrementally(qreal aWidth) {
@@ -1326,7 +1337,7 @@ void TRVLayout::FormatIncrementally(qreal aWidth) {
   FFontCache.clear();
   FFormatCache.clear();
   FDoc.UpdateListMarkers();
-  FDoc.UpdateNoteNumbers();
+  NumberNotes();
   FRoot = std::make_unique<TRVDataLayout>(FDoc, nullptr);
   FRoot->Width = std::max<qreal>(1, aWidth);
   Register(*FRoot);
@@ -1370,6 +1381,15 @@ int TRVLayout::ReleaseRootAbove(qreal aY, int aAtLeast) {
   return n;
 }
 
+// Every item number a laid-out paragraph keeps moves with its items: a
+// picture drawn by a stale number would be another item's.
+void TRVLayout::ShiftItems(TRVParaLayout& aPara, int aDelta) {
+  aPara.FirstItem += aDelta;
+  aPara.LastItem += aDelta;
+  for (TRVObjectBox& o : aPara.Objects) o.ItemNo += aDelta;
+  for (TRVHookedSize& h : aPara.Hooked) h.ItemNo += aDelta;
+}
+
 TRVItemList TRVLayout::TakeReleasedRootItems() {
   if (!FRoot || !FIncremental) return {};
   auto& P = FRoot->Paras;
@@ -1377,12 +1397,7 @@ TRVItemList TRVLayout::TakeReleasedRootItems() {
   if (n <= 0) return {};
   // Whole paragraphs go: nothing of the ones kept needs repairing.
   TRVItemList taken = FDoc.TakeItems(0, n, false);
-  for (auto& p : P) {
-    p->FirstItem -= n;
-    p->LastItem -= n;
-    for (TRVObjectBox& o : p->Objects) o.ItemNo -= n;
-    for (TRVHookedSize& h : p->Hooked) h.ItemNo -= n;
-  }
+  for (auto& p : P) ShiftItems(*p, -n);
   FNextRootItem -= n;
   return taken;
 }
@@ -1505,10 +1520,7 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     if (!p->MarkerKey.isEmpty()) newMarkers << p->MarkerKey;
   }
   if (delta != 0)
-    for (size_t k = size_t(pb + 1); k < P.size(); ++k) {
-      P[k]->FirstItem += delta;
-      P[k]->LastItem += delta;
-    }
+    for (size_t k = size_t(pb + 1); k < P.size(); ++k) ShiftItems(*P[k], delta);
   int count = int(fresh.size());
   if (count == pb - pa + 1) {
     // As many paragraphs as before (typing): replaced in place, so the
@@ -1723,6 +1735,60 @@ std::vector<QRectF> TRVLayout::LineRects(const TCustomRVData& aData, int aParaIn
     out.push_back(QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height));
   }
   return out;
+}
+
+bool TRVLayout::TableBorderAt(const QPointF& aPoint, qreal aTolerance, TRVTableBorderHit& aHit) const {
+  return FRoot && TableBorderIn(*FRoot, aPoint, aTolerance, aHit);
+}
+
+bool TRVLayout::TableBorderIn(const TRVDataLayout& aLayout, const QPointF& aPoint, qreal aTolerance,
+                              TRVTableBorderHit& aHit) const {
+  const QPointF origin = aLayout.Origin();
+  const int first = aLayout.ParaAtY(aPoint.y() - origin.y() - aTolerance);
+  if (first < 0) return false;
+  for (int k = first; k < int(aLayout.Paras.size()); ++k) {
+    const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+    if (origin.y() + p.Top > aPoint.y() + aTolerance) break;
+    if (!p.Table) continue;
+    const TRVTableLayout& T = *p.Table;
+    const QPointF to = origin + QPointF(p.TableLeft, p.Top + p.ContentTop);
+    const QRectF rect(to, QSizeF(T.Width, T.Height));
+    if (!rect.adjusted(-aTolerance, -aTolerance, aTolerance, aTolerance).contains(aPoint)) continue;
+    // A table inside a cell under the point comes first.
+    for (const auto& c : T.Cells)
+      if (c.Layout && c.Rect.translated(to).contains(aPoint) && TableBorderIn(*c.Layout, aPoint, aTolerance, aHit))
+        return true;
+    auto* table = dynamic_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+    if (!table) continue;
+    const qreal chs = Px(table->CellHSpacing), cvs = Px(table->CellVSpacing);
+    const auto found = [&](bool aColumn, int anIndex, qreal aPosition) {
+      aHit.Data = &aLayout.Data;
+      aHit.ItemNo = p.FirstItem;
+      aHit.Column = aColumn;
+      aHit.Index = anIndex;
+      aHit.Position = aPosition;
+      aHit.TableRect = rect;
+      aHit.Sizes = aColumn ? T.ColW : T.RowH;
+      return true;
+    };
+    if (table->Options & rvtoColSizing)
+      for (int c = 0; c < int(T.ColW.size()); ++c) {
+        const bool last = c + 1 == int(T.ColW.size());
+        const qreal x = to.x() + T.ColX[size_t(c)] + T.ColW[size_t(c)] + (last ? 0 : chs / 2);
+        if (std::abs(aPoint.x() - x) <= aTolerance + (last ? 0 : chs / 2) && aPoint.y() >= rect.top() &&
+            aPoint.y() <= rect.bottom())
+          return found(true, c, x);
+      }
+    if (table->Options & rvtoRowSizing)
+      for (int r = 0; r < int(T.RowH.size()); ++r) {
+        const bool last = r + 1 == int(T.RowH.size());
+        const qreal y = to.y() + T.RowY[size_t(r)] + T.RowH[size_t(r)] + (last ? 0 : cvs / 2);
+        if (std::abs(aPoint.y() - y) <= aTolerance + (last ? 0 : cvs / 2) && aPoint.x() >= rect.left() &&
+            aPoint.x() <= rect.right())
+          return found(false, r, y);
+      }
+  }
+  return false;
 }
 
 bool TRVLayout::HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCustomRVData*& aData, int& aItemNo,
@@ -2008,7 +2074,11 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
   bool grid = Options.ShowGridLines && !(tb->Options & rvtoHideGridLines) && cbw <= 0;
   for (const auto& c : T.Cells) {
     QRectF cr = c.Rect.translated(to);
-    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top()) continue;
+    // Cells beside the clip are left out too: a band of a page that shows
+    // one nested table carries no text of the cells next to it.
+    if (cr.top() > aClip.bottom() || cr.bottom() < aClip.top() || cr.left() >= aClip.right() ||
+        cr.right() <= aClip.left())
+      continue;
     TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
     if (cell && cell->Color != clNone) aCanvas.FillRect(cr, RVColorToQColor(cell->Color));
     if (cell) PaintBackground(aCanvas, cr, cell->BackgroundImageData, cell->BackgroundStyle);
@@ -2037,6 +2107,50 @@ void TRVLayout::PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, con
       sel.setAlpha(96);
       aCanvas.FillRect(tr, sel);
     }
+  }
+}
+
+void TRVLayout::PaintCellSides(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, qreal aY, int aDepth, qreal aTop,
+                               qreal aHeight) const {
+  PaintCellSidesAt(aCanvas, aLayout, QPointF(0, 0), aY, aDepth, aTop, aHeight);
+}
+
+void TRVLayout::PaintCellSidesAt(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aY,
+                                 int aDepth, qreal aTop, qreal aHeight) const {
+  if (aLayout.Paras.empty() || aHeight <= 0) return;
+  const int k = aLayout.ParaAtY(aY - aOrigin.y());
+  if (k < 0) return;
+  const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+  if (!p.Table) return;
+  const TRVTableLayout& T = *p.Table;
+  const QPointF to = aOrigin + QPointF(p.TableLeft, p.Top + p.ContentTop);
+  if (aY <= to.y() || aY >= to.y() + T.Height) return;
+  std::vector<const TRVTableLayout::TCell*> cells;
+  for (const auto& c : T.Cells)
+    if (aY > to.y() + c.Rect.top() && aY < to.y() + c.Rect.bottom()) cells.push_back(&c);
+  if (aDepth > 0) {
+    for (const auto* c : cells)
+      if (c->Layout)
+        PaintCellSidesAt(aCanvas, *c->Layout, aOrigin + QPointF(0, p.Top) + c->Layout->OffsetInPara, aY, aDepth - 1,
+                         aTop, aHeight);
+    return;
+  }
+  auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+  const qreal bottom = aTop + aHeight;
+  if (tb->Colors[0] != clNone) aCanvas.FillRect(QRectF(to.x(), aTop, T.Width, aHeight), RVColorToQColor(tb->Colors[0]));
+  const qreal bw = Px(tb->BorderWidth), cbw = Px(tb->CellBorderWidth);
+  auto sides = [&](qreal aLeft, qreal aRight, qreal aWidth, TRVColor aColor) {
+    QPen pen(RVColorToQColor(aColor), aWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    aCanvas.DrawLine(QPointF(aLeft + aWidth / 2, aTop), QPointF(aLeft + aWidth / 2, bottom), pen);
+    aCanvas.DrawLine(QPointF(aRight - aWidth / 2, aTop), QPointF(aRight - aWidth / 2, bottom), pen);
+  };
+  if (bw > 0) sides(to.x(), to.x() + T.Width, bw, tb->Colors[1]);
+  for (const auto* c : cells) {
+    const qreal left = to.x() + c->Rect.left(), right = to.x() + c->Rect.right();
+    TRVTableCellData* cell = tb->Cell(c->Row, c->Col);
+    if (cell && cell->Color != clNone) aCanvas.FillRect(QRectF(left, aTop, right - left, aHeight), RVColorToQColor(cell->Color));
+    if (cbw > 0) sides(left, right, cbw, cell && cell->BorderColor != clNone ? cell->BorderColor : tb->Colors[3]);
   }
 }
 

@@ -203,6 +203,18 @@ struct TRVLayoutMark {
   QRectF Rect;
 };
 
+// A table's column or row border near a point (what the edit control lets
+// the author drag).
+struct TRVTableBorderHit {
+  TCustomRVData* Data = nullptr;  // the data holding the table
+  int ItemNo = -1;
+  bool Column = true;             // a border right of a column, else below a row
+  int Index = -1;                 // that column or row
+  qreal Position = 0;             // the border's x (or y), document coordinates
+  QRectF TableRect;               // document coordinates
+  std::vector<qreal> Sizes;       // the columns' widths (the rows' heights)
+};
+
 struct TRVLayoutOptions {
   int Ppi = 96;
   bool ShowCheckpoints = false;
@@ -299,6 +311,10 @@ class TRVLayout {
                           int& aNewOffs) const;
   // The start or end of the visual line of a position.
   void LineBounds(const TCustomRVData& aData, int aItemNo, int aOffs, bool aEnd, int& aNewItem, int& aNewOffs) const;
+  // The innermost table border within aTolerance of aPoint (document
+  // coordinates): column borders where the table allows column sizing, row
+  // borders where it allows row sizing; false when there is none.
+  bool TableBorderAt(const QPointF& aPoint, qreal aTolerance, TRVTableBorderHit& aHit) const;
   // The lines of the paragraph of aItemNo, in document coordinates.
   std::vector<QRectF> LineRects(const TCustomRVData& aData, int aParaIndex) const;
 
@@ -329,6 +345,13 @@ class TRVLayout {
   // over; the paragraphs kept are renumbered to match. The document is then
   // only its tail, until the next Format.
   TRVItemList TakeReleasedRootItems();
+  // Where a page goes on with a table whose nested table repeats its
+  // heading rows above: paints over [aTop, aTop + aHeight) of the canvas the
+  // backgrounds and side borders of the cells that hold position aY of
+  // aLayout at nesting depth aDepth (0: the tables of aLayout itself), as if
+  // the cells ran on through that band.
+  void PaintCellSides(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, qreal aY, int aDepth, qreal aTop,
+                      qreal aHeight) const;
   // Checkpoints and hyperlink items of a data layout whose line top lies
   // in [aTop, aBottom) of the layout's coordinates, nested tables included.
   void CollectMarks(const TRVDataLayout& aLayout, qreal aTop, qreal aBottom, std::vector<TRVLayoutMark>& aOut) const;
@@ -360,6 +383,12 @@ class TRVLayout {
   void RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom);
   void CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aTop, qreal aBottom,
                       std::vector<TRVLayoutMark>& aOut) const;
+  void PaintCellSidesAt(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, qreal aY,
+                        int aDepth, qreal aTop, qreal aHeight) const;
+  // Numbers the notes in document order; footnotes that the pages of a
+  // report number (FootnotePageReset) start at 1 until their page numbers
+  // them.
+  void NumberNotes();
   QImage BackgroundOf(const QByteArray& aData) const;
   void PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const QByteArray& aData,
                        TRVItemBackgroundStyle aStyle) const;
@@ -379,6 +408,7 @@ class TRVLayout {
   std::unique_ptr<TRVTableLayout> LayoutTable(TRVDataLayout& aOwner, TRVParaLayout& aPara, TRVTableItemInfo& aTable,
                                               qreal aAvailable) const;
   void Restack(TRVDataLayout& aLayout, int aFromPara) const;
+  static void ShiftItems(TRVParaLayout& aPara, int aDelta);
   void Register(TRVDataLayout& aLayout);
   void Unregister(TRVDataLayout& aLayout);
   void UnregisterPara(TRVParaLayout& aPara);
@@ -391,6 +421,8 @@ class TRVLayout {
   int LineOfPos(const TRVParaLayout& aPara, int aPos, bool aPreferNext) const;
   bool HitData(const TRVDataLayout& aLayout, const QPointF& aLocal, TCustomRVData*& aData, int& aItemNo, int& aOffs,
                bool aStrict) const;
+  bool TableBorderIn(const TRVDataLayout& aLayout, const QPointF& aPoint, qreal aTolerance,
+                     TRVTableBorderHit& aHit) const;
   void PaintData(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const QPointF& aOrigin, const QRectF& aClip,
                  const TRVPaintState& aState) const;
   void PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara, const QPointF& aOrigin,

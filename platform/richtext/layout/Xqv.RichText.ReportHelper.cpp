@@ -24,10 +24,13 @@ enum class TBreakKind { Allowed, Soft, Forced };
 struct TBreak {
   qreal Y = 0;
   TBreakKind Kind = TBreakKind::Allowed;
-  // The heading rows that the next page repeats (source coordinates; empty
-  // when the break is not inside a table with heading rows).
-  int Source = 0;
-  qreal HeadTop = 0, HeadBottom = 0;
+  // Blank space just above Y (the space after of the paragraph that ends
+  // there): it may run past the foot of the page, so it never pushes the
+  // paragraph's last line over.
+  qreal Trail = 0;
+  // The space before of the paragraph that starts at Y: a page that starts
+  // there drops it, unless the author asked for the page break.
+  qreal Skip = 0;
 };
 
 // A band of a source's layout drawn on a page.
@@ -36,11 +39,26 @@ struct TSlice {
   qreal Top = 0, Bottom = 0;   // source coordinates
   qreal Dst = 0;               // its top on the page
   bool Repeated = false;       // heading rows of a continued table
+  // A repeated band shows only its table's width (a nested table's heading
+  // rows, beside which the other cells of the row go on below).
+  qreal Left = 0, Right = 0;
+};
+
+// Where a page continues a table whose nested table repeats its heading
+// rows, the cells of the tables around it (at nesting depth Depth, 0 for
+// those of the source itself) that hold the break's position Y show their
+// backgrounds and side borders over the repeated band.
+struct TCellSides {
+  int Source = 0;
+  qreal Y = 0;
+  int Depth = 0;
+  qreal Dst = 0, Height = 0;
 };
 
 struct TPage {
   qreal FlowTop = 0, FlowBottom = 0;
   qreal Height = 0;            // the maximum height it was formatted to
+  std::vector<TCellSides> Sides;
   std::vector<TSlice> Slices;
   std::vector<TRVNoteItemInfo*> Footnotes;
 };
@@ -138,9 +156,25 @@ class TRVReportHelper::TPaginator {
   qreal Width = 0;
   std::vector<TSource> Sources;
   TPageList Pages;
-  QHash<const TRVNoteItemInfo*, const TRVDataLayout*> FootLayouts;
+  // A footnote's layout at the foot of its page, and the number it was
+  // laid out with.
+  struct TFoot {
+    const TRVDataLayout* Layout = nullptr;
+    QString Number;
+  };
+  QHash<const TRVNoteItemInfo*, TFoot> FootLayouts;
+  // Where the next page starts, and the break that ended the page before
+  // (above it by the space before that the page drops).
   qreal Pos = 0;
-  TBreak Continue;
+  qreal BreakPos = 0;
+  // The heading rows that the next page repeats, outermost table first.
+  struct THead {
+    int Source = 0;
+    qreal Top = 0, Bottom = 0, Left = 0, Right = 0;
+    int Depth = 0;
+  };
+  std::vector<THead> ContinueHeads;
+  int ContinueSource = 0;
 
   qreal NoteGap() const { return L.Px(4); }
   qreal SeparatorHeight() const { return L.Px(12); }
@@ -151,7 +185,9 @@ class TRVReportHelper::TPaginator {
     Pages.clear();
     FootLayouts.clear();
     Pos = 0;
-    Continue = {};
+    BreakPos = 0;
+    FMaxTrail = -1;
+    ContinueHeads.clear();
     MoreParts = false;
     if (!L.Root()) return;
     Sources.push_back({L.Root(), 0});
@@ -172,8 +208,20 @@ class TRVReportHelper::TPaginator {
   void Numbered(int aFirstItem) {
     RVUpdateListMarkers(Doc, Lists, aFirstItem);
     RVUpdateNoteNumbers(Doc, NoteCounters, aFirstItem);
-    for (TRVNoteItemInfo* n : RVNotesFrom(Doc, aFirstItem))
+    for (TRVNoteItemInfo* n : RVNotesFrom(Doc, aFirstItem)) {
       if (n->StyleNo == rvsEndnote) Sources.push_back({L.FormatDetached(n->Document(), Width), 0});
+      // Numbered by their pages, as the layout does it for a whole document.
+      else if (n->StyleNo == rvsFootnote && FootnotesPerPage()) n->Counter = 1;
+    }
+  }
+
+  bool FootnotesPerPage() const { return Doc.Style().FootnotePageReset; }
+
+  // Footnotes numbered from 1 in the order of their references, as the
+  // page that holds them shows them.
+  static void NumberFootnotes(const std::vector<TRVNoteItemInfo*>& aNotes) {
+    int n = 0;
+    for (TRVNoteItemInfo* note : aNotes) note->Counter = ++n;
   }
 
   void UpdateOffsets() {
@@ -190,11 +238,15 @@ class TRVReportHelper::TPaginator {
     return Sources.back().Offset + Sources.back().Layout->Height;
   }
 
+  // Laid out again when its number changed (numbered per page, a note that
+  // moved to the next page), so that the number at the foot is measured as
+  // it is drawn.
   const TRVDataLayout* FootLayout(TRVNoteItemInfo* aNote) {
-    auto it = FootLayouts.constFind(aNote);
-    if (it != FootLayouts.constEnd()) return *it;
+    const QString number = Doc.NoteNumberText(*aNote);
+    auto it = FootLayouts.find(aNote);
+    if (it != FootLayouts.end() && it->Number == number) return it->Layout;
     const TRVDataLayout* l = L.FormatDetached(aNote->Document(), Width);
-    FootLayouts.insert(aNote, l);
+    FootLayouts.insert(aNote, {l, number});
     return l;
   }
 
@@ -204,42 +256,119 @@ class TRVReportHelper::TPaginator {
     return StyleAt(st.ParaStyles, d.GetItem(p.FirstItem)->ParaNo).Options & rvpaoKeepWithNext;
   }
 
-  // Line boxes (and tables, lines, floats) of a cell, as [top, bottom)
-  // bands: a row splits only between them.
-  static void Atoms(const TRVDataLayout& aLayout, qreal aTop, std::vector<std::pair<qreal, qreal>>& aOut) {
+  const TParaInfo& ParaStyleOf(const TCustomRVData& d, const TRVParaLayout& p) const {
+    return StyleAt(Doc.Style().ParaStyles, d.GetItem(p.FirstItem)->ParaNo);
+  }
+  // The blank space at the foot of a paragraph: its space after.
+  qreal SpaceAfter(const TCustomRVData& d, const TRVParaLayout& p) const {
+    return std::clamp<qreal>(L.Px(ParaStyleOf(d, p).SpaceAfter), 0, p.Height);
+  }
+  // The blank space at the top of a paragraph that a page starting there
+  // drops: its space before (none where floats above push it down).
+  qreal SpaceBefore(const TCustomRVData& d, const TRVParaLayout& p) const {
+    if (p.ClearGap > 0) return 0;
+    return std::clamp<qreal>(L.Px(ParaStyleOf(d, p).SpaceBefore), 0, p.ContentTop);
+  }
+  // The most blank space a break may have above it.
+  qreal MaxTrail() const {
+    if (FMaxTrail < 0) {
+      int most = 0;
+      const auto& styles = Doc.Style().ParaStyles;
+      for (int i = 0; i < styles.Count(); ++i) most = std::max(most, styles[i].SpaceAfter);
+      FMaxTrail = L.Px(most) + SeparatorHeight();
+    }
+    return FMaxTrail;
+  }
+  mutable qreal FMaxTrail = -1;
+  // The blank space at the end of source aSource (its last paragraph's
+  // space after).
+  qreal TrailOf(size_t aSource) const {
+    const TRVDataLayout& dl = *Sources[aSource].Layout;
+    return dl.Paras.empty() ? 0 : SpaceAfter(dl.Data, *dl.Paras.back());
+  }
+
+  using TBand = std::pair<qreal, qreal>;
+  struct TPlace {
+    qreal Y = 0;
+    TBreakKind Kind = TBreakKind::Allowed;
+  };
+
+  // What a row of a table may be split at, from the content of one of its
+  // cells laid out with its origin at aTop (the table's source coordinates):
+  // the bands no page may cut (lines, pictures, floats, rows of nested
+  // tables that do not split) go to aAtoms, the places between the rows of
+  // nested tables to aPlaces; a nested table's rows split as a top-level
+  // table's do, at every depth. Only what overlaps [aFrom, aTo] is looked
+  // at. With aForce, rows that should not split do, between their lines
+  // (the last resort for a row taller than a page).
+  void CellContent(const TRVDataLayout& aLayout, qreal aTop, qreal aFrom, qreal aTo, bool aForce,
+                   std::vector<TBand>& aAtoms, std::vector<TPlace>& aPlaces) const {
     for (const auto& pp : aLayout.Paras) {
       const TRVParaLayout& p = *pp;
-      qreal t = aTop + p.Top;
-      if (p.IsFullWidth()) aOut.push_back({t + p.ContentTop, t + p.ContentTop + p.ContentHeight});
+      const qreal t = aTop + p.Top;
+      if (t > aTo + kEps) break;
+      if (t + std::max(p.Height, p.FloatBottom) < aFrom - kEps) continue;
+      if (p.Table) NestedRows(aLayout, p, t, aFrom, aTo, aForce, aAtoms, aPlaces);
+      else if (p.IsFullWidth()) aAtoms.push_back({t + p.ContentTop, t + p.ContentTop + p.ContentHeight});
       else
-        for (const TRVLineBox& b : p.Lines) aOut.push_back({t + b.Top, t + b.Top + b.Height});
+        for (const TRVLineBox& b : p.Lines) aAtoms.push_back({t + b.Top, t + b.Top + b.Height});
       for (const TRVObjectBox& o : p.Objects)
-        if (o.Float) aOut.push_back({t + o.Rect.top(), t + o.Rect.bottom()});
+        if (o.Float) aAtoms.push_back({t + o.Rect.top(), t + o.Rect.bottom()});
+    }
+  }
+
+  // The rows of a table in a cell (its paragraph's top at aParaTop).
+  void NestedRows(const TRVDataLayout& aLayout, const TRVParaLayout& p, qreal aParaTop, qreal aFrom, qreal aTo,
+                  bool aForce, std::vector<TBand>& aAtoms, std::vector<TPlace>& aPlaces) const {
+    const TRVTableLayout& T = *p.Table;
+    auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+    const int R = int(T.RowY.size());
+    const int hc = std::clamp(tb->HeadingRowCount, 0, R);
+    const qreal base = aParaTop + p.ContentTop;
+    const bool split = aForce || (tb->PrintOptions & rvtoRowsSplit);
+    if (!aForce) {
+      // A merged cell holds its rows together, and the heading rows stay
+      // together.
+      for (const auto& c : T.Cells) {
+        TRVTableCellData* cell = tb->Cell(c.Row, c.Col);
+        if (cell && std::clamp(cell->RowSpan, 1, R - c.Row) > 1)
+          aAtoms.push_back({base + c.Rect.top(), base + c.Rect.bottom()});
+      }
+      if (hc > 1 && hc < R) aAtoms.push_back({base + T.RowY[0], base + T.RowY[size_t(hc - 1)] + T.RowH[size_t(hc - 1)]});
+    }
+    for (int r = 0; r < R; ++r) {
+      const qreal rowTop = base + T.RowY[size_t(r)], rowBottom = rowTop + T.RowH[size_t(r)];
+      if (rowTop > aTo + kEps) break;
+      if (r > 0) aPlaces.push_back({rowTop, r <= hc ? TBreakKind::Soft : TBreakKind::Allowed});
+      if (rowBottom < aFrom - kEps) continue;
+      if (!split || (tb->Row(r).KeepTogether && !aForce)) {
+        aAtoms.push_back({rowTop, rowBottom});
+        continue;
+      }
+      for (const auto& c : T.Cells)
+        if (c.Row == r && c.Layout)
+          CellContent(*c.Layout, aParaTop + c.Layout->OffsetInPara.y(), aFrom, aTo, aForce, aAtoms, aPlaces);
     }
   }
 
   void TableBreaks(int aSource, const TRVDataLayout& aLayout, const TRVParaLayout& p, qreal aFrom, qreal aTo,
-                   std::vector<TBreak>& aOut) const {
+                   bool aForce, std::vector<TBreak>& aOut) const {
     const TRVTableLayout& T = *p.Table;
     auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
     const int R = int(T.RowY.size());
     const int hc = std::clamp(tb->HeadingRowCount, 0, R);
     const qreal off = Sources[size_t(aSource)].Offset;
     const qreal base = p.Top + p.ContentTop;
-    TBreak head;
-    head.Source = aSource;
-    if (hc > 0 && hc < R) {
-      head.HeadTop = base;
-      head.HeadBottom = base + T.RowY[size_t(hc)];
-    }
-    auto add = [&](qreal y, TBreakKind k, bool repeat) {
+    auto add = [&](qreal y, TBreakKind k) {
       if (y + off <= aFrom + kEps || y + off > aTo + kEps) return;
-      TBreak b = repeat ? head : TBreak{};
+      TBreak b;
       b.Y = y + off;
       b.Kind = k;
       aOut.push_back(b);
     };
-    const bool split = tb->PrintOptions & rvtoRowsSplit;
+    const bool split = aForce || (tb->PrintOptions & rvtoRowsSplit);
+    std::vector<TBand> atoms;
+    std::vector<TPlace> places;
     for (int r = 0; r < R; ++r) {
       qreal rowTop = base + T.RowY[size_t(r)], rowBottom = rowTop + T.RowH[size_t(r)];
       if (rowTop + off > aTo + kEps) break;
@@ -260,43 +389,57 @@ class TRVReportHelper::TPaginator {
         TBreakKind k = tb->Row(r).PageBreakBefore ? TBreakKind::Forced
                        : (r <= hc || crossed)     ? TBreakKind::Soft
                                                   : TBreakKind::Allowed;
-        add(rowTop, k, hc > 0 && r > hc);
+        add(rowTop, k);
       }
-      if (!split || tb->Row(r).KeepTogether || spanned || rowBottom + off <= aFrom + kEps) continue;
-      // Inside the row: between the lines of its cells, where no line of any
-      // of its cells is cut.
-      std::vector<std::pair<qreal, qreal>> atoms;
+      if (rowBottom + off <= aFrom + kEps) continue;
+      if (!aForce && (!split || tb->Row(r).KeepTogether || spanned)) continue;
+      // Inside the row: where no line (nor unsplit row of a nested table)
+      // of any of its cells is cut, below a line or between nested rows.
+      atoms.clear();
+      places.clear();
       for (const auto* c : cells)
-        if (c->Layout) Atoms(*c->Layout, p.Top + c->Layout->OffsetInPara.y(), atoms);
+        if (c->Layout)
+          CellContent(*c->Layout, p.Top + c->Layout->OffsetInPara.y(), aFrom - off, aTo - off, aForce, atoms, places);
+      for (const TBand& a : atoms) places.push_back({a.second, TBreakKind::Allowed});
+      places.erase(std::remove_if(places.begin(), places.end(),
+                                  [&](const TPlace& pl) { return pl.Y <= rowTop + kEps || pl.Y >= rowBottom - kEps; }),
+                   places.end());
+      std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) { return a.Y < b.Y; });
       std::sort(atoms.begin(), atoms.end());
-      std::vector<qreal> cand;
-      for (const auto& a : atoms)
-        if (a.second > rowTop + kEps && a.second < rowBottom - kEps) cand.push_back(a.second);
-      std::sort(cand.begin(), cand.end());
-      cand.erase(std::unique(cand.begin(), cand.end(), [](qreal x, qreal y) { return std::abs(x - y) < kEps; }),
-                 cand.end());
       size_t ai = 0;
       qreal reach = -1e18;
-      for (qreal y : cand) {
+      for (size_t i = 0; i < places.size();) {
+        // Places within a hair of each other are one; a soft one among them
+        // makes it soft.
+        const qreal y = places[i].Y;
+        bool soft = r < hc;
+        for (; i < places.size() && places[i].Y < y + kEps; ++i) soft = soft || places[i].Kind == TBreakKind::Soft;
         while (ai < atoms.size() && atoms[ai].first < y - kEps) reach = std::max(reach, atoms[ai++].second);
-        if (reach <= y + kEps) add(y, TBreakKind::Allowed, hc > 0 && r >= hc);
+        if (reach <= y + kEps) add(y, soft ? TBreakKind::Soft : TBreakKind::Allowed);
       }
     }
   }
 
-  void DataBreaks(int aSource, qreal aFrom, qreal aTo, std::vector<TBreak>& aOut) const {
+  void DataBreaks(int aSource, qreal aFrom, qreal aTo, bool aForce, std::vector<TBreak>& aOut) const {
     const TRVDataLayout& dl = *Sources[size_t(aSource)].Layout;
     const qreal off = Sources[size_t(aSource)].Offset;
     const TRVStyle& st = Doc.Style();
     const auto& P = dl.Paras;
-    auto add = [&](qreal y, TBreakKind k) {
+    auto add = [&](qreal y, TBreakKind k, qreal aTrail = 0, qreal aSkip = 0) {
       if (y + off <= aFrom + kEps || y + off > aTo + kEps) return;
       TBreak b;
       b.Y = y + off;
       b.Kind = k;
+      b.Trail = aTrail;
+      b.Skip = aSkip;
       aOut.push_back(b);
     };
-    if (aSource > 0) add(0, TBreakKind::Allowed);
+    if (aSource > 0) {
+      // The endnotes start below a gap, blank like the space after above it.
+      const TSource& above = Sources[size_t(aSource - 1)];
+      const qreal gap = off - (above.Offset + above.Layout->Height);
+      add(0, TBreakKind::Allowed, gap + TrailOf(size_t(aSource - 1)), P.empty() ? 0 : SpaceBefore(dl.Data, *P[0]));
+    }
     for (int k = std::max(0, dl.ParaAtY(aFrom - off)); k < int(P.size()); ++k) {
       const TRVParaLayout& p = *P[size_t(k)];
       if (p.Top + off > aTo + kEps) break;
@@ -312,12 +455,12 @@ class TRVReportHelper::TPaginator {
         TBreakKind kind = p.PageBreakBefore                                  ? TBreakKind::Forced
                           : (KeepsWithNext(st, dl.Data, *prev) || across(p.Top)) ? TBreakKind::Soft
                                                                             : TBreakKind::Allowed;
-        add(p.Top, kind);
+        add(p.Top, kind, SpaceAfter(dl.Data, *prev), SpaceBefore(dl.Data, p));
       } else if (aSource > 0 && p.PageBreakBefore) {
         add(0, TBreakKind::Forced);
       }
       if (p.Table) {
-        TableBreaks(aSource, dl, p, aFrom, aTo, aOut);
+        TableBreaks(aSource, dl, p, aFrom, aTo, aForce, aOut);
         continue;
       }
       if (p.IsFullWidth()) continue;
@@ -334,16 +477,72 @@ class TRVReportHelper::TPaginator {
 
   // Every place in (aFrom, aTo] where a page may end, in order; the end of
   // the flow is one.
-  void Breaks(qreal aFrom, qreal aTo, std::vector<TBreak>& aOut) const {
+  void Breaks(qreal aFrom, qreal aTo, bool aForce, std::vector<TBreak>& aOut) const {
     for (size_t s = 0; s < Sources.size(); ++s) {
       qreal top = Sources[s].Offset, bottom = top + Sources[s].Layout->Height;
       if (bottom < aFrom - kEps && s + 1 < Sources.size()) continue;
       if (top > aTo + kEps) break;
-      DataBreaks(int(s), aFrom, aTo, aOut);
+      DataBreaks(int(s), aFrom, aTo, aForce, aOut);
     }
     qreal end = FlowEnd();
-    if (end > aFrom + kEps && end <= aTo + kEps) aOut.push_back({end, TBreakKind::Allowed});
+    if (end > aFrom + kEps && end <= aTo + kEps) {
+      TBreak b;
+      b.Y = end;
+      b.Trail = Sources.empty() ? 0 : TrailOf(Sources.size() - 1);
+      aOut.push_back(b);
+    }
     std::stable_sort(aOut.begin(), aOut.end(), [](const TBreak& a, const TBreak& b) { return a.Y < b.Y - kEps; });
+  }
+
+  // ---- heading rows repeated where a page continues a table
+
+  // The heading rows of the tables (in aLayout, at its origin anOrigin in
+  // source coordinates, and nested in their cells) whose body rows hold aY.
+  void HeadsAt(int aSource, const TRVDataLayout& aLayout, const QPointF& anOrigin, qreal aY, int aDepth,
+               std::vector<THead>& aOut) const {
+    if (aLayout.Paras.empty()) return;
+    const int k = aLayout.ParaAtY(aY - anOrigin.y());
+    if (k < 0) return;
+    const TRVParaLayout& p = *aLayout.Paras[size_t(k)];
+    if (!p.Table) return;
+    const TRVTableLayout& T = *p.Table;
+    const qreal base = anOrigin.y() + p.Top + p.ContentTop;
+    if (aY <= base + kEps || aY >= base + T.Height - kEps) return;
+    auto* tb = static_cast<TRVTableItemInfo*>(aLayout.Data.GetItem(p.FirstItem));
+    const int R = int(T.RowY.size());
+    const int hc = std::clamp(tb->HeadingRowCount, 0, R);
+    if (hc > 0 && hc < R && aY > base + T.RowY[size_t(hc)] + kEps) {
+      const qreal left = anOrigin.x() + p.TableLeft;
+      aOut.push_back({aSource, base, base + T.RowY[size_t(hc)], left, left + T.Width, aDepth});
+    }
+    for (const auto& c : T.Cells)
+      if (c.Layout && aY > base + c.Rect.top() + kEps && aY < base + c.Rect.bottom() - kEps)
+        HeadsAt(aSource, *c.Layout, anOrigin + QPointF(0, p.Top) + c.Layout->OffsetInPara, aY, aDepth + 1, aOut);
+  }
+
+  // Puts the heading rows that the page repeats at its top (each nesting
+  // depth in a band of its own, the cells around a nested table's heading
+  // rows drawn through the bands below theirs); answers their height. They
+  // take less than half the page: the deepest go first where they would
+  // not.
+  qreal PlaceHeads(TPage& aPage, qreal aHeight) const {
+    int depths = 0;
+    for (const THead& h : ContinueHeads) depths = std::max(depths, h.Depth + 1);
+    std::vector<qreal> height(size_t(depths), 0), dst(size_t(depths) + 1, 0);
+    for (const THead& h : ContinueHeads) height[size_t(h.Depth)] = std::max(height[size_t(h.Depth)], h.Bottom - h.Top);
+    for (;; --depths) {
+      for (int d = 0; d < depths; ++d) dst[size_t(d + 1)] = dst[size_t(d)] + height[size_t(d)];
+      if (depths == 0 || dst[size_t(depths)] < aHeight / 2) break;
+    }
+    const qreal total = dst[size_t(depths)];
+    if (total <= 0) return 0;
+    for (int d = 0; d + 1 < depths; ++d)
+      if (total > dst[size_t(d + 1)] + kEps)
+        aPage.Sides.push_back({ContinueSource, BreakPos - Sources[size_t(ContinueSource)].Offset, d,
+                               dst[size_t(d + 1)], total - dst[size_t(d + 1)]});
+    for (const THead& h : ContinueHeads)
+      if (h.Depth < depths) aPage.Slices.push_back({h.Source, h.Top, h.Bottom, dst[size_t(h.Depth)], true, h.Left, h.Right});
+    return total;
   }
 
   // ---- footnote references of the body in [aFrom, aTo)
@@ -396,55 +595,74 @@ class TRVReportHelper::TPaginator {
     if (grown) UpdateOffsets();
   }
 
+  // The last of aBreaks where the page may end (the first forced one, else
+  // the last allowed one that fits, else the last soft one), or nullptr.
+  const TBreak* Choose(const std::vector<TBreak>& aBreaks, const std::vector<TRef>& aRefs, qreal y0, qreal aHeadH,
+                       qreal aHeight) {
+    const TBreak* allowed = nullptr;
+    const TBreak* soft = nullptr;
+    qreal notes = 0;
+    size_t ri = 0;
+    for (const TBreak& b : aBreaks) {
+      while (ri < aRefs.size() && aRefs[ri].Y < b.Y - kEps) notes += FootLayout(aRefs[ri++].Note)->Height + NoteGap();
+      // The blank space after the page's last paragraph may run past its foot.
+      qreal used = b.Y - b.Trail - y0 + aHeadH + (ri > 0 ? notes + SeparatorHeight() : 0);
+      if (used > aHeight + kEps) break;
+      if (b.Kind == TBreakKind::Forced) return &b;
+      (b.Kind == TBreakKind::Allowed ? allowed : soft) = &b;
+    }
+    return allowed ? allowed : soft;
+  }
+
   bool Next(qreal aHeight, bool aUnbounded) {
     const qreal y0 = Pos;
     Ensure(y0 + 2 * aHeight + 1);
     if (!Pages.empty() && y0 >= FlowEnd() - kEps) return false;
-    // The items of this page are measured now, for the page being made.
+    // Footnotes numbered per page get the numbers this page would give
+    // them before its items are measured, so that their references are laid
+    // out with the numbers they show.
+    const bool perPage = FootnotesPerPage();
+    if (perPage) {
+      std::vector<TRVNoteItemInfo*> notes;
+      for (const TRef& r : FootnoteRefs(y0, y0 + aHeight)) notes.push_back(r.Note);
+      NumberFootnotes(notes);
+    }
+    // The items of this page are measured now, for the page being made
+    // (from the break above the space before it dropped).
     if (!Sources.empty() && y0 < Sources[0].Layout->Height + kEps &&
-        L.RelayoutHooked(y0 - Sources[0].Offset, y0 - Sources[0].Offset + aHeight))
+        L.RelayoutHooked(std::min(BreakPos, y0) - Sources[0].Offset, y0 - Sources[0].Offset + aHeight))
       UpdateOffsets();
     const qreal end = FlowEnd();
     TPage page;
     page.FlowTop = y0;
     page.Height = aHeight;
-    qreal headH = 0;
-    if (Continue.HeadBottom > Continue.HeadTop && !aUnbounded) {
-      headH = Continue.HeadBottom - Continue.HeadTop;
-      if (headH < aHeight / 2) page.Slices.push_back({Continue.Source, Continue.HeadTop, Continue.HeadBottom, 0, true});
-      else headH = 0;
-    }
+    const qreal headH = !aUnbounded && !ContinueHeads.empty() ? PlaceHeads(page, aHeight) : 0;
     TBreak chosen;
     if (aUnbounded || end <= y0 + kEps) {
       chosen.Y = std::max(end, y0);
     } else {
       std::vector<TBreak> breaks;
-      Breaks(y0, y0 + aHeight - headH, breaks);
+      // Breaks a little below the page's foot end one whose blank space
+      // after runs past it.
+      const qreal to = y0 + aHeight - headH + MaxTrail();
+      Breaks(y0, to, false, breaks);
       std::vector<TRef> refs = FootnoteRefs(y0, y0 + aHeight);
-      const TBreak* allowed = nullptr;
-      const TBreak* soft = nullptr;
-      const TBreak* forced = nullptr;
-      qreal notes = 0;
-      size_t ri = 0;
-      for (const TBreak& b : breaks) {
-        while (ri < refs.size() && refs[ri].Y < b.Y - kEps) notes += FootLayout(refs[ri++].Note)->Height + NoteGap();
-        qreal used = b.Y - y0 + headH + (ri > 0 ? notes + SeparatorHeight() : 0);
-        if (used > aHeight + kEps) break;
-        if (b.Kind == TBreakKind::Forced) {
-          forced = &b;
-          break;
-        }
-        (b.Kind == TBreakKind::Allowed ? allowed : soft) = &b;
+      const TBreak* fit = Choose(breaks, refs, y0, headH, aHeight);
+      if (!fit) {
+        // A row that does not split but is taller than the page splits
+        // between the lines of its cells all the same.
+        breaks.clear();
+        Breaks(y0, to, true, breaks);
+        fit = Choose(breaks, refs, y0, headH, aHeight);
       }
-      if (forced) chosen = *forced;
-      else if (allowed) chosen = *allowed;
-      else if (soft) chosen = *soft;
-      else {
+      if (fit) {
+        chosen = *fit;
+      } else {
         // Nothing fits: the first unit gets the page of its own, clipped.
         for (qreal to = y0 + std::max<qreal>(aHeight, 1);; to += std::max<qreal>(aHeight, 1) * 4) {
           Ensure(to + 2 * aHeight + 1);
           breaks.clear();
-          Breaks(y0, to, breaks);
+          Breaks(y0, to, true, breaks);
           if (!breaks.empty()) {
             chosen = breaks.front();
             break;
@@ -457,6 +675,7 @@ class TRVReportHelper::TPaginator {
       }
     }
     for (const TRef& r : FootnoteRefs(y0, chosen.Y)) page.Footnotes.push_back(r.Note);
+    if (perPage) NumberFootnotes(page.Footnotes);
     for (TRVNoteItemInfo* n : page.Footnotes) FootLayout(n);
     for (size_t s = 0; s < Sources.size(); ++s) {
       qreal top = Sources[s].Offset, bottom = top + Sources[s].Layout->Height;
@@ -464,8 +683,19 @@ class TRVReportHelper::TPaginator {
       if (b > a + kEps) page.Slices.push_back({int(s), a - top, b - top, headH + a - y0, false});
     }
     page.FlowBottom = chosen.Y;
-    Pos = chosen.Y;
-    Continue = chosen;
+    BreakPos = chosen.Y;
+    // The next page drops the space before its first paragraph, unless the
+    // author's page break starts it.
+    Pos = chosen.Y + (chosen.Kind == TBreakKind::Forced ? 0 : chosen.Skip);
+    ContinueHeads.clear();
+    for (size_t s = 0; s < Sources.size(); ++s) {
+      const qreal top = Sources[s].Offset;
+      if (chosen.Y > top + kEps && chosen.Y < top + Sources[s].Layout->Height - kEps) {
+        ContinueSource = int(s);
+        HeadsAt(int(s), *Sources[s].Layout, QPointF(0, 0), chosen.Y - top, 0, ContinueHeads);
+        break;
+      }
+    }
     Pages.push_back(std::move(page));
     return true;
   }
@@ -597,11 +827,14 @@ void TRVReportHelper::DrawPageAt(int aLeft, int aTop, int aPageNo, TRVCanvas& aC
   aCanvas.ClipRect(QRectF(-w, 0, 3 * w, h));
   if (!TransparentBackground && FView.RVData().Color != clNone)
     aCanvas.FillRect(QRectF(0, 0, w, h), RVColorToQColor(FView.RVData().Color));
+  for (const TCellSides& c : page.Sides)
+    L.PaintCellSides(aCanvas, *P.Sources[size_t(c.Source)].Layout, c.Y, c.Depth, c.Dst, c.Height);
   for (const TSlice& s : page.Slices) {
     const TRVDataLayout& layout = *P.Sources[size_t(s.Source)].Layout;
     aCanvas.Save();
-    aCanvas.ClipRect(QRectF(-w, s.Dst, 3 * w, s.Bottom - s.Top));
-    L.PaintLayout(aCanvas, layout, QPointF(0, s.Dst - s.Top), QRectF(-w, s.Top, 3 * w, s.Bottom - s.Top));
+    const qreal left = s.Right > s.Left ? s.Left : -w, width = s.Right > s.Left ? s.Right - s.Left : 3 * w;
+    aCanvas.ClipRect(QRectF(left, s.Dst, width, s.Bottom - s.Top));
+    L.PaintLayout(aCanvas, layout, QPointF(0, s.Dst - s.Top), QRectF(left, s.Top, width, s.Bottom - s.Top));
     aCanvas.Restore();
   }
   // Footnotes at the foot of the page, under a short rule.
@@ -646,10 +879,13 @@ void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
   TRVLayout& L = FView.Layout();
   const qreal toDevice = ppi / 96.0;
   // The checkpoints and links drawn, relative to the page's origin.
-  auto report = [&](const std::vector<TRVLayoutMark>& aMarks, qreal aShift, bool aCheckpoints) {
+  auto report = [&](const std::vector<TRVLayoutMark>& aMarks, qreal aShift, bool aCheckpoints, qreal aLeft = 0,
+                    qreal aRight = 0) {
     for (const TRVLayoutMark& m : aMarks) {
       QRectF r = m.Rect.translated(0, aShift);
       if (r.top() >= h) continue;
+      // A band that shows only its table's width shows only its links.
+      if (aRight > aLeft && (r.left() < aLeft - kEps || r.left() >= aRight)) continue;
       if (m.Checkpoint) {
         if (aCheckpoints && OnDrawCheckpoint)
           OnDrawCheckpoint(*this, *m.Data, m.ItemNo, qRound(r.left() * toDevice), qRound(r.top() * toDevice));
@@ -663,7 +899,7 @@ void TRVReportHelper::ReportMarks(int aPageIndex, qreal h, int ppi,
   for (const TSlice& s : page.Slices) {
     std::vector<TRVLayoutMark> marks;
     L.CollectMarks(*P.Sources[size_t(s.Source)].Layout, s.Top, s.Bottom, marks);
-    report(marks, s.Dst - s.Top, !s.Repeated);
+    report(marks, s.Dst - s.Top, !s.Repeated, s.Left, s.Right);
   }
   for (const auto& [layout, y] : notes) {
     std::vector<TRVLayoutMark> marks;

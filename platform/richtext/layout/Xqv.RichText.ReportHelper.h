@@ -5,7 +5,11 @@
 // lays its document out at a page width, formats it page by page to a
 // maximum height (page breaks, keep-with-next, keep-lines-together, widow
 // and orphan control, table rows split or kept whole with heading rows
-// repeated, footnotes at the foot of their page, endnotes after the body),
+// repeated, nested tables split at their rows like top-level ones, a page's
+// first paragraph without its space before unless an author's page break
+// starts the page, the space after at a page's foot never pushing a line
+// over, footnotes at the foot of their page, numbered per page with
+// FootnotePageReset, endnotes after the body),
 // answers the page of an item and draws a page onto a canvas, raising an
 // event for every checkpoint and hyperlink item it draws.
 //

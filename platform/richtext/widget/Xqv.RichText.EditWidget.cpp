@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -24,16 +25,29 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTimerEvent>
 #include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 namespace {
 
 // Files above this size are not read as pictures on a drop or paste.
 constexpr qint64 kMaxPictureFileBytes = 256LL * 1024 * 1024;
+// Picture grips: their size, and how near a table border the pointer
+// grabs it (pixels).
+constexpr int kGrip = 7;
+constexpr qreal kBorderReach = 3;
+// The auto-scroll timer's interval (ms), the band along the edges where a
+// drag scrolls (pixels), and the smallest picture or column a drag leaves.
+constexpr int kAutoScrollMs = 40;
+constexpr int kDragScrollBand = 16;
+constexpr qreal kSmallest = 8;
 
 // The picture format of bytes, when Qt's readers know them as a picture.
 QString PictureFormatOf(const QByteArray& aBytes) {
@@ -43,6 +57,20 @@ QString PictureFormatOf(const QByteArray& aBytes) {
   QImageReader r(&b);
   if (!r.canRead()) return {};
   return QString::fromLatin1(r.format()).toLower();
+}
+
+// The grips of a picture's area: the corners (top left, top right, bottom
+// right, bottom left), then the middles of the top, right, bottom and left
+// edges.
+std::array<QPointF, 8> GripPoints(const QRectF& r) {
+  return {r.topLeft(),
+          r.topRight(),
+          r.bottomRight(),
+          r.bottomLeft(),
+          QPointF(r.center().x(), r.top()),
+          QPointF(r.right(), r.center().y()),
+          QPointF(r.center().x(), r.bottom()),
+          QPointF(r.left(), r.center().y())};
 }
 
 // Local files of a drop or paste that are pictures.
@@ -97,7 +125,8 @@ TRVEditWidget::TRVEditWidget(QWidget* aParent)
   viewport()->setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
-  viewport()->setMouseTracking(false);
+  // The pointer's shape follows grips and table borders.
+  viewport()->setMouseTracking(true);
   verticalScrollBar()->setSingleStep(2);
   FEdit->SetClientSize(viewport()->width(), viewport()->height());
 }
@@ -111,6 +140,7 @@ TRVEditWidget::~TRVEditWidget() {
 }
 
 void TRVEditWidget::Format() {
+  CancelMouseEditing();
   FEdit->SetClientSize(viewport()->width(), viewport()->height());
   FEdit->Format();
   FFormattedWidth = FEdit->TextWidth();
@@ -143,12 +173,41 @@ void TRVEditWidget::paintEvent(QPaintEvent*) {
   if (!FEdit->IsFormatted()) Format();
   TRVPainterCanvas canvas(p);
   FEdit->Paint(canvas);
-  if (hasFocus() && !FEdit->ReadOnly()) {
+  if (hasFocus() && !FEdit->ReadOnly() && FCaretShown && FMouseMode != TMouseMode::Resize) {
     const QRectF caret = FEdit->CaretRect();
     if (caret.height() > 0) {
       const QPointF top = FEdit->DocToClient(caret.topLeft());
       p.fillRect(QRectF(top.x(), top.y(), 1, caret.height()), palette().color(QPalette::Text));
     }
+  }
+  PaintMouseEditing(p);
+}
+
+void TRVEditWidget::PaintMouseEditing(QPainter& p) {
+  const QColor ink = palette().color(QPalette::Text);
+  // Where a drag would drop.
+  if (FDragOver && FDropCaret.height() > 0) p.fillRect(FDropCaret, ink);
+  // The selected picture's grips, or the frame it is being resized to.
+  TCustomRVData* d = nullptr;
+  int i = -1;
+  if (FMouseMode == TMouseMode::Resize) {
+    const QRectF r(FEdit->DocToClient(FResizeTo.topLeft()), FResizeTo.size());
+    p.setPen(QPen(ink, 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+  } else if (!FEdit->ReadOnly() && SelectedPicture(&d, &i)) {
+    p.setPen(QPen(ink, 1));
+    p.setBrush(palette().color(QPalette::Base));
+    for (const QPointF& c : GripPoints(PictureRect(*d, i))) p.drawRect(QRectF(c.x() - kGrip / 2.0, c.y() - kGrip / 2.0, kGrip - 1, kGrip - 1));
+  }
+  // A table border on its way to a new place.
+  if (FMouseMode == TMouseMode::ColumnBorder || FMouseMode == TMouseMode::RowBorder) {
+    const QRectF t(FEdit->DocToClient(FBorder.TableRect.topLeft()), FBorder.TableRect.size());
+    const qreal now = FBorder.Position + FBorderNow - FBorderGrab;
+    const QPointF b = FEdit->DocToClient(QPointF(now, now));
+    p.setPen(QPen(ink, 1, Qt::DotLine));
+    if (FMouseMode == TMouseMode::ColumnBorder) p.drawLine(QPointF(b.x(), t.top()), QPointF(b.x(), t.bottom()));
+    else p.drawLine(QPointF(t.left(), b.y()), QPointF(t.right(), b.y()));
   }
 }
 
@@ -184,8 +243,69 @@ void TRVEditWidget::AfterEdit() {
   if (!FEdit->IsFormatted()) Format();
   FEdit->ShowCaret();
   SyncScrollBars();
+  RestartBlink();
   viewport()->update();
   updateMicroFocus();
+}
+
+void TRVEditWidget::RestartBlink() {
+  FCaretShown = true;
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (hasFocus() && flash > 0) FBlink.start(std::max(50, flash / 2), this);
+  else FBlink.stop();
+}
+
+void TRVEditWidget::timerEvent(QTimerEvent* anEvent) {
+  if (anEvent->timerId() == FBlink.timerId()) {
+    if (!hasFocus() || QGuiApplication::styleHints()->cursorFlashTime() <= 0) {
+      FBlink.stop();
+      FCaretShown = true;
+    } else {
+      FCaretShown = !FCaretShown;
+    }
+    const QRectF caret = FEdit->CaretRect();
+    if (caret.height() > 0)
+      viewport()->update(QRectF(FEdit->DocToClient(caret.topLeft()), QSizeF(1, caret.height())).toAlignedRect().adjusted(-1, -1, 1, 1));
+    return;
+  }
+  if (anEvent->timerId() == FAutoScroll.timerId()) {
+    // A selection held past the edge, or a drag near it, scrolls on while
+    // the pointer stays still.
+    // The pointer is where it last moved (the button held keeps it ours).
+    const QPoint at = FMousePos;
+    if ((FMouseMode != TMouseMode::Select && !FDragOver) || !ScrollToward(at)) {
+      FAutoScroll.stop();
+      return;
+    }
+    if (FMouseMode == TMouseMode::Select) {
+      const QPoint inside(std::clamp(at.x(), 0, std::max(0, viewport()->width() - 1)),
+                          std::clamp(at.y(), 0, std::max(0, viewport()->height() - 1)));
+      ExtendSelectionTo(inside);
+    }
+    SyncScrollBars();
+    viewport()->update();
+    return;
+  }
+  QAbstractScrollArea::timerEvent(anEvent);
+}
+
+bool TRVEditWidget::ScrollToward(const QPoint& aPos) {
+  const int band = FDragOver ? kDragScrollBand : 0;
+  const int h = viewport()->height(), w = viewport()->width();
+  int dy = 0, dx = 0;
+  if (aPos.y() < band) dy = -(band - aPos.y());
+  else if (aPos.y() >= h - band) dy = aPos.y() - (h - band) + 1;
+  if (aPos.x() < 0) dx = aPos.x();
+  else if (aPos.x() >= w) dx = aPos.x() - w + 1;
+  if (dy == 0 && dx == 0) return false;
+  // Faster the further out the pointer is.
+  const int step = std::max(1, FEdit->VSmallStep);
+  const int lines = std::clamp(std::abs(dy) / 8 + 1, 1, 20);
+  const int oldV = FEdit->VScrollPos(), oldH = FEdit->HScrollPos;
+  if (dy != 0) FEdit->SetVScrollPos(oldV + (dy < 0 ? -lines : lines) * std::max(1, 20 / step));
+  if (dx != 0)
+    FEdit->HScrollPos = std::clamp(oldH + dx, 0, std::max(0, FEdit->DocumentWidth() - w));
+  return FEdit->VScrollPos() != oldV || FEdit->HScrollPos != oldH || dy != 0;
 }
 
 // ------------------------------------------------------------ keys
@@ -193,6 +313,15 @@ void TRVEditWidget::AfterEdit() {
 bool TRVEditWidget::focusNextPrevChild(bool) { return false; }
 
 void TRVEditWidget::keyPressEvent(QKeyEvent* anEvent) {
+  // A key while the mouse resizes something ends that (Escape does only that).
+  const bool resizing = FMouseMode == TMouseMode::Resize || FMouseMode == TMouseMode::ColumnBorder ||
+                        FMouseMode == TMouseMode::RowBorder;
+  CancelMouseEditing();
+  if (resizing) viewport()->update();
+  if (resizing && anEvent->key() == Qt::Key_Escape) {
+    anEvent->accept();
+    return;
+  }
   if (!FEdit->IsFormatted()) Format();
   KeyDownStep(anEvent->key(), anEvent->modifiers(), anEvent->text());
   anEvent->accept();
@@ -243,7 +372,7 @@ void TRVEditWidget::inputMethodEvent(QInputMethodEvent* anEvent) {
   const QString text = anEvent->commitString();
   if (!text.isEmpty() && FEdit->CanChange()) {
     if (!FEdit->IsFormatted()) Format();
-    FEdit->Editor().InsertText(text);
+    FEdit->Editor().TypeText(text);
     AfterEdit();
   }
   anEvent->accept();
@@ -274,31 +403,71 @@ QVariant TRVEditWidget::inputMethodQuery(Qt::InputMethodQuery aQuery) const {
 void TRVEditWidget::mousePressEvent(QMouseEvent* anEvent) {
   if (!FEdit->IsFormatted()) Format();
   const QPoint pos = anEvent->position().toPoint();
+  FMousePos = FPressPos = pos;
   if (anEvent->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
-    if (anEvent->modifiers() & Qt::ShiftModifier) ExtendSelectionTo(pos);
-    else FEdit->MoveCaretTo(pos.x(), pos.y());
-    FSelecting = true;
+    const bool shift = anEvent->modifiers() & Qt::ShiftModifier;
+    TCustomRVData* d = nullptr;
+    int i = -1;
+    const int grip = shift || FEdit->ReadOnly() ? -1 : GripAt(pos);
+    TRVTableBorderHit border;
+    if (grip >= 0 && SelectedPicture(&d, &i)) {
+      // A grip of the selected picture: its size follows the pointer.
+      FMouseMode = TMouseMode::Resize;
+      FResizeData = d;
+      FResizeItem = i;
+      FResizeGrip = grip;
+      const QRectF r = PictureRect(*d, i);
+      FResizeFrom = FResizeTo = QRectF(FEdit->ClientToDoc(r.topLeft()), r.size());
+    } else if (!shift && !FEdit->ReadOnly() &&
+               FEdit->Layout().TableBorderAt(FEdit->ClientToDoc(QPointF(pos)), kBorderReach, border)) {
+      FBorder = border;
+      // The border moves by what the pointer moves from where it grabbed it.
+      const QPointF grab = FEdit->ClientToDoc(QPointF(pos));
+      FBorderGrab = border.Column ? grab.x() : grab.y();
+      FBorderNow = FBorderGrab;
+      FMouseMode = border.Column ? TMouseMode::ColumnBorder : TMouseMode::RowBorder;
+    } else if (!shift && (FEdit->Options & rvoAllowSelection) && InsideSelection(pos)) {
+      // Pressed on the selection: a drag moves it; a click puts the caret.
+      FMouseMode = TMouseMode::DragPending;
+    } else {
+      if (shift) ExtendSelectionTo(pos);
+      else ClickAt(pos);
+      FMouseMode = TMouseMode::Select;
+      FSelecting = true;
+    }
   } else if (anEvent->button() == Qt::RightButton) {
     setFocus(Qt::MouseFocusReason);
     if (FEdit->Options & rvoRClickDeselects) {
       // A click outside the selection puts the caret there; inside it the
       // selection stays for the menu's commands.
-      int start = 0, length = 0;
-      FEdit->GetLinearSelection(start, length);
-      TCustomRVData* d = nullptr;
-      int i = -1, o = 0;
-      bool inside = false;
-      if (length > 0 && FEdit->GetItemAt(pos.x(), pos.y(), d, i, o, false) && d) {
-        const int at = RVGetLinearPosition(FEdit->RVData(), *d, i, o);
-        inside = at >= start && at <= start + length;
-      }
-      if (!inside) FEdit->MoveCaretTo(pos.x(), pos.y());
+      if (!InsideSelection(pos)) FEdit->MoveCaretTo(pos.x(), pos.y());
     }
   }
+  RestartBlink();
   viewport()->update();
   updateMicroFocus();
   anEvent->accept();
+}
+
+void TRVEditWidget::ClickAt(const QPoint& aPos) {
+  FEdit->MoveCaretTo(aPos.x(), aPos.y());
+  // A click on a picture selects it (its grips show).
+  TCustomRVData* d = nullptr;
+  int i = -1, o = 0;
+  if (FEdit->GetItemAt(aPos.x(), aPos.y(), d, i, o, true) && d && d == &FEdit->Editor().GetChosenData() &&
+      dynamic_cast<TRVGraphicItemInfo*>(d->GetItem(i)))
+    FEdit->Editor().SetSelectionBounds(i, 0, i, 1);
+}
+
+bool TRVEditWidget::InsideSelection(const QPoint& aPos) const {
+  int start = 0, length = 0;
+  FEdit->GetLinearSelection(start, length);
+  TCustomRVData* d = nullptr;
+  int i = -1, o = 0;
+  if (length <= 0 || !FEdit->GetItemAt(aPos.x(), aPos.y(), d, i, o, false) || !d) return false;
+  const int at = RVGetLinearPosition(FEdit->RVData(), *d, i, o);
+  return at >= start && at <= start + length;
 }
 
 void TRVEditWidget::ExtendSelectionTo(const QPoint& aPos) {
@@ -323,20 +492,242 @@ void TRVEditWidget::ExtendSelectionTo(const QPoint& aPos) {
 }
 
 void TRVEditWidget::mouseMoveEvent(QMouseEvent* anEvent) {
-  if (FSelecting && (anEvent->buttons() & Qt::LeftButton)) {
-    ExtendSelectionTo(anEvent->position().toPoint());
-    FEdit->ShowCaret();
-    SyncScrollBars();
-    viewport()->update();
+  const QPoint pos = anEvent->position().toPoint();
+  FMousePos = pos;
+  if (!(anEvent->buttons() & Qt::LeftButton)) {
+    UpdateCursor(pos);
+    anEvent->accept();
+    return;
+  }
+  switch (FMouseMode) {
+    case TMouseMode::Select:
+      ExtendSelectionTo(pos);
+      FEdit->ShowCaret();
+      SyncScrollBars();
+      viewport()->update();
+      // Past the edge the view goes on scrolling while the pointer rests.
+      if (!viewport()->rect().contains(pos) && !FAutoScroll.isActive()) FAutoScroll.start(kAutoScrollMs, this);
+      break;
+    case TMouseMode::DragPending:
+      if ((pos - FPressPos).manhattanLength() >= QApplication::startDragDistance()) StartDrag();
+      break;
+    case TMouseMode::Resize: {
+      // Corners keep the picture's proportions; edges change one side.
+      const QPointF delta = QPointF(pos - FPressPos);
+      const QRectF& r0 = FResizeFrom;
+      qreal w = r0.width(), h = r0.height();
+      const bool left = FResizeGrip == 0 || FResizeGrip == 3 || FResizeGrip == 7;
+      const bool top = FResizeGrip == 0 || FResizeGrip == 1 || FResizeGrip == 4;
+      const bool horizontal = FResizeGrip < 4 || FResizeGrip == 5 || FResizeGrip == 7;
+      const bool vertical = FResizeGrip < 4 || FResizeGrip == 4 || FResizeGrip == 6;
+      if (horizontal) w = std::max(kSmallest, r0.width() + (left ? -delta.x() : delta.x()));
+      if (vertical) h = std::max(kSmallest, r0.height() + (top ? -delta.y() : delta.y()));
+      if (FResizeGrip < 4 && r0.width() > 0 && r0.height() > 0) {
+        const qreal sx = w / r0.width(), sy = h / r0.height();
+        const qreal s = std::abs(sx - 1) >= std::abs(sy - 1) ? sx : sy;
+        w = std::max(kSmallest, r0.width() * s);
+        h = std::max(kSmallest, r0.height() * s);
+      }
+      FResizeTo = QRectF(left ? r0.right() - w : r0.left(), top ? r0.bottom() - h : r0.top(), w, h);
+      viewport()->update();
+      break;
+    }
+    case TMouseMode::ColumnBorder:
+    case TMouseMode::RowBorder: {
+      // The border stops where a column would become too narrow.
+      const QPointF at = FEdit->ClientToDoc(QPointF(pos));
+      qreal least = 0, most = 0;
+      BorderLimits(least, most);
+      FBorderNow = FBorderGrab + std::clamp((FMouseMode == TMouseMode::ColumnBorder ? at.x() : at.y()) - FBorderGrab,
+                                            least, most);
+      viewport()->update();
+      break;
+    }
+    case TMouseMode::None: break;
   }
   anEvent->accept();
 }
 
+void TRVEditWidget::UpdateCursor(const QPoint& aPos) {
+  Qt::CursorShape shape = Qt::IBeamCursor;
+  TRVTableBorderHit border;
+  const int grip = FEdit->ReadOnly() ? -1 : GripAt(aPos);
+  if (grip >= 0) {
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor,
+                                              Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeHorCursor,
+                                              Qt::SizeVerCursor,   Qt::SizeHorCursor};
+    shape = shapes[grip];
+  } else if (!FEdit->ReadOnly() && FEdit->IsFormatted() &&
+             FEdit->Layout().TableBorderAt(FEdit->ClientToDoc(QPointF(aPos)), kBorderReach, border)) {
+    shape = border.Column ? Qt::SplitHCursor : Qt::SplitVCursor;
+  } else if (InsideSelection(aPos)) {
+    shape = Qt::ArrowCursor;
+  }
+  if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
 void TRVEditWidget::mouseReleaseEvent(QMouseEvent* anEvent) {
-  if (anEvent->button() == Qt::LeftButton) FSelecting = false;
+  if (anEvent->button() == Qt::LeftButton) {
+    const TMouseMode mode = FMouseMode;
+    FMouseMode = TMouseMode::None;
+    FSelecting = false;
+    FAutoScroll.stop();
+    const QPoint pos = anEvent->position().toPoint();
+    switch (mode) {
+      case TMouseMode::DragPending:
+        // A click on the selection without a drag: the caret goes there.
+        ClickAt(pos);
+        break;
+      case TMouseMode::Resize: FinishResize(); break;
+      case TMouseMode::ColumnBorder:
+      case TMouseMode::RowBorder: FinishBorder(); break;
+      default: break;
+    }
+    AfterEdit();
+    UpdateCursor(pos);
+  }
   if (anEvent->button() == Qt::RightButton && OnContextPopup)
     OnContextPopup(*this, anEvent->globalPosition().toPoint());
   anEvent->accept();
+}
+
+// ------------------------------------------------------------ pictures and tables
+
+TRVGraphicItemInfo* TRVEditWidget::SelectedPicture(TCustomRVData** aData, int* anItemNo) const {
+  TRVEditor& e = FEdit->Editor();
+  if (!e.SelectionExists() || !FEdit->IsFormatted()) return nullptr;
+  int si = 0, so = 0, ei = 0, eo = 0;
+  e.GetSelectionBounds(si, so, ei, eo, true);
+  TCustomRVData& d = e.GetChosenData();
+  // The picture alone: from before it to after it (or to the start of the
+  // item after it on its line).
+  if (!d.IsValidItemNo(si) || so != 0) return nullptr;
+  if (!(ei == si && eo == 1) && !(ei == si + 1 && eo == d.GetOffsBeforeItem(ei) && d.GetItem(ei)->SameAsPrev()))
+    return nullptr;
+  auto* g = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(si));
+  if (!g || !g->GetBoolValue(TRVItemBoolProperty::rvbpResizable)) return nullptr;
+  if (aData) *aData = &d;
+  if (anItemNo) *anItemNo = si;
+  return g;
+}
+
+QRectF TRVEditWidget::PictureRect(TCustomRVData& aData, int anItemNo) const {
+  const TRVLayout& L = FEdit->Layout();
+  const QRectF box = L.GetItemCoords(aData, anItemNo);
+  auto* g = aData.IsValidItemNo(anItemNo) ? dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo)) : nullptr;
+  if (!g || !box.isValid()) return {};
+  const qreal h = L.Px(g->OuterHSpacing) + L.Px(g->Spacing) + L.Px(g->BorderWidth);
+  const qreal v = L.Px(g->OuterVSpacing) + L.Px(g->Spacing) + L.Px(g->BorderWidth);
+  const QRectF inner = box.adjusted(h, v, -h, -v);
+  return QRectF(FEdit->DocToClient(inner.topLeft()), inner.size());
+}
+
+int TRVEditWidget::GripAt(const QPoint& aPos) const {
+  TCustomRVData* d = nullptr;
+  int i = -1;
+  if (!SelectedPicture(&d, &i)) return -1;
+  const std::array<QPointF, 8> at = GripPoints(PictureRect(*d, i));
+  for (int k = 0; k < 8; ++k)
+    if (std::abs(aPos.x() - at[k].x()) <= kGrip / 2.0 + 1 && std::abs(aPos.y() - at[k].y()) <= kGrip / 2.0 + 1)
+      return k;
+  return -1;
+}
+
+bool TRVEditWidget::ResizePicture(TCustomRVData& aData, int anItemNo, int aWidth, int aHeight) {
+  TRVEditor& e = FEdit->Editor();
+  if (!e.CanChange() || !aData.IsValidItemNo(anItemNo)) return false;
+  auto* g = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+  if (!g || aWidth <= 0 || aHeight <= 0) return false;
+  if (g->ImageWidth == aWidth && g->ImageHeight == aHeight) return false;
+  e.ModifyRange(aData, anItemNo, 1, TRVUndoType::rvutModifyItem, [&] {
+    auto* p = static_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+    p->ImageWidth = aWidth;
+    p->ImageHeight = aHeight;
+  });
+  AfterEdit();
+  if (OnItemResize) OnItemResize(*this, aData, anItemNo);
+  return true;
+}
+
+void TRVEditWidget::FinishResize() {
+  TCustomRVData* d = FResizeData;
+  const int i = FResizeItem;
+  FResizeData = nullptr;
+  FResizeItem = FResizeGrip = -1;
+  if (!d || FResizeTo.size() == FResizeFrom.size()) return;
+  // Back from the screen's pixels to the document's units.
+  const qreal scale = FEdit->Layout().Options.Ppi / 96.0;
+  const int w = std::max(1, int(std::lround(FResizeTo.width() / scale)));
+  const int h = std::max(1, int(std::lround(FResizeTo.height() / scale)));
+  if (ResizePicture(*d, i, w, h)) {
+    // The picture stays selected, its grips at its new size.
+    FEdit->Editor().SetCaretIn(*d, i, 0);
+    FEdit->Editor().SetSelectionBounds(i, 0, i, 1);
+  }
+}
+
+bool TRVEditWidget::ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns,
+                                const std::vector<std::pair<int, int>>& aSizes, int aTableWidth) {
+  TRVEditor& e = FEdit->Editor();
+  if (!e.CanChange() || !aData.IsValidItemNo(anItemNo) || aSizes.empty()) return false;
+  auto* t = dynamic_cast<TRVTableItemInfo*>(aData.GetItem(anItemNo));
+  if (!t) return false;
+  const int count = aColumns ? t->ColCount() : t->RowCount();
+  for (const auto& [index, size] : aSizes)
+    if (index < 0 || index >= count) return false;
+  e.ModifyRange(aData, anItemNo, 1, TRVUndoType::rvutTable, [&] {
+    auto* table = static_cast<TRVTableItemInfo*>(aData.GetItem(anItemNo));
+    for (const auto& [index, size] : aSizes) {
+      if (!aColumns) {
+        table->Row(index).Height = std::max(0, size);
+        continue;
+      }
+      // The column's width is its cells' (those it holds alone).
+      for (int r = 0; r < table->RowCount(); ++r)
+        if (TRVTableCellData* cell = table->Cell(r, index); cell && cell->ColSpan <= 1)
+          cell->BestWidth = std::max(1, size);
+    }
+    if (aTableWidth >= 0) table->BestWidth = aTableWidth;
+  });
+  AfterEdit();
+  return true;
+}
+
+void TRVEditWidget::BorderLimits(qreal& aLeast, qreal& aMost) const {
+  const std::vector<qreal>& sizes = FBorder.Sizes;
+  const int k = FBorder.Index;
+  aLeast = aMost = 0;
+  if (k < 0 || k >= int(sizes.size())) return;
+  const qreal smallest = FBorder.Column ? kSmallest : 0;
+  aLeast = std::min<qreal>(0, smallest - sizes[size_t(k)]);
+  // An inner column border takes the width from the column beside it; the
+  // last one (or a row's) makes the table wider (higher).
+  aMost = FBorder.Column && k + 1 < int(sizes.size()) ? std::max<qreal>(0, sizes[size_t(k + 1)] - kSmallest)
+                                                      : std::numeric_limits<qreal>::max();
+}
+
+void TRVEditWidget::FinishBorder() {
+  const TRVTableBorderHit hit = FBorder;
+  qreal least = 0, most = 0;
+  BorderLimits(least, most);
+  FBorder = TRVTableBorderHit();
+  const qreal delta = std::clamp(FBorderNow - FBorderGrab, least, most);
+  if (!hit.Data || std::abs(delta) < 0.5) return;
+  const std::vector<qreal>& sizes = hit.Sizes;
+  const int k = hit.Index;
+  if (k < 0 || k >= int(sizes.size())) return;
+  auto* table = dynamic_cast<TRVTableItemInfo*>(hit.Data->GetItem(hit.ItemNo));
+  if (!table) return;
+  // Back from the screen's pixels to the document's units; only the column
+  // (row) left of (above) the border and, for an inner column border, the
+  // one right of it get new sizes, so the others keep what they had.
+  const qreal scale = FEdit->Layout().Options.Ppi / 96.0;
+  const auto units = [&](qreal aPixels) { return int(std::lround(aPixels / scale)); };
+  std::vector<std::pair<int, int>> changed{{k, units(sizes[size_t(k)] + delta)}};
+  int tableWidth = -1;
+  if (hit.Column && k + 1 < int(sizes.size())) changed.push_back({k + 1, units(sizes[size_t(k + 1)] - delta)});
+  else if (hit.Column && table->BestWidth != 0) tableWidth = units(hit.TableRect.width() + delta);
+  ResizeTable(*hit.Data, hit.ItemNo, hit.Column, changed, tableWidth);
 }
 
 void TRVEditWidget::mouseDoubleClickEvent(QMouseEvent* anEvent) {
@@ -356,12 +747,18 @@ void TRVEditWidget::contextMenuEvent(QContextMenuEvent* anEvent) {
 
 void TRVEditWidget::focusInEvent(QFocusEvent* anEvent) {
   QAbstractScrollArea::focusInEvent(anEvent);
+  RestartBlink();
   viewport()->update();
 }
 
 void TRVEditWidget::focusOutEvent(QFocusEvent* anEvent) {
   QAbstractScrollArea::focusOutEvent(anEvent);
   FSelecting = false;
+  CancelMouseEditing();
+  if (FMouseMode == TMouseMode::Select) FMouseMode = TMouseMode::None;
+  FAutoScroll.stop();
+  FBlink.stop();
+  FCaretShown = true;
   viewport()->update();
 }
 
@@ -501,7 +898,11 @@ bool TRVEditWidget::CanPaste() const {
 void TRVEditWidget::Paste() { Paste(QGuiApplication::clipboard()->mimeData()); }
 
 bool TRVEditWidget::Paste(const QMimeData* aData) {
-  const bool done = InsertMimeData(aData, FEdit->AcceptPasteFormats);
+  bool done = false;
+  {
+    TRVEditor::TCommand command(FEdit->Editor());
+    done = InsertMimeData(aData, FEdit->AcceptPasteFormats);
+  }
   AfterEdit();
   return done;
 }
@@ -582,24 +983,136 @@ bool TRVEditWidget::Redo() {
 
 // ------------------------------------------------------------ drops
 
+void TRVEditWidget::StartDrag() {
+  FMouseMode = TMouseMode::None;
+  QMimeData* mime = CreateSelectionMimeData();
+  if (!mime) return;
+  FEdit->GetLinearSelection(FDragStart, FDragLength);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mime);
+  FDragging = true;
+  FDroppedHere = false;
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  FDragging = false;
+  // Moved into another editor: the selection leaves this one.
+  if (action == Qt::MoveAction && !FDroppedHere && FEdit->CanChange() && FDragStart >= 0) {
+    FEdit->SetLinearSelection(FDragStart, FDragLength);
+    FEdit->Editor().DeleteSelection();
+  }
+  FDragStart = -1;
+  AfterEdit();
+}
+
+bool TRVEditWidget::DropMimeData(const QMimeData* aData, const QPoint& aPos, bool aFromHere, bool aMove) {
+  if (!aData || !FEdit->CanChange()) return false;
+  if (!FEdit->IsFormatted()) Format();
+  TCustomRVData* d = nullptr;
+  int i = -1, o = 0;
+  if (!FEdit->GetItemAt(aPos.x(), aPos.y(), d, i, o, false) || !d) return false;
+  TRVEditor& e = FEdit->Editor();
+  TCustomRVData& root = FEdit->RVData();
+  const auto docEnd = [&] {
+    const int last = root.ItemCount() - 1;
+    return last < 0 ? 0 : RVGetLinearPosition(root, root, last, root.GetOffsAfterItem(last));
+  };
+  int drop = RVGetLinearPosition(root, *d, i, o);
+  int start = -1, length = 0;
+  if (aFromHere) FEdit->GetLinearSelection(start, length);
+  // Into the selection itself: nothing moves.
+  if (aFromHere && length > 0 && drop >= start && drop <= start + length) return false;
+  bool done = false;
+  int from = drop, to = drop;
+  {
+    TRVEditor::TCommand command(e);
+    if (aFromHere && aMove && length > 0 && drop < start) {
+      // The later place first, so the earlier one stays where it was.
+      e.DeleteSelection();
+      FEdit->SetLinearCaretPos(drop);
+      done = InsertMimeData(aData, FEdit->AcceptDragDropFormats);
+      from = drop;
+      to = FEdit->GetLinearCaretPos();
+    } else {
+      if (d) e.SetCaretIn(*d, i, o);
+      done = InsertMimeData(aData, FEdit->AcceptDragDropFormats);
+      to = FEdit->GetLinearCaretPos();
+      if (done && aFromHere && aMove && length > 0) {
+        const int before = docEnd();
+        FEdit->SetLinearSelection(start, length);
+        e.DeleteSelection();
+        const int gone = before - docEnd();
+        from -= gone;
+        to -= gone;
+      }
+    }
+  }
+  if (done && to > from) FEdit->SetLinearSelection(from, to - from);
+  AfterEdit();
+  return done;
+}
+
 void TRVEditWidget::dragEnterEvent(QDragEnterEvent* anEvent) {
-  if (FEdit->CanChange() && CanInsertMimeData(anEvent->mimeData(), FEdit->AcceptDragDropFormats))
+  if (FEdit->CanChange() && CanInsertMimeData(anEvent->mimeData(), FEdit->AcceptDragDropFormats)) {
     anEvent->acceptProposedAction();
-  else anEvent->ignore();
+    FDragOver = true;
+  } else {
+    anEvent->ignore();
+  }
 }
 
 void TRVEditWidget::dragMoveEvent(QDragMoveEvent* anEvent) {
-  if (FEdit->CanChange() && CanInsertMimeData(anEvent->mimeData(), FEdit->AcceptDragDropFormats))
-    anEvent->acceptProposedAction();
-  else anEvent->ignore();
+  if (!FEdit->CanChange() || !CanInsertMimeData(anEvent->mimeData(), FEdit->AcceptDragDropFormats)) {
+    anEvent->ignore();
+    return;
+  }
+  anEvent->acceptProposedAction();
+  FDragOver = true;
+  FMousePos = anEvent->position().toPoint();
+  // Where it would land: a caret of its own (the selection stays).
+  TCustomRVData* d = nullptr;
+  int i = -1, o = 0;
+  const QRectF old = FDropCaret;
+  FDropCaret = QRectF();
+  if (!FEdit->IsFormatted()) Format();
+  if (FEdit->GetItemAt(FMousePos.x(), FMousePos.y(), d, i, o, false) && d) {
+    const QRectF r = FEdit->Layout().CaretRect(*d, i, o);
+    if (r.height() > 0) FDropCaret = QRectF(FEdit->DocToClient(r.topLeft()), QSizeF(2, r.height()));
+  }
+  viewport()->update(old.toAlignedRect().adjusted(-2, -2, 2, 2));
+  viewport()->update(FDropCaret.toAlignedRect().adjusted(-2, -2, 2, 2));
+  // Near the top or bottom edge the view scrolls while the drag rests.
+  const bool nearEdge = FMousePos.y() < kDragScrollBand || FMousePos.y() >= viewport()->height() - kDragScrollBand;
+  if (nearEdge && !FAutoScroll.isActive()) FAutoScroll.start(kAutoScrollMs, this);
+}
+
+void TRVEditWidget::dragLeaveEvent(QDragLeaveEvent* anEvent) {
+  FDragOver = false;
+  FAutoScroll.stop();
+  FDropCaret = QRectF();
+  viewport()->update();
+  QAbstractScrollArea::dragLeaveEvent(anEvent);
 }
 
 void TRVEditWidget::dropEvent(QDropEvent* anEvent) {
+  FDragOver = false;
+  FAutoScroll.stop();
+  FDropCaret = QRectF();
   const QPoint pos = anEvent->position().toPoint();
-  if (!FEdit->IsFormatted()) Format();
-  FEdit->MoveCaretTo(pos.x(), pos.y());
-  if (InsertMimeData(anEvent->mimeData(), FEdit->AcceptDragDropFormats)) anEvent->acceptProposedAction();
-  else anEvent->ignore();
+  const bool fromHere = FDragging && anEvent->source() == this;
+  // Ctrl copies; without it a drag of this editor's own text moves it.
+  const bool copy = (anEvent->modifiers() & Qt::ControlModifier) || anEvent->proposedAction() == Qt::CopyAction;
+  const bool move = fromHere && !copy;
+  if (DropMimeData(anEvent->mimeData(), pos, fromHere, move)) {
+    if (fromHere) {
+      FDroppedHere = true;
+      anEvent->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+      anEvent->accept();
+    } else {
+      anEvent->acceptProposedAction();
+    }
+  } else {
+    if (fromHere) FDroppedHere = true;  // dropped onto itself: nothing moves
+    anEvent->ignore();
+  }
   setFocus(Qt::MouseFocusReason);
   AfterEdit();
 }
@@ -664,8 +1177,19 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast) {
   }
 }
 
+void TRVEditWidget::CancelMouseEditing() {
+  if (FMouseMode == TMouseMode::Resize || FMouseMode == TMouseMode::ColumnBorder ||
+      FMouseMode == TMouseMode::RowBorder)
+    FMouseMode = TMouseMode::None;
+  FResizeData = nullptr;
+  FResizeItem = FResizeGrip = -1;
+  FBorder = TRVTableBorderHit();
+}
+
 void TRVEditWidget::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
   Q_UNUSED(aOldCount);
+  // A picture or table being resized may be gone or elsewhere now.
+  CancelMouseEditing();
   // Live spelling that starts with the first change (the component's
   // default; the program's set-up starts it by hand).
   if (!FLiveSpelling && FEdit->LiveSpellingMode == TRVLiveSpellingMode::rvlspOnChange && OnSpellingCheck &&

@@ -10,12 +10,20 @@
 // spelling marks the words that OnSpellingCheck calls misspelled and keeps
 // the marks current by checking only the paragraphs that change.
 //
+// The mouse edits as well: a selection dragged with the left button moves
+// (with Ctrl: is copied) to where it is dropped, in this editor or another
+// one, as one undo step; the view scrolls while a selection or a drag is
+// held past its edge; a selected picture shows grips that resize it (a
+// corner keeps its proportions); table column and row borders are dragged
+// to new widths and heights. The caret blinks at the desktop's rate.
+//
 // The key step (KeyDownStep), Paste(const QMimeData*), the RTF of a
 // selection and an item's hint are virtual: the program's class changes
 // them before the control's own handling runs.
 #include "Xqv.RichText.Control.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QHash>
 #include <QPoint>
 #include <QString>
@@ -111,6 +119,37 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   // The right mouse button was released in the control (the program's page
   // opens its context menu there).
   std::function<void(TRVEditWidget& aSender, const QPoint& aGlobalPos)> OnContextPopup;
+  // A picture was resized with its grips (its new size is in the document).
+  std::function<void(TRVEditWidget& aSender, TCustomRVData& aData, int anItemNo)> OnItemResize;
+
+  // ---- mouse editing
+  // The picture whose grips show: the selection is exactly one picture that
+  // may be resized; nullptr otherwise.
+  TRVGraphicItemInfo* SelectedPicture(TCustomRVData** aData = nullptr, int* anItemNo = nullptr) const;
+  // A picture's own area (without margins, border and padding), client
+  // coordinates.
+  QRectF PictureRect(TCustomRVData& aData, int anItemNo) const;
+  // The grip of the selected picture at a client point: 0 to 3 the corners
+  // (top left, top right, bottom right, bottom left), 4 to 7 the edges
+  // (top, right, bottom, left); -1 for none.
+  int GripAt(const QPoint& aPos) const;
+  // A picture's display size in the document's units (pixels at 96 per
+  // inch), one undo step, then OnItemResize.
+  bool ResizePicture(TCustomRVData& aData, int anItemNo, int aWidth, int aHeight);
+  // New widths for columns of a table, or heights for its rows, in the
+  // document's units, by index: a column's width becomes the width of each
+  // of its cells, a height the row's; aTableWidth, when not negative, the
+  // table's own width. One undo step.
+  bool ResizeTable(TCustomRVData& aData, int anItemNo, bool aColumns, const std::vector<std::pair<int, int>>& aSizes,
+                   int aTableWidth = -1);
+  // What a drop at a client point does: aData inserted there; a move of this
+  // editor's own selection (aFromHere) takes it from where it was, a copy
+  // leaves it. One undo step; the dropped content is selected. False when
+  // nothing was dropped (into the selection itself, or nothing readable).
+  bool DropMimeData(const QMimeData* aData, const QPoint& aPos, bool aFromHere, bool aMove);
+  // Whether the caret is drawn now (it blinks while the widget has the
+  // focus, unless the desktop's cursor flash time is 0).
+  bool CaretShown() const { return FCaretShown; }
 
  protected:
   // The key step: answers whether the key was taken. The layer's form runs
@@ -138,7 +177,9 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   bool viewportEvent(QEvent* anEvent) override;
   void dragEnterEvent(QDragEnterEvent* anEvent) override;
   void dragMoveEvent(QDragMoveEvent* anEvent) override;
+  void dragLeaveEvent(QDragLeaveEvent* anEvent) override;
   void dropEvent(QDropEvent* anEvent) override;
+  void timerEvent(QTimerEvent* anEvent) override;
   bool focusNextPrevChild(bool aNext) override;
 
   void SyncScrollBars();
@@ -151,6 +192,24 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   void PruneMarks();
   bool InsertPictureBytes(const QByteArray& aBytes, const QString& aFormat, const QString& aFileName);
   void ExtendSelectionTo(const QPoint& aPos);
+  // The caret shown again and its blinking restarted (after every edit,
+  // move and click).
+  void RestartBlink();
+  void UpdateCursor(const QPoint& aPos);
+  // Scrolls toward a point outside the viewport (a step per tick of the
+  // auto-scroll timer); false when the point is inside.
+  bool ScrollToward(const QPoint& aPos);
+  bool InsideSelection(const QPoint& aPos) const;
+  // A plain click: the caret goes there, and a picture there is selected.
+  void ClickAt(const QPoint& aPos);
+  void StartDrag();
+  void PaintMouseEditing(QPainter& aPainter);
+  void FinishResize();
+  void FinishBorder();
+  // Ends a resize of a picture or a table border without changing anything.
+  void CancelMouseEditing();
+  // How far the border being dragged may move (document pixels).
+  void BorderLimits(qreal& aLeast, qreal& aMost) const;
   bool IsDelimiter(QChar aChar) const;
   // The word around the caret as item text positions (from 0); false
   // outside text.
@@ -160,6 +219,31 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   int FFormattedWidth = -1;
   bool FSyncing = false;
   bool FSelecting = false;
+  // What the left button does while it is held.
+  enum class TMouseMode { None, Select, DragPending, Resize, ColumnBorder, RowBorder };
+  TMouseMode FMouseMode = TMouseMode::None;
+  QPoint FPressPos;
+  QPoint FMousePos;
+  QBasicTimer FAutoScroll;
+  bool FDragOver = false;
+  // A drag of this editor's selection: where it went.
+  bool FDragging = false;
+  bool FDroppedHere = false;
+  int FDragStart = -1, FDragLength = 0;
+  QRectF FDropCaret;  // where a drag over the editor would drop (client)
+  // Picture resizing: the picture, its grip, its area when it began and now
+  // (document coordinates).
+  TCustomRVData* FResizeData = nullptr;
+  int FResizeItem = -1;
+  int FResizeGrip = -1;
+  QRectF FResizeFrom, FResizeTo;
+  // A table border being dragged, where the pointer grabbed it and where
+  // the pointer is now (document coordinates).
+  TRVTableBorderHit FBorder;
+  qreal FBorderGrab = 0, FBorderNow = 0;
+  // Caret blinking.
+  QBasicTimer FBlink;
+  bool FCaretShown = true;
   // Live spelling marks per text item.
   bool FLiveSpelling = false;
   QHash<const TCustomRVItemInfo*, std::vector<TRVTextRange>> FMarks;

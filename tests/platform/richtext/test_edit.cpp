@@ -235,6 +235,29 @@ TEST(RichTextEdit, HyperlinkTextTakesTheLinkStyleAndTag) {
   EXPECT_EQ(e.CurTextStyleNo(), 0);
 }
 
+// A selection that ends where the next paragraph's text begins (Shift+Down
+// to the start of a line) takes only what lies inside it.
+TEST(RichTextEdit, SelectionEndingAtATextsStartLeavesThatText) {
+  TRVDocumentData doc;
+  FillStyles(doc.Style());
+  ThreeParagraphs(doc);
+  TRVEditor e(doc);
+  e.SetSelectionBounds(0, 1, 1, 1);
+  e.ApplyTextStyle(2);
+  EXPECT_EQ(doc.GetItemStyle(0), 2);
+  EXPECT_EQ(doc.GetItemStyle(1), 0);
+  ASSERT_TRUE(e.SetSelectionLink(QStringLiteral("https://example.org/"), [](int) { return 1; }));
+  EXPECT_EQ(doc.GetItemTag(0), QStringLiteral("https://example.org/"));
+  EXPECT_TRUE(doc.GetItemTag(1).isEmpty());
+  EXPECT_EQ(Text(doc), QStringLiteral("one\r\ntwo\r\nthree"));
+  // Nothing but pictures or nothing at all selected: no link, no step.
+  e.SetCaret(2, 2);
+  EXPECT_FALSE(e.SetSelectionLink(QStringLiteral("x"), [](int) { return 1; }));
+  ASSERT_TRUE(e.Undo());
+  EXPECT_TRUE(doc.GetItemTag(0).isEmpty());
+  EXPECT_EQ(doc.GetItemStyle(0), 2);
+}
+
 TEST(RichTextEdit, TextWithLinesAndTabsAndDeletionAcrossParagraphs) {
   TRVDocumentData doc;
   ThreeParagraphs(doc);

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <thread>
+#include <vector>
+
 using namespace rvtest;
 
 namespace {
@@ -336,6 +339,49 @@ TEST(RichTextStream, StyleTemplatesOfInsertedContentBindByName) {
   EXPECT_EQ(f.ParaStyleTemplateId, -1);   // the target has no "Normal"
   EXPECT_TRUE(f.IsItalic());
   EXPECT_FALSE(f.IsBold());
+}
+
+// Streams read on worker threads and inserted later make the document that
+// inserting the bytes makes: same styles merged (numbered lists apart,
+// style templates by name), same items. A stream holding an item of a
+// registered kind, and a damaged one, are not read on their own.
+TEST(RichTextStream, DetachedReadsInsertAsTheBytesDo) {
+  std::vector<QByteArray> streams;
+  for (int seed = 1; seed <= 3; ++seed) {
+    TRVDocumentData topic;
+    AddTopic(topic, seed);
+    streams.push_back(RVSaveToBytes(topic, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles));
+  }
+  TRVDocumentData templated;
+  FillStyles(templated.Style());
+  templated.AddNL(QStringLiteral("x"), 1, 0);
+  streams.push_back(RVSaveToBytes(templated, rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveStyleTemplates));
+  streams.push_back(streams[0]);  // the same styles again: the merge's memo
+  std::vector<TRVDetachedStreamPtr> read(streams.size());
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < streams.size(); ++k) threads.emplace_back([&, k] { read[k] = RVReadDetached(streams[k]); });
+  for (std::thread& t : threads) t.join();
+  TRVDocumentData byBytes, detached;
+  for (size_t k = 0; k < streams.size(); ++k) {
+    ASSERT_NE(read[k], nullptr) << k;
+    ASSERT_TRUE(RVInsertFromBytes(byBytes, byBytes.ItemCount(), streams[k]));
+    ASSERT_TRUE(RVInsertDetached(detached, detached.ItemCount(), *read[k], streams[k]));
+  }
+  EXPECT_EQ(RVSaveToBytes(detached, AllSections), RVSaveToBytes(byBytes, AllSections));
+
+  RegisterTestClasses();
+  TRVDocumentData custom;
+  custom.AddNL(QStringLiteral("a"), 0, 0);
+  custom.AddItem(QStringLiteral("ref"), std::make_unique<TTestRefItem>());
+  const QByteArray withCustom = RVSaveToBytes(custom, rvfoSaveTextStyles | rvfoSaveParaStyles);
+  EXPECT_EQ(RVReadDetached(withCustom), nullptr);
+  TRVDocumentData target;
+  EXPECT_TRUE(RVInsertFromBytes(target, 0, withCustom));  // read where it is inserted
+  EXPECT_EQ(RVReadDetached(streams[0].left(streams[0].size() / 2)), nullptr);
+  // The refusal belongs to the detached reading only.
+  EXPECT_NE(RVReadDetached(streams[0]), nullptr);
+  TRVDocumentData after;
+  EXPECT_TRUE(RVInsertFromBytes(after, 0, withCustom));
 }
 
 TEST(RichTextItemFactory, ClassesByNumberNameAndAlias) {

@@ -255,6 +255,8 @@ TEST(ScriptApi, HostileScriptsEndWithAnError) {
       {"var a: array of Integer; begin SetLength(a, 100000000); end.", "Array length limit exceeded"},
       {"var s: String; begin s := 'x'; while True do s := s + s; end.", "String length limit exceeded"},
       {"procedure P; begin P; end; begin P; end.", "Maximal recursion depth"},
+      {"function F(n: Integer): Integer; begin Result := F(n + 1) + 1; end; begin PrintLn(F(0)); end.",
+       "Maximal recursion depth"},
       {"type TNode = class Next: TNode; end; var t, n: TNode; begin t := nil; while True do begin n := TNode.Create; n.Next := t; t := n; end; end.",
        "Object limit exceeded"},
       {"var i: Integer; begin i := 0; PrintLn(10 div i); end.", "Division by zero"},
@@ -359,7 +361,9 @@ TEST(ScriptApi, CancellationEndsLoopsAndCalls) {
   int polls = 0;
   auto cancel = [&polls] { return ++polls > 3; };
   for (const char* src : {"while True do ;", "repeat until False;", "var i: Integer; begin for i := 0 to MaxInt do ; end.",
-                          "procedure P(n: Integer); begin if n > 0 then P(n - 1); end; begin while True do P(10); end."}) {
+                          "procedure P(n: Integer); begin if n > 0 then P(n - 1); end; begin while True do P(10); end.",
+                          "function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0; end; "
+                          "begin while F(10) >= 0 do ; end."}) {
     polls = 0;
     RunResult r = Execute(e, QString::fromLatin1(src), cancel);
     EXPECT_FALSE(r.ran) << src;

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -98,6 +99,29 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
 
   FActionList = std::make_unique<TXqvActionList>(FSmall.get());
   FActionList->SetRuleRunner([this](TXqvActionRule aRule, QAction* aSender) { RunRule(aRule, aSender); });
+  // Whatever a command changes in the editor it works on is one undo step,
+  // taken back when the command fails half-way. The editor may go while
+  // the command runs (a window closed): then nothing is left to end.
+  FActionList->SetCommandScope([this](const std::function<void()>& aRun) {
+    IXqvRVAControlPanel* panel = RVAControlPanel();
+    QPointer<TCustomRichView> target = panel ? panel->GetDefaultControl() : nullptr;
+    auto* edit = dynamic_cast<TCustomRichViewEdit*>(target.data());
+    if (!edit) {
+      aRun();
+      return;
+    }
+    edit->Editor().BeginCommand();
+    const auto end = [&](bool aFailed) {
+      if (auto* e = dynamic_cast<TCustomRichViewEdit*>(target.data())) e->Editor().EndCommand(aFailed);
+    };
+    try {
+      aRun();
+    } catch (...) {
+      end(true);
+      throw;
+    }
+    end(false);
+  });
   if (!FControlPanel) FControlPanel = std::make_shared<TXqvRVAControlPanelAdapter>(FActionList.get());
   XqvAttachRVAHandlers(*this);
 
@@ -462,6 +486,35 @@ void TmodGeneralGui::rvActionDummyEnabledUpdate(QObject* Sender) {
   if (QAction* a = AsAction(Sender))
     a->setEnabled(modDataConnection && modDataConnection->IsConnected() && FControlPanel &&
                   FControlPanel->GetDefaultControl());
+}
+
+QString TmodGeneralGui::UnavailableReason(const QAction* anAction) const {
+  const TXqvActionDef* d = anAction && FActionList ? FActionList->Definition(anAction) : nullptr;
+  if (!d) return QString();
+  const bool open = ProjectIsOpen();
+  const QString noProject = XqvTr("Open a project first.");
+  const QString noTopic = XqvTr("Select a topic in the table of contents first.");
+  const QString noEditor = XqvTr("Needs a topic open in the topic editor.");
+  switch (d->Rule) {
+    case TXqvActionRule::ProjectOpen:
+    case TXqvActionRule::HideWhenClosed: return open ? QString() : noProject;
+    case TXqvActionRule::ProjectOpenModified: return open ? XqvTr("The project has no unsaved changes.") : noProject;
+    case TXqvActionRule::Topic:
+    case TXqvActionRule::TopicOrProject: return open ? noTopic : noProject;
+    case TXqvActionRule::Keyword:
+      return open ? XqvTr("Select a keyword in the keywords panel first.") : noProject;
+    case TXqvActionRule::TopicAndKeyword:
+      return open ? XqvTr("Select a topic and a keyword first.") : noProject;
+    case TXqvActionRule::TopicAndLibrary:
+      return open ? XqvTr("Select a topic and a library item first.") : noProject;
+    case TXqvActionRule::LibraryNotSystem:
+      return open ? XqvTr("Select a library item that can be changed first.") : noProject;
+    case TXqvActionRule::Editor:
+    case TXqvActionRule::Pack:
+    case TXqvActionRule::DummyEnabled: return noEditor;
+    case TXqvActionRule::EditorTable: return XqvTr("Place the caret in a table of the topic first.");
+    default: return QString();
+  }
 }
 
 void TmodGeneralGui::RunRule(TXqvActionRule aRule, QAction* aSender) {

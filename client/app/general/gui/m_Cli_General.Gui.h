@@ -181,6 +181,9 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   void rvActionDummyEnabledUpdate(QObject* Sender);
   // Runs the rule of one kind on an action (the action list's pass).
   void RunRule(TXqvActionRule aRule, QAction* aSender);
+  // Why a disabled action cannot run now, in the words of its rule (empty
+  // when the rule says nothing about it).
+  QString UnavailableReason(const QAction* anAction) const;
   // One coalesced pass of every rule (also called before a menu shows).
   void UpdateActions() override;
   // Runs the named action when it is enabled, its state brought up to date

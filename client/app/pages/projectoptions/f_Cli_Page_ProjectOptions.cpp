@@ -139,10 +139,17 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* aParent) : TXqvFrame(aParent) {
   tabs->setObjectName(QStringLiteral("lcMainGroup_Root"));
   root->addWidget(tabs);
 
+  // Each sheet scrolls when the window is short: the page never holds the
+  // main window taller than the screen.
   auto page = [this](const QString& aCaption, const char* aName) {
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(QLatin1String(aName) + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
     auto* w = new QWidget();
     w->setObjectName(QLatin1String(aName));
-    tabs->addTab(w, aCaption);
+    scroll->setWidget(w);
+    tabs->addTab(scroll, aCaption);
     return w;
   };
   auto lineEdit = [this](const char* aName, QWidget* aParent, std::function<void()> aCommit) {

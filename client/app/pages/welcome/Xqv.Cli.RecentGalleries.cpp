@@ -38,8 +38,10 @@ void SetUpListGallery(TXqvGalleryItem* aGallery, int aColumns) {
 TXqvGalleryView* NewView(TXqvGalleryItem* aGallery, int aColumns, const QString& aName, QWidget* aParent) {
   auto* view = new TXqvGalleryView(aGallery, aColumns, 0, aParent);
   view->setObjectName(aName);
-  // The owner's columns set the width; long paths are cut, not widening it.
+  // The owner's columns set the width; the entries wrap their texts to it
+  // (long paths are shortened, not widening it).
   view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  view->SetFitToWidth(true);
   return view;
 }
 }  // namespace

@@ -142,7 +142,7 @@ TXqvRssRuns XqvRssRuns(const TXqvRssItems& aItems, const QString& aLatestVersion
             QLatin1Char(' '),
         "Warning", "Warning", true);
     add(XqvTr("Activate the RSS news feed."), "Link", "Warning", false, QStringLiteral("ShowRss"));
-    add(XqvTr("This may trigger the Windows firewall as an attempt to connect to Scrivane's web-site will be made."),
+    add(XqvTr("A connection to Scrivane's web site will be made; your firewall may ask whether to allow it."),
         "Warning", "Warning", true);
     return runs;
   }

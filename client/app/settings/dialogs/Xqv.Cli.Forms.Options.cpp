@@ -255,6 +255,12 @@ void TwinOptions::FormCreate() {
   btnOK = footer.OK;
   btnCancel = footer.Cancel;
   root->addWidget(footer.Panel);
+  // Every tab shows its caption whole, with no scroll arrows: the dialog
+  // is never narrower than its tab row (the layout's minimum, which holds
+  // every tab's labels too).
+  lytMain->setUsesScrollButtons(false);
+  lytMain->setElideMode(Qt::ElideNone);
+  resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---- building the tabs ------------------------------------------------------
@@ -419,6 +425,7 @@ void TwinOptions::BuildShortcutsTab() {
   grdShortcuts = new TXqvVerticalGrid(page);
   grdShortcuts->setObjectName(QStringLiteral("grdShortcuts"));
   grdShortcuts->SetRowHeaderWidth(260, 100);
+  grdShortcuts->SetCaptionsFit(true);
   layout->addWidget(grdShortcuts, 1);
   connect(grdShortcuts, &QTreeWidget::itemDoubleClicked, this, [this] { grdShortcutsDblClick(); });
 }
@@ -429,6 +436,7 @@ void TwinOptions::BuildScriptEditorTab() {
   grdScriptEditor = new TXqvVerticalGrid(page);
   grdScriptEditor->setObjectName(QStringLiteral("grdScriptEditor"));
   grdScriptEditor->SetRowHeaderWidth(200, 100);
+  grdScriptEditor->SetCaptionsFit(true);
   layout->addWidget(grdScriptEditor, 1);
 
   const QStringList families = QFontDatabase::families();
@@ -554,6 +562,7 @@ void TwinOptions::BuildAiTab() {
   grdAiAssistant = new TXqvVerticalGrid(page);
   grdAiAssistant->setObjectName(QStringLiteral("grdAiAssistant"));
   grdAiAssistant->SetRowHeaderWidth(200, 100);
+  grdAiAssistant->SetCaptionsFit(true);
   layout->addWidget(grdAiAssistant, 1);
   TXqvVerticalGridRow* connection = grdAiAssistant->AddCategory(QStringLiteral("catConnection"),
                                                                 XqvTr("Connection settings"));

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -404,7 +405,23 @@ void TwinAiAssistant::FormShow() {
 void TwinAiAssistant::OnAfterShow() {
   const auto license = xqv::di::GlobalContainer().TryResolve<IXqvCliDialogAiAssistantLicense>();
   if (!license) return;
+  // The question comes above this window, which stays above all others: on
+  // top as well, and kept above it by the window manager.
+  if (auto* dialog = dynamic_cast<QWidget*>(license.get())) {
+    if (!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    XqvSetTransientParent(dialog, this);
+  }
   if (!license->ValidateLicenseAgreement()) close();
+}
+
+void TwinAiAssistant::hideEvent(QHideEvent* anEvent) {
+  TXqvForm::hideEvent(anEvent);
+  if (anEvent->spontaneous()) return;
+  try {
+    ResetConversation();
+  } catch (...) {
+    // A chat service that was never set up has no conversation to end.
+  }
 }
 
 void TwinAiAssistant::ApplySkin() {

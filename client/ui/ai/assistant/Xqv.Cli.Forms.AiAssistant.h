@@ -96,6 +96,9 @@ class TwinAiAssistant : public TXqvForm, public IXqvCliFormAiAssistant {
  protected:
   void FormShow() override;
   void OnAfterShow() override;
+  // Hidden or closed (not minimised): the conversation ends there, so that
+  // an answer still on its way runs no tools and asks for no further round.
+  void hideEvent(QHideEvent* anEvent) override;
   bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
  private:

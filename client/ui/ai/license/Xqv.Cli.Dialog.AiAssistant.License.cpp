@@ -24,8 +24,9 @@ const char* const TwinDialogAiAssistantLicense::PoliciesUrl = "https://openai.co
 TwinDialogAiAssistantLicense::TwinDialogAiAssistantLicense(QWidget* aParent) : TXqvForm(aParent) {
   setObjectName(QStringLiteral("winDialogAiAssistantLicense"));
   setWindowTitle(XqvTr("AI Assistant license agreement"));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+  // A fixed dialog with its system menu (close) only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   FSvcUserNotification = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceUserNotification>();
 
   TXqvHeaderPanel header;

@@ -42,7 +42,8 @@ QColor TXqvAnalyzerTopicChart::LevelColor(int aLevel, bool isDark) {
 }
 
 void TXqvAnalyzerTopicChart::Bind(const QString& aRootId, const QString& aRootCaption,
-                                  const TXqvTopicsInfoArray& aTopics, bool isDark) {
+                                  const TXqvTopicsInfoArray& aTopics, bool isDark,
+                                  const std::function<int(const QString&)>& anIconOf) {
   FNodes.clear();
   FCollapsed.clear();
   FSelected.clear();
@@ -50,7 +51,7 @@ void TXqvAnalyzerTopicChart::Bind(const QString& aRootId, const QString& aRootCa
   FDark = isDark;
   FNodes.insert(aRootId, {aRootId, aRootCaption, QString(), 0, {}});
   for (const TXqvTopicsInfo& t : aTopics)
-    if (t.Id != aRootId) FNodes.insert(t.Id, {t.Id, t.Caption, t.ParentId, t.Order, {}});
+    if (t.Id != aRootId) FNodes.insert(t.Id, {t.Id, t.Caption, t.ParentId, t.Order, {}, anIconOf ? anIconOf(t.Id) : -1});
   std::vector<const TXqvTopicsInfo*> sorted;
   for (const TXqvTopicsInfo& t : aTopics) sorted.push_back(&t);
   std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->Order < b->Order; });
@@ -79,6 +80,7 @@ void TXqvAnalyzerTopicChart::Unbind() {
 int TXqvAnalyzerTopicChart::NodeImage(const QString& anId) const {
   if (anId == FRootId) return 42;
   const auto it = FNodes.constFind(anId);
+  if (it != FNodes.constEnd() && it->Icon >= 0) return it->Icon;
   if (it == FNodes.constEnd() || it->Children.empty()) return 8;
   return FCollapsed.contains(anId) ? 0 : 1;
 }

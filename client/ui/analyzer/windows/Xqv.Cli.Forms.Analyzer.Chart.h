@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "Xqv.Cli.Types.h"
@@ -23,15 +24,17 @@ class TXqvAnalyzerTopicChart : public QGraphicsView {
   ~TXqvAnalyzerTopicChart() override;
 
   // Shows aTopics (every topic but the project topic) below a root node of
-  // aRootCaption; every node starts expanded.
-  void Bind(const QString& aRootId, const QString& aRootCaption, const TXqvTopicsInfoArray& aTopics, bool isDark);
+  // aRootCaption; every node starts expanded. anIconOf answers a topic's own
+  // icon (-1 for none).
+  void Bind(const QString& aRootId, const QString& aRootCaption, const TXqvTopicsInfoArray& aTopics, bool isDark,
+            const std::function<int(const QString&)>& anIconOf = {});
   void Unbind();
   bool IsBound() const { return FBound; }
 
   // The colour of a node at aLevel (0 the root).
   static QColor LevelColor(int aLevel, bool isDark);
-  // The topic icon: 42 the root, else 8 without children, 1 expanded, 0
-  // collapsed.
+  // The topic icon: 42 the root, else the topic's own icon, else 8 without
+  // children, 1 expanded, 0 collapsed.
   int NodeImage(const QString& anId) const;
   // The ids of the nodes shown, in layout order.
   QStringList ShownNodes() const;
@@ -51,6 +54,7 @@ class TXqvAnalyzerTopicChart : public QGraphicsView {
     QString Id, Caption, Parent;
     int Order = 0;
     std::vector<QString> Children;
+    int Icon = -1;  // the topic's own
   };
   void Layout();
   double Place(const QString& anId, int aLevel, double& aNextX);

@@ -22,6 +22,7 @@
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Services.DebugLogging.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"
@@ -215,10 +216,32 @@ QString TwinAnalyzerProject::AskForFile(const QString& aFilter, const QString& a
                                           1, QStringLiteral("Analyzer"));
 }
 
-void TwinAnalyzerProject::RunExport(const std::function<void()>& aWrite) {
+QString TwinAnalyzerProject::PdfTitle(const QString& aPage) {
+  // The document title of a page printed on its own (the report title on
+  // the page itself is the page's caption).
+  static const struct {
+    const char* Page;
+    const char* Title;
+  } titles[] = {{"Cover", "Cover"},
+                {"General information", "General Information"},
+                {"Charts", "Charts"},
+                {"Hyperlinks", "Links"},
+                {"Anchors", "Anchors"},
+                {"Library items", "Library Items"},
+                {"Keywords", "Keywords"},
+                {"Conditions", "Conditions"},
+                {"Spelling", "Spelling"},
+                {"Characters", "Characters"}};
+  for (const auto& t : titles)
+    if (aPage == QLatin1String(t.Page)) return XqvTr(t.Title);
+  return aPage;
+}
+
+void TwinAnalyzerProject::RunExport(const QString& aTrace, const std::function<void()>& aWrite) {
   try {
     aWrite();
   } catch (const std::exception& e) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(e, aTrace);
     FSvcUserNotification->NotifyUser(
         XqvTr("An error occurred while saving the report: \"%1\".").arg(QString::fromUtf8(e.what())), mtError,
         {mbOK}, 0);
@@ -231,7 +254,7 @@ void TwinAnalyzerProject::ExportToExcel(bool anAll) {
   if (!FSvcUserNotification) return;
   const QString file = AskForFile(QStringLiteral("Excel file  (*.xlsx)|*.xlsx"), QStringLiteral("xlsx"));
   if (file.isEmpty()) return;
-  RunExport([&] {
+  RunExport(QStringLiteral("TwinAnalyzerProject.ExportToExcel(%1)").arg(anAll ? -1 : 0), [&] {
     QString error;
     if (!XqvAnalyzerWriteXlsx(file, ReportSheets(anAll, false), &error)) throw std::runtime_error(error.toStdString());
   });
@@ -240,7 +263,7 @@ void TwinAnalyzerProject::ExportToExcel(bool anAll) {
 void TwinAnalyzerProject::ExportToPdf(bool anAll) {
   if (!FSvcUserNotification) return;
   TXqvAnalyzerPdfOptions o;
-  o.Title = anAll ? XqvTr("Scrivane Project Analyzer") : ShownPage();
+  o.Title = anAll ? XqvTr("Scrivane Project Analyzer") : PdfTitle(ShownPage());
   o.Creator = QStringLiteral("Scrivane");
   if (anAll) o.Cover = XqvTr("Scrivane Project Analyzer Report");
   const std::vector<TXqvAnalyzerSheet> reports = ReportSheets(anAll, true);
@@ -258,7 +281,7 @@ void TwinAnalyzerProject::ExportToPdf(bool anAll) {
   connect(toPdf, &QAction::triggered, &preview, [&] {
     const QString file = AskForFile(QStringLiteral("PDF file  (*.pdf)|*.pdf"), QStringLiteral("pdf"));
     if (file.isEmpty()) return;
-    RunExport([&] {
+    RunExport(QStringLiteral("TwinAnalyzerProject.ExportToPdf(%1)").arg(anAll ? -1 : 0), [&] {
       QString error;
       if (!XqvAnalyzerWritePdf(file, reports, o, &error)) throw std::runtime_error(error.toStdString());
     });
@@ -299,8 +322,9 @@ void TwinAnalyzerProject::actnAnalyzeExecute() {
   SetRowValue(QStringLiteral("rowProjectTitle"), XqvProjects ? XqvProjects->GetProjectTitle() : QString());
   SetRowValue(QStringLiteral("rowNbOfTopics"), static_cast<qint64>(FAnalyzer->TopicList().size()));
   FillCountRows();
-  chtTopics->Bind(QString::fromLatin1(kXqvTreeRootId), XqvProjects ? XqvProjects->GetProjectTitle() : QString(), FAnalyzer->TopicList(),
-                  FIsDarkSkin);
+  chtTopics->Bind(QString::fromLatin1(kXqvTreeRootId), XqvProjects ? XqvProjects->GetProjectTitle() : QString(),
+                  FAnalyzer->TopicList(), FIsDarkSkin,
+                  [](const QString& anId) { return XqvTopics ? XqvTopics->GetTopicIconIndex(anId) : -1; });
   ShowResultsInFrames();
 }
 

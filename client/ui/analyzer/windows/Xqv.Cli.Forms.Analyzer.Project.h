@@ -41,6 +41,8 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   // (the chart included); the preview prints, and exports to a PDF file.
   // The window hides while the preview is open.
   void ExportToPdf(bool anAll);
+  // The document title of a page's PDF (the page named by its gallery entry).
+  static QString PdfTitle(const QString& aPage);
   // The grid of the page shown (the general information grid, a frame's
   // grid, none for the chart).
   QObject* CurrentGrid() const { return FCurrentGrid; }
@@ -57,8 +59,8 @@ class TwinAnalyzerProject : public TwinAnalyzerWindow,
   // (it prints, but is no table).
   std::vector<TXqvAnalyzerSheet> ReportSheets(bool anAll, bool withChart) const;
   QString AskForFile(const QString& aFilter, const QString& anExtension);
-  // Runs aWrite and says how it went.
-  void RunExport(const std::function<void()>& aWrite);
+  // Runs aWrite and says how it went; a failure is logged with aTrace.
+  void RunExport(const QString& aTrace, const std::function<void()>& aWrite);
   QObject* FCurrentGrid = nullptr;
   bool FIsDarkSkin = false;
   bool FAsideForPreview = false;  // hidden while the print preview is open

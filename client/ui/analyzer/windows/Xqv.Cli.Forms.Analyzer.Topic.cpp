@@ -13,7 +13,10 @@
 #include "Xqv.Cli.Analyzer.h"
 #include "Xqv.Cli.Frame.Analyzer.GenerationMatrix.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Ui.BreadCrumb.h"
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
@@ -64,22 +67,17 @@ TwinAnalyzerTopic::TwinAnalyzerTopic()
   connect(actnAutoFollow, &QAction::changed, this, [this] {
     chkAutoFollow->setChecked(actnAutoFollow->isChecked());
     btnRefresh->setEnabled(actnRefresh->isEnabled());
-    pnlBreadCrumb->setVisible(actnAutoFollow->isChecked());
+    BreadCrumbTopic->setVisible(actnAutoFollow->isChecked());
   });
   connect(actnRefresh, &QAction::changed, this, [this] { btnRefresh->setEnabled(actnRefresh->isEnabled()); });
   FooterLayout()->insertWidget(0, chkAutoFollow);
   FooterLayout()->insertWidget(1, pbProgress, 1);
   FooterLayout()->addWidget(btnRefresh);
 
-  pnlBreadCrumb = new QWidget(this);
-  pnlBreadCrumb->setObjectName(QStringLiteral("pnlBreadCrumb"));
-  auto* crumb = new QHBoxLayout(pnlBreadCrumb);
-  crumb->setContentsMargins(0, 0, 0, 4);
-  lblBreadCrumb = new QLabel(pnlBreadCrumb);
-  lblBreadCrumb->setObjectName(QStringLiteral("lblBreadCrumb"));
-  crumb->addWidget(lblBreadCrumb, 1);
-  MainColumn()->insertWidget(0, pnlBreadCrumb);
-  pnlBreadCrumb->hide();
+  BreadCrumbTopic = new TXqvDBBreadCrumb(this);
+  BreadCrumbTopic->setObjectName(QStringLiteral("BreadCrumbTopic"));
+  MainColumn()->insertWidget(0, BreadCrumbTopic);
+  BreadCrumbTopic->hide();
 
   auto topicCaption = [this](const QString& anId) { return CachedTopicCaption(anId); };
   auto snippetCaption = [this](const QString& anId) { return CachedSnippetCaption(anId); };
@@ -154,7 +152,33 @@ TwinAnalyzerTopic::TwinAnalyzerTopic()
   if (FSvcEvents)
     FSubTopicChanged = FSvcEvents->OnUICurrentTopicChanged().Add(
         [this](const QString&, const QString& aTopicId) { CurrentTopicChanged(aTopicId); });
+  DoSetup_BreadCrumb();
   ClickEntry(XqvTr("General information"));
+}
+
+void TwinAnalyzerTopic::DoSetup_BreadCrumb() {
+  try {
+    if (!FSvcEvents) return;
+    TXqvMemDataTable* topics = nullptr;
+    FSvcEvents->OnDataTableNeeded().Invoke(QStringLiteral("topics"), true, topics);
+    BreadCrumbTopic->Bind(topics,
+                          {QStringLiteral("idtopics"), QStringLiteral("caption"), QStringLiteral("idparent"),
+                           QStringLiteral("iconindex"), QString::fromLatin1(kXqvTreeRootId)},
+                          XqvProgramImageList(TXqvImageListKind::Topic));
+    // A part selects its topic in the main window, which the window follows.
+    BreadCrumbTopic->OnPartClick = [](const QString& aTopicId) {
+      if (XqvUI) XqvUI->SetCurrentTopic(aTopicId);
+    };
+    TXqvUiObject actions;
+    FSvcEvents->OnUIControlNeeded().Invoke(uiMainActionList, actions);
+    const auto action = [&actions](const char* aName) {
+      return actions.ObjectInstance ? actions.ObjectInstance->findChild<QAction*>(QLatin1String(aName)) : nullptr;
+    };
+    BreadCrumbTopic->BindActions(action("actnHistoryPrevious"), action("actnHistoryNext"));
+  } catch (...) {
+    if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TwinAnalyzerTopic.DoSetup_BreadCrumb"));
+    throw;
+  }
 }
 
 TwinAnalyzerTopic::~TwinAnalyzerTopic() {
@@ -234,20 +258,8 @@ void TwinAnalyzerTopic::CurrentTopicChanged(const QString& aTopicId) {
 }
 
 void TwinAnalyzerTopic::UpdateBreadCrumb() {
-  pnlBreadCrumb->setVisible(actnAutoFollow->isChecked());
-  if (!actnAutoFollow->isChecked() || !XqvTopics || !XqvUI) return;
-  // The path from the root to the main window's current topic; a broken
-  // or cyclic parent chain ends it.
-  const QString root = QString::fromLatin1(kXqvTreeRootId);
-  QStringList path;
-  QSet<QString> seen;
-  for (QString id = XqvUI->GetCurrentTopic(); !id.isEmpty() && id != root && !seen.contains(id);
-       id = XqvTopics->GetTopicParent(id)) {
-    seen.insert(id);
-    path.prepend(XqvTopics->GetTopicCaption(id));
-  }
-  path.prepend(XqvProjects ? XqvProjects->GetProjectTitle() : QString());
-  lblBreadCrumb->setText(path.join(QStringLiteral(" > ")));
+  BreadCrumbTopic->setVisible(actnAutoFollow->isChecked());
+  if (actnAutoFollow->isChecked()) BreadCrumbTopic->Refresh();
 }
 
 void TwinAnalyzerTopic::hideEvent(QHideEvent* anEvent) {

@@ -12,8 +12,8 @@
 #include "u_Cli_Func_LibraryItems.h"
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
+class TXqvDBBreadCrumb;
 
 class TwinAnalyzerTopic : public TwinAnalyzerWindow, public IXqvCliFormAnalyzerTopic {
  public:
@@ -27,9 +27,9 @@ class TwinAnalyzerTopic : public TwinAnalyzerWindow, public IXqvCliFormAnalyzerT
   QAction* actnAutoFollow = nullptr;
   QPushButton* btnRefresh = nullptr;
   QCheckBox* chkAutoFollow = nullptr;
-  // The path of the main window's current topic, shown while following.
-  QWidget* pnlBreadCrumb = nullptr;
-  QLabel* lblBreadCrumb = nullptr;
+  // The path of the main window's current topic in the table of contents,
+  // with the history buttons, shown while following.
+  TXqvDBBreadCrumb* BreadCrumbTopic = nullptr;
 
   QString AnalyzedTopicId() const { return FAnalyzedTopicId; }
   void actnRefreshExecute();
@@ -41,6 +41,9 @@ class TwinAnalyzerTopic : public TwinAnalyzerWindow, public IXqvCliFormAnalyzerT
 
  private:
   void CurrentTopicChanged(const QString& aTopicId);
+  // Binds the breadcrumb to the topics of the main window's table and the
+  // history actions; a failure is logged and raised again.
+  void DoSetup_BreadCrumb();
   void UpdateBreadCrumb();
   QString CachedTopicCaption(const QString& anId) const;
   QString CachedSnippetCaption(const QString& anId) const;

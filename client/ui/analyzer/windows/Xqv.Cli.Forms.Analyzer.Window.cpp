@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Cli.Analyzer.Reporters.h"
 #include "Xqv.Cli.Analyzer.h"
 #include "Xqv.Cli.Services.Events.h"
@@ -35,6 +36,7 @@ TwinAnalyzerWindow::TwinAnalyzerWindow(const char* aName, const QString& aCaptio
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   auto& c = xqv::di::GlobalContainer();
+  FSvcDebugLogging = c.TryResolve<IXqvServiceDebugLogging>();
   FSvcEvents = c.TryResolve<IXqvCliServiceEvents>();
   FSvcHintManager = c.TryResolve<IXqvCliServiceHintManager>();
   FSvcUserNotification = c.TryResolve<IXqvCliServiceUserNotification>();

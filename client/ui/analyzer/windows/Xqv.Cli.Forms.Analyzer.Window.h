@@ -19,6 +19,7 @@
 #include "Xqv.Forms.h"
 
 class IXqvCliServiceEvents;
+class IXqvServiceDebugLogging;
 class IXqvCliServiceHintManager;
 class IXqvCliServiceUserNotification;
 class QAction;
@@ -150,6 +151,7 @@ class TwinAnalyzerWindow : public TXqvForm,
   std::unique_ptr<TXqvAnalyzerReporterKeywords> FReporterKeywords;
   std::unique_ptr<TXqvAnalyzerReporterWordsAndSpelling> FReporterWordsAndSpelling;
 
+  std::shared_ptr<IXqvServiceDebugLogging> FSvcDebugLogging;
   std::shared_ptr<IXqvCliServiceEvents> FSvcEvents;
   std::shared_ptr<IXqvCliServiceHintManager> FSvcHintManager;
   std::shared_ptr<IXqvCliServiceUserNotification> FSvcUserNotification;

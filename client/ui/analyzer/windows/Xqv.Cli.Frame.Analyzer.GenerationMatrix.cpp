@@ -91,6 +91,10 @@ void TfrmAnalyzerGenerationMatrix::ShowResults(const QString& aTopicId) {
     const TXqvTopicGenerationForBuildInfo g = XqvTopicsEx->GetTopicGenerationInfoForBuild(aTopicId, builds[i].Id);
     SetCell(i, grdGenerationMatrixTableView1ColBuildId, g.BuildId);
     SetCell(i, grdGenerationMatrixTableView1ColBuildKind, BuildKindText(g.BuildKind));
+    // The kind's picture beside its name (none for a kind we do not know).
+    const QImage kind = XqvBuildKindImage(g.BuildKind);
+    Model()->item(i, grdGenerationMatrixTableView1ColBuildKind)
+        ->setIcon(kind.isNull() ? QIcon() : QIcon(QPixmap::fromImage(kind)));
     SetCell(i, grdGenerationMatrixTableView1ColBuildName, g.BuildName);
     SetCell(i, grdGenerationMatrixTableView1ColVisibility, g.Visibility.IsVisible);
     SetCell(i, grdGenerationMatrixTableView1ColVisibilityCulpritTopicId, g.Visibility.CulpritTopicId);

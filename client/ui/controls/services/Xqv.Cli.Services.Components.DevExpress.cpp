@@ -345,11 +345,12 @@ void TXqvCliServiceDevExpress::DockPanelShow(QObject* aDockPanel, QObject* aDock
 }
 
 void TXqvCliServiceDevExpress::DockPanel_ShowParentDockPanel(QObject* aControl) {
-  for (QObject* o = aControl; o; o = o->parent())
-    if (auto* panel = dynamic_cast<TXqvDockPanel*>(o)) {
-      if (panel->Site()) ShowAndActivate(*panel);
-      return;
-    }
+  // An auto-hidden panel's content waits outside the panel: the site knows
+  // whose it is.
+  TXqvDockPanel* panel = XqvDockPanelOf(qobject_cast<QWidget*>(aControl));
+  if (!panel)
+    for (QObject* o = aControl; o && !panel; o = o->parent()) panel = dynamic_cast<TXqvDockPanel*>(o);
+  if (panel && panel->Site()) ShowAndActivate(*panel);
 }
 
 // --- palette colours ------------------------------------------------------------

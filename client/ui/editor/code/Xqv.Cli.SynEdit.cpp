@@ -1,5 +1,6 @@
 #include "Xqv.Cli.SynEdit.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
 #include <QMouseEvent>
@@ -10,8 +11,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 
 #include <vector>
+
+#include "Xqv.SysUtils.h"
 
 QColor XqvSynColor(TColor aColor) {
   const TColor rgb = XqvColorToRGB(aColor);
@@ -85,6 +89,8 @@ void SetBlockFolded(QTextBlock aBlock, bool isFolded) {
 constexpr int kMaxExtraLineSpacing = 64;
 // Up to this many lines the fold regions follow every edit at once.
 constexpr int kFoldAtOnceLines = 3000;
+// The farthest column the caret goes past the end of a line.
+constexpr int kMaxPastEolColumn = 1024;
 
 }  // namespace
 
@@ -95,6 +101,15 @@ class TXqvSynDocumentLayout : public QPlainTextDocumentLayout {
  public:
   using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
   int Extra = 0;
+  // Room to the right of the longest line, where the caret may stand past
+  // the end of a line.
+  int ExtraWidth = 0;
+
+  QSizeF documentSize() const override {
+    QSizeF size = QPlainTextDocumentLayout::documentSize();
+    size.rwidth() += ExtraWidth;
+    return size;
+  }
 
   QRectF blockBoundingRect(const QTextBlock& aBlock) const override {
     QRectF r = QPlainTextDocumentLayout::blockBoundingRect(aBlock);
@@ -215,6 +230,22 @@ TXqvSynEdit::TXqvSynEdit(QWidget* aParent)
     if (aRect.contains(viewport()->rect())) UpdateGutterWidth();
   });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateExtraSelections(); });
+  // A caret moved by anything but the moves past the end of a line, or a
+  // line changed under it, is back in the text.
+  const auto backInText = [this] {
+    if (FMovingCaret) return;
+    FDesiredColumn = -1;
+    SetVirtualSpaces(0);
+  };
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, backInText);
+  connect(doc, &QTextDocument::contentsChanged, this, backInText);
+  // While the vertical scroll bar's thumb is dragged, a hint tells the line
+  // that comes to the top.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!XqvSynHas(FScrollOptions, eoShowScrollHint) || !verticalScrollBar()->isSliderDown()) return;
+    QToolTip::showText(QCursor::pos(), ScrollHintText(), this);
+  });
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   SetTabWidth(FTabWidth);
   UpdateGutterWidth();
 }
@@ -233,6 +264,150 @@ void TXqvSynEdit::SetScrollOptions(quint32 anOptions) {
       XqvSynHas(anOptions, eoHideShowScrollbars) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
   setHorizontalScrollBarPolicy(p);
   setVerticalScrollBarPolicy(p);
+  if (!PastEolActive()) SetVirtualSpaces(0);
+  UpdatePastEolWidth();
+}
+
+QString TXqvSynEdit::ScrollHintText() const {
+  return Format(XqvTr("Top Line: %d"), {firstVisibleBlock().blockNumber() + 1});
+}
+
+// --- the caret past the end of a line ------------------------------------------
+
+bool TXqvSynEdit::PastEolActive() const {
+  return XqvSynHas(FScrollOptions, eoScrollPastEol) && !WordWrap() && !isReadOnly();
+}
+
+int TXqvSynEdit::VisualColumn(const QTextBlock& aBlock, int aPositionInBlock) const {
+  const QString text = aBlock.text();
+  int column = 0;
+  for (int i = 0; i < aPositionInBlock && i < text.size(); ++i)
+    column = text[i] == QLatin1Char('\t') ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+  return column;
+}
+
+int TXqvSynEdit::PositionOfColumn(const QTextBlock& aBlock, int aColumn, int* aPastEnd) const {
+  // The last position whose column is at most aColumn.
+  const QString text = aBlock.text();
+  int column = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    const int next = text[i] == QLatin1Char('\t') ? (column / FTabWidth + 1) * FTabWidth : column + 1;
+    if (next > aColumn) break;
+    column = next;
+  }
+  if (aPastEnd) *aPastEnd = i == text.size() ? std::max(0, aColumn - column) : 0;
+  return i;
+}
+
+void TXqvSynEdit::SetVirtualSpaces(int aCount) {
+  const int count = std::max(0, aCount);
+  if (count == FVirtualSpaces) return;
+  FVirtualSpaces = count;
+  // The control's own caret stays at the line's end; the caret shown is
+  // drawn where the author put it.
+  setCursorWidth(count > 0 ? 0 : 1);
+  UpdatePastEolWidth();
+  if (count > 0) {
+    const QRect caret = VirtualCaretRect();
+    QScrollBar* h = horizontalScrollBar();
+    const int margin = viewport()->width() / 4;
+    if (caret.right() > viewport()->width()) h->setValue(h->value() + caret.right() - viewport()->width() + margin);
+  }
+  viewport()->update();
+}
+
+QRect TXqvSynEdit::VirtualCaretRect() const {
+  const QRect end = cursorRect();
+  const int space = std::max(1, qRound(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * FVirtualSpaces));
+  return QRect(end.left() + space, end.top(), 1, end.height());
+}
+
+void TXqvSynEdit::UpdatePastEolWidth() {
+  // Room to scroll to only while the caret stands beyond what the lines
+  // need: no scroll bar otherwise.
+  int extra = 0;
+  if (PastEolActive() && FVirtualSpaces > 0) {
+    const int lines = int(FLayout->documentSize().width()) - FLayout->ExtraWidth;
+    const int caret = VirtualCaretRect().right() + horizontalScrollBar()->value() + viewport()->width() / 4;
+    extra = std::max(0, caret - lines);
+  }
+  if (FLayout->ExtraWidth == extra) return;
+  FLayout->ExtraWidth = extra;
+  Q_EMIT FLayout->documentSizeChanged(FLayout->documentSize());
+}
+
+void TXqvSynEdit::FillVirtualSpaces() {
+  if (FVirtualSpaces <= 0) return;
+  const int count = FVirtualSpaces;
+  QTextCursor c = textCursor();
+  c.movePosition(QTextCursor::EndOfBlock);
+  c.insertText(QString(count, QLatin1Char(' ')));
+  setTextCursor(c);
+  SetVirtualSpaces(0);
+}
+
+bool TXqvSynEdit::HandlePastEolKey(QKeyEvent* aEvent) {
+  switch (aEvent->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // Back to the text, whether or not the control's caret moves.
+      FDesiredColumn = -1;
+      SetVirtualSpaces(0);
+      return false;
+    default:
+      break;
+  }
+  const Qt::KeyboardModifiers mods = aEvent->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::NoModifier) return false;
+  QTextCursor c = textCursor();
+  const auto moveTo = [this](const QTextCursor& aCursor, int aVirtual) {
+    FMovingCaret = true;
+    setTextCursor(aCursor);
+    FMovingCaret = false;
+    SetVirtualSpaces(aVirtual);
+  };
+  switch (aEvent->key()) {
+    case Qt::Key_Right: {
+      if (c.hasSelection() || !c.atBlockEnd()) return false;
+      FDesiredColumn = -1;
+      const int column = VisualColumn(c.block(), c.positionInBlock()) + FVirtualSpaces;
+      if (column < kMaxPastEolColumn) SetVirtualSpaces(FVirtualSpaces + 1);
+      return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Backspace:
+      if (FVirtualSpaces <= 0) return false;
+      FDesiredColumn = -1;
+      SetVirtualSpaces(FVirtualSpaces - 1);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (c.hasSelection()) return false;
+      const int desired =
+          FDesiredColumn >= 0 ? FDesiredColumn : VisualColumn(c.block(), c.positionInBlock()) + FVirtualSpaces;
+      QTextBlock to = c.block();
+      do {
+        to = aEvent->key() == Qt::Key_Up ? to.previous() : to.next();
+      } while (to.isValid() && !to.isVisible());
+      if (!to.isValid()) return false;
+      int past = 0;
+      QTextCursor at(to);
+      at.setPosition(to.position() + PositionOfColumn(to, desired, &past));
+      moveTo(at, past);
+      FDesiredColumn = desired;
+      ensureCursorVisible();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TXqvSynEdit::insertFromMimeData(const QMimeData* aSource) {
+  FillVirtualSpaces();
+  QPlainTextEdit::insertFromMimeData(aSource);
 }
 
 void TXqvSynEdit::SetVisibleSpecialChars(quint32 aChars) {
@@ -401,7 +576,12 @@ bool TXqvSynEdit::GutterClick(const QPoint& aPos) {
   return true;
 }
 
-void TXqvSynEdit::SetWordWrap(bool aValue) { setLineWrapMode(aValue ? WidgetWidth : NoWrap); }
+void TXqvSynEdit::SetWordWrap(bool aValue) {
+  setLineWrapMode(aValue ? WidgetWidth : NoWrap);
+  // Wrapped lines have no end to go past.
+  if (!PastEolActive()) SetVirtualSpaces(0);
+  UpdatePastEolWidth();
+}
 
 void TXqvSynEdit::SetEditorFont(const QFont& aFont) {
   FEditorFont = aFont;
@@ -485,6 +665,7 @@ void TXqvSynEdit::UpdateGutterWidth() {
 void TXqvSynEdit::resizeEvent(QResizeEvent* aEvent) {
   QPlainTextEdit::resizeEvent(aEvent);
   UpdateGutterWidth();
+  UpdatePastEolWidth();
 }
 
 void TXqvSynEdit::PaintGutter(QPaintEvent* aEvent) {
@@ -553,11 +734,13 @@ void TXqvSynEdit::paintEvent(QPaintEvent* aEvent) {
       p.drawText(mark, Qt::AlignCenter, QStringLiteral("..."));
     }
   }
-  if (FRightEdge <= 0 || WordWrap()) return;
-  const int x = int(contentOffset().x() + document()->documentMargin() +
-                    QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')) * FRightEdge);
-  p.setPen(QColor(0xC0, 0xC0, 0xC0));
-  p.drawLine(x, aEvent->rect().top(), x, aEvent->rect().bottom());
+  if (FRightEdge > 0 && !WordWrap()) {
+    const int x = int(contentOffset().x() + document()->documentMargin() +
+                      QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')) * FRightEdge);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    p.drawLine(x, aEvent->rect().top(), x, aEvent->rect().bottom());
+  }
+  if (FVirtualSpaces > 0 && hasFocus()) p.fillRect(VirtualCaretRect(), XqvSynColor(FFontColor));
 }
 
 void TXqvSynEdit::SetHighlighter(std::shared_ptr<TXqvSynHighlighter> aHighlighter) {
@@ -569,7 +752,7 @@ void TXqvSynEdit::SetHighlighter(std::shared_ptr<TXqvSynHighlighter> aHighlighte
 }
 
 int TXqvSynEdit::CaretLine() const { return textCursor().blockNumber() + 1; }
-int TXqvSynEdit::CaretColumn() const { return textCursor().positionInBlock() + 1; }
+int TXqvSynEdit::CaretColumn() const { return textCursor().positionInBlock() + FVirtualSpaces + 1; }
 
 void TXqvSynEdit::SetCaret(int aLine, int aColumn) {
   const QTextBlock block = document()->findBlockByNumber(qBound(0, aLine - 1, blockCount() - 1));
@@ -734,6 +917,9 @@ bool TXqvSynEdit::HandleTab(bool isBacktab) {
   const bool lines =
       c.hasSelection() && document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd());
   if (!lines && !isBacktab) {
+    if (XqvSynHas(FOptions, eoSmartTabs) && HandleSmartTab()) return true;
+    FillVirtualSpaces();
+    c = textCursor();
     if (!XqvSynHas(FOptions, eoTabsToSpaces)) return false;
     const int col = c.positionInBlock();
     c.insertText(QString(FTabWidth - col % FTabWidth, QLatin1Char(' ')));
@@ -765,7 +951,69 @@ bool TXqvSynEdit::HandleTab(bool isBacktab) {
   return true;
 }
 
+bool TXqvSynEdit::HandleSmartTab() {
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) return false;
+  const int from = VisualColumn(c.block(), c.positionInBlock()) + FVirtualSpaces;
+  // The nearest line above with a word starting beyond the caret's column:
+  // the rest of the word under the column is skipped, then the blanks.
+  int target = -1;
+  for (QTextBlock b = c.block().previous(); b.isValid() && target < 0; b = b.previous()) {
+    const QString text = b.text();
+    int i = PositionOfColumn(b, from);
+    while (i < text.size() && !text[i].isSpace()) ++i;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    if (i < text.size()) target = VisualColumn(b, i);
+  }
+  if (target <= from) return false;
+  FillVirtualSpaces();
+  QString pad;
+  int at = from;
+  if (!XqvSynHas(FOptions, eoTabsToSpaces))
+    for (int stop = (at / FTabWidth + 1) * FTabWidth; stop <= target; stop += FTabWidth) {
+      pad += QLatin1Char('\t');
+      at = stop;
+    }
+  pad += QString(target - at, QLatin1Char(' '));
+  QTextCursor edit = textCursor();
+  edit.insertText(pad);
+  setTextCursor(edit);
+  return true;
+}
+
+bool TXqvSynEdit::HandleSmartTabDelete() {
+  QTextCursor c = textCursor();
+  if (c.hasSelection() || c.positionInBlock() == 0) return false;
+  const QTextBlock block = c.block();
+  if (!block.text().left(c.positionInBlock()).trimmed().isEmpty()) return false;
+  const int from = VisualColumn(block, c.positionInBlock());
+  // Back to the indent of the nearest line above that is indented less;
+  // blank lines say nothing about indents.
+  int target = 0;
+  for (QTextBlock b = block.previous(); b.isValid(); b = b.previous()) {
+    const QString text = b.text();
+    if (text.trimmed().isEmpty()) continue;
+    const int indent = VisualColumn(b, int(LeadingBlanks(text).size()));
+    if (indent < from) {
+      target = indent;
+      break;
+    }
+  }
+  const int position = PositionOfColumn(block, target);
+  QTextCursor edit = textCursor();
+  edit.beginEditBlock();
+  edit.setPosition(block.position() + position);
+  edit.setPosition(c.position(), QTextCursor::KeepAnchor);
+  edit.removeSelectedText();
+  // A tab that reached over the target is made up with blanks.
+  edit.insertText(QString(target - VisualColumn(block, position), QLatin1Char(' ')));
+  edit.endEditBlock();
+  setTextCursor(edit);
+  return true;
+}
+
 void TXqvSynEdit::HandleReturn() {
+  SetVirtualSpaces(0);
   QTextCursor c = textCursor();
   c.beginEditBlock();
   if (XqvSynHas(FOptions, eoTrimTrailingSpaces)) {
@@ -812,8 +1060,12 @@ bool TXqvSynEdit::HandleArrowOverFold(bool isRight, bool isShift) {
 void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
   if (isReadOnly()) return QPlainTextEdit::keyPressEvent(aEvent);
   if (HandleBookmarkKey(aEvent)) return;
+  if (PastEolActive() && HandlePastEolKey(aEvent)) return;
   const Qt::KeyboardModifiers mods = aEvent->modifiers() & ~Qt::KeypadModifier;
   switch (aEvent->key()) {
+    case Qt::Key_Backspace:
+      if (mods == Qt::NoModifier && XqvSynHas(FOptions, eoSmartTabDelete) && HandleSmartTabDelete()) return;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (mods == Qt::NoModifier) return HandleReturn();
@@ -857,6 +1109,10 @@ void TXqvSynEdit::keyPressEvent(QKeyEvent* aEvent) {
       break;
   }
   const QString typed = aEvent->text();
+  // What is typed past the end of a line lands there: the blanks before it
+  // become text first.
+  if (FVirtualSpaces > 0 && !typed.isEmpty() && typed[0].isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
+    FillVirtualSpaces();
   if (typed.size() == 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
     static const QString brackets = QStringLiteral("([{"), closers = QStringLiteral(")]}");
     const int b = int(brackets.indexOf(typed[0]));
@@ -879,4 +1135,13 @@ void TXqvSynEdit::mousePressEvent(QMouseEvent* aEvent) {
     if (!c.hasSelection() || at.position() < c.selectionStart() || at.position() > c.selectionEnd()) setTextCursor(at);
   }
   QPlainTextEdit::mousePressEvent(aEvent);
+  // A click beyond the end of a line puts the caret where it was made.
+  if (!PastEolActive() || aEvent->button() != Qt::LeftButton || (aEvent->modifiers() & Qt::ShiftModifier)) return;
+  const QTextCursor c = textCursor();
+  if (c.hasSelection() || !c.atBlockEnd()) return;
+  const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+  const qreal beyond = aEvent->position().x() - cursorRect(c).left();
+  const int count = space > 0 ? int(beyond / space + 0.5) : 0;
+  const int column = VisualColumn(c.block(), c.positionInBlock());
+  if (count > 0) SetVirtualSpaces(std::min(count, kMaxPastEolColumn - column));
 }

@@ -18,6 +18,7 @@
 #include "Xqv.Cli.SynEdit.Highlighters.h"
 #include "Xqv.Color.h"
 
+class QMimeData;
 class QSyntaxHighlighter;
 class QTimer;
 class TXqvSynDocumentLayout;
@@ -160,9 +161,15 @@ class TXqvSynEdit : public QPlainTextEdit {
   QWidget* GutterArea() const;
 
   // --- caret and text
-  // 1-based line and column.
+  // 1-based line and column; the column counts the blanks the caret stands
+  // past the end of its line (eoScrollPastEol) as characters.
   int CaretLine() const;
   int CaretColumn() const;
+  // How far past the end of its line the caret stands, in characters.
+  int VirtualSpaces() const { return FVirtualSpaces; }
+  // The hint shown while the vertical scroll bar's thumb is dragged
+  // (eoShowScrollHint).
+  QString ScrollHintText() const;
   void SetCaret(int aLine, int aColumn);
   void ClearUndo();
   bool Modified() const;
@@ -188,6 +195,7 @@ class TXqvSynEdit : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* aEvent) override;
   void mousePressEvent(QMouseEvent* aEvent) override;
+  void insertFromMimeData(const QMimeData* aSource) override;
   void paintEvent(QPaintEvent* aEvent) override;
   void resizeEvent(QResizeEvent* aEvent) override;
 
@@ -205,12 +213,33 @@ class TXqvSynEdit : public QPlainTextEdit {
   void ApplyFontOptions();
   bool HandleBookmarkKey(QKeyEvent* aEvent);
   bool HandleTab(bool isBacktab);
+  // Tab with eoSmartTabs: to the column below the next word of the nearest
+  // line above that has one; false when no line has.
+  bool HandleSmartTab();
+  // Backspace with eoSmartTabDelete in a line's leading blanks: back to the
+  // indent of the nearest line above that is indented less.
+  bool HandleSmartTabDelete();
+  // The caret past the end of its line (eoScrollPastEol, no word wrap).
+  bool PastEolActive() const;
+  bool HandlePastEolKey(QKeyEvent* aEvent);
+  void SetVirtualSpaces(int aCount);
+  // Turns the blanks the caret stands past the line's end into text before
+  // something is typed or pasted there.
+  void FillVirtualSpaces();
+  // The column of a position of a block with tabs expanded, and back.
+  int VisualColumn(const QTextBlock& aBlock, int aPositionInBlock) const;
+  int PositionOfColumn(const QTextBlock& aBlock, int aColumn, int* aPastEnd = nullptr) const;
+  QRect VirtualCaretRect() const;
+  void UpdatePastEolWidth();
   bool HandleArrowOverFold(bool isRight, bool isShift);
   void HandleReturn();
   QString IndentUnit() const;
 
   quint32 FOptions = 0;
   quint32 FScrollOptions = 0;
+  int FVirtualSpaces = 0;
+  int FDesiredColumn = -1;  // kept by up and down past the ends of lines
+  bool FMovingCaret = false;
   quint32 FSpecialChars = 0;
   int FTabWidth = 8;
   int FRightEdge = 80;

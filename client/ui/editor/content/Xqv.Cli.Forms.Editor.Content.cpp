@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -50,6 +49,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Cli.Ui.Shared.h"
+#include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -99,47 +99,6 @@ QString TXqvContentEdit::ItemHint(TCustomRVData& aData, int anItemNo) const {
   QString hint = TXqvRichViewEdit::ItemHint(aData, anItemNo);
   FHints.HintFor(aData, anItemNo, hint);
   return hint;
-}
-
-void TXqvContentEdit::SetDarkMode(bool isDark) {
-  if (FDarkMode == isDark) return;
-  FDarkMode = isDark;
-  viewport()->update();
-}
-
-QRgb TXqvContentEdit::DarkShade(QRgb aColor) {
-  // Lightness turned over, hue and saturation kept: every channel moves by
-  // the same amount, so that the brightest becomes 255 less the darkest.
-  const int r = qRed(aColor), g = qGreen(aColor), b = qBlue(aColor);
-  const int shift = 255 - std::max({r, g, b}) - std::min({r, g, b});
-  return qRgba(r + shift, g + shift, b + shift, qAlpha(aColor));
-}
-
-void TXqvContentEdit::paintEvent(QPaintEvent* anEvent) {
-  if (!FDarkMode) return TXqvRichViewEdit::paintEvent(anEvent);
-  // The document drawn as ever into a picture, shown in its dark shades.
-  TCustomRichViewEdit& e = RichViewEdit();
-  if (!e.IsFormatted()) Format();
-  QImage picture(viewport()->size(), QImage::Format_RGB32);
-  {
-    QPainter into(&picture);
-    TRVPainterCanvas canvas(into);
-    e.Paint(canvas);
-  }
-  const QRect area = anEvent->rect().intersected(picture.rect());
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = area.left(); x <= area.right(); ++x) line[x] = DarkShade(line[x]);
-  }
-  QPainter p(viewport());
-  p.drawImage(area.topLeft(), picture, area);
-  if (hasFocus() && !e.ReadOnly()) {
-    const QRectF caret = e.CaretRect();
-    if (caret.height() > 0) {
-      const QPointF top = e.DocToClient(caret.topLeft());
-      p.fillRect(QRectF(top.x(), top.y(), 1, caret.height()), QColor(DarkShade(palette().color(QPalette::Text).rgb())));
-    }
-  }
 }
 
 // ------------------------------------------------------------ creation
@@ -536,13 +495,23 @@ void TwinEditorPopup::LoadDocument() {
   FEdit->AfterEdit();
 }
 
-void TwinEditorPopup::SaveDocument() {
+bool TwinEditorPopup::SaveDocument() {
   TRVEditor& ed = FEdit->Editor();
   if (XqvEditorHelper) XqvEditorHelper->CleanContent(FEdit);
   const QByteArray bytes = ed.SaveRVF(false, FEdit->RichViewEdit().RVFOptions());
   if (!FDocumentFile.isEmpty()) {
-    QFile file(FDocumentFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+    // Written whole or not at all: a failed write keeps the file as it was
+    // and the window open, so that nothing typed is lost.
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QString reason;
+    if (!XqvSaveWholeStreamToFile(&source, FDocumentFile, &reason)) {
+      if (FSvcUserNotification)
+        FSvcUserNotification->NotifyUser(Format(XqvTr("Couldn't create file \"%s\": %s"), {FDocumentFile, reason}),
+                                         mtError, {mbOK}, -1);
+      return false;
+    }
   } else if (FDocumentStream) {
     FDocumentStream->buffer().clear();
     FDocumentStream->seek(0);
@@ -550,6 +519,7 @@ void TwinEditorPopup::SaveDocument() {
     FDocumentStream->seek(0);
   }
   ed.Modified = false;
+  return true;
 }
 
 // ------------------------------------------------------------ closing
@@ -562,14 +532,13 @@ bool TwinEditorPopup::FormCloseQuery() {
   bool canClose = true;
   try {
     if (GetModalResult() == mrOk) {
-      SaveDocument();
+      canClose = SaveDocument();
     } else if (FEdit->Editor().Modified && FSvcUserNotification) {
       const int answer = FSvcUserNotification->NotifyUser(
           XqvTr("The content has been modified. Do you want to save it first ?"), mtConfirmation,
           {mbYes, mbNo, mbCancel}, -1);
       if (answer == mrYes) {
-        SaveDocument();
-        FSavedOnClose = true;
+        canClose = FSavedOnClose = SaveDocument();
       } else if (answer != mrNo) {
         canClose = false;
       }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "Xqv.Cli.Editor.DarkSkin.h"
 #include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Forms.h"
@@ -47,26 +48,18 @@ class IXqvCliServiceUserNotification;
 class IXqvServiceDebugLogging;
 
 // The window's edit control: the program's edit control with the item hints
-// of the editing windows, and a dark mode that shows the document with its
-// lightness turned over (white paper dark, dark text light, hues kept)
-// without changing any colour of the document.
-class TXqvContentEdit : public TXqvRichViewEdit {
+// of the editing windows, shown in the dark skin while the program has it.
+class TXqvContentEdit : public TXqvDarkSkinView<TXqvRichViewEdit> {
  public:
-  using TXqvRichViewEdit::TXqvRichViewEdit;
+  using TXqvDarkSkinView<TXqvRichViewEdit>::TXqvDarkSkinView;
   TXqvItemHints& Hints() const { return FHints; }
   QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
-  bool DarkMode() const { return FDarkMode; }
-  void SetDarkMode(bool isDark);
-  // A colour as the dark mode shows it.
-  static QRgb DarkShade(QRgb aColor);
 
  protected:
   QString ItemHint(TCustomRVData& aData, int anItemNo) const override;
-  void paintEvent(QPaintEvent* anEvent) override;
 
  private:
   mutable TXqvItemHints FHints;
-  bool FDarkMode = false;
 };
 
 class TwinEditorPopup : public TXqvRibbonForm,
@@ -77,9 +70,7 @@ class TwinEditorPopup : public TXqvRibbonForm,
   ~TwinEditorPopup() override;
 
   // ---- the window's operations
-  // The same for a file: a missing or empty file opens an empty document;
-  // saving creates it.
-  int EditFile(const QString& aDocumentFile, bool isSnippetMode);
+  int EditFile(const QString& aDocumentFile, bool isSnippetMode) override;
   int EditStream(QBuffer& aDocumentStream, bool isSnippetMode, int aSelStart, int aSelLength,
                  int aLinearPos) override;
 
@@ -169,7 +160,8 @@ class TwinEditorPopup : public TXqvRibbonForm,
   void SetupPopupMenu();
   void SetMode(bool isSnippetMode);
   void LoadDocument();
-  void SaveDocument();
+  // False, with the author told why, when the file cannot be written.
+  bool SaveDocument();
   void RebuildStyleGallery();
   void FollowCaretStyles();
   // The document's resolution from the zoom and the window's resolution.

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -133,6 +135,7 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TXqvEditorDialog(aParent) {
     l->addWidget(cmbAnchorLink);
     connect(tvTopicLink->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { tvTopicLinkFocusedNodeChanged(); });
+    tvTopicLink->installEventFilter(this);
   }
 
   // ---- navigation
@@ -468,6 +471,18 @@ void TwinHyperlink::ShowEmptyAnchorList() {
   cmbAnchorLink->setEnabled(false);
 }
 
+bool TwinHyperlink::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  if (aWatched == tvTopicLink && anEvent->type() == QEvent::FocusIn && !FTreeTakingFocus &&
+      static_cast<QFocusEvent*>(anEvent)->reason() != Qt::MouseFocusReason) {
+    // A tree without a focused node makes its first one current when it
+    // gets the keyboard focus (not with a click, which picks a node): a new
+    // link would be named after the project.
+    FTreeTakingFocus = true;
+    QTimer::singleShot(0, this, [this] { FTreeTakingFocus = false; });
+  }
+  return TXqvEditorDialog::eventFilter(aWatched, anEvent);
+}
+
 void TwinHyperlink::tvTopicLinkFocusedNodeChanged() {
   const QModelIndex node = tvTopicLink->FocusedSourceIndex().siblingAtColumn(0);
   if (FTree->Model()->rowCount() == 0 || !node.isValid()) {
@@ -475,7 +490,7 @@ void TwinHyperlink::tvTopicLinkFocusedNodeChanged() {
     return;
   }
   const QString id = TopicIdOf(node);
-  Follow(node.siblingAtColumn(TXqvTocTreeCopy::ColCaption).data().toString());
+  if (!FTreeTakingFocus) Follow(node.siblingAtColumn(TXqvTocTreeCopy::ColCaption).data().toString());
   if (id == XQV_PROJECT_TOPIC_ID || id == QLatin1String(kXqvTreeRootId)) {
     ShowEmptyAnchorList();
     return;

@@ -87,6 +87,7 @@ class TwinHyperlink : public TXqvEditorDialog, public IXqvCliFormHyperlinkEdit {
  protected:
   void FormShow() override;
   bool CanCloseWithOk() override;
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
  private:
   void FillTopicTree();
@@ -107,6 +108,9 @@ class TwinHyperlink : public TXqvEditorDialog, public IXqvCliFormHyperlinkEdit {
   QString FStyleName;
   bool FUserEditedText = false;
   bool FClearLink = false;
+  // The topic tree is taking the focus: the node it makes current on its
+  // own is no choice of the author's.
+  bool FTreeTakingFocus = false;
   QPersistentModelIndex FNodeToFocus;
   QString FAnchorToFocus;
   // Owned by the editor API, which frees what is left at its own end.

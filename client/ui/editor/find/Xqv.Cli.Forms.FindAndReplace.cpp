@@ -30,6 +30,7 @@
 #include "Xqv.Cli.Ui.Controls.Docking.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.Cli.Windows.Intf.h"
@@ -255,6 +256,13 @@ TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent)
   actnReplace = action("actnReplace", XqvTr("&Replace"), &TwinFindAndReplace::actnReplaceExecute);
   actnReplaceAll = action("actnReplaceAll", XqvTr("R&eplace All"), &TwinFindAndReplace::actnReplaceAllExecute);
   actnClose = action("actnClose", XqvTr("Close"), &TwinFindAndReplace::actnCloseExecute);
+  // F1 anywhere in the window opens its page of the program's help.
+  auto* help = new QAction(this);
+  help->setObjectName(QStringLiteral("actnHelp"));
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  help->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(help, &QAction::triggered, this, [] { XqvShowProgramHelp(HelpContext); });
+  addAction(help);
   auto* buttons = new QHBoxLayout;
   const auto button = [this, buttons](const char* aName, QAction* anAction) {
     auto* b = new QPushButton(anAction->text(), this);
@@ -704,6 +712,12 @@ TXqvHyperlinkFindReplaceInfo TwinFindAndReplace::HyperlinkFindReplaceInfo() cons
 // ---- showing -----------------------------------------------------------------
 
 void TwinFindAndReplace::FormShow() {
+  // Above the main window while it is active, opened over its centre; the
+  // container keeps the window, so it is no Qt child of the main window.
+  QWidget* main = XqvUI ? qobject_cast<QWidget*>(XqvUI->GetControl(uiMainForm)) : nullptr;
+  XqvSetTransientParent(this, main);
+  if (main && IsFirstTimeShown() && !FormManager().HasPositionSettings())
+    move(main->frameGeometry().center() - QPoint(width() / 2, height() / 2));
   FillLibraryTrees();
   if (XqvUI) XqvUI->SaveCurrentFrame();
 }

@@ -181,6 +181,9 @@ class TwinFindAndReplace : public TXqvForm, public IXqvCliFormFindAndReplace {
   QWidget* lytPbProgress = nullptr;
   QProgressBar* pbProgress = nullptr;
 
+  // The window's page of the program's help (F1).
+  static constexpr int HelpContext = 61;
+
  protected:
   void FormShow() override;
   void OnAfterShow() override;

@@ -145,6 +145,7 @@ bool TfrmTopicEditor::rvTopicContentDropFiles(const QStringList& aFiles) {
       FEdit->Editor().EndUpdate();
       FEdit->AfterEdit();
     });
+    TRVEditor::TCommand command(FEdit->Editor());  // the whole document one step
     success = XqvEditor && XqvEditor->InsertFile(FEdit, aFiles.front());
   } else if (auto import = xqv::di::GlobalContainer().TryResolve<IXqvCliFormLibraryImport>()) {
     // The dropped files become library items, which then stand at the caret
@@ -159,6 +160,7 @@ bool TfrmTopicEditor::rvTopicContentDropFiles(const QStringList& aFiles) {
           FEdit->Editor().EndUpdate();
           FEdit->AfterEdit();
         });
+        TRVEditor::TCommand command(FEdit->Editor());  // every item one step
         for (const QString& id : ids) XqvEditor->InsertLibraryItem(FEdit, id, false);
       }
     }
@@ -215,19 +217,23 @@ void TfrmTopicEditor::DoOnAutoCompletionNeeded(QObject* anEditor, const QString&
 void TfrmTopicEditor::AutoCompletionDone(const TXqvAutoCompletionAction& anAction) {
   TCustomRichViewEdit& e = FEdit->RichViewEdit();
   if (!e.CanChange() || !XqvEditor) return;
-  if (!e.Editor().SelectionExists()) {
-    const QString delimiters = e.Delimiters;
-    e.Delimiters = QStringLiteral(" ");
-    FEdit->SelectWordAtCaret();
-    e.Delimiters = delimiters;
+  {
+    // The typed word replaced by the choice and the blank after it: one step.
+    TRVEditor::TCommand command(e.Editor());
+    if (!e.Editor().SelectionExists()) {
+      const QString delimiters = e.Delimiters;
+      e.Delimiters = QStringLiteral(" ");
+      FEdit->SelectWordAtCaret();
+      e.Delimiters = delimiters;
+    }
+    switch (anAction.mode) {
+      case amInsertAnchorLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, FCurrentTopicId, anAction.id); break;
+      case amInsertTopicLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, anAction.id, QString()); break;
+      case amInsertLibraryItem: XqvEditor->InsertLibraryItem(FEdit, anAction.id, false); break;
+      case amInsertHyperlink: XqvEditor->InsertHyperLinkToUrl(FEdit, anAction.text, anAction.text); break;
+    }
+    e.Editor().InsertText(QStringLiteral(" "));
   }
-  switch (anAction.mode) {
-    case amInsertAnchorLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, FCurrentTopicId, anAction.id); break;
-    case amInsertTopicLink: XqvEditor->InsertHyperLinkToTopicId(FEdit, anAction.text, anAction.id, QString()); break;
-    case amInsertLibraryItem: XqvEditor->InsertLibraryItem(FEdit, anAction.id, false); break;
-    case amInsertHyperlink: XqvEditor->InsertHyperLinkToUrl(FEdit, anAction.text, anAction.text); break;
-  }
-  e.Editor().InsertText(QStringLiteral(" "));
   FEdit->AfterEdit();
 }
 

@@ -25,6 +25,8 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Cli.Ui.Shared.h"
+#include "Xqv.Di.h"
+#include "Xqv.RichText.ControlPanel.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_UI.h"
@@ -68,11 +70,18 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
                                    {"actnTopicAddToKeywords", true},    {"actnTopicConvertToSnippet", false},
                                    {"actnCut", true},                   {"actnCopy", false},
                                    {"actnPaste", false}};
+  // An entry the standard part already shows is not repeated: the standard
+  // part lists its own copies of the commands, under their names (the
+  // clipboard commands under the editing actions' names or the module's).
+  const auto shown = [menu](const QString& aName) {
+    const QString editing = aName.startsWith(QLatin1String("actn")) ? QStringLiteral("rvAction") + aName.mid(4) : QString();
+    for (const QAction* a : menu->actions())
+      if (a->objectName() == aName || (!editing.isEmpty() && a->objectName() == editing)) return true;
+    return false;
+  };
   for (const TEntry& e : entries) {
     QAction* action = XqvUiShared()->Action(QLatin1String(e.Action));
-    // An entry the standard part already shows (the clipboard commands when
-    // the menu took the module's own) is not repeated.
-    if (!action || menu->actions().contains(action)) continue;
+    if (!action || menu->actions().contains(action) || shown(action->objectName())) continue;
     if (e.NewGroup && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();
     menu->addAction(action);
   }
@@ -111,7 +120,10 @@ void TfrmTopicEditor::rvTopicContentEnter() {
 
 void TfrmTopicEditor::rvTopicContentExit() {
   if (IsBusy()) return;
-  AttachToControlPanel(false);
+  // The ribbon's drop-downs, menus and command box keep acting on this
+  // editor while they hold the focus.
+  if (TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr)
+    panel->ReleaseDefaultWidget(FEdit);
   FEdit->ClearLiveSpellingResults();
   if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
 }
@@ -259,7 +271,10 @@ void TfrmTopicEditor::rvTopicContentSelect() {
   }
 }
 
-void TfrmTopicEditor::rvTopicContentItemResize(int) {
-  // The ribbon's picture fields follow the context notification.
-  rvTopicContentSelect();
+void TfrmTopicEditor::rvTopicContentItemResize(TCustomRVData& aData, int anItemNo) {
+  if (IsBusy() || !aData.IsValidItemNo(anItemNo)) return;
+  const int style = aData.GetItemStyle(anItemNo);
+  if (style != rvsPicture && style != rvsHotPicture) return;
+  if (const auto window = xqv::di::GlobalContainer().TryResolve<IXqvCliMainWindowEditorTools>())
+    window->UpdatePictureInfo_WidthAndHeight();
 }

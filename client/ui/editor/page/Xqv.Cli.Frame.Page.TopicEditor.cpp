@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@
 #include "Xqv.Cli.Ui.Bars.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.DataSet.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "Xqv.RichText.Style.h"
@@ -198,10 +200,38 @@ void TXqvTopicBreadCrumb::BindActions(QAction* aPrevious, QAction* aNext) {
   FNext->setArrowType(Qt::RightArrow);
 }
 
+TXqvTopicBreadCrumb::~TXqvTopicBreadCrumb() {
+  if (FTopics && FTopicsListener) FTopics->RemoveChangeListener(FTopicsListener);
+}
+
 void TXqvTopicBreadCrumb::SetTopic(const QString& aTopicId) {
+  FTopicId = aTopicId;
+  FollowTopics();
+  Refresh();
+}
+
+void TXqvTopicBreadCrumb::FollowTopics() {
+  if (FTopics) return;
+  TXqvMemDataTable* table = modDataConnection ? modDataConnection->DoGetTable_UI(QStringLiteral("topics")) : nullptr;
+  if (!table || !table->Store()) return;
+  FTopics = table->Store();
+  // A change of the table (a caption, a parent) redraws the path once the
+  // change is over.
+  FTopicsListener = FTopics->AddChangeListener([this] {
+    if (FRefreshPending) return;
+    FRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+      FRefreshPending = false;
+      Refresh();
+    });
+  });
+}
+
+void TXqvTopicBreadCrumb::Refresh() {
   // From the project topic down to the topic, each one a link that selects
   // it; the walk stops at the tree's root (and at a loop, should the table
   // hold one).
+  const QString aTopicId = FTopicId;
   QStringList ids;
   for (QString id = aTopicId; XqvTopics && !id.isEmpty() && id != kTreeRootId && !ids.contains(id);
        id = XqvTopics->GetTopicParent(id))
@@ -209,7 +239,8 @@ void TXqvTopicBreadCrumb::SetTopic(const QString& aTopicId) {
   QStringList parts;
   for (const QString& id : ids)
     parts << QStringLiteral("<a href=\"%1\">%2</a>").arg(id, XqvTopics->GetTopicCaption(id).toHtmlEscaped());
-  FPath->setText(parts.join(QStringLiteral(" &#8250; ")));
+  const QString text = parts.join(QStringLiteral(" &#8250; "));
+  if (FPath->text() != text) FPath->setText(text);
 }
 
 QString TXqvTopicBreadCrumb::PathText() const {
@@ -263,7 +294,6 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* aParent) : TXqvFrame(aParent) {
 
 TfrmTopicEditor::~TfrmTopicEditor() {
   for (auto& u : FUnsubscribe) u();
-  if (FLocalMenu) delete FLocalMenu.data();
 }
 
 void TfrmTopicEditor::BuildLayout() {
@@ -485,6 +515,9 @@ void TfrmTopicEditor::SetupRVDefaults() {
       rvTopicContentItemHint(aData, anItemNo, aHint);
     };
     FEdit->OnAfterPaste = [this](QObject*) { rvTopicContentAfterPaste(); };
+    FEdit->OnItemResize = [this](TRVEditWidget&, TCustomRVData& aData, int anItemNo) {
+      rvTopicContentItemResize(aData, anItemNo);
+    };
     FEdit->installEventFilter(this);
     FEdit->viewport()->installEventFilter(this);
   } catch (...) {
@@ -550,6 +583,7 @@ bool TfrmTopicEditor::IsServerMode() const { return FLock.IsServerMode && FLock.
 
 void TfrmTopicEditor::OnShow(bool aIsFirstTime) {
   try {
+    FEdit->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
     if (aIsFirstTime) {
       SetHeaderImages();
       DoSetupPopupMenu();
@@ -832,34 +866,12 @@ void TfrmTopicEditor::edFilePathButtonClick() {
 }
 
 void TfrmTopicEditor::PopupMainMenu(const char* aMenuName, QWidget* aBelow) {
+  // The main window's own menu, at the label's bottom-left corner.
   const QPoint at = aBelow->mapToGlobal(QPoint(0, aBelow->height()));
   TXqvUiObject answer;
   if (FSvcEvents) FSvcEvents->OnUIControlNeeded().Invoke(uiMainBarManager, answer);
   if (auto* manager = dynamic_cast<TXqvBarManager*>(answer.ObjectInstance))
-    if (TXqvPopupMenu* menu = manager->PopupMenu(QLatin1String(aMenuName))) {
-      menu->Popup(at);
-      return;
-    }
-  // Without the main window's menu: the general module's commands of the
-  // same choice.
-  if (!XqvUiShared()) return;
-  static const char* const kinds[] = {"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl", "actnTopicLinkFile"};
-  static const char* const headers[] = {"actnTopicHeaderDefault", "actnTopicHeaderCustom", "actnTopicHeaderHidden"};
-  static const char* const footers[] = {"actnTopicFooterDefault", "actnTopicFooterCustom", "actnTopicFooterHidden"};
-  const QByteArray name(aMenuName);
-  std::vector<const char*> actions;
-  if (name == "mnuTopicHeader")
-    actions.assign(std::begin(headers), std::end(headers));
-  else if (name == "mnuTopicFooter")
-    actions.assign(std::begin(footers), std::end(footers));
-  else
-    actions.assign(std::begin(kinds), std::end(kinds));
-  if (FLocalMenu) delete FLocalMenu.data();
-  FLocalMenu = new QMenu(this);
-  FLocalMenu->setObjectName(QLatin1String(aMenuName));
-  for (const char* a : actions)
-    if (QAction* action = XqvUiShared()->Action(QLatin1String(a))) FLocalMenu->addAction(action);
-  FLocalMenu->popup(at);
+    if (TXqvPopupMenu* menu = manager->PopupMenu(QLatin1String(aMenuName))) menu->Popup(at);
 }
 
 // ------------------------------------------------------------ settings, zoom, styles

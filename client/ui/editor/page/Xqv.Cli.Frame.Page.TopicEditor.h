@@ -30,6 +30,7 @@
 #include "Xqv.Cli.Editor.ItemHints.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
+#include "Xqv.Cli.Editor.DarkSkin.h"
 #include "XqvRichViewEdit.h"
 
 class QDropEvent;
@@ -82,9 +83,13 @@ class TXqvTopicRuler : public QWidget {
 
 // The path of the current topic in the table of contents, with the history
 // buttons.
+class TXqvMemTableStore;
 class TXqvTopicBreadCrumb : public QFrame {
  public:
   explicit TXqvTopicBreadCrumb(QWidget* aParent = nullptr);
+  ~TXqvTopicBreadCrumb() override;
+  // The path to a topic; it follows renames and moves of the topic and of
+  // its ancestors in the topics table as they happen.
   void SetTopic(const QString& aTopicId);
   // The history buttons run the general module's actions.
   void BindActions(QAction* aPrevious, QAction* aNext);
@@ -96,16 +101,22 @@ class TXqvTopicBreadCrumb : public QFrame {
   QToolButton* btnNext() const { return FNext; }
 
  private:
+  void Refresh();
+  void FollowTopics();
   QToolButton* FPrevious = nullptr;
   QToolButton* FNext = nullptr;
   QLabel* FPath = nullptr;
+  QString FTopicId;
+  std::shared_ptr<TXqvMemTableStore> FTopics;
+  int FTopicsListener = 0;
+  bool FRefreshPending = false;
 };
 
 // The page's edit control: the program's edit control whose item hints the
-// page composes.
-class TXqvTopicContentEdit : public TXqvRichViewEdit {
+// page composes, shown in the dark skin while the program has it.
+class TXqvTopicContentEdit : public TXqvDarkSkinView<TXqvRichViewEdit> {
  public:
-  using TXqvRichViewEdit::TXqvRichViewEdit;
+  using TXqvDarkSkinView<TXqvRichViewEdit>::TXqvDarkSkinView;
   std::function<void(TCustomRVData& aData, int anItemNo, QString& aHintText)> OnItemHint;
   QString HintFor(TCustomRVData& aData, int anItemNo) const { return ItemHint(aData, anItemNo); }
 
@@ -179,7 +190,9 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   void rvTopicContentCurParaStyleChanged();
   void rvTopicContentCurTextStyleChanged();
   void rvTopicContentSelect();
-  void rvTopicContentItemResize(int anItemNo);
+  // A picture resized with the mouse: the ribbon's width and height boxes
+  // show its new size.
+  void rvTopicContentItemResize(TCustomRVData& aData, int anItemNo);
   void UpdateCurrentStyleTemplate();
   // Where a menu opened from the keyboard goes: below the caret's line, in
   // screen coordinates.
@@ -333,7 +346,6 @@ class TfrmTopicEditor : public TXqvFrame, public virtual IXqvCliFramePageTopicEd
   QLabel* FUnreadableNotice = nullptr;
   TXqvTopicRuler* FRuler = nullptr;
   TXqvTopicContentEdit* FEdit = nullptr;
-  QPointer<QMenu> FLocalMenu;
 };
 
 // The container registration (singleton).

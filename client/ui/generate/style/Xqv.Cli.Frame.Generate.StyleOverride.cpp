@@ -26,6 +26,7 @@
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsStyles.h"
+#include "u_Cli_Func_UI.h"
 
 namespace {
 
@@ -125,10 +126,13 @@ TfrmStyleOverride::TfrmStyleOverride(QWidget* aParent)
   auto* propertiesLayout = new QVBoxLayout(propertiesGroup);
   propertiesLayout->setContentsMargins(0, 0, 0, 0);
   propertiesLayout->addWidget(new QLabel(XqvTr("Style properties"), propertiesGroup));
-  FPreview = new QTextBrowser(propertiesGroup);
+  FPreview = new TXqvDarkSkinView<QTextBrowser>(propertiesGroup);
   FPreview->setObjectName(QStringLiteral("rvPreview"));
   FPreview->setOpenLinks(false);
   FPreview->setOpenExternalLinks(false);
+  // The links' own blue (the skin's link colour would be fixed into the
+  // description when it is written, and its dark shade would not read).
+  FPreview->document()->setDefaultStyleSheet(QStringLiteral("a { color: #1565c0; }"));
   propertiesLayout->addWidget(FPreview, 1);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);
@@ -160,6 +164,7 @@ void TfrmStyleOverride::SetCurrentBuildId(const QString& aBuildId) {
 
 void TfrmStyleOverride::OnShow(bool aIsFirstTime) {
   TXqvFrame::OnShow(aIsFirstTime);
+  FPreview->SetDarkMode(XqvUI && XqvUI->IsDarkSkin());
   LoadStyleList();
   UpdateStylePreview();
 }

@@ -6,10 +6,12 @@
 // its sections. Every change is written at once through the build styles
 // API; a generation of the build applies the enabled overrides.
 #include <QString>
+#include <QTextBrowser>
 
 #include <memory>
 #include <optional>
 
+#include "Xqv.Cli.Editor.DarkSkin.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Frames.h"
 #include "Xqv.RichText.Style.h"
@@ -24,7 +26,6 @@ class QAction;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
-class QTextBrowser;
 class TRVAControlPanel;
 
 class TfrmStyleOverride : public TXqvFrame, public IXqvCliFrameStyleOverride {
@@ -37,7 +38,7 @@ class TfrmStyleOverride : public TXqvFrame, public IXqvCliFrameStyleOverride {
 
   // The controls and state, as the user sees and drives them.
   QTableWidget* grdStyles() const { return FStyles; }
-  QTextBrowser* rvPreview() const { return FPreview; }
+  TXqvDarkSkinView<QTextBrowser>* rvPreview() const { return FPreview; }
   // The panel the property dialogs go through (its create-form event sees
   // every dialog before it shows).
   TRVAControlPanel& Panel() const { return *FPanel; }
@@ -77,7 +78,7 @@ class TfrmStyleOverride : public TXqvFrame, public IXqvCliFrameStyleOverride {
   std::optional<TRVStyleTemplate> FCurrentlyEditedStyle;
   bool FLoading = false;
   QTableWidget* FStyles = nullptr;
-  QTextBrowser* FPreview = nullptr;
+  TXqvDarkSkinView<QTextBrowser>* FPreview = nullptr;
   QMenu* FCopyMenu = nullptr;
   std::unique_ptr<TRVAControlPanel> FPanel;
   std::shared_ptr<IXqvCliServiceApiStyles> FSvcApiStyles;

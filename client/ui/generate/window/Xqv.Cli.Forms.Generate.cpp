@@ -1,6 +1,7 @@
 #include "Xqv.Cli.Forms.Generate.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -45,10 +49,14 @@
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
+#include "Xqv.Cli.Forms.Generate.Group.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Options.Global.Intf.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
+#include "Xqv.Cli.Ui.DesktopApplications.h"
+#include "Xqv.Cli.Ui.ImageList.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.Ui.Header.h"
 #include "Xqv.Frames.h"
 #include "Xqv.Services.Settings.h"
@@ -133,37 +141,6 @@ QImage IconImage(TIcon anIcon) {
   image.setDevicePixelRatio(2);
   return image;
 }
-// The picture of a build kind: a rounded badge of the kind's colour with its
-// letters; null for a kind that has none.
-QImage KindImage(const QString& aKind) {
-  static const struct {
-    const char* Kind;
-    QRgb Colour;
-    const char* Letters;
-  } kinds[] = {{"chm", 0xff7a5230, "C"},  {"html", 0xffd9582b, "H"},     {"word", 0xff2b579a, "W"},
-               {"pdf", 0xffc4302b, "P"},  {"epub", 0xff86b918, "E"},     {"mobi", 0xff444444, "K"},
-               {"qthelp", 0xff41cd52, "Q"}, {"markdown", 0xff333399, "M"}, {"code", 0xff6a3d9a, "{}"}};
-  for (const auto& k : kinds) {
-    if (aKind.compare(QLatin1String(k.Kind), Qt::CaseInsensitive) != 0) continue;
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(k.Colour));
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(18);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QLatin1String(k.Letters));
-    p.end();
-    image.setDevicePixelRatio(2);
-    return image;
-  }
-  return {};
-}
 QString KindUrl(const QString& aKind) { return QStringLiteral("kind:") + aKind.toLower(); }
 
 QString Img(TIcon anIcon) {
@@ -182,17 +159,25 @@ constexpr int kTagsHeaderImage = 339;
 
 // One control of the CHM and PDF pages bound to a build meta key.
 struct TwinGenerator::TMetaControl {
-  enum TType { Bool, Text, Int, Index, List };
+  enum TType { Bool, Text, Int, Index, Radio, List };
   const char* Caption;
   const char* Key;
   TType Type;
   const char* Default;  // "1"/"0" for Booleans, the text, the number or the index
-  QStringList Items;    // the items of an index list
+  QStringList Items;    // the items of an index list or a radio group
+  // A Boolean that is an item of a check list (the list's name and caption)
+  // with a description of what it does.
+  const char* CheckList = nullptr;
+  const char* ListCaption = nullptr;
+  const char* Description = nullptr;
+  int Columns = 1;  // of a radio group
 };
 
 struct TwinGenerator::TMetaBinding {
   TMetaControl Control;
   QWidget* Editor = nullptr;
+  QAction* Item = nullptr;          // of a check list
+  QButtonGroup* Choices = nullptr;  // of a radio group
 };
 
 TwinGenerator::TwinGenerator(QWidget* aParent) : TXqvForm(aParent) {
@@ -489,6 +474,8 @@ QWidget* TwinGenerator::BuildSettingsArea() {
   page(tabBuildAssets, "tabBuildAssets", "Build assets");
   page(tabBuildActions, "tabBuildActions", "Build actions");
   layout->addWidget(pcSettings, 1);
+  // The rows stand from the top when the pages are hidden.
+  layout->addStretch(0);
 
   // Template settings: one editor per variable, rebuilt per build.
   auto* tplLayout = new QVBoxLayout(tabTemplateSettings);
@@ -535,9 +522,12 @@ QWidget* TwinGenerator::BuildSettingsArea() {
       {"Favorite tab visible", "WinTabFavoriteVisible", TMetaControl::Bool, "1", {}},
   };
   auto* chmLayout = new QVBoxLayout(tabChmSettings);
-  chmLayout->addWidget(BuildMetaPage(chm, {{"Reset buttons settings", "btnResetChmButtons", 0, 16},
-                                            {"Reset size and position settings", "btnResetChmPosition", 17, 21},
-                                            {"Reset tab settings", "btnResetChmTabs", 22, 27}}));
+  chmLayout->setContentsMargins(0, 0, 0, 0);
+  chmLayout->addWidget(
+      BuildMetaPage(chm, {{"Visible buttons", "grpChmButtons", 0, 16, "Reset buttons settings", "btnResetChmButtons"},
+                          {"Window size and position", "grpChmPosition", 17, 21, "Reset size and position settings",
+                           "btnResetChmPosition"},
+                          {"Tab settings", "grpChmTabs", 22, 27, "Reset tab settings", "btnResetChmTabs"}}));
   const QList<TMetaControl> pdf{
       {"Page layout :", "PdfPageLayout", TMetaControl::Index, "1",
        {"Single page - Display one page at a time", "One Column - Display the pages in one column",
@@ -547,118 +537,243 @@ QWidget* TwinGenerator::BuildSettingsArea() {
        {"None - Neither document outline not thumbnail images visible", "Outlines - Document outline visible",
         "Thumbs - Thumbnail images visible",
         "Full Screen - Fullscreen mode, with no menu bar, window controls, or any other window visible"}},
-      {"Center Window", "PdfCenterWindow", TMetaControl::Bool, "0", {}},
-      {"Fit Window", "PdfFitWindow", TMetaControl::Bool, "0", {}},
-      {"Hide Menu Bar", "PdfHideMenu", TMetaControl::Bool, "0", {}},
-      {"Hide Toolbar", "PdfHideToolbar", TMetaControl::Bool, "0", {}},
-      {"Hide Windows UI", "PdfHideWindowUI", TMetaControl::Bool, "0", {}},
-      {"Compression level", "PdfCompressionLevel", TMetaControl::Index, "3", {"None", "Fastest", "Normal", "Maximum"}},
-      {"True type font embedding", "PdfFontEmbed", TMetaControl::Index, "1",
-       {"None (Smallest)", "Subset", "Full (Largest)"}},
+      {"Center Window", "PdfCenterWindow", TMetaControl::Bool, "0", {}, "PdfViewerMode", "Viewer mode :",
+       "Position the viewer to the center of the screen"},
+      {"Fit Window", "PdfFitWindow", TMetaControl::Bool, "0", {}, "PdfViewerMode", "Viewer mode :",
+       "Resize the viewer to fit the page that is displayed first"},
+      {"Hide Menu Bar", "PdfHideMenu", TMetaControl::Bool, "0", {}, "PdfViewerMode", "Viewer mode :",
+       "Do not display the viewer's main menu"},
+      {"Hide Toolbar", "PdfHideToolbar", TMetaControl::Bool, "0", {}, "PdfViewerMode", "Viewer mode :",
+       "Hide the viewer's toolbars"},
+      {"Hide Windows UI", "PdfHideWindowUI", TMetaControl::Bool, "0", {}, "PdfViewerMode", "Viewer mode :",
+       "Hide viewer's user interface to only display document's content"},
+      {"Compression level", "PdfCompressionLevel", TMetaControl::Radio, "3", {"None", "Fastest", "Normal", "Maximum"},
+       nullptr, nullptr, nullptr, 4},
+      {"True type font embedding", "PdfFontEmbed", TMetaControl::Radio, "1",
+       {"None (Smallest)", "Subset", "Full (Largest)"}, nullptr, nullptr, nullptr, 3},
       {"Font embedding exclusion list", "PdfFontEmbedExclude", TMetaControl::List,
        "Arial\nCourier\nCourier New\nTimes New Roman", {}},
   };
   auto* pdfLayout = new QVBoxLayout(tabPdfSettings);
-  pdfLayout->addWidget(BuildMetaPage(pdf, {{"Reset viewer settings", "btnResetPdfViewer", 2, 6}}));
+  pdfLayout->setContentsMargins(0, 0, 0, 0);
+  pdfLayout->addWidget(BuildMetaPage(
+      pdf, {{"Viewer settings", "grpPdfViewer", 0, 6, "Reset viewer settings", "btnResetPdfViewer"},
+            {"Compression level", "grpPdfCompression", 7, 7},
+            {"True type font embedding", "grpPdfFontEmbedding", 8, 8},
+            {"Font embedding exclusion list", "grpPdfFontExclusions", 9, 9}}));
 
   SetCustomizeSettings(false);
   return area;
 }
 
-QWidget* TwinGenerator::BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaReset>& aResets) {
-  auto* page = new QWidget;
-  auto* form = new QFormLayout(page);
-  // Each reset button writes the defaults of its group of controls.
+QWidget* TwinGenerator::BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaGroup>& aGroups) {
+  // The groups stand from the top; a long page scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
+  auto* column = new QVBoxLayout(page);
   const qsizetype first = FMetaBindings.size();
-  auto* resets = new QHBoxLayout;
-  for (const TMetaReset& r : aResets) {
-    auto* button = new QPushButton(Tr("Reset"), page);
-    button->setObjectName(QLatin1String(r.Name));
-    button->setToolTip(Tr(r.Hint));
-    const qsizetype from = first + r.First, to = first + r.Last;
-    connect(button, &QPushButton::clicked, this, [this, from, to] {
-      if (FCurrentBuild.isEmpty()) return;
-      for (qsizetype i = from; i <= to && i < FMetaBindings.size(); ++i) {
-        const TMetaControl& c = FMetaBindings[i]->Control;
-        const QString key = QLatin1String(c.Key), def = QLatin1String(c.Default);
-        switch (c.Type) {
-          case TMetaControl::Bool: XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")); break;
-          case TMetaControl::Index: XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, def.toInt()); break;
-          case TMetaControl::List:
-            XqvBuildsMeta->SetItemMetaListValue(FCurrentBuild, key, def.split(QLatin1Char('\n')));
-            break;
-          default: XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, def); break;
+  for (const TMetaGroup& g : aGroups) {
+    auto* group = new TXqvSettingsGroup(QLatin1String(g.Name), Tr(g.Caption), page);
+    auto* form = new QFormLayout(group->Body());
+    form->setContentsMargins(18, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    column->addWidget(group);
+    if (g.ResetHint) {
+      // The reset button writes the defaults of the group's controls.
+      auto* button = new QPushButton(Tr("Reset"), group->CaptionBar());
+      button->setObjectName(QLatin1String(g.ResetName));
+      button->setToolTip(Tr(g.ResetHint));
+      const qsizetype from = first + g.First, to = first + g.Last;
+      connect(button, &QPushButton::clicked, this, [this, from, to] {
+        if (FCurrentBuild.isEmpty()) return;
+        for (qsizetype i = from; i <= to && i < FMetaBindings.size(); ++i) {
+          const TMetaControl& c = FMetaBindings[i]->Control;
+          const QString key = QLatin1String(c.Key), def = QLatin1String(c.Default);
+          switch (c.Type) {
+            case TMetaControl::Bool: XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")); break;
+            case TMetaControl::Index:
+            case TMetaControl::Radio: XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, def.toInt()); break;
+            case TMetaControl::List:
+              XqvBuildsMeta->SetItemMetaListValue(FCurrentBuild, key, def.split(QLatin1Char('\n')));
+              break;
+            default: XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, def); break;
+          }
+        }
+        RefreshMetaPages();
+      });
+      group->CaptionButtons()->addWidget(button);
+    }
+    // A group of one radio group or list needs no caption of its own.
+    const bool alone = g.First == g.Last;
+    QToolButton* checkList = nullptr;
+    for (int i = g.First; i <= g.Last && i < aControls.size(); ++i) {
+      const TMetaControl& c = aControls[i];
+      auto binding = std::make_shared<TMetaBinding>();
+      binding->Control = c;
+      const QString key = QLatin1String(c.Key);
+      if (c.Type == TMetaControl::Bool && c.CheckList) {
+        // One item of a check list: a button that names what is ticked,
+        // with a menu of the items and what they do.
+        if (!checkList) {
+          checkList = new QToolButton(group->Body());
+          checkList->setObjectName(QLatin1String(c.CheckList));
+          checkList->setPopupMode(QToolButton::InstantPopup);
+          checkList->setToolButtonStyle(Qt::ToolButtonTextOnly);
+          checkList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+          auto* menu = new QMenu(checkList);
+          menu->setObjectName(QLatin1String(c.CheckList) + QStringLiteral("_menu"));
+          menu->setToolTipsVisible(true);
+          checkList->setMenu(menu);
+          form->addRow(Tr(c.ListCaption), checkList);
+        }
+        auto* item = checkList->menu()->addAction(Tr(c.Caption) + QStringLiteral(" - ") + Tr(c.Description));
+        item->setObjectName(key);
+        item->setCheckable(true);
+        item->setToolTip(Tr(c.Description));
+        item->setStatusTip(Tr(c.Description));
+        const char* list = c.CheckList;
+        connect(item, &QAction::toggled, this, [this, list] {
+          UpdateCheckListText(list);
+          if (!FRefreshing && !FCurrentBuild.isEmpty()) StoreCheckList(list);
+        });
+        binding->Editor = checkList;
+        binding->Item = item;
+        FMetaBindings << binding;
+        continue;
+      }
+      switch (c.Type) {
+        case TMetaControl::Bool: {
+          auto* box = new QCheckBox(Tr(c.Caption), group->Body());
+          connect(box, &QCheckBox::toggled, this, [this, key](bool aOn) {
+            if (!FRefreshing && !FCurrentBuild.isEmpty()) XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, key, aOn);
+          });
+          binding->Editor = box;
+          form->addRow(box);
+          break;
+        }
+        case TMetaControl::Text: {
+          auto* edit = new QLineEdit(group->Body());
+          connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& aText) {
+            if (!FRefreshing && !FCurrentBuild.isEmpty())
+              XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, aText);
+          });
+          binding->Editor = edit;
+          form->addRow(Tr(c.Caption), edit);
+          break;
+        }
+        case TMetaControl::Int: {
+          auto* spin = new QSpinBox(group->Body());
+          spin->setRange(-1, 100000);
+          connect(spin, &QSpinBox::valueChanged, this, [this, key](int aValue) {
+            if (!FRefreshing && !FCurrentBuild.isEmpty())
+              XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, QString::number(aValue));
+          });
+          binding->Editor = spin;
+          form->addRow(Tr(c.Caption), spin);
+          break;
+        }
+        case TMetaControl::Index: {
+          auto* combo = new QComboBox(group->Body());
+          for (const QString& item : c.Items) combo->addItem(Tr(item.toUtf8().constData()));
+          connect(combo, &QComboBox::currentIndexChanged, this, [this, key](int anIndex) {
+            if (!FRefreshing && !FCurrentBuild.isEmpty() && anIndex >= 0)
+              XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, anIndex);
+          });
+          binding->Editor = combo;
+          form->addRow(Tr(c.Caption), combo);
+          break;
+        }
+        case TMetaControl::Radio: {
+          auto* box = new QWidget(group->Body());
+          auto* grid = new QGridLayout(box);
+          grid->setContentsMargins(0, 0, 0, 0);
+          auto* choices = new QButtonGroup(box);
+          for (int n = 0; n < c.Items.size(); ++n) {
+            auto* choice = new QRadioButton(Tr(c.Items[n].toUtf8().constData()), box);
+            choices->addButton(choice, n);
+            grid->addWidget(choice, n / std::max(1, c.Columns), n % std::max(1, c.Columns));
+          }
+          connect(choices, &QButtonGroup::idClicked, this, [this, key](int anIndex) {
+            if (!FRefreshing && !FCurrentBuild.isEmpty()) XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, anIndex);
+          });
+          binding->Editor = box;
+          binding->Choices = choices;
+          if (alone) form->addRow(box);
+          else form->addRow(Tr(c.Caption), box);
+          break;
+        }
+        case TMetaControl::List: {
+          auto* memo = new QPlainTextEdit(group->Body());
+          memo->setMaximumHeight(110);
+          // Written when the author is done with it, as one list.
+          memo->installEventFilter(this);
+          binding->Editor = memo;
+          if (alone) form->addRow(memo);
+          else form->addRow(Tr(c.Caption), memo);
+          break;
         }
       }
-      RefreshMetaPages();
-    });
-    resets->addWidget(button);
-  }
-  resets->addStretch();
-  form->addRow(resets);
-  for (const TMetaControl& c : aControls) {
-    auto binding = std::make_shared<TMetaBinding>();
-    binding->Control = c;
-    const QString key = QLatin1String(c.Key);
-    switch (c.Type) {
-      case TMetaControl::Bool: {
-        auto* box = new QCheckBox(Tr(c.Caption), page);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool aOn) {
-          if (!FRefreshing && !FCurrentBuild.isEmpty()) XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, key, aOn);
-        });
-        binding->Editor = box;
-        form->addRow(box);
-        break;
-      }
-      case TMetaControl::Text: {
-        auto* edit = new QLineEdit(page);
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& aText) {
-          if (!FRefreshing && !FCurrentBuild.isEmpty())
-            XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, aText);
-        });
-        binding->Editor = edit;
-        form->addRow(Tr(c.Caption), edit);
-        break;
-      }
-      case TMetaControl::Int: {
-        auto* spin = new QSpinBox(page);
-        spin->setRange(-1, 100000);
-        connect(spin, &QSpinBox::valueChanged, this, [this, key](int aValue) {
-          if (!FRefreshing && !FCurrentBuild.isEmpty())
-            XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, key, QString::number(aValue));
-        });
-        binding->Editor = spin;
-        form->addRow(Tr(c.Caption), spin);
-        break;
-      }
-      case TMetaControl::Index: {
-        auto* combo = new QComboBox(page);
-        for (const QString& item : c.Items) combo->addItem(Tr(item.toUtf8().constData()));
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, key](int anIndex) {
-          if (!FRefreshing && !FCurrentBuild.isEmpty() && anIndex >= 0)
-            XqvBuildsMeta->SetItemMetaIntValue(FCurrentBuild, key, anIndex);
-        });
-        binding->Editor = combo;
-        form->addRow(Tr(c.Caption), combo);
-        break;
-      }
-      case TMetaControl::List: {
-        auto* memo = new QPlainTextEdit(page);
-        memo->setMaximumHeight(90);
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, key, memo] {
-          if (!FRefreshing && !FCurrentBuild.isEmpty())
-            XqvBuildsMeta->SetItemMetaListValue(FCurrentBuild, key,
-                                                memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-        });
-        binding->Editor = memo;
-        form->addRow(Tr(c.Caption), memo);
-        break;
-      }
+      binding->Editor->setObjectName(key);
+      FMetaBindings << binding;
     }
-    binding->Editor->setObjectName(key);
-    FMetaBindings << binding;
   }
-  return page;
+  column->addStretch(1);
+  scroll->setWidget(page);
+  return scroll;
+}
+
+void TwinGenerator::ShowComment(const QString& aText) {
+  FCommentShowsDefault = aText.isEmpty();
+  QPalette palette = FOverrideComment->palette();
+  palette.setColor(QPalette::Text, FCommentShowsDefault ? QApplication::palette().color(QPalette::PlaceholderText)
+                                                        : QApplication::palette().color(QPalette::Text));
+  FOverrideComment->setPalette(palette);
+  FOverrideComment->setPlainText(FCommentShowsDefault ? Tr(kUseDefault) : aText);
+}
+
+bool TwinGenerator::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  const bool in = anEvent->type() == QEvent::FocusIn, out = anEvent->type() == QEvent::FocusOut;
+  if (aWatched == FOverrideComment && (in || out)) {
+    if (in && FCommentShowsDefault) {
+      FCommentShowsDefault = false;
+      FOverrideComment->clear();
+      FOverrideComment->setPalette(QApplication::palette());
+    } else if (out && !FCommentShowsDefault) {
+      const QString text = FOverrideComment->toPlainText();
+      if (!FRefreshing && !FCurrentBuild.isEmpty())
+        XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, FOverrideComment->objectName(), text);
+      if (text.isEmpty()) ShowComment(QString());
+    }
+  } else if (out) {
+    // A list memo of a settings page: its lines, once the author leaves it.
+    for (const auto& b : FMetaBindings)
+      if (b->Editor == aWatched && b->Control.Type == TMetaControl::List && !FRefreshing && !FCurrentBuild.isEmpty())
+        XqvBuildsMeta->SetItemMetaListValue(
+            FCurrentBuild, QLatin1String(b->Control.Key),
+            static_cast<QPlainTextEdit*>(b->Editor)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+  }
+  return TXqvForm::eventFilter(aWatched, anEvent);
+}
+
+void TwinGenerator::UpdateCheckListText(const char* aList) {
+  // The ticked items by name; "Use default settings" when none is.
+  QToolButton* button = nullptr;
+  QStringList ticked;
+  for (const auto& b : FMetaBindings) {
+    if (!b->Item || qstrcmp(b->Control.CheckList, aList) != 0) continue;
+    button = qobject_cast<QToolButton*>(b->Editor);
+    if (b->Item->isChecked()) ticked << Tr(b->Control.Caption);
+  }
+  if (button) button->setText(ticked.isEmpty() ? Tr("Use default settings") : ticked.join(QStringLiteral(", ")));
+}
+
+void TwinGenerator::StoreCheckList(const char* aList) {
+  // Every key of the list from its ticks.
+  for (const auto& b : FMetaBindings)
+    if (b->Item && qstrcmp(b->Control.CheckList, aList) == 0)
+      XqvBuildsMeta->SetItemMetaBoolValue(FCurrentBuild, QLatin1String(b->Control.Key), b->Item->isChecked());
 }
 
 void TwinGenerator::BuildTagsPage() {
@@ -721,8 +836,9 @@ void TwinGenerator::BuildOverridesPage() {
   }
   FOverrideComment = new QPlainTextEdit(tabProjectSettingsOverrides);
   FOverrideComment->setObjectName(QStringLiteral("ProjectSettingsOverride_comment"));
-  FOverrideComment->setPlaceholderText(Tr(kUseDefault));
   FOverrideComment->setMaximumHeight(80);
+  // Written when the author leaves it; "<use default value>" while empty.
+  FOverrideComment->installEventFilter(this);
   form->addRow(Tr("Comment :"), FOverrideComment);
   // The lists: "<use default value>" (-1) first.
   const auto list = [this, form](QComboBox*& aCombo, const char* aCaption, const char* aKey) {
@@ -770,11 +886,6 @@ void TwinGenerator::BuildOverridesPage() {
     if (editor.EditDateTimeFormat(format, true)) XqvBuildsMetaEx->SetProjectDateTimeOverrides(FCurrentBuild, format);
   });
   form->addRow(Tr("Date / Time format :"), dateTime);
-  connect(FOverrideComment, &QPlainTextEdit::textChanged, this, [this] {
-    if (!FRefreshing && !FCurrentBuild.isEmpty())
-      XqvBuildsMeta->SetItemMetaStringValue(FCurrentBuild, QStringLiteral("ProjectSettingsOverride_comment"),
-                                            FOverrideComment->toPlainText());
-  });
   layout->addLayout(form);
   auto* reset = new QPushButton(Tr("Reset"), tabProjectSettingsOverrides);
   reset->setObjectName(QStringLiteral("btnResetOverrides"));
@@ -796,10 +907,20 @@ void TwinGenerator::EmbedFrames() {
     auto* base = dynamic_cast<IXqvFrameBase*>(aFrame->GetFrameObject());
     auto* widget = qobject_cast<QWidget*>(aFrame->GetFrameObject());
     if (!base || !widget) return;
+    // In a scroll area: a tall frame scrolls instead of making the window
+    // taller than the screen.
     auto* layout = new QVBoxLayout(aPage);
     layout->setContentsMargins(0, 0, 0, 0);
-    base->SetupAndShowFrame(aPage, alClient, background);
-    layout->addWidget(widget);
+    auto* scroll = new QScrollArea(aPage);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget(scroll);
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    base->SetupAndShowFrame(holder, alClient, background);
+    holderLayout->addWidget(widget);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll);
   };
   embed(FFrameBuildActions.get(), tabBuildActions);
   embed(FFrameBuildAssets.get(), tabBuildAssets);
@@ -904,7 +1025,7 @@ void TwinGenerator::ReloadBuildList() {
     item->setCheckState(ColName, b.Enabled ? Qt::Checked : Qt::Unchecked);
     item->setData(ColOrder, Qt::UserRole, b.Enabled);
     item->setSizeHint(ColName, QSize(0, 30));
-    const QImage kind = KindImage(b.Kind);
+    const QImage kind = XqvBuildKindImage(b.Kind);
     if (!kind.isNull()) item->setIcon(ColName, QIcon(QPixmap::fromImage(kind)));
     if (i == FNodeIndexToSelect) focus = item;
   }
@@ -1140,6 +1261,79 @@ QString InUiLanguage(const QString& aPlain, const QString& aDe, const QString& a
 QColor FromTColor(TColor aColor) { return QColor(aColor & 0xff, (aColor >> 8) & 0xff, (aColor >> 16) & 0xff); }
 TColor ToTColor(const QColor& aColor) { return TColor(aColor.red() | (aColor.green() << 8) | (aColor.blue() << 16)); }
 
+// The colours HTML 4 names.
+constexpr struct {
+  const char* Name;
+  QRgb Rgb;
+} kHtml4Colors[] = {{"Aqua", 0x00FFFF},   {"Black", 0x000000}, {"Blue", 0x0000FF},  {"Fuchsia", 0xFF00FF},
+                    {"Gray", 0x808080},   {"Green", 0x008000}, {"Lime", 0x00FF00},  {"Maroon", 0x800000},
+                    {"Navy", 0x000080},   {"Olive", 0x808000}, {"Purple", 0x800080}, {"Red", 0xFF0000},
+                    {"Silver", 0xC0C0C0}, {"Teal", 0x008080},  {"White", 0xFFFFFF}, {"Yellow", 0xFFFF00}};
+
+// A colour by its HTML 4 name, else as "#" and its red, green and blue
+// bytes in hexadecimal.
+QString ColorText(const QColor& aColor) {
+  for (const auto& c : kHtml4Colors)
+    if (QColor(c.Rgb).rgb() == aColor.rgb()) return Tr(c.Name);
+  return QStringLiteral("#%1%2%3")
+      .arg(aColor.red(), 2, 16, QLatin1Char('0'))
+      .arg(aColor.green(), 2, 16, QLatin1Char('0'))
+      .arg(aColor.blue(), 2, 16, QLatin1Char('0'))
+      .toUpper();
+}
+
+QIcon ColorSwatch(const QColor& aColor) {
+  QPixmap swatch(16, 16);
+  swatch.fill(aColor);
+  QPainter p(&swatch);
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.drawRect(0, 0, 15, 15);
+  return QIcon(swatch);
+}
+
+// The colour row of a template variable: "Default color" (the variable's
+// own default), the HTML 4 colours, the row's colour when it has no name,
+// and "More colors..." for any other.
+class TXqvColorRow : public QComboBox {
+ public:
+  TXqvColorRow(const QColor& aDefault, const QColor& aValue, QWidget* aParent) : QComboBox(aParent), FDefault(aDefault) {
+    setIconSize(QSize(16, 16));
+    addItem(ColorSwatch(aDefault), Tr("Default color"), QVariant::fromValue(qint64(ToTColor(aDefault))));
+    for (const auto& c : kHtml4Colors)
+      addItem(ColorSwatch(QColor(c.Rgb)), Tr(c.Name), QVariant::fromValue(qint64(ToTColor(QColor(c.Rgb)))));
+    addItem(Tr("More colors..."), QVariant::fromValue(qint64(-1)));
+    SetColor(aValue);
+    connect(this, &QComboBox::activated, this, [this](int anIndex) {
+      if (itemData(anIndex).toLongLong() < 0) {
+        const QColor chosen = QColorDialog::getColor(FColor, this);
+        SetColor(chosen.isValid() ? chosen : FColor);
+      } else {
+        SetColor(FromTColor(TColor(itemData(anIndex).toLongLong())), anIndex);
+      }
+      if (OnChange) OnChange(FColor);
+    });
+  }
+  std::function<void(const QColor&)> OnChange;
+  QColor Color() const { return FColor; }
+
+ private:
+  void SetColor(const QColor& aColor, int aChosen = -1) {
+    FColor = aColor;
+    // Default, the named colours, [a colour without a name], more colours.
+    constexpr int kCustom = 1 + int(std::size(kHtml4Colors));
+    if (count() > kCustom + 1) removeItem(kCustom);
+    int at = aChosen < kCustom ? aChosen : -1;
+    if (at < 0) at = aColor.rgb() == FDefault.rgb() ? 0 : findData(QVariant::fromValue(qint64(ToTColor(aColor))));
+    if (at < 0) {
+      insertItem(count() - 1, ColorSwatch(aColor), ColorText(aColor), QVariant::fromValue(qint64(ToTColor(aColor))));
+      at = count() - 2;
+    }
+    setCurrentIndex(at);
+  }
+  QColor FDefault;
+  QColor FColor;
+};
+
 }  // namespace
 
 void TwinGenerator::RefreshTemplateSettings(const TXqvTemplateInfo& aTemplate) {
@@ -1185,27 +1379,18 @@ void TwinGenerator::RefreshTemplateSettings(const TXqvTemplateInfo& aTemplate) {
               [store](bool aOn) { store(aOn ? QStringLiteral("True") : QStringLiteral("False")); });
       editor = e;
     } else if (kind == QLatin1String("color")) {
-      // A stored number, else the template's colour text.
-      bool isNumber = false;
-      TColor colour = TColor(value.toLongLong(&isNumber));
-      quint8 opacity = 255;
-      if (!isNumber && html) html->StringToColorAndOpacity(value, true, colour, opacity);
-      auto* e = new QToolButton(grdSettings);
-      const auto paint = [e](const QColor& aColour) {
-        QPixmap swatch(40, 14);
-        swatch.fill(aColour);
-        e->setIcon(QIcon(swatch));
-        e->setText(aColour.name().toUpper());
+      // The template's colour text is the row's default; a stored value is
+      // a colour number (or, written by hand, a colour text).
+      const auto colorOf = [&html](const QString& aText, TColor aFallback) {
+        bool isNumber = false;
+        TColor colour = TColor(aText.toLongLong(&isNumber));
+        quint8 opacity = 255;
+        if (!isNumber && !(html && html->StringToColorAndOpacity(aText, true, colour, opacity))) colour = aFallback;
+        return FromTColor(colour);
       };
-      e->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      e->setIconSize(QSize(40, 14));
-      paint(FromTColor(colour));
-      connect(e, &QToolButton::clicked, this, [this, e, paint, store] {
-        const QColor chosen = QColorDialog::getColor(QColor(e->text()), this);
-        if (!chosen.isValid()) return;
-        paint(chosen);
-        store(QString::number(ToTColor(chosen)));
-      });
+      const QColor byDefault = colorOf(v.default_, clBlack);
+      auto* e = new TXqvColorRow(byDefault, colorOf(value, ToTColor(byDefault)), grdSettings);
+      e->OnChange = [store](const QColor& aColour) { store(QString::number(ToTColor(aColour))); };
       editor = e;
     } else if (kind == QLatin1String("enum")) {
       auto* e = new QComboBox(grdSettings);
@@ -1307,7 +1492,7 @@ void TwinGenerator::RefreshOverrides() {
   const bool was = FRefreshing;
   FRefreshing = true;
   for (QLineEdit* e : FOverrideEdits) e->setText(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, e->objectName()));
-  FOverrideComment->setPlainText(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, FOverrideComment->objectName()));
+  ShowComment(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, FOverrideComment->objectName()));
   for (QComboBox* combo : {FOverrideLanguage, FOverrideCharset}) {
     const int stored = XqvBuildsMeta->GetItemMetaIntValue(FCurrentBuild, combo->objectName(), -1);
     const int index = combo->findData(stored);
@@ -1330,8 +1515,17 @@ void TwinGenerator::RefreshMetaPages() {
     const QString def = QLatin1String(b->Control.Default);
     switch (b->Control.Type) {
       case TMetaControl::Bool:
-        static_cast<QCheckBox*>(b->Editor)
-            ->setChecked(XqvBuildsMeta->GetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")));
+        if (b->Item) {
+          b->Item->setChecked(XqvBuildsMeta->GetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")));
+          UpdateCheckListText(b->Control.CheckList);
+        } else {
+          static_cast<QCheckBox*>(b->Editor)
+              ->setChecked(XqvBuildsMeta->GetItemMetaBoolValue(FCurrentBuild, key, def == QLatin1String("1")));
+        }
+        break;
+      case TMetaControl::Radio:
+        if (QAbstractButton* choice = b->Choices->button(XqvBuildsMeta->GetItemMetaIntValue(FCurrentBuild, key, def.toInt())))
+          choice->setChecked(true);
         break;
       case TMetaControl::Text:
         static_cast<QLineEdit*>(b->Editor)->setText(XqvBuildsMeta->GetItemMetaStringValue(FCurrentBuild, key, def));
@@ -1372,7 +1566,7 @@ void TwinGenerator::ClearLog() {
     rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(IconUrl(TIcon(i))), IconImage(TIcon(i)));
   for (const char* kind : {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown", "code"})
     rvOutput->document()->addResource(QTextDocument::ImageResource, QUrl(KindUrl(QLatin1String(kind))),
-                                      KindImage(QLatin1String(kind)));
+                                      XqvBuildKindImage(QLatin1String(kind)));
 }
 
 QString TwinGenerator::LogText() const { return rvOutput->toPlainText(); }
@@ -1542,7 +1736,7 @@ void TwinGenerator::WriteSummary(const QList<TXqvGenerationSummary>& aSummary) {
                        "<td width=\"75%\" valign=\"bottom\">%2 %3</td><td width=\"25%\" align=\"right\" "
                        "valign=\"bottom\">%4</td></tr></table>")
                        .arg(QLatin1String(kInfoTip),
-                            KindImage(r.Kind).isNull()
+                            XqvBuildKindImage(r.Kind).isNull()
                                 ? QString()
                                 : QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(KindUrl(r.Kind)),
                             QString(r.BuildName + QLatin1Char(':')).toHtmlEscaped(), right);
@@ -1699,9 +1893,10 @@ void TwinGenerator::rvOutputJump(const QString& aTarget) {
   } else if (const auto folder = rest("folder://")) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(*folder));
   } else if (const auto file = rest("qthelp://")) {
-    ShowError(Tr("QtHelp's assistant program can't be found on this system. Make sure that the QtHelp generator "
-                 "path is correctly setup in the options dialog."));
-    (void)file;
+    const auto options = xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>();
+    if (!XqvStartQtAssistant(*file, options ? options->GetQtCompilerUserPath() : QString()))
+      ShowError(Tr("QtHelp's assistant program can't be found on this system. Make sure that the QtHelp generator "
+                   "path is correctly setup in the options dialog."));
   } else if (const auto served = rest("serve://")) {
     LaunchWebServer(*served);
   } else if (const auto warned = rest("warnhttp://")) {

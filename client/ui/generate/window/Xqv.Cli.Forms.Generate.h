@@ -139,19 +139,27 @@ class TwinGenerator : public TXqvForm, public IXqvCliFormGenerate {
   bool FormCloseQuery() override;
   void OnAfterShow() override;
   void keyPressEvent(class QKeyEvent* anEvent) override;
+  // Memos that write when the author leaves them.
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
  private:
   struct TMetaControl;
   void BuildLayout();
   QWidget* BuildSettingsArea();
-  // A reset button of a meta page: its hint, name and the range of the
-  // page's controls it resets.
-  struct TMetaReset {
-    const char* Hint;
+  // A group of a meta page: its caption and name, the range of the page's
+  // controls it holds, and the hint and name of its reset button (none
+  // without a hint), which writes the defaults of those controls.
+  struct TMetaGroup {
+    const char* Caption;
     const char* Name;
     int First, Last;
+    const char* ResetHint = nullptr;
+    const char* ResetName = nullptr;
   };
-  QWidget* BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaReset>& aResets);
+  // The page: its groups from the top, in a scroll area.
+  QWidget* BuildMetaPage(const QList<TMetaControl>& aControls, const QList<TMetaGroup>& aGroups);
+  void UpdateCheckListText(const char* aList);
+  void StoreCheckList(const char* aList);
   void BuildTagsPage();
   void BuildOverridesPage();
   void EmbedFrames();
@@ -203,6 +211,8 @@ class TwinGenerator : public TXqvForm, public IXqvCliFormGenerate {
   QList<std::shared_ptr<TMetaBinding>> FMetaBindings;
   QList<QLineEdit*> FOverrideEdits;
   QPlainTextEdit* FOverrideComment = nullptr;
+  bool FCommentShowsDefault = false;  // the memo shows "<use default value>"
+  void ShowComment(const QString& aText);
   QComboBox* FOverrideLanguage = nullptr;
   QComboBox* FOverrideCharset = nullptr;
   QLabel* FOverrideDefaultTopic = nullptr;

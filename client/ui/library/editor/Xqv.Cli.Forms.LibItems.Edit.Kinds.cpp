@@ -562,9 +562,14 @@ void TwinLibItemEdit::actnDoUpdateWhenFileIncluded() {
   actnIncludedIncludeFile->setText(caption);
   actnImgMapIncludeFile->setText(caption);
   for (QAction* a : {actnIncludedRemoveFile, actnIncludedExportFile, actnIncludedConvertToImgMap,
-                     actnImgMapRemoveFile, actnImgMapExportFile, actnImgMapUpdate, actnImgMapConvertToPicture,
-                     actnIncludedEditImage, actnImgMapEditImage})
+                     actnImgMapRemoveFile, actnImgMapExportFile, actnImgMapUpdate, actnImgMapConvertToPicture})
     a->setEnabled(included);
+  // The image editor works on pixels: an SVG picture is not offered to it.
+  const bool svg = included && IncludedPictureIsSvg();
+  for (QAction* a : {actnIncludedEditImage, actnImgMapEditImage}) {
+    a->setEnabled(included && !svg);
+    a->setToolTip(svg ? XqvTr("SVG image editing is not supported. Choose another image format to edit.") : QString());
+  }
   btnIncludedActions->setEnabled(included);
   actnPastePicture->setEnabled(!QApplication::clipboard()->image().isNull());
   actnSnippetClear->setEnabled(!FSnippetData.isEmpty());
@@ -1122,18 +1127,9 @@ void TwinLibItemEdit::lblEditExternalFileCaptionClick() {
     Notify(XqvTr("File not found or unsupported file extension. The file cannot be edited."), mtError, {mbOK});
     return;
   }
-  auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormContentEditor>();
-  if (!editor) return;
-  // The content file is the native stream: it is edited as one and written
-  // back, whole, when the author saves.
-  QBuffer stream;
-  stream.setData(ReadFileBytes(path));
-  stream.open(QIODevice::ReadWrite);
-  if (editor->EditStream(stream, true, -1, -1, -1) != mrOk) return;
-  stream.seek(0);
-  QString reason;
-  if (!XqvSaveWholeStreamToFile(&stream, path, &reason))
-    Notify(Format(XqvTr("Couldn't create file \"%s\": %s"), {path, reason}), mtError, {mbOK});
+  // The content editor reads the file and writes it back, whole, when the
+  // author saves.
+  if (auto editor = xqv::di::GlobalContainer().TryResolve<IXqvCliFormContentEditor>()) editor->EditFile(path, true);
 }
 
 // ------------------------------------------------------------------ folders
@@ -1264,6 +1260,15 @@ void TwinLibItemEdit::actnImgMapUpdateExecute() {
   if (!editor) return;
   const std::unique_ptr<QBuffer> picture = BufferOf(CurrentPictureBytes());
   if (editor->EditImageMap(picture.get(), FImageMapData)) SetImageMapData(editor->GetImageMapText());
+}
+
+bool TwinLibItemEdit::IncludedPictureIsSvg() const {
+  const bool chosen = FIncludedFile != QLatin1String(kXqvIncludedFileMarker) && IsFile(FIncludedFile);
+  const QString extension = chosen ? QFileInfo(FIncludedFile).suffix()
+                                   : (XqvLibraryItems && !FLibraryItemId.isEmpty()
+                                          ? XqvLibraryItems->GetItemExtension(FLibraryItemId)
+                                          : QString());
+  return extension.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
 void TwinLibItemEdit::actnIncludedEditImageExecute() {

@@ -378,7 +378,17 @@ void TwinLibItemEdit::BuildLayout() {
   FPages[pgBarcode] = BuildBarcodePage();
   FPages[pgCounter] = BuildCounterPage();
   FPages[pgEquation] = BuildEquationPage();
-  for (QWidget* page : FPages) pcItemSettings->addWidget(page);
+  // A wide kind's settings scroll rather than holding the window wide.
+  for (QWidget* page : FPages) {
+    auto* scroll = new QScrollArea(pcItemSettings);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    // Up to a width a page needs it is always shown whole.
+    scroll->setMinimumWidth(std::min(page->minimumSizeHint().width() + 2, 360));
+    pcItemSettings->addWidget(scroll);
+  }
   sl->addWidget(pcItemSettings);
   leftl->addWidget(pnlSettings, 1);
   split->addWidget(left);
@@ -386,6 +396,8 @@ void TwinLibItemEdit::BuildLayout() {
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
   split->setSizes({640, 320});
+  // No side is ever squeezed below what its labels need.
+  split->setChildrenCollapsible(false);
 
   // Footer
   auto* footer = new QHBoxLayout;
@@ -404,6 +416,9 @@ void TwinLibItemEdit::BuildLayout() {
   root->addLayout(footer);
   connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  // At its smallest the window still shows every label whole (built with
+  // every part shown, the layout's minimum holds the widest of them).
+  setMinimumSize(minimumSize().expandedTo(root->minimumSize()));
 }
 
 QWidget* TwinLibItemEdit::BuildPropertiesPanel() {
@@ -475,6 +490,10 @@ QWidget* TwinLibItemEdit::BuildPropertiesPanel() {
     });
   l->addWidget(grpPictureProperties);
   l->addStretch();
+  // The choices of the alignment show whole; the panel stays narrow but
+  // never narrower than its labels and fields.
+  rowPictureDefaultAlign->setMinimumWidth(rowPictureDefaultAlign->sizeHint().width());
+  pnlProperties->setMaximumWidth(std::max(380, pnlProperties->minimumSizeHint().width()));
   return pnlProperties;
 }
 

@@ -173,6 +173,9 @@ class TwinLibItemEdit : public TXqvForm, public IXqvCliFormLibItemEdit {
   void actnPastePictureExecute();
   void actnImgMapUpdateExecute();
   void actnIncludedEditImageExecute();
+  // The picture that "Edit image..." would edit is an SVG (by the chosen
+  // file's or the stored extension).
+  bool IncludedPictureIsSvg() const;
   void actnIncludedConvertToImgMapExecute();
   void actnImgMapConvertToPictureExecute();
   void DoLoadSnippetPreview();

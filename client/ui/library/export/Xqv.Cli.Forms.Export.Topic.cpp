@@ -171,9 +171,9 @@ int TwinExportTopic::Notify(const QString& aMessage, int aType, std::initializer
   return FSvcUserNotification->NotifyUser(aMessage, TMsgDlgType(aType), buttons, -1);
 }
 
-void TwinExportTopic::ExportTopic(const QString& aTopicId) { ShowTopic(aTopicId, false); }
+int TwinExportTopic::ExportTopic(const QString& aTopicId) { return ShowTopic(aTopicId, false); }
 
-void TwinExportTopic::PrintTopic(const QString& aTopicId) { ShowTopic(aTopicId, true); }
+int TwinExportTopic::PrintTopic(const QString& aTopicId) { return ShowTopic(aTopicId, true); }
 
 int TwinExportTopic::ShowTopic(const QString& aTopicId, bool isPrintTab) {
   barRibbon->setCurrentIndex(isPrintTab ? 1 : 0);

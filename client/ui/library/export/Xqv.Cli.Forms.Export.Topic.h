@@ -28,8 +28,8 @@ class TwinExportTopic : public TXqvRibbonForm, public IXqvCliFormExportTopic {
   explicit TwinExportTopic(QWidget* aParent = nullptr);
   ~TwinExportTopic() override;
 
-  void ExportTopic(const QString& aTopicId) override;
-  void PrintTopic(const QString& aTopicId) override;
+  int ExportTopic(const QString& aTopicId) override;
+  int PrintTopic(const QString& aTopicId) override;
   // The entry of both: the modal result, mrCancel without showing the
   // window when the topic cannot be prepared.
   int ShowTopic(const QString& aTopicId, bool isPrintTab);

@@ -231,6 +231,8 @@ bool DefaultHyperlinkForm(TRVAControlPanel& aPanel, QWidget* aParent, bool anIns
   TRVADialog d(aPanel, QStringLiteral("RVAHyperlinkDialog"), QObject::tr("Hyperlink"), aParent);
   auto* text = new QLineEdit(aText, &d);
   text->setObjectName(QStringLiteral("edtText"));
+  // Existing text becomes the link as it stands.
+  text->setReadOnly(!anInsertNew);
   d.Form()->addRow(QObject::tr("&Text:"), text);
   auto* target = new QLineEdit(aTarget, &d);
   target->setObjectName(QStringLiteral("edtTarget"));
@@ -272,7 +274,10 @@ void RVAHyperlinkCommand(TRVADialogActions& a, TRVEditWidget& w) {
     onLink = si == ei && d.GetItemStyle(si) >= 0 && st.TextStyles[d.GetItemStyle(si)].Jump;
     item = si;
   }
-  const bool insertNew = !onLink;
+  // Selected text (a link or not) is shown as it stands and becomes the
+  // link unchanged; only without a selection is a new text typed.
+  const bool hasSelection = e.SelectionExists();
+  const bool insertNew = !hasSelection;
   QString text = e.GetSelText();
   QString target = onLink ? d.GetItemTag(item) : QString();
   QString styleName = a.StyleTemplateName;
@@ -282,41 +287,47 @@ void RVAHyperlinkCommand(TRVADialogActions& a, TRVEditWidget& w) {
   a.StyleTemplateName = styleName;
 
   // A selected non-text item may take the target itself.
-  if (e.SelectionExists() && a.OnApplyHyperlinkToItem) {
+  if (hasSelection && a.OnApplyHyperlinkToItem) {
     int si, so, ei, eo;
     e.GetSelectionBounds(si, so, ei, eo, true);
     if (si == ei && d.GetItemStyle(si) < 0 && a.OnApplyHyperlinkToItem(w.RichViewEdit(), d, si, target)) return;
   }
   // A selection of pictures or other objects alone is never replaced by the
   // link's text.
-  if (e.SelectionExists() && e.GetSelText().isEmpty()) {
+  if (hasSelection && e.GetSelText().isEmpty()) {
     a.Panel().ShowError(&w, QObject::tr("Select some text to make a link of it."));
     return;
   }
-  if (target.isEmpty()) {
-    // No target: the text stays, as plain text.
-    if (onLink)
-      RVAConvertText(e, [](TFontInfo& f) {
-        f.Jump = false;
-        f.Color = clWindowText;
-        f.Style &= ~fsUnderline;
-      });
-    return;
-  }
-  if (text.isEmpty()) text = target;
-  const int old = e.CurTextStyleNo();
-  int base = old;
   // The style template the form chose for links (a text template).
   const int tmpl = styleName.isEmpty() ? -1 : st.StyleTemplates.FindByName(styleName);
-  if (tmpl >= 0 && st.StyleTemplates[tmpl].Kind != TRVStyleTemplateKind::rvstkPara)
-    base = st.TextStyleWithTemplate(base, st.StyleTemplates[tmpl].Id, false);
-  const int link = st.TextStyles[base].Jump ? base : e.GetHyperlinkStyleNo(base);
-  e.BeginUndoGroup(TRVUndoType::rvutInsert);
-  e.SetUndoGroupMode(true);
-  if (e.SelectionExists()) e.DeleteSelection();
-  e.SetCurTextStyleNo(link);
+  const int tmplId =
+      tmpl >= 0 && st.StyleTemplates[tmpl].Kind != TRVStyleTemplateKind::rvstkPara ? st.StyleTemplates[tmpl].Id : -1;
+  const auto linkStyleOf = [&](int aStyleNo) {
+    const int base = tmplId >= 0 ? st.TextStyleWithTemplate(aStyleNo, tmplId, false) : aStyleNo;
+    return st.TextStyles[base].Jump ? base : e.GetHyperlinkStyleNo(base);
+  };
+  if (hasSelection) {
+    if (!target.isEmpty()) {
+      e.SetSelectionLink(target, linkStyleOf);
+      return;
+    }
+    // No target: the text stays, as plain text.
+    e.SetSelectionLink(QString(), [&](int aStyleNo) {
+      TFontInfo f = st.TextStyles[aStyleNo];
+      if (!f.Jump) return aStyleNo;
+      f.Jump = false;
+      f.Color = clWindowText;
+      f.Style &= ~fsUnderline;
+      f.Standard = false;
+      return st.TextStyles.FindOrAdd(f);
+    });
+    return;
+  }
+  if (target.isEmpty()) return;
+  if (text.isEmpty()) text = target;
+  const int old = e.CurTextStyleNo();
+  e.SetCurTextStyleNo(linkStyleOf(old));
   e.InsertStringTag(text, target);
-  e.SetUndoGroupMode(false);
   e.SetCurTextStyleNo(st.TextStyles[old].Jump ? 0 : old);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include "../../../core/services/XqvFakeDebugLogging.h"
 #include "XqvFakeChatServer.h"
 #include "XqvTestSupport.h"
+#include "Xqv.Cli.Services.AIToolsRegistry.Dws.h"
 #include "Xqv.Cli.Services.Components.ChatAI.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.OpenAiSettings.h"
@@ -31,10 +33,8 @@ class TStandInTools : public TXqvCliService, public IXqvCliServiceGenAIFunctions
     if (aName == QLatin1String("explode")) throw Exception(QStringLiteral("The topic table is gone"));
     return QStringLiteral("{\"result\":\"%1\"}").arg(aName);
   }
-  QJsonArray GetPayload() override {
-    return QJsonArray{QJsonObject{{"type", "function"},
-                                  {"function", QJsonObject{{"name", "get_topic_list"}, {"strict", true}}}}};
-  }
+  QByteArray GetPayload() override { return Payload; }
+  QByteArray Payload = R"([{"type":"function","function":{"name":"get_topic_list","strict":true}}])";
   QStringList Calls;
 };
 
@@ -90,6 +90,51 @@ class ChatService : public ::testing::Test {
   QStringList FEvents;
   QList<TXqvOpenAiChat> FChats;
 };
+
+TEST_F(ChatService, AToolDefinitionsParametersReachTheEndpointInTheFilesOrder) {
+  xqvtest::TempDir dir;
+  {
+    QFile f(dir.file(QStringLiteral("find.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"name": "find_topics", "description": "Finds topics",
+               "parameters": {"required": ["query"], "properties": {
+                 "query": {"type": "string"}, "limit": {"type": "integer"}, "case": {"type": "boolean"},
+                 "after": {"type": "string"}}}})");
+  }
+  TXqvCliServiceAiToolsRegistry_Dws registry;
+  registry.ScanDirectory(dir.path());
+  FTools->Payload = registry.ToJSONArray();
+  SetUpChat();
+  FChat->ClearChatHistory(QStringLiteral("Be brief."));
+  FServer.Replies << TXqvFakeChatServer::Reply(200, XqvChatAnswer(QStringLiteral("ok")));
+  FChat->SendMessage(QStringLiteral("Find the install topics"));
+  ASSERT_TRUE(WaitForEnds(1));
+  ASSERT_EQ(FServer.Requests.size(), 1);
+  const QByteArray body = FServer.Requests[0].Body;
+  // The request's own members in order, then the parameters as the file
+  // lists them (not sorted).
+  EXPECT_LT(body.indexOf("\"model\""), body.indexOf("\"messages\""));
+  EXPECT_LT(body.indexOf("\"tool_choice\""), body.indexOf("\"tools\""));
+  qsizetype at = body.indexOf("\"properties\"");
+  ASSERT_GT(at, 0) << body.toStdString();
+  for (const char* name : {"query", "limit", "case", "after"}) {
+    const qsizetype next = body.indexOf(QByteArray(QByteArray("\"") + name + "\":{"), at);
+    EXPECT_GT(next, at) << name << " in " << body.toStdString();
+    at = next;
+  }
+}
+
+TEST_F(ChatService, AnAnswerLargerThan16MiBIsRefusedWithAClearError) {
+  SetUpChat();
+  FChat->ClearChatHistory(QStringLiteral("Be brief."));
+  const QByteArray huge = XqvChatAnswer(QString(16 * 1024 * 1024, QLatin1Char('x')));
+  FServer.Replies << TXqvFakeChatServer::Reply(200, huge);
+  FChat->SendMessage(QStringLiteral("Say a lot"));
+  ASSERT_TRUE(WaitForEnds(1));
+  ASSERT_EQ(FEvents.size(), 3);
+  EXPECT_EQ(FEvents[1], QStringLiteral("error The answer is larger than 16777216 bytes"));
+  EXPECT_TRUE(FChats.isEmpty());
+}
 
 TEST_F(ChatService, RefusesToWorkBeforeSetupAndWithoutAConversation) {
   try {
@@ -147,7 +192,7 @@ TEST_F(ChatService, APlainAnswerIsOneChatEventAndNoFurtherRequest) {
   const QJsonObject body = request.Json();
   EXPECT_EQ(body.value("model").toString(), QStringLiteral("gpt-4.1-mini"));
   EXPECT_EQ(body.value("tool_choice").toString(), QStringLiteral("auto"));
-  EXPECT_EQ(body.value("tools").toArray(), FTools->GetPayload());
+  EXPECT_EQ(body.value("tools").toArray(), QJsonDocument::fromJson(FTools->GetPayload()).array());
   EXPECT_EQ(Roles(body), (QStringList{"system", "user"}));
   ASSERT_EQ(FChats.size(), 1);
   EXPECT_EQ(FChats[0].FId, QStringLiteral("chatcmpl-1"));

@@ -97,7 +97,7 @@ TEST_F(ToolDefinitions, ParametersAreReadWithTheirDefaultsTypesAndValues) {
 TEST_F(ToolDefinitions, StrictAndLooseOutput) {
   Write("t.json", kSetStatus);
   FRegistry.ScanDirectory(FDir.path());
-  const QJsonObject strict = FRegistry.ToJSONArray().at(0).toObject();
+  const QJsonObject strict = QJsonDocument::fromJson(FRegistry.ToJSONArray()).array().at(0).toObject();
   EXPECT_EQ(strict.value("type").toString(), QStringLiteral("function"));
   const QJsonObject fn = strict.value("function").toObject();
   EXPECT_EQ(fn.value("name").toString(), QStringLiteral("set_status"));
@@ -115,11 +115,37 @@ TEST_F(ToolDefinitions, StrictAndLooseOutput) {
   EXPECT_EQ(Required(strict).size(), 6);
 
   FRegistry.SetStrictSchema(false);
-  const QJsonObject loose = FRegistry.ToJSONArray().at(0).toObject();
+  const QJsonObject loose = QJsonDocument::fromJson(FRegistry.ToJSONArray()).array().at(0).toObject();
   EXPECT_FALSE(loose.value("function").toObject().contains("strict"));
   EXPECT_FALSE(loose.value("function").toObject().value("parameters").toObject().contains("additionalProperties"));
   EXPECT_EQ(Property(loose, "priority").value("type").toString(), QStringLiteral("integer"));
   EXPECT_EQ(Required(loose), QStringList{"topic_id"});
+}
+
+TEST_F(ToolDefinitions, ParametersKeepTheFilesOrderInAndOut) {
+  // Not the names' sorted order.
+  const QStringList order{"topic_id", "priority", "weight", "final", "tags", "note"};
+  Write("t.json", kSetStatus);
+  FRegistry.ScanDirectory(FDir.path());
+  ASSERT_EQ(FRegistry.Tools().size(), 1u);
+  QStringList read;
+  for (const auto& p : FRegistry.Tools()[0]->Parameters()) read << p->Name();
+  EXPECT_EQ(read, order);
+  // The written definition keeps that order, and its own members come as
+  // the request format lists them.
+  for (const bool strict : {true, false}) {
+    FRegistry.SetStrictSchema(strict);
+    const QByteArray text = FRegistry.ToJSONArray();
+    qsizetype at = -1;
+    for (const QString& name : order) {
+      const qsizetype next = text.indexOf(QByteArray(QByteArray("\"") + name.toUtf8() + "\":{"));
+      EXPECT_GT(next, at) << name.toStdString() << " in " << text.toStdString();
+      at = next;
+    }
+    const QByteArray head = strict ? R"([{"type":"function","function":{"name":"set_status","description":"Sets the status of a topic","strict":true,"parameters":{"type":"object","additionalProperties":false,"properties":{"topic_id":)"
+                                   : R"([{"type":"function","function":{"name":"set_status","description":"Sets the status of a topic","parameters":{"type":"object","properties":{"topic_id":)";
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+  }
 }
 
 }  // namespace

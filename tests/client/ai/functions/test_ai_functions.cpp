@@ -12,6 +12,10 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "../../../support/XqvProgramFixture.h"
 #include "../../api/XqvContentFixture.h"
 #include "Xqv.Cli.Services.Components.ChatAI.Functions.h"
@@ -138,7 +142,7 @@ class AiTools : public TProgramFixture {
 // ------------------------------------------------------------ registry
 
 TEST_F(AiTools, PayloadListsEveryToolWithAStrictClosedSchema) {
-  const QJsonArray payload = Fns->GetPayload();
+  const QJsonArray payload = QJsonDocument::fromJson(Fns->GetPayload()).array();
   ASSERT_EQ(payload.size(), 20);
   QSet<QString> names;
   for (const QJsonValue& v : payload) {
@@ -172,6 +176,23 @@ TEST_F(AiTools, PayloadListsEveryToolWithAStrictClosedSchema) {
     check(schema);
   }
   EXPECT_EQ(names, QSet<QString>(kToolNames.begin(), kToolNames.end()));
+  // Each definition goes out with its members in the request format's order
+  // and each schema as its tool writes it (an ordered JSON value compares
+  // equal only with its members in the same order).
+  using TJson = nlohmann::ordered_json;
+  const TJson sent = TJson::parse(Fns->GetPayload().toStdString());
+  for (const TXqvGenAiFn_BaseClass& make : XqvGenAiFunctionClasses()) {
+    const std::unique_ptr<TXqvGenAiFn_Base> tool = make();
+    const auto def = std::find_if(sent.begin(), sent.end(), [&](const TJson& d) {
+      return d["function"]["name"] == tool->GetName().toStdString();
+    });
+    ASSERT_NE(def, sent.end()) << tool->GetName().toStdString();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : (*def)["function"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "description", "parameters", "strict"}));
+    EXPECT_EQ((*def)["function"]["parameters"], TJson::parse(tool->GetParameters().toStdString()))
+        << tool->GetName().toStdString();
+  }
 }
 
 TEST_F(AiTools, DispatchIgnoresAsciiCaseAndAnswersUnknownNames) {

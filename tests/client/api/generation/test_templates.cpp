@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include "../XqvFakeGenerator.h"
 #include "Xqv.Cli.Types.Generators.h"
@@ -210,4 +211,21 @@ TEST_F(Templates, AnUnreadableInfoFileStopsARescanButNotTheStart) {
   EXPECT_EQ(started->GetTemplateList().back().name, QStringLiteral("lower"));
   EXPECT_THROW(started->UpdateTemplateList(), EInOutError);
   QFile::setPermissions(info, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(ProgramTemplates, EachStandardTemplateHasACaptionOfItsOwn) {
+  // The program's own templates as the build installs them beside it: the
+  // lists show each by its name, so no two may share one.
+  Options().TemplatesSystem = QDir(xqvtest::binDir()).filePath(QStringLiteral("Templates")) + QLatin1Char('/');
+  xqvtest::TempDir none;
+  Options().TemplatesUser = none.path() + QLatin1Char('/');
+  TXqvTemplates catalogue;
+  QMap<QString, QStringList> kindsOfName;
+  for (const TXqvTemplateInfo& t : catalogue.GetTemplateList()) {
+    EXPECT_TRUE(t.standard) << t.name.toStdString();
+    kindsOfName[t.name.toLower()] << t.kind;
+  }
+  EXPECT_GE(kindsOfName.size(), 9);
+  for (auto it = kindsOfName.cbegin(); it != kindsOfName.cend(); ++it)
+    EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(QLatin1Char(' ')).toStdString();
 }

@@ -59,6 +59,10 @@ class TContentEditor : public IXqvCliFormContentEditor {
   int Calls = 0;
   int Answer = 0;
   QByteArray Seen;
+  int EditFile(const QString&, bool) override {
+    ADD_FAILURE() << "no file is edited here";
+    return 2;
+  }
   int EditStream(QBuffer& aDocumentStream, bool isSnippetMode, int aSelStart, int aSelLength,
                  int aLinearPos) override {
     ++Calls;

@@ -90,24 +90,23 @@ class MainWindow : public TMainRibbonFixture {
 TEST(MainWindowTitle, Cases) {
   const struct {
     const char* Project;
+    bool Modified;
     const char* Title;
   } cases[] = {
-      {"", "Scrivane"},
-      {"   ", "Scrivane"},
-      {"/home/u/My Help.xqv", "My Help.xqv - Scrivane"},
-      {"My Help.xqv  ", "My Help.xqv - Scrivane"},
-      {"/a/b/sample.xqv", "sample.xqv - Scrivane"},
+      {"", false, "Scrivane"},
+      {"   ", true, "Scrivane"},
+      {"/home/u/My Help.xqv", false, "My Help.xqv - Scrivane"},
+      {"My Help.xqv  ", false, "My Help.xqv - Scrivane"},
+      {"/a/b/sample.xqv", true, "*sample.xqv - Scrivane"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(XqvMainWindowTitle(QString::fromUtf8(c.Project)), QString::fromUtf8(c.Title)) << c.Project;
-  EXPECT_EQ(XqvMainWindowStartCaption(), QStringLiteral("Scrivane ") + XqvProgramVersion());
-  EXPECT_EQ(XqvProgramVersion().split(QLatin1Char('.')).size(), 4);
+    EXPECT_EQ(XqvMainWindowTitle(QString::fromUtf8(c.Project), c.Modified), QString::fromUtf8(c.Title)) << c.Project;
 }
 
 TEST_F(MainWindow, DesignLayoutAndMissingPages) {
   Create();
   EXPECT_EQ(Win->objectName(), QStringLiteral("winMain"));
-  EXPECT_EQ(Win->windowTitle(), XqvMainWindowStartCaption());
+  EXPECT_EQ(Win->windowTitle(), QStringLiteral("Scrivane"));
   const struct {
     TXqvDockPanel* Panel;
     const char* Caption;
@@ -155,6 +154,16 @@ TEST_F(MainWindow, PagesFollowTheCurrentTopic) {
   ASSERT_FALSE(XqvProjects->NewProject(FDir.file(QStringLiteral("p.xqv"))).isEmpty());
   Events->OnProjectNameChanged().Invoke();
   EXPECT_EQ(Win->windowTitle(), QStringLiteral("p.xqv - Scrivane"));
+  // A change marks the title until the project is saved; closed, the
+  // program's name alone.
+  XqvProjects->SetProjectModified(true);
+  EXPECT_EQ(Win->windowTitle(), QStringLiteral("*p.xqv - Scrivane"));
+  XqvProjects->SaveProject();
+  EXPECT_EQ(Win->windowTitle(), QStringLiteral("p.xqv - Scrivane"));
+  XqvProjects->SetProjectModified(true);
+  XqvProjects->CloseProject();
+  EXPECT_EQ(Win->windowTitle(), QStringLiteral("Scrivane"));
+  ASSERT_FALSE(XqvProjects->OpenProject(FDir.file(QStringLiteral("p.xqv")), false).isEmpty());
 
   Events->OnUICurrentTopicChanged().Invoke(QString(), QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC"));
   EXPECT_EQ(Win->CurrentFrame(), static_cast<IXqvCliFramePage*>(options.get()));

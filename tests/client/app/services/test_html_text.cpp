@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <random>
 
 #include "Xqv.Cli.Services.HtmlText.h"
@@ -147,4 +148,37 @@ TEST(HtmlTextTest, ScanAgreesWithParserOnRandomMarkup) {
   // Both kinds of input were made often enough to mean something.
   EXPECT_GT(scanned, runs / 5);
   EXPECT_LT(scanned, runs * 4 / 5);
+}
+
+// Texts worked out ahead answer exactly as the text worked out on asking:
+// for scanned and parsed markup, equal HTML given twice, asked in any order
+// and while the workers are still busy; HTML never given, and everything
+// after the list is forgotten, are worked out on asking.
+TEST(HtmlTextTest, TextsAheadAnswerAsWorkedOutOnAsking) {
+  QStringList htmls;
+  for (int k = 0; k < 200; ++k) {
+    if (k % 3 == 0) htmls << QStringLiteral("<p>topic %1 &amp; <b>bold</b></p>\r\n<ul><li>a</li></ul>").arg(k);
+    else if (k % 3 == 1) htmls << QStringLiteral("<p>implied end %1<div>misnested</p></div><table><td>x").arg(k);
+    else htmls << QStringLiteral("<p>the same text</p>");
+  }
+  QStringList expected;
+  for (const QString& h : htmls) {
+    const std::optional<QString> scanned = XqvHtmlToTextOfPlainMarkup(h);
+    expected << (scanned ? *scanned : XqvHtmlToTextByParser(h));
+  }
+  XqvHtmlToTextAhead(htmls);
+  std::vector<int> order(size_t(htmls.size()));
+  for (size_t k = 0; k < order.size(); ++k) order[k] = int(k);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  for (int k : order) EXPECT_EQ(S(XqvHtmlToText(htmls[k])), S(expected[k])) << k;
+  // A copy that shares nothing with the given text is the same HTML.
+  const QString copy = QString::fromUtf16(htmls[4].utf16(), htmls[4].size());
+  EXPECT_EQ(S(XqvHtmlToText(copy)), S(expected[4]));
+  EXPECT_EQ(S(XqvHtmlToText(QStringLiteral("<p>never given</p>"))), "never given");
+  XqvHtmlToTextAhead({});
+  EXPECT_EQ(S(XqvHtmlToText(htmls[0])), S(expected[0]));
+  // A list dropped while its workers run waits for them (no text is lost
+  // or written after it is gone: the sanitizers would say).
+  XqvHtmlToTextAhead(htmls);
+  XqvHtmlToTextAhead({});
 }

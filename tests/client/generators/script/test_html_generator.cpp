@@ -7,6 +7,7 @@
 #include "ScriptFixture.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Parallel.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Keywords.h"
@@ -219,6 +220,43 @@ TEST_F(HtmlGeneratorTest, AConditionLeftOpenEndsWithItsTopic) {
 }  // namespace
 
 namespace {
+
+// A build of many topics shares its work out over threads (documents read
+// ahead, the split in stretches, the plain texts of the search data worked
+// out ahead): the site is byte for byte the site of the single-threaded
+// path. 500 topics of lists, tables, links to each other and anchors, among
+// the fixture's (a picture from the library, a hidden topic, keywords).
+TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
+  Fixture();
+  QString previous = T2;
+  for (int k = 0; k < 500; ++k) {
+    const QString id = Topic(QStringLiteral("Topic %1 & co").arg(k), QStringLiteral("t%1").arg(k), 0);
+    if (k % 7 == 3) ASSERT_TRUE(XqvTopics->MoveTopicRight(id));
+    QString html = QStringLiteral("<h2>Part %1</h2><p>Text of <b>topic</b> %1 with <i>words</i> w%2.</p>")
+                       .arg(k)
+                       .arg(k % 13);
+    if (k % 3 == 0) html += QStringLiteral("<ul><li>one %1</li><li>two</li></ul><ol><li>first</li></ol>").arg(k);
+    if (k % 5 == 0) html += QStringLiteral("<table border=\"1\"><tr><td>a%1</td><td>b</td></tr></table>").arg(k);
+    if (k % 11 == 0) html += QStringLiteral("<pre>code  %1</pre>").arg(k);
+    Content(id, html, previous);
+    previous = id;
+  }
+  const auto site = [&](int aThreads, const QString& aFolder) -> QString {
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator<THtmlProbe>();
+    const bool ok = Run(*g, HtmlTemplate(), aFolder + QStringLiteral("/index.html"));
+    XqvSetParallelThreads(0);
+    EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
+    return out.path() + u'/' + aFolder;
+  };
+  const QString one = site(1, QStringLiteral("one"));
+  const QString many = site(4, QStringLiteral("many"));
+  const QStringList files = Tree(one);
+  ASSERT_GT(files.size(), 500);
+  EXPECT_EQ(Tree(many), files);
+  for (const QString& f : files)
+    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+}
 
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
   TXqvTemplateVariableInfoArray vars;

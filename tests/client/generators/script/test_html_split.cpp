@@ -7,6 +7,7 @@
 #include "../base/GeneratorFixture.h"
 #include "Xqv.Cli.Generators.Base.Script.Html.h"
 #include "Xqv.Cli.Generators.HtmlSplit.h"
+#include "Xqv.Parallel.h"
 
 namespace {
 
@@ -18,14 +19,18 @@ IXqvCliServiceUtils& Utils() {
   return *xqv::di::GlobalContainer().Resolve<IXqvCliServiceUtils>();
 }
 
-std::map<QString, QString> Split(const QString& aHtml, const QStringList& aKeys = {"A-C", "B-C"}) {
+std::vector<std::pair<QString, QString>> SplitInOrder(const QString& aHtml, const QStringList& aKeys) {
   TXqvHtmlSplitHooks hooks;
   hooks.NewHref = [](const QString& h) { return XqvSplitHref(Utils(), h, false).replace(u'&', QLatin1String("&amp;")); };
   hooks.AdjustImage = [](const QString& t, const QString& w, const QString& h) {
     return XqvAdjustImageTagSizes(t, w, h, false);
   };
+  return XqvSplitHtml(aHtml, aKeys, hooks);
+}
+
+std::map<QString, QString> Split(const QString& aHtml, const QStringList& aKeys = {"A-C", "B-C"}) {
   std::map<QString, QString> r;
-  for (auto& [k, v] : XqvSplitHtml(aHtml, aKeys, hooks)) r[k] += v;
+  for (auto& [k, v] : SplitInOrder(aHtml, aKeys)) r[k] += v;
   return r;
 }
 
@@ -102,4 +107,54 @@ TEST(HtmlSplit, ImageSizesAndPercent) {
 TEST(HtmlSplit, HrefForChm) {
   EXPECT_EQ(XqvSplitHref(Utils(), "my page.html#an%20chor x", true), "my%20page.html#an chor x");
   EXPECT_EQ(XqvSplitHref(Utils(), "my page.html#an chor", false), "my%20page.html#an%20chor");
+}
+
+// A build of many topics is split in stretches on several threads. Each
+// case must give exactly the pieces of the single-threaded walk, also when
+// a stretch's start is not where one walk would be between tokens.
+TEST(HtmlSplit, StretchesMatchOneWalk) {
+  constexpr int kTopics = 300;
+  QStringList keys;
+  for (int k = 0; k < kTopics; ++k) keys << QStringLiteral("T%1-C").arg(k);
+  const auto sep = [](const QString& aKey, char aEnd) {
+    return QStringLiteral("<br class=\"_XqvHtmlSepar\" id=\"%1%2\"/>").arg(aKey).arg(QLatin1Char(aEnd));
+  };
+  // The HTML of a build in which topic aOdd gets aInsert in its body (and
+  // loses its end separator when aDropEnd).
+  const auto build = [&](int aOdd, const QString& aInsert, bool aDropEnd) {
+    QString html = QStringLiteral("<p>before</p>\r\n");
+    for (int k = 0; k < kTopics; ++k) {
+      html += QStringLiteral("<p>") + sep(keys[k], 'S') + QStringLiteral("</p>\r\n<p class=\"rvps1\">Topic %1 ").arg(k) +
+              QStringLiteral("<a href=\"t%1.html#a%20b\">next</a> <img src=\"p.png\" width=\"9\"><br>&amp;</p>\r\n").arg(k);
+      if (k == aOdd) html += aInsert;
+      if (!(k == aOdd && aDropEnd)) html += QStringLiteral("<p>") + sep(keys[k], 'E') + QStringLiteral("</p>");
+      html += QStringLiteral("<p>between</p>\r\n");
+    }
+    return html;
+  };
+  const struct {
+    const char* Name;
+    int Topic;
+    QString Insert;
+    bool DropEnd;
+  } cases[] = {
+      {"clean", -1, {}, false},
+      {"comment over a stretch start", 63, QStringLiteral("<!-- open"), false},
+      {"script over a stretch start", 127, QStringLiteral("<script>var s = '"), false},
+      {"quote over a stretch start", 191, QStringLiteral("<a title=\"x"), false},
+      {"separator of a later topic inside a topic", 100, sep(keys[128], 'S'), false},
+      {"end separator missing", 63, {}, true},
+      {"end separator missing in the last stretch", 299, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString html = build(c.Topic, c.Insert, c.DropEnd);
+    XqvSetParallelThreads(1);
+    const auto one = SplitInOrder(html, keys);
+    XqvSetParallelThreads(4);
+    const auto shared = SplitInOrder(html, keys);
+    XqvSetParallelThreads(0);
+    EXPECT_EQ(one, shared);
+    EXPECT_GE(one.size(), size_t(64));
+  }
 }

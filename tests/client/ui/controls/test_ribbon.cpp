@@ -1,7 +1,8 @@
 // The ribbon control offscreen, on the test ribbon of TestRibbon.h: actions
 // reaching every view, the quick-access toolbar edited from the context
 // menu, the search box, key tips, galleries, contexts, menus rebuilt inside
-// updates, the font list, minimising, the backstage view and the colours.
+// updates, the font list, minimising, the backstage view and the colours;
+// groups stepping down as the ribbon narrows and back as it widens.
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+
+#include <map>
 
 #include "../TestWindows.h"
 #include "../UiTestFixture.h"
@@ -205,10 +208,18 @@ TEST_F(RibbonTest, TheSearchBoxFindsItemsInSubmenusWithTheirPathAndRunsThem) {
   R->PictureTools->SetVisible(true);
   EXPECT_EQ(R->Ribbon->Search(QStringLiteral("reset picture")).size(), 1);
 
-  // As the author does it: type, choose the line, the action runs.
+  // As the author does it: type, the first hit is highlighted, Enter runs
+  // it and the focus goes back where it was.
   QSignalSpy vacuum(R->Act(QStringLiteral("actnVacuum")), &QAction::triggered);
   QLineEdit* box = R->Ribbon->SearchBox();
   EXPECT_EQ(box->placeholderText(), QStringLiteral("Type a command to execute..."));
+  auto* before = new QLineEdit(R->Window.get());
+  before->show();
+  R->Window->show();
+  QApplication::setActiveWindow(R->Window.get());
+  before->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(before->hasFocus());
   box->setFocus();
   QTest::keyClicks(box, QStringLiteral("vacu"));
   ASSERT_EQ(R->Ribbon->SearchResults()->rowCount(), 1);
@@ -216,10 +227,43 @@ TEST_F(RibbonTest, TheSearchBoxFindsItemsInSubmenusWithTheirPathAndRunsThem) {
   auto* completer = box->findChild<QCompleter*>() ? box->findChild<QCompleter*>() : R->Ribbon->findChild<QCompleter*>();
   ASSERT_NE(completer, nullptr);
   ASSERT_TRUE(completer->popup()->isVisible());
-  QTest::keyClick(completer->popup(), Qt::Key_Down);
   QTest::keyClick(completer->popup(), Qt::Key_Return);
   EXPECT_EQ(vacuum.count(), 1);
   EXPECT_TRUE(box->text().isEmpty());
+  EXPECT_TRUE(before->hasFocus());
+
+  // Unavailable hits are listed in their place and reached by the keys;
+  // Enter on one runs nothing and the list says why. A hit inside a
+  // disabled drop-down is unavailable as well.
+  R->Ribbon->SetUnavailableReason([](const TXqvBarItem* anItem) -> QString {
+    return QStringLiteral("Needs ") + anItem->PlainCaption().toLower() + QLatin1Char('.');
+  });
+  QSignalSpy pasteAsText(R->Act(QStringLiteral("actnPasteAsText")), &QAction::triggered);
+  R->Act(QStringLiteral("actnPaste"))->setEnabled(false);
+  box->setFocus();
+  QTest::keyClicks(box, QStringLiteral("paste"));
+  const QList<TXqvRibbonSearchHit> listed = R->Ribbon->SearchHits();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_FALSE(listed.at(0).IsAvailable());
+  EXPECT_FALSE(listed.at(1).IsAvailable());
+  EXPECT_EQ(R->Ribbon->SearchHitUnavailableReason(listed.at(1)), QStringLiteral("Needs paste."));
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 0);
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 1);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(pasteAsText.count(), 0);
+  EXPECT_TRUE(completer->popup()->isVisible());
+  EXPECT_EQ(completer->popup()->currentIndex().row(), 1);
+  EXPECT_TRUE(R->Ribbon->SearchResults()->item(1)->text().endsWith(QStringLiteral("Needs paste.")));
+  EXPECT_EQ(box->text(), QStringLiteral("paste"));
+  // Available again, the same hit runs.
+  R->Act(QStringLiteral("actnPaste"))->setEnabled(true);
+  box->clear();
+  QTest::keyClicks(box, QStringLiteral("as text"));
+  ASSERT_TRUE(R->Ribbon->SearchHits().value(0).IsAvailable());
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_EQ(pasteAsText.count(), 1);
 }
 
 TEST_F(RibbonTest, KeyTipsOfATabAndAnItemRunItAndEscapeStepsBack) {
@@ -741,4 +785,148 @@ TEST_F(RibbonTest, ABackstageSheetHostsAFrameInTheRibbonsBackground) {
   EXPECT_GT(frame->height(), help->height() / 2);  // the sheet's client area
   R->Backstage->CloseUp();
   EXPECT_FALSE(frame->isVisible());
+}
+
+namespace {
+
+// A ribbon of four groups in a host without a layout, so the test sets its
+// width alone: large and small buttons, with images, as the program's tabs
+// hold them.
+struct TShrinkingRibbon {
+  QWidget Host;
+  TXqvBarManager* Manager = new TXqvBarManager(&Host, QStringLiteral("barManager"));
+  TXqvRibbon* Ribbon = new TXqvRibbon(Manager, &Host);
+  TXqvRibbonTab* Tab = nullptr;
+  QList<QAction*> Actions;
+
+  TShrinkingRibbon() {
+    Tab = Ribbon->AddTab(QStringLiteral("barTabHome"), QStringLiteral("Home"), QStringLiteral("H"));
+    int image = 0;
+    const auto group = [&](const char* aName, const char* aCaption, std::initializer_list<const char*> aLarge,
+                           std::initializer_list<const char*> aSmall) {
+      TXqvBar* bar = Manager->AddBar(QLatin1String(aName), QLatin1String(aCaption));
+      for (const auto& list : {aLarge, aSmall})
+        for (const char* caption : list) {
+          auto* a = new QAction(QLatin1String(caption), &Host);
+          a->setObjectName(QStringLiteral("actn%1").arg(Actions.size()));
+          XqvSetActionImageIndex(a, image++ % 40);
+          Actions << a;
+          TXqvBarButton* b = Manager->AddButton(QStringLiteral("barBtn%1").arg(Actions.size()), a);
+          b->SetLarge(list.begin() == aLarge.begin());
+          bar->AddLink(b);
+        }
+      Tab->AddGroup(bar);
+    };
+    group("barGroupProject", "Project", {"Generate help", "Project options"}, {"Analyze project"});
+    group("barGroupToc", "Table of contents", {"Add topic"},
+          {"Move up", "Move down", "Move left", "Move right", "Compact / Extended view", "Export topic"});
+    group("barGroupKeywords", "Keywords", {"Add keyword"}, {"Delete keyword", "Rename keyword", "Associate with topic"});
+    group("barGroupLibrary", "Library", {"Add item", "Import files"}, {"Delete item", "Rename item", "Item properties"});
+    Ribbon->SetActiveTab(Tab);
+    Host.resize(2000, 300);
+    Host.show();
+    SetWidth(2000);
+  }
+  void SetWidth(int aWidth) {
+    Ribbon->setGeometry(0, 0, aWidth, Ribbon->sizeHint().height());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  QList<TXqvRibbonGroupView*> Groups() const {
+    QList<TXqvRibbonGroupView*> groups;
+    for (QObject* o : Tab->Page()->children())
+      if (auto* g = dynamic_cast<TXqvRibbonGroupView*>(o); g && !XqvIsRetired(g)) groups << g;
+    return groups;
+  }
+  QList<int> Levels() const {
+    QList<int> levels;
+    for (TXqvRibbonGroupView* g : Groups()) levels << int(g->Reduction());
+    return levels;
+  }
+};
+
+// What a width shows: the levels, and every failure of the layout's rules.
+QStringList LayoutFaults(TShrinkingRibbon& aR) {
+  QStringList faults;
+  const QWidget* page = aR.Tab->Page();
+  int x = -1, total = 0;
+  bool allNarrowest = true;
+  for (TXqvRibbonGroupView* g : aR.Groups()) {
+    const QString name = g->objectName();
+    // Side by side, each exactly as wide as its items need.
+    if (x >= 0 && g->x() != x) faults << name + QStringLiteral(" does not follow the group before it");
+    x = g->x() + g->width();
+    total += g->width();
+    if (g->width() != g->WidthAt(g->Reduction())) faults << name + QStringLiteral(" keeps room it does not need");
+    for (int r = 0; r <= int(TXqvGroupReduction::grCollapsed); ++r)
+      allNarrowest = allNarrowest && g->width() <= g->WidthAt(TXqvGroupReduction(r));
+    for (QWidget* v : g->ItemViews()) {
+      auto* button = dynamic_cast<QToolButton*>(v);
+      if (!button || !button->isVisible()) continue;
+      const QString caption = XqvPlainCaption(XqvItemOfView(v)->Caption());
+      if (button->width() < button->sizeHint().width())
+        faults << caption + QStringLiteral(" narrower than it needs");
+      const bool glyphOnly = button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+      if (!glyphOnly && XqvPlainCaption(button->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) != caption)
+        faults << caption + QStringLiteral(" shows \"") + button->text() + QLatin1Char('"');
+    }
+    if (QToolButton* collapsed = g->CollapsedButton())
+      if (collapsed->width() < collapsed->sizeHint().width()) faults << name + QStringLiteral(" button cut");
+  }
+  if (total > page->width() && !allNarrowest) faults << QStringLiteral("groups cut while others could step down");
+  return faults;
+}
+
+}  // namespace
+
+TEST_F(RibbonTest, GroupsShortOfRoomStepDownInAFixedOrderAndGrowBackAsTheWindowWidens) {
+  TShrinkingRibbon s;
+  ASSERT_EQ(s.Groups().size(), 4);
+  EXPECT_EQ(s.Levels(), QList<int>({0, 0, 0, 0}));
+  EXPECT_TRUE(LayoutFaults(s).isEmpty()) << qPrintable(LayoutFaults(s).join(QLatin1Char('\n')));
+  // Narrowing: the last group steps down first; at the end every group is
+  // in its narrowest form (a drop-down button where that is narrowest).
+  std::map<int, QList<int>> narrowing;
+  bool firstStepSeen = false;
+  for (int width = 1400; width >= 160; width -= 20) {
+    s.SetWidth(width);
+    narrowing[width] = s.Levels();
+    const QStringList faults = LayoutFaults(s);
+    EXPECT_TRUE(faults.isEmpty()) << width << ": " << qPrintable(faults.join(QStringLiteral("; ")));
+    if (!firstStepSeen && narrowing[width] != QList<int>({0, 0, 0, 0})) {
+      firstStepSeen = true;
+      EXPECT_EQ(narrowing[width].mid(0, 3), QList<int>({0, 0, 0})) << width;
+    }
+  }
+  EXPECT_TRUE(firstStepSeen);
+  // The group of many small items collapses; a group of three shows their
+  // glyphs in one column, narrower than a button.
+  EXPECT_EQ(narrowing[160], QList<int>({2, 3, 2, 2}));
+  // Widening: the same arrangement at every width, back to all full.
+  for (int width = 160; width <= 1400; width += 20) {
+    s.SetWidth(width);
+    EXPECT_EQ(s.Levels(), narrowing[width]) << width;
+  }
+  EXPECT_EQ(s.Levels(), QList<int>({0, 0, 0, 0}));
+
+  // A collapsed group drops the whole group down; an item run from there
+  // closes it.
+  s.SetWidth(160);
+  TXqvRibbonGroupView* toc = s.Groups().at(1);
+  ASSERT_NE(toc->CollapsedButton(), nullptr);
+  EXPECT_EQ(toc->CollapsedButton()->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+            QStringLiteral("Table of contents"));
+  QSignalSpy moveUp(s.Actions.at(4), &QAction::triggered);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    TXqvRibbonGroupView* dropped = toc->DroppedDownGroup();
+    ASSERT_NE(dropped, nullptr);
+    seen = dropped->isVisible() && dropped->Reduction() == TXqvGroupReduction::grFull;
+    QList<QWidget*> views = dropped->ItemViews();
+    ASSERT_EQ(views.size(), 7);
+    QTest::mouseClick(views.at(1), Qt::LeftButton);
+  });
+  toc->DropDown();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(moveUp.count(), 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }

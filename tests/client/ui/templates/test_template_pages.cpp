@@ -58,6 +58,10 @@ struct TScriptEditStandIn : IXqvCliFormScriptEdit {
 };
 struct TContentEditorStandIn : IXqvCliFormContentEditor {
   std::function<int(QBuffer&)> Body;
+  int EditFile(const QString&, bool) override {
+    ADD_FAILURE() << "no file is edited here";
+    return 2;
+  }
   int EditStream(QBuffer& aStream, bool, int, int, int) override { return Body(aStream); }
 };
 std::shared_ptr<TScriptEditStandIn> gScriptEditor;

@@ -38,6 +38,31 @@ struct TCase {
 TRVImageList gImageList;
 
 const TCase kCases[] = {
+    {"a paragraph without a template writes what it does not share with Normal", 920,
+     [](TRVDocumentData& d) {
+       TRVStyle& st = d.Style();
+       TRVStyleTemplate normal;
+       normal.Name = QStringLiteral("Normal");
+       normal.ParaStyle.SpaceAfter = 8;
+       normal.ValidParaProperties = RVProp(rvpiSpaceAfter);
+       const int normalId = st.StyleTemplates.Add(normal).Id;
+       st.ParaStyles[0].StyleTemplateId = normalId;
+       TParaInfo plain;  // no template, no spacing
+       plain.StyleTemplateId = -1;
+       const int plainNo = st.ParaStyles.Add(plain);
+       st.UpdateStylesFromTemplates();
+       d.UseStyleTemplates = true;
+       d.AddNL(QStringLiteral("normal"), 0, 0);
+       d.AddNL(QStringLiteral("plain"), 0, plainNo);
+     },
+     [](const TPackage& p) {
+       const QByteArray body = Body(p);
+       const QByteArray normal = body.left(body.indexOf(">normal<"));
+       const QByteArray plain = body.mid(normal.size(), body.indexOf(">plain<") - normal.size());
+       EXPECT_FALSE(normal.contains("<w:spacing")) << normal.constData();
+       EXPECT_TRUE(plain.contains("w:after=\"0\"")) << plain.constData();
+       EXPECT_FALSE(plain.contains("<w:pStyle")) << plain.constData();
+     }},
     {"an empty document gets only the parts every package has", 920, [](TRVDocumentData&) {},
      [](const TPackage& p) {
        EXPECT_EQ(p.Names, (QStringList{"word/settings.xml", "word/document.xml", "word/fontTable.xml",

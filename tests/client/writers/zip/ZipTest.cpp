@@ -8,6 +8,9 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <thread>
+#include <vector>
+
 #include "RVZip.h"
 #include "XqvTestSupport.h"
 
@@ -360,4 +363,52 @@ TEST(ZipPacker, StoredEntriesUtf8NamesAndProgress) {
   };
   ASSERT_TRUE(cancelled.CreateZipFile(dir.file("cancelled.zip")));
   EXPECT_THROW(cancelled.Add("a", QByteArray("b")), std::runtime_error);
+}
+
+// Entries made ready on several threads and added in order give the archive
+// that adding them one by one gives, byte for byte; a content that cannot be
+// an entry fails as Add fails with it.
+TEST(ZipPacker, PreparedEntriesMakeTheSameArchive) {
+  const QList<QPair<QByteArray, QByteArray>> entries = kSample + QList<QPair<QByteArray, QByteArray>>{
+      {"OEBPS/t1.xhtml", QByteArray(70000, 'x') + RandomBytes(1000, 3)}, {"OEBPS/\xc3\xa9.css", "p{}"}};
+  const auto prepared = [&] {
+    std::vector<TRVZipPreparedEntry> ready(size_t(entries.size()));
+    std::vector<std::thread> threads;
+    for (qsizetype k = 0; k < entries.size(); ++k)
+      threads.emplace_back([&, k] { ready[size_t(k)] = TRVZipPacker::Prepare(entries[k].second); });
+    for (std::thread& t : threads) t.join();
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    TRVZipPacker zip;
+    zip.CreateZipInStream(&buf);
+    EXPECT_TRUE(zip.Add("mimetype", TRVZipPacker::Prepare(QByteArray("application/epub+zip"), TRVZipMethod::Stored)));
+    for (qsizetype k = 0; k < entries.size(); ++k) EXPECT_TRUE(zip.Add(entries[k].first, ready[size_t(k)]));
+    EXPECT_TRUE(zip.Close());
+    return buf.data();
+  };
+  const auto oneByOne = [&] {
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    TRVZipPacker zip;
+    zip.CreateZipInStream(&buf);
+    EXPECT_TRUE(zip.Add("mimetype", QByteArray("application/epub+zip"), TRVZipMethod::Stored));
+    for (const auto& e : entries) EXPECT_TRUE(zip.Add(e.first, e.second));
+    EXPECT_TRUE(zip.Close());
+    return buf.data();
+  };
+  // The entries' times are the clock's (two seconds a step): a second try
+  // cannot meet a step again.
+  QByteArray a = prepared(), b = oneByOne();
+  if (a != b) a = prepared(), b = oneByOne();
+  EXPECT_EQ(a.toHex(), b.toHex());
+
+  QBuffer buf;
+  buf.open(QIODevice::ReadWrite);
+  TRVZipPacker zip;
+  zip.CreateZipInStream(&buf);
+  EXPECT_FALSE(zip.Add("bad", TRVZipPacker::Prepare(nullptr, 5)));
+  EXPECT_EQ(zip.LastError(), QStringLiteral("Invalid entry content"));
+  TRVZipPacker none;
+  EXPECT_FALSE(none.Add("a", TRVZipPacker::Prepare(QByteArray("x"))));
+  EXPECT_EQ(none.LastError(), QStringLiteral("No archive is open"));
 }

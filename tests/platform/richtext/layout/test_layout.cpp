@@ -360,6 +360,57 @@ TEST(RichTextLayout, TypingReformatsOneParagraphAndMatchesFullFormat) {
   EXPECT_DOUBLE_EQ(h, e.Layout().Height());
 }
 
+// What a picture shows never depends on where it sits: after paragraphs
+// come and go above pictures (and a link is made beside one), the edited
+// layout draws exactly what a fresh layout of the same document draws.
+TEST(RichTextLayout, PicturesDrawAsStoredAfterEditsAboveThem) {
+  TRichViewEdit e;
+  e.SetClientSize(500, 600);
+  TCustomRVData& d = e.RVData();
+  d.Clear();
+  d.AddNL(QStringLiteral("Pictures of the topic:"), 0, 0);
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  const QSize sizes[] = {{120, 40}, {60, 90}, {30, 30}};
+  for (int k = 0; k < 3; ++k) {
+    auto g = std::make_unique<TRVGraphicItemInfo>();
+    g->GraphicData = Png(sizes[k].width(), sizes[k].height(), colours[k]);
+    g->GraphicFormat = QStringLiteral("png");
+    d.AddItem(QString(), std::move(g));
+    d.AddNL(QStringLiteral("after picture %1").arg(k), 0, -1);
+  }
+  e.Format();
+  const auto matchesFresh = [&] {
+    TRichViewEdit fresh;
+    fresh.SetClientSize(500, 600);
+    fresh.Style() = e.Style();
+    fresh.RVData().AssignData(d);
+    fresh.Format();
+    e.Editor().Deselect();  // a selection is drawn, the fresh one has none
+    return e.RenderDocument() == fresh.RenderDocument();
+  };
+  TRVEditor& ed = e.Editor();
+  ed.SetCaret(0, 1);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ed.InsertText(QStringLiteral("\n")));
+    EXPECT_TRUE(matchesFresh()) << "after Enter " << k;
+  }
+  ed.SetSelectionBounds(0, 1, 2, 1);
+  ASSERT_TRUE(ed.DeleteSelection());
+  EXPECT_TRUE(matchesFresh()) << "after deleting the new paragraphs";
+  // The words after the second picture become a link: that paragraph
+  // splits into more items; the pictures below keep theirs.
+  int second = -1;
+  for (int i = 0, seen = 0; i < d.ItemCount() && second < 0; ++i)
+    if (d.GetItemStyle(i) == rvsPicture && ++seen == 2) second = i;
+  ASSERT_GT(second, 0);
+  ASSERT_EQ(d.GetItemText(second + 1), QStringLiteral("after picture 1"));
+  ed.SetSelectionBounds(second + 1, 7, second + 1, 14);
+  ASSERT_TRUE(ed.SetSelectionLink(QStringLiteral("https://example.org/"), [&](int s) { return ed.GetHyperlinkStyleNo(s); }));
+  EXPECT_TRUE(matchesFresh()) << "after the link";
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_TRUE(matchesFresh()) << "after undoing the link";
+}
+
 // Custom items are measured and painted through their hooks, asked again at
 // every format.
 namespace {

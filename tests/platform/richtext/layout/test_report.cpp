@@ -861,3 +861,344 @@ TEST(RichTextReport, DocumentInPartsPaginatesAsWhole) {
   EXPECT_EQ(notes.back()->StyleNo, rvsEndnote);
   EXPECT_EQ(notes.back()->Counter, 3);
 }
+
+// ------------------------------------------------------------ page edges, nested tables, footnotes per page
+
+namespace {
+
+// What each page (from 1) reports of its checkpoints (name, y on the page)
+// and of its links (text, box on the page), without drawing.
+struct TPageMarks {
+  std::map<int, std::vector<std::pair<QString, int>>> Checkpoints;
+  std::map<int, std::vector<std::pair<QString, QRect>>> Links;
+};
+TPageMarks MarksPerPage(TRVReportHelper& aHelper) {
+  TPageMarks m;
+  int page = 0;
+  aHelper.OnDrawCheckpoint = [&](TRVReportHelper&, TCustomRVData& d, int i, int, int y) {
+    m.Checkpoints[page].push_back({d.GetItemCheckpoint(i)->Name, y});
+  };
+  aHelper.OnDrawHyperlink = [&](TRVReportHelper&, TCustomRVData& d, int i, const QRect& r) {
+    m.Links[page].push_back({d.GetItemText(i), r});
+  };
+  for (page = 1; page <= aHelper.PagesCount(); ++page) aHelper.ReportPageMarks(page);
+  aHelper.OnDrawCheckpoint = nullptr;
+  aHelper.OnDrawHyperlink = nullptr;
+  return m;
+}
+
+// The text a page draws, run after run.
+class TTextCanvas : public TRVCanvas {
+ public:
+  QString Text;
+  bool WantsTextPositions() const override { return true; }
+  void FillRect(const QRectF&, const QColor&) override {}
+  void DrawRect(const QRectF&, const QPen&) override {}
+  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
+  void DrawPolyline(const QPolygonF&, const QPen&) override {}
+  void DrawGlyphRun(const QPointF&, const QGlyphRun&, const QColor&, const QString& aText,
+                    const std::vector<qreal>&) override {
+    Text += aText + QLatin1Char('|');
+  }
+  void DrawText(const QRectF&, int, const QString& aText, const QFont&, const QColor&) override {
+    Text += aText + QLatin1Char('|');
+  }
+  void DrawImage(const QRectF&, const QImage&) override {}
+  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
+  void Save() override {}
+  void Restore() override {}
+  void ClipRect(const QRectF&) override {}
+  void Translate(const QPointF&) override {}
+};
+
+int AddLinkStyle(TRVStyle& s) {
+  int link = AddText(s, QStringLiteral("Liberation Sans"), 10, fsUnderline);
+  s.TextStyles[link].Jump = true;
+  return link;
+}
+
+}  // namespace
+
+// A page that a paragraph starts drops the paragraph's space before, except
+// the first page and a page the author's page break starts; the space after
+// a page's last paragraph may run past its foot, so it never pushes that
+// paragraph to the next page, and every page is filled as far as the lines
+// themselves allow.
+TEST(RichTextReport, SpaceBeforeAndAfterAtThePageEdges) {
+  const int before = 30, after = 40, h = 300;
+  TRVReportHelper helper;
+  TRVDocumentData& d = helper.RichView().RVData();
+  TRVStyle& s = helper.RichView().Style();
+  const int para = AddPara(s, TRVAlignment::rvaLeft);
+  s.ParaStyles[para].SpaceBefore = before;
+  s.ParaStyles[para].SpaceAfter = after;
+  std::set<QString> authorBreaks;
+  for (int k = 0; k < 60; ++k) {
+    d.AddNL(QStringLiteral("Paragraph %1").arg(k), 0, para);
+    const QString name = QStringLiteral("p%1").arg(k);
+    d.SetCheckpointInfo(k, QString(), name, false);
+    if (k % 13 == 6) {
+      d.GetItem(k)->SetOption(rvioPageBreakBefore, true);
+      authorBreaks.insert(name);
+    }
+  }
+  const int pages = Paginate(helper, 400, h);
+  ASSERT_GT(pages, 10);
+  const TPageMarks marks = MarksPerPage(helper);
+  const TRVLayout& layout = helper.RichView().Layout();
+  int overrun = 0;
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    const auto& cps = marks.Checkpoints.at(page);
+    ASSERT_FALSE(cps.empty());
+    const auto& [first, y] = cps.front();
+    const bool kept = page == 1 || authorBreaks.count(first);
+    EXPECT_EQ(y, kept ? before : 0) << qPrintable(first);
+    // The page's top in the layout, and where its lines and the next
+    // page's first line end below it.
+    const int k0 = first.mid(1).toInt(), kLast = cps.back().first.mid(1).toInt();
+    const qreal top = layout.CaretRect(d, k0, 0).top() - y;
+    const qreal bottom = layout.CaretRect(d, kLast, 0).bottom() - top;
+    EXPECT_LE(bottom, h);
+    overrun += bottom + after > h;
+    if (page < pages && !authorBreaks.count(QStringLiteral("p%1").arg(kLast + 1)))
+      EXPECT_GT(layout.CaretRect(d, kLast + 1, 0).bottom() - top, h) << "the page could hold one more line";
+  }
+  EXPECT_GT(overrun, 0) << "no page's last space after runs past its foot: the fixture does not test the rule";
+}
+
+// Nested tables split across pages between their rows, like top-level
+// ones, at every depth: no row is cut or lost, and a page that goes on with
+// the innermost table repeats the heading row of every table around it
+// (and its own) above the rows it continues with.
+TEST(RichTextReport, NestedTablesSplitAtRowsWithHeadingsRepeated) {
+  for (const int levels : {2, 4}) {
+    SCOPED_TRACE(levels);
+    TRVReportHelper helper;
+    TRVDocumentData& d = helper.RichView().RVData();
+    const int link = AddLinkStyle(helper.RichView().Style());
+    d.AddNL(QStringLiteral("Before the tables"), 0, 0);
+    TCustomRVData* where = &d;
+    const int rows = 60;
+    for (int level = 0; level < levels; ++level) {
+      const bool innermost = level == levels - 1;
+      TRVTableItemInfo* t = AddTable(*where, innermost ? rows + 1 : 2, 2, -100);
+      t->HeadingRowCount = 1;
+      // The second column narrow, so that the innermost rows are one line.
+      for (int r = 0; r < t->RowCount(); ++r) t->Cell(r, 1)->BestWidth = 60;
+      t->Cell(0, 0)->SetItemText(0, QStringLiteral("Head %1").arg(level));
+      t->Cell(0, 0)->GetItem(0)->StyleNo = link;
+      if (innermost) {
+        for (int r = 1; r <= rows; ++r) {
+          t->Cell(r, 0)->SetItemText(0, QStringLiteral("Row %1").arg(r));
+          t->Cell(r, 0)->GetItem(0)->StyleNo = link;
+        }
+      } else {
+        t->Cell(1, 1)->SetItemText(0, Words(3, level));
+        where = t->Cell(1, 0);
+      }
+    }
+    d.AddNL(QStringLiteral("After the tables"), 0, 0);
+    d.Normalize();
+    const int h = 300;
+    const int pages = Paginate(helper, 500, h);
+    ASSERT_GT(pages, 3);
+    const TPageMarks marks = MarksPerPage(helper);
+    std::map<int, int> pageOfRow;
+    for (const auto& [page, links] : marks.Links) {
+      int firstRowTop = INT_MAX;
+      std::map<int, int> headTop;  // level -> top of its repeated heading
+      for (const auto& [text, r] : links) {
+        EXPECT_LE(r.bottom(), h) << page << " " << qPrintable(text) << " is cut at the foot";
+        if (text.startsWith(QLatin1String("Row "))) {
+          const int row = text.mid(4).toInt();
+          EXPECT_FALSE(pageOfRow.count(row)) << "row " << row << " is shown twice";
+          pageOfRow[row] = page;
+          firstRowTop = std::min(firstRowTop, r.top());
+        } else {
+          headTop[text.mid(5).toInt()] = r.top();
+        }
+      }
+      if (firstRowTop == INT_MAX || (pageOfRow.count(1) && pageOfRow[1] == page)) continue;
+      // A page going on with the innermost table.
+      for (int level = 0; level < levels; ++level) {
+        ASSERT_TRUE(headTop.count(level)) << "page " << page << " does not repeat the heading of level " << level;
+        EXPECT_LT(headTop[level], firstRowTop) << page;
+      }
+      for (int level = 1; level < levels; ++level) EXPECT_GT(headTop[level], headTop[level - 1]) << page;
+      // The repeated headings carry no text of the cells beside them, which
+      // a PDF reader would find, select and copy though nothing shows it.
+      TTextCanvas drawn;
+      helper.DrawPageAt(0, 0, page, drawn, h);
+      for (int level = 0; level + 1 < levels; ++level)
+        for (const QString& word : Words(3, level).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+          EXPECT_FALSE(drawn.Text.contains(word)) << page << ": " << qPrintable(drawn.Text);
+    }
+    ASSERT_EQ(int(pageOfRow.size()), rows) << "rows are lost";
+    for (int r = 2; r <= rows; ++r) EXPECT_GE(pageOfRow[r], pageOfRow[r - 1]) << r;
+    EXPECT_GT(pageOfRow[rows], pageOfRow[1] + 1);
+  }
+}
+
+// A row taller than a page that is not to be split (kept together, in a
+// table whose rows do not split, a nested table's row kept together) is
+// split between the lines of its cells all the same, losing no line.
+TEST(RichTextReport, RowTallerThanAPageSplitsInsideItsCells) {
+  struct TCase {
+    const char* Name;
+    std::function<TCustomRVData*(TRVDocumentData&)> Build;  // answers the cell of the long text
+  };
+  const std::vector<TCase> cases = {
+      {"row kept together",
+       [](TRVDocumentData& d) {
+         TRVTableItemInfo* t = AddTable(d, 2, 2, -100);
+         t->Row(0).KeepTogether = true;
+         return t->Cell(0, 0);
+       }},
+      {"table whose rows do not split",
+       [](TRVDocumentData& d) {
+         TRVTableItemInfo* t = AddTable(d, 2, 2, -100);
+         t->PrintOptions &= ~quint8(rvtoRowsSplit);
+         return t->Cell(0, 1);
+       }},
+      {"nested row kept together",
+       [](TRVDocumentData& d) {
+         TRVTableItemInfo* outer = AddTable(d, 1, 2, -100);
+         TRVTableItemInfo* inner = AddTable(*outer->Cell(0, 0), 2, 1, -100);
+         inner->Row(1).KeepTogether = true;
+         return inner->Cell(1, 0);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRVReportHelper helper;
+    TRVDocumentData& d = helper.RichView().RVData();
+    const int link = AddLinkStyle(helper.RichView().Style());
+    d.AddNL(QStringLiteral("Before"), 0, 0);
+    TCustomRVData* cell = c.Build(d);
+    cell->SetItemText(0, Words(400, 3));
+    cell->GetItem(0)->StyleNo = link;
+    d.AddNL(QStringLiteral("After"), 0, 0);
+    d.Normalize();
+    const int h = 300;
+    Paginate(helper, 400, h);
+    const TRVDataLayout* cellLayout = helper.RichView().Layout().LayoutOf(*cell);
+    ASSERT_TRUE(cellLayout);
+    const size_t lines = cellLayout->Paras.front()->Lines.size();
+    ASSERT_GT(lines * 12, size_t(2 * h)) << "the row is not taller than a page";
+    size_t shown = 0;
+    std::set<int> pages;
+    for (const auto& [page, links] : MarksPerPage(helper).Links)
+      for (const auto& [text, r] : links) {
+        ++shown;
+        pages.insert(page);
+        EXPECT_LE(r.bottom(), h) << page;
+      }
+    EXPECT_EQ(shown, lines);
+    EXPECT_GE(pages.size(), 2u);
+  }
+}
+
+// With FootnotePageReset the footnotes of every page are numbered from 1
+// in the order of their references, whatever the pagination (pages of
+// another height, pages made one after the other): each page's numbers
+// are those it draws in the text and at its foot.
+namespace {
+
+// Forty paragraphs of different lengths, each with a footnote "Note k".
+void AddNotedParagraphs(TRVDocumentData& d) {
+  for (int k = 0; k < 40; ++k) {
+    d.AddNL(Words(20 + k % 4 * 10, k), 0, 0);
+    auto note = std::make_unique<TRVNoteItemInfo>(rvsFootnote);
+    auto ref = std::make_unique<TRVNoteReferenceItemInfo>();
+    ref->ParaNo = 0;
+    note->Document().AddItem(QString(), std::move(ref));
+    note->Document().AddNL(QStringLiteral(" Note %1").arg(k), 0, -1);
+    note->ParaNo = -1;
+    d.AddItem(QString(), std::move(note));
+  }
+  d.Normalize();
+}
+
+}  // namespace
+
+TEST(RichTextReport, FootnotesNumberedPerPage) {
+  TRVReportHelper helper;
+  TRVDocumentData& d = helper.RichView().RVData();
+  AddNotedParagraphs(d);
+  auto numbersPerPage = [&](int aPage) {
+    std::vector<int> numbers;
+    for (TRVNoteItemInfo* n : d.GetNotes())
+      if (helper.GetPageNo(n->Document(), 1, 1) == aPage) numbers.push_back(n->Counter);
+    return numbers;
+  };
+  auto expectFromOne = [](const std::vector<int>& aNumbers, int aPage) {
+    for (size_t i = 0; i < aNumbers.size(); ++i) EXPECT_EQ(aNumbers[i], int(i) + 1) << "page " << aPage;
+  };
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset);
+    helper.RichView().Style().FootnotePageReset = reset;
+    for (const int h : {300, 220}) {
+      const int pages = Paginate(helper, 400, h);
+      ASSERT_GE(pages, 3);
+      int notesSeen = 0, pagesWithSeveral = 0;
+      for (int page = 1; page <= pages; ++page) {
+        const std::vector<int> numbers = numbersPerPage(page);
+        pagesWithSeveral += numbers.size() > 1;
+        if (reset) {
+          expectFromOne(numbers, page);
+        } else {
+          for (int n : numbers) EXPECT_EQ(n, ++notesSeen);
+        }
+      }
+      EXPECT_GE(pagesWithSeveral, 3);
+    }
+  }
+  // Made and drawn one page after the other, as the PDF build does.
+  QImage img(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&img);
+  TRVPainterCanvas canvas(painter);
+  helper.InitIncremental(canvas, 400);
+  for (int page = 1; helper.FormatNextPage(250); ++page) expectFromOne(numbersPerPage(page), page);
+
+}
+
+// Printed with FootnotePageReset: every page's foot lists its notes from 1,
+// in the order of their references, and the text shows the same numbers.
+TEST(RichTextReport, FootnotesNumberedPerPagePrinted) {
+  if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo are missing";
+  TRVReportHelper helper;
+  AddNotedParagraphs(helper.RichView().RVData());
+  helper.RichView().Style().FootnotePageReset = true;
+  xqvtest::TempDir dir;
+  const QString path = dir.file(QStringLiteral("notes.pdf"));
+  int pages = 0;
+  {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    const int ppi = writer.resolution();
+    QPainter pdf(&writer);
+    TRVPainterCanvas pc(pdf, ppi);
+    const int w = 300 * ppi / 96, h = 330 * ppi / 96;
+    helper.InitIncremental(pc, w);
+    for (; helper.FormatNextPage(h); ++pages) {
+      if (pages > 0) writer.newPage();
+      helper.DrawPageAt(20, 20, pages + 1, pc, h);
+    }
+  }
+  ASSERT_GE(pages, 3);
+  static const QRegularExpression foot(QStringLiteral("(\\d+) Note (\\d+)"));
+  int seen = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const QString text = PdfText(path, page);
+    int expected = 0;
+    for (auto it = foot.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      EXPECT_EQ(m.captured(1).toInt(), ++expected) << "page " << page << ": " << text.toStdString();
+      EXPECT_EQ(m.captured(2).toInt(), seen++) << "page " << page;
+    }
+  }
+  EXPECT_EQ(seen, 40);
+}

@@ -2,6 +2,7 @@
 // Edit widget tests: a document of plain paragraphs loaded into a widget.
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include "Xqv.RichText.EditWidget.h"
 
@@ -16,6 +17,17 @@ inline void Load(TRVEditWidget& anEdit, const QStringList& aParagraphs) {
   anEdit.Editor().ClearUndo();
   anEdit.Editor().SetCaret(0, 1);
   anEdit.Format();
+}
+
+// Shows the widget at that size with the focus, as the author's window;
+// false when it was never exposed.
+inline bool Show(TRVEditWidget& anEdit, int aWidth, int aHeight) {
+  anEdit.resize(aWidth, aHeight);
+  anEdit.show();
+  anEdit.setFocus();
+  if (!QTest::qWaitForWindowExposed(&anEdit)) return false;
+  anEdit.Format();
+  return true;
 }
 
 }  // namespace rvwidgettest

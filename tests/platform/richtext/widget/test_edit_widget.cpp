@@ -308,7 +308,10 @@ TEST_F(EditWidget, LiveSpellingChecksOnlyChangedParagraphs) {
   QTest::keyClicks(&W, QStringLiteral("zz"));
   EXPECT_EQ(W.CheckedWordCount(), 160 + 2 * 4);
   EXPECT_EQ(*W.Misspellings(*d.GetItem(10)), (std::vector<TRVTextRange>{{0, 5}}));
-  // A new paragraph: both halves are checked; undo brings back the marks.
+  // A new paragraph (a step of its own once the caret moved): both halves
+  // are checked; undo brings back the marks.
+  QTest::keyClick(&W, Qt::Key_Left);
+  QTest::keyClick(&W, Qt::Key_Right);
   QTest::keyClick(&W, Qt::Key_Return);
   EXPECT_TRUE(W.Misspellings(*d.GetItem(10)));
   EXPECT_FALSE(W.Misspellings(*d.GetItem(11)));

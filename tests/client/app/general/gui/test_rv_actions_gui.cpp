@@ -256,7 +256,8 @@ class TStandInHyperlinkEdit : public IXqvCliFormHyperlinkEdit {
   bool EditHyperlink(bool isFromEditor, bool insertNew, QString& aText, QString& aTarget, QString& aStyleName) override {
     ++Calls;
     EXPECT_TRUE(isFromEditor);
-    EXPECT_TRUE(insertNew);
+    // Selected text becomes the link as it stands: no new text is typed.
+    EXPECT_FALSE(insertNew);
     EXPECT_EQ(aText, "plain");
     aTarget = QStringLiteral("topic-id-7");
     aStyleName = QStringLiteral("Hyperlink");

@@ -10,6 +10,7 @@ window placement are written where configparser reads them.
 usage: check_program_window.py XQV10 PROJECT
 """
 import configparser
+import contextlib
 import glob
 import os
 import shutil
@@ -46,6 +47,109 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def start_window_manager(name, home):
+    """Openbox on the display, for checks of what a window manager decides
+    (stacking, the active window); None when it is not installed."""
+    if shutil.which("openbox") is None:
+        return None
+    env = dict(os.environ, DISPLAY=name, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    dpy = display.Display(name)
+    check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    end = time.time() + 15
+    while time.time() < end and dpy.screen().root.get_full_property(check, X.AnyPropertyType) is None:
+        time.sleep(0.1)
+    dpy.close()
+    return wm
+
+
+class Session:
+    """The program on a desktop of its own: env, home, project, run (the
+    process), dpy and main_window (None when the program showed none)."""
+
+
+@contextlib.contextmanager
+def program_session(program, project, window_manager=True, prepare=None):
+    """Xvfb (with openbox when asked for), a home of the program's own with a
+    copy of the project, prepare(session) to change them before the start,
+    the program started and its main window found; the servers end after."""
+    server, name = start_xvfb()
+    wm = None
+    try:
+        with tempfile.TemporaryDirectory() as home:
+            if window_manager:
+                wm = start_window_manager(name, home)
+            s = Session()
+            s.home, s.env, s.project = home, program_env(name, home), copy_project(project, home)
+            s.window_manager = wm is not None
+            if prepare is not None:
+                prepare(s)
+            s.run = subprocess.Popen([program, s.project], env=s.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT)
+            s.dpy = display.Display(name)
+            s.main_window = find_window(s.dpy, os.path.basename(s.project) + " - Scrivane", 60)
+            if s.main_window is None:
+                s.run.kill()
+                print(s.run.communicate()[0].decode(errors="replace"))
+            else:
+                time.sleep(1.5)
+            try:
+                yield s
+            finally:
+                if s.run.poll() is None:
+                    s.run.kill()
+                    s.run.communicate()
+    finally:
+        if wm is not None:
+            wm.terminate()
+        server.terminate()
+
+
+def end_session(session, failures):
+    """A close request to the main window, Return on a question whether to
+    save, and the program must end with 0."""
+    from check_program_migration import find_question, press_return
+    close_request(session.dpy, session.main_window)
+    question = find_question(session.dpy, os.path.basename(session.project), 10)
+    if question is not None:
+        press_return(session.dpy, question)
+    try:
+        output = session.run.communicate(timeout=30)[0].decode(errors="replace")
+        if session.run.returncode != 0:
+            failures.append("exit code %s: %s" % (session.run.returncode, output))
+    except subprocess.TimeoutExpired:
+        failures.append("the close request did not end the program")
+
+
+def client_of(dpy, window):
+    """The application's own window (the one with WM_STATE) at or below a
+    window manager's frame."""
+    state = dpy.intern_atom("WM_STATE")
+    if window.get_full_property(state, X.AnyPropertyType) is not None:
+        return window
+    for child in walk(window):
+        try:
+            if child.get_full_property(state, X.AnyPropertyType) is not None:
+                return child
+        except Exception:
+            pass
+    return window
+
+
+def active_window(dpy):
+    """The window the window manager has made active, or None."""
+    value = dpy.screen().root.get_full_property(dpy.intern_atom("_NET_ACTIVE_WINDOW"), X.AnyPropertyType)
+    if value is None or not value.value or not value.value[0]:
+        return None
+    return dpy.create_resource_object("window", value.value[0])
+
+
+def stacking(dpy):
+    """The managed windows' ids from the bottom to the top."""
+    value = dpy.screen().root.get_full_property(dpy.intern_atom("_NET_CLIENT_LIST_STACKING"), X.AnyPropertyType)
+    return list(value.value) if value is not None else []
+
+
 def find_window(dpy, title, timeout):
     end = time.time() + timeout
     while time.time() < end:
@@ -57,6 +161,37 @@ def find_window(dpy, title, timeout):
                 pass
         time.sleep(0.2)
     return None
+
+
+def find_titled(dpy, prefix, timeout):
+    """The viewable window whose title starts with prefix (a window's title
+    may carry the program's name after it), or None."""
+    net_name, utf8 = dpy.intern_atom("_NET_WM_NAME"), dpy.intern_atom("UTF8_STRING")
+    end = time.time() + timeout
+    while True:
+        for w in walk(dpy.screen().root):
+            try:
+                # The UTF-8 title: WM_NAME cannot hold every character.
+                value = w.get_full_property(net_name, utf8)
+                title = value.value.decode("utf-8", "replace") if value is not None else w.get_wm_name()
+                if title and title.startswith(prefix) and w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:
+                pass
+        if time.time() >= end:
+            return None
+        time.sleep(0.2)
+
+
+def xdo(env, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
+
+
+def click_in(env, dpy, window, x, y):
+    """A real click at (x, y) of the window."""
+    pos = window.translate_coords(dpy.screen().root, 0, 0)
+    xdo(env, "mousemove", "--sync", -pos.x + x, -pos.y + y)
+    xdo(env, "click", "1")
 
 
 def walk(window):

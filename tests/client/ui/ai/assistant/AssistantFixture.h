@@ -30,8 +30,12 @@ namespace aitest {
 class TStandInTools : public TXqvCliService, public IXqvCliServiceGenAIFunctions {
  public:
   QString ServiceName() const override { return QStringLiteral("StandInTools"); }
-  QString Execute(const QString& aName, const QString&) override { return QStringLiteral("{\"name\":\"%1\"}").arg(aName); }
-  QJsonArray GetPayload() override { return {}; }
+  QString Execute(const QString& aName, const QString&) override {
+    Calls << aName;
+    return QStringLiteral("{\"name\":\"%1\"}").arg(aName);
+  }
+  QStringList Calls;
+  QByteArray GetPayload() override { return {}; }
 };
 
 class TAssistantFixture : public xqvtest::TGeneralModuleFixture {
@@ -54,7 +58,8 @@ class TAssistantFixture : public xqvtest::TGeneralModuleFixture {
     ai.SetBaseURL(Server.BaseUrl());
     ai.SetToken(QStringLiteral("sk-window-test"));
     ai.SaveSettings();
-    c.RegisterInstance<IXqvCliServiceGenAIFunctions>(std::make_shared<TStandInTools>());
+    Tools = std::make_shared<TStandInTools>();
+    c.RegisterInstance<IXqvCliServiceGenAIFunctions>(Tools);
     FEditorAnswer = Events->OnTopicEditorRvEditorNeeded().Add([this](QObject*& anEditor) {
       if (OfferEditor) anEditor = &TopicEditor.RichViewEdit();
     });
@@ -106,6 +111,7 @@ class TAssistantFixture : public xqvtest::TGeneralModuleFixture {
   }
 
   TXqvFakeChatServer Server;
+  std::shared_ptr<TStandInTools> Tools;
   std::shared_ptr<IXqvServiceSettings> Settings;
   QString Alpha, Empty;
   TXqvRichViewEdit TopicEditor;

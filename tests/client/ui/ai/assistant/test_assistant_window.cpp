@@ -203,6 +203,47 @@ TEST_F(AssistantWindow, AFailureShowsAnErrorEntryAndGivesTheInputBack) {
   EXPECT_TRUE(LinkTags().isEmpty());
 }
 
+namespace {
+
+// An answer that asks for one tool.
+QByteArray ToolCallAnswer() {
+  return QJsonDocument(QJsonObject{
+      {"id", "r1"},
+      {"choices", QJsonArray{QJsonObject{
+                      {"finish_reason", "tool_calls"},
+                      {"message", QJsonObject{{"role", "assistant"},
+                                              {"tool_calls", QJsonArray{QJsonObject{
+                                                                 {"id", "c1"},
+                                                                 {"type", "function"},
+                                                                 {"function", QJsonObject{{"name", "get_project_info"},
+                                                                                          {"arguments", "{}"}}}}}}}}}}}})
+      .toJson();
+}
+
+}  // namespace
+
+TEST_F(AssistantWindow, AHiddenWindowRunsNoToolAndSendsNoFurtherRound) {
+  // Shown: the tool runs and its result goes back; hidden while the answer
+  // is on its way: neither.
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "shown");
+    Tools->Calls.clear();
+    Server.Requests.clear();
+    Window().ShowAssistant(QString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    Server.Replies << TXqvFakeChatServer::Reply(200, ToolCallAnswer())
+                   << TXqvFakeChatServer::Reply(200, XqvChatAnswer(QStringLiteral("Done.")));
+    Window().actnSendMessage->trigger();
+    if (hide) Window().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Server.Requests.isEmpty() && !Window().IsBusy(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(Tools->Calls, hide ? QStringList() : QStringList{QStringLiteral("get_project_info")});
+    EXPECT_EQ(Server.Requests.size(), hide ? 1 : 2);
+    Server.Replies.clear();
+    Window().hide();
+  }
+}
+
 TEST_F(AssistantWindow, ToolCallsShowAsToolEntries) {
   Window().ShowAssistant(QString());
   const QByteArray calling = QJsonDocument(QJsonObject{

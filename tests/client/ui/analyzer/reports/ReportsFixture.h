@@ -36,6 +36,10 @@ class TFakeContentEditor : public IXqvCliFormContentEditor {
   QWidget* Window = nullptr;
   QList<int> Args;  // start, length, position
   bool WindowShownMeanwhile = true;
+  int EditFile(const QString&, bool) override {
+    ADD_FAILURE() << "no file is edited here";
+    return 2;
+  }
   int EditStream(QBuffer&, bool, int aSelStart, int aSelLength, int aLinearPos) override {
     Args = {aSelStart, aSelLength, aLinearPos};
     WindowShownMeanwhile = Window && Window->isVisible();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "Xqv.Cli.Forms.Analyzer.Project.h"
@@ -164,6 +165,9 @@ TEST_F(AnalyzerExport, PdfFilesPassQpdfAndReadBackWithPdftotext) {
   EXPECT_EQ(Dialogs->Requests().front().DefaultExt, QStringLiteral("pdf"));
   EXPECT_EQ(Dialogs->Requests().back().Text, QStringLiteral("Report has been successfully saved."));
   check(page);
+  // The document carries the page's own title.
+  EXPECT_TRUE(QString::fromUtf8(xqvtest::runProcess(QStringLiteral("pdfinfo"), {page}).out)
+                  .contains(QRegularExpression(QStringLiteral("(^|\\n)Title: +Links\\n"))));
   QString t = text(page);
   EXPECT_TRUE(t.contains(QStringLiteral("Hyperlinks"))) << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("to target"))) << t.toStdString();
@@ -214,6 +218,11 @@ TEST_F(AnalyzerExport, AFileThatCannotBeWrittenIsAnError) {
   EXPECT_FALSE(QFile::exists(bad));
   EXPECT_TRUE(Dialogs->Requests().back().Text.startsWith(QStringLiteral("An error occurred while saving the report: \"")));
   EXPECT_EQ(Dialogs->Requests().back().DlgType, mtError);
+  // The failure is in the debug log too.
+  const auto log = std::dynamic_pointer_cast<TXqvFakeDebugLogging>(
+      xqv::di::GlobalContainer().Resolve<IXqvServiceDebugLogging>());
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->Lines.filter(QStringLiteral("TwinAnalyzerProject.ExportToExcel(0)")).size(), 1) << log->Lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,8 +23,12 @@
 #include "Xqv.Cli.Frame.Analyzer.Base.h"
 #include "Xqv.Cli.Frame.Analyzer.GenerationMatrix.h"
 #include "Xqv.Cli.Services.Events.h"
+#include "Xqv.Cli.Ui.BreadCrumb.h"
+#include "Xqv.DataSet.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_Projects.h"
+#include "u_Cli_Func_Topics.h"
+#include "u_Cli_Func_UI.h"
 
 using namespace analyzertest;
 
@@ -199,15 +204,30 @@ TEST_F(AnalyzerWindows, TheTopicWindowAnalysesOneTopicAndFollowsTheMainWindow) {
   ASSERT_TRUE(matrix);
   EXPECT_EQ(matrix->CurrentTopicId(), Main);
 
-  // Following: the main window's topic changes re-analyse while shown.
-  EXPECT_FALSE(w->pnlBreadCrumb->isVisible());
+  // Following: the main window's topic changes re-analyse while shown,
+  // and the breadcrumb shows the path of its current topic.
+  EXPECT_FALSE(w->BreadCrumbTopic->isVisible());
+  ASSERT_TRUE(XqvUI->SetCurrentTopic(Main));
   w->chkAutoFollow->click();
   EXPECT_TRUE(w->actnAutoFollow->isChecked());
-  EXPECT_TRUE(w->pnlBreadCrumb->isVisible());
+  EXPECT_TRUE(w->BreadCrumbTopic->isVisible());
+  EXPECT_EQ(w->BreadCrumbTopic->PathKeys().last(), Main);
+  ASSERT_TRUE(XqvUI->SetCurrentTopic(Target));
   Events->OnUICurrentTopicChanged().Invoke(Main, Target);
   EXPECT_EQ(w->AnalyzedTopicId(), Target);
   EXPECT_EQ(w->RowValue(QStringLiteral("rowTopicTitle")), QStringLiteral("Target"));
   EXPECT_EQ(Rows(w, "Hyperlinks"), 0);
+  const QStringList path = w->BreadCrumbTopic->PathKeys();
+  ASSERT_GE(path.size(), 2);
+  EXPECT_EQ(path.last(), Target);
+  EXPECT_TRUE(w->BreadCrumbTopic->PathText().endsWith(QStringLiteral(" \u203A Target")));
+  // A part selects its topic; a caption edited in the table shows at once.
+  w->BreadCrumbTopic->ActivatePart(path.first());
+  EXPECT_EQ(XqvUI->GetCurrentTopic(), path.first());
+  EXPECT_EQ(w->BreadCrumbTopic->PathKeys(), QStringList{path.first()});
+  ASSERT_TRUE(XqvUI->SetCurrentTopic(Target));
+  XqvTopics->SetTopicCaption(Target, QStringLiteral("Renamed"));
+  EXPECT_TRUE(w->BreadCrumbTopic->PathText().endsWith(QStringLiteral("Renamed")));
 
   // Closed: placeholders, empty reports (the matrix keeps its rows),
   // nothing analysed on a topic change; the next request refills.
@@ -251,3 +271,49 @@ TEST_F(AnalyzerWindows, AFailedAnalysisSaysSoAndKeepsThePreviousValues) {
 }
 
 }  // namespace
+
+TEST(AnalyzerChart, ANodeKeepsItsTopicsOwnIconAndOtherwiseShowsItsState) {
+  // root > parent (own icon 17) > child; root > plain > leaf; root > lone
+  const auto topic = [](const char* anId, const char* aParent, int anOrder) {
+    TXqvTopicsInfo t;
+    t.Id = QLatin1String(anId);
+    t.Caption = t.Id;
+    t.ParentId = QLatin1String(aParent);
+    t.Order = anOrder;
+    return t;
+  };
+  const TXqvTopicsInfoArray topics{topic("parent", "root", 0), topic("child", "parent", 0), topic("plain", "root", 1),
+                                   topic("leaf", "plain", 0), topic("lone", "root", 2)};
+  const QHash<QString, int> own{{QStringLiteral("parent"), 17}, {QStringLiteral("lone"), 5}};
+  TXqvAnalyzerTopicChart chart;
+  chart.Bind(QStringLiteral("root"), QStringLiteral("Project"), topics, false,
+             [&](const QString& anId) { return own.value(anId, -1); });
+  chart.ExpandAll(QStringLiteral("plain"), true);
+  chart.ExpandAll(QStringLiteral("parent"), false);
+  const struct {
+    const char* Id;
+    int Image;
+  } cases[] = {{"root", 42}, {"parent", 17}, {"lone", 5}, {"plain", 1}, {"leaf", 8}};
+  for (const auto& c : cases) EXPECT_EQ(chart.NodeImage(QLatin1String(c.Id)), c.Image) << c.Id;
+  chart.ExpandAll(QStringLiteral("plain"), false);
+  EXPECT_EQ(chart.NodeImage(QStringLiteral("plain")), 0);
+  // Without icons every node shows its state.
+  chart.Bind(QStringLiteral("root"), QStringLiteral("Project"), topics, false);
+  EXPECT_EQ(chart.NodeImage(QStringLiteral("lone")), 8);
+}
+
+TEST_F(AnalyzerWindows, ABreadCrumbThatCannotBeBoundIsLoggedAndStopsTheWindow) {
+  // A topics table without the image field.
+  auto store = std::make_shared<TXqvMemTableStore>(QStringLiteral("topics"));
+  store->SetColumns({{QStringLiteral("idtopics")}, {QStringLiteral("caption")}, {QStringLiteral("idparent")}});
+  TXqvMemDataTable table(store);
+  const auto id = Events->OnDataTableNeeded().Add([&](const QString& aName, bool, TXqvMemDataTable*& aTable) {
+    if (aName == QLatin1String("topics")) aTable = &table;
+  });
+  EXPECT_THROW(TwinAnalyzerTopic(), EXqvDataSetError);
+  Events->OnDataTableNeeded().Remove(id);
+  const auto log = std::dynamic_pointer_cast<TXqvFakeDebugLogging>(
+      xqv::di::GlobalContainer().Resolve<IXqvServiceDebugLogging>());
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->Lines.filter(QStringLiteral("TwinAnalyzerTopic.DoSetup_BreadCrumb")).size(), 1);
+}

@@ -109,6 +109,9 @@ TEST_F(GenerationMatrix, EveryBuildJudgesVisibilityStatusAndTags) {
     const int row = RowOf(k.Build);
     ASSERT_GE(row, 0);
     EXPECT_EQ(Frame->Value(row, F::grdGenerationMatrixTableView1ColBuildKind).toString(), QLatin1String(k.Kind));
+    // The kind's picture beside its name; none for a kind we do not know.
+    EXPECT_EQ(Frame->Model()->item(row, F::grdGenerationMatrixTableView1ColBuildKind)->icon().isNull(),
+              QLatin1String(k.Kind).isEmpty());
     int firstFailing = F::grdGenerationMatrixTableView1ColExported;
     for (int i = 3; i >= 0; --i) {
       const bool passes = k.Verdicts[i] == '1';

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include "../../../../support/XqvProgramFixture.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
@@ -160,6 +163,120 @@ TEST_F(CodeServices, EditingOptionsActOnKeys) {
   editor.SetCaret(1, 1);
   QTest::keyClick(&editor, Qt::Key_3, Qt::ControlModifier);
   EXPECT_EQ(editor.CaretLine(), 2);
+}
+
+TEST_F(CodeServices, SmartTabsAndSmartTabDeleteFollowTheLinesAbove) {
+  struct TCase {
+    const char* Name;
+    quint32 Options;
+    const char* Text;
+    int Line, Column;  // the caret, 1-based
+    Qt::Key Key;
+    const char* After;
+    int AfterColumn;
+  };
+  const quint32 smart = XqvSynSet({eoSmartTabs, eoTabsToSpaces});
+  const quint32 del = XqvSynSet({eoSmartTabDelete});
+  const TCase cases[] = {
+      {"tab under the next word", smart, "int  value = 1;\n", 2, 1, Qt::Key_Tab, "int  value = 1;\n     ", 6},
+      {"tab past the word under the caret", smart, "int  value = 1;\n     ", 2, 6, Qt::Key_Tab,
+       "int  value = 1;\n           ", 12},
+      {"a shorter line above is passed over", smart, "x = longword;\nab\n", 3, 1, Qt::Key_Tab,
+       "x = longword;\nab\n  ", 3},
+      {"tabs fill up to the word when they may", XqvSynSet({eoSmartTabs}), "if (a)      b;\n   ", 2, 4, Qt::Key_Tab,
+       "if (a)      b;\n   \t\t\t", 7},
+      {"no smart tabs: a plain tab", XqvSynSet({eoTabsToSpaces}), "int  value = 1;\n", 2, 1, Qt::Key_Tab,
+       "int  value = 1;\n    ", 5},
+      {"back to the indent above", del, "    if\n        x", 2, 9, Qt::Key_Backspace, "    if\n    x", 5},
+      {"no line above indented less: to the margin", del, "    if\n    x", 2, 5, Qt::Key_Backspace, "    if\nx", 1},
+      {"blank lines say nothing", del, "  if\n\n      x", 3, 7, Qt::Key_Backspace, "  if\n\n  x", 3},
+      {"text before the caret: one character", del, "    if\n  ab", 2, 5, Qt::Key_Backspace, "    if\n  a", 4},
+      {"no smart delete: one character", 0, "    if\n        x", 2, 9, Qt::Key_Backspace, "    if\n       x", 8},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXqvSynEdit editor;
+    editor.SetTabWidth(4);
+    editor.SetOptions(c.Options);
+    editor.setPlainText(QString::fromUtf8(c.Text));
+    editor.SetCaret(c.Line, c.Column);
+    QTest::keyClick(&editor, c.Key);
+    EXPECT_EQ(editor.toPlainText(), QString::fromUtf8(c.After));
+    EXPECT_EQ(editor.CaretColumn(), c.AfterColumn);
+  }
+}
+
+TEST_F(CodeServices, TheCaretGoesPastTheEndOfALineAndTypingFillsTheGap) {
+  TXqvSynEdit editor;
+  SynEdit->SetupSynEdit(&editor);
+  editor.resize(500, 300);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  editor.setFocus();
+  editor.setPlainText(QStringLiteral("abcdefgh\nab\nabcdefgh"));
+  editor.SetCaret(1, 7);
+  // Short lines and the caret in the text: nothing to scroll to.
+  EXPECT_EQ(editor.horizontalScrollBar()->maximum(), 0);
+  // Down and up keep the column, past the end of the short line.
+  QTest::keyClick(&editor, Qt::Key_Down);
+  EXPECT_EQ(editor.CaretLine(), 2);
+  EXPECT_EQ(editor.CaretColumn(), 7);
+  EXPECT_EQ(editor.VirtualSpaces(), 4);
+  QTest::keyClick(&editor, Qt::Key_Down);
+  EXPECT_EQ(editor.CaretColumn(), 7);
+  EXPECT_EQ(editor.VirtualSpaces(), 0);
+  QTest::keyClick(&editor, Qt::Key_Up);
+  QTest::keyClick(&editor, Qt::Key_Right);
+  QTest::keyClick(&editor, Qt::Key_Left);
+  QTest::keyClick(&editor, Qt::Key_Right);
+  EXPECT_EQ(editor.CaretColumn(), 8);
+  EXPECT_EQ(editor.toPlainText(), QStringLiteral("abcdefgh\nab\nabcdefgh"));
+  QTest::keyClicks(&editor, QStringLiteral("x"));
+  EXPECT_EQ(editor.toPlainText(), QStringLiteral("abcdefgh\nab     x\nabcdefgh"));
+  EXPECT_EQ(editor.VirtualSpaces(), 0);
+  // Far to the right the caret stays in view.
+  editor.SetCaret(1, 9);
+  for (int i = 0; i < 120; ++i) QTest::keyClick(&editor, Qt::Key_Right);
+  EXPECT_EQ(editor.VirtualSpaces(), 120);
+  EXPECT_EQ(editor.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("abcdefgh"));
+  EXPECT_GT(editor.horizontalScrollBar()->value(), 0);
+  // Back in the text, the room beyond it goes again.
+  editor.SetCaret(1, 3);
+  EXPECT_EQ(editor.horizontalScrollBar()->maximum(), 0);
+  // A click beyond the end of a line puts the caret there.
+  editor.horizontalScrollBar()->setValue(0);
+  const QRect line3 = editor.cursorRect(QTextCursor(editor.document()->findBlockByNumber(2)));
+  QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(400, line3.center().y()));
+  EXPECT_EQ(editor.CaretLine(), 3);
+  EXPECT_GT(editor.VirtualSpaces(), 10);
+  // With word wrap the caret stays in the text.
+  editor.SetWordWrap(true);
+  EXPECT_EQ(editor.VirtualSpaces(), 0);
+  editor.SetCaret(2, 8);
+  QTest::keyClick(&editor, Qt::Key_End);
+  QTest::keyClick(&editor, Qt::Key_Right);
+  EXPECT_EQ(editor.CaretLine(), 3);
+}
+
+TEST_F(CodeServices, DraggingTheScrollBarThumbHintsTheTopLine) {
+  TXqvSynEdit editor;
+  SynEdit->SetupSynEdit(&editor);
+  editor.setPlainText(QString(QStringLiteral("line\n")).repeated(300));
+  editor.resize(400, 200);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  QScrollBar* bar = editor.verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setValue(100);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Top Line: 101"));
+  bar->setSliderDown(false);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+  // Without the option nothing is hinted.
+  editor.SetScrollOptions(XqvSynSet({eoHideShowScrollbars}));
+  bar->setSliderDown(true);
+  bar->setValue(150);
+  EXPECT_FALSE(QToolTip::isVisible());
+  bar->setSliderDown(false);
 }
 
 TEST_F(CodeServices, SearchAndReplaceStartAtTheCaret) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "ContentEditorFixture.h"
+#include "XqvStandInMainForm.h"
 #include "Xqv.Cli.Services.Components.RichView.DevExpressPopupMenu.h"
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.RichText.Items.h"
@@ -180,6 +182,32 @@ TEST_F(ContentEditor, EditFileCreatesAMissingFileOnSave) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(TextOf(f.readAll()), QStringLiteral("Cover page"));
+}
+
+TEST_F(ContentEditor, EditFileThroughTheInterfaceReportsAFileItCannotWrite) {
+  // The file's folder does not exist: saving fails, the author is told, and
+  // the window stays open with the edit instead of reporting a save.
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("gone/part.xqc"));
+  Dialogs = std::make_shared<TScriptedDialogs>();
+  xqv::di::GlobalContainer().Resolve<IXqvCliServiceUserNotification>()->SetDialogProvider(Dialogs);
+  Dialogs->Then({.Result = mrOk});
+  bool openAfterSave = false;
+  QString kept;
+  QTimer::singleShot(0, W, [&] {
+    Type(QStringLiteral("Typed"));
+    W->actnSaveAndCloseExecute();
+    openAfterSave = W->isVisible();
+    kept = EditorText();
+    W->rvEditor()->Editor().Modified = false;
+    W->actnCancelAndCloseExecute();
+  });
+  EXPECT_EQ(Held->EditFile(file, true), mrCancel);
+  EXPECT_TRUE(openAfterSave);
+  EXPECT_EQ(kept, QStringLiteral("Typed"));
+  ASSERT_EQ(Dialogs->Requests().size(), 1u);
+  EXPECT_TRUE(Dialogs->Requests()[0].Text.startsWith(QStringLiteral("Couldn't create file \"") + file));
+  EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST_F(ContentEditor, ZoomStepsStopAtTheBoundsAndTheNextCallStartsAtTheStoredValue) {
@@ -531,7 +559,18 @@ TEST(ContentEditDarkMode, ShadesTurnLightnessOverAndKeepHues) {
   const TCase cases[] = {{qRgb(255, 255, 255), qRgb(0, 0, 0)},     {qRgb(0, 0, 0), qRgb(255, 255, 255)},
                          {qRgb(255, 0, 0), qRgb(255, 0, 0)},       {qRgb(0, 0, 128), qRgb(127, 127, 255)},
                          {qRgb(200, 220, 240), qRgb(15, 35, 55)}};
-  for (const TCase& c : cases) EXPECT_EQ(TXqvContentEdit::DarkShade(c.From), c.To) << std::hex << c.From;
+  for (const TCase& c : cases) EXPECT_EQ(XqvDarkShade(c.From), c.To) << std::hex << c.From;
+}
+
+TEST_F(ContentEditor, ShowingFollowsTheProgramsSkin) {
+  xqvtest::TStandInMainForm main(Events);
+  QByteArray stream = Document(QStringLiteral("Skin"));
+  for (const bool dark : {true, false}) {
+    main.Dark = dark;
+    bool shown = !dark;
+    Edit(stream, true, [&] { shown = W->rvEditor()->DarkMode(); });
+    EXPECT_EQ(shown, dark);
+  }
 }
 
 TEST_F(ContentEditor, InDarkModeTheDocumentShowsDarkAndItsColoursStay) {
@@ -559,7 +598,7 @@ TEST_F(ContentEditor, InDarkModeTheDocumentShowsDarkAndItsColoursStay) {
     for (int x = 0; x < light.width(); ++x)
       if (qGray(light.pixel(x, y)) < 60) {
         ++ink;
-        EXPECT_EQ(dark.pixel(x, y), TXqvContentEdit::DarkShade(light.pixel(x, y)));
+        EXPECT_EQ(dark.pixel(x, y), XqvDarkShade(light.pixel(x, y)));
       }
   EXPECT_GT(ink, 20);
   EXPECT_EQ(kept, TColor(clWindowText)) << std::hex << kept;

@@ -3,6 +3,10 @@
 // topics' stored content, and "Clear link".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -70,6 +74,12 @@ TEST_F(HyperlinkDialog, NewLinkToAnAnchorOfATopic) {
     EXPECT_FALSE(d.btnClearLink->isEnabled());
     EXPECT_TRUE(d.lytStyle->isVisible());
     EXPECT_EQ(d.cmbStyle->currentData().toString(), "Hyperlink");
+    // The tree taking the keyboard focus makes a node current on its own:
+    // that names nothing.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(d.tvTopicLink, &focusIn);
+    EXPECT_TRUE(d.edDisplayedText->text().isEmpty());
+    QTest::qWait(1);
     // Focusing a topic reads its anchors (a table cell's too) and names the link.
     Focus(d, Alpha);
     EXPECT_EQ(Anchors(d), (QStringList{"Do not link to any anchor", "intro", "cell_one"}));

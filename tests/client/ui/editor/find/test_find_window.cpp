@@ -11,11 +11,13 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "FindFixture.h"
 #include "Xqv.Cli.Forms.FindAndReplace.h"
 #include "Xqv.Cli.Ui.Controls.VerticalGrid.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
+#include "Xqv.Cli.Ui.Dialogs.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Style.h"
 #include "u_Cli_Func_Projects.h"
@@ -218,4 +220,33 @@ TEST_F(FindWindowTest, EachShowCopiesTheLibraryPanelsTreeIntoBothTrees) {
   W->Show();
   EXPECT_EQ(ids(W->tvFindLibraryItems), (QStringList{"F1=Pictures", "P1=Logo", "P2=Banner"}));
   W->Hide();
+}
+
+TEST_F(FindWindowTest, ItStaysAboveTheMainWindowWithoutBecomingItsChildAndF1OpensItsHelp) {
+  QWidget main;
+  main.resize(900, 700);
+  main.show();
+  const auto id = Events->OnUIControlNeeded().Add([&](TUIControlType aType, TXqvUiObject& anAnswer) {
+    if (aType == uiMainForm) anAnswer.ObjectInstance = &main;
+  });
+  QList<int> helped;
+  XqvSetProgramHelpHook([&](int aContext) { helped << aContext; });
+  W->Show();
+  ASSERT_TRUE(W->windowHandle());
+  EXPECT_EQ(W->windowHandle()->transientParent(), main.windowHandle());
+  EXPECT_EQ(W->parentWidget(), nullptr);
+  // Opened over the main window's centre.
+  EXPECT_LE((W->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  W->edFindText->setFocus();
+  QTest::keyClick(W->edFindText, Qt::Key_F1);
+  EXPECT_EQ(helped, QList<int>{61});
+  // Shown again after the main window went: no dangling hint.
+  W->Hide();
+  Events->OnUIControlNeeded().Remove(id);
+  W->Show();
+  EXPECT_EQ(W->windowHandle()->transientParent(), nullptr);
+  W->Hide();
+  XqvSetProgramHelpHook(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "TopicEditorFixture.h"
+#include "XqvStandInMainForm.h"
 #include "XqvSpellingTestSupport.h"
 #include "Xqv.Spelling.h"
 #include "u_Cli_Func_Dictionaries.h"
@@ -81,6 +82,37 @@ TEST_F(TopicEditorPage, SavingStoresOnlyAChangedDocumentUnlessForced) {
   ASSERT_NO_FATAL_FAILURE(Type(QStringLiteral(" late")));
   XqvProjects->CloseProject();
   EXPECT_NO_THROW(P->SaveContent(true));
+}
+
+TEST_F(TopicEditorPage, SavingKeepsTheUndoHistoryAndOnlyAnotherTopicClearsIt) {
+  MakeCurrent(Topics[2]);
+  const QString before = P->rvTopicContent()->RichViewEdit().RVData().GetPlainText(1, false);
+  ASSERT_NO_FATAL_FAILURE(Type(QStringLiteral(" kept")));
+  // Coloured, then back: the red style is left to the history alone, and the
+  // save's clean-up must not take it from there.
+  TRVStyle& style = P->rvTopicContent()->RichViewEdit().Style();
+  TFontInfo red = style.TextStyles[0];
+  red.Color = 0x0000FF;
+  const int redNo = style.TextStyles.FindOrAdd(red);
+  Ed().SelectAll();
+  const int plain = Ed().CurTextStyleNo();
+  Ed().ApplyTextStyle(redNo);
+  Ed().SelectAll();
+  Ed().ApplyTextStyle(plain);
+  P->SaveContent(false);
+  EXPECT_FALSE(P->ContentModified());
+  ASSERT_TRUE(Ed().CanUndo()) << "the save kept the history";
+  ASSERT_TRUE(Ed().Undo());
+  TCustomRVData& doc = P->rvTopicContent()->RichViewEdit().RVData();
+  int text = 0;
+  while (text + 1 < doc.ItemCount() && doc.GetItemStyle(text) < 0) ++text;
+  EXPECT_EQ(style.TextStyles[doc.GetItemStyle(text)].Color, TRVColor(0x0000FF));
+  ASSERT_TRUE(Ed().Undo());
+  ASSERT_TRUE(Ed().Undo());
+  EXPECT_EQ(doc.GetPlainText(1, false), before);
+  // Another topic's content: a history of its own, empty.
+  MakeCurrent(Topics[1]);
+  EXPECT_FALSE(Ed().CanUndo());
 }
 
 TEST_F(TopicEditorPage, AnEmptyTopicOpensWithTheNormalTemplate) {
@@ -504,6 +536,25 @@ TEST_F(TopicEditorPage, UnreadableContentIsShownReadOnlyAndNeverOverwritten) {
   MakeCurrent(Topics[2]);
   EXPECT_FALSE(P->rvTopicContent()->RichViewEdit().ReadOnly());
   EXPECT_FALSE(P->lblUnreadableContent()->isVisibleTo(P));
+}
+
+TEST_F(TopicEditorPage, ShowingPaintsTheDocumentInTheProgramsSkin) {
+  TStandInMainForm main(Events);
+  // The paper's corner, light in the light skin and dark in the dark one;
+  // the document keeps its own colours either way.
+  const auto corner = [this] {
+    QWidget* view = P->rvTopicContent()->viewport();
+    return view->grab().toImage().pixel(view->width() - 4, view->height() - 4) & 0xFFFFFF;
+  };
+  const QByteArray stored = XqvTopics->GetTopicContent(Topics[0])->data();
+  for (const bool dark : {true, false}) {
+    P->Hide();
+    main.Dark = dark;
+    P->Show();
+    EXPECT_EQ(P->rvTopicContent()->DarkMode(), dark);
+    EXPECT_EQ(corner(), dark ? 0u : 0xFFFFFFu) << dark;
+  }
+  EXPECT_EQ(XqvTopics->GetTopicContent(Topics[0])->data(), stored);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "XqvPanelDialogAnswers.h"
+#include "XqvStandInMainForm.h"
 #include "../../../../support/XqvGeneralModuleFixture.h"
 #include "Xqv.Cli.Forms.Generate.h"
 #include "Xqv.Cli.Frame.Generate.StyleOverride.h"
@@ -438,4 +439,36 @@ TEST_F(StyleOverrideFrame, OnlyTheBuildWithAnEnabledOverrideOverridesStyles) {
   };
   EXPECT_TRUE(css("styled").contains(QStringLiteral("'Courier New'"))) << css("styled").toStdString();
   EXPECT_FALSE(css("plain").contains(QStringLiteral("'Courier New'"))) << css("plain").toStdString();
+}
+
+TEST_F(StyleOverrideFrame, ShowingPaintsThePreviewInTheProgramsSkin) {
+  xqvtest::TStandInMainForm main(Events);
+  Focus(QStringLiteral("Normal"));
+  Frame->resize(700, 400);
+  TXqvDarkSkinView<QTextBrowser>* preview = Frame->rvPreview();
+  const auto picture = [preview] { return preview->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  QImage light;
+  for (const bool dark : {false, true}) {
+    Frame->setVisible(false);
+    main.Dark = dark;
+    Frame->setVisible(true);
+    EXPECT_EQ(preview->DarkMode(), dark);
+    if (!dark) light = picture();
+  }
+  // The dark picture is the light one with its lightness turned over: the
+  // paper dark, the description's text light.
+  const QImage dark = picture();
+  ASSERT_EQ(dark.size(), light.size());
+  const QPoint corner(light.width() - 4, light.height() - 4);
+  EXPECT_EQ(light.pixel(corner) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(dark.pixel(corner) & 0xFFFFFF, 0u);
+  int ink = 0;
+  for (int y = 0; y < light.height(); ++y)
+    for (int x = 0; x < light.width(); ++x)
+      if (qGray(light.pixel(x, y)) < 60) {
+        ++ink;
+        EXPECT_EQ(dark.pixel(x, y), XqvDarkShade(light.pixel(x, y)));
+      }
+  EXPECT_GT(ink, 20);
+  Frame->setVisible(false);
 }

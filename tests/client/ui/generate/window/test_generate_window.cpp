@@ -11,8 +11,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QFocusEvent>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -28,6 +35,8 @@
 #include <QTreeWidget>
 
 #include "Xqv.Cli.Forms.Generate.h"
+#include "Xqv.Cli.Options.Settings.Intf.h"
+#include "Xqv.Cli.Ui.DesktopApplications.h"
 #include "XqvProgramFixture.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Types.Generators.h"
@@ -37,6 +46,7 @@
 #include "u_Cli_Func_BuildsMeta.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Tags.h"
+#include "u_Cli_Func_Templates.h"
 
 namespace {
 
@@ -181,12 +191,12 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
   auto* charset = Win->findChild<QComboBox*>(QStringLiteral("ProjectSettingsOverride_charset"));
   charset->setCurrentIndex(charset->findText(QStringLiteral("Greek")));
   Win->SelectBuild(pdf);
-  Win->findChild<QComboBox*>(QStringLiteral("PdfCompressionLevel"))->setCurrentIndex(1);
-  Win->findChild<QCheckBox*>(QStringLiteral("PdfHideToolbar"))->setChecked(true);
-  Win->findChild<QCheckBox*>(QStringLiteral("PdfFitWindow"))->setChecked(true);
+  Win->findChild<QWidget*>(QStringLiteral("PdfCompressionLevel"))->findChildren<QRadioButton*>().at(1)->click();
+  Win->findChild<QAction*>(QStringLiteral("PdfHideToolbar"))->setChecked(true);
+  Win->findChild<QAction*>(QStringLiteral("PdfFitWindow"))->setChecked(true);
   // The viewer reset writes that group's defaults (and leaves the others).
   Win->findChild<QPushButton*>(QStringLiteral("btnResetPdfViewer"))->click();
-  EXPECT_FALSE(Win->findChild<QCheckBox*>(QStringLiteral("PdfFitWindow"))->isChecked());
+  EXPECT_FALSE(Win->findChild<QAction*>(QStringLiteral("PdfFitWindow"))->isChecked());
   EXPECT_EQ(author->text(), QString()) << "the page shows the selected build";
 
   XqvProjects->SaveProject();
@@ -203,7 +213,165 @@ TEST_F(GenerateWindow, PagesFollowTheBuildKindAndWriteTheBuildMeta) {
                            "pdf|PdfFitWindow|0\n"
                            "pdf|PdfHideMenu|0\n"
                            "pdf|PdfHideToolbar|0\n"
-                           "pdf|PdfHideWindowUI|0"));
+                           "pdf|PdfHideWindowUI|0\n"
+                           "pdf|PdfPageLayout|1\n"
+                           "pdf|PdfPageMode|0"));
+}
+
+TEST_F(GenerateWindow, TheViewerModeListNamesItsTicksAndTheGroupsStandFromTheTopAndFold) {
+  Win->resize(980, 900);
+  Win->show();
+  const QString pdf = AddBuild(QStringLiteral("pdf"), QStringLiteral("Print"), true, QString());
+  Win->ReloadBuildList();
+  Win->SelectBuild(pdf);
+  Win->SetCustomizeSettings(true);
+  Win->pcSettings->setCurrentWidget(Win->tabPdfSettings);
+  auto* list = Win->findChild<QToolButton*>(QStringLiteral("PdfViewerMode"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->text(), QStringLiteral("Use default settings"));
+  const struct {
+    const char* Key;
+    const char* Description;
+  } items[] = {{"PdfCenterWindow", "Position the viewer to the center of the screen"},
+               {"PdfFitWindow", "Resize the viewer to fit the page that is displayed first"},
+               {"PdfHideMenu", "Do not display the viewer's main menu"},
+               {"PdfHideToolbar", "Hide the viewer's toolbars"},
+               {"PdfHideWindowUI", "Hide viewer's user interface to only display document's content"}};
+  ASSERT_EQ(list->menu()->actions().size(), 5);
+  for (const auto& i : items) {
+    QAction* a = Win->findChild<QAction*>(QLatin1String(i.Key));
+    ASSERT_TRUE(a) << i.Key;
+    EXPECT_TRUE(a->text().endsWith(QLatin1String(i.Description))) << i.Key;
+    EXPECT_EQ(a->toolTip(), QLatin1String(i.Description));
+  }
+  Win->findChild<QAction*>(QStringLiteral("PdfCenterWindow"))->setChecked(true);
+  Win->findChild<QAction*>(QStringLiteral("PdfHideMenu"))->setChecked(true);
+  EXPECT_EQ(list->text(), QStringLiteral("Center Window, Hide Menu Bar"));
+  EXPECT_TRUE(XqvBuildsMeta->GetItemMetaBoolValue(pdf, QStringLiteral("PdfHideMenu"), false));
+  EXPECT_FALSE(XqvBuildsMeta->GetItemMetaBoolValue(pdf, QStringLiteral("PdfHideToolbar"), true));
+  // Shown again for the build: the ticks as stored.
+  Win->SelectBuild(QString());
+  Win->SelectBuild(pdf);
+  EXPECT_EQ(list->text(), QStringLiteral("Center Window, Hide Menu Bar"));
+
+  // The groups follow each other from the top of the page.
+  Win->pcSettings->setCurrentWidget(Win->tabPdfSettings);
+  QCoreApplication::processEvents();
+  QWidget* viewer = Win->findChild<QWidget*>(QStringLiteral("grpPdfViewer"));
+  QWidget* compression = Win->findChild<QWidget*>(QStringLiteral("grpPdfCompression"));
+  ASSERT_TRUE(viewer && compression);
+  EXPECT_LT(viewer->y(), 20);
+  EXPECT_LE(compression->y() - (viewer->y() + viewer->height()), 12);
+  // A double click on a caption folds the group and unfolds it again.
+  QWidget* caption = Win->findChild<QWidget*>(QStringLiteral("grpPdfViewer_caption"));
+  QWidget* body = Win->findChild<QWidget*>(QStringLiteral("grpPdfViewer_body"));
+  ASSERT_TRUE(caption && body);
+  ASSERT_TRUE(body->isVisible());
+  const auto doubleClick = [caption] {
+    const QPointF at(60, caption->height() / 2);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, caption->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(caption, &e);
+  };
+  doubleClick();
+  EXPECT_FALSE(body->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_LE(compression->y() - (viewer->y() + viewer->height()), 12);
+  doubleClick();
+  EXPECT_TRUE(body->isVisible());
+  Win->hide();
+}
+
+TEST_F(GenerateWindow, WithoutPagesTheSettingsRowsStandFromTheTop) {
+  Win->resize(980, 900);
+  Win->show();
+  const QString web = AddBuild(QStringLiteral("html"), QStringLiteral("Web"), true, QString());
+  Win->ReloadBuildList();
+  QCoreApplication::processEvents();
+  // No build: the hint right below the area's caption.
+  EXPECT_LT(Win->lblNoBuild->y(), 60);
+  // A build, customization hidden: output and template lines one below the
+  // other at the top.
+  Win->SelectBuild(web);
+  Win->SetCustomizeSettings(false);
+  QCoreApplication::processEvents();
+  QWidget* output = Win->edOutput->parentWidget();
+  QWidget* line = Win->lytTemplate->parentWidget();
+  EXPECT_LT(output->y(), 60);
+  EXPECT_LE(line->y() - (output->y() + output->height()), 12);
+  Win->hide();
+}
+
+TEST_F(GenerateWindow, TheCommentMemoWritesOnLeavingAndShowsTheDefaultWhenEmpty) {
+  const QString id = AddBuild(QStringLiteral("html"), QStringLiteral("Web"), true, QString());
+  Win->SelectBuild(id);
+  auto* memo = Win->findChild<QPlainTextEdit*>(QStringLiteral("ProjectSettingsOverride_comment"));
+  ASSERT_TRUE(memo);
+  const QString key = QStringLiteral("ProjectSettingsOverride_comment");
+  const auto focus = [memo](QEvent::Type aType) {
+    QFocusEvent e(aType, Qt::OtherFocusReason);
+    QApplication::sendEvent(memo, &e);
+  };
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("<use default value>"));
+  focus(QEvent::FocusIn);
+  EXPECT_EQ(memo->toPlainText(), QString());
+  memo->setPlainText(QStringLiteral("Only for the web"));
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, key, QStringLiteral("none")), QStringLiteral("none"))
+      << "nothing is written while typing";
+  focus(QEvent::FocusOut);
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, key), QStringLiteral("Only for the web"));
+  // Emptied: written empty, the default shown again, and that text is never
+  // written as a comment.
+  focus(QEvent::FocusIn);
+  memo->clear();
+  focus(QEvent::FocusOut);
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, key, QStringLiteral("none")), QString());
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("<use default value>"));
+  focus(QEvent::FocusIn);
+  focus(QEvent::FocusOut);
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, key, QStringLiteral("none")), QString());
+  // Another build's stored comment is shown as it is.
+  const QString other = AddBuild(QStringLiteral("html"), QStringLiteral("Other"), true, QString());
+  XqvBuildsMeta->SetItemMetaStringValue(other, key, QStringLiteral("Kept"));
+  Win->SelectBuild(other);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("Kept"));
+}
+
+TEST_F(GenerateWindow, ColourRowsOfferTheHtmlColoursAndTheirDefault) {
+  const QString root = FDir.file(QStringLiteral("templates/"));
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("html/colours")));
+  xqvtest::writeFile(root + QStringLiteral("html/colours/template.info"),
+                     "[config]\nname=Colours\ncategory=Web\nextension=html\n"
+                     "[var_Accent]\nname=Accent\nkind=color\ndefault=#FF0000\n"
+                     "[var_Back]\nname=Back\nkind=color\ndefault=#123456\n"
+                     "[var_Line]\nname=Line\nkind=color\ndefault=#000000\n");
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetTemplatesUserPath(root);
+  XqvTemplates->UpdateTemplateList();
+  const QString id = AddBuild(QStringLiteral("html"), QStringLiteral("Web"), true, QString());
+  XqvBuilds->SetBuildTemplate(id, QStringLiteral("Colours"));
+  XqvBuildsMeta->SetItemMetaStringValue(id, QStringLiteral("Back"), QString::number(0x0000FF));  // red
+  XqvBuildsMeta->SetItemMetaStringValue(id, QStringLiteral("Line"), QString::number(0xEFCDAB));  // #ABCDEF
+  Win->SelectBuild(id);
+  ASSERT_TRUE(Win->IsPageShown(Win->tabTemplateSettings));
+  auto* accent = Win->findChild<QComboBox*>(QStringLiteral("var_Accent"));
+  auto* back = Win->findChild<QComboBox*>(QStringLiteral("var_Back"));
+  auto* line = Win->findChild<QComboBox*>(QStringLiteral("var_Line"));
+  ASSERT_TRUE(accent && back && line);
+  EXPECT_EQ(accent->currentText(), QStringLiteral("Default color"));
+  EXPECT_EQ(back->currentText(), QStringLiteral("Red"));
+  EXPECT_EQ(line->currentText(), QStringLiteral("#ABCDEF"));
+  for (const char* name : {"Aqua", "Black", "Blue", "Fuchsia", "Gray", "Green", "Lime", "Maroon", "Navy", "Olive",
+                           "Purple", "Red", "Silver", "Teal", "White", "Yellow"})
+    EXPECT_GE(accent->findText(QLatin1String(name)), 0) << name;
+  // Choosing a named colour writes its number; "Default color" its default.
+  const int navy = back->findText(QStringLiteral("Navy"));
+  back->setCurrentIndex(navy);
+  Q_EMIT back->activated(navy);
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, QStringLiteral("Back")), QString::number(0x800000));
+  line->setCurrentIndex(0);
+  Q_EMIT line->activated(0);
+  EXPECT_EQ(XqvBuildsMeta->GetItemMetaStringValue(id, QStringLiteral("Line")), QStringLiteral("0"));
+  EXPECT_EQ(line->findText(QStringLiteral("#ABCDEF")), -1) << "a colour no longer shown leaves the list";
 }
 
 TEST_F(GenerateWindow, OutputFolderIsCheckedAgainstTheProjectFolder) {
@@ -364,6 +532,63 @@ TEST_F(GenerateWindow, LinksOfTheLog) {
   Dialogs->Then(Answer(mrOk));
   Win->rvOutputJump(FDir.file(QStringLiteral("gone.pdf")));
   EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("File \"%1\" doesn't exist").arg(FDir.file(QStringLiteral("gone.pdf"))));
+}
+
+TEST_F(GenerateWindow, TheQtHelpLinkStartsAssistantWithTheCollection) {
+  // A stand-in assistant beside the configured Qt Help compiler writes its
+  // arguments down, one per line.
+  const QString folder = FDir.file(QStringLiteral("qt bin"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString seen = FDir.file(QStringLiteral("assistant.args"));
+  const QString program = folder + QStringLiteral("/assistant");
+  {
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(seen).toUtf8());
+  }
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  xqv::di::GlobalContainer().Resolve<IXqvCliOptionsSettings>()->SetQtCompilerUserPath(folder +
+                                                                                        QStringLiteral("/qhelpgenerator"));
+  const QString collection = FDir.file(QStringLiteral("my \"help\".qhc"));
+  Win->rvOutputJump(QStringLiteral("qthelp://") + collection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(seen); }, 10000));
+  QFile args(seen);
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(args.readAll()), QStringLiteral("-collectionFile\n") + collection + QLatin1Char('\n'));
+  EXPECT_TRUE(Dialogs->Requests().empty());
+}
+
+TEST(QtAssistantProgram, IsFoundBesideTheCompilerElseInTheQtProgramsFolder) {
+  xqvtest::TempDir dir;
+  const auto make = [&](const QString& aFolder, bool isExecutable) {
+    QDir().mkpath(dir.file(aFolder));
+    const QString path = dir.file(aFolder + QStringLiteral("/assistant"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n");
+    f.close();
+    QFile::setPermissions(path, isExecutable ? QFileDevice::ReadOwner | QFileDevice::ExeOwner : QFileDevice::ReadOwner);
+    return path;
+  };
+  const QString beside = make(QStringLiteral("tools"), true);
+  const QString qt = make(QStringLiteral("qt6/bin"), true);
+  make(QStringLiteral("plain"), false);
+  QDir().mkpath(dir.file(QStringLiteral("empty")));
+  const struct {
+    const char* Name;
+    QString Generator, QtFolder, Found;
+  } cases[] = {
+      {"beside the compiler's file", dir.file(QStringLiteral("tools/qhelpgenerator")), dir.file(QStringLiteral("qt6/bin")), beside},
+      {"in the compiler's folder", dir.file(QStringLiteral("tools")), dir.file(QStringLiteral("qt6/bin")), beside},
+      {"no compiler set: the Qt programs", QString(), dir.file(QStringLiteral("qt6/bin")), qt},
+      {"not beside it: the Qt programs", dir.file(QStringLiteral("empty/qhelpgenerator")), dir.file(QStringLiteral("qt6/bin")), qt},
+      {"a file that cannot run is none", dir.file(QStringLiteral("plain/qhelpgenerator")), dir.file(QStringLiteral("empty")), QString()},
+      {"missing everywhere", QString(), QString(), QString()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(XqvQtAssistantProgram(c.Generator, c.QtFolder), c.Found) << c.Name;
+    if (c.Found.isEmpty()) EXPECT_FALSE(XqvStartQtAssistant(QStringLiteral("/tmp/x.qhc"), c.Generator, c.QtFolder)) << c.Name;
+  }
 }
 
 TEST_F(GenerateWindow, TagsDialogAppliesItsListOnlyOnOk) {

@@ -38,9 +38,20 @@ QString WriteFile(const QString& aPath, const QByteArray& aBytes) {
   return aPath;
 }
 
-// A content editor that appends a byte to the stream it edits, or cancels.
+// A content editor that appends a byte to the stream or file it edits, or
+// cancels.
 class TContentEditor : public IXqvCliFormContentEditor {
  public:
+  int EditFile(const QString& aFile, bool isSnippetMode) override {
+    Snippet = isSnippetMode;
+    Files << aFile;
+    QFile file(aFile);
+    if (!file.open(QIODevice::ReadWrite)) return mrCancel;
+    Seen << file.readAll();
+    if (Result != mrOk) return Result;
+    file.write(Append);
+    return mrOk;
+  }
   int EditStream(QBuffer& aStream, bool isSnippetMode, int, int, int) override {
     Snippet = isSnippetMode;
     Seen << aStream.data();
@@ -51,6 +62,7 @@ class TContentEditor : public IXqvCliFormContentEditor {
   int Result = mrOk;
   QByteArray Append = "+";
   QList<QByteArray> Seen;
+  QStringList Files;
   bool Snippet = false;
 };
 
@@ -407,6 +419,7 @@ TEST_F(LibItemEdit, SnippetsAreEditedInTheContentEditorAndMayBeCleared) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("+"));
   EXPECT_EQ(content->Seen.last(), QByteArray());
+  EXPECT_EQ(content->Files, QStringList{file});
 }
 
 TEST_F(LibItemEdit, AFolderExportsTheStoredContentOfEverythingBelowIt) {
@@ -823,14 +836,32 @@ TEST_F(LibItemEdit, EditImageHandsACopyToTheImageEditorAndTakesItsPicture) {
     EXPECT_EQ(source ? source->data() : QByteArray(), c.Accept ? Png(5, 4, Qt::red) : QByteArray())
         << "the editor's source is kept as the item's editable source";
   }
-  // An SVG picture is refused before the editor opens.
+  // An SVG picture is not offered to the editor, stored or chosen; a PNG
+  // file chosen instead is.
   images->Files.clear();
-  Dialogs->Then(Answer(mrOk));
   const QString svg = Item(QStringLiteral("Drawing"), 1,
                            QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>"),
                            QStringLiteral("svg"));
+  const QString chosenPng = FDir.file(QStringLiteral("chosen.png")), chosenSvg = FDir.file(QStringLiteral("chosen.SVG"));
+  for (const QString& f : {chosenPng, chosenSvg}) {
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(f == chosenPng ? Png(3, 3) : QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  }
+  const QString refused = QStringLiteral("SVG image editing is not supported. Choose another image format to edit.");
   Run([&] { return Editor->EditLibraryItem(svg); },
-      [&](TwinLibItemEdit& w) { w.actnIncludedEditImage->trigger(); }, 0, true);
+      [&](TwinLibItemEdit& w) {
+        for (QAction* a : {w.actnIncludedEditImage, w.actnImgMapEditImage}) {
+          EXPECT_FALSE(a->isEnabled());
+          EXPECT_EQ(a->toolTip(), refused);
+        }
+        w.actnIncludedEditImage->trigger();
+        w.SetIncludedFile(chosenPng);
+        EXPECT_TRUE(w.actnIncludedEditImage->isEnabled());
+        w.SetIncludedFile(chosenSvg);
+        EXPECT_FALSE(w.actnIncludedEditImage->isEnabled());
+      },
+      0, true);
   EXPECT_TRUE(images->Files.isEmpty());
-  EXPECT_EQ(Messages().last(), QStringLiteral("SVG image editing is not supported. Choose another image format to edit."));
+  EXPECT_FALSE(Messages().contains(refused));
 }

@@ -88,25 +88,37 @@ class ExportTopic : public xqvtest::TGeneralModuleFixture {
 
 }  // namespace
 
-TEST_F(ExportTopic, EmptyOrUnreadableTopicsAreRefused) {
+TEST_F(ExportTopic, EmptyOrUnreadableTopicsAreRefusedWithCancel) {
   const QString empty = XqvTopics->CreateTopic();
-  Dialogs->Then(Button(mrOk));
-  EXPECT_EQ(Win->ShowTopic(empty, false), mrCancel);
-  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The selected topic is invalid or empty."));
-  EXPECT_EQ(Dialogs->Last().DlgType, mtError);
-  EXPECT_FALSE(Win->isVisible());
-  Dialogs->Then(Button(mrOk));
-  EXPECT_EQ(Win->ShowTopic(QStringLiteral("no such topic"), true), mrCancel);
-
   const QString broken = XqvTopics->CreateTopic();
   QBuffer garbage;
   garbage.setData("this is no document stream");
   garbage.open(QIODevice::ReadOnly);
   XqvTopics->SetTopicContent(broken, &garbage);
-  Dialogs->Then(Button(mrOk));
-  EXPECT_EQ(Win->ShowTopic(broken, false), mrCancel);
-  EXPECT_EQ(Dialogs->Last().Text, QStringLiteral("The selected topic's content is invalid"));
-  EXPECT_FALSE(Win->isVisible());
+  const struct {
+    const char* Name;
+    QString Topic;
+    bool Print;
+    QString Message;
+  } cases[] = {
+      {"empty, export", empty, false, QStringLiteral("The selected topic is invalid or empty.")},
+      {"unknown, print", QStringLiteral("no such topic"), true, QStringLiteral("The selected topic is invalid or empty.")},
+      {"unreadable, export", broken, false, QStringLiteral("The selected topic's content is invalid")},
+      {"unreadable, print", broken, true, QStringLiteral("The selected topic's content is invalid")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dialogs->Then(Button(mrOk));
+    EXPECT_EQ(c.Print ? Intf->PrintTopic(c.Topic) : Intf->ExportTopic(c.Topic), mrCancel);
+    EXPECT_EQ(Dialogs->Last().Text, c.Message);
+    EXPECT_EQ(Dialogs->Last().DlgType, mtError);
+    EXPECT_FALSE(Win->isVisible());
+  }
+  // A topic that can be shown: the window's own result once it closes.
+  const QString shown = Topic(QStringLiteral("Shown"), {QStringLiteral("text")});
+  QTimer::singleShot(0, Win, [this] { Win->close(); });
+  EXPECT_EQ(Intf->ExportTopic(shown), mrCancel);
+  EXPECT_EQ(Dialogs->Requests().size(), 4u);
 }
 
 TEST_F(ExportTopic, TitleParagraphFollowsTheOneOption) {

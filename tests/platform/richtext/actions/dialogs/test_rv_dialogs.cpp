@@ -641,7 +641,9 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
   Load({"see the site"});
   W.Editor().SetSelectionBounds(0, 9, 0, 13);
   Answer("RVAHyperlinkDialog", [](QDialog& d) {
+    // The selected text is the link's text, as it stands.
     EXPECT_EQ(Child<QLineEdit>(d, "edtText")->text(), "site");
+    EXPECT_TRUE(Child<QLineEdit>(d, "edtText")->isReadOnly());
     Text(d, "edtTarget", "https://example.com/");
   });
   Run("rvActionInsertHyperlink");
@@ -650,9 +652,14 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
   EXPECT_TRUE(Font(1).Jump);
   EXPECT_EQ(Root().GetItemTag(1), "https://example.com/");
   EXPECT_FALSE(Font(0).Jump);
+  // One step takes the link back.
+  ASSERT_TRUE(W.Editor().Undo());
+  EXPECT_FALSE(Font(0).Jump);
+  EXPECT_EQ(W.Editor().GetPlainText(), "see the site");
+  ASSERT_TRUE(W.Editor().Redo());
 
-  // A new link needs a target.
-  W.Editor().SetSelectionBounds(0, 1, 0, 4);
+  // A new link (nothing selected) needs a target.
+  W.Editor().SetCaret(0, 1);
   Answer("RVAHyperlinkDialog", [](QDialog& d) {
     d.accept();
     EXPECT_FALSE(Refusal(d).isEmpty());
@@ -694,6 +701,48 @@ TEST_F(RVDialogs, HyperlinkThroughTheDefaultDialogAndAConnectedHandler) {
   for (int i = 0; i < Root().ItemCount(); ++i) EXPECT_FALSE(Font(i).Jump);
   EXPECT_EQ(W.Editor().GetPlainText().trimmed(), "see the site");
   EXPECT_TRUE(Seen.size() == 2) << "no dialog while a handler is connected";
+
+  // Selected words: the form is told it edits existing text and sees it;
+  // whatever text it answers, the words stay and become the link, each run
+  // keeping its own formatting.
+  Load({"plain bold tail"});
+  TFontInfo bold = Font(0);
+  bold.Style |= fsBold;
+  const int boldNo = W.Editor().Style().TextStyles.FindOrAdd(bold);
+  W.Editor().SetSelectionBounds(0, 7, 0, 11);
+  W.Editor().ApplyTextStyle(boldNo);
+  W.Editor().SetSelectionBounds(0, 1, 1, 5);
+  A.OnHyperlinkForm = [&](bool anInsertNew, QString& aText, QString& aTarget, QString&) {
+    sawNew = anInsertNew;
+    EXPECT_EQ(aText, "plain bold");
+    EXPECT_TRUE(aTarget.isEmpty());
+    aText = QStringLiteral("https://example.org/");
+    aTarget = QStringLiteral("https://example.org/");
+    return true;
+  };
+  Run("rvActionInsertHyperlink");
+  EXPECT_FALSE(sawNew);
+  EXPECT_EQ(W.Editor().GetPlainText(), "plain bold tail");
+  QStringList linked;
+  for (int i = 0; i < Root().ItemCount(); ++i)
+    if (Font(i).Jump) {
+      linked << Root().GetItemText(i);
+      EXPECT_EQ(Root().GetItemTag(i), "https://example.org/");
+    }
+  EXPECT_EQ(linked, (QStringList{"plain ", "bold"}));
+  EXPECT_TRUE(Font(1).IsBold()) << "the bold run stays bold";
+  // Nothing selected: a new link, and the form starts from an empty text.
+  W.Editor().SetCaret(Root().ItemCount() - 1, Root().GetItemText(Root().ItemCount() - 1).size() + 1);
+  A.OnHyperlinkForm = [&](bool anInsertNew, QString& aText, QString& aTarget, QString&) {
+    sawNew = anInsertNew;
+    EXPECT_TRUE(aText.isEmpty());
+    aText = QStringLiteral(" more");
+    aTarget = QStringLiteral("https://example.net/");
+    return true;
+  };
+  Run("rvActionInsertHyperlink");
+  EXPECT_TRUE(sawNew);
+  EXPECT_EQ(W.Editor().GetPlainText(), "plain bold tail more");
 
   // A selected picture nobody takes the target for stays as it is.
   Load({"x"});

@@ -30,8 +30,14 @@ class TExport : public IXqvCliFormExportTopic {
   static inline int Made = 0;
   static inline QStringList Calls;
   TExport() { ++Made; }
-  void ExportTopic(const QString& aTopicId) override { Calls << QStringLiteral("export ") + aTopicId; }
-  void PrintTopic(const QString& aTopicId) override { Calls << QStringLiteral("print ") + aTopicId; }
+  int ExportTopic(const QString& aTopicId) override {
+    Calls << QStringLiteral("export ") + aTopicId;
+    return 2;
+  }
+  int PrintTopic(const QString& aTopicId) override {
+    Calls << QStringLiteral("print ") + aTopicId;
+    return 2;
+  }
 };
 
 class TAnalyzer : public IXqvCliFormAnalyzerTopic {
