@@ -25,6 +25,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Cli.Ui.Shared.h"
+#include "Xqv.Cli.Windows.EditorTools.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "u_Cli_Func_Dictionaries.h"
