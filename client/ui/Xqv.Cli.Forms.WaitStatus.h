@@ -14,17 +14,6 @@
 class QLabel;
 class QProgressBar;
 
-class IXqvCliFormWaitStatus : public virtual IXqvForm {
- public:
-  // Closes the window.
-  virtual void ForceClose() = 0;
-  // The status line (an empty text shows "Please wait...") and the progress:
-  // a moving bar without an end when aPos < 0, aMax < 1 or aMax < aPos.
-  virtual void SetLog(const QString& aText, int aPos, int aMax) = 0;
-  // The header texts; shows the window when it is hidden.
-  virtual void ShowMessage(const QString& aTitle, const QString& aMessage) = 0;
-};
-
 class TwinWaitStatus : public TXqvForm, public IXqvCliFormWaitStatus {
  public:
   explicit TwinWaitStatus(QWidget* aParent = nullptr);

@@ -28,6 +28,7 @@
 
 #include <memory>
 
+#include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Color.h"
 #include "Xqv.EventProc.h"
 #include "Xqv.Utils.h"
@@ -56,40 +57,6 @@ class IXqvMulticastFormShowHideEvents {
 class IXqvFormShowsIconOnTaskbar {
  public:
   virtual ~IXqvFormShowsIconOnTaskbar() = default;
-};
-
-class IXqvForm {
- public:
-  virtual ~IXqvForm() = default;
-  virtual void BringToFront() = 0;
-  virtual bool CanFocus() = 0;
-  virtual bool Focused() = 0;
-  virtual void Hide() = 0;
-  virtual void SendToBack() = 0;
-  virtual void SetFocus() = 0;
-  virtual void Show() = 0;
-  // The modal result (TXqvModalResult): mrOk, mrCancel (also for a window
-  // closed by the window manager or Escape), or what the window ended with.
-  virtual int ShowModal() = 0;
-  virtual void BeginLockForm(TColor aColor) = 0;
-  virtual void EndLockForm(bool doForceUnlock) = 0;
-  virtual TColor GetColorBackground() = 0;
-  virtual QWidget* GetFormObject() = 0;
-  // True before and during the first show.
-  virtual bool IsFirstTimeShown() = 0;
-  virtual bool IsVisible() = 0;
-  virtual void SetPopupParent(QWidget* aParentForm) = 0;
-  virtual bool GetFormSettingValueAsBool(const QString& aKey, bool aDefaultValue) = 0;
-  virtual double GetFormSettingValueAsFloat(const QString& aKey, double aDefaultValue) = 0;
-  virtual int GetFormSettingValueAsInteger(const QString& aKey, int aDefaultValue) = 0;
-  virtual QStringList GetFormSettingValueAsList(const QString& aKey, const QStringList& aDefaultValue) = 0;
-  virtual QString GetFormSettingValueAsString(const QString& aKey, const QString& aDefaultValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, bool aValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, double aValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, int aValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, const QStringList& aValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, const QString& aValue) = 0;
-  virtual void SetFormSettingValue(const QString& aKey, const QVariant& aValue) = 0;
 };
 
 // What the manager asks of the window it serves (both base classes).

@@ -8,7 +8,11 @@
 // answer as "no such window".
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
 
 #include "Xqv.Cli.Services.h"
 #include "Xqv.Cli.Types.h"
@@ -16,6 +20,57 @@
 class QBuffer;
 class QImage;
 class QObject;
+class QWidget;
+struct TXqvFindResult;
+
+// A window of the program (the UI foundation's base classes implement it).
+// The interfaces of particular windows derive from it or sit beside it.
+class IXqvForm {
+ public:
+  virtual ~IXqvForm() = default;
+  virtual void BringToFront() = 0;
+  virtual bool CanFocus() = 0;
+  virtual bool Focused() = 0;
+  virtual void Hide() = 0;
+  virtual void SendToBack() = 0;
+  virtual void SetFocus() = 0;
+  virtual void Show() = 0;
+  // The modal result (TXqvModalResult): mrOk, mrCancel (also for a window
+  // closed by the window manager or Escape), or what the window ended with.
+  virtual int ShowModal() = 0;
+  virtual void BeginLockForm(TColor aColor) = 0;
+  virtual void EndLockForm(bool doForceUnlock) = 0;
+  virtual TColor GetColorBackground() = 0;
+  virtual QWidget* GetFormObject() = 0;
+  // True before and during the first show.
+  virtual bool IsFirstTimeShown() = 0;
+  virtual bool IsVisible() = 0;
+  virtual void SetPopupParent(QWidget* aParentForm) = 0;
+  virtual bool GetFormSettingValueAsBool(const QString& aKey, bool aDefaultValue) = 0;
+  virtual double GetFormSettingValueAsFloat(const QString& aKey, double aDefaultValue) = 0;
+  virtual int GetFormSettingValueAsInteger(const QString& aKey, int aDefaultValue) = 0;
+  virtual QStringList GetFormSettingValueAsList(const QString& aKey, const QStringList& aDefaultValue) = 0;
+  virtual QString GetFormSettingValueAsString(const QString& aKey, const QString& aDefaultValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, bool aValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, double aValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, int aValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, const QStringList& aValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, const QString& aValue) = 0;
+  virtual void SetFormSettingValue(const QString& aKey, const QVariant& aValue) = 0;
+};
+
+// The shared wait window: not modal, without a cancel button; the user
+// cannot close it (Escape, the window manager) until ForceClose.
+class IXqvCliFormWaitStatus : public virtual IXqvForm {
+ public:
+  // Closes the window.
+  virtual void ForceClose() = 0;
+  // The status line (an empty text shows "Please wait...") and the progress:
+  // a moving bar without an end when aPos < 0, aMax < 1 or aMax < aPos.
+  virtual void SetLog(const QString& aText, int aPos, int aMax) = 0;
+  // The header texts; shows the window when it is hidden.
+  virtual void ShowMessage(const QString& aTitle, const QString& aMessage) = 0;
+};
 
 // A frame of the main window.
 class IXqvFrame {
@@ -54,6 +109,24 @@ class IXqvCliFormMain {
   // Puts the topic commands on the table-of-contents panel's toolbar (a
   // bar of the panel's own bar manager).
   virtual void FillTocToolbar(QObject* aToolbar) { (void)aToolbar; }
+};
+
+// The main window's find results list as the search commands use it (the
+// window's list object, "lbFindResults", implements it). Line 0 is the
+// heading; each later line may carry one result, owned by the list.
+class IXqvCliFindResultsList {
+ public:
+  virtual ~IXqvCliFindResultsList() = default;
+  virtual int LineCount() const = 0;
+  // The selected line, -1 when none is.
+  virtual int SelectedLine() const = 0;
+  // The result the line carries, null for none.
+  virtual TXqvFindResult* Result(int aLine) const = 0;
+  // From the last line to the first: frees the line's result, then deletes
+  // the line.
+  virtual void ClearResults() = 0;
+  // Adds a line at the end; the list owns its result (null for none).
+  virtual void AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult) = 0;
 };
 
 // The table-of-contents panel.

@@ -516,6 +516,13 @@ class IXqvCliFormHttpServer {
   virtual void LaunchServer(const QString& aFileOrDirectory, int aPort, bool doLaunchWebBrowser) = 0;
 };
 
+// The warning before a generated local HTML file is opened directly, shown
+// modally (IXqvForm::ShowModal): the yes result (6) means "serve the file".
+class IXqvCliDialogHttpServerWarning : public virtual IXqvForm {
+ public:
+  ~IXqvCliDialogHttpServerWarning() override = default;
+};
+
 // The new project window, shown modally (IXqvForm::ShowModal): OK creates a
 // project with the title, language and outline, Ignore one with the title
 // and language only, anything else nothing.

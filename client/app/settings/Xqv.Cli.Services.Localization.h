@@ -15,7 +15,7 @@
 
 #include <span>
 
-#include "Xqv.Cli.Services.h"
+#include "Xqv.Cli.Services.Localization.Intf.h"
 
 // One Windows locale of our table (written once from the public list of
 // locale ids): id, three-letter abbreviation, ISO 639 and 3166 codes, locale
@@ -34,11 +34,6 @@ struct TXqvWindowsLocale {
 // In ascending id order.
 std::span<const TXqvWindowsLocale> XqvWindowsLocales();
 
-struct TXqvLanguageListItem {
-  QString DisplayName;
-  int Lcid = 0;
-};
-
 // Addresses on the maker's web site; "%s" in UpdateCheck and NewsPage is
 // the program version.
 struct TXqvWebLinks {
@@ -55,31 +50,6 @@ struct TXqvWebLinks {
 TXqvWebLinks XqvWebLinksFor(int aPrimaryLangId);
 // The links of the active language (English until InitLocalizationSystem).
 const TXqvWebLinks& XqvWebLinks();
-
-class IXqvCliServiceLocalization : public virtual IXqvCliService {
- public:
-  // Deletes every value named "caption" (any letter case) in every group of
-  // Bars.ini, so the toolbars take their captions from the active language.
-  virtual void ClearRibbonCustomCaptionFromRegistry() = 0;
-  // The locale of a language code; 0 when none matches.
-  virtual int ExtensionToLocale(const QString& aValue) = 0;
-  // ExtensionToLocale of the stored code, or aDefaultLangId without one.
-  virtual int GetActiveLangId(int aDefaultLangId) = 0;
-  // "fr-fr" ("fr" in short form); "en-us" for an unknown locale.
-  virtual QString GetLanguageCode(int aLcid, bool doGetShortFormat) = 0;
-  virtual int GetLanguageCodePage(int aLcid) = 0;
-  virtual const QList<TXqvLanguageListItem>& GetLanguageList() = 0;
-  // The codes of the installed translation files, in the order found.
-  virtual QStringList GetLanguageResourceList() = 0;
-  virtual QString GetWindowsLocaleName(int aLocale, bool DoUseNative, const QString& aCode) = 0;
-  virtual void InitLocalizationSystem() = 0;
-  virtual bool IsInitialized() = 0;
-  // Raises the event bus's OnLocalizationNeeded.
-  virtual void LocalizeFormsAndModules() = 0;
-  // Stores the code for the next start (an empty code as one blank) and
-  // sets the language-changed flag.
-  virtual void SaveAppLocaleToRegistry(const QString& aLocaleCode) = 0;
-};
 
 void RegisterServiceLocalization(xqv::di::Container& aContainer);
 

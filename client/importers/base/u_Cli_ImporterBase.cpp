@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
-#include "Xqv.Cli.Forms.WaitStatus.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
+#include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.SysUtils.h"
 #include "u_Cli_Func_Dictionaries.h"

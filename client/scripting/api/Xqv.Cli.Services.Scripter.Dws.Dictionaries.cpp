@@ -1,6 +1,6 @@
 // The screencast helper XqvDebug and the spelling dictionaries as scripts
 // see them.
-#include "Xqv.Cli.Services.Debug.h"
+#include "Xqv.Cli.Services.Debug.Intf.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Api.h"
 #include "Xqv.Cli.Services.Scripter.Dws.Binding.h"
 #include "Xqv.Di.h"

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Forms.h"
 
 class IXqvCliOptionsSettings;
@@ -20,12 +21,6 @@ class QPushButton;
 namespace xqv::di {
 class Container;
 }
-
-// Shown modally (IXqvForm::ShowModal).
-class IXqvCliDialogHttpServerWarning : public virtual IXqvForm {
- public:
-  ~IXqvCliDialogHttpServerWarning() override = default;
-};
 
 class TwinDialogHttpServerWarning : public TXqvForm, public IXqvCliDialogHttpServerWarning {
  public:

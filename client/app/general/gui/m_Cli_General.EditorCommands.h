@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include "Xqv.Cli.Windows.EditorTools.Intf.h"
 #include "Xqv.Types.h"
 
 class QAction;
@@ -15,31 +16,6 @@ class TCustomRVData;
 class TCustomRichView;
 class TCustomRichViewEdit;
 class TmodGeneralGui;
-
-// The four colour pickers of the main window.
-enum class TXqvColorPickerKind { Text, Highlight, Paragraph, PictureBack };
-
-// One colour picker as the colour commands use it: the value is set, then
-// the picker's colour-changed notification applies it to the selection.
-class IXqvCliColorPicker {
- public:
-  virtual ~IXqvCliColorPicker() = default;
-  virtual void SetColorValue(TColor aColor) = 0;
-  virtual void ColorValueChanged() = 0;
-};
-
-// What the editor commands ask of the main window (it registers itself in
-// the container under this interface when it exists).
-class IXqvCliMainWindowEditorTools {
- public:
-  virtual ~IXqvCliMainWindowEditorTools() = default;
-  // The picker of that kind, or null when the window has none.
-  virtual IXqvCliColorPicker* ColorPicker(TXqvColorPickerKind aKind) = 0;
-  // The picture tools read the picture at the caret again (all of them, or
-  // only the width and height boxes).
-  virtual void UpdatePictureInfo() = 0;
-  virtual void UpdatePictureInfo_WidthAndHeight() = 0;
-};
 
 // The editing actions' style templates dialog, run on an editor whose style
 // sheet holds the templates to edit; true when the author confirmed.

@@ -13,29 +13,13 @@
 
 #include <memory>
 
+#include "Xqv.Cli.Windows.Intf.h"
+
 class QAction;
 class QWidget;
 class TXqvGeneratorClass;
 class TmodGeneralGui;
 struct TXqvFindResult;
-
-// The main window's find results list as the search commands use it (the
-// window's list object, "lbFindResults", implements it). Line 0 is the
-// heading; each later line may carry one result, owned by the list.
-class IXqvCliFindResultsList {
- public:
-  virtual ~IXqvCliFindResultsList() = default;
-  virtual int LineCount() const = 0;
-  // The selected line, -1 when none is.
-  virtual int SelectedLine() const = 0;
-  // The result the line carries, null for none.
-  virtual TXqvFindResult* Result(int aLine) const = 0;
-  // From the last line to the first: frees the line's result, then deletes
-  // the line.
-  virtual void ClearResults() = 0;
-  // Adds a line at the end; the list owns its result (null for none).
-  virtual void AddLine(const QString& aText, std::unique_ptr<TXqvFindResult> aResult) = 0;
-};
 
 class TXqvGeneralGenerationCommands : public QObject {
  public:

@@ -162,7 +162,10 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   new TXqvGeneralTopicCommands(*this);
   new TXqvGeneralClipboardCommands(*this);
   new TXqvGeneralProjectCommands(*this);
-  if (!modGeneralGui) modGeneralGui = this;
+  if (!modGeneralGui) {
+    modGeneralGui = this;
+    XqvSetUiShared(this);
+  }
   WatchEventLoop();
 }
 
@@ -171,6 +174,7 @@ TmodGeneralGui::~TmodGeneralGui() {
   FCore.SetFinishLoadingHook({});
   if (modGeneralGui == this) {
     modGeneralGui = nullptr;
+    XqvSetUiShared(nullptr);
     XqvCurrentColorSources().GeneralModule = nullptr;
     XqvDictionariesDefaultControlHook() = nullptr;
   }

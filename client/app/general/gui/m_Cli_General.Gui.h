@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.Cli.Ui.Shared.h"
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Types.h"
@@ -73,7 +74,7 @@ struct TXqvGeneralWindowHooks {
 using TXqvHyperlinkFormEvent =
     std::function<bool(bool InsertNew, QString& aText, QString& aTarget, QString& aStyleName)>;
 
-class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphColors {
+class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphColors, public IXqvCliUiShared {
  public:
   // Makes the components and the actions, subscribes to the bus and joins
   // the core's finishing procedure (its steps run first there). Needs a
@@ -87,9 +88,9 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
 
   // ---- components
   TXqvActionList& actnList() const { return *FActionList; }
-  QAction* Action(const QString& aName) const;
-  TXqvImageList* ilSmallImages() const { return FSmall.get(); }
-  TXqvImageList* ilLargeImages() const { return FLarge.get(); }
+  QAction* Action(const QString& aName) const override;
+  TXqvImageList* ilSmallImages() const override { return FSmall.get(); }
+  TXqvImageList* ilLargeImages() const override { return FLarge.get(); }
   TXqvImageList* ilTopicIcons() const { return FTopic.get(); }
   TXqvImageList* ilKeywordIcons() const { return FKeyword.get(); }
   TXqvImageList* ilLibraryIcons() const { return FLibrary.get(); }
@@ -97,9 +98,14 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   TXqvImageList* ilCaptionImages() const { return FCaption.get(); }
   TXqvFileDialog* OpenDialog() const { return FOpenDialog.get(); }
   TXqvFileDialog* SaveDialog() const { return FSaveDialog.get(); }
-  QColorDialog* ColorDialog() const { return FColorDialog.get(); }
+  QColorDialog* ColorDialog() const override { return FColorDialog.get(); }
   QPrintDialog* PrintDialog() const { return FPrintDialog.get(); }
   IXqvRVAControlPanel* RVAControlPanel() const { return FControlPanel.get(); }
+  // The panel behind RVAControlPanel when it is the module's own, and its
+  // default control.
+  TRVAControlPanel* ControlPanel() const override;
+  TCustomRichView* DefaultControl() const override { return FControlPanel ? FControlPanel->GetDefaultControl() : nullptr; }
+  TrvActionInsertTable& ActionInsertTable() override;
   void SetRVAControlPanel(std::shared_ptr<IXqvRVAControlPanel> aPanel) { FControlPanel = std::move(aPanel); }
   // The editor commands (pictures, tables, insertion, styles, spelling, ...).
   TXqvGeneralEditorCommands* EditorCommands() const { return FEditorCommands; }
@@ -120,7 +126,7 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   void _DoFinishLoading();
   // Copies one image into an image control (a QLabel); nothing for a null
   // object or an index outside the list.
-  void ImageListImageToCxImage(TXqvImageList* anImageList, int anImageIndex, QObject* aCxImage);
+  void ImageListImageToCxImage(TXqvImageList* anImageList, int anImageIndex, QObject* aCxImage) override;
   // The table-of-contents panel, or null when none answers or it is another
   // kind of object.
   IXqvCliFrameTableOfContentsPanel* GetTocPanel();
@@ -138,17 +144,17 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   TColor CurrentHighlightColor() const { return FCurrentHighlightColor; }
   TColor CurrentParaColor() const { return FCurrentParaColor; }
   TColor CurrentPictureBackColor() const { return FCurrentPictureBackColor; }
-  int CurrentStyleTemplateId() const { return FCurrentStyleTemplateId; }
+  int CurrentStyleTemplateId() const override { return FCurrentStyleTemplateId; }
   void SetCurrentTextColor(TColor aValue) override;
   void SetCurrentHighlightColor(TColor aValue) override;
   void SetCurrentParaColor(TColor aValue) override;
   void SetCurrentPictureBackColor(TColor aValue);
-  void SetCurrentStyleTemplateId(int aValue);
+  void SetCurrentStyleTemplateId(int aValue) override;
   TColor GetCurrentParaColor() override { return FCurrentParaColor; }
   TColor GetCurrentHighlightColor() override { return FCurrentHighlightColor; }
   TColor GetCurrentTextColor() override { return FCurrentTextColor; }
   bool HyperlinkUseStandardAction() const { return FHyperlinkUseStandardAction; }
-  void SetHyperlinkUseStandardAction(bool aValue);
+  void SetHyperlinkUseStandardAction(bool aValue) override;
   // The hyperlink action's form event: the module's own dialog, or unset
   // while the standard form is used.
   const TXqvHyperlinkFormEvent& HyperlinkFormHandler() const { return FHyperlinkForm; }
@@ -179,10 +185,10 @@ class TmodGeneralGui : public QObject, public IXqvFormHandlesTextAndParagraphCol
   // when the rule says nothing about it).
   QString UnavailableReason(const QAction* anAction) const;
   // One coalesced pass of every rule (also called before a menu shows).
-  void UpdateActions();
+  void UpdateActions() override;
   // Runs the named action when it is enabled, its state brought up to date
   // first (a key may come before the next idle pass); whether it ran.
-  bool RunActionIfEnabled(const QString& aName);
+  bool RunActionIfEnabled(const QString& aName) override;
 
   // ---- event-bus handlers
   void DoOnUIControlNeeded(int aControlType, TXqvUiObject& anUiObject);

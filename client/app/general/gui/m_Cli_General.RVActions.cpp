@@ -231,3 +231,10 @@ class TXqvRVAStyleTemplatesDialog : public IXqvRVAStyleTemplatesDialog {
 void RegisterRVAStyleTemplatesDialog(xqv::di::Container& aContainer) {
   aContainer.RegisterSingleton<IXqvRVAStyleTemplatesDialog, TXqvRVAStyleTemplatesDialog>();
 }
+
+TRVAControlPanel* TmodGeneralGui::ControlPanel() const {
+  auto* adapter = dynamic_cast<TXqvRVAControlPanelAdapter*>(FControlPanel.get());
+  return adapter ? &adapter->Panel() : nullptr;
+}
+
+TrvActionInsertTable& TmodGeneralGui::ActionInsertTable() { return FCore.ActionInsertTable(); }

@@ -27,6 +27,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Types.Messages.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"
+#include "Xqv.Cli.Ui.LibraryNodes.h"
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Frames.h"
@@ -48,19 +49,6 @@ class TfrmLibrary;
 // Posted by the panel to itself after a file drop, so that the shell's drag
 // operation has returned before the import window opens.
 inline constexpr unsigned WM_XQV_LIBRARY_FILES_DROPPED = WM_APP + 0x48;
-
-// The order of two sibling nodes: with aFoldersFirst a folder (kind 8) comes
-// before any other item; then the captions compared with only the ASCII
-// letters folded, negated when descending. <0, 0 or >0.
-int XqvCompareLibraryNodes(int aKindA, const QString& aCaptionA, int aKindB, const QString& aCaptionB,
-                           bool aFoldersFirst, bool anAscending);
-
-// The overlay a node's icon carries: 14 for an external file, 15 for an
-// address, for the kinds whose content may come from elsewhere; -1 for none.
-int XqvLibraryOverlayIndex(int aKind, int aSource);
-// Paints an overlay over the icon of an item view cell (the option is
-// initialised for the cell).
-void XqvPaintNodeOverlay(QPainter& aPainter, const QStyleOptionViewItem& anOption, const QIcon& anOverlay);
 
 // The kind filter's stored form: the kinds in the order chosen, joined by
 // "|"; reading keeps the parts that are whole numbers of 0 or more.

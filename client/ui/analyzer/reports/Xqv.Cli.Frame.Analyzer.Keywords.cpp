@@ -19,7 +19,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Keywords.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_TopicsKeywords.h"
@@ -29,9 +29,9 @@ namespace {
 constexpr TXqvDataCtrlGroups kAllControls = 511;
 
 bool RunGeneralAction(const char* aName) {
-  QAction* a = modGeneralGui ? modGeneralGui->Action(QLatin1String(aName)) : nullptr;
+  QAction* a = XqvUiShared() ? XqvUiShared()->Action(QLatin1String(aName)) : nullptr;
   if (!a) return false;
-  modGeneralGui->UpdateActions();
+  XqvUiShared()->UpdateActions();
   if (!a->isEnabled()) return false;
   a->trigger();
   return true;

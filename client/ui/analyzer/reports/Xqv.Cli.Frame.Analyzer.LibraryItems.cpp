@@ -19,7 +19,7 @@
 #include "Xqv.Forms.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_UI.h"
@@ -184,7 +184,7 @@ void TfrmAnalyzerLibraryItems::AskToSave() {
   if (FSvcUserNotification->NotifyUser(XqvTr("The project needs to be saved first. Save the project now ?"),
                                        mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
     return;
-  if (QAction* save = modGeneralGui ? modGeneralGui->Action(QStringLiteral("actnSave")) : nullptr) save->trigger();
+  if (QAction* save = XqvUiShared() ? XqvUiShared()->Action(QStringLiteral("actnSave")) : nullptr) save->trigger();
 }
 
 void TfrmAnalyzerLibraryItems::actnSelectSimilarExecute() {

@@ -10,7 +10,7 @@
 #include "Xqv.Cli.Ui.Controls.Views.h"
 #include "Xqv.Spelling.h"
 #include "Xqv.SysUtils.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_UI.h"
 
@@ -119,7 +119,7 @@ void TfrmAnalyzerSpelling::actnSpellingOptionsExecute() {
     if (auto* tabs = ParentFormAs<IXqvFormHandlesTabChangeRequests>()) tabs->HandleTabChangeRequest(3);
   };
   try {
-    if (QAction* a = modGeneralGui ? modGeneralGui->Action(QStringLiteral("actnSpellOptions")) : nullptr) a->trigger();
+    if (QAction* a = XqvUiShared() ? XqvUiShared()->Action(QStringLiteral("actnSpellOptions")) : nullptr) a->trigger();
   } catch (...) {
     back();
     throw;

@@ -48,9 +48,7 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.RVActions.h"
-#include "m_Cli_General.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Editor.h"
@@ -141,7 +139,7 @@ TwinEditorPopup::~TwinEditorPopup() {
 QAction* TwinEditorPopup::Command(const QString& aName) const {
   for (QAction* a : FOwnActions)
     if (a->objectName() == aName) return a;
-  return modGeneralGui ? modGeneralGui->Action(aName) : nullptr;
+  return XqvUiShared() ? XqvUiShared()->Action(aName) : nullptr;
 }
 
 void TwinEditorPopup::BuildLayout() {
@@ -203,17 +201,17 @@ void TwinEditorPopup::BuildLayout() {
   // is left out).
   const auto shared = [this](QToolBar* aBar, std::initializer_list<const char*> aNames) {
     for (const char* n : aNames)
-      if (QAction* a = modGeneralGui ? modGeneralGui->Action(QLatin1String(n)) : nullptr) aBar->addAction(a);
+      if (QAction* a = XqvUiShared() ? XqvUiShared()->Action(QLatin1String(n)) : nullptr) aBar->addAction(a);
   };
   const auto dropDown = [this](QToolBar* aBar, const char* aMain, std::initializer_list<const char*> aNames) {
-    QAction* main = modGeneralGui ? modGeneralGui->Action(QLatin1String(aMain)) : nullptr;
+    QAction* main = XqvUiShared() ? XqvUiShared()->Action(QLatin1String(aMain)) : nullptr;
     if (!main) return;
     auto* button = new QToolButton(aBar);
     button->setDefaultAction(main);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     auto* menu = new QMenu(button);
     for (const char* n : aNames)
-      if (QAction* a = modGeneralGui->Action(QLatin1String(n))) menu->addAction(a);
+      if (QAction* a = XqvUiShared()->Action(QLatin1String(n))) menu->addAction(a);
     button->setMenu(menu);
     aBar->addWidget(button);
   };
@@ -296,7 +294,7 @@ void TwinEditorPopup::BuildLayout() {
   FTableGrid->SetColumnCount(kTableColumns);
   FTableGrid->SetSelectionMode(TXqvGallerySelectionMode::smMultiple);
   FTableGrid->SetDropDownResizable(false);
-  if (modGeneralGui) FTableGrid->SetImages(modGeneralGui->ilSmallImages());
+  if (XqvUiShared()) FTableGrid->SetImages(XqvUiShared()->ilSmallImages());
   TXqvGalleryGroup* cells = FTableGrid->AddGroup();
   cells->SetCaptionVisible(false);
   for (int i = 0; i < kTableCells; ++i) {
@@ -337,7 +335,7 @@ void TwinEditorPopup::BuildLayout() {
   // colours are the main window's too).
   const auto picker = [this](TXqvPopupMenu* aMenu, void (TwinEditorPopup::*aSetter)(TColor), int aCode) {
     auto p = std::make_unique<TXqvDevExColorPicker>(aMenu, nullptr);
-    if (modGeneralGui) p->SetColorDialog(modGeneralGui->ColorDialog());
+    if (XqvUiShared()) p->SetColorDialog(XqvUiShared()->ColorDialog());
     p->SetOnColorChanged([this, aSetter, aCode](TXqvDevExColorPicker* aPicker) {
       (this->*aSetter)(aPicker->Color());
       ApplyColor(aCode);
@@ -443,7 +441,7 @@ void TwinEditorPopup::SetMode(bool isSnippetMode) {
   FSnippetMode = isSnippetMode;
   if (!isSnippetMode) BuildSystemVariables();
   FSystemVariablesButton->setVisible(!isSnippetMode);
-  if (modGeneralGui) modGeneralGui->SetHyperlinkUseStandardAction(!isSnippetMode);
+  if (XqvUiShared()) XqvUiShared()->SetHyperlinkUseStandardAction(!isSnippetMode);
   FEdit->RichViewEdit().UseStyleTemplates() = isSnippetMode;
   FStylesGroup->setVisible(isSnippetMode);
   RebuildStyleGallery();
@@ -463,7 +461,7 @@ void TwinEditorPopup::LoadDocument() {
   style.ResetToDefaults();
   style.ListStyles.Clear();
   style.StyleTemplates.Clear();
-  if (FSnippetMode && modGeneral) style.StyleTemplates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+  if (FSnippetMode && XqvProjectStyleTemplates()) style.StyleTemplates = *XqvProjectStyleTemplates();
   // What cannot be read opens as an empty document: the caller's content
   // stays untouched unless the author saves.
   bool loaded = false;
@@ -476,8 +474,8 @@ void TwinEditorPopup::LoadDocument() {
     FDocumentStream->seek(0);
   }
   if (!loaded) ed.Clear();
-  if (FSnippetMode && modGeneral) {
-    ed.ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
+  if (FSnippetMode && XqvProjectStyleTemplates()) {
+    ed.ChangeStyleTemplates(*XqvProjectStyleTemplates());
     const int normal = style.StyleTemplates.FindByName(QStringLiteral("Normal"));
     if (!loaded && normal >= 0) {
       ed.SetCaret(0, e.RVData().GetOffsBeforeItem(0));
@@ -548,7 +546,7 @@ bool TwinEditorPopup::FormCloseQuery() {
   } catch (...) {
     LogOnly(QStringLiteral("TwinEditorPopup.FormCloseQuery"));
   }
-  if (canClose && modGeneralGui) modGeneralGui->SetHyperlinkUseStandardAction(false);
+  if (canClose && XqvUiShared()) XqvUiShared()->SetHyperlinkUseStandardAction(false);
   return canClose;
 }
 
@@ -626,12 +624,12 @@ bool TwinEditorPopup::event(QEvent* anEvent) {
 }
 
 void TwinEditorPopup::AttachToControlPanel(bool doAttach) {
-  auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
-  if (!adapter) return;
+  TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr;
+  if (!panel) return;
   if (doAttach)
-    adapter->Panel().SetDefaultWidget(FEdit);
-  else if (adapter->Panel().DefaultWidget() == FEdit)
-    adapter->Panel().SetDefaultWidget(nullptr);
+    panel->SetDefaultWidget(FEdit);
+  else if (panel->DefaultWidget() == FEdit)
+    panel->SetDefaultWidget(nullptr);
 }
 
 void TwinEditorPopup::FormActivate() {
@@ -813,13 +811,13 @@ void TwinEditorPopup::RebuildStyleGallery() {
   FBars->BeginUpdate();
   const auto done = qScopeGuard([this] { FBars->EndUpdate(); });
   group->Clear();
-  if (!FSnippetMode || !modGeneral) return;
-  const TRVStyleTemplateCollection& templates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
-  auto* panel = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
+  if (!FSnippetMode || !XqvProjectStyleTemplates()) return;
+  const TRVStyleTemplateCollection& templates = *XqvProjectStyleTemplates();
+  TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr;
   for (int i = 0; i < templates.Count(); ++i) {
     const TRVStyleTemplate& t = templates[i];
     if (!t.QuickAccess) continue;
-    TXqvGalleryGroupItem* item = group->AddItem(panel ? panel->Panel().StyleTemplateDisplayName(t.Name) : t.Name);
+    TXqvGalleryGroupItem* item = group->AddItem(panel ? panel->StyleTemplateDisplayName(t.Name) : t.Name);
     item->SetTag(t.Id);
     item->SetGlyph(StylePreview(t.TextStyle));
   }
@@ -861,8 +859,8 @@ void TwinEditorPopup::barGalInsertTableClick(int anIndex) {
   auto* edit = dynamic_cast<TCustomRichViewEdit*>(&FEdit->HostedControl());
   const int rows = anIndex / kTableColumns + 1, columns = anIndex % kTableColumns + 1;
   auto table = std::make_unique<TRVTableItemInfo>(rows, columns);
-  if (modGeneral) {
-    TrvActionInsertTable& settings = modGeneral->ActionInsertTable();
+  if (XqvUiShared()) {
+    TrvActionInsertTable& settings = XqvUiShared()->ActionInsertTable();
     settings.ApplyToTable(*table, -100);
   }
   TRVTableItemInfo* inserted = table.get();
@@ -939,14 +937,14 @@ void TwinEditorPopup::SetupPopupMenu() {
 
 void TwinEditorPopup::DoOnPopup(QObject* aMenu) {
   auto* menu = qobject_cast<QMenu*>(aMenu);
-  if (!menu || !modGeneralGui) return;
+  if (!menu || !XqvUiShared()) return;
   // Cut starts a group; copy and paste come with what their drop-downs in
   // the ribbon offer.
   static const char* const entries[] = {"actnCut",          "actnCopy",          "actnCopyMarkdown", "actnPaste",
                                         "actnPasteAsText", "actnPasteMarkdown", "actnPasteSpecial"};
   bool first = true;
   for (const char* name : entries) {
-    QAction* action = modGeneralGui->Action(QLatin1String(name));
+    QAction* action = XqvUiShared()->Action(QLatin1String(name));
     // An entry the standard part already shows is not repeated.
     if (!action || menu->actions().contains(action)) continue;
     if (first && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();

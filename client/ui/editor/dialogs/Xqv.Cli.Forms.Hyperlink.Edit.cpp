@@ -35,9 +35,7 @@
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Types.Tree.Entities.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.RVActions.h"
-#include "m_Cli_General.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Topics.h"
@@ -70,13 +68,13 @@ QString TrimRight(const QString& aText) {
 }
 
 TRVStyleTemplateCollection* StyleTemplates() {
-  return modGeneral ? &modGeneral->RVStyleTemplates().Style.StyleTemplates : nullptr;
+  return XqvProjectStyleTemplates();
 }
 
 // The name under which the editing actions show a style template.
 QString DisplayNameOf(const QString& aName) {
-  auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
-  return adapter ? adapter->Panel().StyleTemplateDisplayName(aName) : aName;
+  TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr;
+  return panel ? panel->StyleTemplateDisplayName(aName) : aName;
 }
 
 }  // namespace
@@ -357,9 +355,9 @@ void TwinHyperlink::FillStyleList(bool isNewOrEmpty) {
   QString wanted;
   if (isNewOrEmpty) {
     wanted = QLatin1String(kHyperlinkStyle);
-  } else if (XqvEditorHelper && modGeneralGui && modGeneralGui->RVAControlPanel()) {
+  } else if (XqvEditorHelper && XqvUiShared() && XqvUiShared()->DefaultControl()) {
     int id = -1;
-    XqvEditorHelper->GetCurrentStyleTemplateInfo(modGeneralGui->RVAControlPanel()->GetDefaultControl(), id, wanted);
+    XqvEditorHelper->GetCurrentStyleTemplateInfo(XqvUiShared()->DefaultControl(), id, wanted);
   }
   if (wanted.isEmpty()) wanted = FStyleName;
   int found = templates->FindByName(wanted);

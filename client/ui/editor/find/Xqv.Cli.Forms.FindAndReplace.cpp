@@ -46,7 +46,6 @@
 #include "Xqv.Types.Tree.Entities.h"
 #include "Xqv.Types.Tree.h"
 #include "m_Cli_DataConnection.h"
-#include "m_Cli_General.GenerationCommands.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_Topics.h"
 #include "u_Cli_Func_UI.h"

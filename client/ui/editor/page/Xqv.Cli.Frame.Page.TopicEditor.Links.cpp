@@ -22,7 +22,7 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.SysUtils.h"
 #include "m_Cli_DataConnection.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Projects.h"
@@ -180,7 +180,7 @@ bool TfrmTopicEditor::IsLibraryTreeDrag(const QDropEvent* aDrop) const {
 }
 
 void TfrmTopicEditor::rvTopicContentDragDrop() {
-  if (!IsBusy() && modGeneralGui) modGeneralGui->RunActionIfEnabled(QStringLiteral("actnLibraryInsert"));
+  if (!IsBusy() && XqvUiShared()) XqvUiShared()->RunActionIfEnabled(QStringLiteral("actnLibraryInsert"));
 }
 
 void TfrmTopicEditor::rvTopicContentAfterPaste() {
@@ -198,8 +198,8 @@ void TfrmTopicEditor::rvTopicContentAfterPaste() {
 // ------------------------------------------------------------ bus handlers
 
 void TfrmTopicEditor::DoOnAddWordToKeywords(QObject*, const QString&) {
-  if (modGeneralGui)
-    if (QAction* a = modGeneralGui->Action(QStringLiteral("actnTopicAddToKeywords"))) a->trigger();
+  if (XqvUiShared())
+    if (QAction* a = XqvUiShared()->Action(QStringLiteral("actnTopicAddToKeywords"))) a->trigger();
 }
 
 void TfrmTopicEditor::DoOnAutoCompletionNeeded(QObject* anEditor, const QString& aText) {

@@ -6,7 +6,7 @@
 #include "Xqv.Cli.Frame.Page.TopicEditor.h"
 #include "Xqv.Cli.Ui.ImageList.h"
 #include "Xqv.SysUtils.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 
 namespace {
 constexpr int kImageLocked = 266, kImageUnlocked = 267;
@@ -15,7 +15,7 @@ constexpr int kImageLocked = 266, kImageUnlocked = 267;
 void TfrmTopicEditor::ShowLockState(int anImage, const QColor& aColor, const QString& anAction,
                                     const QString& anInfo) {
   FLockImageIndex = anImage;
-  if (modGeneralGui) modGeneralGui->ImageListImageToCxImage(modGeneralGui->ilLargeImages(), anImage, FLockImage);
+  if (XqvUiShared()) XqvUiShared()->ImageListImageToCxImage(XqvUiShared()->ilLargeImages(), anImage, FLockImage);
   QPalette p = FLockPanel->palette();
   p.setColor(QPalette::Window, aColor);
   p.setColor(QPalette::WindowText, Qt::black);

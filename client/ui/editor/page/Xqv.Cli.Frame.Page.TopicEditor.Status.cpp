@@ -24,11 +24,9 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
+#include "Xqv.Cli.Ui.Shared.h"
+#include "Xqv.Cli.Windows.EditorTools.Intf.h"
 #include "Xqv.Di.h"
-#include "m_Cli_General.Actions.h"
-#include "m_Cli_General.EditorCommands.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.RVActions.h"
 #include "Xqv.RichText.ControlPanel.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -64,7 +62,7 @@ QPoint TfrmTopicEditor::GetPopupPoint() const {
 
 void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
   auto* menu = qobject_cast<QMenu*>(aMenu);
-  if (!menu || !modGeneralGui) return;
+  if (!menu || !XqvUiShared()) return;
   struct TEntry {
     const char* Action;
     bool NewGroup;
@@ -83,7 +81,7 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
     return false;
   };
   for (const TEntry& e : entries) {
-    QAction* action = modGeneralGui->Action(QLatin1String(e.Action));
+    QAction* action = XqvUiShared()->Action(QLatin1String(e.Action));
     if (!action || menu->actions().contains(action) || shown(action->objectName())) continue;
     if (e.NewGroup && !menu->actions().isEmpty() && !menu->actions().last()->isSeparator()) menu->addSeparator();
     menu->addAction(action);
@@ -94,7 +92,7 @@ void TfrmTopicEditor::DoOnPopup(QObject* aMenu) {
 
 void TfrmTopicEditor::rvTopicContentSpellingCheck(const QString& aWord, int aStyleNo, bool& aMisspelled) {
   aMisspelled = false;
-  if (IsBusy() || !modGeneralGui || !FControlSpellingCheck) return;
+  if (IsBusy() || !XqvUiShared() || !FControlSpellingCheck) return;
   FControlSpellingCheck(*FEdit, aWord, aStyleNo, aMisspelled);
 }
 
@@ -125,8 +123,8 @@ void TfrmTopicEditor::rvTopicContentExit() {
   if (IsBusy()) return;
   // The ribbon's drop-downs, menus and command box keep acting on this
   // editor while they hold the focus.
-  if (auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr)
-    adapter->Panel().ReleaseDefaultWidget(FEdit);
+  if (TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr)
+    panel->ReleaseDefaultWidget(FEdit);
   FEdit->ClearLiveSpellingResults();
   if (XqvDictionaries) XqvDictionaries->UpdateLiveSpell();
 }
@@ -232,14 +230,14 @@ void TfrmTopicEditor::rvTopicContentItemHint(TCustomRVData& aData, int anItemNo,
 // ------------------------------------------------------------ style, font, context
 
 void TfrmTopicEditor::UpdateCurrentStyleTemplate() {
-  if (IsBusy() || !modGeneralGui) return;
+  if (IsBusy() || !XqvUiShared()) return;
   const TRVStyle& style = FEdit->RichViewEdit().Style();
   const int text = FEdit->Editor().CurTextStyleNo(), para = FEdit->Editor().CurParaStyleNo();
   int id = -1;
   if (text >= 0 && text < style.TextStyles.Count()) id = style.TextStyles[text].StyleTemplateId;
   if (id < 0 && para >= 0 && para < style.ParaStyles.Count()) id = style.ParaStyles[para].StyleTemplateId;
-  modGeneralGui->SetCurrentStyleTemplateId(id);
-  if (FSvcEvents) FSvcEvents->OnDebugInspectCurrentStyle().Invoke(text, para, modGeneralGui->CurrentStyleTemplateId());
+  XqvUiShared()->SetCurrentStyleTemplateId(id);
+  if (FSvcEvents) FSvcEvents->OnDebugInspectCurrentStyle().Invoke(text, para, XqvUiShared()->CurrentStyleTemplateId());
 }
 
 void TfrmTopicEditor::rvTopicContentCurParaStyleChanged() {

@@ -40,9 +40,7 @@
 #include "Xqv.SysUtils.h"
 #include "Xqv.Utils.h"
 #include "m_Cli_DataConnection.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.RVActions.h"
-#include "m_Cli_General.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Dictionaries.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
@@ -478,9 +476,9 @@ QWidget* TfrmTopicEditor::BuildSheet(int aKind) {
 
 void TfrmTopicEditor::SetupBreadCrumb() {
   try {
-    if (modGeneralGui)
-      FBreadCrumb->BindActions(modGeneralGui->Action(QStringLiteral("actnHistoryPrevious")),
-                               modGeneralGui->Action(QStringLiteral("actnHistoryNext")));
+    if (XqvUiShared())
+      FBreadCrumb->BindActions(XqvUiShared()->Action(QStringLiteral("actnHistoryPrevious")),
+                               XqvUiShared()->Action(QStringLiteral("actnHistoryNext")));
   } catch (...) {
     LogAndRaise(QStringLiteral("TfrmTopicEditor.SetupBreadCrumb"));
   }
@@ -601,10 +599,10 @@ void TfrmTopicEditor::OnShow(bool aIsFirstTime) {
 }
 
 void TfrmTopicEditor::SetHeaderImages() {
-  if (!modGeneralGui) return;
-  TXqvImageList* large = modGeneralGui->ilLargeImages();
+  if (!XqvUiShared()) return;
+  TXqvImageList* large = XqvUiShared()->ilLargeImages();
   const int images[4] = {kImageNormal, kImageEmpty, kImageUrl, kImageFile};
-  for (int i = 0; i < 4; ++i) modGeneralGui->ImageListImageToCxImage(large, images[i], FHeaderImages[i]);
+  for (int i = 0; i < 4; ++i) XqvUiShared()->ImageListImageToCxImage(large, images[i], FHeaderImages[i]);
 }
 
 void TfrmTopicEditor::ApplyDisplaySettings() {
@@ -664,7 +662,7 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
     ed.Clear();
     TRVStyle& style = e.Style();
     style.ResetToDefaults();
-    if (modGeneral) style.StyleTemplates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+    if (XqvProjectStyleTemplates()) style.StyleTemplates = *XqvProjectStyleTemplates();
     pastReset = true;
     bool loaded = false;
     FUnreadable = false;
@@ -678,7 +676,7 @@ void TfrmTopicEditor::ReloadContent(bool doRestorePositionAndSelection) {
         if (!loaded) ed.Clear();
       }
     }
-    if (modGeneral) ed.ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
+    if (XqvProjectStyleTemplates()) ed.ChangeStyleTemplates(*XqvProjectStyleTemplates());
     if (!loaded) {
       const int normal = style.StyleTemplates.FindByName(QStringLiteral("Normal"));
       if (normal >= 0) {
@@ -791,12 +789,12 @@ void TfrmTopicEditor::OnHide() {
 }
 
 void TfrmTopicEditor::AttachToControlPanel(bool doAttach) {
-  auto* adapter = modGeneralGui ? dynamic_cast<TXqvRVAControlPanelAdapter*>(modGeneralGui->RVAControlPanel()) : nullptr;
-  if (!adapter) return;
+  TRVAControlPanel* panel = XqvUiShared() ? XqvUiShared()->ControlPanel() : nullptr;
+  if (!panel) return;
   if (doAttach)
-    adapter->Panel().SetDefaultWidget(FEdit);
-  else if (adapter->Panel().DefaultWidget() == FEdit)
-    adapter->Panel().SetDefaultWidget(nullptr);
+    panel->SetDefaultWidget(FEdit);
+  else if (panel->DefaultWidget() == FEdit)
+    panel->SetDefaultWidget(nullptr);
 }
 
 // ------------------------------------------------------------ kinds
@@ -928,8 +926,8 @@ void TfrmTopicEditor::SetZoomLevel(int aPercent) {
 }
 
 void TfrmTopicEditor::DoOnStyleTemplatesChanged() {
-  if ((XqvProjects && XqvProjects->GetProjectBusy()) || FReloadingEditorContent || FCreating || !modGeneral) return;
-  FEdit->Editor().ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
+  if ((XqvProjects && XqvProjects->GetProjectBusy()) || FReloadingEditorContent || FCreating || !XqvProjectStyleTemplates()) return;
+  FEdit->Editor().ChangeStyleTemplates(*XqvProjectStyleTemplates());
   FEdit->Format();
 }
 

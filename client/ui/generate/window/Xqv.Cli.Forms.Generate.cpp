@@ -48,7 +48,7 @@
 #include <limits>
 
 #include "Xqv.Cli.Data.ControlsSuspended.h"
-#include "Xqv.Cli.Dialogs.HttpServerWarning.h"
+#include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.Cli.Forms.Generate.Group.h"
 #include "Xqv.Cli.Generators.Base.h"
 #include "Xqv.Cli.Options.Global.Intf.h"
@@ -75,7 +75,7 @@
 #include "w_Cli_DateTimeFormat.h"
 #include "w_Cli_Status.h"
 #include "w_Cli_TemplateEditor.h"
-#include "Xqv.Cli.Services.Localization.h"
+#include "Xqv.Cli.Services.Localization.Intf.h"
 
 namespace {
 

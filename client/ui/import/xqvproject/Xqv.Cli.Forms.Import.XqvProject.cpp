@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "Xqv.Cli.Forms.WaitStatus.h"
-#include "Xqv.Cli.Frame.Panel.LibraryItems.h"
+#include "Xqv.Cli.Ui.LibraryNodes.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Cli.Ui.Container.h"
 #include "Xqv.Cli.Ui.Controls.Views.h"

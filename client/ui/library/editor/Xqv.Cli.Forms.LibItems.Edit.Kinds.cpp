@@ -46,12 +46,12 @@
 #include "Xqv.Cli.Windows.Intf.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Files.h"
 #include "Xqv.SysUtils.h"
 #include "XqvRichViewEdit.h"
-#include "m_Cli_General.Gui.h"
-#include "m_Cli_General.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Base.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Editor.h"
@@ -529,8 +529,8 @@ void TwinLibItemEdit::ShowPreview() {
     return;
   }
   const auto icon = [this](int anIndex) {
-    if (!modGeneralGui || !modGeneralGui->ilLargeImages()) return;
-    modGeneralGui->ImageListImageToCxImage(modGeneralGui->ilLargeImages(), anIndex, imgIncludedPreview);
+    if (!XqvUiShared() || !XqvUiShared()->ilLargeImages()) return;
+    XqvUiShared()->ImageListImageToCxImage(XqvUiShared()->ilLargeImages(), anIndex, imgIncludedPreview);
     const QPixmap p = imgIncludedPreview->pixmap();
     if (!p.isNull()) imgIncludedPreview->setPixmap(p.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   };
@@ -1073,14 +1073,14 @@ void TwinLibItemEdit::DoLoadSnippetPreview() {
     style.ResetToDefaults();
     style.ListStyles.Clear();
     style.StyleTemplates.Clear();
-    if (modGeneral) style.StyleTemplates = modGeneral->RVStyleTemplates().Style.StyleTemplates;
+    if (XqvProjectStyleTemplates()) style.StyleTemplates = *XqvProjectStyleTemplates();
     if (!FSnippetData.isEmpty() && !ed.LoadRVF(FSnippetData)) ed.Clear();
     e.ReadOnly() = false;
     struct TReadOnly {
       TCustomRichViewEdit& E;
       ~TReadOnly() { E.ReadOnly() = true; }
     } readOnly{e};
-    if (modGeneral) ed.ChangeStyleTemplates(modGeneral->RVStyleTemplates().Style.StyleTemplates);
+    if (XqvProjectStyleTemplates()) ed.ChangeStyleTemplates(*XqvProjectStyleTemplates());
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TwinLibraryItem.DoLoadSnippetPreview"));
   }

@@ -44,7 +44,7 @@
 #include "Xqv.SysUtils.h"
 #include "XqvRichViewEdit.h"
 #include "m_Cli_DataConnection.h"
-#include "m_Cli_General.Gui.h"
+#include "Xqv.Cli.Ui.Shared.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_LibraryItems.h"
@@ -200,7 +200,7 @@ TwinLibItemEdit::TwinLibItemEdit(QWidget* aParent) : TXqvForm(aParent) {
 
   BuildLayout();
   FHeaderImageIndex = kImageDefault;
-  if (modGeneralGui) modGeneralGui->ImageListImageToCxImage(modGeneralGui->ilLargeImages(), kImageDefault, imgHeader);
+  if (XqvUiShared()) XqvUiShared()->ImageListImageToCxImage(XqvUiShared()->ilLargeImages(), kImageDefault, imgHeader);
   FInsertedInEditor = false;
   FIsReadOnly = false;
   pbProgress->hide();
@@ -503,8 +503,8 @@ void TwinLibItemEdit::SetLibraryItemKind(int aValue) {
   if (aValue == FLibraryItemKind) return;
   FLibraryItemKind = aValue;
   FHeaderImageIndex = HeaderImageOfKind(aValue);
-  if (modGeneralGui)
-    modGeneralGui->ImageListImageToCxImage(modGeneralGui->ilLargeImages(), FHeaderImageIndex, imgHeader);
+  if (XqvUiShared())
+    XqvUiShared()->ImageListImageToCxImage(XqvUiShared()->ilLargeImages(), FHeaderImageIndex, imgHeader);
   for (int i = 0; i < pgCount; ++i) FEntries[i]->setHidden(!kEntries[i].Kinds.contains(aValue));
   const bool properties = aValue == 1 || aValue == 2 || aValue == 9;
   pnlProperties->setVisible(properties);
@@ -706,8 +706,8 @@ int TwinLibItemEdit::EditLibraryItem(const QString& aLibraryItem, const TXqvLibI
   if (result == mrOk) {
     if (FSvcEvents) FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(QStringList{aLibraryItem});
     // The references in the topic on screen show the new state.
-    if (modGeneralGui && modGeneralGui->RVAControlPanel() && XqvEditor)
-      if (TCustomRichView* control = modGeneralGui->RVAControlPanel()->GetDefaultControl())
+    if (XqvUiShared() && XqvUiShared()->DefaultControl() && XqvEditor)
+      if (TCustomRichView* control = XqvUiShared()->DefaultControl())
         XqvEditor->UpdateLibraryItem(control->Host, aLibraryItem);
   }
   return result;
@@ -809,7 +809,7 @@ void TwinLibItemEdit::AfterClose() {
 void TwinLibItemEdit::ShowLockState(int anImage, const QColor& aColor, const QString& anAction,
                                     const QString& anInfo) {
   FLockImageIndex = anImage;
-  if (modGeneralGui) modGeneralGui->ImageListImageToCxImage(modGeneralGui->ilLargeImages(), anImage, imgLock);
+  if (XqvUiShared()) XqvUiShared()->ImageListImageToCxImage(XqvUiShared()->ilLargeImages(), anImage, imgLock);
   QPalette p = pnlLock->palette();
   p.setColor(QPalette::Window, aColor);
   p.setColor(QPalette::WindowText, Qt::black);
