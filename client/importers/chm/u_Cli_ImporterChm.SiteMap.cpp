@@ -1,5 +1,6 @@
 #include "u_Cli_ImporterChm.SiteMap.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -225,6 +226,8 @@ TXqvChmEntryUse XqvChmEntryUse(const QString& aName, QString* aRelativePath) {
   // Every name of the help file's directory starts with its root "/".
   const QString relative = aName.startsWith(QLatin1Char('/')) ? aName.mid(1) : aName;
   if (!XqvIsSafeRelativeName(relative.toUtf8())) return TXqvChmEntryUse::Refused;
+  // A name such as "." or "./." names the import folder itself, not a file in it.
+  if (QDir::cleanPath(relative) == QLatin1String(".")) return TXqvChmEntryUse::Skipped;
   // The compiler's own tables; of them the importer reads only these two.
   if ((relative.startsWith(QLatin1Char('#')) || relative.startsWith(QLatin1Char('$'))) &&
       !relative.contains(QLatin1Char('/')) && relative != QLatin1String("#STRINGS") &&

@@ -299,6 +299,9 @@ TEST(ChmSiteMap, EntriesOfTheListingAndWhereTheyGo) {
       {"/c:x.htm", TXqvChmEntryUse::Refused, ""},
       {QStringLiteral("/a") + QChar(0) + QStringLiteral("b.htm"), TXqvChmEntryUse::Refused, ""},
       {"/", TXqvChmEntryUse::Skipped, ""},
+      {"/.", TXqvChmEntryUse::Skipped, ""},
+      {"./.", TXqvChmEntryUse::Skipped, ""},
+      {"/html/./a.htm", TXqvChmEntryUse::File, "html/./a.htm"},
   };
   for (const auto& c : cases) {
     QString path;
