@@ -10,6 +10,10 @@
 
 #include <curl/curl.h>
 
+#include "Xqv.LazyLibrary.h"
+
+XQV_DECLARE_LAZY_LIBRARY(curl);
+
 namespace {
 
 const char* const kUserAgent = "Scrivane HTTP Client/1.0";
@@ -114,9 +118,8 @@ QString DecodeBody(const QByteArray& aBody, const char* aContentType) {
 
 class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
  public:
+  // libcurl is bound on first use: the handle is made by the first request.
   TXqvServiceHTTPClient() {
-    GlobalInit();
-    FClient = curl_easy_init();
     FHeaders.append({QStringLiteral("User-Agent"), QString::fromLatin1(kUserAgent)});
   }
   ~TXqvServiceHTTPClient() override {
@@ -227,6 +230,12 @@ class TXqvServiceHTTPClient : public TXqvService, public IXqvServiceHTTPClient {
                      QByteArray& aContentType, qint64 aMaxBytes = -1, int aTotalTimeOut = 0) {
     aText.clear();
     aCode = 0;
+    if (!FClient) {
+      const QString missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(curl), QStringLiteral("transfer library (libcurl)"));
+      if (!missing.isEmpty()) throw ENetHTTPClientException(missing);
+      GlobalInit();
+      FClient = curl_easy_init();
+    }
     if (!FClient) throw ENetHTTPClientException(QStringLiteral("The HTTP client could not be created"));
     CURL* c = FClient;
     // Options start afresh for every request; cookies and open connections

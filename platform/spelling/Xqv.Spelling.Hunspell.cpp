@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <string>
 
+#include "Xqv.LazyLibrary.h"
 #include "Xqv.Spelling.h"
+
+XQV_DECLARE_LAZY_LIBRARY(hunspell);
 
 namespace {
 
@@ -112,6 +115,8 @@ std::function<std::shared_ptr<void>()> TXqvHunspellDictionary::Reader() const {
       const QFileInfo fi(p);
       if (p.isEmpty() || !fi.isFile() || !fi.isReadable()) return nullptr;
     }
+    // Hunspell is bound on first use; without it no dictionary is loaded.
+    if (!XqvLazyLibraryLoad(XQV_LAZY_LIBRARY(hunspell), nullptr, 0)) return nullptr;
     auto engine = std::make_shared<TEngine>();
     engine->Speller = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
     const QByteArray set = QByteArray(engine->Speller->get_dic_encoding()).trimmed().toUpper();

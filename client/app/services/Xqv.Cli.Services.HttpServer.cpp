@@ -530,6 +530,25 @@ class TXqvConnectionGate {
   std::thread FWatcher;
 };
 
+#ifdef XQV_LAZY_CPPHTTPLIB
+// The library is bound on its first call, but a class derived from its
+// Server names Server's type information, which is data of the library that
+// the program needs from the start. Server has no base class, so its type
+// information is the C++ run time's plain class record: its own virtual table
+// and the mangled name. Records of one type compare equal by that name, so
+// this copy stands for the library's wherever the program asks.
+namespace {
+struct TTypeInfoRecord {
+  const void* VirtualTable;
+  const char* Name;
+};
+}  // namespace
+extern "C" const void* const _ZTVN10__cxxabiv117__class_type_infoE[];
+extern "C" __attribute__((visibility("hidden"))) const TTypeInfoRecord XqvHttplibServerTypeInfo __asm__(
+    "_ZTIN7httplib6ServerE");
+const TTypeInfoRecord XqvHttplibServerTypeInfo = {&_ZTVN10__cxxabiv117__class_type_infoE[2], "N7httplib6ServerE"};
+#endif
+
 // The library's server with the connections handed to the gate: the library
 // accepts and parses, the gate decides when a connection is served.
 class TXqvGatedServer : public httplib::Server {

@@ -1,6 +1,12 @@
 #include "Xqv.Cli.Services.DocumentSecurity.h"
 
+#include "Xqv.LazyLibrary.h"
 #include "Xqv.Services.DebugLogging.h"
+
+XQV_DECLARE_LAZY_LIBRARY(qpdf);
+XQV_DECLARE_LAZY_LIBRARY(gsf);
+XQV_DECLARE_LAZY_LIBRARY(gobject);
+XQV_DECLARE_LAZY_LIBRARY(xml2);
 
 #include <QDir>
 #include <QFileInfo>
@@ -381,6 +387,20 @@ EXqvDocumentSecurityException TXqvDocumentSecurityService::Failure(const std::ex
 }
 
 // --- Files --------------------------------------------------------------------
+
+void XqvRequireDocumentLibrary(TXqvDocumentLibrary aLibrary) {
+  QString missing;
+  switch (aLibrary) {
+    case dlPdf: missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(qpdf), QStringLiteral("PDF library (libqpdf)")); break;
+    case dlCompoundFile:
+      missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(gsf), QStringLiteral("compound-file library (libgsf)"));
+      if (missing.isEmpty())
+        missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(gobject), QStringLiteral("object library (libgobject)"));
+      break;
+    case dlXml: missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(xml2), QStringLiteral("XML library (libxml2)")); break;
+  }
+  if (!missing.isEmpty()) throw EXqvDocumentSecurityException(dseOther, missing);
+}
 
 void XqvCheckDocumentPaths(const QString& aInputFilePath, const QString& aOutputFilePath) {
   const QFileInfo input(aInputFilePath);

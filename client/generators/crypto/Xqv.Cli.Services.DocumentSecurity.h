@@ -187,6 +187,12 @@ class TXqvDocumentSecurityService : public TXqvCliService {
 // already exists on this system".
 void XqvCheckDocumentPaths(const QString& aInputFilePath, const QString& aOutputFilePath);
 
+// The document libraries are bound on first use (Xqv.LazyLibrary.h): each
+// service asks for its own before it starts and fails with "The <what> is
+// not available (<reason>)." when it cannot be loaded.
+enum TXqvDocumentLibrary { dlPdf, dlCompoundFile, dlXml };
+void XqvRequireDocumentLibrary(TXqvDocumentLibrary aLibrary);
+
 // The output of a service: a new file beside the output path (same folder, so
 // the final step is a rename), removed again unless Commit() moved it under
 // the output path. Commit never replaces a file that appeared there meanwhile.

@@ -199,6 +199,7 @@ class TXqvCliServiceOfficeEncryptor : public TXqvDocumentSecurityService, public
   bool EncryptDocument(const QString& aInputFilePath, const QString& aOutputFilePath) override {
     try {
       XqvCheckDocumentPaths(aInputFilePath, aOutputFilePath);
+      XqvRequireDocumentLibrary(dlCompoundFile);
       FOnDebugLog(QStringLiteral("EncryptDocument"), QFileInfo(aInputFilePath).fileName());
       const TCipherInfo cipher = CipherInfo(FAlgorithm);
       if (FPassword.isEmpty())

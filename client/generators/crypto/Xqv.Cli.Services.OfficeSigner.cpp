@@ -68,6 +68,14 @@ using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
 QString Str(const xmlChar* aText) { return aText ? QString::fromUtf8(reinterpret_cast<const char*>(aText)) : QString(); }
 const xmlChar* X(const char* aText) { return reinterpret_cast<const xmlChar*>(aText); }
 
+// Frees what libxml2 allocated. Its xmlFree is a variable, which a library
+// bound on first call cannot offer: the function is asked for instead.
+void XmlFree(void* aBlock) {
+  xmlFreeFunc release = nullptr;
+  xmlMemGet(&release, nullptr, nullptr, nullptr);
+  release(aBlock);
+}
+
 // Parses a part; a document type declaration is refused (no entity is ever
 // declared, let alone expanded or fetched).
 TXmlDoc ParseXml(const QByteArray& aXml, const QString& aWhat) {
@@ -82,7 +90,7 @@ QByteArray Dump(xmlDoc* aDoc) {
   int size = 0;
   xmlDocDumpMemoryEnc(aDoc, &out, &size, "UTF-8");
   QByteArray bytes(reinterpret_cast<const char*>(out), size);
-  xmlFree(out);
+  XmlFree(out);
   return bytes;
 }
 
@@ -106,7 +114,7 @@ QByteArray Canonical(xmlDoc* aDoc, xmlNode* aElement = nullptr) {
   }
   if (size < 0) throw Exception(QStringLiteral("XML canonicalisation failed"));
   QByteArray bytes(reinterpret_cast<const char*>(out), size);
-  xmlFree(out);
+  XmlFree(out);
   return bytes;
 }
 
@@ -115,7 +123,7 @@ xmlNode* FindById(xmlNode* aNode, const QString& anId) {
     if (n->type != XML_ELEMENT_NODE) continue;
     xmlChar* id = xmlGetProp(n, X("Id"));
     const bool match = id && Str(id) == anId;
-    xmlFree(id);
+    XmlFree(id);
     if (match) return n;
     if (xmlNode* inner = FindById(n->children, anId)) return inner;
   }
@@ -132,7 +140,7 @@ std::vector<xmlNode*> Children(xmlNode* aParent, const char* aLocalName) {
 QString Attr(xmlNode* aNode, const char* aName) {
   xmlChar* v = xmlGetProp(aNode, X(aName));
   const QString s = Str(v);
-  xmlFree(v);
+  XmlFree(v);
   return s;
 }
 
@@ -328,6 +336,7 @@ class TXqvCliServiceOfficeSigner : public TXqvDocumentSecurityService, public IX
   bool SignDocument(const QString& aInputFilePath, const QString& aOutputFilePath) override {
     try {
       XqvCheckDocumentPaths(aInputFilePath, aOutputFilePath);
+      XqvRequireDocumentLibrary(dlXml);
       if (!FCertificate) throw Exception(QStringLiteral("No signing certificate has been loaded"));
       FOnDebugLog(QStringLiteral("SignDocument"), QFileInfo(aInputFilePath).fileName());
       std::vector<TPart> parts = ReadPackage(aInputFilePath);

@@ -90,6 +90,7 @@ class TXqvCliServicePdfEncryptor : public TXqvDocumentSecurityService, public IX
                        bool doUsePublicKeyCertificate) override {
     try {
       XqvCheckDocumentPaths(aInputFilePath, aOutputFilePath);
+      XqvRequireDocumentLibrary(dlPdf);
       FOnDebugLog(QStringLiteral("EncryptDocument"), QFileInfo(aInputFilePath).fileName());
       std::unique_ptr<TXqvCertificate> certificate;
       if (doUsePublicKeyCertificate) certificate = DoLoadCertificate();

@@ -76,6 +76,7 @@ class TXqvCliServicePdfSigner : public TXqvDocumentSecurityService, public IXqvC
   bool SignDocument(const QString& aInputFilePath, const QString& aOutputFilePath) override {
     try {
       XqvCheckDocumentPaths(aInputFilePath, aOutputFilePath);
+      XqvRequireDocumentLibrary(dlPdf);
       FOnDebugLog(QStringLiteral("SignDocument"), QFileInfo(aInputFilePath).fileName());
       const std::unique_ptr<TXqvCertificate> certificate = DoLoadCertificate();
       QFile file(aInputFilePath);

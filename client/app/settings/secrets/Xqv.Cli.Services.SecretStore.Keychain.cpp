@@ -35,15 +35,19 @@ bool RunJob(QKeychain::Job& aJob) {
   if (!HaveSessionBus()) return false;
   aJob.setAutoDelete(false);
   QEventLoop loop;
-  bool isDone = false;
-  QObject::connect(&aJob, &QKeychain::Job::finished, &loop, [&] {
-    isDone = true;
-    loop.quit();
-  });
+  // The job's signal is connected by its signature: the library is bound on
+  // first use, and a connection to a member-function pointer would need its
+  // meta-object (data) at start. The end of the job starts `done`, which
+  // then tells it from the time-out.
+  QTimer done;
+  done.setSingleShot(true);
+  done.setInterval(kJobTimeoutMs);
+  QObject::connect(&aJob, SIGNAL(finished(QKeychain::Job*)), &done, SLOT(start()));
+  QObject::connect(&aJob, SIGNAL(finished(QKeychain::Job*)), &loop, SLOT(quit()));
   QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
   aJob.start();
-  if (!isDone) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return isDone && aJob.error() == QKeychain::NoError;
+  if (!done.isActive()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return done.isActive() && aJob.error() == QKeychain::NoError;
 }
 
 class TXqvCliSecretStore : public IXqvCliSecretStore {

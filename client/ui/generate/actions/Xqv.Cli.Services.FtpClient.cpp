@@ -9,6 +9,10 @@
 
 #include <curl/curl.h>
 
+#include "Xqv.LazyLibrary.h"
+
+XQV_DECLARE_LAZY_LIBRARY(curl);
+
 #include <mutex>
 
 #include "Xqv.Cli.Services.Components.SecureBlackBox.FtpsClient.h"
@@ -59,6 +63,8 @@ struct TXqvCurlTransferClient::TRequest {
 TXqvCurlTransferClient::TXqvCurlTransferClient(TProtocol aProtocol)
     : FProtocol(aProtocol),
       FSvcSymmetricCrypto(xqv::di::GlobalContainer().TryResolve<IXqvCliServiceSymmetricCrypto>()) {
+  const QString missing = XqvLazyLibraryError(XQV_LAZY_LIBRARY(curl), QStringLiteral("transfer library (libcurl)"));
+  if (!missing.isEmpty()) throw EXqvFtpClientException(missing);
   GlobalInit();
   FCurl = curl_easy_init();
   if (!FCurl) throw EXqvFtpClientException(XqvTr("The transfer client can't be created"));

@@ -567,21 +567,35 @@ TEST(ProgramRuns, AConsoleBuildEndsWithEverythingWrittenAndCleanedUp) {
 }
 
 // Console runs never load the browser engine (and the thirty-odd libraries
-// below it): the dynamic loader's own account of the files it opened says so.
-TEST(ProgramRuns, ConsoleRunsLoadNoBrowserEngine) {
+// below it) nor the libraries that only a window or one kind of output needs:
+// the dynamic loader's own account of the files it opened says so.
+TEST(ProgramRuns, ConsoleRunsLoadNoWindowOnlyLibraries) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
+  // Never opened by a console build without protection, signing, uploads or
+  // pictures; the global help opens no database or cipher library either.
+  const QList<QByteArray> notForABuild = {"WebEngine",  "libqpdf.",     "libgsf-",         "libxml2.",
+                                          "libcurl.",   "libhunspell",  "libzint.",        "libwmf",
+                                          "libemf2svg.", "libqt6keychain.", "libgobject-", "libcpp-httplib"};
+  const QList<QByteArray> notForHelp = notForABuild + QList<QByteArray>{"libcrypto.", "libssl.", "libsqlite3."};
   TProgramHome home;
   const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
-  for (const QStringList& args : {QStringList{QStringLiteral("--help")},
-                                  QStringList{project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
-                                              QStringLiteral("-output=Code:") + home.WorkFile(QStringLiteral("x.h"))}}) {
+  const std::pair<QStringList, QList<QByteArray>> runs[] = {
+      {{QStringLiteral("--help")}, notForHelp},
+      {{project, QStringLiteral("-silent"), QStringLiteral("build"), QStringLiteral("-only=Code"),
+        QStringLiteral("-output=Code:") + home.WorkFile(QStringLiteral("x.h"))},
+       notForABuild}};
+  for (const auto& [args, notLoaded] : runs) {
     QProcess p;
     home.Start(p, args, {}, {}, {QStringLiteral("LD_DEBUG=files")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << args.join(QLatin1Char(' ')).toStdString();
     const QByteArray loaded = p.readAllStandardError();
-    EXPECT_TRUE(loaded.contains("libQt6Core.so")) << "the loader reported its files";
-    EXPECT_FALSE(loaded.contains("WebEngine")) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(loaded.contains("file=libQt6Core.so")) << "the loader reported its files";
+    for (const QByteArray& name : notLoaded) {
+      const QByteArray byName = "file=" + name, byPath = "/" + name;
+      EXPECT_FALSE(loaded.contains(byName) || loaded.contains(byPath))
+          << name.constData() << " in " << args.join(QLatin1Char(' ')).toStdString();
+    }
   }
 }
 

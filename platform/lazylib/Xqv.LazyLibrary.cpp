@@ -1,0 +1,83 @@
+#include "Xqv.LazyLibrary.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex& LoadLock() {
+  static std::mutex m;
+  return m;
+}
+
+// Stands for a function that the loaded library lacks (another version of
+// it than the program was built with).
+[[noreturn]] void MissingFunction() {
+  std::fputs("Scrivane: a function of a shared library is missing (a library of another version is installed)\n",
+             stderr);
+  std::abort();
+}
+
+bool Load(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) {
+  std::lock_guard<std::mutex> lock(LoadLock());
+  if (aLibrary->State == 0) {
+    // Local: the library and those below it resolve their names among the
+    // program's start-up libraries and their own, never among those of
+    // another library opened here before (libuemf below libemf2svg and
+    // libwmflite below libwmf both define wmf_free, for one).
+    aLibrary->Handle = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL);
+    if (!aLibrary->Handle) {
+      aLibrary->State = -1;
+    } else {
+      const char* name = aLibrary->Names;
+      for (unsigned i = 0; i < aLibrary->Count; ++i) {
+        void* p = ::dlsym(aLibrary->Handle, name);
+        if (!p) p = reinterpret_cast<void*>(&MissingFunction);
+        __atomic_store_n(&aLibrary->Table[i], p, __ATOMIC_RELEASE);
+        name += std::strlen(name) + 1;
+      }
+      aLibrary->State = 1;
+    }
+  }
+  if (aLibrary->State == 1) return true;
+  if (aError && aSize) {
+    // dlerror() only tells the reason right after the failed call: open
+    // again to get it (the loader keeps no half-loaded library).
+    void* h = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL);
+    const char* why = h ? nullptr : ::dlerror();
+    std::snprintf(aError, aSize, "%s", why ? why : aLibrary->Soname);
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int XqvLazyLibraryLoad(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) {
+  return Load(aLibrary, aError, aSize) ? 1 : 0;
+}
+
+// Called by the stubs (Xqv.LazyLibrary.Stub.S) on the first call of a
+// function: the address to go on to.
+__attribute__((visibility("hidden"))) void* XqvLazyResolve(TXqvLazyLibrary* aLibrary, unsigned aIndex) {
+  char why[512];
+  if (!Load(aLibrary, why, sizeof why)) {
+    std::fprintf(stderr, "Scrivane: the shared library %s cannot be loaded: %s\n", aLibrary->Soname, why);
+    std::abort();
+  }
+  return __atomic_load_n(&aLibrary->Table[aIndex], __ATOMIC_ACQUIRE);
+}
+
+}  // extern "C"
+
+QString XqvLazyLibraryError(TXqvLazyLibrary* aLibrary, const QString& aWhat) {
+  char why[512];
+  if (Load(aLibrary, why, sizeof why)) return QString();
+  return QStringLiteral("The %1 is not available (%2).").arg(aWhat, QString::fromLocal8Bit(why));
+}
