@@ -780,11 +780,11 @@ void SaveMiddle(Ctx& c) {
     // Stretches after the first are saved on other threads, each from a
     // fresh walk and a copy of the saving data as it stands at a stretch
     // start (no list open, the base indent). This thread saves the first
-    // and then takes the others in order: a stretch no thread has begun,
-    // one whose item refused or one begun from another state is saved here.
+    // and then takes the others in order (saving one away itself when no
+    // worker has begun it); a stretch whose item refused, or which would
+    // begin from another state, is saved again in the walk of this thread.
     const int count = int(starts.size());
     struct TStretch {
-      std::atomic<bool> Taken{false};
       QByteArray Out;
       TRVHTMLAwayLog Log;
       std::unique_ptr<TRVHTMLSavingData> SD;
@@ -801,7 +801,7 @@ void SaveMiddle(Ctx& c) {
         count,
         [&](int k) {
           TStretch& s = stretches[size_t(k)];
-          if (k == 0 || s.Taken.exchange(true)) return;
+          if (k == 0) return;
           try {
             s.SD = std::make_unique<TRVHTMLSavingData>(base, s.Log);
             s.Saved = SaveStretchAway(c, starts[size_t(k)], endOf(k), s.Out, *s.SD);
@@ -815,9 +815,9 @@ void SaveMiddle(Ctx& c) {
     for (int k = 0; k < count; ++k) {
       TStretch& s = stretches[size_t(k)];
       const int from = starts[size_t(k)], to = endOf(k);
-      bool here = k == 0 || !s.Taken.exchange(true);
+      bool here = k == 0;
       if (!here) {
-        job.Wait(k);
+        job.Wait(k);  // a stretch no worker has begun is saved away here
         if (s.Saved && !closed) {
           w.CloseBefore(from);
           closed = true;
