@@ -715,16 +715,8 @@ struct MiddleWalk {
   }
 
   void Finish(int n) {
-    if (liOpen) {
-      c.Line("</li>");
-      c.SD.DecIndent();
-      liOpen = false;
-      ParaCode(c, n, false);
-      CloseListTo(c, ol, -1);
-    } else {
-      CloseOpen(n);
-      CloseListTo(c, ol, -1);
-    }
+    CloseOpen(n);
+    CloseListTo(c, ol, -1);
   }
 };
 
