@@ -109,9 +109,19 @@ bool TXqvRVItemInvisibleHtmlSepar::IsTopicEnd() const {
   return Text.endsWith(QLatin1String("-CE"), Qt::CaseInsensitive);
 }
 
-bool TXqvRVItemInvisibleHtmlSepar::SaveToHTML(QByteArray& aOut, TCustomRVData&, int, const QString&,
-                                              TRVHTMLSavingData&) {
-  aOut += QByteArray("<br class=\"") + cXqvHtmlSeparClass + "\" id=\"" + Text.toUtf8() + "\"/>";
-  if (TXqvGeneratorInfo* info = InfoOfRunning<IXqvGenerator_ScriptHtml>()) info->SetCurrentTopic(AssociatedTopicId());
+bool TXqvRVItemInvisibleHtmlSepar::SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int anItemNo,
+                                              const QString& aText, TRVHTMLSavingData& aSavingData) {
+  SaveToHTMLAway(aOut, aData, anItemNo, aText, aSavingData);
+  AfterHTMLSavedAway();
   return true;
+}
+
+TRVHTMLAway TXqvRVItemInvisibleHtmlSepar::SaveToHTMLAway(QByteArray& aOut, TCustomRVData&, int, const QString&,
+                                                         TRVHTMLSavingData&) {
+  aOut += QByteArray("<br class=\"") + cXqvHtmlSeparClass + "\" id=\"" + Text.toUtf8() + "\"/>";
+  return TRVHTMLAway::Written;
+}
+
+void TXqvRVItemInvisibleHtmlSepar::AfterHTMLSavedAway() {
+  if (TXqvGeneratorInfo* info = InfoOfRunning<IXqvGenerator_ScriptHtml>()) info->SetCurrentTopic(AssociatedTopicId());
 }

@@ -34,6 +34,9 @@ class TXqvRVItemMarker : public TXqvRVItemBase {
   bool Print(TRVPaintContext& aContext, const QRect& aRect) override;
   bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
                   TRVHTMLSavingData& aSavingData) override;
+  TRVHTMLAway SaveToHTMLAway(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) override {
+    return TRVHTMLAway::Written;  // nothing, on any thread
+  }
   bool AsMarkdown(TCustomRVData& aData, int aItemNo, const QString& aItemText, TRVMarkdownSavingData& aSavingData,
                   QString& aText, bool& aShouldEncode) override;
   bool SaveRTF(QByteArray& aOut, TCustomRVData& aData, int aItemNo, int aLevel, TRVRTFSavingData& aSavingData,
@@ -127,4 +130,9 @@ class TXqvRVItemInvisibleHtmlSepar : public TXqvRVItemBase {
   // generator info's current topic becomes AssociatedTopicId.
   bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
                   TRVHTMLSavingData& aSavingData) override;
+  // The same element on any thread; the current topic follows on the
+  // saving thread.
+  TRVHTMLAway SaveToHTMLAway(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
+                             TRVHTMLSavingData& aSavingData) override;
+  void AfterHTMLSavedAway() override;
 };

@@ -1,4 +1,6 @@
 #include "u_Cli_Func_Editor.h"
+
+#include "Xqv.Cli.RVItem.Invisible.h"
 #include "u_Cli_Func_Editor.Traced.h"
 
 #include <QBuffer>
@@ -272,6 +274,13 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
       save.RightMargin = v->RightMargin;
       save.BottomMargin = v->BottomMargin;
       save.PercentEncodedURL = TargetsEncoded(*v);
+      // An assembled build document is saved in stretches side by side,
+      // each from a topic's start; the editor's save hooks read only the
+      // item they are asked about.
+      save.StretchStart = [](const TCustomRVItemInfo& anItem) {
+        const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(&anItem);
+        return separ && separ->IsTopicStart();
+      };
       save.SaveHTMLToStreamEx(html, QString(), QString(), QString(), QString(), QString(), QString(), options);
     }
     const QString body = QString::fromUtf8(html.data());

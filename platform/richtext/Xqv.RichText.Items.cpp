@@ -34,6 +34,18 @@ void TCustomRVItemInfo::Assign(const TCustomRVItemInfo& s) {
   FExtraStr = s.FExtraStr;
 }
 
+TRVHTMLAway TCustomRVItemInfo::SaveToHTMLAway(QByteArray&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) {
+  switch (Payload()) {
+    case TRVItemPayload::Break:
+    case TRVItemPayload::Table:
+    case TRVItemPayload::Tab:
+    case TRVItemPayload::Marker:
+    case TRVItemPayload::Note:
+    case TRVItemPayload::NoteReference: return TRVHTMLAway::Default;
+    default: return TRVHTMLAway::Refused;  // pictures (saved files, counters), labels and the program's own kinds
+  }
+}
+
 bool TCustomRVItemInfo::GetBoolValue(TRVItemBoolProperty p) const {
   return p == TRVItemBoolProperty::rvbpDocXInRun;
 }

@@ -28,6 +28,7 @@ class TRVBinaryReader;
 class TRVMeasureContext;
 class TRVPaintContext;
 class TRVHTMLSavingData;
+enum class TRVHTMLAway : quint8 { Default, Written, Refused };
 class TRVMarkdownSavingData;
 class TRVRTFSavingData;
 class TCustomRVRTFTables;
@@ -140,6 +141,17 @@ class TCustomRVItemInfo {
   virtual bool Print(TRVPaintContext& aContext, const QRect& aRect) { return false; }
   virtual bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
                           TRVHTMLSavingData& aSavingData) { return false; }
+  // A stretch of a document saved as HTML on another thread: the item's
+  // HTML written without touching anything but aOut and aSavingData
+  // (Written), the writer's default for the item's kind (Default), or
+  // refused, which sends the whole stretch back to the saving thread. The
+  // default: the kinds whose default HTML needs nothing beyond the
+  // stretch's own saving data.
+  virtual TRVHTMLAway SaveToHTMLAway(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
+                                     TRVHTMLSavingData& aSavingData);
+  // Called on the saving thread, in document order, for each item that was
+  // Written away: whatever its SaveToHTML does besides writing.
+  virtual void AfterHTMLSavedAway() {}
   virtual bool AsMarkdown(TCustomRVData& aData, int aItemNo, const QString& aItemText,
                           TRVMarkdownSavingData& aSavingData, QString& aText, bool& aShouldEncode) { return false; }
   // Plain text of the item; aTextOnly leaves out what is not text.

@@ -87,6 +87,47 @@ QStringList TRVHTMLSaveProperties::StoredProperties() const {
 TRVHTMLSavingData::TRVHTMLSavingData() = default;
 TRVHTMLSavingData::~TRVHTMLSavingData() = default;
 
+TRVHTMLSavingData::TRVHTMLSavingData(const TRVHTMLSavingData& f, TRVHTMLAwayLog& aLog)
+    : FListBullets(f.FListBullets),
+      FListIndexes(f.FListIndexes),
+      Path(f.Path),
+      ImagesPrefix(f.ImagesPrefix),
+      CheckpointsPrefix(f.CheckpointsPrefix),
+      Title(f.Title),
+      Description(f.Description),
+      Author(f.Author),
+      ExtraStyles(f.ExtraStyles),
+      ExternalCSSFileName(f.ExternalCSSFileName),
+      EncodingStr(f.EncodingStr),
+      Encoding(f.Encoding),
+      HTMLVersion(f.HTMLVersion),
+      HTMLSavingType(f.HTMLSavingType),
+      ImageOptions(f.ImageOptions),
+      CSSSavingType(f.CSSSavingType),
+      CSSOptions(f.CSSOptions),
+      ListMarkerSavingType(f.ListMarkerSavingType),
+      Default0Style(f.Default0Style),
+      UseCheckpointNames(f.UseCheckpointNames),
+      SaveHeaderAndFooter(f.SaveHeaderAndFooter),
+      LeftMargin(f.LeftMargin),
+      TopMargin(f.TopMargin),
+      RightMargin(f.RightMargin),
+      BottomMargin(f.BottomMargin),
+      ImgSaveNo(f.ImgSaveNo),
+      CurrentFileColor(f.CurrentFileColor),
+      Indent(f.Indent),
+      IndentStep(f.IndentStep),
+      CSSIndentStep(f.CSSIndentStep),
+      Level(f.Level),
+      BiDiMode(f.BiDiMode),
+      PercentEncodedURL(f.PercentEncodedURL),
+      ImageList(f.ImageList),
+      CheckpointNo(f.CheckpointNo),
+      NoteIndexes(f.NoteIndexes),
+      NoteNumbers(f.NoteNumbers),
+      Notes(f.Notes),
+      Away(&aLog) {}
+
 void TRVHTMLSavingData::AssignHTMLOptions(TRVSaveOptions o) {
   ImageOptions = 0;
   if (o & rvsoOverrideImages) ImageOptions |= rvhtmlsioOverrideImages;
@@ -316,6 +357,10 @@ void TRVHTMLSavingData::EndInlineStyles(TRVCSSSavingType aOldValue) { CSSSavingT
 QString TRVHTMLSavingData::SaveSharedImage(const TRVImageList* aImageList, int aImageIndex,
                                            const TRVGraphicRef* aGraphic, TCustomRVData* aData, int aItemNo,
                                            TRVColor aBackgroundColor) {
+  if (Away) {  // a saved picture counts and names files: only the saving thread
+    Away->Refused = true;
+    return {};
+  }
   return FSharedImages.SaveSharedImage(aImageList, aImageIndex, aGraphic, aBackgroundColor, aData, aItemNo, Path,
                                        ImagesPrefix, ImgSaveNo, ImageOptions & rvhtmlsioOverrideImages,
                                        ImageOptions & rvhtmlsioInlineImages, TRVSaveFormat::rvsfHTML);

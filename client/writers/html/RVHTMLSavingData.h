@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The options of an HTML save (the option bits callers pass and the option
 // object a control keeps), the settings and running state of one save
 // (TRVHTMLSavingData) with its attribute and font-tag builders, the
@@ -22,6 +23,7 @@ class TRVStyle;
 class TFontInfo;
 struct TRVMarkerFont;
 class TCustomRVData;
+class TCustomRVItemInfo;
 class TRVNoteItemInfo;
 
 // ---- option bits of a save
@@ -247,10 +249,24 @@ QString RVSavePicture(TCustomRVData* aData, TRVSaveFormat aFormat, const QString
 // The list CSS texts of the style sheet (the ".list%d" classes).
 using TRVHTMLListCSSList = QList<QByteArray>;
 
+// What a stretch of the root saved on another thread leaves for the saving
+// thread: whether an item refused (the stretch is then saved again there),
+// the links and anchors it counted, and the items that wrote themselves
+// away (their AfterHTMLSavedAway runs there, in order).
+struct TRVHTMLAwayLog {
+  bool Refused = false;
+  int Links = 0;
+  int Checkpoints = 0;
+  std::vector<TCustomRVItemInfo*> Written;
+};
+
 // The settings and the running state of one HTML save.
 class TRVHTMLSavingData {
  public:
   TRVHTMLSavingData();
+  // The saving data of a stretch saved away: aFrom's settings and running
+  // state, no shared pictures; what it leaves goes to aLog.
+  TRVHTMLSavingData(const TRVHTMLSavingData& aFrom, TRVHTMLAwayLog& aLog);
   ~TRVHTMLSavingData();
   TRVHTMLSavingData(const TRVHTMLSavingData&) = delete;
   TRVHTMLSavingData& operator=(const TRVHTMLSavingData&) = delete;
@@ -296,6 +312,15 @@ class TRVHTMLSavingData {
   QHash<const void*, int> NoteIndexes;
   QHash<const void*, int> NoteNumbers;   // shown number within its kind
   std::vector<TRVNoteItemInfo*> Notes;   // the notes of the root in document order
+
+  // Where a stretch of the root may begin that other threads save side by
+  // side with the saving thread (the writer with CSS classes): items that
+  // start a paragraph of their own outside lists. Unset (or one thread),
+  // the root is saved in one walk. Whoever sets it vouches that the
+  // control's save hooks may run on any thread. The output is the same.
+  std::function<bool(const TCustomRVItemInfo&)> StretchStart;
+  int StretchItems = 4096;  // at least this many items to a stretch
+  TRVHTMLAwayLog* Away = nullptr;  // set while saving a stretch away
 
   void AssignHTMLOptions(TRVSaveOptions aOptions);
   void AssignProps(const TRVHTMLSaveProperties& aProps);

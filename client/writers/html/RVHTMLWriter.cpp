@@ -8,12 +8,15 @@
 #include "Xqv.RichText.Data.h"
 #include "Xqv.RichText.SaveHooks.h"
 #include "Xqv.RichText.Style.h"
+#include "Xqv.Parallel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -129,9 +132,16 @@ void HeadInfo(Ctx& c) {
 
 void CheckpointAnchor(Ctx& c, const TRVCheckpoint* cp) {
   if (!cp) return;
-  QString name = c.SD.UseCheckpointNames && !cp->Name.isEmpty()
-                     ? cp->Name
-                     : c.SD.CheckpointsPrefix + QString::number(c.SD.CheckpointNo);
+  const bool named = c.SD.UseCheckpointNames && !cp->Name.isEmpty();
+  if (c.SD.Away) {
+    // A numbered anchor needs the count of the whole document so far.
+    if (!named) {
+      c.SD.Away->Refused = true;
+      return;
+    }
+    ++c.SD.Away->Checkpoints;
+  }
+  QString name = named ? cp->Name : c.SD.CheckpointsPrefix + QString::number(c.SD.CheckpointNo);
   ++c.SD.CheckpointNo;
   c.Out += "<a name=\"" + c.Enc(EscapeHTMLAttrValue(name)) + "\"></a>";
 }
@@ -532,19 +542,26 @@ void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd) {
 
 enum class OpenedBy { None, Tag, Div, Nothing };
 
-void SaveMiddle(Ctx& c) {
-  TCustomRVData& d = c.Data;
-  const int n = d.ItemCount();
-  const bool plain0 = c.Style.TextStyles.Count() > 0 && !c.Style.TextStyles[0].Jump &&
-                      c.Style.TextStyles[0].BackColor == clNone && !c.NoDef();
+// The walk over the items of one document with the writer with CSS classes:
+// the element open at the current item, and the open list.
+struct MiddleWalk {
+  Ctx& c;
+  TCustomRVData& d;
+  const bool plain0;
+  const QByteArray slash;
   OpenedBy opened = OpenedBy::None;
   QByteArray openTag;
   OpenList ol;
   bool liOpen = false;
-  TRVSaveProgress progress(c.Hooks, TRVLongOperation::rvloHTMLWrite, c.Data.ItemCount(), c.SD.Level);
-  const QByteArray slash = c.SD.GetEndingSlash();
 
-  auto closeOpen = [&](int aItemNo) {
+  explicit MiddleWalk(Ctx& aCtx)
+      : c(aCtx),
+        d(aCtx.Data),
+        plain0(aCtx.Style.TextStyles.Count() > 0 && !aCtx.Style.TextStyles[0].Jump &&
+               aCtx.Style.TextStyles[0].BackColor == clNone && !aCtx.NoDef()),
+        slash(aCtx.SD.GetEndingSlash()) {}
+
+  void CloseOpen(int aItemNo) {
     if (liOpen) {
       c.Line("</li>");
       c.SD.DecIndent();
@@ -556,13 +573,24 @@ void SaveMiddle(Ctx& c) {
       opened = OpenedBy::None;
       ParaCode(c, aItemNo, false);
     }
-  };
+  }
 
-  for (int i = 0; i < n; ++i) {
+  // What item i (a stretch start: a paragraph of its own outside lists)
+  // writes before its own HTML: the end of what is open. Afterwards the walk
+  // is as fresh, so the stretch from i on can be saved by a walk of its own
+  // (with aFirstClosed).
+  void CloseBefore(int i) {
+    if (i > 0 && !liOpen && opened == OpenedBy::None) c.Out += kCRLF;
+    CloseOpen(i);
+    CloseListTo(c, ol, -1);
+  }
+
+  // Item i; aFirstClosed: CloseBefore(i) was written by the walk before.
+  void Item(int i, bool aFirstClosed) {
     TCustomRVItemInfo* it = d.GetItem(i);
     const int styleNo = it->StyleNo;
     if (!it->SameAsPrev() || i == 0) {
-      if (i > 0 && !liOpen && opened == OpenedBy::None) c.Out += kCRLF;
+      if (i > 0 && !liOpen && opened == OpenedBy::None && !aFirstClosed) c.Out += kCRLF;
       if (it->BR() && i > 0) {
         QByteArray clear;
         const bool l = it->ItemOptions & rvioClearLeft, r = it->ItemOptions & rvioClearRight;
@@ -571,7 +599,7 @@ void SaveMiddle(Ctx& c) {
         else if (r) clear = " style=\"clear: right;\"";
         c.Out += "<br" + clear + slash + '>';
       } else {
-        closeOpen(i);
+        CloseOpen(i);
         const int paraNo = it->ParaNo;
         const TParaInfo& para = ParaStyleOf(c.Style, paraNo);
         c.SD.CurrentFileColor = para.Background.Color != clNone ? para.Background.Color : c.Color;
@@ -684,19 +712,143 @@ void SaveMiddle(Ctx& c) {
       if (heading) Put(c.Out, "</span>");
       if (styleNo >= 0) DirectionMark(c, i, *fs);
     }
-    progress.Step(i);
   }
-  if (liOpen) {
-    c.Line("</li>");
-    c.SD.DecIndent();
-    liOpen = false;
-    ParaCode(c, n, false);
+
+  void Finish(int n) {
+    CloseOpen(n);
     CloseListTo(c, ol, -1);
+  }
+};
+
+// Items [aFrom, aTo) of the root saved on another thread into aOut, with
+// the writer state of a stretch start; ends with CloseBefore(aTo), or the
+// end of the walk when aTo is the end of the document. False
+// when an item refused (aOut is then of no use).
+bool SaveStretchAway(const Ctx& c, int aFrom, int aTo, QByteArray& aOut, TRVHTMLSavingData& aSD) {
+  Ctx sc{aOut, c.Data, c.Style, aSD, c.Hooks, c.Color, c.CSS};
+  MiddleWalk w(sc);
+  for (int i = aFrom; i < aTo; ++i) {
+    w.Item(i, i == aFrom);
+    if (aSD.Away->Refused) return false;
+  }
+  if (aTo < c.Data.ItemCount()) w.CloseBefore(aTo);
+  else w.Finish(aTo);
+  aSD.Away->Links = sc.LinkNo;
+  return !aSD.Away->Refused;
+}
+
+// The items where stretches begin: stretch starts at least StretchItems
+// apart, the first stretch from 0. Fewer than two: none.
+std::vector<int> StretchStarts(Ctx& c) {
+  std::vector<int> starts;
+  TRVHTMLSavingData& sd = c.SD;
+  if (!sd.StretchStart || sd.Away || sd.Level != 0 || !IsRoot(c.Data) || XqvParallelThreads() <= 1) return starts;
+  const int n = c.Data.ItemCount();
+  const int step = std::max(1, sd.StretchItems);
+  if (n < 2 * step) return starts;
+  starts.push_back(0);
+  for (int i = step; i < n - step / 2; ++i) {
+    const TCustomRVItemInfo* it = c.Data.GetItem(i);
+    if (i - starts.back() < step || it->SameAsPrev() || it->BR() || it->StyleNo == rvsListMarker ||
+        it->StyleNo == rvsBreak || !sd.StretchStart(*it))
+      continue;
+    starts.push_back(i);
+  }
+  if (starts.size() < 2) starts.clear();
+  return starts;
+}
+
+void SaveMiddle(Ctx& c) {
+  const int n = c.Data.ItemCount();
+  TRVSaveProgress progress(c.Hooks, TRVLongOperation::rvloHTMLWrite, n, c.SD.Level);
+  MiddleWalk w(c);
+  const std::vector<int> starts = StretchStarts(c);
+  if (starts.empty()) {
+    for (int i = 0; i < n; ++i) {
+      w.Item(i, false);
+      progress.Step(i);
+    }
   } else {
-    closeOpen(n);
-    CloseListTo(c, ol, -1);
+    // Stretches after the first are saved on other threads, each from a
+    // fresh walk and a copy of the saving data as it stands at a stretch
+    // start (no list open, the base indent). This thread saves the first
+    // and then takes the others in order (saving one away itself when no
+    // worker has begun it); a stretch whose item refused, or which would
+    // begin from another state, is saved again in the walk of this thread.
+    const int count = int(starts.size());
+    struct TStretch {
+      QByteArray Out;
+      TRVHTMLAwayLog Log;
+      std::unique_ptr<TRVHTMLSavingData> SD;
+      bool Saved = false;
+    };
+    std::vector<TStretch> stretches(static_cast<size_t>(count));
+    const QByteArray baseIndent = c.SD.Indent;
+    const QList<int> baseLists = c.SD.FListIndexes;
+    // The workers copy the saving data from this copy, which no thread changes.
+    TRVHTMLAwayLog unused;
+    const TRVHTMLSavingData base(c.SD, unused);
+    const auto endOf = [&](int k) { return k + 1 < count ? starts[size_t(k + 1)] : n; };
+    TXqvParallelJob job(
+        count,
+        [&](int k) {
+          TStretch& s = stretches[size_t(k)];
+          if (k == 0) return;
+          try {
+            s.SD = std::make_unique<TRVHTMLSavingData>(base, s.Log);
+            s.Saved = SaveStretchAway(c, starts[size_t(k)], endOf(k), s.Out, *s.SD);
+          } catch (...) {
+            s.Saved = false;  // saved again here, where a real failure is raised
+          }
+        },
+        std::min(XqvParallelThreads() - 1, 6));
+    bool closed = false;    // CloseBefore of the current stretch's start is written
+    bool finished = false;  // the last stretch ended the walk
+    for (int k = 0; k < count; ++k) {
+      TStretch& s = stretches[size_t(k)];
+      const int from = starts[size_t(k)], to = endOf(k);
+      bool here = k == 0;
+      if (!here) {
+        job.Wait(k);  // a stretch no worker has begun is saved away here
+        if (s.Saved && !closed) {
+          w.CloseBefore(from);
+          closed = true;
+        }
+        here = !s.Saved || c.SD.Indent != baseIndent || c.SD.FListIndexes != baseLists;
+      }
+      if (here) {
+        for (int i = from; i < to; ++i) {
+          w.Item(i, i == from && closed);
+          progress.Step(i);
+        }
+        closed = false;
+        continue;
+      }
+      c.Out += s.Out;
+      c.LinkNo += s.Log.Links;
+      c.SD.CheckpointNo += s.Log.Checkpoints;
+      c.SD.CurrentFileColor = s.SD->CurrentFileColor;
+      c.SD.Indent = s.SD->Indent;
+      c.SD.FListIndexes = s.SD->FListIndexes;
+      for (TCustomRVItemInfo* it : s.Log.Written) it->AfterHTMLSavedAway();
+      // The stretch's walk ended where a fresh one begins (or at the end).
+      w.opened = OpenedBy::None;
+      w.liOpen = false;
+      w.ol.Marker = nullptr;
+      closed = to < n;
+      finished = to == n;
+      progress.Step(to - 1);
+      s.Out.clear();
+      s.SD.reset();
+    }
+    if (finished) {
+      CheckpointAnchor(c, c.Data.EndCheckpoint.get());
+      NotesSections(c);
+      return;
+    }
   }
-  CheckpointAnchor(c, d.EndCheckpoint.get());
+  w.Finish(n);
+  CheckpointAnchor(c, c.Data.EndCheckpoint.get());
   NotesSections(c);
 }
 
@@ -1117,7 +1269,15 @@ void RVSaveSubDocumentHTML(QByteArray& aOut, TCustomRVData& aData, TRVColor aCol
 
 void RVSaveItemToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVHTMLSavingData& sd) {
   TCustomRVItemInfo* it = aData.GetItem(aItemNo);
-  if (it->SaveToHTML(aOut, aData, aItemNo, it->ItemText, sd)) return;
+  if (sd.Away) {
+    switch (it->SaveToHTMLAway(aOut, aData, aItemNo, it->ItemText, sd)) {
+      case TRVHTMLAway::Written: sd.Away->Written.push_back(it); return;
+      case TRVHTMLAway::Refused: sd.Away->Refused = true; return;
+      case TRVHTMLAway::Default: break;
+    }
+  } else if (it->SaveToHTML(aOut, aData, aItemNo, it->ItemText, sd)) {
+    return;
+  }
   RVSaveItemToHTMLDefault(aOut, aData, aItemNo, sd);
 }
 
@@ -1391,6 +1551,7 @@ void TRVHTMLSaveControl::Prepare(TRVHTMLSavingData& sd, const QString& aPath) co
   sd.BiDiMode = BiDiMode;
   sd.PercentEncodedURL = PercentEncodedURL;
   sd.ImageList = ImageList ? ImageList : Document.ImageList;
+  sd.StretchStart = StretchStart;
 }
 
 bool TRVHTMLSaveControl::Run(QIODevice& aStream, TRVHTMLSavingData& sd, TRVHTMLSavingPart aPart) {

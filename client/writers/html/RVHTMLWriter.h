@@ -67,6 +67,8 @@ class TRVHTMLSaveControl {
   TRVBiDiMode BiDiMode = TRVBiDiMode::rvbdUnspecified;
   bool PercentEncodedURL = false;  // link targets are stored percent-encoded
   const TRVImageList* ImageList = nullptr;  // none: the document's
+  // Where stretches saved side by side may begin (TRVHTMLSavingData::StretchStart).
+  std::function<bool(const TCustomRVItemInfo&)> StretchStart;
 
   // With CSS classes, from option bits.
   bool SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,

@@ -12,6 +12,7 @@
 #include "RVHTMLFuncs.h"
 #include "RVHTMLWriter.h"
 #include "XqvTestSupport.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.SaveHooks.h"
 
 using namespace htmltest;
@@ -551,4 +552,49 @@ TEST(HtmlWriter, FontTagsRelativeToTheNormalStyle) {
   EXPECT_EQ(sd.OpenFontTag3(marker, normal, false), QString());
   EXPECT_EQ(sd.OpenFontTag3(marker, normal, true), QString("<font face=\"Symbol\">"));
   EXPECT_EQ(sd.CloseFontTag3(marker, normal, true), QByteArray("</font>"));
+}
+
+// A document saved in stretches side by side gives the bytes of one walk:
+// topics with lists, tables, links and named anchors; topics whose
+// numbered anchor sends their stretch back to the saving thread; lists that
+// run up to the next topic's start; anchors counted across stretches.
+TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
+  TRVDocumentData doc;
+  AddStyles(doc.Style());
+  for (int i = 0; i < 150; ++i) {
+    AddTopic(doc, i);
+    if (i % 7 == 3) doc.SetCheckpointInfo(doc.ItemCount() - 1, {}, QString(), false);
+    if (i % 11 == 5) {
+      doc.AddListMarker(0, 0, 1, 0);
+      doc.AddNL(QStringLiteral("a list open up to the next topic"), 0, -1);
+    }
+  }
+  doc.SetCheckpointInfo(doc.ItemCount() - 2, {}, QString(), false);
+  const auto topicStart = [](const TCustomRVItemInfo& anItem) {
+    return anItem.Checkpoint && anItem.Checkpoint->Name.startsWith(u't');
+  };
+  const auto save = [&](int aThreads, bool aStretches, int& aCheckpoints) {
+    XqvSetParallelThreads(aThreads);
+    TRVHTMLSavingData sd;
+    if (aStretches) sd.StretchStart = topicStart;
+    sd.StretchItems = 40;
+    sd.CheckpointsPrefix = QStringLiteral("cp");
+    const QByteArray html = Save(doc, kMain, false, &sd);
+    aCheckpoints = sd.CheckpointNo;
+    XqvSetParallelThreads(0);
+    return html;
+  };
+  int oneWalkAnchors = 0;
+  const QByteArray oneWalk = save(1, false, oneWalkAnchors);
+  ASSERT_GT(oneWalk.size(), 100000);
+  EXPECT_TRUE(oneWalk.contains("<a name=\"cp"));
+  for (int round = 0; round < 3; ++round) {
+    int anchors = 0;
+    const QByteArray stretched = save(4, true, anchors);
+    ASSERT_EQ(stretched.size(), oneWalk.size()) << round;
+    EXPECT_TRUE(stretched == oneWalk) << round;
+    EXPECT_EQ(anchors, oneWalkAnchors);
+  }
+  int anchors = 0;
+  EXPECT_TRUE(save(1, true, anchors) == oneWalk);  // one thread: one walk
 }
