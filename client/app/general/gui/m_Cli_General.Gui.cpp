@@ -29,6 +29,7 @@
 #include "Xqv.Cli.Windows.Neighbours.Intf.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
+#include "Xqv.RichText.EditWidget.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Spelling.h"
@@ -151,7 +152,9 @@ TmodGeneralGui::TmodGeneralGui(TmodGeneral& aCore, QObject* aOwner) : QObject(aO
   XqvCurrentColorSources().GeneralModule = [] { return static_cast<IXqvFormHandlesTextAndParagraphColors*>(modGeneralGui); };
   XqvDictionariesDefaultControlHook() = [](IXqvLiveSpellingView*& aControl) {
     if (!modGeneralGui || !modGeneralGui->RVAControlPanel()) return false;
-    aControl = dynamic_cast<IXqvLiveSpellingView*>(modGeneralGui->RVAControlPanel()->GetDefaultControl());
+    // The panel answers with the editor's document; live spelling is the
+    // widget's that hosts it.
+    aControl = dynamic_cast<IXqvLiveSpellingView*>(XqvRVADefaultWidget(modGeneralGui->RVAControlPanel()));
     return true;
   };
   FCore.SetFinishLoadingHook([this] { _DoFinishLoading(); });

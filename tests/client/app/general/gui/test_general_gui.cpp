@@ -38,6 +38,7 @@
 #include "Xqv.RichText.Items.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.Types.Tree.Entities.h"
+#include "XqvRichViewEdit.h"
 #include "XqvTestSupport.h"
 #include "m_Cli_DataConnection.h"
 #include "m_Cli_General.Gui.h"
@@ -569,4 +570,19 @@ TEST_F(GeneralGui, LocalizationFinishingStepsAndImages) {
   Gui->ImageListImageToCxImage(nullptr, 1, &label);
   Gui->ImageListImageToCxImage(Gui->ilSmallImages(), 1, nullptr);
   EXPECT_EQ(label.pixmap().cacheKey(), key);
+}
+
+// Live spelling starts on the editor widget that hosts the panel's default
+// document: the dictionaries reach it through the module's hook.
+TEST_F(GeneralGui, LiveSpellingReachesTheWidgetOfThePanelsEditor) {
+  const TXqvDictionariesDefaultControl& hook = XqvDictionariesDefaultControlHook();
+  ASSERT_TRUE(hook);
+  TXqvRichViewEdit edit;
+  IXqvLiveSpellingView* control = &edit;
+  ASSERT_TRUE(hook(control));
+  EXPECT_EQ(control, nullptr) << "no editor yet";
+  Panel->Default = &edit.HostedControl();
+  ASSERT_TRUE(hook(control));
+  EXPECT_EQ(control, static_cast<IXqvLiveSpellingView*>(&edit));
+  Panel->Default = nullptr;
 }
