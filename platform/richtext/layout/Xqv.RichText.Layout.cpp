@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
 #include <QTextLayout>
@@ -819,7 +820,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     for (TRVObjectBox& o : kept.Objects) o.ItemNo -= aFirst;
     kept.ContentHeight = y;
   }
-  if (FIncremental) {
+  if (FIncremental || FKeepShapedText) {
     // Laid out just before it is drawn: the shaped text stays for painting.
     p->Text = std::move(tl);
     FLiveText.push_back(p.get());
@@ -1512,7 +1513,11 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
-  LayoutParagraphs(*dl, newFirst, newLast, P[size_t(pa)]->Top, P, pa, fresh);
+  {
+    FKeepShapedText = true;
+    const auto kept = qScopeGuard([this] { FKeepShapedText = false; });
+    LayoutParagraphs(*dl, newFirst, newLast, P[size_t(pa)]->Top, P, pa, fresh);
+  }
   qreal newHeight = 0;
   for (auto& p : fresh) {
     newHeight += p->Height;

@@ -437,6 +437,9 @@ class TRVLayout {
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
   bool FIncremental = false;
+  // While an edit lays its paragraphs out again: the editor asks for the
+  // caret and paints them right after, so their shaped text is kept.
+  bool FKeepShapedText = false;
   int FNextRootItem = 0;  // incrementally: the first root item not laid out yet
   std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;
