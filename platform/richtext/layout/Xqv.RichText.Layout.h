@@ -430,6 +430,7 @@ class TRVLayout {
   void PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                   const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const;
   QImage PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
+  QSize PictureSize(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
   QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
                     bool* aHooked = nullptr) const;
   bool HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
