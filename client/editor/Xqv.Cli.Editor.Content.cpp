@@ -219,7 +219,9 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
   auto* edit = dynamic_cast<TCustomRichViewEdit*>(anEditor);
   const bool canChange = edit && edit->CanChange();
   // The walk reads items only; a hidden editor (a generation's) is never laid
-  // out for it, a shown one is laid out again afterwards as before.
+  // out for it, a shown one is laid out again when a picture changed (its
+  // layout still holds otherwise: a topic saved on its way out is not laid
+  // out once more).
   const bool wasFormatted = v->IsFormatted();
   bool changed = false;
   auto step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
@@ -232,7 +234,7 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
     rich->IterateRVItems_Backward(&v->RVData(), step, 0);
   else
     v->RVData().IterateBackward([&](TCustomRVData& d, int i) { return step(d, d.GetItem(i), i, 0); });
-  if (wasFormatted) v->Format();
+  if (wasFormatted && changed) v->Format();
   if (changed && canChange) edit->Change();
 }
 

@@ -185,6 +185,9 @@ void TXqvDataTreeModel::Follow() {
     endResetModel();
     return;
   }
+  // Nothing changed since the nodes were built (a caller making sure the
+  // tree is up to date before it looks a node up).
+  if (FStore->Version() == FVersion) return;
   if (FollowOneUpdate()) return;
   TTree t = Build();
   bool sameShape = t.Nodes.size() == FNodes.size();

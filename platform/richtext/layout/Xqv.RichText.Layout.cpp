@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
 #include <QTextLayout>
@@ -459,6 +460,28 @@ QImage TRVLayout::PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInf
   return img;
 }
 
+QSize TRVLayout::PictureSize(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const {
+  if (!aItem.GraphicData.isEmpty()) {
+    const QString key = aItem.ItemText + QLatin1Char('|') + QString::number(aItem.GraphicData.size()) +
+                        QLatin1Char('|') + QString::number(qHash(aItem.GraphicData));
+    const auto it = FPictureCache.constFind(key);
+    if (it != FPictureCache.constEnd()) return it->isNull() ? QSize() : it->size();
+    // The header tells the size of the formats that store it (PNG, JPEG,
+    // GIF, BMP); the others are decoded.
+    QBuffer buffer;
+    buffer.setData(aItem.GraphicData);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif" || format == "bmp") {
+      const QSize size = reader.size();
+      if (size.isValid() && !size.isEmpty()) return size;
+    }
+  }
+  const QImage img = PictureOf(aData, aItemNo, aItem);
+  return img.isNull() ? QSize() : img.size();
+}
+
 QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
                              bool* aHooked) const {
   TCustomRVItemInfo* it = aData.GetItem(aItemNo);
@@ -478,13 +501,15 @@ QSizeF TRVLayout::ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable
   if (aHooked && it->StyleNo == rvsFootnote && Options.ReportRendering && FDoc.Style().FootnotePageReset)
     *aHooked = true;
   if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
-    QImage img = PictureOf(aData, aItemNo, *g);
+    // Laying out needs the picture's size only: the picture itself is
+    // decoded when it is drawn.
+    const QSize img = g->ImageWidth > 0 && g->ImageHeight > 0 ? QSize(1, 1) : PictureSize(aData, aItemNo, *g);
     // A picture's own size is in pixels at 96 per inch, like the style's.
-    qreal w = g->ImageWidth > 0 ? Px(g->ImageWidth) : (img.isNull() ? Px(32) : img.width() * Options.Ppi / 96.0);
-    qreal h = g->ImageHeight > 0 ? Px(g->ImageHeight) : (img.isNull() ? Px(32) : img.height() * Options.Ppi / 96.0);
-    if (g->ImageWidth > 0 && g->ImageHeight <= 0 && !img.isNull() && img.width() > 0)
+    qreal w = g->ImageWidth > 0 ? Px(g->ImageWidth) : (img.isEmpty() ? Px(32) : img.width() * Options.Ppi / 96.0);
+    qreal h = g->ImageHeight > 0 ? Px(g->ImageHeight) : (img.isEmpty() ? Px(32) : img.height() * Options.Ppi / 96.0);
+    if (g->ImageWidth > 0 && g->ImageHeight <= 0 && !img.isEmpty())
       h = w * img.height() / img.width();
-    if (g->ImageHeight > 0 && g->ImageWidth <= 0 && !img.isNull() && img.height() > 0)
+    if (g->ImageHeight > 0 && g->ImageWidth <= 0 && !img.isEmpty())
       w = h * img.width() / img.height();
     qreal padH = 2 * (Px(g->Spacing) + Px(g->BorderWidth) + Px(g->OuterHSpacing));
     qreal padV = 2 * (Px(g->Spacing) + Px(g->BorderWidth) + Px(g->OuterVSpacing));
@@ -819,7 +844,7 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     for (TRVObjectBox& o : kept.Objects) o.ItemNo -= aFirst;
     kept.ContentHeight = y;
   }
-  if (FIncremental) {
+  if (FIncremental || FKeepShapedText) {
     // Laid out just before it is drawn: the shaped text stays for painting.
     p->Text = std::move(tl);
     FLiveText.push_back(p.get());
@@ -1512,7 +1537,11 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
     UnregisterPara(*P[size_t(k)]);
   }
   std::vector<std::unique_ptr<TRVParaLayout>> fresh;
-  LayoutParagraphs(*dl, newFirst, newLast, P[size_t(pa)]->Top, P, pa, fresh);
+  {
+    FKeepShapedText = true;
+    const auto kept = qScopeGuard([this] { FKeepShapedText = false; });
+    LayoutParagraphs(*dl, newFirst, newLast, P[size_t(pa)]->Top, P, pa, fresh);
+  }
   qreal newHeight = 0;
   for (auto& p : fresh) {
     newHeight += p->Height;

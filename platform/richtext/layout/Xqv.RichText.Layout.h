@@ -430,6 +430,7 @@ class TRVLayout {
   void PaintTable(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                   const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const;
   QImage PictureOf(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
+  QSize PictureSize(TCustomRVData& aData, int aItemNo, TRVGraphicItemInfo& aItem) const;
   QSizeF ObjectSize(TCustomRVData& aData, int aItemNo, qreal aAvailable, qreal& aDescent,
                     bool* aHooked = nullptr) const;
   bool HookedSizesUnchanged(TRVDataLayout& aLayout, const TRVParaLayout& aPara) const;
@@ -437,6 +438,9 @@ class TRVLayout {
   TRVDocumentData& FDoc;
   std::unique_ptr<TRVDataLayout> FRoot;
   bool FIncremental = false;
+  // While an edit lays its paragraphs out again: the editor asks for the
+  // caret and paints them right after, so their shaped text is kept.
+  bool FKeepShapedText = false;
   int FNextRootItem = 0;  // incrementally: the first root item not laid out yet
   std::vector<std::unique_ptr<TRVDataLayout>> FDetached;
   QHash<const TCustomRVData*, TRVDataLayout*> FByData;

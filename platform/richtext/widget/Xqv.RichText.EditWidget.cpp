@@ -147,7 +147,8 @@ void TRVEditWidget::Format() {
   if (FLiveSpelling) {
     // Items may have been replaced wholesale: their old marks mean nothing.
     FMarks.clear();
-    CheckData(FEdit->RVData());
+    TSpellAnswers answers;
+    CheckData(FEdit->RVData(), &answers);
     FMarksAfterPrune = int(FMarks.size());
   }
   SyncScrollBars();
@@ -1123,14 +1124,15 @@ bool TRVEditWidget::FocusedEx() const { return hasFocus() || viewport()->hasFocu
 
 const std::vector<TRVTextRange>* TRVEditWidget::Misspellings(const TCustomRVItemInfo& anItem) const {
   const auto it = FMarks.constFind(&anItem);
-  return it == FMarks.constEnd() || it->empty() ? nullptr : &*it;
+  return it == FMarks.constEnd() || it->Marks.empty() ? nullptr : &it->Marks;
 }
 
 void TRVEditWidget::StartLiveSpelling() {
   if (FEdit->Tag < 0) return;
   FLiveSpelling = true;
   FMarks.clear();
-  CheckData(FEdit->RVData());
+  TSpellAnswers answers;
+  CheckData(FEdit->RVData(), &answers);
   FMarksAfterPrune = int(FMarks.size());
   viewport()->update();
 }
@@ -1142,11 +1144,23 @@ void TRVEditWidget::ClearLiveSpellingResults() {
   viewport()->update();
 }
 
-void TRVEditWidget::CheckData(TCustomRVData& aData) {
-  if (aData.ItemCount() > 0) CheckItems(aData, 0, aData.ItemCount() - 1);
+void TRVEditWidget::CheckData(TCustomRVData& aData, TSpellAnswers* aAnswers) {
+  if (aData.ItemCount() > 0) CheckItems(aData, 0, aData.ItemCount() - 1, aAnswers);
 }
 
-void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast) {
+bool TRVEditWidget::AskSpelling(const QString& aWord, int aStyleNo, TSpellAnswers* aAnswers) {
+  if (aAnswers) {
+    const auto known = aAnswers->constFind(qMakePair(aStyleNo, aWord));
+    if (known != aAnswers->constEnd()) return *known;
+  }
+  bool misspelled = false;
+  ++FCheckedWords;
+  OnSpellingCheck(*this, aWord, aStyleNo, misspelled);
+  if (aAnswers) aAnswers->insert(qMakePair(aStyleNo, aWord), misspelled);
+  return misspelled;
+}
+
+void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast, TSpellAnswers* aAnswers) {
   if (!OnSpellingCheck || FEdit->Tag < 0) return;
   for (int i = std::max(0, aFirst); i <= aLast && i < aData.ItemCount(); ++i) {
     TCustomRVItemInfo* it = aData.GetItem(i);
@@ -1155,25 +1169,62 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast) {
       std::vector<TCustomRVData*> sub;
       it->GetSubData(sub);
       for (TCustomRVData* s : sub)
-        if (s) CheckData(*s);
+        if (s) CheckData(*s, aAnswers);
       continue;
     }
-    std::vector<TRVTextRange> marks;
     const QString& text = it->ItemText;
     const int n = int(text.size());
-    int k = 0;
-    while (k < n) {
-      while (k < n && IsDelimiter(text[k])) ++k;
-      const int start = k;
-      while (k < n && !IsDelimiter(text[k])) ++k;
-      if (k == start) continue;
-      bool misspelled = false;
-      ++FCheckedWords;
-      OnSpellingCheck(*this, text.mid(start, k - start), it->StyleNo, misspelled);
-      if (misspelled) marks.push_back({start, k - start});
+    // What the item held when it was last checked: the words in the common
+    // start and end of both texts keep their answers (those at the end move
+    // with the change); only the words the change touched are asked again.
+    // An item checked before under another style, or never, is checked whole.
+    std::vector<TRVTextRange> marks;
+    int from = 0, to = n;  // the span of the new text to check
+    const auto known = FMarks.constFind(it);
+    if (known != FMarks.constEnd() && known->StyleNo == it->StyleNo) {
+      const QString& old = known->Text;
+      const int m = int(old.size());
+      if (old.constData() == text.constData() && m == n) continue;
+      int prefix = 0;
+      const int most = std::min(m, n);
+      while (prefix < most && old[prefix] == text[prefix]) ++prefix;
+      if (prefix == n && m == n) continue;
+      int suffix = 0;
+      while (suffix < most - prefix && old[m - 1 - suffix] == text[n - 1 - suffix]) ++suffix;
+      // A word ending before the first changed character, with the character
+      // after it unchanged too, is the same word; likewise at the end.
+      const int shift = n - m;
+      for (const TRVTextRange& r : known->Marks)
+        if (r.Offs + r.Length < prefix) marks.push_back(r);
+      std::vector<TRVTextRange> tail;
+      for (const TRVTextRange& r : known->Marks)
+        if (r.Offs > m - suffix) tail.push_back({r.Offs + shift, r.Length});
+      from = prefix;
+      while (from > 0 && !IsDelimiter(text[from - 1])) --from;
+      to = n - suffix;
+      while (to < n && !IsDelimiter(text[to])) ++to;
+      int k = from;
+      while (k < to) {
+        while (k < to && IsDelimiter(text[k])) ++k;
+        const int start = k;
+        while (k < n && !IsDelimiter(text[k])) ++k;
+        if (k == start) continue;
+        if (AskSpelling(text.mid(start, k - start), it->StyleNo, aAnswers)) marks.push_back({start, k - start});
+      }
+      // Words of the tail that the loop reached are in already.
+      for (const TRVTextRange& r : tail)
+        if (r.Offs >= k) marks.push_back(r);
+    } else {
+      int k = 0;
+      while (k < n) {
+        while (k < n && IsDelimiter(text[k])) ++k;
+        const int start = k;
+        while (k < n && !IsDelimiter(text[k])) ++k;
+        if (k == start) continue;
+        if (AskSpelling(text.mid(start, k - start), it->StyleNo, aAnswers)) marks.push_back({start, k - start});
+      }
     }
-    if (marks.empty()) FMarks.remove(it);
-    else FMarks.insert(it, std::move(marks));
+    FMarks.insert(it, TCheckedItem{text, it->StyleNo, std::move(marks)});
   }
 }
 
@@ -1227,14 +1278,13 @@ void TRVEditWidget::PruneMarks() {
 void TRVEditWidget::LiveSpellingValidateWord(const QString& aWord) {
   for (auto it = FMarks.begin(); it != FMarks.end();) {
     const QString& text = it.key()->ItemText;
-    std::vector<TRVTextRange>& marks = it.value();
+    std::vector<TRVTextRange>& marks = it.value().Marks;
     marks.erase(std::remove_if(marks.begin(), marks.end(),
                                [&](const TRVTextRange& m) {
                                  return QStringView(text).mid(m.Offs, m.Length) == aWord;
                                }),
                 marks.end());
-    if (marks.empty()) it = FMarks.erase(it);
-    else ++it;
+    ++it;
   }
   viewport()->update();
 }

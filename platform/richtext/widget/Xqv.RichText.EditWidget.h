@@ -187,8 +187,12 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
  private:
   void ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount);
   // Checks items [aFirst, aLast] of aData (tables in them wholly).
-  void CheckItems(TCustomRVData& aData, int aFirst, int aLast);
-  void CheckData(TCustomRVData& aData);
+  // aAnswers, when given, keeps the answers of this one pass per style and
+  // word (a pass over a whole document asks about each word once).
+  using TSpellAnswers = QHash<QPair<int, QString>, bool>;
+  void CheckItems(TCustomRVData& aData, int aFirst, int aLast, TSpellAnswers* aAnswers = nullptr);
+  void CheckData(TCustomRVData& aData, TSpellAnswers* aAnswers = nullptr);
+  bool AskSpelling(const QString& aWord, int aStyleNo, TSpellAnswers* aAnswers);
   void PruneMarks();
   bool InsertPictureBytes(const QByteArray& aBytes, const QString& aFormat, const QString& aFileName);
   void ExtendSelectionTo(const QPoint& aPos);
@@ -244,9 +248,17 @@ class TRVEditWidget : public QAbstractScrollArea, public IRVControlHost {
   // Caret blinking.
   QBasicTimer FBlink;
   bool FCaretShown = true;
-  // Live spelling marks per text item.
+  // Live spelling per text item: its marks and the text and style they were
+  // found in, so that a change re-checks only the words it touched. The
+  // text is a shared copy of the item's own (no second buffer until the
+  // item's text changes).
+  struct TCheckedItem {
+    QString Text;
+    int StyleNo = 0;
+    std::vector<TRVTextRange> Marks;
+  };
   bool FLiveSpelling = false;
-  QHash<const TCustomRVItemInfo*, std::vector<TRVTextRange>> FMarks;
+  QHash<const TCustomRVItemInfo*, TCheckedItem> FMarks;
   int FMarksAfterPrune = 0;
   qint64 FCheckedWords = 0;
 };

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+
 #include "EditWidgetTestSupport.h"
 #include "Xqv.RichText.EditWidget.h"
 #include "Xqv.RichText.Stream.h"
@@ -290,10 +292,11 @@ TEST_F(EditWidget, LiveSpellingMarksAndValidation) {
   W.RichViewEdit().Tag = -1;
   W.StartLiveSpelling();
   EXPECT_FALSE(W.IsLiveSpellingActive());
-  EXPECT_EQ(W.CheckedWordCount(), 3);
+  // One pass asks about each word once ("good" twice in the text).
+  EXPECT_EQ(W.CheckedWordCount(), 2);
 }
 
-TEST_F(EditWidget, LiveSpellingChecksOnlyChangedParagraphs) {
+TEST_F(EditWidget, LiveSpellingChecksOnlyTheTouchedWords) {
   W.OnSpellingCheck = [](TRVEditWidget&, const QString& aWord, int, bool& aMisspelled) {
     aMisspelled = aWord.contains(QLatin1String("zz"));
   };
@@ -302,11 +305,12 @@ TEST_F(EditWidget, LiveSpellingChecksOnlyChangedParagraphs) {
   Load(lines);
   TCustomRVData& d = W.RichViewEdit().RVData();
   W.StartLiveSpelling();
-  EXPECT_EQ(W.CheckedWordCount(), 160);
-  // Typing in paragraph 10 checks that paragraph's words only.
+  // Each distinct word once: "one", "two", "three" and the 40 numbers.
+  EXPECT_EQ(W.CheckedWordCount(), 43);
+  // Typing in paragraph 10 checks the word typed in, once per key.
   W.Editor().SetCaret(10, 4);
   QTest::keyClicks(&W, QStringLiteral("zz"));
-  EXPECT_EQ(W.CheckedWordCount(), 160 + 2 * 4);
+  EXPECT_EQ(W.CheckedWordCount(), 43 + 2);
   EXPECT_EQ(*W.Misspellings(*d.GetItem(10)), (std::vector<TRVTextRange>{{0, 5}}));
   // A new paragraph (a step of its own once the caret moved): both halves
   // are checked; undo brings back the marks.
@@ -324,6 +328,74 @@ TEST_F(EditWidget, LiveSpellingChecksOnlyChangedParagraphs) {
   QTest::keyClick(&W, Qt::Key_Delete);
   EXPECT_FALSE(W.Misspellings(*d.GetItem(10)));
   EXPECT_EQ(d.GetItemText(10), QStringLiteral("one two three 10"));
+}
+
+// After each edit the marks of the edited paragraph are those a check of its
+// whole text finds: words before and after the change keep theirs (moved
+// along), the words the change touched, split or joined are asked again.
+TEST_F(EditWidget, LiveSpellingAfterEditsMatchesAWholeCheck) {
+  W.OnSpellingCheck = [](TRVEditWidget&, const QString& aWord, int, bool& aMisspelled) {
+    aMisspelled = aWord.contains(QLatin1String("zz"));
+  };
+  auto whole = [](const QString& aText) {
+    std::vector<TRVTextRange> marks;
+    int k = 0;
+    const int n = int(aText.size());
+    while (k < n) {
+      while (k < n && aText[k] == u' ') ++k;
+      const int start = k;
+      while (k < n && aText[k] != u' ') ++k;
+      if (k > start && aText.mid(start, k - start).contains(QLatin1String("zz"))) marks.push_back({start, k - start});
+    }
+    return marks;
+  };
+  // Where each edit goes, from the text before it: 1-based offsets, a
+  // selection when the second is beyond the first.
+  using TWhere = std::function<std::pair<int, int>(const QString&)>;
+  auto at = [](int aOffs) { return [aOffs](const QString&) { return std::pair{aOffs, aOffs}; }; };
+  auto before = [](const char* aText, int aPlus, int aLength) {
+    return [=](const QString& t) {
+      const int o = int(t.indexOf(QLatin1String(aText))) + 1 + aPlus;
+      return std::pair{o, o + aLength};
+    };
+  };
+  struct TEdit {
+    const char* What;
+    TWhere Where;
+    const char* Keys;  // nullptr: the Delete key
+  };
+  const TEdit edits[] = {
+      {"typing inside a good word", at(7), "zz"},
+      {"typing at the start", at(1), "zzx "},
+      {"typing at the end", [](const QString& t) { return std::pair{int(t.size()) + 1, int(t.size()) + 1}; }, " endzz"},
+      {"joining two words", before(" ", 0, 1), nullptr},
+      {"splitting a bad word", before("zz", 1, 0), " "},
+      {"replacing across words", before("gamma", 2, 8), "fine"},
+      {"deleting a bad word's letters", before("zz", 0, 2), nullptr},
+  };
+  Load({QStringLiteral("alpha azzb gamma dzz eps zzf gamma")});
+  TCustomRVData& d = W.RichViewEdit().RVData();
+  W.StartLiveSpelling();
+  auto marksNow = [&] {
+    const auto* m = W.Misspellings(*d.GetItem(0));
+    return m ? *m : std::vector<TRVTextRange>{};
+  };
+  ASSERT_EQ(marksNow(), whole(d.GetItemText(0)));
+  for (const TEdit& e : edits) {
+    SCOPED_TRACE(e.What);
+    const QString text = d.GetItemText(0);
+    const auto [from, to] = e.Where(text);
+    if (to > from) W.Editor().SetSelectionBounds(0, from, 0, to);
+    else W.Editor().SetCaret(0, from);
+    if (e.Keys) QTest::keyClicks(&W, QLatin1String(e.Keys));
+    else QTest::keyClick(&W, Qt::Key_Delete);
+    ASSERT_NE(d.GetItemText(0), text);
+    EXPECT_EQ(marksNow(), whole(d.GetItemText(0))) << qPrintable(d.GetItemText(0));
+  }
+  // Undo of them all: the marks of the text as it was.
+  for (int i = 0; i < 40 && W.Editor().CanUndo(); ++i) QTest::keyClick(&W, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(d.GetItemText(0), QStringLiteral("alpha azzb gamma dzz eps zzf gamma"));
+  EXPECT_EQ(marksNow(), whole(d.GetItemText(0)));
 }
 
 TEST_F(EditWidget, InputMethodWheelDropAndFocus) {
