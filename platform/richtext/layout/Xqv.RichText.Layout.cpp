@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -660,6 +663,7 @@ struct TRVFontSpec {
   int Stretch = 0;  // 0: the font's own
   bool Spaced = false;
   int Spacing = 0;
+  bool operator==(const TRVFontSpec&) const = default;
 };
 
 QFont FontOf(const TRVFontSpec& aSpec) {
@@ -1462,17 +1466,36 @@ class TRVLayout::TShapeAhead {
     size_t Next = 0;  // the first paragraph not taken
     std::unique_ptr<TXqvParallelJob> Job;  // last, so that it ends before the paragraphs go
   };
+  // Each worker thread's fonts and formats, kept from part to part (making
+  // a font's engine takes the font database's lock). Declared before the
+  // batches: it goes after their jobs have ended.
+  struct TFonts {
+    QHash<int, std::pair<TRVFontSpec, QFont>> Fonts;
+    QHash<int, QTextCharFormat> Formats;
+    QHash<qreal, QTextCharFormat> Objects;
+  };
+  std::mutex FontsLock;
+  std::map<std::thread::id, std::unique_ptr<TFonts>> ThreadFonts;
   std::deque<std::unique_ptr<TBatch>> Batches;
   int NextItem = 0;  // the first root item not read
 
-  static void Shape(TBatch& b, int aPart) {
-    QHash<int, QFont> fonts;
-    QHash<int, QTextCharFormat> formats;
-    QHash<qreal, QTextCharFormat> objects;
+  TFonts& FontsHere() {
+    std::lock_guard lock(FontsLock);
+    auto& f = ThreadFonts[std::this_thread::get_id()];
+    if (!f) f = std::make_unique<TFonts>();
+    return *f;
+  }
+
+  void Shape(TBatch& b, int aPart) {
+    TFonts& F = FontsHere();
     auto fontOf = [&](int s) -> const QFont& {
-      auto it = fonts.find(s);
-      if (it == fonts.end()) it = fonts.insert(s, FontOf(b.Fonts.value(s)));
-      return *it;
+      const TRVFontSpec spec = b.Fonts.value(s);
+      auto it = F.Fonts.find(s);
+      if (it == F.Fonts.end() || !(it->first == spec)) {
+        it = F.Fonts.insert(s, {spec, FontOf(spec)});
+        F.Formats.remove(s);
+      }
+      return it->second;
     };
     const size_t from = size_t(aPart) * kAheadPart, to = std::min(b.Paras.size(), from + kAheadPart);
     for (size_t i = from; i < to; ++i) {
@@ -1482,21 +1505,23 @@ class TRVLayout::TShapeAhead {
       for (qsizetype f = 0; f < t.Formats.size(); ++f) {
         const int s = t.FormatStyles[size_t(f)];
         if (s >= 0) {
-          auto it = formats.find(s);
-          if (it == formats.end()) {
+          const QFont& font = fontOf(s);
+          auto it = F.Formats.find(s);
+          if (it == F.Formats.end()) {
             QTextCharFormat format;
-            format.setFont(fontOf(s));
-            it = formats.insert(s, format);
+            format.setFont(font);
+            it = F.Formats.insert(s, format);
           }
           t.Formats[f].format = *it;
         } else {
           const qreal w = obj < t.Objs.size() && !t.Objs[obj].Float ? t.Objs[obj].W : 0;
           ++obj;
-          auto it = objects.find(w);
-          if (it == objects.end()) {
+          auto it = F.Objects.find(w);
+          if (it == F.Objects.end()) {
+            if (F.Objects.size() >= 4096) F.Objects.clear();
             QTextCharFormat format;
             format.setFont(ObjectFont(w, b.ObjectAdvance));
-            it = objects.insert(w, format);
+            it = F.Objects.insert(w, format);
           }
           t.Formats[f].format = *it;
         }
@@ -1548,7 +1573,7 @@ void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
     if (b->Paras.empty()) continue;
     TShapeAhead::TBatch* raw = b.get();
     const int parts = int((b->Paras.size() + kAheadPart - 1) / kAheadPart);
-    b->Job = std::make_unique<TXqvParallelJob>(parts, [raw](int k) { TShapeAhead::Shape(*raw, k); });
+    b->Job = std::make_unique<TXqvParallelJob>(parts, [&A, raw](int k) { A.Shape(*raw, k); });
     A.Batches.push_back(std::move(b));
   }
 }
