@@ -1437,6 +1437,9 @@ constexpr int kAheadMinItems = 2048;  // smaller documents are laid out on one t
 constexpr int kAheadBatch = 256;      // paragraphs a batch reads at most
 constexpr int kAheadPart = 16;        // paragraphs a worker takes at a time
 constexpr size_t kAheadBatches = 4;   // batches kept ahead of the layout
+// Workers each batch starts: the layout takes the results at about the pace
+// of three, and every thread that shapes keeps font engines of its own.
+constexpr int kAheadWorkers = 3;
 
 bool PlainParagraph(TCustomRVData& d, int aFirst, int aLast) {
   for (int i = aFirst; i <= aLast; ++i) {
@@ -1535,7 +1538,7 @@ class TRVLayout::TShapeAhead {
 void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
   if (&aLayout.Data != &FDoc || !Options.ReportRendering || FDoc.ItemCount() < kAheadMinItems) return;
   if (!FAhead) {
-    if (XqvParallelThreads() <= 1) return;
+    if (FAheadStopped || XqvParallelThreads() <= 1) return;
     FAhead = std::make_unique<TShapeAhead>();
   }
   TShapeAhead& A = *FAhead;
@@ -1573,7 +1576,8 @@ void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
     if (b->Paras.empty()) continue;
     TShapeAhead::TBatch* raw = b.get();
     const int parts = int((b->Paras.size() + kAheadPart - 1) / kAheadPart);
-    b->Job = std::make_unique<TXqvParallelJob>(parts, [&A, raw](int k) { A.Shape(*raw, k); });
+    b->Job = std::make_unique<TXqvParallelJob>(parts, [&A, raw](int k) { A.Shape(*raw, k); },
+                                             std::min(kAheadWorkers, XqvParallelThreads() - 1));
     A.Batches.push_back(std::move(b));
   }
 }
@@ -1661,6 +1665,7 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 
 void TRVLayout::Clear() {
   FAhead.reset();
+  FAheadStopped = false;
   FNextRootItem = 0;
   FIncremental = false;
   FLiveText.clear();
@@ -1932,6 +1937,10 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
 
 const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const {
   if (!aPara.Text) {
+    if (FIncremental && FAhead) {
+      FAhead.reset();
+      FAheadStopped = true;
+    }
     // The shaped text again, broken and placed as the paragraph's lines were.
     TRVParaText t;
     TRVParaBuilder::Build(*this, aLayout.Data, aPara.FirstItem, aPara.LastItem, aPara.Width, t);
