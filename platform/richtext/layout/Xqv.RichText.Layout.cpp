@@ -1937,10 +1937,6 @@ void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, in
 
 const QTextLayout& TRVLayout::EnsureText(const TRVDataLayout& aLayout, const TRVParaLayout& aPara) const {
   if (!aPara.Text) {
-    if (FIncremental && FAhead) {
-      FAhead.reset();
-      FAheadStopped = true;
-    }
     // The shaped text again, broken and placed as the paragraph's lines were.
     TRVParaText t;
     TRVParaBuilder::Build(*this, aLayout.Data, aPara.FirstItem, aPara.LastItem, aPara.Width, t);
@@ -2562,6 +2558,10 @@ void TRVLayout::PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const Q
 
 void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                           const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const {
+  if (FIncremental && FAhead) {
+    FAhead.reset();
+    FAheadStopped = true;
+  }
   const TRVStyle& st = FDoc.Style();
   TCustomRVData& d = aLayout.Data;
   const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aPara.FirstItem)->ParaNo);
