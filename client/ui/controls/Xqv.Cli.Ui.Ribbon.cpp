@@ -359,11 +359,22 @@ void TXqvRibbonPage::Relayout() {
       total = grown;
       levels[st.Group] = st.From;
     }
+  // Room left over goes to galleries that their group's step left with
+  // fewer columns than they have, first group first.
+  std::vector<int> galleryColumns(groups.size(), 0);
+  for (int i = 0; i < groups.size() && total < available; ++i) {
+    TXqvRibbonGroupView* g = groups.at(i);
+    const int base = g->WidthAt(levels[i]);
+    const int columns = g->GalleryColumnsWithin(levels[i], available - total);
+    if (columns <= 0) continue;
+    galleryColumns[i] = columns;
+    total += g->WidthAt(levels[i], columns) - base;
+  }
   int x = kPageMargin;
   for (int i = 0; i < groups.size(); ++i) {
     TXqvRibbonGroupView* g = groups.at(i);
-    g->SetReduction(levels[i]);
-    const int w = g->WidthAt(levels[i]);
+    g->SetReduction(levels[i], galleryColumns[i]);
+    const int w = g->WidthAt(levels[i], galleryColumns[i]);
     g->setGeometry(x, kPageMargin, w, std::max(0, height() - 2 * kPageMargin - 1));
     x += w;
   }
@@ -393,7 +404,7 @@ bool TXqvRibbonPage::event(QEvent* aEvent) {
     // A group's items changed their size (a caption, an item shown or
     // hidden): that group is measured again.
     for (TXqvRibbonGroupView* g : PageGroups(this))
-      if (!g->isHidden() && g->sizeHint().width() != g->WidthAt(g->Reduction())) g->ForgetWidths();
+      if (!g->isHidden() && g->sizeHint().width() != g->WidthAt(g->Reduction(), g->GalleryColumns())) g->ForgetWidths();
     Relayout();
   }
   return QWidget::event(aEvent);
@@ -489,36 +500,84 @@ void TXqvRibbonGroupView::RebuildFromLinks() {
   Build();
 }
 
-void TXqvRibbonGroupView::ForgetWidths() { std::fill(std::begin(FWidths), std::end(FWidths), -1); }
+void TXqvRibbonGroupView::ForgetWidths() {
+  std::fill(std::begin(FWidths), std::end(FWidths), -1);
+  FGalleryWidths.clear();
+}
 
 TXqvGroupReduction TXqvRibbonGroupView::MaxReduction() const {
   if (FInPopup) return TXqvGroupReduction::grFull;
   return TXqvGroupReduction::grCollapsed;
 }
 
-void TXqvRibbonGroupView::SetReduction(TXqvGroupReduction aReduction) {
+void TXqvRibbonGroupView::SetReduction(TXqvGroupReduction aReduction, int aGalleryColumns) {
   if (FInPopup) aReduction = TXqvGroupReduction::grFull;
-  if (FReduction == aReduction) return;
+  aGalleryColumns = std::max(0, std::min(aGalleryColumns, GalleryColumnsHeld(aReduction)));
+  if (FReduction == aReduction && FGalleryColumns == aGalleryColumns) return;
   FReduction = aReduction;
+  FGalleryColumns = aGalleryColumns;
   Build();
   SyncBar();
 }
 
-int TXqvRibbonGroupView::WidthAt(TXqvGroupReduction aReduction) {
+int TXqvRibbonGroupView::WidthAt(TXqvGroupReduction aReduction, int aGalleryColumns) {
   if (FInPopup) aReduction = TXqvGroupReduction::grFull;
-  int& width = FWidths[int(aReduction)];
-  if (width >= 0) return width;
-  if (aReduction == FReduction) {
-    width = sizeHint().width();
-    return width;
+  aGalleryColumns = std::max(0, std::min(aGalleryColumns, GalleryColumnsHeld(aReduction)));
+  const quint32 key = (quint32(aReduction) << 16) | quint32(aGalleryColumns);
+  const int known = aGalleryColumns == 0 ? FWidths[int(aReduction)] : FGalleryWidths.value(key, -1);
+  if (known >= 0) return known;
+  int measured;
+  if (aReduction == FReduction && aGalleryColumns == FGalleryColumns) {
+    measured = sizeHint().width();
+  } else {
+    // Measured on a copy of the items that is never shown: the shown ones
+    // (one may hold the focus) stay as they are.
+    QWidget probe(this);
+    probe.hide();
+    const bool collapsed = Fill(&probe, aReduction, aGalleryColumns) != nullptr;
+    measured = GroupWidth(probe.layout() ? probe.layout()->sizeHint().width() : 0, !collapsed);
   }
-  // Measured on a copy of the items that is never shown: the shown ones
-  // (one may hold the focus) stay as they are.
-  QWidget probe(this);
-  probe.hide();
-  const bool collapsed = Fill(&probe, aReduction) != nullptr;
-  width = GroupWidth(probe.layout() ? probe.layout()->sizeHint().width() : 0, !collapsed);
-  return width;
+  if (aGalleryColumns == 0)
+    FWidths[int(aReduction)] = measured;
+  else
+    FGalleryWidths.insert(key, measured);
+  return measured;
+}
+
+int TXqvRibbonGroupView::GalleryLimit(TXqvGroupReduction aReduction, int aColumns) const {
+  switch (aReduction) {
+    case TXqvGroupReduction::grFull:
+      return aColumns;
+    case TXqvGroupReduction::grSmall:
+      return std::max(1, aColumns / 2);
+    default:
+      return 1;
+  }
+}
+
+int TXqvRibbonGroupView::GalleryColumnsHeld(TXqvGroupReduction aReduction) const {
+  if (!FBar || FInPopup || aReduction == TXqvGroupReduction::grFull || aReduction == TXqvGroupReduction::grCollapsed)
+    return 0;
+  int held = 0;
+  for (int i = 0; i < FBar->LinkCount(); ++i) {
+    const TXqvItemLink& link = FBar->Link(i);
+    auto* gallery = dynamic_cast<TXqvGalleryItem*>(link.Item.data());
+    if (!gallery || !link.Visible || gallery->IsCollapsed()) continue;
+    const int columns = std::max(1, gallery->InRibbonColumnCount());
+    held = std::max(held, columns - GalleryLimit(aReduction, columns));
+  }
+  return held;
+}
+
+int TXqvRibbonGroupView::GalleryColumnsWithin(TXqvGroupReduction aReduction, int aRoom) {
+  const int held = GalleryColumnsHeld(aReduction);
+  if (held <= 0 || aRoom <= 0) return 0;
+  const int base = WidthAt(aReduction);
+  // Widths are measured once per count; the first columns may cost
+  // nothing while the caption is wider than the items.
+  int columns = held;
+  while (columns > 0 && WidthAt(aReduction, columns) - base > aRoom) --columns;
+  return columns;
 }
 
 int TXqvRibbonGroupView::GroupWidth(int aContentWidth, bool isCaptionShown) const {
@@ -556,14 +615,14 @@ QIcon GroupIcon(const TXqvBar* aBar) {
 }  // namespace
 
 void TXqvRibbonGroupView::Build() {
-  FCollapsedButton = Fill(FContent, FReduction);
+  FCollapsedButton = Fill(FContent, FReduction, FGalleryColumns);
   FContent->setFixedHeight(FCollapsedButton ? 68 + 18 : 68);
   FCaption->setVisible(!FCollapsedButton);
   FContent->updateGeometry();
   updateGeometry();
 }
 
-QToolButton* TXqvRibbonGroupView::Fill(QWidget* aContent, TXqvGroupReduction aReduction) {
+QToolButton* TXqvRibbonGroupView::Fill(QWidget* aContent, TXqvGroupReduction aReduction, int aGalleryColumns) {
   delete aContent->layout();
   for (QWidget* w : aContent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) XqvRetireWidget(w);
   if (aReduction == TXqvGroupReduction::grCollapsed && !FInPopup) return FillCollapsed(aContent);
@@ -605,9 +664,9 @@ QToolButton* TXqvRibbonGroupView::Fill(QWidget* aContent, TXqvGroupReduction aRe
         // A gallery short of room shows fewer columns.
         if (auto* g = dynamic_cast<TXqvInRibbonGalleryView*>(view)) {
           const int columns = std::max(1, static_cast<TXqvGalleryItem*>(item)->InRibbonColumnCount());
-          g->SetColumnLimit(aReduction == TXqvGroupReduction::grFull    ? 0
-                            : aReduction == TXqvGroupReduction::grSmall ? std::max(1, columns / 2)
-                                                                        : 1);
+          g->SetColumnLimit(aReduction == TXqvGroupReduction::grFull
+                                ? 0
+                                : std::min(columns, GalleryLimit(aReduction, columns) + aGalleryColumns));
         }
         row->addWidget(view, 0, Qt::AlignTop);
         any = true;

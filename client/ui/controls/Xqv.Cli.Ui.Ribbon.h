@@ -9,6 +9,7 @@
 // light and the dark palette both apply.
 #include <QColor>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
@@ -348,10 +349,16 @@ class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
   QList<QWidget*> ItemViews() const;
 
   TXqvGroupReduction Reduction() const { return FReduction; }
-  void SetReduction(TXqvGroupReduction aReduction);
+  // aGalleryColumns: columns its in-ribbon galleries show beyond what the
+  // reduction leaves them (room the page has over).
+  void SetReduction(TXqvGroupReduction aReduction, int aGalleryColumns = 0);
+  int GalleryColumns() const { return FGalleryColumns; }
   // The width the group takes at a reduction (measured once, until its
-  // items change).
-  int WidthAt(TXqvGroupReduction aReduction);
+  // items change), with aGalleryColumns more gallery columns.
+  int WidthAt(TXqvGroupReduction aReduction, int aGalleryColumns = 0);
+  // The most gallery columns a reduction can give back within aRoom more
+  // pixels (0 when it has none to give).
+  int GalleryColumnsWithin(TXqvGroupReduction aReduction, int aRoom);
   // Forgets the measured widths (the items or their texts changed).
   void ForgetWidths();
   // The deepest reduction that makes sense: a group whose gallery never
@@ -376,7 +383,11 @@ class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
   void Build();
   // The items of a reduction put into aContent (the collapsed button when
   // that is what it gets).
-  QToolButton* Fill(QWidget* aContent, TXqvGroupReduction aReduction);
+  QToolButton* Fill(QWidget* aContent, TXqvGroupReduction aReduction, int aGalleryColumns);
+  // The columns its in-ribbon galleries show at a reduction, and the most
+  // columns any of them has.
+  int GalleryLimit(TXqvGroupReduction aReduction, int aColumns) const;
+  int GalleryColumnsHeld(TXqvGroupReduction aReduction) const;
   QToolButton* FillCollapsed(QWidget* aContent);
   int GroupWidth(int aContentWidth, bool isCaptionShown) const;
   QPointer<TXqvBar> FBar;
@@ -388,7 +399,10 @@ class TXqvRibbonGroupView : public QWidget, public IXqvItemLinksView {
   QPointer<QToolButton> FCollapsedButton;
   QPointer<TXqvRibbonGroupView> FDropped;
   TXqvGroupReduction FReduction = TXqvGroupReduction::grFull;
+  int FGalleryColumns = 0;
   int FWidths[4] = {-1, -1, -1, -1};
+  // Widths with gallery columns given back: (reduction, columns) -> width.
+  QHash<quint32, int> FGalleryWidths;
   quint64 FBarChanged = 0;
   quint64 FExecuted = 0;
 };

@@ -856,7 +856,8 @@ QStringList LayoutFaults(TShrinkingRibbon& aR) {
     if (x >= 0 && g->x() != x) faults << name + QStringLiteral(" does not follow the group before it");
     x = g->x() + g->width();
     total += g->width();
-    if (g->width() != g->WidthAt(g->Reduction())) faults << name + QStringLiteral(" keeps room it does not need");
+    if (g->width() != g->WidthAt(g->Reduction(), g->GalleryColumns()))
+      faults << name + QStringLiteral(" keeps room it does not need");
     for (int r = 0; r <= int(TXqvGroupReduction::grCollapsed); ++r)
       allNarrowest = allNarrowest && g->width() <= g->WidthAt(TXqvGroupReduction(r));
     for (QWidget* v : g->ItemViews()) {
@@ -929,4 +930,43 @@ TEST_F(RibbonTest, GroupsShortOfRoomStepDownInAFixedOrderAndGrowBackAsTheWindowW
   EXPECT_TRUE(seen);
   EXPECT_EQ(moveUp.count(), 1);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// A gallery that its group's step leaves with fewer columns gets back as
+// many as the room left over holds, and the groups still fit.
+TEST_F(RibbonTest, AGallerySteppedDownTakesBackTheColumnsTheRoomHolds) {
+  TShrinkingRibbon s;
+  TXqvGalleryItem* styles = s.Manager->Adopt(new TXqvGalleryItem(s.Manager, QStringLiteral("barGroupGalleryStyles")));
+  styles->SetItemTextPosition(TXqvGalleryTextPosition::itpBottom);
+  styles->SetInRibbonColumnCount(6);
+  TXqvGalleryGroup* group = styles->AddGroup(QStringLiteral("Styles"));
+  QImage glyph(64, 30, QImage::Format_ARGB32);
+  glyph.fill(Qt::white);
+  for (int i = 0; i < 8; ++i) group->AddItem(QStringLiteral("Style %1").arg(i))->SetGlyph(glyph);
+  TXqvBar* bar = s.Manager->AddBar(QStringLiteral("barGroupStyles"), QStringLiteral("Styles"));
+  bar->AddLink(styles);
+  s.Tab->AddGroup(bar);
+  int between = 0;
+  for (int width = 1600; width >= 300; width -= 10) {
+    s.SetWidth(width);
+    const QStringList faults = LayoutFaults(s);
+    EXPECT_TRUE(faults.isEmpty()) << width << ": " << qPrintable(faults.join(QStringLiteral("; ")));
+    TXqvRibbonGroupView* g = s.Groups().last();
+    auto* view = dynamic_cast<TXqvInRibbonGalleryView*>(g->ItemView(styles));
+    if (!view) continue;
+    const int columns = view->Grid()->Columns();
+    const int cell = view->Grid()->CellSize().width();
+    int total = 0;
+    for (TXqvRibbonGroupView* each : s.Groups()) total += each->width();
+    const int room = s.Tab->Page()->width() - 4 - total;
+    if (g->Reduction() == TXqvGroupReduction::grFull) {
+      EXPECT_EQ(columns, 6) << width;
+      continue;
+    }
+    // Stepped down: no further column would have fitted.
+    EXPECT_TRUE(columns == 6 || room < cell) << width << ": " << columns << " columns, " << room << " px left";
+    if (columns > 1 && columns < 6) ++between;
+  }
+  // Some widths show the gallery between its full and its narrowest form.
+  EXPECT_GT(between, 0);
 }
