@@ -33,9 +33,10 @@ const char* const kCoreRelType =
 const char* const kWordCompatNs = "http://schemas.microsoft.com/office/word";
 const char* const kWordMl = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
-// Adds one part; a refused entry ends the save with the packer's reason.
+// Adds one part (a long one deflated in parts side by side); a refused
+// entry ends the save with the packer's reason.
 void AddPart(TRVDocXSavingData& sd, const QByteArray& aName, const QByteArray& aContent) {
-  if (!sd.Zip().Add(aName, aContent))
+  if (!sd.Zip().Add(aName, TRVZipPacker::PrepareInParts(aContent)))
     throw ERichTextError(QStringLiteral("The part \"%1\" could not be written: %2")
                              .arg(QString::fromUtf8(aName), sd.Zip().LastError()));
 }

@@ -6,12 +6,14 @@
 
 #include <zlib.h>
 
+#include "Xqv.Parallel.h"
 #include "Xqv.SafeName.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -80,10 +82,19 @@ bool WriteAll(QIODevice* aStream, const char* aData, int64_t aLength) {
 
 // Deflates the whole content at zlib's default level into raw deflate data
 // (what the zlib wrapper holds between its 2-byte header and its Adler-32).
-bool DeflateRaw(const void* aContent, int64_t aSize, QByteArray& aOut) {
+// With a dictionary (the bytes just before the content) and Z_SYNC_FLUSH it
+// makes one part of a longer stream instead: primed with what came before,
+// ended on a byte boundary, the stream left open.
+bool DeflateRaw(const void* aContent, int64_t aSize, QByteArray& aOut, const void* aDictionary = nullptr,
+                int aDictionarySize = 0, int aFlush = Z_FINISH) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return false;
+  if (aDictionarySize > 0 &&
+      deflateSetDictionary(&z, static_cast<const Bytef*>(aDictionary), uInt(aDictionarySize)) != Z_OK) {
+    deflateEnd(&z);
+    return false;
+  }
   QByteArray out;
   out.resize(qsizetype(std::min<uLong>(deflateBound(&z, uLong(aSize)), uLong(1) << 30)));
   z.next_in = static_cast<Bytef*>(const_cast<void*>(aContent));
@@ -94,11 +105,13 @@ bool DeflateRaw(const void* aContent, int64_t aSize, QByteArray& aOut) {
     if (done == out.size()) out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 4096));
     z.next_out = reinterpret_cast<Bytef*>(out.data()) + done;
     z.avail_out = uInt(std::min<int64_t>(out.size() - done, int64_t(1) << 30));
-    ret = deflate(&z, Z_FINISH);
+    ret = deflate(&z, aFlush);
     if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
       deflateEnd(&z);
       return false;
     }
+    // A flushed part is complete once its input is taken and room is left.
+    if (aFlush != Z_FINISH && ret == Z_OK && z.avail_in == 0 && z.avail_out > 0) break;
   }
   const int64_t total = int64_t(z.total_out);
   deflateEnd(&z);
@@ -214,6 +227,47 @@ TRVZipPreparedEntry TRVZipPacker::Prepare(const void* aContent, int64_t aSize, T
     else if (!DeflateRaw(aSize ? aContent : "", aSize, e.Data))
       return e;
     e.Crc32 = ZipCrc32(aContent, aSize);
+    e.Ready = true;
+  } catch (...) {
+    e.Data.clear();
+    e.OutOfMemory = true;
+  }
+  return e;
+}
+
+TRVZipPreparedEntry TRVZipPacker::PrepareInParts(const QByteArray& aContent) {
+  constexpr qsizetype kPart = qsizetype(1) << 20, kWindow = 32768;
+  const qsizetype size = aContent.size();
+  const int parts = int((size + kPart - 1) / kPart);
+  if (parts < 2 || XqvParallelThreads() <= 1) return Prepare(aContent);
+  TRVZipPreparedEntry e;
+  e.Method = TRVZipMethod::Deflated;
+  e.UncompressedSize = size;
+  if (size > kMaxField32) return e;
+  try {
+    std::vector<QByteArray> data(static_cast<size_t>(parts));
+    std::vector<uint32_t> crcs(static_cast<size_t>(parts));
+    std::vector<char> done(size_t(parts), 0);
+    const char* p = aContent.constData();
+    XqvParallelFor(parts, [&](int k) {
+      const qsizetype from = qsizetype(k) * kPart, length = std::min(kPart, size - from);
+      const qsizetype window = std::min(kWindow, from);
+      done[size_t(k)] = DeflateRaw(p + from, length, data[size_t(k)], p + from - window, int(window),
+                                   k + 1 < parts ? Z_SYNC_FLUSH : Z_FINISH);
+      crcs[size_t(k)] = ZipCrc32(p + from, length);
+    });
+    if (std::find(done.begin(), done.end(), 0) != done.end()) return e;
+    qsizetype total = 0;
+    for (const QByteArray& d : data) total += d.size();
+    e.Data.reserve(total);
+    uint32_t crc = 0;
+    for (int k = 0; k < parts; ++k) {
+      e.Data += data[size_t(k)];
+      data[size_t(k)] = QByteArray();
+      const qsizetype length = std::min(kPart, size - qsizetype(k) * kPart);
+      crc = k == 0 ? crcs[0] : uint32_t(crc32_combine(crc, crcs[size_t(k)], z_off_t(length)));
+    }
+    e.Crc32 = crc;
     e.Ready = true;
   } catch (...) {
     e.Data.clear();

@@ -111,6 +111,13 @@ class TRVZipPacker : public TRVCustomZip {
     return Prepare(aContent.constData(), aContent.size(), aMethod);
   }
 
+  // The same for a large content, deflated in parts side by side (each
+  // primed with the 32 KiB before it and ended on a byte boundary, the last
+  // ending the stream): one deflate stream that inflates to the content, its
+  // bytes not those of one deflate run. Prepare below two parts or on one
+  // thread.
+  static TRVZipPreparedEntry PrepareInParts(const QByteArray& aContent);
+
   ~TRVZipPacker() override;
 
   TRVZipProgressEvent OnProgress;

@@ -1,4 +1,5 @@
 #include "Xqv.RichText.Layout.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Saturate.h"
 
 #include "Xqv.RichText.Canvas.h"
@@ -15,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -139,6 +144,7 @@ struct TRVParaText {
   std::vector<int> Pos, End;
   QTextOption Opt;
   qreal Left = 0, Right = 0, First = 0;
+  qreal Width = 0;            // the width it is built for
   bool Rtl = false;
   QString Marker;
   bool Hooks = false;         // an item answered its size hook
@@ -148,11 +154,38 @@ struct TRVParaText {
   int RealEnd = -1;
 };
 
+struct TRVLineEnv;
+
+// The space around a paragraph's content: its space before and after and
+// the room its border takes on each side.
+struct TRVParaBox {
+  qreal Before = 0, After = 0, PadT = 0, PadB = 0, PadL = 0, PadR = 0;
+};
+
 class TRVParaBuilder {
  public:
+  static TRVParaBox Box(const TRVLayout& L, const TParaInfo& ps) {
+    TRVParaBox b;
+    b.Before = L.Px(ps.SpaceBefore);
+    b.After = L.Px(ps.SpaceAfter);
+    if (ps.Border.IsVisible()) {
+      qreal bw = L.Px(ps.Border.GetTotalWidth());
+      const TRVRect& bo = ps.Border.BorderOffsets;
+      if (ps.Border.VisibleBorders.Top) b.PadT = bw + L.Px(bo.Top);
+      if (ps.Border.VisibleBorders.Bottom) b.PadB = bw + L.Px(bo.Bottom);
+      if (ps.Border.VisibleBorders.Left) b.PadL = bw + L.Px(bo.Left);
+      if (ps.Border.VisibleBorders.Right) b.PadR = bw + L.Px(bo.Right);
+    }
+    return b;
+  }
+  // What the lines of the paragraph [aFirst, aLast] built into t depend on
+  // beside t (its boxes' places excepted).
+  static void LineEnv(const TRVLayout& L, TCustomRVData& d, int aFirst, int aLast, const TRVParaText& t,
+                      TRVLineEnv& e);
   static void Build(const TRVLayout& L, TCustomRVData& d, int aFirst, int aLast, qreal aWidth, TRVParaText& t) {
     const TRVStyle& st = L.Document().Style();
     const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aFirst)->ParaNo);
+    t.Width = aWidth;
     t.Left = L.Px(ps.LeftIndent);
     t.Right = L.Px(ps.RightIndent);
     t.First = L.Px(ps.FirstIndent);
@@ -271,18 +304,281 @@ class TRVParaBuilder {
   }
 };
 
-// The shaper of built text. A paragraph in one text style throughout is
-// given that style's font and no format range: the same glyphs, without a
-// format collection to index and a font to resolve for every run.
-std::unique_ptr<QTextLayout> TRVLayout::MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const {
-  const bool single = t.Formats.size() == 1 && t.FormatStyles[0] >= 0 && t.Formats[0].start == 0 &&
-                      t.Formats[0].length == t.S.size();
-  auto tl = std::make_unique<QTextLayout>(t.S, TextFont(single ? t.FormatStyles[0] : 0));
-  tl->setTextOption(anOption);
-  if (!single) tl->setFormats(t.Formats);
-  tl->setCacheEnabled(true);
-  return tl;
+// What the lines of a paragraph of built text depend on beside its text and
+// fonts, read from the document and the layout's caches beforehand, so that
+// the lines can be broken where neither is at hand.
+struct TRVLineEnv {
+  std::vector<char> Object;      // per item: an inline object, not text
+  std::vector<qreal> Asc, Desc;  // per text item: its font's ascent and descent, shifts included
+  qreal FirstAsc = 0, FirstDesc = 0;  // of the first item's text style
+  qreal MinLine = 0;             // the narrowest room a line takes beside floats
+  TRVLineSpacingType SpacingType = TRVLineSpacingType::rvlsPercent;
+  int Spacing = 100;             // as the paragraph style holds it
+  int SpacingPx = 0;
+  TRVLastLineAlignment LastAlign = TRVLastLineAlignment::rvllaDefault;
+  qreal ContentTop = 0, TextLeft = 0, TextRight = 0, Width = 0;
+};
+
+// The lines of a paragraph and where its objects went.
+struct TRVLines {
+  std::vector<TRVLineBox> Lines;
+  std::vector<TRVObjectBox> Objects;
+  qreal Height = 0;
+  qreal FloatBottom = 0;
+  bool UsedFloats = false;
+};
+
+void TRVParaBuilder::LineEnv(const TRVLayout& L, TCustomRVData& d, int aFirst, int aLast, const TRVParaText& t,
+                             TRVLineEnv& e) {
+  const TRVStyle& st = L.Document().Style();
+  TCustomRVItemInfo* it0 = d.GetItem(aFirst);
+  const TParaInfo& ps = StyleAt(st.ParaStyles, it0->ParaNo);
+  const size_t n = size_t(aLast - aFirst + 1);
+  e.Object.assign(n, 0);
+  e.Asc.assign(n, 0);
+  e.Desc.assign(n, 0);
+  for (size_t j = 0; j < n; ++j) {
+    TCustomRVItemInfo* it = d.GetItem(aFirst + int(j));
+    if (IsObject(it)) {
+      e.Object[j] = 1;
+      continue;
+    }
+    const TFontInfo& f = StyleAt(st.TextStyles, TextStyleOfItem(it));
+    const TRVLayout::TMetrics fm = L.Metrics(TextStyleOfItem(it));
+    qreal shift = 0;
+    if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.Ascent * 0.5;
+    else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.Descent;
+    shift += (fm.Ascent + fm.Descent) * f.VShift / 100.0;
+    e.Asc[j] = fm.Ascent + shift;
+    e.Desc[j] = fm.Descent - shift;
+  }
+  const TRVLayout::TMetrics first = L.Metrics(TextStyleOfItem(it0));
+  e.FirstAsc = first.Ascent;
+  e.FirstDesc = first.Descent;
+  e.MinLine = std::max<qreal>(L.Px(24), first.Height * 2);
+  e.SpacingType = ps.LineSpacingType;
+  e.Spacing = ps.LineSpacing;
+  e.SpacingPx = L.Px(ps.LineSpacing);
+  e.LastAlign = ps.LastLineAlignment;
+  e.Width = t.Width;
 }
+
+namespace {
+
+// Breaks the shaped text tl of t into lines (around aFloats when given);
+// aFirst is the item number that t's objects count from.
+void BreakLines(QTextLayout& tl, const TRVParaText& t, int aFirst, const TRVLineEnv& e, const TRVFloats* aFloats,
+                TRVLines& aOut) {
+  const qreal textLeft = e.TextLeft, textRight = e.TextRight, aWidth = e.Width;
+  const Qt::Alignment al = t.Opt.alignment();
+  const int nItems = int(t.Pos.size());
+  const int realEnd = t.RealEnd >= 0 ? t.RealEnd : int(t.S.size());
+  const qreal minLine = e.MinLine;
+  const qreal top = aFloats ? aFloats->Top : 0;
+
+  // Ascent and descent of the runs and inline objects of [ls, le).
+  auto lineMetrics = [&](int ls, int le, bool last, qreal& asc, qreal& desc) {
+    asc = desc = 0;
+    qreal absH = 0;
+    bool any = false;
+    size_t oi = 0;
+    for (int j = 0; j < nItems; ++j) {
+      int ps0 = t.Pos[size_t(j)], pe = t.End[size_t(j)];
+      bool in = (pe > ls && ps0 < le) || (ps0 == pe && ps0 >= ls && (ps0 < le || last || ps0 == ls));
+      if (!in) continue;
+      if (!e.Object[size_t(j)]) {
+        asc = std::max(asc, e.Asc[size_t(j)]);
+        desc = std::max(desc, e.Desc[size_t(j)]);
+        any = true;
+      } else {
+        while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
+        if (oi >= t.Objs.size() || t.Objs[oi].Float) continue;
+        const auto& o = t.Objs[oi];
+        switch (o.VAlign) {
+          case TRVVAlign::rvvaMiddle:
+            asc = std::max(asc, o.H / 2);
+            desc = std::max(desc, o.H / 2);
+            break;
+          case TRVVAlign::rvvaAbsTop:
+          case TRVVAlign::rvvaAbsBottom:
+          case TRVVAlign::rvvaAbsMiddle: absH = std::max(absH, o.H); break;
+          default:
+            asc = std::max(asc, o.H - o.Desc);
+            desc = std::max(desc, o.Desc);
+            break;
+        }
+        any = true;
+      }
+    }
+    if (!any || asc + desc <= 0) {
+      asc = std::max(asc, e.FirstAsc);
+      desc = std::max(desc, e.FirstDesc);
+    }
+    if (absH > asc + desc) {
+      qreal extra = absH - asc - desc;
+      asc += extra / 2;
+      desc += extra - extra / 2;
+    }
+  };
+
+  // Floats known so far: those reaching in from above, then those of this
+  // paragraph as their lines are met (data coordinates).
+  std::vector<QRectF> leftF, rightF;
+  if (aFloats) {
+    leftF = aFloats->Left;
+    rightF = aFloats->Right;
+  }
+  std::vector<char> placed(t.Objs.size(), 0);
+  std::vector<QRectF> floatRect(t.Objs.size());
+  const qreal areaL = textLeft, areaR = aWidth - textRight;
+  // The room of a line whose top is at data y.
+  auto room = [&](qreal y, qreal& l, qreal& r) {
+    l = areaL;
+    r = areaR;
+    for (const QRectF& f : leftF)
+      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) l = std::max(l, f.right());
+    for (const QRectF& f : rightF)
+      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) r = std::min(r, f.left());
+  };
+  // The nearest bottom of the floats that narrow a line at y.
+  auto nextFree = [&](qreal y) {
+    qreal next = 1e18;
+    auto scan = [&](const std::vector<QRectF>& v) {
+      for (const QRectF& f : v)
+        if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) next = std::min(next, f.bottom());
+    };
+    scan(leftF);
+    scan(rightF);
+    return next;
+  };
+
+  std::vector<TRVLineBox> lines;
+  std::vector<TRVObjectBox> objects;
+  qreal y = 0;
+  for (bool restart = true; restart;) {
+    restart = false;
+    lines.clear();
+    objects.clear();
+    y = 0;
+    tl.beginLayout();
+    bool first = true;
+    int consumed = 0;
+    for (;;) {
+      if (consumed >= realEnd && !first) break;
+      QTextLine line = tl.createLine();
+      if (!line.isValid()) break;
+      qreal ind = first ? t.First : 0;
+      // Where the line goes: beside the floats, or below them when they
+      // leave too little room.
+      qreal dataY = top + e.ContentTop + y, l = 0, r = 0;
+      room(dataY, l, r);
+      while ((l > areaL || r < areaR) && r - l - ind < minLine) {
+        qreal next = nextFree(dataY);
+        if (next >= 1e17) break;
+        y += next - dataY;
+        dataY = next;
+        room(dataY, l, r);
+      }
+      if (l > areaL || r < areaR) aOut.UsedFloats = true;
+      qreal x = t.Rtl ? l : l + ind;
+      qreal w = std::max<qreal>(1, r - l - ind);
+      line.setLineWidth(w);
+      line.setPosition(QPointF(x, 0));
+      first = false;
+      int ls = line.textStart(), le = ls + line.textLength();
+      consumed = le;
+      bool last = le >= realEnd;
+      qreal asc = 0, desc = 0;
+      lineMetrics(ls, le, last, asc, desc);
+      qreal natural = asc + desc, h = natural, base = asc;
+      switch (e.SpacingType) {
+        case TRVLineSpacingType::rvlsPercent: h = natural * std::max(e.Spacing, 1) / 100.0; break;
+        case TRVLineSpacingType::rvlsSpaceBetween: h = natural + e.SpacingPx; break;
+        case TRVLineSpacingType::rvlsLineHeightAtLeast:
+          h = std::max<qreal>(natural, e.SpacingPx);
+          base = h - desc;
+          break;
+        case TRVLineSpacingType::rvlsLineHeightExact:
+          h = std::max(1, e.SpacingPx);
+          base = h - desc;
+          break;
+      }
+      TRVLineBox b;
+      b.Start = ls;
+      b.Length = line.textLength();
+      b.Top = e.ContentTop + y;
+      b.Height = h;
+      b.Baseline = b.Top + base;
+      b.Left = x;
+      b.Width = w;
+      b.LayoutWidth = w;
+      // The last line of a justified paragraph takes the last-line
+      // alignment (QTextLayout leaves it at the start side).
+      qreal lineX = x;
+      if (last && al == Qt::AlignJustify && t.RealEnd < 0) {
+        qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+        bool toEnd = e.LastAlign == TRVLastLineAlignment::rvllaRight;
+        if (t.Rtl) toEnd = e.LastAlign == TRVLastLineAlignment::rvllaLeft;
+        if (e.LastAlign == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
+        else if (toEnd) lineX += t.Rtl ? -free : free;
+      }
+      line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
+      b.PosX = lineX;
+      b.NaturalLeft = line.cursorToX(ls);
+      qreal xe = line.cursorToX(le);
+      if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
+      b.NaturalLeft = std::min(b.NaturalLeft, line.x() + (line.width() - line.naturalTextWidth()) * 0);
+      b.NaturalWidth = line.naturalTextWidth();
+      lines.push_back(b);
+      // Objects of the line; a float met for the first time is placed at
+      // this line's top and the paragraph is laid out again around it.
+      for (size_t oi = 0; oi < t.Objs.size(); ++oi) {
+        const auto& o = t.Objs[oi];
+        if (o.Pos + 1 < ls || o.Pos + 1 >= le) continue;
+        if (o.Float) {
+          if (!placed[oi]) {
+            placed[oi] = 1;
+            qreal fy = top + b.Top, fl = areaL, fr = areaR;
+            for (const QRectF& f : leftF)
+              if (f.top() < fy + o.H && fy < f.bottom()) fl = std::max(fl, f.right());
+            for (const QRectF& f : rightF)
+              if (f.top() < fy + o.H && fy < f.bottom()) fr = std::min(fr, f.left());
+            QRectF fr0 = o.Float == 1 ? QRectF(fl, fy, o.W, o.H) : QRectF(fr - o.W, fy, o.W, o.H);
+            floatRect[oi] = fr0;
+            (o.Float == 1 ? leftF : rightF).push_back(fr0);
+            restart = true;
+          }
+          continue;
+        }
+        qreal xa = line.cursorToX(o.Pos + 1), xb = line.cursorToX(o.Pos + 2);
+        qreal ox = std::min(xa, xb);
+        qreal oy = 0;
+        switch (o.VAlign) {
+          case TRVVAlign::rvvaMiddle: oy = b.Baseline - o.H / 2; break;
+          case TRVVAlign::rvvaAbsTop: oy = b.Top; break;
+          case TRVVAlign::rvvaAbsBottom: oy = b.Top + h - o.H; break;
+          case TRVVAlign::rvvaAbsMiddle: oy = b.Top + (h - o.H) / 2; break;
+          default: oy = b.Baseline - (o.H - o.Desc); break;
+        }
+        objects.push_back({o.Item, QRectF(ox, oy, o.W, o.H), 0});
+      }
+      y += h;
+      if (restart) break;
+    }
+    tl.endLayout();
+  }
+  for (size_t oi = 0; oi < t.Objs.size(); ++oi)
+    if (t.Objs[oi].Float && placed[oi]) {
+      QRectF r = floatRect[oi].translated(0, -top);
+      objects.push_back({t.Objs[oi].Item, r, t.Objs[oi].Float});
+      aOut.FloatBottom = std::max(aOut.FloatBottom, r.bottom());
+    }
+  aOut.Lines = std::move(lines);
+  aOut.Objects = std::move(objects);
+  aOut.Height = y;
+}
+
+}  // namespace
 
 namespace {
 
@@ -357,22 +653,97 @@ TRVLayout::~TRVLayout() = default;
 
 int TRVLayout::Px(int aStyleUnits) const { return FDoc.Style().GetAsPixelsEx(aStyleUnits, Options.Ppi); }
 
+namespace {
+
+// A text style's font as plain values, from which each thread makes its own
+// QFont (a QFont keeps the engines of the thread that uses it).
+struct TRVFontSpec {
+  QString Family;
+  qreal Points = 0;
+  bool Bold = false, Italic = false, Caps = false;
+  int Stretch = 0;  // 0: the font's own
+  bool Spaced = false;
+  int Spacing = 0;
+  bool operator==(const TRVFontSpec&) const = default;
+};
+
+QFont FontOf(const TRVFontSpec& aSpec) {
+  QFont font(aSpec.Family);
+  font.setPointSizeF(aSpec.Points);
+  font.setBold(aSpec.Bold);
+  font.setItalic(aSpec.Italic);
+  if (aSpec.Caps) font.setCapitalization(QFont::AllUppercase);
+  if (aSpec.Stretch) font.setStretch(aSpec.Stretch);
+  if (aSpec.Spaced) font.setLetterSpacing(QFont::AbsoluteSpacing, aSpec.Spacing);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+// The font of the glyph that stands for inline objects, before its letter
+// spacing gives it an object's width.
+QFont ObjectFontBase() {
+  QFont pf(QStringLiteral("DejaVu Sans"));
+  pf.setPixelSize(4);
+  pf.setStyleStrategy(QFont::NoFontMerging);
+  pf.setHintingPreference(QFont::PreferNoHinting);
+  return pf;
+}
+
+QFont ObjectFont(qreal aWidth, qreal aGlyphAdvance) {
+  QFont pf = ObjectFontBase();
+  pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - aGlyphAdvance);
+  return pf;
+}
+
+TRVFontSpec SpecOf(const TRVLayout& L, const TFontInfo& f) {
+  TRVFontSpec spec;
+  spec.Family = f.FontName;
+  qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * L.Options.Ppi / 72.0 : std::max(qreal(1), -qreal(f.SizeDouble));
+  if (f.SubSuperScriptType != TRVSubSuperScriptType::rvsssNormal) px *= 2.0 / 3.0;
+  spec.Points = px * 72.0 / ScreenDpi();
+  spec.Bold = f.Style & fsBold;
+  spec.Italic = f.Style & fsItalic;
+  spec.Caps = f.StyleEx & rvfsAllCaps;
+  if (f.CharScale != 100 && f.CharScale > 0) spec.Stretch = std::clamp(f.CharScale, 1, 4000);
+  spec.Spaced = f.CharSpacing != 0;
+  if (spec.Spaced) spec.Spacing = L.Px(f.CharSpacing);
+  return spec;
+}
+
+// The text style whose font a paragraph's layout starts from: its only one,
+// else text style 0.
+int DefaultStyleOf(const TRVParaText& t) {
+  const bool single = t.Formats.size() == 1 && t.FormatStyles[0] >= 0 && t.Formats[0].start == 0 &&
+                      t.Formats[0].length == t.S.size();
+  return single ? t.FormatStyles[0] : 0;
+}
+
+// A paragraph in one text style throughout is given that style's font and no
+// format range: the same glyphs, without a format collection to index and a
+// font to resolve for every run.
+std::unique_ptr<QTextLayout> TextLayoutOf(const TRVParaText& t, const QTextOption& anOption, const QFont& aDefault) {
+  auto tl = std::make_unique<QTextLayout>(t.S, aDefault);
+  tl->setTextOption(anOption);
+  if (!(t.Formats.size() == 1 && t.FormatStyles[0] >= 0 && t.Formats[0].start == 0 &&
+        t.Formats[0].length == t.S.size()))
+    tl->setFormats(t.Formats);
+  tl->setCacheEnabled(true);
+  return tl;
+}
+
+}  // namespace
+
 QFont TRVLayout::TextFont(int aTextStyleNo) const {
   auto it = FFontCache.constFind(aTextStyleNo);
   if (it != FFontCache.constEnd()) return *it;
-  const TFontInfo& f = StyleAt(FDoc.Style().TextStyles, aTextStyleNo);
-  QFont font(f.FontName);
-  qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * Options.Ppi / 72.0 : std::max(qreal(1), -qreal(f.SizeDouble));
-  if (f.SubSuperScriptType != TRVSubSuperScriptType::rvsssNormal) px *= 2.0 / 3.0;
-  font.setPointSizeF(px * 72.0 / ScreenDpi());
-  font.setBold(f.Style & fsBold);
-  font.setItalic(f.Style & fsItalic);
-  if (f.StyleEx & rvfsAllCaps) font.setCapitalization(QFont::AllUppercase);
-  if (f.CharScale != 100 && f.CharScale > 0) font.setStretch(std::clamp(f.CharScale, 1, 4000));
-  if (f.CharSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, Px(f.CharSpacing));
-  font.setHintingPreference(QFont::PreferNoHinting);
+  const QFont font = FontOf(SpecOf(*this, StyleAt(FDoc.Style().TextStyles, aTextStyleNo)));
   FFontCache.insert(aTextStyleNo, font);
   return font;
+}
+
+// The shaper of built text.
+std::unique_ptr<QTextLayout> TRVLayout::MakeTextLayout(const TRVParaText& t, const QTextOption& anOption) const {
+  return TextLayoutOf(t, anOption, TextFont(DefaultStyleOf(t)));
 }
 
 QTextCharFormat TRVLayout::TextFormat(int aTextStyleNo) const {
@@ -405,14 +776,9 @@ TRVLayout::TMarkerSize TRVLayout::MarkerSize(int aListNo, int aLevel, const QStr
 QTextCharFormat TRVLayout::ObjectFormat(qreal aWidth) const {
   auto it = FObjectFormats.constFind(aWidth);
   if (it != FObjectFormats.constEnd()) return *it;
-  QFont pf(QStringLiteral("DejaVu Sans"));
-  pf.setPixelSize(4);
-  pf.setStyleStrategy(QFont::NoFontMerging);
-  pf.setHintingPreference(QFont::PreferNoHinting);
-  if (FObjectGlyphAdvance < 0) FObjectGlyphAdvance = QFontMetricsF(pf).horizontalAdvance(kObjectChar);
-  pf.setLetterSpacing(QFont::AbsoluteSpacing, aWidth - FObjectGlyphAdvance);
+  if (FObjectGlyphAdvance < 0) FObjectGlyphAdvance = QFontMetricsF(ObjectFontBase()).horizontalAdvance(kObjectChar);
   QTextCharFormat format;
-  format.setFont(pf);
+  format.setFont(ObjectFont(aWidth, FObjectGlyphAdvance));
   if (FObjectFormats.size() >= 4096) FObjectFormats.clear();
   FObjectFormats.insert(aWidth, format);
   return format;
@@ -546,16 +912,9 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
   p->PageBreakBefore = it0->PageBreakBefore();
   const TRVStyle& st = FDoc.Style();
   const TParaInfo& ps = StyleAt(st.ParaStyles, it0->ParaNo);
-  qreal before = Px(ps.SpaceBefore), after = Px(ps.SpaceAfter);
-  qreal padT = 0, padB = 0, padL = 0, padR = 0;
-  if (ps.Border.IsVisible()) {
-    qreal bw = Px(ps.Border.GetTotalWidth());
-    const TRVRect& bo = ps.Border.BorderOffsets;
-    if (ps.Border.VisibleBorders.Top) padT = bw + Px(bo.Top);
-    if (ps.Border.VisibleBorders.Bottom) padB = bw + Px(bo.Bottom);
-    if (ps.Border.VisibleBorders.Left) padL = bw + Px(bo.Left);
-    if (ps.Border.VisibleBorders.Right) padR = bw + Px(bo.Right);
-  }
+  const TRVParaBox box = TRVParaBuilder::Box(*this, ps);
+  const qreal before = box.Before, after = box.After, padT = box.PadT, padB = box.PadB, padL = box.PadL,
+              padR = box.PadR;
   const bool fullWidth = aFirst == aLast && RVIsFullWidth(it0);
   // Clearing: the paragraph starts below the floats of the sides its first
   // item clears; a full-width item clears both.
@@ -595,23 +954,26 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
     p->Height = p->ContentTop + p->ContentHeight + padB + after;
     return p;
   }
+  if (it0->StyleNo == rvsListMarker) {
+    auto* m = static_cast<TRVMarkerItemInfo*>(it0);
+    p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
+  }
+  if (!aFloats && TakeAhead(aLayout, aFirst, aLast, aWidth, *p)) {
+    p->Height = p->ContentTop + p->ContentHeight + padB + after;
+    return p;
+  }
   TRVParaText t;
   TRVParaBuilder::Build(*this, d, aFirst, aLast, aWidth, t);
   const QByteArray key = !aFloats && FShapeScopes > 0 ? ShapeKey(d, aFirst, aLast, aWidth, t) : QByteArray();
   p->HasSizeHooks = t.Hooks;
   p->Hooked = std::move(t.Hooked);
-  // The item places move to the paragraph; the layout below reads them there.
-  p->ItemPos = std::move(t.Pos);
-  p->ItemEnd = std::move(t.End);
   p->MarkerText = t.Marker;
-  if (it0->StyleNo == rvsListMarker) {
-    auto* m = static_cast<TRVMarkerItemInfo*>(it0);
-    p->MarkerKey = QStringLiteral("%1/%2/%3/%4").arg(m->ListNo).arg(m->Level).arg(m->StartFrom).arg(int(m->Reset));
-  }
   if (!key.isEmpty()) {
     auto found = FShapeCache.find(key);
     if (found != FShapeCache.end()) {
       const TShaped& hit = found->second;
+      p->ItemPos = std::move(t.Pos);
+      p->ItemEnd = std::move(t.End);
       p->Lines = hit.Lines;
       p->Objects = hit.Objects;
       for (TRVObjectBox& o : p->Objects) o.ItemNo += aFirst;
@@ -620,220 +982,21 @@ std::unique_ptr<TRVParaLayout> TRVLayout::LayoutPara(TRVDataLayout& aLayout, int
       return p;
     }
   }
+  TRVLineEnv env;
+  TRVParaBuilder::LineEnv(*this, d, aFirst, aLast, t, env);
+  env.ContentTop = p->ContentTop;
+  env.TextLeft = t.Left + padL;
+  env.TextRight = t.Right + padR;
   auto tl = MakeTextLayout(t, t.Opt);
-  const qreal textLeft = t.Left + padL, textRight = t.Right + padR;
-  const Qt::Alignment al = t.Opt.alignment();
-  const int nItems = aLast - aFirst + 1;
-  const int realEnd = t.RealEnd >= 0 ? t.RealEnd : int(t.S.size());
-  const qreal minLine = std::max<qreal>(Px(24), Metrics(TextStyleOfItem(it0)).Height * 2);
-
-  // Ascent and descent of the runs and inline objects of [ls, le).
-  auto lineMetrics = [&](int ls, int le, bool last, qreal& asc, qreal& desc) {
-    asc = desc = 0;
-    qreal absH = 0;
-    bool any = false;
-    size_t oi = 0;
-    for (int j = 0; j < nItems; ++j) {
-      int ps0 = p->ItemPos[size_t(j)], pe = p->ItemEnd[size_t(j)];
-      bool in = (pe > ls && ps0 < le) || (ps0 == pe && ps0 >= ls && (ps0 < le || last || ps0 == ls));
-      TCustomRVItemInfo* it = d.GetItem(aFirst + j);
-      if (!in) continue;
-      if (!IsObject(it)) {
-        const TFontInfo& f = StyleAt(st.TextStyles, TextStyleOfItem(it));
-        const TMetrics fm = Metrics(TextStyleOfItem(it));
-        qreal shift = 0;
-        if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSuperScript) shift = fm.Ascent * 0.5;
-        else if (f.SubSuperScriptType == TRVSubSuperScriptType::rvsssSubscript) shift = -fm.Descent;
-        shift += (fm.Ascent + fm.Descent) * f.VShift / 100.0;
-        asc = std::max(asc, fm.Ascent + shift);
-        desc = std::max(desc, fm.Descent - shift);
-        any = true;
-      } else {
-        while (oi < t.Objs.size() && t.Objs[oi].Item < aFirst + j) ++oi;
-        if (oi >= t.Objs.size() || t.Objs[oi].Float) continue;
-        const auto& o = t.Objs[oi];
-        switch (o.VAlign) {
-          case TRVVAlign::rvvaMiddle:
-            asc = std::max(asc, o.H / 2);
-            desc = std::max(desc, o.H / 2);
-            break;
-          case TRVVAlign::rvvaAbsTop:
-          case TRVVAlign::rvvaAbsBottom:
-          case TRVVAlign::rvvaAbsMiddle: absH = std::max(absH, o.H); break;
-          default:
-            asc = std::max(asc, o.H - o.Desc);
-            desc = std::max(desc, o.Desc);
-            break;
-        }
-        any = true;
-      }
-    }
-    if (!any || asc + desc <= 0) {
-      const TMetrics fm = Metrics(TextStyleOfItem(d.GetItem(aFirst)));
-      asc = std::max(asc, fm.Ascent);
-      desc = std::max(desc, fm.Descent);
-    }
-    if (absH > asc + desc) {
-      qreal extra = absH - asc - desc;
-      asc += extra / 2;
-      desc += extra - extra / 2;
-    }
-  };
-
-  // Floats known so far: those reaching in from above, then those of this
-  // paragraph as their lines are met (data coordinates).
-  std::vector<QRectF> leftF, rightF;
-  if (aFloats) {
-    leftF = aFloats->Left;
-    rightF = aFloats->Right;
-  }
-  std::vector<char> placed(t.Objs.size(), 0);
-  std::vector<QRectF> floatRect(t.Objs.size());
-  const qreal areaL = textLeft, areaR = aWidth - textRight;
-  // The room of a line whose top is at data y.
-  auto room = [&](qreal y, qreal& l, qreal& r) {
-    l = areaL;
-    r = areaR;
-    for (const QRectF& f : leftF)
-      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) l = std::max(l, f.right());
-    for (const QRectF& f : rightF)
-      if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) r = std::min(r, f.left());
-  };
-  // The nearest bottom of the floats that narrow a line at y.
-  auto nextFree = [&](qreal y) {
-    qreal next = 1e18;
-    auto scan = [&](const std::vector<QRectF>& v) {
-      for (const QRectF& f : v)
-        if (f.top() <= y + 0.01 && y < f.bottom() - 0.01) next = std::min(next, f.bottom());
-    };
-    scan(leftF);
-    scan(rightF);
-    return next;
-  };
-
-  std::vector<TRVLineBox> lines;
-  std::vector<TRVObjectBox> objects;
-  qreal y = 0;
-  for (bool restart = true; restart;) {
-    restart = false;
-    lines.clear();
-    objects.clear();
-    y = 0;
-    tl->beginLayout();
-    bool first = true;
-    int consumed = 0;
-    for (;;) {
-      if (consumed >= realEnd && !first) break;
-      QTextLine line = tl->createLine();
-      if (!line.isValid()) break;
-      qreal ind = first ? t.First : 0;
-      // Where the line goes: beside the floats, or below them when they
-      // leave too little room.
-      qreal dataY = top + p->ContentTop + y, l = 0, r = 0;
-      room(dataY, l, r);
-      while ((l > areaL || r < areaR) && r - l - ind < minLine) {
-        qreal next = nextFree(dataY);
-        if (next >= 1e17) break;
-        y += next - dataY;
-        dataY = next;
-        room(dataY, l, r);
-      }
-      if (l > areaL || r < areaR) p->UsedFloats = true;
-      qreal x = t.Rtl ? l : l + ind;
-      qreal w = std::max<qreal>(1, r - l - ind);
-      line.setLineWidth(w);
-      line.setPosition(QPointF(x, 0));
-      first = false;
-      int ls = line.textStart(), le = ls + line.textLength();
-      consumed = le;
-      bool last = le >= realEnd;
-      qreal asc = 0, desc = 0;
-      lineMetrics(ls, le, last, asc, desc);
-      qreal natural = asc + desc, h = natural, base = asc;
-      switch (ps.LineSpacingType) {
-        case TRVLineSpacingType::rvlsPercent: h = natural * std::max(ps.LineSpacing, 1) / 100.0; break;
-        case TRVLineSpacingType::rvlsSpaceBetween: h = natural + Px(ps.LineSpacing); break;
-        case TRVLineSpacingType::rvlsLineHeightAtLeast:
-          h = std::max<qreal>(natural, Px(ps.LineSpacing));
-          base = h - desc;
-          break;
-        case TRVLineSpacingType::rvlsLineHeightExact:
-          h = std::max(1, Px(ps.LineSpacing));
-          base = h - desc;
-          break;
-      }
-      TRVLineBox b;
-      b.Start = ls;
-      b.Length = line.textLength();
-      b.Top = p->ContentTop + y;
-      b.Height = h;
-      b.Baseline = b.Top + base;
-      b.Left = x;
-      b.Width = w;
-      b.LayoutWidth = w;
-      // The last line of a justified paragraph takes the last-line
-      // alignment (QTextLayout leaves it at the start side).
-      qreal lineX = x;
-      if (last && al == Qt::AlignJustify && t.RealEnd < 0) {
-        qreal free = std::max<qreal>(0, line.width() - line.naturalTextWidth());
-        bool toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaRight;
-        if (t.Rtl) toEnd = ps.LastLineAlignment == TRVLastLineAlignment::rvllaLeft;
-        if (ps.LastLineAlignment == TRVLastLineAlignment::rvllaCenter) lineX += t.Rtl ? -free / 2 : free / 2;
-        else if (toEnd) lineX += t.Rtl ? -free : free;
-      }
-      line.setPosition(QPointF(lineX, b.Baseline - line.ascent()));
-      b.PosX = lineX;
-      b.NaturalLeft = line.cursorToX(ls);
-      qreal xe = line.cursorToX(le);
-      if (b.NaturalLeft > xe) std::swap(b.NaturalLeft, xe);
-      b.NaturalLeft = std::min(b.NaturalLeft, line.x() + (line.width() - line.naturalTextWidth()) * 0);
-      b.NaturalWidth = line.naturalTextWidth();
-      lines.push_back(b);
-      // Objects of the line; a float met for the first time is placed at
-      // this line's top and the paragraph is laid out again around it.
-      for (size_t oi = 0; oi < t.Objs.size(); ++oi) {
-        const auto& o = t.Objs[oi];
-        if (o.Pos + 1 < ls || o.Pos + 1 >= le) continue;
-        if (o.Float) {
-          if (!placed[oi]) {
-            placed[oi] = 1;
-            qreal fy = top + b.Top, fl = areaL, fr = areaR;
-            for (const QRectF& f : leftF)
-              if (f.top() < fy + o.H && fy < f.bottom()) fl = std::max(fl, f.right());
-            for (const QRectF& f : rightF)
-              if (f.top() < fy + o.H && fy < f.bottom()) fr = std::min(fr, f.left());
-            QRectF fr0 = o.Float == 1 ? QRectF(fl, fy, o.W, o.H) : QRectF(fr - o.W, fy, o.W, o.H);
-            floatRect[oi] = fr0;
-            (o.Float == 1 ? leftF : rightF).push_back(fr0);
-            restart = true;
-          }
-          continue;
-        }
-        qreal xa = line.cursorToX(o.Pos + 1), xb = line.cursorToX(o.Pos + 2);
-        qreal ox = std::min(xa, xb);
-        qreal oy = 0;
-        switch (o.VAlign) {
-          case TRVVAlign::rvvaMiddle: oy = b.Baseline - o.H / 2; break;
-          case TRVVAlign::rvvaAbsTop: oy = b.Top; break;
-          case TRVVAlign::rvvaAbsBottom: oy = b.Top + h - o.H; break;
-          case TRVVAlign::rvvaAbsMiddle: oy = b.Top + (h - o.H) / 2; break;
-          default: oy = b.Baseline - (o.H - o.Desc); break;
-        }
-        objects.push_back({o.Item, QRectF(ox, oy, o.W, o.H), 0});
-      }
-      y += h;
-      if (restart) break;
-    }
-    tl->endLayout();
-  }
-  for (size_t oi = 0; oi < t.Objs.size(); ++oi)
-    if (t.Objs[oi].Float && placed[oi]) {
-      QRectF r = floatRect[oi].translated(0, -top);
-      objects.push_back({t.Objs[oi].Item, r, t.Objs[oi].Float});
-      p->FloatBottom = std::max(p->FloatBottom, r.bottom());
-    }
-  p->Lines = std::move(lines);
-  p->Objects = std::move(objects);
+  TRVLines out;
+  BreakLines(*tl, t, aFirst, env, aFloats, out);
+  p->ItemPos = std::move(t.Pos);
+  p->ItemEnd = std::move(t.End);
+  p->UsedFloats = p->UsedFloats || out.UsedFloats;
+  p->FloatBottom = out.FloatBottom;
+  const qreal y = out.Height;
+  std::swap(p->Lines, out.Lines);
+  std::swap(p->Objects, out.Objects);
   p->ContentHeight = y;
   p->Height = p->ContentTop + y + padB + after;
   if (!key.isEmpty()) {
@@ -1257,6 +1420,7 @@ void TRVLayout::LayoutParagraphs(TRVDataLayout& aLayout, int aFirstItem, int aLa
   qreal reach = aBeforeCount > 0 ? aBefore[size_t(aBeforeCount - 1)]->Reach : 0;
   size_t firstOut = aOut.size();
   for (int i = aFirstItem; i <= aLastItem;) {
+    FeedAhead(aLayout, i);
     int j = aLayout.Data.GetLastParaItem(i);
     TRVFloats floats;
     floats.Top = y;
@@ -1279,6 +1443,202 @@ void TRVLayout::LayoutParagraphs(TRVDataLayout& aLayout, int aFirstItem, int aLa
     aOut.push_back(std::move(p));
     i = j + 1;
   }
+}
+
+// ------------------------------------------------------------ shaping ahead
+//
+// Shaping a paragraph and breaking it into lines is most of a report's
+// layout. For a long body the main thread reads the plain paragraphs (text,
+// tabs and a list marker: nothing whose size an item's hook answers) a few
+// hundred ahead of the layout into batches of values, worker threads shape
+// and break them with fonts of their own, and the layout takes each result
+// when it reaches its paragraph, in document order; a paragraph that floats
+// reach into, or that is not the one read (the document changed), is laid
+// out here as before. The lines are those the layout would break here: the
+// same text, fonts, widths and metrics, and the same breaking code.
+
+namespace {
+constexpr int kAheadMinItems = 2048;  // smaller documents are laid out on one thread
+constexpr int kAheadBatch = 256;      // paragraphs a batch reads at most
+constexpr int kAheadPart = 16;        // paragraphs a worker takes at a time
+constexpr size_t kAheadBatches = 4;   // batches kept ahead of the layout
+// Workers each batch starts: the layout takes the results at about the pace
+// of three, and every thread that shapes keeps font engines of its own.
+constexpr int kAheadWorkers = 3;
+
+bool PlainParagraph(TCustomRVData& d, int aFirst, int aLast) {
+  for (int i = aFirst; i <= aLast; ++i) {
+    const TCustomRVItemInfo* it = d.GetItem(i);
+    if (!it->IsText() && it->StyleNo != rvsTab && !(i == aFirst && it->StyleNo == rvsListMarker)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+class TRVLayout::TShapeAhead {
+ public:
+  struct TPara {
+    int Item = 0;   // its first item (moved with the items released above it)
+    int Built = 0;  // its first item when it was read
+    int Count = 0;
+    const TCustomRVItemInfo* First = nullptr;
+    const TCustomRVItemInfo* Last = nullptr;
+    TRVParaText Text;  // its formats' fonts left out: each worker sets its own
+    TRVLineEnv Env;
+    TRVLines Out;
+  };
+  struct TBatch {
+    std::vector<TPara> Paras;
+    QHash<int, TRVFontSpec> Fonts;
+    qreal ObjectAdvance = 0;
+    size_t Next = 0;  // the first paragraph not taken
+    std::unique_ptr<TXqvParallelJob> Job;  // last, so that it ends before the paragraphs go
+  };
+  // Each worker thread's fonts and formats, kept from part to part (making
+  // a font's engine takes the font database's lock). Declared before the
+  // batches: it goes after their jobs have ended.
+  struct TFonts {
+    QHash<int, std::pair<TRVFontSpec, QFont>> Fonts;
+    QHash<int, QTextCharFormat> Formats;
+    QHash<qreal, QTextCharFormat> Objects;
+  };
+  std::mutex FontsLock;
+  std::map<std::thread::id, std::unique_ptr<TFonts>> ThreadFonts;
+  std::deque<std::unique_ptr<TBatch>> Batches;
+  int NextItem = 0;  // the first root item not read
+
+  TFonts& FontsHere() {
+    std::lock_guard lock(FontsLock);
+    auto& f = ThreadFonts[std::this_thread::get_id()];
+    if (!f) f = std::make_unique<TFonts>();
+    return *f;
+  }
+
+  void Shape(TBatch& b, int aPart) {
+    TFonts& F = FontsHere();
+    auto fontOf = [&](int s) -> const QFont& {
+      const TRVFontSpec spec = b.Fonts.value(s);
+      auto it = F.Fonts.find(s);
+      if (it == F.Fonts.end() || !(it->first == spec)) {
+        it = F.Fonts.insert(s, {spec, FontOf(spec)});
+        F.Formats.remove(s);
+      }
+      return it->second;
+    };
+    const size_t from = size_t(aPart) * kAheadPart, to = std::min(b.Paras.size(), from + kAheadPart);
+    for (size_t i = from; i < to; ++i) {
+      TPara& a = b.Paras[i];
+      TRVParaText& t = a.Text;
+      size_t obj = 0;
+      for (qsizetype f = 0; f < t.Formats.size(); ++f) {
+        const int s = t.FormatStyles[size_t(f)];
+        if (s >= 0) {
+          const QFont& font = fontOf(s);
+          auto it = F.Formats.find(s);
+          if (it == F.Formats.end()) {
+            QTextCharFormat format;
+            format.setFont(font);
+            it = F.Formats.insert(s, format);
+          }
+          t.Formats[f].format = *it;
+        } else {
+          const qreal w = obj < t.Objs.size() && !t.Objs[obj].Float ? t.Objs[obj].W : 0;
+          ++obj;
+          auto it = F.Objects.find(w);
+          if (it == F.Objects.end()) {
+            if (F.Objects.size() >= 4096) F.Objects.clear();
+            QTextCharFormat format;
+            format.setFont(ObjectFont(w, b.ObjectAdvance));
+            it = F.Objects.insert(w, format);
+          }
+          t.Formats[f].format = *it;
+        }
+      }
+      auto tl = TextLayoutOf(t, t.Opt, fontOf(DefaultStyleOf(t)));
+      BreakLines(*tl, t, a.Built, a.Env, nullptr, a.Out);
+    }
+  }
+};
+
+void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
+  if (&aLayout.Data != &FDoc || !Options.ReportRendering || FDoc.ItemCount() < kAheadMinItems) return;
+  if (!FAhead) {
+    if (FAheadStopped || XqvParallelThreads() <= 1) return;
+    FAhead = std::make_unique<TShapeAhead>();
+  }
+  TShapeAhead& A = *FAhead;
+  A.NextItem = std::max(A.NextItem, anItem);
+  const TRVStyle& st = FDoc.Style();
+  if (FObjectGlyphAdvance < 0) FObjectGlyphAdvance = QFontMetricsF(ObjectFontBase()).horizontalAdvance(kObjectChar);
+  while (A.Batches.size() < kAheadBatches && A.NextItem < FDoc.ItemCount()) {
+    auto b = std::make_unique<TShapeAhead::TBatch>();
+    b->ObjectAdvance = FObjectGlyphAdvance;
+    for (int read = 0; A.NextItem < FDoc.ItemCount() && int(b->Paras.size()) < kAheadBatch && read < 4 * kAheadBatch;
+         ++read) {
+      const int first = A.NextItem, last = FDoc.GetLastParaItem(first);
+      A.NextItem = last + 1;
+      if (!PlainParagraph(FDoc, first, last)) continue;
+      TShapeAhead::TPara a;
+      a.Item = a.Built = first;
+      a.Count = last - first + 1;
+      a.First = FDoc.GetItem(first);
+      a.Last = FDoc.GetItem(last);
+      TRVParaBuilder::Build(*this, FDoc, first, last, aLayout.Width, a.Text);
+      TRVParaText& t = a.Text;
+      if (t.RealEnd >= 0) continue;
+      TRVParaBuilder::LineEnv(*this, FDoc, first, last, t, a.Env);
+      const TRVParaBox box = TRVParaBuilder::Box(*this, StyleAt(st.ParaStyles, a.First->ParaNo));
+      a.Env.ContentTop = qreal(0) + box.Before + box.PadT;
+      a.Env.TextLeft = t.Left + box.PadL;
+      a.Env.TextRight = t.Right + box.PadR;
+      for (int s : t.FormatStyles)
+        if (s >= 0 && !b->Fonts.contains(s)) b->Fonts.insert(s, SpecOf(*this, StyleAt(st.TextStyles, s)));
+      const int s0 = DefaultStyleOf(t);
+      if (!b->Fonts.contains(s0)) b->Fonts.insert(s0, SpecOf(*this, StyleAt(st.TextStyles, s0)));
+      for (auto& r : t.Formats) r.format = QTextCharFormat();
+      b->Paras.push_back(std::move(a));
+    }
+    if (b->Paras.empty()) continue;
+    TShapeAhead::TBatch* raw = b.get();
+    const int parts = int((b->Paras.size() + kAheadPart - 1) / kAheadPart);
+    b->Job = std::make_unique<TXqvParallelJob>(parts, [&A, raw](int k) { A.Shape(*raw, k); },
+                                             std::min(kAheadWorkers, XqvParallelThreads() - 1));
+    A.Batches.push_back(std::move(b));
+  }
+}
+
+bool TRVLayout::TakeAhead(const TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth,
+                          TRVParaLayout& aPara) const {
+  if (!FAhead || &aLayout.Data != &FDoc) return false;
+  auto& batches = FAhead->Batches;
+  while (!batches.empty()) {
+    TShapeAhead::TBatch& b = *batches.front();
+    while (b.Next < b.Paras.size() && b.Paras[b.Next].Item < aFirst) ++b.Next;
+    if (b.Next >= b.Paras.size()) {
+      batches.pop_front();
+      continue;
+    }
+    TShapeAhead::TPara& a = b.Paras[b.Next];
+    if (a.Item != aFirst) return false;
+    const int part = int(b.Next / kAheadPart);
+    ++b.Next;
+    if (a.Count != aLast - aFirst + 1 || a.First != FDoc.GetItem(aFirst) || a.Last != FDoc.GetItem(aLast) ||
+        a.Text.Width != aWidth || a.Env.ContentTop != aPara.ContentTop)
+      return false;
+    b.Job->Wait(part);
+    ++AheadParagraphs;
+    aPara.MarkerText = a.Text.Marker;
+    aPara.ItemPos = std::move(a.Text.Pos);
+    aPara.ItemEnd = std::move(a.Text.End);
+    aPara.Lines = std::move(a.Out.Lines);
+    aPara.Objects = std::move(a.Out.Objects);
+    for (TRVObjectBox& o : aPara.Objects) o.ItemNo += aFirst - a.Built;
+    aPara.FloatBottom = a.Out.FloatBottom;
+    aPara.UsedFloats = aPara.UsedFloats || a.Out.UsedFloats;
+    aPara.ContentHeight = a.Out.Height;
+    return true;
+  }
+  return false;
 }
 
 void TRVLayout::Restack(TRVDataLayout& aLayout, int aFromPara) const {
@@ -1329,6 +1689,8 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 }
 
 void TRVLayout::Clear() {
+  FAhead.reset();
+  FAheadStopped = false;
   FNextRootItem = 0;
   FIncremental = false;
   FLiveText.clear();
@@ -1424,6 +1786,11 @@ TRVItemList TRVLayout::TakeReleasedRootItems() {
   TRVItemList taken = FDoc.TakeItems(0, n, false);
   for (auto& p : P) ShiftItems(*p, -n);
   FNextRootItem -= n;
+  if (FAhead) {
+    FAhead->NextItem -= n;
+    for (auto& b : FAhead->Batches)
+      for (auto& a : b->Paras) a.Item -= n;
+  }
   return taken;
 }
 
@@ -1482,6 +1849,7 @@ qreal TRVLayout::Height() const { return FRoot ? FRoot->Height : 0; }
 const TRVDataLayout* TRVLayout::LayoutOf(const TCustomRVData& aData) const { return FByData.value(&aData, nullptr); }
 
 void TRVLayout::ItemsChanged(TCustomRVData& aData, int aFirst, int aOldCount, int aNewCount) {
+  FAhead.reset();
   if (!FRoot) return;
   TShapeScope scope(*this);
   TRVDataLayout* dl = FByData.value(&aData, nullptr);
@@ -2219,6 +2587,10 @@ void TRVLayout::PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const Q
 
 void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                           const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const {
+  if (FIncremental && FAhead) {
+    FAhead.reset();
+    FAheadStopped = true;
+  }
   const TRVStyle& st = FDoc.Style();
   TCustomRVData& d = aLayout.Data;
   const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aPara.FirstItem)->ParaNo);

@@ -288,6 +288,8 @@ class TRVLayout {
   qreal Height() const;
   // Paragraphs laid out since the counter was last reset (for checks).
   mutable int FormattedParagraphs = 0;
+  // Of them, those whose lines were broken on a worker thread ahead.
+  mutable int AheadParagraphs = 0;
 
   // ---- geometry (document coordinates)
   const TRVDataLayout* Root() const { return FRoot.get(); }
@@ -479,6 +481,17 @@ class TRVLayout {
   };
   class TShapeScope;
   mutable int FShapeScopes = 0;
+  // A report's long body has its plain paragraphs shaped and broken into
+  // lines on worker threads ahead of the layout, which takes the results in
+  // document order (see the source).
+  // A layout that is drawn as it goes (a report's pages made and drawn one
+  // by one) keeps the shaped texts it lays out for the drawing: once it
+  // draws, nothing more is shaped ahead until the next format.
+  class TShapeAhead;
+  mutable std::unique_ptr<TShapeAhead> FAhead;
+  mutable bool FAheadStopped = false;
+  void FeedAhead(const TRVDataLayout& aLayout, int anItem);
+  bool TakeAhead(const TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth, TRVParaLayout& aPara) const;
   // Not noexcept, so that the map keeps each key's hash and compares keys
   // only when their hashes are equal.
   struct TKeyHash {

@@ -20,6 +20,8 @@
 #include "u_Cli_Func_Topics.h"
 #include "Xqv.Services.Files.h"
 #include "Xqv.Cli.Generators.Pdf.Synopse2.h"
+#include "Xqv.Parallel.h"
+#include "Xqv.RichText.ReportHelper.h"
 #include "Xqv.Cli.Services.Components.OpenSSL.SymmetricCrypto.h"
 #include "Xqv.Cli.Services.PdfEncryptor.h"
 #include "Xqv.Cli.Services.PdfSigner.h"
@@ -718,6 +720,100 @@ TEST_F(PdfSecurity, FailedSigningLeavesTheEncryptedFile) {
   EXPECT_TRUE(shown.out.contains("R = 5")) << shown.out.toStdString();
   const Tool sig = Exec(QStringLiteral("pdfsig"), {QStringLiteral("-upw"), QStringLiteral("user pw"), pdf});
   EXPECT_FALSE(sig.out.contains("Signature #1")) << sig.out.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The PDF generator with its report helper reachable after the build.
+class TLayoutProbe : public TXqvGeneratorPdfSynopse2 {
+ public:
+  using TXqvGeneratorBaseReport::FRVReport;
+};
+
+// A long manual has its paragraphs shaped and broken into lines on worker
+// threads (read whole or in parts): the pages, their text, the outline, the
+// destinations and the links are those of the single-threaded build. 500
+// topics in chapters whose sections run on from page to page: long
+// paragraphs in two styles, list items, and a link to the next topic's
+// anchor in each.
+TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
+  XQV_REQUIRE_TOOL("qpdf");
+  XQV_REQUIRE_TOOL("pdftotext");
+  QStringList topics;
+  for (int k = 0; k < 500; ++k) {
+    topics << Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 100 + k);
+    if (k % 50 != 0) ASSERT_TRUE(XqvTopics->MoveTopicRight(topics.back()));
+  }
+  for (int k = 0; k < topics.size(); ++k)
+    Rich(topics[k], [&](TRVDocumentData& d) {
+      const int link = LinkStyle(d);
+      TFontInfo bold;
+      bold.Style = fsBold;
+      const int strong = d.Style().TextStyles.Add(bold);
+      TRVListInfo list;
+      list.AddLevel()->ListType = TRVListType::rvlstBullet;
+      const int listNo = d.Style().ListStyles.Add(list);
+      d.AddNL(QStringLiteral("Anchor of part %1").arg(k), 0, 0);
+      d.SetCheckpointInfo(d.ItemCount() - 1, {}, QStringLiteral("part%1").arg(k), false);
+      QString words;
+      for (int w = 0; w < 90; ++w) words += QStringLiteral("wording").left(1 + (k * 31 + w * 7) % 7) + u' ';
+      d.AddNL(words, 0, 0);
+      d.AddNL(QStringLiteral("and in bold %1 ").arg(k).repeated(1 + k % 4), strong, -1);
+      for (int i = 0; i < 2; ++i) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>();
+        marker->ListNo = listNo;
+        marker->ParaNo = 0;
+        d.AddItem(QString(), std::move(marker));
+        d.AddNL(QStringLiteral("Item %1 of topic %2").arg(i).arg(k), 0, -1);
+      }
+      const int next = (k + 1) % int(topics.size());
+      d.AddNL(QStringLiteral("To the next part"), link, 0,
+              QStringLiteral("topiclink,%1,part%2,").arg(topics[next]).arg(next));
+    });
+  struct TResult {
+    int Pages = 0, Ahead = 0;
+    QStringList Outline, Links;
+    QMap<QString, int> Destinations;
+    QString Text;
+  };
+  auto build = [&](int aThreads, int aTopicsPerPart, const QString& aName) {
+    TResult r;
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator<TLayoutProbe>();
+    g->SetTopicBatchSize(aTopicsPerPart);
+    EXPECT_TRUE(Run(*g, Default(), aName)) << Lines.join('\n').toStdString();
+    XqvSetParallelThreads(0);
+    r.Ahead = g->FRVReport->RichView().Layout().AheadParagraphs;
+    const QString pdf = out.file(aName);
+    const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    const QJsonObject objects = QpdfObjects(pdf);
+    r.Pages = int(Pages(objects).size());
+    r.Outline = Outline(objects);
+    r.Links = Links(objects);
+    r.Destinations = Destinations(objects);
+    r.Text = QString::fromUtf8(Exec(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    return r;
+  };
+  const TResult one = build(1, 0, QStringLiteral("one.pdf"));
+  EXPECT_EQ(one.Ahead, 0);
+  EXPECT_GT(one.Pages, 100);
+  // The contents' lines and the links to the next parts.
+  EXPECT_GE(one.Links.filter(QStringLiteral("|dest|")).size(), 500 + 500);
+  auto text = [](const QStringList& aLines) { return aLines.join('\n').toStdString(); };
+  for (const int perPart : {0, 64}) {
+    SCOPED_TRACE(perPart);
+    const TResult many = build(4, perPart, QStringLiteral("many%1.pdf").arg(perPart));
+    // Parts are short documents: only some of them are long enough.
+    EXPECT_GT(many.Ahead, perPart ? 100 : 1000);
+    EXPECT_EQ(many.Pages, one.Pages);
+    EXPECT_TRUE(many.Text == one.Text);
+    EXPECT_EQ(text(many.Outline), text(one.Outline));
+    EXPECT_TRUE(many.Destinations == one.Destinations);
+    EXPECT_EQ(text(many.Links), text(one.Links));
+  }
 }
 
 }  // namespace

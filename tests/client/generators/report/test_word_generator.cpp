@@ -15,6 +15,7 @@
 #include "../XqvTestCertificate.h"
 #include "../ReportFixture.h"
 #include "RVZipEntryReader.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Cli.Generators.Word.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -570,6 +571,77 @@ TEST(WordSettings, CommitmentByMeaning) {
   ASSERT_TRUE(TXqvGeneratorWord::CommitmentTypeOf(3, t));
   EXPECT_EQ(t, oscCreated);
   EXPECT_FALSE(TXqvGeneratorWord::CommitmentTypeOf(4, t));
+}
+
+}  // namespace
+
+namespace {
+
+// The Word generator with its report helper reachable after the build.
+class TLayoutProbe : public TXqvGeneratorWord {
+ public:
+  using TXqvGeneratorBaseReport::FRVReport;
+};
+
+// A long manual has its paragraphs shaped and broken into lines on worker
+// threads: every part of the DOCX (the contents' page numbers among them)
+// is byte for byte the single-threaded build's. 500 topics of wrapped
+// paragraphs in several styles, lists, tables, code and links, in chapters.
+TEST_F(WordBuild, ManyTopicsOnThreadsMakeTheSameParts) {
+  for (int k = 0; k < 500; ++k) {
+    const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 100 + k);
+    // Chapters of 50: the sections of a chapter run on from page to page,
+    // so that where every line breaks decides the contents' page numbers.
+    if (k % 50 != 0) ASSERT_TRUE(XqvTopics->MoveTopicRight(id));
+    QByteArray md = QStringLiteral("Text of **topic %1** with *words* that run on and on, long enough to wrap "
+                                   "over the page width several times: w%2 w%3 w%4 and more words after them, "
+                                   "so that each line breaks somewhere else.\n\n")
+                        .arg(k)
+                        .arg(k % 13)
+                        .arg(k * 7)
+                        .arg(k % 5)
+                        .toUtf8();
+    md += "A second paragraph with `code` and a [link](https://example.com/" + QByteArray::number(k) + ").\n\n";
+    // A long one, whose words' lengths vary from topic to topic.
+    for (int w = 0; w < 90; ++w) md += QByteArray("wording", 1 + (k * 31 + w * 7) % 7) + (w % 9 == 4 ? "**b** " : " ");
+    md += "\n\n";
+    if (k % 3 == 0) md += "- one " + QByteArray::number(k) + "\n- two\n\n1. first\n2. second\n\n";
+    if (k % 7 == 0) md += "| a | b |\n|---|---|\n| a" + QByteArray::number(k) + " | b |\n\n";
+    if (k % 11 == 0) md += "    code  " + QByteArray::number(k) + "\n\n";
+    Content(id, md);
+  }
+  const auto build = [&](int aThreads, const QString& aName, int& anAhead) {
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator<TLayoutProbe>();
+    const bool ok = Run(*g, Default(), aName);
+    XqvSetParallelThreads(0);
+    EXPECT_TRUE(ok) << Lines.join('\n').toStdString();
+    anAhead = g->FRVReport->RichView().Layout().AheadParagraphs;
+    return out.file(aName);
+  };
+  int aheadOne = 0, aheadMany = 0;
+  const QString one = build(1, QStringLiteral("one.docx"), aheadOne);
+  const QString many = build(4, QStringLiteral("many.docx"), aheadMany);
+  EXPECT_EQ(aheadOne, 0);
+  EXPECT_GT(aheadMany, 1000);
+  QString error;
+  TRVZipEntryReader a, b;
+  ASSERT_TRUE(a.OpenFile(one, error)) << error.toStdString();
+  ASSERT_TRUE(b.OpenFile(many, error)) << error.toStdString();
+  ASSERT_EQ(b.EntryNames(), a.EntryNames());
+  for (const QString& name : a.EntryNames()) {
+    // The core properties carry the time of the build.
+    if (name == QStringLiteral("docProps/core.xml")) continue;
+    QByteArray x, y;
+    ASSERT_TRUE(a.ReadEntry(name, 1 << 28, x, error)) << error.toStdString();
+    ASSERT_TRUE(b.ReadEntry(name, 1 << 28, y, error)) << error.toStdString();
+    EXPECT_TRUE(x == y) << name.toStdString();
+  }
+  QByteArray document;
+  ASSERT_TRUE(b.ReadEntry(QStringLiteral("word/document.xml"), 1 << 28, document, error));
+  // Large enough to be deflated in parts, and the contents were numbered.
+  EXPECT_GT(document.size(), 1 << 20);
+  EXPECT_FALSE(document.contains("XXXXX"));
 }
 
 }  // namespace
