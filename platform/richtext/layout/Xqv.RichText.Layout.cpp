@@ -657,24 +657,24 @@ namespace {
 
 // A text style's font as plain values, from which each thread makes its own
 // QFont (a QFont keeps the engines of the thread that uses it).
-struct TRVFontSpec {
+struct TRVFontDesc {
   QString Family;
   qreal Points = 0;
   bool Bold = false, Italic = false, Caps = false;
   int Stretch = 0;  // 0: the font's own
   bool Spaced = false;
   int Spacing = 0;
-  bool operator==(const TRVFontSpec&) const = default;
+  bool operator==(const TRVFontDesc&) const = default;
 };
 
-QFont FontOf(const TRVFontSpec& aSpec) {
-  QFont font(aSpec.Family);
-  font.setPointSizeF(aSpec.Points);
-  font.setBold(aSpec.Bold);
-  font.setItalic(aSpec.Italic);
-  if (aSpec.Caps) font.setCapitalization(QFont::AllUppercase);
-  if (aSpec.Stretch) font.setStretch(aSpec.Stretch);
-  if (aSpec.Spaced) font.setLetterSpacing(QFont::AbsoluteSpacing, aSpec.Spacing);
+QFont FontOf(const TRVFontDesc& aDesc) {
+  QFont font(aDesc.Family);
+  font.setPointSizeF(aDesc.Points);
+  font.setBold(aDesc.Bold);
+  font.setItalic(aDesc.Italic);
+  if (aDesc.Caps) font.setCapitalization(QFont::AllUppercase);
+  if (aDesc.Stretch) font.setStretch(aDesc.Stretch);
+  if (aDesc.Spaced) font.setLetterSpacing(QFont::AbsoluteSpacing, aDesc.Spacing);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
@@ -695,19 +695,19 @@ QFont ObjectFont(qreal aWidth, qreal aGlyphAdvance) {
   return pf;
 }
 
-TRVFontSpec SpecOf(const TRVLayout& L, const TFontInfo& f) {
-  TRVFontSpec spec;
-  spec.Family = f.FontName;
+TRVFontDesc DescOf(const TRVLayout& L, const TFontInfo& f) {
+  TRVFontDesc desc;
+  desc.Family = f.FontName;
   qreal px = f.SizeDouble > 0 ? f.SizeDouble / 2.0 * L.Options.Ppi / 72.0 : std::max(qreal(1), -qreal(f.SizeDouble));
   if (f.SubSuperScriptType != TRVSubSuperScriptType::rvsssNormal) px *= 2.0 / 3.0;
-  spec.Points = px * 72.0 / ScreenDpi();
-  spec.Bold = f.Style & fsBold;
-  spec.Italic = f.Style & fsItalic;
-  spec.Caps = f.StyleEx & rvfsAllCaps;
-  if (f.CharScale != 100 && f.CharScale > 0) spec.Stretch = std::clamp(f.CharScale, 1, 4000);
-  spec.Spaced = f.CharSpacing != 0;
-  if (spec.Spaced) spec.Spacing = L.Px(f.CharSpacing);
-  return spec;
+  desc.Points = px * 72.0 / ScreenDpi();
+  desc.Bold = f.Style & fsBold;
+  desc.Italic = f.Style & fsItalic;
+  desc.Caps = f.StyleEx & rvfsAllCaps;
+  if (f.CharScale != 100 && f.CharScale > 0) desc.Stretch = std::clamp(f.CharScale, 1, 4000);
+  desc.Spaced = f.CharSpacing != 0;
+  if (desc.Spaced) desc.Spacing = L.Px(f.CharSpacing);
+  return desc;
 }
 
 // The text style whose font a paragraph's layout starts from: its only one,
@@ -736,7 +736,7 @@ std::unique_ptr<QTextLayout> TextLayoutOf(const TRVParaText& t, const QTextOptio
 QFont TRVLayout::TextFont(int aTextStyleNo) const {
   auto it = FFontCache.constFind(aTextStyleNo);
   if (it != FFontCache.constEnd()) return *it;
-  const QFont font = FontOf(SpecOf(*this, StyleAt(FDoc.Style().TextStyles, aTextStyleNo)));
+  const QFont font = FontOf(DescOf(*this, StyleAt(FDoc.Style().TextStyles, aTextStyleNo)));
   FFontCache.insert(aTextStyleNo, font);
   return font;
 }
@@ -1489,7 +1489,7 @@ class TRVLayout::TShapeAhead {
   };
   struct TBatch {
     std::vector<TPara> Paras;
-    QHash<int, TRVFontSpec> Fonts;
+    QHash<int, TRVFontDesc> Fonts;
     qreal ObjectAdvance = 0;
     size_t Next = 0;  // the first paragraph not taken
     std::unique_ptr<TXqvParallelJob> Job;  // last, so that it ends before the paragraphs go
@@ -1498,7 +1498,7 @@ class TRVLayout::TShapeAhead {
   // a font's engine takes the font database's lock). Declared before the
   // batches: it goes after their jobs have ended.
   struct TFonts {
-    QHash<int, std::pair<TRVFontSpec, QFont>> Fonts;
+    QHash<int, std::pair<TRVFontDesc, QFont>> Fonts;
     QHash<int, QTextCharFormat> Formats;
     QHash<qreal, QTextCharFormat> Objects;
   };
@@ -1517,10 +1517,10 @@ class TRVLayout::TShapeAhead {
   void Shape(TBatch& b, int aPart) {
     TFonts& F = FontsHere();
     auto fontOf = [&](int s) -> const QFont& {
-      const TRVFontSpec spec = b.Fonts.value(s);
+      const TRVFontDesc desc = b.Fonts.value(s);
       auto it = F.Fonts.find(s);
-      if (it == F.Fonts.end() || !(it->first == spec)) {
-        it = F.Fonts.insert(s, {spec, FontOf(spec)});
+      if (it == F.Fonts.end() || !(it->first == desc)) {
+        it = F.Fonts.insert(s, {desc, FontOf(desc)});
         F.Formats.remove(s);
       }
       return it->second;
@@ -1592,9 +1592,9 @@ void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
       a.Env.TextLeft = t.Left + box.PadL;
       a.Env.TextRight = t.Right + box.PadR;
       for (int s : t.FormatStyles)
-        if (s >= 0 && !b->Fonts.contains(s)) b->Fonts.insert(s, SpecOf(*this, StyleAt(st.TextStyles, s)));
+        if (s >= 0 && !b->Fonts.contains(s)) b->Fonts.insert(s, DescOf(*this, StyleAt(st.TextStyles, s)));
       const int s0 = DefaultStyleOf(t);
-      if (!b->Fonts.contains(s0)) b->Fonts.insert(s0, SpecOf(*this, StyleAt(st.TextStyles, s0)));
+      if (!b->Fonts.contains(s0)) b->Fonts.insert(s0, DescOf(*this, StyleAt(st.TextStyles, s0)));
       for (auto& r : t.Formats) r.format = QTextCharFormat();
       b->Paras.push_back(std::move(a));
     }
