@@ -31,7 +31,8 @@ QString ValueText(const TJson& aValue) {
     return aValue.is_number_unsigned() ? QString::number(aValue.get<quint64>()) : QString::number(aValue.get<qint64>());
   if (aValue.is_number_float()) {
     const double d = aValue.get<double>();
-    return d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9e15 ? QString::number(static_cast<qint64>(d))
+    // The range first: a double beyond 64 bits has no integer to compare with.
+    return qAbs(d) < 9e15 && d == static_cast<double>(static_cast<qint64>(d)) ? QString::number(static_cast<qint64>(d))
                                                                                : QString::number(d, 'g', 17);
   }
   if (aValue.is_null()) return QStringLiteral("null");
