@@ -72,6 +72,7 @@ TXqvGeneratorPdfSynopse2::TXqvGeneratorPdfSynopse2() { FDpiTarget = ScreenDpi();
 TXqvGeneratorPdfSynopse2::~TXqvGeneratorPdfSynopse2() {
   // A worker still writing a page ends before the writer goes.
   FRunning.reset();
+  FWorkerFaces.reset();
   // The canvas looks up its faces and pictures in the objects below it.
   FCanvas.reset();
   FFileStream.reset();
@@ -269,6 +270,16 @@ void TXqvGeneratorPdfSynopse2::PDFEngineNewPage() {
 }
 
 TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
+  if (!FWorkerDecided && GetTotalPageNumber() > 0) {
+    // Paginated: the pages are counted, and the drawing begins.
+    FWorkerDecided = true;
+    FOnWorker = XqvParallelThreads() > 1 && GetTotalPageNumber() >= kWorkerMinPages;
+    if (FOnWorker) {
+      FWorkerFaces = std::make_unique<TRVFontFaces>();
+      // The texts' clusters are found by the worker too.
+      if (FCanvas) FCanvas->SetClustersLater(true);
+    }
+  }
   if (!FCanvas && FPDFEngine) {
     if (!FMetaFile) FMetaFile = std::make_unique<TRVDisplayDocument>();
     // The page in pixels of the writer's screen resolution, which its page
@@ -278,6 +289,7 @@ TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
     const qint64 height = FScreenPpi > 0 ? FPageHeight : FPDFEngine->DefaultPageHeight();
     FCanvasSize = QSize(int(width * ppi / 72), int(height * ppi / 72));
     FCanvas = std::make_unique<TRVRecorderCanvas>(*FMetaFile, QSizeF(FCanvasSize), FFaces.get());
+    FCanvas->SetClustersLater(FOnWorker);
   }
   return FCanvas.get();
 }
@@ -285,27 +297,27 @@ TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
 void TXqvGeneratorPdfSynopse2::PDFEnginePageEnd() {
   TXqvGeneratorPdf::PDFEnginePageEnd();
   QByteArray records;
+  std::vector<TRVPendingClusters> clusters;
   if (FCanvas) {
     records = FCanvas->TakePage();
+    clusters = FCanvas->TakePendingClusters();
     FCanvas.reset();
   }
   CheckCancellation();
-  if (!FWorkerDecided) {
-    // The first page drawn: the pages are counted by now.
-    FWorkerDecided = true;
-    FOnWorker = XqvParallelThreads() > 1 && GetTotalPageNumber() >= kWorkerMinPages;
-  }
   if (FOnWorker) ++PagesOnWorker;
   // The page's pictures go with its records; the next page gets a table of
   // its own.
   std::shared_ptr<TRVDisplayDocument> pictures(std::move(FMetaFile));
   TXqvPDFDocument* doc = FPDFEngine.get();
-  Post([doc, pictures, records = std::move(records)](TWriterSteps&) mutable {
+  TRVFontFaces* faces = FWorkerFaces.get();
+  Post([doc, pictures, faces, records = std::move(records), clusters = std::move(clusters)](TWriterSteps&) mutable {
     if (!records.isEmpty()) {
       std::vector<TRVDisplayRecord> list;
       QString error;
       if (!TRVDisplayListReader::Read(records, list, &error))
         throw EPdfInvalidValue(Format(QStringLiteral("ReplayMetafile: %s"), {error}));
+      if (!clusters.empty() && (!faces || !TRVRecorderCanvas::FitPendingClusters(*faces, clusters, list)))
+        throw EPdfInvalidValue(QStringLiteral("ReplayMetafile: a text's glyph run is missing"));
       records = QByteArray();
       try {
         ReplayMetafile(doc->Canvas(), list, pictures.get(), 1.0f, 0.0f, 0.0f, 0.0f,
@@ -356,6 +368,7 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
   return Guarded([&] {
     // A page being written ends first; the steps not begun are dropped.
     FRunning.reset();
+    FWorkerFaces.reset();
     FRunningSteps.reset();
     FPending.reset();
     FOnWorker = false;

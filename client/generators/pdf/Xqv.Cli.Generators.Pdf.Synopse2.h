@@ -104,6 +104,8 @@ class TXqvGeneratorPdfSynopse2 : public TXqvGeneratorPdf {
   bool FWorkerDecided = false;
   std::unique_ptr<TWriterSteps> FPending, FRunningSteps;
   std::unique_ptr<TXqvParallelJob> FRunning;
+  // The faces the worker shapes the pages' texts with, for their clusters.
+  std::unique_ptr<TRVFontFaces> FWorkerFaces;
   // The named destinations asked for (the writer's list may lag behind).
   QSet<QByteArray> FDestinationNames;
   // The writer's page size and resolution, read once before any worker.
