@@ -289,6 +289,12 @@ void TRVRecorderCanvas::SetPolyFillMode(bool aWinding) {
 }
 
 void TRVRecorderCanvas::SelectFont(const QRawFont& aFont) {
+  // Runs of one font follow each other: the last one's object and file are
+  // kept.
+  if (FLastFontIndex && aFont == FLastFont) {
+    Select(FDc.Font, FLastFontIndex);
+    return;
+  }
   const QString key = aFont.familyName() + QLatin1Char('|') + aFont.styleName() + QLatin1Char('|') +
                       QString::number(aFont.pixelSize()) + QLatin1Char('|') + QString::number(aFont.weight()) +
                       QLatin1Char('|') + QString::number(int(aFont.style()));
@@ -309,6 +315,9 @@ void TRVRecorderCanvas::SelectFont(const QRawFont& aFont) {
     if (file.IsValid()) FWriter.Add(TRVDLFontFace{index, file.Path, quint32(file.Index)});
     FFonts.insert(key, index);
   }
+  FLastFont = aFont;
+  FLastFontIndex = index;
+  FLastFile = FFaces->Locate(aFont);
   Select(FDc.Font, index);
 }
 
@@ -453,9 +462,10 @@ void TRVRecorderCanvas::TextRecord(const QPointF& aReference, const QRectF& aBou
     run.SourceText = aText;
     // Clusters from HarfBuzz shaping the same text with the same face (now,
     // or by whoever takes the page).
-    const TRVFontFile file = FFaces->Locate(aRun.rawFont());
+    const QRawFont font = aRun.rawFont();
+    const TRVFontFile file = FLastFontIndex && font == FLastFont ? FLastFile : FFaces->Locate(font);
     const qreal width = aCharX.empty() ? 0 : std::abs(aCharX.back() - aCharX.front());
-    const qreal size = aRun.rawFont().pixelSize();
+    const qreal size = font.pixelSize();
     if (file.IsValid() && FClustersLater) {
       SpreadClusters(run, aRun.isRightToLeft());
       FPendingClusters.push_back({FWriter.Count() + 1, file, size, aRun.isRightToLeft(), width});

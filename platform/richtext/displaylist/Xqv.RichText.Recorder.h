@@ -120,6 +120,9 @@ class TRVRecorderCanvas : public TRVCanvas {
   quint32 FNextIndex = 1;
   QHash<QString, quint32> FPens, FBrushes, FFonts;
   bool FEnded = false;
+  QRawFont FLastFont;
+  quint32 FLastFontIndex = 0;
+  TRVFontFile FLastFile;
   bool FClustersLater = false;
   std::vector<TRVPendingClusters> FPendingClusters;
 };
