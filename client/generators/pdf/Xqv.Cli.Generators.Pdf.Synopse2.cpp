@@ -16,6 +16,7 @@
 #include "Xqv.RichText.Recorder.h"
 #include "Xqv.Services.CancellationToken.h"
 #include "Xqv.Services.DebugLogging.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.SysUtils.h"
 #include "Xqv.Version.h"
 #include "u_Cli_Func_BuildsMeta.h"
@@ -54,6 +55,10 @@ bool Guarded(F&& aStep) {
   return false;
 }
 
+// Fewer pages are written on the drawing thread: a worker would save
+// nothing there.
+constexpr int kWorkerMinPages = 8;
+
 const QStringList& DefaultEmbedExclusions() {
   static const QStringList names{QStringLiteral("Arial"), QStringLiteral("Courier"), QStringLiteral("Courier New"),
                                  QStringLiteral("Times New Roman")};
@@ -65,6 +70,9 @@ const QStringList& DefaultEmbedExclusions() {
 TXqvGeneratorPdfSynopse2::TXqvGeneratorPdfSynopse2() { FDpiTarget = ScreenDpi(); }
 
 TXqvGeneratorPdfSynopse2::~TXqvGeneratorPdfSynopse2() {
+  // A worker still writing a page ends before the writer goes.
+  FRunning.reset();
+  FWorkerFaces.reset();
   // The canvas looks up its faces and pictures in the objects below it.
   FCanvas.reset();
   FFileStream.reset();
@@ -93,6 +101,11 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineCreate() {
   if (!TXqvGeneratorPdf::PDFEngineCreate()) return false;
   return Guarded([&] {
     FCanvas.reset();
+    FRunning.reset();
+    FPending.reset();
+    FRunningSteps.reset();
+    FOnWorker = FWorkerDecided = false;
+    FDestinationNames.clear();
     FPDFEngine = std::make_unique<TXqvPDFDocument>(true, 0, TPdfALevel::pdfaNone, nullptr);
     FFaces = std::make_unique<TRVFontFaces>();
     FMetaFile = std::make_unique<TRVDisplayDocument>();
@@ -183,24 +196,100 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineStart() {
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
       throw EInOutError(Format(QStringLiteral("Cannot create file \"%s\". %s"), {EngineFileName(), file->errorString()}));
     FFileStream = std::move(file);
+    FScreenPpi = FPDFEngine->ScreenLogPixels();
+    FPageWidth = FPDFEngine->DefaultPageWidth();
+    FPageHeight = FPDFEngine->DefaultPageHeight();
     FPDFEngine->SaveToStreamDirectBegin(FFileStream.get());
     PDFEngineNewPage();
   });
 }
 
+// ---------------------------------------------------------------- the writer's steps
+
+void TXqvGeneratorPdfSynopse2::Post(std::function<void(TWriterSteps&)> aStep) {
+  if (!FOnWorker) {
+    TWriterSteps here;
+    aStep(here);
+    LogWarnings(here);
+    return;
+  }
+  if (!FPending) FPending = std::make_unique<TWriterSteps>();
+  FPending->Steps.push_back(std::move(aStep));
+}
+
+void TXqvGeneratorPdfSynopse2::LaunchSteps() {
+  if (FRunning) {
+    // Taken off first: a failure leaves nothing running behind.
+    std::unique_ptr<TXqvParallelJob> job = std::move(FRunning);
+    std::unique_ptr<TWriterSteps> steps = std::move(FRunningSteps);
+    job->Wait(0);
+    job.reset();
+    LogWarnings(*steps);
+  }
+  if (!FPending || FPending->Steps.empty()) return;
+  FRunningSteps = std::move(FPending);
+  TWriterSteps* steps = FRunningSteps.get();
+  FRunning = std::make_unique<TXqvParallelJob>(
+      1,
+      [steps](int) {
+        for (auto& step : steps->Steps) {
+          step(*steps);
+          step = nullptr;  // a page's records go as soon as they are written
+        }
+      },
+      1);
+}
+
+void TXqvGeneratorPdfSynopse2::DrainSteps() {
+  LaunchSteps();
+  LaunchSteps();
+}
+
+void TXqvGeneratorPdfSynopse2::LogWarnings(TWriterSteps& aSteps) {
+  for (const auto& [error, warning] : aSteps.Warnings) {
+    if (!error.isEmpty()) LogException(Exception(error));
+    Log(warning, TXqvGeneratorLogType::ltWarning);
+  }
+  aSteps.Warnings.clear();
+}
+
+void TXqvGeneratorPdfSynopse2::PDFEnginePagesDrawn() {
+  TXqvGeneratorPdf::PDFEnginePagesDrawn();
+  DrainSteps();
+  FOnWorker = false;
+}
+
+// ---------------------------------------------------------------- pages
+
 void TXqvGeneratorPdfSynopse2::PDFEngineNewPage() {
   TXqvGeneratorPdf::PDFEngineNewPage();
-  FPDFEngine->AddPage();
+  // The page before this one is complete: its steps go to the worker.
+  if (FOnWorker) LaunchSteps();
+  TXqvPDFDocument* doc = FPDFEngine.get();
+  Post([doc](TWriterSteps&) { doc->AddPage(); });
 }
 
 TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
-  if (!FCanvas && FPDFEngine && FMetaFile) {
+  if (!FWorkerDecided && GetTotalPageNumber() > 0) {
+    // Paginated: the pages are counted, and the drawing begins.
+    FWorkerDecided = true;
+    FOnWorker = XqvParallelThreads() > 1 && GetTotalPageNumber() >= kWorkerMinPages;
+    if (FOnWorker) {
+      FWorkerFaces = std::make_unique<TRVFontFaces>();
+      // The texts' clusters are found by the worker too.
+      if (FCanvas) FCanvas->SetClustersLater(true);
+    }
+  }
+  if (!FCanvas && FPDFEngine) {
+    if (!FMetaFile) FMetaFile = std::make_unique<TRVDisplayDocument>();
     // The page in pixels of the writer's screen resolution, which its page
     // canvas maps to points.
-    const int ppi = FPDFEngine->ScreenLogPixels();
-    FCanvasSize = QSize(int(qint64(FPDFEngine->DefaultPageWidth()) * ppi / 72),
-                        int(qint64(FPDFEngine->DefaultPageHeight()) * ppi / 72));
+    const int ppi = FScreenPpi > 0 ? FScreenPpi : FPDFEngine->ScreenLogPixels();
+    const qint64 width = FScreenPpi > 0 ? FPageWidth : FPDFEngine->DefaultPageWidth();
+    const qint64 height = FScreenPpi > 0 ? FPageHeight : FPDFEngine->DefaultPageHeight();
+    FCanvasSize = QSize(int(width * ppi / 72), int(height * ppi / 72));
     FCanvas = std::make_unique<TRVRecorderCanvas>(*FMetaFile, QSizeF(FCanvasSize), FFaces.get());
+    FCanvas->SetClustersLater(FOnWorker);
   }
   return FCanvas.get();
 }
@@ -208,33 +297,40 @@ TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
 void TXqvGeneratorPdfSynopse2::PDFEnginePageEnd() {
   TXqvGeneratorPdf::PDFEnginePageEnd();
   QByteArray records;
+  std::vector<TRVPendingClusters> clusters;
   if (FCanvas) {
     records = FCanvas->TakePage();
+    clusters = FCanvas->TakePendingClusters();
     FCanvas.reset();
   }
   CheckCancellation();
-  struct TClear {
-    TRVDisplayDocument* Document;
-    ~TClear() {
-      if (Document) Document->Clear();
+  if (FOnWorker) ++PagesOnWorker;
+  // The page's pictures go with its records; the next page gets a table of
+  // its own.
+  std::shared_ptr<TRVDisplayDocument> pictures(std::move(FMetaFile));
+  TXqvPDFDocument* doc = FPDFEngine.get();
+  TRVFontFaces* faces = FWorkerFaces.get();
+  Post([doc, pictures, faces, records = std::move(records), clusters = std::move(clusters)](TWriterSteps&) mutable {
+    if (!records.isEmpty()) {
+      std::vector<TRVDisplayRecord> list;
+      QString error;
+      if (!TRVDisplayListReader::Read(records, list, &error))
+        throw EPdfInvalidValue(Format(QStringLiteral("ReplayMetafile: %s"), {error}));
+      if (!clusters.empty() && (!faces || !TRVRecorderCanvas::FitPendingClusters(*faces, clusters, list)))
+        throw EPdfInvalidValue(QStringLiteral("ReplayMetafile: a text's glyph run is missing"));
+      records = QByteArray();
+      try {
+        ReplayMetafile(doc->Canvas(), list, pictures.get(), 1.0f, 0.0f, 0.0f, 0.0f,
+                       TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification, 99.0f, 101.0f,
+                       TPdfCanvasRenderMetaFileTextClipping::tcClipReference);
+      } catch (const EPdfInvalidValue& e) {
+        const QString message = WriterErrorMessage(e.Message());
+        if (!message.isEmpty()) throw Exception(message);
+        throw;
+      }
     }
-  } clear{FMetaFile.get()};
-  if (!records.isEmpty()) {
-    std::vector<TRVDisplayRecord> list;
-    QString error;
-    if (!TRVDisplayListReader::Read(records, list, &error))
-      throw EPdfInvalidValue(Format(QStringLiteral("ReplayMetafile: %s"), {error}));
-    try {
-      ReplayMetafile(FPDFEngine->Canvas(), list, FMetaFile.get(), 1.0f, 0.0f, 0.0f, 0.0f,
-                     TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification, 99.0f, 101.0f,
-                     TPdfCanvasRenderMetaFileTextClipping::tcClipReference);
-    } catch (const EPdfInvalidValue& e) {
-      const QString message = WriterErrorMessage(e.Message());
-      if (!message.isEmpty()) throw Exception(message);
-      throw;
-    }
-  }
-  FPDFEngine->SaveToStreamDirectPageFlush(false);
+    doc->SaveToStreamDirectPageFlush(false);
+  });
 }
 
 QString TXqvGeneratorPdfSynopse2::WriterErrorMessage(const QString& aWriterMessage) {
@@ -250,6 +346,8 @@ QString TXqvGeneratorPdfSynopse2::WriterErrorMessage(const QString& aWriterMessa
 bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
   if (!TXqvGeneratorPdf::PDFEngineFinish()) return false;
   try {
+    DrainSteps();
+    FOnWorker = false;
     // The destinations by name in the catalog, so that "file.pdf#name"
     // opens at a topic or an anchor (each checkpoint's bookmark).
     FPDFEngine->AddNamedDestinations();
@@ -268,6 +366,12 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFinish() {
 bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
   if (!TXqvGeneratorPdf::PDFEngineFree()) return false;
   return Guarded([&] {
+    // A page being written ends first; the steps not begun are dropped.
+    FRunning.reset();
+    FWorkerFaces.reset();
+    FRunningSteps.reset();
+    FPending.reset();
+    FOnWorker = false;
     FCanvas.reset();
     FMetaFile.reset();
     FPDFEngine.reset();
@@ -280,6 +384,7 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
 // ---------------------------------------------------------------- navigation
 
 TPdfRect TXqvGeneratorPdfSynopse2::PdfRectOf(const QRectF& anArea) const {
+  // Runs among the writer's steps: the canvas maps on the page the area is on.
   // Areas are at the target resolution; the page canvas maps pixels of the
   // writer's screen resolution.
   const double k = double(FPDFEngine->ScreenLogPixels()) / FDpiTarget;
@@ -294,37 +399,46 @@ TPdfRect TXqvGeneratorPdfSynopse2::PdfRectOf(const QRectF& anArea) const {
 void TXqvGeneratorPdfSynopse2::PDFEngineAddBookmark(TXqvGeneratorCheckPoint& aCheckpoint) {
   TXqvGeneratorPdf::PDFEngineAddBookmark(aCheckpoint);
   const QByteArray name = aCheckpoint.Name().toUtf8();
-  try {
-    if (!name.isEmpty() && FPDFEngine->FindBookMark(name) < 0) {
-      const double y = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedHeight()) - aCheckpoint.PageTop();
-      FPDFEngine->CreateBookMark(float(PixelsToPoints(y)), name);
-    } else {
-      Log(Format(XqvTr("Anchor with name \"%s\" already exists or is invalid"), {aCheckpoint.Name()}),
-          TXqvGeneratorLogType::ltWarning);
-    }
-  } catch (const EOperationCancelled&) {
-    throw;
-  } catch (const Exception& e) {
-    LogException(e);
-    Log(Format(XqvTr("Couldn't create the anchor named \"%s\""), {aCheckpoint.Name()}),
+  // The names are checked here: the writer's own list may not have the
+  // pages before this one yet.
+  if (name.isEmpty() || FDestinationNames.contains(name)) {
+    Log(Format(XqvTr("Anchor with name \"%s\" already exists or is invalid"), {aCheckpoint.Name()}),
         TXqvGeneratorLogType::ltWarning);
+    return;
   }
+  FDestinationNames.insert(name);
+  const double y = ScaleToDpiTarget(FTemplateInfo->PageInfo.CalculatedHeight()) - aCheckpoint.PageTop();
+  const float top = float(PixelsToPoints(y));
+  TXqvPDFDocument* doc = FPDFEngine.get();
+  Post([doc, top, name, shown = aCheckpoint.Name()](TWriterSteps& aSteps) {
+    try {
+      doc->CreateBookMark(top, name);
+    } catch (const Exception& e) {
+      aSteps.Warnings.emplace_back(e.Message(),
+                                   Format(XqvTr("Couldn't create the anchor named \"%s\""), {shown}));
+    }
+  });
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToCheckpoint(const QRectF& anArea, int aPageNumber, double aPageTop,
                                                             const QString& aCheckpointName) {
   TXqvGeneratorPdf::PDFEngineAddLinkToCheckpoint(anArea, aPageNumber, aPageTop, aCheckpointName);
-  FPDFEngine->CreateLink(PdfRectOf(anArea), aCheckpointName.toUtf8(), TPdfAnnotationBorder::abSolid, 0);
+  Post([this, anArea, name = aCheckpointName.toUtf8()](TWriterSteps&) {
+    FPDFEngine->CreateLink(PdfRectOf(anArea), name, TPdfAnnotationBorder::abSolid, 0);
+  });
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineAddLinkToInternet(const QRectF& anArea, const QString& anUri) {
   TXqvGeneratorPdf::PDFEngineAddLinkToInternet(anArea, anUri);
-  FPDFEngine->CreateHyperLink(PdfRectOf(anArea), anUri.toUtf8(), TPdfAnnotationBorder::abSolid, 0);
+  Post([this, anArea, uri = anUri.toUtf8()](TWriterSteps&) {
+    FPDFEngine->CreateHyperLink(PdfRectOf(anArea), uri, TPdfAnnotationBorder::abSolid, 0);
+  });
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
                                                    int aParentIndexInToc, int aPageNumber, double aPageTop) {
   TXqvGeneratorPdf::PDFEngineAddOutline(aCheckpoint, aTitle, aParentIndexInToc, aPageNumber, aPageTop);
+  DrainSteps();
   const int destination = FPDFEngine->FindBookMark(aCheckpoint.Name().toUtf8());
   TPdfOutlineEntry* parent = nullptr;
   if (!aCheckpoint.ParentCheckpointName().isEmpty()) {
@@ -369,11 +483,13 @@ void TXqvGeneratorPdfSynopse2::PDFEngineAddOutline(TXqvGeneratorCheckPoint& aChe
 void TXqvGeneratorPdfSynopse2::PDFEngineAddOutlineUrl(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
                                                       int aParentIndexInToc, const QString& anUrl) {
   TXqvGeneratorPdf::PDFEngineAddOutlineUrl(aCheckpoint, aTitle, aParentIndexInToc, anUrl);
+  DrainSteps();
   FPDFEngine->CreateOutline(aTitle, 0, 0.0f);
 }
 
 void TXqvGeneratorPdfSynopse2::PDFEngineAttachFile(const QString& aFilePath) {
   TXqvGeneratorPdf::PDFEngineAttachFile(aFilePath);
+  DrainSteps();
   FPDFEngine->CreateFileAttachment(aFilePath);
 }
 

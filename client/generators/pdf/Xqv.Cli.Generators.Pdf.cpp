@@ -116,6 +116,7 @@ void TXqvGeneratorPdf::PDFEngineNewPage() {}
 void TXqvGeneratorPdf::PDFEngineAddOutline(TXqvGeneratorCheckPoint&, const QString&, int, int, double) {}
 void TXqvGeneratorPdf::PDFEngineAddOutlineUrl(TXqvGeneratorCheckPoint&, const QString&, int, const QString&) {}
 void TXqvGeneratorPdf::PDFEngineAttachFile(const QString&) {}
+void TXqvGeneratorPdf::PDFEnginePagesDrawn() {}
 bool TXqvGeneratorPdf::PDFEngineCreate() { return true; }
 bool TXqvGeneratorPdf::PDFEngineFree() { return true; }
 void TXqvGeneratorPdf::PDFEnginePageEnd() {}
@@ -773,6 +774,7 @@ bool TXqvGeneratorPdf::WritePdf() {
       FLinksToInternet.clear();
       FRVReport->ReleaseFormattedPages(true);
     }
+    PDFEnginePagesDrawn();
     FRVReport->Clear();
     // The pages are made: what found their places goes before the outline
     // and the end of the file are written.

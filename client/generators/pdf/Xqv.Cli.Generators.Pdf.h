@@ -74,6 +74,9 @@ class TXqvGeneratorPdf : public TXqvGeneratorBaseReport, public IXqvGenerator_Pd
   virtual void PDFEngineAddOutlineUrl(TXqvGeneratorCheckPoint& aCheckpoint, const QString& aTitle,
                                       int aParentIndexInToc, const QString& anUrl);
   virtual void PDFEngineAttachFile(const QString& aFilePath);
+  // Every page is drawn: whatever the engine still does for the pages ends
+  // here (what it raises fails the generation).
+  virtual void PDFEnginePagesDrawn();
   virtual bool PDFEngineCreate();
   virtual bool PDFEngineFree();
   virtual void PDFEnginePageEnd();

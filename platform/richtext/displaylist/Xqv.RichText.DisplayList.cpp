@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -120,9 +121,15 @@ class TWriter {
   void operator()(std::vector<T>& v) {
     quint32 n = quint32(v.size());
     (*this)(n);
-    for (T& e : v) (*this)(e);
+    // Numbers and points are written as they lie in memory, which is what
+    // writing them one by one gives (points: X then Y, no padding).
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, TRVDLPoint>)
+      Out.append(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T)));
+    else
+      for (T& e : v) (*this)(e);
   }
 };
+static_assert(sizeof(TRVDLPoint) == 2 * sizeof(float) && offsetof(TRVDLPoint, Y) == sizeof(float));
 
 // ---- reading, every read checked against what is left
 

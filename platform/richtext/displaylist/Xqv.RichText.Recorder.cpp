@@ -289,6 +289,12 @@ void TRVRecorderCanvas::SetPolyFillMode(bool aWinding) {
 }
 
 void TRVRecorderCanvas::SelectFont(const QRawFont& aFont) {
+  // Runs of one font follow each other: the last one's object and file are
+  // kept.
+  if (FLastFontIndex && aFont == FLastFont) {
+    Select(FDc.Font, FLastFontIndex);
+    return;
+  }
   const QString key = aFont.familyName() + QLatin1Char('|') + aFont.styleName() + QLatin1Char('|') +
                       QString::number(aFont.pixelSize()) + QLatin1Char('|') + QString::number(aFont.weight()) +
                       QLatin1Char('|') + QString::number(int(aFont.style()));
@@ -309,6 +315,9 @@ void TRVRecorderCanvas::SelectFont(const QRawFont& aFont) {
     if (file.IsValid()) FWriter.Add(TRVDLFontFace{index, file.Path, quint32(file.Index)});
     FFonts.insert(key, index);
   }
+  FLastFont = aFont;
+  FLastFontIndex = index;
+  FLastFile = FFaces->Locate(aFont);
   Select(FDc.Font, index);
 }
 
@@ -384,6 +393,55 @@ void TRVRecorderCanvas::DrawGlyphRun(const QPointF& aOrigin, const QGlyphRun& aR
   TextRecord(reference, aRun.boundingRect().translated(origin), aRun, withText ? aText : QString(), aCharX, origin);
 }
 
+void TRVRecorderCanvas::SpreadClusters(TRVDLGlyphRun& aRun, bool aRightToLeft) {
+  // No face to shape with: glyphs are spread over the characters in order.
+  const size_t g = aRun.Glyphs.size(), n = size_t(aRun.SourceText.size());
+  aRun.Clusters.clear();
+  for (size_t i = 0; i < g; ++i) {
+    size_t c = g > 1 ? i * (n - 1) / (g - 1) : 0;
+    aRun.Clusters.push_back(quint32(aRightToLeft ? n - 1 - c : c));
+  }
+}
+
+bool TRVRecorderCanvas::FitClusters(TRVFontFaces& aFaces, const TRVFontFile& aFile, qreal aPixelSize,
+                                    bool aRightToLeft, qreal aWidth, TRVDLGlyphRun& aRun) {
+  TRVShapedText shaped;
+  if (!aFaces.Shape(aFile, aPixelSize, aRun.SourceText, aRightToLeft, shaped) || shaped.Glyphs.empty()) return false;
+  // Qt leaves out glyphs it does not draw (the spaces at a line's end): its
+  // glyphs are found in order among HarfBuzz's.
+  std::vector<quint32> clusters;
+  clusters.reserve(aRun.Glyphs.size());
+  for (size_t i = 0, j = 0; i < aRun.Glyphs.size() && j < shaped.Glyphs.size(); ++j)
+    if (shaped.Glyphs[j] == aRun.Glyphs[i]) {
+      clusters.push_back(shaped.Clusters[j]);
+      ++i;
+    }
+  if (clusters.size() == aRun.Glyphs.size()) {
+    aRun.Clusters = std::move(clusters);
+    return true;
+  }
+  // Qt shaped otherwise: the record keeps HarfBuzz's glyphs, spread over the
+  // width the layout gave the text.
+  const qreal k = shaped.Width > 0 ? aWidth / shaped.Width : 1;
+  aRun.Glyphs = shaped.Glyphs;
+  aRun.Clusters = shaped.Clusters;
+  aRun.Positions.clear();
+  for (const QPointF& p : shaped.Positions) aRun.Positions.push_back({float(p.x() * k), float(p.y())});
+  return true;
+}
+
+bool TRVRecorderCanvas::FitPendingClusters(TRVFontFaces& aFaces, const std::vector<TRVPendingClusters>& aPending,
+                                           std::vector<TRVDisplayRecord>& aRecords) {
+  for (const TRVPendingClusters& p : aPending) {
+    auto* run = p.Record >= 0 && size_t(p.Record) < aRecords.size() ? std::get_if<TRVDLGlyphRun>(&aRecords[size_t(p.Record)])
+                                                                    : nullptr;
+    if (!run) return false;
+    if (!FitClusters(aFaces, p.File, p.PixelSize, p.RightToLeft, p.Width, *run))
+      SpreadClusters(*run, p.RightToLeft);
+  }
+  return true;
+}
+
 void TRVRecorderCanvas::TextRecord(const QPointF& aReference, const QRectF& aBounds, const QGlyphRun& aRun,
                                    const QString& aText, const std::vector<qreal>& aCharX, const QPointF& aOrigin) {
   const QList<quint32> glyphs = aRun.glyphIndexes();
@@ -402,38 +460,17 @@ void TRVRecorderCanvas::TextRecord(const QPointF& aReference, const QRectF& aBou
     text.Text = aText;
     for (size_t i = 0; i + 1 < aCharX.size(); ++i) text.Dx.push_back(float(std::abs(aCharX[i + 1] - aCharX[i])));
     run.SourceText = aText;
-    // Clusters from HarfBuzz shaping the same text with the same face.
-    TRVShapedText shaped;
-    TRVFontFile file = FFaces->Locate(aRun.rawFont());
-    if (file.IsValid() && FFaces->Shape(file, aRun.rawFont().pixelSize(), aText, aRun.isRightToLeft(), shaped) &&
-        !shaped.Glyphs.empty()) {
-      // Qt leaves out glyphs it does not draw (the spaces at a line's
-      // end): its glyphs are found in order among HarfBuzz's.
-      std::vector<quint32> clusters;
-      for (size_t i = 0, j = 0; i < run.Glyphs.size() && j < shaped.Glyphs.size(); ++j)
-        if (shaped.Glyphs[j] == run.Glyphs[i]) {
-          clusters.push_back(shaped.Clusters[j]);
-          ++i;
-        }
-      if (clusters.size() == run.Glyphs.size()) {
-        run.Clusters = std::move(clusters);
-      } else {
-        // Qt shaped otherwise: the record keeps HarfBuzz's glyphs, spread
-        // over the width the layout gave the text.
-        qreal width = std::abs(aCharX.back() - aCharX.front());
-        qreal k = shaped.Width > 0 ? width / shaped.Width : 1;
-        run.Glyphs = shaped.Glyphs;
-        run.Clusters = shaped.Clusters;
-        run.Positions.clear();
-        for (const QPointF& p : shaped.Positions) run.Positions.push_back({float(p.x() * k), float(p.y())});
-      }
-    } else {
-      // No face to shape with: glyphs are spread over the characters in order.
-      const size_t g = run.Glyphs.size(), n = size_t(aText.size());
-      for (size_t i = 0; i < g; ++i) {
-        size_t c = g > 1 ? i * (n - 1) / (g - 1) : 0;
-        run.Clusters.push_back(quint32(aRun.isRightToLeft() ? n - 1 - c : c));
-      }
+    // Clusters from HarfBuzz shaping the same text with the same face (now,
+    // or by whoever takes the page).
+    const QRawFont font = aRun.rawFont();
+    const TRVFontFile file = FLastFontIndex && font == FLastFont ? FLastFile : FFaces->Locate(font);
+    const qreal width = aCharX.empty() ? 0 : std::abs(aCharX.back() - aCharX.front());
+    const qreal size = font.pixelSize();
+    if (file.IsValid() && FClustersLater) {
+      SpreadClusters(run, aRun.isRightToLeft());
+      FPendingClusters.push_back({FWriter.Count() + 1, file, size, aRun.isRightToLeft(), width});
+    } else if (!file.IsValid() || !FitClusters(*FFaces, file, size, aRun.isRightToLeft(), width, run)) {
+      SpreadClusters(run, aRun.isRightToLeft());
     }
   } else {
     // No source text: the glyph ids stand as the characters.

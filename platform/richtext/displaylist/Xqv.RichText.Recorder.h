@@ -15,7 +15,19 @@
 
 #include <memory>
 
-class TRVFontFaces;
+#include "Xqv.RichText.FontFaces.h"
+
+// A text's glyph run whose clusters are to be found later (by
+// TRVRecorderCanvas::FitPendingClusters, on any thread with faces of its
+// own): the run's index among the page's records, the face and size it was
+// drawn with, its direction and the width the layout gave the text.
+struct TRVPendingClusters {
+  int Record = 0;
+  TRVFontFile File;
+  qreal PixelSize = 0;
+  bool RightToLeft = false;
+  qreal Width = 0;
+};
 
 class TRVRecorderCanvas : public TRVCanvas {
  public:
@@ -32,6 +44,16 @@ class TRVRecorderCanvas : public TRVCanvas {
   // document (its pictures stay there), for a caller that replays the page
   // at once and keeps nothing.
   QByteArray TakePage();
+  // With aLater, a text's glyph run is recorded with its clusters spread
+  // over the text, and the HarfBuzz shaping that finds them is left to the
+  // taker of the page (TakePendingClusters), which may do it on another
+  // thread; the records are then those of a recorder that shapes at once.
+  void SetClustersLater(bool aLater) { FClustersLater = aLater; }
+  std::vector<TRVPendingClusters> TakePendingClusters() { return std::move(FPendingClusters); }
+  // Finds the clusters of the runs aPending names in the page's records
+  // read back; false when one is not a glyph run.
+  static bool FitPendingClusters(TRVFontFaces& aFaces, const std::vector<TRVPendingClusters>& aPending,
+                                 std::vector<TRVDisplayRecord>& aRecords);
   // The records written so far (before EndPage), for checks.
   const TRVDisplayListWriter& Writer() const { return FWriter; }
 
@@ -78,6 +100,11 @@ class TRVRecorderCanvas : public TRVCanvas {
   void Select(quint32& aCurrent, quint32 aIndex);
   void SelectFont(const QRawFont& aFont);
   void SetTextColor(const QColor& aColor);
+  static void SpreadClusters(TRVDLGlyphRun& aRun, bool aRightToLeft);
+  // The clusters of aRun from HarfBuzz's shaping of its text with aFile's
+  // face; false when the face cannot shape it.
+  static bool FitClusters(TRVFontFaces& aFaces, const TRVFontFile& aFile, qreal aPixelSize, bool aRightToLeft,
+                          qreal aWidth, TRVDLGlyphRun& aRun);
   void TextRecord(const QPointF& aReference, const QRectF& aBounds, const QGlyphRun& aRun, const QString& aText,
                   const std::vector<qreal>& aCharX, const QPointF& aOrigin);
 
@@ -93,4 +120,9 @@ class TRVRecorderCanvas : public TRVCanvas {
   quint32 FNextIndex = 1;
   QHash<QString, quint32> FPens, FBrushes, FFonts;
   bool FEnded = false;
+  QRawFont FLastFont;
+  quint32 FLastFontIndex = 0;
+  TRVFontFile FLastFile;
+  bool FClustersLater = false;
+  std::vector<TRVPendingClusters> FPendingClusters;
 };

@@ -457,17 +457,24 @@ TEST_F(PdfBuild, OnePassWithoutContentsAndFailuresWithTheirMessages) {
     EXPECT_EQ(LoggedCount(QStringLiteral("Anchor with name \"dup\" already exists or is invalid")), 1);
   }
   // A font the writer refuses: the step fails with the user's message and
-  // leaves no file.
-  Lines.clear();
-  Rich(T1, [](TRVDocumentData& d) {
-    TFontInfo huge;
-    huge.FontName = QStringLiteral("Liberation Sans");
-    huge.SizeDouble = 4002;
-    d.AddNL(QStringLiteral("W"), d.Style().TextStyles.Add(huge), 0);
-  });
-  {
+  // leaves no file, on the first page or on a later page of a long document
+  // (whose pages are written on a worker).
+  for (const int before : {0, 400}) {
+    SCOPED_TRACE(before);
+    Lines.clear();
+    Rich(T1, [&](TRVDocumentData& d) {
+      for (int i = 0; i < before; ++i) d.AddNL(QStringLiteral("Line %1").arg(i), 0, 0);
+      TFontInfo huge;
+      huge.FontName = QStringLiteral("Liberation Sans");
+      huge.SizeDouble = 4002;
+      d.AddNL(QStringLiteral("W"), d.Style().TextStyles.Add(huge), 0);
+      for (int i = 0; i < before; ++i) d.AddNL(QStringLiteral("After %1").arg(i), 0, 0);
+    });
+    XqvSetParallelThreads(4);
     auto g = Generator<TPdfProbe>();
     EXPECT_FALSE(Run(*g, Default(), QStringLiteral("big.pdf")));
+    XqvSetParallelThreads(0);
+    EXPECT_EQ(g->PagesOnWorker > 0, before > 0);
     EXPECT_TRUE(Logged(QStringLiteral("An error occurred while generating the PDF documentation: \"This project uses a "
                                       "font size which is not supported as it is higher than 2000.\".")))
         << Lines.join('\n').toStdString();
@@ -786,6 +793,7 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     EXPECT_TRUE(Run(*g, Default(), aName)) << Lines.join('\n').toStdString();
     XqvSetParallelThreads(0);
     r.Ahead = g->FRVReport->RichView().Layout().AheadParagraphs;
+    EXPECT_EQ(g->PagesOnWorker > 0, aThreads > 1);
     const QString pdf = out.file(aName);
     const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();

@@ -23,6 +23,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <thread>
 #include <cmath>
 
 using namespace rvlayout;
@@ -310,6 +311,33 @@ TEST(RichTextDisplayList, TextRecordsMatchTheirFontFiles) {
   ASSERT_TRUE(doc.ReadPage(0, records));
   std::vector<TTextRecord> texts = TextRecords(records);
   ASSERT_EQ(texts.size(), scripts.size());
+  {
+    // The clusters left to the page's taker and found on another thread
+    // with faces of its own: the records are those shaped at once.
+    TRVDisplayDocument later;
+    TRVRecorderCanvas rec(later, QSizeF(kPageW, kPageH));
+    rec.SetClustersLater(true);
+    h.DrawPageAt(0, 0, 1, rec, kPageH);
+    const QByteArray bytes = rec.TakePage();
+    const std::vector<TRVPendingClusters> pending = rec.TakePendingClusters();
+    EXPECT_EQ(pending.size(), scripts.size());
+    std::vector<TRVDisplayRecord> fitted;
+    ASSERT_TRUE(TRVDisplayListReader::Read(bytes, fitted));
+    bool fit = false;
+    std::thread([&] {
+      TRVFontFaces faces;
+      fit = TRVRecorderCanvas::FitPendingClusters(faces, pending, fitted);
+    }).join();
+    EXPECT_TRUE(fit);
+    auto bytesOf = [](const std::vector<TRVDisplayRecord>& aRecords) {
+      TRVDisplayListWriter w;
+      for (const TRVDisplayRecord& r : aRecords) w.Add(r);
+      return w.Take();
+    };
+    EXPECT_TRUE(bytesOf(fitted) == bytesOf(records));
+    // A pending run that names no glyph run is refused.
+    EXPECT_FALSE(TRVRecorderCanvas::FitPendingClusters(*std::make_unique<TRVFontFaces>(), {{0}}, fitted));
+  }
   QJsonArray checks;
   for (size_t i = 0; i < scripts.size(); ++i) {
     const TTextRecord& t = texts[i];
