@@ -24,7 +24,15 @@ function(xqv_start_order)
       # of its rarely run code, under the function's name.
       string(APPEND body "    *(.text.unlikely.${CMAKE_MATCH_1})\n")
     else()
-      string(APPEND body "    *(.text.${name} .text.startup.${name} .text.hot.${name})\n")
+      set(also "")
+      if(name MATCHES "^(.*[CD])1(E.*)$")
+        # A complete-object constructor or destructor is an alias of the
+        # base-object one where the two are the same code, and the section
+        # carries the base-object name.
+        set(base "${CMAKE_MATCH_1}2${CMAKE_MATCH_2}")
+        set(also " .text.${base} .text.startup.${base} .text.hot.${base}")
+      endif()
+      string(APPEND body "    *(.text.${name} .text.startup.${name} .text.hot.${name}${also})\n")
     endif()
   endforeach()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}.start-order.ld")

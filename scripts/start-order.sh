@@ -33,7 +33,16 @@ run build "$work/sample.xqv" -silent build -only=Code
 run build "$work/sample.xqv" -silent build -only=Code
 python3 - "$exe" "$work/help.out" "$work/build.out" >"$out.new" <<'PY'
 import os, re, sys
+import subprocess
 exe = os.path.realpath(sys.argv[1])
+# The program's own functions. Valgrind leaves code outside the section
+# named ".text" (the placed functions themselves, once a list is in use)
+# without an object ("???"), so names are taken from both and kept only if
+# the program defines them.
+own = set()
+for line in subprocess.run(["nm", "--defined-only", exe], capture_output=True, text=True, check=True).stdout.splitlines():
+    parts = line.split()
+    if len(parts) == 3 and parts[1] in "tTwW": own.add(parts[2])
 seen, order = set(), []
 for path in sys.argv[2:]:
     names, objs, ob = {}, {}, None
@@ -44,15 +53,13 @@ for path in sys.argv[2:]:
         if not m: continue
         call, kind, key, text = m.groups()
         if kind == "ob":
-            if text is not None: objs[key] = os.path.realpath(text)
-            if not call: ob = objs.get(key)
+            if text is not None: objs[key] = text if text == "???" else os.path.realpath(text)
+            if not call: ob = objs.get(key, "???")
             continue
         if text is not None: names[key] = text
-        if call or ob != exe: continue
+        if call or ob not in (exe, "???"): continue
         name = names.get(key)
-        # Only names a section can carry: not what callgrind makes of
-        # code it cannot name.
-        if name and re.fullmatch(r"[A-Za-z_.$][A-Za-z0-9_.$]*", name) and name not in seen:
+        if name in own and name not in seen:
             seen.add(name)
             order.append(name)
 print("# Functions of xqv10 run by a console start, in the order they are placed.")
