@@ -4,31 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
-// Names compare case-insensitively by their case-folded form. Nearly every
-// key is plain ASCII, which folds letter by letter; only other text needs
-// Qt's tables (a style sheet's load looks up some thousand keys).
-QString Folded(const QString& aName) {
-  const QChar* p = aName.constData();
-  const qsizetype n = aName.size();
-  bool upper = false;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    if (c >= 0x80) return aName.toCaseFolded();
-    upper = upper || (c >= u'A' && c <= u'Z');
-  }
-  if (!upper) return aName;
-  QString r(n, Qt::Uninitialized);
-  QChar* d = r.data();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    d[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-  }
-  return r;
-}
+// Names compare case-insensitively by their case-folded form.
+QString Folded(const QString& aName) { return XqvLowerAscii(aName, true); }
 }  // namespace
 
 void TXqvIniDocument::Clear() {
