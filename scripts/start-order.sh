@@ -45,7 +45,7 @@ for line in subprocess.run(["nm", "--defined-only", exe], capture_output=True, t
     if len(parts) == 3 and parts[1] in "tTwW": own.add(parts[2])
 seen, order = set(), []
 for path in sys.argv[2:]:
-    names, objs, ob = {}, {}, None
+    names, objs, ob, run = {}, {}, None, []
     for line in open(path, encoding="utf-8", errors="replace"):
         # Names are given once, where an id first appears (also in a
         # call's "cob="/"cfn=" lines), and the id alone after that.
@@ -61,8 +61,12 @@ for path in sys.argv[2:]:
         name = names.get(key)
         if name in own and name not in seen:
             seen.add(name)
-            order.append(name)
-print("# Functions of xqv10 run by a console start, in the order they are placed.")
+            run.append(name)
+    # Each run's new names sorted: callgrind's own order changes from run
+    # to run, and a list that only reorders would make a noisy change.
+    order += sorted(run)
+print("# Functions of xqv10 run by a console start, in the order they are placed:")
+print("# those of --help, then those that only the build adds.")
 print("# Made by scripts/start-order.sh; regenerate rather than edit.")
 for name in order: print(name)
 PY
