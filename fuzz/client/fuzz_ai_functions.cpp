@@ -8,6 +8,7 @@
 // project topic and keyword, two topics, a keyword and a status, so that
 // inputs reach past the id checks.
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -129,9 +130,13 @@ extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   QString arguments = QString::fromUtf8(reinterpret_cast<const char*>(aData), qsizetype(aSize));
   for (const auto& [token, id] : Reset()) arguments.replace(token, id);
-  for (const QJsonValue& definition : Functions->GetPayload()) {
+  // The tools as a model is told of them; each gets the same arguments.
+  static const QJsonArray definitions = QJsonDocument::fromJson(Functions->GetPayload()).array();
+  if (definitions.isEmpty()) std::abort();
+  QString before = State();
+  for (const QJsonValue& definition : definitions) {
     const QString name = definition[QStringLiteral("function")][QStringLiteral("name")].toString();
-    const QString before = State();
+    if (name.isEmpty()) std::abort();
     const QString result = Functions->Execute(name, arguments);
     for (const QChar ch : result)
       if (ch.unicode() >= 128) std::abort();
@@ -139,7 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     const QJsonDocument doc = QJsonDocument::fromJson(result.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) std::abort();
     const QJsonValue message = doc.object().value(QStringLiteral("error"));
-    if (message.isUndefined()) continue;
+    if (message.isUndefined()) {
+      // A tool that did its work may have changed the project.
+      before = State();
+      continue;
+    }
     if (message.toString().startsWith(QStringLiteral("The tool \""))) std::abort();  // an exception inside
     if (State() != before) std::abort();
   }
