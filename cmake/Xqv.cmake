@@ -194,7 +194,7 @@ function(xqv_lazy_library)
     set(table "kTable")
   endif()
   string(APPEND c_text "__attribute__((visibility(\"hidden\"))) TXqvLazyLibrary xqv_lazy_${A_NAME} = "
-                       "{\"${soname}\", kNames, ${table}, ${count}, 0, 0};\n")
+                       "{\"${soname}\", kNames, ${table}, ${count}, 0, 0, 0};\n")
   file(WRITE "${dir}/${A_NAME}.c.new" "${c_text}")
   configure_file("${dir}/${A_NAME}.c.new" "${dir}/${A_NAME}.c" COPYONLY)
   set(sources "${dir}/${A_NAME}.c")

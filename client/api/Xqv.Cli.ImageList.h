@@ -22,6 +22,10 @@ class TXqvSvgImageList {
   void Clear() { FSvg.clear(); }
   // Raises EConvertError when the document is not a readable SVG.
   void AddSvg(const QByteArray& aSvg);
+  // The same for an icon that the program makes itself and knows to be
+  // readable: it is only parsed when drawn, so that a run which draws no
+  // icon never loads the SVG library.
+  void AddOwnSvg(const QByteArray& aSvg) { FSvg.append(aSvg); }
   int Count() const { return static_cast<int>(FSvg.size()); }
   const QByteArray& Svg(int aIndex) const { return FSvg[aIndex]; }
   // The icon drawn on a transparent square of aSize pixels (the icons' own

@@ -726,7 +726,7 @@ std::unique_ptr<TXqvPicture> TXqvLibraryItemsEx::Placeholder(const QString& aTit
   if (!FImageList) {
     FImageList = std::make_unique<TXqvSvgImageList>(32);
     const QByteArray icon = XqvCliBuiltInIconSvg(QStringLiteral("library-item"));
-    if (!icon.isEmpty()) FImageList->AddSvg(icon);
+    if (!icon.isEmpty()) FImageList->AddOwnSvg(icon);
   }
   QImage image(w, h, QImage::Format_RGB32);
   if (image.isNull()) return nullptr;  // larger than any picture can be

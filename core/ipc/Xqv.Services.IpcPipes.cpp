@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <functional>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +77,28 @@ void WriteAll(QLocalSocket* aSocket, const QByteArray& aBytes) {
       throw EInOutError(QStringLiteral("Pipe write failed: %s"), {aSocket->errorString()});
 }
 
+// Runs a handler when the socket it belongs to reports its close. The
+// signal is connected by its signature, through the socket's run-time
+// meta-object, so that the program refers to no data of the network library
+// and can bind that library on its first call. A direct connection, as the
+// socket's other handlers: the close is handled while the signal is sent.
+class TXqvPipeClosedRelay : public QObject {
+  Q_OBJECT
+ public:
+  TXqvPipeClosedRelay(QLocalSocket* aSocket, std::function<void()> aHandler)
+      : QObject(aSocket), FHandler(std::move(aHandler)) {
+    FConnected = bool(QObject::connect(aSocket, SIGNAL(disconnected()), this, SLOT(Closed()), Qt::DirectConnection));
+  }
+  bool IsConnected() const { return FConnected; }
+
+ public Q_SLOTS:
+  void Closed() { FHandler(); }
+
+ private:
+  std::function<void()> FHandler;
+  bool FConnected = false;
+};
+
 class TXqvServiceIpcPipesClient : public TXqvService, public IXqvServiceIpcPipesClient {
  public:
   ~TXqvServiceIpcPipesClient() override {
@@ -91,8 +115,9 @@ class TXqvServiceIpcPipesClient : public TXqvService, public IXqvServiceIpcPipes
       Disconnect();
       FSocket = std::make_unique<QLocalSocket>();
       QLocalSocket* s = FSocket.get();
-      QObject::connect(s, &QLocalSocket::readyRead, [this] { ReadPending(); });
-      QObject::connect(s, &QLocalSocket::disconnected, [this] { HandleClosed(); });
+      QObject::connect(s, &QIODevice::readyRead, [this] { ReadPending(); });
+      if (!(new TXqvPipeClosedRelay(s, [this] { HandleClosed(); }))->IsConnected())
+        throw EInOutError(QStringLiteral("Cannot watch pipe \"%s\" for its close"), {FPipeName});
       s->connectToServer(XqvPipeSocketPath(FPipeName));
       if (!s->waitForConnected(5000)) {
         const QString err = s->errorString();
@@ -369,3 +394,5 @@ void RegisterServiceIpcPipes(xqv::di::Container& aContainer) {
   aContainer.RegisterTransient<IXqvServiceIpcPipesClient, TXqvServiceIpcPipesClient>();
   aContainer.RegisterTransient<IXqvServiceIpcPipesServer, TXqvServiceIpcPipesServer>();
 }
+
+#include "Xqv.Services.IpcPipes.moc"

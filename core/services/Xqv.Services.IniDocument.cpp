@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Services.Settings.h"
 #include "Xqv.SysUtils.h"
 
 namespace {
-QString Folded(const QString& aName) { return aName.toCaseFolded(); }
+// Names compare case-insensitively by their case-folded form.
+QString Folded(const QString& aName) { return XqvLowerAscii(aName, true); }
 }  // namespace
 
 void TXqvIniDocument::Clear() {

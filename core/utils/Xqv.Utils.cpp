@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -208,14 +209,18 @@ TXqvLocaleInfo FindLocaleInfo(const QString& aLanguageCode) {
     fullForm = aLanguageCode.toLower();
     shortForm = fullForm.left(2);
   }
-  const TXqvLocaleRow* shortRow = nullptr;
-  const TXqvLocaleRow* fullRow = nullptr;
-  for (const TXqvLocaleRow& row : kLocales) {
-    const QLatin1String name(row.Name);
-    if (name == shortForm) shortRow = &row;
-    if (name == fullForm) fullRow = &row;
-  }
-  const TXqvLocaleRow* found = fullRow ? fullRow : shortRow;
+  // The table by name, the last row of a name winning as a walk through it
+  // would give: the callers look up every locale that Qt knows.
+  static const QHash<QLatin1String, const TXqvLocaleRow*> byName = [] {
+    QHash<QLatin1String, const TXqvLocaleRow*> m;
+    for (const TXqvLocaleRow& row : kLocales) m.insert(QLatin1String(row.Name), &row);
+    return m;
+  }();
+  // (The table's names are plain ASCII, so a character that the Latin-1
+  // form cannot carry matches nothing, as before.)
+  const QByteArray fullName = fullForm.toLatin1(), shortName = shortForm.toLatin1();
+  const TXqvLocaleRow* found = byName.value(QLatin1String(fullName), nullptr);
+  if (!found) found = byName.value(QLatin1String(shortName), nullptr);
   if (!found) return TXqvLocaleInfo();
   return TXqvLocaleInfo{QString::fromLatin1(found->Name), found->Lcid, found->CodePage};
 }

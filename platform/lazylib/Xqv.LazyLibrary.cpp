@@ -34,14 +34,17 @@ bool Load(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) {
     if (!aLibrary->Handle) {
       aLibrary->State = -1;
     } else {
+      // Each function is looked up on its first call: a run calls a few
+      // dozen of the hundreds (thousands, for libcrypto) a library exports,
+      // and every lookup walks the loader's scopes.
+      const char** nameOf = new const char*[aLibrary->Count ? aLibrary->Count : 1];
       const char* name = aLibrary->Names;
       for (unsigned i = 0; i < aLibrary->Count; ++i) {
-        void* p = ::dlsym(aLibrary->Handle, name);
-        if (!p) p = reinterpret_cast<void*>(&MissingFunction);
-        __atomic_store_n(&aLibrary->Table[i], p, __ATOMIC_RELEASE);
+        nameOf[i] = name;
         name += std::strlen(name) + 1;
       }
-      aLibrary->State = 1;
+      aLibrary->NameOf = nameOf;
+      __atomic_store_n(&aLibrary->State, 1, __ATOMIC_RELEASE);
     }
   }
   if (aLibrary->State == 1) return true;
@@ -67,11 +70,17 @@ int XqvLazyLibraryLoad(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) 
 // function: the address to go on to.
 __attribute__((visibility("hidden"))) void* XqvLazyResolve(TXqvLazyLibrary* aLibrary, unsigned aIndex) {
   char why[512];
-  if (!Load(aLibrary, why, sizeof why)) {
+  if (__atomic_load_n(&aLibrary->State, __ATOMIC_ACQUIRE) != 1 && !Load(aLibrary, why, sizeof why)) {
     std::fprintf(stderr, "Scrivane: the shared library %s cannot be loaded: %s\n", aLibrary->Soname, why);
     std::abort();
   }
-  return __atomic_load_n(&aLibrary->Table[aIndex], __ATOMIC_ACQUIRE);
+  void* p = __atomic_load_n(&aLibrary->Table[aIndex], __ATOMIC_ACQUIRE);
+  if (p) return p;
+  // Threads that meet here at once each find the same address.
+  p = ::dlsym(aLibrary->Handle, aLibrary->NameOf[aIndex]);
+  if (!p) p = reinterpret_cast<void*>(&MissingFunction);
+  __atomic_store_n(&aLibrary->Table[aIndex], p, __ATOMIC_RELEASE);
+  return p;
 }
 
 }  // extern "C"

@@ -112,7 +112,8 @@ class TToText {
 // Sets every field whose text is there and can be read.
 class TFromText {
  public:
-  TFromText(const QHash<QString, QString>& aValues, const QString& aPrefix) : FValues(aValues), FPrefix(aPrefix) {}
+  TFromText(const QHash<QString, QString>& aValues, const QString& aPrefix)
+      : FValues(aValues), FPrefixSize(aPrefix.size()), FKey(aPrefix) {}
   void Str(const char* aName, QString& aValue) {
     if (const QString* t = Find(aName)) aValue = *t;
   }
@@ -136,12 +137,19 @@ class TFromText {
   }
 
  private:
+  // The key is the prefix and the property's (ASCII) name in lower case,
+  // made in one buffer: a project's style sheet asks some hundred names of
+  // each of its templates.
   const QString* Find(const char* aName) const {
-    auto it = FValues.constFind(FPrefix + QString::fromLatin1(aName).toLower());
+    FKey.truncate(FPrefixSize);
+    for (const char* c = aName; *c; ++c)
+      FKey.append(QLatin1Char(*c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c));
+    auto it = FValues.constFind(FKey);
     return it == FValues.constEnd() ? nullptr : &it.value();
   }
   const QHash<QString, QString>& FValues;
-  QString FPrefix;
+  qsizetype FPrefixSize;
+  mutable QString FKey;
 };
 
 template <class V>

@@ -229,7 +229,7 @@ class Compiler {
 
   // Scopes --------------------------------------------------------------------------
   void Declare(Sym* s, const Pos& pos) {
-    QString key = s->name.toLower();
+    QString key = LowerName(s->name);
     auto it = scope->map.find(key);
     if (it != scope->map.end()) {
       Sym* old = it->second;
@@ -248,7 +248,7 @@ class Compiler {
   // Walks the scopes of routines and the unit, then its used units, then
   // the system unit.
   Sym* Lookup(const QString& name, bool localsOnly = false) {
-    QString key = name.toLower();
+    QString key = LowerName(name);
     Scope* sc = scope;
     for (; sc; sc = sc->parent) {
       if (Sym* s = FindIn(sc, key)) return s;
@@ -266,7 +266,7 @@ class Compiler {
     return nullptr;
   }
   Sym* LookupLocal(const QString& name) {
-    QString key = name.toLower();
+    QString key = LowerName(name);
     for (Scope* sc = scope; sc && !sc->isUnit; sc = sc->parent)
       if (Sym* s = FindIn(sc, key)) return s;
     return nullptr;
@@ -1249,7 +1249,7 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
 struct OpConstCheck {};
 
 Expr* Compiler::Identifier(const QString& name, const Pos& pos) {
-  QString key = name.toLower();
+  QString key = LowerName(name);
   Sym* s = LookupLocal(name);
   if (!s && ctx && ctx->cls && key == u"self") return SelfExpr(pos);
   if (!s && ctx && ctx->cls) {
@@ -2721,7 +2721,7 @@ void Compiler::ParseTypeSection() {
   }
 }
 
-static QString Lower(const QString& s) { return s.toLower(); }
+static QString Lower(const QString& s) { return LowerName(s); }
 
 void Compiler::ParseClass(Type* t, const QString& name, const Pos& pos) {
   ClassInfo* c = t->cls;

@@ -1,6 +1,7 @@
 #pragma once
 // Inner types of the script engine: values, types, symbols, the execution
 // state and the node interfaces. Only the engine's own sources include it.
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Script.h"
 
 #include <QHash>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace xqvs {
+
+// Identifiers compare by their lower-case form (Xqv.AsciiCase.h).
+inline QString LowerName(const QString& aName) { return XqvLowerAscii(aName); }
 
 struct Type;
 struct ClassInfo;

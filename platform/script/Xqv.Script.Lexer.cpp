@@ -117,7 +117,7 @@ struct Lexer {
         int st = i;
         while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
         t.text = s.mid(st, i - st);
-        t.lower = t.text.toLower();
+        t.lower = LowerName(t.text);
         t.kind = IsKeyword(t.lower) ? Tk::Kw : Tk::Ident;
         out.push_back(std::move(t));
         continue;

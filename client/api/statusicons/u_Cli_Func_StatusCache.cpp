@@ -53,7 +53,7 @@ void TXqvStatusCache::Rebuild() {
     FStatusList = XqvStatus ? XqvStatus->GetStatusList() : TXqvStatusInfoArray();
     list.BeginUpdate();
     list.Clear();
-    for (const TXqvStatusInfo& s : FStatusList) list.AddSvg(XqvStatusIconSvg(s.Color));
+    for (const TXqvStatusInfo& s : FStatusList) list.AddOwnSvg(XqvStatusIconSvg(s.Color));
     list.EndUpdate();
   } catch (...) {
     list.EndUpdate();

@@ -89,3 +89,33 @@ TEST(IpcPipes, LinesBothWaysAndOwnerOnlySocket) {
   server->StopListening();
   EXPECT_FALSE(server->GetIsListening());
 }
+
+// The server ends the connection: the client still gets the piece that had
+// no line end, then its close event, once.
+TEST(IpcPipes, ClientSeesTheServerClose) {
+  Fixture f;
+  auto server = f.c.Resolve<IXqvServiceIpcPipesServer>();
+  server->StartListening();
+  ASSERT_TRUE(server->GetIsListening());
+  int id = 0;
+  server->OnConnected().Add([&](int anId) { id = anId; });
+  auto client = f.c.Resolve<IXqvServiceIpcPipesClient>();
+  QStringList got;
+  int closed = 0;
+  client->OnDataIn().Add([&](const QString& text, const QByteArray&, bool eol) {
+    got << text + (eol ? QStringLiteral("|") : QStringLiteral("~"));
+  });
+  client->OnDisconnected().Add([&] { ++closed; });
+  client->SetPipeName(server->GetPipeName());
+  client->Connect();
+  Pump(*server, [&] { return id > 0; });
+  ASSERT_GT(id, 0);
+  server->Send(id, QByteArray("whole\r\ntail"));
+  server->Disconnect(id);
+  Pump(*server, [&] { return closed > 0; });
+  EXPECT_EQ(got, (QStringList{QStringLiteral("whole|"), QStringLiteral("tail~")}));
+  EXPECT_EQ(closed, 1);
+  client->Disconnect();
+  EXPECT_EQ(closed, 1);
+  server->StopListening();
+}

@@ -34,6 +34,10 @@ TEST(IniDocument, NamesStayFoundThroughWritesAndDeletions) {
   again.LoadFromText(ini.SaveToText() + QStringLiteral("[two]\nX=8\n"));
   EXPECT_EQ(again.GroupNames(), ini.GroupNames());
   EXPECT_EQ(again.ReadString(QStringLiteral("Two"), QStringLiteral("x")), QStringLiteral("8"));
+  // Letters beyond ASCII compare without regard to case as well.
+  again.Write(QStringLiteral("Größe"), QStringLiteral("Ärger"), QStringLiteral("9"));
+  EXPECT_EQ(again.ReadString(QStringLiteral("GRÖßE"), QStringLiteral("äRGER")), QStringLiteral("9"));
+  EXPECT_EQ(again.ReadString(QStringLiteral("größe"), QStringLiteral("arger"), QStringLiteral("no")), QStringLiteral("no"));
   again.Clear();
   EXPECT_TRUE(again.GroupNames().isEmpty());
   EXPECT_FALSE(again.HasGroup(QStringLiteral("Two")));

@@ -571,11 +571,13 @@ TEST(ProgramRuns, AConsoleBuildEndsWithEverythingWrittenAndCleanedUp) {
 // the dynamic loader's own account of the files it opened says so.
 TEST(ProgramRuns, ConsoleRunsLoadNoWindowOnlyLibraries) {
   if (!ProgramBuilt()) GTEST_SKIP() << "xqv10 is not built";
-  // Never opened by a console build without protection, signing, uploads or
-  // pictures; the global help opens no database or cipher library either.
+  // Never opened by a console build without protection, signing, uploads,
+  // pipes or pictures; the global help opens no database or cipher library either.
   const QList<QByteArray> notForABuild = {"WebEngine",  "libqpdf.",     "libgsf-",         "libxml2.",
                                           "libcurl.",   "libhunspell",  "libzint.",        "libwmf",
-                                          "libemf2svg.", "libqt6keychain.", "libgobject-", "libcpp-httplib"};
+                                          "libemf2svg.", "libqt6keychain.", "libgobject-", "libcpp-httplib",
+                                          "libQt6Network.", "libgssapi_krb5.", "libkrb5.",  "libproxy.",
+                                          "libQt6Svg."};
   const QList<QByteArray> notForHelp = notForABuild + QList<QByteArray>{"libcrypto.", "libssl.", "libsqlite3."};
   TProgramHome home;
   const QString project = MakeBuildProject(home.WorkFile(QStringLiteral("p.xqv")));
