@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLayout>
+#include <QLockFile>
 #include <QPixmap>
 #include <QTimer>
 #include <QVariant>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Xqv.Cli.Services.Graphics.h"
@@ -52,6 +54,39 @@ QString ProgramFolder() {
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
   return n > 0 ? QFileInfo(QString::fromLocal8Bit(path, n)).absolutePath() : QDir::currentPath();
 }
+
+// Takes aPath as a profile folder when it is a real folder of this user
+// (made, mode 0700, when missing) that no running process holds.
+std::unique_ptr<QLockFile> TakeProfileFolder(const QString& aPath) {
+  const QByteArray path = QFile::encodeName(aPath);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0) {
+    if (errno != ENOENT || ::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0) return nullptr;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return nullptr;
+  auto lock = std::make_unique<QLockFile>(aPath + QStringLiteral("/xqv-profile.lock"));
+  // Held as long as the program runs, however long: only a lock whose
+  // process has ended is taken over, never one that is merely old.
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return nullptr;
+  return lock;
+}
+
+}  // namespace
+
+QString XqvWebViewProfileFolder(const QString& aTemporaryFolder, std::unique_ptr<QLockFile>& aLock) {
+  const QString base = QDir(aTemporaryFolder).absoluteFilePath(QStringLiteral("XqvCustomCache"));
+  for (int n = 1; n <= 64; ++n) {
+    const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+    if (auto lock = TakeProfileFolder(path)) {
+      aLock = std::move(lock);
+      return path + QLatin1Char('/');
+    }
+  }
+  return {};
+}
+
+namespace {
 
 // The shared environment of the process.
 class TEnvironment {
@@ -91,8 +126,10 @@ class TEnvironment {
     if (!engine->HasProfile()) {
       PrepareProcess();
       // One profile for every browser, its data in "XqvCustomCache" of the
-      // temporary folder.
-      engine->EnsureProfile(QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("XqvCustomCache")) + QLatin1Char('/'));
+      // temporary folder (or the next free one; without any, nothing is
+      // kept on disk).
+      static std::unique_ptr<QLockFile> lock;
+      engine->EnsureProfile(XqvWebViewProfileFolder(QDir::tempPath(), lock));
     }
     return engine->HasProfile() ? engine : nullptr;
   }

@@ -29,6 +29,8 @@
 
 #include "Xqv.Cli.Services.h"
 
+class QLockFile;
+
 class IXqvCliServiceGraphics;
 class IXqvServiceDebugLogging;
 
@@ -111,6 +113,16 @@ class TXqvCliServiceWebViewHost : public TXqvCliService, public IXqvCliServiceWe
 // Before the application object exists, it only sets what the engine needs
 // then (shared OpenGL contexts, software rendering where no GPU is usable).
 void XqvWebViewStartEnvironment();
+
+// The folder (with a trailing separator) where the engine keeps a
+// process's browser data: "XqvCustomCache" in aTemporaryFolder, or
+// "XqvCustomCache-2", "-3", ... when a running process holds it or a link,
+// a file or another user's folder stands there. The engine maps some of its
+// files into memory, and two processes sharing them truncate each other's
+// files (a bus error) or wait on each other's locks. aLock receives the
+// lock on the folder, to be kept as long as the folder is used. Empty when
+// no folder could be taken.
+QString XqvWebViewProfileFolder(const QString& aTemporaryFolder, std::unique_ptr<QLockFile>& aLock);
 
 // Registers TXqvCliServiceWebViewHost as the singleton for
 // IXqvCliServiceWebViewHost.

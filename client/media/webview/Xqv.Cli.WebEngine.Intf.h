@@ -23,8 +23,9 @@ class IXqvWebEngine {
   virtual QWidget* NewBrowser(QWidget* aParent) = 0;
   virtual bool IsBrowser(const QWidget* aWidget) const = 0;
 
-  // The profile every browser shares, its data and cache in aFolder; made at
-  // the first call. False when the engine cannot make it.
+  // The profile every browser shares, its data and cache in aFolder (kept
+  // in memory when aFolder is empty); made at the first call. False when the
+  // engine cannot make it.
   virtual bool EnsureProfile(const QString& aFolder) = 0;
   virtual bool HasProfile() const = 0;
   virtual bool UsesSharedProfile(const QWidget* aBrowser) const = 0;

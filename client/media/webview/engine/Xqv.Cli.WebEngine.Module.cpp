@@ -41,9 +41,14 @@ class TWebEngine final : public IXqvWebEngine {
   bool EnsureProfile(const QString& aFolder) override {
     if (FProfile) return true;
     if (!QCoreApplication::instance()) return false;
-    FProfile = new QWebEngineProfile(QStringLiteral("XqvCustomCache"), QCoreApplication::instance());
-    FProfile->setPersistentStoragePath(aFolder);
-    FProfile->setCachePath(aFolder);
+    if (aFolder.isEmpty()) {
+      // No folder of its own: the browsers keep their data in memory.
+      FProfile = new QWebEngineProfile(QCoreApplication::instance());
+    } else {
+      FProfile = new QWebEngineProfile(QStringLiteral("XqvCustomCache"), QCoreApplication::instance());
+      FProfile->setPersistentStoragePath(aFolder);
+      FProfile->setCachePath(aFolder);
+    }
     QWebEngineSettings* s = FProfile->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

@@ -6,11 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLockFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef XQV_HAVE_WEBENGINE
 #include <QWebEngineView>
@@ -156,3 +165,42 @@ TEST(WebViewHost, WithoutAnEngineEveryRequestIsAnswered) {
 }
 
 #endif
+
+TEST(WebViewHost, EachProcessKeepsItsBrowserDataInAFolderOfItsOwn) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString base = temp.filePath(QStringLiteral("XqvCustomCache"));
+  // The first folder is held by a running program, the second is a link,
+  // the third a file, the fourth was held by a program that has ended.
+  ASSERT_TRUE(QDir().mkpath(base));
+  QLockFile running(base + QStringLiteral("/xqv-profile.lock"));
+  running.setStaleLockTime(0);
+  ASSERT_TRUE(running.tryLock(0));
+  ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("elsewhere"))));
+  ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("elsewhere")), base + QStringLiteral("-2")));
+  QFile file(base + QStringLiteral("-3"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("-4")));
+  QFile stale(base + QStringLiteral("-4/xqv-profile.lock"));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write(QByteArray::number(ended) + "\n\n\n");
+  stale.close();
+
+  std::unique_ptr<QLockFile> first, second;
+  EXPECT_EQ(XqvWebViewProfileFolder(temp.path(), first), base + QStringLiteral("-4/"));
+  ASSERT_TRUE(first && first->isLocked());
+  // Another process starting meanwhile gets a new folder, for this user only.
+  EXPECT_EQ(XqvWebViewProfileFolder(temp.path(), second), base + QStringLiteral("-5/"));
+  struct stat made {};
+  ASSERT_EQ(::stat(QFile::encodeName(base + QStringLiteral("-5")).constData(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+  EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("elsewhere/xqv-profile.lock"))));
+  // Once the first process has ended, its folder is free again.
+  first.reset();
+  std::unique_ptr<QLockFile> third;
+  EXPECT_EQ(XqvWebViewProfileFolder(temp.path(), third), base + QStringLiteral("-4/"));
+}

@@ -81,7 +81,10 @@ TEST(CodeEditorXvfb, SpacedLinesStandApartAndAFoldMarkClickHidesTheRegion) {
   ASSERT_TRUE(XdoClick(e.GutterArea()->mapToGlobal(mark.center())));
   ASSERT_TRUE(QTest::qWaitFor([&] { return e.IsFolded(0); }, 3000));
   // The window took the focus with the click: pictures without the
-  // blinking caret.
+  // blinking caret. The server may activate the window only after the
+  // click is handled, and activation gives the editor the focus again, so
+  // the focus goes once the window is active.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e, 5000));
   e.clearFocus();
   const QImage folded = GrabWindow(&e);
   const QList<int> shown = InkBandTops(textArea());
