@@ -146,6 +146,11 @@ class TDataConnectionTopicContentServer : public IXqvTopicContentServer {
     return Svc().SetTopicContent(aTopicId, aContent);
   }
   QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds) override { return Svc().GetTopicsContent(aTopicIds); }
+  std::function<QList<QByteArray>(const QStringList&)> ReaderForThreads() override {
+    std::shared_ptr<IXqv_RO_Service_Xqv5> svc = modDataConnection ? modDataConnection->ServiceXqv5ForThreads() : nullptr;
+    if (!svc) return {};
+    return [svc](const QStringList& aTopicIds) { return svc->GetTopicsContent(aTopicIds); };
+  }
 
  private:
   static IXqv_RO_Service_Xqv5& Svc() {
@@ -1284,6 +1289,17 @@ std::unique_ptr<QBuffer> TXqvTopics::GetTopicContent(const QString& aTopicId) {
   return r;
 }
 
+bool TXqvTopics::GetTopicContentWithoutServer(const QString& aTopicId, QByteArray& aContent) {
+  {
+    TReadScope s(*this);
+    if (!s.Ok() || !FindTopic(aTopicId) || !XqvTopicsContent) {
+      aContent.clear();
+      return true;
+    }
+  }
+  return XqvTopicsContent->TakeContentWithoutServer(aTopicId, aContent);
+}
+
 void TXqvTopics::PrefetchTopicContents(const QStringList& aTopicIds) {
   if (!XqvTopicsContent) return;
   QStringList ids;
@@ -1431,14 +1447,21 @@ void TXqvTopicsContent::PrefetchTopicContents(const QStringList& aTopicIds) {
   }
 }
 
-QByteArray TXqvTopicsContent::GetTopicContent(const QString& aTopicId) {
-  const auto local = FLocalData.find(aTopicId);
-  if (local != FLocalData.end()) return local->second;
-  if (const auto ahead = FPrefetched.find(aTopicId); ahead != FPrefetched.end()) {
-    QByteArray content = std::move(*ahead);
-    FPrefetched.erase(ahead);
-    return content;
+bool TXqvTopicsContent::TakeContentWithoutServer(const QString& aTopicId, QByteArray& aContent) {
+  if (const auto local = FLocalData.find(aTopicId); local != FLocalData.end()) {
+    aContent = local->second;
+    return true;
   }
+  if (const auto ahead = FPrefetched.find(aTopicId); ahead != FPrefetched.end()) {
+    aContent = std::move(*ahead);
+    FPrefetched.erase(ahead);
+    return true;
+  }
+  return false;
+}
+
+QByteArray TXqvTopicsContent::GetTopicContent(const QString& aTopicId) {
+  if (QByteArray content; TakeContentWithoutServer(aTopicId, content)) return content;
   try {
     if (!FServer) throw EInvalidOperation(QStringLiteral("No project server"));
     return FServer->GetTopicContent(aTopicId);

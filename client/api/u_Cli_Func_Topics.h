@@ -60,6 +60,11 @@ class IXqvTopicContentServer {
   // The documents of many topics in the order asked, each what
   // GetTopicContent answers; the default reads them one by one.
   virtual QList<QByteArray> GetTopicsContent(const QStringList& aTopicIds);
+  // A reader of many documents (as GetTopicsContent) that other threads may
+  // call, side by side with each other and with this thread; empty when
+  // this server is read on the main thread only. It raises what the read
+  // raises and reports nothing.
+  virtual std::function<QList<QByteArray>(const QStringList& aTopicIds)> ReaderForThreads() { return {}; }
 };
 std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer();
 
@@ -164,6 +169,12 @@ class TXqvTopics : public TXqvFuncBase {
   // Reads the documents of the ids that name topics ahead of their
   // GetTopicContent, in one batched server read (see TXqvTopicsContent).
   void PrefetchTopicContents(const QStringList& aTopicIds);
+  // GetTopicContent's answer when it needs no read of the server: true with
+  // aContent set for an id that names no topic (empty) or a topic with an
+  // unsent local copy. False for the server's copy, which another thread may
+  // read with XqvTopicsContent's ServerReaderForThreads; a read that fails
+  // there is made again with GetTopicContent, which reports it.
+  bool GetTopicContentWithoutServer(const QString& aTopicId, QByteArray& aContent);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   QString GetTopicContentChecksum(const QString& aTopicId);
   QString GetTopicContentAsHtml(const QString& aTopicId);
@@ -261,6 +272,13 @@ class TXqvTopicsContent : public TXqvFuncBase {
   void PrefetchTopicContents(const QStringList& aTopicIds);
   void ForgetPrefetchedContents() { FPrefetched.clear(); }
   int PrefetchedCount() const { return static_cast<int>(FPrefetched.size()); }
+  // The unsent local copy of the topic, or the one read ahead (taken): true
+  // with aContent set; false when GetTopicContent would ask the server.
+  bool TakeContentWithoutServer(const QString& aTopicId, QByteArray& aContent);
+  // See IXqvTopicContentServer::ReaderForThreads (empty without a server).
+  std::function<QList<QByteArray>(const QStringList& aTopicIds)> ServerReaderForThreads() const {
+    return FServer ? FServer->ReaderForThreads() : nullptr;
+  }
   QString GetTopicContentChecksum(const QString& aTopicId);
   void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
   void DeleteItem(const QString& aTopicId);

@@ -237,6 +237,11 @@ bool TmodDataConnection::IsBoundToTCP() const { return FChannel && FChannel.get(
 IXqv_RO_Service_Xqv5& TmodDataConnection::ServiceXqv5() const { return *FServiceXqv5; }
 IXqv_RO_Service_Login& TmodDataConnection::ServiceLogin() const { return *FServiceLogin; }
 IXqv_RO_Service_Projects& TmodDataConnection::ServiceProjects() const { return *FServiceProjects; }
+std::shared_ptr<IXqv_RO_Service_Xqv5> TmodDataConnection::ServiceXqv5ForThreads() const {
+  if (!FChannel || !IsBoundToDLL()) return nullptr;
+  return std::make_shared<TXqv_RO_Service_Xqv5_Proxy>(
+      TXqvRoRemoteService(QStringLiteral("Xqv.RO.Service.Xqv5"), FChannel, FMessage));
+}
 
 bool TmodDataConnection::Login(const QString& aUserName, const QString& aPassword) {
   try {

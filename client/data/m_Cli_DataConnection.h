@@ -144,6 +144,11 @@ class TmodDataConnection : public IXqvEventSinkHandler, public IDataUpdateEvent,
   IXqv_RO_Service_Xqv5& ServiceXqv5() const;
   IXqv_RO_Service_Login& ServiceLogin() const;
   IXqv_RO_Service_Projects& ServiceProjects() const;
+  // A service of its own for reads on other threads, over the in-process
+  // channel (which the library serves from any thread, one call at a time);
+  // null while bound to a network server. Valid until the services are bound
+  // again or the module goes.
+  std::shared_ptr<IXqv_RO_Service_Xqv5> ServiceXqv5ForThreads() const;
   // Binds the three services to aChannel (the in-process channel when null;
   // ChannelTCP().shared_from_this() for server mode).
   void BindServices(std::shared_ptr<IXqvRoTransportChannel> aChannel);

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
@@ -315,7 +318,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   constexpr int kDecodeWorkers = 3;  // enough to stay a batch ahead
   const bool decodeAhead = XqvTopics && topics.size() >= kDecodeAheadFrom && XqvParallelThreads() > 1;
   struct TRead {
-    bool Normal = false;  // a normal topic, read ahead
+    bool Normal = false;        // a normal topic, read ahead
+    bool FromServer = false;    // its document is read by a part
+    bool ServerFailed = false;  // written by the part: read again here
     QByteArray Content;
     TRVDetachedStreamPtr Decoded;  // written by the part that decodes it
     std::exception_ptr Failure;    // raised when the topic's turn comes
@@ -323,7 +328,69 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   struct TBatch {
     size_t First = 0;
     std::vector<TRead> Read;
+    QStringList FromServer;  // the ids of the documents the parts read
+    std::once_flag ServerRead;
     std::unique_ptr<TXqvParallelJob> Decoding;
+  };
+  // In this process the server's documents of a batch are read in one go
+  // by the first of its parts that begins (the server library serves any
+  // thread, one call at a time): this thread only takes what needs no
+  // server, such as unsent local copies. Every read has ended when the
+  // assembly does, however it ends.
+  struct TServerReads {
+    std::function<QList<QByteArray>(const QStringList&)> Read;
+    std::mutex Lock;
+    std::condition_variable Ended;
+    int Active = 0;
+    bool Closed = false;
+    bool Enter() {
+      const std::lock_guard g(Lock);
+      if (Closed) return false;
+      ++Active;
+      return true;
+    }
+    void Leave() {
+      const std::lock_guard g(Lock);
+      if (--Active == 0) Ended.notify_all();
+    }
+    void Close() {
+      std::unique_lock g(Lock);
+      Closed = true;
+      Ended.wait(g, [this] { return Active == 0; });
+    }
+  };
+  std::shared_ptr<TServerReads> serverReads;
+  if (decodeAhead && !readAhead && XqvTopicsContent)
+    if (auto reader = XqvTopicsContent->ServerReaderForThreads()) {
+      serverReads = std::make_shared<TServerReads>();
+      serverReads->Read = std::move(reader);
+    }
+  struct TCloseServerReads {
+    const std::shared_ptr<TServerReads>& Reads;
+    ~TCloseServerReads() {
+      if (Reads) Reads->Close();
+    }
+  } closeServerReads{serverReads};
+  const auto readOnPart = [](TServerReads* aReads, TBatch& b) {
+    QList<QByteArray> contents;
+    if (aReads && aReads->Enter()) {
+      try {
+        contents = aReads->Read(b.FromServer);
+      } catch (...) {
+        contents.clear();
+      }
+      aReads->Leave();
+    }
+    // A short answer is a failure: each of them is read again.
+    const bool whole = contents.size() == b.FromServer.size();
+    qsizetype next = 0;
+    for (TRead& r : b.Read)
+      if (r.FromServer) {
+        if (whole)
+          r.Content = std::move(contents[next++]);
+        else
+          r.ServerFailed = true;
+      }
   };
   const auto readBatch = [&](size_t aFirst) {
     auto b = std::make_shared<TBatch>();
@@ -336,7 +403,12 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
         const QString& id = topics[aFirst + j].Id;
         if (XqvTopics->GetTopicKind(id) != 0) continue;
         r.Normal = true;
-        if (std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(id)) r.Content = content->data();
+        if (serverReads) {
+          r.FromServer = !XqvTopics->GetTopicContentWithoutServer(id, r.Content);
+          if (r.FromServer) b->FromServer << id;
+        } else if (std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(id)) {
+          r.Content = content->data();
+        }
       } catch (...) {
         r.Failure = std::current_exception();
       }
@@ -346,27 +418,47 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     TBatch* batch = b.get();
     batch->Decoding = std::make_unique<TXqvParallelJob>(
         int(batch->Read.size()),
-        [keep = std::weak_ptr<TBatch>(b)](int j) {
+        [keep = std::weak_ptr<TBatch>(b), reads = serverReads, readOnPart](int j) {
           if (const std::shared_ptr<TBatch> held = keep.lock()) {
+            if (!held->FromServer.isEmpty())
+              std::call_once(held->ServerRead, [&] { readOnPart(reads.get(), *held); });
             TRead& r = held->Read[size_t(j)];
-            if (r.Normal && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
+            if (r.Normal && !r.ServerFailed && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
           }
         },
         std::min(XqvParallelThreads() - 1, kDecodeWorkers), false);
     return b;
   };
-  std::shared_ptr<TBatch> batch, nextBatch;
+  // The batches after the current one: read on parts, two are ahead so
+  // that a batch's read and decoding have the time of a whole batch here.
+  const size_t batchesAhead = serverReads ? 2 : 1;
+  std::shared_ptr<TBatch> batch;
+  std::deque<std::shared_ptr<TBatch>> nextBatches;
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
     TRead* ahead = nullptr;
     bool decoded = false;
     if (decodeAhead) {
       if (!batch || i == batch->First + batch->Read.size()) {
-        batch = nextBatch ? std::move(nextBatch) : readBatch(i);
-        const size_t after = batch->First + batch->Read.size();
-        nextBatch = after < topics.size() ? readBatch(after) : nullptr;
+        if (nextBatches.empty()) {
+          batch = readBatch(i);
+        } else {
+          batch = std::move(nextBatches.front());
+          nextBatches.pop_front();
+        }
+        while (nextBatches.size() < batchesAhead) {
+          const TBatch& last = nextBatches.empty() ? *batch : *nextBatches.back();
+          const size_t after = last.First + last.Read.size();
+          if (after >= topics.size()) break;
+          nextBatches.push_back(readBatch(after));
+        }
       }
       ahead = &batch->Read[i - batch->First];
+      if (ahead->FromServer) {
+        // The batch's documents are needed now: read here unless a part has
+        // (or waited for the part that is reading them).
+        std::call_once(batch->ServerRead, [&] { readOnPart(serverReads.get(), *batch); });
+      }
       decoded = batch->Decoding->Done(int(i - batch->First));
     } else {
       readAheadAt(i);
@@ -376,6 +468,15 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     keys << key;
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'S'), true);
     const int first = doc.ItemCount();
+    if (ahead && ahead->ServerFailed) {
+      // Read again the way that reports a failure, at the topic's turn.
+      try {
+        std::unique_ptr<QBuffer> content = XqvTopics->GetTopicContent(t.Id);
+        ahead->Content = content ? content->data() : QByteArray();
+      } catch (...) {
+        ahead->Failure = std::current_exception();
+      }
+    }
     if (ahead && ahead->Failure) std::rethrow_exception(ahead->Failure);
     if (ahead && ahead->Normal) {
       // Not decoded yet: its part may be running, so its slot stays the part's.

@@ -225,10 +225,13 @@ namespace {
 // ahead, the split in stretches, the plain texts of the search data worked
 // out ahead): the site is byte for byte the site of the single-threaded
 // path. 500 topics of lists, tables, links to each other and anchors, among
-// the fixture's (a picture from the library, a hidden topic, keywords).
+// the fixture's (a picture from the library, a hidden topic, keywords). The
+// documents are saved to the project server (read there on worker threads),
+// some changed again and not sent (those copies are the ones built).
 TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
   Fixture();
   QString previous = T2;
+  QStringList ids;
   for (int k = 0; k < 500; ++k) {
     const QString id = Topic(QStringLiteral("Topic %1 & co").arg(k), QStringLiteral("t%1").arg(k), 0);
     if (k % 7 == 3) ASSERT_TRUE(XqvTopics->MoveTopicRight(id));
@@ -240,7 +243,11 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
     if (k % 11 == 0) html += QStringLiteral("<pre>code  %1</pre>").arg(k);
     Content(id, html, previous);
     previous = id;
+    ids << id;
   }
+  XqvProjects->SaveProject();
+  ASSERT_EQ(XqvTopicsContent->PendingCount(), 0);
+  for (int k = 1; k < 500; k += 97) Content(ids[k], QStringLiteral("<p>Changed %1, not sent.</p>").arg(k));
   const auto site = [&](int aThreads, const QString& aFolder) -> QString {
     XqvSetParallelThreads(aThreads);
     auto g = Generator<THtmlProbe>();
@@ -256,6 +263,8 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
   EXPECT_EQ(Tree(many), files);
   for (const QString& f : files)
     EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+  EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t98.html")).contains("Changed 98, not sent."));
+  EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t99.html")).contains("Part 99"));
 }
 
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
