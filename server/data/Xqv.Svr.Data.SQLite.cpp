@@ -324,13 +324,7 @@ void TXqvSqlConnection::Check(int aResult) const {
   if (aResult != SQLITE_OK && aResult != SQLITE_DONE && aResult != SQLITE_ROW) Raise(FDb, aResult);
 }
 
-void TXqvSqlConnection::SetExclusiveLockingMode() {
-  ExecSql(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-  // The file is this connection's alone: its pages are read through a
-  // mapping of the file (at most the first 256 MiB) instead of a copy into
-  // the page cache per read, which a build's read of every topic feels.
-  ExecSql(QStringLiteral("PRAGMA mmap_size = 268435456"));
-}
+void TXqvSqlConnection::SetExclusiveLockingMode() { ExecSql(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")); }
 
 int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams) {
   if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
