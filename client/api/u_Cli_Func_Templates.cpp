@@ -87,85 +87,27 @@ TXqvTemplateHierarchy NodeOf(const TXqvTemplateInfo& t) {
 
 // --- TXqvTemplates ----------------------------------------------------------------
 
-TXqvTemplates::TXqvTemplates() : FOptionsSettings(xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>()) {
-  // The first scan runs while the data connection starts: one unreadable
-  // template must not keep the program from starting, so its failure is
-  // logged and the list stays as far as it got. Later scans raise.
-  try {
-    UpdateTemplateList();
-  } catch (const Exception&) {
-    if (const auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
-      log->LogException(QStringLiteral("TXqvTemplates.Create"));
-  }
-  if (FOptionsSettings)
-    FUserPathChanged.emplace(FOptionsSettings->OnTemplatesUserPathChanged(), [this] { UpdateTemplateList(); });
-}
+namespace {
 
-TXqvTemplates::~TXqvTemplates() = default;
-
-void TXqvTemplates::UpdateTemplateList() {
-  FTemplateList.clear();
-  FTemplateCategoryHierarchy.clear();
-  if (!FOptionsSettings) return;
-  const QString roots[] = {WithSlash(FOptionsSettings->GetTemplatesSystemPath()),
-                           WithSlash(FOptionsSettings->GetTemplatesUserPath())};
-  QStringList kinds;
-  for (const QString& root : roots) {
-    if (root.isEmpty()) continue;
-    for (const QString& name : SubFolders(root))
-      if (IsBuildKind(name) && !kinds.contains(name)) kinds << name;
-  }
-  for (const QString& kind : kinds)
-    for (const QString& root : roots)
-      if (!root.isEmpty()) ScanKindFolder(root, kind);
-  MergeInheritedVariables();
-  BuildHierarchy();
-}
-
-void TXqvTemplates::ScanKindFolder(const QString& aRoot, const QString& aKind) {
-  const QString kindFolder = aRoot + aKind + QLatin1Char('/');
-  if (!QFileInfo(kindFolder).isDir()) return;
-  const QString systemRoot = WithSlash(FOptionsSettings->GetTemplatesSystemPath());
-  for (const QString& f : SubFolders(kindFolder)) {
-    const QString folder = kindFolder + f;
-    auto it = std::find_if(FTemplateList.begin(), FTemplateList.end(),
-                           [&](const TXqvTemplateInfo& t) { return t.folder == folder; });
-    if (it == FTemplateList.end()) it = FTemplateList.insert(FTemplateList.end(), TXqvTemplateInfo());
-    TXqvTemplateInfo& t = *it;
-    t.standard = aRoot == systemRoot;
-    t.name = f;
-    t.category.clear();
-    const QString infoPath = folder + QLatin1Char('/') + kInfoFile;
-    if (QFileInfo(infoPath).isFile()) {
-      TXqvIniDocument info;
-      info.Load(infoPath);
-      t.name = info.ReadString(kConfig, QStringLiteral("name"), f);
-      t.category = info.ReadString(kConfig, QStringLiteral("category"));
-      t.extension = info.ReadString(kConfig, QStringLiteral("extension"));
-      t.topicextension = info.ReadString(kConfig, QStringLiteral("topicextension"));
-      t.inherits = info.ReadString(kConfig, QStringLiteral("inherits"));
-      t.variables = ReadVariables(info);
-      if (const TXqvGeneratorClass* c = TXqvGeneratorAbstract::GetGeneratorClassFromBuildKind(aKind))
-        c->AddCustomVariables(t.variables);
-      SortByName(t.variables);
-    }
-    t.folder = folder;
-    t.kind = aKind;
-  }
-}
-
-void TXqvTemplates::MergeInheritedVariables() {
-  // In list order, so that a parent met earlier gives its merged list and a
-  // parent met later the list it had before its own merge.
-  for (TXqvTemplateInfo& t : FTemplateList) {
+// In list order, so that a parent met earlier gives its merged list and a
+// parent met later the list it had before its own merge. A parent is looked
+// up within the same kind, so one kind's templates can be merged alone.
+void MergeInheritedVariables(TXqvTemplateInfoArray& aList) {
+  for (TXqvTemplateInfo& t : aList) {
     if (t.inherits.isEmpty()) continue;
-    const TXqvTemplateInfo parent = GetTemplateFromName(t.inherits, t.kind);
-    if (parent.name != t.inherits || parent.variables.empty()) continue;
+    const TXqvTemplateInfo* parentPtr = nullptr;
+    for (const TXqvTemplateInfo& c : aList)
+      if (XqvSameTextAscii(c.name, t.inherits) && XqvSameTextAscii(c.kind, t.kind)) {
+        parentPtr = &c;
+        break;
+      }
+    if (!parentPtr || parentPtr->name != t.inherits || parentPtr->variables.empty()) continue;
+    const TXqvTemplateVariableInfoArray parentVariables = parentPtr->variables;
     if (t.variables.empty()) {
-      t.variables = parent.variables;
+      t.variables = parentVariables;
       continue;
     }
-    TXqvTemplateVariableInfoArray merged = parent.variables;
+    TXqvTemplateVariableInfoArray merged = parentVariables;
     std::vector<bool> used(t.variables.size(), false);
     for (TXqvTemplateVariableInfo& v : merged) {
       for (size_t i = 0; i < t.variables.size(); ++i) {
@@ -183,7 +125,146 @@ void TXqvTemplates::MergeInheritedVariables() {
   }
 }
 
-void TXqvTemplates::BuildHierarchy() {
+const TXqvTemplateInfo* FindByName(const TXqvTemplateInfoArray& aList, const QString& aName, const QString& aKind) {
+  for (const TXqvTemplateInfo& t : aList)
+    if (XqvSameTextAscii(t.name, aName) && XqvSameTextAscii(t.kind, aKind)) return &t;
+  return nullptr;
+}
+
+TXqvTemplateInfo DefaultIn(const TXqvTemplateInfoArray& aList, const QString& aKind) {
+  const TXqvTemplateInfo* first = nullptr;
+  for (const TXqvTemplateInfo& t : aList) {
+    if (!XqvSameTextAscii(t.kind, aKind)) continue;
+    const QString folderName = QFileInfo(t.folder).fileName();
+    if (XqvSameTextAscii(folderName, QStringLiteral("default")) || XqvSameTextAscii(folderName, QStringLiteral("c-consts")))
+      return t;
+    if (!first) first = &t;
+  }
+  return first ? *first : TXqvTemplateInfo();
+}
+
+}  // namespace
+
+TXqvTemplates::TXqvTemplates() : FOptionsSettings(xqv::di::GlobalContainer().TryResolve<IXqvCliOptionsSettings>()) {
+  // Only the roots are listed now; a kind's templates are read when asked
+  // for. One unreadable template must not keep the program from starting,
+  // so a failure of these reads is logged and the list stays as far as it
+  // got. Later scans raise.
+  ScanRoots();
+  FOnDemand = true;
+  if (FOptionsSettings)
+    FUserPathChanged.emplace(FOptionsSettings->OnTemplatesUserPathChanged(), [this] { UpdateTemplateList(); });
+}
+
+TXqvTemplates::~TXqvTemplates() = default;
+
+void TXqvTemplates::ScanRoots() {
+  FRoots[0].clear();
+  FRoots[1].clear();
+  FKinds.clear();
+  if (!FOptionsSettings) return;
+  FRoots[0] = WithSlash(FOptionsSettings->GetTemplatesSystemPath());
+  FRoots[1] = WithSlash(FOptionsSettings->GetTemplatesUserPath());
+  for (const QString& root : FRoots) {
+    if (root.isEmpty()) continue;
+    for (const QString& name : SubFolders(root))
+      if (IsBuildKind(name) && !FKinds.contains(name)) FKinds << name;
+  }
+}
+
+void TXqvTemplates::UpdateTemplateList() {
+  std::lock_guard lock(FLock);
+  FOnDemand = false;
+  FOnDemandFailed = false;
+  FComplete = true;
+  FKindTemplates.clear();
+  FTemplateList.clear();
+  FTemplateCategoryHierarchy.clear();
+  ScanRoots();
+  for (const QString& kind : FKinds)
+    for (const QString& root : FRoots)
+      if (!root.isEmpty()) ScanKindFolder(FTemplateList, root, kind);
+  MergeInheritedVariables(FTemplateList);
+  BuildHierarchy();
+}
+
+void TXqvTemplates::ScanKindFolder(TXqvTemplateInfoArray& aList, const QString& aRoot, const QString& aKind) const {
+  const QString kindFolder = aRoot + aKind + QLatin1Char('/');
+  if (!QFileInfo(kindFolder).isDir()) return;
+  for (const QString& f : SubFolders(kindFolder)) {
+    const QString folder = kindFolder + f;
+    // The same folder twice when both roots are one.
+    auto it = std::find_if(aList.begin(), aList.end(), [&](const TXqvTemplateInfo& t) { return t.folder == folder; });
+    if (it == aList.end()) it = aList.insert(aList.end(), TXqvTemplateInfo());
+    TXqvTemplateInfo& t = *it;
+    t.folder = folder;
+    t.kind = aKind;
+    t.standard = aRoot == FRoots[0];
+    t.name = f;
+    t.category.clear();
+    const QString infoPath = folder + QLatin1Char('/') + kInfoFile;
+    if (QFileInfo(infoPath).isFile()) {
+      TXqvIniDocument info;
+      info.Load(infoPath);
+      t.name = info.ReadString(kConfig, QStringLiteral("name"), f);
+      t.category = info.ReadString(kConfig, QStringLiteral("category"));
+      t.extension = info.ReadString(kConfig, QStringLiteral("extension"));
+      t.topicextension = info.ReadString(kConfig, QStringLiteral("topicextension"));
+      t.inherits = info.ReadString(kConfig, QStringLiteral("inherits"));
+      t.variables = ReadVariables(info);
+      if (const TXqvGeneratorClass* c = TXqvGeneratorAbstract::GetGeneratorClassFromBuildKind(aKind))
+        c->AddCustomVariables(t.variables);
+      SortByName(t.variables);
+    }
+  }
+}
+
+const TXqvTemplateInfoArray& TXqvTemplates::KindTemplates(const QString& aKind) const {
+  const QString key = XqvLowerAscii(aKind);
+  auto found = FKindTemplates.find(key);
+  if (found != FKindTemplates.end()) return found->second;
+  TXqvTemplateInfoArray& list = FKindTemplates[key];
+  if (FOnDemandFailed) return list;
+  // The kind folders of this kind in list order, each with the system root's
+  // templates, then the user root's: the kind's part of the whole list.
+  try {
+    for (const QString& kind : FKinds) {
+      if (!XqvSameTextAscii(kind, aKind)) continue;
+      for (const QString& root : FRoots)
+        if (!root.isEmpty()) ScanKindFolder(list, root, kind);
+    }
+    MergeInheritedVariables(list);
+  } catch (const Exception&) {
+    FOnDemandFailed = true;
+    if (const auto log = xqv::di::GlobalContainer().TryResolve<IXqvServiceDebugLogging>())
+      log->LogException(QStringLiteral("TXqvTemplates.Create"));
+  }
+  return list;
+}
+
+void TXqvTemplates::Complete() const {
+  if (FComplete) return;
+  FComplete = true;
+  for (const QString& kind : FKinds)
+    for (const TXqvTemplateInfo& t : KindTemplates(kind))
+      if (t.kind == kind) FTemplateList.push_back(t);
+  // A scan that failed at the start leaves no hierarchy.
+  if (!FOnDemandFailed) BuildHierarchy();
+}
+
+const TXqvTemplateInfoArray& TXqvTemplates::GetTemplateList() const {
+  std::lock_guard lock(FLock);
+  Complete();
+  return FTemplateList;
+}
+
+const TXqvTemplateHierarchyArray& TXqvTemplates::GetTemplateCategoryHierarchy() const {
+  std::lock_guard lock(FLock);
+  Complete();
+  return FTemplateCategoryHierarchy;
+}
+
+void TXqvTemplates::BuildHierarchy() const {
   for (const TXqvTemplateInfo& t : FTemplateList) {
     if (t.category.isEmpty()) {
       FTemplateCategoryHierarchy.push_back(NodeOf(t));
@@ -204,31 +285,43 @@ void TXqvTemplates::BuildHierarchy() {
 }
 
 TXqvTemplateInfo TXqvTemplates::GetTemplateFromName(const QString& aTemplateName, const QString& aTemplateKind) const {
-  for (const TXqvTemplateInfo& t : FTemplateList)
-    if (XqvSameTextAscii(t.name, aTemplateName) && XqvSameTextAscii(t.kind, aTemplateKind)) return t;
-  return {};
+  std::lock_guard lock(FLock);
+  const TXqvTemplateInfo* t =
+      FindByName(FOnDemand ? KindTemplates(aTemplateKind) : FTemplateList, aTemplateName, aTemplateKind);
+  return t ? *t : TXqvTemplateInfo();
 }
 
 TXqvTemplateInfo TXqvTemplates::GetDefaultTemplateFor(const QString& aTemplateKind) const {
-  const TXqvTemplateInfo* first = nullptr;
-  for (const TXqvTemplateInfo& t : FTemplateList) {
-    if (!XqvSameTextAscii(t.kind, aTemplateKind)) continue;
-    const QString folderName = QFileInfo(t.folder).fileName();
-    if (XqvSameTextAscii(folderName, QStringLiteral("default")) || XqvSameTextAscii(folderName, QStringLiteral("c-consts")))
-      return t;
-    if (!first) first = &t;
+  std::lock_guard lock(FLock);
+  return DefaultIn(FOnDemand ? KindTemplates(aTemplateKind) : FTemplateList, aTemplateKind);
+}
+
+TXqvTemplateInfo TXqvTemplates::GetTemplateFromFolder(const QString& aTemplatePath) const {
+  const QString path = WithSlash(aTemplatePath);
+  auto findIn = [&](const TXqvTemplateInfoArray& aList) -> const TXqvTemplateInfo* {
+    for (const TXqvTemplateInfo& t : aList)
+      if (WithSlash(t.folder) == path) return &t;
+    return nullptr;
+  };
+  std::lock_guard lock(FLock);
+  if (!FOnDemand) {
+    const TXqvTemplateInfo* t = findIn(FTemplateList);
+    return t ? *t : TXqvTemplateInfo();
   }
-  return first ? *first : TXqvTemplateInfo();
+  // Every template folder is <root><kind folder>/<name>, so only the kind
+  // whose folder starts the path can hold it.
+  for (const QString& kind : FKinds)
+    for (const QString& root : FRoots) {
+      if (root.isEmpty() || !path.startsWith(root + kind + QLatin1Char('/'))) continue;
+      if (const TXqvTemplateInfo* t = findIn(KindTemplates(kind))) return *t;
+    }
+  return {};
 }
 
 // --- TXqvTemplatesEx ----------------------------------------------------------------
 
 TXqvTemplateInfo TXqvTemplatesEx::GetTemplateInfoFromPath(const QString& aTemplatePath) const {
-  if (!XqvTemplates) return {};
-  const QString path = WithSlash(aTemplatePath);
-  for (const TXqvTemplateInfo& t : XqvTemplates->GetTemplateList())
-    if (WithSlash(t.folder) == path) return t;
-  return {};
+  return XqvTemplates ? XqvTemplates->GetTemplateFromFolder(aTemplatePath) : TXqvTemplateInfo();
 }
 
 QString TXqvTemplatesEx::GetTemplateKindFromPath(const QString& aTemplatePath) const {

@@ -22,10 +22,17 @@
 // the disk. A scan raises what the file system raises (an unreadable
 // "template.info"; the list is then left as far as it got), except the one
 // at creation, which logs it; missing roots, kind folders and info files are
-// no failures.
+// no failures. The scan at creation fixes the roots and the kind folders
+// only and reads a kind's templates when that kind is first asked about (a
+// console build needs one kind of nine); the whole list is put together, in
+// the same order, when it is first asked for. Every answer is the one a
+// complete scan at creation would give; the look-ups are safe from several
+// threads.
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "Xqv.Cli.Types.h"
@@ -48,8 +55,8 @@ class TXqvTemplates {
   // Kinds in the order the system root, then the user root lists them; per
   // kind the system root's templates, then the user root's. Variables are
   // sorted by name; the hierarchy is sorted by name at both levels.
-  const TXqvTemplateInfoArray& GetTemplateList() const { return FTemplateList; }
-  const TXqvTemplateHierarchyArray& GetTemplateCategoryHierarchy() const { return FTemplateCategoryHierarchy; }
+  const TXqvTemplateInfoArray& GetTemplateList() const;
+  const TXqvTemplateHierarchyArray& GetTemplateCategoryHierarchy() const;
   // The first template in list order with that name and kind (ASCII letters
   // in any case); an empty record when none.
   TXqvTemplateInfo GetTemplateFromName(const QString& aTemplateName, const QString& aTemplateKind) const;
@@ -57,15 +64,34 @@ class TXqvTemplates {
   // "c-consts" (any case); without one the first template of the kind; an
   // empty record only when the kind has no template.
   TXqvTemplateInfo GetDefaultTemplateFor(const QString& aTemplateKind) const;
+  // The template whose folder equals the path (a trailing "/" on either
+  // side ignored; letter case counts); an empty record when none.
+  TXqvTemplateInfo GetTemplateFromFolder(const QString& aTemplatePath) const;
 
  private:
-  void ScanKindFolder(const QString& aRoot, const QString& aKind);
-  void MergeInheritedVariables();
-  void BuildHierarchy();
+  void ScanRoots();
+  void ScanKindFolder(TXqvTemplateInfoArray& aList, const QString& aRoot, const QString& aKind) const;
+  void BuildHierarchy() const;
+  // The templates of one kind (kind folders whose names differ in letter
+  // case only are one kind), scanned on first use; FLock held.
+  const TXqvTemplateInfoArray& KindTemplates(const QString& aKind) const;
+  // Puts the whole list together from the kinds' templates; FLock held.
+  void Complete() const;
 
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
-  TXqvTemplateHierarchyArray FTemplateCategoryHierarchy;
-  TXqvTemplateInfoArray FTemplateList;
+  mutable std::mutex FLock;
+  // The system root, then the user root ("/" at the end; empty when unset).
+  QString FRoots[2];
+  // The kind folders in list order.
+  QStringList FKinds;
+  // Between creation and the first rescan the kinds are read on demand.
+  bool FOnDemand = false;
+  // A kind's scan failed on demand: the kinds not read yet stay empty.
+  mutable bool FOnDemandFailed = false;
+  mutable bool FComplete = false;
+  mutable std::map<QString, TXqvTemplateInfoArray> FKindTemplates;
+  mutable TXqvTemplateHierarchyArray FTemplateCategoryHierarchy;
+  mutable TXqvTemplateInfoArray FTemplateList;
   std::optional<TXqvEventSubscription<TXqvEvent<>>> FUserPathChanged;
 };
 

@@ -3120,8 +3120,28 @@ std::vector<Token> Compiler::Lex(const QString& text, int file) {
   return out;
 }
 
+// A name of ASCII letters, digits and "_" alone: one identifier token.
+static bool IsPlainName(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    if (!letter && (i == 0 || c < u'0' || c > u'9')) return false;
+  }
+  return !text.isEmpty();
+}
+
 Type* Compiler::TypeFromText(const QString& text, const Pos& pos, bool aOpenArray) {
   if (text.isEmpty()) return nullptr;
+  // Most native declarations name a declared type: look it up as the parser
+  // would, without tokenizing. Anything else (keywords, unknown names,
+  // compound types) takes the parser and its messages.
+  if (recursion < 160 && IsPlainName(text) && !IsKeyword(XqvLowerAscii(text))) {
+    Sym* s = Lookup(text);
+    if (s && s->k == Sym::TypeS) {
+      ++s->uses;
+      return s->type;
+    }
+  }
   std::vector<Token> saved;
   saved.swap(toks);
   size_t savedP = p;
@@ -3313,7 +3333,7 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
           c->fieldTypes = c->parent->fieldTypes;
           c->vmt = c->parent->vmt;
         }
-        pd.classByName[cd.name.toLower()] = c;
+        pd.classByName[LowerName(cd.name)] = c;
         pd.classes.push_back(std::move(ci));
         Sym* s = NewSym(Sym::TypeS, cd.name, pos);
         s->type = t;
@@ -3339,7 +3359,7 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
           if (m.attrs & TXqvScriptClassDecl::maOverride) {
             Routine* base = nullptr;
             if (c->parent)
-              if (auto* g = c->parent->FindMethods(r->name.toLower()))
+              if (auto* g = c->parent->FindMethods(LowerName(r->name)))
                 for (Routine* b : *g)
                   if (b->vmt >= 0 && SameSig(b->sig, r->sig)) base = b;
             if (base) {
@@ -3355,7 +3375,7 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
             c->vmt.push_back(r);
             r->isVirtual = true;
           }
-          c->methods[r->name.toLower()].push_back(r);
+          c->methods[LowerName(r->name)].push_back(r);
         }
         for (const auto& pdc : cd.props) {
           PropInfo pi;
@@ -3364,27 +3384,27 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
           params(pdc.index, pi.index);
           pi.isDefault = pdc.isDefault;
           if (!pdc.read.isEmpty()) {
-            auto* g = c->FindMethods(pdc.read.toLower());
+            auto* g = c->FindMethods(LowerName(pdc.read));
             if (!g) Err(pos, QStringLiteral("Unknown accessor \"%1\" of \"%2.%3\"").arg(pdc.read, cd.name, pdc.name));
             pi.readR = *g;
           }
           if (!pdc.write.isEmpty()) {
-            auto* g = c->FindMethods(pdc.write.toLower());
+            auto* g = c->FindMethods(LowerName(pdc.write));
             if (!g) Err(pos, QStringLiteral("Unknown accessor \"%1\" of \"%2.%3\"").arg(pdc.write, cd.name, pdc.name));
             pi.writeR = *g;
           }
-          auto& slot = c->props[pdc.name.toLower()];
+          auto& slot = c->props[LowerName(pdc.name)];
           slot = pi;
           if (pi.isDefault) c->defaultProp = &slot;
         }
         for (const auto& op : cd.ops) {
-          auto* g = c->FindMethods(op.method.toLower());
+          auto* g = c->FindMethods(LowerName(op.method));
           if (!g) Err(pos, QStringLiteral("Unknown operator method \"%1\" of \"%2\"").arg(op.method, cd.name));
-          c->ops[op.token.toLower()] = (*g)[0];
+          c->ops[LowerName(op.token)] = (*g)[0];
         }
         for (const auto& k : cd.consts) {
           Type* kt = TypeFromText(std::get<1>(k), pos);
-          c->consts[std::get<0>(k).toLower()] = {kt, FromVariant(std::get<2>(k), kt, nullptr)};
+          c->consts[LowerName(std::get<0>(k))] = {kt, FromVariant(std::get<2>(k), kt, nullptr)};
         }
         break;
       }

@@ -159,6 +159,54 @@ TEST_F(Templates, ListVariablesHierarchyAndDefaults) {
   EXPECT_EQ(catalogue->GetTemplateList().size(), 4u);
 }
 
+// Kinds are read when first asked about; the answers must be those of a
+// complete scan whatever the order of the questions. A second kind folder of
+// the same kind in other letter case ("html" beside "HTML") is one kind: its
+// template inherits from the other folder's parent.
+TEST_F(Templates, AnswersBeforeTheWholeListMatchACompleteScan) {
+  Write(U + "html/mixed/template.info", "[config]\nname=Mixed\ninherits=Default\n[var_Own]\nname=Own\n");
+  auto text = [](const TXqvTemplateInfo& t) {
+    QStringList vars;
+    for (const auto& v : t.variables) vars << v.id + QLatin1Char('=') + v.default_;
+    return QStringList{t.name, t.kind, t.folder, t.standard ? "std" : "user", t.category, t.extension, t.inherits,
+                       vars.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
+  };
+  const QString noFolder = S + "html/default";  // the kind folder is "HTML": no template there
+  auto ask = [&](const TXqvTemplates& c) {
+    TXqvTemplatesEx ex;
+    return QStringList{text(c.GetDefaultTemplateFor(QStringLiteral("word"))),
+                       text(ex.GetTemplateInfoFromPath(S + "pdf/c-consts/")),
+                       text(c.GetTemplateFromName(QStringLiteral("mixed"), QStringLiteral("Html"))),
+                       text(c.GetTemplateFromName(QStringLiteral("child"), QStringLiteral("HTML"))),
+                       text(ex.GetTemplateInfoFromPath(U + "html/mixed")),
+                       text(ex.GetTemplateInfoFromPath(noFolder)),
+                       text(c.GetDefaultTemplateFor(QStringLiteral("epub"))),
+                       text(ex.GetTemplateInfoFromPath(S + "notakind/x"))};
+  };
+  TXqvTemplates onDemand;
+  XqvTemplates = &onDemand;
+  const QStringList early = ask(onDemand);
+  QStringList earlyList;
+  for (const auto& t : onDemand.GetTemplateList()) earlyList << text(t);
+  const QString earlyTree = Tree(onDemand.GetTemplateCategoryHierarchy());
+
+  onDemand.UpdateTemplateList();
+  EXPECT_EQ(early, ask(onDemand));
+  QStringList list;
+  for (const auto& t : onDemand.GetTemplateList()) list << text(t);
+  EXPECT_EQ(earlyList, list);
+  EXPECT_EQ(earlyTree, Tree(onDemand.GetTemplateCategoryHierarchy()));
+  // The merge reached across the two folders, and the list keeps the kind
+  // folders' order: "HTML" (system, then user), "pdf", then "html", "word".
+  EXPECT_TRUE(early[2].startsWith(QStringLiteral("Mixed|html|") + U + "html/mixed|user|||Default|Colour=FF0000,HideToc="))
+      << early[2].toStdString();
+  EXPECT_TRUE(early[2].endsWith(QStringLiteral(",Own=,Title=Help"))) << early[2].toStdString();
+  ASSERT_EQ(list.size(), 11);
+  EXPECT_TRUE(list[8].startsWith(QStringLiteral("Mixed|html|")));
+  XqvTemplates = catalogue.get();
+}
+
 TEST_F(Templates, CopyAndMergeAParentAndThenItsChild) {
   XQV_REQUIRE_TOOL("diff");
   XQV_REQUIRE_TOOL("python3");
