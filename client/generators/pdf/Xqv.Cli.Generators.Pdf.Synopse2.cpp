@@ -108,6 +108,7 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineCreate() {
     FDestinationNames.clear();
     FPDFEngine = std::make_unique<TXqvPDFDocument>(true, 0, TPdfALevel::pdfaNone, nullptr);
     FFaces = std::make_unique<TRVFontFaces>();
+    FTexts = std::make_unique<TRVShapedTexts>();
     FMetaFile = std::make_unique<TRVDisplayDocument>();
   });
 }
@@ -290,6 +291,7 @@ TRVCanvas* TXqvGeneratorPdfSynopse2::PDFEngineGetCanvas() {
     FCanvasSize = QSize(int(width * ppi / 72), int(height * ppi / 72));
     FCanvas = std::make_unique<TRVRecorderCanvas>(*FMetaFile, QSizeF(FCanvasSize), FFaces.get());
     FCanvas->SetClustersLater(FOnWorker);
+    FCanvas->SetShapedTexts(FTexts.get());
   }
   return FCanvas.get();
 }
@@ -376,6 +378,7 @@ bool TXqvGeneratorPdfSynopse2::PDFEngineFree() {
     FMetaFile.reset();
     FPDFEngine.reset();
     FFaces.reset();
+    FTexts.reset();
     // A file left open by a failure.
     FFileStream.reset();
   });

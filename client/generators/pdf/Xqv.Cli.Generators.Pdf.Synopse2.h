@@ -30,6 +30,7 @@
 class TRVDisplayDocument;
 class TRVFontFaces;
 class TRVRecorderCanvas;
+class TRVShapedTexts;
 class TXqvParallelJob;
 
 // The writer's document as the generator uses it (its named destinations,
@@ -75,6 +76,8 @@ class TXqvGeneratorPdfSynopse2 : public TXqvGeneratorPdf {
 
   std::unique_ptr<TXqvPDFDocument> FPDFEngine;
   std::unique_ptr<TRVFontFaces> FFaces;
+  // The leaders and other texts drawn as text, laid out once for all pages.
+  std::unique_ptr<TRVShapedTexts> FTexts;
   std::unique_ptr<TRVDisplayDocument> FMetaFile;
   std::unique_ptr<TRVRecorderCanvas> FCanvas;
   QSize FCanvasSize;

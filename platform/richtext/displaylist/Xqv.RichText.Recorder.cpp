@@ -488,10 +488,40 @@ void TRVRecorderCanvas::TextRecord(const QPointF& aReference, const QRectF& aBou
   FWriter.Add(run);
 }
 
-void TRVRecorderCanvas::DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
-                                 const QColor& aColor) {
-  if (aText.isEmpty()) return;
-  // Shaped the way the layout shapes: QTextLayout in the same font.
+namespace {
+
+// Takes the glyph runs RVDrawTextRange hands out, to be drawn later.
+class TRunCapture final : public TRVCanvas {
+ public:
+  struct TRun {
+    QGlyphRun Run;
+    QString Text;
+    std::vector<qreal> CharX;
+  };
+  std::vector<TRun> Runs;
+
+  void FillRect(const QRectF&, const QColor&) override {}
+  void DrawRect(const QRectF&, const QPen&) override {}
+  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
+  void DrawPolyline(const QPolygonF&, const QPen&) override {}
+  void DrawGlyphRun(const QPointF&, const QGlyphRun& aRun, const QColor&, const QString& aText,
+                    const std::vector<qreal>& aCharX) override {
+    Runs.push_back({aRun, aText, aCharX});
+  }
+  bool WantsTextPositions() const override { return true; }
+  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
+  void DrawImage(const QRectF&, const QImage&) override {}
+  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
+  void Save() override {}
+  void Restore() override {}
+  void ClipRect(const QRectF&) override {}
+  void Translate(const QPointF&) override {}
+};
+
+// Shaped the way the layout shapes: QTextLayout in the same font. The
+// lines' runs go to aCanvas from aOrigin; answers the lines' height.
+qreal LayOutText(TRVCanvas& aCanvas, const QPointF& aOrigin, qreal aWidth, int aFlags, const QString& aText,
+                 const QFont& aFont) {
   QTextLayout layout(aText, aFont);
   QTextOption opt;
   opt.setWrapMode((aFlags & Qt::TextSingleLine) ? QTextOption::NoWrap : QTextOption::WordWrap);
@@ -502,17 +532,76 @@ void TRVRecorderCanvas::DrawText(const QRectF& aRect, int aFlags, const QString&
   for (;;) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(aRect.width());
+    line.setLineWidth(aWidth);
     line.setPosition(QPointF(0, y));
     y += line.height();
   }
   layout.endLayout();
-  qreal dy = (aFlags & Qt::AlignBottom) ? aRect.height() - y : (aFlags & Qt::AlignVCenter) ? (aRect.height() - y) / 2 : 0;
-  const QPointF origin = aRect.topLeft() + QPointF(0, dy);
   for (int k = 0; k < layout.lineCount(); ++k) {
     QTextLine line = layout.lineAt(k);
-    RVDrawTextRange(*this, layout, line, origin, line.textStart(), line.textStart() + line.textLength(), aColor);
+    RVDrawTextRange(aCanvas, layout, line, aOrigin, line.textStart(), line.textStart() + line.textLength(), QColor());
   }
+  return y;
+}
+
+qreal VerticalShift(const QRectF& aRect, int aFlags, qreal aHeight) {
+  return (aFlags & Qt::AlignBottom) ? aRect.height() - aHeight
+         : (aFlags & Qt::AlignVCenter) ? (aRect.height() - aHeight) / 2
+                                       : 0;
+}
+
+}  // namespace
+
+struct TRVShapedTexts::TEntry {
+  QFont Font;
+  int Flags = 0;
+  qreal Width = 0;
+  qreal Height = 0;
+  std::vector<TRunCapture::TRun> Runs;
+};
+
+TRVShapedTexts::TRVShapedTexts() = default;
+TRVShapedTexts::~TRVShapedTexts() = default;
+
+const TRVShapedTexts::TEntry& TRVShapedTexts::Get(const QRectF& aRect, int aFlags, const QString& aText,
+                                                  const QFont& aFont) {
+  // Kept small: a long run of different texts starts the table afresh.
+  constexpr int kMaxEntries = 512;
+  std::vector<std::shared_ptr<TEntry>>& same = FEntries[aText];
+  for (const auto& e : same)
+    if (e->Flags == aFlags && e->Width == aRect.width() && e->Font == aFont) return *e;
+  if (FCount >= kMaxEntries) {
+    FEntries.clear();
+    FCount = 0;
+    return Get(aRect, aFlags, aText, aFont);
+  }
+  auto e = std::make_shared<TEntry>();
+  e->Font = aFont;
+  e->Flags = aFlags;
+  e->Width = aRect.width();
+  TRunCapture capture;
+  e->Height = LayOutText(capture, QPointF(), aRect.width(), aFlags, aText, aFont);
+  e->Runs = std::move(capture.Runs);
+  ++FCount;
+  same.push_back(std::move(e));
+  return *same.back();
+}
+
+void TRVRecorderCanvas::DrawText(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont,
+                                 const QColor& aColor) {
+  if (aText.isEmpty()) return;
+  if (!FTexts) {
+    // The runs' origin does not depend on the lines' height, which is only
+    // known once they are laid out.
+    TRunCapture capture;
+    const qreal height = LayOutText(capture, QPointF(), aRect.width(), aFlags, aText, aFont);
+    const QPointF origin = aRect.topLeft() + QPointF(0, VerticalShift(aRect, aFlags, height));
+    for (const TRunCapture::TRun& r : capture.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
+    return;
+  }
+  const TRVShapedTexts::TEntry& e = FTexts->Get(aRect, aFlags, aText, aFont);
+  const QPointF origin = aRect.topLeft() + QPointF(0, VerticalShift(aRect, aFlags, e.Height));
+  for (const TRunCapture::TRun& r : e.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
 }
 
 void TRVRecorderCanvas::DrawImage(const QRectF& aRect, const QImage& aImage) {

@@ -29,6 +29,26 @@ struct TRVPendingClusters {
   qreal Width = 0;
 };
 
+// Texts drawn by TRVRecorderCanvas::DrawText, kept by their owner across
+// pages (on the thread that records): the same text in the same font,
+// flags and width is laid out and broken into glyph runs once. A report's
+// contents repeat their leaders many times over.
+class TRVShapedTexts {
+ public:
+  TRVShapedTexts();
+  ~TRVShapedTexts();
+  TRVShapedTexts(const TRVShapedTexts&) = delete;
+  TRVShapedTexts& operator=(const TRVShapedTexts&) = delete;
+
+ private:
+  friend class TRVRecorderCanvas;
+  struct TEntry;
+  // The entry of the text, laid out when it is not yet kept.
+  const TEntry& Get(const QRectF& aRect, int aFlags, const QString& aText, const QFont& aFont);
+  QHash<QString, std::vector<std::shared_ptr<TEntry>>> FEntries;
+  int FCount = 0;
+};
+
 class TRVRecorderCanvas : public TRVCanvas {
  public:
   // Records one page of aPageSize pixels into aDocument (its pictures go
@@ -49,6 +69,8 @@ class TRVRecorderCanvas : public TRVCanvas {
   // taker of the page (TakePendingClusters), which may do it on another
   // thread; the records are then those of a recorder that shapes at once.
   void SetClustersLater(bool aLater) { FClustersLater = aLater; }
+  // DrawText takes its layouts from aTexts (which outlives the canvas).
+  void SetShapedTexts(TRVShapedTexts* aTexts) { FTexts = aTexts; }
   std::vector<TRVPendingClusters> TakePendingClusters() { return std::move(FPendingClusters); }
   // Finds the clusters of the runs aPending names in the page's records
   // read back; false when one is not a glyph run.
@@ -125,4 +147,5 @@ class TRVRecorderCanvas : public TRVCanvas {
   TRVFontFile FLastFile;
   bool FClustersLater = false;
   std::vector<TRVPendingClusters> FPendingClusters;
+  TRVShapedTexts* FTexts = nullptr;
 };

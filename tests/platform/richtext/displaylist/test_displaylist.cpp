@@ -407,6 +407,42 @@ sys.exit(1 if failures else 0)
   EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
 }
 
+// Texts kept across pages give the records of texts laid out afresh, whether
+// they are met for the first time or again, in another place or alignment;
+// a change of font, flags or width is not taken for the same text.
+TEST(RichTextDisplayList, KeptTextsRecordAsLaidOutAfresh) {
+  QFont sans(QStringLiteral("Liberation Sans"));
+  sans.setPixelSize(14);
+  QFont bigger = sans;
+  bigger.setPixelSize(17);
+  const QString dots = QString(40, QLatin1Char('.'));
+  const QString words = QStringLiteral("A title long enough to wrap over several lines of the box");
+  auto draw = [&](TRVRecorderCanvas& aCanvas) {
+    const int line = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    aCanvas.DrawText(QRectF(10, 10, 300, 20), line, dots, sans, Qt::black);
+    aCanvas.DrawText(QRectF(40.5, 60, 300, 20), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, dots, sans,
+                     Qt::red);
+    aCanvas.DrawText(QRectF(10, 90, 300, 20), line, dots, bigger, Qt::black);
+    aCanvas.DrawText(QRectF(10, 120, 120, 120), Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, words, sans,
+                     Qt::blue);
+    aCanvas.DrawText(QRectF(10, 260, 200, 120), Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, words, sans,
+                     Qt::blue);
+    aCanvas.DrawText(QRectF(10, 400, 200, 40), line, words, sans, Qt::blue);
+  };
+  TRVDisplayDocument doc;
+  TRVRecorderCanvas fresh(doc, QSizeF(kPageW, kPageH));
+  draw(fresh);
+  const QByteArray expected = fresh.TakePage();
+  ASSERT_FALSE(expected.isEmpty());
+  TRVShapedTexts kept;
+  for (int page = 0; page < 2; ++page) {
+    TRVRecorderCanvas rec(doc, QSizeF(kPageW, kPageH));
+    rec.SetShapedTexts(&kept);
+    draw(rec);
+    EXPECT_EQ(rec.TakePage(), expected) << "page " << page;
+  }
+}
+
 TEST(RichTextDisplayList, PicturesOnceEmptyPagesAndStoredLists) {
   // The same picture on ten pages is one image of the document.
   TRVReportHelper h;
