@@ -1178,7 +1178,7 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast, TSpe
     // start and end of both texts keep their answers (those at the end move
     // with the change); only the words the change touched are asked again.
     // An item checked before under another style, or never, is checked whole.
-    std::vector<TRVTextRange> marks;
+    std::vector<TRVTextRange> marks, tail;
     int from = 0, to = n;  // the span of the new text to check
     const auto known = FMarks.constFind(it);
     if (known != FMarks.constEnd() && known->StyleNo == it->StyleNo) {
@@ -1196,34 +1196,25 @@ void TRVEditWidget::CheckItems(TCustomRVData& aData, int aFirst, int aLast, TSpe
       const int shift = n - m;
       for (const TRVTextRange& r : known->Marks)
         if (r.Offs + r.Length < prefix) marks.push_back(r);
-      std::vector<TRVTextRange> tail;
       for (const TRVTextRange& r : known->Marks)
         if (r.Offs > m - suffix) tail.push_back({r.Offs + shift, r.Length});
       from = prefix;
       while (from > 0 && !IsDelimiter(text[from - 1])) --from;
       to = n - suffix;
       while (to < n && !IsDelimiter(text[to])) ++to;
-      int k = from;
-      while (k < to) {
-        while (k < to && IsDelimiter(text[k])) ++k;
-        const int start = k;
-        while (k < n && !IsDelimiter(text[k])) ++k;
-        if (k == start) continue;
-        if (AskSpelling(text.mid(start, k - start), it->StyleNo, aAnswers)) marks.push_back({start, k - start});
-      }
-      // Words of the tail that the loop reached are in already.
-      for (const TRVTextRange& r : tail)
-        if (r.Offs >= k) marks.push_back(r);
-    } else {
-      int k = 0;
-      while (k < n) {
-        while (k < n && IsDelimiter(text[k])) ++k;
-        const int start = k;
-        while (k < n && !IsDelimiter(text[k])) ++k;
-        if (k == start) continue;
-        if (AskSpelling(text.mid(start, k - start), it->StyleNo, aAnswers)) marks.push_back({start, k - start});
-      }
     }
+    // The words that start in the span are asked (the last may run past it).
+    int k = from;
+    while (k < to) {
+      while (k < to && IsDelimiter(text[k])) ++k;
+      const int start = k;
+      while (k < n && !IsDelimiter(text[k])) ++k;
+      if (k == start) continue;
+      if (AskSpelling(text.mid(start, k - start), it->StyleNo, aAnswers)) marks.push_back({start, k - start});
+    }
+    // Words of the tail that the loop reached are in already.
+    for (const TRVTextRange& r : tail)
+      if (r.Offs >= k) marks.push_back(r);
     FMarks.insert(it, TCheckedItem{text, it->StyleNo, std::move(marks)});
   }
 }
