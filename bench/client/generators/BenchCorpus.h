@@ -26,7 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Xqv.Cli.Init.h"
+#include "../XqvBenchClient.h"
 #include "Xqv.Di.h"
 #include "m_Cli_DataConnection.h"
 #include "u_Cli_Func_Builds.h"
@@ -109,14 +109,8 @@ inline int MakeProject(const QString& aProject, int aTopics, const QString& aLin
   char name[] = "bench_client_generators";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
-  TXqvCliInit::BuildDiContainer();
-  XqvRegisterFuncObjects();
-  XqvRegisterEditor();
-  XqvRegisterEditorHelper();
-  auto data = std::make_unique<TmodDataConnection>(
-      QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-  TXqvCliInit::RunAfterCreateProcedures();
-  if (XqvProjects->NewProject(aProject).isEmpty()) return 3;
+  const auto data = XqvBenchStartClient(aProject);
+  if (!data) return 3;
   std::mt19937 random(20261227);
   XqvTopics_Fast->RefreshCache();
   QString first;

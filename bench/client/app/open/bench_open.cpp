@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 
+#include "../../XqvBenchClient.h"
 #include "XqvBenchProject.h"
 #include "Xqv.Cli.Frames.Panel.TableOfContents.h"
 #include "Xqv.Cli.Init.h"
@@ -114,14 +115,8 @@ int MakeProject() {
   char name[] = "bench_client_app_open";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
-  TXqvCliInit::BuildDiContainer();
-  XqvRegisterFuncObjects();
-  XqvRegisterEditor();
-  XqvRegisterEditorHelper();
-  auto data = std::make_unique<TmodDataConnection>(
-      QDir(QStringLiteral(XQV_BIN_DIR)).filePath(QStringLiteral("libxqv10lsvr.so")));
-  TXqvCliInit::RunAfterCreateProcedures();
-  if (XqvProjects->NewProject(ProjectPath()).isEmpty()) return 3;
+  const auto data = XqvBenchStartClient(ProjectPath());
+  if (!data) return 3;
   for (int k = 0; k < 2; ++k) {
     QImage picture(320 + 80 * k, 200, QImage::Format_RGB32);
     picture.fill(k ? Qt::darkCyan : Qt::darkYellow);
