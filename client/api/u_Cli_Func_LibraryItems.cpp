@@ -1027,6 +1027,19 @@ void TXqvLibraryItemsCache::ClearEntries() {
   FCaptionHints.clear();
 }
 
+QString TXqvLibraryItemsCacheInfo::HintDescription() const {
+  if (!FDescriptionFromContent || !XqvLibraryItems) return FHintDescription;
+  // An empty text may also be a read refused for now (the table being
+  // edited): it is asked again next time.
+  try {
+    FHintDescription = XqvLibraryItems->GetItemContentAsText(FId);
+  } catch (...) {
+    FHintDescription.clear();
+  }
+  FDescriptionFromContent = FHintDescription.isEmpty();
+  return FHintDescription;
+}
+
 void TXqvLibraryItemsCache::FillFromRow(TXqvMemDataTable& aTable) {
   // Everything is read from the row first: computing a hint may move the
   // shared cursor.
@@ -1066,9 +1079,10 @@ void TXqvLibraryItemsCache::FillFromRow(TXqvMemDataTable& aTable) {
       where = urlLink;
     return Format(QStringLiteral("%s: %s"), {XqvTr("Source"), where});
   };
-  auto text = [&] { return XqvLibraryItems ? XqvLibraryItems->GetItemContentAsText(id) : QString(); };
   const char* word = nullptr;
-  QString description = entry.HintDescription();
+  // Kinds without a description of their own keep the one they had.
+  QString description = entry.FHintDescription;
+  bool fromContent = false;
   switch (kind) {
     case xlkPicture: word = "Picture"; description = sourceLine(true); break;
     case xlkImageMap: word = "Image Map"; description = sourceLine(true); break;
@@ -1076,16 +1090,19 @@ void TXqvLibraryItemsCache::FillFromRow(TXqvMemDataTable& aTable) {
     case xlkDocument: word = "Document"; description = sourceLine(true); break;
     case xlkDynamicContent: word = "Dynamic Content"; description = sourceLine(false); break;
     case xlkHtmlCode: word = "Raw Code"; description = sourceLine(false); break;
-    case xlkVariable: word = "Variable"; description = text(); break;
-    case xlkSystemVariable: word = "System Variable"; description = text(); break;
+    case xlkVariable: word = "Variable"; fromContent = true; break;
+    case xlkSystemVariable: word = "System Variable"; fromContent = true; break;
     case xlkSnippet: word = "Snippet"; description = sourceLine(false); break;
     case xlkBarCode: word = "Barcode"; description = sourceLine(false); break;
     case xlkCounter: word = "Counter"; description.clear(); break;
     case xlkEquation: word = "Equation"; description.clear(); break;
-    default: break;
+    default: fromContent = entry.FDescriptionFromContent; break;
   }
   entry.SetHintTitle(word ? Format(QStringLiteral("%s  (%s)"), {caption, XqvTr(word)}) : caption);
-  entry.SetHintDescription(description);
+  if (fromContent)
+    entry.SetHintDescriptionFromContent();
+  else
+    entry.SetHintDescription(description);
 
   if (caption != previous && FSvcEvents) FSvcEvents->OnLibraryItemCaptionChanged().Invoke(id, caption);
 }

@@ -271,8 +271,18 @@ class TXqvLibraryItemsCacheInfo {
   void SetCaption(const QString& aValue) { FCaption = aValue; }
   int Height() const { return FHeight; }
   void SetHeight(int aValue) { FHeight = aValue; }
-  QString HintDescription() const { return FHintDescription; }
-  void SetHintDescription(const QString& aValue) { FHintDescription = aValue; }
+  // A variable's description is its content as text, read from the project
+  // when first asked for (a hint shows it): filling the cache reads no
+  // contents.
+  QString HintDescription() const;
+  void SetHintDescription(const QString& aValue) {
+    FHintDescription = aValue;
+    FDescriptionFromContent = false;
+  }
+  void SetHintDescriptionFromContent() {
+    FHintDescription.clear();
+    FDescriptionFromContent = true;
+  }
   QString HintTitle() const { return FHintTitle; }
   void SetHintTitle(const QString& aValue) { FHintTitle = aValue; }
   QString Id() const { return FId; }
@@ -285,9 +295,11 @@ class TXqvLibraryItemsCacheInfo {
   void SetWidth(int aValue) { FWidth = aValue; }
 
  private:
+  friend class TXqvLibraryItemsCache;
   QString FCaption;
   qint32 FHeight = 0;
-  QString FHintDescription;
+  mutable QString FHintDescription;
+  mutable bool FDescriptionFromContent = false;
   QString FHintTitle;
   QString FId;
   qint32 FKind = 0;

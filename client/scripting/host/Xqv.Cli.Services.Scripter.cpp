@@ -110,6 +110,7 @@ std::function<bool()> TXqvCliServiceScripter_DWS::CancelCheck() const {
 }
 
 bool TXqvCliServiceScripter_DWS::CompileScript(bool isSilent) {
+  DeclarePendingApi();
   try {
     FDwsProgram.reset();
     FMessagesCompileTime.clear();
@@ -164,13 +165,38 @@ QVariant TXqvCliServiceScripter_DWS::RunFunction(const QString& aFunctionName, c
   }
 }
 
+// Declaring the whole API costs more than a small build's own work: a host
+// that never compiles (the built-in one of a build without a hooks script)
+// does without. A later call declares at once (and meets the registrars'
+// once-only check, as it always did).
 void TXqvCliServiceScripter_DWS::RegisterAll() {
+  if (!FApiAsked) {
+    FApiAsked = true;
+    FApiPending = true;
+    return;
+  }
+  DeclarePendingApi();
+  DeclareApi();
+}
+
+void TXqvCliServiceScripter_DWS::DeclarePendingApi() {
+  if (!FApiPending) return;
+  FApiPending = false;
+  DeclareApi();
+}
+
+void TXqvCliServiceScripter_DWS::DeclareApi() {
   try {
     FSvcDwsRegistration->RegisterAll(*FDwsCompiler);
   } catch (...) {
     if (FSvcDebugLogging) FSvcDebugLogging->LogException(QStringLiteral("TXqvCliServiceScripter_DWS.RegisterAll()"));
     throw;
   }
+}
+
+TXqvScriptEngine& TXqvCliServiceScripter_DWS::Engine() {
+  DeclarePendingApi();
+  return *FDwsCompiler;
 }
 
 void TXqvCliServiceScripter_DWS::SetUseHtmlFilter(bool doUseHtmlFilter) { FDwsCompiler->SetUseHtmlFilter(doUseHtmlFilter); }

@@ -109,9 +109,16 @@ class TXqvCliServiceScripter_DWS : public TXqvCliServiceScripter {
   void SetCancellationToken(std::shared_ptr<IXqvServiceCancellationToken> aToken) override;
 
   bool UseHtmlFilter() const;
-  TXqvScriptEngine& Engine() { return *FDwsCompiler; }
+  // With the API declared (what RegisterAll asked for is done first).
+  TXqvScriptEngine& Engine();
 
  private:
+  // The first RegisterAll only marks the API as asked for: it goes into the
+  // engine before the engine is first handed out or compiles.
+  void DeclarePendingApi();
+  void DeclareApi();
+  bool FApiAsked = false;
+  bool FApiPending = false;
   void AppendMessages(const TXqvScriptMessageInfoList& aFrom, TXqvScriptMessageList& aTo) const;
   std::function<bool()> CancelCheck() const;
   std::shared_ptr<IXqvCliServiceScripter_Registration> FSvcDwsRegistration;
