@@ -229,6 +229,7 @@ class Compiler {
 
   // Scopes --------------------------------------------------------------------------
   void Declare(Sym* s, const Pos& pos) {
+    typeMemo.clear();
     QString key = LowerName(s->name);
     auto it = scope->map.find(key);
     if (it != scope->map.end()) {
@@ -727,6 +728,12 @@ class Compiler {
   // A type written as text; "array of T" is an open array (a parameter's
   // type) unless aOpenArray is false (a record field's).
   Type* TypeFromText(const QString& text, const Pos& pos, bool aOpenArray = true);
+  // While native declarations are replayed into typeMemoScope: the type
+  // symbols that plain type names found, by their text. The native
+  // signatures name the same few types again and again; any declaration
+  // empties it, as it could hide what a name found.
+  std::unordered_map<QString, Sym*> typeMemo;
+  Scope* typeMemoScope = nullptr;
   // The methods of a group that a script may name; native private methods
   // are reached only through the properties that use them.
   std::vector<Routine*> Nameable(const std::vector<Routine*>& aGroup, ClassInfo* aClass, const QString& aName,
@@ -3135,10 +3142,19 @@ Type* Compiler::TypeFromText(const QString& text, const Pos& pos, bool aOpenArra
   // Most native declarations name a declared type: look it up as the parser
   // would, without tokenizing. Anything else (keywords, unknown names,
   // compound types) takes the parser and its messages.
+  const bool memo = typeMemoScope && typeMemoScope == scope && recursion < 160;
+  if (memo) {
+    auto it = typeMemo.find(text);
+    if (it != typeMemo.end()) {
+      ++it->second->uses;
+      return it->second->type;
+    }
+  }
   if (recursion < 160 && IsPlainName(text) && !IsKeyword(XqvLowerAscii(text))) {
     Sym* s = Lookup(text);
     if (s && s->k == Sym::TypeS) {
       ++s->uses;
+      if (memo) typeMemo.emplace(text, s);
       return s->type;
     }
   }
@@ -3180,6 +3196,15 @@ static NativeFn WrapHandler(const TXqvScriptHandler& h) {
 void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
   Scope* saved = scope;
   scope = sc;
+  typeMemo.clear();
+  typeMemoScope = sc;
+  struct EndMemo {
+    Compiler* c;
+    ~EndMemo() {
+      c->typeMemo.clear();
+      c->typeMemoScope = nullptr;
+    }
+  } endMemo{this};
   Pos pos{0, 0, 0};
   auto params = [&](const TXqvScriptParams& ps, std::vector<Param>& out) {
     for (const auto& q : ps) {
@@ -3515,6 +3540,7 @@ void Compiler::ParseUses() {
     while (AcceptSym(".")) n += QLatin1Char('.') + ExpectIdent();
     Scope* u = LoadScriptUnit(n, pos);
     scope->uses.push_back(u);
+    typeMemo.clear();
     Sym* s = NewSym(Sym::Unit, n, pos);
     s->unit = u;
     if (!FindIn(scope, n.toLower())) scope->map[n.toLower()] = s;
