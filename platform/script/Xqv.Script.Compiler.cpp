@@ -34,6 +34,10 @@ struct Sym {
 
 struct Scope {
   std::unordered_map<QString, Sym*> map;
+  // Native routines not declared yet, by lower-case name, in their order of
+  // declaration: they are declared when their name is first looked up (or
+  // declared again) in this scope.
+  std::unordered_map<QString, std::vector<const UnitDecl::Item*>> lazy;
   Scope* parent = nullptr;
   bool isUnit = false;
   std::vector<Scope*> uses;
@@ -231,6 +235,7 @@ class Compiler {
   void Declare(Sym* s, const Pos& pos) {
     typeMemo.clear();
     QString key = LowerName(s->name);
+    if (!scope->lazy.empty()) DeclareLazy(scope, key);
     auto it = scope->map.find(key);
     if (it != scope->map.end()) {
       Sym* old = it->second;
@@ -244,8 +249,14 @@ class Compiler {
   }
   Sym* FindIn(Scope* sc, const QString& key) {
     auto it = sc->map.find(key);
+    if (it != sc->map.end()) return it->second;
+    if (sc->lazy.empty() || !DeclareLazy(sc, key)) return nullptr;
+    it = sc->map.find(key);
     return it == sc->map.end() ? nullptr : it->second;
   }
+  // Declares the native routines of that name that wait in the scope; false
+  // when none waits.
+  bool DeclareLazy(Scope* sc, const QString& key);
   // Walks the scopes of routines and the unit, then its used units, then
   // the system unit.
   Sym* Lookup(const QString& name, bool localsOnly = false) {
@@ -725,6 +736,10 @@ class Compiler {
   void ParseUses();
   Scope* LoadScriptUnit(const QString& name, const Pos& pos);
   void ReplayUnit(const UnitDecl& u, Scope* sc);
+  void ReplayItem(const UnitDecl::Item& it);
+  void NativeParams(const TXqvScriptParams& ps, std::vector<Param>& out);
+  // The System unit's declarations (its routines are declared on first use).
+  UnitDecl rtl;
   // A type written as text; "array of T" is an open array (a parameter's
   // type) unless aOpenArray is false (a record field's).
   Type* TypeFromText(const QString& text, const Pos& pos, bool aOpenArray = true);
@@ -3193,6 +3208,68 @@ static NativeFn WrapHandler(const TXqvScriptHandler& h) {
   };
 }
 
+// The heading's routine name ("function Name(..." or "procedure Name..."),
+// lower case; empty when the text does not start that way.
+static QString HeaderRoutineKey(const QString& aHeader) {
+  qsizetype i = 0, n = aHeader.size();
+  auto skipSpace = [&] {
+    while (i < n && aHeader[i].isSpace()) ++i;
+  };
+  auto word = [&] {
+    const qsizetype from = i;
+    if (i < n && (aHeader[i].isLetter() || aHeader[i] == u'_') && aHeader[i].unicode() < 128) ++i;
+    else return QString();
+    while (i < n && aHeader[i].unicode() < 128 && (aHeader[i].isLetterOrNumber() || aHeader[i] == u'_')) ++i;
+    return aHeader.mid(from, i - from);
+  };
+  skipSpace();
+  const QString kind = word().toLower();
+  if (kind != u"function" && kind != u"procedure") return QString();
+  skipSpace();
+  const QString name = word();
+  if (name.isEmpty() || (i < n && aHeader[i] != u'(' && aHeader[i] != u':' && aHeader[i] != u';' && !aHeader[i].isSpace()))
+    return QString();
+  return LowerName(name);
+}
+
+void Compiler::NativeParams(const TXqvScriptParams& ps, std::vector<Param>& out) {
+  Pos pos{0, 0, 0};
+  for (const auto& q : ps) {
+    Param prm;
+    prm.name = q.name;
+    prm.type = TypeFromText(q.type, pos);
+    prm.mode = q.mode;
+    prm.hasDefault = q.hasDefault;
+    if (q.hasDefault) prm.def = FromVariant(q.defaultValue, prm.type, nullptr);
+    out.push_back(prm);
+  }
+}
+
+bool Compiler::DeclareLazy(Scope* sc, const QString& key) {
+  auto l = sc->lazy.find(key);
+  if (l == sc->lazy.end()) return false;
+  const std::vector<const UnitDecl::Item*> items = std::move(l->second);
+  sc->lazy.erase(l);
+  // As when the unit was replayed: in its scope, outside any routine.
+  Scope* savedScope = scope;
+  Ctx* savedCtx = ctx;
+  Scope* savedMemo = typeMemoScope;
+  const int savedRecursion = recursion;
+  const bool savedInterface = inInterface;
+  scope = sc;
+  ctx = nullptr;
+  typeMemoScope = nullptr;
+  recursion = 0;
+  inInterface = false;
+  for (const UnitDecl::Item* it : items) ReplayItem(*it);
+  scope = savedScope;
+  ctx = savedCtx;
+  typeMemoScope = savedMemo;
+  recursion = savedRecursion;
+  inInterface = savedInterface;
+  return true;
+}
+
 void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
   Scope* saved = scope;
   scope = sc;
@@ -3205,19 +3282,32 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
       c->typeMemoScope = nullptr;
     }
   } endMemo{this};
-  Pos pos{0, 0, 0};
-  auto params = [&](const TXqvScriptParams& ps, std::vector<Param>& out) {
-    for (const auto& q : ps) {
-      Param prm;
-      prm.name = q.name;
-      prm.type = TypeFromText(q.type, pos);
-      prm.mode = q.mode;
-      prm.hasDefault = q.hasDefault;
-      if (q.hasDefault) prm.def = FromVariant(q.defaultValue, prm.type, nullptr);
-      out.push_back(prm);
-    }
-  };
   for (const auto& it : u.items) {
+    // A native routine waits for its name to be used, unless something of
+    // that name is declared already (it then joins it or is refused now).
+    QString key;
+    if (it.kind == UnitDecl::Item::Header) key = HeaderRoutineKey(it.name);
+    else if (it.kind == UnitDecl::Item::Function) key = LowerName(it.name);
+    if (!key.isEmpty() && !sc->map.count(key)) {
+      sc->lazy[key].push_back(&it);
+      continue;
+    }
+    ReplayItem(it);
+  }
+  if (u.afterInit) {
+    try {
+      u.afterInit();
+    } catch (std::exception& e) {
+      Err(Pos{0, 0, 0}, QStringLiteral("Unit \"%1\": %2").arg(u.name, QString::fromUtf8(e.what())));
+    }
+  }
+  scope = saved;
+}
+
+void Compiler::ReplayItem(const UnitDecl::Item& it) {
+  Pos pos{0, 0, 0};
+  auto params = [&](const TXqvScriptParams& ps, std::vector<Param>& out) { NativeParams(ps, out); };
+  {
     switch (it.kind) {
       case UnitDecl::Item::Alias: {
         Sym* s = NewSym(Sym::TypeS, it.name, pos);
@@ -3451,14 +3541,6 @@ void Compiler::ReplayUnit(const UnitDecl& u, Scope* sc) {
       }
     }
   }
-  if (u.afterInit) {
-    try {
-      u.afterInit();
-    } catch (std::exception& e) {
-      Err(pos, QStringLiteral("Unit \"%1\": %2").arg(u.name, QString::fromUtf8(e.what())));
-    }
-  }
-  scope = saved;
 }
 
 Scope* Compiler::LoadScriptUnit(const QString& name, const Pos& pos) {
@@ -3721,7 +3803,6 @@ void Compiler::Setup() {
   method("InheritsFrom", false, false, true, tBool, nullptr)->native = nullptr;
   c->methods.erase(QStringLiteral("inheritsfrom"));
   // the runtime library
-  UnitDecl rtl;
   rtl.name = QStringLiteral("System");
   DeclareRuntime(rtl);
   ReplayUnit(rtl, sys);

@@ -186,6 +186,47 @@ TEST(ScriptApi, NativeClassesRecordsAndGlobals) {
   EXPECT_EQ(global.value, 41);
 }
 
+// Native routines enter a compile when their name is first looked up: they
+// must resolve as if declared up front, wherever that first use is.
+TEST(ScriptApi, NativeRoutinesResolveWhereverTheyAreFirstUsed) {
+  TXqvScriptEngine e;
+  TXqvScriptUnit u = e.AddUnit(QStringLiteral("Lazy"));
+  u.SetImplicitUse(true);
+  u.AddFunction(QStringLiteral("Twice"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, QStringLiteral("Integer"),
+                [](TXqvScriptCallInfo& c) { c.SetResult(c.AsInteger(0) * 2); }, true);
+  u.AddFunction(QStringLiteral("Twice"), {{QStringLiteral("s"), QStringLiteral("String")}}, QStringLiteral("String"),
+                [](TXqvScriptCallInfo& c) { c.SetResult(QString(c.AsString(0) + c.AsString(0))); }, true);
+  u.AddFunctionType(QStringLiteral("TIntFn"), {{QStringLiteral("n"), QStringLiteral("Integer")}}, QStringLiteral("Integer"));
+  u.AddFunction(QStringLiteral("Apply"), {{QStringLiteral("f"), QStringLiteral("TIntFn")}, {QStringLiteral("n"), QStringLiteral("Integer")}},
+                QStringLiteral("Integer"), [](TXqvScriptCallInfo& c) { c.SetResult(c.AsProc(0).Call({c.AsInteger(1)}).toInt() + 1); });
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"both overloads, in their order", "PrintLn(Twice(4), ' ', Twice('ab'));", "8 abab\r\n"},
+      {"first use in a method, a field of that name is Self's",
+       "type T = class Twice: Integer; procedure Go; end;\n"
+       "procedure T.Go; begin Twice := 3; PrintLn(Twice, ' ', IntToStr(Twice + 1), ' ', Lazy.Twice(Twice)); end;\n"
+       "var obj := T.Create; obj.Go; obj.Free;",
+       "3 4 6\r\n"},
+      {"first use in a nested routine",
+       "procedure Outer; procedure Inner; begin PrintLn(UpperCase('x'), Twice(1)); end; begin Inner; end;\nOuter;",
+       "X2\r\n"},
+      {"a script routine of that name hides it in the program",
+       "function Twice(n: Integer): Integer; begin Result := n * 3; end;\nPrintLn(Twice(2), ' ', Lazy.Twice(2));",
+       "6 4\r\n"},
+      {"a native routine and a script one passed by value",
+       "function Inc1(n: Integer): Integer; begin Result := n + 1; end;\nPrintLn(Apply(Inc1, 1), ' ', IntToStr(Apply(Inc1, 5)));",
+       "3 7\r\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Execute(e, QString::fromUtf8(c.source));
+    EXPECT_TRUE(r.ran) << c.name << "\n" << r.messages.toStdString();
+    EXPECT_EQ(r.printed.toStdString(), c.printed) << c.name;
+  }
+}
+
 TEST(ScriptApi, ArrayOfConstNeedsLiteralOrOpenArray) {
   TXqvScriptEngine e;
   Counter g;
