@@ -127,13 +127,16 @@ function(xqv_fuzz)
   set_property(GLOBAL APPEND PROPERTY XQV_FUZZ_TARGETS ${A_NAME})
 endfunction()
 
-# xqv_lazy_library(NAME n LIBRARY file [USING target...] [DEFINE macro])
+# xqv_lazy_library(NAME n LIBRARY file [USING target...] [DEFINE macro] [OWN_NAMES_FIRST])
 # Makes the target xqv_lazy_<n>, which stands for the shared library `file`
 # in a link: it carries one stub per function that the library exports and
 # binds them on the first call (platform/lazylib/Xqv.LazyLibrary.h), so the
 # library is not loaded at start. USING gives the targets whose include
 # folders and compile definitions the library's users need (its headers).
 # DEFINE names a macro that the users see defined when the stubs are made.
+# OWN_NAMES_FIRST opens it with its own names ahead of the program's (see
+# TXqvLazyLibrary::OwnNamesFirst: only for a C library whose memory never
+# changes hands with the program's).
 # Where stubs cannot be made (another processor, sanitizer builds) the target
 # links the library as usual; XQV_LAZY_LIBRARY(n) works either way.
 set(XQV_LAZY_STUBS OFF)
@@ -142,7 +145,7 @@ if(NOT XQV_FUZZ AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   enable_language(ASM)
 endif()
 function(xqv_lazy_library)
-  cmake_parse_arguments(A "" "NAME;LIBRARY;DEFINE" "USING" ${ARGN})
+  cmake_parse_arguments(A "OWN_NAMES_FIRST" "NAME;LIBRARY;DEFINE" "USING" ${ARGN})
   set(target xqv_lazy_${A_NAME})
   if(TARGET ${target})
     return()
@@ -193,8 +196,12 @@ function(xqv_lazy_library)
     string(APPEND c_text "static void* kTable[1];\nstatic const char kNames[] = \"\";\n")
     set(table "kTable")
   endif()
+  set(own 0)
+  if(A_OWN_NAMES_FIRST)
+    set(own 1)
+  endif()
   string(APPEND c_text "__attribute__((visibility(\"hidden\"))) TXqvLazyLibrary xqv_lazy_${A_NAME} = "
-                       "{\"${soname}\", kNames, ${table}, ${count}, 0, 0, 0};\n")
+                       "{\"${soname}\", kNames, ${table}, ${count}, 0, 0, 0, ${own}};\n")
   file(WRITE "${dir}/${A_NAME}.c.new" "${c_text}")
   configure_file("${dir}/${A_NAME}.c.new" "${dir}/${A_NAME}.c" COPYONLY)
   set(sources "${dir}/${A_NAME}.c")

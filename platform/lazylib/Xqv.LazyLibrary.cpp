@@ -30,7 +30,7 @@ bool Load(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) {
     // program's start-up libraries and their own, never among those of
     // another library opened here before (libuemf below libemf2svg and
     // libwmflite below libwmf both define wmf_free, for one).
-    aLibrary->Handle = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL);
+    aLibrary->Handle = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL | (aLibrary->OwnNamesFirst ? RTLD_DEEPBIND : 0));
     if (!aLibrary->Handle) {
       aLibrary->State = -1;
     } else {

@@ -22,6 +22,15 @@ typedef struct TXqvLazyLibrary {
   int State;           // 0 not tried, 1 loaded, -1 failed
   void* Handle;
   const char** NameOf;  // the name of each table entry, made on load
+  // The library's references to its own exported names resolve within it
+  // and the libraries below it before the program's (RTLD_DEEPBIND): for a
+  // C library that calls its own API through its symbol table (SQLite binds
+  // some 1,500 such references on load, each otherwise a walk through every
+  // library of the process). Its C-library calls (malloc and free among
+  // them) then reach the C library itself, past an allocator the program
+  // puts in front: right only for a library whose memory never changes
+  // hands with the program's.
+  int OwnNamesFirst;
 } TXqvLazyLibrary;
 
 // Opens the library (once per process). True when it is
