@@ -297,6 +297,7 @@ void TXqvJsSearchEngine::AddLater(const QString& aSearchData, int aTopicIndex, i
 void TXqvJsSearchEngine::MergeReady(bool aWaitForAll) const {
   if (aWaitForAll) {
     FAddedDirectly = 0;
+    FOnThreads = false;
     if (FFilling) {
       for (TChunkText& x : FFilling->Texts) x.Read();
       FReading.push_back(std::move(FFilling));
@@ -331,7 +332,9 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicReferenceList << aAssociatedTopicId;
     FTopicIndexes.insert(folded, t);
   }
-  if (FAddedDirectly >= kDirectTexts && XqvParallelThreads() > 1) {
+  // Asked once per run of texts: the thread count is no cheap question.
+  if (FAddedDirectly == kDirectTexts) FOnThreads = XqvParallelThreads() > 1;
+  if (FOnThreads) {
     AddLater(aSearchData, t, nMinWordLength);
     return;
   }
@@ -346,6 +349,7 @@ void TXqvJsSearchEngine::ClearSearchData() {
   FFilling.reset();
   FReading.clear();
   FAddedDirectly = 0;
+  FOnThreads = false;
   FTopicReferenceList.clear();
   FTopicIndexes.clear();
   FWords.clear();

@@ -77,6 +77,7 @@ class TXqvJsSearchEngine {
   // again is found from the text itself, without making a string of it.
   mutable std::vector<int> FWordSlots;
   mutable int FAddedDirectly = 0;                        // texts read here since the index was last read
+  mutable bool FOnThreads = false;                       // the texts since then go to the workers
   mutable std::unique_ptr<TChunk> FFilling;              // texts not yet handed to the workers
   mutable std::deque<std::unique_ptr<TChunk>> FReading;  // with the workers, in the order added
 };
