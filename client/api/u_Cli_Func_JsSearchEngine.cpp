@@ -273,7 +273,11 @@ void TXqvJsSearchEngine::AddLater(const QString& aSearchData, int aTopicIndex, i
     FFilling = std::make_unique<TChunk>();
     FFilling->Texts.reserve(TChunk::kTexts);
   }
-  FFilling->Texts.push_back({aSearchData, aTopicIndex, nMinWordLength, {}, {}});
+  // A text without storage of its own (raw data that its owner may change
+  // or free) is copied: the workers come to it later.
+  const QString text =
+      aSearchData.data_ptr().isMutable() ? aSearchData : QString(aSearchData.constData(), aSearchData.size());
+  FFilling->Texts.push_back({text, aTopicIndex, nMinWordLength, {}, {}});
   if (FFilling->Texts.size() < size_t(TChunk::kTexts)) return;
   TChunk* c = FFilling.get();
   // Two workers keep ahead of the script (each hand-over to the pool costs
