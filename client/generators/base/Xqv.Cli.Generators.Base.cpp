@@ -229,18 +229,24 @@ class TXqvGeneratorBase::TOutputWriter {
     return AllDone() || (full && FPendingBytes < kMaxPendingBytes);
   }
 
+  // A thread's next piece of work, marked busy; false once it is to stop
+  // and nothing is left.
+  template <class T>
+  bool Take(std::deque<T>& aQueue, std::condition_variable& aWake, const bool& aStop, bool& aBusy, T& aNext) {
+    std::unique_lock lock(FLock);
+    aWake.wait(lock, [&] { return aStop || !aQueue.empty(); });
+    if (aQueue.empty()) return false;
+    aNext = std::move(aQueue.front());
+    aQueue.pop_front();
+    aBusy = true;
+    return true;
+  }
+
   // The making thread.
   void Make() {
     for (;;) {
       TJob job;
-      {
-        std::unique_lock lock(FLock);
-        FWake.wait(lock, [&] { return FStop || !FJobs.empty(); });
-        if (FJobs.empty()) break;
-        job = std::move(FJobs.front());
-        FJobs.pop_front();
-        FBusy = true;
-      }
+      if (!Take(FJobs, FWake, FStop, FBusy, job)) break;
       bool dropped = false;
       try {
         if (job.File) {
@@ -282,14 +288,7 @@ class TXqvGeneratorBase::TOutputWriter {
   void Write() {
     for (;;) {
       TWrite w;
-      {
-        std::unique_lock lock(FLock);
-        FWakeWriter.wait(lock, [&] { return FStopWriting || !FWrites.empty(); });
-        if (FWrites.empty()) break;
-        w = std::move(FWrites.front());
-        FWrites.pop_front();
-        FWriting = true;
-      }
+      if (!Take(FWrites, FWakeWriter, FStopWriting, FWriting, w)) break;
       try {
         if (w.Job)
           WriteJob(*w.Opened, *w.Job);
