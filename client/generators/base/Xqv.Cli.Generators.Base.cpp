@@ -204,6 +204,7 @@ class TXqvGeneratorBase::TOutputWriter {
   static constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
   static constexpr size_t kBatchJobs = 32;
   static constexpr qsizetype kBatchBytes = 256 * 1024;
+  static constexpr int kMaxOpenAhead = 8;
 
   bool AllDone() const { return FJobs.empty() && !FBusy && FWrites.empty() && !FWriting; }
 
@@ -251,7 +252,11 @@ class TXqvGeneratorBase::TOutputWriter {
       try {
         if (job.File) {
           if (FOpen && FOpen->File != job.File) FMade.push_back({std::exchange(FOpen, nullptr), std::nullopt});
-          if (!FOpen) FOpen = Open(job);
+          if (!FOpen) {
+            ReserveOpening();
+            FOpen = Open(job);
+            if (!FOpen) OpeningEnded();
+          }
           dropped = !FOpen;
         } else if (FOpen) {
           FMade.push_back({std::exchange(FOpen, nullptr), std::nullopt});
@@ -278,6 +283,26 @@ class TXqvGeneratorBase::TOutputWriter {
     HandToWriter(lock);
   }
 
+  // The making thread runs ahead of the writing one by a few files at most:
+  // each made file holds a descriptor until it is written and closed, and a
+  // writer falling behind (a slow disk, a busy machine) must not make the
+  // process run out of them.
+  void ReserveOpening() {
+    std::unique_lock lock(FLock);
+    if (FOpenAhead >= kMaxOpenAhead) {
+      HandToWriter(lock);
+      FRoomToOpen.wait(lock, [&] { return FOpenAhead < kMaxOpenAhead; });
+    }
+    ++FOpenAhead;
+  }
+  void OpeningEnded() {
+    {
+      const std::lock_guard lock(FLock);
+      --FOpenAhead;
+    }
+    FRoomToOpen.notify_one();
+  }
+
   void HandToWriter(std::unique_lock<std::mutex>&) {
     for (TWrite& w : FMade) FWrites.push_back(std::move(w));
     FMade.clear();
@@ -298,7 +323,9 @@ class TXqvGeneratorBase::TOutputWriter {
         Fail(w.Opened->File->Path);
       }
       const qsizetype weight = w.Job ? w.Job->Weight : 0;
+      const bool closed = !w.Job;
       w = {};  // the bytes go before the waiter is told
+      if (closed) OpeningEnded();
       bool wake = false;
       {
         const std::lock_guard lock(FLock);
@@ -421,7 +448,8 @@ class TXqvGeneratorBase::TOutputWriter {
   }
 
   std::mutex FLock;
-  std::condition_variable FWake, FWakeWriter, FDone;
+  std::condition_variable FWake, FWakeWriter, FDone, FRoomToOpen;
+  int FOpenAhead = 0;  // files made and not closed yet
   std::deque<TJob> FJobs;    // to be made
   std::deque<TWrite> FWrites;  // made, to be written
   std::vector<TJob> FBatch;  // the printing side's, not yet sent
