@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Xqv.Cli.Generators.Running.h"
+#include "Xqv.Parallel.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -126,7 +127,104 @@ bool SameUnits(const QString& aText, QStringView aWord) {
 
 }  // namespace
 
-int TXqvJsSearchEngine::WordIndex(QStringView aWord, size_t aHash) {
+// The words of one text, read on a worker: each distinct word once, lowered,
+// in the order first met, with its count in the text. Merged in the order the
+// texts were added, they make the index that reading them one by one makes.
+struct TXqvJsSearchEngine::TChunkText {
+  QString Text;  // let go once read
+  int Topic = 0;
+  int MinLength = 0;
+  std::u16string Units;  // the words' lowered units, one after another
+  struct TEntry {
+    size_t Hash;
+    qsizetype At, Length;
+    int Count;
+  };
+  std::vector<TEntry> Words;
+
+  void Read();
+};
+
+struct TXqvJsSearchEngine::TChunk {
+  static constexpr int kTexts = 64;
+  std::vector<TChunkText> Texts;
+  std::unique_ptr<TXqvParallelJob> Job;  // last: its parts use the texts
+};
+
+namespace {
+// The texts read where they are added, before the workers take over: a
+// build of a few topics is not worth them.
+constexpr int kDirectTexts = 64;
+}  // namespace
+
+void TXqvJsSearchEngine::TChunkText::Read() {
+  TChunkText& x = *this;
+  const std::array<bool, 256>& separators = Separators();
+  const char16_t* const text = reinterpret_cast<const char16_t*>(x.Text.constData());
+  const qsizetype size = x.Text.size();
+  // The distinct words so far, by hash (open addressing, entry + 1).
+  std::vector<int> slots;
+  {
+    size_t n = 16;
+    while (n < size_t(size) + 8) n *= 2;
+    slots.assign(n, 0);
+  }
+  const size_t mask = slots.size() - 1;
+  x.Units.reserve(size_t(size));
+  const quint64 hashStart = WordHashStart();
+  qsizetype start = 0;
+  bool capitals = false;
+  quint64 h = hashStart;
+  std::u16string lowered;
+  auto offer = [&](qsizetype anEnd) {
+    const qsizetype length = anEnd - start;
+    if (length < x.MinLength) return;
+    const size_t hash = WordHashEnd(h);
+    const char16_t* word = text + start;
+    if (capitals) {
+      lowered.assign(word, size_t(length));
+      for (char16_t& u : lowered)
+        if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
+      word = lowered.data();
+    }
+    size_t at = hash & mask;
+    for (; slots[at]; at = (at + 1) & mask) {
+      TEntry& e = x.Words[size_t(slots[at] - 1)];
+      if (e.Hash == hash && e.Length == length &&
+          std::char_traits<char16_t>::compare(x.Units.data() + e.At, word, size_t(length)) == 0) {
+        ++e.Count;
+        return;
+      }
+    }
+    x.Words.push_back({hash, qsizetype(x.Units.size()), length, 1});
+    x.Units.append(word, size_t(length));
+    slots[at] = int(x.Words.size());
+  };
+  for (qsizetype i = 0; i < size; ++i) {
+    char16_t u = text[i];
+    if (u <= 255) {
+      if (separators[u]) {
+        offer(i);
+        start = i + 1;
+        capitals = false;
+        h = hashStart;
+        continue;
+      }
+      if (u >= 'A' && u <= 'Z') {
+        capitals = true;
+        u = static_cast<char16_t>(u + ('a' - 'A'));
+      }
+    }
+    h = (h ^ u) * kFnvPrime;
+  }
+  if (start < size) offer(size);
+  x.Text = QString();
+}
+
+TXqvJsSearchEngine::TXqvJsSearchEngine() = default;
+TXqvJsSearchEngine::~TXqvJsSearchEngine() = default;
+
+int TXqvJsSearchEngine::WordIndex(QStringView aWord, size_t aHash) const {
   const size_t hash = aHash;
   if (FWordSlots.size() < 2 * (FWords.size() + 1)) {
     // Grown to twice the words at least, so that a probe ends soon.
@@ -150,19 +248,82 @@ int TXqvJsSearchEngine::WordIndex(QStringView aWord, size_t aHash) {
   return static_cast<int>(FWords.size()) - 1;
 }
 
-void TXqvJsSearchEngine::Offer(QStringView aWord, size_t aHash, int aTopicIndex) {
+void TXqvJsSearchEngine::Offer(QStringView aWord, size_t aHash, int aTopicIndex, int aCount) const {
   std::vector<std::pair<int, int>>& p = FWords[WordIndex(aWord, aHash)].Postings;
-  // A topic's text usually comes in one piece: its posting is the last one.
+  // A topic's text usually comes in one piece: its posting is the last one,
+  // or it is the first text of the topic (the topic added last).
   if (!p.empty() && p.back().first == aTopicIndex) {
-    ++p.back().second;
+    p.back().second += aCount;
+    return;
+  }
+  if (p.empty() || p.back().first < aTopicIndex) {
+    p.emplace_back(aTopicIndex, aCount);
     return;
   }
   auto at = std::lower_bound(p.begin(), p.end(), aTopicIndex,
                              [](const std::pair<int, int>& a, int t) { return a.first < t; });
   if (at != p.end() && at->first == aTopicIndex)
-    ++at->second;
+    at->second += aCount;
   else
-    p.insert(at, {aTopicIndex, 1});
+    p.insert(at, {aTopicIndex, aCount});
+}
+
+void TXqvJsSearchEngine::AddLater(const QString& aSearchData, int aTopicIndex, int nMinWordLength) {
+  if (!FFilling) {
+    FFilling = std::make_unique<TChunk>();
+    FFilling->Texts.reserve(TChunk::kTexts);
+  }
+  // A text without storage of its own (raw data that its owner may change
+  // or free) is copied: the workers come to it later.
+  const QString text =
+      aSearchData.data_ptr().isMutable() ? aSearchData : QString(aSearchData.constData(), aSearchData.size());
+  FFilling->Texts.push_back({text, aTopicIndex, nMinWordLength, {}, {}});
+  if (FFilling->Texts.size() < size_t(TChunk::kTexts)) return;
+  TChunk* c = FFilling.get();
+  // Two workers keep ahead of the script (each hand-over to the pool costs
+  // more than a few texts' reading).
+  c->Job = std::make_unique<TXqvParallelJob>(int(c->Texts.size()), [c](int k) { c->Texts[size_t(k)].Read(); },
+                                             std::min(2, XqvParallelThreads() - 1));
+  FReading.push_back(std::move(FFilling));
+  // What the workers have read joins the index as it comes; a few chunks
+  // ahead at most, so that the texts do not pile up.
+  constexpr size_t kChunksAhead = 8;
+  MergeReady(false);
+  while (FReading.size() > kChunksAhead) {
+    TChunk& front = *FReading.front();
+    for (int k = 0; k < front.Job->Count(); ++k) front.Job->Wait(k);
+    MergeReady(false);
+  }
+}
+
+// Merges the chunks read completely, in order; with aWaitForAll every text
+// added, the one still filling too (its texts read here).
+void TXqvJsSearchEngine::MergeReady(bool aWaitForAll) const {
+  if (aWaitForAll) {
+    FAddedDirectly = 0;
+    FOnThreads = false;
+    if (FFilling) {
+      for (TChunkText& x : FFilling->Texts) x.Read();
+      FReading.push_back(std::move(FFilling));
+    }
+  }
+  while (!FReading.empty()) {
+    TChunk& c = *FReading.front();
+    if (c.Job) {
+      const int n = c.Job->Count();
+      if (!aWaitForAll)
+        for (int k = 0; k < n; ++k)
+          if (!c.Job->Done(k)) return;
+      for (int k = 0; k < n; ++k) c.Job->Wait(k);
+    }
+    for (const TChunkText& x : c.Texts) Merge(x);
+    FReading.pop_front();
+  }
+}
+
+void TXqvJsSearchEngine::Merge(const TChunkText& aText) const {
+  for (const TChunkText::TEntry& e : aText.Words)
+    Offer(QStringView(aText.Units.data() + e.At, e.Length), e.Hash, aText.Topic, e.Count);
 }
 
 void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId,
@@ -175,50 +336,24 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicReferenceList << aAssociatedTopicId;
     FTopicIndexes.insert(folded, t);
   }
-  const std::array<bool, 256>& separators = Separators();
-  // A word is offered where it stands in the text, its hash made from its
-  // lowered units on the way; only one holding ASCII capitals is copied, to
-  // lower them.
-  const char16_t* const text = reinterpret_cast<const char16_t*>(aSearchData.constData());
-  const qsizetype size = aSearchData.size();
-  const quint64 hashStart = WordHashStart();
-  qsizetype start = 0;
-  bool capitals = false;
-  quint64 h = hashStart;
-  std::u16string lowered;
-  auto offer = [&](qsizetype anEnd) {
-    const qsizetype length = anEnd - start;
-    if (length < nMinWordLength) return;
-    QStringView word(text + start, length);
-    if (capitals) {
-      lowered.assign(text + start, size_t(length));
-      for (char16_t& u : lowered)
-        if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
-      word = QStringView(lowered);
-    }
-    Offer(word, WordHashEnd(h), t);
-  };
-  for (qsizetype i = 0; i < size; ++i) {
-    char16_t u = text[i];
-    if (u <= 255) {
-      if (separators[u]) {
-        offer(i);
-        start = i + 1;
-        capitals = false;
-        h = hashStart;
-        continue;
-      }
-      if (u >= 'A' && u <= 'Z') {
-        capitals = true;
-        u = static_cast<char16_t>(u + ('a' - 'A'));
-      }
-    }
-    h = (h ^ u) * kFnvPrime;
+  // Asked once per run of texts: the thread count is no cheap question.
+  if (FAddedDirectly == kDirectTexts) FOnThreads = XqvParallelThreads() > 1;
+  if (FOnThreads) {
+    AddLater(aSearchData, t, nMinWordLength);
+    return;
   }
-  if (start < size) offer(size);
+  ++FAddedDirectly;
+  TChunkText x{aSearchData, t, nMinWordLength, {}, {}};
+  x.Read();
+  Merge(x);
 }
 
 void TXqvJsSearchEngine::ClearSearchData() {
+  // What is still being read is of no use any more.
+  FFilling.reset();
+  FReading.clear();
+  FAddedDirectly = 0;
+  FOnThreads = false;
   FTopicReferenceList.clear();
   FTopicIndexes.clear();
   FWords.clear();
@@ -226,6 +361,7 @@ void TXqvJsSearchEngine::ClearSearchData() {
 }
 
 QString TXqvJsSearchEngine::GetJsData() const {
+  Drain();
   const QString suffix = TopicLinkSuffix();
   std::string r;
   // Room for the whole text at once (a site's index runs to megabytes):

@@ -21,12 +21,15 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TXqvJsSearchEngine {
  public:
-  TXqvJsSearchEngine() = default;
+  TXqvJsSearchEngine();
+  ~TXqvJsSearchEngine();
   TXqvJsSearchEngine(const TXqvJsSearchEngine&) = delete;
   TXqvJsSearchEngine& operator=(const TXqvJsSearchEngine&) = delete;
 
@@ -41,7 +44,10 @@ class TXqvJsSearchEngine {
   QString GetJsData() const;
 
   int TopicCount() const { return FTopicReferenceList.size(); }
-  int WordCount() const { return static_cast<int>(FWords.size()); }
+  int WordCount() const {
+    Drain();
+    return static_cast<int>(FWords.size());
+  }
 
  private:
   struct TWord {
@@ -49,17 +55,31 @@ class TXqvJsSearchEngine {
     size_t Hash = 0;
     std::vector<std::pair<int, int>> Postings;  // topic index, count; by topic index
   };
+  struct TChunk;
+  struct TChunkText;
   // aHash: the word's hash, made while the text was read.
-  void Offer(QStringView aWord, size_t aHash, int aTopicIndex);
+  void Offer(QStringView aWord, size_t aHash, int aTopicIndex, int aCount = 1) const;
   // The position of aWord in FWords, added when new.
-  int WordIndex(QStringView aWord, size_t aHash);
+  int WordIndex(QStringView aWord, size_t aHash) const;
+  // Texts of many topics are read into words on worker threads, a chunk
+  // at a time, and their words join the index here in the order added.
+  void AddLater(const QString& aSearchData, int aTopicIndex, int nMinWordLength);
+  void MergeReady(bool aWaitForAll) const;
+  void Merge(const TChunkText& aText) const;
+  void Drain() const { MergeReady(true); }
 
   QStringList FTopicReferenceList;    // topic ids; the position is the topic index
   QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index
-  std::vector<TWord> FWords;          // in the order first met
+  // The word index; the texts still being read count in it once merged,
+  // which every reader of it waits for (Drain).
+  mutable std::vector<TWord> FWords;  // in the order first met
   // Open addressing over FWords (position + 1, 0 free), so that a word met
   // again is found from the text itself, without making a string of it.
-  std::vector<int> FWordSlots;
+  mutable std::vector<int> FWordSlots;
+  mutable int FAddedDirectly = 0;                        // texts read here since the index was last read
+  mutable bool FOnThreads = false;                       // the texts since then go to the workers
+  mutable std::unique_ptr<TChunk> FFilling;              // texts not yet handed to the workers
+  mutable std::deque<std::unique_ptr<TChunk>> FReading;  // with the workers, in the order added
 };
 
 // A JSON string of aText as the search data writes it: plain ASCII.

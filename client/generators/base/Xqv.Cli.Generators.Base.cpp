@@ -108,36 +108,35 @@ QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
 }  // namespace
 
 // One output file of the pool. The path is the printing side's; the rest
-// belongs to the writer's thread.
+// belongs to the writer's making thread.
 struct TXqvGeneratorBase::TPooledFile {
   explicit TPooledFile(const QString& aPath) : Path(aPath), Native(QFile::encodeName(aPath)) {}
-  ~TPooledFile() {
-    if (Fd >= 0) ::close(Fd);
-  }
   TPooledFile(const TPooledFile&) = delete;
   TPooledFile& operator=(const TPooledFile&) = delete;
   const QString Path;
   const QByteArray Native;
   bool HandedOver = false;  // the printing side's: the writer has had bytes of it
-  int Fd = -1;
-  off_t Written = 0;      // bytes written since it was opened
-  bool Created = false;  // made (or taken over) in this build: later bytes are appended
-  bool InPlace = false;  // an old page written over: cut to what was written at its close
+  bool Created = false;     // made (or taken over) in this build: later bytes are appended
 };
 
-// Writes the pool's files on a thread of its own, in the order they were
+// Writes the pool's files on threads of their own, in the order they were
 // handed over, so that creating thousands of pages overlaps the work that
-// makes them. Only one file is open at a time: a build writes more pages
-// than a process may hold open. A file that cannot be made or written is
-// reported by path when the writing is finished; a file whose making
-// failed is tried again with its next bytes, as the printing side used to.
+// makes them. Two threads in a row: one makes (or opens) each file, which
+// the file system does one at a time in a folder anyway; the other encodes
+// the texts, writes the bytes and closes the file, so the making of the next
+// file does not wait for that. Only one file is open for writing at a time
+// (a build writes more pages than a process may hold open), and each
+// file's bytes are written in the order handed over. A file that cannot be
+// made or written is reported by path when the writing is finished; a file
+// whose making failed is tried again with its next bytes, as the printing
+// side used to.
 class TXqvGeneratorBase::TOutputWriter {
  public:
   struct TFailures {
     QStringList Paths;        // not (completely) written
     QStringList OldNotGone;   // an old page that could not be deleted first
   };
-  TOutputWriter() : FThread([this] { Run(); }) {}
+  TOutputWriter() : FMaker([this] { Make(); }), FWriter([this] { Write(); }) {}
   ~TOutputWriter() {
     if (!FBatch.empty()) Send();
     {
@@ -145,16 +144,27 @@ class TXqvGeneratorBase::TOutputWriter {
       FStop = true;
     }
     FWake.notify_all();
-    FThread.join();  // whatever was handed over is written first
+    FMaker.join();  // whatever was handed over is made first, and then written
+    {
+      const std::lock_guard lock(FLock);
+      FStopWriting = true;
+    }
+    FWakeWriter.notify_all();
+    FWriter.join();
   }
   TOutputWriter(const TOutputWriter&) = delete;
   TOutputWriter& operator=(const TOutputWriter&) = delete;
 
   // Hands bytes over. They go to the thread in batches (one wake-up for
   // many small pages); the caller waits while much is still to be written.
-  void Post(std::shared_ptr<TPooledFile> aFile, QByteArray aBytes, bool aBom) {
-    FBatchBytes += aBytes.size();
-    FBatch.push_back({std::move(aFile), std::move(aBytes), aBom});
+  // The texts of a page are encoded on the writing thread: each one by
+  // itself, as a write of each to the file would.
+  void Post(std::shared_ptr<TPooledFile> aFile, QByteArray aBytes, QList<QString> aTexts, qsizetype aTextUnits,
+            bool aBom) {
+    TJob job{std::move(aFile), std::move(aBytes), std::move(aTexts), aBom};
+    job.Weight = job.Bytes.size() + 2 * aTextUnits;
+    FBatchBytes += job.Weight;
+    FBatch.push_back(std::move(job));
     if (FBatch.size() >= kBatchJobs || FBatchBytes >= kBatchBytes) Send();
   }
   // Waits until everything handed over is written and the open file closed;
@@ -163,19 +173,40 @@ class TXqvGeneratorBase::TOutputWriter {
     FBatch.push_back({});  // no file: close the open one
     Send();
     std::unique_lock lock(FLock);
-    FDone.wait(lock, [&] { return FJobs.empty() && !FBusy; });
+    FDone.wait(lock, [&] { return AllDone(); });
     return std::exchange(FFailures, {});
   }
 
  private:
   struct TJob {
     std::shared_ptr<TPooledFile> File;
-    QByteArray Bytes;
+    QByteArray Bytes;     // encoded already
+    QList<QString> Texts;  // or these, to be written as UTF-8
     bool Bom = false;
+    qsizetype Weight = 0;  // what it holds in memory, in bytes
+  };
+  // A file from its opening to its closing: the making thread opens it, the
+  // writing thread writes and closes it.
+  struct TOpened {
+    std::shared_ptr<TPooledFile> File;
+    int Fd = -1;
+    off_t Written = 0;     // bytes written since it was opened
+    bool InPlace = false;  // an old page written over: cut to what was written at its close
+    ~TOpened() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  };
+  // The writing thread's work: a job's bytes, or (no job) the closing.
+  struct TWrite {
+    std::shared_ptr<TOpened> Opened;
+    std::optional<TJob> Job;
   };
   static constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
   static constexpr size_t kBatchJobs = 32;
   static constexpr qsizetype kBatchBytes = 256 * 1024;
+  static constexpr int kMaxOpenAhead = 8;
+
+  bool AllDone() const { return FJobs.empty() && !FBusy && FWrites.empty() && !FWriting; }
 
   void Send() {
     std::unique_lock lock(FLock);
@@ -188,40 +219,121 @@ class TXqvGeneratorBase::TOutputWriter {
     FWake.notify_one();
   }
 
-  void Run() {
+  // Called with the lock held, after a job's end: only what a waiter waits
+  // for wakes it: all written (Finish), or room again (Send). A wake-up per
+  // page made a waiting printing side switch in and out thousands of times
+  // while the writer was catching up, and cost the writer a system call
+  // per page.
+  bool Ended(qsizetype aWeight) {
+    const bool full = FPendingBytes >= kMaxPendingBytes;
+    FPendingBytes -= aWeight;
+    return AllDone() || (full && FPendingBytes < kMaxPendingBytes);
+  }
+
+  // A thread's next piece of work, marked busy; false once it is to stop
+  // and nothing is left.
+  template <class T>
+  bool Take(std::deque<T>& aQueue, std::condition_variable& aWake, const bool& aStop, bool& aBusy, T& aNext) {
+    std::unique_lock lock(FLock);
+    aWake.wait(lock, [&] { return aStop || !aQueue.empty(); });
+    if (aQueue.empty()) return false;
+    aNext = std::move(aQueue.front());
+    aQueue.pop_front();
+    aBusy = true;
+    return true;
+  }
+
+  // The making thread.
+  void Make() {
     for (;;) {
       TJob job;
-      {
-        std::unique_lock lock(FLock);
-        FWake.wait(lock, [&] { return FStop || !FJobs.empty(); });
-        if (FJobs.empty()) break;
-        job = std::move(FJobs.front());
-        FJobs.pop_front();
-        FBusy = true;
-      }
+      if (!Take(FJobs, FWake, FStop, FBusy, job)) break;
+      bool dropped = false;
       try {
-        if (job.File)
-          Write(job);
-        else if (FOpen)
-          Close(*std::exchange(FOpen, nullptr));
+        if (job.File) {
+          if (FOpen && FOpen->File != job.File) FMade.push_back({std::exchange(FOpen, nullptr), std::nullopt});
+          if (!FOpen) {
+            ReserveOpening();
+            FOpen = Open(job);
+            if (!FOpen) OpeningEnded();
+          }
+          dropped = !FOpen;
+        } else if (FOpen) {
+          FMade.push_back({std::exchange(FOpen, nullptr), std::nullopt});
+        }
       } catch (...) {
         if (job.File) Fail(job.File->Path);
+        dropped = true;
       }
+      const qsizetype weight = job.Weight;
+      if (job.File && !dropped) FMade.push_back({FOpen, std::move(job)});
       bool wake = false;
       {
-        const std::lock_guard lock(FLock);
-        const bool full = FPendingBytes >= kMaxPendingBytes;
-        FPendingBytes -= job.Bytes.size();
+        std::unique_lock lock(FLock);
         FBusy = false;
-        // Only what a waiter waits for wakes it: all written (Finish), or
-        // room again (Send). A wake-up per page made a waiting printing
-        // side switch in and out thousands of times while the writer was
-        // catching up, and cost the writer a system call per page.
-        wake = FJobs.empty() || (full && FPendingBytes < kMaxPendingBytes);
+        // Nothing more to make for now: what was made goes to be written
+        // (so nothing is held here while the queues look empty).
+        if (FMade.size() >= kBatchJobs || FJobs.empty()) HandToWriter(lock);
+        wake = dropped ? Ended(weight) : AllDone();
       }
       if (wake) FDone.notify_all();
     }
-    if (FOpen) Close(*std::exchange(FOpen, nullptr));
+    std::unique_lock lock(FLock);
+    if (FOpen) FMade.push_back({std::exchange(FOpen, nullptr), std::nullopt});
+    HandToWriter(lock);
+  }
+
+  // The making thread runs ahead of the writing one by a few files at most:
+  // each made file holds a descriptor until it is written and closed, and a
+  // writer falling behind (a slow disk, a busy machine) must not make the
+  // process run out of them.
+  void ReserveOpening() {
+    std::unique_lock lock(FLock);
+    if (FOpenAhead >= kMaxOpenAhead) {
+      HandToWriter(lock);
+      FRoomToOpen.wait(lock, [&] { return FOpenAhead < kMaxOpenAhead; });
+    }
+    ++FOpenAhead;
+  }
+  void OpeningEnded() {
+    {
+      const std::lock_guard lock(FLock);
+      --FOpenAhead;
+    }
+    FRoomToOpen.notify_one();
+  }
+
+  void HandToWriter(std::unique_lock<std::mutex>&) {
+    for (TWrite& w : FMade) FWrites.push_back(std::move(w));
+    FMade.clear();
+    FWakeWriter.notify_one();
+  }
+
+  // The writing thread.
+  void Write() {
+    for (;;) {
+      TWrite w;
+      if (!Take(FWrites, FWakeWriter, FStopWriting, FWriting, w)) break;
+      try {
+        if (w.Job)
+          WriteJob(*w.Opened, *w.Job);
+        else
+          Close(*w.Opened);
+      } catch (...) {
+        Fail(w.Opened->File->Path);
+      }
+      const qsizetype weight = w.Job ? w.Job->Weight : 0;
+      const bool closed = !w.Job;
+      w = {};  // the bytes go before the waiter is told
+      if (closed) OpeningEnded();
+      bool wake = false;
+      {
+        const std::lock_guard lock(FLock);
+        FWriting = false;
+        wake = Ended(weight);
+      }
+      if (wake) FDone.notify_all();
+    }
   }
 
   void Fail(const QString& aPath) {
@@ -229,49 +341,71 @@ class TXqvGeneratorBase::TOutputWriter {
     AddWriteError(FFailures.Paths, aPath);
   }
 
-  void Write(TJob& aJob) {
+  std::shared_ptr<TOpened> Open(const TJob& aJob) {
     TPooledFile& f = *aJob.File;
-    if (FOpen && FOpen != aJob.File) Close(*std::exchange(FOpen, nullptr));
-    if (f.Fd < 0) {
-      if (f.Created ? !Reopen(f) : !Create(f, aJob.Bom)) {
-        Fail(f.Path);
-        return;
-      }
-      FOpen = aJob.File;
+    auto opened = std::make_shared<TOpened>();
+    opened->File = aJob.File;
+    if (f.Created ? !Reopen(*opened) : !Create(*opened, aJob.Bom)) {
+      Fail(f.Path);
+      return nullptr;
     }
-    if (!WriteAll(f, aJob.Bytes.constData(), aJob.Bytes.size())) Fail(f.Path);
+    return opened;
+  }
+
+  void WriteJob(TOpened& o, const TJob& aJob) {
+    if (aJob.Texts.isEmpty()) {
+      if (!WriteAll(o, aJob.Bytes.constData(), aJob.Bytes.size())) Fail(o.File->Path);
+      return;
+    }
+    // Gathered into one buffer (kept from job to job), so that a page
+    // printed in hundreds of pieces costs one write or a few.
+    constexpr qsizetype kFlushAt = 256 * 1024;
+    FEncoded.resize(0);
+    bool ok = true;
+    for (const QString& text : std::as_const(aJob.Texts)) {
+      FEncoded += text.toUtf8();
+      if (FEncoded.size() >= kFlushAt) {
+        ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
+        FEncoded.resize(0);
+      }
+    }
+    ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
+    if (!ok) Fail(o.File->Path);
   }
 
   // The file's own descriptor, not Qt's file class: its open looks the file
   // up again (fstat) and every page pays for that.
-  static bool WriteAll(TPooledFile& f, const char* aBytes, qsizetype aSize) {
+  static bool WriteAll(TOpened& o, const char* aBytes, qsizetype aSize) {
     while (aSize > 0) {
-      const ssize_t n = ::write(f.Fd, aBytes, size_t(aSize));
+      const ssize_t n = ::write(o.Fd, aBytes, size_t(aSize));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      f.Written += n;
+      o.Written += n;
       aBytes += n;
       aSize -= n;
     }
     return true;
   }
 
-  static bool Opened(TPooledFile& f, int aFd) {
-    f.Fd = aFd;
-    f.Written = 0;
+  static bool Opened(TOpened& o, int aFd) {
+    o.Fd = aFd;
+    o.Written = 0;
     return aFd >= 0;
   }
 
-  // A page printed into again after another one: its later bytes go to its end.
-  static bool Reopen(TPooledFile& f) {
-    return Opened(f, ::open(f.Native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  // A page printed into again after another one: its later bytes go to its
+  // end (after what the writing thread still writes of its earlier opening,
+  // which comes first in that thread's order).
+  static bool Reopen(TOpened& o) {
+    return Opened(o, ::open(o.File->Native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   }
 
-  bool Create(TPooledFile& f, bool aBom) {
+  bool Create(TOpened& o, bool aBom) {
+    TPooledFile& f = *o.File;
     // The folder may have gone since it was made (a script removed it).
-    if (!OpenToCreate(f) && !(QDir().mkpath(QFileInfo(f.Path).absolutePath()) && OpenToCreate(f))) return false;
-    if (aBom && !WriteAll(f, "\xEF\xBB\xBF", 3)) {
-      Close(f);
+    if (!OpenToCreate(o) && !(QDir().mkpath(QFileInfo(f.Path).absolutePath()) && OpenToCreate(o))) return false;
+    if (aBom && !WriteAll(o, "\xEF\xBB\xBF", 3)) {
+      Close(o);
       return false;
     }
     f.Created = true;
@@ -286,41 +420,47 @@ class TXqvGeneratorBase::TOutputWriter {
   // on every page of a build made again. Anything else (a link, symbolic or
   // hard, or a file that cannot be opened for writing) is deleted and made
   // anew, so that nothing is written through.
-  bool OpenToCreate(TPooledFile& f) {
+  bool OpenToCreate(TOpened& o) {
+    TPooledFile& f = *o.File;
     const char* native = f.Native.constData();
-    if (Opened(f, ::open(native, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) || errno != EEXIST) return f.Fd >= 0;
+    if (Opened(o, ::open(native, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) || errno != EEXIST) return o.Fd >= 0;
     struct stat st {};
     const bool named = ::lstat(native, &st) == 0;
-    f.InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                Opened(f, ::open(native, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (f.InPlace) return true;
+    o.InPlace = named && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                Opened(o, ::open(native, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (o.InPlace) return true;
     const QFileInfo fi(f.Path);
     if (named && fi.exists() && fi.isFile() && !QFile::remove(f.Path)) {
       const std::lock_guard lock(FLock);
       FFailures.OldNotGone.append(f.Path);
     }
-    return Opened(f, ::open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return Opened(o, ::open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   }
 
   // A file whose bytes cannot all be written out is not complete.
-  void Close(TPooledFile& f) {
+  void Close(TOpened& o) {
+    if (o.Fd < 0) return;
     bool ok = true;
     // What is left of the old page past the new end goes.
-    if (std::exchange(f.InPlace, false)) ok = ::ftruncate(f.Fd, f.Written) == 0;
-    if (::close(std::exchange(f.Fd, -1)) != 0) ok = false;
-    if (!ok) Fail(f.Path);
+    if (std::exchange(o.InPlace, false)) ok = ::ftruncate(o.Fd, o.Written) == 0;
+    if (::close(std::exchange(o.Fd, -1)) != 0) ok = false;
+    if (!ok) Fail(o.File->Path);
   }
 
   std::mutex FLock;
-  std::condition_variable FWake, FDone;
-  std::deque<TJob> FJobs;
+  std::condition_variable FWake, FWakeWriter, FDone, FRoomToOpen;
+  int FOpenAhead = 0;  // files made and not closed yet
+  std::deque<TJob> FJobs;    // to be made
+  std::deque<TWrite> FWrites;  // made, to be written
   std::vector<TJob> FBatch;  // the printing side's, not yet sent
   qsizetype FBatchBytes = 0;
   qsizetype FPendingBytes = 0;
-  bool FBusy = false, FStop = false;
+  bool FBusy = false, FWriting = false, FStop = false, FStopWriting = false;
   TFailures FFailures;
-  std::shared_ptr<TPooledFile> FOpen;  // the writer's only
-  std::thread FThread;                 // last: starts once the rest is made
+  std::shared_ptr<TOpened> FOpen;  // the making thread's only
+  std::vector<TWrite> FMade;       // the making thread's, not yet handed on
+  QByteArray FEncoded;             // the writing thread's only
+  std::thread FMaker, FWriter;     // last: they start once the rest is made
 };
 
 // --- Creation -------------------------------------------------------------------
@@ -447,17 +587,20 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
   // indexed count are added; a list that shrank, moved to other storage or
   // holds another entry where the index ended is indexed again.
   const bool same = aList.constData() == x.Data && aList.size() >= x.Count &&
-                    (x.Count == 0 || PoolKey(aList[x.Count - 1]) == x.LastKey);
+                    (x.Count == 0 || aList[x.Count - 1] == x.Last);
   if (!same) {
     x.Keys.clear();
     x.Count = 0;
   }
   for (; x.Count < aList.size(); ++x.Count) {
-    x.LastKey = PoolKey(aList[x.Count]);
-    x.Keys.insert(x.LastKey);
+    x.Last = aList[x.Count];
+    // Mostly the name asked for last, which the caller then added.
+    x.Keys.insert(x.Last == x.Asked ? x.AskedKey : PoolKey(x.Last));
   }
   x.Data = aList.constData();
-  return x.Keys.contains(PoolKey(aFileName));
+  x.Asked = aFileName;
+  x.AskedKey = PoolKey(aFileName);
+  return x.Keys.contains(x.AskedKey);
 }
 
 void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
@@ -476,11 +619,19 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
     try {
       // A path tried again after a failed folder is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
-      const QString folder = QFileInfo(aFileName).absolutePath();
-      // Pages share few folders: each is made (or found) once per build.
-      if (!FMadeFolders.contains(folder)) {
-        if (!QDir().mkpath(folder)) throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
-        FMadeFolders.insert(folder);
+      // Pages share few folders: each is made (or found) once per build,
+      // and known by the name's own folder part (an absolute name's folder
+      // follows from that part alone).
+      const qsizetype slash = aFileName.lastIndexOf(QLatin1Char('/'));
+      const QString spelt = slash > 0 && aFileName.startsWith(QLatin1Char('/')) ? aFileName.left(slash) : QString();
+      if (spelt.isEmpty() || !FMadeFolders.contains(spelt)) {
+        const QString folder = QFileInfo(aFileName).absolutePath();
+        if (!FMadeFolders.contains(folder)) {
+          if (!QDir().mkpath(folder))
+            throw EInOutError(QStringLiteral("The folder \"%1\" can't be created").arg(folder));
+          FMadeFolders.insert(folder);
+        }
+        if (!spelt.isEmpty()) FMadeFolders.insert(spelt);
       }
     } catch (const Exception&) {
       // Reported by path at the clean-up; the next write tries again.
@@ -499,28 +650,42 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
 }
 
 void TXqvGeneratorBase::WritePooled(const QString& aText) {
-  if (GetGeneratorInfo()->ForceOutputEncoding)
+  if (GetGeneratorInfo()->ForceOutputEncoding) {
+    if (!FPrintedTexts.isEmpty()) HandOverPrinted();  // in the order printed
     FPrinted += RVUnicodeToCodePage(aText, FEncodingCodePage.value_or(1252));
-  else
-    FPrinted += aText.toUtf8();
+  } else {
+    if (!FPrinted.isEmpty()) HandOverPrinted();
+    // The writer's thread encodes the text; it shares the text's storage.
+    // A text without storage of its own (raw data another part owns) is
+    // copied, as that data may be gone before the writer comes to it.
+    if (aText.isEmpty()) return;
+    if (aText.data_ptr().isMutable())  // has a header: storage of its own
+      FPrintedTexts.append(aText);
+    else
+      FPrintedTexts.append(QString(aText.constData(), aText.size()));
+    FPrintedUnits += aText.size();
+  }
   // A long file goes to the writer in parts.
-  if (FPrinted.size() >= 1024 * 1024) HandOverPrinted();
+  if (FPrinted.size() + 2 * FPrintedUnits >= 1024 * 1024) HandOverPrinted();
 }
 
 // The printed file's bytes go to the writer; a file printed with nothing
 // is still made.
 void TXqvGeneratorBase::HandOverPrinted() {
   if (!FOpenPooled) return;
-  if (FPrinted.isEmpty() && FOpenPooled->HandedOver) return;
+  if (FPrinted.isEmpty() && FPrintedTexts.isEmpty() && FOpenPooled->HandedOver) return;
   if (!FWriter) FWriter = std::make_unique<TOutputWriter>();
   FOpenPooled->HandedOver = true;
-  FWriter->Post(FOpenPooled, std::exchange(FPrinted, {}), FPrintedBom);
+  FWriter->Post(FOpenPooled, std::exchange(FPrinted, {}), std::exchange(FPrintedTexts, {}),
+                std::exchange(FPrintedUnits, 0), FPrintedBom);
 }
 
 void TXqvGeneratorBase::FinishPendingOutput() {
   HandOverPrinted();
   FOpenPooled.reset();
   FPrinted.clear();
+  FPrintedTexts.clear();
+  FPrintedUnits = 0;
   if (!FWriter) return;
   const TOutputWriter::TFailures failed = FWriter->Finish();
   for (const QString& path : failed.Paths) AddWriteError(FErrorFilePool, path);

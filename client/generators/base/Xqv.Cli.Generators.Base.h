@@ -207,7 +207,9 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
   std::shared_ptr<TPooledFile> FOpenPooled;  // the file being printed into FPrinted
-  QByteArray FPrinted;                       // its bytes not yet handed to the writer
+  QByteArray FPrinted;                       // its bytes not yet handed to the writer (a code page's)
+  QList<QString> FPrintedTexts;              // or its texts, to be written as UTF-8
+  qsizetype FPrintedUnits = 0;               // their length
   bool FPrintedBom = false;                  // a new file gets the byte order mark
   std::unique_ptr<TOutputWriter> FWriter;    // while the pool has been written to
   QSet<QString> FMadeFolders;                // output folders made or found in this build
@@ -216,7 +218,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // scan the whole list; kept in step with the list by IsListedFile.
   struct TListedIndex {
     QSet<QString> Keys;
-    QString LastKey;
+    QString Last;               // the list's last entry when it was indexed
+    QString Asked, AskedKey;    // the name looked up last
     const QString* Data = nullptr;
     qsizetype Count = 0;
   } FListedIndex;

@@ -6,11 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <random>
+
 #include "../XqvContentFixture.h"
 #include "../XqvFakeGenerator.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_JsSearchEngine.h"
 #include "u_Cli_Func_Topics.h"
+#include "Xqv.Parallel.h"
 
 namespace {
 
@@ -177,4 +180,36 @@ TEST(JsSearchWords, ATopicAddedAgainKeepsItsIndex) {
   const QString js = e.GetJsData();
   EXPECT_TRUE(js.contains(QLatin1String("\"alpha\",[[0,2]]"))) << js.toStdString();
   EXPECT_TRUE(js.contains(QLatin1String("\"beta\",[[0,2],[1,1]]"))) << js.toStdString();
+}
+
+// Many texts are read into words on worker threads and merged in the order
+// added: the index is the one that one thread makes, also when a topic comes
+// back after others, the minimum length changes from text to text and the
+// index is read in between.
+TEST(JsSearchWords, TextsReadOnThreadsMakeTheSameIndex) {
+  const auto index = [](int aThreads) -> QString {
+    XqvSetParallelThreads(aThreads);
+    TXqvJsSearchEngine e;
+    QStringList counts;
+    std::mt19937 random(7);
+    const QStringList words{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("GAMMA"),
+                            QStringLiteral("d"), QStringLiteral("\u00e9t\u00e9"), QStringLiteral("x1")};
+    for (int i = 0; i < 700; ++i) {
+      QString text;
+      for (int w = 0; w < 40; ++w)
+        text += words[int(random() % words.size())] + QString::number(random() % 50) +
+                QLatin1String(random() % 5 ? " " : ",,");
+      // Every 5th text goes to a topic added much earlier.
+      const int topic = i % 5 == 4 ? i / 10 : i;
+      e.AddSearchData(text, QStringLiteral("T%1").arg(topic), int(i % 4) - 1);
+      if (i == 300) counts << QString::number(e.WordCount());
+    }
+    counts << QString::number(e.WordCount()) << QString::number(e.TopicCount());
+    const QString js = e.GetJsData();
+    XqvSetParallelThreads(0);
+    return counts.join(u',') + js;
+  };
+  const QString one = index(1);
+  EXPECT_GT(one.size(), 10000);
+  EXPECT_EQ(index(4), one);
 }

@@ -77,6 +77,31 @@ TEST_F(GeneratorFixture, PoolEncodingsAndSpellings) {
   }
 }
 
+// A file printed in pieces: each piece is encoded by itself (a surrogate
+// pair split over two pieces stays two halves), the pieces keep their order
+// when the encoding changes between them, and a piece whose characters the
+// caller changes right after the write is written as it was.
+TEST_F(GeneratorFixture, PiecesOfAFileKeepTheirOrderAndTheirOwnEncoding) {
+  const QString path = OutFile("pieces.txt");
+  char16_t raw[] = u"raw";
+  const QString halves[] = {QString(QChar(0xD83D)), QString(QChar(0xDE00))};
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    s.WriteToFile(path, QStringLiteral("a"));
+    s.WriteToFile(path, halves[0]);
+    s.WriteToFile(path, halves[1]);
+    s.GetGeneratorInfo()->ForceOutputEncoding = true;
+    s.WriteToFile(path, QStringLiteral("\u00e9"));
+    s.GetGeneratorInfo()->ForceOutputEncoding = false;
+    s.WriteToFile(path, QString::fromRawData(reinterpret_cast<const QChar*>(raw), 3));
+    raw[0] = u'X';
+    s.WriteToFile(path, QStringLiteral("\u00e9"));
+  };
+  ASSERT_TRUE(g->Compile(path, Template("default")));
+  EXPECT_EQ(xqvtest::readFile(path),
+            QByteArray("a") + halves[0].toUtf8() + halves[1].toUtf8() + "\xE9" "raw" "\xC3\xA9");
+}
+
 // Other code appends to the generated files list, or replaces it, between
 // writes: each file is still listed once, whatever its spelling.
 TEST_F(GeneratorFixture, GeneratedFilesListedOnceAcrossOutsideChanges) {

@@ -227,7 +227,8 @@ namespace {
 // path. 500 topics of lists, tables, links to each other and anchors, among
 // the fixture's (a picture from the library, a hidden topic, keywords). The
 // documents are saved to the project server (read there on worker threads),
-// some changed again and not sent (those copies are the ones built).
+// some changed again and not sent (those copies are the ones built). The
+// threaded build replaces the pages of an earlier build.
 TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
   Fixture();
   QString previous = T2;
@@ -257,6 +258,12 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
     return out.path() + u'/' + aFolder;
   };
   const QString one = site(1, QStringLiteral("one"));
+  // The threaded build goes over the pages of an earlier one, each longer
+  // than its new page: every page is written over and cut to its length.
+  QDir().mkpath(out.path() + QStringLiteral("/many"));
+  for (int k = 0; k < 500; k += 2)
+    xqvtest::writeFile(out.path() + QStringLiteral("/many/t%1.html").arg(k), QByteArray(20000, 'x'));
+  xqvtest::writeFile(out.path() + QStringLiteral("/many/search.js"), QByteArray(2000000, 'x'));
   const QString many = site(4, QStringLiteral("many"));
   const QStringList files = Tree(one);
   ASSERT_GT(files.size(), 500);
