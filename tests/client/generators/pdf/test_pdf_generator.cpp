@@ -780,7 +780,7 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
               QStringLiteral("topiclink,%1,part%2,").arg(topics[next]).arg(next));
     });
   struct TResult {
-    int Pages = 0, Ahead = 0;
+    int Pages = 0, Ahead = 0, Painted = 0;
     QStringList Outline, Links;
     QMap<QString, int> Destinations;
     QString Text;
@@ -793,6 +793,7 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     EXPECT_TRUE(Run(*g, Default(), aName)) << Lines.join('\n').toStdString();
     XqvSetParallelThreads(0);
     r.Ahead = g->FRVReport->RichView().Layout().AheadParagraphs;
+    r.Painted = g->FRVReport->RichView().Layout().PaintedAhead;
     EXPECT_EQ(g->PagesOnWorker > 0, aThreads > 1);
     const QString pdf = out.file(aName);
     const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
@@ -807,6 +808,7 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
   };
   const TResult one = build(1, 0, QStringLiteral("one.pdf"));
   EXPECT_EQ(one.Ahead, 0);
+  EXPECT_EQ(one.Painted, 0);
   EXPECT_GT(one.Pages, 100);
   // The contents' lines and the links to the next parts.
   EXPECT_GE(one.Links.filter(QStringLiteral("|dest|")).size(), 500 + 500);
@@ -816,6 +818,8 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     const TResult many = build(4, perPart, QStringLiteral("many%1.pdf").arg(perPart));
     // Parts are short documents: only some of them are long enough.
     EXPECT_GT(many.Ahead, perPart ? 100 : 1000);
+    // Shaped ahead while the pages are drawn, drawn from the runs found there.
+    EXPECT_GT(many.Painted, perPart ? 50 : 500);
     EXPECT_EQ(many.Pages, one.Pages);
     EXPECT_TRUE(many.Text == one.Text);
     EXPECT_EQ(text(many.Outline), text(one.Outline));
