@@ -280,6 +280,10 @@ class TRVLayout {
   // report formatting and drawing its pages one after the other, releasing
   // what it has passed).
   void FormatIncrementally(qreal aWidth);
+  // For such a layout whose parts are drawn as soon as they are laid out:
+  // what is shaped ahead comes with its glyph runs from the start (the
+  // first drawing asks for them too).
+  void DrawnAsLaidOut() { FAheadPaints = FIncremental; }
   // Lays out further root paragraphs until the root is at least aToY high
   // or complete; answers whether it laid out any.
   bool ExtendRoot(qreal aToY);
