@@ -749,7 +749,7 @@ bool TXqvGeneratorPdf::WritePdf() {
       ~TUnbind() { G.BindEvents(false); }
     } unbind{*this};
     Log(XqvTr("Creating PDF pages") + QStringLiteral("..."), LT::ltInfo);
-    FRVReport->InitIncremental(*canvas, BodyWidth(*canvas));
+    FRVReport->InitIncremental(*canvas, BodyWidth(*canvas), true);
     const int height = BodyHeight(*canvas);
     for (int i = 0;; ++i) {
       CheckCancellation();

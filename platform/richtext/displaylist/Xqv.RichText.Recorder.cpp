@@ -490,34 +490,6 @@ void TRVRecorderCanvas::TextRecord(const QPointF& aReference, const QRectF& aBou
 
 namespace {
 
-// Takes the glyph runs RVDrawTextRange hands out, to be drawn later.
-class TRunCapture final : public TRVCanvas {
- public:
-  struct TRun {
-    QGlyphRun Run;
-    QString Text;
-    std::vector<qreal> CharX;
-  };
-  std::vector<TRun> Runs;
-
-  void FillRect(const QRectF&, const QColor&) override {}
-  void DrawRect(const QRectF&, const QPen&) override {}
-  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
-  void DrawPolyline(const QPolygonF&, const QPen&) override {}
-  void DrawGlyphRun(const QPointF&, const QGlyphRun& aRun, const QColor&, const QString& aText,
-                    const std::vector<qreal>& aCharX) override {
-    Runs.push_back({aRun, aText, aCharX});
-  }
-  bool WantsTextPositions() const override { return true; }
-  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
-  void DrawImage(const QRectF&, const QImage&) override {}
-  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
-  void Save() override {}
-  void Restore() override {}
-  void ClipRect(const QRectF&) override {}
-  void Translate(const QPointF&) override {}
-};
-
 // Shaped the way the layout shapes: QTextLayout in the same font. The
 // lines' runs go to aCanvas from aOrigin; answers the lines' height.
 qreal LayOutText(TRVCanvas& aCanvas, const QPointF& aOrigin, qreal aWidth, int aFlags, const QString& aText,
@@ -557,7 +529,7 @@ struct TRVShapedTexts::TEntry {
   int Flags = 0;
   qreal Width = 0;
   qreal Height = 0;
-  std::vector<TRunCapture::TRun> Runs;
+  std::vector<TRVRunCapture::TRun> Runs;
 };
 
 TRVShapedTexts::TRVShapedTexts() = default;
@@ -579,7 +551,7 @@ const TRVShapedTexts::TEntry& TRVShapedTexts::Get(const QRectF& aRect, int aFlag
   e->Font = aFont;
   e->Flags = aFlags;
   e->Width = aRect.width();
-  TRunCapture capture;
+  TRVRunCapture capture;
   e->Height = LayOutText(capture, QPointF(), aRect.width(), aFlags, aText, aFont);
   e->Runs = std::move(capture.Runs);
   ++FCount;
@@ -593,15 +565,15 @@ void TRVRecorderCanvas::DrawText(const QRectF& aRect, int aFlags, const QString&
   if (!FTexts) {
     // The runs' origin does not depend on the lines' height, which is only
     // known once they are laid out.
-    TRunCapture capture;
+    TRVRunCapture capture;
     const qreal height = LayOutText(capture, QPointF(), aRect.width(), aFlags, aText, aFont);
     const QPointF origin = aRect.topLeft() + QPointF(0, VerticalShift(aRect, aFlags, height));
-    for (const TRunCapture::TRun& r : capture.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
+    for (const TRVRunCapture::TRun& r : capture.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
     return;
   }
   const TRVShapedTexts::TEntry& e = FTexts->Get(aRect, aFlags, aText, aFont);
   const QPointF origin = aRect.topLeft() + QPointF(0, VerticalShift(aRect, aFlags, e.Height));
-  for (const TRunCapture::TRun& r : e.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
+  for (const TRVRunCapture::TRun& r : e.Runs) DrawGlyphRun(origin, r.Run, aColor, r.Text, r.CharX);
 }
 
 void TRVRecorderCanvas::DrawImage(const QRectF& aRect, const QImage& aImage) {

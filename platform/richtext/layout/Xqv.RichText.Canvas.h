@@ -61,6 +61,35 @@ class TRVCanvas {
 void RVDrawTextRange(TRVCanvas& aCanvas, const QTextLayout& aText, const QTextLine& aLine, const QPointF& aOrigin,
                      int aFrom, int aTo, const QColor& aColor);
 
+// Takes the glyph runs RVDrawTextRange hands out (as a canvas that records
+// text gets them), to be drawn later; draws nothing else.
+class TRVRunCapture final : public TRVCanvas {
+ public:
+  struct TRun {
+    QGlyphRun Run;
+    QString Text;
+    std::vector<qreal> CharX;
+  };
+  std::vector<TRun> Runs;
+
+  void FillRect(const QRectF&, const QColor&) override {}
+  void DrawRect(const QRectF&, const QPen&) override {}
+  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
+  void DrawPolyline(const QPolygonF&, const QPen&) override {}
+  void DrawGlyphRun(const QPointF&, const QGlyphRun& aRun, const QColor&, const QString& aText,
+                    const std::vector<qreal>& aCharX) override {
+    Runs.push_back({aRun, aText, aCharX});
+  }
+  bool WantsTextPositions() const override { return true; }
+  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
+  void DrawImage(const QRectF&, const QImage&) override {}
+  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
+  void Save() override {}
+  void Restore() override {}
+  void ClipRect(const QRectF&) override {}
+  void Translate(const QPointF&) override {}
+};
+
 // The QPainter back end. With a resolution other than 96 it scales the
 // painter (through its transform) from the layout's pixels to the device's
 // for as long as it lives.

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -57,6 +58,109 @@ int TextStyleOfItem(const TCustomRVItemInfo* aItem) {
 // with the stored line breaks; should an item have changed its size since
 // (a page number), it may come out with fewer lines, and the last stands in.
 QTextLine LineOf(const QTextLayout& aText, int k) { return aText.lineAt(std::clamp(k, 0, aText.lineCount() - 1)); }
+
+// What each item of a paragraph is to its drawing (TRVParaPaint).
+constexpr int kPaintObject = -2, kPaintTab = -1;  // else the text style of a text item
+
+int PaintKindOf(const TCustomRVItemInfo* aItem) {
+  return IsObject(aItem) ? kPaintObject : aItem->StyleNo == rvsTab ? kPaintTab : TextStyleOfItem(aItem);
+}
+
+}  // namespace
+
+// What a paragraph's drawing and its marks ask of its shaped text, as
+// values: each line's x; for each line, each of its items' spans (objects
+// left out) with the cursor's x at both ends and, with WithRuns, the glyph
+// runs RVDrawTextRange hands out for a text item's span (all of them in
+// the raw font of the item's text style); the cursor's x before each item.
+struct TRVParaPaint {
+  struct TRun {
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+    QRectF Bounds;
+    QGlyphRun::GlyphRunFlags Flags;
+    QString Text;
+    std::vector<qreal> CharX;
+  };
+  struct TSpan {
+    int Line = 0, Item = 0;  // the item's index in the paragraph
+    qreal XA = 0, XB = 0;
+    int FirstRun = 0, RunCount = 0;
+  };
+  bool WithRuns = false;
+  std::vector<qreal> LineX;
+  std::vector<TSpan> Spans;  // by line, then by item
+  std::vector<TRun> Runs;
+  std::vector<qreal> ItemX;
+
+  const TSpan* SpanOf(int aLine, int anItem) const {
+    auto it = std::lower_bound(Spans.begin(), Spans.end(), std::pair(aLine, anItem), [](const TSpan& s, auto k) {
+      return s.Line < k.first || (s.Line == k.first && s.Item < k.second);
+    });
+    return it != Spans.end() && it->Line == aLine && it->Item == anItem ? &*it : nullptr;
+  }
+};
+
+namespace {
+
+// The values of TRVParaPaint from a paragraph's shaped text aText, broken
+// into aLines; aKinds tells each item's kind (PaintKindOf). With aFontOf
+// (the raw font that the thread's layout gives a text style's font), the
+// text items' glyph runs too: a run in another font (a fallback) leaves the
+// runs out, and the text is shaped again to be drawn.
+std::unique_ptr<TRVParaPaint> CapturePaint(const QTextLayout& aText, const std::vector<TRVLineBox>& aLines,
+                                           const std::vector<int>& aPos, const std::vector<int>& aEnd,
+                                           const std::vector<int>& aKinds,
+                                           const std::function<const QRawFont&(int)>& aFontOf) {
+  const int lineCount = std::min(aText.lineCount(), int(aLines.size()));
+  const int n = int(aPos.size());
+  if (lineCount <= 0 || aKinds.size() != size_t(n) || aEnd.size() != size_t(n)) return nullptr;
+  auto pp = std::make_unique<TRVParaPaint>();
+  pp->WithRuns = bool(aFontOf);
+  TRVRunCapture capture;
+  for (int k = 0; k < lineCount; ++k) {
+    const QTextLine line = aText.lineAt(k);
+    pp->LineX.push_back(line.x());
+    const TRVLineBox& b = aLines[size_t(k)];
+    const int ls = b.Start, le = b.Start + b.Length;
+    for (int j = 0; j < n; ++j) {
+      const int from = std::max(aPos[size_t(j)], ls), to = std::min(aEnd[size_t(j)], le);
+      if (from >= to || aKinds[size_t(j)] == kPaintObject) continue;
+      TRVParaPaint::TSpan s;
+      s.Line = k;
+      s.Item = j;
+      s.XA = line.cursorToX(from);
+      s.XB = line.cursorToX(to);
+      s.FirstRun = int(pp->Runs.size());
+      if (pp->WithRuns && aKinds[size_t(j)] >= 0) {
+        capture.Runs.clear();
+        RVDrawTextRange(capture, aText, line, QPointF(), from, to, QColor());
+        const QRawFont& font = aFontOf(aKinds[size_t(j)]);
+        for (TRVRunCapture::TRun& r : capture.Runs) {
+          if (!(r.Run.rawFont() == font)) {
+            pp->WithRuns = false;
+            pp->Runs.clear();
+            break;
+          }
+          pp->Runs.push_back({r.Run.glyphIndexes(), r.Run.positions(), r.Run.boundingRect(), r.Run.flags(),
+                              std::move(r.Text), std::move(r.CharX)});
+        }
+        if (pp->WithRuns) s.RunCount = int(pp->Runs.size()) - s.FirstRun;
+        else s.FirstRun = 0;
+      }
+      pp->Spans.push_back(s);
+    }
+  }
+  // Where each item starts (an object one position in, past its gap), on
+  // the line holding that position.
+  for (int j = 0; j < n; ++j) {
+    const int pos = aPos[size_t(j)] + (aKinds[size_t(j)] == kPaintObject ? 1 : 0);
+    int k = 0;
+    while (k + 1 < int(aLines.size()) && pos >= aLines[size_t(k)].Start + aLines[size_t(k)].Length) ++k;
+    pp->ItemX.push_back(LineOf(aText, k).cursorToX(pos));
+  }
+  return pp;
+}
 
 }  // namespace
 
@@ -739,6 +843,17 @@ QFont TRVLayout::TextFont(int aTextStyleNo) const {
   const QFont font = FontOf(DescOf(*this, StyleAt(FDoc.Style().TextStyles, aTextStyleNo)));
   FFontCache.insert(aTextStyleNo, font);
   return font;
+}
+
+struct TRVLayout::TPaintFonts {
+  QHash<int, QRawFont> Fonts;
+};
+
+const QRawFont& TRVLayout::PaintFont(int aTextStyleNo) const {
+  if (!FPaintFonts) FPaintFonts = std::make_unique<TPaintFonts>();
+  auto it = FPaintFonts->Fonts.find(aTextStyleNo);
+  if (it == FPaintFonts->Fonts.end()) it = FPaintFonts->Fonts.insert(aTextStyleNo, QRawFont::fromFont(TextFont(aTextStyleNo)));
+  return *it;
 }
 
 // The shaper of built text.
@@ -1485,12 +1600,15 @@ class TRVLayout::TShapeAhead {
     const TCustomRVItemInfo* Last = nullptr;
     TRVParaText Text;  // its formats' fonts left out: each worker sets its own
     TRVLineEnv Env;
+    std::vector<int> Kinds;  // of its items, for the values of its drawing
     TRVLines Out;
+    std::unique_ptr<TRVParaPaint> Paint;
   };
   struct TBatch {
     std::vector<TPara> Paras;
     QHash<int, TRVFontDesc> Fonts;
     qreal ObjectAdvance = 0;
+    bool Runs = false;  // the paragraphs' glyph runs are wanted for drawing
     size_t Next = 0;  // the first paragraph not taken
     std::unique_ptr<TXqvParallelJob> Job;  // last, so that it ends before the paragraphs go
   };
@@ -1500,6 +1618,7 @@ class TRVLayout::TShapeAhead {
   struct TFonts {
     QHash<int, std::pair<TRVFontDesc, QFont>> Fonts;
     QHash<int, QTextCharFormat> Formats;
+    QHash<int, QRawFont> RawFonts;
     QHash<qreal, QTextCharFormat> Objects;
   };
   std::mutex FontsLock;
@@ -1522,9 +1641,18 @@ class TRVLayout::TShapeAhead {
       if (it == F.Fonts.end() || !(it->first == desc)) {
         it = F.Fonts.insert(s, {desc, FontOf(desc)});
         F.Formats.remove(s);
+        F.RawFonts.remove(s);
       }
       return it->second;
     };
+    std::function<const QRawFont&(int)> rawFontOf;
+    if (b.Runs)
+      rawFontOf = [&](int s) -> const QRawFont& {
+        const QFont& font = fontOf(s);
+        auto it = F.RawFonts.find(s);
+        if (it == F.RawFonts.end()) it = F.RawFonts.insert(s, QRawFont::fromFont(font));
+        return *it;
+      };
     const size_t from = size_t(aPart) * kAheadPart, to = std::min(b.Paras.size(), from + kAheadPart);
     for (size_t i = from; i < to; ++i) {
       TPara& a = b.Paras[i];
@@ -1556,6 +1684,7 @@ class TRVLayout::TShapeAhead {
       }
       auto tl = TextLayoutOf(t, t.Opt, fontOf(DefaultStyleOf(t)));
       BreakLines(*tl, t, a.Built, a.Env, nullptr, a.Out);
+      a.Paint = CapturePaint(*tl, a.Out.Lines, t.Pos, t.End, a.Kinds, rawFontOf);
     }
   }
 };
@@ -1563,7 +1692,7 @@ class TRVLayout::TShapeAhead {
 void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
   if (&aLayout.Data != &FDoc || !Options.ReportRendering || FDoc.ItemCount() < kAheadMinItems) return;
   if (!FAhead) {
-    if (FAheadStopped || XqvParallelThreads() <= 1) return;
+    if (XqvParallelThreads() <= 1) return;
     FAhead = std::make_unique<TShapeAhead>();
   }
   TShapeAhead& A = *FAhead;
@@ -1573,6 +1702,7 @@ void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
   while (A.Batches.size() < kAheadBatches && A.NextItem < FDoc.ItemCount()) {
     auto b = std::make_unique<TShapeAhead::TBatch>();
     b->ObjectAdvance = FObjectGlyphAdvance;
+    b->Runs = FAheadPaints;
     for (int read = 0; A.NextItem < FDoc.ItemCount() && int(b->Paras.size()) < kAheadBatch && read < 4 * kAheadBatch;
          ++read) {
       const int first = A.NextItem, last = FDoc.GetLastParaItem(first);
@@ -1583,6 +1713,8 @@ void TRVLayout::FeedAhead(const TRVDataLayout& aLayout, int anItem) {
       a.Count = last - first + 1;
       a.First = FDoc.GetItem(first);
       a.Last = FDoc.GetItem(last);
+      a.Kinds.reserve(size_t(a.Count));
+      for (int i = first; i <= last; ++i) a.Kinds.push_back(PaintKindOf(FDoc.GetItem(i)));
       TRVParaBuilder::Build(*this, FDoc, first, last, aLayout.Width, a.Text);
       TRVParaText& t = a.Text;
       if (t.RealEnd >= 0) continue;
@@ -1636,6 +1768,7 @@ bool TRVLayout::TakeAhead(const TRVDataLayout& aLayout, int aFirst, int aLast, q
     aPara.FloatBottom = a.Out.FloatBottom;
     aPara.UsedFloats = aPara.UsedFloats || a.Out.UsedFloats;
     aPara.ContentHeight = a.Out.Height;
+    aPara.Paint = std::move(a.Paint);
     return true;
   }
   return false;
@@ -1690,7 +1823,7 @@ void TRVLayout::RelayoutFloatsFrom(TRVDataLayout& aLayout, int aFrom) {
 
 void TRVLayout::Clear() {
   FAhead.reset();
-  FAheadStopped = false;
+  FAheadPaints = false;
   FNextRootItem = 0;
   FIncremental = false;
   FLiveText.clear();
@@ -1703,6 +1836,7 @@ void TRVLayout::Format(qreal aWidth) {
   TShapeScope scope(*this);
   Clear();
   FFontCache.clear();
+  FPaintFonts.reset();
   FFormatCache.clear();
   FMetricsCache.clear();
   FObjectFormats.clear();
@@ -1722,6 +1856,7 @@ void TRVLayout::NumberNotes() {
 void TRVLayout::FormatIncrementally(qreal aWidth) {
   Clear();
   FFontCache.clear();
+  FPaintFonts.reset();
   FFormatCache.clear();
   FDoc.UpdateListMarkers();
   NumberNotes();
@@ -2355,15 +2490,26 @@ void TRVLayout::CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOri
     for (int i = p.FirstItem; i <= p.LastItem && !any; ++i)
       any = d.GetItemCheckpoint(i) || d.GetItem(i)->GetBoolValueEx(TRVItemBoolPropertyEx::rvbpJump, &st);
     if (!any) continue;
-    const QTextLayout& tl = EnsureText(aLayout, p);
+    // Shaped ahead: the places come from the values kept, else from the
+    // text shaped again.
+    const TRVParaPaint* pp = p.Text ? nullptr : p.Paint.get();
+    const QTextLayout* tl = nullptr;
+    auto shaped = [&]() -> const QTextLayout& {
+      if (!tl) tl = &EnsureText(aLayout, p);
+      return *tl;
+    };
     for (int i = p.FirstItem; i <= p.LastItem; ++i) {
       TCustomRVItemInfo* it = d.GetItem(i);
+      const int j = i - p.FirstItem;
       if (d.GetItemCheckpoint(i)) {
         int pos = PosOf(p, d, i, d.GetOffsBeforeItem(i));
         int line = LineOfPos(p, pos, false);
         const TRVLineBox& b = p.Lines[size_t(line)];
-        if (inBand(o.y() + b.Top))
-          aOut.push_back({&d, i, true, QRectF(o.x() + LineOf(tl, line).cursorToX(pos), o.y() + b.Top, 1, b.Height)});
+        if (inBand(o.y() + b.Top)) {
+          const bool kept = pp && size_t(j) < pp->ItemX.size() && pos == p.ItemPos[size_t(j)] + (IsObject(it) ? 1 : 0);
+          const qreal x = kept ? pp->ItemX[size_t(j)] : LineOf(shaped(), line).cursorToX(pos);
+          aOut.push_back({&d, i, true, QRectF(o.x() + x, o.y() + b.Top, 1, b.Height)});
+        }
       }
       if (!it->GetBoolValueEx(TRVItemBoolPropertyEx::rvbpJump, &st)) continue;
       if (IsObject(it)) {
@@ -2377,8 +2523,15 @@ void TRVLayout::CollectMarksAt(const TRVDataLayout& aLayout, const QPointF& aOri
         const TRVLineBox& b = p.Lines[n];
         int a = std::max(from, b.Start), e = std::min(to, b.Start + b.Length);
         if (a >= e || !inBand(o.y() + b.Top)) continue;
-        QTextLine line = LineOf(tl, int(n));
-        qreal xa = line.cursorToX(a), xb = line.cursorToX(e);
+        qreal xa, xb;
+        if (const TRVParaPaint::TSpan* span = pp ? pp->SpanOf(int(n), j) : nullptr) {
+          xa = span->XA;
+          xb = span->XB;
+        } else {
+          QTextLine line = LineOf(shaped(), int(n));
+          xa = line.cursorToX(a);
+          xb = line.cursorToX(e);
+        }
         aOut.push_back({&d, i, false, QRectF(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height)});
       }
     }
@@ -2587,10 +2740,8 @@ void TRVLayout::PaintBackground(TRVCanvas& aCanvas, const QRectF& aRect, const Q
 
 void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, const TRVParaLayout& aPara,
                           const QPointF& aOrigin, const QRectF& aClip, const TRVPaintState& aState) const {
-  if (FIncremental && FAhead) {
-    FAhead.reset();
-    FAheadStopped = true;
-  }
+  // Drawn as it goes: what is shaped ahead from now on comes with its runs.
+  if (FIncremental) FAheadPaints = true;
   const TRVStyle& st = FDoc.Style();
   TCustomRVData& d = aLayout.Data;
   const TParaInfo& ps = StyleAt(st.ParaStyles, d.GetItem(aPara.FirstItem)->ParaNo);
@@ -2635,10 +2786,28 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
     aCanvas.DrawLine(QPointF(o.x() + aPara.TableLeft, y), QPointF(o.x() + aPara.Width - Px(ps.RightIndent), y), pen);
     return;
   }
-  const QTextLayout& tl = EnsureText(aLayout, aPara);
+  // Shaped ahead with its runs: drawn from them, unless the drawing asks
+  // more of the text than they hold (a selection, marks, a screen canvas).
+  const TRVParaPaint* pp = aPara.Paint.get();
+  if (aPara.Text || !pp || !pp->WithRuns || !aCanvas.WantsTextPositions() || aState.SelData == &d ||
+      aState.Misspellings || Options.ShowSpecialCharacters)
+    pp = nullptr;
+  const QTextLayout* text = pp ? nullptr : &EnsureText(aLayout, aPara);
+  if (pp) ++PaintedAhead;
+  size_t nextSpan = 0;
+  // The span of item j on line k from the values; should they not hold it,
+  // the text is shaped after all.
+  auto spanOf = [&](int k, int j) -> const TRVParaPaint::TSpan* {
+    if (pp && nextSpan < pp->Spans.size() && pp->Spans[nextSpan].Line == k && pp->Spans[nextSpan].Item == j)
+      return &pp->Spans[nextSpan++];
+    if (!text) text = &EnsureText(aLayout, aPara);
+    pp = nullptr;
+    return nullptr;
+  };
   // The selection in layout-text positions.
   int selA = -1, selB = -1;
   if (aState.SelData == &d) {
+    const QTextLayout& tl = *text;
     int si = aState.SelStartItem, ei = aState.SelEndItem, so = aState.SelStartOffs, eo = aState.SelEndOffs;
     if (si > ei || (si == ei && so > eo)) { std::swap(si, ei); std::swap(so, eo); }
     if (!(ei < aPara.FirstItem || si > aPara.LastItem) && !(si == ei && so == eo)) {
@@ -2649,9 +2818,8 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
   QColor selBack = RVColorToQColor(aState.Focused ? st.SelColor : st.InactiveSelColor);
   QColor selText = RVColorToQColor(aState.Focused ? st.SelTextColor : st.InactiveSelTextColor, QColor(Qt::white));
   int nItems = aPara.LastItem - aPara.FirstItem + 1;
-  const int lineCount = std::min(tl.lineCount(), int(aPara.Lines.size()));
+  const int lineCount = std::min(pp ? int(pp->LineX.size()) : text->lineCount(), int(aPara.Lines.size()));
   for (int k = 0; k < lineCount; ++k) {
-    QTextLine line = tl.lineAt(k);
     const TRVLineBox& b = aPara.Lines[size_t(k)];
     // Lines outside the clip are not drawn (a page draws only its own lines).
     if (o.y() + b.Top + b.Height <= aClip.top() + 0.01 || o.y() + b.Top >= aClip.bottom() - 0.01) continue;
@@ -2665,7 +2833,10 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       int ts = TextStyleOfItem(it);
       const TFontInfo& f = StyleAt(st.TextStyles, ts);
       QFontMetricsF fm(TextFont(ts));
-      qreal xa = line.cursorToX(from), xb = line.cursorToX(to);
+      const TRVParaPaint::TSpan* span = pp ? spanOf(k, j) : nullptr;
+      QTextLine line;
+      if (!span) line = text->lineAt(k);
+      qreal xa = span ? span->XA : line.cursorToX(from), xb = span ? span->XB : line.cursorToX(to);
       QRectF runRect(o.x() + std::min(xa, xb), o.y() + b.Top, std::abs(xb - xa), b.Height);
       if (f.BackColor != clNone) aCanvas.FillRect(runRect, RVColorToQColor(f.BackColor));
       qreal shift = 0;
@@ -2685,7 +2856,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         // Leaders fill the tab's extent with their character.
         QString leader;
         // Qt measures tab stops from the start of the line (the indent).
-        qreal tabX = std::max(xa, xb) - line.x();
+        qreal tabX = std::max(xa, xb) - (span ? pp->LineX[size_t(k)] : line.x());
         for (const TRVTabInfo& ti : ps.Tabs)
           if (std::abs(Px(ti.Position) - tabX) < 1 || (ti.Align != TRVTabAlign::rvtaLeft && Px(ti.Position) >= tabX - 1)) {
             leader = ti.Leader;
@@ -2709,11 +2880,25 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
         continue;
       }
       auto drawRange = [&](int a, int bb, const QColor& c) {
-        if (a < bb) RVDrawTextRange(aCanvas, tl, line, go, a, bb, c);
+        if (a < bb) RVDrawTextRange(aCanvas, *text, line, go, a, bb, c);
       };
-      drawRange(from, sa, color);
-      drawRange(sa, sb, selText);
-      drawRange(sb, to, color);
+      if (span) {
+        const QRawFont& font = PaintFont(ts);
+        for (int r = span->FirstRun; r < span->FirstRun + span->RunCount; ++r) {
+          const TRVParaPaint::TRun& run = pp->Runs[size_t(r)];
+          QGlyphRun g;
+          g.setRawFont(font);
+          g.setGlyphIndexes(run.Glyphs);
+          g.setPositions(run.Positions);
+          g.setFlags(run.Flags);
+          g.setBoundingRect(run.Bounds);
+          aCanvas.DrawGlyphRun(go, g, color, run.Text, run.CharX);
+        }
+      } else {
+        drawRange(from, sa, color);
+        drawRange(sa, sb, selText);
+        drawRange(sb, to, color);
+      }
       qreal lineW = std::max<qreal>(1, fm.lineWidth());
       if (f.Style & fsUnderline) {
         TRVColor uc = f.UnderlineColor != clNone ? f.UnderlineColor : f.Color;
@@ -2749,7 +2934,7 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
       }
       if (Options.ShowSpecialCharacters && it->IsText()) {
         // A dot over each space, a degree sign over each no-break space.
-        const QString& lt = tl.text();
+        const QString& lt = text->text();
         for (int c = from; c < to; ++c) {
           const QChar ch = lt.at(c);
           if (ch != u' ' && ch != QChar(0x00A0)) continue;
@@ -2764,7 +2949,8 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
     }
     if (Options.ShowSpecialCharacters) {
       // The end of a line broken by the author, and the paragraph's end.
-      const QString& lt = tl.text();
+      const QTextLine line = text->lineAt(k);
+      const QString& lt = text->text();
       const bool lastLine = k == lineCount - 1;
       if (lastLine || (le > ls && le <= lt.size() && lt.at(le - 1) == kLineSep)) {
         const int at = lastLine ? int(lt.size()) : le - 1;
@@ -2844,11 +3030,12 @@ void TRVLayout::PaintPara(TRVCanvas& aCanvas, const TRVDataLayout& aLayout, cons
   }
   if (Options.ShowCheckpoints) {
     QPen pen(RVColorToQColor(st.CheckpointColor), 1, Qt::DotLine);
+    if (!text) text = &EnsureText(aLayout, aPara);
     for (int j = 0; j < nItems; ++j) {
       if (!d.GetItemCheckpoint(aPara.FirstItem + j)) continue;
       int pos = aPara.ItemPos[size_t(j)];
       int k = LineOfPos(aPara, pos, false);
-      qreal x = LineOf(tl, k).cursorToX(pos);
+      qreal x = LineOf(*text, k).cursorToX(pos);
       const TRVLineBox& b = aPara.Lines[size_t(k)];
       aCanvas.DrawLine(o + QPointF(x, b.Top), o + QPointF(x, b.Top + b.Height), pen);
       aCanvas.FillRect(QRectF(o.x() + x - 2, o.y() + b.Top, 4, 4), RVColorToQColor(st.CheckpointColor));

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QRawFont;
 class QTextLayout;
 class QTextOption;
 struct TRVParaText;
@@ -28,6 +29,7 @@ struct TRVMarkerFont;
 class TRVCanvas;
 class TRVLayout;
 class TRVDataLayout;
+struct TRVParaPaint;
 class TRVTableLayout;
 
 // What the size hook of an item is given.
@@ -144,6 +146,10 @@ class TRVParaLayout {
   qreal MinWidth = 0, MaxWidth = 0;   // measured for table columns
   // The shaped text; released after formatting and rebuilt on demand.
   mutable std::unique_ptr<QTextLayout> Text;
+  // Without the shaped text: what drawing the text and placing its marks
+  // ask of it, worked out as plain values where it was shaped (a worker
+  // shaping ahead), so that it need not be shaped again for that.
+  std::unique_ptr<TRVParaPaint> Paint;
   bool IsFullWidth() const { return ItemPos.empty(); }
 };
 
@@ -274,6 +280,10 @@ class TRVLayout {
   // report formatting and drawing its pages one after the other, releasing
   // what it has passed).
   void FormatIncrementally(qreal aWidth);
+  // For such a layout whose parts are drawn as soon as they are laid out:
+  // what is shaped ahead comes with its glyph runs from the start (the
+  // first drawing asks for them too).
+  void DrawnAsLaidOut() { FAheadPaints = FIncremental; }
   // Lays out further root paragraphs until the root is at least aToY high
   // or complete; answers whether it laid out any.
   bool ExtendRoot(qreal aToY);
@@ -290,6 +300,8 @@ class TRVLayout {
   mutable int FormattedParagraphs = 0;
   // Of them, those whose lines were broken on a worker thread ahead.
   mutable int AheadParagraphs = 0;
+  // Paragraphs drawn from the glyph runs a worker found ahead.
+  mutable int PaintedAhead = 0;
 
   // ---- geometry (document coordinates)
   const TRVDataLayout* Root() const { return FRoot.get(); }
@@ -485,11 +497,16 @@ class TRVLayout {
   // lines on worker threads ahead of the layout, which takes the results in
   // document order (see the source).
   // A layout that is drawn as it goes (a report's pages made and drawn one
-  // by one) keeps the shaped texts it lays out for the drawing: once it
-  // draws, nothing more is shaped ahead until the next format.
+  // by one) keeps the shaped texts it lays out itself for the drawing.
   class TShapeAhead;
   mutable std::unique_ptr<TShapeAhead> FAhead;
-  mutable bool FAheadStopped = false;
+  // Set by the first drawing: the paragraphs shaped ahead from then on
+  // come with their glyph runs (TRVParaPaint), drawn without shaping again.
+  mutable bool FAheadPaints = false;
+  // The raw font of each text style's font, for glyph runs shaped ahead.
+  struct TPaintFonts;
+  mutable std::unique_ptr<TPaintFonts> FPaintFonts;
+  const QRawFont& PaintFont(int aTextStyleNo) const;
   void FeedAhead(const TRVDataLayout& aLayout, int anItem);
   bool TakeAhead(const TRVDataLayout& aLayout, int aFirst, int aLast, qreal aWidth, TRVParaLayout& aPara) const;
   // Not noexcept, so that the map keeps each key's hash and compares keys

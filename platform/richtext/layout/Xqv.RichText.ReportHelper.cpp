@@ -756,15 +756,18 @@ TRVReportHelper::~TRVReportHelper() {
 
 void TRVReportHelper::Init(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, false); }
 
-void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth) { Start(aCanvas, aWidth, true); }
+void TRVReportHelper::InitIncremental(TRVCanvas& aCanvas, int aWidth, bool aDrawn) {
+  Start(aCanvas, aWidth, true, aDrawn);
+}
 
-void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental) {
+void TRVReportHelper::Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental, bool aDrawn) {
   FKeptNotes.clear();
   FPpi = aCanvas.Ppi() > 0 ? aCanvas.Ppi() : 96;
   qreal width = std::max(1, aWidth) * 96.0 / FPpi;
   FView.PrepareLayout();
   if (anIncremental) FView.Layout().FormatIncrementally(width);
   else FView.Layout().Format(width);
+  if (aDrawn) FView.Layout().DrawnAsLaidOut();
   FPages->Start(width, anIncremental);
   FFinished = false;
 }

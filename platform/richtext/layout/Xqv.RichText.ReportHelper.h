@@ -65,7 +65,8 @@ class TRVReportHelper : public QObject {
   // of what the pages made so far would draw), so that a long report never
   // holds its whole layout. Pages made before the last release can be
   // neither drawn nor asked about.
-  void InitIncremental(TRVCanvas& aCanvas, int aWidth);
+  // With aDrawn, each page is drawn as soon as it is made.
+  void InitIncremental(TRVCanvas& aCanvas, int aWidth, bool aDrawn = false);
   // With aDropItems, for the last pagination of the document, the items
   // above the layout kept go too (the notes among them stay alive for their
   // pages' footnotes and for the endnotes): the document cannot be
@@ -110,7 +111,7 @@ class TRVReportHelper : public QObject {
 
  private:
   class TPaginator;
-  void Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental);
+  void Start(TRVCanvas& aCanvas, int aWidth, bool anIncremental, bool aDrawn = false);
   void ReportMarks(int aPageIndex, qreal aHeight, int aPpi,
                    const std::vector<std::pair<const TRVDataLayout*, qreal>>& aNotes);
   TReportRichView FView;

@@ -83,6 +83,26 @@ QJsonArray Pages(const QJsonObject& anObjects) {
   return Dict(anObjects, Catalog(anObjects).value("/Pages")).value("/Kids").toArray();
 }
 
+// The decoded content streams of the pages, one after the other: what the
+// pages draw, glyphs and their places included.
+QByteArray PageContents(const QString& aFile) {
+  const Tool r = Exec(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                                               QStringLiteral("--json-stream-data=inline"),
+                                               QStringLiteral("--decode-level=generalized"), aFile});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonObject objects = QJsonDocument::fromJson(r.out).object().value("qpdf").toArray().at(1).toObject();
+  QByteArray all;
+  for (const QJsonValue& page : Pages(objects)) {
+    QJsonValue contents = Dict(objects, page).value("/Contents");
+    const QJsonArray parts = contents.isArray() ? contents.toArray() : QJsonArray{contents};
+    for (const QJsonValue& c : parts) {
+      const QJsonObject stream = objects.value(QStringLiteral("obj:") + c.toString()).toObject().value("stream").toObject();
+      all += QByteArray::fromBase64(stream.value("data").toString().toLatin1()) + '\n';
+    }
+  }
+  return all;
+}
+
 // The outline as "title" lines, children indented by two blanks.
 void OutlineLines(const QJsonObject& anObjects, const QJsonValue& aFirst, int aDepth, QStringList& aLines) {
   QJsonValue at = aFirst;
@@ -780,10 +800,11 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
               QStringLiteral("topiclink,%1,part%2,").arg(topics[next]).arg(next));
     });
   struct TResult {
-    int Pages = 0, Ahead = 0;
+    int Pages = 0, Ahead = 0, Painted = 0;
     QStringList Outline, Links;
     QMap<QString, int> Destinations;
     QString Text;
+    QByteArray Contents;
   };
   auto build = [&](int aThreads, int aTopicsPerPart, const QString& aName) {
     TResult r;
@@ -793,6 +814,7 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     EXPECT_TRUE(Run(*g, Default(), aName)) << Lines.join('\n').toStdString();
     XqvSetParallelThreads(0);
     r.Ahead = g->FRVReport->RichView().Layout().AheadParagraphs;
+    r.Painted = g->FRVReport->RichView().Layout().PaintedAhead;
     EXPECT_EQ(g->PagesOnWorker > 0, aThreads > 1);
     const QString pdf = out.file(aName);
     const Tool check = Exec(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
@@ -803,10 +825,12 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     r.Links = Links(objects);
     r.Destinations = Destinations(objects);
     r.Text = QString::fromUtf8(Exec(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    r.Contents = PageContents(pdf);
     return r;
   };
   const TResult one = build(1, 0, QStringLiteral("one.pdf"));
   EXPECT_EQ(one.Ahead, 0);
+  EXPECT_EQ(one.Painted, 0);
   EXPECT_GT(one.Pages, 100);
   // The contents' lines and the links to the next parts.
   EXPECT_GE(one.Links.filter(QStringLiteral("|dest|")).size(), 500 + 500);
@@ -816,8 +840,13 @@ TEST_F(PdfBuild, ManyTopicsOnThreadsMakeTheSamePages) {
     const TResult many = build(4, perPart, QStringLiteral("many%1.pdf").arg(perPart));
     // Parts are short documents: only some of them are long enough.
     EXPECT_GT(many.Ahead, perPart ? 100 : 1000);
+    // Shaped ahead while the pages are drawn, drawn from the runs found there.
+    EXPECT_GT(many.Painted, perPart ? 50 : 500);
     EXPECT_EQ(many.Pages, one.Pages);
     EXPECT_TRUE(many.Text == one.Text);
+    // Drawn alike to the glyph and its place.
+    EXPECT_GT(one.Contents.size(), 100000);
+    EXPECT_TRUE(many.Contents == one.Contents);
     EXPECT_EQ(text(many.Outline), text(one.Outline));
     EXPECT_TRUE(many.Destinations == one.Destinations);
     EXPECT_EQ(text(many.Links), text(one.Links));
