@@ -1662,10 +1662,9 @@ bool TRVHTMLSaveControl::Run(QIODevice& aStream, TRVHTMLSavingData& sd, TRVHTMLS
              : ::SaveHTMLToStream(Document, aStream, color, Background, sd, aPart);
 }
 
-bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,
-                                            const QString& aImagesPrefix, const QString& aExtraStyles,
-                                            const QString& aExternalCSS, const QString& aCPPrefix,
-                                            TRVSaveOptions aOptions) {
+bool TRVHTMLSaveControl::RunEx(QIODevice& aStream, std::vector<QByteArray>* aParts, const QString& aPath,
+                               const QString& aTitle, const QString& aImagesPrefix, const QString& aExtraStyles,
+                               const QString& aExternalCSS, const QString& aCPPrefix, TRVSaveOptions aOptions) {
   TRVHTMLSavingData sd;
   sd.AssignHTMLOptions(aOptions);
   sd.HTMLSavingType = TRVHTMLSavingType::rvhtmlstNormal;
@@ -1675,27 +1674,26 @@ bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& a
   sd.ExternalCSSFileName = aExternalCSS;
   sd.CheckpointsPrefix = aCPPrefix;
   Prepare(sd, aPath);
+  sd.RootParts = aParts;
   return Run(aStream, sd, RVSavingPartOf(aOptions));
+}
+
+bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,
+                                            const QString& aImagesPrefix, const QString& aExtraStyles,
+                                            const QString& aExternalCSS, const QString& aCPPrefix,
+                                            TRVSaveOptions aOptions) {
+  return RunEx(aStream, nullptr, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
 }
 
 bool TRVHTMLSaveControl::SaveHTMLToUtf8StringEx(QString& aHtml, const QString& aPath, const QString& aTitle,
                                                 const QString& aImagesPrefix, const QString& aExtraStyles,
                                                 const QString& aExternalCSS, const QString& aCPPrefix,
                                                 TRVSaveOptions aOptions) {
-  TRVHTMLSavingData sd;
-  sd.AssignHTMLOptions(aOptions);
-  sd.HTMLSavingType = TRVHTMLSavingType::rvhtmlstNormal;
-  sd.Title = aTitle;
-  sd.ImagesPrefix = aImagesPrefix;
-  sd.ExtraStyles = aExtraStyles;
-  sd.ExternalCSSFileName = aExternalCSS;
-  sd.CheckpointsPrefix = aCPPrefix;
-  Prepare(sd, aPath);
   std::vector<QByteArray> parts;
-  sd.RootParts = &parts;
-  QBuffer unused;
+  QBuffer unused;  // the parts are handed over instead
   unused.open(QIODevice::WriteOnly);
-  const bool ok = Run(unused, sd, RVSavingPartOf(aOptions));
+  const bool ok =
+      RunEx(unused, &parts, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
   aHtml = RVUtf8PartsToString(parts);
   return ok;
 }

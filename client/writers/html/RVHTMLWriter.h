@@ -103,4 +103,8 @@ class TRVHTMLSaveControl {
  private:
   void Prepare(TRVHTMLSavingData& aSavingData, const QString& aPath) const;
   bool Run(QIODevice& aStream, TRVHTMLSavingData& aSavingData, TRVHTMLSavingPart aPart);
+  // With CSS classes; aParts set: the root's output handed over there.
+  bool RunEx(QIODevice& aStream, std::vector<QByteArray>* aParts, const QString& aPath, const QString& aTitle,
+             const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
+             const QString& aCPPrefix, TRVSaveOptions aOptions);
 };
