@@ -264,8 +264,7 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
     UpdateStylesFromTemplate(anEditor);
     quint32 options = 0, cssOptions = 0;
     HtmlSaveOptions(options, cssOptions);
-    QBuffer html;
-    html.open(QIODevice::ReadWrite);
+    QString body;
     {
       TProgressBinding progress(*v);
       TRVHTMLSaveControl save(v->RVData());
@@ -281,9 +280,8 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
         const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(&anItem);
         return separ && separ->IsTopicStart();
       };
-      save.SaveHTMLToStreamEx(html, QString(), QString(), QString(), QString(), QString(), QString(), options);
+      save.SaveHTMLToUtf8StringEx(body, QString(), QString(), QString(), QString(), QString(), QString(), options);
     }
-    const QString body = QString::fromUtf8(html.data());
     QBuffer css;
     css.open(QIODevice::ReadWrite);
     SaveCSSToStream(v->Style(), css, cssOptions, TRVHTMLEncoding::rvhtmleUTF8, QByteArray(" "));

@@ -390,13 +390,35 @@ TXqvRoValue TXqvRoReader::Value(int aDepth) {
 
 // ---- messages ----
 
+namespace {
+
+// The bytes the binary values in v take, those of arrays and records included.
+qsizetype BinaryRoom(const TXqvRoValue& v) {
+  switch (v.Type) {
+    case TXqvRoType::Binary: return v.Bytes.size() + 8;
+    case TXqvRoType::Array: {
+      qsizetype room = 0;
+      for (const auto& item : v.Items) room += BinaryRoom(item);
+      return room;
+    }
+    case TXqvRoType::Record: {
+      qsizetype room = 0;
+      for (const auto& f : v.Fields) room += BinaryRoom(f.Value) + 2 * f.Name.size() + 8;
+      return room;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 QByteArray XqvRoEncodeMessage(const TXqvRoMessage& m) {
   QByteArray out;
-  // A binary result (a topic's content, a picture) is most of the message:
-  // room for it at once, not by growing the buffer step by step.
+  // Binary results (a topic's content, a picture, the contents of a batch)
+  // are most of the message: room for them at once, not by growing the
+  // buffer step by step.
   qsizetype room = 128;
-  for (const auto& p : m.Params.Items())
-    if (p.Value.Type == TXqvRoType::Binary) room += p.Value.Bytes.size() + 2 * p.Name.size() + 16;
+  for (const auto& p : m.Params.Items()) room += BinaryRoom(p.Value) + 2 * p.Name.size() + 16;
   out.reserve(room);
   TXqvRoWriter w(out);
   w.Raw(kMagic, 4);

@@ -393,7 +393,7 @@ void TXqvSqlConnection::KeepStatement(TCachedStatement&& aStatement) {
 // statement and given a value) but keeps the statement compiled for the
 // next call with the same text: reads repeated per topic or item would
 // otherwise compile their SQL each time.
-QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams& aParams) {
+const TXqvSqlConnection::TCachedStatement& TXqvSqlConnection::KeptSelect(const QString& aSql) {
   if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
   const TCachedStatement* cached = FindCachedStatement(aSql);
   if (!cached) {
@@ -412,22 +412,67 @@ QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams
     KeepStatement({aSql, guard.release(), names, keys});
     cached = &FStatementCache.first();
   }
-  sqlite3_stmt* stmt = cached->Stmt;
+  return *cached;
+}
+
+namespace {
+
+QHash<QString, QVariant> ParamValues(const QStringList& aKeys, const TXqvSqlParams& aParams) {
   QHash<QString, QVariant> values;
   for (const auto& p : aParams) {
     const QString key = NormalizedParamName(p.first);
-    if (!cached->Keys.contains(key))
+    if (!aKeys.contains(key))
       throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(p.first), SQLITE_RANGE, SQLITE_RANGE);
     values.insert(key, p.second);
   }
-  TStatementReset reset(stmt);
-  BindStatement(FDb, stmt, cached->Names, cached->Keys, values);
-  const int rc = sqlite3_step(stmt);
+  return values;
+}
+
+// The first column of the statement's next row (invalid when there is none).
+QVariant StepToValue(sqlite3* aDb, sqlite3_stmt* aStmt, qint8& aDateTime, bool aUtf8) {
+  const int rc = sqlite3_step(aStmt);
   if (rc == SQLITE_DONE) return {};
-  if (rc != SQLITE_ROW) Raise(FDb, rc);
-  if (sqlite3_column_count(stmt) < 1) return {};
+  if (rc != SQLITE_ROW) Raise(aDb, rc);
+  if (sqlite3_column_count(aStmt) < 1) return {};
+  return ColumnValue(aStmt, 0, aDateTime, aUtf8);
+}
+
+}  // namespace
+
+QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams& aParams) {
+  const TCachedStatement& cached = KeptSelect(aSql);
+  const QHash<QString, QVariant> values = ParamValues(cached.Keys, aParams);
+  TStatementReset reset(cached.Stmt);
+  BindStatement(FDb, cached.Stmt, cached.Names, cached.Keys, values);
   qint8 dateTime = -1;
-  return ColumnValue(stmt, 0, dateTime, TextIsUtf8());
+  return StepToValue(FDb, cached.Stmt, dateTime, TextIsUtf8());
+}
+
+QList<QVariant> TXqvSqlConnection::SelectValueEach(const QString& aSql, const TXqvSqlParams& aParams,
+                                                   const QString& aEach, const QStringList& anEachValues,
+                                                   const std::function<bool(const QVariant&)>& aGoOn) {
+  const TCachedStatement& cached = KeptSelect(aSql);
+  const QString each = NormalizedParamName(aEach);
+  const int eachIndex = int(cached.Keys.indexOf(each));
+  if (eachIndex < 0)
+    throw EXqvSQLiteException(QStringLiteral("Unknown parameter \"%1\"").arg(aEach), SQLITE_RANGE, SQLITE_RANGE);
+  QHash<QString, QVariant> values = ParamValues(cached.Keys, aParams);
+  values.insert(each, anEachValues.isEmpty() ? QVariant(QString()) : QVariant(anEachValues.first()));
+  QList<QVariant> result;
+  result.reserve(anEachValues.size());
+  TStatementReset reset(cached.Stmt);
+  BindStatement(FDb, cached.Stmt, cached.Names, cached.Keys, values);
+  const bool utf8 = TextIsUtf8();
+  qint8 dateTime = -1;
+  for (qsizetype k = 0; k < anEachValues.size(); ++k) {
+    if (k > 0) {
+      sqlite3_reset(cached.Stmt);
+      BindValue(FDb, cached.Stmt, eachIndex + 1, anEachValues[k]);
+    }
+    result.append(StepToValue(FDb, cached.Stmt, dateTime, utf8));
+    if (aGoOn && k + 1 < anEachValues.size() && !aGoOn(result.constLast())) break;
+  }
+  return result;
 }
 
 bool TXqvSqlConnection::TextIsUtf8() {

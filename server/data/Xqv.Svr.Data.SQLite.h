@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "Xqv.SysUtils.h"
@@ -75,6 +76,13 @@ class TXqvSqlConnection {
   int ExecSql(const QString& aSql, const TXqvSqlParams& aParams = {});
   // The first field of the first row (invalid when there is none).
   QVariant SelectValue(const QString& aSql, const TXqvSqlParams& aParams = {});
+  // SelectValue for each of anEachValues given to the parameter aEach (the
+  // others from aParams), in order: the statement is bound once and only
+  // aEach changes between runs. Stops early when aGoOn, asked with the value
+  // just read, answers false.
+  QList<QVariant> SelectValueEach(const QString& aSql, const TXqvSqlParams& aParams, const QString& aEach,
+                                  const QStringList& anEachValues,
+                                  const std::function<bool(const QVariant&)>& aGoOn = {});
   std::unique_ptr<TXqvSqlCommand> NewCommand(const QString& aSql = {});
 
   void StartTransaction();
@@ -106,6 +114,8 @@ class TXqvSqlConnection {
   void ClearStatementCache();
   // The kept statement for aSql, moved to the front; null when none.
   const TCachedStatement* FindCachedStatement(const QString& aSql);
+  // The kept statement of a one-statement query, prepared on first use.
+  const TCachedStatement& KeptSelect(const QString& aSql);
   // Keeps aStatement first, finalising the least recently used one when full.
   void KeepStatement(TCachedStatement&& aStatement);
 

@@ -117,14 +117,19 @@ QString TXqvSvrProjectContent::GetTopicContentChecksum(const QString& aTopicId) 
   return Checksum("topicscontent", {aTopicId});
 }
 QList<QByteArray> TXqvSvrProjectContent::GetTopicsContent(const QStringList& aTopicIds, qint64 aByteBudget) {
-  QList<QByteArray> result;
-  result.reserve(aTopicIds.size());
+  // One statement bound once, only the topic changing from read to read.
+  const TContentReads& reads = ReadsOf("topicscontent");
+  Q_ASSERT(reads.KeyParams.size() == 1);
   qint64 bytes = 0;
-  for (const QString& id : aTopicIds) {
-    if (!result.isEmpty() && bytes >= aByteBudget) break;
-    result.append(Get("topicscontent", {id}));
-    bytes += result.constLast().size();
-  }
+  const QList<QVariant> values =
+      FConnection.SelectValueEach(reads.Content, {{QStringLiteral("idproject"), FProjectId}}, reads.KeyParams.first(),
+                                  aTopicIds, [&](const QVariant& aContent) {
+                                    if (aContent.typeId() == QMetaType::QByteArray) bytes += aContent.toByteArray().size();
+                                    return bytes < aByteBudget;
+                                  });
+  QList<QByteArray> result;
+  result.reserve(values.size());
+  for (const QVariant& v : values) result.append(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray());
   return result;
 }
 bool TXqvSvrProjectContent::SetTopicContent(const QString& aTopicId, const QByteArray& aTopicContent) {

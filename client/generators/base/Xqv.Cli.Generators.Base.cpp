@@ -1185,19 +1185,34 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
     }
     QHash<QString, int>& lastNumber = FCounterLastNumbers;
     QString& currentTopic = FCounterTopic;
+    // The topic of an HTML separator is worked out only when a counter
+    // follows it (or at the end): a build has two separators per topic.
+    const TXqvRVItemInvisibleHtmlSepar* lastSepar = nullptr;
+    const auto topicNow = [&]() -> const QString& {
+      if (lastSepar) currentTopic = std::exchange(lastSepar, nullptr)->AssociatedTopicId();
+      return currentTopic;
+    };
+    // Topic captions by id, made at the first counter (a counter in every
+    // topic would otherwise look through every topic each time).
+    QHash<QString, QString> captions;
     FSvcRichView->IterateRVItems_Forward(
         &anEditor->RVData(),
         [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
           CheckCancellation();
           if (anItem->IsText()) return true;  // most items; a type test costs more
           if (const auto* beginner = dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)) {
+            lastSepar = nullptr;
             currentTopic = beginner->Text;
           } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {
-            currentTopic = separ->AssociatedTopicId();
+            lastSepar = separ;
           } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(anItem)) {
             if (!listed) {
               if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});
               if (XqvTopics) topics = XqvTopics->GetTopicList(false);
+              captions.reserve(qsizetype(topics.size()));
+              // The first topic of an id is the one named, as before.
+              for (const TXqvTopicsInfo& t : topics)
+                if (!captions.contains(t.Id)) captions.insert(t.Id, t.Caption);
               listed = true;
             }
             int& number = lastNumber[counter->LibItemId()];
@@ -1214,12 +1229,8 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
                 c.LibItemName = item.Caption;
                 break;
               }
-            c.TopicId = currentTopic;
-            for (const TXqvTopicsInfo& t : topics)
-              if (t.Id == currentTopic) {
-                c.TopicCaption = t.Caption;
-                break;
-              }
+            c.TopicId = topicNow();
+            if (const auto at = captions.constFind(c.TopicId); at != captions.constEnd()) c.TopicCaption = *at;
             FGeneratedCounterList.insert(c.Id, c);
             // A report shows the number the counter got.
             counter->UpdateCounterText();
@@ -1227,6 +1238,7 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
           return true;
         },
         0);
+    topicNow();  // a later part goes on from the topic this one ended in
   } catch (...) {
     DebugLogException(QStringLiteral("TXqvGeneratorBase.DoUpdateCounters(EDITOR)"));
     throw;

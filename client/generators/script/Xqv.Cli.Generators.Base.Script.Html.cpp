@@ -514,7 +514,18 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
   // The split needs only the HTML: the assembled document goes first, so
-  // that its memory serves the pieces.
+  // that its memory serves the pieces. A long one's items (each owns only
+  // itself) are freed in stretches side by side, then the editor, empty.
+  constexpr int kFreedItemsFrom = 1 << 12;
+  if (doc.ItemCount() >= kFreedItemsFrom && XqvParallelThreads() > 1) {
+    TRVItemList items = doc.TakeItems(0, doc.ItemCount(), false);
+    constexpr size_t kFreedPerPart = 1 << 11;
+    const int parts = int((items.size() + kFreedPerPart - 1) / kFreedPerPart);
+    XqvParallelFor(parts, [&](int k) {
+      const size_t from = size_t(k) * kFreedPerPart, to = std::min(items.size(), from + kFreedPerPart);
+      for (size_t j = from; j < to; ++j) items[j].reset();
+    });
+  }
   freeEditor.Now();
   DoConvertFontSizesToPercent(css);
   AppendHtmlPiece(QStringLiteral("_Style"), css);

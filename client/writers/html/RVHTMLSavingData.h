@@ -321,6 +321,10 @@ class TRVHTMLSavingData {
   std::function<bool(const TCustomRVItemInfo&)> StretchStart;
   int StretchItems = 4096;  // at least this many items to a stretch
   TRVHTMLAwayLog* Away = nullptr;  // set while saving a stretch away
+  // Set: the root's output is appended here, in order, in the parts it was
+  // made in (each stretch saved away is one), instead of being written to
+  // the stream: the parts are read side by side and nothing is joined twice.
+  std::vector<QByteArray>* RootParts = nullptr;
 
   void AssignHTMLOptions(TRVSaveOptions aOptions);
   void AssignProps(const TRVHTMLSaveProperties& aProps);

@@ -10,9 +10,11 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Parallel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <cstring>
@@ -61,6 +63,7 @@ struct Ctx {
   TRVColor Color;
   bool CSS;   // the writer with CSS classes (else simplified)
   int LinkNo = 0;
+  std::vector<QByteArray>* Parts = nullptr;  // the root's: stretches are handed over, not appended
 
   void Line(const QByteArray& s) { Put(Out, s, kCRLF); }
   QByteArray Enc(const QString& s, int aCodePage = 0) const { return SD.ToOutput(s, aCodePage); }
@@ -824,7 +827,12 @@ void SaveMiddle(Ctx& c) {
         closed = false;
         continue;
       }
-      c.Out += s.Out;
+      if (c.Parts) {
+        if (!c.Out.isEmpty()) c.Parts->push_back(std::exchange(c.Out, QByteArray()));
+        c.Parts->push_back(std::move(s.Out));
+      } else {
+        c.Out += s.Out;
+      }
       c.LinkNo += s.Log.Links;
       c.SD.CheckpointNo += s.Log.Checkpoints;
       c.SD.CurrentFileColor = s.SD->CurrentFileColor;
@@ -1148,6 +1156,9 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
   if (sd.Level == 0) aData.UpdateListMarkers();
   QByteArray out;
   Ctx c{out, aData, *style, sd, RVSaveHooksOf(aData), aColor, aCSS};
+  std::vector<QByteArray>* parts = sd.Level == 0 ? sd.RootParts : nullptr;
+  const size_t partsBefore = parts ? parts->size() : 0;
+  c.Parts = parts;
   sd.CurrentFileColor = aColor;
   const int level = sd.Level;
   const QByteArray indent = sd.Indent;
@@ -1171,12 +1182,23 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
     sd.Indent = indent;
     sd.CSSSavingType = cssType;
   }
+  if (parts) parts->push_back(std::move(out));
   if (sd.IsXHTML() && sd.Level == 0) {
-    // XHTML is read as XML, which knows no HTML entity names.
-    out.replace("&nbsp;", "&#160;");
-    out.replace("&rlm;", "&#8207;");
-    out.replace("&lrm;", "&#8206;");
+    // XHTML is read as XML, which knows no HTML entity names (a reference
+    // never spans two parts: each is written whole by one walk).
+    const auto named = [](QByteArray& aText) {
+      aText.replace("&nbsp;", "&#160;");
+      aText.replace("&rlm;", "&#8207;");
+      aText.replace("&lrm;", "&#8206;");
+    };
+    if (parts) {
+      const int count = int(parts->size() - partsBefore);
+      XqvParallelFor(count, [&](int k) { named((*parts)[partsBefore + size_t(k)]); });
+    } else {
+      named(out);
+    }
   }
+  if (parts) return ok;
   if (aStream.write(out) != out.size()) ok = false;
   return ok;
 }
@@ -1197,6 +1219,85 @@ bool SaveFile(TCustomRVData& aData, const QString& aFileName, TRVColor aColor,
 }  // namespace
 
 // ------------------------------------------------------------------ public writers
+
+namespace {
+
+// The UTF-16 units of aBytes when they are well-formed UTF-8 (no overlong
+// form, no surrogate, nothing above U+10FFFF, no sequence cut short), else -1.
+qsizetype RVWellFormedUtf8Units(const QByteArray& aBytes) {
+  const auto* p = reinterpret_cast<const uchar*>(aBytes.constData());
+  const uchar* const end = p + aBytes.size();
+  qsizetype units = 0;
+  while (p < end) {
+    const uchar b = *p;
+    if (b < 0x80) {
+      ++p;
+      ++units;
+      continue;
+    }
+    int more;
+    uchar low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return -1;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high) return -1;
+    for (int j = 2; j <= more; ++j)
+      if ((p[j] & 0xC0) != 0x80) return -1;
+    p += more + 1;
+    units += more == 3 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace
+
+QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
+  const auto joined = [&] {
+    if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
+    QByteArray all;
+    qsizetype size = 0;
+    for (const QByteArray& p : aParts) size += p.size();
+    all.reserve(size);
+    for (const QByteArray& p : aParts) all += p;
+    return QString::fromUtf8(all);
+  };
+  const int count = int(aParts.size());
+  if (count < 2 || XqvParallelThreads() <= 1) return joined();
+  // Each part is read into its place in the text, which needs its UTF-16
+  // length first: that of well-formed UTF-8 is known from its bytes. A part
+  // that is not well-formed, or that does not give that length (a byte
+  // order mark where the text starts), sends the whole back to one reading.
+  std::vector<qsizetype> at(size_t(count) + 1, 0);
+  std::atomic<bool> exact{true};
+  XqvParallelFor(count, [&](int k) {
+    const qsizetype units = RVWellFormedUtf8Units(aParts[size_t(k)]);
+    if (units < 0) exact = false;
+    at[size_t(k) + 1] = units;
+  });
+  if (!exact) return joined();
+  for (int k = 0; k < count; ++k) at[size_t(k) + 1] += at[size_t(k)];
+  QString text(at.back(), Qt::Uninitialized);
+  QChar* const base = text.data();
+  XqvParallelFor(count, [&](int k) {
+    // Only the text's first part drops a byte order mark, as one reading does.
+    QStringDecoder decoder(QStringDecoder::Utf8, k == 0 ? QStringDecoder::Flag::Stateless
+                                                        : QStringDecoder::Flag::Stateless |
+                                                              QStringDecoder::Flag::ConvertInitialBom);
+    QChar* const end = decoder.appendToBuffer(base + at[size_t(k)], aParts[size_t(k)]);
+    if (decoder.hasError() || end != base + at[size_t(k) + 1]) exact = false;
+  });
+  return exact ? text : joined();
+}
 
 bool SaveHTMLToStreamEx(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor,
                         const TRVBackgroundProperties* aBackground, TRVHTMLSavingData& aSavingData,
@@ -1561,10 +1662,9 @@ bool TRVHTMLSaveControl::Run(QIODevice& aStream, TRVHTMLSavingData& sd, TRVHTMLS
              : ::SaveHTMLToStream(Document, aStream, color, Background, sd, aPart);
 }
 
-bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,
-                                            const QString& aImagesPrefix, const QString& aExtraStyles,
-                                            const QString& aExternalCSS, const QString& aCPPrefix,
-                                            TRVSaveOptions aOptions) {
+bool TRVHTMLSaveControl::RunEx(QIODevice& aStream, std::vector<QByteArray>* aParts, const QString& aPath,
+                               const QString& aTitle, const QString& aImagesPrefix, const QString& aExtraStyles,
+                               const QString& aExternalCSS, const QString& aCPPrefix, TRVSaveOptions aOptions) {
   TRVHTMLSavingData sd;
   sd.AssignHTMLOptions(aOptions);
   sd.HTMLSavingType = TRVHTMLSavingType::rvhtmlstNormal;
@@ -1574,7 +1674,28 @@ bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& a
   sd.ExternalCSSFileName = aExternalCSS;
   sd.CheckpointsPrefix = aCPPrefix;
   Prepare(sd, aPath);
+  sd.RootParts = aParts;
   return Run(aStream, sd, RVSavingPartOf(aOptions));
+}
+
+bool TRVHTMLSaveControl::SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,
+                                            const QString& aImagesPrefix, const QString& aExtraStyles,
+                                            const QString& aExternalCSS, const QString& aCPPrefix,
+                                            TRVSaveOptions aOptions) {
+  return RunEx(aStream, nullptr, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
+}
+
+bool TRVHTMLSaveControl::SaveHTMLToUtf8StringEx(QString& aHtml, const QString& aPath, const QString& aTitle,
+                                                const QString& aImagesPrefix, const QString& aExtraStyles,
+                                                const QString& aExternalCSS, const QString& aCPPrefix,
+                                                TRVSaveOptions aOptions) {
+  std::vector<QByteArray> parts;
+  QBuffer unused;  // the parts are handed over instead
+  unused.open(QIODevice::WriteOnly);
+  const bool ok =
+      RunEx(unused, &parts, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
+  aHtml = RVUtf8PartsToString(parts);
+  return ok;
 }
 
 bool TRVHTMLSaveControl::SaveHTMLEx(const QString& aFileName, const QString& aTitle, const QString& aImagesPrefix,

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class QIODevice;
 class TCustomRVData;
 class TRVDocumentData;
@@ -54,6 +56,10 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
 // writer of the save's kind.
 void RVSaveSubDocumentHTML(QByteArray& aOut, TCustomRVData& aData, TRVColor aColor, TRVHTMLSavingData& aSavingData);
 
+// aParts read as UTF-8 one after the other, as QString::fromUtf8 reads them
+// joined; on up to XqvParallelThreads() threads when there are several.
+QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts);
+
 // ---- the save entry points of a control that shows aDocument: its
 // colour, background, margins, direction, options and image list.
 class TRVHTMLSaveControl {
@@ -74,6 +80,11 @@ class TRVHTMLSaveControl {
   bool SaveHTMLToStreamEx(QIODevice& aStream, const QString& aPath, const QString& aTitle,
                           const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
                           const QString& aCPPrefix, TRVSaveOptions aOptions);
+  // The same HTML read as UTF-8 into aHtml (as QString::fromUtf8 reads the
+  // bytes): the stretches of a long document are read side by side.
+  bool SaveHTMLToUtf8StringEx(QString& aHtml, const QString& aPath, const QString& aTitle,
+                              const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
+                              const QString& aCPPrefix, TRVSaveOptions aOptions);
   bool SaveHTMLEx(const QString& aFileName, const QString& aTitle, const QString& aImagesPrefix,
                   const QString& aExtraStyles, const QString& aExternalCSS, const QString& aCPPrefix,
                   TRVSaveOptions aOptions);
@@ -92,4 +103,8 @@ class TRVHTMLSaveControl {
  private:
   void Prepare(TRVHTMLSavingData& aSavingData, const QString& aPath) const;
   bool Run(QIODevice& aStream, TRVHTMLSavingData& aSavingData, TRVHTMLSavingPart aPart);
+  // With CSS classes; aParts set: the root's output handed over there.
+  bool RunEx(QIODevice& aStream, std::vector<QByteArray>* aParts, const QString& aPath, const QString& aTitle,
+             const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
+             const QString& aCPPrefix, TRVSaveOptions aOptions);
 };

@@ -568,6 +568,9 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
       doc.AddListMarker(0, 0, 1, 0);
       doc.AddNL(QStringLiteral("a list open up to the next topic"), 0, -1);
     }
+    // Text beyond ASCII (two-, three- and four-byte UTF-8) and a space the
+    // XHTML save writes as a numbered reference.
+    if (i % 5 == 1) doc.AddNL(QString::fromUtf8("R\u00e9sum\u00e9 \u2013 \U0001F600  two spaces"), 0, 0);
   }
   doc.SetCheckpointInfo(doc.ItemCount() - 2, {}, QString(), false);
   const auto topicStart = [](const TCustomRVItemInfo& anItem) {
@@ -597,4 +600,50 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
   }
   int anchors = 0;
   EXPECT_TRUE(save(1, true, anchors) == oneWalk);  // one thread: one walk
+
+  // Handed over in parts (each stretch saved away is one), HTML and XHTML:
+  // the parts joined are the bytes of one walk, and read as UTF-8 side by
+  // side they are the text of one reading.
+  for (const TRVSaveOptions options : {kMain, TRVSaveOptions(kMain | rvsoXHTML)}) {
+    XqvSetParallelThreads(1);
+    const QByteArray walk = Save(doc, options, false);
+    XqvSetParallelThreads(4);
+    std::vector<QByteArray> parts;
+    TRVHTMLSavingData sd;
+    sd.StretchStart = topicStart;
+    sd.StretchItems = 40;
+    sd.RootParts = &parts;
+    EXPECT_TRUE(Save(doc, options, false, &sd).isEmpty());  // nothing goes to the stream
+    EXPECT_GT(parts.size(), size_t(3));
+    QByteArray joined;
+    for (const QByteArray& part : parts) joined += part;
+    EXPECT_TRUE(joined == walk) << options;
+    EXPECT_TRUE(RVUtf8PartsToString(parts) == QString::fromUtf8(walk)) << options;
+    XqvSetParallelThreads(0);
+  }
+}
+
+// Parts read as UTF-8 side by side give what one reading of them joined
+// gives, whatever they hold: well-formed text beyond ASCII, byte order marks,
+// and bytes that are not well-formed UTF-8 (overlong, a surrogate, a
+// sequence cut at a part's end and finished in the next one).
+TEST(HtmlWriter, Utf8PartsReadAsOneText) {
+  const QByteArray text = QString::fromUtf8("<p>caf\u00e9 \u2013 \U0001F600</p>\r\n").toUtf8();
+  const QList<std::vector<QByteArray>> cases = {
+      {text, text, text},
+      {"\xEF\xBB\xBF" + text, text},           // a mark where the text starts is dropped
+      {text, "\xEF\xBB\xBF" + text, text},     // elsewhere it is a character
+      {text, "a\xC0\x80" "b", text},               // overlong
+      {text, "a\xED\xA0\x80" "b", text},          // a surrogate
+      {text + "\xE2\x80", "\x93" + text, text},  // a character cut between parts
+      {text, "\x80", "\xF4\x90\x80\x80", text},  // a lone continuation; above U+10FFFF
+      {QByteArray(), text, QByteArray()},
+  };
+  XqvSetParallelThreads(4);
+  for (qsizetype c = 0; c < cases.size(); ++c) {
+    QByteArray joined;
+    for (const QByteArray& part : cases[c]) joined += part;
+    EXPECT_EQ(RVUtf8PartsToString(cases[c]), QString::fromUtf8(joined)) << c;
+  }
+  XqvSetParallelThreads(0);
 }
