@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <cstring>
@@ -1192,8 +1191,8 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
       aText.replace("&lrm;", "&#8206;");
     };
     if (parts) {
-      const int count = int(parts->size() - partsBefore);
-      XqvParallelFor(count, [&](int k) { named((*parts)[partsBefore + size_t(k)]); });
+      // On this thread: the parts were written by the stretch workers.
+      for (size_t k = partsBefore; k < parts->size(); ++k) named((*parts)[k]);
     } else {
       named(out);
     }
@@ -1220,83 +1219,17 @@ bool SaveFile(TCustomRVData& aData, const QString& aFileName, TRVColor aColor,
 
 // ------------------------------------------------------------------ public writers
 
-namespace {
-
-// The UTF-16 units of aBytes when they are well-formed UTF-8 (no overlong
-// form, no surrogate, nothing above U+10FFFF, no sequence cut short), else -1.
-qsizetype RVWellFormedUtf8Units(const QByteArray& aBytes) {
-  const auto* p = reinterpret_cast<const uchar*>(aBytes.constData());
-  const uchar* const end = p + aBytes.size();
-  qsizetype units = 0;
-  while (p < end) {
-    const uchar b = *p;
-    if (b < 0x80) {
-      ++p;
-      ++units;
-      continue;
-    }
-    int more;
-    uchar low = 0x80, high = 0xBF;  // the range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      more = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return -1;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high) return -1;
-    for (int j = 2; j <= more; ++j)
-      if ((p[j] & 0xC0) != 0x80) return -1;
-    p += more + 1;
-    units += more == 3 ? 2 : 1;
-  }
-  return units;
-}
-
-}  // namespace
-
 QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
-  const auto joined = [&] {
-    if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
-    QByteArray all;
-    qsizetype size = 0;
-    for (const QByteArray& p : aParts) size += p.size();
-    all.reserve(size);
-    for (const QByteArray& p : aParts) all += p;
-    return QString::fromUtf8(all);
-  };
-  const int count = int(aParts.size());
-  if (count < 2 || XqvParallelThreads() <= 1) return joined();
-  // Each part is read into its place in the text, which needs its UTF-16
-  // length first: that of well-formed UTF-8 is known from its bytes. A part
-  // that is not well-formed, or that does not give that length (a byte
-  // order mark where the text starts), sends the whole back to one reading.
-  std::vector<qsizetype> at(size_t(count) + 1, 0);
-  std::atomic<bool> exact{true};
-  XqvParallelFor(count, [&](int k) {
-    const qsizetype units = RVWellFormedUtf8Units(aParts[size_t(k)]);
-    if (units < 0) exact = false;
-    at[size_t(k) + 1] = units;
-  });
-  if (!exact) return joined();
-  for (int k = 0; k < count; ++k) at[size_t(k) + 1] += at[size_t(k)];
-  QString text(at.back(), Qt::Uninitialized);
-  QChar* const base = text.data();
-  XqvParallelFor(count, [&](int k) {
-    // Only the text's first part drops a byte order mark, as one reading does.
-    QStringDecoder decoder(QStringDecoder::Utf8, k == 0 ? QStringDecoder::Flag::Stateless
-                                                        : QStringDecoder::Flag::Stateless |
-                                                              QStringDecoder::Flag::ConvertInitialBom);
-    QChar* const end = decoder.appendToBuffer(base + at[size_t(k)], aParts[size_t(k)]);
-    if (decoder.hasError() || end != base + at[size_t(k) + 1]) exact = false;
-  });
-  return exact ? text : joined();
+  // Read in one go on this thread (the parts come from the stretch workers;
+  // reading them side by side on further threads is not worth a hand-over
+  // that sanitizers cannot follow).
+  if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
+  QByteArray all;
+  qsizetype size = 0;
+  for (const QByteArray& p : aParts) size += p.size();
+  all.reserve(size);
+  for (const QByteArray& p : aParts) all += p;
+  return QString::fromUtf8(all);
 }
 
 bool SaveHTMLToStreamEx(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor,

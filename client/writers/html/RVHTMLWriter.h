@@ -57,7 +57,7 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
 void RVSaveSubDocumentHTML(QByteArray& aOut, TCustomRVData& aData, TRVColor aColor, TRVHTMLSavingData& aSavingData);
 
 // aParts read as UTF-8 one after the other, as QString::fromUtf8 reads them
-// joined; on up to XqvParallelThreads() threads when there are several.
+// joined.
 QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts);
 
 // ---- the save entry points of a control that shows aDocument: its
@@ -81,7 +81,7 @@ class TRVHTMLSaveControl {
                           const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
                           const QString& aCPPrefix, TRVSaveOptions aOptions);
   // The same HTML read as UTF-8 into aHtml (as QString::fromUtf8 reads the
-  // bytes): the stretches of a long document are read side by side.
+  // bytes), from the parts it was saved in without joining them first.
   bool SaveHTMLToUtf8StringEx(QString& aHtml, const QString& aPath, const QString& aTitle,
                               const QString& aImagesPrefix, const QString& aExtraStyles, const QString& aExternalCSS,
                               const QString& aCPPrefix, TRVSaveOptions aOptions);
