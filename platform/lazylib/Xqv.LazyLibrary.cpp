@@ -8,6 +8,14 @@
 #include <cstring>
 #include <mutex>
 
+// A sanitizer's runtime refuses libraries opened with their own names first
+// (its interceptors must stay in front): such builds open them as usual.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kOwnNamesFirst = 0;
+#else
+constexpr int kOwnNamesFirst = RTLD_DEEPBIND;
+#endif
+
 namespace {
 
 std::mutex& LoadLock() {
@@ -30,7 +38,7 @@ bool Load(TXqvLazyLibrary* aLibrary, char* aError, unsigned aSize) {
     // program's start-up libraries and their own, never among those of
     // another library opened here before (libuemf below libemf2svg and
     // libwmflite below libwmf both define wmf_free, for one).
-    aLibrary->Handle = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL | (aLibrary->OwnNamesFirst ? RTLD_DEEPBIND : 0));
+    aLibrary->Handle = ::dlopen(aLibrary->Soname, RTLD_NOW | RTLD_LOCAL | (aLibrary->OwnNamesFirst ? kOwnNamesFirst : 0));
     if (!aLibrary->Handle) {
       aLibrary->State = -1;
     } else {
