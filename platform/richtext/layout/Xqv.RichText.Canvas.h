@@ -61,9 +61,28 @@ class TRVCanvas {
 void RVDrawTextRange(TRVCanvas& aCanvas, const QTextLayout& aText, const QTextLine& aLine, const QPointF& aOrigin,
                      int aFrom, int aTo, const QColor& aColor);
 
+// A canvas that draws nothing: the base of canvases that only take some of
+// what is drawn.
+class TRVBlankCanvas : public TRVCanvas {
+ public:
+  void FillRect(const QRectF&, const QColor&) override {}
+  void DrawRect(const QRectF&, const QPen&) override {}
+  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
+  void DrawPolyline(const QPolygonF&, const QPen&) override {}
+  void DrawGlyphRun(const QPointF&, const QGlyphRun&, const QColor&, const QString&,
+                    const std::vector<qreal>&) override {}
+  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
+  void DrawImage(const QRectF&, const QImage&) override {}
+  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
+  void Save() override {}
+  void Restore() override {}
+  void ClipRect(const QRectF&) override {}
+  void Translate(const QPointF&) override {}
+};
+
 // Takes the glyph runs RVDrawTextRange hands out (as a canvas that records
 // text gets them), to be drawn later; draws nothing else.
-class TRVRunCapture final : public TRVCanvas {
+class TRVRunCapture final : public TRVBlankCanvas {
  public:
   struct TRun {
     QGlyphRun Run;
@@ -72,22 +91,11 @@ class TRVRunCapture final : public TRVCanvas {
   };
   std::vector<TRun> Runs;
 
-  void FillRect(const QRectF&, const QColor&) override {}
-  void DrawRect(const QRectF&, const QPen&) override {}
-  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
-  void DrawPolyline(const QPolygonF&, const QPen&) override {}
   void DrawGlyphRun(const QPointF&, const QGlyphRun& aRun, const QColor&, const QString& aText,
                     const std::vector<qreal>& aCharX) override {
     Runs.push_back({aRun, aText, aCharX});
   }
   bool WantsTextPositions() const override { return true; }
-  void DrawText(const QRectF&, int, const QString&, const QFont&, const QColor&) override {}
-  void DrawImage(const QRectF&, const QImage&) override {}
-  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
-  void Save() override {}
-  void Restore() override {}
-  void ClipRect(const QRectF&) override {}
-  void Translate(const QPointF&) override {}
 };
 
 // The QPainter back end. With a resolution other than 96 it scales the

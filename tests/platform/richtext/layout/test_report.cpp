@@ -888,14 +888,10 @@ TPageMarks MarksPerPage(TRVReportHelper& aHelper) {
 }
 
 // The text a page draws, run after run.
-class TTextCanvas : public TRVCanvas {
+class TTextCanvas : public TRVBlankCanvas {
  public:
   QString Text;
   bool WantsTextPositions() const override { return true; }
-  void FillRect(const QRectF&, const QColor&) override {}
-  void DrawRect(const QRectF&, const QPen&) override {}
-  void DrawLine(const QPointF&, const QPointF&, const QPen&) override {}
-  void DrawPolyline(const QPolygonF&, const QPen&) override {}
   void DrawGlyphRun(const QPointF&, const QGlyphRun&, const QColor&, const QString& aText,
                     const std::vector<qreal>&) override {
     Text += aText + QLatin1Char('|');
@@ -903,12 +899,6 @@ class TTextCanvas : public TRVCanvas {
   void DrawText(const QRectF&, int, const QString& aText, const QFont&, const QColor&) override {
     Text += aText + QLatin1Char('|');
   }
-  void DrawImage(const QRectF&, const QImage&) override {}
-  void DrawWithPainter(const QRectF&, const std::function<void(QPainter&)>&) override {}
-  void Save() override {}
-  void Restore() override {}
-  void ClipRect(const QRectF&) override {}
-  void Translate(const QPointF&) override {}
 };
 
 int AddLinkStyle(TRVStyle& s) {
