@@ -1,7 +1,10 @@
 #include "Xqv.Ro.DataAccess.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,11 +131,44 @@ void WriteCell(TXqvRoWriter& w, const TXqvMemRow& aRow, int aColumn) {
   }
 }
 
+// The date-times of one payload: making a local date-time costs a
+// time-zone look-up, and many rows share theirs (made or changed
+// together), so each value is made once. Given up when the values turn out
+// nearly all different.
+class TDateTimes {
+ public:
+  QDateTime Of(double aDays) {
+    if (!FKeep) return XqvRoDaysToDateTime(aDays);
+    quint64 key;
+    std::memcpy(&key, &aDays, sizeof key);
+    ++FAsks;
+    auto it = FMade.constFind(key);
+    if (it != FMade.constEnd()) {
+      ++FHits;
+      return it.value();
+    }
+    const QDateTime made = XqvRoDaysToDateTime(aDays);
+    if (FAsks == 1024 && FHits < 256) {
+      FKeep = false;
+      FMade.clear();
+    } else {
+      FMade.insert(key, made);
+    }
+    return made;
+  }
+
+ private:
+  QHash<quint64, QDateTime> FMade;
+  qsizetype FAsks = 0, FHits = 0;
+  bool FKeep = true;
+};
+
 // A value read straight into a row's cell (texts and numbers without a
 // QVariant between).
-void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn) {
+void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn, TDateTimes& aDates) {
   const quint8 t = r.U8();
   switch (static_cast<TXqvRoType>(t)) {
+    case TXqvRoType::DateTime: aRow.Set(aColumn, aDates.Of(r.F64())); return;
     case TXqvRoType::Null: return;
     case TXqvRoType::Text: aRow.SetText(aColumn, r.Text()); return;
     case TXqvRoType::Int32: aRow.SetInt32(aColumn, r.I32()); return;
@@ -403,11 +439,67 @@ QByteArray XqvDaEncodeDataStreams(const QList<TXqvDaDataStream>& aStreams) {
   }
   return out;
 }
+TXqvDaStreamsWriter::TXqvDaStreamsWriter(qsizetype aStreams) {
+  Header(FWriter, PayloadKind::Streams);
+  FWriter.U32(static_cast<quint32>(aStreams));
+}
+
+void TXqvDaStreamsWriter::EndStream() {
+  if (FRowsAt < 0) return;
+  qToLittleEndian(FRows, FOut.data() + FRowsAt);
+  FRowsAt = -1;
+}
+
+void TXqvDaStreamsWriter::BeginStream(const QString& aTableName, const QList<TXqvDaField>& aFields) {
+  EndStream();
+  FWriter.Text(aTableName);
+  WriteFields(FWriter, aFields);
+  FRowsAt = FOut.size();
+  FRows = 0;
+  FWriter.U32(0);
+}
+
+void TXqvDaStreamsWriter::Int32(qint32 aValue) {
+  FWriter.U8(static_cast<quint8>(TXqvRoType::Int32));
+  FWriter.U32(static_cast<quint32>(aValue));
+}
+
+char16_t* TXqvDaStreamsWriter::BeginText(qsizetype aMaxUnits) {
+  FWriter.U8(static_cast<quint8>(TXqvRoType::Text));
+  FTextAt = FOut.size();
+  const qsizetype need = FTextAt + 4 + aMaxUnits * 2;
+  // Grown by halves at least, as appends would grow it.
+  if (need > FOut.capacity()) FOut.reserve(std::max(need, FOut.capacity() + FOut.capacity() / 2));
+  FOut.resize(need);
+  return reinterpret_cast<char16_t*>(FOut.data() + FTextAt + 4);
+}
+
+void TXqvDaStreamsWriter::EndText(qsizetype aUnits) {
+  qToLittleEndian(static_cast<quint32>(aUnits), FOut.data() + FTextAt);
+  char16_t* units = reinterpret_cast<char16_t*>(FOut.data() + FTextAt + 4);
+  if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+    for (qsizetype i = 0; i < aUnits; ++i) qToLittleEndian(static_cast<quint16>(units[i]), units + i);
+  FOut.resize(FTextAt + 4 + aUnits * 2);
+  FTextAt = -1;
+}
+
+void TXqvDaStreamsWriter::Value(const QVariant& aValue) {
+  FScratch->Set(0, aValue);
+  WriteCell(FWriter, *FScratch, 0);
+  FScratch->SetNull(0);
+}
+
+QByteArray TXqvDaStreamsWriter::Take() {
+  EndStream();
+  return std::move(FOut);
+}
+
 QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TXqvRoLimits& aLimits) {
   if (aData.size() > aLimits.MaxMessageSize) Fail(QStringLiteral("Payload exceeds the size limit"));
   TXqvRoReader r(aData.constData(), aData.size(), aLimits);
   ExpectHeader(r, PayloadKind::Streams);
   QList<TXqvDaDataStream> l;
+  TDateTimes dates;
   const quint32 n = r.Count(12);
   for (quint32 i = 0; i < n; ++i) {
     TXqvDaDataStream s;
@@ -419,7 +511,7 @@ QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TX
     s.Rows.reserve(rows);
     for (quint32 k = 0; k < rows; ++k) {
       TXqvMemRow::TPtr row = TXqvMemRow::Create(static_cast<int>(width));
-      for (int f = 0; f < static_cast<int>(width); ++f) ReadCell(r, *row, f);
+      for (int f = 0; f < static_cast<int>(width); ++f) ReadCell(r, *row, f, dates);
       s.Rows.append(std::move(row));
     }
     l.append(std::move(s));

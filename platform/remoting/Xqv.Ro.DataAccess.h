@@ -145,6 +145,39 @@ QList<TXqvDaTableRequest> XqvDaDecodeRequests(const QByteArray& aData, const TXq
 QByteArray XqvDaEncodeDataStreams(const QList<TXqvDaDataStream>& aStreams);
 QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TXqvRoLimits& aLimits = {});
 QByteArray XqvDaEncodeDeltas(const QList<TXqvDaDelta>& aDeltas);
+
+// Writes the payload XqvDaEncodeDataStreams writes, value by value, for a
+// producer that reads its rows from elsewhere and would otherwise build a
+// table of rows only to have it encoded and freed. Each row gives exactly
+// one value per field of its stream, in field order.
+class TXqvDaStreamsWriter {
+ public:
+  explicit TXqvDaStreamsWriter(qsizetype aStreams);
+  TXqvDaStreamsWriter(const TXqvDaStreamsWriter&) = delete;
+  TXqvDaStreamsWriter& operator=(const TXqvDaStreamsWriter&) = delete;
+
+  void BeginStream(const QString& aTableName, const QList<TXqvDaField>& aFields);
+  void BeginRow() { ++FRows; }
+  void Null() { FWriter.U8(static_cast<quint8>(TXqvRoType::Null)); }
+  void Int32(qint32 aValue);
+  // A text given as UTF-16 units written in place: BeginText hands out room
+  // for aMaxUnits units, EndText keeps the first aUnits of them.
+  char16_t* BeginText(qsizetype aMaxUnits);
+  void EndText(qsizetype aUnits);
+  // Any value, written as a row's cell holding it is written.
+  void Value(const QVariant& aValue);
+  // The payload; the writer is done.
+  QByteArray Take();
+
+ private:
+  void EndStream();
+  QByteArray FOut;
+  TXqvRoWriter FWriter{FOut};
+  qsizetype FRowsAt = -1;  // where the open stream's row count goes
+  quint32 FRows = 0;
+  qsizetype FTextAt = -1;
+  TXqvMemRow::TPtr FScratch = TXqvMemRow::Create(1);
+};
 QList<TXqvDaDelta> XqvDaDecodeDeltas(const QByteArray& aData, const TXqvRoLimits& aLimits = {});
 
 // A WHERE clause for SQLite: field names checked against the table and

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <sqlite3.h>
@@ -140,13 +141,10 @@ constexpr unsigned char kUtf8Lead[64] = {
 // U+FFFE/U+FFFF becomes U+FFFD; values past 0xFFFF are written as a pair
 // with the conversion's bit masks (so values past U+10FFFF come out as the
 // conversion gives them, too).
-QString XqvSqliteUtf8ToString(const unsigned char* aText, int aBytes) {
-  if (aBytes <= 0) return QString(QLatin1String(""));
-  QString text(aBytes, Qt::Uninitialized);  // never more units than bytes
-  char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  char16_t* const first = out;
+qsizetype XqvSqliteUtf8ToUtf16(const unsigned char* aText, int aBytes, char16_t* aOut) {
+  char16_t* out = aOut;
   const unsigned char* in = aText;
-  const unsigned char* const end = aText + aBytes;
+  const unsigned char* const end = aText + (aBytes > 0 ? aBytes : 0);
   while (in < end) {
     quint32 c = *in++;
     if (c < 0xC0) {
@@ -164,7 +162,13 @@ QString XqvSqliteUtf8ToString(const unsigned char* aText, int aBytes) {
       *out++ = char16_t((c & 0xFF) | ((0xDC + ((c >> 8) & 0x03)) << 8));
     }
   }
-  text.truncate(out - first);
+  return out - aOut;
+}
+
+QString XqvSqliteUtf8ToString(const unsigned char* aText, int aBytes) {
+  if (aBytes <= 0) return QString(QLatin1String(""));
+  QString text(aBytes, Qt::Uninitialized);  // never more units than bytes
+  text.truncate(XqvSqliteUtf8ToUtf16(aText, aBytes, reinterpret_cast<char16_t*>(text.data())));
   return text;
 }
 
@@ -664,6 +668,52 @@ QVariant TXqvSqlCommand::Field(int aIndex) const {
   // Declared types are asked once per run, not once per row.
   if (FDateTimeColumns.size() != FieldCount()) FDateTimeColumns.fill(-1, FieldCount());
   return ColumnValue(FStmt, aIndex, FDateTimeColumns[aIndex], FConnection->TextIsUtf8());
+}
+
+TXqvSqlCommand::TStorage TXqvSqlCommand::FieldStorage(int aIndex) const {
+  if (!FStmt || FEof || aIndex < 0 || aIndex >= FieldCount())
+    throw EArgumentOutOfRangeException(QStringLiteral("No field %1 on the current row").arg(aIndex));
+  switch (sqlite3_column_type(FStmt, aIndex)) {
+    case SQLITE_INTEGER: return TStorage::Integer;
+    case SQLITE_FLOAT: return TStorage::Float;
+    case SQLITE_BLOB: return TStorage::Blob;
+    case SQLITE_TEXT: break;
+    default: return TStorage::Null;
+  }
+  if (FDateTimeColumns.size() != FieldCount()) FDateTimeColumns.fill(-1, FieldCount());
+  qint8& dateTime = FDateTimeColumns[aIndex];
+  if (dateTime < 0) {
+    const char* decl = sqlite3_column_decltype(FStmt, aIndex);
+    dateTime = decl && qstricmp(decl, "DATETIME") == 0 ? 1 : 0;
+  }
+  return dateTime ? TStorage::DateTimeText : TStorage::Text;
+}
+
+qint64 TXqvSqlCommand::FieldInteger(int aIndex) const { return sqlite3_column_int64(FStmt, aIndex); }
+
+TXqvSqlCommand::TRawText TXqvSqlCommand::FieldRawText(int aIndex) const {
+  TRawText t;
+  t.Utf8 = FConnection->TextIsUtf8();
+  // The text first, then its length (asking the length first could convert
+  // the value twice).
+  t.Data = t.Utf8 ? static_cast<const void*>(sqlite3_column_text(FStmt, aIndex)) : sqlite3_column_text16(FStmt, aIndex);
+  t.Bytes = t.Data ? (t.Utf8 ? sqlite3_column_bytes(FStmt, aIndex) : sqlite3_column_bytes16(FStmt, aIndex)) : 0;
+  return t;
+}
+
+qsizetype TXqvSqlCommand::TRawText::ToUtf16(char16_t* aOut) const {
+  if (!Data || Bytes <= 0) return 0;
+  if (Utf8) return XqvSqliteUtf8ToUtf16(static_cast<const unsigned char*>(Data), Bytes, aOut);
+  std::memcpy(aOut, Data, static_cast<size_t>(Bytes / 2) * 2);
+  return Bytes / 2;
+}
+
+QString TXqvSqlCommand::FieldText(int aIndex) const {
+  const TRawText raw = FieldRawText(aIndex);
+  if (raw.MaxUnits() <= 0) return QString(QLatin1String(""));
+  QString text(raw.MaxUnits(), Qt::Uninitialized);
+  text.truncate(raw.ToUtf16(reinterpret_cast<char16_t*>(text.data())));
+  return text;
 }
 
 QVariant TXqvSqlCommand::FieldByName(const QString& aName) const {

@@ -167,6 +167,26 @@ class TXqvSqlCommand {
   // QDateTime for text in a DATETIME column, invalid for NULL.
   QVariant Field(int aIndex) const;
   QVariant FieldByName(const QString& aName) const;
+  // The current row's field without a QVariant, for readers that pass
+  // values on as they are. FieldStorage: how SQLite holds it, the text of a
+  // DATETIME column (which Field reads as a date) told apart. The others
+  // may be asked only after it, of the same field of the same row:
+  // FieldInteger of an integer; FieldRawText of a text, as stored, whose
+  // UTF-16 form (the text Field gives, at most MaxUnits units) ToUtf16
+  // writes, and FieldText returns.
+  enum class TStorage { Null, Integer, Float, Text, Blob, DateTimeText };
+  struct TRawText {
+    const void* Data = nullptr;
+    int Bytes = 0;
+    bool Utf8 = true;
+    qsizetype MaxUnits() const { return Utf8 ? Bytes : Bytes / 2; }
+    // The count of units written to aOut.
+    qsizetype ToUtf16(char16_t* aOut) const;
+  };
+  TStorage FieldStorage(int aIndex) const;
+  qint64 FieldInteger(int aIndex) const;
+  TRawText FieldRawText(int aIndex) const;
+  QString FieldText(int aIndex) const;
   bool FieldIsNull(int aIndex) const;
 
  private:

@@ -193,7 +193,7 @@ void TXqvSvrRemotingXqv5Project::RegisterOperations() {
     const QStringList names = in.GetStringArray(QStringLiteral("aTableNameArray"));
     const QList<TXqvDaTableRequest> requests =
         XqvDaDecodeRequests(in.GetBinary(QStringLiteral("aTableRequestInfoArray")));
-    res(out, Bin(XqvDaEncodeDataStreams(GetData(names, requests))));
+    res(out, Bin(GetDataPayload(names, requests)));
   });
   reg("UpdateData", [=, this](C, P in, O out) {
     res(out, Bin(XqvDaEncodeDeltas(UpdateData(XqvDaDecodeDeltas(in.GetBinary(QStringLiteral("aDelta")))))));
@@ -375,9 +375,10 @@ TXqvDaSchema TXqvSvrRemotingXqv5Project::GetSchema(const QString& aFilter) {
 
 // ---- reads and changes of the tables ----
 
-QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& aTableNames,
-                                                            const QList<TXqvDaTableRequest>& aRequests) {
-  return WithProject([&](TXqvSvrProjectLifecycle& aLife) {
+void TXqvSvrRemotingXqv5Project::ReadTables(
+    const QStringList& aTableNames, const QList<TXqvDaTableRequest>& aRequests,
+    const std::function<void(const TXqvSvrTableAccess&, const TXqvDaTableRequest&)>& aRead) {
+  WithProject([&](TXqvSvrProjectLifecycle& aLife) {
     std::shared_ptr<TXqvSqlConnection> connection = aLife.Connection();
     QString projectId;
     try {
@@ -386,16 +387,32 @@ QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& a
       XqvSvrRaiseWrapped(XqvTr("An error occurred while trying to set the project filter"));
     }
     const TXqvSvrTableAccess access(*connection, projectId);
-    QList<TXqvDaDataStream> result;
     for (const QString& name : aTableNames) {
       TXqvDaTableRequest request;
       request.TableName = name;
       for (const auto& r : aRequests)
         if (r.TableName.compare(name, Qt::CaseInsensitive) == 0) request = r;
-      result << access.GetData(request);
+      aRead(access, request);
     }
-    return result;
   });
+}
+
+QList<TXqvDaDataStream> TXqvSvrRemotingXqv5Project::GetData(const QStringList& aTableNames,
+                                                            const QList<TXqvDaTableRequest>& aRequests) {
+  QList<TXqvDaDataStream> result;
+  ReadTables(aTableNames, aRequests, [&](const TXqvSvrTableAccess& aAccess, const TXqvDaTableRequest& aRequest) {
+    result << aAccess.GetData(aRequest);
+  });
+  return result;
+}
+
+QByteArray TXqvSvrRemotingXqv5Project::GetDataPayload(const QStringList& aTableNames,
+                                                      const QList<TXqvDaTableRequest>& aRequests) {
+  TXqvDaStreamsWriter out(aTableNames.size());
+  ReadTables(aTableNames, aRequests, [&](const TXqvSvrTableAccess& aAccess, const TXqvDaTableRequest& aRequest) {
+    aAccess.WriteData(aRequest, out);
+  });
+  return out.Take();
 }
 
 QList<TXqvDaDelta> TXqvSvrRemotingXqv5Project::UpdateData(const QList<TXqvDaDelta>& aDeltas) {

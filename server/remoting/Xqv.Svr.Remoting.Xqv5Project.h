@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,7 @@ class TXqvSqlConnection;
 class TXqvSvrSaveTransactions;
 class TXqvSvrEditLocks;
 class TXqvSvrProjectLifecycle;
+class TXqvSvrTableAccess;
 
 class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
  public:
@@ -36,6 +38,9 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
   // peer is never run (the SQL operations of the interface are refused).
   virtual TXqvDaSchema GetSchema(const QString& aFilter);
   virtual QList<TXqvDaDataStream> GetData(const QStringList& aTableNames, const QList<TXqvDaTableRequest>& aRequests);
+  // The same rows as the encoded payload the operation answers with, written
+  // as they are read (no table of rows between).
+  QByteArray GetDataPayload(const QStringList& aTableNames, const QList<TXqvDaTableRequest>& aRequests);
   virtual QList<TXqvDaDelta> UpdateData(const QList<TXqvDaDelta>& aDeltas);
   virtual QString GetDatasetScripts(const QString& aDatasetNames);
 
@@ -117,6 +122,9 @@ class TXqvSvrRemotingXqv5Project : public TXqvRoServiceBase {
 
  private:
   void RegisterOperations();
+  // Runs aRead for the request of each table named, in the order named.
+  void ReadTables(const QStringList& aTableNames, const QList<TXqvDaTableRequest>& aRequests,
+                  const std::function<void(const TXqvSvrTableAccess&, const TXqvDaTableRequest&)>& aRead);
   // Before a write to aConnection: refused while another session saves into
   // it, or while this session's save was lost.
   void CheckWrite(const TXqvSqlConnection& aConnection);

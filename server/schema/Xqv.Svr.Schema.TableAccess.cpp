@@ -336,10 +336,13 @@ TXqvDaSchema XqvSvrServedSchema() {
   return schema;
 }
 
-TXqvDaDataStream TXqvSvrTableAccess::GetData(const TXqvDaTableRequest& aRequest) const {
+// The SELECT of a read request, run up to its first row (aStream gets the
+// table's name and the fields asked for); false when there is none.
+bool TXqvSvrTableAccess::OpenRead(const TXqvDaTableRequest& aRequest, TXqvDaDataStream& aStream,
+                                  TXqvSqlCommand& aCmd) const {
   const TXqvSvrTable& table = TableOf(aRequest.TableName);
   const TXqvDaTableSchema schema = DaTable(table);
-  TXqvDaDataStream stream;
+  TXqvDaDataStream& stream = aStream;
   stream.TableName = table.Name;
   QStringList fields;
   for (const QString& f : aRequest.FieldNames.isEmpty() ? table.FieldNames() : aRequest.FieldNames) {
@@ -377,14 +380,80 @@ TXqvDaDataStream TXqvSvrTableAccess::GetData(const TXqvDaTableRequest& aRequest)
     sql += QStringLiteral(" LIMIT :maxrecords");
     params.append({QStringLiteral("maxrecords"), aRequest.MaxRecords});
   }
-  TXqvSqlCommand cmd(FConnection, sql);
-  cmd.SetParams(params);
-  for (bool row = cmd.Open(); row; row = cmd.Next()) {
+  aCmd.SetSql(sql);
+  aCmd.SetParams(params);
+  return aCmd.Open();
+}
+
+TXqvDaDataStream TXqvSvrTableAccess::GetData(const TXqvDaTableRequest& aRequest) const {
+  TXqvDaDataStream stream;
+  TXqvSqlCommand cmd(FConnection);
+  for (bool row = OpenRead(aRequest, stream, cmd); row; row = cmd.Next()) {
     QVariantList values;
+    values.reserve(stream.Fields.size());
     for (int i = 0; i < stream.Fields.size(); ++i) values << DaValue(cmd.Field(i), stream.Fields[i].Type);
     stream.Rows << values;
   }
   return stream;
+}
+
+void TXqvSvrTableAccess::WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStreamsWriter& aOut) const {
+  using S = TXqvSqlCommand::TStorage;
+  using T = TXqvDaFieldType;
+  TXqvDaDataStream stream;
+  TXqvSqlCommand cmd(FConnection);
+  bool row = OpenRead(aRequest, stream, cmd);
+  aOut.BeginStream(stream.TableName, stream.Fields);
+  const int width = static_cast<int>(stream.Fields.size());
+  // Reading a stored date-time costs a time-zone look-up; many rows share
+  // theirs (made or changed together), so each text is read once. Given up
+  // when the texts turn out nearly all different.
+  QHash<QString, QVariant> dates;
+  qsizetype dateAsks = 0, dateHits = 0;
+  bool keepDates = true;
+  for (; row; row = cmd.Next()) {
+    aOut.BeginRow();
+    for (int i = 0; i < width; ++i) {
+      const T type = stream.Fields[i].Type;
+      // The plain cases without a QVariant, each as DaValue would give it.
+      switch (cmd.FieldStorage(i)) {
+        case S::Null: aOut.Null(); continue;
+        case S::Integer:
+          if (type == T::Int8 || type == T::Int32) {
+            aOut.Int32(static_cast<qint32>(cmd.FieldInteger(i)));
+            continue;
+          }
+          break;
+        case S::Text:
+          if (type != T::Int8 && type != T::Int32 && type != T::Blob) {
+            const TXqvSqlCommand::TRawText text = cmd.FieldRawText(i);
+            aOut.EndText(text.ToUtf16(aOut.BeginText(text.MaxUnits())));
+            continue;
+          }
+          break;
+        case S::DateTimeText:
+          if (keepDates) {
+            ++dateAsks;
+            const QString text = cmd.FieldText(i);
+            auto it = dates.constFind(text);
+            if (it != dates.constEnd()) {
+              ++dateHits;
+              aOut.Value(it.value());
+            } else {
+              aOut.Value(*dates.insert(text, DaValue(cmd.Field(i), type)));
+            }
+            if (dateAsks == 1024 && dateHits < 256) {
+              keepDates = false;
+              dates.clear();
+            }
+            continue;
+          }
+          break;
+        default: break;
+      }
+      aOut.Value(DaValue(cmd.Field(i), type));
+    }
+  }
 }
 
 QList<TXqvDaDelta> TXqvSvrTableAccess::UpdateData(const QList<TXqvDaDelta>& aDeltas) {

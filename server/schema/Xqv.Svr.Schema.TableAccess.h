@@ -14,6 +14,8 @@
 #include "Xqv.Svr.Schemas.Xqv5.Custom.h"
 
 class TXqvSqlConnection;
+class TXqvSqlCommand;
+class TXqvDaStreamsWriter;
 struct TXqvDaSchema;
 struct TXqvDaTableRequest;
 struct TXqvDaDataStream;
@@ -61,9 +63,12 @@ class TXqvSvrTableAccess {
   // gives the rows of one table; deltas come back with each change's
   // status, message and refreshed values.
   TXqvDaDataStream GetData(const TXqvDaTableRequest& aRequest) const;
+  // The same rows written straight into a streams payload.
+  void WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStreamsWriter& aOut) const;
   QList<TXqvDaDelta> UpdateData(const QList<TXqvDaDelta>& aDeltas);
 
  private:
+  bool OpenRead(const TXqvDaTableRequest& aRequest, TXqvDaDataStream& aStream, TXqvSqlCommand& aCmd) const;
   TXqvSqlConnection& FConnection;
   QString FProjectId;
 };

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "XqvTestSupport.h"
+#include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Content.h"
 #include "Xqv.Svr.Schema.ProjectDatabase.h"
@@ -195,4 +196,53 @@ TEST_F(ProjectData, RowsSharingAStatementKeepTheirOwnValues) {
   EXPECT_EQ(Tool(QStringLiteral("SELECT `idkeywords`, quote(`caption`), quote(`idparent`), `idproject` = '%1' FROM `keywords` "
                                 "WHERE `idkeywords` LIKE 'K%' ORDER BY 1").arg(projectId)),
             (QStringList{"K1|'uno'|'P'|1", "K3|'tres'|NULL|1", "K4|NULL|'R'|1"}));
+}
+
+TEST_F(ProjectData, RowsWrittenStraightIntoThePayloadAreTheEncodedRows) {
+  // Values of every storage class in columns of every field type, stored
+  // texts that are not UTF-8, dates shared by many rows and dates all
+  // different (more than the read keeps for sharing): the payload written
+  // while reading is the one the rows read first would encode to, and it
+  // decodes to those rows.
+  c().ExecSql(QStringLiteral(
+      "INSERT INTO `topics` (`idtopics`, `idparent`, `order`, `kind`, `caption`, `description`, `helpid`, "
+      "`helpcontext`, `datecreated`, `datemodified`, `idproject`) VALUES "
+      "('T1', NULL, 7, 'text in a number', 42, 2.5, '', -3, '2026-03-29 02:30:00.000', 'no date', :p), "
+      "('T2', 'T1', 2147483648, 3, CAST(X'41C3A9F09F9880FF80E0' AS TEXT), X'00FF', 'h\u00e9', 1.75, "
+      "'2026-03-29 02:30:00.000', '2024-02-29 23:59:59.999', :p), "
+      "('T3', 'T1', NULL, NULL, '', NULL, NULL, NULL, '2024-02-29 23:59:59.999', '2024-02-29T23:59:59', :p)"),
+      {{QStringLiteral("p"), projectId}});
+  c().ExecSql(QStringLiteral(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+      "INSERT INTO `topics` (`idtopics`, `caption`, `datecreated`, `datemodified`, `idproject`) "
+      "SELECT 'N' || i, 'topic ' || i, strftime('%Y-%m-%d %H:%M:%f', '2025-01-01', '+' || i || ' minutes'), "
+      "strftime('%Y-%m-%d %H:%M:%f', '2025-06-01', '+' || (i * 7) || ' seconds'), :p FROM n"),
+      {{QStringLiteral("p"), projectId}});
+  TXqvSvrTableAccess access(c(), projectId);
+  TXqvDaTableRequest some;
+  some.TableName = QStringLiteral("topics");
+  some.FieldNames = QStringList{QStringLiteral("datemodified"), QStringLiteral("caption"), QStringLiteral("order")};
+  some.OrderBy = {{QStringLiteral("idtopics"), true}};
+  some.MaxRecords = 5;
+  TXqvDaTableRequest none;
+  none.TableName = QStringLiteral("keywords");
+  none.MaxRecords = 0;
+  TXqvDaTableRequest topics, library;
+  topics.TableName = QStringLiteral("topics");
+  library.TableName = QStringLiteral("libraryitems");
+  const QList<TXqvDaTableRequest> asked{topics, some, none, library};
+  TXqvDaStreamsWriter out(asked.size());
+  QList<TXqvDaDataStream> read;
+  for (const TXqvDaTableRequest& r : asked) {
+    access.WriteData(r, out);
+    read << access.GetData(r);
+  }
+  ASSERT_EQ(read[0].Rows.size(), 604);
+  ASSERT_EQ(read[1].Rows.size(), 5);
+  ASSERT_EQ(read[2].Rows.size(), 0);
+  const QByteArray payload = out.Take();
+  EXPECT_EQ(payload, XqvDaEncodeDataStreams(read));
+  const QList<TXqvDaDataStream> decoded = XqvDaDecodeDataStreams(payload);
+  ASSERT_EQ(decoded.size(), read.size());
+  for (int i = 0; i < read.size(); ++i) EXPECT_EQ(decoded[i].Rows.ToLists(), read[i].Rows.ToLists()) << i;
 }
