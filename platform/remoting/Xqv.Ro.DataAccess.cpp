@@ -468,8 +468,9 @@ char16_t* TXqvDaStreamsWriter::BeginText(qsizetype aMaxUnits) {
   FWriter.U8(static_cast<quint8>(TXqvRoType::Text));
   FTextAt = FOut.size();
   const qsizetype need = FTextAt + 4 + aMaxUnits * 2;
-  // Grown by halves at least, as appends would grow it.
-  if (need > FOut.capacity()) FOut.reserve(std::max(need, FOut.capacity() + FOut.capacity() / 2));
+  // Doubled when it runs out: a table's payload runs to megabytes, and each
+  // growth copies (and touches fresh pages for) all of it.
+  if (need > FOut.capacity()) FOut.reserve(std::max(need, 2 * FOut.capacity()));
   FOut.resize(need);
   return reinterpret_cast<char16_t*>(FOut.data() + FTextAt + 4);
 }
