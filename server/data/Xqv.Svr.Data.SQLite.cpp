@@ -290,7 +290,12 @@ TXqvSqlConnection::~TXqvSqlConnection() {
 
 void TXqvSqlConnection::Open(const QString& aDatabase, TXqvSqlOpenMode aMode) {
   Close();
-  int flags = SQLITE_OPEN_FULLMUTEX;
+  // A connection is never used by two threads at once: the project
+  // service serves one request at a time under its lock, and this wrapper
+  // (its statement cache and command list) needs that anyway. SQLite's own
+  // per-call mutex would guard nothing more and costs two lock calls for
+  // every value read.
+  int flags = SQLITE_OPEN_NOMUTEX;
   switch (aMode) {
     case TXqvSqlOpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case TXqvSqlOpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

@@ -52,6 +52,8 @@ enum class TXqvSqlOpenMode {
 
 class TXqvSqlCommand;
 
+// One thread at a time: callers that share a connection between threads
+// serialize its use (SQLite is opened without its own per-call locking).
 class TXqvSqlConnection {
  public:
   TXqvSqlConnection() = default;
