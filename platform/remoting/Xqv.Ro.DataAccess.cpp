@@ -460,8 +460,10 @@ void TXqvDaStreamsWriter::BeginStream(const QString& aTableName, const QList<TXq
 }
 
 void TXqvDaStreamsWriter::Int32(qint32 aValue) {
-  FWriter.U8(static_cast<quint8>(TXqvRoType::Int32));
-  FWriter.U32(static_cast<quint32>(aValue));
+  char cell[5];
+  cell[0] = static_cast<char>(TXqvRoType::Int32);
+  qToLittleEndian(static_cast<quint32>(aValue), cell + 1);
+  FWriter.Raw(cell, 5);
 }
 
 char16_t* TXqvDaStreamsWriter::BeginText(qsizetype aMaxUnits) {

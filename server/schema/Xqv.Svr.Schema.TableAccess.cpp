@@ -1,5 +1,7 @@
 #include "Xqv.Svr.Schema.TableAccess.h"
 
+#include <QHash>
+
 #include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Svr.Data.SQLite.h"
 #include "Xqv.Svr.Schema.Tables.h"
@@ -8,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -406,9 +409,9 @@ void TXqvSvrTableAccess::WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStr
   aOut.BeginStream(stream.TableName, stream.Fields);
   const int width = static_cast<int>(stream.Fields.size());
   // Reading a stored date-time costs a time-zone look-up; many rows share
-  // theirs (made or changed together), so each text is read once. Given up
-  // when the texts turn out nearly all different.
-  QHash<QString, QVariant> dates;
+  // theirs (made or changed together), so each stored text of a column is
+  // read once. Given up when the texts turn out nearly all different.
+  std::vector<QHash<QByteArray, QVariant>> dates(static_cast<size_t>(width));
   qsizetype dateAsks = 0, dateHits = 0;
   bool keepDates = true;
   for (; row; row = cmd.Next()) {
@@ -434,13 +437,17 @@ void TXqvSvrTableAccess::WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStr
         case S::DateTimeText:
           if (keepDates) {
             ++dateAsks;
-            const QString text = cmd.FieldText(i);
-            auto it = dates.constFind(text);
-            if (it != dates.constEnd()) {
+            const TXqvSqlCommand::TRawText raw = cmd.FieldRawText(i);
+            QHash<QByteArray, QVariant>& made = dates[static_cast<size_t>(i)];
+            const auto it = made.constFind(QByteArray::fromRawData(static_cast<const char*>(raw.Data), raw.Bytes));
+            if (it != made.constEnd()) {
               ++dateHits;
               aOut.Value(it.value());
             } else {
-              aOut.Value(*dates.insert(text, DaValue(cmd.Field(i), type)));
+              // The stored bytes as the key (of this connection's one text
+              // encoding), copied before the value is read.
+              const QByteArray stored(static_cast<const char*>(raw.Data), raw.Bytes);
+              aOut.Value(*made.insert(stored, DaValue(cmd.Field(i), type)));
             }
             if (dateAsks == 1024 && dateHits < 256) {
               keepDates = false;
