@@ -581,7 +581,7 @@ void TXqvGeneratorBase::SetTemplatePath(const QString& Value) {
 
 // --- Output file pool -------------------------------------------------------------
 
-bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName) {
+bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName, const QString& aKey) {
   TListedIndex& x = FListedIndex;
   // Other code appends to the list, clears or replaces it: entries past the
   // indexed count are added; a list that shrank, moved to other storage or
@@ -599,7 +599,7 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
   }
   x.Data = aList.constData();
   x.Asked = aFileName;
-  x.AskedKey = PoolKey(aFileName);
+  x.AskedKey = aKey;
   return x.Keys.contains(x.AskedKey);
 }
 
@@ -618,7 +618,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!pooled) {
     try {
       // A path tried again after a failed folder is listed once.
-      if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
+      if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) info._GeneratedFiles().append(aFileName);
       // Pages share few folders: each is made (or found) once per build,
       // and known by the name's own folder part (an absolute name's folder
       // follows from that part alone).

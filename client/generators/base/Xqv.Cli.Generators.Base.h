@@ -223,7 +223,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
     const QString* Data = nullptr;
     qsizetype Count = 0;
   } FListedIndex;
-  bool IsListedFile(const QStringList& aList, const QString& aFileName);
+  // aKey: the name as the pool folds it.
+  bool IsListedFile(const QStringList& aList, const QString& aFileName, const QString& aKey);
   std::optional<QStringList> FInitialLibItems;
   std::optional<TXqvProjectDateTimeFormat> FInitialProjectDateTimeFormat;
   std::optional<TXqvProjectSettings> FInitialProjectSettings;
