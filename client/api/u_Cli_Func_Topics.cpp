@@ -1626,9 +1626,16 @@ struct TXqvTopicsEx::TIndex {
     return *this;
   }
   int Find(const QString& anId) const {
+    // A page asks for its own topic and its neighbours a few times each.
+    for (const auto& [id, row] : Recent)
+      if (row >= 0 && id == anId) return row;
     const auto it = ById.constFind(anId);
-    return it == ById.constEnd() ? -1 : it.value();
+    if (it == ById.constEnd()) return -1;
+    Recent[NextRecent++ % Recent.size()] = {anId, it.value()};
+    return it.value();
   }
+  mutable std::array<std::pair<QString, int>, 4> Recent{{{QString(), -1}, {QString(), -1}, {QString(), -1}, {QString(), -1}}};
+  mutable unsigned NextRecent = 0;
   const std::vector<int>& Children(const QString& aParentId) const {
     static const std::vector<int> none;
     const auto it = ChildrenOf.constFind(aParentId);
@@ -1656,6 +1663,7 @@ struct TXqvTopicsEx::TIndex {
   void LoadTopics(const TXqvMemTableStore& aStore) {
     Rows.clear();
     ById.clear();
+    Recent.fill({QString(), -1});
     ChildrenOf.clear();
     ByHelpId.clear();
     ByHelpContext.clear();

@@ -350,7 +350,7 @@ void PrintConcatParts(StrConcatExpr& aConcat, Frame& f) {
   QVarLengthArray<QString, 8> parts;
   for (const QString& s : made) {
     if (s.isEmpty()) continue;
-    if (!parts.isEmpty() && QChar::isHighSurrogate(parts.back().back().unicode()) &&
+    if (!parts.isEmpty() && QChar::isHighSurrogate(std::as_const(parts).back().back().unicode()) &&
         QChar::isLowSurrogate(s.front().unicode())) {
       QString joined;
       joined.reserve(total);

@@ -649,6 +649,21 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   WritePooled(aText);
 }
 
+void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString* aTexts, qsizetype aCount) {
+  if (aCount <= 0) return;
+  WriteToFile(aFileName, aTexts[0]);
+  // The rest goes straight on when the file is open (it is not when it
+  // could not be made: each text then tries again, as its own write would).
+  for (qsizetype i = 1; i < aCount; ++i) {
+    if (FOpenPooled && FOpenPooled->Path == aFileName) {
+      CheckCancellation();
+      WritePooled(aTexts[i]);
+    } else {
+      WriteToFile(aFileName, aTexts[i]);
+    }
+  }
+}
+
 void TXqvGeneratorBase::WritePooled(const QString& aText) {
   if (GetGeneratorInfo()->ForceOutputEncoding) {
     if (!FPrintedTexts.isEmpty()) HandOverPrinted();  // in the order printed
@@ -659,6 +674,8 @@ void TXqvGeneratorBase::WritePooled(const QString& aText) {
     // A text without storage of its own (raw data another part owns) is
     // copied, as that data may be gone before the writer comes to it.
     if (aText.isEmpty()) return;
+    // A page comes in a few dozen pieces: room for them at once.
+    if (FPrintedTexts.capacity() == 0) FPrintedTexts.reserve(32);
     if (aText.data_ptr().isMutable())  // has a header: storage of its own
       FPrintedTexts.append(aText);
     else

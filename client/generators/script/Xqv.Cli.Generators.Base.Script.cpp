@@ -490,7 +490,7 @@ void TXqvGeneratorBaseScript::DoOnScriptPrintParts(const QString* aParts, qsizet
     WriteToFile(target, joined);
     return;
   }
-  for (qsizetype i = 0; i < aCount; ++i) WriteToFile(target, aParts[i]);
+  WriteToFile(target, aParts, aCount);
 }
 
 // --- Temporary files ------------------------------------------------------------------
