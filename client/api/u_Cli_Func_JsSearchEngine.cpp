@@ -337,7 +337,7 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
     FTopicIndexes.insert(folded, t);
   }
   // Asked once per run of texts: the thread count is no cheap question.
-  if (FAddedDirectly == kDirectTexts) FOnThreads = XqvParallelThreads() > 1;
+  if (!FOnThreads && FAddedDirectly == kDirectTexts) FOnThreads = XqvParallelThreads() > 1;
   if (FOnThreads) {
     AddLater(aSearchData, t, nMinWordLength);
     return;

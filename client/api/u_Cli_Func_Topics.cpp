@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -191,6 +192,25 @@ std::shared_ptr<IXqvTopicContentServer> XqvDataConnectionTopicContentServer() {
 struct TXqvTopics::TReadCache {
   const TXqvMemTableStore* ColumnsOf = nullptr;
   QHash<QLatin1String, int> Columns;  // by field name as the code writes it
+  // The same few field names are asked for on every read: known by the
+  // address of the name first, without hashing it.
+  struct TNamedColumn {
+    const char* Name = nullptr;
+    int Index = -1;
+  };
+  std::array<TNamedColumn, 16> Named{};
+  // A page asks for the same few topics many times in a row (its own, the
+  // previous and the next one): the rows found last, valid for one version
+  // of the store (held weakly: a store made later at the same address is
+  // another one).
+  struct TFound {
+    QString Id;
+    const TXqvMemRow* Row = nullptr;
+  };
+  std::weak_ptr<TXqvMemTableStore> FoundIn;
+  quint64 FoundVersion = 0;
+  std::array<TFound, 4> Found{};
+  unsigned NextFound = 0;
   TStamp Version;  // of the lists below
   QHash<QString, std::shared_ptr<const TChildren>> Children;  // by parent id
   QHash<const TXqvMemRow*, int> Levels;                       // by the row an id's climb starts at
@@ -419,11 +439,21 @@ int TXqvTopics::Column(const char* aField) const {
   TReadCache& c = *FCache;
   if (c.ColumnsOf != FDataTable->Store().get()) {
     c.Columns.clear();
+    c.Named.fill({});
     c.ColumnsOf = FDataTable->Store().get();
+  }
+  for (const TReadCache::TNamedColumn& n : c.Named) {
+    if (n.Name == aField) return n.Index;
+    if (!n.Name) break;
   }
   const QLatin1String name(aField);
   auto it = c.Columns.constFind(name);
   if (it == c.Columns.constEnd()) it = c.Columns.insert(name, FDataTable->FieldIndex(QString(name)));
+  for (TReadCache::TNamedColumn& n : c.Named)
+    if (!n.Name) {
+      n = {aField, it.value()};
+      break;
+    }
   return it.value();
 }
 
@@ -434,10 +464,22 @@ int TXqvTopics::RowCount() const {
 const TXqvMemRow* TXqvTopics::FindTopic(const QString& aTopicId) {
   if (aTopicId.isEmpty() || !FDataTable || !FDataTable->Active()) return nullptr;
   if (DirectReads()) {
+    TReadCache& c = *FCache;
+    const std::shared_ptr<TXqvMemTableStore>& store = FDataTable->Store();
+    if (!c.FoundIn.expired() && c.FoundIn.lock() == store && c.FoundVersion == store->Version()) {
+      for (const TReadCache::TFound& f : c.Found)
+        if (f.Row && f.Id == aTopicId) return f.Row;
+    } else {
+      c.Found.fill({});
+      c.FoundIn = store;
+      c.FoundVersion = store->Version();
+    }
     // The first row of the id in store order, as Locate finds it there.
     const auto& index = FDataTable->Store()->EqualityIndex(Column("idtopics"), false);
     const auto it = index.constFind(aTopicId);
-    return it == index.constEnd() ? nullptr : it.value();
+    if (it == index.constEnd()) return nullptr;
+    c.Found[c.NextFound++ % c.Found.size()] = {aTopicId, it.value()};
+    return it.value();
   }
   return LocateTopic(aTopicId) ? FDataTable->Store()->FindRow(FDataTable->CurrentRowId()) : nullptr;
 }
@@ -1584,9 +1626,16 @@ struct TXqvTopicsEx::TIndex {
     return *this;
   }
   int Find(const QString& anId) const {
+    // A page asks for its own topic and its neighbours a few times each.
+    for (const auto& [id, row] : Recent)
+      if (row >= 0 && id == anId) return row;
     const auto it = ById.constFind(anId);
-    return it == ById.constEnd() ? -1 : it.value();
+    if (it == ById.constEnd()) return -1;
+    Recent[NextRecent++ % Recent.size()] = {anId, it.value()};
+    return it.value();
   }
+  mutable std::array<std::pair<QString, int>, 4> Recent{{{QString(), -1}, {QString(), -1}, {QString(), -1}, {QString(), -1}}};
+  mutable unsigned NextRecent = 0;
   const std::vector<int>& Children(const QString& aParentId) const {
     static const std::vector<int> none;
     const auto it = ChildrenOf.constFind(aParentId);
@@ -1614,6 +1663,7 @@ struct TXqvTopicsEx::TIndex {
   void LoadTopics(const TXqvMemTableStore& aStore) {
     Rows.clear();
     ById.clear();
+    Recent.fill({QString(), -1});
     ChildrenOf.clear();
     ByHelpId.clear();
     ByHelpContext.clear();

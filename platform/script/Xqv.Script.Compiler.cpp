@@ -1813,7 +1813,15 @@ Expr* Compiler::MakeIntrinsic(int id, const QString& name, std::vector<Expr*>& a
       auto* n = bi(tVoid);
       for (Expr* a : args) n->args.push_back(FinalValue(a));
       bool ln = id == iPrintLn;
-      n->fn = [ln](BuiltinExpr& b, Frame& f, Value&) {
+      // One concatenation printed: a sink of parts takes them without the
+      // joined copy (a page's text is the largest part of most).
+      auto* cat = n->args.size() == 1 ? dynamic_cast<StrConcatExpr*>(n->args[0]) : nullptr;
+      n->fn = [ln, cat](BuiltinExpr& b, Frame& f, Value&) {
+        if (cat && f.ex->printParts) {
+          PrintConcatParts(*cat, f);
+          if (ln) f.ex->Print(QStringLiteral("\r\n"));
+          return;
+        }
         QString s;
         for (Expr* a : b.args) {
           if (a->type->k == TK::Str) s += a->EvalStr(f);

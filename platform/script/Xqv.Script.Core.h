@@ -327,6 +327,7 @@ struct ExecData {
   uint32_t pollCounter = 0;
   std::function<bool()> isCancelled;
   std::function<void(const QString&)> print;
+  std::function<void(const QString*, qsizetype)> printParts;  // see TXqvScriptExecution::SetPrintParts
   std::vector<std::weak_ptr<ObjectInst>> objects;
   int64_t liveObjects = 0;
   std::vector<Value> handling;  // exceptions being handled (for "raise;")

@@ -500,6 +500,9 @@ TXqvScriptExecution::~TXqvScriptExecution() {
   FData->blocks.clear();
 }
 const TXqvScriptMessageInfoList& TXqvScriptExecution::Messages() const { return FData->messages; }
+void TXqvScriptExecution::SetPrintParts(std::function<void(const QString*, qsizetype)> aPrintParts) {
+  FData->printParts = std::move(aPrintParts);
+}
 int TXqvScriptExecution::ErrorCount() const {
   int n = 0;
   for (auto& m : FData->messages)

@@ -347,6 +347,11 @@ struct StrConcatExpr : Expr {
     return r;
   }
 };
+// Prints a concatenation through the execution's sink of parts: the parts are
+// made and checked as EvalStr makes and checks them, but not joined. Where
+// two parts would join a surrogate pair, the text goes joined instead, so
+// that a sink encoding each part alone writes what it would have written.
+void PrintConcatParts(StrConcatExpr& aConcat, Frame& f);
 template <Op O>
 XQVS_INLINE bool CmpInts(int64_t x, int64_t y) {
   if constexpr (O == Op::Eq) return x == y;

@@ -337,6 +337,32 @@ bool ToBool(const Value& v) {
     default: return false;
   }
 }
+void PrintConcatParts(StrConcatExpr& aConcat, Frame& f) {
+  QVarLengthArray<QString, 8> made;
+  qsizetype total = 0;
+  for (Expr* p : aConcat.parts) {
+    made.push_back(p->EvalStr(f));
+    total += made.back().size();
+  }
+  if (total > f.ex->limits.maxStringLength) throw ScriptAbort{QStringLiteral("String length limit exceeded")};
+  f.ex->ChargeBytes((int64_t)total * 2, &aConcat.pos);
+  // Empty parts are left out; a surrogate pair across two parts joins them all.
+  QVarLengthArray<QString, 8> parts;
+  for (const QString& s : made) {
+    if (s.isEmpty()) continue;
+    if (!parts.isEmpty() && QChar::isHighSurrogate(std::as_const(parts).back().back().unicode()) &&
+        QChar::isLowSurrogate(s.front().unicode())) {
+      QString joined;
+      joined.reserve(total);
+      for (const QString& m : made) joined += m;
+      f.ex->Print(joined);
+      return;
+    }
+    parts.push_back(s);
+  }
+  if (!parts.isEmpty()) f.ex->printParts(parts.data(), parts.size());
+}
+
 QString ToStr(const Value& v) {
   switch (v.k) {
     case VK::Int: return QString::number(v.i);

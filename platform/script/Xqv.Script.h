@@ -337,6 +337,12 @@ class TXqvScriptExecution {
   QVariant CallFunction(const QString& aName, const QVariantList& aArgs);
   const TXqvScriptMessageInfoList& Messages() const;
   int ErrorCount() const;
+  // A sink for texts printed as one concatenation: it receives the parts in
+  // order (none empty) where the print sink would receive them joined, so a
+  // sink that only appends them needs no joined copy. Parts are never cut
+  // inside a surrogate pair; the string length limit still holds for the
+  // whole. Unset, every text goes joined to the print sink.
+  void SetPrintParts(std::function<void(const QString* aParts, qsizetype aCount)> aPrintParts);
 
  private:
   friend class TXqvScriptProgram;

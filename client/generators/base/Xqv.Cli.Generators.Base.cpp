@@ -581,7 +581,7 @@ void TXqvGeneratorBase::SetTemplatePath(const QString& Value) {
 
 // --- Output file pool -------------------------------------------------------------
 
-bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName) {
+bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aFileName, const QString& aKey) {
   TListedIndex& x = FListedIndex;
   // Other code appends to the list, clears or replaces it: entries past the
   // indexed count are added; a list that shrank, moved to other storage or
@@ -599,7 +599,7 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
   }
   x.Data = aList.constData();
   x.Asked = aFileName;
-  x.AskedKey = PoolKey(aFileName);
+  x.AskedKey = aKey;
   return x.Keys.contains(x.AskedKey);
 }
 
@@ -618,7 +618,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!pooled) {
     try {
       // A path tried again after a failed folder is listed once.
-      if (!IsListedFile(info._GeneratedFiles(), aFileName)) info._GeneratedFiles().append(aFileName);
+      if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) info._GeneratedFiles().append(aFileName);
       // Pages share few folders: each is made (or found) once per build,
       // and known by the name's own folder part (an absolute name's folder
       // follows from that part alone).
@@ -649,6 +649,21 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   WritePooled(aText);
 }
 
+void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString* aTexts, qsizetype aCount) {
+  if (aCount <= 0) return;
+  WriteToFile(aFileName, aTexts[0]);
+  // The rest goes straight on when the file is open (it is not when it
+  // could not be made: each text then tries again, as its own write would).
+  for (qsizetype i = 1; i < aCount; ++i) {
+    if (FOpenPooled && FOpenPooled->Path == aFileName) {
+      CheckCancellation();
+      WritePooled(aTexts[i]);
+    } else {
+      WriteToFile(aFileName, aTexts[i]);
+    }
+  }
+}
+
 void TXqvGeneratorBase::WritePooled(const QString& aText) {
   if (GetGeneratorInfo()->ForceOutputEncoding) {
     if (!FPrintedTexts.isEmpty()) HandOverPrinted();  // in the order printed
@@ -659,6 +674,8 @@ void TXqvGeneratorBase::WritePooled(const QString& aText) {
     // A text without storage of its own (raw data another part owns) is
     // copied, as that data may be gone before the writer comes to it.
     if (aText.isEmpty()) return;
+    // A page comes in a few dozen pieces: room for them at once.
+    if (FPrintedTexts.capacity() == 0) FPrintedTexts.reserve(32);
     if (aText.data_ptr().isMutable())  // has a header: storage of its own
       FPrintedTexts.append(aText);
     else

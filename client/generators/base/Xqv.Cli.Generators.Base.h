@@ -114,6 +114,9 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // --- What the format branches, writers and scripts call
   // Appends text to an output file through the pool.
   virtual void WriteToFile(const QString& aFileName, const QString& aText);
+  // Appends texts in order, as one WriteToFile each would (the file is
+  // looked up once).
+  void WriteToFile(const QString& aFileName, const QString* aTexts, qsizetype aCount);
   // Caption, -1 and "_topic_" + help id of a topic the build generates.
   bool GetTopicLinkTarget(const QString& aTopicId, QString& aTitle, int& aPage, QString& aBookmarkName) override;
   // Cancellation check, then the progress line.
@@ -223,7 +226,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
     const QString* Data = nullptr;
     qsizetype Count = 0;
   } FListedIndex;
-  bool IsListedFile(const QStringList& aList, const QString& aFileName);
+  // aKey: the name as the pool folds it.
+  bool IsListedFile(const QStringList& aList, const QString& aFileName, const QString& aKey);
   std::optional<QStringList> FInitialLibItems;
   std::optional<TXqvProjectDateTimeFormat> FInitialProjectDateTimeFormat;
   std::optional<TXqvProjectSettings> FInitialProjectSettings;

@@ -1,6 +1,7 @@
 #include "Xqv.Cli.Generators.Base.Script.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 
 #include <dirent.h>
@@ -430,7 +431,13 @@ bool TXqvGeneratorBaseScript::RunTemplateScript(const QString& aPath, const QStr
   CheckCancellation();
   if (!ok) return false;
   Log(XqvTr("Running") + QLatin1Char(' ') + aName, LT::ltVolatile);
-  ok = FSvcScripter->RunScript(true);
+  {
+    // Printed concatenations reach the pool as their parts: the pool keeps
+    // each text as it is, so a page's text is not copied into a joined one.
+    FSvcScripter->SetPrintParts([this](const QString* aParts, qsizetype aCount) { DoOnScriptPrintParts(aParts, aCount); });
+    const auto noParts = qScopeGuard([this] { FSvcScripter->SetPrintParts({}); });
+    ok = FSvcScripter->RunScript(true);
+  }
   if (!ok) LogScriptMessages(FSvcScripter->GetMessagesRuntime());
   CheckCancellation();
   return ok;
@@ -450,24 +457,40 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
   return target;
 }
 
-void TXqvGeneratorBaseScript::DoOnScriptPrint(const QString& aText) {
-  if (FIsProcessingHooks) return;
+const QString& TXqvGeneratorBaseScript::PrintTarget() {
   const QString current = GetGeneratorInfo()->GetCurrentFile();
   if (!FPrintJudged || current != FPrintFile) {
     FPrintFile = current;
     FPrintTarget = OutputFileFor(current);
     FPrintJudged = true;
   }
-  if (FPrintTarget.isEmpty()) {
-    if (!FRefusedFiles.contains(current)) {
-      FRefusedFiles.insert(current);
-      Log(Format(XqvTr("The output file \"%s\" lies outside the output directory \"%s\": nothing is written to it"),
-                 {current, FOutputPath}),
-          LT::ltError);
-    }
+  if (FPrintTarget.isEmpty() && !FRefusedFiles.contains(current)) {
+    FRefusedFiles.insert(current);
+    Log(Format(XqvTr("The output file \"%s\" lies outside the output directory \"%s\": nothing is written to it"),
+               {current, FOutputPath}),
+        LT::ltError);
+  }
+  return FPrintTarget;
+}
+
+void TXqvGeneratorBaseScript::DoOnScriptPrint(const QString& aText) {
+  if (FIsProcessingHooks) return;
+  const QString& target = PrintTarget();
+  if (!target.isEmpty()) WriteToFile(target, aText);
+}
+
+void TXqvGeneratorBaseScript::DoOnScriptPrintParts(const QString* aParts, qsizetype aCount) {
+  if (FIsProcessingHooks) return;
+  const QString& target = PrintTarget();
+  if (target.isEmpty()) return;
+  if (GetGeneratorInfo()->ForceOutputEncoding) {
+    // Encoded to the code page as the one text it was printed as.
+    QString joined;
+    for (qsizetype i = 0; i < aCount; ++i) joined += aParts[i];
+    WriteToFile(target, joined);
     return;
   }
-  WriteToFile(FPrintTarget, aText);
+  WriteToFile(target, aParts, aCount);
 }
 
 // --- Temporary files ------------------------------------------------------------------

@@ -93,6 +93,10 @@ class TXqvGeneratorBaseScript : public TXqvGeneratorBase, public virtual IXqvGen
   void _DoRunHook_HelpId();
   bool RunTemplateScript(const QString& aPath, const QString& aName);
   void DoOnScriptPrint(const QString& aText);
+  void DoOnScriptPrintParts(const QString* aParts, qsizetype aCount);
+  // The file the current file's text goes to; empty (and reported once) when
+  // it would lie outside the output folder.
+  const QString& PrintTarget();
   // The file that text printed under aCurrentFile goes to; empty when it
   // would lie outside the output folder.
   QString OutputFileFor(const QString& aCurrentFile) const;

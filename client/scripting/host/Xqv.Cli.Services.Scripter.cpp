@@ -134,6 +134,7 @@ bool TXqvCliServiceScripter_DWS::RunScript(bool isSilent) {
     std::shared_ptr<TXqvScriptProgram> prog = std::move(FDwsProgram);
     FDwsProgram.reset();
     auto ex = prog->BeginExecution([this](const QString& t) { DoInvokeEvent_Print(t); }, CancelCheck());
+    if (FPrintParts) ex->SetPrintParts(FPrintParts);
     ex->RunMain();
     AppendMessages(ex->Messages(), FMessagesRunTime);
     return ex->ErrorCount() == 0;
@@ -151,6 +152,7 @@ QVariant TXqvCliServiceScripter_DWS::RunFunction(const QString& aFunctionName, c
     if (!FDwsProgram->HasFunction(aFunctionName)) return QVariant();
     std::shared_ptr<TXqvScriptProgram> prog = FDwsProgram;  // a print handler may recompile
     auto ex = prog->BeginExecution([this](const QString& t) { DoInvokeEvent_Print(t); }, CancelCheck());
+    if (FPrintParts) ex->SetPrintParts(FPrintParts);
     try {
       return ex->CallFunction(aFunctionName, aArgs);
     } catch (const TXqvScriptError& e) {

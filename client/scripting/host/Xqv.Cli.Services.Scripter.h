@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 #include "Xqv.Cli.Services.h"
@@ -63,6 +64,10 @@ class IXqvCliServiceScripter : public virtual IXqvCliService {
   // Each handler receives one printed text (never an empty one; a line break
   // arrives as its own "\r\n").
   virtual TXqvScriptPrintEvent& OnPrint() = 0;
+  // While set, a concatenation printed by the scripts run goes to aPrintParts
+  // as its parts in order (see TXqvScriptExecution::SetPrintParts) instead
+  // of going joined to OnPrint. Empty: everything goes to OnPrint.
+  virtual void SetPrintParts(std::function<void(const QString* aParts, qsizetype aCount)> aPrintParts) = 0;
 };
 
 // What does not depend on the engine: the loaded script and the messages.
@@ -76,6 +81,9 @@ class TXqvCliServiceScripter : public TXqvCliService, public virtual IXqvCliServ
   const TXqvScriptMessageList& GetMessagesCompile() const override { return FMessagesCompileTime; }
   const TXqvScriptMessageList& GetMessagesRuntime() const override { return FMessagesRunTime; }
   TXqvScriptPrintEvent& OnPrint() override;
+  void SetPrintParts(std::function<void(const QString*, qsizetype)> aPrintParts) override {
+    FPrintParts = std::move(aPrintParts);
+  }
   // Called by the execution for every printed text.
   void DoInvokeEvent_Print(const QString& aMessage);
 
@@ -90,6 +98,7 @@ class TXqvCliServiceScripter : public TXqvCliService, public virtual IXqvCliServ
   TXqvScriptMessageList FMessagesCompileTime;
   TXqvScriptMessageList FMessagesRunTime;
   std::unique_ptr<TXqvScriptPrintEvent> FOnPrint;
+  std::function<void(const QString*, qsizetype)> FPrintParts;
 };
 
 class TXqvCliServiceScripter_DWS : public TXqvCliServiceScripter {

@@ -322,7 +322,10 @@ TEST(Topics, ReadsFromTheIndexesAgreeWithReadsThroughTheCursor) {
   check("after an edit");
   EXPECT_TRUE(f.topics->MoveTopic(d, a, xtamAddChildFirst));
   check("after a move");
+  // A topic read just before it goes is not answered from what was found.
+  EXPECT_EQ(f.topics->GetTopicParent(QStringLiteral("a2")), a);
   EXPECT_TRUE(f.topics->DeleteTopic(QStringLiteral("a2")));
+  EXPECT_TRUE(f.topics->GetTopicParent(QStringLiteral("a2")).isEmpty());
   check("after a deletion");
   f.Add(QStringLiteral("e"), P, 2);
   check("after an addition");

@@ -284,6 +284,48 @@ TEST(ScriptApi, CallFunctionByNameInFreshExecutions) {
   EXPECT_EQ(ex->CallFunction(QStringLiteral("Add"), {1, 1}).toLongLong(), 2);  // usable after a failure
 }
 
+// A sink of parts gets a printed concatenation as its parts, in the order of
+// the other printed texts, and together they are what the print sink alone
+// gets; a surrogate pair across two parts and the length limit of the whole
+// are kept.
+TEST(ScriptApi, PrintedConcatenationsReachASinkOfParts) {
+  TXqvScriptEngine e;
+  e.Limits().maxStringLength = 12;
+  struct Case {
+    const char* src;
+    QStringList got;  // "p:" a call of the sink of parts (parts joined by "|"), "t:" a printed text
+    const char* message;
+  };
+  const Case cases[] = {
+      {"var a := 'x'; var b := 'y'; begin Print('<' + a + b + '>'); Print(a); PrintLn(a + b); end.",
+       {QStringLiteral("p:<|x|y|>"), QStringLiteral("t:x"), QStringLiteral("p:x|y"), QStringLiteral("t:\r\n")}, nullptr},
+      {"var e := ''; begin Print(e + e); Print('a' + e + 'b'); end.", {QStringLiteral("p:a|b")}, nullptr},
+      {"var h := #$D83D; var l := #$DE00; begin Print('a' + h + l + 'b'); Print(h + 'b' + l); end.",
+       {QStringLiteral("t:a\U0001F600b"), QStringLiteral("p:\xD83D|b|\xDE00")}, nullptr},
+      {"var s := 'abcdefg'; begin Print(s + 'x'); Print(s + s); end.", {QStringLiteral("p:abcdefg|x")}, "String length limit exceeded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    auto prog = e.Compile(QString::fromLatin1(c.src));
+    ASSERT_FALSE(prog->HasErrors());
+    QStringList got;
+    QString joined;
+    auto ex = prog->BeginExecution([&](const QString& t) { got << QStringLiteral("t:") + t; });
+    ex->SetPrintParts([&](const QString* aParts, qsizetype aCount) {
+      got << QStringLiteral("p:") + QStringList(aParts, aParts + aCount).join(QLatin1Char('|'));
+    });
+    EXPECT_EQ(ex->RunMain(), c.message == nullptr);
+    EXPECT_EQ(got, c.got);
+    if (c.message) EXPECT_TRUE(ex->Messages().first().ToString().contains(QLatin1String(c.message)));
+    // Without a sink of parts the same texts arrive joined.
+    QString plain;
+    auto ex2 = prog->BeginExecution([&](const QString& t) { plain += t; });
+    ex2->RunMain();
+    for (const QString& g : got) joined += g.mid(2).remove(QLatin1Char('|'));
+    EXPECT_EQ(plain, joined);
+  }
+}
+
 TEST(ScriptApi, HostileScriptsEndWithAnError) {
   TXqvScriptEngine e;
   e.Limits().maxArrayLength = 1000000;
