@@ -638,6 +638,13 @@ TEST(HtmlWriter, Utf8PartsReadAsOneText) {
       {text + "\xE2\x80", "\x93" + text, text},  // a character cut between parts
       {text, "\x80", "\xF4\x90\x80\x80", text},  // a lone continuation; above U+10FFFF
       {QByteArray(), text, QByteArray()},
+      {text + "\xE2", "b" + text},            // a cut character that never ends
+      {text + "\xF0\x9F", "\x98", "\x80" + text},  // one character over three parts
+      {text, "\xEF\xBB", "\xBF" + text},     // a mark cut in the middle of the text
+      {"\xEF\xBB", "\xBF" + text},           // ... and where the text starts
+      {text, text + "\xE2\x80"},              // the text ends inside a character
+      {QByteArray(), QByteArray()},
+      {text + "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF" + text},  // parts that end in whole characters
   };
   XqvSetParallelThreads(4);
   for (qsizetype c = 0; c < cases.size(); ++c) {
