@@ -571,7 +571,15 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
     // Text beyond ASCII (two-, three- and four-byte UTF-8) and a space the
     // XHTML save writes as a numbered reference.
     if (i % 5 == 1) doc.AddNL(QString::fromUtf8("R\u00e9sum\u00e9 \u2013 \U0001F600  two spaces"), 0, 0);
+    if (i % 13 == 6) {  // notes numbered across the document, listed at its end
+      auto note = std::make_unique<TRVNoteItemInfo>(i % 2 ? rvsFootnote : rvsEndnote);
+      note->TextStyleNo = 4;
+      note->Document().AddNL(QStringLiteral("note %1").arg(i), 0, 0);
+      note->ItemOptions |= rvioSameAsPrev;
+      doc.AddItem({}, std::move(note));
+    }
   }
+  doc.BindNested();
   doc.SetCheckpointInfo(doc.ItemCount() - 2, {}, QString(), false);
   const auto topicStart = [](const TCustomRVItemInfo& anItem) {
     return anItem.Checkpoint && anItem.Checkpoint->Name.startsWith(u't');
@@ -591,6 +599,7 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
   const QByteArray oneWalk = save(1, false, oneWalkAnchors);
   ASSERT_GT(oneWalk.size(), 100000);
   EXPECT_TRUE(oneWalk.contains("<a name=\"cp"));
+  EXPECT_TRUE(oneWalk.contains("note 110"));
   for (int round = 0; round < 3; ++round) {
     int anchors = 0;
     const QByteArray stretched = save(4, true, anchors);
