@@ -515,7 +515,9 @@ void NotesSections(Ctx& c) {
 void CollectNotes(TCustomRVData& aData, std::vector<TRVNoteItemInfo*>& aNotes) {
   const int n = aData.ItemCount();
   std::vector<TCustomRVData*> subs;
+  constexpr int kAhead = 8;  // items live apart: the one a few steps on is asked for early
   for (int i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(aData.GetItem(i + kAhead));
     TCustomRVItemInfo* it = aData.GetItem(i);
     if (it->StyleNo >= 0) continue;
     if (it->Payload() == TRVItemPayload::Note) aNotes.push_back(static_cast<TRVNoteItemInfo*>(it));
