@@ -528,16 +528,14 @@ void CollectNotes(TCustomRVData& aData, std::vector<TRVNoteItemInfo*>& aNotes) {
 }
 
 // Notes of the root by document order: positions and shown numbers.
-// aCollected: the notes already collected, else collected here.
-void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd, std::vector<TRVNoteItemInfo*>* aCollected) {
+void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd) {
   if (!IsRoot(aData) || sd.Level != 0) return;
   sd.NoteIndexes.clear();
   sd.NoteNumbers.clear();
   QHash<int, int> perKind;
   std::vector<TRVNoteItemInfo*>& notes = sd.Notes;
   notes.clear();
-  if (aCollected) notes = std::move(*aCollected);
-  else CollectNotes(aData, notes);
+  CollectNotes(aData, notes);
   for (size_t i = 0; i < notes.size(); ++i) {
     sd.NoteIndexes.insert(notes[i], int(i));
     int shown = ++perKind[notes[i]->StyleNo];
@@ -1157,26 +1155,7 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
              TRVHTMLSavingData& sd, TRVHTMLSavingPart aPart, bool aCSS) {
   TRVStyle* style = aData.GetRVStyle();
   if (!style) return false;
-  // A document long enough to be saved in stretches has its list markers
-  // numbered while another thread collects its notes: two walks over every
-  // item, the one writing only markers, the other reading only what items
-  // are and hold.
-  std::vector<TRVNoteItemInfo*> notesAside;
-  bool notesCollected = false;
-  if (sd.Level == 0 && sd.StretchStart && !sd.Away && IsRoot(aData) &&
-      aData.ItemCount() >= 2 * std::max(1, sd.StretchItems) && XqvParallelThreads() > 1) {
-    TXqvParallelJob walks(
-        2,
-        [&](int k) {
-          if (k == 0) aData.UpdateListMarkers();
-          else CollectNotes(aData, notesAside);
-        },
-        1);
-    walks.WaitAll();
-    notesCollected = true;
-  } else if (sd.Level == 0) {
-    aData.UpdateListMarkers();
-  }
+  if (sd.Level == 0) aData.UpdateListMarkers();
   QByteArray out;
   Ctx c{out, aData, *style, sd, RVSaveHooksOf(aData), aColor, aCSS};
   std::vector<QByteArray>* parts = sd.Level == 0 ? sd.RootParts : nullptr;
@@ -1188,7 +1167,7 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
   const TRVCSSSavingType cssType = sd.CSSSavingType;
   bool ok = true;
   try {
-    IndexNotes(aData, sd, notesCollected ? &notesAside : nullptr);
+    IndexNotes(aData, sd);
     using P = TRVHTMLSavingPart;
     if (aPart == P::rvhtmlspComplete || aPart == P::rvhtmlspFirst) {
       if (aCSS) SaveStart(c, aBackground);
