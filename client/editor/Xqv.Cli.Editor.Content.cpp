@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSvgRenderer>
 
+#include <typeinfo>
+#include <unordered_map>
 #include <optional>
 
 #include "Xqv.Cli.Generators.Running.h"
@@ -224,10 +226,14 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
   // out once more).
   const bool wasFormatted = v->IsFormatted();
   bool changed = false;
+  // Whether an item is a picture to import depends on its class only:
+  // worked out once for each class (the walk meets every item).
+  std::unordered_map<const std::type_info*, bool> importable;
   auto step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
     if (anItem->IsText()) return true;  // most items; a type test costs more
-    auto* picture = dynamic_cast<TRVGraphicItemInfo*>(anItem);
-    if (picture && !IsLibraryPicture(anItem) && ImportPicture(*picture, canChange)) changed = true;
+    const auto [at, fresh] = importable.try_emplace(&typeid(*anItem), false);
+    if (fresh) at->second = dynamic_cast<TRVGraphicItemInfo*>(anItem) && !IsLibraryPicture(anItem);
+    if (at->second && ImportPicture(*dynamic_cast<TRVGraphicItemInfo*>(anItem), canChange)) changed = true;
     return true;
   };
   if (auto rich = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceRichView>())

@@ -49,9 +49,14 @@ int CountOccurrences(const QString& aText, const QString& aNeedle) {
 
 bool Iterate(TCustomRVData& aData, const TXqvRVItemIterateFunc& aFunc, int aCustomData, bool aBackward) {
   const int count = aData.ItemCount();
+  // Items live apart from each other: the one a few steps on is asked for
+  // early, so that a long walk does not wait for memory at every item.
+  constexpr int kAhead = 8;
   for (int k = 0; k < count; ++k) {
     const int i = aBackward ? count - 1 - k : k;
     if (i >= aData.ItemCount()) continue;  // a callback removed more than its item
+    if (const int next = aBackward ? i - kAhead : i + kAhead; next >= 0 && next < aData.ItemCount())
+      __builtin_prefetch(aData.GetItem(next));
     TCustomRVItemInfo* item = aData.GetItem(i);
     const int before = aData.ItemCount();
     if (!aFunc(aData, item, i, aCustomData)) return false;

@@ -179,8 +179,10 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
     }
   };
   bool announced = false;
+  constexpr int kAhead = 8;  // items asked for early, as in the other walks
   for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
+    if (i >= kAhead) __builtin_prefetch(aData.GetItem(i - kAhead));
     TCustomRVItemInfo* item = aData.GetItem(i);
     if (item && item->IsText()) continue;  // most items; a type test costs more
     // Items of a class that no test below takes (list markers, breaks, ...)

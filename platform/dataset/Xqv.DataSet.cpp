@@ -1,5 +1,6 @@
 #include "Xqv.DataSet.h"
 
+#include <QVarLengthArray>
 #include <QDateTime>
 #include <QSet>
 
@@ -733,22 +734,26 @@ bool TXqvMemDataTable::GotoRowId(qint64 aRowId) {
 bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValues, bool aCaseInsensitive) {
   if (!FStore->Active()) return false;
   if (FState != TXqvDataSetState::dsBrowse) Post();
-  const QStringList names = aFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  std::vector<int> cols;
-  for (const QString& n : names) cols.push_back(FieldIndex(n.trimmed()));
+  // Most callers look for one field: its name is not split into a list.
+  QVarLengthArray<int, 4> cols;
+  if (!aFields.contains(QLatin1Char(';'))) {
+    if (const QString name = aFields.trimmed(); !name.isEmpty()) cols.push_back(FieldIndex(name));
+  } else {
+    for (const QString& n : aFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) cols.push_back(FieldIndex(n.trimmed()));
+  }
   if (cols.empty() || static_cast<int>(cols.size()) != aValues.size())
     throw EXqvDataSetError(QStringLiteral("Locate needs one value per field"));
   EnsureView();
   const Qt::CaseSensitivity cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-  QStringList wanted;
-  for (const QVariant& v : aValues) wanted << v.toString();
+  QVarLengthArray<QString, 4> wanted;
+  for (const QVariant& v : aValues) wanted.push_back(v.toString());
   auto matches = [&](const TXqvMemRow* r) {
-    for (size_t k = 0; k < cols.size(); ++k) {
-      const QVariant& want = aValues[static_cast<int>(k)];
+    for (qsizetype k = 0; k < cols.size(); ++k) {
+      const QVariant& want = aValues[k];
       const bool wn = want.isNull() || !want.isValid();
       if (const QString* text = r->TextRef(cols[k])) {
         // A text (never null) against the wanted value's text.
-        if (wn || text->compare(wanted[static_cast<int>(k)], cs) != 0) return false;
+        if (wn || text->compare(wanted[k], cs) != 0) return false;
         continue;
       }
       const QVariant have = r->Value(cols[k]);
@@ -757,7 +762,7 @@ bool TXqvMemDataTable::Locate(const QString& aFields, const QVariantList& aValue
       if (hn || wn) {
         ok = hn && wn;
       } else if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString) {
-        ok = have.toString().compare(wanted[static_cast<int>(k)], cs) == 0;
+        ok = have.toString().compare(wanted[k], cs) == 0;
       } else {
         ok = XqvCompareValues(have, want) == 0;
       }

@@ -357,7 +357,9 @@ void TCustomRVData::UpdateListMarkers() {
 void RVUpdateListMarkers(TCustomRVData& aData, TRVListNumbering& aState, int aFirstItem) {
   TRVStyle* style = aData.GetRVStyle();
   QHash<int, TRVListNumbering::TState>& states = aState.States;
+  constexpr int kAhead = 8;  // items live apart: the one a few steps on is asked for early
   for (int k = std::max(0, aFirstItem); k < aData.ItemCount(); ++k) {
+    if (k + kAhead < aData.ItemCount()) __builtin_prefetch(aData.GetItem(k + kAhead));
     TCustomRVItemInfo* it = aData.GetItem(k);
     if (it->IsText()) continue;  // most items: no marker, no sub-documents
     auto m = dynamic_cast<TRVMarkerItemInfo*>(it);

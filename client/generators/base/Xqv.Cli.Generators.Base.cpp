@@ -12,6 +12,8 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -1187,6 +1189,24 @@ void TXqvGeneratorBase::DoOverrideStyles(TCustomRichView* anEditor, bool doLogVo
   }
 }
 
+namespace {
+// What numbering counters looks at in an item, by its class: worked out once
+// for each class, so that the walk over every item costs one look-up instead
+// of three type tests.
+enum class TCounterWalkKind : unsigned char { Other, Beginner, Separator, Counter };
+TCounterWalkKind CounterWalkKindOf(const TCustomRVItemInfo& anItem) {
+  thread_local std::unordered_map<const std::type_info*, TCounterWalkKind> known;
+  const auto [at, fresh] = known.try_emplace(&typeid(anItem), TCounterWalkKind::Other);
+  if (fresh) {
+    const TCustomRVItemInfo* p = &anItem;
+    if (dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(p)) at->second = TCounterWalkKind::Beginner;
+    else if (dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(p)) at->second = TCounterWalkKind::Separator;
+    else if (dynamic_cast<const TXqvRVItemLibCounter*>(p)) at->second = TCounterWalkKind::Counter;
+  }
+  return at->second;
+}
+}  // namespace
+
 void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContinue) {
   try {
     if (!anEditor) throw EArgumentException(QStringLiteral("Internal Error: no document to number"));
@@ -1217,11 +1237,13 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
         [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
           CheckCancellation();
           if (anItem->IsText()) return true;  // most items; a type test costs more
-          if (const auto* beginner = dynamic_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)) {
+          const TCounterWalkKind kind = CounterWalkKindOf(*anItem);
+          if (kind == TCounterWalkKind::Other) return true;
+          if (kind == TCounterWalkKind::Beginner) {
             lastSepar = nullptr;
-            currentTopic = beginner->Text;
-          } else if (const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem)) {
-            lastSepar = separ;
+            currentTopic = static_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)->Text;
+          } else if (kind == TCounterWalkKind::Separator) {
+            lastSepar = static_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem);
           } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(anItem)) {
             if (!listed) {
               if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});

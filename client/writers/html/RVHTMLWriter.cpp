@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <cstring>
@@ -514,7 +515,9 @@ void NotesSections(Ctx& c) {
 void CollectNotes(TCustomRVData& aData, std::vector<TRVNoteItemInfo*>& aNotes) {
   const int n = aData.ItemCount();
   std::vector<TCustomRVData*> subs;
+  constexpr int kAhead = 8;  // items live apart: the one a few steps on is asked for early
   for (int i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(aData.GetItem(i + kAhead));
     TCustomRVItemInfo* it = aData.GetItem(i);
     if (it->StyleNo >= 0) continue;
     if (it->Payload() == TRVItemPayload::Note) aNotes.push_back(static_cast<TRVNoteItemInfo*>(it));
@@ -1219,17 +1222,49 @@ bool SaveFile(TCustomRVData& aData, const QString& aFileName, TRVColor aColor,
 
 // ------------------------------------------------------------------ public writers
 
+namespace {
+// True when the bytes end with a whole, valid character: a decoder carried
+// over the end reads the next bytes as a read of both joined would.
+bool EndsWithWholeCharacter(const QByteArray& aBytes) {
+  if (aBytes.isEmpty() || uchar(aBytes.back()) < 0x80) return true;
+  qsizetype lead = aBytes.size() - 1;
+  while (lead > 0 && aBytes.size() - lead < 4 && (uchar(aBytes[lead]) & 0xC0) == 0x80) --lead;
+  const QString last = QString::fromUtf8(aBytes.constData() + lead, aBytes.size() - lead);
+  return !last.isEmpty() && last.size() <= 2 && !last.contains(QChar::ReplacementCharacter) &&
+         (last.size() == 1 || last.front().isHighSurrogate());
+}
+}  // namespace
+
 QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
   // Read in one go on this thread (the parts come from the stretch workers;
   // reading them side by side on further threads is not worth a hand-over
-  // that sanitizers cannot follow).
+  // that sanitizers cannot follow), straight into the text: joining the parts
+  // first would copy the whole document once more, into memory of its own.
   if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
-  QByteArray all;
   qsizetype size = 0;
-  for (const QByteArray& p : aParts) size += p.size();
-  all.reserve(size);
-  for (const QByteArray& p : aParts) all += p;
-  return QString::fromUtf8(all);
+  bool whole = true;
+  for (const QByteArray& p : aParts) {
+    size += p.size();
+    whole = whole && EndsWithWholeCharacter(p);
+  }
+  // One decoder across the parts drops a byte-order mark only where the text
+  // starts, as one read of the joined bytes does. A part that ends inside a
+  // character (never so for saved pages) is read joined: the decoder reads
+  // what follows an unfinished character otherwise.
+  if (!whole) {
+    QByteArray all;
+    all.reserve(size);
+    for (const QByteArray& p : aParts) all += p;
+    return QString::fromUtf8(all);
+  }
+  // No more UTF-16 units than bytes: every byte starts at most one unit,
+  // a 4-byte character makes two.
+  QString text(size, Qt::Uninitialized);
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QChar* at = text.data();
+  for (const QByteArray& p : aParts) at = decoder.appendToBuffer(at, p);
+  text.truncate(at - text.constData());
+  return text;
 }
 
 bool SaveHTMLToStreamEx(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor,

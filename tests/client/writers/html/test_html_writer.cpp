@@ -571,7 +571,15 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
     // Text beyond ASCII (two-, three- and four-byte UTF-8) and a space the
     // XHTML save writes as a numbered reference.
     if (i % 5 == 1) doc.AddNL(QString::fromUtf8("R\u00e9sum\u00e9 \u2013 \U0001F600  two spaces"), 0, 0);
+    if (i % 13 == 6) {  // notes numbered across the document, listed at its end
+      auto note = std::make_unique<TRVNoteItemInfo>(i % 2 ? rvsFootnote : rvsEndnote);
+      note->TextStyleNo = 4;
+      note->Document().AddNL(QStringLiteral("note %1").arg(i), 0, 0);
+      note->ItemOptions |= rvioSameAsPrev;
+      doc.AddItem({}, std::move(note));
+    }
   }
+  doc.BindNested();
   doc.SetCheckpointInfo(doc.ItemCount() - 2, {}, QString(), false);
   const auto topicStart = [](const TCustomRVItemInfo& anItem) {
     return anItem.Checkpoint && anItem.Checkpoint->Name.startsWith(u't');
@@ -591,6 +599,7 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
   const QByteArray oneWalk = save(1, false, oneWalkAnchors);
   ASSERT_GT(oneWalk.size(), 100000);
   EXPECT_TRUE(oneWalk.contains("<a name=\"cp"));
+  EXPECT_TRUE(oneWalk.contains("note 110"));
   for (int round = 0; round < 3; ++round) {
     int anchors = 0;
     const QByteArray stretched = save(4, true, anchors);
@@ -638,6 +647,13 @@ TEST(HtmlWriter, Utf8PartsReadAsOneText) {
       {text + "\xE2\x80", "\x93" + text, text},  // a character cut between parts
       {text, "\x80", "\xF4\x90\x80\x80", text},  // a lone continuation; above U+10FFFF
       {QByteArray(), text, QByteArray()},
+      {text + "\xE2", "b" + text},            // a cut character that never ends
+      {text + "\xF0\x9F", "\x98", "\x80" + text},  // one character over three parts
+      {text, "\xEF\xBB", "\xBF" + text},     // a mark cut in the middle of the text
+      {"\xEF\xBB", "\xBF" + text},           // ... and where the text starts
+      {text, text + "\xE2\x80"},              // the text ends inside a character
+      {QByteArray(), QByteArray()},
+      {text + "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF" + text},  // parts that end in whole characters
   };
   XqvSetParallelThreads(4);
   for (qsizetype c = 0; c < cases.size(); ++c) {
