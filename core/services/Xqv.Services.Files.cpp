@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,7 +56,8 @@ QString NewGuidDigits() { return QUuid::createUuid().toString(QUuid::Id128).toUp
 // Removes a file, a link (never what it points to) or a folder with all its
 // content; folders that lack write or search permission for the owner get it
 // first, as a locked-down folder of our own would otherwise stay behind.
-bool RemoveTree(const QByteArray& aPath) {
+// An entry of the folder named aLast goes after all others.
+bool RemoveTree(const QByteArray& aPath, const char* aLast = nullptr) {
   struct stat st;
   if (::lstat(aPath.constData(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) return ::unlink(aPath.constData()) == 0;
@@ -63,11 +65,16 @@ bool RemoveTree(const QByteArray& aPath) {
   bool ok = true;
   if (DIR* d = ::opendir(aPath.constData())) {
     std::vector<QByteArray> names;
+    bool hasLast = false;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name);
+      if (aLast && std::strcmp(e->d_name, aLast) == 0)
+        hasLast = true;
+      else
+        names.emplace_back(e->d_name);
     }
     ::closedir(d);
+    if (hasLast) names.emplace_back(aLast);
     for (const QByteArray& n : names) ok = RemoveTree(aPath + '/' + n) && ok;
   } else {
     ok = false;
@@ -259,8 +266,7 @@ int CreateOwnerMarker(const QString& aBase) {
 // as trees are named, owned by the user, real folders (not links), with a
 // marker that nobody holds locked any more. Trees without a marker may
 // belong to something else and are left alone.
-void RemoveStaleTrees(const QString& aRoot) {
-  const QByteArray root = Native(WithoutDelimiter(aRoot));
+void RemoveStaleTrees(const QByteArray& root) {
   DIR* d = ::opendir(root.constData());
   if (!d) return;
   std::vector<QByteArray> names;
@@ -277,7 +283,10 @@ void RemoveStaleTrees(const QString& aRoot) {
     if (fd < 0) continue;
     struct stat ms;
     if (::fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode) && ms.st_uid == me && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      RemoveTree(tree);  // the lock is held until the tree is gone
+      // The lock is held until the tree is gone, and the marker goes last:
+      // a sweep cut short by the end of its process leaves a tree that the
+      // next one still knows for a stale one.
+      RemoveTree(tree, kOwnerMarker);
     ::close(fd);
   }
 }
@@ -406,6 +415,15 @@ void AddToRecentlyUsed(const QString& aUri) {
 
 }  // namespace
 
+class TXqvServiceFiles::TSweep {
+ public:
+  explicit TSweep(QByteArray aRoot) : FThread([root = std::move(aRoot)] { RemoveStaleTrees(root); }) {}
+  ~TSweep() { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
+
 TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresenter) {
   std::lock_guard<std::mutex> g(PresenterLock());
   TXqvFatalErrorPresenter old = std::move(Presenter());
@@ -468,10 +486,16 @@ void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   }
   // Our own tree is made (and locked) first, so that two processes starting
   // together never take each other's for a stale one.
-  RemoveStaleTrees(root);
+  const QByteArray nativeRoot = Native(WithoutDelimiter(root));
+  try {
+    FSweep = std::make_unique<TSweep>(nativeRoot);
+  } catch (const std::system_error&) {
+    RemoveStaleTrees(nativeRoot);  // no thread to be had: the sweep runs here
+  }
 }
 
 TXqvServiceFiles::~TXqvServiceFiles() {
+  FSweep.reset();
   // The marker is unlocked only once the tree is gone.
   if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
   if (FOwnerMarker >= 0) ::close(FOwnerMarker);

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "Xqv.Services.h"
 
@@ -129,6 +130,11 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString FTempPathSession;
   QString FTempPathVolatile;
   int FOwnerMarker = -1;  // the locked marker that tells other processes the tree is in use
+  // Removes the trees that ended processes left in the same temporary folder,
+  // beside the caller: listing a crowded system folder would hold up every
+  // start. Finished before the own tree goes.
+  class TSweep;
+  std::unique_ptr<TSweep> FSweep;
 };
 
 // Shows a message that ends the process (the console prints it to standard

@@ -211,13 +211,16 @@ TEST_F(FilesService, StaleTreesAreRemovedAtStart) {
     xqvtest::TUnprivileged::HandOver(otherUser);
   }
 
-  TXqvServiceFiles next(FTemp.path());
+  {
+    // The sweep runs beside the new instance and is done when it ends.
+    TXqvServiceFiles next(FTemp.path());
+    EXPECT_TRUE(QFileInfo::exists(next.TempPathBase() + QStringLiteral(".owner")));
+  }
   EXPECT_FALSE(QFileInfo::exists(stale)) << "its owner is gone";
   EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("session"))) << "the live tree of this process stays";
   for (const QString& kept : {noMarker, lowerCase, otherName, target, otherUser})
     if (!kept.isEmpty()) EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/session/s.txt"))) << kept.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
-  EXPECT_TRUE(QFileInfo::exists(next.TempPathBase() + QStringLiteral(".owner")));
 }
 
 TEST_F(FilesService, DeleteToTheRecycleBin) {
