@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -352,6 +351,28 @@ void WriteBookmark(QXmlStreamWriter& w, const QString& aUri, const QString& aNow
   w.writeEndElement();  // bookmark
 }
 
+// Replaces the file atomically (a new file renamed over it, keeping the
+// old one's permissions) without waiting for the disk: the list is a
+// convenience that desktop programs rewrite all the time, and the wait for
+// the disk cost a short console run more than all the rest it writes.
+void ReplaceWithoutSync(const QString& aFileName, const QByteArray& aData) {
+  const QByteArray target = Native(aFileName);
+  QByteArray fresh = target + ".XXXXXX";
+  const int fd = ::mkstemp(fresh.data());
+  if (fd < 0) return;
+  struct stat st;
+  if (::stat(target.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  qsizetype done = 0;
+  while (done < aData.size()) {
+    const ssize_t n = ::write(fd, aData.constData() + done, size_t(aData.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  const bool written = ::close(fd) == 0 && done == aData.size();
+  if (!written || ::rename(fresh.constData(), target.constData()) != 0) ::unlink(fresh.constData());
+}
+
 void AddToRecentlyUsed(const QString& aUri) {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (dir.isEmpty()) return;
@@ -407,10 +428,7 @@ void AddToRecentlyUsed(const QString& aUri) {
     }
     if (r.hasError()) return;
   }
-  QSaveFile sf(fileName);
-  if (!sf.open(QIODevice::WriteOnly)) return;
-  sf.write(out);
-  sf.commit();
+  ReplaceWithoutSync(fileName, out);
 }
 
 }  // namespace
