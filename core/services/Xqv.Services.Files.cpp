@@ -373,9 +373,9 @@ void ReplaceWithoutSync(const QString& aFileName, const QByteArray& aData) {
   if (!written || ::rename(fresh.constData(), target.constData()) != 0) ::unlink(fresh.constData());
 }
 
-void AddToRecentlyUsed(const QString& aUri) {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (dir.isEmpty()) return;
+// Runs beside the caller: raises nothing, and the data folder is the one
+// the caller saw.
+void AddToRecentlyUsed(const QString& dir, const QString& aUri) noexcept try {
   QDir().mkpath(dir);
   const QString fileName = dir + QStringLiteral("/recently-used.xbel");
   const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -429,17 +429,41 @@ void AddToRecentlyUsed(const QString& aUri) {
     if (r.hasError()) return;
   }
   ReplaceWithoutSync(fileName, out);
+} catch (...) {
+  // The list is a convenience; a failure changes nothing else.
 }
 
 }  // namespace
 
-class TXqvServiceFiles::TSweep {
+class TXqvServiceFiles::TBackground {
  public:
-  explicit TSweep(QByteArray aRoot) : FThread([root = std::move(aRoot)] { RemoveStaleTrees(root); }) {}
-  ~TSweep() { FThread.join(); }
+  explicit TBackground(std::function<void()> aWork) : FThread(std::move(aWork)) {}
+  ~TBackground() { FThread.join(); }
 
  private:
   std::thread FThread;
+};
+
+// One update after the other, in the order they were asked for.
+class TXqvServiceFiles::TRecentDocs {
+ public:
+  void Add(const QString& aDataFolder, const QString& aUri) {
+    std::lock_guard<std::mutex> g(FLock);
+    FLast.reset();
+    try {
+      FLast = std::make_unique<TBackground>([aDataFolder, aUri] { AddToRecentlyUsed(aDataFolder, aUri); });
+    } catch (const std::system_error&) {
+      AddToRecentlyUsed(aDataFolder, aUri);  // no thread to be had: the update runs here
+    }
+  }
+  void Wait() {
+    std::lock_guard<std::mutex> g(FLock);
+    FLast.reset();
+  }
+
+ private:
+  std::mutex FLock;
+  std::unique_ptr<TBackground> FLast;
 };
 
 TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresenter) {
@@ -455,7 +479,7 @@ bool XqvMatchesMask(const QString& aFileName, const QString& aMask) {
   return MaskMatches(MaskRegex(aMask), aFileName);
 }
 
-TXqvServiceFiles::TXqvServiceFiles() {
+TXqvServiceFiles::TXqvServiceFiles() : FRecentDocs(std::make_unique<TRecentDocs>()) {
   // Qt answers an empty path when TMPDIR names no existing folder; the
   // message then shows what TMPDIR says.
   QString root = QDir::tempPath();
@@ -480,7 +504,9 @@ TXqvServiceFiles::TXqvServiceFiles() {
   }
 }
 
-TXqvServiceFiles::TXqvServiceFiles(const QString& aTempRoot) { CreateTree(aTempRoot); }
+TXqvServiceFiles::TXqvServiceFiles(const QString& aTempRoot) : FRecentDocs(std::make_unique<TRecentDocs>()) {
+  CreateTree(aTempRoot);
+}
 
 void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   // The temporary folder itself belongs to the system: it must exist, only
@@ -506,13 +532,14 @@ void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   // together never take each other's for a stale one.
   const QByteArray nativeRoot = Native(WithoutDelimiter(root));
   try {
-    FSweep = std::make_unique<TSweep>(nativeRoot);
+    FSweep = std::make_unique<TBackground>([nativeRoot] { RemoveStaleTrees(nativeRoot); });
   } catch (const std::system_error&) {
     RemoveStaleTrees(nativeRoot);  // no thread to be had: the sweep runs here
   }
 }
 
 TXqvServiceFiles::~TXqvServiceFiles() {
+  FRecentDocs.reset();
   FSweep.reset();
   // The marker is unlocked only once the tree is gone.
   if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
@@ -526,11 +553,15 @@ void TXqvServiceFiles::AddFilePathToRecentDocs(const QString& aFilePath) {
       return;
     const QFileInfo fi(trimmed);
     if (!fi.isFile()) return;
-    AddToRecentlyUsed(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dir.isEmpty()) return;
+    FRecentDocs->Add(dir, QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded));
   } catch (...) {
     // The recent-documents list is a convenience; a failure changes nothing else.
   }
 }
+
+void TXqvServiceFiles::WaitForRecentDocs() { FRecentDocs->Wait(); }
 
 bool TXqvServiceFiles::DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) {
   try {

@@ -122,6 +122,9 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString TempPath_GetVolatile(const QString& aSubPath = QString()) override;
 
   QString TempPathBase() const { return FTempPathBase; }
+  // Waits until the desktop's recently-used list has every document handed
+  // over so far (the list is updated beside the caller).
+  void WaitForRecentDocs();
 
  private:
   void CreateTree(const QString& aTempRoot);
@@ -130,11 +133,15 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString FTempPathSession;
   QString FTempPathVolatile;
   int FOwnerMarker = -1;  // the locked marker that tells other processes the tree is in use
-  // Removes the trees that ended processes left in the same temporary folder,
-  // beside the caller: listing a crowded system folder would hold up every
-  // start. Finished before the own tree goes.
-  class TSweep;
-  std::unique_ptr<TSweep> FSweep;
+  // Work done beside the caller and finished before the service ends: the
+  // removal of the trees that ended processes left in the same temporary
+  // folder (listing a crowded system folder would hold up every start), and
+  // the updates of the recently-used list (read and written whole, however
+  // long the desktop has made it).
+  class TBackground;
+  class TRecentDocs;
+  std::unique_ptr<TBackground> FSweep;
+  std::unique_ptr<TRecentDocs> FRecentDocs;
 };
 
 // Shows a message that ends the process (the console prints it to standard
