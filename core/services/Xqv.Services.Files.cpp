@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -29,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,7 +55,8 @@ QString NewGuidDigits() { return QUuid::createUuid().toString(QUuid::Id128).toUp
 // Removes a file, a link (never what it points to) or a folder with all its
 // content; folders that lack write or search permission for the owner get it
 // first, as a locked-down folder of our own would otherwise stay behind.
-bool RemoveTree(const QByteArray& aPath) {
+// An entry of the folder named aLast goes after all others.
+bool RemoveTree(const QByteArray& aPath, const char* aLast = nullptr) {
   struct stat st;
   if (::lstat(aPath.constData(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) return ::unlink(aPath.constData()) == 0;
@@ -63,11 +64,16 @@ bool RemoveTree(const QByteArray& aPath) {
   bool ok = true;
   if (DIR* d = ::opendir(aPath.constData())) {
     std::vector<QByteArray> names;
+    bool hasLast = false;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name);
+      if (aLast && std::strcmp(e->d_name, aLast) == 0)
+        hasLast = true;
+      else
+        names.emplace_back(e->d_name);
     }
     ::closedir(d);
+    if (hasLast) names.emplace_back(aLast);
     for (const QByteArray& n : names) ok = RemoveTree(aPath + '/' + n) && ok;
   } else {
     ok = false;
@@ -259,8 +265,7 @@ int CreateOwnerMarker(const QString& aBase) {
 // as trees are named, owned by the user, real folders (not links), with a
 // marker that nobody holds locked any more. Trees without a marker may
 // belong to something else and are left alone.
-void RemoveStaleTrees(const QString& aRoot) {
-  const QByteArray root = Native(WithoutDelimiter(aRoot));
+void RemoveStaleTrees(const QByteArray& root) {
   DIR* d = ::opendir(root.constData());
   if (!d) return;
   std::vector<QByteArray> names;
@@ -277,7 +282,10 @@ void RemoveStaleTrees(const QString& aRoot) {
     if (fd < 0) continue;
     struct stat ms;
     if (::fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode) && ms.st_uid == me && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      RemoveTree(tree);  // the lock is held until the tree is gone
+      // The lock is held until the tree is gone, and the marker goes last:
+      // a sweep cut short by the end of its process leaves a tree that the
+      // next one still knows for a stale one.
+      RemoveTree(tree, kOwnerMarker);
     ::close(fd);
   }
 }
@@ -343,9 +351,31 @@ void WriteBookmark(QXmlStreamWriter& w, const QString& aUri, const QString& aNow
   w.writeEndElement();  // bookmark
 }
 
-void AddToRecentlyUsed(const QString& aUri) {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (dir.isEmpty()) return;
+// Replaces the file atomically (a new file renamed over it, keeping the
+// old one's permissions) without waiting for the disk: the list is a
+// convenience that desktop programs rewrite all the time, and the wait for
+// the disk cost a short console run more than all the rest it writes.
+void ReplaceWithoutSync(const QString& aFileName, const QByteArray& aData) {
+  const QByteArray target = Native(aFileName);
+  QByteArray fresh = target + ".XXXXXX";
+  const int fd = ::mkstemp(fresh.data());
+  if (fd < 0) return;
+  struct stat st;
+  if (::stat(target.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  qsizetype done = 0;
+  while (done < aData.size()) {
+    const ssize_t n = ::write(fd, aData.constData() + done, size_t(aData.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  const bool written = ::close(fd) == 0 && done == aData.size();
+  if (!written || ::rename(fresh.constData(), target.constData()) != 0) ::unlink(fresh.constData());
+}
+
+// Runs beside the caller: raises nothing, and the data folder is the one
+// the caller saw.
+void AddToRecentlyUsed(const QString& dir, const QString& aUri) noexcept try {
   QDir().mkpath(dir);
   const QString fileName = dir + QStringLiteral("/recently-used.xbel");
   const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -398,13 +428,43 @@ void AddToRecentlyUsed(const QString& aUri) {
     }
     if (r.hasError()) return;
   }
-  QSaveFile sf(fileName);
-  if (!sf.open(QIODevice::WriteOnly)) return;
-  sf.write(out);
-  sf.commit();
+  ReplaceWithoutSync(fileName, out);
+} catch (...) {
+  // The list is a convenience; a failure changes nothing else.
 }
 
 }  // namespace
+
+class TXqvServiceFiles::TBackground {
+ public:
+  explicit TBackground(std::function<void()> aWork) : FThread(std::move(aWork)) {}
+  ~TBackground() { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
+
+// One update after the other, in the order they were asked for.
+class TXqvServiceFiles::TRecentDocs {
+ public:
+  void Add(const QString& aDataFolder, const QString& aUri) {
+    std::lock_guard<std::mutex> g(FLock);
+    FLast.reset();
+    try {
+      FLast = std::make_unique<TBackground>([aDataFolder, aUri] { AddToRecentlyUsed(aDataFolder, aUri); });
+    } catch (const std::system_error&) {
+      AddToRecentlyUsed(aDataFolder, aUri);  // no thread to be had: the update runs here
+    }
+  }
+  void Wait() {
+    std::lock_guard<std::mutex> g(FLock);
+    FLast.reset();
+  }
+
+ private:
+  std::mutex FLock;
+  std::unique_ptr<TBackground> FLast;
+};
 
 TXqvFatalErrorPresenter SetFatalErrorPresenter(TXqvFatalErrorPresenter aPresenter) {
   std::lock_guard<std::mutex> g(PresenterLock());
@@ -419,7 +479,7 @@ bool XqvMatchesMask(const QString& aFileName, const QString& aMask) {
   return MaskMatches(MaskRegex(aMask), aFileName);
 }
 
-TXqvServiceFiles::TXqvServiceFiles() {
+TXqvServiceFiles::TXqvServiceFiles() : FRecentDocs(std::make_unique<TRecentDocs>()) {
   // Qt answers an empty path when TMPDIR names no existing folder; the
   // message then shows what TMPDIR says.
   QString root = QDir::tempPath();
@@ -444,7 +504,9 @@ TXqvServiceFiles::TXqvServiceFiles() {
   }
 }
 
-TXqvServiceFiles::TXqvServiceFiles(const QString& aTempRoot) { CreateTree(aTempRoot); }
+TXqvServiceFiles::TXqvServiceFiles(const QString& aTempRoot) : FRecentDocs(std::make_unique<TRecentDocs>()) {
+  CreateTree(aTempRoot);
+}
 
 void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   // The temporary folder itself belongs to the system: it must exist, only
@@ -468,10 +530,17 @@ void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   }
   // Our own tree is made (and locked) first, so that two processes starting
   // together never take each other's for a stale one.
-  RemoveStaleTrees(root);
+  const QByteArray nativeRoot = Native(WithoutDelimiter(root));
+  try {
+    FSweep = std::make_unique<TBackground>([nativeRoot] { RemoveStaleTrees(nativeRoot); });
+  } catch (const std::system_error&) {
+    RemoveStaleTrees(nativeRoot);  // no thread to be had: the sweep runs here
+  }
 }
 
 TXqvServiceFiles::~TXqvServiceFiles() {
+  FRecentDocs.reset();
+  FSweep.reset();
   // The marker is unlocked only once the tree is gone.
   if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
   if (FOwnerMarker >= 0) ::close(FOwnerMarker);
@@ -484,11 +553,15 @@ void TXqvServiceFiles::AddFilePathToRecentDocs(const QString& aFilePath) {
       return;
     const QFileInfo fi(trimmed);
     if (!fi.isFile()) return;
-    AddToRecentlyUsed(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dir.isEmpty()) return;
+    FRecentDocs->Add(dir, QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded));
   } catch (...) {
     // The recent-documents list is a convenience; a failure changes nothing else.
   }
 }
+
+void TXqvServiceFiles::WaitForRecentDocs() { FRecentDocs->Wait(); }
 
 bool TXqvServiceFiles::DeleteDirectoryContent(const QString& Path, bool doSendToRecycleBin) {
   try {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "Xqv.Services.h"
 
@@ -121,6 +122,9 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString TempPath_GetVolatile(const QString& aSubPath = QString()) override;
 
   QString TempPathBase() const { return FTempPathBase; }
+  // Waits until the desktop's recently-used list has every document handed
+  // over so far (the list is updated beside the caller).
+  void WaitForRecentDocs();
 
  private:
   void CreateTree(const QString& aTempRoot);
@@ -129,6 +133,15 @@ class TXqvServiceFiles : public TXqvService, public IXqvServiceFiles {
   QString FTempPathSession;
   QString FTempPathVolatile;
   int FOwnerMarker = -1;  // the locked marker that tells other processes the tree is in use
+  // Work done beside the caller and finished before the service ends: the
+  // removal of the trees that ended processes left in the same temporary
+  // folder (listing a crowded system folder would hold up every start), and
+  // the updates of the recently-used list (read and written whole, however
+  // long the desktop has made it).
+  class TBackground;
+  class TRecentDocs;
+  std::unique_ptr<TBackground> FSweep;
+  std::unique_ptr<TRecentDocs> FRecentDocs;
 };
 
 // Shows a message that ends the process (the console prints it to standard

@@ -102,10 +102,19 @@ void RaiseRtAt(const Pos& aPos, const QString& aMsg, const QString& aClass) { th
 
 // Execution state -------------------------------------------------------------------------------
 
+// The first block holds what most scripts ever need (a template's frames
+// seldom reach a few hundred values) and costs a short run little to make;
+// deeper stacks go on in larger blocks.
+constexpr size_t kFirstStackBlock = 1024;
+constexpr size_t kStackBlock = 16384;
+
 Value* ExecData::AllocSlow(size_t n, StackMark& aMark) {
   if (!stackEnd) {
     // The first frame: the stack starts in the first block, where it stays.
-    if (blocks.empty()) blocks.push_back({std::make_unique<Value[]>(16384), 16384});
+    if (blocks.empty()) {
+      const size_t sz = std::max(kFirstStackBlock, n);
+      blocks.push_back({std::make_unique<Value[]>(sz), sz});
+    }
     stackTop = blocks[0].data.get();
     stackEnd = stackTop + blocks[0].size;
     aMark = {stackTop, stackEnd};
@@ -119,7 +128,7 @@ Value* ExecData::AllocSlow(size_t n, StackMark& aMark) {
   while (next < blocks.size() && blocks[next].data.get() + blocks[next].size != stackEnd) ++next;
   ++next;
   if (next >= blocks.size()) {
-    size_t sz = std::max<size_t>(16384, n);
+    size_t sz = std::max(kStackBlock, n);
     blocks.push_back({std::make_unique<Value[]>(sz), sz});
     next = blocks.size() - 1;
   } else if (blocks[next].size < n) {

@@ -27,18 +27,23 @@
 #include <QTemporaryDir>
 
 #include "XqvWidgetTests.h"
-#include "Xqv.Di.h"
 #elif defined(XQV_TEST_GUI)
 #include <QGuiApplication>
 #else
 #include <QCoreApplication>
 #endif
 #include <QFile>
+
+#include "Xqv.Di.h"
+#include "XqvRemoveTree.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #if defined(XQV_TEST_XVFB)
 #include <fcntl.h>
@@ -217,6 +222,17 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The process's own temporary folder, removed at its end with whatever
+  // is left in it: the trees of the program's runs that a test kills on
+  // purpose, the browser engine's data (kept in the temporary folder from
+  // run to run), Qt's runtime folder where the session has none. Others
+  // may pass through it (tests that run as another user), not list it.
+  const std::string tmpParent = std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string ownTmp = tmpParent + "/xqvtest-run-XXXXXX";
+  if (::mkdtemp(ownTmp.data()) && ::chmod(ownTmp.c_str(), 0711) == 0)
+    setenv("TMPDIR", ownTmp.c_str(), 1);
+  else
+    ownTmp.clear();
 #if defined(XQV_TEST_WIDGETS)
   const bool projectFonts = true;
 #else
@@ -277,17 +293,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     result = RUN_ALL_TESTS();
-#if defined(XQV_TEST_WIDGETS)
     // Services and windows go before the application object, as in the
     // program: a window left in the container until the process ends would
     // be destroyed after the application (an embedded browser then hangs
-    // the exit).
+    // the exit), and services that tests register once for the whole
+    // process would never end (the files service's temporary tree, settings
+    // saved at the end, would stay behind).
     xqv::di::GlobalContainer().Clear();
-#endif
   }
 #if defined(XQV_TEST_XVFB)
   StopXvfb();
   ::unlink(authority);
 #endif
+  if (!ownTmp.empty()) xqvtest::removeTree(QString::fromLocal8Bit(ownTmp.c_str()));
   return result;
 }

@@ -1,5 +1,7 @@
 #include "XqvTestSupport.h"
 
+#include "XqvRemoveTree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace xqvtest {
 
@@ -29,7 +33,7 @@ TempDir::TempDir(const QString& aParent) {
 }
 
 TempDir::~TempDir() {
-  if (!FPath.isEmpty()) QDir(FPath).removeRecursively();
+  removeTree(FPath);
 }
 
 QMap<QString, QString> configParserSection(const QString& aFile, const QString& aSection) {

@@ -211,13 +211,16 @@ TEST_F(FilesService, StaleTreesAreRemovedAtStart) {
     xqvtest::TUnprivileged::HandOver(otherUser);
   }
 
-  TXqvServiceFiles next(FTemp.path());
+  {
+    // The sweep runs beside the new instance and is done when it ends.
+    TXqvServiceFiles next(FTemp.path());
+    EXPECT_TRUE(QFileInfo::exists(next.TempPathBase() + QStringLiteral(".owner")));
+  }
   EXPECT_FALSE(QFileInfo::exists(stale)) << "its owner is gone";
   EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("session"))) << "the live tree of this process stays";
   for (const QString& kept : {noMarker, lowerCase, otherName, target, otherUser})
     if (!kept.isEmpty()) EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/session/s.txt"))) << kept.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
-  EXPECT_TRUE(QFileInfo::exists(next.TempPathBase() + QStringLiteral(".owner")));
 }
 
 TEST_F(FilesService, DeleteToTheRecycleBin) {
@@ -326,6 +329,7 @@ TEST_F(FilesService, RecentDocuments) {
   QFile::remove(xbel);
   FFiles->AddFilePathToRecentDocs(FTemp.file(QStringLiteral("missing.xqv")));
   FFiles->AddFilePathToRecentDocs(QStringLiteral("\\\\server\\share\\a.xqv"));
+  FFiles->WaitForRecentDocs();
   EXPECT_FALSE(QFileInfo::exists(xbel));
 
   const QString project = FTemp.file(QStringLiteral("My Manual.xqv"));
@@ -333,11 +337,13 @@ TEST_F(FilesService, RecentDocuments) {
   const QString uri = QUrl::fromLocalFile(project).toString(QUrl::FullyEncoded);
   FFiles->AddFilePathToRecentDocs(QStringLiteral("  ") + project + QStringLiteral(" "));
   FFiles->AddFilePathToRecentDocs(project);
+  FFiles->WaitForRecentDocs();
   QString text = QString::fromUtf8(xqvtest::readFile(xbel));
   EXPECT_EQ(text.count(uri), 1) << text.toStdString();
   const QString added = QRegularExpression(QStringLiteral("added=\"([^\"]+)\"")).match(text).captured(1);
   QThread::msleep(5);
   FFiles->AddFilePathToRecentDocs(project);
+  FFiles->WaitForRecentDocs();
   EXPECT_TRUE(QString::fromUtf8(xqvtest::readFile(xbel)).contains(QStringLiteral("added=\"") + added))
       << "a repeated entry keeps the time it was first added";
 
@@ -352,6 +358,7 @@ TEST_F(FilesService, RecentDocuments) {
                      "<bookmark href=\"file:///gone/deleted.xqv\" added=\"2020-01-01T00:00:00Z\"><info/></bookmark>\n"
                      "</xbel>\n");
   FFiles->AddFilePathToRecentDocs(project);
+  FFiles->WaitForRecentDocs();
   text = QString::fromUtf8(xqvtest::readFile(xbel));
   EXPECT_TRUE(text.contains(QStringLiteral("file:///other.txt")));
   // A project file that no longer exists leaves the list.
@@ -359,9 +366,19 @@ TEST_F(FilesService, RecentDocuments) {
   EXPECT_TRUE(text.contains(QStringLiteral("mime:mime-type type=\"text/plain\"")));
   EXPECT_EQ(text.count(uri), 1);
 
+  // An update asked for just before the service ends is written all the same.
+  const QString second = FTemp.file(QStringLiteral("Second.xqv"));
+  Touch(second);
+  {
+    TXqvServiceFiles ending(FTemp.path());
+    ending.AddFilePathToRecentDocs(second);
+  }
+  EXPECT_TRUE(QString::fromUtf8(xqvtest::readFile(xbel)).contains(QUrl::fromLocalFile(second).toString(QUrl::FullyEncoded)));
+
   // A list that cannot be read is left alone.
   xqvtest::writeFile(xbel, "<xbel><broken");
   FFiles->AddFilePathToRecentDocs(project);
+  FFiles->WaitForRecentDocs();
   EXPECT_EQ(xqvtest::readFile(xbel), QByteArray("<xbel><broken"));
 }
 

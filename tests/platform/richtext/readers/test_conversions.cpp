@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <memory>
 
 using namespace rvreadtest;
 
@@ -21,9 +22,9 @@ const QString kData = QStringLiteral(XQV_TEST_DATA_DIR "/data");
 // soffice's html and txt of the fixture: converted now when LibreOffice is
 // there, else the outputs committed beside it (converted by the same command).
 bool Converted(const QString& aFormat, const QString& aFilter, QByteArray& aOut, QString& aDir) {
-  static xqvtest::TempDir* tmp = nullptr;
+  static std::unique_ptr<xqvtest::TempDir> tmp;  // goes, with soffice's profile, when the process ends
   if (xqvtest::useTool(QStringLiteral("soffice"))) {
-    if (!tmp) tmp = new xqvtest::TempDir;
+    if (!tmp) tmp = std::make_unique<xqvtest::TempDir>();
     const QString profile = QUrl::fromLocalFile(tmp->file(QStringLiteral("profile"))).toString();
     QFile::copy(kData + QStringLiteral("/red.png"), tmp->file(QStringLiteral("red.png")));
     auto r = xqvtest::runProcess(QStringLiteral("soffice"),

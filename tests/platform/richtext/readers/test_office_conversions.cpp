@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <memory>
 
 using namespace rvreadtest;
 
@@ -24,10 +25,10 @@ bool InCI() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 // LibreOffice's conversion of a fixture: made now when soffice is there,
 // else the output committed beside the fixture (made by the same command).
 QByteArray Converted(const QString& aFixture, const QString& aFormat) {
-  static xqvtest::TempDir* tmp = nullptr;
+  static std::unique_ptr<xqvtest::TempDir> tmp;  // goes, with soffice's profile, when the process ends
   if (xqvtest::haveTool(QStringLiteral("soffice"))) {
     if (!tmp) {
-      tmp = new xqvtest::TempDir;
+      tmp = std::make_unique<xqvtest::TempDir>();
       QFile::copy(kData + QStringLiteral("/red.png"), tmp->file(QStringLiteral("red.png")));
     }
     const QString out = tmp->file(aFixture + QLatin1Char('.') + aFormat);

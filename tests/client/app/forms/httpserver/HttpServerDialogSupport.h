@@ -56,8 +56,10 @@ struct THttpDialogProcess {
 };
 
 inline THttpDialogProcess& HttpDialogProcess() {
-  static THttpDialogProcess* p = new THttpDialogProcess();  // to the end of the process
-  return *p;
+  // Ends with the process, after the test main has ended the services (the
+  // settings are saved then), and takes the scratch home with it.
+  static THttpDialogProcess p;
+  return p;
 }
 
 // A loopback port nobody listens on just now.

@@ -253,6 +253,12 @@ def program_env(name, home):
                XDG_DATA_HOME=os.path.join(home, "data"), FONTCONFIG_FILE=FONTS_CONF)
     env.pop("QT_QPA_PLATFORM", None)
     env.pop("WAYLAND_DISPLAY", None)
+    if not env.get("XDG_RUNTIME_DIR"):
+        # Without a session's runtime folder Qt makes one in the temporary
+        # folder, which would outlive the test.
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = runtime
     return env
 
 

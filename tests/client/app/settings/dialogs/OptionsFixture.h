@@ -92,8 +92,10 @@ struct TOptionsProcess {
 };
 
 inline TOptionsProcess& OptionsProcess() {
-  static TOptionsProcess* process = new TOptionsProcess();  // lives to the end of the process
-  return *process;
+  // Ends with the process, after the test main has ended the services (the
+  // settings are saved then), and takes the scratch home with it.
+  static TOptionsProcess process;
+  return process;
 }
 
 class TOptionsFixture : public ::testing::Test {

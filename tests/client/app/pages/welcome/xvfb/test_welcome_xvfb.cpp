@@ -136,7 +136,9 @@ TEST_F(WelcomeXvfb, SeenAndClicked) {
     TXqvRecentGalleries* g = static_cast<TfrmBackstageRecent*>(recent)->Recent();
     for (TXqvGalleryView* v : {g->ProjectsView(), g->PlacesView()}) {
       const QRect cell = v->ItemRect((v == g->ProjectsView() ? g->Projects() : g->Places())->AllItems()[0]);
-      const int top = v == g->ProjectsView() ? cell.height() / 2 : 0;  // a place's caption is the folder's name
+      // A project's path line (its tops too), below the caption; a place's
+      // caption is the folder's name.
+      const int top = v == g->ProjectsView() ? cell.height() / 2 - 6 : 0;
       p.fillRect(QRect(v->mapTo(Win.get(), cell.topLeft() + QPoint(40, top)), QSize(cell.width() - 40, cell.height() - top)),
                  Qt::magenta);
     }

@@ -102,8 +102,9 @@ def main():
             if not os.path.exists(generated):
                 failures.append("no generated file " + generated)
             image = grab(window)
-            image.save(os.path.join(tempfile.gettempdir(), "generate-window.png"))
             summary_matches(image, failures)
+            if failures:  # the picture to look into, kept only then
+                image.save(os.path.join(tempfile.gettempdir(), "generate-window.png"))
             # Close, then the program's own end.
             click(env, dpy, window, geometry.width - 8 - 57, geometry.height - 24)
             time.sleep(1.0)

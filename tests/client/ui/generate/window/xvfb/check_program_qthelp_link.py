@@ -105,10 +105,11 @@ def main():
         if not os.path.exists(s.collection):
             failures.append("no collection file " + s.collection)
         image = grab(window)
-        image.save(os.path.join(tempfile.gettempdir(), "generate-qthelp.png"))
         link = last_link(image)
         if link is None:
             failures.append("the summary shows no link")
+        if failures:  # the picture to look into, kept only then
+            image.save(os.path.join(tempfile.gettempdir(), "generate-qthelp.png"))
         else:
             click_in(s.env, s.dpy, window, *link)
             end = time.time() + 10
