@@ -212,7 +212,8 @@ class TXqvTopics : public TXqvFuncBase {
   bool DirectReads() const;
   // The row Locate would move to; found directly or by moving the cursor.
   const TXqvMemRow* FindTopic(const QString& aTopicId);
-  // A column of the table by name (raises for an unknown one).
+  // A column of the table by name (raises for an unknown one). aField is a
+  // name as the code writes it, a literal: it is known again by its address.
   int Column(const char* aField) const;
   QVariant RowValue(const TXqvMemRow* aRow, const char* aField) const { return aRow->Value(Column(aField)); }
   // The number of rows a scan of the table meets.

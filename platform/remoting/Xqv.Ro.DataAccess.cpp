@@ -474,14 +474,26 @@ char16_t* TXqvDaStreamsWriter::BeginText(qsizetype aMaxUnits) {
   // growth copies (and touches fresh pages for) all of it.
   if (need > FOut.capacity()) FOut.reserve(std::max(need, 2 * FOut.capacity()));
   FOut.resize(need);
-  return reinterpret_cast<char16_t*>(FOut.data() + FTextAt + 4);
+  char* room = FOut.data() + FTextAt + 4;
+  // The payload packs its values without padding: a text that starts at an
+  // odd address is written to an aligned scratch first.
+  FTextInScratch = reinterpret_cast<quintptr>(room) % alignof(char16_t) != 0;
+  if (!FTextInScratch) return reinterpret_cast<char16_t*>(room);
+  FTextScratch.resize(static_cast<size_t>(std::max<qsizetype>(aMaxUnits, 1)));
+  return FTextScratch.data();
 }
 
 void TXqvDaStreamsWriter::EndText(qsizetype aUnits) {
   qToLittleEndian(static_cast<quint32>(aUnits), FOut.data() + FTextAt);
-  char16_t* units = reinterpret_cast<char16_t*>(FOut.data() + FTextAt + 4);
-  if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
-    for (qsizetype i = 0; i < aUnits; ++i) qToLittleEndian(static_cast<quint16>(units[i]), units + i);
+  char* room = FOut.data() + FTextAt + 4;
+  if (FTextInScratch) {
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+      for (qsizetype i = 0; i < aUnits; ++i) FTextScratch[size_t(i)] = qToLittleEndian(FTextScratch[size_t(i)]);
+    std::memcpy(room, FTextScratch.data(), static_cast<size_t>(aUnits) * 2);
+  } else if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+    char16_t* units = reinterpret_cast<char16_t*>(room);
+    for (qsizetype i = 0; i < aUnits; ++i) units[i] = qToLittleEndian(units[i]);
+  }
   FOut.resize(FTextAt + 4 + aUnits * 2);
   FTextAt = -1;
 }

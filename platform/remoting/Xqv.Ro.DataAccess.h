@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
 #include "Xqv.DataSet.Row.h"
 #include "Xqv.Ro.Message.h"
 
@@ -176,6 +178,8 @@ class TXqvDaStreamsWriter {
   qsizetype FRowsAt = -1;  // where the open stream's row count goes
   quint32 FRows = 0;
   qsizetype FTextAt = -1;
+  bool FTextInScratch = false;
+  std::vector<char16_t> FTextScratch;  // a text's units while its place is unaligned
   TXqvMemRow::TPtr FScratch = TXqvMemRow::Create(1);
 };
 QList<TXqvDaDelta> XqvDaDecodeDeltas(const QByteArray& aData, const TXqvRoLimits& aLimits = {});

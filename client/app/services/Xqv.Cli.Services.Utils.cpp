@@ -389,9 +389,17 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
   }
 
   QString HTMLEscape(const QString& S) override {
+    // Most texts a page escapes (captions, names, paths) have nothing to
+    // escape: they are handed back as they are, without a copy.
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(S.utf16());
+    const char16_t* const end = begin + S.size();
+    const char16_t* first = begin;
+    while (first != end && *first != '"' && *first != '&' && *first != '\'' && *first != '<' && *first != '>') ++first;
+    if (first == end && !S.isNull()) return S;
     QString out;
-    out.reserve(S.size());
-    for (QChar ch : S) {
+    out.reserve(S.size() + 16);
+    out.append(QStringView(begin, first));
+    for (QChar ch : QStringView(first, end)) {
       switch (ch.unicode()) {
         case '"': out += QLatin1String("&quot;"); break;
         case '&': out += QLatin1String("&amp;"); break;
@@ -497,6 +505,18 @@ class TXqvCliServiceUtils : public TXqvCliService, public IXqvCliServiceUtils {
   }
 
   QString UrlEncode(const QString& S) override {
+    // A text of plain ASCII with nothing to escape and no escape sequence
+    // to normalise comes back as it is.
+    bool plain = !S.isNull();
+    for (const char16_t* p = reinterpret_cast<const char16_t*>(S.utf16()), *e = p + S.size(); plain && p != e; ++p) {
+      const char16_t c = *p;
+      if (c <= 32 || c >= 127 || c == '"' || c == '%' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+          c == '{' || c == '|' || c == '}') {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) return S;
     const QByteArray bytes = S.toUtf8();
     QString out;
     out.reserve(bytes.size());

@@ -138,6 +138,8 @@ TEST_F(TUtilsTest, HtmlEncodeDecodeEscape) {
 
   EXPECT_EQ(U.HTMLEscape(QStringLiteral("\"a\" & 'b' <c> é")),
             QStringLiteral("&quot;a&quot; &amp; &#39;b&#39; &lt;c&gt; é"));
+  EXPECT_EQ(U.HTMLEscape(QStringLiteral("Plain caption é")), QStringLiteral("Plain caption é"));
+  EXPECT_EQ(U.HTMLEscape(QStringLiteral("é first, then <b>")), QStringLiteral("é first, then &lt;b&gt;"));
 }
 
 TEST_F(TUtilsTest, HtmlEncodeCentralEuropeanOutput) {
