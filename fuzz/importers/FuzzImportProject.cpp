@@ -175,6 +175,7 @@ void InitImportProject(int* aArgc, char*** aArgv) {
   Mark = "Zq" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
   Base = new QTemporaryDir();
   if (!Base->isValid()) std::abort();
+  std::atexit([] { delete Base; });  // the folder goes with the process
   xqv::di::Container& c = xqv::di::GlobalContainer();
   RegisterServiceEvents(c);
   RegisterServiceUtils(c);

@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
   xqvfuzz::InitImportProject(aArgc, aArgv);
   Base = new QTemporaryDir();
   if (!Base->isValid()) std::abort();
+  std::atexit([] { delete Base; });  // the folder goes with the process
   Root = Base->filePath(QStringLiteral("rh"));
   for (const char* name : {"Content/Sub/Topic.htm", "Content/Other/Page Two.HTML", "Content/\xc3\xa4pfel.htm",
                            "toc/Main.toc", "Snippets/Note.hts"}) {

@@ -1,6 +1,7 @@
 // Any Program.ini loads without a crash into the program settings, and the
 // file they save reads back to the same values: a second save writes the
 // same bytes.
+#include <cstdlib>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@ void StartAndEnd() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gDir = new QTemporaryDir;
+  std::atexit([] { delete gDir; });  // the folder goes with the process
   qputenv("XDG_CONFIG_HOME", gDir->path().toUtf8());
   qputenv("HOME", gDir->path().toUtf8());
   return 0;

@@ -27,6 +27,7 @@ std::shared_ptr<IXqvServiceSettings> NewStore(xqv::di::Container& c) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gDir = new QTemporaryDir;
+  std::atexit([] { delete gDir; });  // the folder goes with the process
   qputenv("XDG_CONFIG_HOME", gDir->path().toUtf8());
   return 0;
 }
