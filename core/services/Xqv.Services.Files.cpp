@@ -1,5 +1,7 @@
 #include "Xqv.Services.Files.h"
 
+#include "Xqv.RemoveTree.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -52,34 +54,6 @@ QString SystemMessage(int aErrno) { return QString::fromLocal8Bit(std::strerror(
 
 QString NewGuidDigits() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
-// Removes a file, a link (never what it points to) or a folder with all its
-// content; folders that lack write or search permission for the owner get it
-// first, as a locked-down folder of our own would otherwise stay behind.
-// An entry of the folder named aLast goes after all others.
-bool RemoveTree(const QByteArray& aPath, const char* aLast = nullptr) {
-  struct stat st;
-  if (::lstat(aPath.constData(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(aPath.constData()) == 0;
-  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(aPath.constData(), st.st_mode | S_IRWXU);
-  bool ok = true;
-  if (DIR* d = ::opendir(aPath.constData())) {
-    std::vector<QByteArray> names;
-    bool hasLast = false;
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      if (aLast && std::strcmp(e->d_name, aLast) == 0)
-        hasLast = true;
-      else
-        names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    if (hasLast) names.emplace_back(aLast);
-    for (const QByteArray& n : names) ok = RemoveTree(aPath + '/' + n) && ok;
-  } else {
-    ok = false;
-  }
-  return ::rmdir(aPath.constData()) == 0 && ok;
-}
 
 // The path as the file system sees it: absolute, with the links and the "."
 // and ".." steps of every folder on the way resolved. The last step is
@@ -285,7 +259,7 @@ void RemoveStaleTrees(const QByteArray& root) {
       // The lock is held until the tree is gone, and the marker goes last:
       // a sweep cut short by the end of its process leaves a tree that the
       // next one still knows for a stale one.
-      RemoveTree(tree, kOwnerMarker);
+      XqvRemoveTree(tree, kOwnerMarker);
     ::close(fd);
   }
 }
@@ -523,7 +497,7 @@ void TXqvServiceFiles::CreateTree(const QString& aTempRoot) {
   }
   FOwnerMarker = CreateOwnerMarker(FTempPathBase);
   if (FOwnerMarker < 0 || !MakePrivateDir(FTempPathSession) || !MakePrivateDir(FTempPathVolatile)) {
-    RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+    XqvRemoveTree(Native(WithoutDelimiter(FTempPathBase)));
     if (FOwnerMarker >= 0) ::close(std::exchange(FOwnerMarker, -1));
     FTempPathBase.clear();
     throw EInOutError(failure);
@@ -542,7 +516,7 @@ TXqvServiceFiles::~TXqvServiceFiles() {
   FRecentDocs.reset();
   FSweep.reset();
   // The marker is unlocked only once the tree is gone.
-  if (!FTempPathBase.isEmpty()) RemoveTree(Native(WithoutDelimiter(FTempPathBase)));
+  if (!FTempPathBase.isEmpty()) XqvRemoveTree(Native(WithoutDelimiter(FTempPathBase)));
   if (FOwnerMarker >= 0) ::close(FOwnerMarker);
 }
 
@@ -612,7 +586,7 @@ bool TXqvServiceFiles::DeleteFileOrDirectory(const QString& Path, bool doSendToR
     struct stat st;
     if (::lstat(Native(p).constData(), &st) != 0) return false;
     if (doSendToRecycleBin) return MoveToTrash(p);
-    return RemoveTree(Native(p));
+    return XqvRemoveTree(Native(p));
   } catch (...) {
     return false;
   }

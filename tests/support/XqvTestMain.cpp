@@ -35,7 +35,7 @@
 #include <QFile>
 
 #include "Xqv.Di.h"
-#include "XqvRemoveTree.h"
+#include "Xqv.RemoveTree.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -305,6 +305,6 @@ int main(int argc, char** argv) {
   StopXvfb();
   ::unlink(authority);
 #endif
-  if (!ownTmp.empty()) xqvtest::removeTree(QString::fromLocal8Bit(ownTmp.c_str()));
+  if (!ownTmp.empty()) XqvRemoveTree(QByteArray(ownTmp.c_str()));
   return result;
 }

@@ -1,6 +1,6 @@
 #include "XqvTestSupport.h"
 
-#include "XqvRemoveTree.h"
+#include "Xqv.RemoveTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace xqvtest {
 
@@ -33,7 +31,9 @@ TempDir::TempDir(const QString& aParent) {
 }
 
 TempDir::~TempDir() {
-  removeTree(FPath);
+  // Byte for byte: an archive unpacked with names that are no text in the
+  // locale, or a folder a test made unreadable, goes as well.
+  if (!FPath.isEmpty()) XqvRemoveTree(QFile::encodeName(FPath));
 }
 
 QMap<QString, QString> configParserSection(const QString& aFile, const QString& aSection) {

@@ -1244,7 +1244,8 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
             currentTopic = static_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)->Text;
           } else if (kind == TCounterWalkKind::Separator) {
             lastSepar = static_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem);
-          } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(anItem)) {
+          } else {  // a counter
+            auto* counter = static_cast<TXqvRVItemLibCounter*>(anItem);
             if (!listed) {
               if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});
               if (XqvTopics) topics = XqvTopics->GetTopicList(false);
