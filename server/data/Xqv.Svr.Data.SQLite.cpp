@@ -335,6 +335,8 @@ void TXqvSqlConnection::Check(int aResult) const {
 
 void TXqvSqlConnection::SetExclusiveLockingMode() { ExecSql(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")); }
 
+void TXqvSqlConnection::MapFileForReading() { ExecSql(QStringLiteral("PRAGMA mmap_size = 1073741824")); }
+
 int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams) {
   if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
   QHash<QString, QVariant> values;

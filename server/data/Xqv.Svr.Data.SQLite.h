@@ -70,6 +70,11 @@ class TXqvSqlConnection {
   // Switches the connection to SQLite's exclusive locking mode: the file
   // locks it takes are kept until the connection is closed.
   void SetExclusiveLockingMode();
+  // Lets SQLite read the first part of the file (up to 1 GiB) through a
+  // memory mapping instead of a system call per page: reading a build's
+  // documents spends much of its time in those calls. Writes still go
+  // through the file. Meant for a file the connection holds exclusively.
+  void MapFileForReading();
 
   // Runs every statement of aSql in turn, each with the parameters it names
   // from aParams; returns the rows changed by the last one. Text that holds

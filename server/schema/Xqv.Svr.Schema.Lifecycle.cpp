@@ -39,6 +39,7 @@ std::shared_ptr<TXqvSqlConnection> TXqvSvrProjectConnections::Hold(const QString
     auto connection = std::make_shared<TXqvSqlConnection>();
     connection->Open(aProjectName, TXqvSqlOpenMode::ReadWriteCreate);
     connection->SetExclusiveLockingMode();
+    connection->MapFileForReading();
     it = FProjects.insert(aProjectName, TProject{connection, {}});
   }
   if (!it->Holders.contains(aHolder)) it->Holders << aHolder;

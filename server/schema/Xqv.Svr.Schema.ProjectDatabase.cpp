@@ -147,6 +147,7 @@ void TXqvSvrProjectDatabase::OpenConnection(const QString& aPath, bool aCreate) 
   auto connection = std::make_shared<TXqvSqlConnection>();
   connection->Open(aPath, aCreate ? TXqvSqlOpenMode::ReadWriteCreate : TXqvSqlOpenMode::ReadWrite);
   connection->SetExclusiveLockingMode();
+  connection->MapFileForReading();
   FConnection = std::move(connection);
   FPath = aPath;
 }

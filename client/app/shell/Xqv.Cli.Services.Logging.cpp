@@ -72,8 +72,12 @@ void TXqvCliServiceLogging::LogRaw(const QString& aFormat, const QVariantList& a
 }
 
 void TXqvCliServiceLogging::Log(const QString& aValue, TXqvCliServiceLoggingLevel aLevel, const QString& aService) {
+  const bool shown = !FOptionGlobal->GetIsVerySilent() && (FOptionGlobal->GetIsVerbose() || aLevel != llVerbose);
+  // A build logs a progress line per topic: one that neither the console
+  // nor a log file takes is not even made.
+  if (!shown && !FLogFileWriter) return;
   const QString line = Format(QStringLiteral("%s [%s] - %s"), {XqvCliLoggingLevelMark(aLevel), aService.toUpper(), aValue});
-  if (!FOptionGlobal->GetIsVerySilent() && (FOptionGlobal->GetIsVerbose() || aLevel != llVerbose)) {
+  if (shown) {
     FSvcConsole->SetTextColor(LevelColor(aLevel));
     LogRaw(line);
     FSvcConsole->ResetColors();
