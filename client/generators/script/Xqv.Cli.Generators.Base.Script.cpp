@@ -51,13 +51,15 @@ QString ResolvedExisting(const QString& aPath) {
 // and what does not exist yet ends the walk. Then aTarget resolves inside
 // aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
 // also when a part cannot be looked at (the full resolution then judges).
-// The names a folder holds (none when it cannot be read or does not exist).
-QSet<QString> FolderNames(const QString& aFolder) {
-  QSet<QString> names;
+// The names a folder holds, each with the kind its listing gives (DT_REG,
+// DT_LNK, ..., DT_UNKNOWN where the file system does not tell); none when
+// it cannot be read or does not exist.
+QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
+  QHash<QString, unsigned char> names;
   if (DIR* dir = ::opendir(QFile::encodeName(aFolder).constData())) {
     while (const dirent* e = ::readdir(dir))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        names.insert(QFile::decodeName(e->d_name));
+        names.insert(QFile::decodeName(e->d_name), e->d_type);
     ::closedir(dir);
   }
   return names;
@@ -67,8 +69,9 @@ QSet<QString> FolderNames(const QString& aFolder) {
 // a page whose name was not there then is no link (nothing but the build's
 // own real files is made there since), and is not looked up: a look-up of a
 // name that does not exist waits on the pool's writer making the pages
-// beside it.
-bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, QHash<QString, QSet<QString>>& aNames) {
+// beside it. A name that was a plain file then is not looked up either: a
+// build made again into its old site would look up every page.
+bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderListings& aNames) {
   struct stat st {};
   // The output folder is looked at once per build, when its names are listed.
   if (!aNames.contains(aRoot)) {
@@ -83,7 +86,8 @@ bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, QHash<QString,
       const QString folder = aTarget.left(from - 1);
       auto known = aNames.constFind(folder);
       if (known == aNames.constEnd()) known = aNames.insert(folder, FolderNames(folder));
-      if (!known->contains(aTarget.mid(from))) return true;
+      const auto listed = known->constFind(aTarget.mid(from));
+      if (listed == known->constEnd() || *listed == DT_REG) return true;
     }
     if (::lstat(QFile::encodeName(aTarget.left(slash)).constData(), &st) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return false;

@@ -35,6 +35,9 @@
 
 class IXqvCliServiceUserNotification;
 
+// Output folders' names as listed, each with the kind the listing gave it.
+using TXqvFolderListings = QHash<QString, QHash<QString, unsigned char>>;
+
 // Whether a generation may empty aFolder: judged on the path with links
 // followed and "." and ".." removed; never the root, the home folder or a
 // folder holding it (the files service's delete guard), a top-level folder
@@ -108,7 +111,8 @@ class TXqvGeneratorBaseScript : public TXqvGeneratorBase, public virtual IXqvGen
   QString FPrintFile;        // the current file the target below was judged for
   QString FPrintTarget;      // its path, or empty when refused
   bool FPrintJudged = false;
-  // The names each output folder held when a page was first printed into it.
-  mutable QHash<QString, QSet<QString>> FFolderNames;
+  // The names each output folder held when a page was first printed into it,
+  // with their kinds.
+  mutable TXqvFolderListings FFolderNames;
   std::optional<TXqvEventSubscription<TXqvEvent<const QString&>>> FPrintSubscription;
 };

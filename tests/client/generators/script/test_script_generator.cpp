@@ -288,7 +288,8 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
     const char* Written;  // relative to the output folder, or nullptr when refused
   } rows[] = {{"a/../../x.txt", nullptr},      {"a\\..\\..\\x.txt", nullptr}, {"sub/../../../x.txt", nullptr},
               {"away/x.txt", nullptr},         {"linked.txt", nullptr},       {"/tmp/x.txt", "tmp/x.txt"},
-              {"../x.txt", "x.txt"},           {"a/../b/./x.txt", "b/x.txt"}, {"deep/er/x.txt", "deep/er/x.txt"}};
+              {"../x.txt", "x.txt"},           {"a/../b/./x.txt", "b/x.txt"}, {"deep/er/x.txt", "deep/er/x.txt"},
+              {"plain.txt", "plain.txt"}};
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.CurrentFile);
@@ -304,6 +305,12 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
     if (QByteArray(r.CurrentFile).startsWith("linked")) {  // the file itself a link to one outside
       QDir().mkpath(out.file(sub));
       QFile::link(outside.file(QStringLiteral("target.txt")), out.file(sub + QStringLiteral("linked.txt")));
+    }
+    if (QByteArray(r.CurrentFile).startsWith("plain")) {  // a page of an earlier build, written over
+      QDir().mkpath(out.file(sub));
+      QFile old(out.file(sub + QStringLiteral("plain.txt")));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("an older and longer page");
     }
     auto g = Generator();
     const bool ok = Run(*g, t, sub + QStringLiteral("doc.txt"));
