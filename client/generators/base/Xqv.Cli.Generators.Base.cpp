@@ -206,7 +206,7 @@ class TXqvGeneratorBase::TOutputWriter {
   static constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
   static constexpr size_t kBatchJobs = 32;
   static constexpr qsizetype kBatchBytes = 256 * 1024;
-  static constexpr int kMaxOpenAhead = 8;
+  static constexpr int kMaxOpenAhead = 32;
 
   bool AllDone() const { return FJobs.empty() && !FBusy && FWrites.empty() && !FWriting; }
 
@@ -285,10 +285,12 @@ class TXqvGeneratorBase::TOutputWriter {
     HandToWriter(lock);
   }
 
-  // The making thread runs ahead of the writing one by a few files at most:
-  // each made file holds a descriptor until it is written and closed, and a
-  // writer falling behind (a slow disk, a busy machine) must not make the
-  // process run out of them.
+  // The making thread runs ahead of the writing one by a few dozen files at
+  // most: each made file holds a descriptor until it is written and closed,
+  // and a writer falling behind (a slow disk, a busy machine) must not make
+  // the process run out of them. Making the files of a large site is the
+  // slower of the two (a folder takes one new name at a time), so it should
+  // not wait for the writing of a long page now and then either.
   void ReserveOpening() {
     std::unique_lock lock(FLock);
     if (FOpenAhead >= kMaxOpenAhead) {
