@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -1235,11 +1236,65 @@ bool EndsWithWholeCharacter(const QByteArray& aBytes) {
 }
 }  // namespace
 
+namespace {
+// The UTF-16 units that valid UTF-8 decodes to: one per character, two for
+// one beyond the basic plane (a 4-byte sequence).
+qsizetype Utf16UnitsOfValidUtf8(const QByteArray& aBytes) {
+  // Eight bytes at a time: a continuation byte has its top bits 10, the
+  // first of 4 bytes its top bits 1111 (the shifts bring each byte's lower
+  // bits to its top bit).
+  constexpr quint64 kTop = 0x8080808080808080ULL;
+  const char* p = aBytes.constData();
+  const qsizetype size = aBytes.size();
+  qsizetype continuations = 0, fours = 0, i = 0;
+  for (; i + 8 <= size; i += 8) {
+    quint64 w;
+    std::memcpy(&w, p + i, 8);
+    continuations += std::popcount(w & ~(w << 1) & kTop);
+    fours += std::popcount(w & (w << 1) & (w << 2) & (w << 3) & kTop);
+  }
+  for (; i < size; ++i) {
+    const uchar b = uchar(p[i]);
+    continuations += (b & 0xC0) == 0x80;
+    fours += b >= 0xF0;
+  }
+  return size - continuations + fours;
+}
+
+bool StartsWithByteOrderMark(const QByteArray& aBytes) { return aBytes.startsWith("\xEF\xBB\xBF"); }
+
+// Reads parts of valid UTF-8 side by side, each into its own stretch of the
+// text (worked out from the bytes beforehand), so that neither the reading
+// nor the making of the text's pages waits for the others. False (the text
+// unusable) when a part turns out not to be what was counted.
+bool ReadValidPartsSideBySide(const std::vector<QByteArray>& aParts, QString& aText) {
+  std::vector<qsizetype> at(aParts.size() + 1, 0);
+  XqvParallelFor(int(aParts.size()), [&](int k) {
+    const QByteArray& p = aParts[size_t(k)];
+    at[size_t(k) + 1] = p.isValidUtf8() ? Utf16UnitsOfValidUtf8(p) - (k == 0 && StartsWithByteOrderMark(p)) : -1;
+  });
+  for (size_t k = 1; k < at.size(); ++k) {
+    if (at[k] < 0) return false;
+    at[k] += at[k - 1];
+  }
+  aText = QString(at.back(), Qt::Uninitialized);
+  QChar* const text = aText.data();
+  std::atomic<bool> same{true};
+  XqvParallelFor(int(aParts.size()), [&](int k) {
+    // A mark is dropped only where the whole text starts, as one read of
+    // the joined bytes does; elsewhere it is a character.
+    QStringDecoder decoder(QStringDecoder::Utf8, k == 0 ? QStringDecoder::Flag::Default
+                                                        : QStringDecoder::Flag::ConvertInitialBom);
+    QChar* const end = decoder.appendToBuffer(text + at[size_t(k)], aParts[size_t(k)]);
+    if (end != text + at[size_t(k) + 1]) same = false;
+  });
+  return same;
+}
+}  // namespace
+
 QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
-  // Read in one go on this thread (the parts come from the stretch workers;
-  // reading them side by side on further threads is not worth a hand-over
-  // that sanitizers cannot follow), straight into the text: joining the parts
-  // first would copy the whole document once more, into memory of its own.
+  // Read straight into the text: joining the parts first would copy the
+  // whole document once more, into memory of its own.
   if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
   qsizetype size = 0;
   bool whole = true;
@@ -1256,6 +1311,13 @@ QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
     all.reserve(size);
     for (const QByteArray& p : aParts) all += p;
     return QString::fromUtf8(all);
+  }
+  // The saved pages of a large build (valid UTF-8, every part ending with a
+  // whole character) are read side by side.
+  constexpr qsizetype kSideBySideFrom = 1 << 20;
+  if (size >= kSideBySideFrom && XqvParallelThreads() > 1) {
+    QString text;
+    if (ReadValidPartsSideBySide(aParts, text)) return text;
   }
   // No more UTF-16 units than bytes: every byte starts at most one unit,
   // a 4-byte character makes two.

@@ -655,11 +655,21 @@ TEST(HtmlWriter, Utf8PartsReadAsOneText) {
       {QByteArray(), QByteArray()},
       {text + "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF" + text},  // parts that end in whole characters
   };
+  // The same over parts of a large text, which are read on threads of their own.
+  const QByteArray big = text.repeated(400 * 1024 / text.size());
+  const QList<std::vector<QByteArray>> large = {
+      {big, big, big, big},
+      {"\xEF\xBB\xBF" + big, "\xEF\xBB\xBF" + big, big},
+      {big, "a\xC0\x80" + big, big},                 // not well-formed: read in one go
+      {big + "\xE2\x80", "\x93" + big, big, big},    // a character cut between parts
+      {big, QByteArray(), big, big, big + "\xF0\x9F\x98\x80"},
+  };
   XqvSetParallelThreads(4);
-  for (qsizetype c = 0; c < cases.size(); ++c) {
-    QByteArray joined;
-    for (const QByteArray& part : cases[c]) joined += part;
-    EXPECT_EQ(RVUtf8PartsToString(cases[c]), QString::fromUtf8(joined)) << c;
-  }
+  for (const auto& group : {cases, large})
+    for (qsizetype c = 0; c < group.size(); ++c) {
+      QByteArray joined;
+      for (const QByteArray& part : group[c]) joined += part;
+      EXPECT_EQ(RVUtf8PartsToString(group[c]), QString::fromUtf8(joined)) << c;
+    }
   XqvSetParallelThreads(0);
 }
