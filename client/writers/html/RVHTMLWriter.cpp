@@ -1268,14 +1268,15 @@ bool StartsWithByteOrderMark(const QByteArray& aBytes) { return aBytes.startsWit
 // nor the making of the text's pages waits for the others. False (the text
 // unusable) when a part turns out not to be what was counted.
 bool ReadValidPartsSideBySide(const std::vector<QByteArray>& aParts, QString& aText) {
-  std::vector<qsizetype> at(aParts.size() + 1, 0);
+  std::vector<qsizetype> units(aParts.size());
   XqvParallelFor(int(aParts.size()), [&](int k) {
     const QByteArray& p = aParts[size_t(k)];
-    at[size_t(k) + 1] = p.isValidUtf8() ? Utf16UnitsOfValidUtf8(p) - (k == 0 && StartsWithByteOrderMark(p)) : -1;
+    units[size_t(k)] = p.isValidUtf8() ? Utf16UnitsOfValidUtf8(p) - (k == 0 && StartsWithByteOrderMark(p)) : -1;
   });
-  for (size_t k = 1; k < at.size(); ++k) {
-    if (at[k] < 0) return false;
-    at[k] += at[k - 1];
+  std::vector<qsizetype> at(aParts.size() + 1, 0);
+  for (size_t k = 0; k < units.size(); ++k) {
+    if (units[k] < 0) return false;
+    at[k + 1] = at[k] + units[k];
   }
   aText = QString(at.back(), Qt::Uninitialized);
   QChar* const text = aText.data();
