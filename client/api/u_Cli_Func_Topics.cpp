@@ -1073,6 +1073,10 @@ void TXqvTopics::PasteTopicFromClipboard(const QString& aParentId) {
 
 QString TXqvTopics::GetTopicCaption(const QString& aTopicId) { return ReadField(aTopicId, "caption").toString(); }
 
+QString TXqvTopics::FindTopicCaption(const QString& aTopicId, bool& aFound) {
+  return ReadField(aTopicId, "caption", &aFound).toString();
+}
+
 void TXqvTopics::SetTopicCaption(const QString& aTopicId, const QString& sNewCaption) {
   try {
     TXqvFuncStateGuard g(*this);

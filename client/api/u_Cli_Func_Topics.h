@@ -123,6 +123,10 @@ class TXqvTopics : public TXqvFuncBase {
 
   // Columns.
   QString GetTopicCaption(const QString& aTopicId);
+  // The caption of a topic, and in aFound whether the id names a topic that
+  // SetCurrentTopic would move to (a walk that follows topics without moving
+  // the cursor at each one needs both).
+  QString FindTopicCaption(const QString& aTopicId, bool& aFound);
   void SetTopicCaption(const QString& aTopicId, const QString& sNewCaption);
   QString GetTopicDescription(const QString& aTopicId);
   void SetTopicDescription(const QString& aTopicId, const QString& aDescription);

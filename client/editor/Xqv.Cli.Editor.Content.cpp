@@ -215,6 +215,14 @@ QString XqvCreatePictureLibraryItemFromFile(const QString& aFileName) {
   return StorePictureItem(file.completeBaseName(), f.readAll(), file.suffix());
 }
 
+bool XqvIsPictureToImport(const TCustomRVItemInfo& anItem) {
+  // Worked out once for each class (the walks meet every item).
+  thread_local std::unordered_map<const std::type_info*, bool> importable;
+  const auto [at, fresh] = importable.try_emplace(&typeid(anItem), false);
+  if (fresh) at->second = dynamic_cast<const TRVGraphicItemInfo*>(&anItem) && !IsLibraryPicture(&anItem);
+  return at->second;
+}
+
 void XqvImportImagesToLibrary(QObject* anEditor) {
   TCustomRichView* v = TXqvEditor::RichViewOf(anEditor);
   if (!v || !XqvLibraryItems) return;
@@ -226,14 +234,10 @@ void XqvImportImagesToLibrary(QObject* anEditor) {
   // out once more).
   const bool wasFormatted = v->IsFormatted();
   bool changed = false;
-  // Whether an item is a picture to import depends on its class only:
-  // worked out once for each class (the walk meets every item).
-  std::unordered_map<const std::type_info*, bool> importable;
   auto step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
     if (anItem->IsText()) return true;  // most items; a type test costs more
-    const auto [at, fresh] = importable.try_emplace(&typeid(*anItem), false);
-    if (fresh) at->second = dynamic_cast<TRVGraphicItemInfo*>(anItem) && !IsLibraryPicture(anItem);
-    if (at->second && ImportPicture(*dynamic_cast<TRVGraphicItemInfo*>(anItem), canChange)) changed = true;
+    if (XqvIsPictureToImport(*anItem) && ImportPicture(*dynamic_cast<TRVGraphicItemInfo*>(anItem), canChange))
+      changed = true;
     return true;
   };
   if (auto rich = xqv::di::GlobalContainer().TryResolve<IXqvCliServiceRichView>())

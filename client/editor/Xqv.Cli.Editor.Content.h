@@ -9,6 +9,7 @@
 
 
 class QObject;
+class TCustomRVItemInfo;
 
 // Turns every plain picture that carries data of its own — read from a
 // local file that the reader named (its file name, percent-decoded when no
@@ -24,6 +25,11 @@ class QObject;
 // already name a captioned library item, bar codes, equations and image maps
 // are left alone.
 void XqvImportImagesToLibrary(QObject* anEditor);
+// Whether XqvImportImagesToLibrary looks at an item of this class: a plain
+// picture (no bar code, equation or image map). Known by the class alone,
+// so a walk that meets the items anyway can tell whether the import has
+// anything to look at.
+bool XqvIsPictureToImport(const TCustomRVItemInfo& anItem);
 // A new picture library item holding the file (optimised as the project
 // asks), captioned by the file name without folder and extension; its id.
 QString XqvCreatePictureLibraryItemFromFile(const QString& aFileName);

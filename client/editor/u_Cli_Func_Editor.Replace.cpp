@@ -7,6 +7,7 @@
 
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 #include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Generators.Running.h"
@@ -27,25 +28,65 @@
 
 namespace {
 
-// Which of the replacement's type tests an item passes first depends on its
-// class alone: the tests run once per class, so that the many items that
-// none takes cost one look-up instead of every cast.
-enum class TReplaceKind : unsigned char { None, Some };
+// What the replacement does with an item depends on its class alone: the
+// type tests run once per class, in the order the walk gives them, so that
+// an item costs one look-up instead of every cast. Pictures are none of the
+// walk's, but tell it that the picture import after it has work.
+enum class TReplaceKind : unsigned char {
+  None,
+  Picture,
+  Separator,
+  Variable,
+  DocumentOrSnippet,
+  DynamicContent,
+  RawCode,
+  Counter,
+  Table
+};
 
 TReplaceKind ReplaceKindOf(const TCustomRVItemInfo& anItem) {
   thread_local std::unordered_map<const std::type_info*, TReplaceKind> known;
   const auto [at, fresh] = known.try_emplace(&typeid(anItem), TReplaceKind::None);
   if (fresh) {
     const TCustomRVItemInfo* p = &anItem;
-    const bool some = dynamic_cast<const TXqvRVItemInvisibleTopicSeparator*>(p) ||
-                      dynamic_cast<const TXqvRVItemLibVariable*>(p) || dynamic_cast<const TXqvRVItemLibDocument*>(p) ||
-                      dynamic_cast<const TXqvRVItemLibSnippet*>(p) ||
-                      dynamic_cast<const TXqvRVItemLibDynamicContent*>(p) ||
-                      dynamic_cast<const TXqvRVItemLibRawCode*>(p) || dynamic_cast<const TXqvRVItemLibCounter*>(p) ||
-                      dynamic_cast<const TRVTableItemInfo*>(p);
-    at->second = some ? TReplaceKind::Some : TReplaceKind::None;
+    using K = TReplaceKind;
+    at->second = dynamic_cast<const TXqvRVItemInvisibleTopicSeparator*>(p) ? K::Separator
+                 : dynamic_cast<const TXqvRVItemLibVariable*>(p)           ? K::Variable
+                 : dynamic_cast<const TXqvRVItemLibDocument*>(p) || dynamic_cast<const TXqvRVItemLibSnippet*>(p)
+                     ? K::DocumentOrSnippet
+                 : dynamic_cast<const TXqvRVItemLibDynamicContent*>(p) ? K::DynamicContent
+                 : dynamic_cast<const TXqvRVItemLibRawCode*>(p)        ? K::RawCode
+                 : dynamic_cast<const TXqvRVItemLibCounter*>(p)        ? K::Counter
+                 : dynamic_cast<const TRVTableItemInfo*>(p)            ? K::Table
+                 : XqvIsPictureToImport(anItem)                        ? K::Picture
+                                                                       : K::None;
   }
   return at->second;
+}
+
+// Whether replacing an item of the kind may read the current topic (a
+// variable naming the topic, a snippet or a script, ...): all but the
+// separators, which move it, and the tables, whose cells are walked.
+bool MayReadTopic(TReplaceKind aKind) {
+  return aKind != TReplaceKind::None && aKind != TReplaceKind::Picture && aKind != TReplaceKind::Separator &&
+         aKind != TReplaceKind::Table;
+}
+
+// Whether the walk has anything to do in a cell: most tables hold text
+// only, and a cell of text, pictures and items of no kind of the walk's
+// is left as it is (aPictures tells of its pictures).
+bool CellNeedsWalk(const TCustomRVData& aCell, bool& aPictures) {
+  for (int i = aCell.ItemCount() - 1; i >= 0; --i) {
+    const TCustomRVItemInfo* item = aCell.GetItem(i);
+    if (!item) return true;
+    if (item->IsText()) continue;
+    const TReplaceKind kind = ReplaceKindOf(*item);
+    if (kind == TReplaceKind::Picture)
+      aPictures = true;
+    else if (kind != TReplaceKind::None)
+      return true;
+  }
+  return false;
 }
 
 constexpr int kFileSource = 2;
@@ -88,12 +129,50 @@ auto WithLogIndent(F&& aBody) -> decltype(aBody()) {
 
 }  // namespace
 
+// The walk follows the topic separators without moving the topics' cursor
+// at each one (a build passes one per topic, and most topics hold nothing
+// that reads the current topic): it keeps the topic the cursor would be on,
+// and moves the cursor there before an item that may read it, and at the
+// end. A separator whose id names no topic leaves the cursor where it was,
+// as moving to it would.
 struct TXqvEditor::TReplaceRun {
   QObject* Control = nullptr;
   TCustomRichViewEdit* Edit = nullptr;
   QString LastAnnouncedTopic;
   bool Edited = false;
   int Depth = 0;  // of the document being walked: 0 the root, 1 a cell of it, ...
+  // The current topic as the cursor has it once the pending move is made.
+  QString Topic;
+  // Topic's caption when a separator read it (nothing ran since); else read
+  // when it is announced.
+  QString TopicCaption;
+  bool CaptionKnown = false;
+  // The topic the cursor is still to be moved to; empty: none.
+  QString PendingTopic;
+  // Whether the picture import after the walk may find anything: a picture
+  // was met, or an item was replaced (its content may bring pictures).
+  bool PicturesPossible = false;
+
+  void PassSeparator(const QString& aTopicId) {
+    bool found = false;
+    QString caption = XqvTopics->FindTopicCaption(aTopicId, found);
+    if (!found) return;
+    Topic = aTopicId;
+    TopicCaption = std::move(caption);
+    CaptionKnown = true;
+    PendingTopic = aTopicId;
+  }
+  // Moves the cursor where the separators passed put it.
+  void SettleTopic() {
+    if (PendingTopic.isEmpty()) return;
+    const QString id = std::exchange(PendingTopic, QString());
+    if (XqvTopics) XqvTopics->SetCurrentTopic(id);
+  }
+  // After a replacement, which may have moved the cursor or renamed topics.
+  void ReadTopicAgain() {
+    Topic = XqvTopics ? XqvTopics->GetCurrentTopic() : QString();
+    CaptionKnown = false;
+  }
 };
 
 // ---------------------------------------------------------- data-level steps
@@ -141,6 +220,7 @@ bool TXqvEditor::ReplaceLibraryItems(QObject* anEditor) {
     run.Control = anEditor;
     run.Edit = e;
     try {
+      run.ReadTopicAgain();
       bool result = DoReplaceLibraryItems(run, e->RVData());
       if (run.Edited) {
         TRVEditor& ed = e->Editor();
@@ -148,9 +228,16 @@ bool TXqvEditor::ReplaceLibraryItems(QObject* anEditor) {
         ed.ClearUndo();
         ed.SetCaretIn(e->RVData(), 0, e->RVData().GetOffsBeforeItem(0));
       }
-      XqvImportImagesToLibrary(anEditor);
+      // A document without pictures, of which nothing was replaced, holds
+      // none to import: the import's own walk would find nothing.
+      if (run.PicturesPossible) XqvImportImagesToLibrary(anEditor);
       return result;
     } catch (...) {
+      // The cursor is where the separators passed put it, however the walk ended.
+      try {
+        run.SettleTopic();
+      } catch (...) {
+      }
       return false;
     }
   });
@@ -170,26 +257,32 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
   // items (most of them) log nothing and change no topic, so the current
   // topic is looked at before the other items and at the end only.
   auto announce = [&] {
-    if (!CurrentGenerator || !XqvTopics) return;
-    const QString topic = XqvTopics->GetCurrentTopic();
-    if (topic != aRun.LastAnnouncedTopic) {
-      aRun.LastAnnouncedTopic = topic;
-      CurrentGenerator->Log(QStringLiteral("Updating topic \"%1\"").arg(XqvTopics->GetTopicCaption(topic)),
-                            TXqvGeneratorLogType::ltVolatile);
-    }
+    if (!CurrentGenerator || !XqvTopics || aRun.Topic == aRun.LastAnnouncedTopic) return;
+    aRun.LastAnnouncedTopic = aRun.Topic;
+    const QString caption = aRun.CaptionKnown ? aRun.TopicCaption : XqvTopics->GetTopicCaption(aRun.Topic);
+    CurrentGenerator->Log(QStringLiteral("Updating topic \"") + caption + QLatin1Char('"'),
+                          TXqvGeneratorLogType::ltVolatile);
   };
   bool announced = false;
-  constexpr int kAhead = 8;  // items asked for early, as in the other walks
+  constexpr int kAhead = 32;  // items asked for early, as in the other walks
   for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
     if (i >= kAhead) __builtin_prefetch(aData.GetItem(i - kAhead));
     TCustomRVItemInfo* item = aData.GetItem(i);
     if (item && item->IsText()) continue;  // most items; a type test costs more
+    TReplaceKind kind = item ? ReplaceKindOf(*item) : TReplaceKind::None;
     // Items of a class that no test below takes (list markers, breaks, ...)
     // log nothing and change no topic either.
-    if (item && ReplaceKindOf(*item) == TReplaceKind::None) continue;
+    if (item && kind == TReplaceKind::None) continue;
+    if (kind == TReplaceKind::Picture) {
+      aRun.PicturesPossible = true;
+      continue;
+    }
+    bool readsTopic = MayReadTopic(kind);
+    if (readsTopic) aRun.SettleTopic();
     announce();
     announced = true;
+    TCustomRVItemInfo* const seen = item;
     item = aData.GetItem(i);
     if (!item) {
       if (FSvcDebugLogging)
@@ -198,57 +291,87 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
             QStringLiteral("TXqvEditor.ReplaceLibraryItems._DoReplaceLibraryItems.Table"));
       continue;
     }
-    if (ReplaceKindOf(*item) == TReplaceKind::None) continue;
-    if (auto* sep = dynamic_cast<TXqvRVItemInvisibleTopicSeparator*>(item)) {
-      if (!sep->Text.isEmpty() && XqvTopics) XqvTopics->SetCurrentTopic(sep->Text);
-    } else if (auto* var = dynamic_cast<TXqvRVItemLibVariable*>(item)) {
-      const QString id = var->LibItemId();
-      const bool page = id == QLatin1String(kXqvSysVarCurrentPageNumber);
-      if (page || id == QLatin1String(kXqvSysVarTotalNumberOfPages)) {
-        const int style = qMax(0, var->GetAssociatedTextStyleNo());
-        std::unique_ptr<TCustomRVItemInfo> number;
-        if (page)
-          number = std::make_unique<TXqvRVPageNumberItem>(style, QString());
-        else
-          number = std::make_unique<TXqvRVTotalPagesNumberItem>(style, QString());
-        ReplaceItemInPlace(aData, i, std::move(number));
-      } else {
-        ReplaceItemWithText(aData, i, var->GetVariableValue());
+    if (item != seen) {  // (what took the log line changed the document)
+      kind = ReplaceKindOf(*item);
+      if (kind == TReplaceKind::Picture) aRun.PicturesPossible = true;
+      if (!readsTopic && MayReadTopic(kind)) aRun.SettleTopic();
+      readsTopic = readsTopic || MayReadTopic(kind);
+    }
+    switch (kind) {
+      case TReplaceKind::Separator: {
+        const auto* sep = static_cast<TXqvRVItemInvisibleTopicSeparator*>(item);
+        if (!sep->Text.isEmpty() && XqvTopics) aRun.PassSeparator(sep->Text);
+        break;
       }
-      aRun.Edited = true;
-    } else if (dynamic_cast<TXqvRVItemLibDocument*>(item) || dynamic_cast<TXqvRVItemLibSnippet*>(item)) {
-      const QString id = static_cast<TXqvRVItemFromLib*>(item)->LibItemId();
-      deletePlaceholder(i);
-      if (!InsertFileFromLibraryItem(aRun.Control, id, false)) result = false;
-    } else if (auto* dyn = dynamic_cast<TXqvRVItemLibDynamicContent*>(item)) {
-      if (!DoReplaceDynamicContent(aRun, aData, i, dyn->LibItemId())) result = false;
-    } else if (auto* raw = dynamic_cast<TXqvRVItemLibRawCode*>(item)) {
-      if (XqvGeneratorAs<IXqvGenerator_Report>()) {
-        QString text;
-        if (!raw->GetTextContent(text)) text.clear();
-        ReplaceItemWithText(aData, i, text);
+      case TReplaceKind::Variable: {
+        auto* var = static_cast<TXqvRVItemLibVariable*>(item);
+        const QString id = var->LibItemId();
+        const bool page = id == QLatin1String(kXqvSysVarCurrentPageNumber);
+        if (page || id == QLatin1String(kXqvSysVarTotalNumberOfPages)) {
+          const int style = qMax(0, var->GetAssociatedTextStyleNo());
+          std::unique_ptr<TCustomRVItemInfo> number;
+          if (page)
+            number = std::make_unique<TXqvRVPageNumberItem>(style, QString());
+          else
+            number = std::make_unique<TXqvRVTotalPagesNumberItem>(style, QString());
+          ReplaceItemInPlace(aData, i, std::move(number));
+        } else {
+          ReplaceItemWithText(aData, i, var->GetVariableValue());
+        }
         aRun.Edited = true;
+        break;
       }
-    } else if (auto* counter = dynamic_cast<TXqvRVItemLibCounter*>(item)) {
-      aData.SetCheckpointInfo(i, QString(), counter->BookmarkName(), false);
-      if (FSvcStrings)
-        counter->Text = FSvcStrings->FormatCounterCaption(
-            counter->LibItemCaptionFormatWithCaption(), counter->LibItemCaptionFormatWithoutCaption(),
-            counter->GeneratedCountValue, counter->Caption(), counter->LibItemName(), false);
-      aRun.Edited = true;
-    } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item); table && item->StyleNo == rvsTable) {
-      ++aRun.Depth;
-      for (int r = table->RowCount() - 1; r >= 0; --r)
-        for (int c = table->ColCount() - 1; c >= 0; --c)
-          if (TRVTableCellData* cell = table->Cell(r, c))
-            if (!DoReplaceLibraryItems(aRun, *cell)) result = false;
-      --aRun.Depth;
+      case TReplaceKind::DocumentOrSnippet: {
+        const QString id = static_cast<TXqvRVItemFromLib*>(item)->LibItemId();
+        deletePlaceholder(i);
+        if (!InsertFileFromLibraryItem(aRun.Control, id, false)) result = false;
+        break;
+      }
+      case TReplaceKind::DynamicContent:
+        if (!DoReplaceDynamicContent(aRun, aData, i, static_cast<TXqvRVItemLibDynamicContent*>(item)->LibItemId()))
+          result = false;
+        break;
+      case TReplaceKind::RawCode:
+        if (XqvGeneratorAs<IXqvGenerator_Report>()) {
+          QString text;
+          if (!static_cast<TXqvRVItemLibRawCode*>(item)->GetTextContent(text)) text.clear();
+          ReplaceItemWithText(aData, i, text);
+          aRun.Edited = true;
+        }
+        break;
+      case TReplaceKind::Counter: {
+        auto* counter = static_cast<TXqvRVItemLibCounter*>(item);
+        aData.SetCheckpointInfo(i, QString(), counter->BookmarkName(), false);
+        if (FSvcStrings)
+          counter->Text = FSvcStrings->FormatCounterCaption(
+              counter->LibItemCaptionFormatWithCaption(), counter->LibItemCaptionFormatWithoutCaption(),
+              counter->GeneratedCountValue, counter->Caption(), counter->LibItemName(), false);
+        aRun.Edited = true;
+        break;
+      }
+      case TReplaceKind::Table:
+        if (item->StyleNo == rvsTable) {
+          auto* table = static_cast<TRVTableItemInfo*>(item);
+          ++aRun.Depth;
+          for (int r = table->RowCount() - 1; r >= 0; --r)
+            for (int c = table->ColCount() - 1; c >= 0; --c)
+              if (TRVTableCellData* cell = table->Cell(r, c); cell && CellNeedsWalk(*cell, aRun.PicturesPossible))
+                if (!DoReplaceLibraryItems(aRun, *cell)) result = false;
+          --aRun.Depth;
+        }
+        break;
+      case TReplaceKind::None:
+      case TReplaceKind::Picture: break;
+    }
+    if (readsTopic) {
+      aRun.PicturesPossible = true;
+      aRun.ReadTopicAgain();
     }
   }
   // A cell whose items all were skipped changed no topic: the table holding
   // it was announced before its cells, and every walk that handled an item
-  // announces at its end, so nothing new can be said here (a cell is walked
-  // for each of the many tables of a build).
+  // announces at its end, so nothing new can be said here.
+  if (aRun.Depth == 0) aRun.SettleTopic();
   if (aRun.Depth == 0 || announced) announce();
   return result;
 }

@@ -239,8 +239,9 @@ class TXqvEditor {
   // variables become their text (the two page variables page-number
   // items), documents and snippets their content, dynamic content the HTML
   // its script prints, raw code its text in Word and PDF output; counters
-  // get their numbered caption and an anchor. Topic separators move the
-  // content API's current topic as the walk passes them. False when an
+  // get their numbered caption and an anchor. Topic separators set the
+  // content API's current topic: it is on the topic of the last separator
+  // passed whenever an item is replaced, and at the end. False when an
   // insertion, a dynamic content item or a cell failed; true for anything
   // that is no edit control, and for a read-only one (left unchanged).
   bool ReplaceLibraryItems(QObject* anEditor);

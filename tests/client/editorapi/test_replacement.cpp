@@ -269,6 +269,93 @@ TEST_F(Replacement, AssembledDocumentUnderReportAndHtmlGenerators) {
   EXPECT_TRUE(editor->ReplaceLibraryItems(nullptr));
 }
 
+// The walk follows the separators without moving the topics' cursor at each
+// one: the progress lines still name every topic in the walk's order, a
+// separator naming no topic changes nothing, an item in a table cell and
+// one between separators read the topic their separator set, the cursor
+// ends on the first topic, and a picture in a cell of a document without
+// library items is still imported.
+TEST_F(Replacement, SeparatorsSetTheTopicForTheItemsThatReadItAndTheLog) {
+  const bool titles = XqvLibraryItems->GetItemKind(QString::fromLatin1(kXqvSysVarTopicTitle)) == xlkSystemVariable;
+  ASSERT_TRUE(titles);
+  auto topic = [](const char* aCaption) {
+    const QString id = XqvTopics->CreateTopic();
+    XqvTopics->SetTopicCaption(id, QString::fromLatin1(aCaption));
+    return id;
+  };
+  const QString start = topic("Start"), a = topic("A"), b = topic("B"), c = topic("C"), d = topic("D");
+  XqvTopics->SetCurrentTopic(start);
+  auto table = [&](int aRows, int aCols, bool aTitleInLastCell) {
+    auto t = std::make_unique<TRVTableItemInfo>(aRows, aCols);
+    for (int r = 0; r < aRows; ++r)
+      for (int k = 0; k < aCols; ++k) {
+        TRVTableCellData* cell = t->Cell(r, k);
+        cell->Clear();
+        Text(*cell, QStringLiteral("cell"), true);
+      }
+    if (aTitleInLastCell) {
+      TRVTableCellData* cell = t->Cell(aRows - 1, aCols - 1);
+      Text(*cell, QStringLiteral(" d="));
+      Add(*cell, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(kXqvSysVarTopicTitle)));
+    }
+    t->ParaNo = 0;
+    return t;
+  };
+  const QByteArray bitmap = libtest::Picture({16, 8}, "bmp", QColor(0, 0, 200));
+  THtml g;
+  TXqvCurrentGeneratorScope scope(&g);
+  editor->Clear(control);
+  TRVDocumentData& doc = edit->RVData();
+  doc.Clear();
+  Text(doc, QStringLiteral("a"), true);
+  {
+    auto plain = table(1, 2, false);
+    TRVGraphicItemInfo* picture = plain->Cell(0, 1)->AddPicture(QString(), -1);
+    picture->GraphicData = bitmap;
+    picture->GraphicFormat = QStringLiteral("bmp");
+    doc.AddItem(QString(), std::move(plain));
+  }
+  Separator(doc, a);
+  Text(doc, QStringLiteral("b="), true);
+  Add(doc, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(kXqvSysVarTopicTitle)));
+  Separator(doc, b);
+  Separator(doc, QStringLiteral("no-such-topic"));
+  Separator(doc, c);
+  doc.AddItem(QString(), table(2, 2, true));
+  Separator(doc, d);
+
+  EXPECT_TRUE(editor->ReplaceLibraryItems(control));
+  QStringList progress;
+  for (const QString& line : g.Lines)
+    if (line.startsWith(QLatin1String("Updating topic"))) progress << line;
+  EXPECT_EQ(progress, (QStringList{QStringLiteral("Updating topic \"Start\""), QStringLiteral("Updating topic \"D\""),
+                                   QStringLiteral("Updating topic \"C\""), QStringLiteral("Updating topic \"B\""),
+                                   QStringLiteral("Updating topic \"A\"")}))
+      << progress.join(QLatin1Char('|')).toStdString();
+  const QString text = Plain();
+  EXPECT_TRUE(text.contains(QStringLiteral("b=B"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("cell d=D"))) << text.toStdString();
+  EXPECT_EQ(XqvTopics->GetCurrentTopic(), a);
+  auto* cells = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(1));
+  ASSERT_NE(cells, nullptr) << apitest::Dump(doc).toStdString();
+  auto* picture = dynamic_cast<TRVGraphicItemInfo*>(cells->Cell(0, 1)->GetItem(1));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_FALSE(XqvLibraryItems->GetItemCaption(picture->ItemText).isEmpty());
+
+  // A separator naming no topic, last in the walk: the cursor stays where
+  // the others put it, and the walk ends without a line for it.
+  g.Lines.clear();
+  editor->Clear(control);
+  doc.Clear();
+  Separator(doc, QStringLiteral("no-such-topic"));
+  Text(doc, QStringLiteral("x"), true);
+  Separator(doc, b);
+  EXPECT_TRUE(editor->ReplaceLibraryItems(control));
+  EXPECT_EQ(XqvTopics->GetCurrentTopic(), b);
+  EXPECT_EQ(g.Lines.filter(QStringLiteral("Updating topic")),
+            (QStringList{QStringLiteral("Updating topic \"A\""), QStringLiteral("Updating topic \"B\"")}));
+}
+
 TEST_F(Replacement, ItemInPlaceKeepsParagraphStateAndUpdateRefreshesCaptions) {
   TRVDocumentData& d = edit->RVData();
   d.Clear();
