@@ -742,23 +742,40 @@ class THtmlTextAhead {
           const qsizetype end = std::min(FHtmls.size(), qsizetype(aPart + 1) * kPerPart);
           for (qsizetype k = qsizetype(aPart) * kPerPart; k < end; ++k) FTexts[size_t(k)] = HtmlToText(FHtmls[k]);
         }, Workers()) {
-    FPlaces.reserve(aHtmls.size());
-    for (qsizetype k = 0; k < aHtmls.size(); ++k) FPlaces.insert(aHtmls[k], k);  // the first of equal texts
+    FByData.reserve(aHtmls.size());
+    for (qsizetype k = 0; k < aHtmls.size(); ++k)
+      if (!FByData.contains(aHtmls[k].constData())) FByData.insert(aHtmls[k].constData(), k);
   }
 
   std::optional<QString> Find(const QString& aHtml) {
-    const auto at = FPlaces.constFind(aHtml);
-    if (at == FPlaces.constEnd()) return std::nullopt;
+    // A template hands over the very text it was given (shared, not
+    // copied): known by where its characters lie, it needs no hashing of
+    // every page's HTML. Any other text is looked up by what it holds.
+    qsizetype k = -1;
+    if (const auto at = FByData.constFind(aHtml.constData());
+        at != FByData.constEnd() && FHtmls[*at].size() == aHtml.size()) {
+      k = *at;
+    } else {
+      std::call_once(FPlacesMade, [this] {
+        FPlaces.reserve(FHtmls.size());
+        for (qsizetype i = 0; i < FHtmls.size(); ++i) FPlaces.insert(FHtmls[i], i);  // the first of equal texts
+      });
+      const auto place = FPlaces.constFind(aHtml);
+      if (place == FPlaces.constEnd()) return std::nullopt;
+      k = *place;
+    }
     // A part that a worker is still running is not waited for: the asking
     // thread works its text out itself.
-    if (!FJob.RunHereUnlessBegun(int(*at / kPerPart))) return std::nullopt;
-    return FTexts[size_t(*at)];
+    if (!FJob.RunHereUnlessBegun(int(k / kPerPart))) return std::nullopt;
+    return FTexts[size_t(k)];
   }
 
  private:
   const QStringList FHtmls;
   std::vector<QString> FTexts;  // each written by the thread that ran its part
-  QHash<QString, qsizetype> FPlaces;
+  QHash<const QChar*, qsizetype> FByData;  // the first text whose characters lie there
+  std::once_flag FPlacesMade;
+  QHash<QString, qsizetype> FPlaces;       // made when a text is not found by FByData
   TXqvParallelJob FJob;  // last: its parts use the members above
 };
 
