@@ -264,7 +264,9 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
                           TXqvGeneratorLogType::ltVolatile);
   };
   bool announced = false;
-  constexpr int kAhead = 32;  // items asked for early, as in the other walks
+  // Items asked for early: the walk does next to nothing per item, so the
+  // item asked for must lie further on than in the other walks.
+  constexpr int kAhead = 32;
   for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
     if (i >= kAhead) __builtin_prefetch(aData.GetItem(i - kAhead));

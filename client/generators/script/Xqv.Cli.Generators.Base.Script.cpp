@@ -46,11 +46,6 @@ QString ResolvedExisting(const QString& aPath) {
   }
 }
 
-// Whether the part of aTarget below aRoot (aTarget lies lexically inside it,
-// clean) is free of links: every part that exists is a real folder or file,
-// and what does not exist yet ends the walk. Then aTarget resolves inside
-// aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
-// also when a part cannot be looked at (the full resolution then judges).
 // The names a folder holds, each with the kind its listing gives (DT_REG,
 // DT_LNK, ..., DT_UNKNOWN where the file system does not tell); none when
 // it cannot be read or does not exist.
@@ -65,6 +60,11 @@ QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
   return names;
 }
 
+// Whether the part of aTarget below aRoot (aTarget lies lexically inside it,
+// clean) is free of links: every part that exists is a real folder or file,
+// and what does not exist yet ends the walk. Then aTarget resolves inside
+// aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
+// also when a part cannot be looked at (the full resolution then judges).
 // aNames: the names each folder held when a page was first printed into it;
 // a page whose name was not there then is no link (nothing but the build's
 // own real files is made there since), and is not looked up: a look-up of a

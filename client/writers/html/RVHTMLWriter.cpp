@@ -1234,9 +1234,7 @@ bool EndsWithWholeCharacter(const QByteArray& aBytes) {
   return !last.isEmpty() && last.size() <= 2 && !last.contains(QChar::ReplacementCharacter) &&
          (last.size() == 1 || last.front().isHighSurrogate());
 }
-}  // namespace
 
-namespace {
 // The UTF-16 units that valid UTF-8 decodes to: one per character, two for
 // one beyond the basic plane (a 4-byte sequence).
 qsizetype Utf16UnitsOfValidUtf8(const QByteArray& aBytes) {
