@@ -1213,7 +1213,8 @@ TCounterWalkKind CounterWalkKindOf(const TCustomRVItemInfo& anItem) {
 }
 }  // namespace
 
-void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContinue) {
+void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContinue,
+                                         const std::vector<std::pair<int, int>>* aBuiltInOnly) {
   try {
     if (!anEditor) throw EArgumentException(QStringLiteral("Internal Error: no document to number"));
     if (!FSvcRichView) throw Exception(QStringLiteral("Internal Error: no rich-text service"));
@@ -1238,52 +1239,71 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
     // Topic captions by id, made at the first counter (a counter in every
     // topic would otherwise look through every topic each time).
     QHash<QString, QString> captions;
-    FSvcRichView->IterateRVItems_Forward(
-        &anEditor->RVData(),
-        [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
-          CheckCancellation();
-          if (anItem->IsText()) return true;  // most items; a type test costs more
-          const TCounterWalkKind kind = CounterWalkKindOf(*anItem);
-          if (kind == TCounterWalkKind::Other) return true;
-          if (kind == TCounterWalkKind::Beginner) {
-            lastSepar = nullptr;
-            currentTopic = static_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)->Text;
-          } else if (kind == TCounterWalkKind::Separator) {
-            lastSepar = static_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem);
-          } else {  // a counter
-            auto* counter = static_cast<TXqvRVItemLibCounter*>(anItem);
-            if (!listed) {
-              if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});
-              if (XqvTopics) topics = XqvTopics->GetTopicList(false);
-              captions.reserve(qsizetype(topics.size()));
-              // The first topic of an id is the one named, as before.
-              for (const TXqvTopicsInfo& t : topics)
-                if (!captions.contains(t.Id)) captions.insert(t.Id, t.Caption);
-              listed = true;
-            }
-            int& number = lastNumber[counter->LibItemId()];
-            ++number;
-            counter->GeneratedCountValue = number;
-            TXqvGenerationCounterInfo c;
-            c.Caption = counter->Caption();
-            c.Count = number;
-            c.Id = counter->GetId();
-            c.BookmarkName = counter->BookmarkName();
-            c.LibItemId = counter->LibItemId();
-            for (const TXqvLibraryItemsInfo& item : counters)
-              if (item.Id.compare(c.LibItemId, Qt::CaseInsensitive) == 0) {
-                c.LibItemName = item.Caption;
-                break;
-              }
-            c.TopicId = topicNow();
-            if (const auto at = captions.constFind(c.TopicId); at != captions.constEnd()) c.TopicCaption = *at;
-            FGeneratedCounterList.insert(c.Id, c);
-            // A report shows the number the counter got.
-            counter->UpdateCounterText();
+    const TXqvRVItemIterateFunc step = [&](TCustomRVData&, TCustomRVItemInfo* anItem, int, int) {
+      CheckCancellation();
+      if (anItem->IsText()) return true;  // most items; a type test costs more
+      const TCounterWalkKind kind = CounterWalkKindOf(*anItem);
+      if (kind == TCounterWalkKind::Other) return true;
+      if (kind == TCounterWalkKind::Beginner) {
+        lastSepar = nullptr;
+        currentTopic = static_cast<const TXqvRVItemInvisibleTopicBeginner*>(anItem)->Text;
+      } else if (kind == TCounterWalkKind::Separator) {
+        lastSepar = static_cast<const TXqvRVItemInvisibleHtmlSepar*>(anItem);
+      } else {  // a counter
+        auto* counter = static_cast<TXqvRVItemLibCounter*>(anItem);
+        if (!listed) {
+          if (XqvLibraryItems) counters = XqvLibraryItems->GetItemList({kCounterItemKind});
+          if (XqvTopics) topics = XqvTopics->GetTopicList(false);
+          captions.reserve(qsizetype(topics.size()));
+          // The first topic of an id is the one named, as before.
+          for (const TXqvTopicsInfo& t : topics)
+            if (!captions.contains(t.Id)) captions.insert(t.Id, t.Caption);
+          listed = true;
+        }
+        int& number = lastNumber[counter->LibItemId()];
+        ++number;
+        counter->GeneratedCountValue = number;
+        TXqvGenerationCounterInfo c;
+        c.Caption = counter->Caption();
+        c.Count = number;
+        c.Id = counter->GetId();
+        c.BookmarkName = counter->BookmarkName();
+        c.LibItemId = counter->LibItemId();
+        for (const TXqvLibraryItemsInfo& item : counters)
+          if (item.Id.compare(c.LibItemId, Qt::CaseInsensitive) == 0) {
+            c.LibItemName = item.Caption;
+            break;
           }
-          return true;
-        },
-        0);
+        c.TopicId = topicNow();
+        if (const auto at = captions.constFind(c.TopicId); at != captions.constEnd()) c.TopicCaption = *at;
+        FGeneratedCounterList.insert(c.Id, c);
+        // A report shows the number the counter got.
+        counter->UpdateCounterText();
+      }
+      return true;
+    };
+    TCustomRVData& root = anEditor->RVData();
+    if (!aBuiltInOnly || aBuiltInOnly->empty()) {
+      FSvcRichView->IterateRVItems_Forward(&root, step, 0);
+    } else {
+      // The items outside the ranges, and the cells of their tables, in the
+      // order of the whole walk.
+      auto skip = aBuiltInOnly->begin();
+      for (int i = 0; i < root.ItemCount(); ++i) {
+        while (skip != aBuiltInOnly->end() && skip->second <= i) ++skip;
+        if (skip != aBuiltInOnly->end() && skip->first <= i) {
+          i = skip->second - 1;
+          continue;
+        }
+        TCustomRVItemInfo* item = root.GetItem(i);
+        step(root, item, i, 0);
+        if (item->StyleNo != rvsTable) continue;
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
+          for (int r = 0; r < table->RowCount(); ++r)
+            for (int c = 0; c < table->ColCount(); ++c)
+              if (TRVTableCellData* cell = table->Cell(r, c)) FSvcRichView->IterateRVItems_Forward(cell, step, 0);
+      }
+    }
     topicNow();  // a later part goes on from the topic this one ended in
   } catch (...) {
     DebugLogException(QStringLiteral("TXqvGeneratorBase.DoUpdateCounters(EDITOR)"));

@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Xqv.Cli.Generators.Running.h"
@@ -130,8 +131,11 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // Numbers the counter items of an assembled document per counter library
   // item, in document order across the topics. With aContinue the document
   // is the next part of one assembled in parts: its numbers follow those of
-  // the parts before.
-  void DoUpdateCounters(TCustomRichView* anEditor, bool aContinue = false);
+  // the parts before. aBuiltInOnly: ranges [first, end) of the document's
+  // own items, in rising order, that hold built-in items only (and so no
+  // counter, topic beginner or separator): the walk passes over them.
+  void DoUpdateCounters(TCustomRichView* anEditor, bool aContinue = false,
+                        const std::vector<std::pair<int, int>>* aBuiltInOnly = nullptr);
 
   // The running generator's output encoding, or nothing when no generator
   // of this family runs (the utility service's probe asks it).

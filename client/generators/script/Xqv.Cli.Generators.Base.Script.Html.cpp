@@ -434,6 +434,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   const size_t batchesAhead = serverReads ? 2 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
+  // The items of the documents put in from their detached decoding: built-in
+  // items only, which the numbering of counters has no need to walk.
+  std::vector<std::pair<int, int>> builtInOnly;
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
     TRead* ahead = nullptr;
@@ -480,7 +483,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     if (ahead && ahead->Failure) std::rethrow_exception(ahead->Failure);
     if (ahead && ahead->Normal) {
       // Not decoded yet: its part may be running, so its slot stays the part's.
-      XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, decoded ? ahead->Decoded.get() : nullptr);
+      TRVDetachedStream* detached = decoded ? ahead->Decoded.get() : nullptr;
+      XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, detached);
+      if (detached) builtInOnly.emplace_back(first, doc.ItemCount());
       if (decoded) ahead->Decoded.reset();
     } else {
       // A file topic is inserted at the caret, into the caret's paragraph:
@@ -500,8 +505,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);
     add(std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, t.Id), false);
   }
+  // Resolving the conditions removes items: the ranges no longer hold.
   if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
-  DoUpdateCounters(view);
+  DoUpdateCounters(view, false, anyMarkers ? nullptr : &builtInOnly);
   Log(XqvTr("Replacing library items"), LT::ltInfo);
   if (!XqvEditor->ReplaceLibraryItems(editor))
     Log(XqvTr("Some library items couldn't be replaced. Make sure associated files are available and handled by "

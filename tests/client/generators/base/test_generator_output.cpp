@@ -420,6 +420,81 @@ TEST_F(GeneratorFixture, CountersAcrossTopics) {
   EXPECT_EQ(list.value(f3->GetId()).BookmarkName, QStringLiteral("Fig3e"));
 }
 
+// An assembled document tells the numbering which stretches hold built-in
+// items only: passing over them gives what the whole walk gives, whatever
+// stretches are named, up to the counter right after one and the separator
+// right before one.
+TEST_F(GeneratorFixture, CountersPassOverStretchesOfBuiltInItems) {
+  const QString figures = XqvLibraryItems->CreateItem();
+  XqvLibraryItems->SetItemKind(figures, 11);
+  TCustomRichView view;
+  TCustomRVData& d = view.RVData();
+  const auto add = [&](std::unique_ptr<TCustomRVItemInfo> anItem, TCustomRVData& aData) {
+    anItem->ParaNo = -1;
+    TCustomRVItemInfo* raw = anItem.get();
+    aData.AddItem(QString(), std::move(anItem));
+    return raw;
+  };
+  const auto text = [&](TCustomRVData& aData) {
+    auto t = std::make_unique<TRVTextItemInfo>(0);
+    t->ItemText = QStringLiteral("text");
+    add(std::move(t), aData);
+  };
+  const auto counter = [&](TCustomRVData& aData) {
+    auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+    c->SetLibItemId(figures);
+    return static_cast<TXqvRVItemLibCounter*>(add(std::move(c), aData));
+  };
+  const auto table = [&] {
+    auto t = std::make_unique<TRVTableItemInfo>(1, 2);
+    TRVTableItemInfo* raw = t.get();
+    add(std::move(t), d);
+    return raw;
+  };
+  add(std::make_unique<TXqvRVItemInvisibleTopicBeginner>(0, T1), d);  // 0
+  text(d);                                                             // 1
+  text(*table()->Cell(0, 1));                                          // 2
+  TXqvRVItemLibCounter* f1 = counter(d);                               // 3
+  add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, T2 + QStringLiteral("-CS")), d);  // 4
+  text(d);                                                                              // 5
+  text(d);                                                                              // 6
+  TXqvRVItemLibCounter* f2 = counter(*table()->Cell(0, 1));                             // 7
+  text(d);                                                                              // 8
+  TXqvRVItemLibCounter* f3 = counter(d);                                                // 9
+
+  using TRanges = std::vector<std::pair<int, int>>;
+  const std::vector<TRanges> cases{
+      {}, {{1, 3}}, {{1, 3}, {5, 7}, {8, 9}}, {{0, 0}, {4, 4}, {5, 7}}, {{2, 3}, {8, 9}}};
+  struct TSeen {
+    int F1, F2, F3;
+    QString T1, T2, T3;
+    qsizetype Listed;
+  };
+  std::vector<TSeen> seen;
+  auto g = Generator();
+  g->Body = [&](TTestGenerator& s) {
+    for (const TRanges& r : cases) {
+      s.DoUpdateCounters(&view, false, &r);
+      const TXqvGeneratedCounterList& list = s.GeneratedCounterList();
+      seen.push_back({f1->GeneratedCountValue, f2->GeneratedCountValue, f3->GeneratedCountValue,
+                      list.value(f1->GetId()).TopicId, list.value(f2->GetId()).TopicId,
+                      list.value(f3->GetId()).TopicId, list.size()});
+    }
+  };
+  ASSERT_TRUE(g->Compile(OutFile(), Template("default")));
+  ASSERT_EQ(seen.size(), cases.size());
+  for (size_t k = 0; k < seen.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(seen[k].F1, 1);
+    EXPECT_EQ(seen[k].F2, 2);
+    EXPECT_EQ(seen[k].F3, 3);
+    EXPECT_EQ(seen[k].T1, T1);
+    EXPECT_EQ(seen[k].T2, T2);
+    EXPECT_EQ(seen[k].T3, T2);
+    EXPECT_EQ(seen[k].Listed, 3);
+  }
+}
+
 TEST_F(GeneratorFixture, LogIndentCountersAndScriptMessages) {
   auto g = Generator();
   g->LogIndent(false);

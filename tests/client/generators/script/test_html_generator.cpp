@@ -7,10 +7,14 @@
 #include "ScriptFixture.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Parallel.h"
+#include "Xqv.RichText.Control.h"
+#include "Xqv.RichText.Items.h"
 #include "u_Cli_Func_Editor.h"
 #include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Keywords.h"
+#include "u_Cli_Func_LibraryItems.h"
 #include "u_Cli_Func_TopicsKeywords.h"
 
 namespace {
@@ -272,6 +276,66 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
     EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
   EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t98.html")).contains("Changed 98, not sent."));
   EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t99.html")).contains("Part 99"));
+}
+
+// Counters in some topics of a build of many topics, the others read ahead
+// on worker threads: the counters are numbered in topic order across the
+// site, each page showing its numbers, as the single-threaded build does.
+TEST_F(HtmlGeneratorTest, CountersAmongManyTopicsOnThreads) {
+  const QString figure = XqvLibraryItems->CreateItem();
+  XqvLibraryItems->SetItemKind(figure, xlkCounter);
+  XqvLibraryItems->SetItemCaption(figure, QStringLiteral("Figure"));
+  XqvLibraryItems->SetItemSource(figure, xlsStored);
+  XqvLibraryItems->SetItemContentFromText(figure, QStringLiteral("Fig. {n}: {caption}"));
+  QString previous = T2;
+  for (int k = 0; k < 200; ++k) {
+    const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 0);
+    if (k % 37 != 5) {
+      Content(id, QStringLiteral("<p>Text %1</p><table border=\"1\"><tr><td>a%1</td></tr></table>").arg(k), previous);
+    } else {
+      // Two counters, one of them in a table's cell.
+      QObject* e = XqvEditor->CreateTemporaryEditor();
+      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>Before %1</p><table><tr><td>cell</td></tr></table>").arg(k));
+      TCustomRVData& d = TXqvEditor::RichViewOf(e)->RVData();
+      TCustomRVData* cell = nullptr;
+      for (int i = 0; i < d.ItemCount() && !cell; ++i)
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) cell = table->Cell(0, 0);
+      ASSERT_NE(cell, nullptr);
+      for (TCustomRVData* in : {&d, cell}) {
+        auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+        c->SetLibItemId(figure);
+        c->SetCaption(QStringLiteral("%1 of %2").arg(in == cell ? "cell" : "body").arg(k));
+        c->ParaNo = 0;
+        in->AddItem(QString(), std::move(c));
+      }
+      XqvEditor->SetAsTopicContent(e, id);
+      XqvEditor->DestroyTemporaryEditor(e);
+    }
+    previous = id;
+  }
+  XqvProjects->SaveProject();
+  const auto site = [&](int aThreads, const QString& aFolder) -> QString {
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator<THtmlProbe>();
+    const bool ok = Run(*g, HtmlTemplate(), aFolder + QStringLiteral("/index.html"));
+    XqvSetParallelThreads(0);
+    EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
+    return out.path() + u'/' + aFolder;
+  };
+  const QString one = site(1, QStringLiteral("one"));
+  const QString many = site(4, QStringLiteral("many"));
+  int n = 0;
+  for (int k = 5; k < 200; k += 37) {
+    const QByteArray page = xqvtest::readFile(many + QStringLiteral("/t%1.html").arg(k));
+    // The cell's counter follows the body's table in the document.
+    EXPECT_TRUE(page.contains(QStringLiteral("Fig. %1: cell of %2").arg(++n).arg(k).toUtf8())) << k;
+    EXPECT_TRUE(page.contains(QStringLiteral("Fig. %1: body of %2").arg(++n).arg(k).toUtf8())) << k;
+  }
+  const QStringList files = Tree(one);
+  ASSERT_GT(files.size(), 200);
+  EXPECT_EQ(Tree(many), files);
+  for (const QString& f : files)
+    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
 }
 
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
