@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Parallel.h"
@@ -329,12 +332,19 @@ void TXqvJsSearchEngine::Merge(const TChunkText& aText) const {
 void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId,
                                        int nMinWordLength) {
   if (aSearchData.isEmpty() || aAssociatedTopicId.isEmpty()) return;
-  const QString folded = aAssociatedTopicId.toCaseFolded();
-  int t = FTopicIndexes.value(folded, -1);
-  if (t < 0) {
-    t = FTopicReferenceList.size();
-    FTopicReferenceList << aAssociatedTopicId;
-    FTopicIndexes.insert(folded, t);
+  // A topic's texts mostly come one after another (its caption, then its
+  // text): the topic of the last text is known without a look-up.
+  int t = FLastTopic;
+  if (t < 0 || FLastTopicId != aAssociatedTopicId) {
+    const QString folded = aAssociatedTopicId.toCaseFolded();
+    t = FTopicIndexes.value(folded, -1);
+    if (t < 0) {
+      t = FTopicReferenceList.size();
+      FTopicReferenceList << aAssociatedTopicId;
+      FTopicIndexes.insert(folded, t);
+    }
+    FLastTopic = t;
+    FLastTopicId = aAssociatedTopicId;
   }
   // Asked once per run of texts: the thread count is no cheap question.
   if (!FOnThreads && FAddedDirectly == kDirectTexts) FOnThreads = XqvParallelThreads() > 1;
@@ -356,6 +366,8 @@ void TXqvJsSearchEngine::ClearSearchData() {
   FOnThreads = false;
   FTopicReferenceList.clear();
   FTopicIndexes.clear();
+  FLastTopic = -1;
+  FLastTopicId.clear();
   FWords.clear();
   FWordSlots.clear();
 }
@@ -363,14 +375,9 @@ void TXqvJsSearchEngine::ClearSearchData() {
 QString TXqvJsSearchEngine::GetJsData() const {
   Drain();
   const QString suffix = TopicLinkSuffix();
-  std::string r;
-  // Room for the whole text at once (a site's index runs to megabytes):
-  // about a dozen characters a posting.
-  size_t postings = 0;
-  for (const TWord& w : FWords) postings += w.Postings.size();
-  r.reserve(size_t(64 + FTopicReferenceList.size() * 64 + static_cast<qsizetype>(FWords.size()) * 32) +
-            postings * 12);
-  r += "var aTl=[";
+  std::string head;
+  head.reserve(size_t(64 + FTopicReferenceList.size() * 64));
+  head += "var aTl=[";
   for (int i = 0; i < FTopicReferenceList.size(); ++i) {
     const QString& id = FTopicReferenceList[i];
     QString link, caption;
@@ -380,25 +387,62 @@ QString TXqvJsSearchEngine::GetJsData() const {
     } else {
       link = suffix;
     }
-    if (i > 0) r += ',';
-    r += '[';
-    AppendJsString(r, link);
-    r += ',';
-    AppendJsString(r, caption);
-    r += ']';
+    if (i > 0) head += ',';
+    head += '[';
+    AppendJsString(head, link);
+    head += ',';
+    AppendJsString(head, caption);
+    head += ']';
   }
-  r += "];var oWl=[";
+  head += "];var oWl=[";
+  // The words of a site's index run to megabytes of text: written in runs
+  // side by side (they only read the index), then joined in order. A run
+  // is cut by its size, which is mostly postings (a common word has one in
+  // nearly every topic).
+  constexpr size_t kRunRoom = 1024 * 1024;
+  std::vector<size_t> cuts{0};  // the first word of each run, then the end
+  std::vector<size_t> rooms;    // a run's size, about a dozen characters a posting
+  size_t room = 0;
   for (size_t i = 0; i < FWords.size(); ++i) {
-    const TWord& w = FWords[i];
-    if (i > 0) r += ',';
-    AppendJsString(r, w.Text);
-    r += ",[";
-    for (size_t k = 0; k < w.Postings.size(); ++k) {
-      if (k > 0) r += ',';
-      AppendPosting(r, w.Postings[k].first, w.Postings[k].second);
+    room += size_t(FWords[i].Text.size()) + 6 + FWords[i].Postings.size() * 12;
+    if (room >= kRunRoom || i + 1 == FWords.size()) {
+      cuts.push_back(i + 1);
+      rooms.push_back(std::exchange(room, 0));
     }
-    r += ']';
   }
-  r += "];window.bSearchDataLoaded=true;";
-  return QString::fromLatin1(r.data(), qsizetype(r.size()));
+  std::vector<std::string> runs(rooms.size());
+  XqvParallelFor(int(runs.size()), [&](int k) {
+    const size_t from = cuts[size_t(k)], to = cuts[size_t(k) + 1];
+    std::string& r = runs[size_t(k)];
+    r.reserve(rooms[size_t(k)]);
+    for (size_t i = from; i < to; ++i) {
+      const TWord& w = FWords[i];
+      if (i > 0) r += ',';
+      AppendJsString(r, w.Text);
+      r += ",[";
+      for (size_t p = 0; p < w.Postings.size(); ++p) {
+        if (p > 0) r += ',';
+        AppendPosting(r, w.Postings[p].first, w.Postings[p].second);
+      }
+      r += ']';
+    }
+  });
+  static constexpr std::string_view kTail = "];window.bSearchDataLoaded=true;";
+  // Every character is ASCII: each byte becomes one unit, each run into its
+  // own stretch of the text.
+  std::vector<std::string_view> pieces;
+  pieces.reserve(runs.size() + 2);
+  pieces.push_back(head);
+  for (const std::string& r : runs) pieces.emplace_back(r);
+  pieces.push_back(kTail);
+  std::vector<qsizetype> at(pieces.size() + 1, 0);
+  for (size_t k = 0; k < pieces.size(); ++k) at[k + 1] = at[k] + qsizetype(pieces[k].size());
+  QString result(at.back(), Qt::Uninitialized);
+  char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+  XqvParallelFor(int(pieces.size()), [&](int k) {
+    const std::string_view piece = pieces[size_t(k)];
+    char16_t* to = out + at[size_t(k)];
+    for (const char c : piece) *to++ = static_cast<unsigned char>(c);
+  });
+  return result;
 }

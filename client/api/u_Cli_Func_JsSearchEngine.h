@@ -70,6 +70,8 @@ class TXqvJsSearchEngine {
 
   QStringList FTopicReferenceList;    // topic ids; the position is the topic index
   QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index
+  QString FLastTopicId;               // as the last text gave it
+  int FLastTopic = -1;                // its topic index
   // The word index; the texts still being read count in it once merged,
   // which every reader of it waits for (Drain).
   mutable std::vector<TWord> FWords;  // in the order first met

@@ -371,7 +371,23 @@ class TXqvGeneratorBase::TOutputWriter {
     FEncoded.resize(0);
     bool ok = true;
     for (const QString& text : std::as_const(aJob.Texts)) {
-      FEncoded += text.toUtf8();
+      if (text.size() < kFlushAt) {
+        FEncoded += text.toUtf8();
+      } else {
+        // A long text (the search data of a large site runs to tens of
+        // megabytes) is encoded and written a stretch at a time, never a
+        // surrogate pair cut: no copy of it all is made.
+        ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
+        FEncoded.resize(0);
+        const QStringView view(text);
+        for (qsizetype from = 0; from < view.size();) {
+          qsizetype length = std::min(kFlushAt, view.size() - from);
+          if (from + length < view.size() && view[from + length - 1].isHighSurrogate()) ++length;
+          const QByteArray bytes = view.sliced(from, length).toUtf8();
+          ok = ok && WriteAll(o, bytes.constData(), bytes.size());
+          from += length;
+        }
+      }
       if (FEncoded.size() >= kFlushAt) {
         ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
         FEncoded.resize(0);

@@ -4,8 +4,11 @@ XqvGeneratorInfo.CurrentFile := 'search.js';
 XqvJsSearchEngine.ClearSearchData;
 var topics := XqvTopicsEx.GetTopicListGenerated(False, False);
 var i: Integer;
-for i := 0 to High(topics) do
-  XqvJsSearchEngine.AddSearchData(topics[i].Caption + ' ' +
-                                  HTMLToText(XqvTopics.GetTopicContentAsHtml(topics[i].Id)), topics[i].Id);
+// The caption and the text are added one after the other: the same words
+// as the two joined, without a copy of every topic's text.
+for i := 0 to High(topics) do begin
+  XqvJsSearchEngine.AddSearchData(topics[i].Caption + ' ', topics[i].Id);
+  XqvJsSearchEngine.AddSearchData(HTMLToText(XqvTopics.GetTopicContentAsHtml(topics[i].Id)), topics[i].Id);
+end;
 Print(XqvJsSearchEngine.GetJsData);
 %>

@@ -182,6 +182,47 @@ TEST(JsSearchWords, ATopicAddedAgainKeepsItsIndex) {
   EXPECT_TRUE(js.contains(QLatin1String("\"beta\",[[0,2],[1,1]]"))) << js.toStdString();
 }
 
+// A topic's texts one after another, its id spelt otherwise, and the same
+// id again after the data was cleared: each text joins the right topic.
+TEST(JsSearchWords, TextsOfOneTopicInARowAndAfterAClear) {
+  TXqvJsSearchEngine e;
+  e.AddSearchData(QStringLiteral("alpha"), QStringLiteral("A"), 1);
+  e.AddSearchData(QStringLiteral("beta "), QStringLiteral("B"), 1);
+  e.AddSearchData(QStringLiteral("beta"), QStringLiteral("B"), 1);
+  e.AddSearchData(QStringLiteral("alpha"), QStringLiteral("b"), 1);
+  EXPECT_EQ(e.TopicCount(), 2);
+  EXPECT_TRUE(e.GetJsData().contains(QLatin1String("\"alpha\",[[0,1],[1,1]],\"beta\",[[1,2]]")))
+      << e.GetJsData().toStdString();
+  e.ClearSearchData();
+  e.AddSearchData(QStringLiteral("gamma"), QStringLiteral("b"), 1);
+  EXPECT_EQ(e.TopicCount(), 1);
+  EXPECT_TRUE(e.GetJsData().endsWith(QLatin1String("]];var oWl=[\"gamma\",[[0,1]]];window.bSearchDataLoaded=true;")))
+      << e.GetJsData().toStdString();
+}
+
+// The word list of a large site is written in runs of about a megabyte (by
+// their size, mostly postings; here three) and joined in order: runs end
+// inside the common words, and the words of one topic each follow.
+TEST(JsSearchWords, TheWordListOfALargeSiteIsWhole) {
+  constexpr int kTopics = 3000, kCommon = 60;
+  TXqvJsSearchEngine e;
+  QString common;
+  for (int w = 0; w < kCommon; ++w) common += QStringLiteral("w%1 ").arg(w);
+  for (int t = 0; t < kTopics; ++t)
+    e.AddSearchData(common + QStringLiteral("u%1").arg(t), QStringLiteral("T%1").arg(t), 1);
+  QString expected = QStringLiteral("];var oWl=[");
+  for (int w = 0; w < kCommon; ++w) {
+    expected += QStringLiteral("%1\"w%2\",[").arg(w ? QStringLiteral(",") : QString()).arg(w);
+    for (int t = 0; t < kTopics; ++t) expected += QStringLiteral("%1[%2,1]").arg(t ? QStringLiteral(",") : QString()).arg(t);
+    expected += QLatin1Char(']');
+  }
+  for (int t = 0; t < kTopics; ++t) expected += QStringLiteral(",\"u%1\",[[%1,1]]").arg(t);
+  expected += QStringLiteral("];window.bSearchDataLoaded=true;");
+  const QString js = e.GetJsData();
+  EXPECT_TRUE(js.endsWith(expected));
+  EXPECT_EQ(js.indexOf(QLatin1String("];var oWl=[")), js.size() - expected.size());
+}
+
 // Many texts are read into words on worker threads and merged in the order
 // added: the index is the one that one thread makes, also when a topic comes
 // back after others, the minimum length changes from text to text and the
