@@ -238,7 +238,9 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
   hooks.AdjustImage = [&](const QString& aTag, const QString& aWidth, const QString& aHeight) {
     return XqvAdjustImageTagSizes(aTag, aWidth, aHeight, inches);
   };
-  for (auto& [key, text] : XqvSplitHtml(aHtml, aTopicKeys, hooks)) AppendHtmlPiece(key, text);
+  std::vector<std::pair<QString, QString>> pieces = XqvSplitHtml(aHtml, aTopicKeys, hooks);
+  FHtmlPieces.reserve(FHtmlPieces.size() + qsizetype(pieces.size()));
+  for (auto& [key, text] : pieces) AppendHtmlPiece(key, text);
 }
 
 bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
@@ -510,7 +512,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   DoOverrideStyles(view, false);
   Log(XqvTr("Extracting HTML content") + QStringLiteral("..."), LT::ltInfo);
   QString css;
-  const QString html = XqvEditor->GetContentAsHtml(editor, css);
+  QString html = XqvEditor->GetContentAsHtml(editor, css);
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
   // The split needs only the HTML: the assembled document goes first, so
@@ -544,5 +546,10 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     FSvcUtils->HTMLToTextAhead(pieces);
     FTextsAhead = true;
   }
+  // The whole build's HTML is given back on a worker: a large text takes
+  // long to give back, and nothing here needs it any more.
+  constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
+  if (html.size() >= kFreedAwayFrom && XqvParallelThreads() > 1)
+    xqvparallel::Pool().start([text = std::move(html)]() mutable { text = QString(); });
   return true;
 }
