@@ -148,17 +148,6 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
       {"end separator missing", 63, {}, true},
       {"end separator missing in the last stretch", 299, {}, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const QString html = build(c.Topic, c.Insert, c.DropEnd);
-    XqvSetParallelThreads(1);
-    const auto one = SplitInOrder(html, keys);
-    XqvSetParallelThreads(4);
-    const auto shared = SplitInOrder(html, keys);
-    XqvSetParallelThreads(0);
-    EXPECT_EQ(one, shared);
-    EXPECT_GE(one.size(), size_t(64));
-  }
   const auto oneAndShared = [&](const QString& html) {
     XqvSetParallelThreads(1);
     const auto one = SplitInOrder(html, keys);
@@ -168,6 +157,10 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
     EXPECT_EQ(one, shared);
     EXPECT_GE(one.size(), size_t(64));
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    oneAndShared(build(c.Topic, c.Insert, c.DropEnd));
+  }
   // A long build, over a million characters: the separators are looked for
   // in parts of the text, and a stretch's start separator may begin just
   // before the end of a part, right at it, or just after.
