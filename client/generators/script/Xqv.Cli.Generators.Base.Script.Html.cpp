@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
@@ -546,10 +547,10 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     FSvcUtils->HTMLToTextAhead(pieces);
     FTextsAhead = true;
   }
-  // The whole build's HTML is given back on a worker: a large text takes
-  // long to give back, and nothing here needs it any more.
+  // The whole build's HTML is given back on a thread of its own: a large
+  // text takes long to give back, and nothing here needs it any more.
   constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
   if (html.size() >= kFreedAwayFrom && XqvParallelThreads() > 1)
-    xqvparallel::Pool().start([text = std::move(html)]() mutable { text = QString(); });
+    std::thread([text = std::move(html)]() mutable { text = QString(); }).detach();
   return true;
 }

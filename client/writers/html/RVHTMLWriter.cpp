@@ -1300,7 +1300,7 @@ bool StartsWithByteOrderMark(const QByteArray& aBytes) { return aBytes.startsWit
 // text (worked out from the bytes beforehand), so that neither the reading
 // nor the making of the text's pages waits for the others. False (the text
 // unusable) when a part turns out not to be what was counted.
-bool ReadValidPartsSideBySide(std::vector<QByteArray>& aParts, QString& aText) {
+bool ReadValidPartsSideBySide(const std::vector<QByteArray>& aParts, QString& aText) {
   std::vector<qsizetype> units(aParts.size());
   XqvParallelFor(int(aParts.size()), [&](int k) {
     const QByteArray& p = aParts[size_t(k)];
@@ -1322,15 +1322,11 @@ bool ReadValidPartsSideBySide(std::vector<QByteArray>& aParts, QString& aText) {
     QChar* const end = decoder.appendToBuffer(text + at[size_t(k)], aParts[size_t(k)]);
     if (end != text + at[size_t(k) + 1]) same = false;
   });
-  if (!same) return false;
-  // The parts are released side by side too: a large build's bytes take
-  // long to give back on one thread.
-  XqvParallelFor(int(aParts.size()), [&](int k) { aParts[size_t(k)] = QByteArray(); });
-  return true;
+  return same;
 }
 }  // namespace
 
-QString RVUtf8PartsToString(std::vector<QByteArray> aParts) {
+QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts) {
   // Read straight into the text: joining the parts first would copy the
   // whole document once more, into memory of its own.
   if (aParts.size() == 1) return QString::fromUtf8(aParts.front());
@@ -1762,7 +1758,7 @@ bool TRVHTMLSaveControl::SaveHTMLToUtf8StringEx(QString& aHtml, const QString& a
   unused.open(QIODevice::WriteOnly);
   const bool ok =
       RunEx(unused, &parts, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
-  aHtml = RVUtf8PartsToString(std::move(parts));
+  aHtml = RVUtf8PartsToString(parts);
   return ok;
 }
 

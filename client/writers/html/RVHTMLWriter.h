@@ -57,8 +57,8 @@ void RVSaveTableToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVH
 void RVSaveSubDocumentHTML(QByteArray& aOut, TCustomRVData& aData, TRVColor aColor, TRVHTMLSavingData& aSavingData);
 
 // aParts read as UTF-8 one after the other, as QString::fromUtf8 reads them
-// joined. The parts handed over are released on the way.
-QString RVUtf8PartsToString(std::vector<QByteArray> aParts);
+// joined.
+QString RVUtf8PartsToString(const std::vector<QByteArray>& aParts);
 
 // ---- the save entry points of a control that shows aDocument: its
 // colour, background, margins, direction, options and image list.

@@ -716,11 +716,6 @@ TEST(HtmlWriter, Utf8PartsReadAsOneText) {
       QByteArray joined;
       for (const QByteArray& part : group[c]) joined += part;
       EXPECT_EQ(RVUtf8PartsToString(group[c]), QString::fromUtf8(joined)) << c;
-      // The caller's parts are left as they were (only the reading's own
-      // references are released).
-      QByteArray again;
-      for (const QByteArray& part : group[c]) again += part;
-      EXPECT_TRUE(again == joined) << c;
     }
   XqvSetParallelThreads(0);
 }
