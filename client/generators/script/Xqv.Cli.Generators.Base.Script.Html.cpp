@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
@@ -238,7 +239,9 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
   hooks.AdjustImage = [&](const QString& aTag, const QString& aWidth, const QString& aHeight) {
     return XqvAdjustImageTagSizes(aTag, aWidth, aHeight, inches);
   };
-  for (auto& [key, text] : XqvSplitHtml(aHtml, aTopicKeys, hooks)) AppendHtmlPiece(key, text);
+  std::vector<std::pair<QString, QString>> pieces = XqvSplitHtml(aHtml, aTopicKeys, hooks);
+  FHtmlPieces.reserve(FHtmlPieces.size() + qsizetype(pieces.size()));
+  for (auto& [key, text] : pieces) AppendHtmlPiece(key, text);
 }
 
 bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
@@ -516,7 +519,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   DoOverrideStyles(view, false);
   Log(XqvTr("Extracting HTML content") + QStringLiteral("..."), LT::ltInfo);
   QString css;
-  const QString html = XqvEditor->GetContentAsHtml(editor, css);
+  QString html = XqvEditor->GetContentAsHtml(editor, css);
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
   // The split needs only the HTML: the assembled document goes first, so
@@ -550,5 +553,10 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     FSvcUtils->HTMLToTextAhead(pieces);
     FTextsAhead = true;
   }
+  // The whole build's HTML is given back on a thread of its own: a large
+  // text takes long to give back, and nothing here needs it any more.
+  constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
+  if (html.size() >= kFreedAwayFrom && XqvParallelThreads() > 1)
+    std::thread([text = std::move(html)]() mutable { text = QString(); }).detach();
   return true;
 }

@@ -507,6 +507,38 @@ class TSplitter {
 constexpr qsizetype kSplitStretch = 64;
 constexpr qsizetype kSplitParallelFrom = 256;
 
+// The start of every separator's text.
+constexpr QLatin1StringView kSeparatorHead("<br class=\"_XqvHtmlSepar\" id=\"");
+
+// Every place where aHtml holds kSeparatorHead, in rising order, with a
+// hash of the id that follows (up to the next double quote): looked for
+// side by side in stretches of the text (a place belongs to the stretch it
+// begins in, its text may run over into the next one).
+struct TSeparatorHead {
+  qsizetype At;
+  size_t IdHash;
+};
+std::vector<TSeparatorHead> SeparatorHeads(QStringView aHtml) {
+  constexpr qsizetype kLookedForPerPart = qsizetype(1) << 20;
+  const int parts = int((aHtml.size() + kLookedForPerPart - 1) / kLookedForPerPart);
+  std::vector<std::vector<TSeparatorHead>> found(static_cast<size_t>(parts));
+  XqvParallelFor(parts, [&](int j) {
+    const qsizetype end = std::min(aHtml.size(), (j + 1) * kLookedForPerPart);
+    for (qsizetype at = aHtml.indexOf(kSeparatorHead, j * kLookedForPerPart); at >= 0 && at < end;
+         at = aHtml.indexOf(kSeparatorHead, at + 1)) {
+      const qsizetype id = at + kSeparatorHead.size();
+      const qsizetype quote = aHtml.indexOf(u'"', id);
+      found[size_t(j)].push_back({at, qHash(aHtml.sliced(id, (quote < 0 ? aHtml.size() : quote) - id))});
+    }
+  });
+  std::vector<TSeparatorHead> heads;
+  size_t count = 0;
+  for (const auto& f : found) count += f.size();
+  heads.reserve(count);
+  for (const auto& f : found) heads.insert(heads.end(), f.begin(), f.end());
+  return heads;
+}
+
 // The split in stretches that start at the start separators of every
 // kSplitStretch-th key, each tokenized on its own thread: false (and nothing
 // made) when a stretch does not meet its neighbours as one walk would (a
@@ -515,16 +547,30 @@ constexpr qsizetype kSplitParallelFrom = 256;
 // whole text instead.
 bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHash<QString, qsizetype>& aPosition,
                       const TXqvHtmlSplitHooks& aHooks, std::vector<std::pair<QString, QString>>& aPieces) {
-  // Where each stretch starts, and the place of its first key.
+  // Where each stretch starts, and the place of its first key: the first
+  // start separator of that key after the one before, i.e. the first place
+  // of a separator's start that goes on with the key (its id's hash tells
+  // most places apart without reading the text there again, unless the key
+  // holds a double quote, which ends the hashed id early).
   std::vector<qsizetype> starts{0}, firstKeys{0};
+  const std::vector<TSeparatorHead> heads = SeparatorHeads(aHtml);
+  size_t head = 0;
   qsizetype from = 0;
   for (qsizetype k = kSplitStretch; k < aKeys.size(); k += kSplitStretch) {
-    const QString separator = QStringLiteral("<br class=\"_XqvHtmlSepar\" id=\"") + aKeys[k] + QStringLiteral("S\"/>");
-    const qsizetype at = aHtml.indexOf(separator, from);
-    if (at < 0) return false;
+    const QString id = aKeys[k] + u'S';
+    const QString rest = id + QStringLiteral("\"/>");
+    const bool hashed = !id.contains(u'"');
+    const size_t idHash = qHash(QStringView(id));
+    const auto isStart = [&](const TSeparatorHead& h) {
+      return h.At >= from && (!hashed || h.IdHash == idHash) &&
+             QStringView(aHtml).sliced(h.At + kSeparatorHead.size()).startsWith(rest);
+    };
+    while (head < heads.size() && !isStart(heads[head])) ++head;
+    if (head == heads.size()) return false;
+    const qsizetype at = heads[head++].At;
     starts.push_back(at);
     firstKeys.push_back(k);
-    from = at + separator.size();
+    from = at + kSeparatorHead.size() + rest.size();
   }
   const int stretches = int(starts.size());
   struct TStretch {
@@ -564,6 +610,7 @@ bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHas
 std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
                                                       const TXqvHtmlSplitHooks& aHooks) {
   QHash<QString, qsizetype> position;  // key to its place in the walk
+  position.reserve(anExpectedKeys.size());
   for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
   std::vector<std::pair<QString, QString>> pieces;
   if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1 &&

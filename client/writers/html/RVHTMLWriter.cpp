@@ -511,32 +511,64 @@ void NotesSections(Ctx& c) {
   }
 }
 
-// Every note in document order, nested documents included. Only items of
-// the negative kinds can hold nested documents.
-void CollectNotes(TCustomRVData& aData, std::vector<TRVNoteItemInfo*>& aNotes) {
-  const int n = aData.ItemCount();
+// Every note of items [aFrom, aTo) in document order, nested documents
+// included. Only items of the negative kinds can hold nested documents.
+void CollectNotes(const TCustomRVData& aData, int aFrom, int aTo, std::vector<TRVNoteItemInfo*>& aNotes) {
   std::vector<TCustomRVData*> subs;
   constexpr int kAhead = 8;  // items live apart: the one a few steps on is asked for early
-  for (int i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(aData.GetItem(i + kAhead));
+  for (int i = aFrom; i < aTo; ++i) {
+    if (i + kAhead < aTo) __builtin_prefetch(aData.GetItem(i + kAhead));
     TCustomRVItemInfo* it = aData.GetItem(i);
     if (it->StyleNo >= 0) continue;
     if (it->Payload() == TRVItemPayload::Note) aNotes.push_back(static_cast<TRVNoteItemInfo*>(it));
     subs.clear();
     it->GetSubData(subs);
-    for (TCustomRVData* d : subs) CollectNotes(*d, aNotes);
+    for (TCustomRVData* d : subs) CollectNotes(*d, 0, d->ItemCount(), aNotes);
   }
 }
 
+// The notes of the root of a save, in document order. A long root's are
+// looked for by workers, each in a stretch of its items, from the moment
+// this is made: meanwhile the saving thread numbers the list markers
+// (that walk writes only the markers' numbers and texts, which this one
+// never reads).
+class TRootNotes {
+ public:
+  TRootNotes(const TCustomRVData& aData, const TRVHTMLSavingData& sd) : FData(aData) {
+    constexpr int kAheadFrom = 1 << 15;
+    constexpr int kItemsPerPart = 1 << 14;
+    const int n = aData.ItemCount();
+    if (!IsRoot(aData) || sd.Level != 0 || n < kAheadFrom || XqvParallelThreads() <= 1) return;
+    const int parts = (n + kItemsPerPart - 1) / kItemsPerPart;
+    FFound.resize(size_t(parts));
+    FLooking = std::make_unique<TXqvParallelJob>(parts, [this, n](int k) {
+      CollectNotes(FData, k * kItemsPerPart, std::min(n, (k + 1) * kItemsPerPart), FFound[size_t(k)]);
+    });
+  }
+  void Take(std::vector<TRVNoteItemInfo*>& aNotes) {
+    aNotes.clear();
+    if (!FLooking) {
+      CollectNotes(FData, 0, FData.ItemCount(), aNotes);
+      return;
+    }
+    FLooking->WaitAll();
+    for (const std::vector<TRVNoteItemInfo*>& f : FFound) aNotes.insert(aNotes.end(), f.begin(), f.end());
+  }
+
+ private:
+  const TCustomRVData& FData;
+  std::vector<std::vector<TRVNoteItemInfo*>> FFound;
+  std::unique_ptr<TXqvParallelJob> FLooking;
+};
+
 // Notes of the root by document order: positions and shown numbers.
-void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd) {
+void IndexNotes(TCustomRVData& aData, TRVHTMLSavingData& sd, TRootNotes& aRootNotes) {
   if (!IsRoot(aData) || sd.Level != 0) return;
   sd.NoteIndexes.clear();
   sd.NoteNumbers.clear();
   QHash<int, int> perKind;
   std::vector<TRVNoteItemInfo*>& notes = sd.Notes;
-  notes.clear();
-  CollectNotes(aData, notes);
+  aRootNotes.Take(notes);
   for (size_t i = 0; i < notes.size(); ++i) {
     sd.NoteIndexes.insert(notes[i], int(i));
     int shown = ++perKind[notes[i]->StyleNo];
@@ -807,7 +839,9 @@ void SaveMiddle(Ctx& c) {
             s.Saved = false;  // saved again here, where a real failure is raised
           }
         },
-        std::min(XqvParallelThreads() - 1, 6));
+        // About a dozen: beyond that this thread, which joins the stretches
+        // (and runs their items' after-steps), no longer keeps up.
+        std::min(XqvParallelThreads() - 1, 12));
     bool closed = false;    // CloseBefore of the current stretch's start is written
     bool finished = false;  // the last stretch ended the walk
     for (int k = 0; k < count; ++k) {
@@ -1156,6 +1190,7 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
              TRVHTMLSavingData& sd, TRVHTMLSavingPart aPart, bool aCSS) {
   TRVStyle* style = aData.GetRVStyle();
   if (!style) return false;
+  TRootNotes rootNotes(aData, sd);
   if (sd.Level == 0) aData.UpdateListMarkers();
   QByteArray out;
   Ctx c{out, aData, *style, sd, RVSaveHooksOf(aData), aColor, aCSS};
@@ -1168,7 +1203,7 @@ bool SaveAny(TCustomRVData& aData, QIODevice& aStream, TRVColor aColor, const TR
   const TRVCSSSavingType cssType = sd.CSSSavingType;
   bool ok = true;
   try {
-    IndexNotes(aData, sd);
+    IndexNotes(aData, sd, rootNotes);
     using P = TRVHTMLSavingPart;
     if (aPart == P::rvhtmlspComplete || aPart == P::rvhtmlspFirst) {
       if (aCSS) SaveStart(c, aBackground);

@@ -121,11 +121,13 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
   };
   // The HTML of a build in which topic aOdd gets aInsert in its body (and
   // loses its end separator when aDropEnd).
-  const auto build = [&](int aOdd, const QString& aInsert, bool aDropEnd) {
+  // Each topic's body holds aPad more characters of text.
+  const auto build = [&](int aOdd, const QString& aInsert, bool aDropEnd, qsizetype aPad = 0) {
     QString html = QStringLiteral("<p>before</p>\r\n");
     for (int k = 0; k < kTopics; ++k) {
       html += QStringLiteral("<p>") + sep(keys[k], 'S') + QStringLiteral("</p>\r\n<p class=\"rvps1\">Topic %1 ").arg(k) +
               QStringLiteral("<a href=\"t%1.html#a%20b\">next</a> <img src=\"p.png\" width=\"9\"><br>&amp;</p>\r\n").arg(k);
+      if (aPad > 0) html += QStringLiteral("<p>") + QString(aPad, u'x') + QStringLiteral("</p>");
       if (k == aOdd) html += aInsert;
       if (!(k == aOdd && aDropEnd)) html += QStringLiteral("<p>") + sep(keys[k], 'E') + QStringLiteral("</p>");
       html += QStringLiteral("<p>between</p>\r\n");
@@ -146,9 +148,7 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
       {"end separator missing", 63, {}, true},
       {"end separator missing in the last stretch", 299, {}, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const QString html = build(c.Topic, c.Insert, c.DropEnd);
+  const auto oneAndShared = [&](const QString& html) {
     XqvSetParallelThreads(1);
     const auto one = SplitInOrder(html, keys);
     XqvSetParallelThreads(4);
@@ -156,5 +156,26 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
     XqvSetParallelThreads(0);
     EXPECT_EQ(one, shared);
     EXPECT_GE(one.size(), size_t(64));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    oneAndShared(build(c.Topic, c.Insert, c.DropEnd));
   }
+  // A long build, over a million characters: the separators are looked for
+  // in parts of the text, and a stretch's start separator may begin just
+  // before the end of a part, right at it, or just after.
+  constexpr qsizetype kPad = 3000;
+  const qsizetype unpadded = build(-1, {}, false, kPad).indexOf(sep(keys[192], 'S'));
+  ASSERT_LT(unpadded, qsizetype(1) << 20);
+  for (const qsizetype offset : {-10, -1, 0, 1}) {
+    SCOPED_TRACE(offset);
+    const QString filler((qsizetype(1) << 20) + offset - unpadded, u'y');
+    const QString html = build(191, filler, false, kPad);
+    ASSERT_EQ(html.indexOf(sep(keys[192], 'S')), (qsizetype(1) << 20) + offset);
+    oneAndShared(html);
+  }
+  // Keys that hold a double quote.
+  keys[64] = QStringLiteral("T\"64-C");
+  keys[130] = QStringLiteral("T\"130\"-C");
+  oneAndShared(build(-1, {}, false));
 }

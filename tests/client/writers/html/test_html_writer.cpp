@@ -632,6 +632,52 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
   }
 }
 
+// The notes of a long document are looked for on threads while the list
+// markers are numbered: they come out numbered and listed in document order,
+// as in one walk, also those in table cells and those of the last items.
+TEST(HtmlWriter, NotesOfALongDocumentInDocumentOrder) {
+  TRVDocumentData doc;
+  AddStyles(doc.Style());
+  const auto note = [](int aNo, bool anEndnote) {
+    auto n = std::make_unique<TRVNoteItemInfo>(anEndnote ? rvsEndnote : rvsFootnote);
+    n->TextStyleNo = 4;
+    n->Document().AddNL(QStringLiteral("note %1").arg(aNo), 0, 0);
+    n->ItemOptions |= rvioSameAsPrev;
+    return n;
+  };
+  int notes = 0;
+  for (int i = 0; doc.ItemCount() < 40000; ++i) {
+    AddTopic(doc, i);
+    if (i % 97 == 5) doc.AddItem({}, note(notes++, i % 2));
+    if (i % 89 == 7) {  // a note inside a table cell
+      auto table = std::make_unique<TRVTableItemInfo>(1, 2);
+      for (int c = 0; c < 2; ++c) {
+        TRVTableCellData* cell = table->Cell(0, c);
+        cell->Clear();
+        cell->AddNL(QStringLiteral("cell"), 0, 0);
+        cell->AddItem({}, note(notes++, c == 1));
+      }
+      table->ParaNo = 0;
+      doc.AddItem({}, std::move(table));
+    }
+  }
+  doc.AddNL(QStringLiteral("last"), 0, 0);
+  doc.AddItem({}, note(notes++, false));
+  doc.BindNested();
+  const auto save = [&](int aThreads) {
+    XqvSetParallelThreads(aThreads);
+    const QByteArray html = Save(doc, kMain, false);
+    XqvSetParallelThreads(0);
+    return html;
+  };
+  const QByteArray oneWalk = save(1);
+  ASSERT_TRUE(oneWalk.contains(QByteArray("note " + QByteArray::number(notes - 1))));
+  EXPECT_TRUE(oneWalk.contains(QByteArray("_footnote" + QByteArray::number(notes - 1))));
+  const QByteArray threaded = save(4);
+  ASSERT_EQ(threaded.size(), oneWalk.size());
+  EXPECT_TRUE(threaded == oneWalk);
+}
+
 // Parts read as UTF-8 side by side give what one reading of them joined
 // gives, whatever they hold: well-formed text beyond ASCII, byte order marks,
 // and bytes that are not well-formed UTF-8 (overlong, a surrogate, a
