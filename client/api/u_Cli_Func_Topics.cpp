@@ -211,6 +211,13 @@ struct TXqvTopics::TReadCache {
   quint64 FoundVersion = 0;
   std::array<TFound, 4> Found{};
   unsigned NextFound = 0;
+  // The topic the cursor was last moved to and the row that left it on,
+  // for one version of the store: a build sets the same topic current at
+  // both ends of its text, and the second time nothing is to be moved.
+  QString LocatedId;
+  qint64 LocatedRow = 0;
+  std::weak_ptr<TXqvMemTableStore> LocatedIn;
+  quint64 LocatedVersion = 0;
   TStamp Version;  // of the lists below
   QHash<QString, std::shared_ptr<const TChildren>> Children;  // by parent id
   QHash<const TXqvMemRow*, int> Levels;                       // by the row an id's climb starts at
@@ -1046,7 +1053,21 @@ QString TXqvTopics::GetCurrentTopic() const {
 
 bool TXqvTopics::SetCurrentTopic(const QString& aTopicId) {
   try {
-    return LocateTopic(aTopicId);
+    TReadCache& c = *FCache;
+    const bool browsing = FDataTable && FDataTable->Active() && FDataTable->State() == TXqvDataSetState::dsBrowse;
+    if (browsing && !aTopicId.isEmpty() && aTopicId == c.LocatedId &&
+        FDataTable->CurrentRowId() == c.LocatedRow && c.LocatedVersion == FDataTable->Store()->Version() &&
+        c.LocatedIn.lock() == FDataTable->Store())
+      return true;
+    c.LocatedId.clear();
+    if (!LocateTopic(aTopicId)) return false;
+    if (FDataTable->State() == TXqvDataSetState::dsBrowse) {
+      c.LocatedId = aTopicId;
+      c.LocatedRow = FDataTable->CurrentRowId();
+      c.LocatedIn = FDataTable->Store();
+      c.LocatedVersion = FDataTable->Store()->Version();
+    }
+    return true;
   } catch (...) {
     LogFailure(QStringLiteral("TXqvTopics.SetCurrentTopic(\"%s\")"), {aTopicId});
     throw;

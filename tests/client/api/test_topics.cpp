@@ -165,6 +165,19 @@ TEST(Topics, CreationListsAndWalks) {
   EXPECT_TRUE(f.topics->GetTopicInfo(QStringLiteral("nope")).Caption.isEmpty());
   f.topics->GetTopicList(true);
   EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
+  // Made current again after the cursor moved, by a walk or by a change of
+  // the rows; the topic that is current already stays so.
+  ASSERT_TRUE(f.topics->SetCurrentTopic(ids[1]));
+  f.t->First();
+  ASSERT_NE(f.topics->GetCurrentTopic(), ids[1]);
+  ASSERT_TRUE(f.topics->SetCurrentTopic(ids[1]));
+  EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
+  f.Add(QStringLiteral("later"), a, 9);
+  EXPECT_EQ(f.topics->GetCurrentTopic(), QStringLiteral("later"));
+  ASSERT_TRUE(f.topics->SetCurrentTopic(ids[1]));
+  EXPECT_EQ(f.topics->GetCurrentTopic(), ids[1]);
+  EXPECT_FALSE(f.topics->SetCurrentTopic(QStringLiteral("nope")));
+  f.topics->DeleteTopic(QStringLiteral("later"));
 
   // A running generation publishes its own help ids.
   {
