@@ -388,6 +388,9 @@ class TXqvTopicsEx : public TXqvFuncBase {
   const TFilter* Filter(const QString& aBuildId);
   bool PassesSelf(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc);
   bool IsGenerated(const QString& aTopicId, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents);
+  // The same for the index row a walk stands on: its id's first row decides,
+  // as a search by its id would find.
+  bool IsGeneratedAt(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents);
   TXqvTopicsInfoArray ChildrenGenerated(const QString& aParentId, bool doExcludeHiddenInToc);
   QString StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
   QString SiblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
