@@ -1841,8 +1841,12 @@ QString TXqvTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
       // Unsorted, the table's order is the rows' own. One search (a build
       // checks its output name) reads the rows themselves rather than make
       // the whole index for it; it finds what the index's help map would:
-      // the first row with an id whose help id is the same lower-cased.
-      if (!FIndex || !(StampOf(FDataTable) == FIndex->Topics)) {
+      // the first row with an id whose help id is the same lower-cased. A
+      // second search of the same table version makes the index: a script
+      // may search many.
+      const TStamp topics = StampOf(FDataTable);
+      const std::pair<const void*, quint64> version{topics.Store, topics.Version};
+      if ((!FIndex || !(topics == FIndex->Topics)) && std::exchange(FHelpIdRowsRead, version) != version) {
         const QString wanted = aHelpId.toLower();
         const TXqvMemTableStore& store = *FDataTable->Store();
         for (int i = 0; i < store.RowCount(); ++i) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "Xqv.Cli.Types.h"
 #include "Xqv.SysUtils.h"
@@ -398,6 +399,9 @@ class TXqvTopicsEx : public TXqvFuncBase {
   TXqvTopicsInfo Info(int aRow) const;
   std::unique_ptr<TIndex> FIndex;
   std::unique_ptr<TFilter> FFilter;
+  // The table version (store, version) that a help-id search last read the
+  // rows of: a second search of that version makes the index instead.
+  std::pair<const void*, quint64> FHelpIdRowsRead{nullptr, 0};
 };
 
 // The build being generated (the running generator's CurrentBuildId);

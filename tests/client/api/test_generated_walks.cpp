@@ -349,9 +349,10 @@ TEST_F(GeneratedWalks, FindHelpIdsResynchronizeAndTheTree) {
 }
 
 // A search by help id reads the rows when the walks' index is not made (or
-// is out of date) and the index when it is: both answer alike, the first row
-// whose help id is the same lower-cased, whatever the case of either. Two
-// help ids that differ only in case come from a file written elsewhere.
+// is out of date) and a second search of the same table version makes the
+// index: all answer alike, the first row whose help id is the same
+// lower-cased, whatever the case of either. Two help ids that differ only in
+// case come from a file written elsewhere.
 TEST_F(GeneratedWalks, AHelpIdSearchAnswersAlikeWithAndWithoutTheIndex) {
   XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   XqvProjects->CloseProject();
@@ -363,12 +364,12 @@ TEST_F(GeneratedWalks, AHelpIdSearchAnswersAlikeWithAndWithoutTheIndex) {
     const char* helpId;
     const char* topic;  // empty: none
   } cases[] = {{"\u00E4rger", "Intro"}, {"\u00C4RGER", "Intro"}, {"API-Ref", "Api"}, {"api", ""}, {"", ""}};
-  for (const bool withIndex : {false, true}) {
-    if (withIndex) ASSERT_FALSE(XqvTopicsEx->GetTopicListGenerated(false, true).empty());  // makes the index
-    for (const auto& c : cases)
+  int icon = 0;
+  for (const auto& c : cases) {
+    XqvTopics->SetTopicIconIndex(Id("Setup"), ++icon);  // a new table version
+    for (const char* way : {"the rows", "the index made", "the index"})
       EXPECT_EQ(Name(XqvTopicsEx->FindTopicWithHelpId(QString::fromUtf8(c.helpId))).toStdString(), c.topic)
-          << c.helpId << (withIndex ? " with the index" : " without it");
-    XqvTopicsEx->ReleaseIndex();
+          << c.helpId << " by " << way;
   }
 }
 
