@@ -1618,6 +1618,7 @@ struct TXqvTopicsEx::TIndex {
     bool VisibilityNull = true;
     bool HelpContextNull = true;
     int ParentRow = -1;  // -1: no row has the parent id
+    int FirstRow = -1;   // the first row of this row's id (the one a search by id finds)
   };
   TStamp Topics, Tags, Statuses;
   std::vector<Row> Rows;
@@ -1710,7 +1711,8 @@ struct TXqvTopicsEx::TIndex {
       r.VisibilityNull = vis.isNull() || !vis.isValid();
       r.Visibility = XqvTypedValue<int>(vis);
       const int row = static_cast<int>(Rows.size());
-      if (!ById.contains(r.Id)) ById.insert(r.Id, row);
+      const auto first = ById.constFind(r.Id);
+      r.FirstRow = first == ById.constEnd() ? ById.insert(r.Id, row).value() : first.value();
       r.HelpContextNull = v[Itopics::col_helpcontext].isNull();
       ChildrenOf[r.Parent].push_back(row);
       Rows.push_back(std::move(r));
@@ -1818,10 +1820,14 @@ bool TXqvTopicsEx::PassesSelf(int aRow, const TFilter* aFilter, bool doExcludeHi
 
 bool TXqvTopicsEx::IsGenerated(const QString& aTopicId, const TFilter* aFilter, bool doExcludeHiddenInToc,
                                bool doWithParents) {
-  if (aTopicId == ProjectTopicId()) return true;
+  const int row = FIndex->Find(aTopicId);
+  return row < 0 || IsGeneratedAt(row, aFilter, doExcludeHiddenInToc, doWithParents);
+}
+
+bool TXqvTopicsEx::IsGeneratedAt(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents) {
   TIndex& x = *FIndex;
-  int row = x.Find(aTopicId);
-  if (row < 0) return true;
+  int row = x.Rows[aRow].FirstRow;
+  if (x.Rows[row].Id == ProjectTopicId()) return true;
   const quint32 climb = x.NewClimb();
   for (;;) {
     x.Mark[row] = climb;
@@ -1853,7 +1859,25 @@ QString TXqvTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
     TXqvFuncStateGuard g(*this);
     if (!g.Saved()) return {};
     if (FDataTable->SortFieldNames().isEmpty()) {
-      // Unsorted, the table's order is the rows' own.
+      // Unsorted, the table's order is the rows' own. One search (a build
+      // checks its output name) reads the rows themselves rather than make
+      // the whole index for it; it finds what the index's help map would:
+      // the first row with an id whose help id is the same lower-cased. A
+      // second search of the same table version makes the index: a script
+      // may search many.
+      const TStamp topics = StampOf(FDataTable);
+      const std::pair<const void*, quint64> version{topics.Store, topics.Version};
+      if ((!FIndex || !(topics == FIndex->Topics)) && std::exchange(FHelpIdRowsRead, version) != version) {
+        const QString wanted = aHelpId.toLower();
+        const TXqvMemTableStore& store = *FDataTable->Store();
+        for (int i = 0; i < store.RowCount(); ++i) {
+          const TXqvMemRow& v = *store.RowAt(i);
+          if (TextOf(v[Itopics::col_helpid]).toLower() != wanted) continue;
+          QString id = TextOf(v[Itopics::col_idtopics]);
+          if (!id.isEmpty()) return id;
+        }
+        return {};
+      }
       TIndex& x = Index();
       const int row = x.HelpMaps().ByHelpId.value(aHelpId.toLower(), -1);
       return row < 0 ? QString() : x.Rows[row].Id;
@@ -2010,7 +2034,7 @@ TXqvTopicsInfoArray TXqvTopicsEx::ChildrenGenerated(const QString& aParentId, bo
   TIndex& x = Index();
   const TFilter* f = Filter(XqvCurrentBuildId());
   for (int row : x.Children(aParentId))
-    if (IsGenerated(x.Rows[row].Id, f, doExcludeHiddenInToc, false)) r.push_back(Info(row));
+    if (IsGeneratedAt(row, f, doExcludeHiddenInToc, false)) r.push_back(Info(row));
   return r;
 }
 
@@ -2048,7 +2072,7 @@ TXqvTopicsInfoArray TXqvTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInTo
     const size_t n = x.PreOrder.size();
     for (size_t p = aIncludingProjectTopic ? 0 : 1; p < n;) {
       const int row = x.PreOrder[p];
-      if (IsGenerated(x.Rows[row].Id, f, doExcludeHiddenInToc, false)) {
+      if (IsGeneratedAt(row, f, doExcludeHiddenInToc, false)) {
         r.push_back(Info(row));
         ++p;
         continue;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "Xqv.Cli.Types.h"
 #include "Xqv.SysUtils.h"
@@ -388,6 +389,9 @@ class TXqvTopicsEx : public TXqvFuncBase {
   const TFilter* Filter(const QString& aBuildId);
   bool PassesSelf(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc);
   bool IsGenerated(const QString& aTopicId, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents);
+  // The same for the index row a walk stands on: its id's first row decides,
+  // as a search by its id would find.
+  bool IsGeneratedAt(int aRow, const TFilter* aFilter, bool doExcludeHiddenInToc, bool doWithParents);
   TXqvTopicsInfoArray ChildrenGenerated(const QString& aParentId, bool doExcludeHiddenInToc);
   QString StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
   QString SiblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc, int aDirection);
@@ -395,6 +399,9 @@ class TXqvTopicsEx : public TXqvFuncBase {
   TXqvTopicsInfo Info(int aRow) const;
   std::unique_ptr<TIndex> FIndex;
   std::unique_ptr<TFilter> FFilter;
+  // The table version (store, version) that a help-id search last read the
+  // rows of: a second search of that version makes the index instead.
+  std::pair<const void*, quint64> FHelpIdRowsRead{nullptr, 0};
 };
 
 // The build being generated (the running generator's CurrentBuildId);

@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     // The embedded browser's needs before the application object exists.
     XqvWebViewStartEnvironment();
     app = XqvCliCreateApplicationObject(qtArgc, qtArgv, args);
+#ifdef XQV_QUICK_EXIT
+    // Such a run ends below without freeing what is left.
+    XqvSetProcessEndsWithoutFreeing(!qobject_cast<QApplication*>(app.get()));
+#endif
     TXqvCliInit::BuildDiContainer();
     // The temporary tree is made before anything else runs: without it the
     // process reports why and ends with exit code 99.

@@ -208,7 +208,12 @@ void TmodDataConnection::ReleaseAll() {
   TXqvClientRuleHooks& hooks = XqvClientRuleHooks();
   hooks.ApiTable = nullptr;
   hooks.ColumnChanged = nullptr;
-  FTables.reset();
+  // The rows of every table (some 17 ms to free at 50,000 topics) are left
+  // to a process that ends without freeing; nothing reads them any more.
+  if (XqvProcessEndsWithoutFreeing())
+    (void)FTables.release();
+  else
+    FTables.reset();
   // Unloading the library frees the server's data module, which closes the
   // project and releases its lock.
   FChannelDLL->OnDLLLoaded = nullptr;

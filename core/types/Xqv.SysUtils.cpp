@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -319,3 +320,10 @@ QString XqvDelimitedTextBuild(const QStringList& aItems, QChar aDelimiter, QChar
   }
   return out.join(aDelimiter);
 }
+
+namespace {
+std::atomic<bool> GProcessEndsWithoutFreeing{false};
+}  // namespace
+
+void XqvSetProcessEndsWithoutFreeing(bool aValue) { GProcessEndsWithoutFreeing.store(aValue); }
+bool XqvProcessEndsWithoutFreeing() { return GProcessEndsWithoutFreeing.load(); }

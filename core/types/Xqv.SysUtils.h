@@ -89,3 +89,11 @@ QStringList XqvSplitDelimitedStrict(const QString& aText, QChar aDelimiter,
 // one empty item is written as two quotes.
 QStringList XqvDelimitedTextParse(const QString& aText, QChar aDelimiter, QChar aQuote, bool aStrict);
 QString XqvDelimitedTextBuild(const QStringList& aItems, QChar aDelimiter, QChar aQuote, bool aStrict);
+
+// Set by the program entry for a run without windows that ends the process
+// without freeing what is left (the project closed, the files written): the
+// modules may then leave their large data to the process's end instead of
+// freeing it piece by piece. Never set in the graphical interface, tests or
+// sanitized builds.
+void XqvSetProcessEndsWithoutFreeing(bool aValue);
+bool XqvProcessEndsWithoutFreeing();

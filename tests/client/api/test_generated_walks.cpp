@@ -348,6 +348,31 @@ TEST_F(GeneratedWalks, FindHelpIdsResynchronizeAndTheTree) {
   EXPECT_EQ(tree->Root()->Data()->Id(), PT);
 }
 
+// A search by help id reads the rows when the walks' index is not made (or
+// is out of date) and a second search of the same table version makes the
+// index: all answer alike, the first row whose help id is the same
+// lower-cased, whatever the case of either. Two help ids that differ only in
+// case come from a file written elsewhere.
+TEST_F(GeneratedWalks, AHelpIdSearchAnswersAlikeWithAndWithoutTheIndex) {
+  XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
+  XqvProjects->CloseProject();
+  Sql(file, QStringLiteral("update topics set helpid='\u00C4rger' where idtopics='%1'").arg(Id("Intro")));
+  Sql(file, QStringLiteral("update topics set helpid='\u00E4RGER' where idtopics='%1'").arg(Id("Notes")));
+  Sql(file, QStringLiteral("update topics set helpid='api-ref' where idtopics='%1'").arg(Id("Api")));
+  ASSERT_FALSE(XqvProjects->OpenProject(file, false).isEmpty());
+  const struct {
+    const char* helpId;
+    const char* topic;  // empty: none
+  } cases[] = {{"\u00E4rger", "Intro"}, {"\u00C4RGER", "Intro"}, {"API-Ref", "Api"}, {"api", ""}, {"", ""}};
+  int icon = 0;
+  for (const auto& c : cases) {
+    XqvTopics->SetTopicIconIndex(Id("Setup"), ++icon);  // a new table version
+    for (const char* way : {"the rows", "the index made", "the index"})
+      EXPECT_EQ(Name(XqvTopicsEx->FindTopicWithHelpId(QString::fromUtf8(c.helpId))).toStdString(), c.topic)
+          << c.helpId << " by " << way;
+  }
+}
+
 TEST_F(GeneratedWalks, AParentCycleInTheFileLeavesEveryWalkWithAnAnswer) {
   XQV_REQUIRE_TOOL(QStringLiteral("sqlite3"));
   XqvProjects->CloseProject();

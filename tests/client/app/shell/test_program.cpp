@@ -564,6 +564,13 @@ TEST(ProgramRuns, AConsoleBuildEndsWithEverythingWrittenAndCleanedUp) {
   EXPECT_TRUE(left.isEmpty()) << "the temporary trees are removed: " << left.join(QStringLiteral(", ")).toStdString();
   const QStringList locks = QDir(home.Work()).entryList({QStringLiteral("*.lck")}, QDir::Files | QDir::Hidden);
   EXPECT_TRUE(locks.isEmpty()) << "the project is closed: " << locks.join(QStringLiteral(", ")).toStdString();
+  if (xqvtest::useTool(QStringLiteral("sqlite3"))) {
+    // Closed, not just let go: nobody holds the file and it is whole.
+    const xqvtest::ProcessResult r = xqvtest::runProcess(
+        QStringLiteral("sqlite3"), {project, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; PRAGMA integrity_check;")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("exclusive\nok")) << r.out.constData();
+  }
 }
 
 // Console runs never load the browser engine (and the thirty-odd libraries
