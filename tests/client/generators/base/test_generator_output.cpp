@@ -34,6 +34,15 @@ QString Hex(const QString& aPath, int aBytes) {
   return QString::fromLatin1(r.out).trimmed();
 }
 
+// Appends an item of no paragraph style of its own; the item, still owned
+// by the document.
+TCustomRVItemInfo* AddUnstyled(std::unique_ptr<TCustomRVItemInfo> anItem, TCustomRVData& aData) {
+  anItem->ParaNo = -1;
+  TCustomRVItemInfo* raw = anItem.get();
+  aData.AddItem(QString(), std::move(anItem));
+  return raw;
+}
+
 }  // namespace
 
 TEST_F(GeneratorFixture, PoolEncodingsAndSpellings) {
@@ -398,12 +407,7 @@ TEST_F(GeneratorFixture, CountersAcrossTopics) {
   const QString figures = counter(QStringLiteral("Figure")), tables = counter(QStringLiteral("Table"));
   TCustomRichView view;
   TCustomRVData& d = view.RVData();
-  const auto add = [&](std::unique_ptr<TCustomRVItemInfo> anItem, TCustomRVData& aData) {
-    anItem->ParaNo = -1;
-    TCustomRVItemInfo* raw = anItem.get();
-    aData.AddItem(QString(), std::move(anItem));
-    return raw;
-  };
+  const auto add = AddUnstyled;
   const auto lib = [&](const QString& aLib, const QString& aCaption, TCustomRVData& aData) {
     auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
     c->SetLibItemId(aLib);
@@ -453,12 +457,7 @@ TEST_F(GeneratorFixture, CountersPassOverStretchesOfBuiltInItems) {
   XqvLibraryItems->SetItemKind(figures, 11);
   TCustomRichView view;
   TCustomRVData& d = view.RVData();
-  const auto add = [&](std::unique_ptr<TCustomRVItemInfo> anItem, TCustomRVData& aData) {
-    anItem->ParaNo = -1;
-    TCustomRVItemInfo* raw = anItem.get();
-    aData.AddItem(QString(), std::move(anItem));
-    return raw;
-  };
+  const auto add = AddUnstyled;
   const auto text = [&](TCustomRVData& aData) {
     auto t = std::make_unique<TRVTextItemInfo>(0);
     t->ItemText = QStringLiteral("text");

@@ -95,6 +95,16 @@ class HtmlGeneratorTest : public ScriptFixture {
     XqvTopicsKeywords->AssociateTopicWithKeyword(T1, kw);
     XqvTopicsKeywords->AssociateTopicWithKeyword(Grand, kw);
   }
+  // The default template's site built on aThreads threads into aFolder of
+  // the output folder; its path.
+  QString Site(int aThreads, const QString& aFolder) {
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator<THtmlProbe>();
+    const bool ok = Run(*g, HtmlTemplate(), aFolder + QStringLiteral("/index.html"));
+    XqvSetParallelThreads(0);
+    EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
+    return out.path() + u'/' + aFolder;
+  }
   QString Child, Grand, Hidden;
 };
 
@@ -253,22 +263,14 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
   XqvProjects->SaveProject();
   ASSERT_EQ(XqvTopicsContent->PendingCount(), 0);
   for (int k = 1; k < 500; k += 97) Content(ids[k], QStringLiteral("<p>Changed %1, not sent.</p>").arg(k));
-  const auto site = [&](int aThreads, const QString& aFolder) -> QString {
-    XqvSetParallelThreads(aThreads);
-    auto g = Generator<THtmlProbe>();
-    const bool ok = Run(*g, HtmlTemplate(), aFolder + QStringLiteral("/index.html"));
-    XqvSetParallelThreads(0);
-    EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
-    return out.path() + u'/' + aFolder;
-  };
-  const QString one = site(1, QStringLiteral("one"));
+  const QString one = Site(1, QStringLiteral("one"));
   // The threaded build goes over the pages of an earlier one, each longer
   // than its new page: every page is written over and cut to its length.
   QDir().mkpath(out.path() + QStringLiteral("/many"));
   for (int k = 0; k < 500; k += 2)
     xqvtest::writeFile(out.path() + QStringLiteral("/many/t%1.html").arg(k), QByteArray(20000, 'x'));
   xqvtest::writeFile(out.path() + QStringLiteral("/many/search.js"), QByteArray(2000000, 'x'));
-  const QString many = site(4, QStringLiteral("many"));
+  const QString many = Site(4, QStringLiteral("many"));
   const QStringList files = Tree(one);
   ASSERT_GT(files.size(), 500);
   EXPECT_EQ(Tree(many), files);
@@ -314,16 +316,8 @@ TEST_F(HtmlGeneratorTest, CountersAmongManyTopicsOnThreads) {
     previous = id;
   }
   XqvProjects->SaveProject();
-  const auto site = [&](int aThreads, const QString& aFolder) -> QString {
-    XqvSetParallelThreads(aThreads);
-    auto g = Generator<THtmlProbe>();
-    const bool ok = Run(*g, HtmlTemplate(), aFolder + QStringLiteral("/index.html"));
-    XqvSetParallelThreads(0);
-    EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
-    return out.path() + u'/' + aFolder;
-  };
-  const QString one = site(1, QStringLiteral("one"));
-  const QString many = site(4, QStringLiteral("many"));
+  const QString one = Site(1, QStringLiteral("one"));
+  const QString many = Site(4, QStringLiteral("many"));
   int n = 0;
   for (int k = 5; k < 200; k += 37) {
     const QByteArray page = xqvtest::readFile(many + QStringLiteral("/t%1.html").arg(k));
