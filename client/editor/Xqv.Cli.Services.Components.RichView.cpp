@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 
 #include "RVHTMLFuncs.h"
@@ -47,13 +48,16 @@ int CountOccurrences(const QString& aText, const QString& aNeedle) {
   return n;
 }
 
-bool Iterate(TCustomRVData& aData, const TXqvRVItemIterateFunc& aFunc, int aCustomData, bool aBackward) {
-  const int count = aData.ItemCount();
+// The walk of aData's items [aFrom, aTo) (to the end for a larger aTo), each
+// table's cells whole after it.
+bool Iterate(TCustomRVData& aData, const TXqvRVItemIterateFunc& aFunc, int aCustomData, bool aBackward,
+             int aFrom = 0, int aTo = INT_MAX) {
+  const int from = std::max(0, aFrom), to = std::min(aData.ItemCount(), aTo);
   // Items live apart from each other: the one a few steps on is asked for
   // early, so that a long walk does not wait for memory at every item.
   constexpr int kAhead = 8;
-  for (int k = 0; k < count; ++k) {
-    const int i = aBackward ? count - 1 - k : k;
+  for (int k = from; k < to; ++k) {
+    const int i = aBackward ? from + to - 1 - k : k;
     if (i >= aData.ItemCount()) continue;  // a callback removed more than its item
     if (const int next = aBackward ? i - kAhead : i + kAhead; next >= 0 && next < aData.ItemCount())
       __builtin_prefetch(aData.GetItem(next));
@@ -219,6 +223,12 @@ bool TXqvCliServiceRichView::IterateRVItems_Forward(TCustomRVData* RVData, const
                                                     int aCustomData) {
   if (!RVData) throw Exception(QStringLiteral("INTERNAL ERROR: Invalid RVData argument passed"));
   return Iterate(*RVData, aCallBackFunc, aCustomData, false);
+}
+
+bool TXqvCliServiceRichView::IterateRVItems_ForwardIn(TCustomRVData* RVData, int aFrom, int aTo,
+                                                      const TXqvRVItemIterateFunc& aCallBackFunc, int aCustomData) {
+  if (!RVData) throw Exception(QStringLiteral("INTERNAL ERROR: Invalid RVData argument passed"));
+  return Iterate(*RVData, aCallBackFunc, aCustomData, false, aFrom, aTo);
 }
 
 // ---------------------------------------------------------- parent editor

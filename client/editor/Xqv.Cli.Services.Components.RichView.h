@@ -94,6 +94,10 @@ class IXqvCliServiceRichView : public virtual IXqvCliService {
                                        int aCustomData) = 0;
   virtual bool IterateRVItems_Forward(TCustomRVData* RVData, const TXqvRVItemIterateFunc& aCallBackFunc,
                                       int aCustomData) = 0;
+  // The forward walk of RVData's items [aFrom, aTo) only, their tables'
+  // cells whole.
+  virtual bool IterateRVItems_ForwardIn(TCustomRVData* RVData, int aFrom, int aTo,
+                                        const TXqvRVItemIterateFunc& aCallBackFunc, int aCustomData) = 0;
   // Gives a table item the program's default table look, or the
   // insert-table settings (a TrvActionInsertTable) the program's defaults;
   // anything else (nullptr included) raises "Unknown object type passed to
@@ -142,6 +146,8 @@ class TXqvCliServiceRichView : public TXqvCliService, public IXqvCliServiceRichV
                                int aCustomData) override;
   bool IterateRVItems_Forward(TCustomRVData* RVData, const TXqvRVItemIterateFunc& aCallBackFunc,
                               int aCustomData) override;
+  bool IterateRVItems_ForwardIn(TCustomRVData* RVData, int aFrom, int aTo, const TXqvRVItemIterateFunc& aCallBackFunc,
+                                int aCustomData) override;
   void ResetTableProperties(TRVTableItemInfo* aRVTableItemInfo) override;
   void ResetTableProperties(QObject* aRvActionInsertTable) override;
   bool SuggestConvertTextToTableOptions(TCustomRichView* aRichView,

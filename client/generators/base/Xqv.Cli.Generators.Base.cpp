@@ -1299,26 +1299,17 @@ void TXqvGeneratorBase::DoUpdateCounters(TCustomRichView* anEditor, bool aContin
       return true;
     };
     TCustomRVData& root = anEditor->RVData();
-    if (!aBuiltInOnly || aBuiltInOnly->empty()) {
+    if (!aBuiltInOnly) {
       FSvcRichView->IterateRVItems_Forward(&root, step, 0);
     } else {
-      // The items outside the ranges, and the cells of their tables, in the
+      // The items between the ranges (and the cells of their tables), in the
       // order of the whole walk.
-      auto skip = aBuiltInOnly->begin();
-      for (int i = 0; i < root.ItemCount(); ++i) {
-        while (skip != aBuiltInOnly->end() && skip->second <= i) ++skip;
-        if (skip != aBuiltInOnly->end() && skip->first <= i) {
-          i = skip->second - 1;
-          continue;
-        }
-        TCustomRVItemInfo* item = root.GetItem(i);
-        step(root, item, i, 0);
-        if (item->StyleNo != rvsTable) continue;
-        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
-          for (int r = 0; r < table->RowCount(); ++r)
-            for (int c = 0; c < table->ColCount(); ++c)
-              if (TRVTableCellData* cell = table->Cell(r, c)) FSvcRichView->IterateRVItems_Forward(cell, step, 0);
+      int from = 0;
+      for (const auto& [first, end] : *aBuiltInOnly) {
+        FSvcRichView->IterateRVItems_ForwardIn(&root, from, first, step, 0);
+        from = std::max(from, end);
       }
+      FSvcRichView->IterateRVItems_ForwardIn(&root, from, root.ItemCount(), step, 0);
     }
     topicNow();  // a later part goes on from the topic this one ended in
   } catch (...) {

@@ -325,6 +325,20 @@ TEST(RichViewService, WalksEnterTableCellsOnlyAndStop) {
   EXPECT_EQ(walk(false, QStringLiteral("b00"), 1), std::make_pair(false, QStringLiteral("t0 T a00 a01 T b00")));
   EXPECT_EQ(walk(true, QStringLiteral("b01"), 1), std::make_pair(false, QStringLiteral("t2 N t1 T a10 T b01")));
   EXPECT_EQ(walk(true, QStringLiteral("t2"), 1), std::make_pair(false, QStringLiteral("t2")));
+  // A stretch of the items: its tables whole, nothing outside it.
+  {
+    QStringList seen;
+    const TXqvRVItemIterateFunc f = [&](TCustomRVData&, TCustomRVItemInfo* aItem, int, int) {
+      seen << (aItem->IsText() ? aItem->ItemText : QString::number(aItem->StyleNo));
+      return true;
+    };
+    EXPECT_TRUE(Service().IterateRVItems_ForwardIn(&doc, 1, 3, f, 0));
+    EXPECT_EQ(seen.join(' '), QStringLiteral("%1 a00 a01 %1 b00 b01 a10 t1").arg(rvsTable));
+    seen.clear();
+    EXPECT_TRUE(Service().IterateRVItems_ForwardIn(&doc, 4, 99, f, 0));
+    EXPECT_TRUE(Service().IterateRVItems_ForwardIn(&doc, 3, 3, f, 0));
+    EXPECT_EQ(seen.join(' '), QStringLiteral("t2"));
+  }
   EXPECT_EQ(MessageOf([] { Service().IterateRVItems_Forward(nullptr, {}, 0); }),
             QStringLiteral("INTERNAL ERROR: Invalid RVData argument passed"));
 
