@@ -11,8 +11,19 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
 build="${XQV_BUILD_DIR:-$root/build}"
+# The build's progress goes to a log; a failed build shows where it broke
+# instead of ending without a word.
+mkdir -p "$build"
+log="$build/build.log"
+if ! "$root/scripts/build.sh" >"$log" 2>&1; then
+  echo "The build failed. Its errors, then the end of its log ($log):" >&2
+  grep -E '^FAILED:|error:|No space left|Killed' "$log" | head -n 40 >&2 || true
+  echo "..." >&2
+  tail -n 30 "$log" >&2
+  df -h "$build" >&2 || true
+  exit 1
+fi
 if [[ "${1:-}" == "--gui" ]]; then
   shift
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
