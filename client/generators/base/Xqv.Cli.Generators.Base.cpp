@@ -159,10 +159,12 @@ class TXqvGeneratorBase::TOutputWriter {
 
   // Hands bytes over. They go to the thread in batches (one wake-up for
   // many small pages); the caller waits while much is still to be written.
-  // "Much" is a few thousand pages: making the files of a large site takes
-  // longer than printing them, and what the template does after its pages
-  // (a contents page, the search data) goes on meanwhile only if the
+  // "Much" is tens of thousands of pages: making the files of a large site
+  // takes longer than printing them, and what the template does after its
+  // pages (a contents page, the search data) goes on meanwhile only if the
   // printing side is not still waiting for room when its pages are done.
+  // The room is taken only while files are being made, after the build's
+  // largest step (the whole HTML) has given its memory back.
   // The texts of a page are encoded on the writing thread: each one by
   // itself, as a write of each to the file would.
   void Post(std::shared_ptr<TPooledFile> aFile, QByteArray aBytes, QList<QString> aTexts, qsizetype aTextUnits,
@@ -207,7 +209,7 @@ class TXqvGeneratorBase::TOutputWriter {
     std::shared_ptr<TOpened> Opened;
     std::optional<TJob> Job;
   };
-  static constexpr qsizetype kMaxPendingBytes = 64 * 1024 * 1024;
+  static constexpr qsizetype kMaxPendingBytes = 512 * 1024 * 1024;
   static constexpr size_t kBatchJobs = 32;
   static constexpr qsizetype kBatchBytes = 256 * 1024;
   static constexpr int kMaxOpenAhead = 32;
