@@ -700,8 +700,9 @@ void TXqvGeneratorBase::WritePooled(const QString& aText) {
     // A text without storage of its own (raw data another part owns) is
     // copied, as that data may be gone before the writer comes to it.
     if (aText.isEmpty()) return;
-    // A page comes in a few dozen pieces: room for them at once.
-    if (FPrintedTexts.capacity() == 0) FPrintedTexts.reserve(32);
+    // A page comes in a few dozen pieces, mostly as many as the one before:
+    // room for them at once.
+    if (FPrintedTexts.capacity() == 0) FPrintedTexts.reserve(FPrintedPieces);
     if (aText.data_ptr().isMutable())  // has a header: storage of its own
       FPrintedTexts.append(aText);
     else
@@ -719,6 +720,7 @@ void TXqvGeneratorBase::HandOverPrinted() {
   if (FPrinted.isEmpty() && FPrintedTexts.isEmpty() && FOpenPooled->HandedOver) return;
   if (!FWriter) FWriter = std::make_unique<TOutputWriter>();
   FOpenPooled->HandedOver = true;
+  FPrintedPieces = std::clamp<qsizetype>(FPrintedTexts.size(), 32, 4096);
   FWriter->Post(FOpenPooled, std::exchange(FPrinted, {}), std::exchange(FPrintedTexts, {}),
                 std::exchange(FPrintedUnits, 0), FPrintedBom);
 }

@@ -217,6 +217,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   QByteArray FPrinted;                       // its bytes not yet handed to the writer (a code page's)
   QList<QString> FPrintedTexts;              // or its texts, to be written as UTF-8
   qsizetype FPrintedUnits = 0;               // their length
+  qsizetype FPrintedPieces = 32;             // room for the texts of the next file: as many as the last one's
   bool FPrintedBom = false;                  // a new file gets the byte order mark
   std::unique_ptr<TOutputWriter> FWriter;    // while the pool has been written to
   QSet<QString> FMadeFolders;                // output folders made or found in this build
