@@ -207,8 +207,13 @@ TEST_F(FilesService, StaleTreesAreRemovedAtStart) {
   QFile::link(target, link);
   QString otherUser;
   if (::geteuid() == 0) {
-    otherUser = tree(QStringLiteral("33333333333333333333333333333333"), true);
-    xqvtest::TUnprivileged::HandOver(otherUser);
+    // Handed over under a name no sweep looks at, then given a tree's name:
+    // the fixture's own sweep may still be running, and would take a tree
+    // of this user with a free marker for a stale one.
+    const QString pending = tree(QStringLiteral("pending"), true);
+    xqvtest::TUnprivileged::HandOver(pending);
+    otherUser = FTemp.file(QStringLiteral("33333333333333333333333333333333"));
+    ASSERT_TRUE(QDir().rename(pending, otherUser));
   }
 
   {
