@@ -2,6 +2,11 @@
 
 #include <QTimer>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <vector>
+
 #include "Xqv.Cli.Data.Cache.h"
 #include "Xqv.Cli.Data.Tables.h"
 #include "Xqv.Cli.Forms.ServerLogin.Intf.h"
@@ -36,6 +41,56 @@ bool IsSaveBusyRefusal(const std::exception& e) {
                        XqvTr("The project is being saved by another session. Please try again when that save has "
                              "ended.");
 }
+
+// Reading a large project passes its rows through a few buffers of many
+// megabytes (the server's answer, its copies, the decoded rows), each made,
+// copied and dropped in turn. jemalloc serves blocks that large from an arena
+// of their own that gives its pages back the moment a block is freed, so
+// every next buffer faults its pages in afresh. While the guard lives, the
+// arenas that give back at once keep what is freed for the next block; when
+// it goes they give all of it back, so what the process holds after the read
+// is as before. Without jemalloc (the tests, sanitized builds) it does
+// nothing.
+class TKeepFreedBlocks {
+  static constexpr size_t kLargeBlock = size_t(16) << 20;
+
+ public:
+  TKeepFreedBlocks() {
+    using Ctl = int (*)(const char*, void*, size_t*, void*, size_t);
+    FCtl = reinterpret_cast<Ctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+    if (!FCtl) return;
+    // That arena is made by the first such block; until then there is
+    // nothing to ask it.
+    void* volatile first = std::malloc(kLargeBlock);
+    std::free(first);
+    unsigned arenas = 0;
+    size_t len = sizeof arenas;
+    if (FCtl("arenas.narenas", &arenas, &len, nullptr, 0) != 0) return;
+    for (unsigned i = 0; i < arenas; ++i) {
+      ssize_t decay = -1;
+      len = sizeof decay;
+      const QByteArray name = "arena." + QByteArray::number(i) + ".dirty_decay_ms";
+      if (FCtl(name.constData(), &decay, &len, nullptr, 0) != 0 || decay != 0) continue;
+      ssize_t keep = -1;
+      if (FCtl(name.constData(), nullptr, nullptr, &keep, sizeof keep) == 0) FArenas.push_back(i);
+    }
+  }
+  ~TKeepFreedBlocks() {
+    for (unsigned i : FArenas) {
+      ssize_t decay = 0;
+      const QByteArray name = "arena." + QByteArray::number(i) + ".dirty_decay_ms";
+      FCtl(name.constData(), nullptr, nullptr, &decay, sizeof decay);
+      const QByteArray purge = "arena." + QByteArray::number(i) + ".purge";
+      FCtl(purge.constData(), nullptr, nullptr, nullptr, 0);
+    }
+  }
+  TKeepFreedBlocks(const TKeepFreedBlocks&) = delete;
+  TKeepFreedBlocks& operator=(const TKeepFreedBlocks&) = delete;
+
+ private:
+  int (*FCtl)(const char*, void*, size_t*, void*, size_t) = nullptr;
+  std::vector<unsigned> FArenas;
+};
 
 // Rows read from the server are not local edits while they load.
 struct TRefreshing {
@@ -424,6 +479,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         ui->Store()->SetActive(false);
     }
     if (toOpen.isEmpty()) return;
+    const TKeepFreedBlocks keep;
     QList<TXqvDaDataStream> streams = FetchTables(toOpen);
     const TRefreshing refreshing(FIsRefreshing);
     for (TXqvDaDataStream& s : streams) LoadStream(std::move(s));

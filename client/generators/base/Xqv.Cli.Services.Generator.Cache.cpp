@@ -72,10 +72,30 @@ void TXqvCliServiceGeneratorCache::BuildCache() {
     FIndexAll.push_back({IdHash(id), qint32(i)});
   }
   std::sort(FIndexAll.begin(), FIndexAll.end(), ByHashThenPlace);
+  // Where each place's id first stands, from the sorted index in one pass:
+  // what FindFirst answers, without a search for every topic shown.
+  std::vector<int> firstOf(size_t(FAllCount), -1);
+  for (size_t g = 0, n = FIndexAll.size(); g < n;) {
+    size_t e = g + 1;
+    while (e < n && FIndexAll[e].Hash == FIndexAll[g].Hash) ++e;
+    for (size_t k = g; k < e; ++k) {
+      const int at = FIndexAll[k].At;
+      int first = at;
+      for (size_t m = g; m < k; ++m)
+        if (FTopics[size_t(FIndexAll[m].At)].Id == FTopics[size_t(at)].Id) {
+          first = FIndexAll[m].At;
+          break;
+        }
+      firstOf[size_t(at)] = first;
+    }
+    g = e;
+  }
   for (int j = 0; j < int(FShown.size()); ++j) {
-    const QString& id = FTopics[size_t(FShown[size_t(j)])].Id;
+    const int place = FShown[size_t(j)];
+    const QString& id = FTopics[size_t(place)].Id;
     if (FProjectShownAt < 0 && id == project) FProjectShownAt = j;
-    const int first = FindFirst(id);
+    // A shown record kept apart from the whole list is found in it by id.
+    const int first = place < FAllCount ? firstOf[size_t(place)] : FindFirst(id);
     if ((first < 0 || FShownAt[size_t(first)] < 0) && !FShownFirstOther.contains(id)) FShownFirstOther.insert(id, j);
   }
   FIsCacheReady = true;

@@ -625,6 +625,37 @@ TEST_F(GeneratorFixture, CacheNeighboursOfTopicsHiddenInTheContents) {
   EXPECT_EQ(bookmark, QStringLiteral("_topic_") + XqvTopics->GetTopicHelpId(T2));
 }
 
+// A topic whose id stands twice in the table, first below a topic hidden in
+// the contents and then where the contents show it: its neighbours in the
+// shown list are those of its shown place, and its record is the first one.
+TEST_F(GeneratorFixture, CacheNeighboursOfAnIdThatStandsTwice) {
+  const QString hidden = Topic(QStringLiteral("Hidden in the contents"));
+  const QString twice = Topic(QStringLiteral("Twice"));
+  const QString last = Topic(QStringLiteral("Last"));
+  XqvTopics->SetTopicVisibility(hidden, 1);
+  TXqvMemDataTable& t = *XqvTopics->DataTable();
+  t.Append();
+  t.SetValue(QStringLiteral("idtopics"), twice);
+  t.SetValue(QStringLiteral("idparent"), hidden);
+  t.SetValue(QStringLiteral("order"), 0);
+  t.SetValue(QStringLiteral("caption"), QStringLiteral("Twice below the hidden one"));
+  t.Post();
+  auto cache = xqv::di::GlobalContainer().Resolve<IXqvCliServiceGeneratorCache>();
+  cache->BuildCache();
+  QStringList all, shown;
+  for (const auto& i : cache->GetTopicListGenerated(false, false)) all << i.Id;
+  for (const auto& i : cache->GetTopicListGenerated(true, false)) shown << i.Id;
+  ASSERT_EQ(all, (QStringList{T1, T2, hidden, twice, twice, last}));
+  ASSERT_EQ(shown, (QStringList{T1, T2, twice, last}));
+  EXPECT_EQ(cache->GetTopicNextGenerated(twice, true), last);
+  EXPECT_EQ(cache->GetTopicPreviousGenerated(twice, true), T2);
+  EXPECT_EQ(cache->GetTopicNextGenerated(twice, false), twice);
+  EXPECT_EQ(cache->GetTopicPreviousGenerated(twice, false), hidden);
+  TXqvTopicsInfo info;
+  ASSERT_TRUE(cache->GetTopicInfo(twice, info));
+  EXPECT_EQ(info.ParentId, hidden);
+}
+
 // The cache keeps one record per topic and the other lists as places in the
 // whole one: every list, neighbour and record must be what the walks
 // answered, also under a topic hidden in the contents with a subtree, and
