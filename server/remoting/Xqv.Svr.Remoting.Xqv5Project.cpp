@@ -699,16 +699,18 @@ QByteArray TXqvSvrRemotingXqv5Project::GetTopicContent(const QString& aTopicId) 
 }
 QList<QByteArray> TXqvSvrRemotingXqv5Project::GetTopicsContent(const QStringList& aTopicIds) {
   // One answer holds at most this many bytes of documents (and the one that
-  // crosses it); the client asks again for the rest. Larger answers cost more
-  // than they save: in-process, every message is copied several times, and
-  // copies of this size stay in the cache, while over a network a few
-  // documents per round trip already take most of the waiting away.
-  constexpr qint64 kByteBudget = 64 * 1024;
+  // crosses it); the client asks again for the rest. Over a network a few
+  // documents per round trip already take most of the waiting away. In this
+  // process every call has a cost of its own, both under the projects' lock
+  // and around it, which a build of many topics pays some ten times per
+  // batch it asks for when answers are small; a whole batch of ordinary
+  // topics fits in one answer.
+  const qint64 byteBudget = FContext && !FContext->IsInProcess ? 64 * 1024 : 512 * 1024;
   if (aTopicIds.size() > kXqvMaxTopicsPerContentRead)
     throw EArgumentOutOfRangeException(QStringLiteral("At most %1 topics can be read at once, not %2")
                                            .arg(kXqvMaxTopicsPerContentRead)
                                            .arg(aTopicIds.size()));
-  XQV_CONTENT("GetTopicsContent(LIST)", {}, kGetContent, GetTopicsContent(aTopicIds, kByteBudget))
+  XQV_CONTENT("GetTopicsContent(LIST)", {}, kGetContent, GetTopicsContent(aTopicIds, byteBudget))
 }
 QString TXqvSvrRemotingXqv5Project::GetTopicContentChecksum(const QString& aTopicId) {
   XQV_CONTENT("GetTopicContentChecksum(\"%s\")", {aTopicId}, kReRaise, GetTopicContentChecksum(aTopicId))

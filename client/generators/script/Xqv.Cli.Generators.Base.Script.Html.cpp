@@ -432,9 +432,11 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
         std::min(XqvParallelThreads() - 1, kDecodeWorkers), false);
     return b;
   };
-  // The batches after the current one: read on parts, two are ahead so
-  // that a batch's read and decoding have the time of a whole batch here.
-  const size_t batchesAhead = serverReads ? 2 : 1;
+  // The batches after the current one: read on parts, three are ahead so
+  // that a batch's read and decoding have the time of two batches here (the
+  // server serves one read at a time, and a read that waits for another
+  // would otherwise keep this thread waiting).
+  const size_t batchesAhead = serverReads ? 3 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
   // The items of the documents put in from their detached decoding: built-in

@@ -518,4 +518,25 @@ TEST_F(ServerRemoting, ManyTopicsContentsInOneCallInProcessAndOverTcp) {
   }
   EXPECT_EQ(net.Xqv5("GetTopicsContent", ids({project})).Get(QStringLiteral("Result")).Items.at(0).AsBinary(),
             QByteArray("project"));
+
+  // Large documents: over the network an answer ends after the one that
+  // crosses 64 KB (the client asks again for the rest), while in this
+  // process a batch of them comes in one answer.
+  QStringList large;
+  for (int i = 0; i < 6; ++i) {
+    large << QStringLiteral("L%1").arg(i);
+    TXqvRoParams set = Text("aTopicId", large.last());
+    set.Add(QStringLiteral("aTopicContent"), TXqvRoValue::Binary(QByteArray(40 * 1024, char('a' + i))));
+    local.Xqv5("SetTopicContent", set);
+  }
+  const struct {
+    Client* By;
+    int Answered;
+  } answers[] = {{&local, 6}, {&net, 2}};
+  for (const auto& a : answers) {
+    const TXqvRoValue answer = a.By->Xqv5("GetTopicsContent", ids(large)).Get(QStringLiteral("Result"));
+    ASSERT_EQ(answer.Items.size(), size_t(a.Answered)) << (a.By == &local ? "in process" : "over TCP");
+    for (int i = 0; i < a.Answered; ++i)
+      EXPECT_EQ(answer.Items[size_t(i)].AsBinary(), QByteArray(40 * 1024, char('a' + i)));
+  }
 }
