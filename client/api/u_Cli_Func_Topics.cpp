@@ -2033,7 +2033,9 @@ TXqvTopicsInfoArray TXqvTopicsEx::ChildrenGenerated(const QString& aParentId, bo
   if (!g.Saved()) return r;
   TIndex& x = Index();
   const TFilter* f = Filter(XqvCurrentBuildId());
-  for (int row : x.Children(aParentId))
+  const std::vector<int>& children = x.Children(aParentId);
+  r.reserve(children.size());
+  for (int row : children)
     if (IsGeneratedAt(row, f, doExcludeHiddenInToc, false)) r.push_back(Info(row));
   return r;
 }

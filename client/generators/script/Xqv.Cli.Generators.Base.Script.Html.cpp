@@ -207,12 +207,45 @@ QString TXqvGeneratorBaseScriptHtml::GetDefaultLinkFormat(bool isTopicLink) {
 
 void TXqvGeneratorBaseScriptHtml::AppendHtmlPiece(const QString& aKey, const QString& aHtml) {
   if (aKey.isEmpty()) return;
-  FHtmlPieces[aKey] += aHtml;
+  FPieceOrderPlaced = false;
+  if (const auto at = FHtmlPieces.find(aKey); at != FHtmlPieces.end()) {
+    *at += aHtml;
+    return;
+  }
+  FHtmlPieces.insert(aKey, aHtml);
+  FPieceOrder.push_back({aKey, nullptr});
+}
+
+void TXqvGeneratorBaseScriptHtml::ForgetPieces() {
+  FHtmlPieces.clear();
+  std::vector<TPieceInOrder>().swap(FPieceOrder);
+  FPiecePlaces = {};
+  FPieceOrderPlaced = false;
+  FPieceNext = 0;
+}
+
+QString TXqvGeneratorBaseScriptHtml::GetHtmlPiece(const QString& aKey) {
+  if (!FPieceOrderPlaced) {
+    for (TPieceInOrder& p : FPieceOrder) p.Value = &*FHtmlPieces.constFind(p.Key);
+    FPiecePlaces.clear();
+    FPieceOrderPlaced = true;
+  }
+  if (FPieceNext < FPieceOrder.size() && FPieceOrder[FPieceNext].Key == aKey)
+    return *FPieceOrder[FPieceNext++].Value;
+  const auto at = FHtmlPieces.constFind(aKey);
+  if (at == FHtmlPieces.constEnd()) return {};
+  // Asked out of order: the walk goes on after this piece.
+  if (FPiecePlaces.isEmpty()) {
+    FPiecePlaces.reserve(qsizetype(FPieceOrder.size()));
+    for (size_t k = 0; k < FPieceOrder.size(); ++k) FPiecePlaces.insert(FPieceOrder[k].Value, k);
+  }
+  FPieceNext = FPiecePlaces.value(&*at) + 1;
+  return *at;
 }
 
 bool TXqvGeneratorBaseScriptHtml::DoRunGenerationStage(const QString& aStageName, bool isAfter) {
   if (isAfter && aStageName == QLatin1String("GenerationStage_Base_FinalizeGeneration")) {
-    FHtmlPieces.clear();
+    ForgetPieces();
     ForgetTextsAhead();
   }
   return TXqvGeneratorBaseScript::DoRunGenerationStage(aStageName, isAfter);
@@ -240,13 +273,15 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
     return XqvAdjustImageTagSizes(aTag, aWidth, aHeight, inches);
   };
   std::vector<std::pair<QString, QString>> pieces = XqvSplitHtml(aHtml, aTopicKeys, hooks);
+  FPieceOrderPlaced = false;  // a reserve may move the nodes
   FHtmlPieces.reserve(FHtmlPieces.size() + qsizetype(pieces.size()));
+  FPieceOrder.reserve(FPieceOrder.size() + pieces.size());
   for (auto& [key, text] : pieces) AppendHtmlPiece(key, text);
 }
 
 bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
   if (!TXqvGeneratorBaseScript::DoBeforeCompile()) return false;
-  FHtmlPieces.clear();
+  ForgetPieces();
   ForgetTextsAhead();
   const QString defaultTopic = XqvProjects ? XqvProjects->GetProjectDefaultTopic() : QString();
   if (defaultTopic.isEmpty())

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 #include "Xqv.Cli.Generators.Base.Script.h"
 
@@ -40,7 +41,7 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   // "NormalStyleExport", "FontSizeAsPercent" and "ForceImgWidthHeight".
   static void AddCustomVariables(TXqvTemplateVariableInfoArray& aVariableList);
 
-  QString GetHtmlPiece(const QString& aKey) override { return FHtmlPieces.value(aKey); }
+  QString GetHtmlPiece(const QString& aKey) override;
   QString GetTemplateHtmlTagContent(TXqvTemplateHtmlTagKind aKind, const QString& aKey) override;
   QString GetDefaultLinkFormat(bool isTopicLink) override;
   IXqvCliServiceTemplateHtmlTagList& TemplateHtmlTags() { return *FTemplateHtmlTags; }
@@ -72,4 +73,21 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   // The utilities stop answering plain texts from this build's pieces.
   void ForgetTextsAhead();
   bool FTextsAhead = false;  // the utilities were handed the pieces
+
+  // The pieces' keys in the order they were first added, which is the order
+  // of the topic walk that templates mostly ask for them in: the piece after
+  // the last one asked for is tried before the hash, whose probes each
+  // compare a key far away in memory. Value points into FHtmlPieces; the
+  // pointers are placed again at the first ask after a change of
+  // FHtmlPieces (which may move its nodes).
+  struct TPieceInOrder {
+    QString Key;
+    const QString* Value = nullptr;
+  };
+  void ForgetPieces();
+  std::vector<TPieceInOrder> FPieceOrder;
+  bool FPieceOrderPlaced = false;  // every Value points at its piece
+  size_t FPieceNext = 0;           // the place tried first
+  // Each piece's place in FPieceOrder, made at the first ask out of order.
+  QHash<const QString*, size_t> FPiecePlaces;
 };

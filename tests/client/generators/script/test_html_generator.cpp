@@ -23,6 +23,7 @@ using namespace scriptgen;
 
 class THtmlProbe : public TXqvGeneratorHtml {
  public:
+  using TXqvGeneratorBaseScriptHtml::AppendHtmlPiece;
   using TXqvGeneratorBaseScriptHtml::HtmlPieces;
   QHash<QString, QString> Seen;
 
@@ -155,8 +156,50 @@ TEST_F(HtmlGeneratorTest, SiteOfTheDefaultTemplate) {
   }
 }
 
+// Pieces are asked for mostly in the order they were added; any other
+// order, a new start, a missing key and pieces added or grown between asks
+// answer what the pieces hold then.
+TEST_F(HtmlGeneratorTest, PiecesAskedInAnyOrderAnswerTheirPiece) {
+  auto probe = Generator<THtmlProbe>();
+  THtmlProbe& g = *probe;
+  QHash<QString, QString> model;
+  const auto add = [&](const QString& aKey, const QString& aHtml) {
+    g.AppendHtmlPiece(aKey, aHtml);
+    if (!aKey.isEmpty()) model[aKey] += aHtml;
+  };
+  const auto key = [](int i) { return QStringLiteral("t%1-C").arg(i); };
+  add(QStringLiteral("_Style"), QStringLiteral("p{}"));
+  for (int i = 0; i < 40; ++i) add(key(i), QStringLiteral("<p>%1</p>").arg(i));
+  add(QString(), QStringLiteral("dropped"));
+  QHash<QString, QString> held;  // a copy sharing the pieces
+  const std::vector<std::pair<const char*, std::vector<int>>> walks = {
+      {"in order", {0, 1, 2, 3, 4, 5}},
+      {"on after a gap, again and back", {9, 10, 10, 3, 4, 39, 0, 1}},
+      {"missing keys between", {5, -1, 6, 41, 7}},
+      {"backwards", {20, 19, 18, 17}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [name, order] : walks)
+      for (int i : order) {
+        const QString k = i < 0 ? QStringLiteral("_Style") : key(i);
+        EXPECT_EQ(g.GetHtmlPiece(k), model.value(k)) << name << " round " << round << " " << k.toStdString();
+      }
+    EXPECT_EQ(g.GetHtmlPiece(QStringLiteral("nothing")), QString());
+    // Between rounds pieces grow and new ones come, while a copy holds the
+    // pieces as they were.
+    held = g.HtmlPieces();
+    add(key(round + 4), QStringLiteral("<p>more</p>"));
+    add(QStringLiteral("late%1-C").arg(round), QStringLiteral("<p>late</p>"));
+    add(key(41 + round), QStringLiteral("<p>new</p>"));
+    EXPECT_EQ(g.GetHtmlPiece(QStringLiteral("late%1-C").arg(round)), QStringLiteral("<p>late</p>"));
+    EXPECT_NE(held.value(key(round + 4)), model.value(key(round + 4)));
+  }
+  EXPECT_EQ(g.HtmlPieces(), model);
+}
+
 // "ForceImgWidthHeight": a picture without sizes of its own gets the
 // picture's pixel size on its img element; off, the element has none.
+
 TEST_F(HtmlGeneratorTest, ForcedPictureSizes) {
   Fixture();
   for (const bool force : {false, true}) {
