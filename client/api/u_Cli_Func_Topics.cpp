@@ -77,11 +77,16 @@ QString NumberedHelpId(const QString& aBase, int aNumber) {
   return aBase.left(kMaxHelpIdLength - digits.size()) + digits;
 }
 
-QString UniqueHelpId(const QString& aBase, const std::function<bool(const QString&)>& isTaken,
-                     const THelpIdResume& aResume = {}, const THelpIdRemember& aRemember = {}) {
+// The first candidate: the base as a help id may be written.
+QString FirstHelpIdCandidate(const QString& aBase) {
   QString b = XqvFilterHelpId(aBase);
   if (b.trimmed().isEmpty()) b = XqvTr("Newtopic");
-  b = b.left(kMaxHelpIdLength);
+  return b.left(kMaxHelpIdLength);
+}
+
+QString UniqueHelpId(const QString& aBase, const std::function<bool(const QString&)>& isTaken,
+                     const THelpIdResume& aResume = {}, const THelpIdRemember& aRemember = {}) {
+  QString b = FirstHelpIdCandidate(aBase);
   QString c = b;
   int n = GetTrailingNumber(c);
   if (n == -1)
@@ -1264,8 +1269,43 @@ bool TXqvTopics::GetTopicIsLocked(const QString& aTopicId, QString& aLockUser, Q
   return modDataConnection->ServiceXqv5().IsResourceLocked(XqvResourceType::Topic, aTopicId, aLockUser, aLockDateTime);
 }
 
+std::optional<QString> TXqvTopics::FirstHelpIdIfFree(const QString& aBaseHelpId, const QStringList& aFilteredTopics) {
+  if (LockStateCount() > 0 || !FDataTable || !FDataTable->Active() || FDataTable->State() != TXqvDataSetState::dsBrowse)
+    return std::nullopt;
+  const std::shared_ptr<TXqvMemTableStore>& store = FDataTable->Store();
+  if (!store) return std::nullopt;
+  const int idCol = store->ColumnIndex(QStringLiteral("idtopics"));
+  const int helpCol = store->ColumnIndex(QStringLiteral("helpid"));
+  if (idCol < 0 || helpCol < 0) return std::nullopt;
+  const QString candidate = FirstHelpIdCandidate(aBaseHelpId);
+  const QString lowered = candidate.toLower();
+  // The topics left out by id leave the rows without an id out too.
+  QSet<QString> out;
+  for (const QString& id : aFilteredTopics)
+    if (!id.isEmpty()) out.insert(id);
+  for (int i = 0, n = store->RowCount(); i < n; ++i) {
+    const TXqvMemRow& row = *store->RowAt(i);
+    if (!out.isEmpty()) {
+      const QVariant id = row.Value(idCol);
+      if (id.isNull() || !id.isValid() || out.contains(id.toString())) continue;
+    }
+    const QVariant helpId = row.Value(helpCol);
+    if (!helpId.isNull() && helpId.isValid() && helpId.toString().toLower() == lowered) return std::nullopt;
+  }
+  return candidate;
+}
+
 QString TXqvTopics::GenerateUniqueHelpId(const QString& aBaseHelpId, const QStringList& aFilteredTopics) {
   try {
+    // A build asks once, for a caption set again, whose help id is mostly
+    // free: one pass over the rows answers that, where the tally would first
+    // count every row's help id, help context and order. Only the first
+    // question about a store is answered so; the later ones (a script or an
+    // importer making topics asks for each) use the tally, which keeps up.
+    if (!FTally && FDataTable && FHelpIdPassedIn != FDataTable->Store().get()) {
+      FHelpIdPassedIn = FDataTable->Store().get();
+      if (std::optional<QString> free = FirstHelpIdIfFree(aBaseHelpId, aFilteredTopics)) return *free;
+    }
     if (TTally* t = Tally(); t && (!t->HasRowsWithoutId() || ExcludingFilter(aFilteredTopics).isEmpty())) {
       // The help ids of the topics left out do not count.
       QHash<QString, int> own;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Xqv.Cli.Types.h"
@@ -241,6 +242,10 @@ class TXqvTopics : public TXqvFuncBase {
   int ReadOrder() const;
   std::unique_ptr<TReadCache> FCache;
   std::unique_ptr<TTally> FTally;
+  // The first candidate when no row but those left out holds it (letter case
+  // ignored); nothing when it is held or the rows cannot be read directly.
+  std::optional<QString> FirstHelpIdIfFree(const QString& aBaseHelpId, const QStringList& aFilteredTopics);
+  const TXqvMemTableStore* FHelpIdPassedIn = nullptr;  // the store whose first help-id question was answered by a pass
 };
 
 class TXqvTopics_Fast : public TXqvFuncBase {

@@ -553,6 +553,40 @@ TEST(Topics, UniqueValuesFollowTheRuleThroughChanges) {
   }
 }
 
+// The first help id asked for in a project is answered without the tally,
+// the later ones with it: both answer as the rule does, whoever holds the
+// candidate (another row in another letter case, only the topic left out)
+// and whatever the base.
+TEST(Topics, FirstHelpIdAskedAnswersAsTheRule) {
+  struct Case {
+    const char* Name;
+    QString Base;
+    QStringList Out;
+  };
+  const QStringList out{QStringLiteral("t1")};
+  const Case cases[] = {
+      {"free", QStringLiteral("Gamma Ray"), {}},
+      {"held in another case", QStringLiteral("Alpha"), {}},
+      {"held only by the topic left out", QStringLiteral("Beta"), out},
+      {"held by the topic left out and by another", QStringLiteral("alpha"), out},
+      {"numbered base held", QStringLiteral("Topic5"), {}},
+      {"empty base", QStringLiteral(" !?. "), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fixture f;
+    f.Add(QStringLiteral("t1"), P, 0, QString(), QStringLiteral("Beta"));
+    f.Add(QStringLiteral("t2"), P, 1, QString(), QStringLiteral("ALPHA"));
+    f.Add(QStringLiteral("t3"), P, 2, QString(), QStringLiteral("topic5"));
+    f.Add(QStringLiteral("t4"), P, 3, QString(), QStringLiteral("newtopic"));
+    f.Add(QStringLiteral("t5"), P, 4, QString(), QStringLiteral("Alpha"));
+    const Reference ref{*f.t};
+    const QString want = ref.HelpId(c.Base, c.Out);
+    EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);
+    EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);  // the tally's answer
+  }
+}
+
 TEST(Topics, FieldsAndTheirNeutralAnswers) {
   Fixture f;
   f.Add(QStringLiteral("a"), P, 0);
