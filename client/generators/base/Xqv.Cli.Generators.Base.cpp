@@ -616,6 +616,7 @@ bool TXqvGeneratorBase::IsListedFile(const QStringList& aList, const QString& aF
                     (x.Count == 0 || aList[x.Count - 1] == x.Last);
   if (!same) {
     x.Keys.clear();
+    x.Keys.reserve(std::max(FExpectedFiles, aList.size()));
     x.Count = 0;
   }
   for (; x.Count < aList.size(); ++x.Count) {
@@ -644,7 +645,13 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!pooled) {
     try {
       // A path tried again after a failed folder is listed once.
-      if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) info._GeneratedFiles().append(aFileName);
+      if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) {
+        QStringList& listed = info._GeneratedFiles();
+        listed.append(aFileName);
+        // The index holds for the list grown by this name (which it takes
+        // in at the next look-up), wherever the list's storage moved to.
+        FListedIndex.Data = listed.constData();
+      }
       // Pages share few folders: each is made (or found) once per build,
       // and known by the name's own folder part (an absolute name's folder
       // follows from that part alone).
@@ -1127,6 +1134,10 @@ bool TXqvGeneratorBase::DoBeforeCompile() {
     FEncodingCharset = XqvProjects ? XqvProjects->GetProjectCharset() : 0;
     FEncodingCodePage = LanguageIdToCodePage(FEncodingCharset);
     FFilePool.emplace();
+    // Mostly a page per topic: room for as many at once, rather than the
+    // pool's names hashed again each time it grows.
+    FExpectedFiles = XqvTopics ? XqvTopics->GetTopicCount() + 16 : 0;
+    FFilePool->reserve(FExpectedFiles);
     FMadeFolders.clear();
     FErrorFilePool.clear();
     if (XqvTopics) FInitialTopic = XqvTopics->GetCurrentTopic();

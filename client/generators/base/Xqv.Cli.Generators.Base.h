@@ -213,6 +213,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   std::optional<int> FEncodingCodePage;            // the pool's ANSI code page
   int FEncodingCharset = 0;
   std::optional<QHash<QString, std::shared_ptr<TPooledFile>>> FFilePool;
+  qsizetype FExpectedFiles = 0;  // files a build of this project is likely to write
   std::shared_ptr<TPooledFile> FOpenPooled;  // the file being printed into FPrinted
   QByteArray FPrinted;                       // its bytes not yet handed to the writer (a code page's)
   QList<QString> FPrintedTexts;              // or its texts, to be written as UTF-8
