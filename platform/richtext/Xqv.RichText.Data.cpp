@@ -2,6 +2,7 @@
 
 #include "Xqv.RichText.Style.h"
 #include "Xqv.RichText.Numbering.h"
+#include "Xqv.Parallel.h"
 
 #include <QStringList>
 
@@ -354,46 +355,78 @@ void TCustomRVData::UpdateListMarkers() {
   RVUpdateListMarkers(*this, state, 0);
 }
 
-void RVUpdateListMarkers(TCustomRVData& aData, TRVListNumbering& aState, int aFirstItem) {
-  TRVStyle* style = aData.GetRVStyle();
-  QHash<int, TRVListNumbering::TState>& states = aState.States;
+namespace {
+
+// The marker's number and text from the numbering so far (which it moves on).
+void NumberMarker(TRVMarkerItemInfo& m, const TRVStyle* aStyle, TRVListNumbering& aState) {
+  if (!aStyle || m.ListNo < 0 || m.ListNo >= aStyle->ListStyles.Count()) {
+    m.Counter = 0;
+    m.MarkerText.clear();
+    return;
+  }
+  const TRVListInfo& list = aStyle->ListStyles[m.ListNo];
+  if (list.Levels.isEmpty()) {
+    m.MarkerText.clear();
+    return;
+  }
+  int lvl = qBound(0, m.Level, int(list.Levels.size()) - 1);
+  TRVListNumbering::TState& st = aState.States[m.ListNo];
+  if (m.Reset) st.Counters[lvl] = m.StartFrom;
+  else if (!st.Started[lvl]) st.Counters[lvl] = list.Levels[lvl].StartFrom;
+  else ++st.Counters[lvl];
+  st.Started[lvl] = true;
+  for (int d = lvl + 1; d < RVMaxListLevels; ++d)
+    if (d >= list.Levels.size() || (list.Levels[d].Options & rvloLevelReset)) st.Started[d] = false;
+  m.Counter = st.Counters[lvl];
+  // A level above that never started shows its start value.
+  int shown[RVMaxListLevels];
+  for (int l = 0; l < RVMaxListLevels; ++l)
+    shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
+  m.MarkerText = ExpandFormat(list, lvl, shown);
+}
+
+// Items [aFrom, aTo): the markers among them (in order), while the
+// documents of the others (a table's cells) are numbered, each by itself.
+template <class OnMarker>
+void WalkForMarkers(TCustomRVData& aData, int aFrom, int aTo, OnMarker aOnMarker) {
   constexpr int kAhead = 8;  // items live apart: the one a few steps on is asked for early
-  for (int k = std::max(0, aFirstItem); k < aData.ItemCount(); ++k) {
-    if (k + kAhead < aData.ItemCount()) __builtin_prefetch(aData.GetItem(k + kAhead));
+  for (int k = aFrom; k < aTo; ++k) {
+    if (k + kAhead < aTo) __builtin_prefetch(aData.GetItem(k + kAhead));
     TCustomRVItemInfo* it = aData.GetItem(k);
     if (it->IsText()) continue;  // most items: no marker, no sub-documents
-    auto m = dynamic_cast<TRVMarkerItemInfo*>(it);
-    if (!m) {
-      std::vector<TCustomRVData*> subs;
-      it->GetSubData(subs);
-      for (TCustomRVData* d : subs) d->UpdateListMarkers();
+    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(it)) {
+      aOnMarker(*m);
       continue;
     }
-    if (!style || m->ListNo < 0 || m->ListNo >= style->ListStyles.Count()) {
-      m->Counter = 0;
-      m->MarkerText.clear();
-      continue;
-    }
-    const TRVListInfo& list = style->ListStyles[m->ListNo];
-    if (list.Levels.isEmpty()) {
-      m->MarkerText.clear();
-      continue;
-    }
-    int lvl = qBound(0, m->Level, int(list.Levels.size()) - 1);
-    TRVListNumbering::TState& st = states[m->ListNo];
-    if (m->Reset) st.Counters[lvl] = m->StartFrom;
-    else if (!st.Started[lvl]) st.Counters[lvl] = list.Levels[lvl].StartFrom;
-    else ++st.Counters[lvl];
-    st.Started[lvl] = true;
-    for (int d = lvl + 1; d < RVMaxListLevels; ++d)
-      if (d >= list.Levels.size() || (list.Levels[d].Options & rvloLevelReset)) st.Started[d] = false;
-    m->Counter = st.Counters[lvl];
-    // A level above that never started shows its start value.
-    int shown[RVMaxListLevels];
-    for (int l = 0; l < RVMaxListLevels; ++l)
-      shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
-    m->MarkerText = ExpandFormat(list, lvl, shown);
+    std::vector<TCustomRVData*> subs;
+    it->GetSubData(subs);
+    for (TCustomRVData* d : subs) d->UpdateListMarkers();
   }
+}
+
+}  // namespace
+
+void RVUpdateListMarkers(TCustomRVData& aData, TRVListNumbering& aState, int aFirstItem) {
+  const TRVStyle* style = aData.GetRVStyle();
+  const int from = std::max(0, aFirstItem), to = aData.ItemCount();
+  // A long document (a whole build's topics) is walked in parts side by side,
+  // as the walk over its items is most of the work; only its markers are
+  // then numbered in order. The parts touch their own items only, and the
+  // style sheet only by reading.
+  constexpr int kItemsPerPart = 1 << 15;
+  const int parts = (to - from + kItemsPerPart - 1) / kItemsPerPart;
+  if (parts < 4 || XqvParallelThreads() <= 1) {
+    WalkForMarkers(aData, from, to, [&](TRVMarkerItemInfo& m) { NumberMarker(m, style, aState); });
+    return;
+  }
+  std::vector<std::vector<TRVMarkerItemInfo*>> markers(static_cast<size_t>(parts));
+  XqvParallelFor(parts, [&](int k) {
+    const int a = from + k * kItemsPerPart;
+    WalkForMarkers(aData, a, std::min(to, a + kItemsPerPart),
+                   [&](TRVMarkerItemInfo& m) { markers[size_t(k)].push_back(&m); });
+  });
+  for (const auto& part : markers)
+    for (TRVMarkerItemInfo* m : part) NumberMarker(*m, style, aState);
 }
 
 // ---------------------------------------------------------------------- walks

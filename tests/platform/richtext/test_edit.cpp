@@ -7,8 +7,10 @@
 #include "RichTextFixtures.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Stream.h"
+#include "Xqv.Parallel.h"
 
 #include <array>
+#include <random>
 
 using namespace rvtest;
 
@@ -700,6 +702,70 @@ TEST(RichTextEdit, DeletingARangeHandsTheParagraphStartOn) {
   });
   EXPECT_EQ(removed, 1);
   EXPECT_EQ(Text(doc2), QStringLiteral(" tail"));
+}
+
+// The list markers of a long document (a whole build's topics) are looked
+// for side by side: they are numbered as in one walk, across the parts the
+// walk is cut into, with restarts, both levels of two lists, and the lists
+// of table cells numbered by themselves.
+TEST(RichTextEdit, ListMarkersOfALongDocumentNumberedAsInOneWalk) {
+  TRVDocumentData doc;
+  TRVListInfo list;
+  TRVListLevel top, sub;
+  top.ListType = TRVListType::rvlstDecimal;
+  top.FormatString = QStringLiteral("%0:s.");
+  sub.ListType = TRVListType::rvlstLowerRoman;
+  sub.FormatString = QStringLiteral("%0:s.%1:s");
+  list.Levels = {top, sub};
+  doc.Style().ListStyles.Add(list);
+  doc.Style().ListStyles.Add(list);
+  std::mt19937 rnd(61);
+  auto marker = [&](TCustomRVData& d) {
+    auto m = std::make_unique<TRVMarkerItemInfo>();
+    m->ListNo = int(rnd() % 3) - (rnd() % 40 == 0 ? 2 : 0);  // now and then none, or an unknown one
+    m->Level = int(rnd() % 2);
+    m->Reset = rnd() % 200 == 0;
+    m->StartFrom = 7;
+    d.AddItem(QString(), std::move(m));
+    d.AddNL(QStringLiteral("item"), 0, -1);
+  };
+  while (doc.ItemCount() < 300000) {
+    const unsigned r = rnd() % 1000;
+    if (r < 150) {
+      marker(doc);
+    } else if (r == 999) {
+      TRVTableItemInfo* t = AddGrid(doc, 1, 2);
+      for (int k = 0; k < 3; ++k) marker(*t->Cell(0, 1));
+    } else {
+      doc.AddNL(QStringLiteral("text"), 0, 0);
+    }
+  }
+  const auto markers = [&doc] {
+    QStringList out;
+    doc.IterateForward([&out](TCustomRVData& d, int i) {
+      if (auto m = dynamic_cast<TRVMarkerItemInfo*>(d.GetItem(i))) {
+        out << QStringLiteral("%1:%2").arg(m->Counter).arg(m->MarkerText);
+        m->Counter = -1;
+        m->MarkerText = QStringLiteral("?");
+      }
+      return true;
+    });
+    return out;
+  };
+  XqvSetParallelThreads(1);
+  doc.UpdateListMarkers();
+  const QStringList oneWalk = markers();
+  XqvSetParallelThreads(4);
+  doc.UpdateListMarkers();
+  const QStringList sideBySide = markers();
+  XqvSetParallelThreads(0);
+  ASSERT_GT(oneWalk.size(), 40000);
+  const auto any = [&oneWalk](auto aTest) { return std::any_of(oneWalk.cbegin(), oneWalk.cend(), aTest); };
+  EXPECT_TRUE(oneWalk.contains(QStringLiteral("7:7.")));  // a restart
+  EXPECT_TRUE(oneWalk.contains(QStringLiteral("0:")));    // no list, or an unknown one
+  EXPECT_TRUE(any([](const QString& m) { return m.endsWith(QLatin1String(".iii")); }));  // below a number
+  EXPECT_TRUE(any([](const QString& m) { return m.section(u':', 0, 0).toInt() >= 300; }));  // long runs
+  EXPECT_TRUE(sideBySide == oneWalk);
 }
 
 TEST(RichTextEdit, NormalizationAndUnusedStyleRemoval) {
