@@ -1202,9 +1202,23 @@ Expr* Compiler::Binary(const QString& op, Expr* a, Expr* b, const Pos& pos) {
   }
   if (o == Op::Add && ta->k == TK::Str && tb->k == TK::Str) {
     auto* c = NewE<StrConcatExpr>(pos, tStr);
+    // Constants next to each other become one part: a template's markup
+    // around a value is then one text to join or to print, not a text for
+    // every piece of it.
+    auto push = [&](Expr* e) {
+      if (e->IsConst() && !c->parts.empty() && c->parts.back()->IsConst()) {
+        auto* pair = NewE<StrConcatExpr>(c->parts.back()->pos, tStr);
+        pair->parts = {c->parts.back(), e};
+        c->parts.back() = MakeConst(pair->pos, tStr, Fold(pair));
+        return;
+      }
+      c->parts.push_back(e);
+    };
     auto add = [&](Expr* e) {
-      if (auto* sc = dynamic_cast<StrConcatExpr*>(e)) c->parts.insert(c->parts.end(), sc->parts.begin(), sc->parts.end());
-      else c->parts.push_back(e);
+      if (auto* sc = dynamic_cast<StrConcatExpr*>(e))
+        for (Expr* p : sc->parts) push(p);
+      else
+        push(e);
     };
     add(a);
     add(b);
