@@ -17,7 +17,6 @@
 #include <QStringDecoder>
 
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -1277,14 +1276,19 @@ qsizetype Utf16UnitsOfValidUtf8(const QByteArray& aBytes) {
   // first of 4 bytes its top bits 1111 (the shifts bring each byte's lower
   // bits to its top bit).
   constexpr quint64 kTop = 0x8080808080808080ULL;
+  // The marked top bits are counted by moving them to the bytes' lowest
+  // bits and summing the eight bytes in the highest one (a multiplication):
+  // the processors this is built for need not have a counting instruction,
+  // and its stand-in in the compiler's library is slower.
+  const auto count = [](quint64 aTops) { return qsizetype(((aTops >> 7) * 0x0101010101010101ULL) >> 56); };
   const char* p = aBytes.constData();
   const qsizetype size = aBytes.size();
   qsizetype continuations = 0, fours = 0, i = 0;
   for (; i + 8 <= size; i += 8) {
     quint64 w;
     std::memcpy(&w, p + i, 8);
-    continuations += std::popcount(w & ~(w << 1) & kTop);
-    fours += std::popcount(w & (w << 1) & (w << 2) & (w << 3) & kTop);
+    continuations += count(w & ~(w << 1) & kTop);
+    fours += count(w & (w << 1) & (w << 2) & (w << 3) & kTop);
   }
   for (; i < size; ++i) {
     const uchar b = uchar(p[i]);
