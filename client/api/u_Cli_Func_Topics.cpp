@@ -1765,7 +1765,11 @@ struct TXqvTopicsEx::TIndex {
     ByHelpId.clear();
     ByHelpContext.clear();
     HelpMapsMade = false;
+    // Sized once: grown step by step, the hashes are made again several
+    // times over at a large project.
     Rows.reserve(static_cast<size_t>(aStore.RowCount()));
+    ById.reserve(aStore.RowCount());
+    ChildrenOf.reserve(aStore.RowCount());
     for (int i = 0; i < aStore.RowCount(); ++i) {
       const TXqvMemRow& v = *aStore.RowAt(i);
       Row r;
@@ -1782,8 +1786,11 @@ struct TXqvTopicsEx::TIndex {
       r.VisibilityNull = vis.isNull() || !vis.isValid();
       r.Visibility = XqvTypedValue<int>(vis);
       const int row = static_cast<int>(Rows.size());
-      const auto first = ById.constFind(r.Id);
-      r.FirstRow = first == ById.constEnd() ? ById.insert(r.Id, row).value() : first.value();
+      // One probe: an id met before keeps its first row.
+      const qsizetype ids = ById.size();
+      int& first = ById[r.Id];
+      if (ById.size() != ids) first = row;
+      r.FirstRow = first;
       r.HelpContextNull = v[Itopics::col_helpcontext].isNull();
       ChildrenOf[r.Parent].push_back(row);
       Rows.push_back(std::move(r));
