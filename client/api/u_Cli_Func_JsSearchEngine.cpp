@@ -149,7 +149,9 @@ struct TXqvJsSearchEngine::TChunkText {
 };
 
 struct TXqvJsSearchEngine::TChunk {
-  static constexpr int kTexts = 64;
+  // Each chunk wakes its workers, at a cost to the script thread: in chunks
+  // of a few hundred texts that stays small beside the merging.
+  static constexpr int kTexts = 256;
   std::vector<TChunkText> Texts;
   std::unique_ptr<TXqvParallelJob> Job;  // last: its parts use the texts
 };
@@ -290,7 +292,7 @@ void TXqvJsSearchEngine::AddLater(const QString& aSearchData, int aTopicIndex, i
   FReading.push_back(std::move(FFilling));
   // What the workers have read joins the index as it comes; a few chunks
   // ahead at most, so that the texts do not pile up.
-  constexpr size_t kChunksAhead = 8;
+  constexpr size_t kChunksAhead = 3;
   MergeReady(false);
   while (FReading.size() > kChunksAhead) {
     TChunk& front = *FReading.front();

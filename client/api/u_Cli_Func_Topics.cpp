@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 
 #include "Xqv.Cli.Generators.Running.h"
@@ -216,6 +217,66 @@ struct TXqvTopics::TReadCache {
   quint64 FoundVersion = 0;
   std::array<TFound, 4> Found{};
   unsigned NextFound = 0;
+  // A version asked for many topics beyond those few (a build asks for
+  // every topic several times over) looks its ids up in a table of its own.
+  // The store's index keeps no hashes: every key it probes is compared in
+  // full, and each such key lies far away in memory. Here a probe compares
+  // a stored hash, and only a match compares the id. The table answers what
+  // the index answers: it is made from it, each key with the row that a
+  // look-up of the key finds (the first of its rows).
+  unsigned Misses = 0;  // look-ups of this version that the rows above did not answer
+  // Open addressing by the id's hash; a free slot has no row. A slot's
+  // units are those of its key, which IdKeys holds: an id asked for may be a
+  // copy of that very key (texts are shared), and then no unit is read.
+  struct TIdSlot {
+    const QChar* Units = nullptr;
+    const TXqvMemRow* Row = nullptr;
+    quint32 Tag = 0;  // the upper half of the hash
+    quint32 Size = 0;
+  };
+  std::vector<TIdSlot> IdSlots;
+  std::vector<QString> IdKeys;
+  void ForgetIds() {
+    Misses = 0;
+    std::vector<TIdSlot>().swap(IdSlots);
+    std::vector<QString>().swap(IdKeys);
+  }
+  static size_t IdHash(const QString& anId) { return qHash(anId, QHashSeed::globalSeed()); }
+  static bool FitsSlot(const QString& anId) { return quint64(anId.size()) <= 0xFFFFFFFFu; }
+  void MakeIdTable(const QMultiHash<QString, const TXqvMemRow*>& anIndex) {
+    ForgetIds();
+    size_t n = 16;
+    while (n < 2 * size_t(anIndex.size()) + 2) n *= 2;
+    IdSlots.assign(n, {});
+    IdKeys.reserve(size_t(anIndex.size()));
+    const size_t mask = n - 1;
+    const QString* last = nullptr;
+    for (auto it = anIndex.cbegin(); it != anIndex.cend(); ++it) {
+      // A key's rows follow one another, the one its look-up finds first.
+      if (&it.key() == last) continue;
+      last = &it.key();
+      // (A key too long for a slot is left to the index, as is every id
+      // that long.)
+      if (!FitsSlot(it.key())) continue;
+      const size_t h = IdHash(it.key());
+      size_t at = h & mask;
+      while (IdSlots[at].Row) at = (at + 1) & mask;
+      IdKeys.push_back(it.key());
+      IdSlots[at] = {IdKeys.back().constData(), it.value(), quint32(quint64(h) >> 32), quint32(it.key().size())};
+    }
+  }
+  const TXqvMemRow* FindId(const QString& anId) const {
+    const size_t h = IdHash(anId);
+    const quint32 tag = quint32(quint64(h) >> 32);
+    const size_t mask = IdSlots.size() - 1;
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      const TIdSlot& s = IdSlots[at];
+      if (!s.Row) return nullptr;
+      if (s.Tag == tag && s.Size == quint64(anId.size()) &&
+          (s.Units == anId.constData() || QStringView(s.Units, qsizetype(s.Size)) == QStringView(anId)))
+        return s.Row;
+    }
+  }
   // The topic the cursor was last moved to and the row that left it on,
   // for one version of the store: a build sets the same topic current at
   // both ends of its text, and the second time nothing is to be moved.
@@ -483,15 +544,25 @@ const TXqvMemRow* TXqvTopics::FindTopic(const QString& aTopicId) {
         if (f.Row && f.Id == aTopicId) return f.Row;
     } else {
       c.Found.fill({});
+      c.ForgetIds();
       c.FoundIn = store;
       c.FoundVersion = store->Version();
     }
     // The first row of the id in store order, as Locate finds it there.
-    const auto& index = FDataTable->Store()->EqualityIndex(Column("idtopics"), false);
-    const auto it = index.constFind(aTopicId);
-    if (it == index.constEnd()) return nullptr;
-    c.Found[c.NextFound++ % c.Found.size()] = {aTopicId, it.value()};
-    return it.value();
+    auto fromIndex = [&]() -> const TXqvMemRow* {
+      const auto& index = store->EqualityIndex(Column("idtopics"), false);
+      const auto it = index.constFind(aTopicId);
+      return it == index.constEnd() ? nullptr : it.value();
+    };
+    // The table costs about as much to make as the index did: made once the
+    // look-ups of this version come to a good part of its rows.
+    if (c.IdSlots.empty() && ++c.Misses >= 16 + unsigned(store->RowCount()) / 16)
+      c.MakeIdTable(store->EqualityIndex(Column("idtopics"), false));
+    const TXqvMemRow* row =
+        !c.IdSlots.empty() && TReadCache::FitsSlot(aTopicId) ? c.FindId(aTopicId) : fromIndex();
+    if (!row) return nullptr;
+    c.Found[c.NextFound++ % c.Found.size()] = {aTopicId, row};
+    return row;
   }
   return LocateTopic(aTopicId) ? FDataTable->Store()->FindRow(FDataTable->CurrentRowId()) : nullptr;
 }
@@ -1734,7 +1805,11 @@ struct TXqvTopicsEx::TIndex {
     ByHelpId.clear();
     ByHelpContext.clear();
     HelpMapsMade = false;
+    // Sized once: grown step by step, the hashes are made again several
+    // times over at a large project.
     Rows.reserve(static_cast<size_t>(aStore.RowCount()));
+    ById.reserve(aStore.RowCount());
+    ChildrenOf.reserve(aStore.RowCount());
     for (int i = 0; i < aStore.RowCount(); ++i) {
       const TXqvMemRow& v = *aStore.RowAt(i);
       Row r;
@@ -1751,8 +1826,11 @@ struct TXqvTopicsEx::TIndex {
       r.VisibilityNull = vis.isNull() || !vis.isValid();
       r.Visibility = XqvTypedValue<int>(vis);
       const int row = static_cast<int>(Rows.size());
-      const auto first = ById.constFind(r.Id);
-      r.FirstRow = first == ById.constEnd() ? ById.insert(r.Id, row).value() : first.value();
+      // One probe: an id met before keeps its first row.
+      const qsizetype ids = ById.size();
+      int& first = ById[r.Id];
+      if (ById.size() != ids) first = row;
+      r.FirstRow = first;
       r.HelpContextNull = v[Itopics::col_helpcontext].isNull();
       ChildrenOf[r.Parent].push_back(row);
       Rows.push_back(std::move(r));

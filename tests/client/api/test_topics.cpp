@@ -367,6 +367,61 @@ TEST(Topics, ReadsFromTheIndexesAgreeWithReadsThroughTheCursor) {
   EXPECT_EQ(f.topics->GetTopicInfo(c).Caption, QStringLiteral("Sea"));
 }
 
+// A build asks for every topic several times: past a number of look-ups of
+// one table version the ids are found through a table of their own. Its
+// answers must be the index's: the first row of an id standing twice, ids
+// that differ in letter case apart, unknown ids none, and after every change
+// the new rows.
+TEST(Topics, ManyLookUpsOfOneVersionAgreeWithReadsThroughTheCursor) {
+  Fixture f;
+  QStringList ids;
+  for (int i = 0; i < 300; ++i) {
+    ids << QStringLiteral("%1").arg(i * 7919 % 65536, 32, 16, QLatin1Char('0'));
+    f.Add(ids.back(), i < 10 ? P : ids[i / 10], (i * 37) % 11);
+  }
+  const QString cased = ids[5].toUpper();  // "...9aab" in capitals
+  ASSERT_NE(cased, ids[5]);
+  f.Add(cased, P, 0, QStringLiteral("capitals"));
+  f.Add(ids[7], P, 1, QStringLiteral("second of its id"));
+  ASSERT_EQ(f.t->RecordCount(), 303);
+  std::mt19937 random(7);
+  auto answers = [&] {
+    QStringList asked = ids;
+    asked << QStringLiteral("nope") << QString() << cased << ids[7].left(31);
+    std::shuffle(asked.begin(), asked.end(), random);
+    QStringList r;
+    for (int round = 0; round < 2; ++round)
+      for (const QString& id : asked)
+        r << id + QLatin1Char('|') + f.topics->GetTopicCaption(id) + QLatin1Char('|') + f.topics->GetTopicParent(id);
+    return r;
+  };
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    const std::mt19937 start = random;
+    f.topics->LockState();
+    const QStringList throughTheCursor = answers();
+    f.topics->UnlockState();
+    random = start;
+    EXPECT_EQ(answers(), throughTheCursor);
+  };
+  check("as built");
+  EXPECT_EQ(f.topics->GetTopicCaption(ids[7]), ids[7]);
+  EXPECT_EQ(f.topics->GetTopicCaption(cased), QStringLiteral("capitals"));
+  EXPECT_EQ(f.topics->GetTopicCaption(ids[5]), ids[5]);
+  f.topics->SetTopicCaption(ids[3], QStringLiteral("edited"));
+  EXPECT_EQ(f.topics->GetTopicCaption(ids[3]), QStringLiteral("edited"));
+  check("after an edit");
+  ASSERT_TRUE(f.t->Locate(QStringLiteral("idtopics"), {ids[7]}));
+  f.t->Delete();
+  EXPECT_EQ(f.topics->GetTopicCaption(ids[7]), QStringLiteral("second of its id"));
+  check("after the first row of an id went");
+  EXPECT_TRUE(f.topics->DeleteTopic(ids[250]));
+  EXPECT_TRUE(f.topics->GetTopicCaption(ids[250]).isEmpty());
+  f.Add(QStringLiteral("late"), P, 4, QStringLiteral("added late"));
+  EXPECT_EQ(f.topics->GetTopicCaption(QStringLiteral("late")), QStringLiteral("added late"));
+  check("after a deletion and an addition");
+}
+
 TEST(Topics, DeletionCascadesAndTheProjectTopicStays) {
   Fixture f;
   f.Add(QStringLiteral("a"), P, 0);
