@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -477,6 +478,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   // The items of the documents put in from their detached decoding: built-in
   // items only, which the numbering of counters has no need to walk.
   std::vector<std::pair<int, int>> builtInOnly;
+  // The separators (three for each topic) take the services the first one
+  // resolves.
+  std::optional<TXqvRVItemBase::TServicesOnce> servicesOnce(std::in_place);
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
     TRead* ahead = nullptr;
@@ -545,6 +549,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);
     add(std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, t.Id), false);
   }
+  servicesOnce.reset();
   // Resolving the conditions removes items: the ranges no longer hold.
   if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
   DoUpdateCounters(view, false, anyMarkers ? nullptr : &builtInOnly);
