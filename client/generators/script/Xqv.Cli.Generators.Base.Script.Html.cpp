@@ -475,6 +475,15 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   const size_t batchesAhead = serverReads ? 3 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
+  // A batch put in is let go of on a part: freeing what the decoding of its
+  // documents leaves (their style sheets; the items went into the document)
+  // and their bytes would otherwise take this thread a good share of the
+  // loop. Nothing here refers to them any more.
+  std::unique_ptr<TXqvParallelJob> freeing;
+  const auto letGo = [&freeing](std::shared_ptr<TBatch>&& aDone) {
+    if (!aDone) return;
+    freeing = std::make_unique<TXqvParallelJob>(1, [done = std::move(aDone)](int) mutable { done.reset(); }, 1, false);
+  };
   // The items of the documents put in from their detached decoding: built-in
   // items only, which the numbering of counters has no need to walk.
   std::vector<std::pair<int, int>> builtInOnly;
@@ -487,6 +496,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     bool decoded = false;
     if (decodeAhead) {
       if (!batch || i == batch->First + batch->Read.size()) {
+        letGo(std::move(batch));
         if (nextBatches.empty()) {
           batch = readBatch(i);
         } else {
@@ -530,7 +540,6 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
       TRVDetachedStream* detached = decoded ? ahead->Decoded.get() : nullptr;
       XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, detached);
       if (detached) builtInOnly.emplace_back(first, doc.ItemCount());
-      if (decoded) ahead->Decoded.reset();
     } else {
       // A file topic is inserted at the caret, into the caret's paragraph:
       // give it a paragraph of its own after the separator.
