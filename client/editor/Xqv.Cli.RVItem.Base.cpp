@@ -55,11 +55,33 @@ TXqvRVItemBase::TXqvRVItemBase(int aStyleNo, int aTextStyleNo, const QString& aT
 
 TXqvRVItemBase::~TXqvRVItemBase() = default;
 
+namespace {
+thread_local TXqvRVItemBase::TServicesOnce* tServicesOnce = nullptr;
+}
+
+TXqvRVItemBase::TServicesOnce::TServicesOnce() : FOuter(tServicesOnce) { tServicesOnce = this; }
+
+TXqvRVItemBase::TServicesOnce::~TServicesOnce() { tServicesOnce = FOuter; }
+
 void TXqvRVItemBase::ResolveServices() {
+  TServicesOnce* once = tServicesOnce;
+  if (once && once->FResolved) {
+    FSvcGraphics = once->FGraphics;
+    FSvcStrings = once->FStrings;
+    FSvcUtils = once->FUtils;
+    return;
+  }
   xqv::di::Container& c = xqv::di::GlobalContainer();
   FSvcGraphics = c.TryResolve<IXqvCliServiceGraphics>();
   FSvcStrings = c.TryResolve<IXqvCliServiceStrings>();
   FSvcUtils = c.TryResolve<IXqvCliServiceUtils>();
+  if (once) {
+    // The first item made while the scope lives resolves for the others.
+    once->FGraphics = FSvcGraphics;
+    once->FStrings = FSvcStrings;
+    once->FUtils = FSvcUtils;
+    once->FResolved = true;
+  }
 }
 
 QString TXqvRVItemBase::GetHintText() const { return {}; }

@@ -86,6 +86,26 @@ class TXqvRVItemBase : public TRVLabelItemInfo {
   TXqvRVItemBase(const TXqvRVItemBase&) = default;
   ~TXqvRVItemBase() override;
 
+  // While one lives, the items made on its thread take the services the
+  // first of them resolved (null for one not registered, as each would
+  // get) instead of asking the container each: a build makes a few items
+  // for every topic. Registrations made meanwhile are not seen.
+  class TServicesOnce {
+   public:
+    TServicesOnce();
+    ~TServicesOnce();
+    TServicesOnce(const TServicesOnce&) = delete;
+    TServicesOnce& operator=(const TServicesOnce&) = delete;
+
+   private:
+    friend class TXqvRVItemBase;
+    std::shared_ptr<IXqvCliServiceGraphics> FGraphics;
+    std::shared_ptr<IXqvCliServiceStrings> FStrings;
+    std::shared_ptr<IXqvCliServiceUtils> FUtils;
+    TServicesOnce* FOuter;
+    bool FResolved = false;
+  };
+
   TRVItemPtr Clone() const override { return CloneOf(*this); }
 
   // The two lines of a placeholder box and the hint the topic editor shows

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,64 +307,92 @@ void ForEachItem(TCustomRVData& aData, const std::function<void(TCustomRVItemInf
   });
 }
 
+TRVMarkerItemInfo* MarkerOf(TCustomRVItemInfo& it) {
+  if (it.IsText()) return nullptr;  // a text is no marker; a type test costs more
+  return dynamic_cast<TRVMarkerItemInfo*>(&it);
+}
+
+// Brings an item's style numbers into range of the counts of the style
+// sheet they will use: out-of-range numbers become 0 (or -1 for list
+// numbers) when aConvert, else the stream is refused. aMarker is the item
+// when it is a list marker.
+void FixItem(TCustomRVItemInfo& it, TRVMarkerItemInfo* aMarker, int aText, int aPara, int aList, bool aConvert) {
+  auto fix = [&](int& v, int count, int repl) {
+    if (v >= count || v < -1) {
+      if (!aConvert) TRVBinaryReader::Fail("style number outside the style sheet");
+      v = repl;
+    }
+  };
+  if (it.StyleNo >= 0) fix(it.StyleNo, aText, 0);
+  int a = it.GetAssociatedTextStyleNo();
+  if (a >= 0 || a < -1) {
+    fix(a, aText, 0);
+    it.SetAssociatedTextStyleNo(a);
+  }
+  if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
+  if (it.ParaNo < 0) it.ParaNo = 0;
+  if (aMarker) fix(aMarker->ListNo, aList, -1);
+}
+
+// The renumbering of a merge: stream's style number to target's, for text,
+// paragraph and list styles; an empty map keeps the numbers.
+struct TStyleMaps {
+  std::vector<int> Text, Para, List;
+  // Whether every map keeps every number.
+  bool KeepAll() const {
+    for (const std::vector<int>* m : {&Text, &Para, &List})
+      for (size_t k = 0; k < m->size(); ++k)
+        if ((*m)[k] != int(k)) return false;
+    return true;
+  }
+};
+
+// Renumbers an item's style numbers (in range) to the target's.
+void MapItem(TCustomRVItemInfo& it, TRVMarkerItemInfo* aMarker, const TStyleMaps& aMaps) {
+  auto map = [](const std::vector<int>& m, int v, int dflt) {
+    if (m.empty()) return v;
+    return v >= 0 && v < int(m.size()) ? m[size_t(v)] : dflt;
+  };
+  if (it.StyleNo >= 0) it.StyleNo = map(aMaps.Text, it.StyleNo, 0);
+  if (int a = it.GetAssociatedTextStyleNo(); a >= 0) it.SetAssociatedTextStyleNo(map(aMaps.Text, a, 0));
+  it.ParaNo = map(aMaps.Para, it.ParaNo, 0);
+  if (aMarker) aMarker->ListNo = map(aMaps.List, aMarker->ListNo, -1);
+}
+
 // Checks the style numbers of parsed content against the counts of the
 // style sheet they will use; out-of-range numbers become 0 (or -1 for list
 // numbers) when aConvert, else the stream is refused.
 void CheckStyleNumbers(TCustomRVData& aData, int aText, int aPara, int aList, bool aConvert) {
-  ForEachItem(aData, [&](TCustomRVItemInfo& it) {
-    auto fix = [&](int& v, int count, int repl) {
-      if (v >= count || v < -1) {
-        if (!aConvert) TRVBinaryReader::Fail("style number outside the style sheet");
-        v = repl;
-      }
-    };
-    if (it.StyleNo >= 0) fix(it.StyleNo, aText, 0);
-    int a = it.GetAssociatedTextStyleNo();
-    if (a >= 0 || a < -1) {
-      fix(a, aText, 0);
-      it.SetAssociatedTextStyleNo(a);
-    }
-    if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
-    if (it.ParaNo < 0) it.ParaNo = 0;
-    if (it.IsText()) return;  // a text is no marker; a type test costs more
-    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) fix(m->ListNo, aList, -1);
-  });
+  ForEachItem(aData, [&](TCustomRVItemInfo& it) { FixItem(it, MarkerOf(it), aText, aPara, aList, aConvert); });
 }
 
 // Brings the style numbers of parsed content into range of the counts of the
 // style sheet they come with (as CheckStyleNumbers converting), then
 // renumbers them to the target's: one walk does both.
-void CheckAndRemapItems(TCustomRVData& aData, int aText, int aPara, int aList, const std::vector<int>& tmap,
-                        const std::vector<int>& pmap, const std::vector<int>& lmap) {
-  auto fix = [](int& v, int count, int repl) {
-    if (v >= count || v < -1) v = repl;
-  };
-  auto map = [](const std::vector<int>& m, int v, int dflt) {
-    if (m.empty()) return v;
-    return v >= 0 && v < int(m.size()) ? m[size_t(v)] : dflt;
-  };
+void CheckAndRemapItems(TCustomRVData& aData, int aText, int aPara, int aList, const TStyleMaps& aMaps) {
   ForEachItem(aData, [&](TCustomRVItemInfo& it) {
-    if (it.StyleNo >= 0) {
-      fix(it.StyleNo, aText, 0);
-      it.StyleNo = map(tmap, it.StyleNo, 0);
-    }
-    int a = it.GetAssociatedTextStyleNo();
-    if (a >= 0 || a < -1) {
-      fix(a, aText, 0);
-      it.SetAssociatedTextStyleNo(a);
-    }
-    a = it.GetAssociatedTextStyleNo();
-    if (a >= 0) it.SetAssociatedTextStyleNo(map(tmap, a, 0));
-    if (it.ParaNo < -1 || it.ParaNo >= aPara) fix(it.ParaNo, aPara, 0);
-    if (it.ParaNo < 0) it.ParaNo = 0;
-    it.ParaNo = map(pmap, it.ParaNo, 0);
-    if (it.IsText()) return;  // a text is no marker; a type test costs more
-    if (auto m = dynamic_cast<TRVMarkerItemInfo*>(&it)) {
-      fix(m->ListNo, aList, -1);
-      m->ListNo = map(lmap, m->ListNo, -1);
-    }
+    TRVMarkerItemInfo* m = MarkerOf(it);
+    FixItem(it, m, aText, aPara, aList, true);
+    MapItem(it, m, aMaps);
   });
 }
+
+// What the reading of a detached stream prepares for its insertion, so that
+// the thread that inserts it walks no nested documents and makes no type
+// tests: the items in the order of the whole walk (a table, then its cells'
+// items), and those that may ask for pictures.
+struct TPrepared {
+  struct TItem {
+    TCustomRVItemInfo* Item;
+    TRVMarkerItemInfo* Marker;
+  };
+  std::vector<TItem> Items;
+  std::vector<std::pair<TCustomRVData*, TCustomRVItemInfo*>> Pictures;  // graphics and tables, with their document
+  // The stream brings its text and paragraph styles, and the items' numbers
+  // were brought into their range already.
+  bool InRange = false;
+  bool NumberedLists = false;  // a list style of the stream has numbering
+};
 
 template <class T>
 std::vector<int> MergeStyles(TRVStyleCollection<T>& aTarget, const TRVStyleCollection<T>& aSource,
@@ -387,8 +416,9 @@ std::vector<int> MergeStyles(TRVStyleCollection<T>& aTarget, const TRVStyleColle
 }
 
 // Merges the parsed styles into the target's style sheet and renumbers the
-// parsed items to it.
-void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aBytes) {
+// parsed items to it (those aPrepared lists, when the stream was read
+// detached).
+void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aBytes, const TPrepared* aPrepared) {
   TRVStyle& target = aTargetRoot.Style();
   const bool hasText = p.Sections & secTextStyles;
   const bool hasPara = p.Sections & secParaStyles;
@@ -398,9 +428,14 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aByte
   // Not for styles that templates change first, nor for lists that are
   // always added.
   bool memoable = !((p.Sections & secTemplates) && p.Style.StyleTemplates.Count() > 0);
-  if (hasPara && !TRVStyle::MergeNumberedListStyles)
-    for (const TRVListInfo& l : p.Style.ListStyles.Items())
-      if (l.HasNumbering()) memoable = false;
+  if (hasPara && !TRVStyle::MergeNumberedListStyles) {
+    if (aPrepared) {
+      if (aPrepared->NumberedLists) memoable = false;
+    } else {
+      for (const TRVListInfo& l : p.Style.ListStyles.Items())
+        if (l.HasNumbering()) memoable = false;
+    }
+  }
   TRVStyle::TMergeMemo& memo = target.MergeMemo;
   const int textMode = int(aTargetRoot.RVFTextStylesReadMode), paraMode = int(aTargetRoot.RVFParaStylesReadMode);
   const bool reuse = memoable && memo.TextMode == textMode && memo.ParaMode == paraMode &&
@@ -443,7 +478,10 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aByte
   const int paraCount = hasPara ? p.Style.ParaStyles.Count() : target.ParaStyles.Count();
   const int listCount = hasPara ? p.Style.ListStyles.Count() : target.ListStyles.Count();
   const int oldText = target.TextStyles.Count(), oldPara = target.ParaStyles.Count();
-  std::vector<int> tmap, pmap, lmap;
+  TStyleMaps maps;
+  std::vector<int>& tmap = maps.Text;
+  std::vector<int>& pmap = maps.Para;
+  std::vector<int>& lmap = maps.List;
   if (reuse) {
     tmap = memo.TextMap;
     pmap = memo.ParaMap;
@@ -495,28 +533,72 @@ void MergeInto(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aByte
     memo.ParaMap = pmap;
     memo.ListMap = lmap;
   }
-  CheckAndRemapItems(p.Doc, textCount, paraCount, listCount, tmap, pmap, lmap);
+  if (!aPrepared) {
+    CheckAndRemapItems(p.Doc, textCount, paraCount, listCount, maps);
+  } else if (!aPrepared->InRange) {
+    for (const TPrepared::TItem& k : aPrepared->Items) {
+      FixItem(*k.Item, k.Marker, textCount, paraCount, listCount, true);
+      MapItem(*k.Item, k.Marker, maps);
+    }
+  } else if (!maps.KeepAll()) {
+    // The numbers are in the range of the maps, which an unchanged target
+    // (a merge that only found the stream's styles) often keeps as they are.
+    for (const TPrepared::TItem& k : aPrepared->Items) MapItem(*k.Item, k.Marker, maps);
+  }
+}
+
+// Asks for the pictures an item of d lacks (a graphic's, the backgrounds of
+// a table and its cells).
+void RequestPicturesOf(TRVDocumentData& aRoot, TCustomRVData& d, TCustomRVItemInfo* it) {
+  if (auto g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
+    if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
+      aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);
+  } else if (auto t = dynamic_cast<TRVTableItemInfo*>(it)) {
+    // Backgrounds: an empty name, the table, and -1, -1 for the table or
+    // the row and column of a cell; the answer stays with the table or cell.
+    if (!t->BackgroundImageFileName.isEmpty() && t->BackgroundImageData.isEmpty())
+      aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, t->BackgroundImageData, t->BackgroundImageFormat);
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (TRVTableCellData* cell = t->Cell(r, c);
+            cell && !cell->BackgroundImageFileName.isEmpty() && cell->BackgroundImageData.isEmpty())
+          aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, cell->BackgroundImageData, cell->BackgroundImageFormat);
+  }
+}
+
+bool MayNeedPictures(TCustomRVItemInfo* it) {
+  if (it->IsText()) return false;  // most items; a type test costs more
+  return dynamic_cast<TRVGraphicItemInfo*>(it) || dynamic_cast<TRVTableItemInfo*>(it);
 }
 
 void RequestPictures(TRVDocumentData& aRoot, TCustomRVData& aData) {
   if (!aRoot.OnRVFPictureNeeded) return;
   aData.IterateForward([&](TCustomRVData& d, int i) {
     TCustomRVItemInfo* it = d.GetItem(i);
-    if (it->IsText()) return true;  // most items; a type test costs more
-    if (auto g = dynamic_cast<TRVGraphicItemInfo*>(it)) {
-      if (g->GraphicData.isEmpty() && !g->ItemText.isEmpty())
-        aRoot.OnRVFPictureNeeded(d, g->ItemText, g, -1, -1, g->GraphicData, g->GraphicFormat);
-    } else if (auto t = dynamic_cast<TRVTableItemInfo*>(it)) {
-      // Backgrounds: an empty name, the table, and -1, -1 for the table or
-      // the row and column of a cell; the answer stays with the table or cell.
-      if (!t->BackgroundImageFileName.isEmpty() && t->BackgroundImageData.isEmpty())
-        aRoot.OnRVFPictureNeeded(d, QString(), t, -1, -1, t->BackgroundImageData, t->BackgroundImageFormat);
-      for (int r = 0; r < t->RowCount(); ++r)
-        for (int c = 0; c < t->ColCount(); ++c)
-          if (TRVTableCellData* cell = t->Cell(r, c);
-              cell && !cell->BackgroundImageFileName.isEmpty() && cell->BackgroundImageData.isEmpty())
-            aRoot.OnRVFPictureNeeded(d, QString(), t, r, c, cell->BackgroundImageData, cell->BackgroundImageFormat);
-    }
+    if (MayNeedPictures(it)) RequestPicturesOf(aRoot, d, it);
+    return true;
+  });
+}
+
+void RequestPictures(TRVDocumentData& aRoot, const TPrepared& aPrepared) {
+  if (!aRoot.OnRVFPictureNeeded) return;
+  for (const auto& [d, it] : aPrepared.Pictures) RequestPicturesOf(aRoot, *d, it);
+}
+
+// The walk of a stream read detached, done while reading it.
+void Prepare(TParsed& p, TPrepared& aPrepared) {
+  if (p.Sections & secParaStyles)
+    for (const TRVListInfo& l : p.Style.ListStyles.Items())
+      if (l.HasNumbering()) aPrepared.NumberedLists = true;
+  // With its own styles, the numbers' range does not depend on the target.
+  aPrepared.InRange = (p.Sections & secTextStyles) && (p.Sections & secParaStyles);
+  const int text = p.Style.TextStyles.Count(), para = p.Style.ParaStyles.Count(), list = p.Style.ListStyles.Count();
+  p.Doc.IterateForward([&](TCustomRVData& d, int i) {
+    TCustomRVItemInfo* it = d.GetItem(i);
+    TRVMarkerItemInfo* m = MarkerOf(*it);
+    if (aPrepared.InRange) FixItem(*it, m, text, para, list, true);
+    aPrepared.Items.push_back({it, m});
+    if (MayNeedPictures(it)) aPrepared.Pictures.emplace_back(&d, it);
     return true;
   });
 }
@@ -620,20 +702,23 @@ bool RVLoadFromBytes(TRVDocumentData& aDoc, const QByteArray& aBytes, QString* a
 namespace {
 
 bool FragmentOfParsed(TRVDocumentData& aTargetRoot, TParsed& p, const QByteArray& aBytes, TRVItemList& aItems,
-                      QString* aError) {
+                      QString* aError, const TPrepared* aPrepared = nullptr) {
   try {
-    MergeInto(aTargetRoot, p, aBytes);
+    MergeInto(aTargetRoot, p, aBytes, aPrepared);
   } catch (const ERichTextError& e) {
     if (aError) *aError = e.Message();
     return false;
   }
-  RequestPictures(aTargetRoot, p.Doc);
+  if (aPrepared)
+    RequestPictures(aTargetRoot, *aPrepared);
+  else
+    RequestPictures(aTargetRoot, p.Doc);
   aItems = p.Doc.TakeItems(0, p.Doc.ItemCount(), false);
   return true;
 }
 
-bool InsertParsed(TCustomRVData& aTarget, int aIndex, TParsed* aParsed, const QByteArray& aBytes, QString* aError,
-                  int* aInsertedCount) {
+bool InsertParsed(TCustomRVData& aTarget, int aIndex, TParsed* aParsed, const TPrepared* aPrepared,
+                  const QByteArray& aBytes, QString* aError, int* aInsertedCount) {
   TRVDocumentData* root = aTarget.GetRootData();
   if (aInsertedCount) *aInsertedCount = 0;
   if (!root) {
@@ -641,7 +726,7 @@ bool InsertParsed(TCustomRVData& aTarget, int aIndex, TParsed* aParsed, const QB
     return false;
   }
   TRVItemList items;
-  if (aParsed ? !FragmentOfParsed(*root, *aParsed, aBytes, items, aError)
+  if (aParsed ? !FragmentOfParsed(*root, *aParsed, aBytes, items, aError, aPrepared)
               : !RVReadFragment(*root, aBytes, items, aError))
     return false;
   if (items.empty()) return true;
@@ -656,6 +741,8 @@ bool InsertParsed(TCustomRVData& aTarget, int aIndex, TParsed* aParsed, const QB
 
 struct TRVDetachedStream {
   TParsed Parsed;
+  TPrepared Prepared;
+  bool Inserted = false;  // the prepared list names items that went into a document
 };
 
 void TRVDetachedStreamDeleter::operator()(TRVDetachedStream* aStream) const { delete aStream; }
@@ -667,12 +754,14 @@ TRVDetachedStreamPtr RVReadDetached(const QByteArray& aBytes) {
     ~TOnly() { tBuiltInItemsOnly = false; }
   } only;
   if (!Parse(aBytes, s->Parsed, nullptr)) return nullptr;
+  Prepare(s->Parsed, s->Prepared);
   return s;
 }
 
 bool RVInsertDetached(TCustomRVData& aTarget, int aIndex, TRVDetachedStream& aStream, const QByteArray& aBytes,
                       QString* aError, int* aInsertedCount) {
-  return InsertParsed(aTarget, aIndex, &aStream.Parsed, aBytes, aError, aInsertedCount);
+  const TPrepared* prepared = std::exchange(aStream.Inserted, true) ? nullptr : &aStream.Prepared;
+  return InsertParsed(aTarget, aIndex, &aStream.Parsed, prepared, aBytes, aError, aInsertedCount);
 }
 
 bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVItemList& aItems, QString* aError) {
@@ -683,7 +772,7 @@ bool RVReadFragment(TRVDocumentData& aTargetRoot, const QByteArray& aBytes, TRVI
 
 bool RVInsertFromBytes(TCustomRVData& aTarget, int aIndex, const QByteArray& aBytes, QString* aError,
                        int* aInsertedCount) {
-  return InsertParsed(aTarget, aIndex, nullptr, aBytes, aError, aInsertedCount);
+  return InsertParsed(aTarget, aIndex, nullptr, nullptr, aBytes, aError, aInsertedCount);
 }
 
 bool RVSaveToDevice(const TRVDocumentData& aDoc, TRVFOptions aOptions, QIODevice& aDevice) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -474,15 +475,28 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   const size_t batchesAhead = serverReads ? 3 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
+  // A batch put in is let go of on a part: freeing what the decoding of its
+  // documents leaves (their style sheets; the items went into the document)
+  // and their bytes would otherwise take this thread a good share of the
+  // loop. Nothing here refers to them any more.
+  std::unique_ptr<TXqvParallelJob> freeing;
+  const auto letGo = [&freeing](std::shared_ptr<TBatch>&& aDone) {
+    if (!aDone) return;
+    freeing = std::make_unique<TXqvParallelJob>(1, [done = std::move(aDone)](int) mutable { done.reset(); }, 1, false);
+  };
   // The items of the documents put in from their detached decoding: built-in
   // items only, which the numbering of counters has no need to walk.
   std::vector<std::pair<int, int>> builtInOnly;
+  // The separators (three for each topic) take the services the first one
+  // resolves.
+  std::optional<TXqvRVItemBase::TServicesOnce> servicesOnce(std::in_place);
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
     TRead* ahead = nullptr;
     bool decoded = false;
     if (decodeAhead) {
       if (!batch || i == batch->First + batch->Read.size()) {
+        letGo(std::move(batch));
         if (nextBatches.empty()) {
           batch = readBatch(i);
         } else {
@@ -526,7 +540,6 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
       TRVDetachedStream* detached = decoded ? ahead->Decoded.get() : nullptr;
       XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, detached);
       if (detached) builtInOnly.emplace_back(first, doc.ItemCount());
-      if (decoded) ahead->Decoded.reset();
     } else {
       // A file topic is inserted at the caret, into the caret's paragraph:
       // give it a paragraph of its own after the separator.
@@ -545,6 +558,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);
     add(std::make_unique<TXqvRVItemInvisibleTopicSeparator>(0, t.Id), false);
   }
+  servicesOnce.reset();
   // Resolving the conditions removes items: the ranges no longer hold.
   if (anyMarkers) XqvEditor->ProcessConditionalsForCurrentBuild(editor);
   DoUpdateCounters(view, false, anyMarkers ? nullptr : &builtInOnly);

@@ -1,14 +1,20 @@
-// The drawing helpers of the program's items: scaling, the report test, the
-// placeholder box and the wavy marker line.
+// The base of the program's items: the services it holds, and the drawing
+// helpers (scaling, the report test, the placeholder box and the wavy marker
+// line).
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
 #include "RecordingCanvas.h"
+#include "Xqv.Cli.Services.Graphics.h"
+#include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Cli.ImageList.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Di.h"
 #include "Xqv.RichText.Layout.h"
 #include "Xqv.RichText.ReportHelper.h"
+
+#include <thread>
 
 using namespace editortest;
 
@@ -57,6 +63,50 @@ void AddBoxItem(TRVDocumentData& aDoc) {
 }
 
 }  // namespace
+
+// An item that shows the services it holds.
+class TServicesProbe : public TXqvRVItemBase {
+ public:
+  TServicesProbe() : TXqvRVItemBase(0) {}
+  const void* Graphics() const { return FSvcGraphics.get(); }
+  const void* Strings() const { return FSvcStrings.get(); }
+  const void* Utils() const { return FSvcUtils.get(); }
+};
+
+// Items made while a scope lives hold what an item resolving its own holds
+// (null for a service not registered); the scope is of its thread only, and
+// a later scope sees the registrations made since.
+TEST(EditorItemsServices, ResolvedOnceWhileAScopeLives) {
+  xqv::di::Container& c = xqv::di::GlobalContainer();
+  if (!c.IsRegistered<IXqvCliServiceGraphics>()) RegisterServiceGraphics(c);
+  const std::shared_ptr<IXqvCliServiceGraphics> graphics = c.Resolve<IXqvCliServiceGraphics>();
+  c.Unregister<IXqvCliServiceGraphics>();
+  const TServicesProbe alone;
+  EXPECT_EQ(alone.Graphics(), nullptr);
+  {
+    const TXqvRVItemBase::TServicesOnce once;
+    const TServicesProbe first, second;
+    std::unique_ptr<TServicesProbe> elsewhere;
+    std::thread([&] {
+      // Registered meanwhile: an item of another thread resolves its own.
+      c.RegisterInstance<IXqvCliServiceGraphics>(graphics);
+      elsewhere = std::make_unique<TServicesProbe>();
+    }).join();
+    const TServicesProbe third;
+    for (const TServicesProbe* item : {&first, &second, &third}) {
+      EXPECT_EQ(item->Graphics(), nullptr);
+      EXPECT_EQ(item->Strings(), alone.Strings());
+      EXPECT_EQ(item->Utils(), alone.Utils());
+    }
+    EXPECT_EQ(elsewhere->Graphics(), graphics.get());
+  }
+  const TServicesProbe after;
+  EXPECT_EQ(after.Graphics(), graphics.get());
+  const TXqvRVItemBase::TServicesOnce again;
+  const TServicesProbe inAnother;
+  EXPECT_EQ(inAnother.Graphics(), graphics.get());
+  EXPECT_EQ(inAnother.Utils(), alone.Utils());
+}
 
 TEST(EditorItemsDrawing, WavyUnderlinePoints) {
   struct TRow {

@@ -384,6 +384,104 @@ TEST(RichTextStream, DetachedReadsInsertAsTheBytesDo) {
   EXPECT_TRUE(RVInsertFromBytes(after, 0, withCustom));
 }
 
+// A detached reading walks the stream's items (cells' included) on its own
+// thread, so that its insertion only renumbers them and asks for pictures:
+// style numbers outside the stream's sheet, targets whose styles differ,
+// streams without styles of their own, numbered lists kept apart or not and
+// pictures in cells all come out as inserting the bytes makes them, asked
+// for in the same order. A stream inserted twice brings nothing the second
+// time.
+TEST(RichTextStream, DetachedReadsRenumberAndAskForPicturesAsTheBytesDo) {
+  TRVDocumentData topic;
+  AddTopic(topic, 7);
+  topic.AddPicture(QStringLiteral("ROOTPIC"), 0);
+  topic.AddListMarker(5, 0, 1, 0);  // no such list style
+  topic.AddNL(QStringLiteral("odd styles"), 9, -1);
+  topic.GetItem(topic.ItemCount() - 1)->ParaNo = 6;
+  auto table = std::make_unique<TRVTableItemInfo>(2, 2);
+  table->BackgroundImageFileName = QStringLiteral("TABLEBG");
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      table->Cell(r, c)->Clear();
+      table->Cell(r, c)->AddNL(QStringLiteral("r%1c%2").arg(r).arg(c), 1, 1);
+    }
+  table->Cell(0, 1)->BackgroundImageFileName = QStringLiteral("CELLBG");
+  table->Cell(1, 0)->AddPicture(QStringLiteral("CELLPIC"), 0);
+  table->Cell(1, 0)->AddListMarker(0, 0, 1, 0);
+  table->Cell(1, 1)->AddNL(QStringLiteral("odd in a cell"), 8, 0);
+  table->ParaNo = 0;
+  topic.AddItem(QString(), std::move(table));
+
+  // A target whose sheet already holds other styles: the stream's are found
+  // or added at other numbers.
+  const auto otherStyles = [](TRVDocumentData& aDoc) {
+    TFontInfo blue;
+    blue.Color = 0xFF0000;
+    aDoc.Style().TextStyles.Add(blue);
+    TParaInfo indented;
+    indented.LeftIndent = 40;
+    aDoc.Style().ParaStyles.Add(indented);
+    aDoc.AddNL(QStringLiteral("before"), 1, 1);
+  };
+  const struct {
+    const char* Name;
+    TRVFOptions Options;
+    bool OtherStyles;
+    bool MergeNumbered;
+  } cases[] = {
+      {"own styles, empty target", rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles, false, true},
+      {"own styles, other target", rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles, true, true},
+      {"own styles, lists apart", rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles, true, false},
+      {"no styles, empty target", rvfoSaveBinary, false, true},
+      {"no styles, other target", rvfoSaveBinary, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRVStyle::MergeNumberedListStyles = c.MergeNumbered;
+    const QByteArray bytes = RVSaveToBytes(topic, c.Options);
+    TRVDocumentData byBytes, detached;
+    QStringList asked[2];
+    int n = 0;
+    for (TRVDocumentData* target : {&byBytes, &detached}) {
+      if (c.OtherStyles) otherStyles(*target);
+      target->OnRVFPictureNeeded = [&asked, n](TCustomRVData& aData, const QString& aName, TCustomRVItemInfo* anItem,
+                                               int aRow, int aCol, QByteArray& aPicture, QString& aFormat) {
+        asked[n] << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(aName)
+                        .arg(anItem->StyleNo)
+                        .arg(aRow)
+                        .arg(aCol)
+                        .arg(dynamic_cast<TRVTableCellData*>(&aData) ? "cell" : "root");
+        aPicture = "resolved";
+        aFormat = QStringLiteral("png");
+        return true;
+      };
+      ++n;
+    }
+    // Twice: the second insertion meets the merge's memo.
+    TRVDetachedStreamPtr read;
+    for (int k = 0; k < 2; ++k) {
+      std::thread([&] { read = RVReadDetached(bytes); }).join();
+      ASSERT_NE(read, nullptr);
+      QString error;
+      ASSERT_TRUE(RVInsertFromBytes(byBytes, byBytes.ItemCount(), bytes, &error)) << error.toStdString();
+      ASSERT_TRUE(RVInsertDetached(detached, detached.ItemCount(), *read, bytes, &error)) << error.toStdString();
+      EXPECT_EQ(RVSaveToBytes(detached, AllSections), RVSaveToBytes(byBytes, AllSections));
+    }
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(asked[0].size(), 8);  // two pictures and two backgrounds, twice
+    // Its items went into the document: they stay as they are.
+    const QByteArray items = RVSaveToBytes(detached, rvfoSaveBinary);
+    const int count = detached.ItemCount();
+    int added = -1;
+    EXPECT_TRUE(RVInsertDetached(detached, 0, *read, bytes, nullptr, &added));
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(detached.ItemCount(), count);
+    EXPECT_EQ(RVSaveToBytes(detached, rvfoSaveBinary), items);
+  }
+  TRVStyle::MergeNumberedListStyles = true;
+}
+
 TEST(RichTextItemFactory, ClassesByNumberNameAndAlias) {
   RegisterTestClasses();
   EXPECT_TRUE(TRVItemFactory::IsRegistered(TTestRefItem::StyleNumber));
