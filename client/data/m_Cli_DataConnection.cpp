@@ -4,7 +4,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Xqv.Cli.Data.Cache.h"
@@ -18,6 +23,7 @@
 #include "Xqv.Cli.Services.Events.h"
 #include "Xqv.Cli.Services.UserNotification.Intf.h"
 #include "Xqv.Di.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Ro.DataAccess.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.SysUtils.h"
@@ -42,6 +48,22 @@ bool IsSaveBusyRefusal(const std::exception& e) {
                              "ended.");
 }
 
+// jemalloc's control call, found at run time so that the library needs no
+// link to it; null without jemalloc (the tests, sanitized builds).
+using TMallCtl = int (*)(const char*, void*, size_t*, void*, size_t);
+TMallCtl MallCtl() {
+  static const TMallCtl ctl = reinterpret_cast<TMallCtl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  return ctl;
+}
+unsigned ArenaCount(TMallCtl aCtl) {
+  unsigned arenas = 0;
+  size_t len = sizeof arenas;
+  return aCtl("arenas.narenas", &arenas, &len, nullptr, 0) == 0 ? arenas : 0;
+}
+QByteArray ArenaKey(unsigned aArena, const char* aName) {
+  return "arena." + QByteArray::number(aArena) + '.' + aName;
+}
+
 // Reading a large project passes its rows through a few buffers of many
 // megabytes (the server's answer, its copies, the decoded rows), each made,
 // copied and dropped in turn. jemalloc serves blocks that large from an arena
@@ -49,27 +71,22 @@ bool IsSaveBusyRefusal(const std::exception& e) {
 // every next buffer faults its pages in afresh. While the guard lives, the
 // arenas that give back at once keep what is freed for the next block; when
 // it goes they give all of it back, so what the process holds after the read
-// is as before. Without jemalloc (the tests, sanitized builds) it does
-// nothing.
+// is as before. Without jemalloc it does nothing.
 class TKeepFreedBlocks {
   static constexpr size_t kLargeBlock = size_t(16) << 20;
 
  public:
-  TKeepFreedBlocks() {
-    using Ctl = int (*)(const char*, void*, size_t*, void*, size_t);
-    FCtl = reinterpret_cast<Ctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  TKeepFreedBlocks() : FCtl(MallCtl()) {
     if (!FCtl) return;
     // That arena is made by the first such block; until then there is
     // nothing to ask it.
     void* volatile first = std::malloc(kLargeBlock);
     std::free(first);
-    unsigned arenas = 0;
-    size_t len = sizeof arenas;
-    if (FCtl("arenas.narenas", &arenas, &len, nullptr, 0) != 0) return;
+    const unsigned arenas = ArenaCount(FCtl);
     for (unsigned i = 0; i < arenas; ++i) {
       ssize_t decay = -1;
-      len = sizeof decay;
-      const QByteArray name = "arena." + QByteArray::number(i) + ".dirty_decay_ms";
+      size_t len = sizeof decay;
+      const QByteArray name = ArenaKey(i, "dirty_decay_ms");
       if (FCtl(name.constData(), &decay, &len, nullptr, 0) != 0 || decay != 0) continue;
       ssize_t keep = -1;
       if (FCtl(name.constData(), nullptr, nullptr, &keep, sizeof keep) == 0) FArenas.push_back(i);
@@ -78,19 +95,43 @@ class TKeepFreedBlocks {
   ~TKeepFreedBlocks() {
     for (unsigned i : FArenas) {
       ssize_t decay = 0;
-      const QByteArray name = "arena." + QByteArray::number(i) + ".dirty_decay_ms";
-      FCtl(name.constData(), nullptr, nullptr, &decay, sizeof decay);
-      const QByteArray purge = "arena." + QByteArray::number(i) + ".purge";
-      FCtl(purge.constData(), nullptr, nullptr, nullptr, 0);
+      FCtl(ArenaKey(i, "dirty_decay_ms").constData(), nullptr, nullptr, &decay, sizeof decay);
+      FCtl(ArenaKey(i, "purge").constData(), nullptr, nullptr, nullptr, 0);
     }
   }
   TKeepFreedBlocks(const TKeepFreedBlocks&) = delete;
   TKeepFreedBlocks& operator=(const TKeepFreedBlocks&) = delete;
 
  private:
-  int (*FCtl)(const char*, void*, size_t*, void*, size_t) = nullptr;
+  TMallCtl FCtl = nullptr;
   std::vector<unsigned> FArenas;
 };
+
+// jemalloc keeps the pages of what is freed for later blocks and gives them
+// back only seconds after. A process that ends without freeing leaves them
+// to the kernel, which takes back every page it still holds on one thread
+// after the process's end: at 50,000 topics some 900 MB of freed pages, about
+// 150 ms. They are given back here instead, arena by arena on a few threads
+// of their own, while the project closes. Nothing waits for the threads: a
+// purge touches only memory that nothing holds, and what one has not given
+// back when the process ends is left to the kernel as before.
+void GiveBackFreedPagesAside() {
+  const TMallCtl ctl = MallCtl();
+  if (!ctl) return;
+  const unsigned arenas = ArenaCount(ctl);
+  const int threads = std::min({XqvParallelThreads(), 8, int(arenas)});
+  if (threads < 2) return;
+  auto next = std::make_shared<std::atomic<unsigned>>(0);
+  try {
+    for (int t = 0; t < threads; ++t)
+      std::thread([ctl, arenas, next] {
+        for (unsigned i = next->fetch_add(1); i < arenas; i = next->fetch_add(1))
+          ctl(ArenaKey(i, "purge").constData(), nullptr, nullptr, nullptr, 0);
+      }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the threads started do it all.
+  }
+}
 
 // Rows read from the server are not local edits while they load.
 struct TRefreshing {
@@ -257,6 +298,7 @@ void TmodDataConnection::NotifyUser(const QString& aMessage, int aDlgType) {
 }
 
 void TmodDataConnection::ReleaseAll() {
+  if (XqvProcessEndsWithoutFreeing()) GiveBackFreedPagesAside();
   if (FSvcEvents && FDataTableNeededSubscription) FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededSubscription);
   FreeFuncObjects();
   if (modDataConnection == this) modDataConnection = nullptr;

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "Xqv.Parallel.h"
 
 namespace {
 constexpr char kMagic[4] = {'X', 'Q', 'D', 'A'};
@@ -164,11 +167,12 @@ class TDateTimes {
 };
 
 // A value read straight into a row's cell (texts and numbers without a
-// QVariant between).
-void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn, TDateTimes& aDates) {
+// QVariant between); a date-time goes to aDate(row, column, days).
+template <class FDate>
+void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn, FDate&& aDate) {
   const quint8 t = r.U8();
   switch (static_cast<TXqvRoType>(t)) {
-    case TXqvRoType::DateTime: aRow.Set(aColumn, aDates.Of(r.F64())); return;
+    case TXqvRoType::DateTime: aDate(aRow, aColumn, r.F64()); return;
     case TXqvRoType::Null: return;
     case TXqvRoType::Text: aRow.SetText(aColumn, r.Text()); return;
     case TXqvRoType::Int32: aRow.SetInt32(aColumn, r.I32()); return;
@@ -176,6 +180,89 @@ void ReadCell(TXqvRoReader& r, TXqvMemRow& aRow, int aColumn, TDateTimes& aDates
     case TXqvRoType::Double: aRow.SetFloat(aColumn, r.F64()); return;
     default: aRow.Set(aColumn, ReadValueOfType(r, t)); return;
   }
+}
+
+// Steps over a row's cell as ReadCell reads it; false for a value ReadCell
+// refuses.
+bool SkipCell(TXqvRoReader& r) {
+  switch (static_cast<TXqvRoType>(r.U8())) {
+    case TXqvRoType::Null: return true;
+    case TXqvRoType::Text: r.Take(qsizetype(r.Count(2)) * 2); return true;
+    case TXqvRoType::Boolean: return r.U8() <= 1;
+    case TXqvRoType::Int32: r.Take(4); return true;
+    case TXqvRoType::Int64:
+    case TXqvRoType::Double:
+    case TXqvRoType::DateTime: r.Take(8); return true;
+    case TXqvRoType::Binary: r.Take(r.Count(1)); return true;
+    default: return false;
+  }
+}
+
+template <class FDate>
+void ReadRows(TXqvRoReader& r, quint32 aRows, int aWidth, std::vector<TXqvMemRow::TPtr>& aOut, FDate&& aDate) {
+  for (quint32 k = 0; k < aRows; ++k) {
+    TXqvMemRow::TPtr row = TXqvMemRow::Create(aWidth);
+    for (int f = 0; f < aWidth; ++f) ReadCell(r, *row, f, aDate);
+    aOut.push_back(std::move(row));
+  }
+}
+
+// A large table's rows are made side by side, a stretch of rows per part:
+// making the rows' texts and cells is most of a read of many rows. A walk
+// that only steps over the cells finds where each stretch begins. Making a
+// local date-time takes a lock of the time-zone code, so the parts only note
+// their date-times, which are made afterwards in row order, as one pass
+// would make them. Anything that the walk or a part refuses sends the
+// caller back to reading the rows in one pass, which raises what it always
+// raised. True when the rows are read and r stands after them.
+constexpr quint32 kRowsPerPart = 4096;
+bool ReadRowsSideBySide(TXqvRoReader& r, const char* aData, qsizetype aSize, quint32 aRows, int aWidth,
+                        std::vector<TXqvMemRow::TPtr>& aOut, TDateTimes& aDates) {
+  if (aRows < 2 * kRowsPerPart || XqvParallelThreads() < 2) return false;
+  const int parts = int((aRows + kRowsPerPart - 1) / kRowsPerPart);
+  std::vector<qsizetype> starts(static_cast<size_t>(parts));
+  qsizetype end = 0;
+  try {
+    TXqvRoReader walk = r;
+    for (quint32 k = 0; k < aRows; ++k) {
+      if (k % kRowsPerPart == 0) starts[k / kRowsPerPart] = aSize - walk.Remaining();
+      for (int f = 0; f < aWidth; ++f)
+        if (!SkipCell(walk)) return false;
+    }
+    end = aSize - walk.Remaining();
+  } catch (const EXqvRoMessageError&) {
+    return false;
+  }
+  struct TDateCell {
+    TXqvMemRow* Row;
+    int Column;
+    double Days;
+  };
+  struct TPart {
+    std::vector<TXqvMemRow::TPtr> Rows;
+    std::vector<TDateCell> Dates;
+  };
+  std::vector<TPart> made(static_cast<size_t>(parts));
+  try {
+    XqvParallelFor(parts, [&](int k) {
+      TXqvRoReader part(aData, aSize, r.Limits());
+      part.Take(starts[size_t(k)]);
+      const quint32 count = std::min(kRowsPerPart, aRows - quint32(k) * kRowsPerPart);
+      TPart& mine = made[size_t(k)];
+      mine.Rows.reserve(count);
+      ReadRows(part, count, aWidth, mine.Rows, [&mine](TXqvMemRow& aRow, int aColumn, double aDays) {
+        mine.Dates.push_back({&aRow, aColumn, aDays});
+      });
+    });
+  } catch (...) {
+    return false;
+  }
+  for (TPart& p : made) {
+    for (const TDateCell& d : p.Dates) d.Row->Set(d.Column, aDates.Of(d.Days));
+    for (TXqvMemRow::TPtr& row : p.Rows) aOut.push_back(std::move(row));
+  }
+  r.Take(end - (aSize - r.Remaining()));
+  return true;
 }
 
 void WriteValues(TXqvRoWriter& w, const QVariantList& l) {
@@ -524,11 +611,9 @@ QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TX
     const quint32 rows = r.Count(width > 0 ? width : 1);
     if (width == 0 && rows > 0) Fail(QStringLiteral("Rows without fields"));
     s.Rows.reserve(rows);
-    for (quint32 k = 0; k < rows; ++k) {
-      TXqvMemRow::TPtr row = TXqvMemRow::Create(static_cast<int>(width));
-      for (int f = 0; f < static_cast<int>(width); ++f) ReadCell(r, *row, f, dates);
-      s.Rows.append(std::move(row));
-    }
+    if (!ReadRowsSideBySide(r, aData.constData(), aData.size(), rows, static_cast<int>(width), s.Rows.Rows(), dates))
+      ReadRows(r, rows, static_cast<int>(width), s.Rows.Rows(),
+               [&dates](TXqvMemRow& aRow, int aColumn, double aDays) { aRow.Set(aColumn, dates.Of(aDays)); });
     l.append(std::move(s));
   }
   ExpectEnd(r);

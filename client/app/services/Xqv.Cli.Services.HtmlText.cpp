@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -747,6 +749,8 @@ class THtmlTextAhead {
       if (!FByData.contains(aHtmls[k].constData())) FByData.insert(aHtmls[k].constData(), k);
   }
 
+  qsizetype Size() const { return FHtmls.size(); }
+
   std::optional<QString> Find(const QString& aHtml) {
     // A template hands over the very text it was given (shared, not
     // copied): known by where its characters lie, it needs no hashing of
@@ -791,7 +795,17 @@ void XqvHtmlToTextAhead(const QStringList& aHtmls) {
     std::lock_guard lock(gAheadMutex);
     old = std::exchange(gAhead, std::move(next));
   }
-  // old goes here, outside the lock: it waits for its running parts.
+  // old goes outside the lock: it waits for its running parts. A site's
+  // every page and text take long to give back, and nothing waits for that:
+  // such a list goes on a thread of its own.
+  constexpr qsizetype kReleasedAsideFrom = 4096;
+  if (old && old->Size() >= kReleasedAsideFrom && XqvParallelThreads() > 1) {
+    try {
+      std::thread([gone = std::move(old)]() mutable { gone.reset(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: it was given back here.
+    }
+  }
 }
 
 QString XqvHtmlToText(const QString& aHtml) {

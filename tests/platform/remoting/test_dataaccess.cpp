@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "Xqv.Parallel.h"
 #include "Xqv.Ro.DataAccess.h"
 
 namespace {
@@ -123,6 +124,59 @@ TEST(RemotingDataAccess, MalformedPayloadsAreRefused) {
   const QByteArray streams = XqvDaEncodeDataStreams({TXqvDaDataStream{QStringLiteral("t"), Topics().Fields, {}}});
   EXPECT_THROW(XqvDaDecodeDeltas(streams), EXqvRoMessageError);
   for (int n = 0; n < streams.size(); ++n) EXPECT_THROW(XqvDaDecodeDataStreams(streams.left(n)), EXqvRoMessageError);
+}
+
+// A table of many rows is read in stretches side by side: it reads as one
+// pass reads it, row for row and value for value, and a payload broken
+// anywhere in a later stretch is refused with the message one pass gives.
+TEST(RemotingDataAccess, ManyRowsReadAsOnePassReadsThem) {
+  TXqvDaDataStream d;
+  d.TableName = QStringLiteral("t");
+  for (const char* f : {"id", "caption", "order", "big", "ratio", "made", "blob", "shown"})
+    d.Fields.append(TXqvDaField{QString::fromLatin1(f)});
+  const QDateTime first(QDate(2024, 5, 6), QTime(7, 8, 9));
+  // Past two stretches, the last one short; every kind of value, nulls and
+  // empty texts among them, and dates some rows share.
+  for (int i = 0; i < 3 * 4096 + 77; ++i)
+    d.Rows.append({QStringLiteral("row %1").arg(i), i % 5 ? QVariant(QStringLiteral("\u00e9 %1").arg(i % 13)) : QVariant(),
+                   i % 3 ? QVariant(i) : QVariant(QString()), qint64(i) << 33, i / 7.0,
+                   i % 4 ? QVariant(first.addSecs(i % 2 ? i : i / 100)) : QVariant(),
+                   i % 9 ? QVariant() : QVariant(QByteArray(i % 4, 'x')), i % 2 == 0});
+  const QByteArray bytes = XqvDaEncodeDataStreams({d, d});
+  auto decode = [](const QByteArray& aBytes, int aThreads) {
+    XqvSetParallelThreads(aThreads);
+    QString refusal;
+    QList<TXqvDaDataStream> streams;
+    try {
+      streams = XqvDaDecodeDataStreams(aBytes);
+    } catch (const EXqvRoMessageError& e) {
+      refusal = e.Message();
+    }
+    XqvSetParallelThreads(0);
+    return std::make_pair(streams, refusal);
+  };
+  const auto [alone, aloneRefusal] = decode(bytes, 1);
+  const auto [sideBySide, refusal] = decode(bytes, 4);
+  ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+  ASSERT_EQ(sideBySide.size(), 2);
+  EXPECT_EQ(sideBySide, alone);
+  EXPECT_EQ(sideBySide[1].Rows, d.Rows);
+  EXPECT_EQ(sideBySide[0].Rows.Row(5).Value(5).toDateTime(), first.addSecs(5));
+  EXPECT_EQ(XqvDaEncodeDataStreams(sideBySide), bytes);
+
+  // The last cell of the second table is a Boolean: its value byte is the
+  // payload's last, its type the one before.
+  QByteArray badBoolean = bytes, badType = bytes;
+  badBoolean[bytes.size() - 1] = 2;
+  badType[bytes.size() - 2] = 99;
+  for (const QByteArray& broken : QList<QByteArray>
+       {badBoolean, badType, bytes.left(bytes.size() - 1), bytes.left(bytes.size() - 2), bytes.left(bytes.size() * 3 / 4),
+        bytes.left(bytes.size() / 2 + 3), QByteArray(bytes + QByteArray(1, '\0'))}) {
+    SCOPED_TRACE(broken.size());
+    const QString expected = decode(broken, 1).second;
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(decode(broken, 4).second, expected);
+  }
 }
 
 TEST(RemotingDataAccess, ConditionsBecomeBoundSql) {

@@ -181,4 +181,12 @@ TEST(HtmlTextTest, TextsAheadAnswerAsWorkedOutOnAsking) {
   // or written after it is gone: the sanitizers would say).
   XqvHtmlToTextAhead(htmls);
   XqvHtmlToTextAhead({});
+  // A site's long list is given back on a thread of its own, also while its
+  // workers run; the list after it answers as before.
+  QStringList many;
+  for (int k = 0; k < 5000; ++k) many << htmls[k % htmls.size()];
+  XqvHtmlToTextAhead(many);
+  XqvHtmlToTextAhead(htmls);
+  EXPECT_EQ(S(XqvHtmlToText(htmls[1])), S(expected[1]));
+  XqvHtmlToTextAhead({});
 }
