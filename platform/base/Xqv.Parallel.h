@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -188,4 +189,17 @@ inline void XqvParallelFor(int aCount, const std::function<void(int)>& aPart) {
   }
   TXqvParallelJob job(aCount, aPart);
   job.WaitAll();
+}
+
+// Gives aValue back on a thread of its own, which nothing waits for: freeing
+// a large structure takes long, and the caller has no more use for it. With
+// one thread allowed, or no thread to be had, it is given back here.
+template <class T>
+void XqvReleaseAside(T aValue) {
+  if (XqvParallelThreads() <= 1) return;
+  try {
+    std::thread([gone = std::move(aValue)]() mutable { [[maybe_unused]] T dropped(std::move(gone)); }).detach();
+  } catch (const std::system_error&) {
+    // The thread's closure, holding the value, went with the failed start.
+  }
 }

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -799,13 +797,7 @@ void XqvHtmlToTextAhead(const QStringList& aHtmls) {
   // every page and text take long to give back, and nothing waits for that:
   // such a list goes on a thread of its own.
   constexpr qsizetype kReleasedAsideFrom = 4096;
-  if (old && old->Size() >= kReleasedAsideFrom && XqvParallelThreads() > 1) {
-    try {
-      std::thread([gone = std::move(old)]() mutable { gone.reset(); }).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: it was given back here.
-    }
-  }
+  if (old && old->Size() >= kReleasedAsideFrom) XqvReleaseAside(std::move(old));
 }
 
 QString XqvHtmlToText(const QString& aHtml) {

@@ -13,7 +13,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "Xqv.Cli.Generators.HtmlSplit.h"
@@ -607,7 +606,6 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   // The whole build's HTML is given back on a thread of its own: a large
   // text takes long to give back, and nothing here needs it any more.
   constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
-  if (html.size() >= kFreedAwayFrom && XqvParallelThreads() > 1)
-    std::thread([text = std::move(html)]() mutable { text = QString(); }).detach();
+  if (html.size() >= kFreedAwayFrom) XqvReleaseAside(std::move(html));
   return true;
 }
