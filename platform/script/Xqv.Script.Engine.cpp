@@ -1,7 +1,9 @@
 // The public face of the engine: units, compile, executions, call info.
 #include "Xqv.Script.Compiler.h"
 #include "Xqv.Script.Nodes.h"
+#include "Xqv.Parallel.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace xqvs {
@@ -147,6 +149,29 @@ Value& RecordField(void* aFields, Type* aType, int aField) {
     throw TXqvScriptError(QStringLiteral("Field %1 out of range").arg(aField));
   return static_cast<Value*>(aFields)[aField];
 }
+
+// A record type whose fields are all numbers, Booleans or strings: its
+// records are made without the execution (no arrays to count, no variants
+// to convert), so they can be made on any thread.
+bool HasPlainFields(const Type* aType) {
+  for (const FieldInfo& f : aType->fields) {
+    if (!f.type) return false;
+    switch (f.type->k) {
+      case TK::Int: case TK::Float: case TK::Bool: case TK::Str: case TK::Enum: case TK::Set: break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// The bytes a record's string fields were charged when set one by one.
+int64_t StringBytesOf(const Value& aRecord, const Type* aType) {
+  int64_t n = 0;
+  const auto* r = static_cast<const RecordData*>(aRecord.h.get());
+  for (size_t i = 0; i < aType->fields.size(); ++i)
+    if (aType->fields[i].type->k == TK::Str) n += (int64_t)r->v[i].s.size() * 2;
+  return n;
+}
 }  // namespace
 
 int TXqvScriptRecordWriter::FieldCount() const { return (int)FType->fields.size(); }
@@ -191,7 +216,8 @@ void TXqvScriptRecordWriter::SetVariant(int aField, const QVariant& aValue) {
 }
 
 bool TXqvScriptCallInfo::SetResultRecords(qsizetype aCount,
-                                          const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill) {
+                                          const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill,
+                                          bool aFillAnywhere) {
   Type* t = FCtx.r ? FCtx.r->sig.result : nullptr;
   if (!t || aCount < 0) return false;
   const bool isArray = t->k == TK::DArray;
@@ -215,11 +241,35 @@ bool TXqvScriptCallInfo::SetResultRecords(qsizetype aCount,
   }
   auto a = std::make_shared<ArrayData>();
   a->v.resize((size_t)aCount);
-  for (qsizetype i = 0; i < aCount; ++i) {
-    Value& e = a->v[(size_t)i];
-    InitValue(e, rt);
-    w.FFields = RecOf(e)->v.p;
-    aFill(i, w);
+  const auto fill = [&](qsizetype aFrom, qsizetype aTo, TXqvScriptRecordWriter& aWriter) {
+    for (qsizetype i = aFrom; i < aTo; ++i) {
+      Value& e = a->v[(size_t)i];
+      InitValue(e, rt);
+      aWriter.FFields = RecOf(e)->v.p;
+      aFill(i, aWriter);
+    }
+  };
+  // A list of tens of thousands of records (a large project's topics) is
+  // made in parts side by side. The first record is made here first, as a
+  // fill may set itself up on its first call; the parts' strings are charged
+  // afterwards, as many bytes as one by one.
+  constexpr qsizetype kPart = 4096;
+  if (aFillAnywhere && aCount > 2 * kPart && HasPlainFields(rt) && XqvParallelThreads() > 1) {
+    fill(0, 1, w);
+    const int parts = int((aCount - 1 + kPart - 1) / kPart);
+    std::vector<int64_t> charged((size_t)parts, 0);
+    XqvParallelFor(parts, [&](int k) {
+      const qsizetype from = 1 + (qsizetype)k * kPart, to = std::min(aCount, from + kPart);
+      TXqvScriptRecordWriter own(rt, nullptr);
+      fill(from, to, own);
+      int64_t n = 0;
+      for (qsizetype i = from; i < to; ++i) n += StringBytesOf(a->v[(size_t)i], rt);
+      charged[(size_t)k] = n;
+    });
+    if (ex)
+      for (const int64_t n : charged) ex->ChargeBytes(n);
+  } else {
+    fill(0, aCount, w);
   }
   Value v;
   v.k = VK::Arr;

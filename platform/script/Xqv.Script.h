@@ -193,8 +193,11 @@ class TXqvScriptCallInfo {
   // Sets a result that is a record or a dynamic array of records directly:
   // aCount records (exactly one for a record result), each started at its
   // type's defaults and filled by aFill(index, writer). False, with nothing
-  // set, when the result is neither.
-  bool SetResultRecords(qsizetype aCount, const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill);
+  // set, when the result is neither. With aFillAnywhere, aFill may be
+  // called on other threads, for different indexes at once, once it has
+  // returned for index 0.
+  bool SetResultRecords(qsizetype aCount, const std::function<void(qsizetype, TXqvScriptRecordWriter&)>& aFill,
+                        bool aFillAnywhere = false);
   void SetResultObject(const TXqvScriptObjectRef& aObj);
   // True when a class of that name is declared in any unit of the program.
   bool HasClass(const QString& aClassName) const;

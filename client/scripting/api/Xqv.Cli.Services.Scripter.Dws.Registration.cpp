@@ -401,6 +401,10 @@ void WriteField(TXqvScriptRecordWriter& w, int i, const TXqvValue& v) {
 bool SetRecordsResult(TXqvScriptCallInfo& c, const TXqvRttiType& aType, qsizetype aCount,
                       const std::function<const void*(qsizetype)>& aRow) {
   const TRecordFieldMap* map = nullptr;
+  // A topic list's rows are plain values read by their members: the records
+  // of a long list can be filled on several threads (the field map is made
+  // on the first record, before any other is filled).
+  const bool anywhere = TypedReaders(aType) != nullptr;
   return c.SetResultRecords(aCount, [&](qsizetype aIndex, TXqvScriptRecordWriter& w) {
     if (!map) map = &FieldMapFor(aType, w);
     const void* row = aRow(aIndex);
@@ -415,7 +419,7 @@ bool SetRecordsResult(TXqvScriptCallInfo& c, const TXqvRttiType& aType, qsizetyp
     }
     for (int i = 0, n = int(map->Fields.size()); i < n; ++i)
       if (const TXqvRttiMember* f = map->Fields[size_t(i)]) WriteField(w, i, f->GetValue(row));
-  });
+  }, anywhere);
 }
 
 TXqvValue NativeValueOf(const QVariant& aValue, const TXqvRttiType& aType) {

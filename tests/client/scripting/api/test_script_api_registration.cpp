@@ -338,8 +338,10 @@ TEST(ScriptApiRegistration, DirectRecordResultsMatchTheCopyByName) {
     EXPECT_FALSE(xqv::script::SetRecordsResult(c, TTestItemInfo::StaticRtti(), 1, [&t](qsizetype) -> const void* { return &t; }));
     c.SetResult(qint64(5));
   });
+  // A long topic list is made in parts on several threads: the same records.
   for (const QString& k : itemKinds + topicKinds) {
-    for (const char* count : {"0", "1", "3"}) {
+    for (const char* count : {"0", "1", "3", "20000"}) {
+      if (itemKinds.contains(k) && QLatin1String(count) == QLatin1String("20000")) continue;
       const QString script = QStringLiteral("begin PrintLn(JSON.Stringify(%1%2(%3))); end.");
       const QString direct = RunPrinted(*host, script.arg(QStringLiteral("Direct"), k, QLatin1String(count)));
       EXPECT_EQ(direct, RunPrinted(*host, script.arg(QStringLiteral("Copied"), k, QLatin1String(count))))
