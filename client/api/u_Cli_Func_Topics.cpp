@@ -1368,14 +1368,22 @@ std::optional<QString> TXqvTopics::FirstHelpIdIfFree(const QString& aBaseHelpId,
 
 QString TXqvTopics::GenerateUniqueHelpId(const QString& aBaseHelpId, const QStringList& aFilteredTopics) {
   try {
-    // A build asks once, for a caption set again, whose help id is mostly
-    // free: one pass over the rows answers that, where the tally would first
-    // count every row's help id, help context and order. Only the first
-    // question about a store is answered so; the later ones (a script or an
-    // importer making topics asks for each) use the tally, which keeps up.
-    if (!FTally && FDataTable && FHelpIdPassedIn != FDataTable->Store().get()) {
-      FHelpIdPassedIn = FDataTable->Store().get();
-      if (std::optional<QString> free = FirstHelpIdIfFree(aBaseHelpId, aFilteredTopics)) return *free;
+    // A build asks twice, for a caption set again and for the same caption
+    // given back at its end, whose help id is mostly free: one pass over the
+    // rows answers that, where the tally would first count every row's help
+    // id, help context and order. Only the first questions about a store are
+    // answered so; the later ones (a script or an importer making topics
+    // asks for each) use the tally, which keeps up.
+    constexpr int kPassesBeforeTally = 2;
+    if (!FTally && FDataTable) {
+      if (FHelpIdPassedIn != FDataTable->Store().get()) {
+        FHelpIdPassedIn = FDataTable->Store().get();
+        FHelpIdPasses = 0;
+      }
+      if (FHelpIdPasses < kPassesBeforeTally) {
+        ++FHelpIdPasses;
+        if (std::optional<QString> free = FirstHelpIdIfFree(aBaseHelpId, aFilteredTopics)) return *free;
+      }
     }
     if (TTally* t = Tally(); t && (!t->HasRowsWithoutId() || ExcludingFilter(aFilteredTopics).isEmpty())) {
       // The help ids of the topics left out do not count.

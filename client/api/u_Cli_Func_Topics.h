@@ -245,7 +245,8 @@ class TXqvTopics : public TXqvFuncBase {
   // The first candidate when no row but those left out holds it (letter case
   // ignored); nothing when it is held or the rows cannot be read directly.
   std::optional<QString> FirstHelpIdIfFree(const QString& aBaseHelpId, const QStringList& aFilteredTopics);
-  const TXqvMemTableStore* FHelpIdPassedIn = nullptr;  // the store whose first help-id question was answered by a pass
+  const TXqvMemTableStore* FHelpIdPassedIn = nullptr;  // the store whose first help-id questions were answered by a pass
+  int FHelpIdPasses = 0;                               // how many of them
 };
 
 class TXqvTopics_Fast : public TXqvFuncBase {

@@ -608,7 +608,7 @@ TEST(Topics, UniqueValuesFollowTheRuleThroughChanges) {
   }
 }
 
-// The first help id asked for in a project is answered without the tally,
+// The first help ids asked for in a project are answered without the tally,
 // the later ones with it: both answer as the rule does, whoever holds the
 // candidate (another row in another letter case, only the topic left out)
 // and whatever the base.
@@ -638,6 +638,7 @@ TEST(Topics, FirstHelpIdAskedAnswersAsTheRule) {
     const Reference ref{*f.t};
     const QString want = ref.HelpId(c.Base, c.Out);
     EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);
+    EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);  // a second pass
     EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);  // the tally's answer
   }
 }
