@@ -31,6 +31,7 @@
 #include "Xqv.Cli.Services.Scripter.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.CodePages.h"
 #include "Xqv.RichText.SaveHooks.h"
 #include "Xqv.RichText.Style.h"
@@ -171,6 +172,9 @@ class TXqvGeneratorBase::TOutputWriter {
             bool aBom) {
     TJob job{std::move(aFile), std::move(aBytes), std::move(aTexts), aBom};
     job.Weight = job.Bytes.size() + 2 * aTextUnits;
+    if (aTextUnits >= kEncodeAheadUnits && XqvParallelThreads() > 1)
+      for (qsizetype i = 0; i < job.Texts.size(); ++i)
+        if (job.Texts[i].size() >= kEncodeAheadUnits) job.Ahead.emplace_back(i, EncodeAhead(job.Texts[i]));
     FBatchBytes += job.Weight;
     FBatch.push_back(std::move(job));
     if (FBatch.size() >= kBatchJobs || FBatchBytes >= kBatchBytes) Send();
@@ -186,13 +190,44 @@ class TXqvGeneratorBase::TOutputWriter {
   }
 
  private:
+  // A long text (a large site's search data runs to tens of megabytes) is
+  // encoded in parts on other threads as soon as it is handed over: the
+  // writing thread comes to it only after the files before it are made, and
+  // then has only the bytes to write, the last thing a build waits for.
+  struct TEncodedAhead {
+    QString Text;
+    std::vector<qsizetype> Ends;    // of the parts, no surrogate pair cut
+    std::vector<QByteArray> Parts;  // each written by the thread that ran it
+    std::unique_ptr<TXqvParallelJob> Job;  // last: gone first, its running parts waited for
+  };
   struct TJob {
     std::shared_ptr<TPooledFile> File;
     QByteArray Bytes;     // encoded already
     QList<QString> Texts;  // or these, to be written as UTF-8
     bool Bom = false;
     qsizetype Weight = 0;  // what it holds in memory, in bytes
+    std::vector<std::pair<qsizetype, std::shared_ptr<TEncodedAhead>>> Ahead;  // by text index, rising
   };
+
+  static constexpr qsizetype kEncodeAheadUnits = 1024 * 1024;
+
+  static std::shared_ptr<TEncodedAhead> EncodeAhead(const QString& aText) {
+    auto a = std::make_shared<TEncodedAhead>();
+    a->Text = aText;
+    for (qsizetype from = 0; from < aText.size();) {
+      qsizetype end = std::min(aText.size(), from + kEncodeAheadUnits);
+      if (end < aText.size() && aText[end - 1].isHighSurrogate()) ++end;
+      a->Ends.push_back(end);
+      from = end;
+    }
+    a->Parts.resize(a->Ends.size());
+    TEncodedAhead* self = a.get();
+    a->Job = std::make_unique<TXqvParallelJob>(int(a->Ends.size()), [self](int k) {
+      const qsizetype from = k ? self->Ends[size_t(k - 1)] : 0;
+      self->Parts[size_t(k)] = QStringView(self->Text).sliced(from, self->Ends[size_t(k)] - from).toUtf8();
+    });
+    return a;
+  }
   // A file from its opening to its closing: the making thread opens it, the
   // writing thread writes and closes it.
   struct TOpened {
@@ -372,9 +407,22 @@ class TXqvGeneratorBase::TOutputWriter {
     constexpr qsizetype kFlushAt = 256 * 1024;
     FEncoded.resize(0);
     bool ok = true;
-    for (const QString& text : std::as_const(aJob.Texts)) {
+    auto ahead = aJob.Ahead.begin();
+    for (qsizetype i = 0; i < aJob.Texts.size(); ++i) {
+      const QString& text = aJob.Texts[i];
+      if (ahead != aJob.Ahead.end() && ahead->first == i) {
+        ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
+        FEncoded.resize(0);
+        TEncodedAhead& a = *(ahead++)->second;
+        for (int k = 0; k < int(a.Parts.size()); ++k) {
+          a.Job->Wait(k);
+          const QByteArray bytes = std::exchange(a.Parts[size_t(k)], {});
+          ok = ok && WriteAll(o, bytes.constData(), bytes.size());
+        }
+        continue;
+      }
       if (text.size() < kFlushAt) {
-        FEncoded += text.toUtf8();
+        AppendUtf8(FEncoded, text);
       } else {
         // A long text (the search data of a large site runs to tens of
         // megabytes) is encoded and written a stretch at a time, never a
@@ -397,6 +445,24 @@ class TXqvGeneratorBase::TOutputWriter {
     }
     ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
     if (!ok) Fail(o.File->Path);
+  }
+
+  // Appends aText as UTF-8, the bytes toUtf8 gives: a text of plain ASCII
+  // (most of a page's markup) is narrowed straight into the buffer, without
+  // a byte array of its own that is made, copied and freed for each piece.
+  static void AppendUtf8(QByteArray& aOut, QStringView aText) {
+    const qsizetype at = aOut.size(), n = aText.size();
+    const char16_t* from = aText.utf16();
+    aOut.resize(at + n);
+    char* to = aOut.data() + at;
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      seen |= from[i];
+      to[i] = char(from[i]);
+    }
+    if (seen < 0x80) return;
+    aOut.truncate(at);
+    aOut += aText.toUtf8();
   }
 
   // The file's own descriptor, not Qt's file class: its open looks the file
@@ -754,7 +820,9 @@ bool TXqvGeneratorBase::HasPendingWriteErrors() {
 void TXqvGeneratorBase::CloseFilePool() {
   FinishPendingOutput();
   FWriter.reset();
-  if (FFilePool) FFilePool->clear();
+  // A large site's pool holds tens of thousands of names: given back aside,
+  // as the build goes on to its last steps.
+  if (FFilePool) XqvReleaseAside(std::exchange(*FFilePool, {}));
 }
 
 void TXqvGeneratorBase::_CleanUpFilePool() {

@@ -111,28 +111,31 @@ TEST_F(GeneratorFixture, PiecesOfAFileKeepTheirOrderAndTheirOwnEncoding) {
             QByteArray("a") + halves[0].toUtf8() + halves[1].toUtf8() + "\xE9" "raw" "\xC3\xA9");
 }
 
-// A text longer than the writer's buffer is encoded a stretch at a time:
-// its bytes are those of the whole text encoded at once, with a pair cut by
-// a stretch's end, a lone high half there and at the text's end, and the
-// short pieces around it in their places.
+// A text longer than the writer's buffer is encoded a stretch at a time,
+// and a text of millions of characters in parts on other threads: its bytes
+// are those of the whole text encoded at once, with a pair cut by a
+// stretch's (or part's) end, a lone high half there and at the text's end,
+// and the short pieces around it in their places.
 TEST_F(GeneratorFixture, ALongTextIsWrittenAsOneEncodedWhole) {
-  const QString path = OutFile("long.txt");
-  constexpr qsizetype kStretch = 256 * 1024;
-  QString text(2 * kStretch + 1000, QChar(u'\u00e9'));
-  text[kStretch - 1] = QChar(0xD83D);  // a pair across the first stretch's end
-  text[kStretch] = QChar(0xDE00);
-  text[2 * kStretch] = QChar(0xD83D);  // a lone half where the (longer) second stretch ends
-  text[2 * kStretch + 1] = QLatin1Char('y');
-  text[2 * kStretch + 2] = QChar(0xDE00);  // a lone low half
-  text.back() = QChar(0xD83D);
-  auto g = Generator();
-  g->Body = [&](TTestGenerator& s) {
-    s.WriteToFile(path, QStringLiteral("<"));
-    s.WriteToFile(path, text);
-    s.WriteToFile(path, QStringLiteral(">"));
-  };
-  ASSERT_TRUE(g->Compile(path, Template("default")));
-  EXPECT_TRUE(xqvtest::readFile(path) == "<" + text.toUtf8() + ">");
+  for (const qsizetype stretch : {qsizetype(256 * 1024), qsizetype(1024 * 1024)}) {
+    SCOPED_TRACE(stretch);
+    const QString path = OutFile("long.txt");
+    QString text(2 * stretch + 1000, QChar(u'\u00e9'));
+    text[stretch - 1] = QChar(0xD83D);  // a pair across the first stretch's end
+    text[stretch] = QChar(0xDE00);
+    text[2 * stretch] = QChar(0xD83D);  // a lone half where the (longer) second stretch ends
+    text[2 * stretch + 1] = QLatin1Char('y');
+    text[2 * stretch + 2] = QChar(0xDE00);  // a lone low half
+    text.back() = QChar(0xD83D);
+    auto g = Generator();
+    g->Body = [&](TTestGenerator& s) {
+      s.WriteToFile(path, QStringLiteral("<"));
+      s.WriteToFile(path, text);
+      s.WriteToFile(path, QStringLiteral(">"));
+    };
+    ASSERT_TRUE(g->Compile(path, Template("default")));
+    EXPECT_TRUE(xqvtest::readFile(path) == "<" + text.toUtf8() + ">");
+  }
 }
 
 // Other code appends to the generated files list, or replaces it, between
