@@ -1340,6 +1340,26 @@ bool TXqvTopics::GetTopicIsLocked(const QString& aTopicId, QString& aLockUser, Q
   return modDataConnection->ServiceXqv5().IsResourceLocked(XqvResourceType::Topic, aTopicId, aLockUser, aLockDateTime);
 }
 
+namespace {
+// Whether aText lowered is aLowered: a text of plain ASCII (most help ids)
+// is compared letter by letter, without a lowered copy; any other is
+// lowered as the tally lowers it.
+bool LowersTo(const QString& aText, const QString& aLowered) {
+  const auto* p = reinterpret_cast<const char16_t*>(aText.utf16());
+  const qsizetype n = aText.size();
+  char16_t seen = 0;
+  for (qsizetype i = 0; i < n; ++i) seen |= p[i];
+  if (seen >= 0x80) return aText.toLower() == aLowered;
+  if (n != aLowered.size()) return false;
+  const auto* q = reinterpret_cast<const char16_t*>(aLowered.utf16());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] + 32) : p[i];
+    if (c != q[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<QString> TXqvTopics::FirstHelpIdIfFree(const QString& aBaseHelpId, const QStringList& aFilteredTopics) {
   if (LockStateCount() > 0 || !FDataTable || !FDataTable->Active() || FDataTable->State() != TXqvDataSetState::dsBrowse)
     return std::nullopt;
@@ -1354,11 +1374,21 @@ std::optional<QString> TXqvTopics::FirstHelpIdIfFree(const QString& aBaseHelpId,
   QSet<QString> out;
   for (const QString& id : aFilteredTopics)
     if (!id.isEmpty()) out.insert(id);
+  // Mostly one topic is left out: its id is compared, not looked up.
+  const QString* only = out.size() == 1 ? &*out.cbegin() : nullptr;
   for (int i = 0, n = store->RowCount(); i < n; ++i) {
     const TXqvMemRow& row = *store->RowAt(i);
     if (!out.isEmpty()) {
-      const QVariant id = row.Value(idCol);
-      if (id.isNull() || !id.isValid() || out.contains(id.toString())) continue;
+      if (const QString* id = row.TextRef(idCol)) {
+        if (only ? *id == *only : out.contains(*id)) continue;
+      } else {
+        const QVariant value = row.Value(idCol);
+        if (value.isNull() || !value.isValid() || out.contains(value.toString())) continue;
+      }
+    }
+    if (const QString* helpId = row.TextRef(helpCol)) {
+      if (LowersTo(*helpId, lowered)) return std::nullopt;
+      continue;
     }
     const QVariant helpId = row.Value(helpCol);
     if (!helpId.isNull() && helpId.isValid() && helpId.toString().toLower() == lowered) return std::nullopt;

@@ -626,6 +626,8 @@ TEST(Topics, FirstHelpIdAskedAnswersAsTheRule) {
       {"held by the topic left out and by another", QStringLiteral("alpha"), out},
       {"numbered base held", QStringLiteral("Topic5"), {}},
       {"empty base", QStringLiteral(" !?. "), {}},
+      {"held by a sign that lowers to a letter", QStringLiteral("kelvin"), {}},
+      {"held by accented capitals", QStringLiteral("\u00e9cole"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -635,6 +637,8 @@ TEST(Topics, FirstHelpIdAskedAnswersAsTheRule) {
     f.Add(QStringLiteral("t3"), P, 2, QString(), QStringLiteral("topic5"));
     f.Add(QStringLiteral("t4"), P, 3, QString(), QStringLiteral("newtopic"));
     f.Add(QStringLiteral("t5"), P, 4, QString(), QStringLiteral("Alpha"));
+    f.Add(QStringLiteral("t6"), P, 5, QString(), QStringLiteral("\u212Aelvin"));
+    f.Add(QStringLiteral("t7"), P, 6, QString(), QStringLiteral("\u00c9COLE"));
     const Reference ref{*f.t};
     const QString want = ref.HelpId(c.Base, c.Out);
     EXPECT_EQ(f.topics->GenerateUniqueHelpId(c.Base, c.Out), want);
