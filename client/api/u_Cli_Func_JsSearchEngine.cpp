@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -226,8 +232,29 @@ void TXqvJsSearchEngine::TChunkText::Read() {
   x.Text = QString();
 }
 
+// The chunks handed over wait here for the merging thread, which takes them
+// in order once their texts are read.
+struct TXqvJsSearchEngine::TMerger {
+  // A few chunks ahead at most, so that the texts do not pile up.
+  static constexpr size_t kChunksAhead = 3;
+  std::mutex Lock;
+  std::condition_variable Wake, Idle;
+  std::deque<std::unique_ptr<TChunk>> Queue;  // the front one is merged while Busy
+  bool Busy = false, Stop = false;
+  std::exception_ptr Error;  // what a chunk's reading or merging raised
+  std::thread Thread;
+};
+
 TXqvJsSearchEngine::TXqvJsSearchEngine() = default;
-TXqvJsSearchEngine::~TXqvJsSearchEngine() = default;
+TXqvJsSearchEngine::~TXqvJsSearchEngine() {
+  if (!FMerger) return;
+  {
+    const std::lock_guard lock(FMerger->Lock);
+    FMerger->Stop = true;
+  }
+  FMerger->Wake.notify_all();
+  FMerger->Thread.join();
+}
 
 int TXqvJsSearchEngine::WordIndex(QStringView aWord, size_t aHash) const {
   const size_t hash = aHash;
@@ -289,40 +316,78 @@ void TXqvJsSearchEngine::AddLater(const QString& aSearchData, int aTopicIndex, i
   // more than a few texts' reading).
   c->Job = std::make_unique<TXqvParallelJob>(int(c->Texts.size()), [c](int k) { c->Texts[size_t(k)].Read(); },
                                              std::min(2, XqvParallelThreads() - 1));
-  FReading.push_back(std::move(FFilling));
-  // What the workers have read joins the index as it comes; a few chunks
-  // ahead at most, so that the texts do not pile up.
-  constexpr size_t kChunksAhead = 3;
-  MergeReady(false);
-  while (FReading.size() > kChunksAhead) {
-    TChunk& front = *FReading.front();
-    for (int k = 0; k < front.Job->Count(); ++k) front.Job->Wait(k);
-    MergeReady(false);
+  if (!FMerger) {
+    auto m = std::make_unique<TMerger>();
+    try {
+      m->Thread = std::thread([this, merger = m.get()] { MergeOnItsThread(*merger); });
+      FMerger = std::move(m);
+    } catch (const std::system_error&) {
+      // No thread to be had: merged here, as it is read.
+      std::unique_ptr<TChunk> here = std::move(FFilling);
+      MergeChunk(*here);
+      return;
+    }
+  }
+  TMerger& m = *FMerger;
+  std::unique_lock lock(m.Lock);
+  m.Idle.wait(lock, [&] { return m.Queue.size() < TMerger::kChunksAhead; });
+  m.Queue.push_back(std::move(FFilling));
+  lock.unlock();
+  m.Wake.notify_one();
+}
+
+void TXqvJsSearchEngine::MergeChunk(TChunk& aChunk) const {
+  if (aChunk.Job)
+    for (int k = 0; k < aChunk.Job->Count(); ++k) aChunk.Job->Wait(k);
+  for (const TChunkText& x : aChunk.Texts) Merge(x);
+}
+
+// The merging thread: the only one to touch the index while chunks are
+// handed over.
+void TXqvJsSearchEngine::MergeOnItsThread(TMerger& m) const {
+  std::unique_lock lock(m.Lock);
+  for (;;) {
+    m.Wake.wait(lock, [&] { return m.Stop || !m.Queue.empty(); });
+    if (m.Stop) return;
+    TChunk& c = *m.Queue.front();  // stays in place while Busy: nothing else takes it
+    m.Busy = true;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      if (!m.Error) MergeChunk(c);  // after a failure the index is not whole: nothing more joins it
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    std::unique_ptr<TChunk> done = std::move(m.Queue.front());
+    m.Queue.pop_front();
+    m.Busy = false;
+    if (error && !m.Error) m.Error = error;
+    lock.unlock();
+    done.reset();  // its texts go outside the lock
+    m.Idle.notify_all();
+    lock.lock();
   }
 }
 
-// Merges the chunks read completely, in order; with aWaitForAll every text
-// added, the one still filling too (its texts read here).
-void TXqvJsSearchEngine::MergeReady(bool aWaitForAll) const {
-  if (aWaitForAll) {
-    FAddedDirectly = 0;
-    FOnThreads = false;
-    if (FFilling) {
-      for (TChunkText& x : FFilling->Texts) x.Read();
-      FReading.push_back(std::move(FFilling));
+// Every text added joins the index: the chunks handed over by the merging
+// thread, then the one still filling, read and merged here.
+void TXqvJsSearchEngine::Drain() const {
+  FAddedDirectly = 0;
+  FOnThreads = false;
+  if (FMerger) {
+    TMerger& m = *FMerger;
+    std::unique_lock lock(m.Lock);
+    m.Idle.wait(lock, [&] { return !m.Busy && m.Queue.empty(); });
+    if (m.Error) {
+      FFilling.reset();
+      std::rethrow_exception(std::exchange(m.Error, nullptr));
     }
   }
-  while (!FReading.empty()) {
-    TChunk& c = *FReading.front();
-    if (c.Job) {
-      const int n = c.Job->Count();
-      if (!aWaitForAll)
-        for (int k = 0; k < n; ++k)
-          if (!c.Job->Done(k)) return;
-      for (int k = 0; k < n; ++k) c.Job->Wait(k);
-    }
-    for (const TChunkText& x : c.Texts) Merge(x);
-    FReading.pop_front();
+  if (FFilling) {
+    std::unique_ptr<TChunk> last = std::move(FFilling);
+    for (TChunkText& x : last->Texts) x.Read();
+    for (const TChunkText& x : last->Texts) Merge(x);
   }
 }
 
@@ -361,9 +426,23 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
 }
 
 void TXqvJsSearchEngine::ClearSearchData() {
-  // What is still being read is of no use any more.
+  // What is still being read is of no use any more; the chunk being merged
+  // is let finish.
   FFilling.reset();
-  FReading.clear();
+  if (FMerger) {
+    TMerger& m = *FMerger;
+    std::deque<std::unique_ptr<TChunk>> dropped;
+    {
+      std::unique_lock lock(m.Lock);
+      while (m.Queue.size() > (m.Busy ? 1u : 0u)) {
+        dropped.push_front(std::move(m.Queue.back()));
+        m.Queue.pop_back();
+      }
+      m.Idle.wait(lock, [&] { return !m.Busy && m.Queue.empty(); });
+      m.Error = nullptr;
+    }
+    m.Idle.notify_all();
+  }
   FAddedDirectly = 0;
   FOnThreads = false;
   FTopicReferenceList.clear();

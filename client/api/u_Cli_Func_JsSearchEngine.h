@@ -21,7 +21,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,16 +56,22 @@ class TXqvJsSearchEngine {
   };
   struct TChunk;
   struct TChunkText;
+  struct TMerger;
   // aHash: the word's hash, made while the text was read.
   void Offer(QStringView aWord, size_t aHash, int aTopicIndex, int aCount = 1) const;
   // The position of aWord in FWords, added when new.
   int WordIndex(QStringView aWord, size_t aHash) const;
   // Texts of many topics are read into words on worker threads, a chunk
-  // at a time, and their words join the index here in the order added.
+  // at a time, and their words join the index in the order added: on a
+  // merging thread of its own, so that the script's thread only hands them
+  // over (here when no such thread can be had).
   void AddLater(const QString& aSearchData, int aTopicIndex, int nMinWordLength);
-  void MergeReady(bool aWaitForAll) const;
+  // Every text added is in the index, which only this thread touches
+  // until more texts are handed over.
+  void Drain() const;
   void Merge(const TChunkText& aText) const;
-  void Drain() const { MergeReady(true); }
+  void MergeChunk(TChunk& aChunk) const;
+  void MergeOnItsThread(TMerger& aMerger) const;
 
   QStringList FTopicReferenceList;    // topic ids; the position is the topic index
   QHash<QString, int> FTopicIndexes;  // case-folded id -> topic index
@@ -80,8 +85,8 @@ class TXqvJsSearchEngine {
   mutable std::vector<int> FWordSlots;
   mutable int FAddedDirectly = 0;                        // texts read here since the index was last read
   mutable bool FOnThreads = false;                       // the texts since then go to the workers
-  mutable std::unique_ptr<TChunk> FFilling;              // texts not yet handed to the workers
-  mutable std::deque<std::unique_ptr<TChunk>> FReading;  // with the workers, in the order added
+  mutable std::unique_ptr<TChunk> FFilling;  // texts not yet handed to the workers
+  mutable std::unique_ptr<TMerger> FMerger;  // the chunks handed over, in the order added, and their merging
 };
 
 // A JSON string of aText as the search data writes it: plain ASCII.

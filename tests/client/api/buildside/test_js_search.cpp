@@ -254,3 +254,27 @@ TEST(JsSearchWords, TextsReadOnThreadsMakeTheSameIndex) {
   EXPECT_GT(one.size(), 10000);
   EXPECT_EQ(index(4), one);
 }
+
+// Data cleared while thousands of texts are still being read and merged on
+// other threads: what was added before the clear is gone, what comes after
+// it is the whole index, and the engine can go while texts are in flight.
+TEST(JsSearchWords, AClearWhileTextsAreMergedKeepsOnlyTheLaterTexts) {
+  XqvSetParallelThreads(4);
+  const auto fill = [](TXqvJsSearchEngine& e, const QString& aWord, int aTexts) {
+    for (int i = 0; i < aTexts; ++i)
+      e.AddSearchData(QStringLiteral("%1 w%2 common").arg(aWord).arg(i % 97), QStringLiteral("T%1").arg(i), 1);
+  };
+  TXqvJsSearchEngine fresh;
+  fill(fresh, QStringLiteral("after"), 900);
+  TXqvJsSearchEngine e;
+  fill(e, QStringLiteral("before"), 3000);
+  e.ClearSearchData();
+  fill(e, QStringLiteral("after"), 900);
+  EXPECT_EQ(e.WordCount(), fresh.WordCount());
+  EXPECT_EQ(e.GetJsData(), fresh.GetJsData());
+  {
+    TXqvJsSearchEngine gone;
+    fill(gone, QStringLiteral("x"), 3000);
+  }
+  XqvSetParallelThreads(0);
+}
