@@ -620,8 +620,10 @@ const QByteArray& TXqvDaStreamsWriter::CellOf(const QVariant& aValue) {
 QByteArray TXqvDaStreamsWriter::Take() {
   EndStream();
   Cut();
-  FCap = FLen;
-  return std::move(FOut);
+  QByteArray done = std::move(FOut);
+  FOut = QByteArray();
+  FLen = FCap = 0;
+  return done;
 }
 
 QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TXqvRoLimits& aLimits) {
