@@ -526,9 +526,42 @@ QByteArray XqvDaEncodeDataStreams(const QList<TXqvDaDataStream>& aStreams) {
   }
   return out;
 }
-TXqvDaStreamsWriter::TXqvDaStreamsWriter(qsizetype aStreams) {
+namespace {
+// The free room kept in front of a streams payload: the message that
+// carries it is written there in place of copying the payload behind it.
+constexpr qsizetype kMessageRoom = 1024;
+
+// An empty byte array of room for aBytes, with kMessageRoom free in front.
+QByteArray WithRoomInFront(qsizetype aBytes) {
+  QByteArray b(kMessageRoom + std::max<qsizetype>(aBytes, 1), Qt::Uninitialized);
+  b.remove(0, kMessageRoom);  // erasing at the front only moves the start
+  b.truncate(0);
+  return b;
+}
+}  // namespace
+
+TXqvDaStreamsWriter::TXqvDaStreamsWriter(qsizetype aStreams) : FOut(WithRoomInFront(4096)) {
   Header(FWriter, PayloadKind::Streams);
   FWriter.U32(static_cast<quint32>(aStreams));
+  Spread();
+}
+
+void TXqvDaStreamsWriter::Cut() { FOut.truncate(FLen); }
+
+void TXqvDaStreamsWriter::Spread() {
+  FLen = FOut.size();
+  FOut.resize(FOut.capacity() - FOut.data_ptr().freeSpaceAtBegin());
+  FCap = FOut.size();
+}
+
+void TXqvDaStreamsWriter::Grow(qsizetype n) {
+  // Doubled when it runs out: a table's payload runs to megabytes, and each
+  // growth copies (and touches fresh pages for) all of it.
+  QByteArray grown = WithRoomInFront(std::max(FLen + n, 2 * FCap));
+  grown.resize(FLen);
+  std::memcpy(grown.data(), FOut.constData(), static_cast<size_t>(FLen));
+  FOut = std::move(grown);
+  Spread();
 }
 
 void TXqvDaStreamsWriter::EndStream() {
@@ -539,29 +572,19 @@ void TXqvDaStreamsWriter::EndStream() {
 
 void TXqvDaStreamsWriter::BeginStream(const QString& aTableName, const QList<TXqvDaField>& aFields) {
   EndStream();
+  Cut();
   FWriter.Text(aTableName);
   WriteFields(FWriter, aFields);
   FRowsAt = FOut.size();
   FRows = 0;
   FWriter.U32(0);
-}
-
-void TXqvDaStreamsWriter::Int32(qint32 aValue) {
-  char cell[5];
-  cell[0] = static_cast<char>(TXqvRoType::Int32);
-  qToLittleEndian(static_cast<quint32>(aValue), cell + 1);
-  FWriter.Raw(cell, 5);
+  Spread();
 }
 
 char16_t* TXqvDaStreamsWriter::BeginText(qsizetype aMaxUnits) {
-  FWriter.U8(static_cast<quint8>(TXqvRoType::Text));
-  FTextAt = FOut.size();
-  const qsizetype need = FTextAt + 4 + aMaxUnits * 2;
-  // Doubled when it runs out: a table's payload runs to megabytes, and each
-  // growth copies (and touches fresh pages for) all of it.
-  if (need > FOut.capacity()) FOut.reserve(std::max(need, 2 * FOut.capacity()));
-  FOut.resize(need);
-  char* room = FOut.data() + FTextAt + 4;
+  *Room(1) = static_cast<char>(TXqvRoType::Text);
+  FTextAt = FLen;
+  char* room = Room(4 + aMaxUnits * 2) + 4;
   // The payload packs its values without padding: a text that starts at an
   // odd address is written to an aligned scratch first.
   FTextInScratch = reinterpret_cast<quintptr>(room) % alignof(char16_t) != 0;
@@ -581,19 +604,26 @@ void TXqvDaStreamsWriter::EndText(qsizetype aUnits) {
     char16_t* units = reinterpret_cast<char16_t*>(room);
     for (qsizetype i = 0; i < aUnits; ++i) units[i] = qToLittleEndian(units[i]);
   }
-  FOut.resize(FTextAt + 4 + aUnits * 2);
+  FLen = FTextAt + 4 + aUnits * 2;
   FTextAt = -1;
 }
 
-void TXqvDaStreamsWriter::Value(const QVariant& aValue) {
+const QByteArray& TXqvDaStreamsWriter::CellOf(const QVariant& aValue) {
+  FCell.resize(0);
+  TXqvRoWriter w(FCell);
   FScratch->Set(0, aValue);
-  WriteCell(FWriter, *FScratch, 0);
+  WriteCell(w, *FScratch, 0);
   FScratch->SetNull(0);
+  return FCell;
 }
 
 QByteArray TXqvDaStreamsWriter::Take() {
   EndStream();
-  return std::move(FOut);
+  Cut();
+  QByteArray done = std::move(FOut);
+  FOut = QByteArray();
+  FLen = FCap = 0;
+  return done;
 }
 
 QList<TXqvDaDataStream> XqvDaDecodeDataStreams(const QByteArray& aData, const TXqvRoLimits& aLimits) {

@@ -6,10 +6,12 @@
 // carry their values, which the server binds as parameters
 // (XqvDaBuildWhere). The byte layout is in docs/remoting.md.
 #include <QList>
+#include <QtEndian>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <cstring>
 #include <vector>
 
 #include "Xqv.DataSet.Row.h"
@@ -160,27 +162,55 @@ class TXqvDaStreamsWriter {
 
   void BeginStream(const QString& aTableName, const QList<TXqvDaField>& aFields);
   void BeginRow() { ++FRows; }
-  void Null() { FWriter.U8(static_cast<quint8>(TXqvRoType::Null)); }
-  void Int32(qint32 aValue);
+  void Null() { *Room(1) = static_cast<char>(TXqvRoType::Null); }
+  void Int32(qint32 aValue) {
+    char* cell = Room(5);
+    cell[0] = static_cast<char>(TXqvRoType::Int32);
+    qToLittleEndian(static_cast<quint32>(aValue), cell + 1);
+  }
   // A text given as UTF-16 units written in place: BeginText hands out room
   // for aMaxUnits units, EndText keeps the first aUnits of them.
   char16_t* BeginText(qsizetype aMaxUnits);
   void EndText(qsizetype aUnits);
   // Any value, written as a row's cell holding it is written.
-  void Value(const QVariant& aValue);
+  void Value(const QVariant& aValue) { Cell(CellOf(aValue)); }
+  // The bytes Value writes for aValue (valid up to the next call), so that a
+  // value many rows share is made once and then written as it stands with
+  // Cell.
+  const QByteArray& CellOf(const QVariant& aValue);
+  void Cell(const QByteArray& aCell) {
+    std::memcpy(Room(aCell.size()), aCell.constData(), static_cast<size_t>(aCell.size()));
+  }
   // The payload; the writer is done.
   QByteArray Take();
 
  private:
   void EndStream();
+  // Room for n more bytes at the end of the payload. The buffer stands at
+  // its full capacity and FLen counts the bytes written: a cell costs a
+  // copy, not the byte array's general append.
+  char* Room(qsizetype n) {
+    if (n > FCap - FLen) Grow(n);
+    char* at = FOut.data() + FLen;
+    FLen += n;
+    return at;
+  }
+  void Grow(qsizetype n);
+  // FOut cut to the bytes written, for writing through FWriter, and spread
+  // to its capacity again afterwards.
+  void Cut();
+  void Spread();
   QByteArray FOut;
   TXqvRoWriter FWriter{FOut};
+  qsizetype FLen = 0;
+  qsizetype FCap = 0;
   qsizetype FRowsAt = -1;  // where the open stream's row count goes
   quint32 FRows = 0;
   qsizetype FTextAt = -1;
   bool FTextInScratch = false;
   std::vector<char16_t> FTextScratch;  // a text's units while its place is unaligned
   TXqvMemRow::TPtr FScratch = TXqvMemRow::Create(1);
+  QByteArray FCell;
 };
 QList<TXqvDaDelta> XqvDaDecodeDeltas(const QByteArray& aData, const TXqvRoLimits& aLimits = {});
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr char kMagic[4] = {'X', 'Q', 'R', 'M'};
@@ -442,6 +443,28 @@ QByteArray XqvRoEncodeMessage(const TXqvRoMessage& m) {
     w.Value(p.Value, m.StrictOrder());
   }
   return out;
+}
+
+QByteArray XqvRoEncodeMessage(TXqvRoMessage&& m) {
+  std::vector<TXqvRoField>& items = m.Params.Items();
+  if (items.empty()) return XqvRoEncodeMessage(std::as_const(m));
+  TXqvRoValue& last = items.back().Value;
+  // Below this a copy costs less than the look.
+  constexpr qsizetype kInPlace = 64 * 1024;
+  if (last.Type != TXqvRoType::Binary || last.Bytes.size() < kInPlace || !last.Bytes.isDetached())
+    return XqvRoEncodeMessage(std::as_const(m));
+  // The message up to the last value's bytes: written with the bytes left
+  // out, which leaves their length last.
+  QByteArray bytes = std::move(last.Bytes);
+  last.Bytes = QByteArray();
+  QByteArray head = XqvRoEncodeMessage(std::as_const(m));
+  if (bytes.data_ptr().freeSpaceAtBegin() < head.size()) {
+    last.Bytes = std::move(bytes);
+    return XqvRoEncodeMessage(std::as_const(m));
+  }
+  qToLittleEndian(static_cast<quint32>(bytes.size()), head.data() + head.size() - 4);
+  bytes.prepend(head);
+  return bytes;
 }
 
 TXqvRoMessage XqvRoDecodeMessage(const QByteArray& aData, const TXqvRoLimits& aLimits) {

@@ -162,6 +162,10 @@ struct TXqvRoMessage {
 };
 
 QByteArray XqvRoEncodeMessage(const TXqvRoMessage& aMessage);
+// The same bytes; a large binary last parameter whose buffer has free room
+// in front (as a data-streams payload leaves) becomes the message's tail in
+// place, with the rest of the message written into that room.
+QByteArray XqvRoEncodeMessage(TXqvRoMessage&& aMessage);
 // Raises EXqvRoMessageError for anything that is not exactly one well-formed
 // message within the limits.
 TXqvRoMessage XqvRoDecodeMessage(const QByteArray& aData, const TXqvRoLimits& aLimits = {});

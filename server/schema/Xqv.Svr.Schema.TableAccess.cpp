@@ -410,8 +410,9 @@ void TXqvSvrTableAccess::WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStr
   const int width = static_cast<int>(stream.Fields.size());
   // Reading a stored date-time costs a time-zone look-up; many rows share
   // theirs (made or changed together), so each stored text of a column is
-  // read once. Given up when the texts turn out nearly all different.
-  std::vector<QHash<QByteArray, QVariant>> dates(static_cast<size_t>(width));
+  // read once and its written cell kept. Given up when the texts turn out
+  // nearly all different.
+  std::vector<QHash<QByteArray, QByteArray>> dates(static_cast<size_t>(width));
   qsizetype dateAsks = 0, dateHits = 0;
   bool keepDates = true;
   for (; row; row = cmd.Next()) {
@@ -438,16 +439,16 @@ void TXqvSvrTableAccess::WriteData(const TXqvDaTableRequest& aRequest, TXqvDaStr
           if (keepDates) {
             ++dateAsks;
             const TXqvSqlCommand::TRawText raw = cmd.FieldRawText(i);
-            QHash<QByteArray, QVariant>& made = dates[static_cast<size_t>(i)];
+            QHash<QByteArray, QByteArray>& made = dates[static_cast<size_t>(i)];
             const auto it = made.constFind(QByteArray::fromRawData(static_cast<const char*>(raw.Data), raw.Bytes));
             if (it != made.constEnd()) {
               ++dateHits;
-              aOut.Value(it.value());
+              aOut.Cell(it.value());
             } else {
               // The stored bytes as the key (of this connection's one text
               // encoding), copied before the value is read.
               const QByteArray stored(static_cast<const char*>(raw.Data), raw.Bytes);
-              aOut.Value(*made.insert(stored, DaValue(cmd.Field(i), type)));
+              aOut.Cell(*made.insert(stored, aOut.CellOf(DaValue(cmd.Field(i), type))));
             }
             if (dateAsks == 1024 && dateHits < 256) {
               keepDates = false;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QUuid>
 
+#include <algorithm>
 #include <limits>
 
 #include "Xqv.Parallel.h"
@@ -176,6 +178,67 @@ TEST(RemotingDataAccess, ManyRowsReadAsOnePassReadsThem) {
     const QString expected = decode(broken, 1).second;
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(decode(broken, 4).second, expected);
+  }
+}
+
+// The writer the server fills row by row gives the bytes of the encoded
+// streams, over many growths of its buffer; a response carrying it is
+// written around the payload where it lies, with the same bytes as a copy.
+TEST(RemotingDataAccess, StreamsWrittenByCellTravelInTheirMessageInPlace) {
+  TXqvDaDataStream d;
+  d.TableName = QStringLiteral("t");
+  for (const char* f : {"id", "order", "made", "other"}) d.Fields.append(TXqvDaField{QString::fromLatin1(f)});
+  const QDateTime first(QDate(2024, 5, 6), QTime(7, 8, 9));
+  for (int i = 0; i < 5000; ++i)
+    d.Rows.append({i % 7 ? QVariant(QStringLiteral("r\u00e9 %1").arg(i)) : QVariant(QString()),
+                   i % 5 ? QVariant(i - 2500) : QVariant(), QVariant(first.addSecs(i / 10)),
+                   i % 3 ? QVariant(qint64(i) << 33) : QVariant(QByteArray(i % 4, 'x'))});
+  TXqvDaDataStream empty;
+  empty.TableName = QStringLiteral("none");
+  empty.Fields = d.Fields;
+
+  TXqvDaStreamsWriter out(3);
+  for (const TXqvDaDataStream* s : {&d, &empty, &d}) {
+    out.BeginStream(s->TableName, s->Fields);
+    for (qsizetype k = 0; k < s->Rows.size(); ++k) {
+      const QVariantList row = s->Rows.Row(k).ToList();
+      out.BeginRow();
+      const QString id = row[0].toString();
+      char16_t* units = out.BeginText(id.size() + 3);  // room to spare, as a UTF-8 source asks
+      std::copy(id.utf16(), id.utf16() + id.size(), units);
+      out.EndText(id.size());
+      if (row[1].isNull()) out.Null(); else out.Int32(row[1].toInt());
+      const QByteArray made = out.CellOf(row[2]);  // a date many rows share, made once
+      out.Cell(made);
+      out.Value(row[3]);
+    }
+  }
+  QByteArray payload = out.Take();
+  ASSERT_EQ(payload, XqvDaEncodeDataStreams({d, empty, d}));
+
+  TXqvRoMessage request;
+  request.ClientId = QUuid::createUuid();
+  request.LibraryName = QStringLiteral("XqvServer");
+  request.InterfaceName = QStringLiteral("Xqv5");
+  request.MessageName = QStringLiteral("GetData");
+  auto response = [&](const QByteArray& aBytes) {
+    TXqvRoMessage m = XqvRoMakeResponse(request);
+    m.Params.Add(QStringLiteral("Note"), TXqvRoValue::Text(QStringLiteral("n")));
+    m.Params.Add(QStringLiteral("Result"), TXqvRoValue::Binary(aBytes));
+    return m;
+  };
+  const QByteArray copied = XqvRoEncodeMessage(response(payload));  // payload still held: copied
+  const char* at = payload.constData();
+  TXqvRoMessage m = response(payload);
+  payload = QByteArray();
+  const QByteArray inPlace = XqvRoEncodeMessage(std::move(m));
+  EXPECT_EQ(inPlace, copied);
+  EXPECT_EQ(inPlace.constData() + inPlace.size() - XqvDaEncodeDataStreams({d, empty, d}).size(), at);
+  EXPECT_EQ(XqvRoDecodeMessage(inPlace).Params.GetBinary(QStringLiteral("Result")), XqvDaEncodeDataStreams({d, empty, d}));
+  // A binary without room in front, or a small one, is copied as before.
+  for (const QByteArray& plain : {QByteArray(200000, 'p'), QByteArray(10, 'q')}) {
+    const QByteArray expected = XqvRoEncodeMessage(response(plain));
+    EXPECT_EQ(XqvRoEncodeMessage(response(QByteArray(plain.constData(), plain.size()))), expected);
   }
 }
 
