@@ -572,18 +572,27 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   QString html = XqvEditor->GetContentAsHtml(editor, css);
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
-  // The split needs only the HTML: the assembled document goes first, so
-  // that its memory serves the pieces. A long one's items (each owns only
-  // itself) are freed in stretches side by side, then the editor, empty.
+  // The split needs only the HTML. A long document's items (each owns only
+  // itself) are freed in stretches by a few workers while the split goes
+  // on: freeing them takes long (they were made on other threads), and
+  // nothing waits for it. The most memory was in use during the save, when
+  // the document, its HTML bytes and the text lived together; the split
+  // with the items still there stays below that. Then the editor, empty.
   constexpr int kFreedItemsFrom = 1 << 12;
+  std::unique_ptr<TXqvParallelJob> freeingItems;
   if (doc.ItemCount() >= kFreedItemsFrom && XqvParallelThreads() > 1) {
-    TRVItemList items = doc.TakeItems(0, doc.ItemCount(), false);
+    auto items = std::make_shared<TRVItemList>(doc.TakeItems(0, doc.ItemCount(), false));
     constexpr size_t kFreedPerPart = 1 << 11;
-    const int parts = int((items.size() + kFreedPerPart - 1) / kFreedPerPart);
-    XqvParallelFor(parts, [&](int k) {
-      const size_t from = size_t(k) * kFreedPerPart, to = std::min(items.size(), from + kFreedPerPart);
-      for (size_t j = from; j < to; ++j) items[j].reset();
-    });
+    const int parts = int((items->size() + kFreedPerPart - 1) / kFreedPerPart);
+    // Parts not begun when the job goes are freed with the list, by the
+    // last worker to let go of it.
+    freeingItems = std::make_unique<TXqvParallelJob>(
+        parts,
+        [items](int k) {
+          const size_t from = size_t(k) * kFreedPerPart, to = std::min(items->size(), from + kFreedPerPart);
+          for (size_t j = from; j < to; ++j) (*items)[j].reset();
+        },
+        std::min(XqvParallelThreads() - 1, 4), false);
   }
   freeEditor.Now();
   DoConvertFontSizesToPercent(css);
