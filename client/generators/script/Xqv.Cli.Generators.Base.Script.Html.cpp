@@ -574,25 +574,25 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
   // The split needs only the HTML. A long document's items (each owns only
   // itself) are freed in stretches by a few workers while the split goes
-  // on: freeing them takes long (they were made on other threads), and
-  // nothing waits for it. The most memory was in use during the save, when
-  // the document, its HTML bytes and the text lived together; the split
-  // with the items still there stays below that. Then the editor, empty.
+  // on: freeing them takes long (they were made on other threads). The most
+  // memory was in use during the save, when the document, its HTML bytes
+  // and the text lived together; the split with the items still there
+  // stays below that. Then the editor, empty. The freeing ends before the
+  // build goes on (this thread helps with what is left of it).
   constexpr int kFreedItemsFrom = 1 << 12;
-  std::unique_ptr<TXqvParallelJob> freeingItems;
+  TRVItemList items;
+  std::optional<TXqvParallelJob> freeingItems;
   if (doc.ItemCount() >= kFreedItemsFrom && XqvParallelThreads() > 1) {
-    auto items = std::make_shared<TRVItemList>(doc.TakeItems(0, doc.ItemCount(), false));
+    items = doc.TakeItems(0, doc.ItemCount(), false);
     constexpr size_t kFreedPerPart = 1 << 11;
-    const int parts = int((items->size() + kFreedPerPart - 1) / kFreedPerPart);
-    // Parts not begun when the job goes are freed with the list, by the
-    // last worker to let go of it.
-    freeingItems = std::make_unique<TXqvParallelJob>(
+    const int parts = int((items.size() + kFreedPerPart - 1) / kFreedPerPart);
+    freeingItems.emplace(
         parts,
-        [items](int k) {
-          const size_t from = size_t(k) * kFreedPerPart, to = std::min(items->size(), from + kFreedPerPart);
-          for (size_t j = from; j < to; ++j) (*items)[j].reset();
+        [&items](int k) {
+          const size_t from = size_t(k) * kFreedPerPart, to = std::min(items.size(), from + kFreedPerPart);
+          for (size_t j = from; j < to; ++j) items[j].reset();
         },
-        std::min(XqvParallelThreads() - 1, 4), false);
+        std::min(XqvParallelThreads() - 1, 4));
   }
   freeEditor.Now();
   DoConvertFontSizesToPercent(css);
@@ -612,6 +612,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     FSvcUtils->HTMLToTextAhead(pieces);
     FTextsAhead = true;
   }
+  if (freeingItems) freeingItems->WaitAll();
   // The whole build's HTML is given back on a thread of its own: a large
   // text takes long to give back, and nothing here needs it any more.
   constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
