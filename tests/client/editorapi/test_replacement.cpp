@@ -106,6 +106,17 @@ class Replacement : public apitest::TLibraryEditorFixture {
     return n;
   }
   QString Plain() { return edit->RVData().GetPlainText(1, false); }
+  // A snippet whose own content holds the variable aVariable.
+  QString SnippetWithVariable(const QString& aVariable) {
+    const QString snippet = Item(QStringLiteral("Snip"), 7);
+    QObject* other = editor->CreateTemporaryEditor();
+    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
+    Text(o->RVData(), QStringLiteral("Snippet says "));
+    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(aVariable));
+    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
+    editor->DestroyTemporaryEditor(other);
+    return snippet;
+  }
 };
 
 }  // namespace
@@ -129,15 +140,7 @@ TEST_F(Replacement, AssembledDocumentUnderReportAndHtmlGenerators) {
   XqvLibraryItems->SetItemSource(missing, 2);
   XqvLibraryItems->SetItemUrlFile(missing, dir.file(QStringLiteral("gone.pas")));
   // A snippet whose own content holds a variable.
-  const QString snippet = Item(QStringLiteral("Snip"), 7);
-  {
-    QObject* other = editor->CreateTemporaryEditor();
-    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
-    Text(o->RVData(), QStringLiteral("Snippet says "));
-    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(version));
-    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
-    editor->DestroyTemporaryEditor(other);
-  }
+  const QString snippet = SnippetWithVariable(version);
   const QString one = XqvTopics->CreateTopic();
   XqvTopics->SetTopicCaption(one, QStringLiteral("First"));
   const QString two = XqvTopics->CreateTopic();
@@ -371,15 +374,7 @@ TEST_F(Replacement, LongDocumentsEndAsWhenWalkedItemByItem) {
   SetText(version, QStringLiteral("1.2"));
   const QString printing = Item(QStringLiteral("Printing"), 13);
   SetText(printing, QStringLiteral("print:<p>from script</p>"));
-  const QString snippet = Item(QStringLiteral("Snip"), 7);
-  {
-    QObject* other = editor->CreateTemporaryEditor();
-    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
-    Text(o->RVData(), QStringLiteral("Snippet says "));
-    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(version));
-    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
-    editor->DestroyTemporaryEditor(other);
-  }
+  const QString snippet = SnippetWithVariable(version);
   QStringList topics;
   for (const char* caption : {"A", "B", "C", "D"}) {
     topics << XqvTopics->CreateTopic();
