@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Xqv.Cli.Editor.Content.h"
 #include "Xqv.Cli.Generators.Running.h"
@@ -16,6 +18,7 @@
 #include "Xqv.Cli.RVItem.Numbers.h"
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Items.h"
@@ -89,6 +92,75 @@ bool CellNeedsWalk(const TCustomRVData& aCell, bool& aPictures) {
   return false;
 }
 
+// What the walk of a long root (a whole build's topics) does with each of
+// its items, worked out side by side before it: the walk does next to
+// nothing with most items, so reaching them is most of its work, and a
+// table's cells are reached through several pointers each.
+enum class TAhead : unsigned char {
+  Live,        // worked out by the walk itself
+  Skip,        // text, or an item of no kind of the walk's
+  Picture,     // a picture to import
+  Separator,   // a topic separator
+  QuietTable,  // a table none of whose cells needs a walk
+  QuietTableWithPictures
+};
+
+class TRootAhead {
+ public:
+  explicit TRootAhead(const TCustomRVData& aRoot) {
+    const int n = aRoot.ItemCount();
+    // Each entry is written by its part: the memory is first touched there.
+    FItems.reset(new const TCustomRVItemInfo*[size_t(n)]);
+    FCodes.reset(new TAhead[size_t(n)]);
+    FCount = n;
+    constexpr int kItemsPerPart = 1 << 13;
+    XqvParallelFor((n + kItemsPerPart - 1) / kItemsPerPart, [&](int k) {
+      const int from = k * kItemsPerPart, to = std::min(n, from + kItemsPerPart);
+      constexpr int kAhead = 16;
+      for (int j = from; j < to; ++j) {
+        if (j + kAhead < to) __builtin_prefetch(aRoot.GetItem(j + kAhead));
+        const TCustomRVItemInfo* item = aRoot.GetItem(j);
+        FItems[size_t(j)] = item;
+        FCodes[size_t(j)] = CodeOf(item);
+      }
+    });
+  }
+  // The code for item i, which must still be the item seen beforehand.
+  TAhead At(int i, const TCustomRVItemInfo* anItem) const {
+    return FValid && i >= 0 && i < FCount && FItems[size_t(i)] == anItem ? FCodes[size_t(i)] : TAhead::Live;
+  }
+  bool Valid() const { return FValid; }
+  // The document may have changed anywhere: the walk works every item out.
+  void Forget() { FValid = false; }
+
+ private:
+  static TAhead CodeOf(const TCustomRVItemInfo* anItem) {
+    if (!anItem) return TAhead::Live;
+    if (anItem->IsText()) return TAhead::Skip;
+    switch (ReplaceKindOf(*anItem)) {
+      case TReplaceKind::None: return TAhead::Skip;
+      case TReplaceKind::Picture: return TAhead::Picture;
+      case TReplaceKind::Separator: return TAhead::Separator;
+      case TReplaceKind::Table: {
+        if (anItem->StyleNo != rvsTable) return TAhead::QuietTable;  // the walk looks at no cell of it
+        const auto* table = static_cast<const TRVTableItemInfo*>(anItem);
+        bool pictures = false;
+        for (int r = table->RowCount() - 1; r >= 0; --r)
+          for (int c = table->ColCount() - 1; c >= 0; --c)
+            if (const TRVTableCellData* cell = table->Cell(r, c); cell && CellNeedsWalk(*cell, pictures))
+              return TAhead::Live;
+        return pictures ? TAhead::QuietTableWithPictures : TAhead::QuietTable;
+      }
+      default: return TAhead::Live;
+    }
+  }
+
+  std::unique_ptr<const TCustomRVItemInfo*[]> FItems;
+  std::unique_ptr<TAhead[]> FCodes;
+  int FCount = 0;
+  bool FValid = true;
+};
+
 constexpr int kFileSource = 2;
 // A dynamic content file larger than this is not read as a script.
 constexpr qint64 kMaxScriptFileBytes = 64 * 1024 * 1024;
@@ -152,6 +224,8 @@ struct TXqvEditor::TReplaceRun {
   // Whether the picture import after the walk may find anything: a picture
   // was met, or an item was replaced (its content may bring pictures).
   bool PicturesPossible = false;
+  // The root's items worked out beforehand (a long root only).
+  std::unique_ptr<TRootAhead> Ahead;
 
   void PassSeparator(const QString& aTopicId) {
     bool found = false;
@@ -221,7 +295,11 @@ bool TXqvEditor::ReplaceLibraryItems(QObject* anEditor) {
     run.Edit = e;
     try {
       run.ReadTopicAgain();
+      constexpr int kAheadFrom = 1 << 15;
+      if (e->RVData().ItemCount() >= kAheadFrom && XqvParallelThreads() > 1)
+        run.Ahead = std::make_unique<TRootAhead>(e->RVData());
       bool result = DoReplaceLibraryItems(run, e->RVData());
+      run.Ahead.reset();
       if (run.Edited) {
         TRVEditor& ed = e->Editor();
         // Edits in place of the data no longer match the undo steps.
@@ -269,16 +347,34 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
   constexpr int kAhead = 32;
   for (int i = aData.ItemCount() - 1; i >= 0; --i) {
     if (i >= aData.ItemCount()) continue;
-    if (i >= kAhead) __builtin_prefetch(aData.GetItem(i - kAhead));
+    const bool known = aRun.Depth == 0 && aRun.Ahead && aRun.Ahead->Valid();
+    // (the items worked out beforehand are mostly not reached at all)
+    if (i >= kAhead && !known) __builtin_prefetch(aData.GetItem(i - kAhead));
     TCustomRVItemInfo* item = aData.GetItem(i);
-    if (item && item->IsText()) continue;  // most items; a type test costs more
-    TReplaceKind kind = item ? ReplaceKindOf(*item) : TReplaceKind::None;
-    // Items of a class that no test below takes (list markers, breaks, ...)
-    // log nothing and change no topic either.
-    if (item && kind == TReplaceKind::None) continue;
-    if (kind == TReplaceKind::Picture) {
-      aRun.PicturesPossible = true;
-      continue;
+    const TAhead ahead = known ? aRun.Ahead->At(i, item) : TAhead::Live;
+    // A table whose cells were found to need no walk.
+    bool quietTable = false;
+    TReplaceKind kind = TReplaceKind::None;
+    switch (ahead) {
+      case TAhead::Skip: continue;
+      case TAhead::Picture: aRun.PicturesPossible = true; continue;
+      case TAhead::Separator: kind = TReplaceKind::Separator; break;
+      case TAhead::QuietTableWithPictures: aRun.PicturesPossible = true; [[fallthrough]];
+      case TAhead::QuietTable:
+        kind = TReplaceKind::Table;
+        quietTable = true;
+        break;
+      case TAhead::Live:
+        if (item && item->IsText()) continue;  // most items; a type test costs more
+        kind = item ? ReplaceKindOf(*item) : TReplaceKind::None;
+        // Items of a class that no test below takes (list markers, breaks, ...)
+        // log nothing and change no topic either.
+        if (item && kind == TReplaceKind::None) continue;
+        if (kind == TReplaceKind::Picture) {
+          aRun.PicturesPossible = true;
+          continue;
+        }
+        break;
     }
     bool readsTopic = MayReadTopic(kind);
     if (readsTopic) aRun.SettleTopic();
@@ -294,6 +390,8 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
       continue;
     }
     if (item != seen) {  // (what took the log line changed the document)
+      if (aRun.Ahead) aRun.Ahead->Forget();
+      quietTable = false;
       kind = ReplaceKindOf(*item);
       if (kind == TReplaceKind::Picture) aRun.PicturesPossible = true;
       if (!readsTopic && MayReadTopic(kind)) aRun.SettleTopic();
@@ -325,11 +423,14 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
       }
       case TReplaceKind::DocumentOrSnippet: {
         const QString id = static_cast<TXqvRVItemFromLib*>(item)->LibItemId();
+        // What the editor puts in may join the items before it.
+        if (aRun.Ahead) aRun.Ahead->Forget();
         deletePlaceholder(i);
         if (!InsertFileFromLibraryItem(aRun.Control, id, false)) result = false;
         break;
       }
       case TReplaceKind::DynamicContent:
+        if (aRun.Ahead) aRun.Ahead->Forget();  // (as a document or snippet)
         if (!DoReplaceDynamicContent(aRun, aData, i, static_cast<TXqvRVItemLibDynamicContent*>(item)->LibItemId()))
           result = false;
         break;
@@ -352,7 +453,7 @@ bool TXqvEditor::DoReplaceLibraryItems(TReplaceRun& aRun, TCustomRVData& aData) 
         break;
       }
       case TReplaceKind::Table:
-        if (item->StyleNo == rvsTable) {
+        if (item->StyleNo == rvsTable && !quietTable) {
           auto* table = static_cast<TRVTableItemInfo*>(item);
           ++aRun.Depth;
           for (int r = table->RowCount() - 1; r >= 0; --r)

@@ -357,19 +357,35 @@ void TCustomRVData::UpdateListMarkers() {
 
 namespace {
 
-// The marker's number and text from the numbering so far (which it moves on).
-void NumberMarker(TRVMarkerItemInfo& m, const TRVStyle* aStyle, TRVListNumbering& aState) {
-  if (!aStyle || m.ListNo < 0 || m.ListNo >= aStyle->ListStyles.Count()) {
-    m.Counter = 0;
-    m.MarkerText.clear();
-    return;
-  }
+// What a marker's numbering reads of it.
+struct TMarkerFields {
+  TRVMarkerItemInfo* Marker;
+  int ListNo;
+  int Level;
+  int StartFrom;
+  bool Reset;
+};
+
+TMarkerFields FieldsOf(TRVMarkerItemInfo& m) { return {&m, m.ListNo, m.Level, m.StartFrom, m.Reset}; }
+
+// What the numbering so far (which it moves on) gives a marker: no list
+// style (no number, no text), a list without levels (no text, the number
+// kept) or a number at a level, with the values its text shows.
+struct TMarkerNumber {
+  enum : unsigned char { NoList, NoLevels, Numbered } Kind = NoList;
+  int Level = 0;
+  int Counter = 0;
+  int Shown[RVMaxListLevels] = {};
+};
+
+TMarkerNumber NumberOf(const TMarkerFields& m, const TRVStyle* aStyle, TRVListNumbering& aState) {
+  TMarkerNumber n;
+  if (!aStyle || m.ListNo < 0 || m.ListNo >= aStyle->ListStyles.Count()) return n;
   const TRVListInfo& list = aStyle->ListStyles[m.ListNo];
-  if (list.Levels.isEmpty()) {
-    m.MarkerText.clear();
-    return;
-  }
-  int lvl = qBound(0, m.Level, int(list.Levels.size()) - 1);
+  n.Kind = TMarkerNumber::NoLevels;
+  if (list.Levels.isEmpty()) return n;
+  n.Kind = TMarkerNumber::Numbered;
+  const int lvl = qBound(0, m.Level, int(list.Levels.size()) - 1);
   TRVListNumbering::TState& st = aState.States[m.ListNo];
   if (m.Reset) st.Counters[lvl] = m.StartFrom;
   else if (!st.Started[lvl]) st.Counters[lvl] = list.Levels[lvl].StartFrom;
@@ -377,12 +393,32 @@ void NumberMarker(TRVMarkerItemInfo& m, const TRVStyle* aStyle, TRVListNumbering
   st.Started[lvl] = true;
   for (int d = lvl + 1; d < RVMaxListLevels; ++d)
     if (d >= list.Levels.size() || (list.Levels[d].Options & rvloLevelReset)) st.Started[d] = false;
-  m.Counter = st.Counters[lvl];
+  n.Level = lvl;
+  n.Counter = st.Counters[lvl];
   // A level above that never started shows its start value.
-  int shown[RVMaxListLevels];
   for (int l = 0; l < RVMaxListLevels; ++l)
-    shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
-  m.MarkerText = ExpandFormat(list, lvl, shown);
+    n.Shown[l] = st.Started[l] || l >= list.Levels.size() ? st.Counters[l] : list.Levels[l].StartFrom;
+  return n;
+}
+
+void ApplyNumber(const TMarkerFields& m, const TMarkerNumber& n, const TRVStyle* aStyle) {
+  switch (n.Kind) {
+    case TMarkerNumber::NoList:
+      m.Marker->Counter = 0;
+      m.Marker->MarkerText.clear();
+      break;
+    case TMarkerNumber::NoLevels: m.Marker->MarkerText.clear(); break;
+    case TMarkerNumber::Numbered:
+      m.Marker->Counter = n.Counter;
+      m.Marker->MarkerText = ExpandFormat(aStyle->ListStyles[m.ListNo], n.Level, n.Shown);
+      break;
+  }
+}
+
+// The marker's number and text from the numbering so far (which it moves on).
+void NumberMarker(TRVMarkerItemInfo& m, const TRVStyle* aStyle, TRVListNumbering& aState) {
+  const TMarkerFields f = FieldsOf(m);
+  ApplyNumber(f, NumberOf(f, aStyle, aState), aStyle);
 }
 
 // Items [aFrom, aTo): the markers among them (in order), while the
@@ -419,14 +455,24 @@ void RVUpdateListMarkers(TCustomRVData& aData, TRVListNumbering& aState, int aFi
     WalkForMarkers(aData, from, to, [&](TRVMarkerItemInfo& m) { NumberMarker(m, style, aState); });
     return;
   }
-  std::vector<std::vector<TRVMarkerItemInfo*>> markers(static_cast<size_t>(parts));
+  // Then the numbers are worked out in order from what the walk read of
+  // each marker (the markers themselves live apart), and the texts made
+  // side by side again.
+  std::vector<std::vector<TMarkerFields>> markers(static_cast<size_t>(parts));
   XqvParallelFor(parts, [&](int k) {
     const int a = from + k * kItemsPerPart;
     WalkForMarkers(aData, a, std::min(to, a + kItemsPerPart),
-                   [&](TRVMarkerItemInfo& m) { markers[size_t(k)].push_back(&m); });
+                   [&](TRVMarkerItemInfo& m) { markers[size_t(k)].push_back(FieldsOf(m)); });
   });
-  for (const auto& part : markers)
-    for (TRVMarkerItemInfo* m : part) NumberMarker(*m, style, aState);
+  std::vector<std::vector<TMarkerNumber>> numbers(markers.size());
+  for (size_t k = 0; k < markers.size(); ++k) {
+    numbers[k].reserve(markers[k].size());
+    for (const TMarkerFields& m : markers[k]) numbers[k].push_back(NumberOf(m, style, aState));
+  }
+  XqvParallelFor(parts, [&](int k) {
+    const std::vector<TMarkerFields>& m = markers[size_t(k)];
+    for (size_t j = 0; j < m.size(); ++j) ApplyNumber(m[j], numbers[size_t(k)][j], style);
+  });
 }
 
 // ---------------------------------------------------------------------- walks

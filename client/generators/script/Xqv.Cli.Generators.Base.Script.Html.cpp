@@ -572,18 +572,27 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   QString html = XqvEditor->GetContentAsHtml(editor, css);
   FDefaultFontSize = 10;
   if (view->Style().TextStyles.Count() > 0) FDefaultFontSize = view->Style().TextStyles[0].Size();
-  // The split needs only the HTML: the assembled document goes first, so
-  // that its memory serves the pieces. A long one's items (each owns only
-  // itself) are freed in stretches side by side, then the editor, empty.
+  // The split needs only the HTML. A long document's items (each owns only
+  // itself) are freed in stretches by a few workers while the split goes
+  // on: freeing them takes long (they were made on other threads). The most
+  // memory was in use during the save, when the document, its HTML bytes
+  // and the text lived together; the split with the items still there
+  // stays below that. Then the editor, empty. The freeing ends before the
+  // build goes on (this thread helps with what is left of it).
   constexpr int kFreedItemsFrom = 1 << 12;
+  TRVItemList items;
+  std::optional<TXqvParallelJob> freeingItems;
   if (doc.ItemCount() >= kFreedItemsFrom && XqvParallelThreads() > 1) {
-    TRVItemList items = doc.TakeItems(0, doc.ItemCount(), false);
+    items = doc.TakeItems(0, doc.ItemCount(), false);
     constexpr size_t kFreedPerPart = 1 << 11;
     const int parts = int((items.size() + kFreedPerPart - 1) / kFreedPerPart);
-    XqvParallelFor(parts, [&](int k) {
-      const size_t from = size_t(k) * kFreedPerPart, to = std::min(items.size(), from + kFreedPerPart);
-      for (size_t j = from; j < to; ++j) items[j].reset();
-    });
+    freeingItems.emplace(
+        parts,
+        [&items](int k) {
+          const size_t from = size_t(k) * kFreedPerPart, to = std::min(items.size(), from + kFreedPerPart);
+          for (size_t j = from; j < to; ++j) items[j].reset();
+        },
+        std::min(XqvParallelThreads() - 1, 4));
   }
   freeEditor.Now();
   DoConvertFontSizesToPercent(css);
@@ -603,6 +612,7 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     FSvcUtils->HTMLToTextAhead(pieces);
     FTextsAhead = true;
   }
+  if (freeingItems) freeingItems->WaitAll();
   // The whole build's HTML is given back on a thread of its own: a large
   // text takes long to give back, and nothing here needs it any more.
   constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;

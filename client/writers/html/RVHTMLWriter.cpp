@@ -1763,6 +1763,10 @@ bool TRVHTMLSaveControl::SaveHTMLToUtf8StringEx(QString& aHtml, const QString& a
   const bool ok =
       RunEx(unused, &parts, aPath, aTitle, aImagesPrefix, aExtraStyles, aExternalCSS, aCPPrefix, aOptions);
   aHtml = RVUtf8PartsToString(parts);
+  // A long document's bytes are given back on a thread of their own: that
+  // takes long, and the caller waits for the text only.
+  constexpr qsizetype kReleasedAsideFrom = qsizetype(1) << 22;
+  if (parts.size() > 1 && aHtml.size() >= kReleasedAsideFrom) XqvReleaseAside(std::move(parts));
   return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Cli.Services.Utils.h"
 #include "Xqv.Cli.Types.RawCodeContent.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.Edit.h"
 #include "Xqv.RichText.Stream.h"
@@ -105,6 +106,17 @@ class Replacement : public apitest::TLibraryEditorFixture {
     return n;
   }
   QString Plain() { return edit->RVData().GetPlainText(1, false); }
+  // A snippet whose own content holds the variable aVariable.
+  QString SnippetWithVariable(const QString& aVariable) {
+    const QString snippet = Item(QStringLiteral("Snip"), 7);
+    QObject* other = editor->CreateTemporaryEditor();
+    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
+    Text(o->RVData(), QStringLiteral("Snippet says "));
+    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(aVariable));
+    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
+    editor->DestroyTemporaryEditor(other);
+    return snippet;
+  }
 };
 
 }  // namespace
@@ -128,15 +140,7 @@ TEST_F(Replacement, AssembledDocumentUnderReportAndHtmlGenerators) {
   XqvLibraryItems->SetItemSource(missing, 2);
   XqvLibraryItems->SetItemUrlFile(missing, dir.file(QStringLiteral("gone.pas")));
   // A snippet whose own content holds a variable.
-  const QString snippet = Item(QStringLiteral("Snip"), 7);
-  {
-    QObject* other = editor->CreateTemporaryEditor();
-    auto* o = dynamic_cast<TCustomRichViewEdit*>(other);
-    Text(o->RVData(), QStringLiteral("Snippet says "));
-    Add(o->RVData(), Ref<TXqvRVItemLibVariable>(version));
-    SetBytes(snippet, o->Editor().SaveRVF(false, o->RVData().RVFOptions), "rvf");
-    editor->DestroyTemporaryEditor(other);
-  }
+  const QString snippet = SnippetWithVariable(version);
   const QString one = XqvTopics->CreateTopic();
   XqvTopics->SetTopicCaption(one, QStringLiteral("First"));
   const QString two = XqvTopics->CreateTopic();
@@ -354,6 +358,145 @@ TEST_F(Replacement, SeparatorsSetTheTopicForTheItemsThatReadItAndTheLog) {
   EXPECT_EQ(XqvTopics->GetCurrentTopic(), b);
   EXPECT_EQ(g.Lines.filter(QStringLiteral("Updating topic")),
             (QStringList{QStringLiteral("Updating topic \"A\""), QStringLiteral("Updating topic \"B\"")}));
+}
+
+// A long document (a whole build's topics) has its items worked out side by
+// side before the walk: the walk must end as the one worked out item by
+// item does, in the text, the progress lines, the topic it leaves current
+// and the pictures imported, for a picture only in a cell of a table that
+// needs no walk, one only at the root, and library items at the root and
+// in cells before and after a snippet and dynamic content (whose content
+// goes in through the editor, beside the items not walked yet).
+TEST_F(Replacement, LongDocumentsEndAsWhenWalkedItemByItem) {
+  const bool titles = XqvLibraryItems->GetItemKind(QString::fromLatin1(kXqvSysVarTopicTitle)) == xlkSystemVariable;
+  ASSERT_TRUE(titles);
+  const QString version = Item(QStringLiteral("Version"), 5);
+  SetText(version, QStringLiteral("1.2"));
+  const QString printing = Item(QStringLiteral("Printing"), 13);
+  SetText(printing, QStringLiteral("print:<p>from script</p>"));
+  const QString snippet = SnippetWithVariable(version);
+  QStringList topics;
+  for (const char* caption : {"A", "B", "C", "D"}) {
+    topics << XqvTopics->CreateTopic();
+    XqvTopics->SetTopicCaption(topics.back(), QString::fromLatin1(caption));
+  }
+  const QByteArray bitmap = libtest::Picture({16, 8}, "bmp", QColor(0, 0, 200));
+  const auto picture = [&](TCustomRVData& aData) {
+    TRVGraphicItemInfo* p = aData.AddPicture(QString(), 0);
+    p->GraphicData = bitmap;
+    p->GraphicFormat = QStringLiteral("bmp");
+  };
+  // A table of text cells; aInCell puts more in its last cell.
+  const auto table = [&](TCustomRVData& aData, const std::function<void(TCustomRVData&)>& aInCell) {
+    auto t = std::make_unique<TRVTableItemInfo>(2, 2);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        t->Cell(r, c)->Clear();
+        Text(*t->Cell(r, c), QStringLiteral("cell%1%2").arg(r).arg(c), true);
+      }
+    if (aInCell) aInCell(*t->Cell(1, 1));
+    t->ParaNo = 0;
+    aData.AddItem(QString(), std::move(t));
+  };
+  const auto title = [&](TCustomRVData& aData) {
+    Text(aData, QStringLiteral(" t="));
+    Add(aData, Ref<TXqvRVItemLibVariable>(QString::fromLatin1(kXqvSysVarTopicTitle)));
+  };
+  enum class TCase { PictureInQuietCell, PictureAtRoot, LibraryItems };
+  // Each topic: many text items (the walk has nothing to do with them),
+  // then what the case puts in it, then its separator.
+  const auto build = [&](TCase aCase) {
+    editor->Clear(control);
+    TRVDocumentData& d = edit->RVData();
+    d.Clear();
+    for (int k = 0; k < topics.size(); ++k) {
+      for (int j = 0; j < 9000; ++j) Text(d, QStringLiteral("w%1").arg(j), j % 7 == 0);
+      table(d, nullptr);
+      switch (aCase) {
+        case TCase::PictureInQuietCell:
+          if (k == 1) table(d, picture);
+          break;
+        case TCase::PictureAtRoot:
+          if (k == 2) picture(d);
+          break;
+        case TCase::LibraryItems:
+          if (k == 0) {
+            table(d, title);
+            Text(d, QStringLiteral("v="), true);
+            Add(d, Ref<TXqvRVItemLibVariable>(version));
+          } else if (k == 1) {
+            title(d);
+            Add(d, Ref<TXqvRVItemLibSnippet>(snippet), true);
+            table(d, nullptr);
+          } else if (k == 2) {
+            Separator(d, QStringLiteral("no-such-topic"));
+            title(d);
+            table(d, picture);
+          } else {
+            Add(d, Ref<TXqvRVItemLibDynamicContent>(printing), true);
+            table(d, title);
+            title(d);
+          }
+          break;
+      }
+      Separator(d, topics[k]);
+    }
+    Text(d, QStringLiteral("end"), true);
+  };
+  struct TOutcome {
+    bool Result = false;
+    QString Text;
+    QStringList Lines;
+    QString Current;
+    int Items = 0;
+    QStringList Pictures;  // the library captions of the document's pictures
+  };
+  const auto run = [&](TCase aCase, int aThreads) {
+    XqvSetParallelThreads(aThreads);
+    THtml g;
+    TXqvCurrentGeneratorScope scope(&g);
+    XqvTopics->SetCurrentTopic(topics.front());
+    build(aCase);
+    TOutcome o;
+    o.Result = editor->ReplaceLibraryItems(control);
+    XqvSetParallelThreads(0);
+    o.Text = Plain();
+    o.Lines = g.Lines;
+    o.Current = XqvTopics->GetCurrentTopic();
+    o.Items = edit->RVData().ItemCount();
+    edit->RVData().IterateForward([&](TCustomRVData& aData, int i) {
+      if (auto* p = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(i)))
+        o.Pictures << XqvLibraryItems->GetItemCaption(p->ItemText);
+      return true;
+    });
+    return o;
+  };
+  for (const TCase c : {TCase::PictureInQuietCell, TCase::PictureAtRoot, TCase::LibraryItems}) {
+    const TOutcome one = run(c, 1), many = run(c, 4);
+    const int n = int(c);
+    EXPECT_TRUE(one.Result) << n;
+    EXPECT_EQ(many.Result, one.Result) << n;
+    EXPECT_EQ(many.Text, one.Text) << n;
+    EXPECT_EQ(many.Lines, one.Lines) << n << many.Lines.join(u'|').toStdString();
+    EXPECT_EQ(many.Current, one.Current) << n;
+    EXPECT_EQ(many.Items, one.Items) << n;
+    ASSERT_EQ(many.Pictures.size(), one.Pictures.size()) << n;
+    ASSERT_EQ(one.Pictures.size(), 1) << n;
+    EXPECT_FALSE(one.Pictures.front().isEmpty()) << n;  // imported
+    EXPECT_FALSE(many.Pictures.front().isEmpty()) << n;
+    if (c == TCase::LibraryItems) {
+      EXPECT_TRUE(one.Text.contains(QStringLiteral("Snippet says"))) << n;
+      EXPECT_TRUE(one.Text.contains(QStringLiteral("from script"))) << n;
+      EXPECT_TRUE(one.Text.contains(QStringLiteral("cell11 t=D"))) << n;
+      EXPECT_TRUE(one.Text.contains(QStringLiteral("v=1.2"))) << n;
+      // The walk goes from the end: the topic current before it, then each
+      // separator's (the one naming no topic changes nothing).
+      EXPECT_EQ(one.Lines.filter(QStringLiteral("Updating topic")).join(u'|').toStdString(),
+                "Updating topic \"A\"|Updating topic \"D\"|Updating topic \"C\"|Updating topic \"B\"|"
+                "Updating topic \"A\"")
+          << n;
+    }
+  }
 }
 
 TEST_F(Replacement, ItemInPlaceKeepsParagraphStateAndUpdateRefreshesCaptions) {

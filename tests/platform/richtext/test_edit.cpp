@@ -706,8 +706,9 @@ TEST(RichTextEdit, DeletingARangeHandsTheParagraphStartOn) {
 
 // The list markers of a long document (a whole build's topics) are looked
 // for side by side: they are numbered as in one walk, across the parts the
-// walk is cut into, with restarts, both levels of two lists, and the lists
-// of table cells numbered by themselves.
+// walk is cut into, with restarts, both levels of two lists, a list without
+// levels (the marker keeps its number, without text), and the lists of
+// table cells numbered by themselves.
 TEST(RichTextEdit, ListMarkersOfALongDocumentNumberedAsInOneWalk) {
   TRVDocumentData doc;
   TRVListInfo list;
@@ -719,10 +720,12 @@ TEST(RichTextEdit, ListMarkersOfALongDocumentNumberedAsInOneWalk) {
   list.Levels = {top, sub};
   doc.Style().ListStyles.Add(list);
   doc.Style().ListStyles.Add(list);
+  doc.Style().ListStyles.Add(TRVListInfo());
   std::mt19937 rnd(61);
   auto marker = [&](TCustomRVData& d) {
     auto m = std::make_unique<TRVMarkerItemInfo>();
-    m->ListNo = int(rnd() % 3) - (rnd() % 40 == 0 ? 2 : 0);  // now and then none, or an unknown one
+    m->ListNo = int(rnd() % 4) - (rnd() % 40 == 0 ? 2 : 0);  // now and then none, or an unknown one
+    m->Counter = -1;  // as each walk below finds it
     m->Level = int(rnd() % 2);
     m->Reset = rnd() % 200 == 0;
     m->StartFrom = 7;
@@ -763,6 +766,7 @@ TEST(RichTextEdit, ListMarkersOfALongDocumentNumberedAsInOneWalk) {
   const auto any = [&oneWalk](auto aTest) { return std::any_of(oneWalk.cbegin(), oneWalk.cend(), aTest); };
   EXPECT_TRUE(oneWalk.contains(QStringLiteral("7:7.")));  // a restart
   EXPECT_TRUE(oneWalk.contains(QStringLiteral("0:")));    // no list, or an unknown one
+  EXPECT_TRUE(oneWalk.contains(QStringLiteral("-1:")));   // a list without levels
   EXPECT_TRUE(any([](const QString& m) { return m.endsWith(QLatin1String(".iii")); }));  // below a number
   EXPECT_TRUE(any([](const QString& m) { return m.section(u':', 0, 0).toInt() >= 300; }));  // long runs
   EXPECT_TRUE(sideBySide == oneWalk);
