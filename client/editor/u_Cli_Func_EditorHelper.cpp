@@ -374,11 +374,11 @@ void TXqvEditorHelper::SetupEditorProperties(QObject* anEditor) {
   auto* rv = RVControlOf(anEditor);
   if (!rv) return;
   // The handlers reach the helper only while it lives.
-  const std::weak_ptr<TXqvEditorHelper*> self = FSelf;
-  auto helper = [self]() -> TXqvEditorHelper* {
-    const auto p = self.lock();
-    return p ? *p : nullptr;
-  };
+  // A shared hold of the pointer, not a weak one: locking a weak pointer
+  // writes its count, which the saving threads of a build would all write
+  // for every item they ask about.
+  const std::shared_ptr<TXqvEditorHelper* const> self = FSelf;
+  auto helper = [self]() -> TXqvEditorHelper* { return *self; };
 
   if (!rv->Delimiters.contains(QChar(0x2019))) rv->Delimiters += QChar(0x2019);
   rv->LiveSpellingMode = TRVLiveSpellingMode::rvlspManualStart;
