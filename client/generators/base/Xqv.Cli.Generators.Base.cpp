@@ -170,7 +170,7 @@ class TXqvGeneratorBase::TOutputWriter {
   // itself, as a write of each to the file would.
   void Post(std::shared_ptr<TPooledFile> aFile, QByteArray aBytes, QList<QString> aTexts, qsizetype aTextUnits,
             bool aBom) {
-    TJob job{std::move(aFile), std::move(aBytes), std::move(aTexts), aBom};
+    TJob job{std::move(aFile), std::move(aBytes), std::move(aTexts), aBom, 0, {}};
     job.Weight = job.Bytes.size() + 2 * aTextUnits;
     if (aTextUnits >= kEncodeAheadUnits && XqvParallelThreads() > 1)
       for (qsizetype i = 0; i < job.Texts.size(); ++i)
@@ -211,15 +211,20 @@ class TXqvGeneratorBase::TOutputWriter {
 
   static constexpr qsizetype kEncodeAheadUnits = 1024 * 1024;
 
+  // The end of the stretch of about aUnits units from aFrom: a surrogate
+  // pair is never cut, so the stretches encoded one by one give the bytes of
+  // the whole text encoded at once.
+  static qsizetype StretchEnd(QStringView aText, qsizetype aFrom, qsizetype aUnits) {
+    qsizetype end = std::min(aText.size(), aFrom + aUnits);
+    if (end < aText.size() && aText[end - 1].isHighSurrogate()) ++end;
+    return end;
+  }
+
   static std::shared_ptr<TEncodedAhead> EncodeAhead(const QString& aText) {
     auto a = std::make_shared<TEncodedAhead>();
     a->Text = aText;
-    for (qsizetype from = 0; from < aText.size();) {
-      qsizetype end = std::min(aText.size(), from + kEncodeAheadUnits);
-      if (end < aText.size() && aText[end - 1].isHighSurrogate()) ++end;
-      a->Ends.push_back(end);
-      from = end;
-    }
+    for (qsizetype from = 0; from < aText.size(); from = a->Ends.back())
+      a->Ends.push_back(StretchEnd(aText, from, kEncodeAheadUnits));
     a->Parts.resize(a->Ends.size());
     TEncodedAhead* self = a.get();
     a->Job = std::make_unique<TXqvParallelJob>(int(a->Ends.size()), [self](int k) {
@@ -430,12 +435,10 @@ class TXqvGeneratorBase::TOutputWriter {
         ok = ok && WriteAll(o, FEncoded.constData(), FEncoded.size());
         FEncoded.resize(0);
         const QStringView view(text);
-        for (qsizetype from = 0; from < view.size();) {
-          qsizetype length = std::min(kFlushAt, view.size() - from);
-          if (from + length < view.size() && view[from + length - 1].isHighSurrogate()) ++length;
-          const QByteArray bytes = view.sliced(from, length).toUtf8();
+        for (qsizetype from = 0, end = 0; from < view.size(); from = end) {
+          end = StretchEnd(view, from, kFlushAt);
+          const QByteArray bytes = view.sliced(from, end - from).toUtf8();
           ok = ok && WriteAll(o, bytes.constData(), bytes.size());
-          from += length;
         }
       }
       if (FEncoded.size() >= kFlushAt) {
