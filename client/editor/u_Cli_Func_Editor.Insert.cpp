@@ -175,7 +175,8 @@ void TXqvEditor::InsertTopicContent(QObject* anEditor, const QString& aTopicId) 
 
 void TXqvEditor::InsertTopicDocument(QObject* anEditor, const QString& aTopicId, const QByteArray& aContent,
                                      TRVDetachedStream* aDetached) {
-  Traced(QStringLiteral("TXqvEditor.InsertTopicContent(OBJECT, %1)").arg(Quoted(aTopicId)), [&] {
+  const auto trace = [&] { return QStringLiteral("TXqvEditor.InsertTopicContent(OBJECT, %1)").arg(Quoted(aTopicId)); };
+  TracedLazily(trace, [&] {
     TCustomRichViewEdit* e = EditOf(anEditor);
     if (!e || aContent.isEmpty()) return;
     if (aDetached)

@@ -260,6 +260,10 @@ class TXqvEditor {
   // Runs aBody, logging a failure under aTrace before it passes on.
   template <class F>
   auto Traced(const QString& aTrace, F&& aBody) -> decltype(aBody());
+  // As Traced, the trace made by aMakeTrace only when the body fails: for
+  // the operations a build calls for each of its topics.
+  template <class T, class F>
+  auto TracedLazily(T&& aMakeTrace, F&& aBody) -> decltype(aBody());
   void SetupControl(TCustomRichView& aView);
   template <class TControl>
   QObject* CreateTemporaryControl(const QString& aTrace);
