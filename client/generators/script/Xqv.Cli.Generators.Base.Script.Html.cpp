@@ -347,18 +347,20 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   // A build of many topics reads their stored documents a batch ahead, and
   // worker threads decode the next batch while this thread puts the current
   // one into the document, in topic order as before (where the styles are
-  // merged). This thread never waits for a worker: a document not decoded
-  // yet when its turn comes is decoded here. A document holding items of the
-  // program's own kinds (they look up what they refer to while loading) is
-  // always decoded here, as is every document of a build of a few topics.
+  // merged). A document whose decoding no worker has begun when its turn
+  // comes is decoded here the same way; one a worker is decoding is waited
+  // for, which ends sooner than a decoding here. A document holding items
+  // of the program's own kinds (they look up what they refer to while
+  // loading) is always decoded here in full, as is every document of a
+  // build of a few topics.
   constexpr size_t kDecodedAhead = 64;
   constexpr size_t kDecodeAheadFrom = 128;
   constexpr int kDecodeWorkers = 3;  // enough to stay a batch ahead
   const bool decodeAhead = XqvTopics && topics.size() >= kDecodeAheadFrom && XqvParallelThreads() > 1;
   struct TRead {
     bool Normal = false;        // a normal topic, read ahead
-    bool FromServer = false;    // its document is read by a part
-    bool ServerFailed = false;  // written by the part: read again here
+    bool FromServer = false;    // its document is read by a reader
+    bool ServerFailed = false;  // written by the reader: read again here
     QByteArray Content;
     TRVDetachedStreamPtr Decoded;  // written by the part that decodes it
     std::exception_ptr Failure;    // raised when the topic's turn comes
@@ -366,21 +368,27 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   struct TBatch {
     size_t First = 0;
     std::vector<TRead> Read;
-    QStringList FromServer;  // the ids of the documents the parts read
+    QStringList FromServer;  // the ids of the documents the readers read
     std::once_flag ServerRead;
+    // Made once the batch's documents are there: with the batch when none
+    // is read from the server, else by whoever reads them (in ServerRead).
     std::unique_ptr<TXqvParallelJob> Decoding;
   };
-  // In this process the server's documents of a batch are read in one go
-  // by the first of its parts that begins (the server library serves any
-  // thread, one call at a time): this thread only takes what needs no
-  // server, such as unsent local copies. Every read has ended when the
-  // assembly does, however it ends.
+  // In this process the server's documents are read by a few long-lived
+  // readers, one batch per call (the server library serves any thread, one
+  // call at a time). They take the batches in topic order as this thread
+  // makes them, so that the server is kept busy and what is needed next is
+  // read next; a batch no reader has begun when its turn comes is read
+  // here. This thread only takes what needs no server, such as unsent local
+  // copies. Every read has ended when the assembly does, however it ends.
   struct TServerReads {
     std::function<QList<QByteArray>(const QStringList&)> Read;
     std::mutex Lock;
-    std::condition_variable Ended;
+    std::condition_variable Changed;
     int Active = 0;
     bool Closed = false;
+    // The batches made so far by their place; a batch let go of is gone.
+    std::vector<std::shared_ptr<TBatch>> Made;
     bool Enter() {
       const std::lock_guard g(Lock);
       if (Closed) return false;
@@ -389,12 +397,32 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     }
     void Leave() {
       const std::lock_guard g(Lock);
-      if (--Active == 0) Ended.notify_all();
+      if (--Active == 0) Changed.notify_all();
+    }
+    // The batch of place aPlace once it is made (null when it is already
+    // gone, or the reads are closed).
+    std::shared_ptr<TBatch> WhenMade(size_t aPlace) {
+      std::unique_lock g(Lock);
+      Changed.wait(g, [&] { return Closed || Made.size() > aPlace; });
+      return Closed ? nullptr : Made[aPlace];
+    }
+    void Offer(std::shared_ptr<TBatch> aBatch) {
+      {
+        const std::lock_guard g(Lock);
+        Made.push_back(std::move(aBatch));
+      }
+      Changed.notify_all();
+    }
+    void Forget(size_t aPlace) {
+      const std::lock_guard g(Lock);
+      if (aPlace < Made.size()) Made[aPlace].reset();
     }
     void Close() {
       std::unique_lock g(Lock);
       Closed = true;
-      Ended.wait(g, [this] { return Active == 0; });
+      Made.clear();
+      Changed.notify_all();
+      Changed.wait(g, [this] { return Active == 0; });
     }
   };
   std::shared_ptr<TServerReads> serverReads;
@@ -409,26 +437,45 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
       if (Reads) Reads->Close();
     }
   } closeServerReads{serverReads};
-  const auto readOnPart = [](TServerReads* aReads, TBatch& b) {
-    QList<QByteArray> contents;
-    if (aReads && aReads->Enter()) {
-      try {
-        contents = aReads->Read(b.FromServer);
-      } catch (...) {
-        contents.clear();
+  const int decodeWorkers = std::min(XqvParallelThreads() - 1, kDecodeWorkers);
+  // The parts hold the batch: a part still running when the batch is done
+  // with keeps it until the part ends.
+  const auto startDecoding = [decodeWorkers](const std::shared_ptr<TBatch>& b) {
+    b->Decoding = std::make_unique<TXqvParallelJob>(
+        int(b->Read.size()),
+        [keep = std::weak_ptr<TBatch>(b)](int j) {
+          if (const std::shared_ptr<TBatch> held = keep.lock()) {
+            TRead& r = held->Read[size_t(j)];
+            if (r.Normal && !r.ServerFailed && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
+          }
+        },
+        decodeWorkers, false);
+  };
+  // Reads the batch's documents unless that is done or being done, then
+  // starts their decoding; returns when both have happened.
+  const auto readAndDecode = [startDecoding](TServerReads* aReads, const std::shared_ptr<TBatch>& b) {
+    std::call_once(b->ServerRead, [&] {
+      QList<QByteArray> contents;
+      if (aReads && aReads->Enter()) {
+        try {
+          contents = aReads->Read(b->FromServer);
+        } catch (...) {
+          contents.clear();
+        }
+        aReads->Leave();
       }
-      aReads->Leave();
-    }
-    // A short answer is a failure: each of them is read again.
-    const bool whole = contents.size() == b.FromServer.size();
-    qsizetype next = 0;
-    for (TRead& r : b.Read)
-      if (r.FromServer) {
-        if (whole)
-          r.Content = std::move(contents[next++]);
-        else
-          r.ServerFailed = true;
-      }
+      // A short answer is a failure: each of them is read again.
+      const bool whole = contents.size() == b->FromServer.size();
+      qsizetype next = 0;
+      for (TRead& r : b->Read)
+        if (r.FromServer) {
+          if (whole)
+            r.Content = std::move(contents[next++]);
+          else
+            r.ServerFailed = true;
+        }
+      startDecoding(b);
+    });
   };
   const auto readBatch = [&](size_t aFirst) {
     auto b = std::make_shared<TBatch>();
@@ -451,29 +498,26 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
         r.Failure = std::current_exception();
       }
     }
-    // The parts hold the batch: a part still running when the batch is
-    // done with keeps it until the part ends.
-    TBatch* batch = b.get();
-    batch->Decoding = std::make_unique<TXqvParallelJob>(
-        int(batch->Read.size()),
-        [keep = std::weak_ptr<TBatch>(b), reads = serverReads, readOnPart](int j) {
-          if (const std::shared_ptr<TBatch> held = keep.lock()) {
-            if (!held->FromServer.isEmpty())
-              std::call_once(held->ServerRead, [&] { readOnPart(reads.get(), *held); });
-            TRead& r = held->Read[size_t(j)];
-            if (r.Normal && !r.ServerFailed && !r.Content.isEmpty()) r.Decoded = RVReadDetached(r.Content);
-          }
-        },
-        std::min(XqvParallelThreads() - 1, kDecodeWorkers), false);
+    if (b->FromServer.isEmpty()) startDecoding(b);
+    if (serverReads) serverReads->Offer(b);
     return b;
   };
-  // The batches after the current one: read on parts, three are ahead so
-  // that a batch's read and decoding have the time of two batches here (the
-  // server serves one read at a time, and a read that waits for another
-  // would otherwise keep this thread waiting).
-  const size_t batchesAhead = serverReads ? 3 : 1;
+  // The batches after the current one are made this many ahead: their
+  // reads and decodings have the time of several batches here, and a
+  // moment this thread is slower leaves the readers work to do.
+  const size_t batchesAhead = serverReads ? 6 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
+  constexpr int kServerReaders = 3;  // while one is served, the others pass their answers on
+  std::unique_ptr<TXqvParallelJob> readers;
+  if (serverReads)
+    readers = std::make_unique<TXqvParallelJob>(
+        int((topics.size() + kDecodedAhead - 1) / kDecodedAhead),
+        [reads = serverReads, readAndDecode](int aPlace) {
+          if (const std::shared_ptr<TBatch> b = reads->WhenMade(size_t(aPlace)); b && !b->FromServer.isEmpty())
+            readAndDecode(reads.get(), b);
+        },
+        std::min(XqvParallelThreads() - 1, kServerReaders), false);
   // A batch put in is let go of on a part: freeing what the decoding of its
   // documents leaves (their style sheets; the items went into the document)
   // and their bytes would otherwise take this thread a good share of the
@@ -492,9 +536,9 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   for (size_t i = 0; i < topics.size(); ++i) {
     const TXqvTopicsInfo& t = topics[i];
     TRead* ahead = nullptr;
-    bool decoded = false;
     if (decodeAhead) {
       if (!batch || i == batch->First + batch->Read.size()) {
+        if (batch && serverReads) serverReads->Forget(batch->First / kDecodedAhead);
         letGo(std::move(batch));
         if (nextBatches.empty()) {
           batch = readBatch(i);
@@ -510,12 +554,18 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
         }
       }
       ahead = &batch->Read[i - batch->First];
-      if (ahead->FromServer) {
-        // The batch's documents are needed now: read here unless a part has
-        // (or waited for the part that is reading them).
-        std::call_once(batch->ServerRead, [&] { readOnPart(serverReads.get(), *batch); });
+      if (i == batch->First && !batch->FromServer.isEmpty()) {
+        // The batch's documents are needed now: read here unless a reader
+        // has (or wait for the reader that is reading them).
+        readAndDecode(serverReads.get(), batch);
       }
-      decoded = batch->Decoding->Done(int(i - batch->First));
+      if (ahead->Normal) {
+        try {
+          batch->Decoding->Wait(int(i - batch->First));
+        } catch (...) {
+          // Decoded again below, which reports the failure.
+        }
+      }
     } else {
       readAheadAt(i);
     }
@@ -534,11 +584,14 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
       }
     }
     if (ahead && ahead->Failure) std::rethrow_exception(ahead->Failure);
+    bool builtIn = false;
     if (ahead && ahead->Normal) {
-      // Not decoded yet: its part may be running, so its slot stays the part's.
-      TRVDetachedStream* detached = decoded ? ahead->Decoded.get() : nullptr;
+      // Its part has ended. A document it did not decode (one holding items
+      // of the program's own kinds, or a failure) is decoded here in full.
+      TRVDetachedStream* detached = ahead->Decoded.get();
       XqvEditor->InsertTopicDocument(editor, t.Id, ahead->Content, detached);
       if (detached) builtInOnly.emplace_back(first, doc.ItemCount());
+      builtIn = detached != nullptr;
     } else {
       // A file topic is inserted at the caret, into the caret's paragraph:
       // give it a paragraph of its own after the separator.
@@ -551,7 +604,8 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
     // Only a topic with conditional markers can leave a condition open, so
     // only such a topic needs the reset after it; a build without markers
     // is not resolved at all (it would only lay out the whole document).
-    const bool marked = HasConditionalMarkers(doc, first);
+    // Built-in items are never markers.
+    const bool marked = !builtIn && HasConditionalMarkers(doc, first);
     anyMarkers = anyMarkers || marked;
     if (marked) add(std::make_unique<TXqvRVItemConditional>(0, reset), true);
     add(std::make_unique<TXqvRVItemInvisibleHtmlSepar>(0, key + u'E'), !marked);

@@ -375,6 +375,43 @@ TEST_F(HtmlGeneratorTest, CountersAmongManyTopicsOnThreads) {
     EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
 }
 
+// Conditions left open in some topics of a build of many topics on threads
+// (the other topics decoded ahead): each ends with its topic, so the topic
+// after it shows its text, and the site is the single-threaded build's.
+TEST_F(HtmlGeneratorTest, ConditionsLeftOpenAmongManyTopicsOnThreads) {
+  QString previous = T2;
+  for (int k = 0; k < 200; ++k) {
+    const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 0);
+    if (k % 37 != 5) {
+      Content(id, QStringLiteral("<p>Text %1</p><table border=\"1\"><tr><td>a%1</td></tr></table>").arg(k), previous);
+    } else {
+      QObject* e = XqvEditor->CreateTemporaryEditor();
+      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>common %1</p>").arg(k));
+      XqvEditor->InsertCondition(e, QStringLiteral("IF"), QStringLiteral("PDF"));
+      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>print only %1</p>").arg(k));
+      XqvEditor->SetAsTopicContent(e, id);
+      XqvEditor->DestroyTemporaryEditor(e);
+    }
+    previous = id;
+  }
+  XqvProjects->SaveProject();
+  const QString one = Site(1, QStringLiteral("one"));
+  const QString many = Site(4, QStringLiteral("many"));
+  for (int k = 5; k < 199; k += 37) {
+    const QByteArray page = xqvtest::readFile(many + QStringLiteral("/t%1.html").arg(k));
+    EXPECT_TRUE(page.contains(QStringLiteral("common %1").arg(k).toUtf8())) << k;
+    EXPECT_FALSE(page.contains(QStringLiteral("print only").toUtf8())) << k;
+    EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t%1.html").arg(k + 1)).contains(
+        QStringLiteral("Text %1").arg(k + 1).toUtf8()))
+        << k + 1;
+  }
+  const QStringList files = Tree(one);
+  ASSERT_GT(files.size(), 200);
+  EXPECT_EQ(Tree(many), files);
+  for (const QString& f : files)
+    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+}
+
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
   TXqvTemplateVariableInfoArray vars;
   TXqvGeneratorHtml::AddCustomVariables(vars);
