@@ -508,16 +508,20 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   const size_t batchesAhead = serverReads ? 6 : 1;
   std::shared_ptr<TBatch> batch;
   std::deque<std::shared_ptr<TBatch>> nextBatches;
-  constexpr int kServerReaders = 3;  // while one is served, the others pass their answers on
+  // Three readers: while one is served, the others pass their answers on.
+  // They hold their threads for the whole assembly, so at least one thread
+  // is left for the decoding; with fewer, the batches are read here.
+  const int threads = std::min(XqvParallelThreads(), xqvparallel::Pool().maxThreadCount());
+  const int serverReaders = threads < 2 ? 0 : std::clamp(threads - 2, 1, 3);
   std::unique_ptr<TXqvParallelJob> readers;
-  if (serverReads)
+  if (serverReads && serverReaders > 0)
     readers = std::make_unique<TXqvParallelJob>(
         int((topics.size() + kDecodedAhead - 1) / kDecodedAhead),
         [reads = serverReads, readAndDecode](int aPlace) {
           if (const std::shared_ptr<TBatch> b = reads->WhenMade(size_t(aPlace)); b && !b->FromServer.isEmpty())
             readAndDecode(reads.get(), b);
         },
-        std::min(XqvParallelThreads() - 1, kServerReaders), false);
+        serverReaders, false);
   // A batch put in is let go of on a part: freeing what the decoding of its
   // documents leaves (their style sheets; the items went into the document)
   // and their bytes would otherwise take this thread a good share of the
