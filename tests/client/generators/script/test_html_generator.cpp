@@ -4,6 +4,8 @@
 // and a page path taken by a folder.
 #include <QImage>
 
+#include <functional>
+
 #include "ScriptFixture.h"
 #include "Xqv.Cli.Generators.Html.h"
 #include "Xqv.Cli.Services.Graphics.h"
@@ -105,6 +107,28 @@ class HtmlGeneratorTest : public ScriptFixture {
     XqvSetParallelThreads(0);
     EXPECT_TRUE(ok) << Lines.join(u'\n').toStdString();
     return out.path() + u'/' + aFolder;
+  }
+  // 200 topics after T2 ("t0" to "t199"), each linking to the one before:
+  // a paragraph and a table, except every 37th from "t5", whose document
+  // aSpecial(id, k) sets.
+  void ManyTopicsWithSome(const std::function<void(const QString&, int)>& aSpecial) {
+    QString previous = T2;
+    for (int k = 0; k < 200; ++k) {
+      const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 0);
+      if (k % 37 != 5)
+        Content(id, QStringLiteral("<p>Text %1</p><table border=\"1\"><tr><td>a%1</td></tr></table>").arg(k), previous);
+      else
+        aSpecial(id, k);
+      previous = id;
+    }
+  }
+  // Both sites hold the same files, byte for byte.
+  void ExpectSameSite(const QString& aMany, const QString& aOne, int anAtLeast) {
+    const QStringList files = Tree(aOne);
+    ASSERT_GT(files.size(), anAtLeast);
+    EXPECT_EQ(Tree(aMany), files);
+    for (const QString& f : files)
+      EXPECT_EQ(xqvtest::readFile(aMany + u'/' + f), xqvtest::readFile(aOne + u'/' + f)) << f.toStdString();
   }
   QString Child, Grand, Hidden;
 };
@@ -314,11 +338,7 @@ TEST_F(HtmlGeneratorTest, ManyTopicsOnThreadsMakeTheSameSite) {
     xqvtest::writeFile(out.path() + QStringLiteral("/many/t%1.html").arg(k), QByteArray(20000, 'x'));
   xqvtest::writeFile(out.path() + QStringLiteral("/many/search.js"), QByteArray(2000000, 'x'));
   const QString many = Site(4, QStringLiteral("many"));
-  const QStringList files = Tree(one);
-  ASSERT_GT(files.size(), 500);
-  EXPECT_EQ(Tree(many), files);
-  for (const QString& f : files)
-    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+  ExpectSameSite(many, one, 500);
   EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t98.html")).contains("Changed 98, not sent."));
   EXPECT_TRUE(xqvtest::readFile(many + QStringLiteral("/t99.html")).contains("Part 99"));
 }
@@ -332,32 +352,25 @@ TEST_F(HtmlGeneratorTest, CountersAmongManyTopicsOnThreads) {
   XqvLibraryItems->SetItemCaption(figure, QStringLiteral("Figure"));
   XqvLibraryItems->SetItemSource(figure, xlsStored);
   XqvLibraryItems->SetItemContentFromText(figure, QStringLiteral("Fig. {n}: {caption}"));
-  QString previous = T2;
-  for (int k = 0; k < 200; ++k) {
-    const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 0);
-    if (k % 37 != 5) {
-      Content(id, QStringLiteral("<p>Text %1</p><table border=\"1\"><tr><td>a%1</td></tr></table>").arg(k), previous);
-    } else {
-      // Two counters, one of them in a table's cell.
-      QObject* e = XqvEditor->CreateTemporaryEditor();
-      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>Before %1</p><table><tr><td>cell</td></tr></table>").arg(k));
-      TCustomRVData& d = TXqvEditor::RichViewOf(e)->RVData();
-      TCustomRVData* cell = nullptr;
-      for (int i = 0; i < d.ItemCount() && !cell; ++i)
-        if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) cell = table->Cell(0, 0);
-      ASSERT_NE(cell, nullptr);
-      for (TCustomRVData* in : {&d, cell}) {
-        auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
-        c->SetLibItemId(figure);
-        c->SetCaption(QStringLiteral("%1 of %2").arg(in == cell ? "cell" : "body").arg(k));
-        c->ParaNo = 0;
-        in->AddItem(QString(), std::move(c));
-      }
-      XqvEditor->SetAsTopicContent(e, id);
-      XqvEditor->DestroyTemporaryEditor(e);
+  ManyTopicsWithSome([&](const QString& id, int k) {
+    // Two counters, one of them in a table's cell.
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>Before %1</p><table><tr><td>cell</td></tr></table>").arg(k));
+    TCustomRVData& d = TXqvEditor::RichViewOf(e)->RVData();
+    TCustomRVData* cell = nullptr;
+    for (int i = 0; i < d.ItemCount() && !cell; ++i)
+      if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) cell = table->Cell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    for (TCustomRVData* in : {&d, cell}) {
+      auto c = std::make_unique<TXqvRVItemLibCounter>(0, QString());
+      c->SetLibItemId(figure);
+      c->SetCaption(QStringLiteral("%1 of %2").arg(in == cell ? "cell" : "body").arg(k));
+      c->ParaNo = 0;
+      in->AddItem(QString(), std::move(c));
     }
-    previous = id;
-  }
+    XqvEditor->SetAsTopicContent(e, id);
+    XqvEditor->DestroyTemporaryEditor(e);
+  });
   XqvProjects->SaveProject();
   const QString one = Site(1, QStringLiteral("one"));
   const QString many = Site(4, QStringLiteral("many"));
@@ -368,32 +381,21 @@ TEST_F(HtmlGeneratorTest, CountersAmongManyTopicsOnThreads) {
     EXPECT_TRUE(page.contains(QStringLiteral("Fig. %1: cell of %2").arg(++n).arg(k).toUtf8())) << k;
     EXPECT_TRUE(page.contains(QStringLiteral("Fig. %1: body of %2").arg(++n).arg(k).toUtf8())) << k;
   }
-  const QStringList files = Tree(one);
-  ASSERT_GT(files.size(), 200);
-  EXPECT_EQ(Tree(many), files);
-  for (const QString& f : files)
-    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+  ExpectSameSite(many, one, 200);
 }
 
 // Conditions left open in some topics of a build of many topics on threads
 // (the other topics decoded ahead): each ends with its topic, so the topic
 // after it shows its text, and the site is the single-threaded build's.
 TEST_F(HtmlGeneratorTest, ConditionsLeftOpenAmongManyTopicsOnThreads) {
-  QString previous = T2;
-  for (int k = 0; k < 200; ++k) {
-    const QString id = Topic(QStringLiteral("Topic %1").arg(k), QStringLiteral("t%1").arg(k), 0);
-    if (k % 37 != 5) {
-      Content(id, QStringLiteral("<p>Text %1</p><table border=\"1\"><tr><td>a%1</td></tr></table>").arg(k), previous);
-    } else {
-      QObject* e = XqvEditor->CreateTemporaryEditor();
-      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>common %1</p>").arg(k));
-      XqvEditor->InsertCondition(e, QStringLiteral("IF"), QStringLiteral("PDF"));
-      XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>print only %1</p>").arg(k));
-      XqvEditor->SetAsTopicContent(e, id);
-      XqvEditor->DestroyTemporaryEditor(e);
-    }
-    previous = id;
-  }
+  ManyTopicsWithSome([&](const QString& id, int k) {
+    QObject* e = XqvEditor->CreateTemporaryEditor();
+    XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>common %1</p>").arg(k));
+    XqvEditor->InsertCondition(e, QStringLiteral("IF"), QStringLiteral("PDF"));
+    XqvEditor->InsertContentFromHTML(e, QStringLiteral("<p>print only %1</p>").arg(k));
+    XqvEditor->SetAsTopicContent(e, id);
+    XqvEditor->DestroyTemporaryEditor(e);
+  });
   XqvProjects->SaveProject();
   const QString one = Site(1, QStringLiteral("one"));
   const QString many = Site(4, QStringLiteral("many"));
@@ -405,11 +407,7 @@ TEST_F(HtmlGeneratorTest, ConditionsLeftOpenAmongManyTopicsOnThreads) {
         QStringLiteral("Text %1").arg(k + 1).toUtf8()))
         << k + 1;
   }
-  const QStringList files = Tree(one);
-  ASSERT_GT(files.size(), 200);
-  EXPECT_EQ(Tree(many), files);
-  for (const QString& f : files)
-    EXPECT_EQ(xqvtest::readFile(many + u'/' + f), xqvtest::readFile(one + u'/' + f)) << f.toStdString();
+  ExpectSameSite(many, one, 200);
 }
 
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
