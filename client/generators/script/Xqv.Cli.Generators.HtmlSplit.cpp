@@ -604,15 +604,14 @@ std::vector<TSeparatorHead> SeparatorHeads(QStringView aHtml) {
 // than in the order laid, a piece left open), so that the caller walks the
 // whole text instead.
 bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHash<QString, qsizetype>& aPosition,
-                      const TXqvHtmlSplitHooks& aHooks, TTextHeader* aShared, qsizetype& aSharedChars,
-                      std::vector<std::pair<QString, QString>>& aPieces) {
+                      const std::vector<TSeparatorHead>& aHeads, const TXqvHtmlSplitHooks& aHooks,
+                      TTextHeader* aShared, qsizetype& aSharedChars, std::vector<std::pair<QString, QString>>& aPieces) {
   // Where each stretch starts, and the place of its first key: the first
   // start separator of that key after the one before, i.e. the first place
   // of a separator's start that goes on with the key (its id's hash tells
   // most places apart without reading the text there again, unless the key
   // holds a double quote, which ends the hashed id early).
   std::vector<qsizetype> starts{0}, firstKeys{0};
-  const std::vector<TSeparatorHead> heads = SeparatorHeads(aHtml);
   size_t head = 0;
   qsizetype from = 0;
   for (qsizetype k = kSplitStretch; k < aKeys.size(); k += kSplitStretch) {
@@ -624,9 +623,9 @@ bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHas
       return h.At >= from && (!hashed || h.IdHash == idHash) &&
              QStringView(aHtml).sliced(h.At + kSeparatorHead.size()).startsWith(rest);
     };
-    while (head < heads.size() && !isStart(heads[head])) ++head;
-    if (head == heads.size()) return false;
-    const qsizetype at = heads[head++].At;
+    while (head < aHeads.size() && !isStart(aHeads[head])) ++head;
+    if (head == aHeads.size()) return false;
+    const qsizetype at = aHeads[head++].At;
     starts.push_back(at);
     firstKeys.push_back(k);
     from = at + kSeparatorHead.size() + rest.size();
@@ -672,12 +671,23 @@ std::vector<std::pair<QString, QString>> Split(const QString& aHtml, const QStri
                                                const TXqvHtmlSplitHooks& aHooks, TTextHeader* aShared,
                                                qsizetype& aSharedChars) {
   QHash<QString, qsizetype> position;  // key to its place in the walk
-  position.reserve(anExpectedKeys.size());
-  for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
+  const auto place = [&] {
+    position.reserve(anExpectedKeys.size());
+    for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
+  };
   std::vector<std::pair<QString, QString>> pieces;
-  if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1 &&
-      SplitInStretches(aHtml, anExpectedKeys, position, aHooks, aShared, aSharedChars, pieces))
-    return pieces;
+  if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1) {
+    // The keys are placed while the separators are looked for.
+    std::vector<TSeparatorHead> heads;
+    {
+      TXqvParallelJob placing(1, [&](int) { place(); }, 1);
+      heads = SeparatorHeads(aHtml);
+      placing.Wait(0);
+    }
+    if (SplitInStretches(aHtml, anExpectedKeys, position, heads, aHooks, aShared, aSharedChars, pieces)) return pieces;
+  } else {
+    place();
+  }
   TSplitter splitter(position, aHooks, 0, qsizetype(1) << 14, aShared);
   splitter.Pieces.reserve(size_t(anExpectedKeys.size()));
   Tokenize(aHtml, splitter);
