@@ -119,7 +119,7 @@ bool TXqvRVItemInvisibleHtmlSepar::SaveToHTML(QByteArray& aOut, TCustomRVData& a
 TRVHTMLAway TXqvRVItemInvisibleHtmlSepar::SaveToHTMLAway(QByteArray& aOut, TCustomRVData&, int, const QString&,
                                                          TRVHTMLSavingData&) {
   aOut += QByteArray("<br class=\"") + cXqvHtmlSeparClass + "\" id=\"" + Text.toUtf8() + "\"/>";
-  return TRVHTMLAway::Written;
+  return TRVHTMLAway::WrittenLatest;  // the current topic: the last separator's
 }
 
 void TXqvRVItemInvisibleHtmlSepar::AfterHTMLSavedAway() {

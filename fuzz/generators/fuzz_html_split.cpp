@@ -3,7 +3,8 @@
 // was asked for, each key at most once, and text without any "<" is never
 // changed by tokenizing. The input also stands in the middle of a build of
 // 300 topics (where the split goes in stretches on several threads): the
-// pieces must be those of the single walk.
+// pieces must be those of the single walk, also when they may be parts of
+// the HTML's text.
 #include <QSet>
 #include <QString>
 
@@ -42,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   }
   XqvSetParallelThreads(1);
   const auto one = XqvSplitHtml(build, many, hooks);
+  QString own = build;
+  if (XqvSplitHtmlSharing(own, many, hooks) != one) std::abort();
   XqvSetParallelThreads(4);
   const auto shared = XqvSplitHtml(build, many, hooks);
+  own = build;
+  if (XqvSplitHtmlSharing(own, many, hooks) != one) std::abort();
   XqvSetParallelThreads(0);
   if (one != shared) std::abort();
   return 0;

@@ -28,7 +28,7 @@ class TRVBinaryReader;
 class TRVMeasureContext;
 class TRVPaintContext;
 class TRVHTMLSavingData;
-enum class TRVHTMLAway : quint8 { Default, Written, Refused };
+enum class TRVHTMLAway : quint8 { Default, Written, Refused, WrittenLatest };
 class TRVMarkdownSavingData;
 class TRVRTFSavingData;
 class TCustomRVRTFTables;
@@ -146,11 +146,14 @@ class TCustomRVItemInfo {
   // (Written), the writer's default for the item's kind (Default), or
   // refused, which sends the whole stretch back to the saving thread. The
   // default: the kinds whose default HTML needs nothing beyond the
-  // stretch's own saving data.
+  // stretch's own saving data. WrittenLatest is Written for an item whose
+  // after-step only sets a current position that the after-step of the
+  // next such item sets again (and no other after-step reads).
   virtual TRVHTMLAway SaveToHTMLAway(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
                                      TRVHTMLSavingData& aSavingData);
   // Called on the saving thread, in document order, for each item that was
-  // Written away: whatever its SaveToHTML does besides writing.
+  // Written away, and for the last of a stretch's WrittenLatest ones:
+  // whatever its SaveToHTML does besides writing.
   virtual void AfterHTMLSavedAway() {}
   virtual bool AsMarkdown(TCustomRVData& aData, int aItemNo, const QString& aItemText,
                           TRVMarkdownSavingData& aSavingData, QString& aText, bool& aShouldEncode) { return false; }

@@ -258,7 +258,7 @@ void TXqvGeneratorBaseScriptHtml::DoConvertFontSizesToPercent(QString& aCss) {
   aCss = XqvFontSizesToPercent(aCss, FDefaultFontSize, SettingIsTrue(info, "NormalStyleExport"));
 }
 
-void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringList& aTopicKeys) {
+void TXqvGeneratorBaseScriptHtml::SplitHtml(QString& aHtml, const QStringList& aTopicKeys) {
   TXqvGeneratorInfo& info = *GetGeneratorInfo();
   const bool isChm = XqvGeneratorAs<IXqvGenerator_Chm>(this) != nullptr;
   const bool inches = isChm && SettingIsTrue(info, "SaveImgSizeAsInches");
@@ -272,7 +272,7 @@ void TXqvGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml, const QStringL
   hooks.AdjustImage = [&](const QString& aTag, const QString& aWidth, const QString& aHeight) {
     return XqvAdjustImageTagSizes(aTag, aWidth, aHeight, inches);
   };
-  std::vector<std::pair<QString, QString>> pieces = XqvSplitHtml(aHtml, aTopicKeys, hooks);
+  std::vector<std::pair<QString, QString>> pieces = XqvSplitHtmlSharing(aHtml, aTopicKeys, hooks);
   FPieceOrderPlaced = false;  // a reserve may move the nodes
   FHtmlPieces.reserve(FHtmlPieces.size() + qsizetype(pieces.size()));
   FPieceOrder.reserve(FPieceOrder.size() + pieces.size());
@@ -672,7 +672,8 @@ bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {
   }
   if (freeingItems) freeingItems->WaitAll();
   // The whole build's HTML is given back on a thread of its own: a large
-  // text takes long to give back, and nothing here needs it any more.
+  // text takes long to give back, and nothing here needs it any more (the
+  // pieces that are parts of it keep its text).
   constexpr qsizetype kFreedAwayFrom = qsizetype(1) << 22;
   if (html.size() >= kFreedAwayFrom) XqvReleaseAside(std::move(html));
   return true;

@@ -57,8 +57,9 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   // Nothing is decoded while splitting, so these stay hooks for subclasses.
   virtual void DoBeforeHtmlSplit() {}
   virtual void DoAfterHtmlSplit() {}
-  // The split of aHtml into pieces for the topics of the walk.
-  void SplitHtml(const QString& aHtml, const QStringList& aTopicKeys);
+  // The split of aHtml into pieces for the topics of the walk; most pieces
+  // keep their part of aHtml's text, which is of no use as HTML afterwards.
+  void SplitHtml(QString& aHtml, const QStringList& aTopicKeys);
 
   std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
   std::shared_ptr<IXqvCliServiceTemplateHtmlTagList> FTemplateHtmlTags;

@@ -390,16 +390,63 @@ QString XqvTrimPieceParagraphEdges(const QString& aPiece) {
 
 namespace {
 
+using TTextHeader = QTypedArrayData<char16_t>;
+
+// The pieces one walk makes as parts of the HTML's own text: a part is a
+// text that shares the HTML's block (which lives until the HTML and the last
+// part have gone), ended as a text ends by a '\0' over the character after
+// it. Those marks are written once every walk over the HTML has ended.
+class TParts {
+ public:
+  explicit TParts(TTextHeader* aHeader) : FHeader(aHeader) {}
+  TParts(const TParts&) = delete;
+  TParts& operator=(const TParts&) = delete;
+  ~TParts() {
+    if (FCredit > 0) FHeader->ref_.fetchAndSubRelease(FCredit);
+  }
+
+  explicit operator bool() const { return FHeader != nullptr; }
+  // Characters in the parts made.
+  qsizetype Chars() const { return FChars; }
+
+  // aText: a non-empty stretch of the HTML, with a character after it.
+  QString Part(QStringView aText) {
+    // References are taken a number at a time: the walks run side by side
+    // and all count on the HTML's block.
+    constexpr int kCredit = 256;
+    if (FCredit == 0) {
+      FHeader->ref_.fetchAndAddRelaxed(kCredit);
+      FCredit = kCredit;
+    }
+    --FCredit;
+    auto* begin = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(aText.utf16()));
+    FEnds.push_back(begin + aText.size());
+    FChars += aText.size();
+    return QString(QString::DataPointer(FHeader, begin, aText.size()));
+  }
+  void Mark() {
+    for (char16_t* end : FEnds) *end = u'\0';
+  }
+
+ private:
+  TTextHeader* FHeader;
+  int FCredit = 0;  // references taken for parts still to be made
+  qsizetype FChars = 0;
+  std::vector<char16_t*> FEnds;  // of the parts made
+};
+
 // The splitter's walk over one stretch of the tokens: the open piece, the
-// keys already met and the finished pieces.
+// keys already met and the finished pieces (parts of the HTML's text when
+// aShared is its block and the piece is written as it stands there).
 class TSplitter {
  public:
   TSplitter(const QHash<QString, qsizetype>& aPosition, const TXqvHtmlSplitHooks& aHooks, qsizetype aNextExpected,
-            qsizetype aRoom)
-      : FPosition(aPosition), FHooks(aHooks), FNextExpected(aNextExpected), FText(aRoom) {}
+            qsizetype aRoom, TTextHeader* aShared)
+      : FPosition(aPosition), FHooks(aHooks), FNextExpected(aNextExpected), FText(aRoom), FParts(aShared) {}
 
   std::vector<std::pair<QString, QString>> Pieces;
 
+  TParts& Parts() { return FParts; }
   const QString& Current() const { return FCurrent; }
   qsizetype NextExpected() const { return FNextExpected; }
   // An end separator that never came: the open piece ends with the text.
@@ -420,10 +467,11 @@ class TSplitter {
           if (at != FPosition.constEnd() && *at >= FNextExpected) {
             FNextExpected = *at + 1;
             FCurrent = key;
+            FFrom = t.Raw.data() + t.Raw.size();
             return;
           }
         } else if (!FCurrent.isEmpty() && id->Value.endsWith(u'E') && key == FCurrent) {
-          Close();
+          Close(t.Raw.data());
           return;
         }
         if (FCurrent.isEmpty()) return;  // a stray separator between pieces
@@ -486,8 +534,15 @@ class TSplitter {
   }
 
  private:
-  void Close() {
-    Pieces.emplace_back(FCurrent, TrimmedPieceEdges(FText.View()).toString());
+  // aEnd: where the piece's text ends in the HTML (its end separator).
+  void Close(const QChar* aEnd = nullptr) {
+    const QStringView written = FText.View();
+    const QStringView trimmed = TrimmedPieceEdges(written);
+    if (FParts && aEnd && !trimmed.isEmpty() && QStringView(FFrom, aEnd) == written) {
+      Pieces.emplace_back(FCurrent, FParts.Part(TrimmedPieceEdges(QStringView(FFrom, aEnd))));
+    } else {
+      Pieces.emplace_back(FCurrent, trimmed.toString());
+    }
     FCurrent.clear();
     FText.Clear();
   }
@@ -496,10 +551,13 @@ class TSplitter {
   const TXqvHtmlSplitHooks& FHooks;
   qsizetype FNextExpected;  // keys before it have had their piece
   QString FCurrent;         // the key of the open piece, empty between pieces
+  const QChar* FFrom = nullptr;  // where the open piece's text begins in the HTML
   // The open piece is written here; each finished piece is copied out at its
-  // own size, so the buffer's room serves every piece.
+  // own size (unless it is a part of the HTML's text), so the buffer's room
+  // serves every piece.
   TPieceText FText;
   TPieceText FScratch;
+  TParts FParts;
 };
 
 // Topics per stretch of a split shared out over threads, and the fewest
@@ -546,14 +604,14 @@ std::vector<TSeparatorHead> SeparatorHeads(QStringView aHtml) {
 // than in the order laid, a piece left open), so that the caller walks the
 // whole text instead.
 bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHash<QString, qsizetype>& aPosition,
-                      const TXqvHtmlSplitHooks& aHooks, std::vector<std::pair<QString, QString>>& aPieces) {
+                      const std::vector<TSeparatorHead>& aHeads, const TXqvHtmlSplitHooks& aHooks,
+                      TTextHeader* aShared, qsizetype& aSharedChars, std::vector<std::pair<QString, QString>>& aPieces) {
   // Where each stretch starts, and the place of its first key: the first
   // start separator of that key after the one before, i.e. the first place
   // of a separator's start that goes on with the key (its id's hash tells
   // most places apart without reading the text there again, unless the key
   // holds a double quote, which ends the hashed id early).
   std::vector<qsizetype> starts{0}, firstKeys{0};
-  const std::vector<TSeparatorHead> heads = SeparatorHeads(aHtml);
   size_t head = 0;
   qsizetype from = 0;
   for (qsizetype k = kSplitStretch; k < aKeys.size(); k += kSplitStretch) {
@@ -565,9 +623,9 @@ bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHas
       return h.At >= from && (!hashed || h.IdHash == idHash) &&
              QStringView(aHtml).sliced(h.At + kSeparatorHead.size()).startsWith(rest);
     };
-    while (head < heads.size() && !isStart(heads[head])) ++head;
-    if (head == heads.size()) return false;
-    const qsizetype at = heads[head++].At;
+    while (head < aHeads.size() && !isStart(aHeads[head])) ++head;
+    if (head == aHeads.size()) return false;
+    const qsizetype at = aHeads[head++].At;
     starts.push_back(at);
     firstKeys.push_back(k);
     from = at + kSeparatorHead.size() + rest.size();
@@ -581,7 +639,7 @@ bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHas
   XqvParallelFor(stretches, [&](int j) {
     const size_t u = size_t(j);
     const bool last = j + 1 == stretches;
-    made[u].Splitter = std::make_unique<TSplitter>(aPosition, aHooks, firstKeys[u], qsizetype(1) << 14);
+    made[u].Splitter = std::make_unique<TSplitter>(aPosition, aHooks, firstKeys[u], qsizetype(1) << 14, aShared);
     made[u].Clean = Tokenize(aHtml, *made[u].Splitter, starts[u], last ? -1 : starts[u + 1]);
   });
   for (int j = 0; j < stretches; ++j) {
@@ -597,28 +655,74 @@ bool SplitInStretches(const QString& aHtml, const QStringList& aKeys, const QHas
       return false;
   }
   made.back().Splitter->Finish();
+  XqvParallelFor(stretches, [&made](int j) { made[size_t(j)].Splitter->Parts().Mark(); });
   size_t total = 0;
-  for (const TStretch& m : made) total += m.Splitter->Pieces.size();
+  for (const TStretch& m : made) {
+    total += m.Splitter->Pieces.size();
+    aSharedChars += m.Splitter->Parts().Chars();
+  }
   aPieces.reserve(total);
   for (TStretch& m : made)
     for (auto& piece : m.Splitter->Pieces) aPieces.push_back(std::move(piece));
   return true;
 }
 
+std::vector<std::pair<QString, QString>> Split(const QString& aHtml, const QStringList& anExpectedKeys,
+                                               const TXqvHtmlSplitHooks& aHooks, TTextHeader* aShared,
+                                               qsizetype& aSharedChars) {
+  QHash<QString, qsizetype> position;  // key to its place in the walk
+  const auto place = [&] {
+    position.reserve(anExpectedKeys.size());
+    for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
+  };
+  std::vector<std::pair<QString, QString>> pieces;
+  if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1) {
+    // The keys are placed while the separators are looked for.
+    std::vector<TSeparatorHead> heads;
+    {
+      TXqvParallelJob placing(1, [&](int) { place(); }, 1);
+      heads = SeparatorHeads(aHtml);
+      placing.Wait(0);
+    }
+    if (SplitInStretches(aHtml, anExpectedKeys, position, heads, aHooks, aShared, aSharedChars, pieces)) return pieces;
+  } else {
+    place();
+  }
+  TSplitter splitter(position, aHooks, 0, qsizetype(1) << 14, aShared);
+  splitter.Pieces.reserve(size_t(anExpectedKeys.size()));
+  Tokenize(aHtml, splitter);
+  splitter.Finish();
+  splitter.Parts().Mark();
+  aSharedChars += splitter.Parts().Chars();
+  return std::move(splitter.Pieces);
+}
+
 }  // namespace
 
 std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
                                                       const TXqvHtmlSplitHooks& aHooks) {
-  QHash<QString, qsizetype> position;  // key to its place in the walk
-  position.reserve(anExpectedKeys.size());
-  for (qsizetype k = 0; k < anExpectedKeys.size(); ++k) position.insert(anExpectedKeys[k], k);
-  std::vector<std::pair<QString, QString>> pieces;
-  if (anExpectedKeys.size() >= kSplitParallelFrom && XqvParallelThreads() > 1 &&
-      SplitInStretches(aHtml, anExpectedKeys, position, aHooks, pieces))
-    return pieces;
-  TSplitter splitter(position, aHooks, 0, qsizetype(1) << 14);
-  splitter.Pieces.reserve(size_t(anExpectedKeys.size()));
-  Tokenize(aHtml, splitter);
-  splitter.Finish();
-  return std::move(splitter.Pieces);
+  qsizetype shared = 0;
+  return Split(aHtml, anExpectedKeys, aHooks, nullptr, shared);
+}
+
+std::vector<std::pair<QString, QString>> XqvSplitHtmlSharing(QString& aHtml, const QStringList& anExpectedKeys,
+                                                             const TXqvHtmlSplitHooks& aHooks) {
+  if (aHtml.isEmpty()) return XqvSplitHtml(aHtml, anExpectedKeys, aHooks);
+  aHtml.data();  // a block of its own, which the parts may share and mark
+  qsizetype shared = 0;
+  std::vector<std::pair<QString, QString>> pieces =
+      Split(aHtml, anExpectedKeys, aHooks, aHtml.data_ptr().d_ptr(), shared);
+  // Parts holding little of the HTML would keep all of it: copies then.
+  if (shared > 0 && shared < aHtml.size() / 4 * 3) {
+    const TTextHeader* header = aHtml.data_ptr().d_ptr();
+    constexpr size_t kCopiedPerPart = 1024;
+    XqvParallelFor(int((pieces.size() + kCopiedPerPart - 1) / kCopiedPerPart), [&](int j) {
+      const size_t from = size_t(j) * kCopiedPerPart, to = std::min(pieces.size(), from + kCopiedPerPart);
+      for (size_t k = from; k < to; ++k) {
+        QString& text = pieces[k].second;
+        if (text.data_ptr().d_ptr() == header) text = QStringView(text).toString();
+      }
+    });
+  }
+  return pieces;
 }

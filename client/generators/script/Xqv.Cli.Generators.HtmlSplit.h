@@ -70,3 +70,9 @@ QString XqvTrimPieceParagraphEdges(const QString& aPiece);
 // key whose separators are not found has no piece.
 std::vector<std::pair<QString, QString>> XqvSplitHtml(const QString& aHtml, const QStringList& anExpectedKeys,
                                                       const TXqvHtmlSplitHooks& aHooks);
+// The same pieces; those written as they stand in aHtml are parts of its own
+// text, which they keep (no copy), each ended by a '\0' written into aHtml
+// after it: aHtml is of no use as HTML afterwards. When such parts would hold
+// less than three quarters of aHtml, they are copies after all.
+std::vector<std::pair<QString, QString>> XqvSplitHtmlSharing(QString& aHtml, const QStringList& anExpectedKeys,
+                                                             const TXqvHtmlSplitHooks& aHooks);

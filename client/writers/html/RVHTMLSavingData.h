@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 // The options of an HTML save (the option bits callers pass and the option
 // object a control keeps), the settings and running state of one save
@@ -252,12 +253,14 @@ using TRVHTMLListCSSList = QList<QByteArray>;
 // What a stretch of the root saved on another thread leaves for the saving
 // thread: whether an item refused (the stretch is then saved again there),
 // the links and anchors it counted, and the items that wrote themselves
-// away (their AfterHTMLSavedAway runs there, in order).
+// away (their AfterHTMLSavedAway runs there, in order; a WrittenLatest
+// item's place is emptied when the next one comes).
 struct TRVHTMLAwayLog {
   bool Refused = false;
   int Links = 0;
   int Checkpoints = 0;
   std::vector<TCustomRVItemInfo*> Written;
+  std::ptrdiff_t Latest = -1;  // the place in Written of the last WrittenLatest item
 };
 
 // The settings and the running state of one HTML save.

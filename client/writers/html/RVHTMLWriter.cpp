@@ -838,8 +838,8 @@ void SaveMiddle(Ctx& c) {
             s.Saved = false;  // saved again here, where a real failure is raised
           }
         },
-        // About a dozen: beyond that this thread, which joins the stretches
-        // (and runs their items' after-steps), no longer keeps up.
+        // About a dozen: more workers did not make the save of a long
+        // document any faster (they wait for memory then).
         std::min(XqvParallelThreads() - 1, 12));
     bool closed = false;    // CloseBefore of the current stretch's start is written
     bool finished = false;  // the last stretch ended the walk
@@ -874,7 +874,8 @@ void SaveMiddle(Ctx& c) {
       c.SD.CurrentFileColor = s.SD->CurrentFileColor;
       c.SD.Indent = s.SD->Indent;
       c.SD.FListIndexes = s.SD->FListIndexes;
-      for (TCustomRVItemInfo* it : s.Log.Written) it->AfterHTMLSavedAway();
+      for (TCustomRVItemInfo* it : s.Log.Written)
+        if (it) it->AfterHTMLSavedAway();
       // The stretch's walk ended where a fresh one begins (or at the end).
       w.opened = OpenedBy::None;
       w.liOpen = false;
@@ -1441,6 +1442,13 @@ void RVSaveItemToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, TRVHT
   if (sd.Away) {
     switch (it->SaveToHTMLAway(aOut, aData, aItemNo, it->ItemText, sd)) {
       case TRVHTMLAway::Written: sd.Away->Written.push_back(it); return;
+      case TRVHTMLAway::WrittenLatest: {
+        TRVHTMLAwayLog& log = *sd.Away;
+        if (log.Latest >= 0) log.Written[size_t(log.Latest)] = nullptr;
+        log.Latest = std::ptrdiff_t(log.Written.size());
+        log.Written.push_back(it);
+        return;
+      }
       case TRVHTMLAway::Refused: sd.Away->Refused = true; return;
       case TRVHTMLAway::Default: break;
     }

@@ -19,13 +19,26 @@ IXqvCliServiceUtils& Utils() {
   return *xqv::di::GlobalContainer().Resolve<IXqvCliServiceUtils>();
 }
 
-std::vector<std::pair<QString, QString>> SplitInOrder(const QString& aHtml, const QStringList& aKeys) {
+TXqvHtmlSplitHooks Hooks() {
   TXqvHtmlSplitHooks hooks;
   hooks.NewHref = [](const QString& h) { return XqvSplitHref(Utils(), h, false).replace(u'&', QLatin1String("&amp;")); };
   hooks.AdjustImage = [](const QString& t, const QString& w, const QString& h) {
     return XqvAdjustImageTagSizes(t, w, h, false);
   };
-  return XqvSplitHtml(aHtml, aKeys, hooks);
+  return hooks;
+}
+
+std::vector<std::pair<QString, QString>> SplitInOrder(const QString& aHtml, const QStringList& aKeys) {
+  return XqvSplitHtml(aHtml, aKeys, Hooks());
+}
+
+// The split whose pieces may be parts of aHtml's text.
+std::vector<std::pair<QString, QString>> SplitSharing(QString& aHtml, const QStringList& aKeys) {
+  return XqvSplitHtmlSharing(aHtml, aKeys, Hooks());
+}
+
+bool IsPartOf(const QString& aPiece, const QString& aHtml) {
+  return aPiece.constData() >= aHtml.constData() && aPiece.constData() < aHtml.constData() + aHtml.size();
 }
 
 std::map<QString, QString> Split(const QString& aHtml, const QStringList& aKeys = {"A-C", "B-C"}) {
@@ -111,7 +124,10 @@ TEST(HtmlSplit, HrefForChm) {
 
 // A build of many topics is split in stretches on several threads. Each
 // case must give exactly the pieces of the single-threaded walk, also when
-// a stretch's start is not where one walk would be between tokens.
+// a stretch's start is not where one walk would be between tokens, and also
+// when the pieces may be parts of the HTML's text (which the split marks:
+// a walk of the whole text after stretches that did not meet reads it as
+// it was).
 TEST(HtmlSplit, StretchesMatchOneWalk) {
   constexpr int kTopics = 300;
   QStringList keys;
@@ -126,7 +142,9 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
     QString html = QStringLiteral("<p>before</p>\r\n");
     for (int k = 0; k < kTopics; ++k) {
       html += QStringLiteral("<p>") + sep(keys[k], 'S') + QStringLiteral("</p>\r\n<p class=\"rvps1\">Topic %1 ").arg(k) +
-              QStringLiteral("<a href=\"t%1.html#a%20b\">next</a> <img src=\"p.png\" width=\"9\"><br>&amp;</p>\r\n").arg(k);
+              QStringLiteral("<a href=\"t%1.html#a%20b\">next</a> <img src=\"p.png\" width=\"9\">%2&amp;</p>\r\n")
+                  .arg(k)
+                  .arg(k % 2 ? QStringLiteral("<br>") : QString());  // rewritten: a copy
       if (aPad > 0) html += QStringLiteral("<p>") + QString(aPad, u'x') + QStringLiteral("</p>");
       if (k == aOdd) html += aInsert;
       if (!(k == aOdd && aDropEnd)) html += QStringLiteral("<p>") + sep(keys[k], 'E') + QStringLiteral("</p>");
@@ -153,9 +171,14 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
     const auto one = SplitInOrder(html, keys);
     XqvSetParallelThreads(4);
     const auto shared = SplitInOrder(html, keys);
-    XqvSetParallelThreads(0);
     EXPECT_EQ(one, shared);
     EXPECT_GE(one.size(), size_t(64));
+    for (const int threads : {1, 4}) {
+      XqvSetParallelThreads(threads);
+      QString own = html;
+      EXPECT_EQ(SplitSharing(own, keys), one) << threads;
+    }
+    XqvSetParallelThreads(0);
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -178,4 +201,58 @@ TEST(HtmlSplit, StretchesMatchOneWalk) {
   keys[64] = QStringLiteral("T\"64-C");
   keys[130] = QStringLiteral("T\"130\"-C");
   oneAndShared(build(-1, {}, false));
+}
+
+// The pieces written as they stand in the HTML are parts of its text: they
+// end as texts end, outlive the HTML, and a change to one changes no other.
+// When such parts would hold little of the HTML, every piece is a copy.
+TEST(HtmlSplit, PiecesWrittenAsTheyStandArePartsOfTheHtml) {
+  constexpr int kTopics = 300;
+  QStringList keys;
+  for (int k = 0; k < kTopics; ++k) keys << QStringLiteral("T%1-C").arg(k);
+  // Topics whose number has aRewritten as its last digit hold a tag the
+  // split writes otherwise.
+  const auto build = [&](int aRewritten) {
+    QString html;
+    for (int k = 0; k < kTopics; ++k) {
+      html += QStringLiteral("<p>") + S(qPrintable(keys[k])) +
+              QStringLiteral("</p><p class=\"rvps1\">Topic %1 <a href=\"t%1.html#a%20b\">next</a> &amp; ").arg(k) +
+              QString(1000, QChar(u'a' + k % 26)) + (k % 10 <= aRewritten ? QStringLiteral("<br>") : QString()) +
+              QStringLiteral("</p><p>") + E(qPrintable(keys[k])) + QStringLiteral("</p>\r\n");
+    }
+    return html;
+  };
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    XqvSetParallelThreads(threads);
+    const QString original = build(0);
+    const auto one = SplitInOrder(original, keys);
+    ASSERT_EQ(one.size(), size_t(kTopics));
+    QString html = original;
+    auto pieces = SplitSharing(html, keys);
+    EXPECT_EQ(pieces, one);
+    for (int k = 0; k < kTopics; ++k) {
+      const QString& piece = pieces[size_t(k)].second;
+      EXPECT_EQ(IsPartOf(piece, html), k % 10 != 0) << k;
+      EXPECT_EQ(piece.utf16()[piece.size()], 0) << k;
+    }
+    EXPECT_TRUE(pieces[1].second.startsWith(QStringLiteral("<p class=\"rvps1\">Topic 1 ")));
+    EXPECT_TRUE(pieces[1].second.endsWith(QStringLiteral("b</p>")));  // no "<p>" at the end
+    html = QString();
+    EXPECT_EQ(pieces, one);  // they keep the text
+    // A change of one part (or of the last one left) is its own.
+    pieces[1].second += QStringLiteral("<b>more</b>");
+    pieces[2].second.replace(0, 1, QStringLiteral("{"));
+    EXPECT_EQ(pieces[1].second, one[1].second + QStringLiteral("<b>more</b>"));
+    EXPECT_EQ(pieces[2].second, u'{' + one[2].second.mid(1));
+    EXPECT_EQ(pieces[3].second, one[3].second);
+    QString last = pieces[5].second;
+    pieces.clear();
+    last += QString(5000, u'z');
+    EXPECT_EQ(last, one[5].second + QString(5000, u'z'));
+
+    QString mostRewritten = build(6);
+    for (const auto& [key, piece] : SplitSharing(mostRewritten, keys)) EXPECT_FALSE(IsPartOf(piece, mostRewritten)) << qPrintable(key);
+  }
+  XqvSetParallelThreads(0);
 }

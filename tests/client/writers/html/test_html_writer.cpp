@@ -632,6 +632,112 @@ TEST(HtmlWriter, StretchesSideBySideSaveAsOneWalk) {
   }
 }
 
+// Items whose HTML save leaves something for the saving thread, as the
+// program's separators do. A position item sets the saving thread's current
+// position (on that thread: at once, or in its after-step when saved away);
+// a reader item writes the position it finds, which only the saving thread
+// knows (it refuses to be saved away); a counted item logs its number in its
+// after-step.
+struct TAfterSteps {
+  QString Position;
+  QStringList Counted;
+  int PositionSteps = 0;  // after-steps of position items
+  int PositionsHere = 0;  // position items saved on the saving thread
+};
+TAfterSteps* gAfterSteps = nullptr;
+
+class TStepItem : public TRVLabelItemInfo {
+ public:
+  enum TKind { Position, Reader, Counted };
+  TStepItem(TKind aKind, const QString& aText) : TRVLabelItemInfo(rvsLabel, 0, aText), Kind(aKind) {}
+  TRVItemPtr Clone() const override { return CloneOf(*this); }
+  bool SaveToHTML(QByteArray& aOut, TCustomRVData& aData, int aItemNo, const QString& aText,
+                  TRVHTMLSavingData& aSD) override {
+    if (Kind == Reader) {
+      aOut += "<i>" + gAfterSteps->Position.toUtf8() + "</i>";
+      return true;
+    }
+    Write(aOut);
+    if (Kind == Position) ++gAfterSteps->PositionsHere;
+    Step();
+    return true;
+  }
+  TRVHTMLAway SaveToHTMLAway(QByteArray& aOut, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) override {
+    if (Kind == Reader) return TRVHTMLAway::Refused;
+    Write(aOut);
+    return Kind == Counted ? TRVHTMLAway::Written : TRVHTMLAway::WrittenLatest;
+  }
+  void AfterHTMLSavedAway() override {
+    if (Kind == Position) ++gAfterSteps->PositionSteps;
+    Step();
+  }
+
+ private:
+  void Write(QByteArray& aOut) const { aOut += "<b>" + Text.toUtf8() + "</b>"; }
+  void Step() const {
+    if (Kind == Position) gAfterSteps->Position = Text;
+    else gAfterSteps->Counted << Text;
+  }
+  TKind Kind;
+};
+
+// What the items leave for the saving thread is what one walk leaves: each
+// reader finds the position of the last position item before it (also when
+// that one's stretch was saved away), the position at the end is the last
+// one, every counted item's after-step runs, in document order. Of the
+// position items of a stretch saved away, only the last one's after-step runs.
+TEST(HtmlWriter, AfterStepsOfStretchesLeaveWhatOneWalkLeaves) {
+  TRVDocumentData doc;
+  AddStyles(doc.Style());
+  for (int i = 0; i < 150; ++i) {
+    const int heading = doc.ItemCount();  // the topic's first item
+    AddTopic(doc, i);
+    ASSERT_TRUE(doc.GetItem(heading)->Checkpoint) << i;
+    int at = heading + 1;
+    const auto insert = [&](TStepItem::TKind aKind, const QString& aText) {
+      auto item = std::make_unique<TStepItem>(aKind, aText);
+      item->ItemOptions |= rvioSameAsPrev;
+      doc.InsertItem(at++, std::move(item));
+    };
+    if (i % 5 == 2) insert(TStepItem::Reader, QString());  // before its topic's position item
+    insert(TStepItem::Position, QStringLiteral("p%1").arg(i));
+    if (i % 3 == 0) insert(TStepItem::Counted, QStringLiteral("c%1").arg(i));
+    if (i % 4 == 1) insert(TStepItem::Position, QStringLiteral("q%1").arg(i));
+  }
+  doc.BindNested();
+  const auto topicStart = [](const TCustomRVItemInfo& anItem) {
+    return anItem.Checkpoint && anItem.Checkpoint->Name.startsWith(u't');
+  };
+  const auto save = [&](int aThreads, TAfterSteps& aSteps) {
+    gAfterSteps = &aSteps;
+    XqvSetParallelThreads(aThreads);
+    TRVHTMLSavingData sd;
+    sd.StretchStart = topicStart;
+    sd.StretchItems = 40;
+    const QByteArray html = Save(doc, kMain, false, &sd);
+    XqvSetParallelThreads(0);
+    gAfterSteps = nullptr;
+    return html;
+  };
+  TAfterSteps one;
+  const QByteArray oneWalk = save(1, one);
+  EXPECT_TRUE(oneWalk.contains("<b>p149</b>"));
+  EXPECT_TRUE(oneWalk.contains("<i>p146</i>"));  // in topic 147
+  EXPECT_TRUE(oneWalk.contains("<i>q1</i>"));    // in topic 2
+  EXPECT_EQ(one.Position, QStringLiteral("q149"));
+  EXPECT_EQ(one.Counted.size(), 50);
+  const int positions = one.PositionsHere;
+  EXPECT_EQ(positions, 150 + 38);
+  for (int round = 0; round < 3; ++round) {
+    TAfterSteps stretched;
+    EXPECT_TRUE(save(4, stretched) == oneWalk) << round;
+    EXPECT_EQ(stretched.Position, one.Position) << round;
+    EXPECT_EQ(stretched.Counted, one.Counted) << round;
+    EXPECT_GT(stretched.PositionSteps, 0) << round;
+    EXPECT_LT(stretched.PositionSteps + stretched.PositionsHere, positions) << round;
+  }
+}
+
 // The notes of a long document are looked for on threads while the list
 // markers are numbered: they come out numbered and listed in document order,
 // as in one walk, also those in table cells and those of the last items.
