@@ -57,6 +57,12 @@ class TXqvScriptError : public std::exception {
   QByteArray FUtf8;
 };
 
+// True when aText's units are those of a script's string literal, which
+// stay for as long as the process does: such a text has no count of holders
+// (copies of it cost nothing on any thread), and whoever keeps it past the
+// script need not copy it.
+bool XqvScriptIsLastingText(const QString& aText);
+
 // The native object behind a script object of a bound class. Owned natives
 // are freed when the slot is reset (FreeExternalObject); unowned ones (the
 // program's singletons behind global instances) are only referenced.
