@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -106,8 +107,9 @@ void AddWriteError(QStringList& aList, const QString& aPath) {
   if (at == aList.end() || at->compare(aPath, Qt::CaseInsensitive) != 0) aList.insert(at, aPath);
 }
 
-// The pool's key of a path: the same file whatever the letter case.
-QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
+// The pool's key of a path: the same file whatever the letter case (a name
+// of plain ASCII is folded without Qt's tables, to the same text).
+QString PoolKey(const QString& aPath) { return XqvLowerAscii(aPath, true); }
 
 }  // namespace
 
