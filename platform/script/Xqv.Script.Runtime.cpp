@@ -456,7 +456,20 @@ void InitValue(Value& v, Type* t) {
     case TK::Str: v.SetStr(QString()); v.s = QStringLiteral(""); return;
     case TK::Record: {
       auto r = RecordData::Make(t, t->fields.size());
-      for (size_t i = 0; i < t->fields.size(); ++i) InitValue(r->v[i], t->fields[i].type);
+      // The fields are new (unset): those of the plain kinds are given what
+      // InitValue gives them in place (a native's list of records makes
+      // thousands).
+      for (size_t i = 0; i < t->fields.size(); ++i) {
+        Value& e = r->v[i];
+        Type* ft = t->fields[i].type;
+        switch (ft ? ft->k : TK::Variant) {
+          case TK::Int: case TK::Enum: case TK::Set: e.k = VK::Int; e.i = 0; break;
+          case TK::Float: e.k = VK::Float; e.f = 0; break;
+          case TK::Bool: e.k = VK::Bool; e.i = 0; break;
+          case TK::Str: e.k = VK::Str; e.s = QStringLiteral(""); break;
+          default: InitValue(e, ft); break;
+        }
+      }
       v.Clear();
       v.k = VK::Rec;
       v.h = std::move(r);

@@ -196,6 +196,9 @@ class TXqvScriptCallInfo {
   QString SelfClassName() const;
 
   void SetResult(const QVariant& aValue);
+  // SetResult of the text as a variant, without making one when the result
+  // is a string (most natives a template calls answer a text).
+  void SetResultText(const QString& aText);
   // Sets a result that is a record or a dynamic array of records directly:
   // aCount records (exactly one for a record result), each started at its
   // type's defaults and filled by aFill(index, writer). False, with nothing

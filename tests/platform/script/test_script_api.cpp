@@ -718,3 +718,29 @@ TEST(ScriptApi, LiteralsOutliveTheirProgramAndAreKeptOnce) {
   EXPECT_FALSE(XqvScriptIsLastingText(QString(first[0].constData(), first[0].size())));
   EXPECT_FALSE(XqvScriptIsLastingText(QString()));
 }
+
+// A native's text result set as a text is what the same text set as a
+// variant gives, whatever the declared result type.
+TEST(ScriptApi, ATextResultIsTheTextAsAVariant) {
+  for (const char* type : {"String", "Variant", "Integer", "Boolean"}) {
+    SCOPED_TRACE(type);
+    QStringList printed[2];
+    for (int asText = 0; asText < 2; ++asText) {
+      TXqvScriptEngine e;
+      TXqvScriptUnit u = e.AddUnit(QStringLiteral("TextResults"));
+      u.SetImplicitUse(true);
+      u.AddFunction(QStringLiteral("Answer"), {{QStringLiteral("s"), QStringLiteral("String")}}, QString::fromLatin1(type),
+                    [asText](TXqvScriptCallInfo& c) {
+                      if (asText)
+                        c.SetResultText(c.AsString(0));
+                      else
+                        c.SetResult(QVariant(c.AsString(0)));
+                    });
+      for (const char* arg : {"abc", "42", "True", ""}) {
+        const RunResult r = Execute(e, QStringLiteral("begin Print(Answer('%1')); end.").arg(QLatin1String(arg)));
+        printed[asText] << (r.compiled ? QString::number(r.ran) + QLatin1Char(':') + r.printed : r.messages);
+      }
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+  }
+}
