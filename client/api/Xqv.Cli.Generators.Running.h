@@ -33,7 +33,9 @@
 #include <QHash>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+#include <typeinfo>
 
 #include "Xqv.Cli.Services.h"
 #include "Xqv.Cli.Types.h"
@@ -320,7 +322,24 @@ class TXqvCurrentGeneratorScope {
 // does not offer it or no generation runs.
 template <class I>
 I* XqvGeneratorAs(TXqvGeneratorAbstract* aGenerator = CurrentGenerator) {
-  return dynamic_cast<I*>(aGenerator);
+  if (!aGenerator) return nullptr;
+  // Templates ask on every page, and a cast across the class tree walks it
+  // each time. Where the interface lies in an object follows from the
+  // object's class alone: the answer for the class asked last is kept (each
+  // thread its own).
+  struct TLast {
+    const std::type_info* Class = nullptr;
+    std::ptrdiff_t Offset = 0;
+    bool Offered = false;
+  };
+  thread_local TLast last;
+  const std::type_info* cls = &typeid(*aGenerator);
+  if (last.Class != cls) {
+    I* i = dynamic_cast<I*>(aGenerator);
+    last = {cls, i ? reinterpret_cast<char*>(i) - reinterpret_cast<char*>(aGenerator) : 0, i != nullptr};
+    return i;
+  }
+  return last.Offered ? reinterpret_cast<I*>(reinterpret_cast<char*>(aGenerator) + last.Offset) : nullptr;
 }
 
 // The class reference of a generator class G, which redeclares ClassKind()

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Cli.Generators.Running.h"
 #include "Xqv.Parallel.h"
 #include "u_Cli_Func_Generator.h"
@@ -403,7 +404,7 @@ void TXqvJsSearchEngine::AddSearchData(const QString& aSearchData, const QString
   // text): the topic of the last text is known without a look-up.
   int t = FLastTopic;
   if (t < 0 || FLastTopicId != aAssociatedTopicId) {
-    const QString folded = aAssociatedTopicId.toCaseFolded();
+    const QString folded = XqvLowerAscii(aAssociatedTopicId, true);
     t = FTopicIndexes.value(folded, -1);
     if (t < 0) {
       t = FTopicReferenceList.size();

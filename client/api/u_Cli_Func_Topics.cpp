@@ -540,8 +540,12 @@ const TXqvMemRow* TXqvTopics::FindTopic(const QString& aTopicId) {
     TReadCache& c = *FCache;
     const std::shared_ptr<TXqvMemTableStore>& store = FDataTable->Store();
     if (!c.FoundIn.expired() && c.FoundIn.lock() == store && c.FoundVersion == store->Version()) {
+      // Mostly the very text asked before (the script passes the same
+      // variable again), else one that differs from the first unit on.
       for (const TReadCache::TFound& f : c.Found)
-        if (f.Row && f.Id == aTopicId) return f.Row;
+        if (f.Row && f.Id.size() == aTopicId.size() &&
+            (f.Id.constData() == aTopicId.constData() || (f.Id.front() == aTopicId.front() && f.Id == aTopicId)))
+          return f.Row;
     } else {
       c.Found.fill({});
       c.ForgetIds();

@@ -480,6 +480,7 @@ class Compiler {
   Expr* MakeConst(const Pos& pos, Type* t, Value v) {
     auto* c = NewE<ConstExpr>(pos, t);
     c->v = std::move(v);
+    if (c->v.k == VK::Str) c->v.s = LastingLiteral(c->v.s);
     return c;
   }
   static bool KidsConst(Expr* e) {

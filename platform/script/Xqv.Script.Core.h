@@ -422,6 +422,10 @@ int64_t ToInt(const Value& v);
 double ToFlt(const Value& v);
 bool ToBool(const Value& v);
 QString ToStr(const Value& v);
+// aText as a text whose units stay for as long as the process (see
+// XqvScriptIsLastingText); aText itself when it is empty, long, or no room is
+// left for it.
+QString LastingLiteral(const QString& aText);
 QString FloatToStr(double d);
 QVariant ToVariant(const Value& v, Type* t = nullptr);
 Value FromVariant(const QVariant& q, Type* t, ExecData* ex);

@@ -141,6 +141,18 @@ QString TXqvScriptCallInfo::SelfClassName() const {
   return {};
 }
 void TXqvScriptCallInfo::SetResult(const QVariant& aValue) { *FCtx.result = FromVariant(aValue, FCtx.r->sig.result, FCtx.ex); }
+void TXqvScriptCallInfo::SetResultText(const QString& aText) {
+  const Type* t = FCtx.r->sig.result;
+  if (!t || t->k != TK::Str) {
+    SetResult(QVariant(aText));
+    return;
+  }
+  // What FromVariant makes of the text as a variant.
+  Value v;
+  v.SetStr(aText);
+  if (FCtx.ex) FCtx.ex->ChargeStr(v.s);
+  *FCtx.result = std::move(v);
+}
 // Records made in place ------------------------------------------------------------------------------
 
 namespace {

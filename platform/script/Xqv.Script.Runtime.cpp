@@ -8,10 +8,53 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <cmath>
 #include <unordered_set>
 
+namespace {
+// The units of string literals, kept for as long as the process: a literal
+// is printed on every page of a site, and as a text with a count of holders
+// that count was changed by the script's thread and by the output's writing
+// threads alike, which fought over it. Each distinct text is kept once, so
+// compiling the same template again keeps nothing new; when the store is
+// full, literals are texts of their own again.
+constexpr qsizetype kLastingUnits = qsizetype(1) << 20;
+constexpr qsizetype kLongestLasting = 4096;
+char16_t gLasting[kLastingUnits];
+struct TLastingIndex {
+  std::mutex Lock;
+  qsizetype Used = 0;
+  QHash<QStringView, qsizetype> At;  // of each text kept, its offset
+};
+TLastingIndex& LastingIndex() {
+  static TLastingIndex* const index = new TLastingIndex;  // never freed, as the texts it names
+  return *index;
+}
+}  // namespace
+
+bool XqvScriptIsLastingText(const QString& aText) {
+  // (Not utf16(): that would give a text without a header units of its own.)
+  const auto at = reinterpret_cast<quintptr>(aText.constData());
+  const auto from = reinterpret_cast<quintptr>(gLasting);
+  return !aText.data_ptr().isMutable() && at >= from && at < from + sizeof(gLasting);
+}
+
 namespace xqvs {
+
+QString LastingLiteral(const QString& aText) {
+  if (aText.isEmpty() || aText.size() > kLongestLasting || XqvScriptIsLastingText(aText)) return aText;
+  TLastingIndex& x = LastingIndex();
+  const std::lock_guard lock(x.Lock);
+  if (const auto it = x.At.constFind(QStringView(aText)); it != x.At.constEnd())
+    return QString::fromRawData(reinterpret_cast<const QChar*>(gLasting + *it), aText.size());
+  if (x.Used + aText.size() > kLastingUnits) return aText;
+  char16_t* to = gLasting + x.Used;
+  std::copy_n(reinterpret_cast<const char16_t*>(aText.constData()), aText.size(), to);
+  x.At.insert(QStringView(to, aText.size()), x.Used);
+  x.Used += aText.size();
+  return QString::fromRawData(reinterpret_cast<const QChar*>(to), aText.size());
+}
 
 // Types and classes -----------------------------------------------------------------------------
 
@@ -413,7 +456,20 @@ void InitValue(Value& v, Type* t) {
     case TK::Str: v.SetStr(QString()); v.s = QStringLiteral(""); return;
     case TK::Record: {
       auto r = RecordData::Make(t, t->fields.size());
-      for (size_t i = 0; i < t->fields.size(); ++i) InitValue(r->v[i], t->fields[i].type);
+      // The fields are new (unset): those of the plain kinds are given what
+      // InitValue gives them in place (a native's list of records makes
+      // thousands).
+      for (size_t i = 0; i < t->fields.size(); ++i) {
+        Value& e = r->v[i];
+        Type* ft = t->fields[i].type;
+        switch (ft ? ft->k : TK::Variant) {
+          case TK::Int: case TK::Enum: case TK::Set: e.k = VK::Int; e.i = 0; break;
+          case TK::Float: e.k = VK::Float; e.f = 0; break;
+          case TK::Bool: e.k = VK::Bool; e.i = 0; break;
+          case TK::Str: e.k = VK::Str; e.s = QStringLiteral(""); break;
+          default: InitValue(e, ft); break;
+        }
+      }
       v.Clear();
       v.k = VK::Rec;
       v.h = std::move(r);

@@ -57,6 +57,12 @@ class TXqvScriptError : public std::exception {
   QByteArray FUtf8;
 };
 
+// True when aText's units are those of a script's string literal, which
+// stay for as long as the process does: such a text has no count of holders
+// (copies of it cost nothing on any thread), and whoever keeps it past the
+// script need not copy it.
+bool XqvScriptIsLastingText(const QString& aText);
+
 // The native object behind a script object of a bound class. Owned natives
 // are freed when the slot is reset (FreeExternalObject); unowned ones (the
 // program's singletons behind global instances) are only referenced.
@@ -190,6 +196,9 @@ class TXqvScriptCallInfo {
   QString SelfClassName() const;
 
   void SetResult(const QVariant& aValue);
+  // SetResult of the text as a variant, without making one when the result
+  // is a string (most natives a template calls answer a text).
+  void SetResultText(const QString& aText);
   // Sets a result that is a record or a dynamic array of records directly:
   // aCount records (exactly one for a record result), each started at its
   // type's defaults and filled by aFill(index, writer). False, with nothing

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "Xqv.AsciiCase.h"
 #include "Xqv.Cli.Options.Settings.Intf.h"
 #include "Xqv.Cli.RVItem.Invisible.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
@@ -29,6 +30,7 @@
 #include "Xqv.Cli.Services.Components.RichView.h"
 #include "Xqv.Cli.Services.Components.RichView.Xml.h"
 #include "Xqv.Cli.Services.Scripter.h"
+#include "Xqv.Script.h"
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.Parallel.h"
@@ -105,8 +107,9 @@ void AddWriteError(QStringList& aList, const QString& aPath) {
   if (at == aList.end() || at->compare(aPath, Qt::CaseInsensitive) != 0) aList.insert(at, aPath);
 }
 
-// The pool's key of a path: the same file whatever the letter case.
-QString PoolKey(const QString& aPath) { return aPath.toCaseFolded(); }
+// The pool's key of a path: the same file whatever the letter case (a name
+// of plain ASCII is folded without Qt's tables, to the same text).
+QString PoolKey(const QString& aPath) { return XqvLowerAscii(aPath, true); }
 
 }  // namespace
 
@@ -774,12 +777,13 @@ void TXqvGeneratorBase::WritePooled(const QString& aText) {
     if (!FPrinted.isEmpty()) HandOverPrinted();
     // The writer's thread encodes the text; it shares the text's storage.
     // A text without storage of its own (raw data another part owns) is
-    // copied, as that data may be gone before the writer comes to it.
+    // copied, as that data may be gone before the writer comes to it; a
+    // script's literal stays, and goes as it is.
     if (aText.isEmpty()) return;
     // A page comes in a few dozen pieces, mostly as many as the one before:
     // room for them at once.
     if (FPrintedTexts.capacity() == 0) FPrintedTexts.reserve(FPrintedPieces);
-    if (aText.data_ptr().isMutable())  // has a header: storage of its own
+    if (aText.data_ptr().isMutable() || XqvScriptIsLastingText(aText))
       FPrintedTexts.append(aText);
     else
       FPrintedTexts.append(QString(aText.constData(), aText.size()));

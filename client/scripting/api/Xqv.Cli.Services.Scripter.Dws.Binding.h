@@ -165,10 +165,13 @@ template <class T, class = void>
 struct TResult;
 
 template <class T>
-struct TResult<T, std::enable_if_t<std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, int> ||
-                                   std::is_same_v<T, qint64> || std::is_same_v<T, double> ||
-                                   std::is_same_v<T, QVariant>>> {
+struct TResult<T, std::enable_if_t<std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, qint64> ||
+                                   std::is_same_v<T, double> || std::is_same_v<T, QVariant>>> {
   static void Write(TXqvScriptCallInfo& c, const T& v) { c.SetResult(QVariant::fromValue(v)); }
+};
+template <>
+struct TResult<QString> {
+  static void Write(TXqvScriptCallInfo& c, const QString& v) { c.SetResultText(v); }
 };
 template <>
 struct TResult<QDateTime> {

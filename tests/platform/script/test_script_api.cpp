@@ -688,3 +688,59 @@ TEST(ScriptApi, UtcDateTimeIsNotLocalTime) {
   ASSERT_TRUE(r.ran) << r.messages.toStdString();
   EXPECT_EQ(r.printed.trimmed(), QStringLiteral("9"));
 }
+
+// A literal's units outlive its program and its engine, so that an output
+// that keeps printed texts past the script may keep them without a copy; a
+// text the script made, a Qt literal and raw data of other memory are not
+// such texts. The same literal compiled again is the same units.
+TEST(ScriptApi, LiteralsOutliveTheirProgramAndAreKeptOnce) {
+  const QString src = QStringLiteral(
+      "var s := 'made'; begin Print('<p class=\"kept\">'); Print('a' + #10 + 'b'); Print(s + IntToStr(Length(s))); end.");
+  QStringList first, second;
+  {
+    TXqvScriptEngine e;
+    first = Execute(e, src).pieces;
+  }
+  {
+    TXqvScriptEngine e;
+    second = Execute(e, src).pieces;
+  }
+  ASSERT_EQ(first, (QStringList{QStringLiteral("<p class=\"kept\">"), QStringLiteral("a\nb"), QStringLiteral("made4")}));
+  ASSERT_EQ(second, first);
+  EXPECT_TRUE(XqvScriptIsLastingText(first[0]));
+  EXPECT_TRUE(XqvScriptIsLastingText(first[1]));
+  EXPECT_FALSE(XqvScriptIsLastingText(first[2]));
+  EXPECT_EQ(first[0].constData(), second[0].constData());
+  EXPECT_EQ(first[1].constData(), second[1].constData());
+  char16_t raw[] = u"<p class=\"kept\">";
+  EXPECT_FALSE(XqvScriptIsLastingText(QString::fromRawData(reinterpret_cast<const QChar*>(raw), first[0].size())));
+  EXPECT_FALSE(XqvScriptIsLastingText(QStringLiteral("<p class=\"kept\">")));
+  EXPECT_FALSE(XqvScriptIsLastingText(QString(first[0].constData(), first[0].size())));
+  EXPECT_FALSE(XqvScriptIsLastingText(QString()));
+}
+
+// A native's text result set as a text is what the same text set as a
+// variant gives, whatever the declared result type.
+TEST(ScriptApi, ATextResultIsTheTextAsAVariant) {
+  for (const char* type : {"String", "Variant", "Integer", "Boolean"}) {
+    SCOPED_TRACE(type);
+    QStringList printed[2];
+    for (int asText = 0; asText < 2; ++asText) {
+      TXqvScriptEngine e;
+      TXqvScriptUnit u = e.AddUnit(QStringLiteral("TextResults"));
+      u.SetImplicitUse(true);
+      u.AddFunction(QStringLiteral("Answer"), {{QStringLiteral("s"), QStringLiteral("String")}}, QString::fromLatin1(type),
+                    [asText](TXqvScriptCallInfo& c) {
+                      if (asText)
+                        c.SetResultText(c.AsString(0));
+                      else
+                        c.SetResult(QVariant(c.AsString(0)));
+                    });
+      for (const char* arg : {"abc", "42", "True", ""}) {
+        const RunResult r = Execute(e, QStringLiteral("begin Print(Answer('%1')); end.").arg(QLatin1String(arg)));
+        printed[asText] << (r.compiled ? QString::number(r.ran) + QLatin1Char(':') + r.printed : r.messages);
+      }
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+  }
+}

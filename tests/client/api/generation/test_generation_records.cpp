@@ -217,6 +217,40 @@ TEST(GeneratorRecords, PlaceholderPictures) {
   EXPECT_EQ(Rendered(unset, QSize(50, 50)).pixel(30, 30), qRgb(255, 0, 0));
 }
 
+// Generators whose interfaces lie elsewhere in the object, or are not there.
+struct TPadding {
+  virtual ~TPadding() = default;
+  char Bytes[40] = {};
+};
+class TPlainGenerator : public TXqvGeneratorAbstract {
+ public:
+  QString Kind() const override { return QStringLiteral("plain"); }
+  void WriteLogLine(const QString&, TXqvGeneratorLogType) override {}
+};
+class TPaddedHtml : public TPlainGenerator, public TPadding, public IXqvGenerator_ScriptHtml {
+ public:
+  QString GetHtmlPiece(const QString&) override { return {}; }
+};
+
+// Each object answers its own interfaces, whichever classes were asked
+// before, in turn and over again.
+TEST(RunningGenerator, InterfacesAreThoseOfTheObjectAskedWhateverWasAskedBefore) {
+  TXqvFakeGenerator fake;
+  TFakeChm chm;
+  TPlainGenerator plain;
+  TPaddedHtml padded;
+  for (int round = 0; round < 2; ++round) {
+    for (TXqvGeneratorAbstract* g : std::initializer_list<TXqvGeneratorAbstract*>{&fake, &fake, &plain, &padded, &padded, &chm, &plain, &fake}) {
+      SCOPED_TRACE(typeid(*g).name());
+      EXPECT_EQ(XqvGeneratorAs<IXqvGenerator_ScriptHtml>(g), dynamic_cast<IXqvGenerator_ScriptHtml*>(g));
+      EXPECT_EQ(XqvGeneratorAs<IXqvGenerator_Markdown>(g), dynamic_cast<IXqvGenerator_Markdown*>(g));
+    }
+  }
+  EXPECT_EQ(XqvGeneratorAs<IXqvGenerator_ScriptHtml>(&padded), static_cast<IXqvGenerator_ScriptHtml*>(&padded));
+  EXPECT_EQ(XqvGeneratorAs<IXqvGenerator_ScriptHtml>(&plain), nullptr);
+  EXPECT_EQ(XqvGeneratorAs<IXqvGenerator_ScriptHtml>(nullptr), nullptr);
+}
+
 TEST(RunningGenerator, LogCountsLevelsAndTakesExceptionsWhileRunning) {
   TXqvFakeGenerator generator;
   TXqvGeneratorInfo& info = *generator.GetGeneratorInfo();
