@@ -1134,6 +1134,15 @@ QString TXqvEditorHelper::GetHyperlinkDetailedTextFromString(const QString& aStr
 void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString, QString& Target,
                                                          QString& Extras) const {
   const TXqvHyperlinkInfo h = GetHyperlinkInfoFromString(aString);
+  // In a stretch of a build's document saved on another thread, a target
+  // that reads the topics (their help ids, the topic being saved, which the
+  // saving thread moves on as it joins the stretches) or warns is left to
+  // that thread: the stretch is saved again there, in order.
+  if (RVSavingAway() && h.Kind != TXqvHyperlinkKind::xlkFile &&
+      (h.Kind != TXqvHyperlinkKind::xlkInternetMail || XqvGeneratorAs<IXqvGenerator_Chm>())) {
+    RVRefuseSavingAway();
+    return;
+  }
   auto* script = XqvGeneratorAs<IXqvGenerator_Script>();
   // Asked only where a target is written for a generator without scripts (a
   // cross cast of the running generator per link costs more than the link).

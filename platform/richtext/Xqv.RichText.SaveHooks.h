@@ -77,3 +77,25 @@ class TRVSaveHooks : public TRVDocumentHooks {
 
 // The hook set of aData's root, or nullptr when the root has none.
 TRVSaveHooks* RVSaveHooksOf(const TCustomRVData& aData);
+
+// A writer may save stretches of a long document on other threads, each
+// apart from the walk that owns the document. A hook that reads what that
+// walk changes as it goes (the topic being saved, say), or state that only
+// the owning thread may touch, must not answer in such a stretch: it asks for
+// the stretch to be saved again in the owning walk.
+// Whether this thread is saving such a stretch now.
+bool RVSavingAway();
+// Makes the stretch this thread is saving be saved again by the owning walk
+// (nothing outside such a stretch).
+void RVRefuseSavingAway();
+// While it lives, this thread saves a stretch apart; a refusal sets aRefused.
+class TRVSavingAwayScope {
+ public:
+  explicit TRVSavingAwayScope(bool& aRefused);
+  ~TRVSavingAwayScope();
+  TRVSavingAwayScope(const TRVSavingAwayScope&) = delete;
+  TRVSavingAwayScope& operator=(const TRVSavingAwayScope&) = delete;
+
+ private:
+  bool* FOuter;
+};

@@ -763,6 +763,8 @@ struct MiddleWalk {
 // when an item refused (aOut is then of no use).
 bool SaveStretchAway(const Ctx& c, int aFrom, int aTo, QByteArray& aOut, TRVHTMLSavingData& aSD) {
   Ctx sc{aOut, c.Data, c.Style, aSD, c.Hooks, c.Color, c.CSS};
+  // The hooks asked here may refuse too.
+  const TRVSavingAwayScope away(aSD.Away->Refused);
   MiddleWalk w(sc);
   for (int i = aFrom; i < aTo; ++i) {
     w.Item(i, i == aFrom);
