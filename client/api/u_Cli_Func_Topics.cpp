@@ -2232,6 +2232,7 @@ TXqvTopicsInfoArray TXqvTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInTo
     const TFilter* f = Filter(XqvCurrentBuildId());
     // A topic that is not generated takes its whole subtree with it.
     const size_t n = x.PreOrder.size();
+    r.reserve(n);  // nearly every topic, as a rule: not grown through copies
     for (size_t p = aIncludingProjectTopic ? 0 : 1; p < n;) {
       const int row = x.PreOrder[p];
       if (IsGeneratedAt(row, f, doExcludeHiddenInToc, false)) {

@@ -531,10 +531,29 @@ namespace {
 // carries it is written there in place of copying the payload behind it.
 constexpr qsizetype kMessageRoom = 1024;
 
+// A payload's buffer that grows past a megabyte is a large table's (a
+// project's topics): it then leaps to kLeapTo, of which only what is written
+// is backed by memory (up to the large page it ends in), instead of being
+// copied at each doubling.
+constexpr qsizetype kLeapFrom = qsizetype(1) << 20;
+constexpr qsizetype kLeapTo = qsizetype(32) << 20;
+
 // An empty byte array of room for aBytes, with kMessageRoom free in front.
+// A buffer of many megabytes starts on a large page's boundary and asks for
+// large pages; the stretch skipped in front of it is never touched.
 QByteArray WithRoomInFront(qsizetype aBytes) {
-  QByteArray b(kMessageRoom + std::max<qsizetype>(aBytes, 1), Qt::Uninitialized);
-  b.remove(0, kMessageRoom);  // erasing at the front only moves the start
+  aBytes = std::max<qsizetype>(aBytes, 1);
+  const bool large = aBytes >= 2 * kXqvRoLargePage;
+  QByteArray b(kMessageRoom + (large ? kXqvRoLargePage : 0) + aBytes, Qt::Uninitialized);
+  qsizetype front = kMessageRoom;
+  if (large) {
+    const quintptr start = reinterpret_cast<quintptr>(b.constData()) + kMessageRoom;
+    front += static_cast<qsizetype>((quintptr(0) - start) & quintptr(kXqvRoLargePage - 1));
+  }
+  b.remove(0, front);  // erasing at the front only moves the start
+  // Asked before its first byte is written (a page faulted in before would
+  // keep its stretch on small pages).
+  if (large) XqvRoAskForLargePages(b.data(), b.capacity() - b.data_ptr().freeSpaceAtBegin());
   b.truncate(0);
   return b;
 }
@@ -555,9 +574,12 @@ void TXqvDaStreamsWriter::Spread() {
 }
 
 void TXqvDaStreamsWriter::Grow(qsizetype n) {
-  // Doubled when it runs out: a table's payload runs to megabytes, and each
-  // growth copies (and touches fresh pages for) all of it.
-  QByteArray grown = WithRoomInFront(std::max(FLen + n, 2 * FCap));
+  // Doubled when it runs out (or leapt, see kLeapTo): a table's payload runs
+  // to megabytes, and each growth copies (and touches fresh pages for) all
+  // of it.
+  qsizetype want = std::max(FLen + n, 2 * FCap);
+  if (want >= kLeapFrom) want = std::max(want, kLeapTo);
+  QByteArray grown = WithRoomInFront(want);
   grown.resize(FLen);
   std::memcpy(grown.data(), FOut.constData(), static_cast<size_t>(FLen));
   FOut = std::move(grown);

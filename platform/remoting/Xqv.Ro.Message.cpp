@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -525,6 +527,14 @@ TXqvRoMessage XqvRoMakeException(const TXqvRoMessage& aRequest, const QString& a
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
+}
+
+void XqvRoAskForLargePages(void* aAt, qsizetype aBytes) {
+  constexpr quintptr kMask = quintptr(kXqvRoLargePage) - 1;
+  const quintptr at = reinterpret_cast<quintptr>(aAt);
+  const quintptr from = (at + kMask) & ~kMask;
+  const quintptr to = (at + static_cast<quintptr>(std::max<qsizetype>(aBytes, 0))) & ~kMask;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 double XqvRoDateTimeToDays(const QDateTime& aValue) {

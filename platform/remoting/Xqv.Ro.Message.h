@@ -176,6 +176,16 @@ TXqvRoMessage XqvRoMakeException(const TXqvRoMessage& aRequest, const QString& a
 // A response shell for a request.
 TXqvRoMessage XqvRoMakeResponse(const TXqvRoMessage& aRequest);
 
+// A buffer of many megabytes that is written through from its start (a
+// data-streams payload, the block that carries a message across a library's
+// edge) is asked to be backed by 2 MB pages, so that it faults in a few times
+// rather than some thousands (a 4 KB fault costs microseconds). Only the
+// whole large pages inside [aAt, aAt + aBytes) are asked for; a buffer that
+// starts on a large page's boundary gets all of them. A hint: the buffer
+// works the same without.
+constexpr qsizetype kXqvRoLargePage = qsizetype(2) << 20;
+void XqvRoAskForLargePages(void* aAt, qsizetype aBytes);
+
 // Date-time values: days since 1899-12-30 (local time), time as fraction.
 class QDateTime;
 double XqvRoDateTimeToDays(const QDateTime& aValue);

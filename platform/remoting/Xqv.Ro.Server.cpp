@@ -348,8 +348,15 @@ TXqvRoInProcessServer& XqvRoInProcessServer() {
 // ---- blocks ----
 
 void* XqvRoMakeBlock(const QByteArray& aMessage) {
-  auto* block = static_cast<unsigned char*>(std::malloc(4 + static_cast<size_t>(aMessage.size())));
+  const size_t bytes = 4 + static_cast<size_t>(aMessage.size());
+  // A large message's block (a table's rows) is written through at once: it
+  // starts on a large page's boundary and asks for large pages.
+  const bool large = bytes >= size_t(2 * kXqvRoLargePage);
+  constexpr size_t kMask = size_t(kXqvRoLargePage) - 1;
+  auto* block = static_cast<unsigned char*>(large ? std::aligned_alloc(kMask + 1, (bytes + kMask) & ~kMask)
+                                                  : std::malloc(bytes));
   if (!block) return nullptr;
+  if (large) XqvRoAskForLargePages(block, static_cast<qsizetype>(bytes));
   qToLittleEndian<qint32>(static_cast<qint32>(aMessage.size()), block);
   if (!aMessage.isEmpty()) std::memcpy(block + 4, aMessage.constData(), static_cast<size_t>(aMessage.size()));
   return block;

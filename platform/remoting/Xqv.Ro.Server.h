@@ -219,7 +219,8 @@ class TXqvRoInProcessServer {
 TXqvRoInProcessServer& XqvRoInProcessServer();
 
 // Exchange blocks: a 4-byte little-endian length, then the message.
-// The block is allocated with malloc; XqvRoFreeBlock releases it.
+// The block is allocated with malloc (a large one with aligned_alloc);
+// std::free, which XqvRoFreeBlock calls, releases it.
 void* XqvRoMakeBlock(const QByteArray& aMessage);
 void XqvRoFreeBlock(void* aBlock);
 // Copies the message of a block; false for a null block or a length that is

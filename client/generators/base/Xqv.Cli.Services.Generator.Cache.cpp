@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Xqv.Di.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Cli.Schemas.Xqv5.Custom.h"
 #include "u_Cli_Func_Topics.h"
 
@@ -31,39 +32,7 @@ int TXqvCliServiceGeneratorCache::FindFirst(const QString& aTopicId) const {
   return -1;
 }
 
-void TXqvCliServiceGeneratorCache::BuildCache() {
-  Clear();
-  if (!XqvTopicsEx) throw Exception(QStringLiteral("Internal Error: the topic walks are not available"));
-  FTopics = XqvTopicsEx->GetTopicListGenerated(false, true);
-  FTopics.shrink_to_fit();
-  FAllCount = int(FTopics.size());
-  {
-    // The topics shown in the table of contents are a part of the whole
-    // list in the same order: find each one's record there.
-    const TXqvTopicsInfoArray shown = XqvTopicsEx->GetTopicListGenerated(true, true);
-    FShown.reserve(shown.size());
-    int at = 0;
-    for (const TXqvTopicsInfo& t : shown) {
-      while (at < FAllCount && !SameRecord(FTopics[size_t(at)], t)) ++at;
-      if (at == FAllCount) break;
-      FShown.push_back(at++);
-    }
-    if (FShown.size() != shown.size()) {
-      FShown.clear();
-      FTopics.reserve(size_t(FAllCount) + shown.size());
-      for (const TXqvTopicsInfo& t : shown) {
-        FShown.push_back(int(FTopics.size()));
-        FTopics.push_back(t);
-      }
-    }
-  }
-  // The walks' index is made again by the first walk the lists do not
-  // answer; until then the run need not keep it beside them.
-  XqvTopicsEx->ReleaseIndex();
-  FShown.shrink_to_fit();
-  FShownAt.assign(FTopics.size(), -1);
-  for (int j = 0; j < int(FShown.size()); ++j) FShownAt[size_t(FShown[size_t(j)])] = j;
-
+std::vector<int> TXqvCliServiceGeneratorCache::IndexWholeList() {
   const QString project = QString::fromLatin1(kXqvProjectTopicId);
   FIndexAll.reserve(size_t(FAllCount));
   for (int i = 0; i < FAllCount; ++i) {
@@ -90,6 +59,52 @@ void TXqvCliServiceGeneratorCache::BuildCache() {
     }
     g = e;
   }
+  return firstOf;
+}
+
+void TXqvCliServiceGeneratorCache::BuildCache() {
+  Clear();
+  if (!XqvTopicsEx) throw Exception(QStringLiteral("Internal Error: the topic walks are not available"));
+  FTopics = XqvTopicsEx->GetTopicListGenerated(false, true);
+  FTopics.shrink_to_fit();
+  FAllCount = int(FTopics.size());
+  // The whole list's id index is made on another thread while this one asks
+  // the walks for the topics shown: it reads only the first FAllCount
+  // records, which stay as they are until it is waited for, and what it
+  // writes is read here only after that.
+  std::vector<int> firstOf;
+  TXqvParallelJob indexing(1, [&](int) { firstOf = IndexWholeList(); },
+                           FAllCount >= 4096 && XqvParallelThreads() > 1 ? 1 : 0);
+  {
+    // The topics shown in the table of contents are a part of the whole
+    // list in the same order: find each one's record there.
+    const TXqvTopicsInfoArray shown = XqvTopicsEx->GetTopicListGenerated(true, true);
+    FShown.reserve(shown.size());
+    int at = 0;
+    for (const TXqvTopicsInfo& t : shown) {
+      while (at < FAllCount && !SameRecord(FTopics[size_t(at)], t)) ++at;
+      if (at == FAllCount) break;
+      FShown.push_back(at++);
+    }
+    if (FShown.size() != shown.size()) {
+      indexing.Wait(0);  // before the records move
+      FShown.clear();
+      FTopics.reserve(size_t(FAllCount) + shown.size());
+      for (const TXqvTopicsInfo& t : shown) {
+        FShown.push_back(int(FTopics.size()));
+        FTopics.push_back(t);
+      }
+    }
+  }
+  // The walks' index is made again by the first walk the lists do not
+  // answer; until then the run need not keep it beside them.
+  XqvTopicsEx->ReleaseIndex();
+  FShown.shrink_to_fit();
+  FShownAt.assign(FTopics.size(), -1);
+  for (int j = 0; j < int(FShown.size()); ++j) FShownAt[size_t(FShown[size_t(j)])] = j;
+  indexing.Wait(0);
+
+  const QString project = QString::fromLatin1(kXqvProjectTopicId);
   for (int j = 0; j < int(FShown.size()); ++j) {
     const int place = FShown[size_t(j)];
     const QString& id = FTopics[size_t(place)].Id;

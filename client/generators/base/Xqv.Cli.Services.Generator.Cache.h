@@ -61,6 +61,9 @@ class TXqvCliServiceGeneratorCache : public TXqvCliService, public IXqvCliServic
   };
   std::vector<TIdAt> FIndexAll;
   static bool ByHashThenPlace(const TIdAt& a, const TIdAt& b);
+  // Makes FIndexAll and finds FProjectAt from the whole list alone; returns
+  // where each place's id first stands.
+  std::vector<int> IndexWholeList();
   int FindFirst(const QString& aTopicId) const;
   // The ids whose first place in FShown is not that of their first record
   // in the whole list (normally none: ids are unique).

@@ -196,9 +196,17 @@ TEST(RemotingDataAccess, StreamsWrittenByCellTravelInTheirMessageInPlace) {
   TXqvDaDataStream empty;
   empty.TableName = QStringLiteral("none");
   empty.Fields = d.Fields;
+  // Texts of megabytes: the buffer leaps past its first megabyte and grows
+  // on beyond that leap, on large pages.
+  TXqvDaDataStream large;
+  large.TableName = QStringLiteral("large");
+  large.Fields = d.Fields;
+  for (int i = 0; i < 9; ++i)
+    large.Rows.append({QVariant(QString(3000000 + i * 77777, QChar(u'a' + i))), QVariant(i), QVariant(first),
+                       QVariant(QByteArray(i, 'b'))});
 
-  TXqvDaStreamsWriter out(3);
-  for (const TXqvDaDataStream* s : {&d, &empty, &d}) {
+  TXqvDaStreamsWriter out(4);
+  for (const TXqvDaDataStream* s : {&d, &empty, &d, &large}) {
     out.BeginStream(s->TableName, s->Fields);
     for (qsizetype k = 0; k < s->Rows.size(); ++k) {
       const QVariantList row = s->Rows.Row(k).ToList();
@@ -214,7 +222,9 @@ TEST(RemotingDataAccess, StreamsWrittenByCellTravelInTheirMessageInPlace) {
     }
   }
   QByteArray payload = out.Take();
-  ASSERT_EQ(payload, XqvDaEncodeDataStreams({d, empty, d}));
+  const QByteArray encoded = XqvDaEncodeDataStreams({d, empty, d, large});
+  ASSERT_GT(payload.size(), qsizetype(40) << 20);
+  ASSERT_EQ(payload, encoded);
 
   TXqvRoMessage request;
   request.ClientId = QUuid::createUuid();
@@ -233,8 +243,8 @@ TEST(RemotingDataAccess, StreamsWrittenByCellTravelInTheirMessageInPlace) {
   payload = QByteArray();
   const QByteArray inPlace = XqvRoEncodeMessage(std::move(m));
   EXPECT_EQ(inPlace, copied);
-  EXPECT_EQ(inPlace.constData() + inPlace.size() - XqvDaEncodeDataStreams({d, empty, d}).size(), at);
-  EXPECT_EQ(XqvRoDecodeMessage(inPlace).Params.GetBinary(QStringLiteral("Result")), XqvDaEncodeDataStreams({d, empty, d}));
+  EXPECT_EQ(inPlace.constData() + inPlace.size() - encoded.size(), at);
+  EXPECT_EQ(XqvRoDecodeMessage(inPlace).Params.GetBinary(QStringLiteral("Result")), encoded);
   // A binary without room in front, or a small one, is copied as before.
   for (const QByteArray& plain : {QByteArray(200000, 'p'), QByteArray(10, 'q')}) {
     const QByteArray expected = XqvRoEncodeMessage(response(plain));

@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include "Xqv.Ro.Message.h"
+#include "Xqv.Ro.Server.h"
 
 namespace {
 TXqvRoMessage Sample() {
@@ -143,4 +144,21 @@ TEST(RemotingMessage, DateTimeIsADayCountFromTheEpoch) {
     EXPECT_DOUBLE_EQ(XqvRoDateTimeToDays(c.when), c.days) << c.days;
   }
   EXPECT_FALSE(XqvRoDaysToDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
+}
+
+TEST(RemotingMessage, BlocksCarryMessagesOfEverySize) {
+  // Small ones, and large ones (from two large pages on, placed and asked
+  // for differently), around that bound.
+  for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(4093), 2 * kXqvRoLargePage - 5,
+                               2 * kXqvRoLargePage - 4, 2 * kXqvRoLargePage - 3, 5 * kXqvRoLargePage + 7}) {
+    QByteArray message(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) message[i] = char(i * 7 + i / 4096);
+    void* block = XqvRoMakeBlock(message);
+    ASSERT_NE(block, nullptr);
+    QByteArray read;
+    ASSERT_TRUE(XqvRoReadBlock(block, read, size)) << size;
+    EXPECT_EQ(read, message) << size;
+    if (size > 0) EXPECT_FALSE(XqvRoReadBlock(block, read, size - 1)) << size;
+    XqvRoFreeBlock(block);
+  }
 }

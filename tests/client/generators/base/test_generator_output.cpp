@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Xqv.Cli.RVItem.Invisible.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Cli.RVItem.LibraryItems.h"
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.RichText.Control.h"
@@ -657,6 +658,56 @@ TEST_F(GeneratorFixture, CacheNeighboursOfAnIdThatStandsTwice) {
   TXqvTopicsInfo info;
   ASSERT_TRUE(cache->GetTopicInfo(twice, info));
   EXPECT_EQ(info.ParentId, hidden);
+}
+
+// A cache of thousands of topics makes its id index on another thread while
+// it walks the topics shown: it answers as one made on a single thread, with
+// an id that stands twice, and when a help id hook answers the second walk
+// anew (whose records are then kept apart from the whole list).
+TEST_F(GeneratorFixture, CacheOfThousandsOfTopicsAnswersAsOneMadeOnOneThread) {
+  const QString hidden = Topic(QStringLiteral("Hidden in the contents"));
+  XqvTopics->SetTopicVisibility(hidden, 1);
+  const auto idOf = [](int i) { return QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')); };
+  TXqvMemDataTable& t = *XqvTopics->DataTable();
+  for (int i = 0; i < 5000; ++i) {
+    t.Append();
+    t.SetValue(QStringLiteral("idtopics"), idOf(i == 4321 ? 17 : i));
+    t.SetValue(QStringLiteral("idparent"), i % 4 ? T1 : hidden);
+    t.SetValue(QStringLiteral("order"), i);
+    t.SetValue(QStringLiteral("caption"), QStringLiteral("Topic %1").arg(i));
+    t.Post();
+  }
+  const auto answers = [&](int aThreads, bool answersAnew) {
+    XqvSetParallelThreads(aThreads);
+    auto g = Generator();
+    int calls = 0;
+    if (answersAnew) g->HelpIdHook = [&](const QString&, const QString& aStored) -> QString {
+      return aStored + u'#' + QString::number(++calls);
+    };
+    QStringList r;
+    g->Body = [&](TTestGenerator& s) {
+      IXqvCliServiceGeneratorCache* cache = s.GetGeneratorCache();
+      ASSERT_TRUE(cache);
+      cache->BuildCache();
+      for (int k = 0; k < 4; ++k)
+        for (const TXqvTopicsInfo& i : cache->GetTopicListGenerated(k >= 2, k % 2 == 0)) r << i.Id + u'=' + i.HelpId;
+      for (const int i : {1, 4, 17, 18, 4320, 4321, 4322, 4999})
+        for (const bool exclude : {false, true})
+          r << cache->GetTopicPreviousGenerated(idOf(i), exclude) + u'<' + cache->GetTopicNextGenerated(idOf(i), exclude);
+      TXqvTopicsInfo info;
+      r << (cache->GetTopicInfo(idOf(17), info) ? info.Caption : QStringLiteral("none"));
+    };
+    EXPECT_TRUE(g->Compile(OutFile(), Template("default")));
+    XqvSetParallelThreads(0);
+    return r;
+  };
+  for (const bool answersAnew : {false, true}) {
+    SCOPED_TRACE(answersAnew ? "hook answering anew" : "stored help ids");
+    const QStringList alone = answers(1, answersAnew);
+    ASSERT_GT(alone.size(), 12000);
+    EXPECT_EQ(alone.last(), QStringLiteral("Topic 17"));
+    EXPECT_TRUE(alone == answers(4, answersAnew));
+  }
 }
 
 // The cache keeps one record per topic and the other lists as places in the
