@@ -1257,6 +1257,23 @@ QString TXqvTopics::GetTopicHelpId(const QString& aTopicId) {
   const QString stored = ReadField(aTopicId, "helpid", &found).toString();
   return found ? HelpIdOut(aTopicId, stored) : QString();
 }
+std::shared_ptr<const QHash<QString, QString>> TXqvTopics::PublishedHelpIds() {
+  if (!FDataTable || !FDataTable->Active() || !DirectReads()) return nullptr;
+  const std::shared_ptr<TXqvMemTableStore>& store = FDataTable->Store();
+  if (!store) return nullptr;
+  const int idCol = Column("idtopics"), helpCol = Column("helpid");
+  auto ids = std::make_shared<QHash<QString, QString>>();
+  ids->reserve(store->RowCount());
+  // The first row of an id, as a look-up finds it; no row answers an empty id.
+  for (int i = 0, n = store->RowCount(); i < n; ++i) {
+    const TXqvMemRow& row = *store->RowAt(i);
+    const QString id = row.Value(idCol).toString();
+    if (id.isEmpty() || ids->contains(id)) continue;
+    ids->insert(id, HelpIdOut(id, row.Value(helpCol).toString()));
+  }
+  return ids;
+}
+
 QString TXqvTopics::SetTopicHelpId(const QString& aTopicId, const QString& aHelpId) {
   TXqvFuncStateGuard g(*this);
   if (!g.Saved() || !LocateTopic(aTopicId)) return {};

@@ -145,6 +145,10 @@ class TXqvTopics : public TXqvFuncBase {
   QString GetTopicFooterText(const QString& aTopicId);
   QString SetTopicFooterText(const QString& aTopicId, const QString& aFooterText);
   QString GetTopicHelpId(const QString& aTopicId);
+  // Every topic's help id as GetTopicHelpId gives it, by topic id, read in
+  // one pass (for readers on other threads while the topics stay as they
+  // are); null when the rows cannot be read so.
+  std::shared_ptr<const QHash<QString, QString>> PublishedHelpIds();
   QString SetTopicHelpId(const QString& aTopicId, const QString& aHelpId);
   int GetTopicHelpContext(const QString& aTopicId);
   int SetTopicHelpContext(const QString& aTopicId, int aHelpContext);

@@ -23,6 +23,7 @@
 #include "Xqv.Cli.Services.Utils.Intf.h"
 #include "Xqv.Cli.Types.ConditionalProcessor.h"
 #include "Xqv.Di.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.RichText.Control.h"
 #include "Xqv.RichText.ReportHelper.h"
 #include "Xqv.RichText.SaveHooks.h"
@@ -256,6 +257,14 @@ void TXqvEditor::HtmlSaveOptions(quint32& aSaveOptions, quint32& aCssOptions) {
   if (XqvGeneratorAs<IXqvGenerator_Epub>()) aSaveOptions |= rvsoXHTML;
 }
 
+namespace {
+bool HasLinkStyle(const TRVStyle& aStyle) {
+  for (int i = 0; i < aStyle.TextStyles.Count(); ++i)
+    if (aStyle.TextStyles[i].Jump) return true;
+  return false;
+}
+}  // namespace
+
 QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
   aCssContent.clear();
   return Traced(QStringLiteral("TXqvEditor.GetContentAsHtml"), [&]() -> QString {
@@ -280,6 +289,14 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
         const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(&anItem);
         return separ && separ->IsTopicStart();
       };
+      // Links to topics in the stretches take their help ids from one read
+      // of them, made when the document is long enough for stretches and
+      // has a style that links.
+      std::shared_ptr<const QHash<QString, QString>> helpIds;
+      if (XqvTopics && XqvParallelThreads() > 1 && v->RVData().ItemCount() >= 2 * kRVHTMLStretchItems &&
+          HasLinkStyle(v->Style()))
+        helpIds = XqvTopics->PublishedHelpIds();
+      const TXqvAwayLinkHelpIdsScope linkHelpIds(std::move(helpIds));
       save.SaveHTMLToUtf8StringEx(body, QString(), QString(), QString(), QString(), QString(), QString(), options);
     }
     QBuffer css;

@@ -1131,15 +1131,30 @@ QString TXqvEditorHelper::GetHyperlinkDetailedTextFromString(const QString& aStr
   return r;
 }
 
+namespace {
+// Set by the saving thread before the stretches begin, read by them.
+std::shared_ptr<const QHash<QString, QString>> gAwayLinkHelpIds;
+}  // namespace
+
+TXqvAwayLinkHelpIdsScope::TXqvAwayLinkHelpIdsScope(std::shared_ptr<const QHash<QString, QString>> aHelpIds)
+    : FOuter(std::exchange(gAwayLinkHelpIds, std::move(aHelpIds))) {}
+
+TXqvAwayLinkHelpIdsScope::~TXqvAwayLinkHelpIdsScope() { gAwayLinkHelpIds = std::move(FOuter); }
+
 void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString, QString& Target,
                                                          QString& Extras) const {
   const TXqvHyperlinkInfo h = GetHyperlinkInfoFromString(aString);
   // In a stretch of a build's document saved on another thread, a target
-  // that reads the topics (their help ids, the topic being saved, which the
-  // saving thread moves on as it joins the stretches) or warns is left to
-  // that thread: the stretch is saved again there, in order.
-  if (RVSavingAway() && h.Kind != TXqvHyperlinkKind::xlkFile &&
-      (h.Kind != TXqvHyperlinkKind::xlkInternetMail || XqvGeneratorAs<IXqvGenerator_Chm>())) {
+  // that reads the topic being saved (which the saving thread moves on as it
+  // joins the stretches) or warns is left to that thread: the stretch is
+  // saved again there, in order. Help ids come from the save's own copy
+  // there, as the topics' reads are the saving thread's; without one, links
+  // to topics are left to that thread too.
+  const bool away = RVSavingAway();
+  const std::shared_ptr<const QHash<QString, QString>> awayHelpIds = away ? gAwayLinkHelpIds : nullptr;
+  if (away && (h.Kind == TXqvHyperlinkKind::xlkNavigation ||
+               (h.Kind == TXqvHyperlinkKind::xlkInternetMail && XqvGeneratorAs<IXqvGenerator_Chm>()) ||
+               ((h.Kind == TXqvHyperlinkKind::xlkTopic || h.Kind == TXqvHyperlinkKind::xlkCounter) && !awayHelpIds))) {
     RVRefuseSavingAway();
     return;
   }
@@ -1147,7 +1162,10 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
   // Asked only where a target is written for a generator without scripts (a
   // cross cast of the running generator per link costs more than the link).
   const auto isWord = [] { return XqvGeneratorAs<IXqvGenerator_Word>() != nullptr; };
-  auto helpIdOf = [](const QString& aTopicId) { return XqvTopics ? XqvTopics->GetTopicHelpId(aTopicId) : QString(); };
+  auto helpIdOf = [&awayHelpIds](const QString& aTopicId) {
+    if (awayHelpIds) return awayHelpIds->value(aTopicId);
+    return XqvTopics ? XqvTopics->GetTopicHelpId(aTopicId) : QString();
+  };
   auto topicTarget = [&](const QString& aTopicId, const QString& anAnchor) {
     if (!CurrentGenerator) {
       TXqvUriTopic uri;
@@ -1248,6 +1266,10 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
       const TXqvGeneratedCounterList& counters = CurrentGenerator->GetGeneratedCounterList();
       const auto it = counters.constFind(h.Param1);
       if (it == counters.constEnd()) {
+        if (away) {
+          RVRefuseSavingAway();  // the warning is the saving thread's
+          return;
+        }
         GenerationWarning(QStringLiteral("A link refers to an unknown counter ID: \"%1\".").arg(h.Param1));
         break;
       }

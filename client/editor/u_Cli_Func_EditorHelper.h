@@ -88,6 +88,21 @@ quint8 XqvQtModifiersToShiftState(Qt::KeyboardModifiers aModifiers);
 
 // ---- the helper
 
+// While it lives, the links to topics in the stretches of a save made on
+// other threads take their help ids from aHelpIds (TXqvTopics::
+// PublishedHelpIds, read before the save); without it such a link leaves
+// its stretch to the saving thread.
+class TXqvAwayLinkHelpIdsScope {
+ public:
+  explicit TXqvAwayLinkHelpIdsScope(std::shared_ptr<const QHash<QString, QString>> aHelpIds);
+  ~TXqvAwayLinkHelpIdsScope();
+  TXqvAwayLinkHelpIdsScope(const TXqvAwayLinkHelpIdsScope&) = delete;
+  TXqvAwayLinkHelpIdsScope& operator=(const TXqvAwayLinkHelpIdsScope&) = delete;
+
+ private:
+  std::shared_ptr<const QHash<QString, QString>> FOuter;
+};
+
 class TXqvEditorHelper {
  public:
   // Style-conversion request codes handled here.

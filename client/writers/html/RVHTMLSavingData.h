@@ -255,6 +255,9 @@ using TRVHTMLListCSSList = QList<QByteArray>;
 // the links and anchors it counted, and the items that wrote themselves
 // away (their AfterHTMLSavedAway runs there, in order; a WrittenLatest
 // item's place is emptied when the next one comes).
+// The fewest items to a stretch of a document saved side by side.
+constexpr int kRVHTMLStretchItems = 4096;
+
 struct TRVHTMLAwayLog {
   bool Refused = false;
   int Links = 0;
@@ -322,7 +325,7 @@ class TRVHTMLSavingData {
   // the root is saved in one walk. Whoever sets it vouches that the
   // control's save hooks may run on any thread. The output is the same.
   std::function<bool(const TCustomRVItemInfo&)> StretchStart;
-  int StretchItems = 4096;  // at least this many items to a stretch
+  int StretchItems = kRVHTMLStretchItems;  // at least this many items to a stretch
   TRVHTMLAwayLog* Away = nullptr;  // set while saving a stretch away
   // Set: the root's output is appended here, in order, in the parts it was
   // made in (each stretch saved away is one), instead of being written to

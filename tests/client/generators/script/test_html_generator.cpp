@@ -410,25 +410,28 @@ TEST_F(HtmlGeneratorTest, ConditionsLeftOpenAmongManyTopicsOnThreads) {
   ExpectSameSite(many, one, 200);
 }
 
-// A build long enough to be saved in stretches side by side, with links to
-// topics and to the next topic in every topic: their targets are those of
-// the build on one thread, each from the topic it stands in.
+// A build long enough to be saved in three stretches side by side: a link to
+// the topic before in every topic, and links to the next topic in some
+// topics of the middle stretch. Their targets are those of the build on one
+// thread, each from the topic it stands in.
 TEST_F(HtmlGeneratorTest, LinksOfALongBuildSavedInStretches) {
   QString previous = T2;
-  for (int k = 0; k < 120; ++k) {
+  for (int k = 0; k < 180; ++k) {
     const QString id = Topic(QStringLiteral("Long %1").arg(k), QStringLiteral("long%1").arg(k), 0);
     QString html;
     for (int p = 0; p < 70; ++p) html += QStringLiteral("<p>Text %1.%2</p>").arg(k).arg(p);
     QObject* e = XqvEditor->CreateTemporaryEditor();
     XqvEditor->InsertContentFromHTML(e, html);
     XqvEditor->InsertHyperLinkToTopicId(e, QStringLiteral("see also"), previous, QString());
-    auto* edit = dynamic_cast<TCustomRichViewEdit*>(TXqvEditor::RichViewOf(e));
-    ASSERT_NE(edit, nullptr);
-    TXqvHyperlinkInfo next;
-    next.Kind = TXqvHyperlinkKind::xlkNavigation;
-    next.Param1 = QStringLiteral("next");
-    edit->Editor().SetCurTextStyleNo(edit->Editor().GetHyperlinkStyleNo(-1));
-    edit->Editor().InsertStringTag(QStringLiteral("onwards"), XqvEditorHelper->SetHyperlinkInfoToString(next));
+    if (k >= 60 && k < 70) {
+      auto* edit = dynamic_cast<TCustomRichViewEdit*>(TXqvEditor::RichViewOf(e));
+      ASSERT_NE(edit, nullptr);
+      TXqvHyperlinkInfo next;
+      next.Kind = TXqvHyperlinkKind::xlkNavigation;
+      next.Param1 = QStringLiteral("next");
+      edit->Editor().SetCurTextStyleNo(edit->Editor().GetHyperlinkStyleNo(-1));
+      edit->Editor().InsertStringTag(QStringLiteral("onwards"), XqvEditorHelper->SetHyperlinkInfoToString(next));
+    }
     XqvEditor->SetAsTopicContent(e, id);
     XqvEditor->DestroyTemporaryEditor(e);
     previous = id;
@@ -436,12 +439,11 @@ TEST_F(HtmlGeneratorTest, LinksOfALongBuildSavedInStretches) {
   XqvProjects->SaveProject();
   const QString one = Site(1, QStringLiteral("one"));
   const QString many = Site(4, QStringLiteral("many"));
-  for (int k : {1, 60, 118}) {
-    const QByteArray page = xqvtest::readFile(many + QStringLiteral("/long%1.html").arg(k));
-    EXPECT_TRUE(page.contains(QStringLiteral("long%1.html\">see also").arg(k - 1).toUtf8())) << k;
-    EXPECT_TRUE(page.contains(QStringLiteral("long%1.html\">onwards").arg(k + 1).toUtf8())) << k;
-  }
-  ExpectSameSite(many, one, 120);
+  const auto page = [&](int k) { return xqvtest::readFile(many + QStringLiteral("/long%1.html").arg(k)); };
+  for (int k : {1, 65, 100, 150, 179})
+    EXPECT_TRUE(page(k).contains(QStringLiteral("long%1.html\">see also").arg(k - 1).toUtf8())) << k;
+  for (int k : {60, 65, 69}) EXPECT_TRUE(page(k).contains(QStringLiteral("long%1.html\">onwards").arg(k + 1).toUtf8())) << k;
+  ExpectSameSite(many, one, 180);
 }
 
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
