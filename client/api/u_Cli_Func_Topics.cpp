@@ -16,6 +16,7 @@
 #include "Xqv.Cli.Services.Strings.Intf.h"
 #include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Utils.h"
 #include "XqvServer_Intf.h"
@@ -1257,20 +1258,26 @@ QString TXqvTopics::GetTopicHelpId(const QString& aTopicId) {
   const QString stored = ReadField(aTopicId, "helpid", &found).toString();
   return found ? HelpIdOut(aTopicId, stored) : QString();
 }
-std::shared_ptr<const QHash<QString, QString>> TXqvTopics::PublishedHelpIds() {
+std::shared_ptr<const TXqvTopicHelpIds> TXqvTopics::PublishedHelpIds() {
   if (!FDataTable || !FDataTable->Active() || !DirectReads()) return nullptr;
   const std::shared_ptr<TXqvMemTableStore>& store = FDataTable->Store();
   if (!store) return nullptr;
   const int idCol = Column("idtopics"), helpCol = Column("helpid");
-  auto ids = std::make_shared<QHash<QString, QString>>();
-  ids->reserve(store->RowCount());
-  // The first row of an id, as a look-up finds it; no row answers an empty id.
-  for (int i = 0, n = store->RowCount(); i < n; ++i) {
-    const TXqvMemRow& row = *store->RowAt(i);
-    const QString id = row.Value(idCol).toString();
-    if (id.isEmpty() || ids->contains(id)) continue;
-    ids->insert(id, HelpIdOut(id, row.Value(helpCol).toString()));
-  }
+  const int rows = store->RowCount();
+  constexpr int kRowsPerPart = 4096;
+  auto ids = std::make_shared<TXqvTopicHelpIds>();
+  ids->Parts.resize(size_t((rows + kRowsPerPart - 1) / kRowsPerPart));
+  // The rows are only read meanwhile; an empty id has no row.
+  XqvParallelFor(int(ids->Parts.size()), [&](int k) {
+    QHash<QString, QString>& part = ids->Parts[size_t(k)];
+    const int from = k * kRowsPerPart, to = std::min(rows, from + kRowsPerPart);
+    part.reserve(to - from);
+    for (int i = from; i < to; ++i) {
+      const TXqvMemRow& row = *store->RowAt(i);
+      const QString id = row.Value(idCol).toString();
+      if (!id.isEmpty() && !part.contains(id)) part.insert(id, HelpIdOut(id, row.Value(helpCol).toString()));
+    }
+  });
   return ids;
 }
 

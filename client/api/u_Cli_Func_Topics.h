@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "Xqv.Cli.Types.h"
 #include "Xqv.SysUtils.h"
@@ -80,6 +81,19 @@ XQV_DECLARE_EXCEPTION(EXqvTopicContentFetchError, Exception);
 // the state): they answer from the store's index of ids, and a parent's
 // children from lists kept for the store's version. Otherwise they locate
 // through the cursor under the cursor protocol, as writes always do.
+// The topics' help ids as GetTopicHelpId gives them, read once: the rows in
+// parts read side by side, the part of the earlier rows first (the first row
+// of an id answers, as a look-up finds it).
+struct TXqvTopicHelpIds {
+  std::vector<QHash<QString, QString>> Parts;
+  // Empty for an id no row holds.
+  QString Value(const QString& aTopicId) const {
+    for (const QHash<QString, QString>& part : Parts)
+      if (const auto it = part.constFind(aTopicId); it != part.constEnd()) return *it;
+    return {};
+  }
+};
+
 class TXqvTopics : public TXqvFuncBase {
  public:
   explicit TXqvTopics(TXqvMemDataTable* aDataTable);
@@ -145,10 +159,10 @@ class TXqvTopics : public TXqvFuncBase {
   QString GetTopicFooterText(const QString& aTopicId);
   QString SetTopicFooterText(const QString& aTopicId, const QString& aFooterText);
   QString GetTopicHelpId(const QString& aTopicId);
-  // Every topic's help id as GetTopicHelpId gives it, by topic id, read in
-  // one pass (for readers on other threads while the topics stay as they
-  // are); null when the rows cannot be read so.
-  std::shared_ptr<const QHash<QString, QString>> PublishedHelpIds();
+  // Every topic's help id as GetTopicHelpId gives it, read in one pass (for
+  // readers on other threads while the topics stay as they are); null when
+  // the rows cannot be read so.
+  std::shared_ptr<const TXqvTopicHelpIds> PublishedHelpIds();
   QString SetTopicHelpId(const QString& aTopicId, const QString& aHelpId);
   int GetTopicHelpContext(const QString& aTopicId);
   int SetTopicHelpContext(const QString& aTopicId, int aHelpContext);

@@ -292,7 +292,7 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
       // Links to topics in the stretches take their help ids from one read
       // of them, made when the document is long enough for stretches and
       // has a style that links.
-      std::shared_ptr<const QHash<QString, QString>> helpIds;
+      std::shared_ptr<const TXqvTopicHelpIds> helpIds;
       if (XqvTopics && XqvParallelThreads() > 1 && v->RVData().ItemCount() >= 2 * kRVHTMLStretchItems &&
           HasLinkStyle(v->Style()))
         helpIds = XqvTopics->PublishedHelpIds();

@@ -1133,10 +1133,10 @@ QString TXqvEditorHelper::GetHyperlinkDetailedTextFromString(const QString& aStr
 
 namespace {
 // Set by the saving thread before the stretches begin, read by them.
-std::shared_ptr<const QHash<QString, QString>> gAwayLinkHelpIds;
+std::shared_ptr<const TXqvTopicHelpIds> gAwayLinkHelpIds;
 }  // namespace
 
-TXqvAwayLinkHelpIdsScope::TXqvAwayLinkHelpIdsScope(std::shared_ptr<const QHash<QString, QString>> aHelpIds)
+TXqvAwayLinkHelpIdsScope::TXqvAwayLinkHelpIdsScope(std::shared_ptr<const TXqvTopicHelpIds> aHelpIds)
     : FOuter(std::exchange(gAwayLinkHelpIds, std::move(aHelpIds))) {}
 
 TXqvAwayLinkHelpIdsScope::~TXqvAwayLinkHelpIdsScope() { gAwayLinkHelpIds = std::move(FOuter); }
@@ -1151,7 +1151,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
   // there, as the topics' reads are the saving thread's; without one, links
   // to topics are left to that thread too.
   const bool away = RVSavingAway();
-  const std::shared_ptr<const QHash<QString, QString>> awayHelpIds = away ? gAwayLinkHelpIds : nullptr;
+  const std::shared_ptr<const TXqvTopicHelpIds> awayHelpIds = away ? gAwayLinkHelpIds : nullptr;
   if (away && (h.Kind == TXqvHyperlinkKind::xlkNavigation ||
                (h.Kind == TXqvHyperlinkKind::xlkInternetMail && XqvGeneratorAs<IXqvGenerator_Chm>()) ||
                ((h.Kind == TXqvHyperlinkKind::xlkTopic || h.Kind == TXqvHyperlinkKind::xlkCounter) && !awayHelpIds))) {
@@ -1163,7 +1163,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
   // cross cast of the running generator per link costs more than the link).
   const auto isWord = [] { return XqvGeneratorAs<IXqvGenerator_Word>() != nullptr; };
   auto helpIdOf = [&awayHelpIds](const QString& aTopicId) {
-    if (awayHelpIds) return awayHelpIds->value(aTopicId);
+    if (awayHelpIds) return awayHelpIds->Value(aTopicId);
     return XqvTopics ? XqvTopics->GetTopicHelpId(aTopicId) : QString();
   };
   auto topicTarget = [&](const QString& aTopicId, const QString& anAnchor) {

@@ -27,6 +27,7 @@ class TCustomRVItemInfo;
 class TCustomRichView;
 class TCustomRichViewEdit;
 class TXqvPicture;
+struct TXqvTopicHelpIds;
 class IXqvCliOptionsSettings;
 class IXqvCliServiceClipboardHandler;
 class IXqvServiceDebugLogging;
@@ -94,13 +95,13 @@ quint8 XqvQtModifiersToShiftState(Qt::KeyboardModifiers aModifiers);
 // its stretch to the saving thread.
 class TXqvAwayLinkHelpIdsScope {
  public:
-  explicit TXqvAwayLinkHelpIdsScope(std::shared_ptr<const QHash<QString, QString>> aHelpIds);
+  explicit TXqvAwayLinkHelpIdsScope(std::shared_ptr<const TXqvTopicHelpIds> aHelpIds);
   ~TXqvAwayLinkHelpIdsScope();
   TXqvAwayLinkHelpIdsScope(const TXqvAwayLinkHelpIdsScope&) = delete;
   TXqvAwayLinkHelpIdsScope& operator=(const TXqvAwayLinkHelpIdsScope&) = delete;
 
  private:
-  std::shared_ptr<const QHash<QString, QString>> FOuter;
+  std::shared_ptr<const TXqvTopicHelpIds> FOuter;
 };
 
 class TXqvEditorHelper {
