@@ -283,8 +283,9 @@ QString TXqvEditor::GetContentAsHtml(QObject* anEditor, QString& aCssContent) {
       save.BottomMargin = v->BottomMargin;
       save.PercentEncodedURL = TargetsEncoded(*v);
       // An assembled build document is saved in stretches side by side,
-      // each from a topic's start; the editor's save hooks read only the
-      // item they are asked about.
+      // each from a topic's start; an editor's save hook that needs more
+      // than the item it is asked about sends its stretch back to this
+      // thread.
       save.StretchStart = [](const TCustomRVItemInfo& anItem) {
         const auto* separ = dynamic_cast<const TXqvRVItemInvisibleHtmlSepar*>(&anItem);
         return separ && separ->IsTopicStart();

@@ -1151,7 +1151,9 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
   // there, as the topics' reads are the saving thread's; without one, links
   // to topics are left to that thread too.
   const bool away = RVSavingAway();
-  const std::shared_ptr<const TXqvTopicHelpIds> awayHelpIds = away ? gAwayLinkHelpIds : nullptr;
+  // (held by the save for as long as its stretches run: no count of holders
+  // that every link of every thread would write)
+  const TXqvTopicHelpIds* const awayHelpIds = away ? gAwayLinkHelpIds.get() : nullptr;
   if (away && (h.Kind == TXqvHyperlinkKind::xlkNavigation ||
                (h.Kind == TXqvHyperlinkKind::xlkInternetMail && XqvGeneratorAs<IXqvGenerator_Chm>()) ||
                ((h.Kind == TXqvHyperlinkKind::xlkTopic || h.Kind == TXqvHyperlinkKind::xlkCounter) && !awayHelpIds))) {
@@ -1162,7 +1164,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
   // Asked only where a target is written for a generator without scripts (a
   // cross cast of the running generator per link costs more than the link).
   const auto isWord = [] { return XqvGeneratorAs<IXqvGenerator_Word>() != nullptr; };
-  auto helpIdOf = [&awayHelpIds](const QString& aTopicId) {
+  auto helpIdOf = [awayHelpIds](const QString& aTopicId) {
     if (awayHelpIds) return awayHelpIds->Value(aTopicId);
     return XqvTopics ? XqvTopics->GetTopicHelpId(aTopicId) : QString();
   };

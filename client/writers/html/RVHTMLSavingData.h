@@ -250,14 +250,14 @@ QString RVSavePicture(TCustomRVData* aData, TRVSaveFormat aFormat, const QString
 // The list CSS texts of the style sheet (the ".list%d" classes).
 using TRVHTMLListCSSList = QList<QByteArray>;
 
+// The fewest items to a stretch of a document saved side by side.
+constexpr int kRVHTMLStretchItems = 4096;
+
 // What a stretch of the root saved on another thread leaves for the saving
 // thread: whether an item refused (the stretch is then saved again there),
 // the links and anchors it counted, and the items that wrote themselves
 // away (their AfterHTMLSavedAway runs there, in order; a WrittenLatest
 // item's place is emptied when the next one comes).
-// The fewest items to a stretch of a document saved side by side.
-constexpr int kRVHTMLStretchItems = 4096;
-
 struct TRVHTMLAwayLog {
   bool Refused = false;
   int Links = 0;
