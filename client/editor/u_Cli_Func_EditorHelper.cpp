@@ -136,13 +136,6 @@ bool IsMailToLink(const QString& aLink) {
 // A help id or anchor as a Word bookmark wants it.
 QString WordSafe(QString aText, QChar aFrom) { return aText.replace(aFrom, QLatin1Char('_')); }
 
-QString FormatTopicLink(QString aFormat, const QString& aTopicId, const QString& aHelpId, const QString& anAnchor) {
-  aFormat.replace(QLatin1String("%topicid%"), aTopicId, Qt::CaseInsensitive);
-  aFormat.replace(QLatin1String("%helpid%"), aHelpId, Qt::CaseInsensitive);
-  aFormat.replace(QLatin1String("%anchorname%"), anAnchor, Qt::CaseInsensitive);
-  return aFormat;
-}
-
 void GenerationWarning(const QString& aText) {
   if (CurrentGenerator) CurrentGenerator->Log(aText, TXqvGeneratorLogType::ltWarning);
 }
@@ -263,6 +256,13 @@ QString XqvLibraryExportFileName(const QString& aFolder, const QString& anItemId
 }
 QString XqvSafeFileNamePart(const QString& aText) { return SafeFileNamePart(aText); }
 QString XqvSafeFileExtension(const QString& anExtension) { return SafeExtension(anExtension); }
+
+QString XqvFormatTopicLink(QString aFormat, const QString& aTopicId, const QString& aHelpId, const QString& anAnchor) {
+  aFormat.replace(QLatin1String("%topicid%"), aTopicId, Qt::CaseInsensitive);
+  aFormat.replace(QLatin1String("%helpid%"), aHelpId, Qt::CaseInsensitive);
+  aFormat.replace(QLatin1String("%anchorname%"), anAnchor, Qt::CaseInsensitive);
+  return aFormat;
+}
 bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath) { return IsInside(aFolder, aPath); }
 
 QString XqvEncodeLinkTarget(const QString& aTarget) {
@@ -1179,7 +1179,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
     const QString helpId = helpIdOf(aTopicId);
     if (helpId.isEmpty()) return;
     if (script)
-      Target = FormatTopicLink(anAnchor.isEmpty() ? script->GetLinkFormatTopic() : script->GetLinkFormatAnchor(),
+      Target = XqvFormatTopicLink(anAnchor.isEmpty() ? script->GetLinkFormatTopic() : script->GetLinkFormatAnchor(),
                                aTopicId, helpId, anAnchor);
     else if (!anAnchor.isEmpty())
       Target = QLatin1Char('#') + (isWord() ? WordSafe(anAnchor, QLatin1Char(' ')) : anAnchor);
@@ -1228,7 +1228,7 @@ void TXqvEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
       const QString helpId = topic.isEmpty() ? QString() : helpIdOf(topic);
       if (helpId.isEmpty()) break;
       if (script)
-        Target = FormatTopicLink(script->GetLinkFormatTopic(), QString(), helpId, QString());
+        Target = XqvFormatTopicLink(script->GetLinkFormatTopic(), QString(), helpId, QString());
       else
         Target = QStringLiteral("#_topic_") + (isWord() ? WordSafe(helpId, QLatin1Char('-')) : helpId);
       break;

@@ -251,5 +251,8 @@ QString XqvLibraryExportFileName(const QString& aFolder, const QString& anItemId
 QString XqvSafeFileNamePart(const QString& aText);
 // Only the ASCII letters and digits of an extension, at most 16.
 QString XqvSafeFileExtension(const QString& anExtension);
+// A link format of a script build ("%helpid%.html#%anchorname%") filled in
+// for a topic: the target its links are written with.
+QString XqvFormatTopicLink(QString aFormat, const QString& aTopicId, const QString& aHelpId, const QString& anAnchor);
 // Whether aPath lies inside aFolder (both made absolute and clean).
 bool XqvIsInsideFolder(const QString& aFolder, const QString& aPath);

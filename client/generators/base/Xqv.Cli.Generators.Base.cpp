@@ -12,6 +12,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <condition_variable>
@@ -125,6 +128,130 @@ struct TXqvGeneratorBase::TPooledFile {
   bool Created = false;     // made (or taken over) in this build: later bytes are appended
 };
 
+// Makes the files a build is about to print, empty, on a thread of its own,
+// while the build still puts its pages together. A folder takes one new
+// name at a time: the making of the tens of thousands of pages of a large
+// site is otherwise what the printing of them waits for, at its end, and
+// opening a file that is there costs a fraction of making it. A name that
+// is there already is left as it is (the writer writes over it as ever),
+// and none is made once the writer has come to it first. The writer's
+// making thread takes a file made here instead of making it; the files made
+// here and not taken by the time the build ends, or a script turns to the
+// files itself, are deleted again (each only while it is still the empty
+// file made here), so that the output holds what was printed and no more.
+class TXqvGeneratorBase::TFilesAhead {
+ public:
+  explicit TFilesAhead(std::function<QStringList()> aPaths)
+      : FThread([this, paths = std::move(aPaths)] { Run(paths); }) {}
+  ~TFilesAhead() { End(); }
+  TFilesAhead(const TFilesAhead&) = delete;
+  TFilesAhead& operator=(const TFilesAhead&) = delete;
+
+  // True when aNative was made here and not taken yet: it is the caller's
+  // now. Otherwise the name is the caller's to make, and is not made here.
+  bool Take(const QByteArray& aNative) {
+    if (!FReady.load(std::memory_order_acquire)) return false;
+    const qsizetype at = Find(std::string_view(aNative.constData(), size_t(aNative.size())));
+    if (at < 0) return false;
+    std::atomic<uint8_t>& state = FStates[size_t(at)];
+    for (;;) {
+      uint8_t s = state.load(std::memory_order_acquire);
+      if (s == kMaking) {  // a single making, done in microseconds
+        std::this_thread::yield();
+        continue;
+      }
+      if (s != kNone && s != kMade) return false;
+      if (state.compare_exchange_weak(s, kTaken, std::memory_order_acq_rel)) return s == kMade;
+    }
+  }
+
+  // Stops the making and deletes what was made and not taken.
+  void End() {
+    if (FThread.joinable()) {
+      FStop.store(true, std::memory_order_relaxed);
+      FThread.join();
+    }
+    if (!FReady.load(std::memory_order_acquire)) return;
+    for (size_t i = 0; i + 1 < FEnds.size(); ++i) {
+      uint8_t made = kMade;
+      if (!FStates[i].compare_exchange_strong(made, kTaken, std::memory_order_acq_rel)) continue;
+      const std::string name(Name(i));
+      struct stat st {};
+      if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1 &&
+          st.st_dev == FInodes[i].first && st.st_ino == FInodes[i].second)
+        ::unlink(name.c_str());
+    }
+  }
+
+ private:
+  enum : uint8_t { kNone, kMaking, kMade, kTaken, kNotMade };
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  std::string_view Name(size_t i) const {
+    return std::string_view(FNames.constData() + FEnds[i], size_t(FEnds[i + 1] - FEnds[i]));
+  }
+  static size_t Hash(std::string_view aName) { return std::hash<std::string_view>{}(aName); }
+  qsizetype Find(std::string_view aName) const {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = Hash(aName) & mask;; k = (k + 1) & mask) {
+      const uint32_t at = FSlots[k];
+      if (at == kFree) return -1;
+      if (Name(at) == aName) return at;
+    }
+  }
+
+  void Run(const std::function<QStringList()>& aPaths) {
+    try {
+      Make(aPaths());
+    } catch (...) {
+      // (out of memory) the writer makes every file itself
+    }
+  }
+  void Make(const QStringList& paths) {
+    const size_t n = size_t(paths.size());
+    FEnds.reserve(n + 1);
+    FEnds.push_back(0);
+    for (const QString& path : paths) {
+      FNames += QFile::encodeName(path);
+      FEnds.push_back(FNames.size());
+    }
+    FStates.reset(new std::atomic<uint8_t>[n]());
+    FInodes.reset(new std::pair<dev_t, ino_t>[n]());
+    size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    FSlots.assign(slots, kFree);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string_view name = Name(i);
+      size_t k = Hash(name) & (slots - 1);
+      while (FSlots[k] != kFree && Name(FSlots[k]) != name) k = (k + 1) & (slots - 1);
+      if (FSlots[k] == kFree) FSlots[k] = uint32_t(i);  // a name twice: its first place answers
+    }
+    FReady.store(true, std::memory_order_release);
+    for (size_t i = 0; i < n && !FStop.load(std::memory_order_relaxed); ++i) {
+      uint8_t none = kNone;
+      if (!FStates[i].compare_exchange_strong(none, kMaking, std::memory_order_acq_rel)) continue;
+      const std::string name(Name(i));
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      struct stat st {};
+      if (fd >= 0 && ::fstat(fd, &st) == 0) FInodes[i] = {st.st_dev, st.st_ino};
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      FStates[i].store(fd >= 0 ? kMade : kNotMade, std::memory_order_release);
+      // A full disk, a folder gone or not to be written: the writer meets
+      // and reports it; nothing more is made here.
+      if (fd < 0 && error != EEXIST && error != ENAMETOOLONG && error != EISDIR) break;
+    }
+  }
+
+  QByteArray FNames;               // the native names, one after another
+  std::vector<qsizetype> FEnds;    // where each begins, and the last one's end
+  std::unique_ptr<std::atomic<uint8_t>[]> FStates;
+  std::unique_ptr<std::pair<dev_t, ino_t>[]> FInodes;  // of the files made here
+  std::vector<uint32_t> FSlots;    // names by hash, open addressing
+  std::atomic<bool> FReady{false}, FStop{false};
+  std::thread FThread;  // last: it starts once the rest is made
+};
+
 // Writes the pool's files on threads of their own, in the order they were
 // handed over, so that creating thousands of pages overlaps the work that
 // makes them. Two threads in a row: one makes (or opens) each file, which
@@ -142,7 +269,8 @@ class TXqvGeneratorBase::TOutputWriter {
     QStringList Paths;        // not (completely) written
     QStringList OldNotGone;   // an old page that could not be deleted first
   };
-  TOutputWriter() : FMaker([this] { Make(); }), FWriter([this] { Write(); }) {}
+  explicit TOutputWriter(TFilesAhead* aAhead)
+      : FAhead(aAhead), FMaker([this] { Make(); }), FWriter([this] { Write(); }) {}
   ~TOutputWriter() {
     if (!FBatch.empty()) Send();
     {
@@ -521,6 +649,7 @@ class TXqvGeneratorBase::TOutputWriter {
   bool OpenToCreate(TOpened& o) {
     TPooledFile& f = *o.File;
     const char* native = f.Native.constData();
+    if (FAhead && FAhead->Take(f.Native) && OpenMadeAhead(o)) return true;
     if (Opened(o, ::open(native, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) || errno != EEXIST) return o.Fd >= 0;
     struct stat st {};
     const bool named = ::lstat(native, &st) == 0;
@@ -535,6 +664,18 @@ class TXqvGeneratorBase::TOutputWriter {
     return Opened(o, ::open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   }
 
+  // The empty file made ahead for this name, if it is still that: a plain
+  // file of one name with nothing in it. Otherwise the name takes the road
+  // of any name that is there.
+  static bool OpenMadeAhead(TOpened& o) {
+    const int fd = ::open(o.File->Native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0) return Opened(o, fd);
+    ::close(fd);
+    return false;
+  }
+
   // A file whose bytes cannot all be written out is not complete.
   void Close(TOpened& o) {
     if (o.Fd < 0) return;
@@ -545,6 +686,7 @@ class TXqvGeneratorBase::TOutputWriter {
     if (!ok) Fail(o.File->Path);
   }
 
+  TFilesAhead* const FAhead;  // or null; the making thread's to take from
   std::mutex FLock;
   std::condition_variable FWake, FWakeWriter, FDone, FRoomToOpen;
   int FOpenAhead = 0;  // files made and not closed yet
@@ -798,7 +940,7 @@ void TXqvGeneratorBase::WritePooled(const QString& aText) {
 void TXqvGeneratorBase::HandOverPrinted() {
   if (!FOpenPooled) return;
   if (FPrinted.isEmpty() && FPrintedTexts.isEmpty() && FOpenPooled->HandedOver) return;
-  if (!FWriter) FWriter = std::make_unique<TOutputWriter>();
+  if (!FWriter) FWriter = std::make_unique<TOutputWriter>(FFilesAhead.get());
   FOpenPooled->HandedOver = true;
   FPrintedPieces = std::clamp<qsizetype>(FPrintedTexts.size(), 32, 4096);
   FWriter->Post(FOpenPooled, std::exchange(FPrinted, {}), std::exchange(FPrintedTexts, {}),
@@ -811,12 +953,25 @@ void TXqvGeneratorBase::FinishPendingOutput() {
   FPrinted.clear();
   FPrintedTexts.clear();
   FPrintedUnits = 0;
-  if (!FWriter) return;
-  const TOutputWriter::TFailures failed = FWriter->Finish();
-  for (const QString& path : failed.Paths) AddWriteError(FErrorFilePool, path);
-  if (FSvcDebugLogging)
-    for (const QString& path : failed.OldNotGone)
-      FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {path});
+  if (FWriter) {
+    const TOutputWriter::TFailures failed = FWriter->Finish();
+    for (const QString& path : failed.Paths) AddWriteError(FErrorFilePool, path);
+    if (FSvcDebugLogging)
+      for (const QString& path : failed.OldNotGone)
+        FSvcDebugLogging->LogException(QStringLiteral("TXqvGeneratorBase.WriteToFile.DeleteFile(\"%s\")"), {path});
+  }
+  // Whoever looks at the files next sees those printed, and only those.
+  EndFilesAhead();
+}
+
+void TXqvGeneratorBase::MakeFilesAhead(std::function<QStringList()> aPaths) {
+  EndFilesAhead();
+  if (XqvParallelThreads() > 1 && !FWriter) FFilesAhead = std::make_unique<TFilesAhead>(std::move(aPaths));
+}
+
+// The writer, which takes from it, is finished first (or is not there).
+void TXqvGeneratorBase::EndFilesAhead() {
+  if (FFilesAhead) FFilesAhead->End();
 }
 
 bool TXqvGeneratorBase::HasPendingWriteErrors() {
@@ -827,6 +982,7 @@ bool TXqvGeneratorBase::HasPendingWriteErrors() {
 void TXqvGeneratorBase::CloseFilePool() {
   FinishPendingOutput();
   FWriter.reset();
+  FFilesAhead.reset();
   // A large site's pool holds tens of thousands of names: given back aside,
   // as the build goes on to its last steps.
   if (FFilePool) XqvReleaseAside(std::exchange(*FFilePool, {}));

@@ -168,6 +168,11 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   // What the pool has been handed is on disk and no file of it is left
   // open: a script is about to read or write a file by itself.
   void FinishPendingOutput() override;
+  // Starts making, empty, the files the build expects to print (aPaths,
+  // called on another thread, names them as the pool will be given them),
+  // while it still does other work. Files made so and not printed are
+  // deleted when the pool is closed or a script turns to the files itself.
+  void MakeFilesAhead(std::function<QStringList()> aPaths);
 
   std::shared_ptr<IXqvCliOptionsSettings> FOptionsSettings;
   std::shared_ptr<IXqvCliServiceBuildActions> FSvcBuildsActions;
@@ -187,6 +192,8 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
  private:
   struct TPooledFile;
   class TOutputWriter;
+  class TFilesAhead;
+  void EndFilesAhead();
   bool RunStage(const std::function<bool()>& aStage, const QString& aStageName);
   void ResolveTemplateAndOutput(const QString& aFileName, const QString& aTemplatePath);
   bool PrepareOutputAndTemplate();
@@ -220,6 +227,7 @@ class TXqvGeneratorBase : public TXqvGeneratorAbstract, public TXqvObject {
   qsizetype FPrintedUnits = 0;               // their length
   qsizetype FPrintedPieces = 32;             // room for the texts of the next file: as many as the last one's
   bool FPrintedBom = false;                  // a new file gets the byte order mark
+  std::unique_ptr<TFilesAhead> FFilesAhead;  // files being made before they are printed (outlives the writer)
   std::unique_ptr<TOutputWriter> FWriter;    // while the pool has been written to
   QSet<QString> FMadeFolders;                // output folders made or found in this build
   QStringList FErrorFilePool;  // sorted, letter case ignored, no duplicates

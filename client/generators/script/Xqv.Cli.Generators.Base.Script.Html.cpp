@@ -29,6 +29,7 @@
 #include "Xqv.RichText.Style.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "u_Cli_Func_Editor.h"
+#include "u_Cli_Func_EditorHelper.h"
 #include "u_Cli_Func_Generator.h"
 #include "u_Cli_Func_Projects.h"
 #include "u_Cli_Func_Topics.h"
@@ -292,7 +293,41 @@ bool TXqvGeneratorBaseScriptHtml::DoBeforeCompile() {
     Log(XqvTr("Default topic is not a normal topic: this could cause problems with the generated documentation."),
         LT::ltWarning);
   FTemplateHtmlTags->LoadFromFolder(FTemplatePath);
+  MakeTopicPagesAhead();
   return AssembleAndSplit();
+}
+
+void TXqvGeneratorBaseScriptHtml::MakeTopicPagesAhead() {
+  // A few hundred pages are made in about the time a thread takes to start.
+  constexpr size_t kFromPages = 256;
+  IXqvCliServiceGeneratorCache* cache = GetGeneratorCache();
+  if (!DoNamesPagesAsTopicLinks() || !XqvTopics || !cache || !cache->IsCacheReady()) return;
+  TXqvTopicsInfoArray topics = cache->GetTopicListGenerated(false, false);
+  if (topics.size() < kFromPages) return;
+  // Only pages of the output folder itself, named by a topic's ids alone.
+  const QString format = GetLinkFormatTopic();
+  QString fixed = format;
+  for (const char* id : {"%topicid%", "%helpid%"}) fixed.remove(QLatin1String(id), Qt::CaseInsensitive);
+  if (fixed.size() == format.size()) return;
+  for (const QChar c : fixed)
+    if (c == QLatin1Char('%') || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('#') ||
+        c == QLatin1Char('?') || c == QLatin1Char(':'))
+      return;
+  std::shared_ptr<const TXqvTopicHelpIds> helpIds = XqvTopics->PublishedHelpIds();
+  if (!helpIds) return;
+  MakeFilesAhead([root = FOutputPath, format, topics = std::move(topics), helpIds = std::move(helpIds)] {
+    QStringList paths;
+    paths.reserve(qsizetype(topics.size()));
+    for (const TXqvTopicsInfo& topic : topics) {
+      const QString name = XqvFormatTopicLink(format, topic.Id, helpIds->Value(topic.Id), QString());
+      if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+          name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        continue;
+      // As the printing side names the file (OutputFileFor).
+      paths.append(QDir::cleanPath(root + QLatin1Char('/') + name));
+    }
+    return paths;
+  });
 }
 
 bool TXqvGeneratorBaseScriptHtml::AssembleAndSplit() {

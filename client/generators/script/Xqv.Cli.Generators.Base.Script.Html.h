@@ -51,6 +51,10 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   bool DoBeforeCompile() override;
   bool DoRunGenerationStage(const QString& aStageName, bool isAfter) override;
 
+  // Whether the template prints a page for each generated topic under the
+  // name its topic links are written with (the website's does): a large
+  // build then makes those files ahead, while it puts the topics together.
+  virtual bool DoNamesPagesAsTopicLinks() const { return false; }
   virtual void AppendHtmlPiece(const QString& aKey, const QString& aHtml);
   virtual void DoPrepareTemporaryEditor(QObject* anEditor) { (void)anEditor; }
   virtual void DoConvertFontSizesToPercent(QString& aCss);
@@ -60,6 +64,7 @@ class TXqvGeneratorBaseScriptHtml : public TXqvGeneratorBaseScript, public virtu
   // The split of aHtml into pieces for the topics of the walk; most pieces
   // keep their part of aHtml's text, which is of no use as HTML afterwards.
   void SplitHtml(QString& aHtml, const QStringList& aTopicKeys);
+  void MakeTopicPagesAhead();
 
   std::shared_ptr<IXqvCliServiceUtils> FSvcUtils;
   std::shared_ptr<IXqvCliServiceTemplateHtmlTagList> FTemplateHtmlTags;

@@ -15,6 +15,7 @@ class TXqvGeneratorHtml : public TXqvGeneratorBaseScriptHtml, public IXqvGenerat
 
  protected:
   bool DoBeforeCompile() override;
+  bool DoNamesPagesAsTopicLinks() const override { return true; }
 };
 
 // Enters TXqvGeneratorHtml in the generator registry under "html".

@@ -446,6 +446,71 @@ TEST_F(HtmlGeneratorTest, LinksOfALongBuildSavedInStretches) {
   ExpectSameSite(many, one, 180);
 }
 
+// A build of many pages makes its pages' files ahead, while it puts the
+// topics together. Whatever the template prints, and however its run ends,
+// the output holds only what was printed: no empty page of a topic the
+// template left out, none where the run stopped, and none that a script
+// reading the folder meets. Files that were there before stay as they were.
+TEST_F(HtmlGeneratorTest, PagesMadeAheadLeaveOnlyWhatWasPrinted) {
+  for (int k = 0; k < 300; ++k)
+    Content(Topic(QStringLiteral("Ahead %1").arg(k), QStringLiteral("ahead%1").arg(k), 0),
+            QStringLiteral("<p>Text %1</p>").arg(k));
+  XqvProjects->SaveProject();
+  // Page(i) prints the page of the i-th topic of the list.
+  const QByteArray pages =
+      "var topics := XqvTopicsEx.GetTopicListGenerated(False, False);\n"
+      "var i: Integer;\n"
+      "function Number(i: Integer): Integer; begin Result := StrToInt(Copy(XqvTopics.GetTopicHelpId(topics[i].Id), 6, 9)); end;\n"
+      "function Ahead(i: Integer): Boolean; begin Result := Pos('ahead', XqvTopics.GetTopicHelpId(topics[i].Id)) = 1; end;\n"
+      "procedure Page(i: Integer); begin\n"
+      "  XqvGeneratorInfo.CurrentFile := XqvTopics.GetTopicHelpId(topics[i].Id) + '.html';\n"
+      "  Print('page ' + XqvTopics.GetTopicHelpId(topics[i].Id)); end;\n";
+  const struct {
+    const char* Name;
+    const char* Script;
+    bool Succeeds;
+    QList<int> Printed;  // a sample of the pages printed, by number
+  } cases[] = {
+      {"every other", "for i := 0 to High(topics) do if Ahead(i) and (Number(i) mod 2 = 0) then Page(i);", true,
+       {0, 2, 150, 298}},
+      {"stops half-way", "for i := 0 to High(topics) do if Ahead(i) and (Number(i) < 100) then Page(i);\n"
+                         "raise Exception.Create('stop here');",
+       false, {0, 1, 99}},
+      {"reads a page first", "XqvGeneratorInfo.CurrentFile := 'probe.txt';\n"
+                             "var l := TStringList.Create;\n"
+                             "try l.LoadFromFile('FOLDER/ahead150.html'); Print('read'); except Print('absent'); end;\n"
+                             "for i := 0 to High(topics) do if Ahead(i) and (Number(i) <> 201) and (Number(i) <> 203) then Page(i);",
+       true, {0, 150, 299}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString name = QStringLiteral("ahead%1").arg(++n);
+    const QString folder = out.path() + u'/' + name;
+    const QString tmpl = S + QStringLiteral("html/") + name;
+    Write(tmpl + QStringLiteral("/template.info"), xqvtest::readFile(HtmlTemplate() + QStringLiteral("/template.info")));
+    Write(tmpl + QStringLiteral("/index.pas.html"),
+          "<% " + pages + QByteArray(c.Script).replace("FOLDER", folder.toUtf8()) + " %>");
+    XqvTemplates->UpdateTemplateList();
+    // Pages of an earlier build that this one does not print.
+    QDir().mkpath(folder);
+    xqvtest::writeFile(folder + QStringLiteral("/ahead201.html"), "kept");
+    xqvtest::writeFile(folder + QStringLiteral("/ahead203.html"), QByteArray());
+    XqvSetParallelThreads(4);
+    auto g = Generator<THtmlProbe>();
+    const bool ok = Run(*g, tmpl, name + QStringLiteral("/index.html"));
+    XqvSetParallelThreads(0);
+    EXPECT_EQ(ok, c.Succeeds) << Lines.join(u'\n').toStdString();
+    for (const QString& f : Tree(folder))
+      if (f != QLatin1String("ahead203.html")) EXPECT_GT(QFileInfo(folder + u'/' + f).size(), 0) << f.toStdString();
+    EXPECT_EQ(xqvtest::readFile(folder + QStringLiteral("/ahead201.html")), "kept");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ahead203.html")));
+    for (int k : c.Printed)
+      EXPECT_EQ(xqvtest::readFile(folder + QStringLiteral("/ahead%1.html").arg(k)), QStringLiteral("page ahead%1").arg(k).toUtf8());
+    if (n == 3) EXPECT_EQ(xqvtest::readFile(folder + QStringLiteral("/probe.txt")), "absent");
+  }
+}
+
 TEST_F(HtmlGeneratorTest, BuildVariablesAndLinkFormats) {
   TXqvTemplateVariableInfoArray vars;
   TXqvGeneratorHtml::AddCustomVariables(vars);
