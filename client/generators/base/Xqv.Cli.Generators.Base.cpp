@@ -142,7 +142,7 @@ struct TXqvGeneratorBase::TPooledFile {
 class TXqvGeneratorBase::TFilesAhead {
  public:
   explicit TFilesAhead(std::function<QStringList()> aPaths)
-      : FThread([this, paths = std::move(aPaths)] { Run(paths); }) {}
+      : FThread([this, paths = std::move(aPaths)]() mutable { Run(std::move(paths)); }) {}
   ~TFilesAhead() { End(); }
   TFilesAhead(const TFilesAhead&) = delete;
   TFilesAhead& operator=(const TFilesAhead&) = delete;
@@ -200,21 +200,26 @@ class TXqvGeneratorBase::TFilesAhead {
     }
   }
 
-  void Run(const std::function<QStringList()>& aPaths) {
+  void Run(std::function<QStringList()> aPaths) {
     try {
-      Make(aPaths());
+      ReadNames(std::move(aPaths));
+      Make();
     } catch (...) {
       // (out of memory) the writer makes every file itself
     }
   }
-  void Make(const QStringList& paths) {
-    const size_t n = size_t(paths.size());
-    FEnds.reserve(n + 1);
+  // The names in one block; what they were made from is gone once they are.
+  void ReadNames(std::function<QStringList()> aPaths) {
+    const QStringList paths = std::exchange(aPaths, nullptr)();
+    FEnds.reserve(size_t(paths.size()) + 1);
     FEnds.push_back(0);
     for (const QString& path : paths) {
       FNames += QFile::encodeName(path);
       FEnds.push_back(FNames.size());
     }
+  }
+  void Make() {
+    const size_t n = FEnds.size() - 1;
     FStates.reset(new std::atomic<uint8_t>[n]());
     FInodes.reset(new std::pair<dev_t, ino_t>[n]());
     size_t slots = 16;

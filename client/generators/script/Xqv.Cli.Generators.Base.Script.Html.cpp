@@ -302,8 +302,13 @@ void TXqvGeneratorBaseScriptHtml::MakeTopicPagesAhead() {
   constexpr size_t kFromPages = 256;
   IXqvCliServiceGeneratorCache* cache = GetGeneratorCache();
   if (!DoNamesPagesAsTopicLinks() || !XqvTopics || !cache || !cache->IsCacheReady()) return;
-  TXqvTopicsInfoArray topics = cache->GetTopicListGenerated(false, false);
-  if (topics.size() < kFromPages) return;
+  QStringList ids;
+  {
+    const TXqvTopicsInfoArray topics = cache->GetTopicListGenerated(false, false);
+    if (topics.size() < kFromPages) return;
+    ids.reserve(qsizetype(topics.size()));
+    for (const TXqvTopicsInfo& topic : topics) ids.append(topic.Id);
+  }
   // Only pages of the output folder itself, named by a topic's ids alone.
   const QString format = GetLinkFormatTopic();
   QString fixed = format;
@@ -315,11 +320,11 @@ void TXqvGeneratorBaseScriptHtml::MakeTopicPagesAhead() {
       return;
   std::shared_ptr<const TXqvTopicHelpIds> helpIds = XqvTopics->PublishedHelpIds();
   if (!helpIds) return;
-  MakeFilesAhead([root = FOutputPath, format, topics = std::move(topics), helpIds = std::move(helpIds)] {
+  MakeFilesAhead([root = FOutputPath, format, ids = std::move(ids), helpIds = std::move(helpIds)] {
     QStringList paths;
-    paths.reserve(qsizetype(topics.size()));
-    for (const TXqvTopicsInfo& topic : topics) {
-      const QString name = XqvFormatTopicLink(format, topic.Id, helpIds->Value(topic.Id), QString());
+    paths.reserve(ids.size());
+    for (const QString& id : ids) {
+      const QString name = XqvFormatTopicLink(format, id, helpIds->Value(id), QString());
       if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
           name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         continue;
