@@ -828,14 +828,24 @@ void SaveMiddle(Ctx& c) {
     TRVHTMLAwayLog unused;
     const TRVHTMLSavingData base(c.SD, unused);
     const auto endOf = [&](int k) { return k + 1 < count ? starts[size_t(k + 1)] : n; };
+    // A stretch's bytes go where there is room for them from the start, as
+    // many as the stretches saved so far made per item (and a little more):
+    // grown step by step, each stretch copied most of itself again, into
+    // fresh memory.
+    std::atomic<qsizetype> savedBytes{0}, savedItems{0};
     TXqvParallelJob job(
         count,
         [&](int k) {
           TStretch& s = stretches[size_t(k)];
           if (k == 0) return;
           try {
+            const qsizetype items = endOf(k) - starts[size_t(k)];
+            if (const qsizetype done = savedItems.load(std::memory_order_relaxed); done > 0)
+              s.Out.reserve(items * (savedBytes.load(std::memory_order_relaxed) / done) * 9 / 8);
             s.SD = std::make_unique<TRVHTMLSavingData>(base, s.Log);
             s.Saved = SaveStretchAway(c, starts[size_t(k)], endOf(k), s.Out, *s.SD);
+            savedBytes.fetch_add(s.Out.size(), std::memory_order_relaxed);
+            savedItems.fetch_add(items, std::memory_order_relaxed);
           } catch (...) {
             s.Saved = false;  // saved again here, where a real failure is raised
           }
