@@ -96,6 +96,16 @@ bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderList
   return true;
 }
 
+// A name that cleaning leaves as it is when put below a folder: no folder
+// separator (a backslash counts as one) and neither "." nor "..".
+bool IsPlainName(const QString& aName) {
+  const qsizetype n = aName.size();
+  if (n == 0 || (n <= 2 && aName.front() == QLatin1Char('.') && aName.back() == QLatin1Char('.'))) return false;
+  for (const QChar c : aName)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
+  return true;
+}
+
 bool IsSameOrInside(const QString& aPath, const QString& aFolder) {
   if (aPath == aFolder) return true;
   return aPath.startsWith(WithSlash(aFolder));
@@ -218,6 +228,8 @@ bool TXqvGeneratorBaseScript::DoRunGenerationStage(const QString& aStageName, bo
     FHookFailed = false;
     FRefusedFiles.clear();
     FFolderNames.clear();
+    FRootOf.clear();
+    FRootNames.reset();
     FPrintJudged = false;
     return true;
   }
@@ -448,7 +460,24 @@ bool TXqvGeneratorBaseScript::RunTemplateScript(const QString& aPath, const QStr
 }
 
 QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) const {
-  const QString root = QDir::cleanPath(FOutputPath);
+  if (FRootOf.isNull() || FRootOf.constData() != FOutputPath.constData() || FRootOf.size() != FOutputPath.size()) {
+    // (The kept copy holds the path's storage: the same address is the same path.)
+    FRootOf = FOutputPath;
+    FRoot = QDir::cleanPath(FOutputPath);
+    FRootNames.reset();
+  }
+  const QString& root = FRoot;
+  if (!FRootNames) {
+    const auto listed = FFolderNames.constFind(root);
+    if (listed != FFolderNames.constEnd()) FRootNames = *listed;
+  }
+  // A plain name below a clean absolute folder is clean as it is: what the
+  // long road below would answer for it, without the cleaning and the
+  // folder's look-up.
+  if (FRootNames && root.startsWith(QLatin1Char('/')) && root.size() > 1 && IsPlainName(aCurrentFile)) {
+    const auto listed = FRootNames->constFind(aCurrentFile);
+    if (listed == FRootNames->constEnd() || *listed == DT_REG) return root + QLatin1Char('/') + aCurrentFile;
+  }
   // Templates written elsewhere separate folders with "\".
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
   // The folder itself is no file either, but the pool reports that by path.
@@ -463,7 +492,9 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
 
 const QString& TXqvGeneratorBaseScript::PrintTarget() {
   const QString current = GetGeneratorInfo()->GetCurrentFile();
-  if (!FPrintJudged || current != FPrintFile) {
+  // Mostly still the text judged last, known equal without a compare.
+  const bool same = current.constData() == FPrintFile.constData() && current.size() == FPrintFile.size();
+  if (!FPrintJudged || (!same && current != FPrintFile)) {
     FPrintFile = current;
     FPrintTarget = OutputFileFor(current);
     FPrintJudged = true;
