@@ -114,6 +114,12 @@ void AddWriteError(QStringList& aList, const QString& aPath) {
 // of plain ASCII is folded without Qt's tables, to the same text).
 QString PoolKey(const QString& aPath) { return XqvLowerAscii(aPath, true); }
 
+// Whether aPath names the file being printed: mostly it is the very text
+// that file was opened with, known equal without a compare.
+bool IsOpenPath(const QString& anOpen, const QString& aPath) {
+  return (anOpen.constData() == aPath.constData() && anOpen.size() == aPath.size()) || anOpen == aPath;
+}
+
 }  // namespace
 
 // One output file of the pool. The path is the printing side's; the rest
@@ -849,7 +855,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
   // A page is printed in many pieces: a write to the file being printed
   // needs no pool look-up (a name spelt otherwise takes the long road).
-  if (FOpenPooled && FOpenPooled->Path == aFileName) {
+  if (FOpenPooled && IsOpenPath(FOpenPooled->Path, aFileName)) {
     WritePooled(aText);
     return;
   }
@@ -902,7 +908,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString* aTe
   // The rest goes straight on when the file is open (it is not when it
   // could not be made: each text then tries again, as its own write would).
   for (qsizetype i = 1; i < aCount; ++i) {
-    if (FOpenPooled && FOpenPooled->Path == aFileName) {
+    if (FOpenPooled && IsOpenPath(FOpenPooled->Path, aFileName)) {
       CheckCancellation();
       WritePooled(aTexts[i]);
     } else {
