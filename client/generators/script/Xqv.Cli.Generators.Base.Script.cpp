@@ -46,14 +46,17 @@ QString ResolvedExisting(const QString& aPath) {
   }
 }
 
-// The names a folder holds, each with the kind its listing gives (DT_REG,
-// DT_LNK, ..., DT_UNKNOWN where the file system does not tell); none when
-// it cannot be read or does not exist.
+// The names in a folder that its listing does not give as plain files, each
+// with the kind it gives (DT_LNK, DT_DIR, ..., DT_UNKNOWN where the file
+// system does not tell): a name not among them was a plain file or was not
+// there, which is the same to the walk below, and a folder of an earlier
+// build's pages holds little else. None when it cannot be read or does not
+// exist.
 QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
   QHash<QString, unsigned char> names;
   if (DIR* dir = ::opendir(QFile::encodeName(aFolder).constData())) {
     while (const dirent* e = ::readdir(dir))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      if (e->d_type != DT_REG && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
         names.insert(QFile::decodeName(e->d_name), e->d_type);
     ::closedir(dir);
   }
@@ -65,12 +68,13 @@ QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
 // and what does not exist yet ends the walk. Then aTarget resolves inside
 // aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
 // also when a part cannot be looked at (the full resolution then judges).
-// aNames: the names each folder held when a page was first printed into it;
-// a page whose name was not there then is no link (nothing but the build's
-// own real files is made there since), and is not looked up: a look-up of a
-// name that does not exist waits on the pool's writer making the pages
-// beside it. A name that was a plain file then is not looked up either: a
-// build made again into its old site would look up every page.
+// aNames: the names other than plain files each folder held when a page was
+// first printed into it; a page whose name was not there then is no link
+// (nothing but the build's own real files is made there since), and is not
+// looked up: a look-up of a name that does not exist waits on the pool's
+// writer making the pages beside it. A name that was a plain file then is
+// not looked up either: a build made again into its old site would look up
+// every page.
 bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderListings& aNames) {
   struct stat st {};
   // The output folder is looked at once per build, when its names are listed.
@@ -86,8 +90,9 @@ bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderList
       const QString folder = aTarget.left(from - 1);
       auto known = aNames.constFind(folder);
       if (known == aNames.constEnd()) known = aNames.insert(folder, FolderNames(folder));
+      if (known->isEmpty()) return true;
       const auto listed = known->constFind(aTarget.mid(from));
-      if (listed == known->constEnd() || *listed == DT_REG) return true;
+      if (listed == known->constEnd()) return true;
     }
     if (::lstat(QFile::encodeName(aTarget.left(slash)).constData(), &st) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return false;
@@ -475,8 +480,7 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
   // long road below would answer for it, without the cleaning and the
   // folder's look-up.
   if (FRootNames && root.startsWith(QLatin1Char('/')) && root.size() > 1 && IsPlainName(aCurrentFile)) {
-    const auto listed = FRootNames->constFind(aCurrentFile);
-    if (listed == FRootNames->constEnd() || *listed == DT_REG) return root + QLatin1Char('/') + aCurrentFile;
+    if (FRootNames->isEmpty() || !FRootNames->contains(aCurrentFile)) return root + QLatin1Char('/') + aCurrentFile;
   }
   // Templates written elsewhere separate folders with "\".
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
