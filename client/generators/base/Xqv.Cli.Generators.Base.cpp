@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -861,8 +862,11 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   }
   TXqvGeneratorInfo& info = *GetGeneratorInfo();
   const QString key = PoolKey(aFileName);
-  std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
+  // One look-up finds the file or makes its place; a place left empty (the
+  // file could not be made) is taken out again.
+  std::shared_ptr<TPooledFile>& pooled = (*FFilePool)[key];
   if (!pooled) {
+    auto unmade = qScopeGuard([&] { FFilePool->remove(key); });
     try {
       // A path tried again after a failed folder is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) {
@@ -892,7 +896,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       return;
     }
     pooled = std::make_shared<TPooledFile>(aFileName);
-    FFilePool->insert(key, pooled);
+    unmade.dismiss();
   }
   if (pooled != FOpenPooled) {
     HandOverPrinted();
