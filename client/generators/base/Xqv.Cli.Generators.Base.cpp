@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +114,12 @@ void AddWriteError(QStringList& aList, const QString& aPath) {
 // The pool's key of a path: the same file whatever the letter case (a name
 // of plain ASCII is folded without Qt's tables, to the same text).
 QString PoolKey(const QString& aPath) { return XqvLowerAscii(aPath, true); }
+
+// Whether aPath names the file being printed: mostly it is the very text
+// that file was opened with, known equal without a compare.
+bool IsOpenPath(const QString& anOpen, const QString& aPath) {
+  return (anOpen.constData() == aPath.constData() && anOpen.size() == aPath.size()) || anOpen == aPath;
+}
 
 }  // namespace
 
@@ -854,14 +861,17 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
   if (!FFilePool) throw EInvalidOperation(QStringLiteral("Internal Error: \"%1\" is written outside a generation").arg(aFileName));
   // A page is printed in many pieces: a write to the file being printed
   // needs no pool look-up (a name spelt otherwise takes the long road).
-  if (FOpenPooled && FOpenPooled->Path == aFileName) {
+  if (FOpenPooled && IsOpenPath(FOpenPooled->Path, aFileName)) {
     WritePooled(aText);
     return;
   }
   TXqvGeneratorInfo& info = *GetGeneratorInfo();
   const QString key = PoolKey(aFileName);
-  std::shared_ptr<TPooledFile> pooled = FFilePool->value(key);
+  // One look-up finds the file or makes its place; a place left empty (the
+  // file could not be made) is taken out again.
+  std::shared_ptr<TPooledFile>& pooled = (*FFilePool)[key];
   if (!pooled) {
+    auto unmade = qScopeGuard([&] { FFilePool->remove(key); });
     try {
       // A path tried again after a failed folder is listed once.
       if (!IsListedFile(info._GeneratedFiles(), aFileName, key)) {
@@ -891,7 +901,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
       return;
     }
     pooled = std::make_shared<TPooledFile>(aFileName);
-    FFilePool->insert(key, pooled);
+    unmade.dismiss();
   }
   if (pooled != FOpenPooled) {
     HandOverPrinted();
@@ -907,7 +917,7 @@ void TXqvGeneratorBase::WriteToFile(const QString& aFileName, const QString* aTe
   // The rest goes straight on when the file is open (it is not when it
   // could not be made: each text then tries again, as its own write would).
   for (qsizetype i = 1; i < aCount; ++i) {
-    if (FOpenPooled && FOpenPooled->Path == aFileName) {
+    if (FOpenPooled && IsOpenPath(FOpenPooled->Path, aFileName)) {
       CheckCancellation();
       WritePooled(aTexts[i]);
     } else {

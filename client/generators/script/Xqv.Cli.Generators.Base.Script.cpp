@@ -46,14 +46,17 @@ QString ResolvedExisting(const QString& aPath) {
   }
 }
 
-// The names a folder holds, each with the kind its listing gives (DT_REG,
-// DT_LNK, ..., DT_UNKNOWN where the file system does not tell); none when
-// it cannot be read or does not exist.
+// The names in a folder that its listing does not give as plain files, each
+// with the kind it gives (DT_LNK, DT_DIR, ..., DT_UNKNOWN where the file
+// system does not tell): a name not among them was a plain file or was not
+// there, which is the same to the walk below, and a folder of an earlier
+// build's pages holds little else. None when it cannot be read or does not
+// exist.
 QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
   QHash<QString, unsigned char> names;
   if (DIR* dir = ::opendir(QFile::encodeName(aFolder).constData())) {
     while (const dirent* e = ::readdir(dir))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      if (e->d_type != DT_REG && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
         names.insert(QFile::decodeName(e->d_name), e->d_type);
     ::closedir(dir);
   }
@@ -65,12 +68,13 @@ QHash<QString, unsigned char> FolderNames(const QString& aFolder) {
 // and what does not exist yet ends the walk. Then aTarget resolves inside
 // aRoot whatever aRoot itself resolves to, and nothing needs resolving. False
 // also when a part cannot be looked at (the full resolution then judges).
-// aNames: the names each folder held when a page was first printed into it;
-// a page whose name was not there then is no link (nothing but the build's
-// own real files is made there since), and is not looked up: a look-up of a
-// name that does not exist waits on the pool's writer making the pages
-// beside it. A name that was a plain file then is not looked up either: a
-// build made again into its old site would look up every page.
+// aNames: the names other than plain files each folder held when a page was
+// first printed into it; a page whose name was not there then is no link
+// (nothing but the build's own real files is made there since), and is not
+// looked up: a look-up of a name that does not exist waits on the pool's
+// writer making the pages beside it. A name that was a plain file then is
+// not looked up either: a build made again into its old site would look up
+// every page.
 bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderListings& aNames) {
   struct stat st {};
   // The output folder is looked at once per build, when its names are listed.
@@ -86,13 +90,24 @@ bool HasNoLinkBelow(const QString& aRoot, const QString& aTarget, TXqvFolderList
       const QString folder = aTarget.left(from - 1);
       auto known = aNames.constFind(folder);
       if (known == aNames.constEnd()) known = aNames.insert(folder, FolderNames(folder));
+      if (known->isEmpty()) return true;
       const auto listed = known->constFind(aTarget.mid(from));
-      if (listed == known->constEnd() || *listed == DT_REG) return true;
+      if (listed == known->constEnd()) return true;
     }
     if (::lstat(QFile::encodeName(aTarget.left(slash)).constData(), &st) != 0) return errno == ENOENT;
     if (S_ISLNK(st.st_mode)) return false;
     from = slash + 1;
   }
+  return true;
+}
+
+// A name that cleaning leaves as it is when put below a folder: no folder
+// separator (a backslash counts as one) and neither "." nor "..".
+bool IsPlainName(const QString& aName) {
+  const qsizetype n = aName.size();
+  if (n == 0 || (n <= 2 && aName.front() == QLatin1Char('.') && aName.back() == QLatin1Char('.'))) return false;
+  for (const QChar c : aName)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\')) return false;
   return true;
 }
 
@@ -218,6 +233,8 @@ bool TXqvGeneratorBaseScript::DoRunGenerationStage(const QString& aStageName, bo
     FHookFailed = false;
     FRefusedFiles.clear();
     FFolderNames.clear();
+    FRootOf.clear();
+    FRootNames.reset();
     FPrintJudged = false;
     return true;
   }
@@ -448,7 +465,23 @@ bool TXqvGeneratorBaseScript::RunTemplateScript(const QString& aPath, const QStr
 }
 
 QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) const {
-  const QString root = QDir::cleanPath(FOutputPath);
+  if (FRootOf.isNull() || FRootOf.constData() != FOutputPath.constData() || FRootOf.size() != FOutputPath.size()) {
+    // (The kept copy holds the path's storage: the same address is the same path.)
+    FRootOf = FOutputPath;
+    FRoot = QDir::cleanPath(FOutputPath);
+    FRootNames.reset();
+  }
+  const QString& root = FRoot;
+  if (!FRootNames) {
+    const auto listed = FFolderNames.constFind(root);
+    if (listed != FFolderNames.constEnd()) FRootNames = *listed;
+  }
+  // A plain name below a clean absolute folder is clean as it is: what the
+  // long road below would answer for it, without the cleaning and the
+  // folder's look-up.
+  if (FRootNames && root.startsWith(QLatin1Char('/')) && root.size() > 1 && IsPlainName(aCurrentFile)) {
+    if (FRootNames->isEmpty() || !FRootNames->contains(aCurrentFile)) return root + QLatin1Char('/') + aCurrentFile;
+  }
   // Templates written elsewhere separate folders with "\".
   const QString target = QDir::cleanPath(root + QLatin1Char('/') + QString(aCurrentFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
   // The folder itself is no file either, but the pool reports that by path.
@@ -463,7 +496,9 @@ QString TXqvGeneratorBaseScript::OutputFileFor(const QString& aCurrentFile) cons
 
 const QString& TXqvGeneratorBaseScript::PrintTarget() {
   const QString current = GetGeneratorInfo()->GetCurrentFile();
-  if (!FPrintJudged || current != FPrintFile) {
+  // Mostly still the text judged last, known equal without a compare.
+  const bool same = current.constData() == FPrintFile.constData() && current.size() == FPrintFile.size();
+  if (!FPrintJudged || (!same && current != FPrintFile)) {
     FPrintFile = current;
     FPrintTarget = OutputFileFor(current);
     FPrintJudged = true;

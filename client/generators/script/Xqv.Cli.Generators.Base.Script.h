@@ -114,5 +114,10 @@ class TXqvGeneratorBaseScript : public TXqvGeneratorBase, public virtual IXqvGen
   // The names each output folder held when a page was first printed into it,
   // with their kinds.
   mutable TXqvFolderListings FFolderNames;
+  // Most pages lie right in the output folder: the folder, clean, for the
+  // output path it was cleaned from, and its listing once it is taken.
+  mutable QString FRootOf;
+  mutable QString FRoot;
+  mutable std::optional<QHash<QString, unsigned char>> FRootNames;
   std::optional<TXqvEventSubscription<TXqvEvent<const QString&>>> FPrintSubscription;
 };

@@ -337,6 +337,45 @@ TEST_F(ScriptFixture, CurrentFilesOutsideTheOutputFolderAreRefused) {
   EXPECT_FALSE(Logged(QStringLiteral("lies outside")));
 }
 
+// Pages of plain names, one after the other in one run, into a folder whose
+// listing (taken at the first page) holds a link leading out, a page of an
+// earlier build and a folder: each name is judged as a lone one would be.
+TEST_F(ScriptFixture, PlainNamesInTheOutputFolderAreJudgedOneByOne) {
+  xqvtest::TempDir outside;
+  const QString sub = QStringLiteral("plain/");
+  QDir().mkpath(out.file(sub + QStringLiteral("folder.txt")));
+  Write(out.file(sub + QStringLiteral("old.txt")), "an older and longer page");
+  QFile::link(outside.file(QStringLiteral("target.txt")), out.file(sub + QStringLiteral("linked.txt")));
+  struct Row {
+    const char* CurrentFile;
+    const char* Written;  // relative to the output folder, or nullptr when nothing is
+  } rows[] = {{"first.txt", "first.txt"}, {"fresh.txt", "fresh.txt"}, {"old.txt", "old.txt"},
+              {"linked.txt", nullptr},    {"a\\b.txt", "a/b.txt"},  {"x..", "x.."},
+              {"folder.txt", nullptr},    {"first.txt", "first.txt"}};
+  QByteArray script = "<% ";
+  for (const Row& r : rows)
+    script += QByteArray("XqvGeneratorInfo.CurrentFile := '") + r.CurrentFile + "'; Print('[" + r.CurrentFile + "]');\n";
+  script += "%>";
+  const QString t = Template(QStringLiteral("plains"), {{"p.pas.txt", script}});
+  auto g = Generator();
+  Run(*g, t, sub + QStringLiteral("doc.txt"));
+  EXPECT_TRUE(Tree(outside.path()).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(out.file(QStringLiteral("x.txt"))));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.CurrentFile);
+    const QByteArray printed = QByteArray("[") + r.CurrentFile + "]";
+    if (r.Written) EXPECT_TRUE(xqvtest::readFile(out.file(sub + r.Written)).contains(printed));
+  }
+  EXPECT_EQ(xqvtest::readFile(out.file(sub + QStringLiteral("first.txt"))), "[first.txt][first.txt]");
+  EXPECT_EQ(xqvtest::readFile(out.file(sub + QStringLiteral("old.txt"))), "[old.txt]");
+  EXPECT_TRUE(QFileInfo(out.file(sub + QStringLiteral("folder.txt"))).isDir());
+  EXPECT_TRUE(QFileInfo(out.file(sub + QStringLiteral("linked.txt"))).isSymLink());
+  EXPECT_EQ(LoggedCount(QStringLiteral("lies outside")), 1) << Lines.join('\n').toStdString();
+  EXPECT_TRUE(Logged(QStringLiteral("\"linked.txt\" lies outside")));
+  EXPECT_TRUE(Logged(QStringLiteral("Couldn't write to file: \"") + out.file(sub + QStringLiteral("folder.txt"))))
+      << Lines.join('\n').toStdString();
+}
+
 // The pool writes its files behind the printing: a script that reads or
 // saves a file itself meets the pages it printed before as printed, and a
 // page it saved over is continued by what it prints there afterwards.
