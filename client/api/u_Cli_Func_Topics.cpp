@@ -17,6 +17,7 @@
 #include "Xqv.Di.h"
 #include "Xqv.DataSet.Filter.h"
 #include "Xqv.Parallel.h"
+#include "Xqv.Ro.Message.h"
 #include "Xqv.Services.DebugLogging.h"
 #include "Xqv.Utils.h"
 #include "XqvServer_Intf.h"
@@ -1786,6 +1787,14 @@ TStamp StampOf(const TXqvFuncBase* anObject) { return StampOf(anObject ? anObjec
 
 QString TextOf(const QVariant& v) { return XqvTypedValue<QString>(v); }
 
+// A large project's index rows and topic lists are megabytes that are written
+// once, from end to end, right after they are sized: on 2 MB pages they
+// fault in a few times instead of some thousands.
+template <class V>
+void OnLargePages(V& aSized) {
+  XqvRoAskForLargePages(aSized.data(), qsizetype(aSized.capacity() * sizeof(typename V::value_type)));
+}
+
 }  // namespace
 
 struct TXqvTopicsEx::TIndex {
@@ -1874,6 +1883,7 @@ struct TXqvTopicsEx::TIndex {
     // Sized once: grown step by step, the hashes are made again several
     // times over at a large project.
     Rows.reserve(static_cast<size_t>(aStore.RowCount()));
+    OnLargePages(Rows);
     ById.reserve(aStore.RowCount());
     ChildrenOf.reserve(aStore.RowCount());
     for (int i = 0; i < aStore.RowCount(); ++i) {
@@ -1952,7 +1962,9 @@ struct TXqvTopicsEx::TFilter {
 TXqvTopicsEx::TXqvTopicsEx(TXqvMemDataTable* aDataTable) : TXqvFuncBase(aDataTable) {}
 TXqvTopicsEx::~TXqvTopicsEx() = default;
 
-void TXqvTopicsEx::ReleaseIndex() { FIndex.reset(); }
+// Freeing the index (its rows' strings, its hashes) takes some milliseconds at
+// a large project; nothing reads it any more, so it goes on a thread aside.
+void TXqvTopicsEx::ReleaseIndex() { XqvReleaseAside(std::move(FIndex)); }
 
 TXqvTopicsEx::TIndex& TXqvTopicsEx::Index() {
   if (!FIndex) FIndex = std::make_unique<TIndex>();
@@ -2257,6 +2269,7 @@ TXqvTopicsInfoArray TXqvTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInTo
     // A topic that is not generated takes its whole subtree with it.
     const size_t n = x.PreOrder.size();
     r.reserve(n);  // nearly every topic, as a rule: not grown through copies
+    OnLargePages(r);
     for (size_t p = aIncludingProjectTopic ? 0 : 1; p < n;) {
       const int row = x.PreOrder[p];
       if (IsGeneratedAt(row, f, doExcludeHiddenInToc, false)) {

@@ -8,6 +8,7 @@
 
 #include "XqvContentFixture.h"
 #include "XqvFakeGenerator.h"
+#include "Xqv.Parallel.h"
 #include "Xqv.Types.Tree.Entities.h"
 #include "u_Cli_Func_Builds.h"
 #include "u_Cli_Func_BuildsStatus.h"
@@ -256,10 +257,23 @@ TEST_F(GeneratedWalks, ListsStepsIndexesAndPathsWithAndWithoutAGeneration) {
     EXPECT_EQ(list.front().ParentId, PT);
   };
   // Not generating: visibility alone.
-  check({"Guide Intro Setup TocHidden BelowTocHidden Reference Api Notes", "Intro Setup Reference Api Notes",
-         "Intro Setup TocHidden BelowTocHidden Reference Api Notes",
-         "Api Reference BelowTocHidden TocHidden Setup Intro Guide", "Reference", "0.1.0", "Intro Reference", 2,
-         QString()});
+  const Expected alone{"Guide Intro Setup TocHidden BelowTocHidden Reference Api Notes",
+                       "Intro Setup Reference Api Notes", "Intro Setup TocHidden BelowTocHidden Reference Api Notes",
+                       "Api Reference BelowTocHidden TocHidden Setup Intro Guide", "Reference", "0.1.0",
+                       "Intro Reference", 2, QString()};
+  check(alone);
+  // Let go of (and freed on a thread aside when threads are allowed), the
+  // index is made again by the next walk, also after the topics changed.
+  for (const int threads : {4, 1}) {
+    XqvSetParallelThreads(threads);
+    XqvTopicsEx->ReleaseIndex();
+    check(alone);
+    XqvTopics->SetTopicCaption(Id("Notes"), QStringLiteral("Notes again"));
+    XqvTopicsEx->ReleaseIndex();
+    EXPECT_EQ(XqvTopicsEx->GetTopicListGenerated(false, true).back().Caption, QStringLiteral("Notes again"));
+    XqvTopics->SetTopicCaption(Id("Notes"), QStringLiteral("Notes"));
+  }
+  XqvSetParallelThreads(0);
   EXPECT_TRUE(XqvTopicsEx->GetTopicNextGenerated(Id("Notes"), false).isEmpty());
   EXPECT_TRUE(XqvTopicsEx->GetTopicPreviousGenerated(PT, false).isEmpty());
   EXPECT_EQ(XqvTopicsEx->GetTopicIndexGenerated(Id("Secret"), true, false), 3);  // not generated: the count
