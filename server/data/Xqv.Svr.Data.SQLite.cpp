@@ -250,6 +250,8 @@ int StepToEnd(sqlite3* aDb, sqlite3_stmt* aStmt) {
 // bound value, however the run ended.
 struct TStatementReset {
   explicit TStatementReset(sqlite3_stmt* aStmt) : Stmt(aStmt) {}
+  // Done with the row before the scope ends (its pages are let go).
+  void Now() { sqlite3_reset(Stmt); }
   ~TStatementReset() {
     sqlite3_reset(Stmt);
     sqlite3_clear_bindings(Stmt);
@@ -335,7 +337,31 @@ void TXqvSqlConnection::Check(int aResult) const {
 
 void TXqvSqlConnection::SetExclusiveLockingMode() { ExecSql(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")); }
 
-void TXqvSqlConnection::MapFileForReading() { ExecSql(QStringLiteral("PRAGMA mmap_size = 1073741824")); }
+namespace {
+constexpr sqlite3_int64 kMapLimit = sqlite3_int64(1) << 30;
+// Values of this many bytes read through the mapping, it is made again.
+constexpr qint64 kMappedReadsKept = qint64(2) << 20;
+}  // namespace
+
+void TXqvSqlConnection::MapFileForReading() {
+  ExecSql(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapLimit));
+  FMapped = true;
+  FMappedReads = 0;
+}
+
+// Every page read through the mapping stays in the process's memory, with
+// the pages around it that the system maps along (a build reads its
+// documents all over the file): a build would hold most of the file. A new
+// mapping (its limit moved by a little, back and forth) holds none of it;
+// the pages stay in the system's cache. SQLite makes it only while no page
+// of the mapping is in use.
+void TXqvSqlConnection::NoteMappedRead(qint64 aBytes) {
+  if (!FMapped || (FMappedReads += aBytes) < kMappedReadsKept) return;
+  FMappedReads = 0;
+  FMapShifted = !FMapShifted;
+  sqlite3_int64 limit = FMapShifted ? kMapLimit - (sqlite3_int64(1) << 16) : kMapLimit;
+  sqlite3_file_control(FDb, "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
+}
 
 int TXqvSqlConnection::ExecSql(const QString& aSql, const TXqvSqlParams& aParams) {
   if (!FDb) throw EInvalidOperation(QStringLiteral("The database connection is not open"));
@@ -456,7 +482,12 @@ QVariant TXqvSqlConnection::SelectValue(const QString& aSql, const TXqvSqlParams
   TStatementReset reset(cached.Stmt);
   BindStatement(FDb, cached.Stmt, cached.Names, cached.Keys, values);
   qint8 dateTime = -1;
-  return StepToValue(FDb, cached.Stmt, dateTime, TextIsUtf8());
+  QVariant value = StepToValue(FDb, cached.Stmt, dateTime, TextIsUtf8());
+  if (value.typeId() == QMetaType::QByteArray) {
+    reset.Now();
+    NoteMappedRead(value.toByteArray().size());
+  }
+  return value;
 }
 
 QList<QVariant> TXqvSqlConnection::SelectValueEach(const QString& aSql, const TXqvSqlParams& aParams,

@@ -128,9 +128,14 @@ class TXqvSqlConnection {
 
   // Whether the database stores text in UTF-8 (asked at the first text read).
   bool TextIsUtf8();
+  // aBytes of values were read (through the mapping, when the file is mapped).
+  void NoteMappedRead(qint64 aBytes);
 
   sqlite3* FDb = nullptr;
   qint8 FTextUtf8 = -1;  // -1 until asked
+  bool FMapped = false;      // the file is read through a mapping
+  bool FMapShifted = false;  // its limit is the lower of the two
+  qint64 FMappedReads = 0;   // bytes of values read since the mapping was made
   QString FDatabase;
   QList<TXqvSqlCommand*> FCommands;
   QList<TCachedStatement> FStatementCache;  // most recently used first

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <random>
 
 #include <sqlite3.h>
@@ -312,4 +315,46 @@ TEST_F(SqliteDriver, TextReadsAsTheEngineConvertsIt) {
     ++seen;
   }
   EXPECT_EQ(seen, id);
+}
+
+// The pages of a mapped file, read value by value all over it, with the
+// pages the system maps along: the process keeps only a few megabytes of
+// them mapped, whatever it reads, and every value reads back whole.
+TEST_F(SqliteDriver, ValuesReadThroughTheMappingDoNotKeepTheFileMapped) {
+  constexpr int kValues = 160;
+  const auto bytesOf = [](int i) { return QByteArray(QByteArray(256 * 1024, char(0x61 + i % 26)) + QByteArray::number(i)); };
+  db.StartTransaction();
+  TXqvSqlCommand ins(db, QStringLiteral("INSERT INTO `t` (`id`, `bin`) VALUES (:id, :bin)"));
+  for (int i = 0; i < kValues; ++i) {
+    ins.SetParam(QStringLiteral("id"), i);
+    ins.SetParam(QStringLiteral("bin"), bytesOf(i));
+    ins.Execute();
+  }
+  db.Commit();
+  db.MapFileForReading();
+  // The mapping's pages in memory, in kB.
+  const QByteArray file = QFile::encodeName(dir.file(QStringLiteral("t.db")));
+  const auto mapped = [&] {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1LL;
+    long long kb = 0;
+    bool in = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+      if (line.contains('-') && line.count(' ') >= 5 && !line.endsWith(':')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-')) in = parts.size() >= 6 && parts.last() == file;
+      }
+      if (in && line.startsWith("Rss:")) kb += line.mid(4).trimmed().split(' ').first().toLongLong();
+    }
+    return kb;
+  };
+  // In an order all over the file.
+  long long most = 0;
+  for (int k = 0; k < kValues; ++k) {
+    const int i = (k * 67) % kValues;
+    ASSERT_EQ(Select(db, "bin", i).toByteArray(), bytesOf(i)) << i;
+    most = std::max(most, mapped());
+  }
+  ASSERT_GT(most, 256) << "the mapping is not seen in /proc/self/smaps";
+  EXPECT_LT(most, 12 * 1024) << "of a file of " << QFileInfo(dir.file(QStringLiteral("t.db"))).size() / 1024 << " kB";
 }
