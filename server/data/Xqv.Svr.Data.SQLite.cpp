@@ -354,7 +354,10 @@ void TXqvSqlConnection::MapFileForReading() {
 // documents all over the file): a build would hold most of the file. A new
 // mapping (its limit moved by a little, back and forth) holds none of it;
 // the pages stay in the system's cache. SQLite makes it only while no page
-// of the mapping is in use.
+// of the mapping is in use. Values read one by one count (a report build's
+// documents, library items); the batches of SelectValueEach do not: they are
+// a website's assembly, read under the server's lock by several readers
+// that would each walk the file's index into the new mapping again.
 void TXqvSqlConnection::NoteMappedRead(qint64 aBytes) {
   if (!FMapped || (FMappedReads += aBytes) < kMappedReadsKept) return;
   FMappedReads = 0;

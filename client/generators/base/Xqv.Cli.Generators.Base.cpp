@@ -158,9 +158,9 @@ class TXqvGeneratorBase::TFilesAhead {
   // now. Otherwise the name is the caller's to make, and is not made here.
   bool Take(const QByteArray& aNative) {
     if (!FReady.load(std::memory_order_acquire)) return false;
-    const qsizetype at = Find(std::string_view(aNative.constData(), size_t(aNative.size())));
-    if (at < 0) return false;
-    std::atomic<uint8_t>& state = FStates[size_t(at)];
+    const auto at = FPlaces.find(std::string_view(aNative.constData(), size_t(aNative.size())));
+    if (at == FPlaces.end()) return false;
+    std::atomic<uint8_t>& state = FStates[at->second];
     for (;;) {
       uint8_t s = state.load(std::memory_order_acquire);
       if (s == kMaking) {  // a single making, done in microseconds
@@ -192,19 +192,9 @@ class TXqvGeneratorBase::TFilesAhead {
 
  private:
   enum : uint8_t { kNone, kMaking, kMade, kTaken, kNotMade };
-  static constexpr uint32_t kFree = UINT32_MAX;
 
   std::string_view Name(size_t i) const {
     return std::string_view(FNames.constData() + FEnds[i], size_t(FEnds[i + 1] - FEnds[i]));
-  }
-  static size_t Hash(std::string_view aName) { return std::hash<std::string_view>{}(aName); }
-  qsizetype Find(std::string_view aName) const {
-    const size_t mask = FSlots.size() - 1;
-    for (size_t k = Hash(aName) & mask;; k = (k + 1) & mask) {
-      const uint32_t at = FSlots[k];
-      if (at == kFree) return -1;
-      if (Name(at) == aName) return at;
-    }
   }
 
   void Run(std::function<QStringList()> aPaths) {
@@ -229,15 +219,8 @@ class TXqvGeneratorBase::TFilesAhead {
     const size_t n = FEnds.size() - 1;
     FStates.reset(new std::atomic<uint8_t>[n]());
     FInodes.reset(new std::pair<dev_t, ino_t>[n]());
-    size_t slots = 16;
-    while (slots < 2 * n) slots *= 2;
-    FSlots.assign(slots, kFree);
-    for (size_t i = 0; i < n; ++i) {
-      const std::string_view name = Name(i);
-      size_t k = Hash(name) & (slots - 1);
-      while (FSlots[k] != kFree && Name(FSlots[k]) != name) k = (k + 1) & (slots - 1);
-      if (FSlots[k] == kFree) FSlots[k] = uint32_t(i);  // a name twice: its first place answers
-    }
+    FPlaces.reserve(n);
+    for (size_t i = 0; i < n; ++i) FPlaces.try_emplace(Name(i), i);  // a name twice: its first place answers
     FReady.store(true, std::memory_order_release);
     for (size_t i = 0; i < n && !FStop.load(std::memory_order_relaxed); ++i) {
       uint8_t none = kNone;
@@ -259,7 +242,7 @@ class TXqvGeneratorBase::TFilesAhead {
   std::vector<qsizetype> FEnds;    // where each begins, and the last one's end
   std::unique_ptr<std::atomic<uint8_t>[]> FStates;
   std::unique_ptr<std::pair<dev_t, ino_t>[]> FInodes;  // of the files made here
-  std::vector<uint32_t> FSlots;    // names by hash, open addressing
+  std::unordered_map<std::string_view, size_t> FPlaces;  // each name's place (its text is in FNames)
   std::atomic<bool> FReady{false}, FStop{false};
   std::thread FThread;  // last: it starts once the rest is made
 };
